@@ -48,6 +48,18 @@ template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& list, qint64 
     return bool(gone);
 }
 
+// The element at `from` is put back at `to` (an index of the list without it). False when either
+// is outside the list or they are equal.
+template <class T> bool moveWithin(MutLockArray<std::shared_ptr<T>>& list, qint64 from, qint64 to)
+{
+    const auto guard = list.writeGuard();
+    auto& a = list.array();
+    if (from < 0 || to < 0 || from >= a.size() || to >= a.size() || from == to)
+        return false;
+    a.move(from, to);
+    return true;
+}
+
 // Shows the receiver at `index` in its class's inspector and hides the others of the list (null
 // entries keep their place); an index outside the list hides them all.
 void inspectOnlyReceiverAt(const QList<std::shared_ptr<PLNodeReceiver>>& receivers, qint64 index);
@@ -55,6 +67,10 @@ void inspectOnlyReceiverAt(const QList<std::shared_ptr<PLNodeReceiver>>& receive
 // holder is skipped).
 using SenderPart = std::function<std::shared_ptr<MIDIOSCDMXSender>(const DataSender& holder)>;
 void inspectOnlySenderAt(const QList<std::shared_ptr<DataSender>>& senders, qint64 index, const SenderPart& partOf);
+
+// The sender snapshot for a remote OSC value of type code valType (OSC framework codes) with its
+// optional range: an enabled OSC sender to `address` with the value-type part for that type.
+QVariantMap senderSnapshotForOSCValue(const QString& address, qint32 valType, std::optional<double> minimum, std::optional<double> maximum);
 
 // The sender snapshot for a dropped OSCQuery value {"serverName" text, "snap" dictionary},
 // through UIItemsSeams::resolveOSCSendDrop: an enabled OSC sender to the remote value's address and

@@ -2,6 +2,7 @@
 
 #include "ui/items/PLItemLists.h"
 #include "ui/items/PLUIObjectPreset.h"
+#include "ui/items/PLUIObjectReceiverLink.h"
 
 #include "control/routing/DataSourceDrag.h"
 #include "control/routing/BoolNodeReceiver.h"
@@ -19,114 +20,6 @@
 #include "ui/workspace/models/InspSeams.h"
 
 #include <QDebug>
-#include <QHash>
-#include <QSet>
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-using PLItemLists::retireAt;
-} // namespace
-
-// The one delegate of all the item's receivers; forwards to the live item.
-class PLUIObject::ReceiverLink : public SliderFloatReceiverDelegateProtocol,
-                                 public BoolReceiverDelegateProtocol,
-                                 public MIDIOSCDMXSenderDelegateProtocol {
-public:
-    explicit ReceiverLink(std::weak_ptr<PLUIObject> owner) : owner_(std::move(owner)) {}
-
-    std::optional<QString> receiverOwnerUIItemDescription() const override
-    {
-        auto o = live();
-        return o ? std::optional<QString>(o->uiItemDescription()) : std::nullopt;
-    }
-
-    void floatReceiverValueReceived(FloatNodeReceiver* r, double v) override
-    {
-        if (auto o = live())
-            o->_floatReceived(r, v);
-    }
-    void floatReceiverEnableFlagChanged(FloatNodeReceiver* r) override
-    {
-        if (auto o = live())
-            o->_receiverEnableFlagChanged(r);
-    }
-    bool floatReceiverIsPathSafe(FloatNodeReceiver* r, const QString& path) override
-    {
-        auto o = live();
-        return o && o->_receiverIsPathSafe(r, path);
-    }
-    std::optional<double> doubleValue() const override
-    {
-        auto o = live();
-        return o ? o->_receiverDoubleValue() : std::nullopt;
-    }
-    std::optional<double> convertRangedToVal(double ranged) const override
-    {
-        auto o = live();
-        return o ? o->_receiverConvertRangedToVal(ranged) : std::nullopt;
-    }
-    std::optional<double> convertValToRanged(double normalized) const override
-    {
-        auto o = live();
-        return o ? o->_receiverConvertValToRanged(normalized) : std::nullopt;
-    }
-    bool isASliderUIObject() const override
-    {
-        auto o = live();
-        return o && o->_receiverOwnerIsSlider();
-    }
-    double minEnv() const override
-    {
-        auto o = live();
-        return o ? o->_receiverMinEnv() : 0.0;
-    }
-    double maxEnv() const override
-    {
-        auto o = live();
-        return o ? o->_receiverMaxEnv() : 1.0;
-    }
-
-    void boolReceiverValueReceived(BoolNodeReceiver* r, bool v) override
-    {
-        if (auto o = live())
-            o->_boolReceived(r, v);
-    }
-    void boolReceiverToggleReceived(BoolNodeReceiver* r) override
-    {
-        if (auto o = live())
-            o->_toggleReceived(r);
-    }
-    void boolReceiverEnableFlagChanged(BoolNodeReceiver* r) override
-    {
-        if (auto o = live())
-            o->_receiverEnableFlagChanged(r);
-    }
-    bool boolReceiverIsPathSafe(BoolNodeReceiver* r, const QString& path) override
-    {
-        auto o = live();
-        return o && o->_receiverIsPathSafe(r, path);
-    }
-    void nodeReceiverNodeDeleted(PLNodeReceiver*, const std::shared_ptr<OSCNode>&) override
-    {
-        if (auto o = live())
-            o->setViewsNeedUpdate();
-    }
-    void senderDetailsChanged(MirxObject* sender) override
-    {
-        if (auto o = live())
-            o->_senderDetailsChanged(dynamic_cast<DataSender*>(sender));
-    }
-
-private:
-    std::shared_ptr<PLUIObject> live() const
-    {
-        auto o = owner_.lock();
-        return o && !o->deleted() ? o : nullptr;
-    }
-    std::weak_ptr<PLUIObject> owner_;
-};
 
 PLUIObject::PLUIObject() = default;
 
@@ -138,7 +31,7 @@ PLUIObject::~PLUIObject()
 
 void PLUIObject::generalInit()
 {
-    receiverLink_ = std::make_shared<ReceiverLink>(weak_from_this());
+    receiverLink_ = std::make_shared<PLUIObjectReceiverLink>(weak_from_this());
 }
 
 std::weak_ptr<PLNodeReceiverDelegateProtocol> PLUIObject::receiverDelegate() const
@@ -156,16 +49,10 @@ void PLUIObject::prepareToBeDeleted()
         if (auto inspector = _kindInspector(); inspector && self)
             inspector->uninspectThisObject(self);
     }
-    {
-        std::lock_guard<std::mutex> lock(fieldLock_);
-        myTarget_.reset();
-        myAction_ = nullptr;
-        objToPass_.clear();
-        passControl_ = false;
-    }
-    retireAll(receiverArray_);
-    retireAll(senderArray_);
-    retireAll(presetArray_);
+    action_.clear();
+    routing_.retireAllReceivers();
+    routing_.retireAllSenders();
+    presets_.retireAll();
     for (const auto& v : liveViews())
         removeView(v.get());
     deleted_.store(true);
@@ -180,7 +67,7 @@ void PLUIObject::addView(PLUIObjectViewProtocol* view)
     if (auto other = view->myUIObject())
         other->removeView(view);
     view->setMyObject(std::dynamic_pointer_cast<PLUIObjectProtocol>(shared_from_this()));
-    viewArray_.lockAddObject(view->weakView());
+    views_.add(view);
     refreshPresetLabelAttribs();
 }
 
@@ -188,15 +75,7 @@ void PLUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
-    {
-        const auto guard = viewArray_.writeGuard();
-        auto& a = viewArray_.array();
-        for (qsizetype i = a.size() - 1; i >= 0; --i) {
-            const auto live = a.at(i).lock();
-            if (!live || live.get() == view)
-                a.removeAt(i);
-        }
-    }
+    views_.remove(view);
     // Only a view still bound to this item is unbound; one that another item took keeps it.
     if (view->myUIObject().get() == static_cast<PLUIObjectProtocol*>(this))
         view->setMyObject(nullptr);
@@ -204,48 +83,22 @@ void PLUIObject::removeView(PLUIObjectViewProtocol* view)
 
 QList<std::shared_ptr<PLUIObjectViewProtocol>> PLUIObject::liveViews() const
 {
-    QList<std::shared_ptr<PLUIObjectViewProtocol>> out;
-    {
-        const auto guard = viewArray_.readGuard();
-        for (const auto& v : viewArray_.array())
-            if (auto live = v.lock())
-                out.append(live);
-    }
-    return out;
+    return views_.live();
 }
 
 void PLUIObject::setViewsNeedUpdate() const
 {
-    const auto guard = viewArray_.readGuard();
-    for (const auto& v : viewArray_.array())
-        if (auto live = v.lock())
-            live->setSpritesNeedUpdate();
+    views_.setNeedUpdate();
 }
 
 bool PLUIObject::hasVisibleView() const
 {
-    bool any = false;
-    {
-        const auto guard = viewArray_.readGuard();
-        for (const auto& v : viewArray_.array())
-            if (auto live = v.lock())
-                any = any || live->viewIsVisible();
-    }
-    return any;
+    return views_.anyVisible();
 }
 
 bool PLUIObject::skipReceivedValBecauseMouseDown() const
 {
-    if (deleted())
-        return true;
-    bool down = false;
-    {
-        const auto guard = viewArray_.readGuard();
-        for (const auto& v : viewArray_.array())
-            if (auto live = v.lock())
-                down = down || live->mouseIsDown();
-    }
-    return down;
+    return deleted() || views_.anyMouseDown();
 }
 
 bool PLUIObject::skipReceivedValBecauseNotVisible() const
@@ -264,28 +117,22 @@ bool PLUIObject::skipReceivedValBecauseMouseDownOrNotVisible() const
 
 void PLUIObject::setTarget(const std::shared_ptr<MirxObject>& target)
 {
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    myTarget_ = target;
-    hasTarget_ = target != nullptr;
+    action_.setTarget(target);
 }
 
 std::shared_ptr<MirxObject> PLUIObject::myTarget() const
 {
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    return myTarget_.lock();
+    return action_.target();
 }
 
 void PLUIObject::setAction(PLUIAction action)
 {
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    myAction_ = std::move(action);
+    action_.setAction(std::move(action));
 }
 
 void PLUIObject::setObjToPassWithTarget(PLUIObjectViewProtocol* control)
 {
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    objToPass_ = control ? control->viewObject() : nullptr;
-    passControl_ = control != nullptr;
+    action_.setControlToPass(control);
 }
 
 void PLUIObject::bang()
@@ -307,26 +154,14 @@ void PLUIObject::actualBang()
 {
     if (deleted() || !enabled())
         return;
-    PLUIAction action;
-    std::shared_ptr<MirxObject> target;
+    const auto call = action_.call();
+    if (!call)
+        return;
     PLUISender sender;
-    {
-        std::lock_guard<std::mutex> lock(fieldLock_);
-        if (!myAction_)
-            return;
-        target = myTarget_.lock();
-        if (hasTarget_ && !target)
-            return;   // the target went away
-        if (passControl_) {
-            if (objToPass_.isNull())
-                return;   // the control to pass went away
-            sender.control = objToPass_;
-        }
-        action = myAction_;
-    }
+    sender.control = call->control;
     if (!sender.control)
         sender.item = std::dynamic_pointer_cast<PLUIObjectProtocol>(shared_from_this());
-    action(target, sender);
+    call->action(call->target, sender);
 }
 
 void PLUIObject::setEnabled(bool enabled)
@@ -339,13 +174,13 @@ void PLUIObject::setEnabled(bool enabled)
 
 QString PLUIObject::key() const
 {
-    std::lock_guard<std::mutex> lock(fieldLock_);
+    std::lock_guard lock(keyLock_);
     return key_;
 }
 
 void PLUIObject::setKey(const QString& key)
 {
-    std::lock_guard<std::mutex> lock(fieldLock_);
+    std::lock_guard lock(keyLock_);
     key_ = key;
 }
 
@@ -353,33 +188,21 @@ QString PLUIObject::uiItemDescription() const
 {
     if (deleted())
         return QString();
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    return uiItemDescription_;
+    return routing_.description();
 }
 
 void PLUIObject::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard<std::mutex> lock(fieldLock_);
-        uiItemDescription_ = description;
-    }
+    routing_.setDescription(description);
     _pushUIItemDescriptionToReceivers(description);
 }
 
 void PLUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
 {
-    {
-        const auto guard = receiverArray_.readGuard();
-        for (const auto& r : receiverArray_.array())
-            if (r)
-                r->setReceiverDescription(description);
-    }
-    const auto guard = presetArray_.readGuard();
-    for (const auto& p : presetArray_.array())
-        if (p)
-            p->setUIItemDescription(description);
+    routing_.describeReceivers(description);
+    presets_.describe(description);
 }
 
 // ---- receivers
@@ -398,57 +221,36 @@ std::shared_ptr<PLNodeReceiver> PLUIObject::createNewReceiver()
         return nullptr;
     r->setReceiverDescription(uiItemDescription());
     r->setDelegate(receiverDelegate());
-    receiverArray_.lockInsertObject(r, 0);
+    routing_.insertReceiver(r);
     setViewsNeedUpdate();
     return r;
 }
 
 bool PLUIObject::usingAReceiver() const
 {
-    if (deleted())
-        return false;
-    bool any = false;
-    {
-        const auto guard = receiverArray_.readGuard();
-        for (const auto& r : receiverArray_.array())
-            any = any || (r && r->enabled());
-    }
-    return any;
+    return !deleted() && routing_.usingAReceiver();
 }
 
 QList<std::shared_ptr<PLNodeReceiver>> PLUIObject::receivers() const
 {
-    return receiverArray_.lockCreateArrayCopy();
+    return routing_.receivers();
 }
 
 void PLUIObject::deleteAllReceivers()
 {
-    retireAll(receiverArray_);
+    routing_.retireAllReceivers();
     setViewsNeedUpdate();
 }
 
 void PLUIObject::deleteReceiverAtIndex(qint64 index)
 {
-    retireAt(receiverArray_, index);
+    routing_.retireReceiverAt(index);
     setViewsNeedUpdate();
 }
 
-namespace {
-template <class T>
-bool moveInList(MutLockArray<std::shared_ptr<T>>& list, qint64 from, qint64 to)
-{
-    const auto guard = list.writeGuard();
-    auto& a = list.array();
-    if (from < 0 || to < 0 || from >= a.size() || to >= a.size() || from == to)
-        return false;
-    a.move(from, to);
-    return true;
-}
-} // namespace
-
 bool PLUIObject::moveReceiverAtIndex(qint64 from, qint64 to)
 {
-    if (deleted() || !moveInList(receiverArray_, from, to))
+    if (deleted() || !routing_.moveReceiver(from, to))
         return false;
     setViewsNeedUpdate();
     return true;
@@ -456,12 +258,12 @@ bool PLUIObject::moveReceiverAtIndex(qint64 from, qint64 to)
 
 bool PLUIObject::moveSenderAtIndex(qint64 from, qint64 to)
 {
-    return !deleted() && moveInList(senderArray_, from, to);
+    return !deleted() && routing_.moveSender(from, to);
 }
 
 bool PLUIObject::movePresetAtIndex(qint64 from, qint64 to)
 {
-    if (deleted() || !moveInList(presetArray_, from, to))
+    if (deleted() || !presets_.move(from, to))
         return false;
     for (const auto& view : liveViews())
         if (view)
@@ -520,7 +322,7 @@ void PLUIObject::loadReceiverSnapArray(const QVariantList& snapshots)
             break;
         }
     }
-    receiverArray_.lockReplaceWithObjectsFromArray(ordered);
+    routing_.replaceReceivers(ordered);
     for (const auto& r : existing)
         if (r)
             r->prepareToBeDeleted();
@@ -548,26 +350,7 @@ QVariantMap PLUIObject::createLocalSnapshot() const
     QVariantMap snap;
     if (deleted())
         return snap;
-    QVariantList rcvrs;
-    {
-        const auto guard = receiverArray_.readGuard();
-        for (const auto& r : receiverArray_.array())
-            if (r)
-                r->addSnapshotToArray(rcvrs);
-    }
-    if (!rcvrs.isEmpty())
-        snap.insert(QStringLiteral("rcvrs"), rcvrs);
-    QVariantList sndrs;
-    {
-        const auto guard = senderArray_.readGuard();
-        for (const auto& sd : senderArray_.array())
-            if (sd)
-                sd->addSnapshotToArray(sndrs);
-    }
-    if (!sndrs.isEmpty())
-        snap.insert(QStringLiteral("sndrs"), sndrs);
-    if (ignoreReceiversIfNotVisible())
-        snap.insert(QStringLiteral("NoRcrNoVis"), true);
+    routing_.addToSnapshot(snap);
     return snap;
 }
 
@@ -576,13 +359,7 @@ QVariantMap PLUIObject::createSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = createLocalSnapshot();
-    QVariantList prsts;
-    {
-        const auto guard = presetArray_.readGuard();
-        for (const auto& p : presetArray_.array())
-            if (p && !p->deleted())
-                prsts.append(p->createSnapshot());
-    }
+    const QVariantList prsts = presets_.snapshots();
     if (!prsts.isEmpty())
         snap.insert(QStringLiteral("prsts"), prsts);
     if (!showPresetButtons())
@@ -613,12 +390,12 @@ void PLUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
     if (deleted())
         return;
     triggeringPreset_.store(true);
-    setIgnoreReceiversIfNotVisible(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("NoRcrNoVis"))).value_or(false));
-    outputOnReceiverUpdate_.store(andOutput);
+    routing_.loadIgnoreFlag(snapshot);
+    routing_.setOutputOnReceiverUpdate(andOutput);
     loadSenderSnapArray(snapshot.value(QStringLiteral("sndrs")).toList());
     loadReceiverSnapArray(snapshot.value(QStringLiteral("rcvrs")).toList());
     setViewsNeedUpdate();
-    outputOnReceiverUpdate_.store(true);
+    routing_.setOutputOnReceiverUpdate(true);
     triggeringPreset_.store(false);
 }
 
@@ -626,8 +403,8 @@ bool PLUIObject::defaultState() const
 {
     if (deleted())
         return false;
-    const bool noReceivers = receiverArray_.lockCount() == 0;
-    const bool noSenders = senderArray_.lockCount() == 0;
+    const bool noReceivers = routing_.receiverCount() == 0;
+    const bool noSenders = routing_.senderCount() == 0;
     return noReceivers && noSenders && presetArrayCount() == 0;
 }
 
@@ -635,11 +412,11 @@ void PLUIObject::resetToDefault(bool andOutput)
 {
     if (deleted())
         return;
-    outputOnReceiverUpdate_.store(andOutput);
+    routing_.setOutputOnReceiverUpdate(andOutput);
     deleteAllReceivers();
     deleteAllSenders();
     deleteAllPresets();
-    outputOnReceiverUpdate_.store(true);
+    routing_.setOutputOnReceiverUpdate(true);
 }
 
 // ---- presets
@@ -669,88 +446,48 @@ std::shared_ptr<PLUIObjectPreset> PLUIObject::_addNewPreset()
     auto p = _makePreset();
     if (!p)
         return nullptr;
-    // Named and pushed under one write lock so two creators never pick the same name.
-    int n = 1;
-    {
-        const auto guard = presetArray_.writeGuard();
-        QSet<QString> taken;
-        for (const auto& q : presetArray_.array())
-            if (q)
-                taken.insert(q->presetName());
-        while (taken.contains(QString::number(n)))
-            ++n;
-        presetArray_.array().append(p);
-    }
-    p->setPresetName(QString::number(n));
+    presets_.addWithUniqueName(p);
     setViewsNeedUpdate();
     return p;
 }
 
 QString PLUIObject::getUniquePresetName() const
 {
-    QSet<QString> taken;
-    {
-        const auto guard = presetArray_.readGuard();
-        for (const auto& p : presetArray_.array())
-            if (p)
-                taken.insert(p->presetName());
-    }
-    int n = 1;
-    while (taken.contains(QString::number(n)))
-        ++n;
-    return QString::number(n);
+    return presets_.uniqueName();
 }
 
 bool PLUIObject::isThisPresetNameUnique(const QString& name) const
 {
-    if (name.isNull())
-        return false;
-    bool unique = true;
-    {
-        const auto guard = presetArray_.readGuard();
-        for (const auto& p : presetArray_.array())
-            if (p && p->presetName() == name)
-                unique = false;
-    }
-    return unique;
+    return presets_.isNameUnique(name);
 }
 
 void PLUIObject::deleteAllPresets()
 {
     if (deleted() || !allowPresets())
         return;
-    if (retireAll(presetArray_) > 0)
+    if (presets_.retireAll() > 0)
         setViewsNeedUpdate();
 }
 
 void PLUIObject::deletePresetAtIndex(qint64 index)
 {
-    if (retireAt(presetArray_, index))
+    if (presets_.retireAt(index))
         setViewsNeedUpdate();
 }
 
 std::shared_ptr<PLUIObjectPreset> PLUIObject::presetAtIndex(qint64 index) const
 {
-    std::shared_ptr<PLUIObjectPreset> p;
-    {
-        const auto guard = presetArray_.readGuard();
-        if (index >= 0 && index < presetArray_.array().size())
-            p = presetArray_.array().at(index);
-    }
-    return p;
+    return presets_.at(index);
 }
 
 QList<std::shared_ptr<PLUIObjectPreset>> PLUIObject::presets() const
 {
-    return presetArray_.lockCreateArrayCopy();
+    return presets_.all();
 }
 
 qint64 PLUIObject::presetArrayCount() const
 {
-    if (deleted())
-        return -1;
-    const qint64 n = presetArray_.lockCount();
-    return n;
+    return deleted() ? -1 : qint64(presets_.count());
 }
 
 void PLUIObject::presetUpdated(PLUIObjectPreset* preset)
@@ -758,10 +495,7 @@ void PLUIObject::presetUpdated(PLUIObjectPreset* preset)
     if (!preset || deleted())
         return;
     refreshPresetLabelAttribs(*preset);
-    const auto guard = viewArray_.readGuard();
-    for (const auto& v : viewArray_.array())
-        if (auto live = v.lock())
-            live->setNeedsRender(true);
+    views_.setNeedRender();
 }
 
 void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
@@ -781,10 +515,7 @@ void PLUIObject::loadDroppedReceiverSnapshot(const QVariantMap& dict, const QStr
     const QVariant entry = dict.value(kind);
     if (entry.typeId() != QMetaType::QVariantMap)
         return;
-    auto r = receivers().value(0);
-    if (!r)
-        r = createNewReceiver();
-    if (r)
+    if (auto r = routing_.firstReceiverOr([this] { return createNewReceiver(); }))
         r->loadSnapshot(entry.toMap());
 }
 
@@ -820,34 +551,18 @@ void PLUIObject::setInspected(bool inspected)
 {
     const bool was = inspected_.exchange(inspected);
     if (!inspected) {
-        const auto rs = receiverArray_.lockCreateArrayCopy();
-        for (const auto& r : rs)
-            if (r && r->inspected())
-                if (auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName()))
-                    pane->uninspectThisObject(r.get());
-        const auto ss = senderArray_.lockCreateArrayCopy();
-        for (const auto& sd : ss) {
-            if (!sd)
-                continue;
-            const std::shared_ptr<MIDIOSCDMXSender> parts[] = {sd->midiSender(), sd->oscSender(), sd->dmxSender()};
-            for (const auto& part : parts) {
-                if (!part || !part->inspected())
-                    continue;
-                if (auto pane = MIDIOSCDMXSender::inspectorNamed(part->inspectorClassName())) {
-                    pane->uninspectThisObject(part.get());
-                    pane->setNeedsRefresh(true);
-                }
-            }
-        }
-        const auto ps = presetArray_.lockCreateArrayCopy();
-        for (const auto& p : ps)
-            if (p && (p->inspected() || (p->nodeReceiver() && p->nodeReceiver()->inspected())))
-                p->uninspectSelf();
+        routing_.uninspectAll(&PLUIObject::_inspectableSenderParts);
+        presets_.uninspectAll();
     }
     // The "selected" and "unselected" halves colour the preset labels differently.
     refreshPresetLabelAttribs();
     if (was != inspected)
         setViewsNeedUpdate();
+}
+
+QList<std::shared_ptr<MIDIOSCDMXSender>> PLUIObject::_inspectableSenderParts(const DataSender& holder)
+{
+    return {holder.midiSender(), holder.oscSender(), holder.dmxSender()};
 }
 
 void PLUIObject::inspectReceivers(const QList<std::shared_ptr<PLNodeReceiver>>& list)
@@ -901,18 +616,7 @@ void PLUIObject::inspectReceiverAtIndex(qint64 index)
 
 void PLUIObject::inspectReceiversAtIndices(const QList<qint64>& indices)
 {
-    QList<qint64> sorted = indices;
-    std::sort(sorted.begin(), sorted.end());
-    const auto rs = receivers();
-    QList<std::shared_ptr<PLNodeReceiver>> picked;
-    for (qint64 i : sorted) {
-        if (i < 0)
-            continue;
-        if (i >= rs.size())
-            break;
-        picked.append(rs.at(i));
-    }
-    inspectReceivers(picked);
+    inspectReceivers(PLItemRouting::receiversAtIndices(receivers(), indices));
 }
 
 void PLUIObject::inspectSenderAtIndex(qint64 index)
@@ -933,18 +637,7 @@ void PLUIObject::inspectPresetAtIndex(qint64 index)
 {
     if (deleted())
         return;
-    const auto ps = presets();
-    for (qsizetype i = 0; i < ps.size(); ++i) {
-        const auto& p = ps.at(i);
-        if (!p)
-            continue;
-        if (i == index) {
-            if (!p->inspected())
-                p->inspectSelf(false);
-        } else if (p->inspected()) {
-            p->uninspectSelf();
-        }
-    }
+    presets_.inspectOnlyAt(index);
 }
 
 // ---- senders
@@ -960,137 +653,71 @@ std::shared_ptr<DataSender> PLUIObject::createNewSender()
     sd->setOscSenderType(4);
     sd->setMidiSenderTypesMask(4);
     sd->setMidiSenderType(4);
-    senderArray_.lockAddObject(sd);
+    routing_.addSender(sd);
     return sd;
 }
 
 QList<std::shared_ptr<DataSender>> PLUIObject::senders() const
 {
-    return senderArray_.lockCreateArrayCopy();
+    return routing_.senders();
 }
 
 void PLUIObject::deleteAllSenders()
 {
-    retireAll(senderArray_);
+    routing_.retireAllSenders();
 }
 
 void PLUIObject::deleteSenderAtIndex(qint64 index)
 {
-    retireAt(senderArray_, index);
+    routing_.retireSenderAt(index);
 }
 
 void PLUIObject::loadSenderSnapArray(const QVariantList& snapshots)
 {
     if (deleted())
         return;
-    deleteAllSenders();
-    for (const auto& v : snapshots) {
-        // An entry that is not a dictionary makes no sender (it would load as an empty one).
-        if (v.typeId() != QMetaType::QVariantMap)
-            continue;
-        if (auto sd = createNewSender())
-            sd->loadSnapshot(v.toMap());
-    }
+    routing_.loadSenders(snapshots, [this] { return createNewSender(); });
 }
 
 // ---- data-source drags and drops
 
 void PLUIObject::setDSDragSourceSnapshot(const QVariantMap& snapshot, const QString& key)
 {
-    if (deleted() || key.isEmpty() || snapshot.isEmpty())
-        return;
-    std::lock_guard<std::mutex> lock(dragSourceLock_);
-    dsDragSourceSnapshots_.insert(key, snapshot);
+    if (!deleted())
+        dragSource_.set(snapshot, key);
 }
 
 void PLUIObject::clearDSDragSourceSnapshotsDict()
 {
-    if (deleted())
-        return;
-    std::lock_guard<std::mutex> lock(dragSourceLock_);
-    dsDragSourceSnapshots_.clear();
+    if (!deleted())
+        dragSource_.clear();
 }
 
 QVariantMap PLUIObject::dsDragSourceSnapshotsDict() const
 {
-    if (deleted())
-        return {};
-    std::lock_guard<std::mutex> lock(dragSourceLock_);
-    return dsDragSourceSnapshots_;
+    return deleted() ? QVariantMap() : dragSource_.snapshots();
 }
 
 bool PLUIObject::canActAsDSDragSource() const
 {
-    if (deleted())
-        return false;
-    std::lock_guard<std::mutex> lock(dragSourceLock_);
-    return !dsDragSourceSnapshots_.isEmpty();
+    return !deleted() && dragSource_.any();
 }
 
 void PLUIObject::setActingAsDSDragSource(bool acting)
 {
-    if (deleted())
-        return;
-    std::lock_guard<std::mutex> lock(dragSourceLock_);
-    actingAsDSDragSource_ = acting;
+    if (!deleted())
+        dragSource_.setActing(acting);
 }
 
 bool PLUIObject::actingAsDSDragSource() const
 {
-    if (deleted())
-        return false;
-    std::lock_guard<std::mutex> lock(dragSourceLock_);
-    return actingAsDSDragSource_;
+    return !deleted() && dragSource_.acting();
 }
 
 void PLUIObject::dataSourceDropHappened(const QVariantMap& dict)
 {
     (void)dict;
     qWarning("ERR: %s", "PLUIObject::dataSourceDropHappened");
-}
-
-QVariantMap PLUIObject::senderSnapshotForOSCValue(const QString& address, qint32 valType, std::optional<double> minimum,
-                                                  std::optional<double> maximum)
-{
-    QVariantMap s{{QStringLiteral("dataSenderType"), 2}, {QStringLiteral("enabled"), true}, {QStringLiteral("msgAddress"), address}};
-    const bool ranged = minimum && maximum && std::isfinite(*minimum) && std::isfinite(*maximum);
-    switch (valType) {
-    case 1:
-    case 5:
-        s.insert(QStringLiteral("senderType"), 2);
-        if (ranged) {
-            s.insert(QStringLiteral("lowIntVal"), qint64(std::llround(*minimum)));
-            s.insert(QStringLiteral("highIntVal"), qint64(std::llround(*maximum)));
-        }
-        s.insert(QStringLiteral("intInvertFlag"), false);
-        if (valType == 5)
-            s.insert(QStringLiteral("sendAsLongLong"), true);
-        break;
-    case 2:
-    case 6:
-        s.insert(QStringLiteral("senderType"), 4);
-        s.insert(QStringLiteral("floatInvertFlag"), false);
-        s.insert(QStringLiteral("normalizeFlag"), true);
-        if (ranged) {
-            s.insert(QStringLiteral("expr"), QString::asprintf("($VAL * %f) + %f", *maximum - *minimum, *minimum));
-            s.insert(QStringLiteral("exprF"), true);
-        }
-        if (valType == 6)
-            s.insert(QStringLiteral("sendAsDouble"), true);
-        break;
-    case 3: s.insert(QStringLiteral("senderType"), 8); break;
-    case 8: s.insert(QStringLiteral("senderType"), 16); break;
-    case 11:
-        s.insert(QStringLiteral("senderType"), 32);
-        s.insert(QStringLiteral("momentarySenderType"), 0);
-        break;
-    case 12:
-        s.insert(QStringLiteral("senderType"), 32);
-        s.insert(QStringLiteral("momentarySenderType"), 1);
-        break;
-    default: break;
-    }
-    return s;
 }
 
 void PLUIObject::oscSendDropHappened(const QVariantMap& dict)
@@ -1100,10 +727,7 @@ void PLUIObject::oscSendDropHappened(const QVariantMap& dict)
     const auto s = PLItemLists::senderSnapshotForOSCSendDrop(dict, nullptr);
     if (!s)
         return;
-    auto first = senders().value(0);
-    if (!first)
-        first = createNewSender();
-    if (first)
+    if (auto first = routing_.firstSenderOr([this] { return createNewSender(); }))
         first->loadSnapshot(*s);
 }
 
@@ -1132,11 +756,7 @@ bool PLUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
 
 QStringList PLUIObject::presetNames() const
 {
-    QStringList out;
-    for (const auto& p : presets())
-        if (p)
-            out.append(p->presetName());
-    return out;
+    return presets_.names();
 }
 
 void PLUIObject::triggerPresetAtIndex(qint64 index)
@@ -1184,10 +804,7 @@ void PLUIObject::refreshPresetLabelAttribs()
     const QVariantMap unsyncAttribs = presetAttribsIn(partial, false, key);
     if (syncAttribs.isEmpty() || unsyncAttribs.isEmpty())
         return;
-    const auto guard = presetArray_.readGuard();
-    for (const auto& p : presetArray_.array())
-        if (p)
-            p->setLabelAttribs(p->receiverEnabled() ? syncAttribs : unsyncAttribs);
+    presets_.setLabelAttribs(syncAttribs, unsyncAttribs);
 }
 
 void PLUIObject::refreshPresetLabelAttribs(PLUIObjectPreset& preset)

@@ -14,11 +14,9 @@
 // the item is live and enabled, its target (when one was given) is alive and the control it passes
 // (when one was given) still exists. Receivers call in on the
 // thread that delivered the control message, with no item lock held.
-// Locks, all leaves, never held while calling out except as noted: the view list's (views are
-// flagged under its read lock, see PLUIObjectViewProtocol), the receiver list's (receivers are given
-// the description and snapshotted under its read lock; the preset list's likewise, presets are
-// torn down after it is released; the sender list's, senders are torn down under it),
-// fieldLock_ (target, action, key, description), dragSourceLock_ (drag-source snapshots).
+// The parts own their locks, all leaves (see each): the views (PLUIObjectViews), the receivers,
+// senders and description (PLItemRouting), the presets (PLUIObjectPresetList), the target and
+// action (PLUIObjectAction), the drag-source snapshots (PLUIObjectDragSource); keyLock_ the key.
 // Teardown: prepareToBeDeleted (idempotent) tears the receivers down and unbinds every view; the
 // destructor runs it when it was skipped.
 #include "control/routing/BoolReceiverDelegateProtocol.h"
@@ -28,10 +26,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSeam.h"
 #include "ui/items/PLItemLists.h"
+#include "ui/items/PLItemRouting.h"
+#include "ui/items/PLUIObjectAction.h"
+#include "ui/items/PLUIObjectDragSource.h"
+#include "ui/items/PLUIObjectPresetList.h"
+#include "ui/items/PLUIObjectViews.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
 #include "ui/controls/models/PLUIObjectViewProtocol.h"
-
-#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -42,6 +43,8 @@
 class DataSender;
 class FloatNodeReceiver;
 class InspectorPaneProtocol;
+class MIDIOSCDMXSender;
+class PLUIObjectReceiverLink;
 class PLUIObjectPreset;
 
 // Where a dropped OSCQuery value points: the remote server's output port and the value's type and
@@ -79,8 +82,8 @@ public:
     bool skipReceivedValBecauseMouseDown() const;
     bool skipReceivedValBecauseNotVisible() const;
     bool skipReceivedValBecauseMouseDownOrNotVisible() const;
-    bool ignoreReceiversIfNotVisible() const { return ignoreReceiversIfNotVisible_.load(); }
-    void setIgnoreReceiversIfNotVisible(bool v) { ignoreReceiversIfNotVisible_.store(v); }
+    bool ignoreReceiversIfNotVisible() const { return routing_.ignoreReceiversIfNotVisible(); }
+    void setIgnoreReceiversIfNotVisible(bool v) { routing_.setIgnoreReceiversIfNotVisible(v); }
     // Flags every view for a repaint.
     void setViewsNeedUpdate() const;
 
@@ -110,7 +113,7 @@ public:
     // True while a local snapshot loads (kinds do not report property changes meanwhile).
     bool triggeringPreset() const { return triggeringPreset_.load(); }
     // False while a load or reset asked for no output.
-    bool outputOnReceiverUpdate() const { return outputOnReceiverUpdate_.load(); }
+    bool outputOnReceiverUpdate() const { return routing_.outputOnReceiverUpdate(); }
 
     // ---- receivers
     std::shared_ptr<PLNodeReceiver> createNewReceiver() override;
@@ -172,10 +175,6 @@ public:
     bool acceptsDataSourceReceiverClass(const QString& className) const override;
     // A dictionary with a "serverName" text and a "snap" dictionary.
     bool acceptsOSCSendDrop(const QVariantMap& dict) const override;
-    // The sender snapshot for a remote OSC value of type code valType (OSC framework codes) with
-    // its optional range; what oscSendDropHappened loads into the first sender.
-    static QVariantMap senderSnapshotForOSCValue(const QString& address, qint32 valType, std::optional<double> minimum,
-                                                 std::optional<double> maximum);
 
     // Asked by presets' trigger receivers: the item's answer for one of its receivers.
     bool receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) { return _receiverIsPathSafe(receiver, path); }
@@ -246,7 +245,7 @@ protected:
     // Kinds call this from their create() once the object is owned by a shared_ptr.
     void generalInit();
     // A kind that loads its own snapshot says whether receiver loads output meanwhile.
-    void setOutputOnReceiverUpdate(bool output) { outputOnReceiverUpdate_.store(output); }
+    void setOutputOnReceiverUpdate(bool output) { routing_.setOutputOnReceiverUpdate(output); }
     // Follows the redraw notification of the kind's theme family (main thread) until teardown.
     void _observeRedrawNotification(const QString& name);
     // createNewPreset without the allowPresets check (null when deleted).
@@ -292,14 +291,14 @@ protected:
     // A sender's settings, type or output changed (on the thread that changed it).
     virtual void _senderDetailsChanged(DataSender* sender) { (void)sender; }
 
-    // The receivers' delegate: one per item, so that the item's own operations (doubleValue...)
-    // never clash with the delegate protocols' names. Holds the item weakly.
-    class ReceiverLink;
-    std::shared_ptr<ReceiverLink> receiverLink() const { return receiverLink_; }
+    // The receivers' delegate (PLUIObjectReceiverLink): one per item, holding it weakly.
     std::weak_ptr<PLNodeReceiverDelegateProtocol> receiverDelegate() const;
 
 private:
+    friend class PLUIObjectReceiverLink;
     void actualBang();
+    // The parts of a sender holder that inspection shows: MIDI, OSC and DMX.
+    static QList<std::shared_ptr<MIDIOSCDMXSender>> _inspectableSenderParts(const DataSender& holder);
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> enabled_{true};
@@ -307,27 +306,16 @@ private:
     std::atomic<bool> inspected_{false};
     std::atomic<bool> preventClickInspect_{false};
     std::atomic<bool> triggeringPreset_{false};
-    std::atomic<bool> outputOnReceiverUpdate_{true};
-    std::atomic<bool> ignoreReceiversIfNotVisible_{false};
-
-    mutable std::mutex fieldLock_;
-    std::weak_ptr<MirxObject> myTarget_;
-    PLUIAction myAction_;
-    QPointer<QObject> objToPass_;   // the control passed as sender; none passes the item itself
-    bool passControl_ = false;
-    bool hasTarget_ = false;   // a target was given: the action needs it alive
-    QString key_;
-    QString uiItemDescription_;
-    mutable std::mutex dragSourceLock_;   // a leaf: the next two
-    QVariantMap dsDragSourceSnapshots_;
-    bool actingAsDSDragSource_ = false;
     std::atomic<bool> showPresetButtonsFlag_{true};
     std::atomic<bool> allowPresets_{true};
-    MutLockArray<std::shared_ptr<PLUIObjectPreset>> presetArray_;
 
-    MutLockArray<std::weak_ptr<PLUIObjectViewProtocol>> viewArray_;
-    MutLockArray<std::shared_ptr<PLNodeReceiver>> receiverArray_;
-    MutLockArray<std::shared_ptr<DataSender>> senderArray_;
-    std::shared_ptr<ReceiverLink> receiverLink_;
+    mutable std::mutex keyLock_;   // a leaf: key_
+    QString key_;
+    PLUIObjectAction action_;
+    PLUIObjectDragSource dragSource_;
+    PLUIObjectPresetList presets_;
+    PLUIObjectViews views_;
+    PLItemRouting routing_;
+    std::shared_ptr<PLUIObjectReceiverLink> receiverLink_;
     PLObserverToken redrawToken_;
 };

@@ -279,7 +279,7 @@ TEST(PLUIObject, OSCQueryDropsDecodeToASenderSnapshot)
         QVariantMap want{{"dataSenderType", 2}, {"enabled", true}, {"msgAddress", "/synth/cut"}};
         for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it)
             want.insert(it.key(), it.value());
-        const QVariantMap got = PLUIObject::senderSnapshotForOSCValue("/synth/cut", c.valType, c.lo, c.hi);
+        const QVariantMap got = PLItemLists::senderSnapshotForOSCValue("/synth/cut", c.valType, c.lo, c.hi);
         EXPECT_EQ(got.keys(), want.keys()) << c.valType;
         for (auto it = want.cbegin(); it != want.cend(); ++it)
             EXPECT_EQ(got.value(it.key()).toString(), it.value().toString()) << c.valType << " " << it.key().toStdString();

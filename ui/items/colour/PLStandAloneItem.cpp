@@ -11,6 +11,7 @@
 #include "control/routing/StringNodeReceiver.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "ui/items/PLItemLink.h"
 #include "ui/items/PLItemLists.h"
 #include "ui/items/colour/ColorItemArchive.h"
 #include "ui/items/PLUIObject.h"
@@ -26,10 +27,6 @@ namespace {
 const QString kSrcKey = QStringLiteral("src");
 const QString kReceiversKey = QStringLiteral("rcvrs");
 const QString kSendersKey = QStringLiteral("sndrs");
-const QString kIgnoreKey = QStringLiteral("NoRcrNoVis");
-
-using PLItemLists::retireAll;
-using PLItemLists::retireAt;
 
 // The inner sender a holder routes through for inspection and output: OSC, or DMX for the colour
 // holders; null for any other kind.
@@ -45,11 +42,12 @@ std::shared_ptr<MIDIOSCDMXSender> activeSender(const DataSender& holder, bool co
 } // namespace
 
 // The one delegate of the item's receivers and senders; forwards to the live item.
-class PLStandAloneItem::Link : public ColorReceiverDelegateProtocol,
+class PLStandAloneItem::Link : public PLItemLink<PLStandAloneItem>,
+                               public ColorReceiverDelegateProtocol,
                                public StringReceiverDelegateProtocol,
                                public MIDIOSCDMXSenderDelegateProtocol {
 public:
-    explicit Link(std::weak_ptr<PLStandAloneItem> owner) : owner_(std::move(owner)) {}
+    using PLItemLink::PLItemLink;
 
     void colorReceiverValueReceived(ColorNodeReceiver* r, const QColor& v) override
     {
@@ -96,14 +94,6 @@ public:
         if (auto o = live())
             o->senderDetailsChanged(dynamic_cast<DataSender*>(sender));
     }
-
-private:
-    std::shared_ptr<PLStandAloneItem> live() const
-    {
-        auto o = owner_.lock();
-        return o && !o->deleted() ? o : nullptr;
-    }
-    std::weak_ptr<PLStandAloneItem> owner_;
 };
 
 PLStandAloneItem::PLStandAloneItem(ValueKind kind) : valueKind_(kind) {}
@@ -138,8 +128,8 @@ void PLStandAloneItem::prepareToBeDeleted()
         if (inspected())
             setInspected(false);
     }
-    retireAll(receiverArray_);
-    retireAll(senderArray_);
+    routing_.retireAllReceivers();
+    routing_.retireAllSenders();
     deleted_.store(true);
 }
 
@@ -166,7 +156,7 @@ std::shared_ptr<PLNodeReceiver> PLStandAloneItem::_makeReceiver(const QString& s
 
 QList<std::shared_ptr<PLNodeReceiver>> PLStandAloneItem::receivers() const
 {
-    return receiverArray_.lockCreateArrayCopy();
+    return routing_.receivers();
 }
 
 std::shared_ptr<PLNodeReceiver> PLStandAloneItem::createNewReceiver()
@@ -176,21 +166,21 @@ std::shared_ptr<PLNodeReceiver> PLStandAloneItem::createNewReceiver()
     auto r = _makeReceiver(PLNodeReceiver::kNoSrcChosen);
     if (!r)
         return nullptr;
-    receiverArray_.lockInsertObject(r, 0);
+    routing_.insertReceiver(r);
     refreshInspectorTables();
     return r;
 }
 
 void PLStandAloneItem::deleteReceiverAtIndex(qint64 index)
 {
-    retireAt(receiverArray_, index);
+    routing_.retireReceiverAt(index);
     if (_refreshesTablesAfterReceiverDelete(false))
         refreshInspectorTables();
 }
 
 void PLStandAloneItem::deleteAllReceivers()
 {
-    retireAll(receiverArray_);
+    routing_.retireAllReceivers();
     if (_refreshesTablesAfterReceiverDelete(true))
         refreshInspectorTables();
 }
@@ -232,10 +222,7 @@ void PLStandAloneItem::loadReceiverSnapArray(const QVariantList& snapshots)
     for (Entry& e : entries)
         if (!e.receiver)
             e.receiver = _makeReceiver(PLSnapshotValue::string(e.snapshot.value(kSrcKey)).value_or(QString()));
-    {
-        const auto guard = receiverArray_.writeGuard();
-        receiverArray_.array().clear();
-    }
+    routing_.clearReceivers();
     // Placed one by one, each loaded right after it is placed, so the callbacks of a load see
     // the receivers loaded so far.
     const bool output = outputOnReceiverUpdate();
@@ -243,7 +230,7 @@ void PLStandAloneItem::loadReceiverSnapArray(const QVariantList& snapshots)
     for (const Entry& e : entries) {
         if (!e.receiver)
             continue;
-        receiverArray_.lockAddObject(e.receiver);
+        routing_.appendReceiver(e.receiver);
         placed.append(e.receiver);
         e.receiver->loadSnapshot(e.snapshot, output);
     }
@@ -255,9 +242,7 @@ void PLStandAloneItem::loadReceiverSnapArray(const QVariantList& snapshots)
 
 bool PLStandAloneItem::usingAReceiver() const
 {
-    const auto guard = receiverArray_.readGuard();
-    return std::any_of(receiverArray_.array().cbegin(), receiverArray_.array().cend(),
-                       [](const auto& r) { return r && r->enabled(); });
+    return routing_.usingAReceiver();
 }
 
 // ---- senders
@@ -283,51 +268,37 @@ std::shared_ptr<DataSender> PLStandAloneItem::createNewSender()
     sd->setDmxSenderType(colour ? 2 : 0);
     if (!colour)
         sd->useOSC();
-    senderArray_.lockAddObject(sd);
+    routing_.addSender(sd);
     refreshInspectorTables();
     return sd;
 }
 
 QList<std::shared_ptr<DataSender>> PLStandAloneItem::senders() const
 {
-    return senderArray_.lockCreateArrayCopy();
+    return routing_.senders();
 }
 
 void PLStandAloneItem::deleteSenderAtIndex(qint64 index)
 {
-    retireAt(senderArray_, index);
+    routing_.retireSenderAt(index);
     refreshInspectorTables();
 }
 
 bool PLStandAloneItem::moveSenderAtIndex(qint64 from, qint64 to)
 {
-    if (deleted())
-        return false;
-    const auto guard = senderArray_.writeGuard();
-    auto& a = senderArray_.array();
-    if (from < 0 || to < 0 || from >= a.size() || to >= a.size() || from == to)
-        return false;
-    a.move(from, to);
-    return true;
+    return !deleted() && routing_.moveSender(from, to);
 }
 
 void PLStandAloneItem::deleteAllSenders()
 {
-    retireAll(senderArray_);
+    routing_.retireAllSenders();
 }
 
 void PLStandAloneItem::loadSenderSnapArray(const QVariantList& snapshots)
 {
     if (deleted())
         return;
-    deleteAllSenders();
-    for (const QVariant& v : snapshots) {
-        // An entry that is not a dictionary makes no sender (it would load as an empty one).
-        if (v.typeId() != QMetaType::QVariantMap)
-            continue;
-        if (auto sd = createNewSender())
-            sd->loadSnapshot(v.toMap());
-    }
+    routing_.loadSenders(snapshots, [this] { return createNewSender(); });
 }
 
 void PLStandAloneItem::senderDetailsChanged(DataSender* sender)
@@ -420,47 +391,27 @@ QString PLStandAloneItem::uiItemDescription() const
 {
     if (deleted())
         return QString();
-    std::lock_guard lock(descriptionLock_);
-    return uiItemDescription_;
+    return routing_.description();
 }
 
 void PLStandAloneItem::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard lock(descriptionLock_);
-        uiItemDescription_ = description;
-    }
-    const auto guard = receiverArray_.readGuard();
-    for (const auto& r : receiverArray_.array())
-        if (r)
-            r->setReceiverDescription(description);
+    routing_.setDescription(description);
+    routing_.describeReceivers(description);
 }
 
 // ---- snapshot parts
 
 void PLStandAloneItem::addRoutingToSnapshot(QVariantMap& snapshot) const
 {
-    QVariantList rs;
-    for (const auto& r : receivers())
-        if (r)
-            r->addSnapshotToArray(rs);
-    if (!rs.isEmpty())
-        snapshot.insert(kReceiversKey, rs);
-    QVariantList ss;
-    for (const auto& s : senders())
-        if (s)
-            s->addSnapshotToArray(ss);
-    if (!ss.isEmpty())
-        snapshot.insert(kSendersKey, ss);
-    if (ignoreReceiversIfNotVisible())
-        snapshot.insert(kIgnoreKey, true);
+    routing_.addToSnapshot(snapshot);
 }
 
 void PLStandAloneItem::loadIgnoreReceiversFlag(const QVariantMap& snapshot)
 {
-    setIgnoreReceiversIfNotVisible(PLSnapshotValue::boolean(snapshot.value(kIgnoreKey)).value_or(false));
+    routing_.loadIgnoreFlag(snapshot);
 }
 
 void PLStandAloneItem::loadRoutingFromSnapshot(const QVariantMap& snapshot, bool andOutput)
@@ -468,12 +419,12 @@ void PLStandAloneItem::loadRoutingFromSnapshot(const QVariantMap& snapshot, bool
     if (deleted())
         return;
     loadIgnoreReceiversFlag(snapshot);
-    outputOnReceiverUpdate_.store(andOutput);
+    routing_.setOutputOnReceiverUpdate(andOutput);
     const QVariant ss = snapshot.value(kSendersKey);
     loadSenderSnapArray(ss.typeId() == QMetaType::QVariantList ? ss.toList() : QVariantList());
     const QVariant rs = snapshot.value(kReceiversKey);
     loadReceiverSnapArray(rs.typeId() == QMetaType::QVariantList ? rs.toList() : QVariantList());
-    outputOnReceiverUpdate_.store(true);
+    routing_.setOutputOnReceiverUpdate(true);
 }
 
 QVariantMap PLStandAloneItem::_colourSnapshot(const std::array<double, 4>& rgba) const
@@ -518,23 +469,9 @@ void PLStandAloneItem::setInspected(bool inspected)
 {
     const bool was = inspected_.exchange(inspected);
     if (!inspected) {
-        for (const auto& r : receivers()) {
-            if (!r || !r->inspected())
-                continue;
-            if (auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName()))
-                pane->uninspectThisObject(r.get());
-        }
-        bool chainChanged = false;
-        for (const auto& sd : senders()) {
-            const auto inner = sd ? activeSender(*sd, valueKind_ == ValueKind::Colour) : nullptr;
-            if (!inner || !inner->inspected())
-                continue;
-            if (auto pane = MIDIOSCDMXSender::inspectorNamed(inner->inspectorClassName())) {
-                pane->uninspectThisObject(inner.get());
-                pane->setNeedsRefresh(true);
-                chainChanged = true;
-            }
-        }
+        const bool colour = valueKind_ == ValueKind::Colour;
+        const bool chainChanged = routing_.uninspectAll(
+            [colour](const DataSender& sd) { return QList<std::shared_ptr<MIDIOSCDMXSender>>{activeSender(sd, colour)}; });
         if (chainChanged)
             InspectionSeams::resizeChainViews();
     }
@@ -560,18 +497,8 @@ void PLStandAloneItem::inspectReceiversAtIndices(const QList<qint64>& indices)
         pane->uninspectAll();
         return;
     }
-    QList<qint64> sorted = indices;
-    std::sort(sorted.begin(), sorted.end());
     const auto rs = receivers();
-    QList<std::shared_ptr<PLNodeReceiver>> picked;
-    for (qint64 i : sorted) {
-        if (i < 0)
-            continue;
-        if (i >= rs.size())
-            break;
-        if (rs.at(i))
-            picked.append(rs.at(i));
-    }
+    const auto picked = PLItemRouting::receiversAtIndices(rs, indices);
     // Objects shown that are not picked go first: this item's by their flags, and a receiver of
     // another item leaves by clearing the pane.
     for (const auto& r : rs)
@@ -742,10 +669,7 @@ void PLStandAloneItem::dataSourceDropHappened(const QVariantMap& dict)
     const QVariant entry = dict.value(receiverClass());
     if (entry.typeId() != QMetaType::QVariantMap)
         return;
-    auto first = receivers().value(0);
-    if (!first)
-        first = createNewReceiver();
-    if (first)
+    if (auto first = routing_.firstReceiverOr([this] { return createNewReceiver(); }))
         first->loadSnapshot(entry.toMap());
 }
 
@@ -760,10 +684,7 @@ void PLStandAloneItem::oscSendDropHappened(const QVariantMap& dict)
         dict, [kind](qint32 valType) { return senderTypeForDroppedValue(kind, valType) != 0 ? valType : 0; });
     if (!s)
         return;
-    auto first = senders().value(0);
-    if (!first)
-        first = createNewSender();
-    if (first)
+    if (auto first = routing_.firstSenderOr([this] { return createNewSender(); }))
         first->loadSnapshot(*s);
 }
 
@@ -773,9 +694,7 @@ void PLStandAloneItem::oscNodeChosen(const QString& address)
 {
     if (deleted())
         return;
-    auto first = receivers().value(0);
-    if (!first)
-        first = createNewReceiver();
+    const auto first = routing_.firstReceiverOr([this] { return createNewReceiver(); });
     if (!first)
         return;
     if (!address.isNull()) {

@@ -11,16 +11,16 @@
 // Threads: any thread. Receivers call in on the thread that delivered the value (OSC, MIDI, HID,
 // DMX threads, main), through one link object that holds the item weakly, with no item lock held;
 // output to senders runs on the caller's thread. Drag and menu entry points are called from main
-// by the views. Locks, all leaves, never held while calling out: the two lists' reader/writer
-// locks (walked on copies), descriptionLock_, dropLock_. Flags are atomics.
+// by the views. Locks, all leaves, never held while calling out: PLItemRouting's (the lists, the
+// description), dropLock_. Flags are atomics.
 // Teardown: prepareToBeDeleted (once) uninspects the item, tears every receiver, then every
 // sender down and sets the deleted flag; the destructor runs it when it was skipped. Afterwards
 // every operation here does nothing and answers null, empty or false.
 #include "control/routing/ColorReceiverDelegateProtocol.h"
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "control/routing/StringReceiverDelegateProtocol.h"
-#include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
+#include "ui/items/PLItemRouting.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
 #include <QByteArray>
@@ -95,9 +95,9 @@ public:
 
     // ---- flags
     // False while a snapshot that asked for no output loads the lists.
-    bool outputOnReceiverUpdate() const { return outputOnReceiverUpdate_.load(); }
-    bool ignoreReceiversIfNotVisible() const { return ignoreReceiversIfNotVisible_.load(); }
-    void setIgnoreReceiversIfNotVisible(bool ignore) { ignoreReceiversIfNotVisible_.store(ignore); }
+    bool outputOnReceiverUpdate() const { return routing_.outputOnReceiverUpdate(); }
+    bool ignoreReceiversIfNotVisible() const { return routing_.ignoreReceiversIfNotVisible(); }
+    void setIgnoreReceiversIfNotVisible(bool ignore) { routing_.setIgnoreReceiversIfNotVisible(ignore); }
     // Whether a view of the item is on screen; the views report it (setHasVisibleView). Kinds
     // that know better override it.
     virtual bool hasVisibleView() const { return hasVisibleView_.load(); }
@@ -247,16 +247,11 @@ private:
     const ValueKind valueKind_;
     std::atomic<bool> deleted_{false};
     std::atomic<bool> inspected_{false};
-    std::atomic<bool> outputOnReceiverUpdate_{true};
-    std::atomic<bool> ignoreReceiversIfNotVisible_{false};
     std::atomic<bool> hasVisibleView_{false};
 
-    MutLockArray<std::shared_ptr<PLNodeReceiver>> receiverArray_;
-    MutLockArray<std::shared_ptr<DataSender>> senderArray_;
+    PLItemRouting routing_;   // the receivers, senders, description and their flags
     std::shared_ptr<Link> link_;
 
-    mutable std::mutex descriptionLock_;   // leaf: uiItemDescription_
-    QString uiItemDescription_;
     mutable std::mutex dropLock_;          // leaf: dropHighlight_
     DropKind dropHighlight_ = DropKind::None;
     std::atomic<quint64> renderGeneration_{1};

@@ -1,5 +1,9 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
+#include "ui/items/popup/PUBChoiceOutput.h"
+#include "ui/items/popup/PUBMenuTree.h"
+#include "ui/items/popup/PUBMenuUpdate.h"
+
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/items/PLUIObjectPreset.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -18,36 +22,8 @@
 
 #include <cmath>
 
-namespace {
-QString withoutLeadingBlanks(const QString& s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && (s.at(i) == u' ' || s.at(i) == u'\t'))
-        ++i;
-    return s.mid(i);
-}
-
-bool hasItems(const std::shared_ptr<PLMenuRep>& menu)
-{
-    return menu && menu->numberOfItems() > 0;
-}
-
-// Calls fn on every item of the tree, depth first, an item before its submenu; stops at true.
-template <class Fn> std::shared_ptr<PLMenuItemRep> walk(const std::shared_ptr<PLMenuRep>& menu, const Fn& fn)
-{
-    if (!menu)
-        return nullptr;
-    for (const auto& item : menu->itemArray().lockCreateArrayCopy()) {
-        if (!item)
-            continue;
-        if (fn(item))
-            return item;
-        if (auto found = walk(item->submenu(), fn))
-            return found;
-    }
-    return nullptr;
-}
-}   // namespace
+using PUBMenuTree::walk;
+using PUBMenuTree::withoutLeadingBlanks;
 
 std::shared_ptr<PopUpButtonUIObject> PopUpButtonUIObject::create()
 {
@@ -233,112 +209,18 @@ void PopUpButtonUIObject::resetAllMenuItemsToDefaultState()
             pub->resetToDefault(true);
 }
 
-void PopUpButtonUIObject::_updateMenu(const std::shared_ptr<PLMenuRep>& a, const std::shared_ptr<PLMenuRep>& b,
-                                      QList<std::shared_ptr<PUBMenuItem>>& removed, QList<std::shared_ptr<PUBMenuItem>>& created)
-{
-    if (!a || deleted())
-        return;
-    const auto addRemoved = [&removed](const std::shared_ptr<PLMenuItemRep>& item) {
-        const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item);
-        if (!pub)
-            return;
-        if (pub->submenu()) {
-            removed.append(pub);
-            walk(pub->submenu(), [&removed](const std::shared_ptr<PLMenuItemRep>& child) {
-                if (const auto c = std::dynamic_pointer_cast<PUBMenuItem>(child); c && (c->submenu() || c->receiver()))
-                    removed.append(c);
-                return false;
-            });
-        } else if (pub->receiver()) {
-            removed.append(pub);
-        }
-    };
-    const auto makeNew = [&](const std::shared_ptr<PLMenuItemRep>& source) {
-        auto fresh = PUBMenuItem::createByCopyingItemRep(source);
-        // Receivers come by hand-over only.
-        fresh->destroyReceiver();
-        _wire(fresh);
-        if (!source->isSeparatorItem() && !hasItems(source->submenu()) && !fresh->title().isNull())
-            created.append(fresh);
-        return fresh;
-    };
-
-    const QList<std::shared_ptr<PLMenuItemRep>> olds = a->itemArray().lockCreateArrayCopy();
-    const QList<std::shared_ptr<PLMenuItemRep>> news = b ? b->itemArray().lockCreateArrayCopy() : QList<std::shared_ptr<PLMenuItemRep>>();
-    // Equal items are kept in pairs, first come first served on both sides.
-    QList<qsizetype> match(news.size(), -1);
-    QList<bool> used(olds.size(), false);
-    for (qsizetype j = 0; j < news.size(); ++j)
-        for (qsizetype i = 0; news[j] && i < olds.size(); ++i)
-            if (!used[i] && olds[i] && std::dynamic_pointer_cast<PUBMenuItem>(olds[i]) && olds[i]->isEqual(news[j].get())) {
-                used[i] = true;
-                match[j] = i;
-                break;
-            }
-    for (qsizetype i = 0; i < olds.size(); ++i)
-        if (!used[i])
-            addRemoved(olds[i]);
-
-    QList<std::shared_ptr<PLMenuItemRep>> result;
-    for (qsizetype j = 0; j < news.size(); ++j) {
-        const auto& src = news[j];
-        if (!src)
-            continue;
-        std::shared_ptr<PUBMenuItem> x;
-        if (match[j] >= 0) {
-            x = std::static_pointer_cast<PUBMenuItem>(olds[match[j]]);
-            // A leaf that became a group, or the reverse, is a new item.
-            if (hasItems(x->submenu()) != hasItems(src->submenu())) {
-                addRemoved(x);
-                x = makeNew(src);
-            }
-        } else {
-            x = makeNew(src);
-        }
-        x->copySettingsFromMenuItemRep(src);
-        if (const auto sub = x->submenu())
-            _updateMenu(sub, src->submenu(), removed, created);
-        result.append(x);
-    }
-    a->itemArray().lockReplaceWithObjectsFromArray(result);
-}
-
 void PopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu)
 {
     if (deleted() || !menu)
         return;
-    QList<std::shared_ptr<PUBMenuItem>> removed;
-    QList<std::shared_ptr<PUBMenuItem>> created;
+    PUBMenuUpdate update([this](const std::shared_ptr<PUBMenuItem>& item) { _wire(item); }, [this] { return deleted(); });
     {
         std::lock_guard<std::mutex> u(menuUpdateLock_);
-        _updateMenu(buttonMenuRep_, menu, removed, created);
-        if (!deleted() && !removed.isEmpty() && !created.isEmpty()) {
-            QList<std::shared_ptr<PUBMenuItem>> candidates;
-            for (const auto& r : removed) {
-                const auto rx = r->submenu() ? nullptr : r->receiver();
-                if (rx && !r->title().isNull() && (!rx->defaultState() || rx->inspected()))
-                    candidates.append(r);
-            }
-            QList<bool> taken(candidates.size(), false);
-            QList<bool> served(created.size(), false);
-            for (int pass = 0; pass < 2; ++pass)
-                for (qsizetype c = 0; c < created.size(); ++c) {
-                    if (served[c])
-                        continue;
-                    const QString t = pass ? withoutLeadingBlanks(created[c]->title()) : created[c]->title();
-                    for (qsizetype k = 0; k < candidates.size(); ++k) {
-                        const QString o = pass ? withoutLeadingBlanks(candidates[k]->title()) : candidates[k]->title();
-                        if (!taken[k] && o == t) {
-                            taken[k] = served[c] = true;
-                            created[c]->takeReceiverFromItem(candidates[k]);
-                            break;
-                        }
-                    }
-                }
-        }
+        update.run(buttonMenuRep_, menu);
+        if (!deleted())
+            update.handOverReceivers();
     }
-    for (const auto& r : removed)
-        r->destroyReceiver();
+    update.destroyRemovedReceivers();
     _resyncSelection();
     setViewsNeedUpdate();
     if (inspected())
@@ -567,96 +449,9 @@ void PopUpButtonUIObject::_outputChoice()
         nav_->echo(indexOfSelectedItem(), numberOfItems(), lastSelectedItemName());
 }
 
-QVariant PopUpButtonUIObject::senderValueForChoice(const DataSender& sender, qint64 index, qint64 count, const QString& display)
-{
-    if (index < 0 || count < 2 || index >= count)
-        return QVariant();
-    const qint32 i = qint32(index);
-    const qint32 n = qint32(count);
-    const double pos = double(i) / double(n - 1);
-    switch (sender.dataSenderType()) {
-    case DataSender::KindMIDI: {
-        const auto midi = sender.midiSender();
-        if (!midi)
-            return QVariant();
-        if (sender.midiSenderType() == 4)
-            return qint32(std::trunc(pos * 127.0));
-        if (sender.midiSenderType() == 2)
-            return std::min(midi->noteRangeLow() + i, midi->noteRangeHigh());
-        return QVariant();
-    }
-    case DataSender::KindOSC: {
-        const auto osc = sender.oscSender();
-        if (!osc)
-            return QVariant();
-        switch (sender.oscSenderType()) {
-        case 8:
-            return display.isNull() ? QVariant() : QVariant(display);
-        case 4:
-            if (osc->normalizeFlag())
-                return osc->floatInvertFlag() ? 1.0 - pos : pos;
-            return double(osc->floatInvertFlag() ? n - 1 - i : i);
-        case 2:
-            return qint32(osc->lowIntVal() + (osc->intInvertFlag() ? n - 1 - i : i));
-        default:
-            return QVariant();
-        }
-    }
-    case DataSender::KindDMX: {
-        const auto dmx = sender.dmxSender();
-        if (!dmx)
-            return QVariant();
-        if (dmx->intNormalizeAndScaleFlag()) {
-            const double q = dmx->intInvertFlag() ? 1.0 - pos : pos;
-            return qint32(std::trunc(double(dmx->highIntVal() - dmx->lowIntVal()) * q + double(dmx->lowIntVal())));
-        }
-        return qint32(dmx->intInvertFlag() ? n - 1 - i : i);
-    }
-    default:
-        return QVariant();
-    }
-}
-
 void PopUpButtonUIObject::_sendChoice()
 {
-    const qint64 index = indexOfSelectedItem();
-    const qint64 count = numberOfItems();
-    const QString display = titleOfSelectedItem();
-    for (const auto& sd : senders()) {
-        if (!sd || !sd->enabled())
-            continue;
-        const QVariant v = senderValueForChoice(*sd, index, count, display);
-        if (!v.isValid())
-            continue;
-        switch (sd->dataSenderType()) {
-        case DataSender::KindMIDI:
-            if (const auto midi = sd->midiSender()) {
-                const bool controller = sd->midiSenderType() == 4;
-                const qint32 vel = midi->staticVelFlag() ? midi->staticVel() : 127;
-                // A message that cannot be made (a value out of range) is not sent.
-                if (const auto msg = PLMIDIMessage::createFromVals(controller ? 0xB0 : 0x90, midi->channel(),
-                                                                  controller ? midi->ctrl() : v.toInt(), controller ? v.toInt() : vel))
-                    midi->sendMIDI(msg);
-            }
-            break;
-        case DataSender::KindOSC:
-            if (const auto osc = sd->oscSender()) {
-                if (v.typeId() == QMetaType::QString)
-                    osc->sendString(v.toString());
-                else if (v.typeId() == QMetaType::Double)
-                    osc->sendFloat(v.toDouble());
-                else
-                    osc->sendInt(v.toInt());
-            }
-            break;
-        case DataSender::KindDMX:
-            if (const auto dmx = sd->dmxSender())
-                dmx->sendInt(v.toInt());
-            break;
-        default:
-            break;
-        }
-    }
+    PUBChoiceOutput::send(senders(), indexOfSelectedItem(), numberOfItems(), titleOfSelectedItem());
 }
 
 std::shared_ptr<DataSender> PopUpButtonUIObject::createNewSender()

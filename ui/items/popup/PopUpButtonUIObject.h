@@ -122,10 +122,7 @@ public:
     // the item-name, index or float-position receiver); an OSCQuery value of one integer, decimal,
     // text or colour value the sender mask allows (impulses are refused).
     void dataSourceDropHappened(const QVariantMap& dict) override;
-    // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
-    // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
-    // menu has no position and sends nothing.
-    static QVariant senderValueForChoice(const DataSender& sender, qint64 index, qint64 count, const QString& display);
+    // A changed choice drives the senders through PUBChoiceOutput.
 
     // ---- presets: made whatever allowPresets says; labels coloured from the button colours by
     // their trigger receivers; every change refreshes the inspector.
@@ -187,8 +184,6 @@ private:
     void _sendChoice();
     void _echoItems() const;
     void _resyncSelection();
-    void _updateMenu(const std::shared_ptr<PLMenuRep>& a, const std::shared_ptr<PLMenuRep>& b,
-                     QList<std::shared_ptr<PUBMenuItem>>& removed, QList<std::shared_ptr<PUBMenuItem>>& created);
     void _loadMenuItemSnapshots(const QVariant& list);
     void _loadInPlace(const QVariantList& list, const std::shared_ptr<PLMenuRep>& menu,
                       QList<const PLMenuItemRep*>& claimed, QVariantList& displaced);

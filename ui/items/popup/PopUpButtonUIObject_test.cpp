@@ -1,4 +1,5 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/popup/PUBChoiceOutput.h"
 
 #include "ui/workspace/models/PLMenuItemRep.h"
 
@@ -447,7 +448,7 @@ TEST_F(PopUpButtonUIObjectTest, SenderValuesOfAChoice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.setUp();
-        EXPECT_EQ(PopUpButtonUIObject::senderValueForChoice(*sd, c.index, c.count, "Center"), c.want);
+        EXPECT_EQ(PUBChoiceOutput::valueFor(*sd, c.index, c.count, "Center"), c.want);
     }
 }
 

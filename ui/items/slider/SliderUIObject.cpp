@@ -13,7 +13,6 @@
 #include "ui/items/slider/SliderUIObjectMarkList.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
 #include "ui/items/slider/SliderUIObjectView.h"
-#include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -62,12 +61,6 @@ bool isHardware(qint32 srcType)
 {
     return srcType == PLNodeReceiver::SrcMIDI || srcType == PLNodeReceiver::SrcOSC || srcType == PLNodeReceiver::SrcDMX;
 }
-
-double steadySeconds()
-{
-    static const PLStopwatch origin;
-    return origin.timeSinceStart();
-}
 } // namespace
 
 std::shared_ptr<SliderUIObject> SliderUIObject::create()
@@ -110,14 +103,7 @@ void SliderUIObject::setSliderGlobalSmooth(double seconds)
         return;
     gGlobalSmooth.store(seconds);
     for (const auto& s : liveSliders()) {
-        bool follows = false;
-        {
-            std::lock_guard<std::mutex> lock(s->smoothLock_);
-            follows = s->smoothUseGlobalDuration_;
-            if (follows)
-                s->smoothDuration_ = seconds;
-        }
-        if (follows && s->inspected())
+        if (s->smoothing_.globalDurationChanged(seconds) && s->inspected())
             setInspectorNeedsRefresh();
     }
 }
@@ -214,28 +200,8 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
 {
     if (deleted() || !std::isfinite(v))
         return;
-    if (!skipSmoothing) {
-        std::unique_lock<std::mutex> lock(smoothLock_);
-        const double cur = value_.load();
-        // A request the envelope holds at the current value has nowhere to ramp to.
-        if (smoothDuration_ > 0.0 && v != cur && _clampedToEnvelope(v) != cur) {
-            if (!smoothClock_)
-                smoothClock_ = steadySeconds;
-            // At rest also when a skip-smoothing set moved the value off the last destination.
-            const bool atRest = !smoothFlag_ || cur == smoothDestVal_;
-            smoothFlag_ = true;
-            if (atRest) {   // a ramp at rest starts afresh
-                smoothStartVal_ = cur;
-                smoothStartTime_ = smoothClock_();
-                smoothClockStarted_ = true;
-                smoothLastTimeChecked_ = 0.0;
-            }
-            smoothDestVal_ = v;
-            return;
-        }
-        smoothDestVal_ = v;
-        smoothFlag_ = false;
-    }
+    if (!skipSmoothing && smoothing_.request(v, value_, [this](double x) { return _clampedToEnvelope(x); }))
+        return;
     lastInputValue_.store(v);
     const double nv = _clampedToEnvelope(v);
     const double old = value_.exchange(nv);
@@ -263,7 +229,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
         else
             sr->echoNonNormalizedDouble(ranged);
     }
-    echoSliderMarks();
+    marks_->echo();
 }
 
 double SliderUIObject::_clampedToEnvelope(double v) const
@@ -482,13 +448,7 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
         return QVariantMap();
     QVariantMap snap = PLUIObject::createLocalSnapshot();
     snap.insert(QStringLiteral("val"), doubleValue());
-    {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        if (smoothUseGlobalDuration_)
-            snap.insert(QStringLiteral("glSmth"), true);
-        else if (smoothDuration_ != 0.0)
-            snap.insert(QStringLiteral("smth"), smoothDuration_);
-    }
+    smoothing_.addToSnapshot(snap);
     if (minEnv() != 0.0)
         snap.insert(QStringLiteral("minEnv"), minEnv());
     if (maxEnv() != 1.0)
@@ -524,10 +484,10 @@ QVariantMap SliderUIObject::createSnapshot() const
     QVariantMap snap = PLUIObject::createSnapshot();
     if (lockUIFlag())
         snap.insert(QStringLiteral("lck"), true);
-    if (echoMarkNoteOnVel() != 127)
-        snap.insert(QStringLiteral("echMNOn"), echoMarkNoteOnVel());
-    if (echoMarkNoteOffVel() != 0)
-        snap.insert(QStringLiteral("echMNOff"), echoMarkNoteOffVel());
+    if (marks_->echoNoteOnVel() != 127)
+        snap.insert(QStringLiteral("echMNOn"), marks_->echoNoteOnVel());
+    if (marks_->echoNoteOffVel() != 0)
+        snap.insert(QStringLiteral("echMNOff"), marks_->echoNoteOffVel());
     return snap;
 }
 
@@ -603,9 +563,9 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
                 if (auto m = createNewMark())
                     m->loadSnapshot(v.toMap());
             }
-            sortMarkArray();
+            marks_->sort();
             _tellDelegate(3);
-            echoSliderMarks();
+            marks_->echo();
         } else if (hadMarks) {
             deleteAllMarks();
             _tellDelegate(3);
@@ -648,11 +608,8 @@ bool SliderUIObject::defaultState() const
         return false;
     const bool noMarks = marks_->count() == 0;
     const bool noNudges = nudgeArray_.lockCount() == 0;
-    {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        if (smoothUseGlobalDuration_ || smoothDuration_ != 0.0)
-            return false;
-    }
+    if (!smoothing_.isDefault())
+        return false;
     for (const auto* r : marks_->navReceivers())
         if (r && !r->defaultState())
             return false;
@@ -760,50 +717,31 @@ void SliderUIObject::setLastReceivedMouseValue(double v, bool skipSmoothing)
     if (!std::isfinite(v))
         return;
     lastReceivedMouseValue_.store(v);
-    if (skipSmoothing) {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        smoothDestVal_ = v;
-        smoothFlag_ = false;
-    }
+    if (skipSmoothing)
+        smoothing_.stopAt(v);
     setDoubleValue(v, true, skipSmoothing);
 }
 
 void SliderUIObject::setSmoothClock(SmoothClock clock)
 {
-    std::lock_guard<std::mutex> lock(smoothLock_);
-    smoothClock_ = std::move(clock);
-    smoothClockStarted_ = false;
+    smoothing_.setClock(std::move(clock));
 }
 
 double SliderUIObject::smoothDuration() const
 {
-    if (deleted())
-        return 0.0;
-    std::lock_guard<std::mutex> lock(smoothLock_);
-    return smoothDuration_;
+    return deleted() ? 0.0 : smoothing_.duration();
 }
 
 bool SliderUIObject::smoothUseGlobalDuration() const
 {
-    if (deleted())
-        return false;
-    std::lock_guard<std::mutex> lock(smoothLock_);
-    return smoothUseGlobalDuration_;
+    return !deleted() && smoothing_.followsGlobal();
 }
 
 void SliderUIObject::setSmoothDuration(double seconds)
 {
     if (deleted() || !std::isfinite(seconds))
         return;
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        if (!smoothUseGlobalDuration_ && smoothDuration_ != seconds) {
-            smoothDuration_ = seconds;
-            changed = true;
-        }
-    }
-    if (changed && inspected())
+    if (smoothing_.setDuration(seconds) && inspected())
         setInspectorNeedsRefresh();
 }
 
@@ -811,53 +749,21 @@ void SliderUIObject::setSmoothUseGlobalDuration(bool use)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        if (smoothUseGlobalDuration_ == use)
-            return;
-        smoothUseGlobalDuration_ = use;
-        if (use)
-            smoothDuration_ = sliderGlobalSmooth();
-    }
-    if (inspected())
+    if (smoothing_.setFollowsGlobal(use, sliderGlobalSmooth()) && inspected())
         setInspectorNeedsRefresh();
 }
 
 bool SliderUIObject::sliderMayBeSmoothing() const
 {
-    std::lock_guard<std::mutex> lock(smoothLock_);
-    return smoothFlag_;
+    return smoothing_.active();
 }
 
 void SliderUIObject::evalSmoothing()
 {
     if (deleted())
         return;
-    double next = 0.0;
-    {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        if (!smoothFlag_)
-            return;
-        const double cur = value_.load();
-        // The value cannot pass the envelope: the ramp ends where the envelope holds it, or it
-        // would never arrive and fire the target on every tick.
-        const double dest = _clampedToEnvelope(smoothDestVal_);
-        if (smoothDuration_ <= 0.0 || !smoothClock_ || !smoothClockStarted_ || cur == dest) {
-            smoothFlag_ = false;
-            return;
-        }
-        const double now = smoothClock_() - smoothStartTime_;
-        const double step = (now - smoothLastTimeChecked_) / smoothDuration_;
-        const double distance = std::fabs(cur - dest);
-        smoothLastTimeChecked_ = now;
-        if (step > distance) {
-            next = smoothDestVal_;   // the set clamps it and keeps the request for a wider envelope
-            smoothFlag_ = false;
-        } else {
-            next = cur > dest ? cur - step : cur + step;
-        }
-    }
-    setDoubleValue(next, true, true);
+    if (const auto next = smoothing_.step(value_, [this](double x) { return _clampedToEnvelope(x); }))
+        setDoubleValue(*next, true, true);
 }
 
 qint32 SliderUIObject::enabledReceiverSrcMask() const
@@ -1047,11 +953,7 @@ void SliderUIObject::nudgeByRangedAmount(double a)
 {
     if (!std::isfinite(a) || deleted())
         return;
-    double base = 0.0;
-    {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        base = smoothFlag_ ? smoothDestVal_ : value_.load();
-    }
+    const double base = smoothing_.base(value_);
     const qint64 mode = sliderMode();
     const double rlo = minRange(), rhi = maxRange();
     const double cur = SliderValueForNormalizedPosition(mode, base, rlo, rhi);
@@ -1086,11 +988,7 @@ void SliderUIObject::nudgeByRangedAmount(double a)
         setDoubleValue(pos, true);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(smoothLock_);
-        smoothFlag_ = false;
-        smoothDestVal_ = pos;
-    }
+    smoothing_.stopAt(pos);
     setDoubleValue(pos, true, true);
 }
 
@@ -1228,16 +1126,6 @@ void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
     SliderUIObjectColors::shared().set(dict);
 }
 
-QVariantMap& SliderUIObject::liveSliderColorDict()
-{
-    return SliderUIObjectColors::shared().live();
-}
-
-void SliderUIObject::refreshSliderColorDict()
-{
-    SliderUIObjectColors::shared().refresh();
-}
-
 QImage SliderUIObject::badgeImage(char letter) const
 {
     if (deleted())
@@ -1255,7 +1143,7 @@ void SliderUIObject::redrawNotification()
     if (deleted())
         return;
     // The theme changed: the shared colours follow the live dictionary.
-    refreshSliderColorDict();
+    SliderUIObjectColors::shared().refresh();
     PLUIObject::redrawNotification();
 }
 
@@ -1276,34 +1164,9 @@ void SliderUIObject::deleteAllMarks()
     marks_->deleteAll();
 }
 
-void SliderUIObject::deleteMarkAtIndex(qint64 index)
-{
-    marks_->deleteAtIndex(index);
-}
-
-void SliderUIObject::deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark)
-{
-    marks_->remove(mark);
-}
-
 QList<std::shared_ptr<SliderUIObjectMark>> SliderUIObject::markArray() const
 {
     return marks_->marks();
-}
-
-void SliderUIObject::sortMarkArray()
-{
-    marks_->sort();
-}
-
-void SliderUIObject::autoSpaceMarks()
-{
-    marks_->autoSpace();
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkToSnapToFromVal(double normalized, double viewWidth) const
-{
-    return marks_->findToSnapTo(normalized, viewWidth);
 }
 
 std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToVal(double normalized, double proximity) const
@@ -1326,69 +1189,9 @@ std::shared_ptr<SliderUIObjectMark> SliderUIObject::findPrevMarkForVal(double no
     return marks_->findPrev(normalized);
 }
 
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::_markAtPosition(double x, bool normalized) const
-{
-    return marks_->atPosition(x, normalized);
-}
-
-void SliderUIObject::markValueChanged()
-{
-    marks_->valueChanged();
-}
-
-void SliderUIObject::markUpdated()
-{
-    marks_->updated();
-}
-
-void SliderUIObject::inspectMarkAtIndex(qint64 index)
-{
-    marks_->inspectMarkAtIndex(index);
-}
-
-void SliderUIObject::inspectMarkReceiverAtIndex(qint64 index)
-{
-    marks_->inspectReceiverAtIndex(index);
-}
-
-void SliderUIObject::_markNavReceiverFired(BoolNodeReceiver* receiver)
-{
-    marks_->navReceiverFired(receiver);
-}
-
-void SliderUIObject::echoSliderMarks()
-{
-    marks_->echo();
-}
-
 void SliderUIObject::resendLastEchoMsg()
 {
     marks_->resendLastEchoMsg();
-}
-
-void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
-{
-    marks_->setEchoNoteOnVel(v);
-}
-
-void SliderUIObject::setEchoMarkNoteOffVel(qint32 v)
-{
-    marks_->setEchoNoteOffVel(v);
-}
-
-bool SliderUIObject::marksLockedFlag()
-{
-    return SliderUIObjectMarkList::lockedFlag();
-}
-
-void SliderUIObject::lockMarks()
-{
-    SliderUIObjectMarkList::setEveryMarkLocked(true);
-}
-
-void SliderUIObject::unlockMarks()
-{
-    SliderUIObjectMarkList::setEveryMarkLocked(false);
 }
 
 QList<double> SliderUIObject::markRangedValues() const

@@ -13,11 +13,12 @@
 // in localPresetUpdateFlag (a recalled preset's flags until the next full load; 63 all).
 //
 // Threads: any (see PLUIObject); the value, envelope, range and mode are atomics. The marks are
-// a SliderUIObjectMarkList the slider owns (its lock rules are there); the colours are the shared
-// SliderUIObjectColors.
+// a SliderUIObjectMarkList the slider owns (its lock rules are there), reached through marks();
+// the value ramp is a SliderSmoothing; the colours are the shared SliderUIObjectColors.
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
+#include "ui/items/slider/SliderSmoothing.h"
 #include "ui/items/slider/SliderUIObjectMark.h"
 #include "ui/items/slider/SliderUIObjectMarkList.h"
 #include "ui/items/slider/SliderUIObjectNudge.h"
@@ -104,7 +105,7 @@ public:
     void setLastReceivedMouseValue(double value, bool skipSmoothing = false);
 
     // Seconds since an arbitrary origin; the ramp's time base. Tests pass a fake one.
-    using SmoothClock = std::function<double()>;
+    using SmoothClock = SliderSmoothing::Clock;
     void setSmoothClock(SmoothClock clock);
     double smoothDuration() const;
     bool smoothUseGlobalDuration() const;
@@ -138,46 +139,20 @@ public:
     std::shared_ptr<SliderUIObjectMark> createNewMark();   // at the current value
     std::shared_ptr<SliderUIObjectMark> createMarkWithRangedValue(double ranged) override;
     void deleteAllMarks() override;
-    void deleteMarkAtIndex(qint64 index);
-    void deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark);
     QList<std::shared_ptr<SliderUIObjectMark>> markArray() const override;
-    void sortMarkArray();
-    // One mark at 0.5; an even count between the ends; an odd count from end to end. No re-sort.
-    void autoSpaceMarks();
-    // The first mark less than 4 points of a view `viewWidth` points long from position p.
-    std::shared_ptr<SliderUIObjectMark> findMarkToSnapToFromVal(double normalized, double viewWidth) const;
     std::shared_ptr<SliderUIObjectMark> findMarkClosestToVal(double normalized, double proximity) const override;
     // The value goes to a position first; the proximity is in positions.
     std::shared_ptr<SliderUIObjectMark> findMarkClosestToRangedVal(double ranged, double proximity) const override;
     // More than 0.01 past p (before p), else the first (last) mark; null only without marks.
     std::shared_ptr<SliderUIObjectMark> findNextMarkForVal(double normalized) const override;
     std::shared_ptr<SliderUIObjectMark> findPrevMarkForVal(double normalized) const override;
-    // x a fraction of the list (normalized) or an index, clamped into it; NaN gives the first.
-    std::shared_ptr<SliderUIObjectMark> _markAtPosition(double x, bool normalized) const;
-    // A mark's value set with output: re-sort, tell the delegate, update the views.
-    void markValueChanged();
-    // A mark's receiver changed.
-    void markUpdated();
-    // Shows the trigger receiver of the mark at the index and hides the others'; negative: none.
-    void inspectMarkAtIndex(qint64 index);
-    // 0 next, 1 previous, 2 random, 3 index, 4 float; any other index hides them all.
-    void inspectMarkReceiverAtIndex(qint64 index);
-    std::shared_ptr<BoolNodeReceiver> markNextReceiver() const { return marks_->nextReceiver(); }
-    std::shared_ptr<BoolNodeReceiver> markPrevReceiver() const { return marks_->prevReceiver(); }
-    std::shared_ptr<BoolNodeReceiver> markRandomReceiver() const { return marks_->randomReceiver(); }
-    std::shared_ptr<FloatNodeReceiver> markIndexReceiver() const { return marks_->indexReceiver(); }
-    std::shared_ptr<FloatNodeReceiver> markFloatReceiver() const { return marks_->floatReceiver(); }
-    // Performs the navigation of one of the three bool mark receivers.
-    void _markNavReceiverFired(BoolNodeReceiver* receiver);
-    // Lights the mark nearest the value on its receiver's echo; only changes are sent.
-    void echoSliderMarks();
     // Every mark receiver re-sends its last echo, then every receiver of the slider.
     void resendLastEchoMsg();
-    // Class-wide: whether marks may be dragged (set by default); every live slider redraws.
-    static void lockMarks();
-    static void unlockMarks();
-    static bool marksLockedFlag();
-    bool marksLocked() const override { return marksLockedFlag(); }
+    bool marksLocked() const override { return SliderUIObjectMarkList::lockedFlag(); }
+    // The marks: their list, their five receivers, their echo and its velocities, the class-wide
+    // lock (the operations above are the ones the views reach through the slider protocol).
+    SliderUIObjectMarkList& marks() { return *marks_; }
+    const SliderUIObjectMarkList& marks() const { return *marks_; }
 
     // ---- nudges (in range units; the loop flag wraps a step that leaves the envelope)
     QList<std::shared_ptr<SliderUIObjectNudge>> nudgeArray() const;
@@ -197,11 +172,6 @@ public:
     // ---- lock and mark echo velocities
     bool lockUIFlag() const override { return lockUIFlag_.load(); }
     void setLockUIFlag(bool lock);
-    qint32 echoMarkNoteOnVel() const { return marks_->echoNoteOnVel(); }
-    // Each re-echoes every mark with the new byte.
-    void setEchoMarkNoteOnVel(qint32 v);
-    qint32 echoMarkNoteOffVel() const { return marks_->echoNoteOffVel(); }
-    void setEchoMarkNoteOffVel(qint32 v);
     QList<double> markRangedValues() const override;
     QList<SliderMarkSprite> markSpritesForView(const PLUIObjectViewProtocol* view) const override;
     void setMarkRangedValueAt(int index, double ranged) override;
@@ -227,12 +197,6 @@ public:
     static QVariantMap sliderColorDict();
     // Replaces it (and, on main, the live dictionary below).
     static void setSliderColorDict(const QVariantMap& dict);
-    // The live dictionary that the slider colour editor edits in place and the theme preferences
-    // save and revert; built at first use like the shared one. Main thread only.
-    static QVariantMap& liveSliderColorDict();
-    // On main, at a redraw of the sliders: the shared colours become the live dictionary's
-    // (nothing when they are the same).
-    static void refreshSliderColorDict();
     QVariantMap partialRelevantColorDict() const override;
     // The badges ('T' soft takeover armed, 'S' may be smoothing, 'N' a value effect): small images
     // drawn here, tinted per state with the "SliderColorEnvTextAttribs" colour of the theme; null
@@ -312,16 +276,7 @@ private:
     std::atomic<double> lastReceivedMIDIOSCValue_{-1.0};
     std::atomic<double> lastReceivedDSValue_{-1.0};
     std::atomic<double> lastReceivedMouseValue_{-1.0};
-    mutable std::mutex smoothLock_;   // a leaf: never held while setting the value
-    bool smoothFlag_ = false;
-    double smoothStartVal_ = 0.5;
-    double smoothDestVal_ = 0.5;
-    bool smoothUseGlobalDuration_ = false;
-    double smoothDuration_ = 0.0;
-    SmoothClock smoothClock_;
-    bool smoothClockStarted_ = false;
-    double smoothStartTime_ = 0.0;
-    double smoothLastTimeChecked_ = 0.0;
+    SliderSmoothing smoothing_;
     std::atomic<bool> softTakeoverFlag_{false};
     std::atomic<double> minEnv_{0.0};
     std::atomic<double> maxEnv_{1.0};

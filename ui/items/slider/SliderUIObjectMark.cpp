@@ -81,7 +81,7 @@ void SliderUIObjectMark::setMarkValue(double value, bool andOutput)
     if (!andOutput)
         return;
     if (auto s = slider())
-        s->markValueChanged();
+        s->marks().valueChanged();
 }
 
 void SliderUIObjectMark::setUIItemDescription(const QString& itemDescription)
@@ -163,7 +163,7 @@ void SliderUIObjectMark::boolReceiverValReceivedButNoActionTaken(BoolNodeReceive
 void SliderUIObjectMark::_updated()
 {
     if (auto s = slider())
-        s->markUpdated();
+        s->marks().updated();
 }
 
 void SliderUIObjectMark::boolReceiverEnableFlagChanged(BoolNodeReceiver*)
@@ -206,7 +206,7 @@ void SliderUIObjectMark::createSpriteForView(PLUIObjectViewProtocol* view)
                 return;
         sprite = manager->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
         sprite->setNRUserInfo(this);
-        sprite->setLocked(SliderUIObject::marksLockedFlag());
+        sprite->setLocked(SliderUIObjectMarkList::lockedFlag());
         // The sprite lives in the view's manager, so it never outlives the view's use of it.
         sprite->setDrawCallback([sliderView](PLSprite& s, QPainter& p) { sliderView->drawMarkSprite(s, p); });
         const std::weak_ptr<PLUIObjectViewProtocol> guarded = view->weakView();

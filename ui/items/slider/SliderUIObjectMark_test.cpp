@@ -65,7 +65,7 @@ TEST(SliderUIObjectMark, NextAndPreviousSkipCloseMarksAndWrapAround)
     auto empty = SliderUIObject::create();
     EXPECT_FALSE(empty->findNextMarkForVal(0.5));
     EXPECT_FALSE(empty->findPrevMarkForVal(0.5));
-    EXPECT_FALSE(empty->_markAtPosition(0.5, true));
+    EXPECT_FALSE(empty->marks().atPosition(0.5, true));
     empty->prepareToBeDeleted();
 }
 
@@ -84,10 +84,10 @@ TEST(SliderUIObjectMark, SearchesFollowTheirTieAndRangeRules)
 
     // 200 points: within 0.02 strictly, the first such mark rather than the nearest.
     auto snap = sliderWithMarks({0.5, 0.51});
-    EXPECT_DOUBLE_EQ(valueOf(snap->findMarkToSnapToFromVal(0.515, 200)), 0.5);
-    EXPECT_DOUBLE_EQ(valueOf(snap->findMarkToSnapToFromVal(0.529, 200)), 0.51);
-    EXPECT_FALSE(snap->findMarkToSnapToFromVal(0.54, 200));
-    EXPECT_FALSE(snap->findMarkToSnapToFromVal(0.5, 0));
+    EXPECT_DOUBLE_EQ(valueOf(snap->marks().findToSnapTo(0.515, 200)), 0.5);
+    EXPECT_DOUBLE_EQ(valueOf(snap->marks().findToSnapTo(0.529, 200)), 0.51);
+    EXPECT_FALSE(snap->marks().findToSnapTo(0.54, 200));
+    EXPECT_FALSE(snap->marks().findToSnapTo(0.5, 0));
     snap->prepareToBeDeleted();
 }
 
@@ -103,7 +103,7 @@ TEST(SliderUIObjectMark, PositionsPickMarksByIndexOrFraction)
     };
     auto s = sliderWithMarks({0.1, 0.2, 0.3, 0.4});
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(valueOf(s->_markAtPosition(c.x, c.normalized)), c.expected) << c.x << " " << c.normalized;
+        EXPECT_DOUBLE_EQ(valueOf(s->marks().atPosition(c.x, c.normalized)), c.expected) << c.x << " " << c.normalized;
     s->prepareToBeDeleted();
 }
 
@@ -116,7 +116,7 @@ TEST(SliderUIObjectMark, AutoSpacingUsesTheEndsOnlyForOddCounts)
         s->setMaxRange(10);
         for (size_t i = 0; i < e.size(); ++i)
             s->createMarkWithRangedValue(9.0 - double(i));
-        s->autoSpaceMarks();
+        s->marks().autoSpace();
         const auto marks = s->markArray();
         ASSERT_EQ(size_t(marks.size()), e.size());
         for (size_t i = 0; i < e.size(); ++i)
@@ -137,17 +137,17 @@ TEST(SliderUIObjectMark, NavigationAndTriggerReceiversJumpToMarks)
     };
     const auto on = [](OSCMessage& m) { m.addBOOL(true); };
     const Case cases[] = {
-        {"next", [](SliderUIObject& s) { return s.markNextReceiver().get(); }, on, 0.5, 0.8, false},
-        {"next wraps", [](SliderUIObject& s) { return s.markNextReceiver().get(); }, on, 0.9, 0.2, false},
-        {"previous", [](SliderUIObject& s) { return s.markPrevReceiver().get(); }, on, 0.5, 0.2, false},
-        {"false does nothing", [](SliderUIObject& s) { return s.markNextReceiver().get(); },
+        {"next", [](SliderUIObject& s) { return s.marks().nextReceiver().get(); }, on, 0.5, 0.8, false},
+        {"next wraps", [](SliderUIObject& s) { return s.marks().nextReceiver().get(); }, on, 0.9, 0.2, false},
+        {"previous", [](SliderUIObject& s) { return s.marks().prevReceiver().get(); }, on, 0.5, 0.2, false},
+        {"false does nothing", [](SliderUIObject& s) { return s.marks().nextReceiver().get(); },
          [](OSCMessage& m) { m.addBOOL(false); }, 0.5, 0.5, false},
-        {"index", [](SliderUIObject& s) { return s.markIndexReceiver().get(); }, [](OSCMessage& m) { m.addFloat(1.5f); }, 0.0, 0.5,
+        {"index", [](SliderUIObject& s) { return s.marks().indexReceiver().get(); }, [](OSCMessage& m) { m.addFloat(1.5f); }, 0.0, 0.5,
          false},
-        {"float", [](SliderUIObject& s) { return s.markFloatReceiver().get(); }, [](OSCMessage& m) { m.addFloat(0.99f); }, 0.0, 0.8,
+        {"float", [](SliderUIObject& s) { return s.marks().floatReceiver().get(); }, [](OSCMessage& m) { m.addFloat(0.99f); }, 0.0, 0.8,
          false},
         {"mark trigger", [](SliderUIObject& s) { return s.markArray().at(1)->nodeReceiver().get(); }, on, 0.0, 0.5, false},
-        {"hidden: ignored", [](SliderUIObject& s) { return s.markNextReceiver().get(); }, on, 0.5, 0.5, true},
+        {"hidden: ignored", [](SliderUIObject& s) { return s.marks().nextReceiver().get(); }, on, 0.5, 0.5, true},
         {"hidden trigger: ignored", [](SliderUIObject& s) { return s.markArray().at(0)->nodeReceiver().get(); }, on, 0.5, 0.5, true},
     };
     for (const auto& c : cases) {
@@ -163,7 +163,7 @@ TEST(SliderUIObjectMark, NavigationAndTriggerReceiversJumpToMarks)
 
     // With one mark the random draw has one outcome.
     auto one = sliderWithMarks({0.3});
-    listen(*one->markRandomReceiver(), QStringLiteral("/OSC/mk/nav/random"));
+    listen(*one->marks().randomReceiver(), QStringLiteral("/OSC/mk/nav/random"));
     dispatch(QStringLiteral("/OSC/mk/nav/random"), on);
     EXPECT_DOUBLE_EQ(one->rangedValue(), 0.3);
     one->prepareToBeDeleted();
@@ -194,9 +194,9 @@ TEST(SliderUIObjectMark, EchoLightsTheNearestMarkAndSendsOnlyChanges)
     EXPECT_EQ(sent(), (std::vector<double>{-1, -1, -1}));   // still the same mark
     s->setDoubleValue(0.35, false);
     EXPECT_EQ(sent(), (std::vector<double>{1, 0, -1}));
-    s->setEchoMarkNoteOnVel(100);
+    s->marks().setEchoNoteOnVel(100);
     EXPECT_EQ(sent(), (std::vector<double>{1, 0, 0}));   // every mark again
-    s->deleteMark(marks.at(0));
+    s->marks().remove(marks.at(0));
     s->setDoubleValue(0.9, false);
     const auto after = sent();
     EXPECT_EQ(after[1], 0);   // the lit mark was deleted: every remaining mark
@@ -208,8 +208,8 @@ TEST(SliderUIObjectMark, SnapshotsKeepMarksAndTheirReceivers)
 {
     auto s = sliderWithMarks({2, 7}, 10);
     s->markArray().at(1)->nodeReceiver()->setSrcString(QStringLiteral("/OSC/mk/snap/seven"));
-    s->markNextReceiver()->setSrcString(QStringLiteral("/OSC/mk/snap/next"));
-    s->markFloatReceiver()->setSrcString(QStringLiteral("/OSC/mk/snap/float"));
+    s->marks().nextReceiver()->setSrcString(QStringLiteral("/OSC/mk/snap/next"));
+    s->marks().floatReceiver()->setSrcString(QStringLiteral("/OSC/mk/snap/float"));
     const QVariantMap snap = s->createLocalSnapshot();
     const QVariantList marks = snap.value("markArray").toList();
     ASSERT_EQ(marks.size(), 2);
@@ -226,7 +226,7 @@ TEST(SliderUIObjectMark, SnapshotsKeepMarksAndTheirReceivers)
     copy->loadLocalSnapshot(snap, false);
     EXPECT_EQ(copy->createLocalSnapshot(), snap);
     EXPECT_EQ(copy->markArray().at(1)->nodeReceiver()->srcString(), QStringLiteral("/OSC/mk/snap/seven"));
-    EXPECT_EQ(copy->markFloatReceiver()->srcString(), QStringLiteral("/OSC/mk/snap/float"));
+    EXPECT_EQ(copy->marks().floatReceiver()->srcString(), QStringLiteral("/OSC/mk/snap/float"));
 
     // Without the keys: marks go and the receivers return to their defaults.
     QVariantMap bare = snap;
@@ -235,10 +235,10 @@ TEST(SliderUIObjectMark, SnapshotsKeepMarksAndTheirReceivers)
     bare.remove("markFloatReceiver");
     copy->loadLocalSnapshot(bare, false);
     EXPECT_TRUE(copy->markArray().isEmpty());
-    EXPECT_TRUE(copy->markNextReceiver()->defaultState());
-    EXPECT_TRUE(copy->markFloatReceiver()->defaultState());
-    EXPECT_TRUE(copy->markFloatReceiver()->normalizedFlag());
-    EXPECT_FALSE(copy->markIndexReceiver()->normalizedFlag());
+    EXPECT_TRUE(copy->marks().nextReceiver()->defaultState());
+    EXPECT_TRUE(copy->marks().floatReceiver()->defaultState());
+    EXPECT_TRUE(copy->marks().floatReceiver()->normalizedFlag());
+    EXPECT_FALSE(copy->marks().indexReceiver()->normalizedFlag());
 
     // A lone value resets a mark's receiver.
     auto m = copy->createMarkWithRangedValue(1);
@@ -258,15 +258,15 @@ TEST(SliderUIObjectMark, DescriptionsNameTheSliderAndEachReceiver)
     s->setUIItemDescription(QStringLiteral("Layer 1"));
     const QString d = QStringLiteral("Layer 1 -> 'Opacity' Slider");
     EXPECT_EQ(s->uiItemDescription(), d);
-    EXPECT_EQ(s->markNextReceiver()->receiverDescription(), d + " -> 'next mark'");
-    EXPECT_EQ(s->markPrevReceiver()->receiverDescription(), d + " -> 'prev mark'");
-    EXPECT_EQ(s->markRandomReceiver()->receiverDescription(), d + " -> 'random mark'");
-    EXPECT_EQ(s->markIndexReceiver()->receiverDescription(), d + " -> 'mark index'");
-    EXPECT_EQ(s->markFloatReceiver()->receiverDescription(), d + " -> 'mark float'");
+    EXPECT_EQ(s->marks().nextReceiver()->receiverDescription(), d + " -> 'next mark'");
+    EXPECT_EQ(s->marks().prevReceiver()->receiverDescription(), d + " -> 'prev mark'");
+    EXPECT_EQ(s->marks().randomReceiver()->receiverDescription(), d + " -> 'random mark'");
+    EXPECT_EQ(s->marks().indexReceiver()->receiverDescription(), d + " -> 'mark index'");
+    EXPECT_EQ(s->marks().floatReceiver()->receiverDescription(), d + " -> 'mark float'");
     EXPECT_EQ(s->markArray().at(0)->nodeReceiver()->receiverDescription(), d + " Mark");
     EXPECT_EQ(s->createNewMark()->nodeReceiver()->receiverDescription(), d + " Mark");
     s->prepareToBeDeleted();
-    EXPECT_FALSE(s->markNextReceiver() && !s->markNextReceiver()->deleted());
+    EXPECT_FALSE(s->marks().nextReceiver() && !s->marks().nextReceiver()->deleted());
 }
 
 TEST(SliderUIObjectMark, ListChangesTellTheDelegate)
@@ -282,11 +282,11 @@ TEST(SliderUIObjectMark, ListChangesTellTheDelegate)
         size_t left;
     } const cases[] = {
         {"create", [](SliderUIObject& s) { s.createNewMark(); }, 1, 3},
-        {"delete by index", [](SliderUIObject& s) { s.deleteMarkAtIndex(0); }, 1, 1},
-        {"delete past the end", [](SliderUIObject& s) { s.deleteMarkAtIndex(7); }, 1, 2},
-        {"delete a mark", [](SliderUIObject& s) { s.deleteMark(s.markArray().last()); }, 1, 1},
+        {"delete by index", [](SliderUIObject& s) { s.marks().deleteAtIndex(0); }, 1, 1},
+        {"delete past the end", [](SliderUIObject& s) { s.marks().deleteAtIndex(7); }, 1, 2},
+        {"delete a mark", [](SliderUIObject& s) { s.marks().remove(s.markArray().last()); }, 1, 1},
         {"delete all", [](SliderUIObject& s) { s.deleteAllMarks(); }, 1, 0},
-        {"auto-space", [](SliderUIObject& s) { s.autoSpaceMarks(); }, 1, 2},
+        {"auto-space", [](SliderUIObject& s) { s.marks().autoSpace(); }, 1, 2},
         {"a value with output", [](SliderUIObject& s) { s.markArray().first()->setMarkValue(0.9); }, 1, 2},
         {"a value without output", [](SliderUIObject& s) { s.markArray().first()->setMarkValue(0.9, false); }, 0, 2},
         {"an unchanged value", [](SliderUIObject& s) { s.markArray().first()->setMarkValue(0.1); }, 0, 2},

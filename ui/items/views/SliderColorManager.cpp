@@ -3,7 +3,7 @@
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/controls/models/RedrawNotifications.h"
-#include "ui/items/slider/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObjectColors.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -113,7 +113,7 @@ SliderColorManager::SliderColorManager(QVariantMap* colorDict)
 
 SliderColorManager* SliderColorManager::mainInstance()
 {
-    static auto* manager = new SliderColorManager(&SliderUIObject::liveSliderColorDict());
+    static auto* manager = new SliderColorManager(&SliderUIObjectColors::shared().live());
     return manager;
 }
 

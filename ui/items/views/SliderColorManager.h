@@ -1,5 +1,5 @@
 #pragma once
-// The editor of the slider theme (SliderUIObject::liveSliderColorDict) shown in the Themes
+// The editor of the slider theme (SliderUIObjectColors::live) shown in the Themes
 // preferences. It edits one of four state dictionaries, "selected"/"unselected" (the "inspected"
 // toggle) x "sync"/"unsync" (the "synced" toggle): colour wells, the three text groups (slider,
 // envelope and preset text: font name, size, colour), the corner rounding and the mark colour

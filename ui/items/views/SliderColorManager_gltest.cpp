@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/slider/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObjectColors.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -146,7 +147,7 @@ TEST(SliderColorManager, SlidersTakeTheLiveColoursAtTheRedraw)
     SliderUIObject::setSliderColorDict(theme());
     const auto slider = SliderUIObject::create();
     SliderColorManager* m = SliderColorManager::mainInstance();
-    ASSERT_EQ(m->colorDict(), &SliderUIObject::liveSliderColorDict());
+    ASSERT_EQ(m->colorDict(), &SliderUIObjectColors::shared().live());
     m->control<QCheckBox>("inspected")->setChecked(false);
     m->control<QCheckBox>("synced")->setChecked(false);
     pick(*m, "fill", Qt::cyan);

@@ -257,8 +257,8 @@ void SliderInspector::refreshHeader()
     showText(valueField_, inspectorValueString(*slider));
     sliderModePopUpButton_->selectItemAtIndex(slider->sliderMode(), false);
     lockUIButton_->setIntValue(slider->lockUIFlag() ? 1 : 0, false);
-    for (auto [field, stepper, value] : {std::tuple{noteOnField_.data(), noteOnStepper_.data(), slider->echoMarkNoteOnVel()},
-                                         std::tuple{noteOffField_.data(), noteOffStepper_.data(), slider->echoMarkNoteOffVel()}}) {
+    for (auto [field, stepper, value] : {std::tuple{noteOnField_.data(), noteOnStepper_.data(), slider->marks().echoNoteOnVel()},
+                                         std::tuple{noteOffField_.data(), noteOffStepper_.data(), slider->marks().echoNoteOffVel()}}) {
         showText(field, QString::number(value));
         const QSignalBlocker block(stepper);
         stepper->setValue(value);
@@ -374,8 +374,8 @@ void SliderInspector::echoVelocityUIItemUsed(QObject* control)
     }
     const qint32 v = qint32(std::clamp(*typed, 0.0, 127.0));
     editSlider<qint32>(on ? QStringLiteral("Echo Note-On Velocity") : QStringLiteral("Echo Note-Off Velocity"), slider,
-                       [on](SliderUIObject& s) { return on ? s.echoMarkNoteOnVel() : s.echoMarkNoteOffVel(); },
-                       [on](SliderUIObject& s, const qint32& x) { on ? s.setEchoMarkNoteOnVel(x) : s.setEchoMarkNoteOffVel(x); }, v);
+                       [on](SliderUIObject& s) { return on ? s.marks().echoNoteOnVel() : s.marks().echoNoteOffVel(); },
+                       [on](SliderUIObject& s, const qint32& x) { on ? s.marks().setEchoNoteOnVel(x) : s.marks().setEchoNoteOffVel(x); }, v);
     setNeedsRefresh(true);
 }
 
@@ -396,7 +396,7 @@ void SliderInspector::menuAddMark()
     if (!slider)
         return;
     if (const auto existing = slider->findMarkClosestToVal(slider->value(), 0)) {
-        slider->deleteMark(existing);
+        slider->marks().remove(existing);
     } else if (const auto mark = slider->createNewMark()) {
         if (marksController_)
             marksController_->selectAndScrollToNewMark(mark);

@@ -61,7 +61,7 @@ void registerMarkStep(const QString& name, const std::weak_ptr<SliderUIObject>& 
         if (const auto mark = made.lock()) {   // undo the making: delete it again
             const QVariantMap snap = mark->createSnapshot();
             const double v = mark->markValue();
-            s->deleteMark(mark);
+            s->marks().remove(mark);
             registerMarkStep(name, slider, {}, snap, v);
             return;
         }
@@ -69,7 +69,7 @@ void registerMarkStep(const QString& name, const std::weak_ptr<SliderUIObject>& 
         if (!mark)
             return;
         mark->loadSnapshot(snapshot);
-        s->sortMarkArray();
+        s->marks().sort();
         registerMarkStep(name, slider, mark, snapshot, value);
     });
 }
@@ -162,7 +162,7 @@ void SliderInspectorMarksController::buildPage(QWidget& pageWidget, QGridLayout&
     echoItemsButton_ = new MixedStateButton(QStringLiteral("Echo"), page);
     for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{deleteButton_, addButton_, autoSpaceMarksButton_})
         c->setPreventClickInspect(true);
-    lockMarksButton_->setIntValue(SliderUIObject::marksLockedFlag() ? 1 : 0, false);
+    lockMarksButton_->setIntValue(SliderUIObjectMarkList::lockedFlag() ? 1 : 0, false);
     addButton_->setAction(CellInsp::mainAction(life, [this] { newButtonUsed(); }));
     deleteButton_->setAction(CellInsp::mainAction(life, [this] { deleteButtonUsed(); }));
     autoSpaceMarksButton_->setAction(CellInsp::mainAction(life, [this] { autoSpaceButtonUsed(); }));
@@ -200,11 +200,11 @@ int SliderInspectorMarksController::numberOfRows() const
 std::shared_ptr<PLNodeReceiver> SliderInspectorMarksController::_receiverForRow(int row, const SliderUIObject& slider)
 {
     switch (row) {
-    case 0: return slider.markNextReceiver();
-    case 1: return slider.markPrevReceiver();
-    case 2: return slider.markRandomReceiver();
-    case 3: return slider.markIndexReceiver();
-    case 4: return slider.markFloatReceiver();
+    case 0: return slider.marks().nextReceiver();
+    case 1: return slider.marks().prevReceiver();
+    case 2: return slider.marks().randomReceiver();
+    case 3: return slider.marks().indexReceiver();
+    case 4: return slider.marks().floatReceiver();
     default: break;
     }
     const qint64 index = _markIndexForRow(row, slider);
@@ -331,19 +331,19 @@ void SliderInspectorMarksController::pushTableSelectionToInspector()
         return;
     const int row = selectedRow();
     if (row >= 0 && row < kNavigationRows && !run_->detectingRange()) {
-        slider->inspectMarkReceiverAtIndex(row);
-        slider->inspectMarkAtIndex(kNotFound);
+        slider->marks().inspectReceiverAtIndex(row);
+        slider->marks().inspectMarkAtIndex(kNotFound);
     } else {
-        slider->inspectMarkAtIndex(run_->detectingRange() ? kNotFound : _markIndexForRow(row, *slider));
-        slider->inspectMarkReceiverAtIndex(kNotFound);
+        slider->marks().inspectMarkAtIndex(run_->detectingRange() ? kNotFound : _markIndexForRow(row, *slider));
+        slider->marks().inspectReceiverAtIndex(kNotFound);
     }
 }
 
 void SliderInspectorMarksController::hideFromInspectors()
 {
     if (const auto slider = std::dynamic_pointer_cast<SliderUIObject>(owner_.ownerInspector().firstInspectedObject())) {
-        slider->inspectMarkAtIndex(kNotFound);
-        slider->inspectMarkReceiverAtIndex(kNotFound);
+        slider->marks().inspectMarkAtIndex(kNotFound);
+        slider->marks().inspectReceiverAtIndex(kNotFound);
     }
 }
 
@@ -391,7 +391,7 @@ void SliderInspectorMarksController::deleteButtonUsed()
             return;
         const QVariantMap snapshot = mark->createSnapshot();
         const double value = mark->markValue();
-        slider->deleteMarkAtIndex(index);
+        slider->marks().deleteAtIndex(index);
         registerMarkStep(QStringLiteral("Delete Mark"), slider, {}, snapshot, value);
         owner_.setTablesNeedRefresh(true);
         reloadTable();
@@ -403,9 +403,9 @@ void SliderInspectorMarksController::marksButtonUsed()
     if (!lockMarksButton_)
         return;
     if (lockMarksButton_->intValue() != 0)
-        SliderUIObject::lockMarks();
+        SliderUIObjectMarkList::setEveryMarkLocked(true);
     else
-        SliderUIObject::unlockMarks();
+        SliderUIObjectMarkList::setEveryMarkLocked(false);
 }
 
 void SliderInspectorMarksController::autoSpaceButtonUsed()
@@ -418,7 +418,7 @@ void SliderInspectorMarksController::autoSpaceButtonUsed()
     for (const auto& mark : slider->markArray())
         if (mark)
             kept.values.emplace_back(mark, mark->markValue());
-    slider->autoSpaceMarks();
+    slider->marks().autoSpace();
     CellInsp::registerRestore(QStringLiteral("Space Marks Evenly"), std::move(kept));
     reloadTable();
 }
@@ -530,7 +530,7 @@ void SliderInspectorMarksController::refresh()
     lastInspectedObj_ = slider.get();
     reloadTable();
     if (lockMarksButton_)
-        lockMarksButton_->setIntValue(SliderUIObject::marksLockedFlag() ? 1 : 0, false);
+        lockMarksButton_->setIntValue(SliderUIObjectMarkList::lockedFlag() ? 1 : 0, false);
     if (slider && echoItemsButton_) {
         QList<std::shared_ptr<BoolNodeReceiver>> receivers;
         for (const auto& mark : slider->markArray())

@@ -207,7 +207,7 @@ TEST_F(SliderInspTest, TypedValuesVelocitiesAndMenuActions)
     for (auto [text, expected] : {std::pair{"200", 127}, std::pair{"-5", 0}, std::pair{"64", 64}}) {
         insp->echoMarkMIDINoteOnVelField()->setStringValue(QString::fromLatin1(text));
         insp->echoVelocityUIItemUsed(insp->echoMarkMIDINoteOnVelField());
-        EXPECT_EQ(slider->echoMarkNoteOnVel(), expected) << text;
+        EXPECT_EQ(slider->marks().echoNoteOnVel(), expected) << text;
     }
 
     // A data source picked for a slider without receivers makes receiver 0; "Clear" unbinds it.

@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        SliderUIObject::lockMarks();
+        SliderUIObjectMarkList::setEveryMarkLocked(true);
         slider->removeView(&view);
         slider->prepareToBeDeleted();
     }
@@ -89,7 +89,7 @@ TEST_F(SliderMarkSpritesTest, EveryMarkHasASpritePerViewThatFollowsMarksViewsAnd
         bool unlock;
     };
     for (const Lock l : {Lock{true}, Lock{false}}) {
-        l.unlock ? SliderUIObject::unlockMarks() : SliderUIObject::lockMarks();
+        l.unlock ? SliderUIObjectMarkList::setEveryMarkLocked(false) : SliderUIObjectMarkList::setEveryMarkLocked(true);
         EXPECT_EQ(sprite->locked(), !l.unlock);
         EXPECT_EQ(secondSprite->locked(), !l.unlock);
     }
@@ -99,7 +99,7 @@ TEST_F(SliderMarkSpritesTest, EveryMarkHasASpritePerViewThatFollowsMarksViewsAnd
     EXPECT_FALSE(inManager(second, secondSprite));
     EXPECT_TRUE(inManager(view, sprite));
 
-    slider->deleteMark(mark);
+    slider->marks().remove(mark);
     EXPECT_FALSE(inManager(view, sprite));
     EXPECT_TRUE(view.markSprites().isEmpty());
 }
@@ -123,7 +123,7 @@ TEST_F(SliderMarkSpritesTest, MarkSpritesDrawAndDragOnlyWhileUnlocked)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        r.unlock ? SliderUIObject::unlockMarks() : SliderUIObject::lockMarks();
+        r.unlock ? SliderUIObjectMarkList::setEveryMarkLocked(false) : SliderUIObjectMarkList::setEveryMarkLocked(true);
         mark->setMarkValue(0.5);
         slider->setDoubleValue(0.9, false);
         view.setSpritesNeedUpdate();
