@@ -962,7 +962,9 @@ void ClockPlugin::updateBPMField()
         return;
     const QPointer<PLNSTextField> field = bpmTextField_;
     runOnMain([field, v = *bpm] {
-        if (field)
+        // A tempo coming from Link, MIDI or the audio while the performer types one leaves the
+        // text alone: the edit's end sets the tempo and shows the kept one.
+        if (field && !field->editing())
             field->setDoubleValue(v);
     });
 }
@@ -973,7 +975,7 @@ void ClockPlugin::updateSecondsField()
         return;
     const QPointer<PLNSTextField> field = secTextField_;
     runOnMain([field, v = clockDS_->measureDuration()] {
-        if (field)
+        if (field && !field->editing())
             field->setDoubleValue(v);
     });
 }
