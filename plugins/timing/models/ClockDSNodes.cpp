@@ -29,6 +29,20 @@ QString barNodeName(int cycle)
     return cycle < 9 ? QStringLiteral("0%1 Bars").arg(cycle) : QStringLiteral("%1 Bars").arg(cycle);
 }
 
+// A float node at the address, made when missing and sent 0; none (logged for `step`) when the
+// space cannot make it.
+std::shared_ptr<OSCNode> zeroedValueNode(const QString& address, const char* step)
+{
+    auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
+    if (node) {
+        node->setNodeType(OSCNodeTypeFloat);
+        ClockDSNodes::sendValue(node, 0.0);
+    } else {
+        PLLog("\t\terr: tmpMsg D was nil, %s", step);
+    }
+    return node;
+}
+
 } // namespace
 
 ClockDSNodes::Base ClockDSNodes::findOrCreateBase(const QString& name)
@@ -68,16 +82,8 @@ ClockDSNodes::WeakNodes ClockDSNodes::resizedDivisionNodes(WeakNodes nodes, int 
                 space->setNode(nullptr, node->fullName());
         nodes.resize(size_t(count));
     } else {
-        for (int i = int(nodes.size()); i < count; ++i) {
-            auto node = space->findNodeForAddress(beats + QLatin1Char('/') + divisionNodeName(i + 1), true);
-            if (node) {
-                node->setNodeType(OSCNodeTypeFloat);
-                sendValue(node, 0.0);
-            } else {
-                PLLog("\t\terr: tmpMsg D was nil, %s", "-[ClockDS updateSubdivisionNodes]");
-            }
-            nodes.push_back(node);
-        }
+        for (int i = int(nodes.size()); i < count; ++i)
+            nodes.push_back(zeroedValueNode(beats + QLatin1Char('/') + divisionNodeName(i + 1), "-[ClockDS updateSubdivisionNodes]"));
     }
     std::erase_if(nodes, [](const std::weak_ptr<OSCNode>& w) { return w.expired(); });
     return nodes;
@@ -93,16 +99,8 @@ ClockDSNodes::WeakNodes ClockDSNodes::resizedBarNodes(WeakNodes nodes, const QSt
                 space->setNode(nullptr, node->fullName());
         nodes.resize(kBarNodes);
     } else {
-        for (int k = int(nodes.size()) + 1; k <= kBarNodes; ++k) {
-            auto node = space->findNodeForAddress(bars + QLatin1Char('/') + barNodeName(1 << k), true);
-            if (node) {
-                node->setNodeType(OSCNodeTypeFloat);
-                sendValue(node, 0.0);
-            } else {
-                PLLog("\t\terr: tmpMsg D was nil, %s", "-[ClockDS updateBarNodes]");
-            }
-            nodes.push_back(node);
-        }
+        for (int k = int(nodes.size()) + 1; k <= kBarNodes; ++k)
+            nodes.push_back(zeroedValueNode(bars + QLatin1Char('/') + barNodeName(1 << k), "-[ClockDS updateBarNodes]"));
     }
     return nodes;
 }
