@@ -350,16 +350,9 @@ bool PLMIDIAlsaBackend::splitPortName(const QString& rtMidiName, PLMIDIPortInfo*
     static const QRegularExpression address(QStringLiteral("\\s+\\d+:\\d+$"));
     QString s = rtMidiName.trimmed();
     s.remove(address);
-    if (s.isEmpty() || !out)
+    const auto info = PLMIDIPortInfo::fromClientPortName(rtMidiName, s);
+    if (!info || !out)
         return false;
-    const qsizetype colon = s.indexOf(QLatin1Char(':'));
-    out->id = rtMidiName;
-    if (colon <= 0 || colon == s.size() - 1) {
-        out->device = s;
-        out->name = s;
-    } else {
-        out->device = s.left(colon);
-        out->name = s.mid(colon + 1);
-    }
+    *out = *info;
     return true;
 }

@@ -10,12 +10,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct PLMIDIPortInfo {
     QString id;       // the backend's own name of the port, stable while the port exists
     QString device;   // the client or device that has the port
     QString name;     // the port's own name
     bool operator==(const PLMIDIPortInfo& o) const { return id == o.id && device == o.device && name == o.name; }
+
+    // The port `id` named "client:port" (device "client", name "port"); a text with no colon
+    // between two parts is both. None for an empty text.
+    static std::optional<PLMIDIPortInfo> fromClientPortName(const QString& id, const QString& clientPort);
 };
 
 // Receives while it lives; destroying it stops the sink calls before it returns.

@@ -753,17 +753,9 @@ bool PLMIDIJackBackend::isOwnClientName(const QString& device, const QString& cl
 
 bool PLMIDIJackBackend::splitPortName(const QString& jackName, PLMIDIPortInfo* out)
 {
-    const QString s = jackName.trimmed();
-    if (s.isEmpty() || !out)
+    const auto info = PLMIDIPortInfo::fromClientPortName(jackName, jackName);
+    if (!info || !out)
         return false;
-    const qsizetype colon = s.indexOf(QLatin1Char(':'));
-    out->id = jackName;
-    if (colon <= 0 || colon == s.size() - 1) {
-        out->device = s;
-        out->name = s;
-    } else {
-        out->device = s.left(colon);
-        out->name = s.mid(colon + 1);
-    }
+    *out = *info;
     return true;
 }

@@ -4,11 +4,10 @@
 // double and half, downbeat and reset, and the audio-tempo controls; its settings are edited in
 // the "Clock Settings" inspector through its ClockSettingsController.
 //
-// Class-wide it keeps the registry of live Clock plugins, in creation order: the control tick
-// (startEvaluatingClocks) walks it every frame, and clock pickers list it (menuRepOfClockPlugins),
-// search it (findClockNamed) and fall back to its first clock. A plugin enters it when create()
-// has made it and leaves it in prepareToBeDeleted; "PLClockPluginsChangedNotification" is posted
-// then and on every rename.
+// Class-wide the live Clock plugins are kept by ClockPluginRegistry, in creation order: a plugin
+// enters it when create() has made it and leaves it in prepareToBeDeleted;
+// "PLClockPluginsChangedNotification" is posted then and on every rename. The panel's widgets are
+// a ClockPluginPanel; what local presets store is ClockPluginLocalPreset's.
 //
 // Threads: made, renamed, snapshotted and torn down on main. The registry is read on any thread
 // under its read lock (copies only) and changed under its write lock. Engine callbacks come on the
@@ -18,11 +17,8 @@
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "plugins/core/PLPlugin.h"
-#include "plugins/timing/ClockPluginMeasureDial.h"
+#include "plugins/timing/ClockPluginPanel.h"
 #include "plugins/timing/models/ClockDS.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLSliderControl.h"
-#include "ui/controls/views/PLNSTextField.h"
 
 #include <QPointer>
 #include <QString>
@@ -38,8 +34,6 @@ class LocalPresetUIObject;
 class ClockSettingsController;
 class PLMenuRep;
 class QMenu;
-class QPushButton;
-class QTabWidget;
 
 
 
@@ -74,23 +68,23 @@ public:
     std::shared_ptr<ClockDS> clockDS() const { return clockDS_; }
     QString stringOfDownbeatDataSource() const;
     QString stringOfMeasurePositionDataSource() const;
-    PLSliderControl* vadevavedGainSlider() const { return vadevavedGainSlider_.data(); }
-    PLSliderControl* vadevavedThresholdSlider() const { return vadevavedThresholdSlider_.data(); }
-    PLSliderControl* vadevavedAntiDelaySlider() const { return vadevavedAntiDelaySlider_.data(); }
+    PLSliderControl* vadevavedGainSlider() const { return panel_.vadevavedGainSlider.data(); }
+    PLSliderControl* vadevavedThresholdSlider() const { return panel_.vadevavedThresholdSlider.data(); }
+    PLSliderControl* vadevavedAntiDelaySlider() const { return panel_.vadevavedAntiDelaySlider.data(); }
     std::shared_ptr<ClockSettingsController> clockSettingsController() const { return clockSettingsController_; }
     std::shared_ptr<ClockPluginTapTempoController> tapTempoController() const { return tapTempoController_; }
-    ClockPluginMeasureDial* measureDial() const { return measureDial_.data(); }
+    ClockPluginMeasureDial* measureDial() const { return panel_.measureDial.data(); }
     // The local presets of the clock's state (kind tag "CLCK", target key "clockPlugin"), recalled
     // on main; reached through their receivers and the inspector (no grid view in the panel yet).
     std::shared_ptr<LocalPresetUIObject> localPresetItem() const { return localPresetItem_; }
-    PLNSTextField* bpmTextField() const { return bpmTextField_.data(); }
-    PLNSTextField* secTextField() const { return secTextField_.data(); }
-    PLButton* playPauseButton() const { return playPauseButton_.data(); }
-    PLButton* tapTempoButton() const { return tapTempoButton_.data(); }
-    PLButton* nudgeTempoFasterButton() const { return nudgeTempoFasterButton_.data(); }
-    PLButton* doubleSpeedButton() const { return doubleSpeedButton_.data(); }
-    PLButton* vadevavedNormalRateButton() const { return vadevavedNormalRateButton_.data(); }
-    PLButton* vadevavedActiveButton() const { return vadevavedActiveButton_.data(); }
+    PLNSTextField* bpmTextField() const { return panel_.bpmTextField.data(); }
+    PLNSTextField* secTextField() const { return panel_.secTextField.data(); }
+    PLButton* playPauseButton() const { return panel_.playPauseButton.data(); }
+    PLButton* tapTempoButton() const { return panel_.tapTempoButton.data(); }
+    PLButton* nudgeTempoFasterButton() const { return panel_.nudgeTempoFasterButton.data(); }
+    PLButton* doubleSpeedButton() const { return panel_.doubleSpeedButton.data(); }
+    PLButton* vadevavedNormalRateButton() const { return panel_.vadevavedNormalRateButton.data(); }
+    PLButton* vadevavedActiveButton() const { return panel_.vadevavedActiveButton.data(); }
     qint64 displayTimeMode() const { return displayTimeMode_.load(); }
     void setDisplayTimeMode(qint64 mode);
     bool nextMeasureDisplayMode() const { return nextMeasureDisplayMode_.load(); }
@@ -146,16 +140,8 @@ public:
     void updateTempoButtonTypes();
     void updateControllerTabTitle();
     QString nextMeasureText() const;
-
-    // Formatting shared by the displays.
-    static QString intStringWithPadding(qint64 value);
-    static QString smpteTimeWithHours(qint64 hours, qint64 minutes, qint64 seconds, qint64 frames);
-    struct SMPTE {
-        qint64 hours = 0, minutes = 0, seconds = 0, frames = 0;
-    };
-    static SMPTE smpteForSeconds(double seconds);
-    // beats × 60 / duration rounded to two decimals; none for a duration not above 0.
-    static std::optional<double> bpmForMeasureDuration(double measureDuration, int beatsPerMeasure);
+    // The panel's widgets. Main thread.
+    const ClockPluginPanel& panel() const { return panel_; }
 
 protected:
     ClockPlugin();
@@ -166,7 +152,7 @@ protected:
     void finishCreation();
 
 private:
-    void _buildPanel();
+    friend class ClockPluginRegistry;   // the tick steps each clock
     void _wireControls();
     void _postClocksChanged();
 
@@ -176,26 +162,7 @@ private:
     std::shared_ptr<LocalPresetUIObject> localPresetItem_;
     std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
 
-    QPointer<ClockPluginMeasureDial> measureDial_;
-    QPointer<PLNSTextField> bpmTextField_;
-    QPointer<PLNSTextField> secTextField_;
-    QPointer<QPushButton> nextMeasureSMPTETextField_;
-    QPointer<QTabWidget> displayTimeModeTabView_;
-    QPointer<PLButton> playPauseButton_;
-    QPointer<PLButton> tapTempoButton_;
-    QPointer<PLButton> nudgeTempoSlowerButton_;
-    QPointer<PLButton> nudgeTempoFasterButton_;
-    QPointer<PLButton> downbeatButton_;
-    QPointer<PLButton> resetButton_;
-    QPointer<PLButton> doubleSpeedButton_;
-    QPointer<PLButton> halfSpeedButton_;
-    QPointer<PLButton> vadevavedSlowRateButton_;
-    QPointer<PLButton> vadevavedNormalRateButton_;
-    QPointer<PLButton> vadevavedFastRateButton_;
-    QPointer<PLButton> vadevavedActiveButton_;
-    QPointer<PLSliderControl> vadevavedGainSlider_;
-    QPointer<PLSliderControl> vadevavedThresholdSlider_;
-    QPointer<PLSliderControl> vadevavedAntiDelaySlider_;
+    ClockPluginPanel panel_;
 
     std::atomic<double> lastFrameTime_{-1};
     std::atomic<int> timeUpdateCounter_{0};

@@ -92,8 +92,15 @@ class ClockPlugin(AppCase):
         return self.state(lambda s: s.get("name"), "the new project's Clock")
 
     def type_tempo(self, text):
-        """Types a tempo into the clock's BPM field and presses Return, as a performer does: the
-        Clock's row in the Plugins tab shows its panel, whose field shows the tempo of now."""
+        """Types a tempo into the clock's BPM field and presses Return, as a performer does."""
+        self.start_typing_tempo(text)
+        key("Return")
+
+    def start_typing_tempo(self, text):
+        """Types text into the clock's BPM field without ending the edit: the Clock's row in the
+        Plugins tab shows its panel, whose field shows the tempo of now. The workspace window
+        scrolls its panels when they are taller than the screen: the field is scrolled into it,
+        as a performer would, before it is clicked. Answers the field's entry."""
         def shows_bpm(shown, bpm):
             try:
                 return abs(float(shown) - bpm) < 0.01
@@ -107,17 +114,19 @@ class ClockPlugin(AppCase):
             bpm = self.read_state()["nodes"]["BPM"]
             self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins"})
             self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock"})
-            field = self.screen.find("the clock's BPM field showing %g" % bpm, timeout=3,
-                                     **{"class": "PLNSTextField", "text": lambda shown: shows_bpm(shown, bpm)})
+            match = {"class": "PLNSTextField", "text": lambda shown: shows_bpm(shown, bpm)}
+            field = self.screen.find("the clock's BPM field showing %g" % bpm, timeout=3, **match)
+            field = self.screen.scroll_to("the clock's BPM field", field["window"], **match)
             self.screen.click(field)
             key("ctrl+a")
             if text.startswith("-"):   # xdotool would read "-30" as an option
                 key("minus")
             xdotool("type", "--delay", "20", text.lstrip("-"))
-            return wait_for(lambda: self.screen.find_all(**{"class": "PLNSTextField", "rect": field["rect"], "text": text}),
-                            2, "%r in the BPM field" % text)
-        wait_for(lambda: quietly(typed), 20, "%r typed into the BPM field" % text, interval=0.5)
-        key("Return")
+            return wait_for(lambda: self.bpm_field_showing(text, field), 2, "%r in the BPM field" % text)
+        return wait_for(lambda: quietly(typed), 20, "%r typed into the BPM field" % text, interval=0.5)
+
+    def bpm_field_showing(self, text, field):
+        return next(iter(self.screen.find_all(**{"class": "PLNSTextField", "rect": field["rect"], "text": text})), None)
 
     def read_state(self):
         return read_plist(self.state_path)
@@ -309,8 +318,16 @@ class ClockPlugin(AppCase):
             state = self.state(lambda s: abs(s["nodes"]["BPM"] - 133.0) < 1.0, "the peer's 133 BPM on /Clock/BPM")
             self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 133.0, delta=0.02)
 
-            # A tempo typed into the clock reaches the peer.
-            self.type_tempo("97")
+            # A tempo typed into the clock reaches the peer; the session's tempo changing while
+            # it is typed leaves the text being typed alone.
+            field = self.start_typing_tempo("9")
+            peer.send("tempo 120")
+            self.state(lambda s: abs(s["nodes"]["BPM"] - 120.0) < 1.0, "the peer's 120 BPM on /Clock/BPM")
+            time.sleep(1)
+            self.assertTrue(self.bpm_field_showing("9", field), "the BPM field being typed into still shows '9'")
+            xdotool("type", "--delay", "20", "7")
+            wait_for(lambda: self.bpm_field_showing("97", field), 5, "'97' in the BPM field")
+            key("Return")
             self.state(lambda s: abs(s["nodes"]["BPM"] - 97.0) < 1e-3, "97 BPM on /Clock/BPM")
             wait_for(lambda: any(abs(t - 97.0) < 1e-3 for t in peer.tempos()), 10,
                      lambda: "97 BPM at the peer (got %r)" % peer.tempos())

@@ -1,9 +1,9 @@
 #include "plugins/timing/models/ClockDS.h"
 
 #include "plugins/timing/models/ClockDSImpl.h"
+#include "plugins/timing/models/ClockDSInputDelegate.h"
 
 #include "audio/PLAudioChannelSelection.h"
-#include "audio/PLAudioDeviceDelegate.h"
 #include "audio/PLAudioManager.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
@@ -20,85 +20,14 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
-
-// The engine as its input device sees it: the device holds its delegates strongly, this never holds
-// the engine so, and a device never keeps a clock alive. Buffers reach it through a plain pointer
-// that its teardown clears, waiting out a buffer under way, so that the audio thread never drops
-// the last reference to a clock (whose release frees and may log); the removal notice (not real
-// time) through a weak one.
-class ClockDSInputDelegate : public PLAudioInputDeviceDelegate {
-public:
-    ClockDSInputDelegate(ClockDS* engine, std::weak_ptr<ClockDS> weak) : engine_(engine), weak_(std::move(weak)) {}
-    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer,
-                                          const PLAudioTime* atTime) override
-    {
-        // Sequentially consistent with detach: either it sees this call or this sees its null.
-        calls_.fetch_add(1);
-        if (ClockDS* e = engine_.load())
-            e->audioDeviceDidReceiveAudioBuffer(device, buffer, atTime);
-        calls_.fetch_sub(1);
-    }
-    void audioDeviceWasRemoved(PLAudioDevice* device) override
-    {
-        if (auto e = weak_.lock())
-            e->audioDeviceWasRemoved(device);
-    }
-    // No buffer reaches the engine once this returns. Not from a delivery.
-    void detach()
-    {
-        engine_.store(nullptr);
-        while (calls_.load() != 0)
-            std::this_thread::yield();
-    }
-
-private:
-    std::atomic<ClockDS*> engine_;
-    std::atomic<int> calls_{0};
-    std::weak_ptr<ClockDS> weak_;
-};
 
 bool usableDuration(double d) { return std::isfinite(d) && d > 0.0; }
 
 int saturatingAdd(int a, std::int64_t b)
 {
     return int(std::clamp<std::int64_t>(std::int64_t(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-std::shared_ptr<OSCNode> findOrCreateValueNode(const QString& address, bool hidden)
-{
-    auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
-    if (node) {
-        node->setNodeType(OSCNodeTypeFloat);
-        if (hidden)
-            node->setHiddenInMenu(true);
-    }
-    return node;
-}
-
-QString divisionNodeName(int number)
-{
-    return number < 10 ? QStringLiteral("Beat0%1").arg(number) : QStringLiteral("Beat%1").arg(number);
-}
-
-QString barNodeName(int cycle)
-{
-    return cycle < 9 ? QStringLiteral("0%1 Bars").arg(cycle) : QStringLiteral("%1 Bars").arg(cycle);
-}
-
-void sendValue(const std::shared_ptr<OSCNode>& node, double v)
-{
-    if (!node)
-        return;
-    const QString address = node->fullName();
-    if (address.isEmpty())
-        return;
-    if (auto msg = OSCMessage::createWithAddress(address)) {
-        msg->addFloat(float(v));
-        node->dispatchMessage(msg);
-    }
 }
 
 } // namespace
@@ -140,25 +69,10 @@ UserDefaults& ClockDS::defaults() const
 
 void ClockDS::generalInit()
 {
-    const QString name = pluginName();
-    const auto& space = OSCAddressSpace::mainAddressSpace();
     {
-        auto mp = findOrCreateValueNode(QStringLiteral("/%1/MeasurePosition").arg(name), false);
-        auto time = findOrCreateValueNode(QStringLiteral("/%1/Time").arg(name), true);
-        auto bpm = findOrCreateValueNode(QStringLiteral("/%1/BPM").arg(name), true);
-        for (const QString& container : {QStringLiteral("/%1").arg(name), QStringLiteral("/%1/Beats").arg(name)})
-            if (auto n = space->findNodeForAddress(container))
-                n->setNodeType(OSCNodeDirectory);
-        auto beat = findOrCreateValueNode(QStringLiteral("/%1/Every Beat").arg(name), false);
-        auto div = findOrCreateValueNode(QStringLiteral("/%1/Every Division").arg(name), false);
-        auto running = findOrCreateValueNode(QStringLiteral("/%1/Running").arg(name), false);
+        const auto base = ClockDSNodes::findOrCreateBase(pluginName());
         std::lock_guard g(d_->stateLock);
-        d_->measurePositionNode.setZWRObject(mp);
-        d_->timeNode.setZWRObject(time);
-        d_->bpmNode.setZWRObject(bpm);
-        d_->everyBeatNode.setZWRObject(beat);
-        d_->everyDivNode.setZWRObject(div);
-        d_->clockRunningNode.setZWRObject(running);
+        d_->nodes.holdBase(base);
         d_->channelSelection = PLAudioChannelSelection::automaticSelection();
     }
 
@@ -182,7 +96,7 @@ void ClockDS::generalInit()
         Effects fx;
         {
             std::lock_guard g(d_->stateLock);
-            fx.send(d_->bpmNode.object(), d_->bpm());
+            fx.send(d_->nodes.bpm.object(), d_->bpm());
         }
         flush(fx);
     }
@@ -328,11 +242,11 @@ void ClockDS::flush(Effects& fx)
     for (auto& e : fx.list) {
         switch (e.kind) {
         case Effects::Send:
-            sendValue(e.node, e.value);
+            ClockDSNodes::sendValue(e.node, e.value);
             break;
         case Effects::ZeroIfSet:
             if (auto v = e.node->lastReceivedValue(); v && v->calculateDoubleValue() != 0.0)
-                sendValue(e.node, 0.0);
+                ClockDSNodes::sendValue(e.node, 0.0);
             break;
         case Effects::Tell:
             if (!delegateRead) {
@@ -375,13 +289,13 @@ void ClockDS::flush(Effects& fx)
 void ClockDS::_setMeasurePosition(Effects& fx, double position)
 {
     d_->measurePosition = position;
-    fx.send(d_->measurePositionNode.object(), position);
+    fx.send(d_->nodes.measurePosition.object(), position);
 }
 
 void ClockDS::_setBarNodes(Effects& fx, double clockTime)
 {
     double cycle = 1.0;
-    for (const auto& weak : d_->barNodes) {
+    for (const auto& weak : d_->nodes.bars) {
         cycle *= 2.0;
         const double v = clockTime / cycle;
         if (auto node = weak.lock())
@@ -391,20 +305,20 @@ void ClockDS::_setBarNodes(Effects& fx, double clockTime)
 
 void ClockDS::_setCurrentDivision(Effects& fx, int division)
 {
-    fx.send(d_->everyDivNode.object(), 1.0);
+    fx.send(d_->nodes.everyDiv.object(), 1.0);
     if (division % d_->divisions == 0)
-        fx.send(d_->everyBeatNode.object(), 1.0);
+        fx.send(d_->nodes.everyBeat.object(), 1.0);
     else
-        fx.zeroIfSet(d_->everyBeatNode.object());
+        fx.zeroIfSet(d_->nodes.everyBeat.object());
     if (division == d_->currentDivision)
         return;
     const int old = d_->currentDivision;
     d_->currentDivision = division;
-    const int count = int(d_->subdivisionNodes.size());
+    const int count = int(d_->nodes.subdivisions.size());
     if (division >= 0 && division < count)
-        fx.send(d_->subdivisionNodes[size_t(division)].lock(), 1.0);
+        fx.send(d_->nodes.subdivisions[size_t(division)].lock(), 1.0);
     if (old >= 0 && old < count)
-        fx.send(d_->subdivisionNodes[size_t(old)].lock(), 0.0);
+        fx.send(d_->nodes.subdivisions[size_t(old)].lock(), 0.0);
     fx.tell(Effects::BeatElapsed);
 }
 
@@ -412,14 +326,14 @@ void ClockDS::_updateTimeNode(Effects& fx)
 {
     if (deleted() || restoringPreset())
         return;
-    fx.send(d_->timeNode.object(), d_->clockTime());
+    fx.send(d_->nodes.time.object(), d_->clockTime());
 }
 
 void ClockDS::_updateClockRunningNode(Effects& fx)
 {
     if (deleted() || restoringPreset())
         return;
-    fx.send(d_->clockRunningNode.object(), d_->clockRunning ? 1.0 : 0.0);
+    fx.send(d_->nodes.clockRunning.object(), d_->clockRunning ? 1.0 : 0.0);
     fx.tell(Effects::RunningChanged);
 }
 
@@ -496,7 +410,7 @@ void ClockDS::taskBeatClock()
         if (!resync) {
             const int division = std::min(int(std::floor(p * d_->divisionCount())), d_->divisionCount() - 1);
             if (division == d_->currentDivision) {
-                fx.zeroIfSet(d_->everyDivNode.object());
+                fx.zeroIfSet(d_->nodes.everyDiv.object());
             } else {
                 d_->lastBeatTime = now;
                 _setCurrentDivision(fx, division);
@@ -643,69 +557,30 @@ void ClockDS::updateSubdivisionNodes()
     int count;
     {
         std::lock_guard g(d_->stateLock);
-        nodes = d_->subdivisionNodes;
+        nodes = d_->nodes.subdivisions;
         count = d_->divisionCount();
     }
     if (int(nodes.size()) == count)
         return;
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    const QString beats = QStringLiteral("/%1/Beats").arg(pluginName());
-    if (int(nodes.size()) > count) {
-        std::vector<std::weak_ptr<OSCNode>> surplus(nodes.begin() + count, nodes.end());
-        for (const auto& weak : surplus)
-            if (auto node = weak.lock())
-                space->setNode(nullptr, node->fullName());
-        nodes.resize(size_t(count));
-    } else {
-        for (int i = int(nodes.size()); i < count; ++i) {
-            auto node = space->findNodeForAddress(beats + QLatin1Char('/') + divisionNodeName(i + 1), true);
-            if (node) {
-                node->setNodeType(OSCNodeTypeFloat);
-                sendValue(node, 0.0);
-            } else {
-                PLLog("\t\terr: tmpMsg D was nil, %s", "-[ClockDS updateSubdivisionNodes]");
-            }
-            nodes.push_back(node);
-        }
-    }
-    std::erase_if(nodes, [](const std::weak_ptr<OSCNode>& w) { return w.expired(); });
+    nodes = ClockDSNodes::resizedDivisionNodes(std::move(nodes), count, pluginName());
     std::lock_guard g(d_->stateLock);
-    d_->subdivisionNodes = std::move(nodes);
+    d_->nodes.subdivisions = std::move(nodes);
 }
 
 void ClockDS::updateBarNodes()
 {
     if (deleted())
         return;
-    constexpr int kBarNodes = 5;
-    std::vector<std::weak_ptr<OSCNode>> nodes;
+    ClockDSNodes::WeakNodes nodes;
     {
         std::lock_guard g(d_->stateLock);
-        nodes = d_->barNodes;
+        nodes = d_->nodes.bars;
     }
-    if (int(nodes.size()) == kBarNodes)
+    if (int(nodes.size()) == ClockDSNodes::kBarNodes)
         return;
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    const QString bars = QStringLiteral("/%1/Bars").arg(pluginName());
-    if (int(nodes.size()) > kBarNodes) {
-        for (size_t i = kBarNodes; i < nodes.size(); ++i)
-            if (auto node = nodes[i].lock())
-                space->setNode(nullptr, node->fullName());
-        nodes.resize(kBarNodes);
-    } else {
-        for (int k = int(nodes.size()) + 1; k <= kBarNodes; ++k) {
-            auto node = space->findNodeForAddress(bars + QLatin1Char('/') + barNodeName(1 << k), true);
-            if (node) {
-                node->setNodeType(OSCNodeTypeFloat);
-                sendValue(node, 0.0);
-            } else {
-                PLLog("\t\terr: tmpMsg D was nil, %s", "-[ClockDS updateBarNodes]");
-            }
-            nodes.push_back(node);
-        }
-    }
+    nodes = ClockDSNodes::resizedBarNodes(std::move(nodes), pluginName());
     std::lock_guard g(d_->stateLock);
-    d_->barNodes = std::move(nodes);
+    d_->nodes.bars = std::move(nodes);
 }
 
 void ClockDS::reset()
@@ -819,7 +694,7 @@ void ClockDS::_setMeasureDuration(double seconds, double position, bool pushToLi
         if (pushToLink)
             fx.linkPush(false);
         fx.tell(Effects::MeasureDurationChanged);
-        fx.send(d_->bpmNode.object(), d_->bpm());
+        fx.send(d_->nodes.bpm.object(), d_->bpm());
         fx.midi(Effects::MIDIPrepare, std::uint64_t(length * 1e9), ClockDSMIDIOutput::nowInNanoseconds());
         if (!keepPhase)
             fx.midi(Effects::MIDISongPos, std::uint64_t(ClockDSSongPosition((q + d_->measuresElapsed) * 16.0)));
@@ -1056,76 +931,40 @@ void ClockDS::setResyncClocksOnDownbeatChange(bool v)
 
 // ---------------------------------------------------------------- nodes
 
-namespace {
-// A node other than the held one replaces it; nullptr takes the held node out of the space.
-std::shared_ptr<OSCNode> replaceHeld(ObjectHolder<OSCNode>& holder, const std::shared_ptr<OSCNode>& node)
-{
-    auto held = holder.object();
-    if (node == held)
-        return nullptr;
-    holder = ObjectHolder<OSCNode>();
-    if (node) {
-        holder.setZWRObject(node);
-        return nullptr;
-    }
-    return held;
-}
-
-void removeFromSpace(const std::shared_ptr<OSCNode>& node)
-{
-    if (!node)
-        return;
-    const QString address = node->fullName();
-    if (!address.isEmpty() && address != QStringLiteral("/"))
-        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
-}
-} // namespace
-
 #define CLOCKDS_NODE_ACCESSORS(getter, setter, field)                              \
     std::shared_ptr<OSCNode> ClockDS::getter() const                               \
     {                                                                              \
         std::lock_guard g(d_->stateLock);                                          \
-        return d_->field.object();                                                 \
+        return d_->nodes.field.object();                                           \
     }                                                                              \
     void ClockDS::setter(const std::shared_ptr<OSCNode>& node)                     \
     {                                                                              \
         std::shared_ptr<OSCNode> removed;                                          \
         {                                                                          \
             std::lock_guard g(d_->stateLock);                                      \
-            removed = replaceHeld(d_->field, node);                                \
+            removed = ClockDSNodes::replaceHeld(d_->nodes.field, node);           \
         }                                                                          \
-        removeFromSpace(removed);                                                  \
+        ClockDSNodes::removeFromSpace(removed);                                    \
     }
 
-CLOCKDS_NODE_ACCESSORS(measurePositionNode, setMeasurePositionNode, measurePositionNode)
-CLOCKDS_NODE_ACCESSORS(bpmNode, setBPMNode, bpmNode)
-CLOCKDS_NODE_ACCESSORS(timeNode, setTimeNode, timeNode)
-CLOCKDS_NODE_ACCESSORS(everyBeatNode, setEveryBeatNode, everyBeatNode)
-CLOCKDS_NODE_ACCESSORS(everyDivNode, setEveryDivNode, everyDivNode)
-CLOCKDS_NODE_ACCESSORS(clockRunningNode, setClockRunningNode, clockRunningNode)
+CLOCKDS_NODE_ACCESSORS(measurePositionNode, setMeasurePositionNode, measurePosition)
+CLOCKDS_NODE_ACCESSORS(bpmNode, setBPMNode, bpm)
+CLOCKDS_NODE_ACCESSORS(timeNode, setTimeNode, time)
+CLOCKDS_NODE_ACCESSORS(everyBeatNode, setEveryBeatNode, everyBeat)
+CLOCKDS_NODE_ACCESSORS(everyDivNode, setEveryDivNode, everyDiv)
+CLOCKDS_NODE_ACCESSORS(clockRunningNode, setClockRunningNode, clockRunning)
 #undef CLOCKDS_NODE_ACCESSORS
-
-namespace {
-QList<std::shared_ptr<OSCNode>> liveNodes(const std::vector<std::weak_ptr<OSCNode>>& nodes)
-{
-    QList<std::shared_ptr<OSCNode>> out;
-    for (const auto& w : nodes)
-        if (auto n = w.lock())
-            out.append(std::move(n));
-    return out;
-}
-} // namespace
 
 QList<std::shared_ptr<OSCNode>> ClockDS::subdivisionNodes() const
 {
     std::lock_guard g(d_->stateLock);
-    return liveNodes(d_->subdivisionNodes);
+    return ClockDSNodes::liveNodes(d_->nodes.subdivisions);
 }
 
 QList<std::shared_ptr<OSCNode>> ClockDS::barNodes() const
 {
     std::lock_guard g(d_->stateLock);
-    return liveNodes(d_->barNodes);
+    return ClockDSNodes::liveNodes(d_->nodes.bars);
 }
 
 QString ClockDS::stringOfDownbeatDataSource() const
@@ -1133,8 +972,8 @@ QString ClockDS::stringOfDownbeatDataSource() const
     std::shared_ptr<OSCNode> first;
     {
         std::lock_guard g(d_->stateLock);
-        if (!d_->subdivisionNodes.empty())
-            first = d_->subdivisionNodes.front().lock();
+        if (!d_->nodes.subdivisions.empty())
+            first = d_->nodes.subdivisions.front().lock();
     }
     return first ? first->fullName() : QString();
 }

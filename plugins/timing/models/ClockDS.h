@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 
+class ClockDSEffects;
 class ClockDSMIDIOutput;
 class DSPTempoTracker;
 class OSCMessage;
@@ -258,7 +259,7 @@ private:
     ClockDS(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin, ClockDSSettings settings);
     void generalInit();
     struct Impl;
-    struct Effects;
+    using Effects = ClockDSEffects;
     void flush(Effects& fx);
     // The parts of the steps that run under the state lock; they only note what to send.
     void _setMeasurePosition(Effects& fx, double position);

@@ -349,7 +349,7 @@ void ClockDS::_updateTempoTracking()
         const int count = d_->divisionCount();
         const int division = std::min(int(std::floor(double(q) * count)), count - 1);
         if (division == d_->currentDivision) {
-            fx.zeroIfSet(d_->everyDivNode.object());
+            fx.zeroIfSet(d_->nodes.everyDiv.object());
         } else {
             const double now = d_->absWatch.time();
             double length = d_->measureDuration;
@@ -360,7 +360,7 @@ void ClockDS::_updateTempoTracking()
             if (std::isfinite(length) && length > kMinMeasureDuration && length != d_->measureDuration) {
                 d_->measureDuration = length;
                 fx.tell(Effects::MeasureDurationChanged);
-                fx.send(d_->bpmNode.object(), d_->beatsPerMeasure * 60.0 / length);
+                fx.send(d_->nodes.bpm.object(), d_->beatsPerMeasure * 60.0 / length);
                 fx.midi(Effects::MIDIPrepare, std::uint64_t(length * 1e9), ClockDSMIDIOutput::nowInNanoseconds());
                 d_->extClocksNeedsResyncAtNextDownbeat = true;
             }

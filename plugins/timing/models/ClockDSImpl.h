@@ -3,7 +3,9 @@
 // audio tempo tracking, Link). Locks and what they guard are listed at each group; see ClockDS.h
 // for the order.
 #include "plugins/timing/models/ClockDS.h"
+#include "plugins/timing/models/ClockDSEffects.h"
 #include "plugins/timing/models/ClockDSMIDIFollower.h"
+#include "plugins/timing/models/ClockDSNodes.h"
 
 #include "audio/PLAudioPublished.h"
 
@@ -35,45 +37,6 @@ private:
     double raw() const { return clock_ ? clock_() : PLHostTimeSecondsNow(); }
     PLSecondsClock clock_;
     std::atomic<double> start_{0.0};
-};
-
-// What a step decided under the state lock and sends once it is released, in order.
-struct ClockDS::Effects {
-    enum Kind : std::uint8_t {
-        Send,            // value to node
-        ZeroIfSet,       // 0 to node when its last value is not 0
-        Tell,            // a delegate call (tell)
-        MIDIPrepare,     // measure duration a (ns), downbeat b (host ns)
-        MIDISongPos,     // song position a
-        MIDIStart,       // at host ns a
-        MIDIStop,
-        MIDIContinue,
-        LinkPush,        // force = a
-    };
-    enum Call : std::uint8_t { BeatElapsed, TimeUpdated, MeasureDurationChanged, ModeChanged, RunningChanged };
-    struct Effect {
-        Kind kind;
-        std::shared_ptr<OSCNode> node;
-        double value = 0.0;
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-    };
-    std::vector<Effect> list;
-
-    Effects() { list.reserve(24); }
-    void send(std::shared_ptr<OSCNode> node, double v)
-    {
-        if (node)
-            list.push_back({Send, std::move(node), v});
-    }
-    void zeroIfSet(std::shared_ptr<OSCNode> node)
-    {
-        if (node)
-            list.push_back({ZeroIfSet, std::move(node)});
-    }
-    void tell(Call c) { list.push_back({Tell, nullptr, 0.0, c}); }
-    void midi(Kind k, std::uint64_t a = 0, std::uint64_t b = 0) { list.push_back({k, nullptr, 0.0, a, b}); }
-    void linkPush(bool force) { list.push_back({LinkPush, nullptr, 0.0, force ? 1u : 0u}); }
 };
 
 struct ClockDS::Impl {
@@ -124,8 +87,7 @@ struct ClockDS::Impl {
     double lastAudioLevel = 0.0;
     std::shared_ptr<const PLAudioChannelSelection> channelSelection;
     QString lastMIDIClockDeviceName;
-    ObjectHolder<OSCNode> measurePositionNode, bpmNode, timeNode, everyBeatNode, everyDivNode, clockRunningNode;
-    std::vector<std::weak_ptr<OSCNode>> subdivisionNodes, barNodes;
+    ClockDSNodes nodes;
     std::shared_ptr<PLNodeReceiver> clockMsgReceiver, startMsgReceiver, stopMsgReceiver, continueMsgReceiver,
         songPosMsgReceiver;
 

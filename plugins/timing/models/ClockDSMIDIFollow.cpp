@@ -190,12 +190,12 @@ void ClockDS::incrementMIDIClock()
         d_->measuresElapsed = c.measuresElapsed;
         d_->lastBeatTime = c.lastBeatTime;
         if (!step.newDivision) {
-            fx.zeroIfSet(d_->everyDivNode.object());
+            fx.zeroIfSet(d_->nodes.everyDiv.object());
         } else {
             if (step.tempoChanged) {
                 d_->measureDuration = c.measureDuration;
                 fx.tell(Effects::MeasureDurationChanged);
-                fx.send(d_->bpmNode.object(), d_->bpm());
+                fx.send(d_->nodes.bpm.object(), d_->bpm());
             }
             _setCurrentDivision(fx, c.currentDivision);
         }

@@ -4,6 +4,7 @@
 #include "plugins/timing/ClockPluginMeasureDial.h"
 #include "plugins/timing/ClockPluginTapTempoController.h"
 #include "plugins/timing/ClockSettingsInsp.h"
+#include "plugins/timing/models/ClockTimeFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -155,21 +156,21 @@ TEST(ClockDisplays, TextsOfTimeAndTempo)
 {
     EXPECT_EQ(ClockDialBarText(1, 1, 1), QStringLiteral("1 : 1 : 1"));
     EXPECT_EQ(ClockDialTimeText(1, 2, 5, 12), QStringLiteral("01:02:05.12"));
-    EXPECT_EQ(ClockPlugin::smpteTimeWithHours(1, 2, 5, 12), QStringLiteral("01:02:05.12"));
-    EXPECT_EQ(ClockPlugin::smpteTimeWithHours(-1, 10, 59, 0), QStringLiteral("0-1:10:59.00"));
+    EXPECT_EQ(ClockTimeFormat::smpteTimeWithHours(1, 2, 5, 12), QStringLiteral("01:02:05.12"));
+    EXPECT_EQ(ClockTimeFormat::smpteTimeWithHours(-1, 10, 59, 0), QStringLiteral("0-1:10:59.00"));
 
-    const ClockPlugin::SMPTE s = ClockPlugin::smpteForSeconds(3725.4);
+    const ClockTimeFormat::SMPTE s = ClockTimeFormat::smpteForSeconds(3725.4);
     EXPECT_EQ(s.hours, 1);
     EXPECT_EQ(s.minutes, 2);
     EXPECT_EQ(s.seconds, 5);
     EXPECT_EQ(s.frames, 12);
-    const ClockPlugin::SMPTE bad = ClockPlugin::smpteForSeconds(std::nan(""));
+    const ClockTimeFormat::SMPTE bad = ClockTimeFormat::smpteForSeconds(std::nan(""));
     EXPECT_EQ(bad.hours + bad.minutes + bad.seconds + bad.frames, 0);
 
-    EXPECT_DOUBLE_EQ(*ClockPlugin::bpmForMeasureDuration(1.5, 3), 120.0);
-    EXPECT_DOUBLE_EQ(*ClockPlugin::bpmForMeasureDuration(2.2, 4), 109.09);
-    EXPECT_FALSE(ClockPlugin::bpmForMeasureDuration(0, 4));
-    EXPECT_FALSE(ClockPlugin::bpmForMeasureDuration(std::numeric_limits<double>::infinity(), 4));
+    EXPECT_DOUBLE_EQ(*ClockTimeFormat::bpmForMeasureDuration(1.5, 3), 120.0);
+    EXPECT_DOUBLE_EQ(*ClockTimeFormat::bpmForMeasureDuration(2.2, 4), 109.09);
+    EXPECT_FALSE(ClockTimeFormat::bpmForMeasureDuration(0, 4));
+    EXPECT_FALSE(ClockTimeFormat::bpmForMeasureDuration(std::numeric_limits<double>::infinity(), 4));
 
     EXPECT_EQ(ClockSettingsInspector::linkPeersText(0), QStringLiteral("No Peers"));
     EXPECT_EQ(ClockSettingsInspector::linkPeersText(1), QStringLiteral("(1 peer)"));
