@@ -350,6 +350,12 @@ TEST(ShellSeamsScan, EverySeamGoesUpwardOrIsListedWithItsReason)
     ASSERT_FALSE(scan.program.isEmpty()) << "no seam found under " << MIRX_SOURCE_DIR;
     const Layers layers = Layers::read(QStringLiteral(MIRX_SOURCE_DIR "/docs/layers.md"));
     ASSERT_FALSE(layers.mayInclude.isEmpty());
+    // The table as the check reads it: a row includes the rows above it ("lower") or those named.
+    EXPECT_TRUE(layers.may(QStringLiteral("render/layers"), QStringLiteral("app/canvas")));
+    EXPECT_FALSE(layers.may(QStringLiteral("app/canvas"), QStringLiteral("render/layers")));
+    EXPECT_TRUE(layers.may(QStringLiteral("platform/gpu"), QStringLiteral("platform/basics")));
+    EXPECT_FALSE(layers.may(QStringLiteral("platform/foundation"), QStringLiteral("platform/basics")));
+    EXPECT_EQ(layers.folderOf(QStringLiteral("render/layers/panels/LayerWinUIController.cpp")), QStringLiteral("render/layers/panels"));
     const QHash<QString, QSet<QString>> callers = callerFolders(scan, layers);
 
     QSet<QString> declared;
