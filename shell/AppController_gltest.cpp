@@ -7,7 +7,8 @@
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
-#include "shell/ShellSeams.h"
+#include "shell/AppMenus.h"
+#include "shell/AppWindows.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "shell/WindowPositions.h"
 #include "platform/basics/PLThreadLoop.h"
@@ -63,14 +64,12 @@ protected:
 
 TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
 {
-    std::atomic<int> ticks{0};   // outlives the controller, whose loop calls the renderer
     standard().setObject(QStringLiteral("{{120, 300}, {10, 10}}"), QStringLiteral("workspaceInspectorWindow"));
     shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
     AppController& controller = launch.controller();
-    QWidget* window = controller.workspaceWindow();
+    QWidget* window = controller.windows().workspaceWindow();
     ASSERT_TRUE(window);
     ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
-    ShellSeams::uiItemRenderer.set(QStringLiteral("SliderUIObject"), [&] { ++ticks; });
     Canvas::mainCanvas()->setRenderLayerThumbsNextPass(false);
 
     ASSERT_TRUE(launch.finishLaunching());
@@ -81,8 +80,11 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     const QPoint expected(120, int(screenHeight - 300 - 10));
     EXPECT_TRUE(PLWaitFor([&] { return window->frameGeometry().topLeft() == expected; }))
         << window->frameGeometry().x() << "," << window->frameGeometry().y();
-    EXPECT_TRUE(PLWaitFor([&] { return ticks.load() >= 3; }));
-    EXPECT_TRUE(Canvas::mainCanvas()->renderLayerThumbsNextPass());
+    // Every tick asks the canvas for new layer thumbnails: the loop ticks again and again.
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_TRUE(PLWaitFor([] { return Canvas::mainCanvas()->renderLayerThumbsNextPass(); })) << tick;
+        Canvas::mainCanvas()->setRenderLayerThumbsNextPass(false);
+    }
     EXPECT_TRUE(PLWaitFor([&] { return controller.finishedLaunching(); }));
 
     window->move(200, 100);
@@ -93,7 +95,6 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
         PLRectString::toRect(standard().stringForKey(QStringLiteral("workspaceInspectorWindow")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, WindowPositions::storedFrame(window->frameGeometry(), screenHeight));
-    ShellSeams::uiItemRenderer.set(QStringLiteral("SliderUIObject"), nullptr);
 }
 
 TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
@@ -115,7 +116,7 @@ TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
 {
     shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
     AppController& controller = launch.controller();
-    QWidget* window = controller.workspaceWindow();
+    QWidget* window = controller.windows().workspaceWindow();
     ASSERT_TRUE(window);
     ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
     int alerts = 0;
@@ -149,18 +150,18 @@ TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
 {
     shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
     AppController& controller = launch.controller();
-    controller.copyUsed();   // nothing inspected: nothing happens
+    controller.menus().copyUsed();   // nothing inspected: nothing happens
     auto inspector = std::make_shared<InspectorObject>(QStringLiteral("Edit menu"));
     auto source = std::make_shared<Inspected>(QVariantMap{{QStringLiteral("value"), 0.75}});
     inspector->inspectThisObject(source);
     inspector->refresh();   // joins the inspector chain
     ASSERT_FALSE(InspectorChainManager::mainManager().inspectorChain()->objects().isEmpty());
-    controller.copyUsed();
+    controller.menus().copyUsed();
     EXPECT_TRUE(PLPasteboard::objectForKey(QStringLiteral("EditMenuThing"), QStringLiteral("copypasta")).isValid());
 
     auto target = std::make_shared<Inspected>(QVariantMap{});
     inspector->inspectThisObject(target);
-    controller.pasteUsed();
+    controller.menus().pasteUsed();
     EXPECT_EQ(target->loaded.value(QStringLiteral("value")).toDouble(), 0.75);
     inspector->uninspectAll();
     inspector->refresh();
@@ -171,7 +172,7 @@ TEST_F(AppControllerLaunch, EditUndoAndRedoFollowTheHistoryAndLeaveTextFieldsThe
 {
     shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
     AppController& controller = launch.controller();
-    auto* main = qobject_cast<QMainWindow*>(controller.workspaceWindow());
+    auto* main = qobject_cast<QMainWindow*>(controller.windows().workspaceWindow());
     ASSERT_TRUE(main);
     QAction* undo = nullptr;
     QAction* redo = nullptr;
@@ -209,16 +210,16 @@ TEST_F(AppControllerLaunch, EditUndoAndRedoFollowTheHistoryAndLeaveTextFieldsThe
     field.setFocus();
     ASSERT_TRUE(PLWaitFor([&] { return QApplication::focusWidget() == &field; }));
     field.insert(QStringLiteral("typed"));
-    controller.undoUsed();
+    controller.menus().undoUsed();
     EXPECT_EQ(field.text(), QString());
     EXPECT_EQ(value, 1);
     field.hide();
     ASSERT_TRUE(PLWaitFor([&] { return QApplication::focusWidget() != &field; }));
 
-    controller.undoUsed();
+    controller.menus().undoUsed();
     EXPECT_EQ(value, 0);
     EXPECT_EQ(shown(), QStringLiteral("Undo 0|Redo Cut && Fade 1"));
-    controller.redoUsed();
+    controller.menus().redoUsed();
     EXPECT_EQ(value, 1);
     EXPECT_EQ(shown(), QStringLiteral("Undo Cut && Fade 1|Redo 0"));
     history->removeAllActionsWithTarget(&value);
@@ -234,9 +235,9 @@ TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTh
         shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
         AppController& controller = launch.controller();
         // The workspace window is the main window: the one window with the application menu.
-        QWidget* main = controller.workspaceWindow();
+        QWidget* main = controller.windows().workspaceWindow();
         ASSERT_TRUE(main);
-        EXPECT_EQ(main, controller.workspaceInspectorChainWindow());
+        EXPECT_EQ(main, controller.windows().workspaceInspectorChainWindow());
         auto* menus = qobject_cast<QMainWindow*>(main);
         ASSERT_TRUE(menus);
         QStringList titles;
@@ -263,9 +264,9 @@ TEST_F(AppControllerLaunch, AHiddenWindowStoresThePositionItWasRestoredTo)
         standard().setBool(run == 2, QStringLiteral("installationMode"));
         shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
         AppController& controller = launch.controller();
-        ASSERT_TRUE(controller.inspectorWindow());
+        ASSERT_TRUE(controller.windows().inspectorWindow());
         ASSERT_TRUE(launch.finishLaunching());
-        ASSERT_FALSE(controller.inspectorWindow()->isVisible());
+        ASSERT_FALSE(controller.windows().inspectorWindow()->isVisible());
         launch.quitButKeepTheController();
         EXPECT_EQ(standard().stringForKey(key), stored);
     }

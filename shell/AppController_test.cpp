@@ -1,5 +1,7 @@
 #include "shell/AppController.h"
 
+#include "shell/AppDocuments.h"
+
 #include "app/outputs/PLRectString.h"
 #include "shell/ShellSeams.h"
 #include "shell/LaunchOptions.h"
@@ -125,46 +127,65 @@ TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStarti
     AppController& controller = launch.controller();
     int compileAsks = 0;
     ShellSeams::launchCompileInProgress.set([&] { return ++compileAsks <= 2; });
-    QList<qint64> startingPointSetting;
-    ShellSeams::openStartingPointWindow.set([&] {
-        startingPointSetting << standard().integerForKey(QStringLiteral("showStartingPointWindow"));
-    });
-    QStringList opened;
-    ShellSeams::openProject.set([&](const QString& p) { opened << p; });
+    // What the delayed launch opens, seen on the way.
+    struct Opening : LaunchOpening {
+        QList<qint64> startingPointSetting;
+        QStringList opened;
+        void openStartingPointWindow() override
+        {
+            startingPointSetting << standard().integerForKey(QStringLiteral("showStartingPointWindow"));
+        }
+        void openProjectFile(const QString& path) override { opened << path; }
+    } opening;
+    controller.setLaunchOpening(&opening);
     standard().setInteger(1, QStringLiteral("showStartingPointWindow"));
-    controller.setLoadFileOnLaunch(QStringLiteral("/shows/tonight.mirx"));
+    controller.documents().setLoadFileOnLaunch(QStringLiteral("/shows/tonight.mirx"));
 
     controller.delayedLaunch();
     EXPECT_FALSE(controller.finishedLaunching());   // re-armed: the compile still runs
     ASSERT_TRUE(PLWaitFor([&] { return controller.finishedLaunching(); }));
     EXPECT_EQ(compileAsks, 3);
-    EXPECT_EQ(startingPointSetting, QList<qint64>{0});   // skipped without asking
+    EXPECT_EQ(opening.startingPointSetting, QList<qint64>{0});   // skipped without asking
     EXPECT_EQ(standard().integerForKey(QStringLiteral("showStartingPointWindow")), 1);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("/shows/tonight.mirx")});
+    EXPECT_EQ(opening.opened, QStringList{QStringLiteral("/shows/tonight.mirx")});
+    controller.setLaunchOpening(nullptr);
 }
 
 TEST_F(AppControllerTest, FilesHandedOverBeforeLaunchWaitAndTheCommandLineKeepsItsLayers)
 {
     shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("main interface"), kFromController);
     AppController& controller = launch.controller();
-    EXPECT_FALSE(controller.application_openFile(QString()));
-    EXPECT_TRUE(controller.application_openFile(QStringLiteral("/shows/a.mirx6")));
-    EXPECT_TRUE(controller.application_openFile(QStringLiteral("/shows/b.MIRX6")));
-    EXPECT_EQ(controller.loadFileOnLaunch(), QStringLiteral("/shows/b.MIRX6"));   // a later one replaces it
+    AppDocuments& documents = controller.documents();
+    EXPECT_FALSE(documents.application_openFile(QString()));
+    EXPECT_TRUE(documents.application_openFile(QStringLiteral("/shows/a.mirx6")));
+    EXPECT_TRUE(documents.application_openFile(QStringLiteral("/shows/b.MIRX6")));
+    EXPECT_EQ(documents.loadFileOnLaunch(), QStringLiteral("/shows/b.MIRX6"));   // a later one replaces it
 
     // From the command line a project wins over media given with it.
     const auto parsed = LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("--demo-layers"),
                                               QStringLiteral("/shows/c.mirx5"), QStringLiteral("/media/clip.mov")});
-    controller.setLaunchOptions(parsed.options);
-    EXPECT_EQ(controller.loadFileOnLaunch(), QStringLiteral("/shows/c.mirx5"));
+    documents.setLaunchOptions(parsed.options);
+    EXPECT_EQ(documents.loadFileOnLaunch(), QStringLiteral("/shows/c.mirx5"));
 
     // Layers from the command line: the starting point only brings the output up.
-    int windows = 0;
-    ShellSeams::openStartingPointWindow.set([&] { ++windows; controller.openStartingPointWindow(); });
-    controller.setLoadFileOnLaunch(QString());
+    // The documents open it, counted on the way.
+    struct Counting : LaunchOpening {
+        AppDocuments& documents;
+        int windows = 0;
+        explicit Counting(AppDocuments& d) : documents(d) {}
+        void openStartingPointWindow() override
+        {
+            ++windows;
+            documents.openStartingPointWindow();
+        }
+        void openProjectFile(const QString& path) override { documents.openProjectFile(path); }
+    } counting(documents);
+    controller.setLaunchOpening(&counting);
+    documents.setLoadFileOnLaunch(QString());
     controller.delayedLaunch();
-    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(counting.windows, 1);
     EXPECT_TRUE(controller.windowOutputController());
+    controller.setLaunchOpening(nullptr);
 }
 
 TEST(WindowPositions, StoredFramesRoundTripThroughTheSettingsText)

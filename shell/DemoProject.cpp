@@ -15,6 +15,7 @@
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
 #include "shell/AppController.h"
+#include "shell/AppDocuments.h"
 
 #include "platform/foundation/MainThread.h"
 
@@ -349,7 +350,7 @@ QString userDemoProjectPath()
 void start(AppController& controller, const QStringList& playedFiles)
 {
     AppController* c = &controller;
-    const QString existing = AppController::demoProjectPath();
+    const QString existing = AppDocuments::demoProjectPath();
     if (!existing.isEmpty()) {
         pollUntil(
             60,

@@ -56,6 +56,8 @@
 #include "render/layers/ProjLayers.h"
 #include "render/layers/panels/ProjLayersPanel.h"
 #include "shell/AppController.h"
+#include "shell/AppDocuments.h"
+#include "shell/AppWindows.h"
 #include "shell/DemoProject.h"
 #include "shell/FileHandOver.h"
 #include "shell/ShellWiring.h"
@@ -190,7 +192,7 @@ void showTopLayerTabs()
 // A demo project that exists is opened instead of the files it was made from.
 bool demoExists(const LaunchOptions& o)
 {
-    return o.demoProject && !AppController::demoProjectPath().isEmpty();
+    return o.demoProject && !AppDocuments::demoProjectPath().isEmpty();
 }
 
 QStringList playedFiles(const LaunchOptions& o)
@@ -307,11 +309,6 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              const auto layers = ProjLayers::makeMainInstance();
              WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, ProjLayersPanel::create(layers));
              ProjPresetsTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance());
-             // A layer's tab window that closed makes the list inspect its selection again.
-             LayerSeams::layerListSelectionDidChange.set([] {
-                 if (const auto list = ProjLayers::mainInstance())
-                     list->outlineViewSelectionDidChange();
-             });
              CanvasSeams::updateLayerThumbs.set([] {
                  if (const auto list = ProjLayers::mainInstance())
                      list->updateLayerThumbs();
@@ -324,7 +321,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"application controller with the OSC, MIDI and DMX managers", "shell, control/input", W::Now,
          [this] {
              controller_ = std::make_unique<AppController>(std::move(managers_));
-             controller_->setLaunchOptions(options_);
+             controller_->documents().setLaunchOptions(options_);
          },
          [this] { controller_.reset(); }},
         // Before any project: the item views, the receivers' and senders' inspectors, the arrow
@@ -349,7 +346,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [this] {
              FileHandOver::listen([this](const QString& path) {
                  if (controller_)
-                     controller_->application_openFile(path);
+                     controller_->documents().application_openFile(path);
              });
          }},
         {"main interface", "shell, ui/workspace", W::Now, [ctl] { ctl().loadMainInterface(); },
@@ -396,7 +393,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
                      DemoProject::start(ctl(), movies);
                      if (!movies.isEmpty())
                          showTopLayerTabs();
-                     ctl().showWorkspaceWindow();
+                     ctl().windows().showWorkspaceWindow();
                  });
              } else if (options_.demoProject) {
                  DemoProject::start(ctl(), files);
@@ -417,7 +414,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [this, ctl] {
              if (options_.demoLayers || !playedFiles(options_).isEmpty()) {
                  showTopLayerTabs();
-                 ctl().showWorkspaceWindow();
+                 ctl().windows().showWorkspaceWindow();
              }
          }},
         {"UI-item render thread", "shell", W::EventLoopStarted, [ctl] { ctl().startUIItemRenderLoop(); },
@@ -432,8 +429,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"inspectors", "ui/workspace", W::EventLoopStarted,
          [] { WorkspaceInspector::mainInstance()->applicationDidFinishLaunching(); },
          [] { WorkspaceInspector::mainInstance()->applicationWillTerminate(); }},
-        {"window frames", "shell", W::EventLoopStarted, [ctl] { ctl().restoreWindowsAtLaunch(); },
-         [ctl] { ctl().saveWindowPositions(); }},
+        {"window frames", "shell", W::EventLoopStarted, [ctl] { ctl().windows().restoreWindowsAtLaunch(); },
+         [ctl] { ctl().windows().saveWindowPositions(); }},
         {"display awake", "shell", W::EventLoopStarted, [ctl] { ctl().keepDisplayAwake(); },
          [ctl] { ctl().letDisplaySleep(); }},
         // It lists its sources (the built-in generators, the shader folders) from launch on. At

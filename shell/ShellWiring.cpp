@@ -1,9 +1,6 @@
 #include "shell/ShellWiring.h"
 
 #include "app/canvas/CanvasSeams.h"
-#include "app/modes/ModesSeams.h"
-#include "app/modes/ProjScreens.h"
-#include "app/outputs/CanvasScreens.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/panels/AppPanelsSetUp.h"
 #include "app/services/TheApplication.h"
@@ -21,7 +18,6 @@
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/players/MediaPlayerReceiver.h"
-#include "media/library/PLAudioWaveformIcon.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
@@ -31,7 +27,6 @@
 #include "plugins/core/kinds/Performance.h"
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/PLPlugin.h"
-#include "plugins/core/ProjPlugins.h"
 #include "plugins/core/hosting/PLQCPlugin.h"
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
@@ -39,12 +34,9 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "project/conversion/ConversionSeams.h"
 #include "project/ProjectFileManager.h"
-#include "project/presets/PLMasterPreset.h"
 #include "project/presets/panels/ProjPresetsTab.h"
-#include "project/presets/ProjPresets.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "project/templates/WorkspaceTemplateManager.h"
-#include "project/templates/windows/TemplateWindowSeams.h"
 #include "project/relink/FileRelinkingController.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/NumFXChainInsp.h"
@@ -52,24 +44,15 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
-#include "render/layers/ProjLayers.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
-#include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/WorkspaceLayoutHost.h"
 #include "ui/workspace/windows/WindowLayout.h"
-#include "shell/AppController.h"
-#include "shell/ShellSeams.h"
-#include "ui/builder/PositionUI.h"
-#include "ui/builder/RectangleUI.h"
 #include "ui/builder/UIBuilderSetUp.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/items/views/ColorUIView.h"
-#include "ui/items/views/ColorWheelView.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/workspace/InspWorkspace.h"
-#include "ui/workspace/WorkspaceSeams.h"
 
 #include <mutex>
 
@@ -112,8 +95,6 @@ void setSeams()
     PLAudioDeviceTapController::installDeviceTapsSeam();
     // Movie audio keeps its pitch in the time-stretch pitch modes.
     PLAudioStretchRendererBuilder::install();
-    // Audio-only files show their waveform as their icon.
-    MediaLibrarySeams::audioWaveformBinIcon.set([](const QString& path) { return PLAudioWaveformIcon::binIcon(path); });
     // Clips of live sources start with the players' default audio source.
     MediaLibrarySeams::defaultAudioSourceValue.set([] { return MediaPlayerReceiver::defaultAudioSourceValue(); });
 
@@ -186,52 +167,8 @@ void setSeams()
             workspace->makeVisibleAndInspectPluginNamed(pluginName);
     });
 
-    // The colour items, wheels and the builders' pads redraw on the UI-item render tick.
-    ShellSeams::uiItemRenderer.set(QStringLiteral("ColorWheel"), [] { ColorWheelView::_renderAllWheels(); });
-    ShellSeams::uiItemRenderer.set(QStringLiteral("ColorUI"), [] { ColorUIView::_renderAllColorUIs(); });
-    ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
-    ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
-
-    // Project files handed over and the starting point go through the application controller.
-    ShellSeams::openProject.set([](const QString& path) {
-        if (AppController* controller = AppController::mainInstance())
-            controller->openProjectFile(path);
-    });
-    ShellSeams::openStartingPointWindow.set([] {
-        if (AppController* controller = AppController::mainInstance())
-            controller->openStartingPointWindow();
-    });
     // The effect tab names the open project in the chains it saves as assets.
     LayerFXSeams::pathToOpenProject.set([] { return ProjectFileManager::mainInstance()->pathToOpenProject(); });
-    // A template chosen as a new project starts one first (the caller asked already).
-    TemplateWindowSeams::newProject.set([] { ProjectFileManager::mainInstance()->newProject(); });
-
-    // Workspace templates are written from the layer list and applied through the preset list.
-    TemplateWindowSeams::layersSnapshot.set([] {
-        const auto list = ProjLayers::mainInstance();
-        return list ? list->createSnapshot() : QVariantMap();
-    });
-    TemplateWindowSeams::pluginsSnapshot.set([] {
-        const auto list = ProjPlugins::mainInstance();
-        return list ? list->createSnapshot() : QVariantMap();
-    });
-    TemplateWindowSeams::createWorkspaceSnapshot.set([] { return ProjPresets::mainInstance()->createWorkspaceSnapshot(); });
-    TemplateWindowSeams::triggerWorkspaceSnapshot.set([](const QVariantMap& snapshot, const QString& undoName) {
-        ProjPresets::mainInstance()->triggerWorkspaceSnapshot(snapshot, undoName);
-    });
-    // A template is restored as a preset that never joins the list.
-    TemplateWindowSeams::triggerTemplateSnapshots.set([](const QVariantMap& layersSnap, const QVariantMap& pluginsSnap) {
-        const auto presets = ProjPresets::mainInstance();
-        const auto preset = PLMasterPreset::create();
-        if (!preset)
-            return;
-        preset->setLayersSnapDict(layersSnap);
-        preset->setPluginsSnapDict(pluginsSnap);
-        preset->setPresetName(presets->lastPresetName());
-        presets->_actuallyTriggerPreset(preset);
-        presets->setLastTriggeredWasTemplate(true);
-    });
-
     // Older projects' windows keep their frames, converted to the screens of now.
     ConversionSeams::updateWindowSnapDict.set([](const QVariantMap& windowSnap) {
         QVariantMap snap = windowSnap;
@@ -240,10 +177,7 @@ void setSeams()
     });
 
     // The real screens, alerts and drags, where tests put their own.
-    OutputSeams::refreshRateForDisplayID.set(&CanvasScreens::screenRefreshRate);
-    ModesSeams::screenFrames.set(&ProjScreens::systemScreenFrames);
     PLFoundationSeams::alertResponder.set(&PLShowAlert);
-    WorkspaceSeams::runTabDrag.set(&DragTabDestView::execDrag);
 }
 
 } // namespace ShellWiring

@@ -3,7 +3,7 @@
 // callee only the shell can reach and that no subsystem's own set-up sets; a step of the launch
 // table (shell/LaunchTable.cpp) calls it, and the controller sets the seams that call it itself.
 // shell/ShellSeams_gltest.cpp checks that every seam of the program is set or waits for a
-// subsystem not built yet.
+// subsystem not built yet, and that each goes upward or has its reason.
 // Main thread.
 
 namespace ShellWiring {

@@ -1,7 +1,6 @@
 #include "app/modes/ProjCanvasWindowController.h"
 
 #include "app/canvas/Canvas.h"
-#include "app/modes/ModesSeams.h"
 #include "app/modes/ProjScreens.h"
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasWindowPtr.h"
@@ -29,12 +28,18 @@ protected:
     }
     void TearDown() override
     {
-        ModesSeams::screenFrames.reset();
+        ProjScreens::setSource(nullptr);
         canvas->prepareToBeDeleted();
     }
+    // The screens the window mode sees.
+    struct Screens : ProjScreens::Source {
+        QList<QRectF> frames;
+        QList<QRectF> screenFrames() const override { return frames; }
+    } screens_;
     void setScreens(const QList<QRectF>& screens)
     {
-        ModesSeams::screenFrames.set([screens] { return screens; });
+        screens_.frames = screens;
+        ProjScreens::setSource(&screens_);
     }
     void saveFrame(const QRectF& frame) { defaults().setObject(PLRectString::fromRect(frame), "outputWinFrame"); }
 

@@ -1,6 +1,5 @@
 #include "app/modes/ProjScreens.h"
 
-#include "app/modes/ModesSeams.h"
 #include "app/outputs/CanvasScreens.h"
 
 #include <QGuiApplication>
@@ -32,11 +31,18 @@ double largestOverlap(const QRectF& rect, const QList<QRectF>& screens)
 
 } // namespace
 
+namespace {
+const ProjScreens::Source* gSource = nullptr;
+}
+
 QList<QRectF> ProjScreens::screenFrames()
 {
-    if (auto frames = ModesSeams::screenFrames())
-        return *std::move(frames);
-    return systemScreenFrames();
+    return gSource ? gSource->screenFrames() : systemScreenFrames();
+}
+
+void ProjScreens::setSource(const Source* source)
+{
+    gSource = source;
 }
 
 QList<QRectF> ProjScreens::systemScreenFrames()

@@ -1,8 +1,7 @@
 #pragma once
 // The screens' frames as the output modes place windows on them: y-up global frames (see
-// CanvasScreens), the main screen first. Tests put their own screen list on the screen-frames
-// seam (ModesSeams.h). Also the
-// "mostly on screen" test that decides whether a saved window frame is still usable.
+// CanvasScreens), the main screen first, from the system's screens or from a source a test puts
+// in. Also the "mostly on screen" test that decides whether a saved window frame is still usable.
 // Main thread only (screens belong to the GUI thread); isRectMostlyOnscreen with a given list is
 // a pure function (any thread).
 #include <QList>
@@ -10,8 +9,16 @@
 
 class ProjScreens {
 public:
-    // What the screen-frames seam answers, else systemScreenFrames.
+    // Where screenFrames comes from when it is not the system's screens.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual QList<QRectF> screenFrames() const = 0;
+    };
+    // The source's frames, else systemScreenFrames.
     static QList<QRectF> screenFrames();
+    // Null: the system's screens again. The source outlives its use.
+    static void setSource(const Source* source);
     // The system's screens' frames; empty without a GUI application or screens.
     static QList<QRectF> systemScreenFrames();
     // The first screen's frame; a zero rectangle when there is none.

@@ -1,6 +1,5 @@
 #include "app/outputs/CanvasScreens.h"
 
-#include "app/outputs/OutputSeams.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QCryptographicHash>
@@ -8,6 +7,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -58,10 +58,19 @@ QScreen* CanvasScreens::screenForDirectDisplayID(qint32 directDisplayID)
     return nullptr;
 }
 
+namespace {
+std::atomic<const CanvasScreens::RefreshRates*> gRefreshRates{nullptr};
+}
+
+void CanvasScreens::setRefreshRates(const RefreshRates* rates)
+{
+    gRefreshRates.store(rates);
+}
+
 double CanvasScreens::refreshRateForDisplayID(qint32 directDisplayID)
 {
-    if (const auto rate = OutputSeams::refreshRateForDisplayID(directDisplayID))
-        return *rate;
+    if (const RefreshRates* rates = gRefreshRates.load())
+        return rates->refreshRate(directDisplayID);
     return screenRefreshRate(directDisplayID);
 }
 

@@ -18,8 +18,16 @@ public:
     // The screen of that ID; null when none (or no GUI application).
     static QScreen* screenForDirectDisplayID(qint32 directDisplayID);
 
-    // Refresh rate in Hz of the screen a display link follows: what the refresh-rate seam
-    // (OutputSeams.h) answers, where tests put their own rates, else screenRefreshRate.
+    // Where display links read their screens' rates when it is not the screens (tests). Any thread.
+    class RefreshRates {
+    public:
+        virtual ~RefreshRates() = default;
+        virtual double refreshRate(qint32 directDisplayID) const = 0;
+    };
+    // Null: the screens again. The rates outlive every display link that may read them.
+    static void setRefreshRates(const RefreshRates* rates);
+    // Refresh rate in Hz of the screen a display link follows: the rates put in, else
+    // screenRefreshRate. Any thread.
     static double refreshRateForDisplayID(qint32 directDisplayID);
     // The screen of that ID's rate, the main screen's for -1 or an ID without a screen. Not finite
     // or 0 when unknown (no GUI application, another thread, a screen that does not say).

@@ -17,10 +17,6 @@ namespace OutputSeams {
 // Display-link threads.
 inline const PLSeam<std::shared_ptr<CanvasWindowCompositor>()> makeWindowCompositor{"Output.makeWindowCompositor"};
 
-// The refresh rate in Hz of the screen a display link follows (CanvasScreens::refreshRateForDisplayID);
-// unset, CanvasScreens::screenRefreshRate answers. Any thread.
-inline const PLSeam<double(qint32 directDisplayID)> refreshRateForDisplayID{"Output.refreshRateForDisplayID"};
-
 // The UI items' class-wide key handler, for the keys an output window receives; it tells key-down
 // from key-up by the event's type. Unset, the keys go nowhere. Main thread.
 inline const PLSeam<void(QKeyEvent* event)> outputWindowKey{"Output.outputWindowKey"};

@@ -22,7 +22,6 @@
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
-#include "ui/workspace/WorkspaceSeams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,9 +40,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
+
+// Runs tab drags with the function given, in place of the window system's drag.
+struct FunctionDrags : DragTabDestView::DragRunner {
+    std::function<Qt::DropAction(DragTabDestView*, DragTabMimeData*, QPoint*)> run;
+    Qt::DropAction runDrag(DragTabDestView* source, DragTabMimeData* data, QPoint* end) override { return run(source, data, end); }
+};
 
 double median(std::vector<double> v)
 {
@@ -139,7 +145,8 @@ std::vector<double> timeDrag(int moves)
     QCoreApplication::processEvents();
 
     std::vector<double> times;
-    WorkspaceSeams::runTabDrag.set([&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
+    FunctionDrags runner;
+    runner.run = [&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
         DragTabDestView* from = wa->tabView();
         DragTabDestView* to = wb->tabView();
         const int y = from->height() / 2;
@@ -180,7 +187,8 @@ std::vector<double> timeDrag(int moves)
             return drop.isAccepted() ? Qt::MoveAction : Qt::IgnoreAction;
         }
         return Qt::IgnoreAction;
-    });
+    };
+    DragTabDestView::setDragRunner(&runner);
     DragTabDestView* strip = wa->tabView();
     const QRectF r = strip->placeholders().at(1).visibleRect;
     const QPoint start(int(r.center().x()), int(r.center().y()));
@@ -188,7 +196,7 @@ std::vector<double> timeDrag(int moves)
     sendMouse(strip, QEvent::MouseMove, start + QPoint(DragTabDestView::kDragDistance + 10, 0), Qt::LeftButton);
     if (QPointer<DragTabDestView> s = strip)
         sendMouse(s, QEvent::MouseButtonRelease, start, Qt::NoButton);
-    WorkspaceSeams::runTabDrag.reset();
+    DragTabDestView::setDragRunner(nullptr);
     if (wb && wb->controllers().size() != 3)
         std::fprintf(stderr, "bench_workspace_launch: the dragged tab did not land in the second window\n");
     delete wa;

@@ -3,7 +3,6 @@
 // set-up; unset, the answer is "no".
 #include "platform/foundation/PLSeam.h"
 
-#include <QImage>
 #include <QString>
 #include <QVariantMap>
 
@@ -20,9 +19,6 @@ inline const PLSeam<bool(const QString& uniqueID)> isLiveInputUniqueID{"MediaLib
 // A new movie player holder for a movie file's pre-load (the playback engine's); unset, movie
 // files are never cached, only loaded.
 inline const PLSeam<std::shared_ptr<PLPreloadedMovieHolder>()> makeMoviePlayerHolder{"MediaLibrary.makeMoviePlayerHolder"};
-// The bin icon of an audio-only movie file: its waveform drawn at 512 x 288 (set at launch to
-// PLAudioWaveformIcon::binIcon). Null when it has none.
-inline const PLSeam<QImage(const QString& path)> audioWaveformBinIcon{"MediaLibrary.audioWaveformBinIcon"};
 
 // Whether a built-in source folder that shows only once it has content ("/VuoSources",
 // "/TouchDesignerSources") has had any; set by the generator hosts.

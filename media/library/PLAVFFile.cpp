@@ -1,6 +1,7 @@
 #include "media/library/PLAVFFile.h"
 
 #include "media/library/MediaLibrarySeams.h"
+#include "media/library/PLAudioWaveformIcon.h"
 #include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaKindSupport.h"
@@ -368,7 +369,8 @@ void PLAVFFile::runThumbnailJob(const std::weak_ptr<PLAVFFile>& weak, std::share
     } else {
         if (asset->tracksWithMediaType(PLMovieTrack::Audio).isEmpty())
             return;
-        const QImage wave = MediaLibrarySeams::audioWaveformBinIcon(path).value_or(QImage());
+        // Audio-only files show their waveform as their icon.
+        const QImage wave = PLAudioWaveformIcon::binIcon(path);
         if (wave.isNull() || !alive())
             return;
         const QImage icon = PLMediaKindSupport::flattenedOverBlack(wave, QSize(512, 288));

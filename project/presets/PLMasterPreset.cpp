@@ -5,13 +5,46 @@
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "project/presets/PLMasterPresetSeams.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QSet>
 
 const QString PLMasterPreset::kCanvasLayerName = QStringLiteral("Canvas/Main Output");
+
+namespace {
+
+// The list, read by input threads and main; held only to copy the pointer.
+std::mutex& listLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<PLMasterPresetList>& listSlot()
+{
+    static std::shared_ptr<PLMasterPresetList> l;
+    return l;
+}
+
+void reloadListOutline()
+{
+    if (const auto presets = PLMasterPreset::list())
+        presets->reloadOutlineView();
+}
+
+} // namespace
+
+void PLMasterPreset::setList(std::shared_ptr<PLMasterPresetList> list)
+{
+    std::lock_guard g(listLock());
+    listSlot().swap(list);
+}
+
+std::shared_ptr<PLMasterPresetList> PLMasterPreset::list()
+{
+    std::lock_guard g(listLock());
+    return listSlot();
+}
 
 namespace {
 
@@ -694,7 +727,8 @@ QList<PLMasterPreset::Ptr> PLMasterPreset::_siblings() const
 {
     if (const Ptr parent = parentPreset())
         return parent->subPresets().lockCreateArrayCopy();
-    return PLMasterPresetSeams::topLevelPresets().value_or(QList<Ptr>());
+    const auto presets = list();
+    return presets ? presets->topLevelPresets() : QList<Ptr>();
 }
 
 namespace {
@@ -786,7 +820,8 @@ void PLMasterPreset::_triggerThroughList()
     if (deleted())
         return;
     if (const Ptr self = weak_from_this().lock())
-        PLMasterPresetSeams::triggerPreset(self);
+        if (const auto presets = list())
+            presets->triggerPreset(self);
 }
 
 void PLMasterPreset::boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value)
@@ -815,7 +850,7 @@ void PLMasterPreset::boolReceiverEnableFlagChanged(BoolNodeReceiver* receiver)
 {
     (void)receiver;
     if (!deleted())
-        PLMasterPresetSeams::reloadOutlineView();
+        reloadListOutline();
 }
 
 bool PLMasterPreset::boolReceiverIsPathSafe(BoolNodeReceiver* receiver, const QString& path)
@@ -830,7 +865,7 @@ void PLMasterPreset::nodeReceiverNodeNameChanged(PLNodeReceiver* receiver, const
     (void)receiver;
     (void)node;
     if (!deleted())
-        PLMasterPresetSeams::reloadOutlineView();
+        reloadListOutline();
 }
 
 void PLMasterPreset::nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node)
@@ -838,5 +873,5 @@ void PLMasterPreset::nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std
     (void)receiver;
     (void)node;
     if (!deleted())
-        PLMasterPresetSeams::reloadOutlineView();
+        reloadListOutline();
 }

@@ -4,7 +4,7 @@
 // layers it fades, the two structure trees that say what a trigger restores, an ordered list of
 // sub-presets (a group of presets is a preset with sub-presets) and a trigger receiver through
 // which MIDI, OSC, DMX or a key triggers it. The preset list (ProjPresets) owns the top-level
-// presets and triggers them; it is reached through PLMasterPresetSeams.
+// presets and triggers them; a preset reaches it as a PLMasterPresetList (below).
 //
 // Every live preset is in a class registry of weak references that keeps names unique: a new
 // preset is "Preset N" with the first free N, a taken name gets a number ("Intro" -> "Intro 1").
@@ -39,6 +39,24 @@
 #include <optional>
 
 class BoolNodeReceiver;
+class PLMasterPreset;
+
+// What a preset asks of the list it belongs to. The list puts itself in when its one instance is
+// made and takes itself out when it goes (PLMasterPreset::setList); with none, a preset triggers
+// nothing, finds no top-level neighbours and reloads no outline.
+// Threads: triggerPreset is called on the input thread that delivered the receiver's value (the
+// list moves the restore to main itself); topLevelPresets on main; reloadOutlineView on any
+// thread (a receiver's rename or deletion).
+class PLMasterPresetList {
+public:
+    virtual ~PLMasterPresetList() = default;
+    // Triggers the preset with fades.
+    virtual void triggerPreset(const std::shared_ptr<PLMasterPreset>& preset) = 0;
+    // The top-level presets in display order, a copy.
+    virtual QList<std::shared_ptr<PLMasterPreset>> topLevelPresets() = 0;
+    // The shortcut column shows a receiver's source: reload the outline.
+    virtual void reloadOutlineView() = 0;
+};
 
 class PLMasterPreset : public MirxObject,
                        public InspectableObjectProtocol,
@@ -56,6 +74,9 @@ public:
     static const QString kCanvasLayerName;   // "Canvas/Main Output"
 
     // ---- class operations
+    // The list the presets belong to (null: none). Any thread.
+    static void setList(std::shared_ptr<PLMasterPresetList> list);
+    static std::shared_ptr<PLMasterPresetList> list();
     // A new preset named "Preset N" (first free N), in the registry.
     static Ptr create();
     // A preset built from a snapshot (sub-presets included); never null.

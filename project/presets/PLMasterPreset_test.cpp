@@ -6,7 +6,6 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCValue.h"
-#include "project/presets/PLMasterPresetSeams.h"
 
 #include <QImage>
 #include <QStringList>
@@ -105,16 +104,31 @@ struct FakeInspector : InspectorPaneProtocol {
     int clears = 0;
 };
 
+// A list that keeps what its presets ask of it.
+struct FakeList : PLMasterPresetList {
+    QList<P::Ptr> topLevel;
+    QList<P::Ptr> triggered;
+    int reloads = 0;
+    void triggerPreset(const P::Ptr& p) override { triggered.append(p); }
+    QList<P::Ptr> topLevelPresets() override { return topLevel; }
+    void reloadOutlineView() override { ++reloads; }
+};
+
 class PLMasterPresetTest : public ::testing::Test {
 protected:
+    // The presets' list from now on.
+    FakeList& useList()
+    {
+        PLMasterPreset::setList(list);
+        return *list;
+    }
     void TearDown() override
     {
-        PLMasterPresetSeams::triggerPreset.reset();
-        PLMasterPresetSeams::topLevelPresets.reset();
-        PLMasterPresetSeams::reloadOutlineView.reset();
+        PLMasterPreset::setList(nullptr);
         InspectionSeams::inspectorNamed.reset();
         InspectionSeams::resizeChainViews.reset();
     }
+    std::shared_ptr<FakeList> list = std::make_shared<FakeList>();
 };
 
 } // namespace
@@ -422,7 +436,7 @@ TEST_F(PLMasterPresetTest, NavigationWalksTheTreeInDisplayOrder)
     const auto a2 = named("A2", a);
     const auto b = named("B");
     EXPECT_FALSE(b->findNextPreset());   // no list: no top-level neighbours
-    PLMasterPresetSeams::topLevelPresets.set([a, b] { return QList<P::Ptr>{a, b}; });
+    useList().topLevel = {a, b};
 
     const QList<P::Ptr> order{a, a1, a1a, a2, b};
     for (qsizetype i = 0; i < order.size(); ++i) {
@@ -469,10 +483,9 @@ TEST_F(PLMasterPresetTest, EchoSaysYesOnlyForTheTriggeredPreset)
 
 TEST_F(PLMasterPresetTest, ReceiverInputTriggersThroughTheList)
 {
-    QList<P::Ptr> triggered;
-    int reloads = 0;
-    PLMasterPresetSeams::triggerPreset.set([&](const P::Ptr& p) { triggered.append(p); });
-    PLMasterPresetSeams::reloadOutlineView.set([&] { ++reloads; });
+    FakeList& presets = useList();
+    QList<P::Ptr>& triggered = presets.triggered;
+    int& reloads = presets.reloads;
     const auto p = named("Hit");
     BoolNodeReceiver* r = p->nodeReceiver().get();
 

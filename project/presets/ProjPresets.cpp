@@ -9,7 +9,6 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "project/presets/PLMasterPreset.h"
-#include "project/presets/PLMasterPresetSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/workspace/models/PLUndoManager.h"
 #include "ui/workspace/models/PLUndoRecords.h"
@@ -66,6 +65,30 @@ std::shared_ptr<ProjPresets> currentSeamList()
     return seamList().lock();
 }
 
+// The list as its presets ask it: the one installed, while it lives.
+class ListForPresets : public PLMasterPresetList {
+public:
+    void triggerPreset(const ProjPresets::PresetPtr& preset) override
+    {
+        if (const auto l = currentSeamList())
+            l->triggerPreset(preset);
+    }
+    QList<ProjPresets::PresetPtr> topLevelPresets() override
+    {
+        if (const auto l = currentSeamList())
+            return l->presets();
+        return {};
+    }
+    void reloadOutlineView() override
+    {
+        runOnMain([] {
+            if (const auto l = currentSeamList())
+                if (const auto d = l->delegate())
+                    d->reloadOutline();
+        });
+    }
+};
+
 } // namespace
 
 // ---- making
@@ -85,28 +108,11 @@ void ProjPresets::installSeams(const std::shared_ptr<ProjPresets>& list)
         seamRaw.store(list.get());
     }
     if (!list) {
-        PLMasterPresetSeams::triggerPreset.reset();
-        PLMasterPresetSeams::topLevelPresets.reset();
-        PLMasterPresetSeams::reloadOutlineView.reset();
+        PLMasterPreset::setList(nullptr);
         CanvasSeams::presetFadingOpacityModifier.reset();
         return;
     }
-    PLMasterPresetSeams::triggerPreset.set([](const PresetPtr& preset) {
-        if (const auto l = currentSeamList())
-            l->triggerPreset(preset);
-    });
-    PLMasterPresetSeams::topLevelPresets.set([]() -> QList<PresetPtr> {
-        if (const auto l = currentSeamList())
-            return l->presets();
-        return {};
-    });
-    PLMasterPresetSeams::reloadOutlineView.set([] {
-        runOnMain([] {
-            if (const auto l = currentSeamList())
-                if (const auto d = l->delegate())
-                    d->reloadOutline();
-        });
-    });
+    PLMasterPreset::setList(std::make_shared<ListForPresets>());
     CanvasSeams::presetFadingOpacityModifier.set([] {
         ProjPresets* l = seamRaw.load();
         return l ? l->presetFadingOpacityModifier() : 1.0;

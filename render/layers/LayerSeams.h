@@ -19,9 +19,6 @@ namespace LayerSeams {
 // null), the tab keeps an empty chain that passes frames unchanged.
 inline const PLSeam<std::shared_ptr<LayerFXChain>()> makeVidFXChain{"Layers.makeVidFXChain"};
 
-// After a tab window of a layer closed: the workspace's layer list re-reads its selection.
-inline const PLSeam<void()> layerListSelectionDidChange{"Layers.layerListSelectionDidChange"};
-
 // The source tab's preview button, first opened: a "Preview" plugin receiving the tap of the
 // layer with that name, opened in a new window at the mouse.
 inline const PLSeam<void(const QString& layerName)> openPreviewForLayerNamed{"Layers.openPreviewForLayerNamed"};

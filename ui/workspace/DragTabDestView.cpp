@@ -6,7 +6,6 @@
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
-#include "ui/workspace/WorkspaceSeams.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -328,6 +327,15 @@ void DragTabDestView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
+namespace {
+DragTabDestView::DragRunner* gDragRunner = nullptr;
+}
+
+void DragTabDestView::setDragRunner(DragRunner* runner)
+{
+    gDragRunner = runner;
+}
+
 void DragTabDestView::_startDrag(int index)
 {
     if (!window_ || !window_->controllerAt(index))
@@ -335,8 +343,7 @@ void DragTabDestView::_startDrag(int index)
     const auto data = std::make_unique<DragTabMimeData>(this, index);
     QPointer<DragTabDestView> self(this);
     QPoint end = QCursor::pos();
-    const auto ran = WorkspaceSeams::runTabDrag(this, data.get(), &end);
-    const Qt::DropAction action = ran ? *ran : execDrag(this, data.get(), &end);
+    const Qt::DropAction action = gDragRunner ? gDragRunner->runDrag(this, data.get(), &end) : execDrag(this, data.get(), &end);
     if (self)
         self->dragEndedAt(end, action, index);
 }

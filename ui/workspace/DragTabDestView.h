@@ -7,8 +7,8 @@
 // another process. A drop on a strip inserts the tab there; a drop that no strip took opens a
 // new window for it (only when its window keeps other tabs).
 //
-// QDrag::exec runs a nested loop the tests cannot drive, so the drag itself goes through the
-// tab-drag seam (WorkspaceSeams.h); the tests drop with synthesized drag events instead.
+// QDrag::exec runs a nested loop the tests cannot drive, so a test runs the drag itself with a
+// drag runner of its own (setDragRunner), dropping with synthesized drag events.
 //
 // Threads: main only.
 #include <QList>
@@ -52,6 +52,14 @@ public:
     // Runs the drag with QDrag::exec (on a copy of `data`) and answers the drop action
     // (Qt::IgnoreAction when nobody took it) and the screen point it ended at.
     static Qt::DropAction execDrag(DragTabDestView* source, DragTabMimeData* data, QPoint* endPoint);
+    // What runs a tab drag in place of execDrag, with the same answers.
+    class DragRunner {
+    public:
+        virtual ~DragRunner() = default;
+        virtual Qt::DropAction runDrag(DragTabDestView* source, DragTabMimeData* data, QPoint* endPoint) = 0;
+    };
+    // Null: execDrag again. The runner outlives the drags it runs.
+    static void setDragRunner(DragRunner* runner);
 
     // The layout: title widths (text only) in tab order, the selected index (-1 none), the
     // strip's width.

@@ -3,7 +3,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
-#include "ui/workspace/WorkspaceSeams.h"
 #include "ui/workspace/tests/DragTabTestTab.h"
 
 #include <QApplication>
@@ -11,7 +10,16 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
+
+// Runs tab drags with the function given, in place of the window system's drag.
+struct FunctionDrags : DragTabDestView::DragRunner {
+    std::function<Qt::DropAction(DragTabDestView*, DragTabMimeData*, QPoint*)> run;
+    Qt::DropAction runDrag(DragTabDestView* source, DragTabMimeData* data, QPoint* end) override { return run(source, data, end); }
+};
+
 using Tab = DragTabTestTab;
 
 QList<std::shared_ptr<Tab>> makeTabs(int n)
@@ -67,7 +75,7 @@ class DragTabWindowTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        WorkspaceSeams::runTabDrag.reset();
+        DragTabDestView::setDragRunner(nullptr);
         for (DragTabWindow* w : DragTabWindow::allWindows())
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -182,7 +190,8 @@ TEST_F(DragTabWindowTest, ATabPulledFromOneWindowToAnotherMovesAndTheEmptiedWind
     DragTabWindow* wb = windowWith(b, QRect(700, 100, 400, 200));
     // The platform drag: drop wherever the cursor ends, as the window system would.
     QPoint target;
-    WorkspaceSeams::runTabDrag.set([&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
+    FunctionDrags runner;
+    runner.run = [&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
         *end = target;
         for (DragTabWindow* w : DragTabWindow::allWindows()) {
             DragTabDestView* s = w->tabView();
@@ -191,7 +200,8 @@ TEST_F(DragTabWindowTest, ATabPulledFromOneWindowToAnotherMovesAndTheEmptiedWind
                 return Qt::MoveAction;
         }
         return Qt::IgnoreAction;
-    });
+    };
+    DragTabDestView::setDragRunner(&runner);
     auto pull = [](QPointer<DragTabDestView> strip, int tab, const QPoint& dest) {
         const QPoint start = tabCentre(strip, tab);
         mouse(strip, QEvent::MouseButtonPress, start, Qt::LeftButton);

@@ -5,7 +5,6 @@
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/tests/DragTabTestTab.h"
 #include "ui/workspace/DragTabWindow.h"
-#include "ui/workspace/WorkspaceSeams.h"
 #include "ui/workspace/windows/WindowLayout.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
@@ -17,6 +16,13 @@
 #include <functional>
 
 namespace {
+
+// Runs tab drags with the function given, in place of the window system's drag.
+struct FunctionDrags : DragTabDestView::DragRunner {
+    std::function<Qt::DropAction(DragTabDestView*, DragTabMimeData*, QPoint*)> run;
+    Qt::DropAction runDrag(DragTabDestView* source, DragTabMimeData* data, QPoint* end) override { return run(source, data, end); }
+};
+
 using Tab = DragTabTestTab;
 
 DragTabWindow* windowWith(const std::shared_ptr<Tab>& tab, const QRect& frame)
@@ -43,7 +49,7 @@ QList<QRect> frames()
 
 void closeAll()
 {
-    WorkspaceSeams::runTabDrag.reset();
+    DragTabDestView::setDragRunner(nullptr);
     WindowsSeams::windowLockFlag.reset();
     for (DragTabWindow* w : DragTabWindow::allWindows())
         delete w;
@@ -153,11 +159,13 @@ TEST_F(WorkspaceLayoutTest, TheWindowLockRefusesTabDragsAndTheCloseButton)
         DragTabWindow* w = windowWith(t0, QRect(100, 100, 400, 200));
         w->addController(t1);
         int drags = 0;
-        WorkspaceSeams::runTabDrag.set([&](DragTabDestView*, DragTabMimeData*, QPoint* end) {
+        FunctionDrags runner;
+        runner.run = [&](DragTabDestView*, DragTabMimeData*, QPoint* end) {
             ++drags;
             *end = QPoint(0, 0);
             return Qt::MoveAction;   // taken by a strip: nothing more happens
-        });
+        };
+        DragTabDestView::setDragRunner(&runner);
         DragTabDestView* strip = w->tabView();
         const QRectF r = strip->placeholders().at(1).visibleRect;
         const QPoint start(int(r.x() + r.width() / 4), int(r.center().y()));

@@ -5,6 +5,7 @@
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/OutputSeams.h"
+#include "app/outputs/CanvasScreens.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -96,7 +97,7 @@ class OutputsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OutputSeams::refreshRateForDisplayID.set([this](qint32) { return refreshRate.load(); });
+        CanvasScreens::setRefreshRates(&rates);
         auto render = std::make_shared<CanvasDisplayPtr::CanvasRender>();
         render->renderCallback = [this] {
             if (pass)
@@ -122,7 +123,7 @@ protected:
             return true;
         }));
         CanvasDisplayPtr::setCanvasRender(nullptr);
-        OutputSeams::refreshRateForDisplayID.reset();
+        CanvasScreens::setRefreshRates(nullptr);
     }
 
     std::shared_ptr<CanvasDisplayPtr> display(qint32 screen, bool drives)
@@ -188,6 +189,12 @@ protected:
     std::atomic<int> inPass{0}, overlaps{0}, passes{0};
     std::vector<std::weak_ptr<CanvasDisplayPtr>> made;
     std::atomic<double> refreshRate{60.0};
+    // Every screen at refreshRate, read by the display links' threads.
+    struct Rates : CanvasScreens::RefreshRates {
+        const std::atomic<double>& rate;
+        explicit Rates(const std::atomic<double>& r) : rate(r) {}
+        double refreshRate(qint32) const override { return rate.load(); }
+    } rates{refreshRate};
     std::vector<std::shared_ptr<CanvasDisplayPtr>> started;
 };
 

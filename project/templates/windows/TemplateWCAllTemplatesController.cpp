@@ -16,7 +16,7 @@
 #include "project/templates/WorkspaceTemplateManager.h"
 #include "project/templates/windows/TemplateMetadataEditorController.h"
 #include "project/templates/windows/TemplateWindowController.h"
-#include "project/templates/windows/TemplateWindowSeams.h"
+#include "project/templates/windows/TemplateProject.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -731,16 +731,13 @@ void TemplateWCAllTemplatesController::createTemplateWriteToPath(const QString& 
     static const char* const kMethod = "-[TemplateWCAllTemplatesController createTemplateWriteToPath:]";
     if (path.isEmpty())
         return;
-    QVariantMap layerSnap = TemplateWindowSeams::layersSnapshot().value_or(QVariantMap());
+    TemplateProject& project = TemplateProject::current();
+    QVariantMap layerSnap = project.layersSnapshot();
     if (layerSnap.isEmpty()) {
         PLLog("\t\terr, bailing, layerSnap nil %s", kMethod);
         return;
     }
-    QVariantMap pluginSnap;
-    if (const auto seamed = TemplateWindowSeams::pluginsSnapshot())
-        pluginSnap = *seamed;
-    else if (const auto list = ProjPlugins::mainInstance())
-        pluginSnap = list->createSnapshot();
+    QVariantMap pluginSnap = project.pluginsSnapshot();
     if (pluginSnap.isEmpty()) {
         PLLog("\t\terr, bailing, pluginSnap nil %s", kMethod);
         return;
@@ -879,17 +876,18 @@ void TemplateWCAllTemplatesController::_triggerTemplateAtURL(const QUrl& url)
         return;
 
     const QString undoName = QStringLiteral("%1 Template").arg(QFileInfo(path).fileName());
-    const std::optional<QVariantMap> before = TemplateWindowSeams::createWorkspaceSnapshot();
+    TemplateProject& project = TemplateProject::current();
+    const std::optional<QVariantMap> before = project.createWorkspaceSnapshot();
     const auto workspace = WorkspaceInspector::mainInstance();
     PLUndoManager* undo = workspace ? workspace->undoManager() : nullptr;
     if (before && undo) {
         const QVariantMap snapshot = *before;
         undo->registerUndoWithTarget(this, [snapshot, undoName] {
-            TemplateWindowSeams::triggerWorkspaceSnapshot(snapshot, undoName);
+            TemplateProject::current().triggerWorkspaceSnapshot(snapshot, undoName);
         });
         undo->setActionName(undoName);
     }
-    if (!TemplateWindowSeams::triggerTemplateSnapshots(snaps->layers, snaps->plugins))
+    if (!project.triggerTemplateSnapshots(snaps->layers, snaps->plugins))
         PLLog("\t\terr: no preset list to apply the template with %s", "-[TemplateWCAllTemplatesController _triggerTemplateAtURL:]");
 }
 
@@ -908,6 +906,6 @@ void TemplateWCAllTemplatesController::newProjectFromWorkspaceTemplateItemChosen
                                        QStringLiteral("Yes"), QStringLiteral("No"));
     if (answer != 1000)
         return;
-    TemplateWindowSeams::newProject();
+    TemplateProject::current().newProject();
     workspaceTemplateItemChosen(url);
 }

@@ -1,6 +1,6 @@
 #include "render/layers/panels/LayerWinUIController.h"
 
-#include "render/layers/LayerSeams.h"
+#include "render/layers/ProjLayers.h"
 #include "render/layers/panels/LayerTabControllerSupport.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -16,9 +16,11 @@ LayerWinUIController::LayerWinUIController(const std::shared_ptr<Layer>& layer) 
 
 LayerWinUIController::~LayerWinUIController() = default;
 
+// A layer's tab window that closed makes the list inspect its selection again.
 void LayerWinUIController::postCloseWindowCallback()
 {
-    LayerSeams::layerListSelectionDidChange();
+    if (const auto list = ProjLayers::mainInstance())
+        list->outlineViewSelectionDidChange();
 }
 
 void LayerWinUIController::updateUIItemDescriptionsWithLayerName(const QString& layerName)

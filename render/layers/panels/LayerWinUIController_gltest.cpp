@@ -1,6 +1,7 @@
 #include "render/layers/panels/LayerWinUIController.h"
 
-#include "render/layers/LayerSeams.h"
+#include "app/services/ApplicationSeams.h"
+#include "render/layers/ProjLayers.h"
 #include "ui/controls/PLSliderControl.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,15 @@ TEST(LayerWinUIController, ATabWithoutALayerHasControlsWithItems)
 
 TEST(LayerWinUIController, ClosingItsWindowAsksTheLayerListToReReadItsSelection)
 {
+    // The list re-reads an empty selection: the plugins' inspection ends.
+    const auto list = ProjLayers::makeMainInstance();
     int rereads = 0;
-    LayerSeams::layerListSelectionDidChange.set([&] { ++rereads; });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("PLPlugin"), [&] { ++rereads; });
     auto tab = std::make_shared<SliderTab>();
     tab->openInNewWindow();
     ASSERT_TRUE(tab->dragTabWindow());
     tab->loadSnapshot({{"RestWin", true}});   // out of its window by a snapshot
     EXPECT_FALSE(tab->dragTabWindow());
     EXPECT_EQ(rereads, 1);
-    LayerSeams::layerListSelectionDidChange.reset();
-    tab->postCloseWindowCallback();   // nobody listening: nothing happens
-    EXPECT_EQ(rereads, 1);
+    ApplicationSeams::uninspectAll.set(QStringLiteral("PLPlugin"), {});
 }

@@ -6,6 +6,8 @@
 #include "platform/sprites/PLSpriteManager.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/views/LPInsp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -408,8 +410,10 @@ void LocalPresetUIObjectControl::actionPresetSprite(PLSprite& sprite)
         return;
     const bool live = !sprite.hidden() && !sprite.locked();
     PLUIObjectControl::actionPresetSprite(sprite);
+    // A preset of an inspected item clicked while learning: its inspector shows that preset's row.
     if (live && PLHardwareLearn::hardwareLearnFlag() && item->inspected())
-        LocalPresetControlSeams::presetClickedWhileLearning(item.get(), sprite.userInfo().toLongLong());
+        if (auto lp = std::dynamic_pointer_cast<LPInspector>(UIItemViewsSetUp::kindInspector(LocalPresetUIObject::kInspectorName)))
+            lp->showPresetRow(sprite.userInfo().toLongLong());
 }
 
 void LocalPresetUIObjectControl::itemDidChange()

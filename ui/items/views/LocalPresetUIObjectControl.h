@@ -10,7 +10,6 @@
 // render thread (local-preset list). The page counters sit under pageLock_ (a leaf); the page
 // start list under its own lock; the item's preset list is only read through the item. Page
 // buttons are shown or hidden on main.
-#include "platform/foundation/PLSeam.h"
 #include "ui/controls/ButtonUIObjectControl.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/items/localpreset/LocalPresetViewProtocol.h"
@@ -23,13 +22,6 @@
 
 class LocalPresetTargetProtocol;
 class LocalPresetUIObject;
-
-namespace LocalPresetControlSeams {
-// A preset of an inspected item was clicked in hardware-learn mode: its inspector shows the
-// presets tab with that preset's row selected (set by the inspector's set-up). Main thread.
-inline const PLSeam<void(LocalPresetUIObject* item, qint64 presetIndex)> presetClickedWhileLearning{
-    "LocalPresetControl.presetClickedWhileLearning"};
-} // namespace LocalPresetControlSeams
 
 // The row layout of a local-preset view, from the label widths of its presets.
 struct LocalPresetLayout {

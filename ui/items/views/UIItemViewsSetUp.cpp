@@ -34,10 +34,6 @@ void setUp()
         ApplicationSeams::uninspectAll.set(QStringLiteral("ButtonUIObject"), [] { ButtonUIObject::uninspectAll(); });
         ApplicationSeams::uninspectAll.set(QStringLiteral("PopUpButtonUIObject"), [] { PopUpButtonUIObject::uninspectAll(); });
         ApplicationSeams::uninspectAll.set(QStringLiteral("LocalPresetUIObject"), [] { LocalPresetUIObject::uninspectAll(); });
-        LocalPresetControlSeams::presetClickedWhileLearning.set([](LocalPresetUIObject*, qint64 index) {
-            if (auto lp = std::dynamic_pointer_cast<LPInspector>(kindInspector(LocalPresetUIObject::kInspectorName)))
-                lp->showPresetRow(index);
-        });
         return true;
     }();
     (void)registered;

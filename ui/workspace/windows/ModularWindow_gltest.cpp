@@ -5,6 +5,7 @@
 #include "ui/workspace/windows/ModularWindow.h"
 #include "ui/workspace/windows/ModularWindowContentView.h"
 #include "ui/workspace/windows/WindowsSeams.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/additions/PLSafeString.h"
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/models/ThemeColorStore.h"
@@ -55,7 +56,6 @@ protected:
     void TearDown() override
     {
         WindowsSeams::windowLockFlag.reset();
-        WindowsSeams::keyPressed.reset();
     }
 };
 
@@ -145,8 +145,10 @@ TEST_F(ModularWindowTest, TitleBarDragSnapsAndCarriesAttachedWindows)
 
 TEST_F(ModularWindowTest, KeysGoToTheRouterExceptInBlackPanels)
 {
+    // The UI-item key router reports every key it routes.
     int routed = 0;
-    WindowsSeams::keyPressed.set([&](QKeyEvent*) { ++routed; });
+    const PLObserverToken detected(NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("PLKeyDetectNotification"), nullptr, [&](const PLNotification&) { ++routed; }));
     auto w = makeWindow({100, 100, 200, 200});
     BlackTranslucentPanel black;
     MirxPanel panel;

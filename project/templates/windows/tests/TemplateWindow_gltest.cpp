@@ -8,7 +8,7 @@
 #include "project/templates/PluginTemplateManager.h"
 #include "project/templates/WorkspaceTemplateManager.h"
 #include "project/templates/windows/TemplateMetadataEditorController.h"
-#include "project/templates/windows/TemplateWindowSeams.h"
+#include "project/templates/windows/TemplateProject.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -74,23 +74,7 @@ protected:
                 a = answers.takeFirst();
             return a;
         });
-        TemplateWindowSeams::layersSnapshot.set([] {
-            return QVariantMap{{"name", "Canvas/Main Output"},
-                               {"GrpCtrlr", QVariantMap{{"RestWin", false}}},
-                               {"lyrs", QVariantList{QVariantMap{{"name", "Layer 1"}, {"SRCCtrlr", QVariantMap{}},
-                                                                 {"lyrs", QVariantList{QVariantMap{{"FXCtrlr", QVariantMap{}}}}}}}}};
-        });
-        TemplateWindowSeams::pluginsSnapshot.set([] {
-            return QVariantMap{{"snapArray", QVariantList{QVariantMap{{"name", "Clock"}, {"RestContent", false}}}}};
-        });
-        TemplateWindowSeams::createWorkspaceSnapshot.set([] { return QVariantMap{{"lastPresetName", "before"}}; });
-        TemplateWindowSeams::triggerTemplateSnapshots.set([this](const QVariantMap& layers, const QVariantMap& plugins) {
-            applied.append({layers, plugins});
-        });
-        TemplateWindowSeams::triggerWorkspaceSnapshot.set([this](const QVariantMap& snap, const QString& name) {
-            restored.append({snap, name});
-        });
-        TemplateWindowSeams::newProject.set([this] { ++newProjects; });
+        TemplateProject::setCurrent(&project);
         // Made at launch, before anything else asks.
         WorkspaceTemplateManager::global();
         PluginTemplateManager::global();
@@ -100,7 +84,11 @@ protected:
         undo = WorkspaceInspector::mainInstance()->undoManager();
         undo->removeAllActions();
     }
-    void TearDown() override { PLSeams::resetAll(); }
+    void TearDown() override
+    {
+        TemplateProject::setCurrent(nullptr);
+        PLSeams::resetAll();
+    }
 
     // Writes the current (fake) workspace as a template and lets the trees learn of it.
     QString writeTemplate(const QString& name)
@@ -118,9 +106,33 @@ protected:
     PLUndoManager* undo = nullptr;
     QStringList alerts;
     QList<PLAlertAnswer> answers;
-    QList<std::pair<QVariantMap, QVariantMap>> applied;
-    QList<std::pair<QVariantMap, QString>> restored;
-    int newProjects = 0;
+    // A workspace of one layer and the Clock plugin; what is applied, restored and made is kept.
+    struct FakeProject : TemplateProject {
+        QVariantMap layers{{"name", "Canvas/Main Output"},
+                           {"GrpCtrlr", QVariantMap{{"RestWin", false}}},
+                           {"lyrs", QVariantList{QVariantMap{{"name", "Layer 1"}, {"SRCCtrlr", QVariantMap{}},
+                                                             {"lyrs", QVariantList{QVariantMap{{"FXCtrlr", QVariantMap{}}}}}}}}};
+        QList<std::pair<QVariantMap, QVariantMap>> applied;
+        QList<std::pair<QVariantMap, QString>> restored;
+        int newProjects = 0;
+
+        QVariantMap layersSnapshot() override { return layers; }
+        QVariantMap pluginsSnapshot() override
+        {
+            return QVariantMap{{"snapArray", QVariantList{QVariantMap{{"name", "Clock"}, {"RestContent", false}}}}};
+        }
+        std::optional<QVariantMap> createWorkspaceSnapshot() override { return QVariantMap{{"lastPresetName", "before"}}; }
+        void triggerWorkspaceSnapshot(const QVariantMap& snap, const QString& name) override { restored.append({snap, name}); }
+        bool triggerTemplateSnapshots(const QVariantMap& layersSnap, const QVariantMap& pluginsSnap) override
+        {
+            applied.append({layersSnap, pluginsSnap});
+            return true;
+        }
+        void newProject() override { ++newProjects; }
+    } project;
+    QList<std::pair<QVariantMap, QVariantMap>>& applied = project.applied;
+    QList<std::pair<QVariantMap, QString>>& restored = project.restored;
+    int& newProjects = project.newProjects;
 };
 
 } // namespace
@@ -150,7 +162,7 @@ TEST_F(TemplateWindowTest, WritingATemplateSetsTheRestoreFlagsAndKeepsMetadata)
     EXPECT_FALSE(clock.value("RestContent").toBool());
 
     // Without a layer snapshot nothing is written.
-    TemplateWindowSeams::layersSnapshot.set([] { return QVariantMap(); });
+    project.layers.clear();
     list->createTemplateWriteToPath(userWorkspace() + "/Never.plist");
     EXPECT_FALSE(QFileInfo::exists(userWorkspace() + "/Never.plist"));
 }

@@ -1,0 +1,269 @@
+#include "shell/AppWindows.h"
+
+#include "app/modes/ProjCanvasWindowController.h"
+#include "app/outputs/CanvasWindowPtr.h"
+#include "app/outputs/PLRectString.h"
+#include "app/services/TheApplication.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shell/WorkspaceWindow.h"
+#include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspWorkspace.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <atomic>
+
+namespace {
+
+const QString kInstallationMode = QStringLiteral("installationMode");
+const QString kWorkspaceWindowKey = QStringLiteral("workspaceInspectorWindow");
+const QString kInspectorWindowKey = QStringLiteral("inspectorWindow");
+constexpr int kWindowMargin = 24;
+
+std::atomic<bool> gWindowLock{false};
+
+UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
+
+double firstScreenHeight()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+// Where windows may go, the first screen first.
+QList<QRect> screenAreas()
+{
+    QList<QRect> out;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return out;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        out.append(primary->availableGeometry());
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            out.append(s->availableGeometry());
+    return out;
+}
+
+// Moves a window so that it shows on a screen (frame coordinates, as move takes them).
+void keepOnScreen(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QPoint onScreen = WindowPositions::ontoNearestScreen(frame, screenAreas());
+    if (onScreen != frame.topLeft())
+        window->move(onScreen);
+}
+
+bool locked()
+{
+    return TheApplication::isLockScreenActive();
+}
+
+void redrawWindowsAndInspectors()
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawWindowsNotification"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawInspectorsNotification"));
+}
+
+} // namespace
+
+AppWindows::~AppWindows() = default;
+
+bool AppWindows::windowLockFlag()
+{
+    return gWindowLock.load();
+}
+
+void AppWindows::setWindowLockFlag(bool on)
+{
+    gWindowLock.store(on);
+}
+
+void AppWindows::make(const QString& title, std::function<bool()> requestQuit)
+{
+    if (workspaceChainWindow_)
+        return;
+    // The workspace window is the main window: the workspace inspector under the menu bar.
+    workspaceChainWindow_ = std::make_unique<WorkspaceWindow>(std::move(requestQuit));
+    workspaceChainWindow_->setWindowTitle(title);
+    workspaceWindow_ = workspaceChainWindow_.get();
+    inspectorChainWindow_ = std::make_unique<QWidget>();
+    inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
+    inspectorChainWindow_->resize(340, 300);
+    inspectorWindow_ = inspectorChainWindow_.get();
+}
+
+void AppWindows::setTitle(const QString& title)
+{
+    if (workspaceChainWindow_)
+        workspaceChainWindow_->setWindowTitle(title);
+}
+
+void AppWindows::applyStoredWindowLock()
+{
+    if (!defaults().hasKey(QStringLiteral("windowLock")))
+        return;
+    setWindowLockFlag(defaults().boolForKey(QStringLiteral("windowLock")));
+    redrawWindowsAndInspectors();
+}
+
+void AppWindows::showAtLaunch()
+{
+    // An installation keeps its windows hidden from the start.
+    if (workspaceChainWindow_ && !defaults().boolForKey(kInstallationMode))
+        workspaceChainWindow_->show();
+}
+
+void AppWindows::showWorkspaceWindow()
+{
+    if (workspaceWindow_ && !defaults().boolForKey(kInstallationMode))
+        workspaceWindow_->show();
+}
+
+// Where the windows open before any stored frame moves them: inside the first screen, the
+// workspace window near its top-left corner and the inspector window beside it, not over it.
+void AppWindows::placeWindowsApart()
+{
+    const QRect area = screenAreas().value(0);
+    if (area.isEmpty() || !workspaceWindow_)
+        return;
+    workspaceWindow_->move(area.topLeft() + QPoint(kWindowMargin, kWindowMargin));
+    if (inspectorWindow_) {
+        // The workspace panel may still widen its window: beside the wider of the two.
+        const QRect ws = workspaceWindow_->frameGeometry();
+        const QWidget* panel = WorkspaceInspector::mainInstance()->inspectorView();
+        const int width = std::max(ws.width(), panel ? panel->width() + ws.width() - workspaceWindow_->width() : 0);
+        // Already at that width, so that the windows opening next are placed beside it.
+        if (width > ws.width())
+            workspaceWindow_->resize(workspaceWindow_->width() + width - ws.width(), workspaceWindow_->height());
+        inspectorWindow_->move(ws.left() + width + kWindowMargin, ws.top());
+        keepOnScreen(inspectorWindow_);
+    }
+}
+
+void AppWindows::placeOutputWindowApart(ProjCanvasWindowController& output)
+{
+    const auto window = output.window();
+    const QRect area = screenAreas().value(0);
+    if (!window || area.isEmpty())
+        return;
+    QRectF frame = window->displayFrame();   // y grows upward from the first screen's bottom
+    const auto at = DragTabViewController::freeSpotBesideOpenWindows(frame.size().toSize(), area, nullptr);
+    if (!at)
+        return;
+    frame.moveTopLeft(QPointF(at->x(), firstScreenHeight() - at->y() - frame.height()));
+    window->setDisplayFrame(frame);
+}
+
+void AppWindows::restoreWindowsAtLaunch()
+{
+    if (defaults().boolForKey(kInstallationMode)) {
+        if (inspectorWindow_)
+            inspectorWindow_->hide();
+        if (workspaceWindow_)
+            workspaceWindow_->hide();
+        // Hidden and never placed, they keep the positions stored before.
+        restoreWindowPositions(false);
+    } else {
+        // Placed now that the workspace window has its launch size; stored frames win.
+        placeWindowsApart();
+        restoreWindowPositions(true);
+    }
+}
+
+void AppWindows::restoreWindowPositions(bool place)
+{
+    const double screenHeight = firstScreenHeight();
+    const std::pair<const QString*, QWidget*> windows[] = {{&kWorkspaceWindowKey, workspaceWindow_},
+                                                           {&kInspectorWindowKey, inspectorWindow_}};
+    for (const auto& [key, window] : windows) {
+        const QString text = defaults().stringForKey(*key);
+        if (!window || text.isNull())
+            continue;
+        const std::optional<QRectF> stored = PLRectString::toRect(text);
+        if (!stored) {
+            PLLog("ERR: %s - unusable window position \"%s\" under %s", __func__, qPrintable(text), qPrintable(*key));
+            continue;
+        }
+        if (place) {
+            window->move(WindowPositions::restoredTopLeft(*stored, screenHeight));
+            // A frame stored on a screen that is gone comes onto one that is there.
+            keepOnScreen(window);
+        }
+        restored_.insert(*key, WindowPositions::Restored{*stored, window->pos()});
+    }
+}
+
+void AppWindows::saveWindowPositions()
+{
+    const double screenHeight = firstScreenHeight();
+    const std::pair<const QString*, QWidget*> windows[] = {{&kWorkspaceWindowKey, workspaceWindow_},
+                                                           {&kInspectorWindowKey, inspectorWindow_}};
+    for (const auto& [key, window] : windows) {
+        // A window this build does not have keeps the position saved by one that had it.
+        if (!window)
+            continue;
+        const auto restored = restored_.constFind(*key);
+        // A window never shown may have no size yet: what it would show at.
+        const QSize size = window->size().isEmpty() ? window->sizeHint() : window->size();
+        const QRectF stored = WindowPositions::frameToStore(
+            window->frameGeometry(), window->isVisible(), window->pos(), screenHeight,
+            restored == restored_.constEnd() ? std::nullopt : std::optional<WindowPositions::Restored>(*restored), size);
+        // A window that never had a size has no frame worth keeping.
+        if (stored.width() < 1 || stored.height() < 1)
+            continue;
+        defaults().setObject(PLRectString::fromRect(stored), *key);
+    }
+    defaults().synchronize();
+}
+
+void AppWindows::workspaceManagerUsed()
+{
+    if (locked() || !workspaceChainWindow_)
+        return;
+    QWidget* w = workspaceChainWindow_.get();
+    auto& chains = InspectorChainManager::mainManager();
+    // The window holds the only menu bar: the command folds its workspace away and keeps the
+    // bar up, and a second choice unfolds it.
+    if (w->isVisible() && chains.workspaceChainShown()) {
+        chains.setWorkspaceChainShown(false);
+        return;
+    }
+    chains.setWorkspaceChainShown(true);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    keepOnScreen(w);
+}
+
+void AppWindows::inspectorUsed()
+{
+    if (locked() || !inspectorWindow_)
+        return;
+    QWidget* w = inspectorWindow_;
+    if (w->isVisible()) {
+        InspectorChainManager::mainManager().setInspectorChainWindowClosedAutomatically(false);
+        w->hide();
+        return;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    keepOnScreen(w);
+}
+
+void AppWindows::lockWindowsUsed(bool on)
+{
+    if (locked())
+        return;
+    setWindowLockFlag(on);
+    defaults().setBool(on, QStringLiteral("windowLock"));
+    defaults().synchronize();
+    redrawWindowsAndInspectors();
+}
