@@ -44,7 +44,7 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
-#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/WorkspaceLayoutHost.h"
@@ -140,7 +140,7 @@ void setSeams()
     });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
-    OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });
+    OutputSeams::outputWindowKey.set([](QKeyEvent* event) { UIItemKeyRouter::keyPressed(event); });
 
     // The effect tab's asset list and its "show assets" action reach the effect library and the
     // workspace inspector.

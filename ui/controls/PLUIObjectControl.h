@@ -225,9 +225,6 @@ public:
     // tear their own item down after calling this. Idempotent.
     void prepareToBeDeleted() override;
 
-    // ---- keys (main thread): the windows' key handlers reach UIItemKeyRouter through here.
-    static void keyPressed(QKeyEvent* event) { UIItemKeyRouter::keyPressed(event); }
-
     // ---- drag and drop (main thread)
     static const QString kDataSourceDragType;      // "com.palund.DataSourceDrag"
     static const QString kOSCSendDragValueType;    // "com.palund.OSCSendDrag_Value"

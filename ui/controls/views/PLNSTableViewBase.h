@@ -4,7 +4,7 @@
 // start and end of cell edits. The view supplies its delegate calls. Main thread only, except
 // reloadData.
 #include "app/services/TheApplication.h"
-#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/views/ColorTableHeaderView.h"
 #include "ui/controls/views/NSTextFieldTableFormatSuppliedCell.h"
 #include "ui/controls/views/PLNSTableColumn.h"
@@ -146,7 +146,7 @@ private:
                 Base::keyPressEvent(event);
             break;
         case PLNSTableViewCore::KeyRoute::Router:
-            PLUIObjectControl::keyPressed(event);
+            UIItemKeyRouter::keyPressed(event);
             break;
         case PLNSTableViewCore::KeyRoute::Nothing:
             break;

@@ -1,6 +1,6 @@
 #include "ui/controls/views/PLNSTextLabel.h"
 
-#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemKeyRouter.h"
 
 #include <QKeyEvent>
 
@@ -27,7 +27,7 @@ QString PLNSTextLabel::description() const
 void PLNSTextLabel::keyPressEvent(QKeyEvent* event)
 {
     if (isReadOnly())
-        PLUIObjectControl::keyPressed(event);
+        UIItemKeyRouter::keyPressed(event);
     else
         PLNSTextField::keyPressEvent(event);
 }
@@ -35,7 +35,7 @@ void PLNSTextLabel::keyPressEvent(QKeyEvent* event)
 void PLNSTextLabel::keyReleaseEvent(QKeyEvent* event)
 {
     if (isReadOnly())
-        PLUIObjectControl::keyPressed(event);
+        UIItemKeyRouter::keyPressed(event);
     else
         PLNSTextField::keyReleaseEvent(event);
 }

@@ -1,6 +1,6 @@
 #include "ui/workspace/windows/BottomBarPlusMinus.h"
 
-#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/controls/additions/ImageAdditions.h"
 #include "ui/controls/models/RedrawNotifications.h"
@@ -148,12 +148,12 @@ void BottomBarPlusMinus::changeEvent(QEvent* event)
 
 void BottomBarPlusMinus::keyPressEvent(QKeyEvent* event)
 {
-    PLUIObjectControl::keyPressed(event);
+    UIItemKeyRouter::keyPressed(event);
 }
 
 void BottomBarPlusMinus::keyReleaseEvent(QKeyEvent* event)
 {
-    PLUIObjectControl::keyPressed(event);
+    UIItemKeyRouter::keyPressed(event);
 }
 
 void BottomBarPlusMinus::tableRedrawNotification()

@@ -1,7 +1,7 @@
 #include "ui/workspace/windows/ModularWindow.h"
 
 #include "platform/foundation/MainThread.h"
-#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/additions/PLSafeString.h"
 #include "ui/workspace/windows/ModularWindowContentView.h"
 #include "ui/workspace/windows/WindowsSeams.h"
@@ -142,7 +142,7 @@ void ModularWindow::forwardUnusedKey(QWidget* view, QKeyEvent* event)
     QWidget* focus = top ? top->focusWidget() : nullptr;
     if (qobject_cast<QAbstractItemView*>(focus))
         return;
-    PLUIObjectControl::keyPressed(event);
+    UIItemKeyRouter::keyPressed(event);
 }
 
 void ModularWindow::_forwardKey(QKeyEvent* event)
