@@ -97,6 +97,11 @@ void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer,
         return;
     }
     const auto delegates = outputDelegates_.borrow();
+    // What the delegates read is cold after a period of other work: asked for all at once first.
+    for (const auto& d : *delegates)
+        __builtin_prefetch(d.get());
+    for (const auto& d : *delegates)
+        d->audioDeviceWillOutputSoon(this);
     for (const auto& d : *delegates)
         d->audioDeviceWillOutputAudioBuffer(this, *buffer, atTime);
 }

@@ -195,7 +195,7 @@ void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t cha
         L_ = lookaheadFramesForSampleRate(sampleRate);
         internalReset();
     }
-    if (resetRequested_.exchange(false))
+    if (resetRequested_.load(std::memory_order_relaxed) && resetRequested_.exchange(false))
         internalReset();
     const bool on = enabled_.load();
     const float ceiling = ceiling_.load();
