@@ -53,14 +53,25 @@ struct ScanShift {
 };
 
 // The loudest of n planar samples while they move `by` (at least 4) frames later in place, the
-// last `by` of them dropped (the caller has kept them); four lanes at a time, from the end.
-ScanShift scanAndShift(float* buf, uint32_t n, uint32_t by)
+// last `by` of them going to `held`; four lanes at a time, from the end.
+ScanShift scanAndShift(float* buf, uint32_t n, uint32_t by, float* held)
 {
     Floats4 most = {}, nonFinite = {};
-    for (uint32_t i = n - by; i < n; ++i) {
-        const float v = buf[i];
+    const float* tail = buf + n - by;
+    uint32_t i = 0;
+    for (; i + 4 <= by; i += 4) {
+        Floats4 v;
+        std::memcpy(&v, tail + i, sizeof v);
+        const Floats4 m = Floats4(Bits4(v) & 0x7fffffffu);
+        most = m > most ? m : most;
+        nonFinite += v - v;
+        std::memcpy(held + i, &v, sizeof v);
+    }
+    for (; i < by; ++i) {
+        const float v = tail[i];
         most[0] = std::fabs(v) > most[0] ? std::fabs(v) : most[0];
         nonFinite[0] += v - v;
+        held[i] = v;
     }
     uint32_t j = n - by;
     for (; j >= 4; j -= 4) {
@@ -251,9 +262,7 @@ bool PLAudioPeakLimiter::passQuietInPlace(float* const* channels, uint32_t c, ui
         if (!channels[ch])
             continue;
         catchUpChannel(ch);
-        float* buf = channels[ch] + offset;
-        copyFloats(held[ch], buf + n - L, L);
-        const ScanShift seen = scanAndShift(buf, n, L);
+        const ScanShift seen = scanAndShift(channels[ch] + offset, n, L, held[ch]);
         M = std::max(M, seen.magnitude);
         allFinite = allFinite && seen.finite;
     }
