@@ -124,13 +124,16 @@ void LayerAudioMeter::ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, cons
     ioMono_ += std::max(mono, 0.0);
     ioFrames_ += frames;
 
-    seq_.fetch_add(1, std::memory_order_acq_rel);   // odd: writing
+    // The one writer: plain stores, ordered by the fence (no locked instruction per buffer).
+    const uint64_t seq = seq_.load(std::memory_order_relaxed);
+    seq_.store(seq + 1, std::memory_order_relaxed);   // odd: writing
+    std::atomic_thread_fence(std::memory_order_release);
     totalLeft_.store(ioLeft_, std::memory_order_release);
     totalRight_.store(ioRight_, std::memory_order_release);
     totalMono_.store(ioMono_, std::memory_order_release);
     totalFrames_.store(ioFrames_, std::memory_order_release);
     peakGain_.store(weights->peakGain, std::memory_order_release);
-    seq_.fetch_add(1, std::memory_order_release);   // even: published
+    seq_.store(seq + 2, std::memory_order_release);   // even: published
 }
 
 void LayerAudioMeter::readLevels(float* levels, double gain, double channelPeak, float* gainedLevels)

@@ -27,6 +27,14 @@ public:
     LayerAudioMeter& operator=(const LayerAudioMeter&) = delete;
 
     // Audio thread.
+    // The audio thread, ahead of ioMeasureBuffer: asks for the memory it writes.
+    void prefetchForIO() const
+    {
+        __builtin_prefetch(&seq_);
+        __builtin_prefetch(&reads_);
+        __builtin_prefetch(&ioLeft_);
+        __builtin_prefetch(&ioReadsSeen_);
+    }
     void ioMeasureBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap,
                          const LayerAudioMeterWeights* weights);
     void ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, const PLAudioRoutingMap* routingMap,

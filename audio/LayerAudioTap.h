@@ -60,6 +60,8 @@ public:
 
     // Audio thread. `hostTime` in host seconds (PLAudioTime's clock), 0 for none: the clock is
     // read instead.
+    // The audio thread, ahead of ioWriteFromBuffer: asks for what it reads first.
+    void prefetchForIO() const { __builtin_prefetch(&enabled_); }
     void ioWriteFromBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap, uint32_t layoutTag,
                            double hostTime = 0);
     void ioWriteFromBuffer(const LayerAudioDeviceBuffer& buffer, const PLAudioRoutingMap* routingMap,

@@ -5,7 +5,8 @@
 // is published to readers): changes build their new list under a lock of their own and swap it
 // in; an old list is freed on a later change (or with the list) once no snapshot of it is left.
 // So a real-time reader is never the one to release a list or a delegate; a delegate removed
-// while a snapshot holding it is out is released by a later change.
+// while a snapshot holding it is out is released by a later change. Delivery borrows the list, so
+// no reference count moves per buffer.
 // Any thread.
 #include "audio/PLAudioPublished.h"
 
@@ -26,6 +27,8 @@ public:
     PLAudioDelegateList& operator=(const PLAudioDelegateList&) = delete;
 
     Snapshot snapshot() const { return current_.load(); }
+    // The list without a reference to it, for delivery on a real-time thread: held for the calls.
+    typename PLAudioPublished<const List>::Borrowed borrow() const { return current_.borrow(); }
     qsizetype count() const { return snapshot()->size(); }
     bool isEmpty() const { return count() == 0; }
 

@@ -60,7 +60,7 @@ void PLAudioDevice::pushAudioBufferToInputDelegates(const PLAudioPCMBuffer* buff
         PLLog("\t\terr: buffer was nil %s", __func__);
         return;
     }
-    const auto delegates = inputDelegates_.snapshot();
+    const auto delegates = inputDelegates_.borrow();
     for (const auto& d : *delegates)
         d->audioDeviceDidReceiveAudioBuffer(this, *buffer, atTime);
 }
@@ -85,7 +85,7 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
         PLLog("\t\terr: buffer was nil %s", __func__);
         return;
     }
-    const auto delegates = cmInputDelegates_.snapshot();
+    const auto delegates = cmInputDelegates_.borrow();
     for (const auto& d : *delegates)
         d->audioDeviceDidReceiveCMSampleBufferRef(this, sampleBuffer);
 }
@@ -96,7 +96,12 @@ void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer,
         PLLog("\t\terr: buffer was nil %s", __func__);
         return;
     }
-    const auto delegates = outputDelegates_.snapshot();
+    const auto delegates = outputDelegates_.borrow();
+    // What the delegates read is cold after a period of other work: asked for all at once first.
+    for (const auto& d : *delegates)
+        __builtin_prefetch(d.get());
+    for (const auto& d : *delegates)
+        d->audioDeviceWillOutputSoon(this);
     for (const auto& d : *delegates)
         d->audioDeviceWillOutputAudioBuffer(this, *buffer, atTime);
 }

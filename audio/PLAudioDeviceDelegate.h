@@ -42,6 +42,9 @@ public:
     // between them.
     virtual void audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioPCMBuffer& buffer,
                                                   const PLAudioTime* atTime) = 0;
+    // Before a buffer, on the IO thread, to every delegate before the first writes: a delegate may
+    // ask for the memory it will read (no lock, no allocation), so the waits of all overlap.
+    virtual void audioDeviceWillOutputSoon(PLAudioDevice* device) { (void)device; }
     virtual void audioDeviceDescriptionDidChange(PLAudioDevice* device) { (void)device; }
     virtual void audioDeviceWasRemoved(PLAudioDevice* device) = 0;
 };

@@ -327,3 +327,32 @@ TEST(PLAudioDelegateList, ALaterChangeReleasesWhatASnapshotHeld)
     EXPECT_EQ(list.takeAll().size(), 1);
     EXPECT_TRUE(list.isEmpty());
 }
+
+// Delivery borrows the list (no reference taken): changes meanwhile free nothing it may still
+// read, and the first change after it gives the list back frees what was removed.
+TEST(PLAudioDelegateList, ChangesWhileTheListIsBorrowedFreeNothingItReads)
+{
+    struct D {};
+    PLAudioDelegateList<D> list;
+    auto kept = std::make_shared<D>();
+    std::weak_ptr<D> gone;
+    {
+        auto d = std::make_shared<D>();
+        gone = d;
+        list.add(d);
+    }
+    {
+        const auto borrowed = list.borrow();
+        ASSERT_EQ(borrowed->size(), 1);
+        EXPECT_TRUE(list.remove(gone.lock()));
+        EXPECT_TRUE(list.add(kept));
+        EXPECT_TRUE(list.remove(kept));
+        EXPECT_FALSE(gone.expired());
+        EXPECT_EQ(borrowed->size(), 1);
+        EXPECT_EQ(borrowed->front(), gone.lock());
+    }
+    EXPECT_FALSE(gone.expired());
+    list.add(kept);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(list.borrow()->size(), 1);
+}

@@ -47,6 +47,55 @@ Loudest loudestOf(const float* src, uint32_t stride, uint32_t n)
     return out;
 }
 
+struct ScanShift {
+    float magnitude = 0;   // of the finite samples
+    bool finite = true;
+};
+
+// The loudest of n planar samples while they move `by` (at least 4) frames later in place, the
+// last `by` of them going to `held`; four lanes at a time, from the end.
+ScanShift scanAndShift(float* buf, uint32_t n, uint32_t by, float* held)
+{
+    Floats4 most = {}, nonFinite = {};
+    const float* tail = buf + n - by;
+    uint32_t i = 0;
+    for (; i + 4 <= by; i += 4) {
+        Floats4 v;
+        std::memcpy(&v, tail + i, sizeof v);
+        const Floats4 m = Floats4(Bits4(v) & 0x7fffffffu);
+        most = m > most ? m : most;
+        nonFinite += v - v;
+        std::memcpy(held + i, &v, sizeof v);
+    }
+    for (; i < by; ++i) {
+        const float v = tail[i];
+        most[0] = std::fabs(v) > most[0] ? std::fabs(v) : most[0];
+        nonFinite[0] += v - v;
+        held[i] = v;
+    }
+    uint32_t j = n - by;
+    for (; j >= 4; j -= 4) {
+        Floats4 v;
+        std::memcpy(&v, buf + j - 4, sizeof v);
+        const Floats4 m = Floats4(Bits4(v) & 0x7fffffffu);
+        most = m > most ? m : most;
+        nonFinite += v - v;
+        std::memcpy(buf + j - 4 + by, &v, sizeof v);
+    }
+    for (; j-- > 0;) {
+        const float v = buf[j];
+        most[0] = std::fabs(v) > most[0] ? std::fabs(v) : most[0];
+        nonFinite[0] += v - v;
+        buf[j + by] = v;
+    }
+    ScanShift out;
+    for (int l = 0; l < 4; ++l) {
+        out.magnitude = std::max(out.magnitude, most[l]);
+        out.finite = out.finite && nonFinite[l] == 0;
+    }
+    return out;
+}
+
 // GCC makes a memcpy of a size it knows is bounded (a ring's) into rep movsq, slow to start for
 // the few hundred bytes of a buffer; this stays a vector loop.
 [[gnu::optimize("no-tree-loop-distribute-patterns")]] void copyFloats(float* __restrict dst, const float* __restrict src, uint32_t n)
@@ -78,12 +127,22 @@ std::unique_ptr<PLAudioPeakLimiter> PLAudioPeakLimiter::createWithChannelCount(u
 }
 
 PLAudioPeakLimiter::PLAudioPeakLimiter(uint32_t channelCount)
-    : channelCount_(channelCount), peaks_(kRing + kMaxLookahead + 1), envelope_(kRing), gain_(kBlock)
+    : channelCount_(channelCount), rings_(new float[size_t(channelCount) * kRing]), peaks_(kRing + kMaxLookahead + 1),
+      envelope_(kRing), gain_(kBlock)
 {
-    for (uint32_t c = 0; c < channelCount_; ++c)
-        delay_[c].assign(kRing, 0.0f);
+    std::fill_n(rings_.get(), size_t(channelCount_) * kRing, 0.0f);
     L_ = lookaheadFramesForSampleRate(48000);
     internalReset();
+}
+
+void PLAudioPeakLimiter::prefetchForProcessing() const
+{
+    for (size_t at = 0; at < sizeof *this; at += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
+    const uint32_t channels = hasLastMap_ ? std::min(std::max(lastMap_.mixChannelCount, 1u), channelCount_) : channelCount_;
+    for (uint32_t ch = 0; ch < channels; ++ch)
+        for (uint32_t i = 0; i < L_; i += 16)
+            __builtin_prefetch(ringOf(ch) + ((pos_ - L_ + i) & kRingMask));
 }
 
 void PLAudioPeakLimiter::setCeiling(float ceiling)
@@ -102,7 +161,7 @@ void PLAudioPeakLimiter::internalReset()
 {
     for (uint32_t c = 0; c < channelCount_; ++c) {
         for (uint32_t i = 1; i <= L_; ++i)
-            delay_[c][(pos_ - i) & kRingMask] = 0.0f;
+            ringOf(c)[(pos_ - i) & kRingMask] = 0.0f;
         channelEnd_[c] = pos_;
     }
     quietHistory_ = true;
@@ -115,7 +174,7 @@ void PLAudioPeakLimiter::catchUpChannel(uint32_t ch)
     const uint32_t end = channelEnd_[ch];
     if (end == pos_)
         return;
-    float* ring = delay_[ch].data();
+    float* ring = ringOf(ch);
     float held[kMaxLookahead];
     for (uint32_t i = 0; i < L_; ++i)
         held[i] = ring[(end - L_ + i) & kRingMask];
@@ -147,13 +206,18 @@ void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t cha
         L_ = lookaheadFramesForSampleRate(sampleRate);
         internalReset();
     }
-    if (resetRequested_.exchange(false))
+    if (resetRequested_.load(std::memory_order_relaxed) && resetRequested_.exchange(false))
         internalReset();
     const bool on = enabled_.load();
     const float ceiling = ceiling_.load();
     const double release = release_.load();
     const float target = 0.9999f * ceiling;
-    const float a = float(1.0 - std::exp(-1.0 / (sampleRate * release)));
+    if (sampleRate != releaseRate_ || release != releaseSeconds_) {
+        releaseRate_ = sampleRate;
+        releaseSeconds_ = release;
+        releaseStep_ = float(1.0 - std::exp(-1.0 / (sampleRate * release)));
+    }
+    const float a = releaseStep_;
     for (uint32_t done = 0; done < frameCount;) {
         const uint32_t n = std::min(kMaxChunk, frameCount - done);
         processChunk(channels, c, stride, done, n, on, ceiling, target, a);
@@ -187,10 +251,62 @@ void PLAudioPeakLimiter::processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLA
     processChannelData(channels, m, 1, buffer->frameLength(), sd.sampleRate);
 }
 
+bool PLAudioPeakLimiter::passQuietInPlace(float* const* channels, uint32_t c, uint32_t offset, uint32_t n, bool on,
+                                          float ceiling)
+{
+    const uint32_t L = L_;
+    float held[kMaxChannels][kMaxLookahead];
+    float M = 0;
+    bool allFinite = true;
+    for (uint32_t ch = 0; ch < c; ++ch) {
+        if (!channels[ch])
+            continue;
+        catchUpChannel(ch);
+        const ScanShift seen = scanAndShift(channels[ch] + offset, n, L, held[ch]);
+        M = std::max(M, seen.magnitude);
+        allFinite = allFinite && seen.finite;
+    }
+    if (!allFinite || (on && M > ceiling)) {
+        // Not quiet after all: the buffer is put back as it came, for the general path.
+        for (uint32_t ch = 0; ch < c; ++ch) {
+            if (!channels[ch])
+                continue;
+            float* buf = channels[ch] + offset;
+            std::memmove(buf, buf + L, (n - L) * sizeof(float));
+            copyFloats(buf + n - L, held[ch], L);
+        }
+        return false;
+    }
+    // The ring keeps only the look-ahead before pos_, so pos_ stays and the same few lines of it
+    // are touched every buffer.
+    const uint32_t w = pos_;
+    for (uint32_t ch = 0; ch < c; ++ch) {
+        if (!channels[ch])
+            continue;
+        float* buf = channels[ch] + offset;
+        float* ring = ringOf(ch);
+        const uint32_t at = (w - L) & kRingMask;
+        const uint32_t first = std::min(L, kRing - at);
+        copyFloats(buf, ring + at, first);
+        copyFloats(buf + first, ring, L - first);
+        copyFloats(ring + at, held[ch], first);
+        copyFloats(ring, held[ch] + first, L - first);
+        channelEnd_[ch] = w;
+    }
+    quietHistory_ = true;
+    sinceHot_ = saturatingAdd(sinceHot_, n);
+    sinceDown_ = saturatingAdd(sinceDown_, n);
+    return true;
+}
+
 void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32_t stride, uint32_t offset,
                                       uint32_t n, bool on, float ceiling, float target, float a)
 {
     const uint32_t L = L_;
+    // Most buffers pass quiet: one pass finds their peak and slides them by the look-ahead.
+    if (stride == 1 && n >= L && n <= kBlock && ePrev_ == 1.0f && sinceHot_ >= L && sinceDown_ >= L - 1 &&
+        passQuietInPlace(channels, c, offset, n, on, ceiling))
+        return;
     // Whether the chunk may pass unchanged is known before any of it is written.
     float M = 0;
     bool finite[kMaxChannels] = {};
@@ -234,7 +350,7 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
             if (!channels[ch])
                 continue;
             float* buf = channels[ch] + offset;
-            float* ring = delay_[ch].data();
+            float* ring = ringOf(ch);
             const auto rangeAt = [](uint32_t at, uint32_t k, auto&& copy) {
                 const uint32_t first = std::min(k, kRing - (at & kRingMask));
                 copy(at & kRingMask, 0, first);
@@ -260,7 +376,7 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
             if (!channels[ch])
                 continue;
             const float* in = channels[ch] + size_t(offset + o) * stride;
-            float* ring = delay_[ch].data();
+            float* ring = ringOf(ch);
             for (uint32_t done = 0; done < b;) {
                 const uint32_t at = (w + done) & kRingMask;
                 const uint32_t k = std::min(b - done, kRing - at);
@@ -279,7 +395,7 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
         pos_ = (w + b) & kRingMask;
         const auto writeOut = [&](uint32_t ch, auto&& sample) {
             float* out = channels[ch] + size_t(offset + o) * stride;
-            const float* ring = delay_[ch].data();
+            const float* ring = ringOf(ch);
             for (uint32_t done = 0; done < b;) {
                 const uint32_t at = (w - L + done) & kRingMask;
                 const uint32_t k = std::min(b - done, kRing - at);
@@ -304,7 +420,7 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
                 for (uint32_t done = 0; done < b;) {
                     const uint32_t at = (w - L + done) & kRingMask;
                     const uint32_t k = std::min(b - done, kRing - at);
-                    copyFloats(out + done, delay_[ch].data() + at, k);
+                    copyFloats(out + done, ringOf(ch) + at, k);
                     done += k;
                 }
             }
@@ -316,7 +432,7 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
             if (on)
                 for (uint32_t ch = 0; ch < c; ++ch)
                     if (channels[ch])
-                        p = std::max(p, std::fabs(delay_[ch][(w + j) & kRingMask]));
+                        p = std::max(p, std::fabs(ringOf(ch)[(w + j) & kRingMask]));
             setPeak((w + j) & kRingMask, p);
         }
         for (uint32_t j = 0; j < b; ++j) {

@@ -36,6 +36,9 @@ public:
     void requestReset() { resetRequested_.store(true); }
     uint32_t lookaheadFrames() const { return L_; }
 
+    // Asks for the memory a quiet buffer reads, so that it arrives while the buffer is made. The
+    // audio thread, before the processing call.
+    void prefetchForProcessing() const;
     // Limits planar (stride 1) or strided float channels in place. Audio thread.
     void processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride, uint32_t frameCount,
                             double sampleRate);
@@ -54,23 +57,30 @@ private:
 
     explicit PLAudioPeakLimiter(uint32_t channelCount);
     void internalReset();
+    // A planar chunk that needs no gain slides by the look-ahead in place; false (the chunk as it
+    // came) when it does.
+    bool passQuietInPlace(float* const* channels, uint32_t c, uint32_t offset, uint32_t n, bool on, float ceiling);
     void processChunk(float* const* channels, uint32_t c, uint32_t stride, uint32_t offset, uint32_t n,
                       bool enabled, float ceiling, float target, float a);
     // A channel left out of earlier chunks keeps the history it had then.
     void catchUpChannel(uint32_t ch);
     void setPeak(uint32_t at, float peak);
 
+    float* ringOf(uint32_t ch) const { return rings_.get() + size_t(ch) * kRing; }
+
     const uint32_t channelCount_;
+    const std::unique_ptr<float[]> rings_;   // the delayed audio, kRing frames per channel, in one block
     std::atomic<bool> enabled_{true};
     std::atomic<float> ceiling_{0.944f};
     std::atomic<double> release_{0.03};
     std::atomic<bool> resetRequested_{false};
     double sampleRate_ = 0;
+    double releaseRate_ = 0, releaseSeconds_ = 0;   // what releaseStep_ was worked out for
+    float releaseStep_ = 0;
     uint32_t L_ = 64;
     std::vector<float> peaks_;   // the loudest channel per frame; the first entries repeated past the end
     std::vector<float> envelope_;   // the gain before smoothing, per frame
     std::vector<float> gain_;       // one block's smoothed gain
-    std::vector<float> delay_[kMaxChannels];
     uint32_t pos_ = 0;   // ring index of the next frame
     uint32_t channelEnd_[kMaxChannels] = {};   // ring index after each channel's last frame
     // The last look-ahead of peaks_ reads 0 and of envelope_ 1 without having been written: the

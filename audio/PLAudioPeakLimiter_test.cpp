@@ -389,3 +389,35 @@ TEST(PLAudioPeakLimiter, ChangedRoutingMapDropsTheDelayedAudio)
     limiter->processDeviceBuffer(nullptr, &back);      // nothing to do
     limiter->processDeviceBuffer(buffer.get(), nullptr);
 }
+
+TEST(PLAudioPeakLimiter, AChannelLeftOutKeepsItsDelayedFramesUntilItIsBack)
+{
+    // While the second channel is missing, the first goes on quietly or is limited (and recovers);
+    // back, the second plays its own last look-ahead first, then its new frames.
+    const struct {
+        const char* name;
+        int loudBuffers, quietBuffers;   // of the first channel meanwhile, in that order
+    } cases[] = {{"quiet meanwhile", 0, 3}, {"limited meanwhile", 3, 150}, {"out past a ring's length", 0, 20}};
+    constexpr uint32_t kFrames = 128;
+    for (const auto& c : cases) {
+        auto limiter = PLAudioPeakLimiter::createWithChannelCount(2);
+        const uint32_t L = limiter->lookaheadFrames();
+        std::vector<float> a(kFrames), b(kFrames);
+        float* both[2] = {a.data(), b.data()};
+        for (uint32_t i = 0; i < kFrames; ++i)
+            b[i] = 0.001f * float(i + 1);   // its tail: 0.001 * (kFrames - L + 1) ...
+        std::fill(a.begin(), a.end(), 0.2f);
+        limiter->processChannelData(both, 2, 1, kFrames, 48000);
+        float* firstOnly[2] = {a.data(), nullptr};
+        for (int k = 0; k < c.loudBuffers + c.quietBuffers; ++k) {
+            std::fill(a.begin(), a.end(), k < c.loudBuffers ? 1.5f : 0.3f);
+            limiter->processChannelData(firstOnly, 2, 1, kFrames, 48000);
+        }
+        std::fill(a.begin(), a.end(), 0.2f);
+        std::fill(b.begin(), b.end(), 0.5f);
+        limiter->processChannelData(both, 2, 1, kFrames, 48000);
+        for (uint32_t i = 0; i < L; ++i)
+            ASSERT_FLOAT_EQ(b[i], 0.001f * float(kFrames - L + 1 + i)) << c.name << ", frame " << i;
+        EXPECT_FLOAT_EQ(b[L], 0.5f) << c.name;
+    }
+}

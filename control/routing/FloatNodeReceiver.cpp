@@ -132,13 +132,20 @@ template <class T> T FloatNodeReceiver::_get(T Settings::*field) const
     return settings_.*field;
 }
 
+void FloatNodeReceiver::_publishConfigLocked(std::vector<ConfigPtr>& dropped)
+{
+    config_.publish(std::make_shared<const Config>(Config{settings_, numFXChain_}), &dropped);
+}
+
 template <class T> void FloatNodeReceiver::_set(T Settings::*field, T value, bool refresh)
 {
     if (deleted())
         return;
+    std::vector<ConfigPtr> dropped;
     {
         std::lock_guard g(configLock_);
         settings_.*field = value;
+        _publishConfigLocked(dropped);
     }
     if (refresh)
         _refreshInspector();
@@ -195,9 +202,11 @@ void FloatNodeReceiver::setNumFXChain(const std::shared_ptr<NumFXChainProtocol>&
     if (deleted())
         return;
     std::shared_ptr<NumFXChainProtocol> old;   // released outside the lock
+    std::vector<ConfigPtr> dropped;
     {
         std::lock_guard g(configLock_);
         old = std::exchange(numFXChain_, chain);
+        _publishConfigLocked(dropped);
     }
     if (chain)
         chain->setUIItemDescription(receiverDescription());
@@ -219,26 +228,22 @@ void FloatNodeReceiver::setExprString(const QString& text)
 
 double FloatNodeReceiver::lastReceivedVal() const
 {
-    std::lock_guard g(valLock_);
-    return lastReceivedVal_;
+    return lastReceivedVal_.load();
 }
 
 double FloatNodeReceiver::persistentNumFXVal() const
 {
-    std::lock_guard g(valLock_);
-    return persistentNumFXVal_;
+    return persistentNumFXVal_.load();
 }
 
 void FloatNodeReceiver::setPersistentNumFXVal(double value)
 {
-    std::lock_guard g(valLock_);
-    persistentNumFXVal_ = value;
+    persistentNumFXVal_.store(value);
 }
 
 double FloatNodeReceiver::persistentFloatVal() const
 {
-    std::lock_guard g(valLock_);
-    return persistentFloatVal_;
+    return persistentFloatVal_.load();
 }
 
 // ---------------------------------------------------------------- receiving
@@ -251,8 +256,8 @@ void FloatNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sh
     refreshEchoOutPortNameIfNeeded();
     Settings s;
     {
-        std::lock_guard g(configLock_);
-        s = settings_;
+        const auto config = config_.borrow();
+        s = config->settings;
     }
     const std::int32_t kind = srcType();
     const std::int32_t midiType = midiSrcType();
@@ -275,10 +280,7 @@ void FloatNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sh
         double fps = 0.0;
         double base = cur;
         if (d) {
-            {
-                std::lock_guard g(valLock_);
-                persistentFloatVal_ = cur;
-            }
+            persistentFloatVal_.store(cur);
             if (const auto f = d->SMPTEFPS()) {
                 fps = std::isfinite(*f) ? *f : 0.0;
                 if (s.applyDelegateRangeConversion)
@@ -291,11 +293,9 @@ void FloatNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sh
             k /= fps;
             x = toVal(base + step * k);
         } else {
-            std::lock_guard g(valLock_);
-            x = s.endlessDelta * step + persistentFloatVal_;
+            x = s.endlessDelta * step + persistentFloatVal_.load();
         }
-        std::lock_guard g(valLock_);
-        persistentFloatVal_ = x;
+        persistentFloatVal_.store(x);
     }
 
     if (!s.normalizedFlag || (kind == SrcMIDI && midiType == MIDITimecode)) {
@@ -306,17 +306,11 @@ void FloatNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sh
     if (!std::isfinite(x))
         return;
 
-    if (s.skipDuplicates) {
-        std::lock_guard g(valLock_);
-        if (x == lastReceivedVal_)
-            return;
-    }
+    if (s.skipDuplicates && x == lastReceivedVal_.load())
+        return;
     if (s.ignoreIfClose && std::abs(x - cur) <= toVal(s.ignoreDelta))
         return;
-    {
-        std::lock_guard g(valLock_);
-        lastReceivedVal_ = x;
-    }
+    lastReceivedVal_.store(x);
     evaluateNumFXAndOutput();
 }
 
@@ -343,41 +337,28 @@ void FloatNodeReceiver::evaluateNumFXAndOutput()
 {
     if (deleted())
         return;
-    bool invert, scale, useFX, skip;
-    std::shared_ptr<NumFXChainProtocol> chain;
-    {
-        std::lock_guard g(configLock_);
-        invert = settings_.invertFlag;
-        scale = settings_.scaleFlag;
-        useFX = settings_.useNumFX;
-        skip = settings_.skipDuplicates;
-        chain = numFXChain_;
+    // Held to the end: the chain it names stays while it runs.
+    const auto config = config_.borrow();
+    const Settings& s = config->settings;
+    const bool invert = s.invertFlag, scale = s.scaleFlag;
+    double v = lastReceivedVal_.load();
+    if (s.useNumFX && config->chain) {
+        persistentNumFXVal_.store(v);
+        config->chain->passPtrThruChain(*this);
+        v = persistentNumFXVal_.load();
     }
-    double v;
-    {
-        std::unique_lock g(valLock_);
-        v = lastReceivedVal_;
-        if (useFX && chain) {
-            persistentNumFXVal_ = v;
-            g.unlock();
-            chain->passPtrThruChain(*this);
-            g.lock();
-            v = persistentNumFXVal_;
-        }
-        // A chain that answers no number passes nothing on.
-        if (!std::isfinite(v))
-            return;
-        if (skip && v == persistentFloatVal_)
-            return;
-        persistentFloatVal_ = v;
-    }
+    // A chain that answers no number passes nothing on.
+    if (!std::isfinite(v))
+        return;
+    // Swapped in one step, so two threads evaluating at once never both pass a duplicate.
+    if (persistentFloatVal_.exchange(v) == v && s.skipDuplicates)
+        return;
     const auto d = floatDelegate();
     double lo, hi;
     _envelope(d, &lo, &hi);
     if (const auto r = expression_.evaluate(v, lo, hi)) {
         v = *r;
-        std::lock_guard gv(valLock_);
-        persistentFloatVal_ = v;
+        persistentFloatVal_.store(v);
     }
     if (invert)
         v = 1.0 - v;
@@ -511,6 +492,7 @@ bool FloatNodeReceiver::_kindSettingsAreDefault() const
 void FloatNodeReceiver::_resetKindSettings()
 {
     std::shared_ptr<NumFXChainProtocol> removed;
+    std::vector<ConfigPtr> dropped;
     {
         std::lock_guard g(configLock_);
         Settings& s = settings_;
@@ -524,6 +506,7 @@ void FloatNodeReceiver::_resetKindSettings()
         s.useNumFX = true;
         s.skipDuplicates = s.defaultSkipDuplicates;
         removed.swap(numFXChain_);
+        _publishConfigLocked(dropped);
     }
     if (removed)
         removed->prepareToBeDeleted();
@@ -574,6 +557,7 @@ void FloatNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
     const bool hasChain = nfx.metaType().id() == QMetaType::QVariantMap;
     std::shared_ptr<NumFXChainProtocol> chain;
     std::shared_ptr<NumFXChainProtocol> released;   // outside the lock
+    std::vector<ConfigPtr> dropped;
     bool madeChain = false;
     {
         std::lock_guard g(configLock_);
@@ -597,6 +581,7 @@ void FloatNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
         if (!hasChain)
             released.swap(numFXChain_);
         chain = numFXChain_;
+        _publishConfigLocked(dropped);
     }
     if (hasChain) {
         if (!chain) {
@@ -608,6 +593,7 @@ void FloatNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
                 chain->setUIItemDescription(receiverDescription());
                 std::lock_guard g(configLock_);
                 numFXChain_ = chain;
+                _publishConfigLocked(dropped);
             }
             chain->loadSnapshot(nfx.toMap());
         }

@@ -9,8 +9,9 @@
 // Threads: node() on the dispatching thread; numFXEvalCallback on the value-effect pass; both may
 // reach evaluateNumFXAndOutput at once. Settings from the main thread or a loading snapshot.
 // Locks, all leaves: configLock_ (settings and chain reference; held while the chain gives its
-// snapshot or count), the expression's own, valLock_ (the three values; never held while the
-// chain runs), and the base's.
+// snapshot or count), the expression's own, and the base's. A message takes none of them: it reads
+// the settings and chain as published by each change (under configLock_), and the three values
+// are atomics.
 // The delegate is called with no lock held.
 #include "control/routing/FloatReceiverDelegateProtocol.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
@@ -18,8 +19,10 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/ValExpressionSetting.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The shared inspector also serves the slider kind.
 class FloatNodeReceiver : public PLNodeReceiver, public NumFXValueCarrier, public NodeReceiverClassPanes<FloatNodeReceiver> {
@@ -133,6 +136,14 @@ private:
         bool ignoreIfClose = false;
         double ignoreDelta = 0.075;
     };
+    // What a message reads: settings_ and numFXChain_ as of the last change.
+    struct Config {
+        Settings settings;
+        std::shared_ptr<NumFXChainProtocol> chain;
+    };
+    using ConfigPtr = std::shared_ptr<const Config>;
+    // Under configLock_; the caller lets go of `dropped` after it.
+    void _publishConfigLocked(std::vector<ConfigPtr>& dropped);
     template <class T> T _get(T Settings::*field) const;
     template <class T> void _set(T Settings::*field, T value, bool refresh = true);
     void _envelope(const std::shared_ptr<FloatReceiverDelegateProtocol>& d, double* lo, double* hi);
@@ -140,13 +151,13 @@ private:
     mutable std::mutex configLock_;
     Settings settings_;
     std::shared_ptr<NumFXChainProtocol> numFXChain_;
+    PLPublished<const Config> config_{std::make_shared<const Config>()};
 
     ValExpressionSetting expression_;
 
-    mutable std::mutex valLock_;
-    double lastReceivedVal_ = 0.0;
-    double persistentNumFXVal_ = 0.0;
-    double persistentFloatVal_ = 0.5;
+    std::atomic<double> lastReceivedVal_{0.0};
+    std::atomic<double> persistentNumFXVal_{0.0};
+    std::atomic<double> persistentFloatVal_{0.5};
 
     KindDelegate<FloatReceiverDelegateProtocol> floatDelegate_;
 };

@@ -20,6 +20,7 @@
 // destructor. The delegate, the node and the echo output are held weakly.
 #include "control/routing/PLNodeReceiverDelegateProtocol.h"
 #include "platform/basics/MutNRLockArray.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/midi/PLMIDIMessage.h"
@@ -254,25 +255,23 @@ protected:
     void _refreshInspector() const;
 
     // A kind's own delegate: the base delegate as the kind's protocol, cast once when it is set
-    // (not per message) and held weakly. lock_ is a leaf.
+    // (not per message) and held weakly. Read per message on the dispatching thread: published, so
+    // get() takes no lock.
     template <class Protocol>
     class KindDelegate {
     public:
         void set(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate)
         {
-            std::weak_ptr<Protocol> cast = std::dynamic_pointer_cast<Protocol>(delegate.lock());
-            std::lock_guard g(lock_);
-            delegate_.swap(cast);
+            published_.publish(std::make_shared<const std::weak_ptr<Protocol>>(std::dynamic_pointer_cast<Protocol>(delegate.lock())));
         }
         std::shared_ptr<Protocol> get() const
         {
-            std::lock_guard g(lock_);
-            return delegate_.lock();
+            const auto held = published_.borrow();
+            return held->lock();
         }
 
     private:
-        mutable std::mutex lock_;
-        std::weak_ptr<Protocol> delegate_;
+        PLPublished<const std::weak_ptr<Protocol>> published_{std::make_shared<const std::weak_ptr<Protocol>>()};
     };
     // The base's setSrcString after a kind's checks.
     void _setSrcString(const QString& src);

@@ -35,7 +35,18 @@ PLAudioFormat planarFormatOf(const std::shared_ptr<PLAudioDevice>& device)
 // The delegate the device holds: renders into its own buffer and mixes into the device's.
 class AUHALOutput::Core : public PLAudioOutputDeviceDelegate {
 public:
-    Core(Block block, std::shared_ptr<PLAudioPCMBuffer> mix) : block_(std::move(block)), mix_(std::move(mix)) {}
+    Core(Block block, std::shared_ptr<PLAudioPCMBuffer> mix, const void* hot, size_t hotBytes)
+        : block_(std::move(block)), mix_(std::move(mix)), hot_(static_cast<const char*>(hot)), hotBytes_(hotBytes)
+    {
+    }
+
+    void audioDeviceWillOutputSoon(PLAudioDevice* device) override
+    {
+        (void)device;
+        __builtin_prefetch(mix_.get());
+        for (size_t at = 0; at < hotBytes_; at += 64)
+            __builtin_prefetch(hot_ + at);
+    }
 
     void audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
     {
@@ -75,6 +86,9 @@ private:
         const uint32_t mixChannels = std::min(mix.channelCount(), outChannels);
         const double rate = mix.format().streamDescription.sampleRate;
         for (uint32_t done = 0; done < frames;) {
+            // A stage released inside a piece (on this thread) stopped this core: the rest is silence.
+            if (!active_.load(std::memory_order_relaxed))
+                return;
             const uint32_t n = std::min(frames - done, mix.frameCapacity());
             mix.setFrameLength(n);
             for (uint32_t c = 0; c < mix.channelCount(); ++c)
@@ -99,6 +113,8 @@ private:
 
     const Block block_;
     const std::shared_ptr<PLAudioPCMBuffer> mix_;
+    const char* const hot_;
+    const size_t hotBytes_;
     std::atomic<bool> active_{true};
     std::atomic<int> busy_{0};
 };
@@ -144,13 +160,21 @@ void AUHALOutput::startOutputWithBlock(Block block)
     auto mix = PLAudioPCMBuffer::create(format, maxFrames);
     if (!mix)
         return;
-    auto core = std::make_shared<Core>(std::move(block), std::move(mix));
+    std::shared_ptr<Core> core;
     {
         std::lock_guard g(lock_);
+        core = std::make_shared<Core>(std::move(block), std::move(mix), hotMemory_, hotBytes_);
         core_ = core;
         playingOn_ = device;
     }
     device->addOutputDelegate(core);
+}
+
+void AUHALOutput::setHotMemory(const void* at, size_t bytes)
+{
+    std::lock_guard g(lock_);
+    hotMemory_ = at;
+    hotBytes_ = at ? bytes : 0;
 }
 
 void AUHALOutput::stop()

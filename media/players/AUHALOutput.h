@@ -32,9 +32,14 @@ public:
     bool running() const override;
     void startOutputWithBlock(Block block) override;
     void stop() override;
+    // Memory the block reads on every buffer, asked for ahead of the device's buffers from the
+    // next start on (with the other outputs' on the device, so the waits overlap).
+    void setHotMemory(const void* at, size_t bytes);
 
 private:
     class Core;
+    const void* hotMemory_ = nullptr;   // under lock_
+    size_t hotBytes_ = 0;
 
     mutable std::mutex lock_;   // the device and the core
     std::weak_ptr<PLAudioDevice> device_;

@@ -35,25 +35,34 @@ const QString MediaPlayerAudioController::kInternalOnlyTitle = QStringLiteral("<
 
 namespace {
 
+// Read by every buffer: a plain global, so the IO thread checks no guard of a static.
+std::atomic<bool> gClippingProtection{true};
+
 // Set at class set-up from "audioClippingProtection": on unless a number says otherwise.
-std::atomic<bool>& clippingProtectionFlag()
+void loadClippingProtectionOnce()
 {
-    static std::atomic<bool> flag{[] {
+    static const bool loaded = [] {
         const QVariant v = UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("audioClippingProtection"));
         const auto type = v.typeId();
         const bool isNumber = type == QMetaType::Bool || type == QMetaType::Int || type == QMetaType::LongLong ||
                               type == QMetaType::Double || type == QMetaType::UInt || type == QMetaType::ULongLong;
-        return isNumber ? v.toBool() : true;
-    }()};
-    return flag;
+        gClippingProtection.store(isNumber ? v.toBool() : true);
+        return true;
+    }();
+    (void)loaded;
 }
 
 std::atomic<double> gDeferredStopDelay{MediaPlayerAudioController::kDeferredStopSeconds};
 
+// The stage whose buffer this thread renders: one released there (its provider held the last
+// reference) is deleted once that buffer is done, not under it.
+thread_local MediaPlayerAudioController* tlsRenderingStage = nullptr;
+
 } // namespace
 
-// What the IO thread reads on every buffer.
+// What the IO thread reads on every buffer, in one published value: one borrow a buffer.
 struct MediaPlayerAudioController::IOState {
+    std::shared_ptr<MediaPlayerAudioProviderProtocol> provider;
     PLAudioRoutingMap tapRoutingMap = PLAudioRoutingMapFromRouting(nullptr);
     uint32_t tapLayoutTag = kStereoLayoutTag;
     LayerAudioMeterWeights tapMeterWeights;
@@ -65,12 +74,14 @@ struct MediaPlayerAudioController::IOState {
 
 bool MediaPlayerAudioController::audioClippingProtection()
 {
-    return clippingProtectionFlag().load();
+    loadClippingProtectionOnce();
+    return gClippingProtection.load();
 }
 
 void MediaPlayerAudioController::setAudioClippingProtection(bool on)
 {
-    clippingProtectionFlag().store(on);
+    loadClippingProtectionOnce();
+    gClippingProtection.store(on);
 }
 
 void MediaPlayerAudioController::setDeferredStopDelayForTesting(double seconds)
@@ -96,7 +107,12 @@ bool MediaPlayerAudioController::IsNamedOutputRequest(const QVariant& name)
 
 std::shared_ptr<MediaPlayerAudioController> MediaPlayerAudioController::create()
 {
-    auto stage = std::make_shared<MediaPlayerAudioController>();
+    std::shared_ptr<MediaPlayerAudioController> stage(new MediaPlayerAudioController(), [](MediaPlayerAudioController* p) {
+        if (tlsRenderingStage == p)
+            p->deleteAfterRender_ = true;
+        else
+            delete p;
+    });
     stage->_wireControls();
     stage->_observe();
     if (isMainThread())
@@ -120,7 +136,7 @@ MediaPlayerAudioController::MediaPlayerAudioController()
       audioMeter_(std::make_unique<LayerAudioMeter>()),
       desiredChannelSelection_(PLAudioChannelSelection::automaticSelection())
 {
-    (void)clippingProtectionFlag();
+    loadClippingProtectionOnce();
 }
 
 MediaPlayerAudioController::~MediaPlayerAudioController()
@@ -129,6 +145,10 @@ MediaPlayerAudioController::~MediaPlayerAudioController()
         PLLog("\t\tERR: %s- released without prepareToBeDeleted; tearing down from here", "<MediaPlayerAudioController>");
         prepareToBeDeleted();
     }
+    // An output started by an update that raced the teardown renders into this stage: it stops
+    // before the members it reads go.
+    audioPassThru_->stop();
+    internalOutput_->stop();
 }
 
 void MediaPlayerAudioController::prepareToBeDeleted()
@@ -156,14 +176,16 @@ void MediaPlayerAudioController::prepareToBeDeleted()
 
 std::shared_ptr<MediaPlayerAudioProviderProtocol> MediaPlayerAudioController::audioProvider() const
 {
-    return provider_.load();
+    return records_.load()->provider;
 }
 
 MediaPlayerAudioController::Dropped MediaPlayerAudioController::_publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider)
 {
     // The caller releases them after its lock; one a buffer still renders stays for a later sweep.
     Dropped dropped;
-    provider_.publish(std::move(provider), &dropped);
+    auto next = std::make_shared<IOState>(*records_.load());
+    next->provider = std::move(provider);
+    records_.publish(std::move(next), &dropped);
     return dropped;
 }
 
@@ -181,7 +203,7 @@ void MediaPlayerAudioController::_releaseSwappedProvidersLater(int attempt)
             {
                 Dropped dropped;
                 std::lock_guard g(self->providerLock_);
-                self->provider_.sweep(&dropped);
+                self->records_.sweep(&dropped);
                 std::erase_if(self->swappedOut_, [](const auto& w) { return w.expired(); });
                 held = !self->swappedOut_.empty();
             }
@@ -198,7 +220,7 @@ void MediaPlayerAudioController::setAudioProvider(const std::shared_ptr<MediaPla
     Dropped dropped;
     {
         std::lock_guard g(providerLock_);
-        const auto old = provider_.load();
+        const auto old = audioProvider();
         if (old == provider)
             return;
         if (old)
@@ -215,7 +237,7 @@ bool MediaPlayerAudioController::clearAudioProvider(const MediaPlayerAudioProvid
     Dropped dropped;
     {
         std::lock_guard g(providerLock_);
-        const auto old = provider_.load();
+        const auto old = audioProvider();
         if (old.get() != provider)
             return false;
         swappedOut_.push_back(old);
@@ -262,39 +284,53 @@ void MediaPlayerAudioController::readAudioLevelsPostFader(float* postFader, floa
 
 // ---------------------------------------------------------------- the road of one buffer
 
-void MediaPlayerAudioController::_renderOutputBuffer(const std::weak_ptr<MediaPlayerAudioController>& weakStage,
-                                                     PLAudioPCMBuffer& buffer, const PLAudioTime* time)
+// The output calls this only while it runs: the stage stops both outputs (which waits for a
+// buffer in progress) before any of what it reads here goes, so it holds no reference to itself.
+void MediaPlayerAudioController::_renderOutputBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
-    const auto stage = weakStage.lock();
-    if (!stage) {
-        for (uint32_t c = 0; c < buffer.channelCount(); ++c)
-            std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
-        return;
-    }
-    // Published: the last reference to either is never this thread's.
-    const auto provider = stage->provider_.load();
-    const auto published = stage->records_.load();
+    MediaPlayerAudioController* const outer = tlsRenderingStage;
+    tlsRenderingStage = this;
+    _renderBuffer(buffer, time);
+    tlsRenderingStage = outer;
+    if (deleteAfterRender_)
+        delete this;   // its teardown stopped the output: no further buffer comes here
+}
+
+void MediaPlayerAudioController::_renderBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
+{
+    // Borrowed: held off retirement while this buffer runs, no reference count moved.
+    const auto published = records_.borrow();
     const IOState& records = *published;
+    // What this buffer reads next is cold after a period of other work: asked for at once, it
+    // arrives while the provider renders.
+    preFaderTap_->prefetchForIO();
+    postFaderTap_->prefetchForIO();
+    audioMeter_->prefetchForIO();
+    outputLimiter_->prefetchForProcessing();
+    MediaPlayerAudioProviderProtocol* const provider = records.provider.get();
     if (!provider || !provider->renderAudioToBuffer(buffer, time))
         for (uint32_t c = 0; c < buffer.channelCount(); ++c)
             std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
 
     const double hostTime = LayerAudioTap::hostTimeOfIOTime(time);
-    stage->preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
+    preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
     const auto view = LayerAudioDeviceBuffer::planar(buffer.floatChannelData(), buffer.frameLength(), buffer.channelCount(),
                                                      buffer.format().streamDescription.sampleRate);
-    stage->audioMeter_->ioMeasureBuffer(view, &records.tapRoutingMap, &records.tapMeterWeights);
+    audioMeter_->ioMeasureBuffer(view, &records.tapRoutingMap, &records.tapMeterWeights);
 
-    const double now = stage->audioVolume_.load();
-    const double last = stage->audioLastVolume_.load();
+    // Stored only on a change: a store per buffer would be a locked instruction.
+    const double now = audioVolume_.load();
+    const double last = audioLastVolume_.load();
     if (!(now == 1.0 && last == 1.0))
         PLAudioPCMBufferAdjustVolume(buffer, float(last), float(now));
-    stage->audioLastVolume_.store(now);
+    if (last != now)
+        audioLastVolume_.store(now);
 
-    stage->outputLimiter_->setEnabled(audioClippingProtection());
-    stage->outputLimiter_->processDeviceBuffer(&buffer, &records.tapRoutingMap);
+    if (const bool on = gClippingProtection.load(std::memory_order_relaxed); outputLimiter_->enabled() != on)
+        outputLimiter_->setEnabled(on);
+    outputLimiter_->processDeviceBuffer(&buffer, &records.tapRoutingMap);
 
-    stage->postFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
+    postFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
 }
 
 // ---------------------------------------------------------------- output
@@ -433,8 +469,12 @@ void MediaPlayerAudioController::updateAudioOutput()
         if (internalOnly)
             static_cast<PLHostClockAudioOutput*>(output.get())
                 ->setSampleRate(kPLHostClockAudioDefaultSampleRate, kPLHostClockAudioDefaultChannelCount);
-        else
-            static_cast<AUHALOutput*>(output.get())->setDevice(device);
+        else {
+            auto* deviceOutput = static_cast<AUHALOutput*>(output.get());
+            deviceOutput->setDevice(device);
+            const auto* hot = reinterpret_cast<const char*>(&records_);
+            deviceOutput->setHotMemory(hot, size_t(reinterpret_cast<const char*>(&deleteAfterRender_ + 1) - hot));
+        }
     }
 
     // 11. The provider hears the format and routing it renders for.
@@ -447,22 +487,21 @@ void MediaPlayerAudioController::updateAudioOutput()
     {
         const PLAudioRoutingMap map = PLAudioRoutingMapFromRouting(routing.get());
         const uint32_t tag = routing ? routing->layoutTag() : kStereoLayoutTag;
-        // Only this function (under audioLock_) publishes them.
+        // Only this function (under audioLock_) changes them; a provider change goes in between.
+        Dropped dropped;
+        std::lock_guard p(providerLock_);
         auto next = std::make_shared<IOState>(*records_.load());
         if (next->tapMeterWeights.layoutTag != tag || next->tapMeterWeights.channelCount != map.mixChannelCount)
             LayerAudioMeterWeightsMake(&next->tapMeterWeights, tag, map.mixChannelCount);
         next->tapRoutingMap = map;
         next->tapLayoutTag = tag;
-        records_.publish(std::move(next));
+        records_.publish(std::move(next), &dropped);
     }
 
     // 13, 14.
     if (!keep) {
         outputLimiter_->requestReset();
-        std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
-        output->startOutputWithBlock([weak](PLAudioPCMBuffer& buffer, const PLAudioTime* time) {
-            _renderOutputBuffer(weak, buffer, time);
-        });
+        output->startOutputWithBlock([this](PLAudioPCMBuffer& buffer, const PLAudioTime* time) { _renderOutputBuffer(buffer, time); });
     }
     lastAudioDeviceUID_ = targetUID;
 

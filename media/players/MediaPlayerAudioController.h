@@ -11,9 +11,10 @@
 // An output with no provider and no listener stops 5 s later unless an update comes first.
 //
 // Threads: the output block runs on the output's IO thread; it reads the published provider and
-// records and atomics, and neither locks, allocates nor frees: a provider swapped out is released
-// by the thread that swaps, or, when a buffer was still rendering it, on the main thread shortly
-// after. applyAudioOutput and the requests may come from any thread. Menus, pop-ups, the published devices, the deferred stop and
+// records (borrowed, so no reference count moves) and atomics, and neither locks, allocates nor
+// frees: a provider swapped out is released by the thread that swaps, or, when a buffer was still
+// rendering it, on the main thread shortly after. The outputs hold the stage by a plain pointer:
+// both are stopped (waiting for a buffer in progress) before the stage's members go. applyAudioOutput and the requests may come from any thread. Menus, pop-ups, the published devices, the deferred stop and
 // the listener re-evaluation run on the main thread (called elsewhere they queue themselves
 // there). The layer's render pass reads appliedVolume, the levels and meteredChannelCount without
 // blocking. Lock order: valueLock_, then audioLock_, then providerLock_.
@@ -71,7 +72,8 @@ public:
     // How long an output nobody needs keeps running.
     static constexpr double kDeferredStopSeconds = 5.0;
 
-    // Makes the stage with its controls wired (the awakeFromNib of the interface).
+    // Makes the stage with its controls wired (the awakeFromNib of the interface). Stages are made
+    // here only: the last reference let go inside one of its own buffers deletes it after that buffer.
     static std::shared_ptr<MediaPlayerAudioController> create();
     MediaPlayerAudioController();
     ~MediaPlayerAudioController() override;
@@ -171,12 +173,12 @@ public:
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
-    // ---- the road of one buffer (IO thread of the running output)
-    static void _renderOutputBuffer(const std::weak_ptr<MediaPlayerAudioController>& weakStage, PLAudioPCMBuffer& buffer,
-                                    const PLAudioTime* time);
+    // ---- the road of one buffer (IO thread of the running output, only while it runs)
+    void _renderOutputBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time);
 
 private:
     struct IOState;
+    void _renderBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time);
 
     void _wireControls();
     void updateAudioOutput();
@@ -191,7 +193,7 @@ private:
     void _storeSelection(std::shared_ptr<const PLAudioChannelSelection> selection);
     QVariant _valueAtKeyPath(const QString& keyPath) const;
     void _setValueAtKeyPath(const QVariant& value, const QString& keyPath);
-    using Dropped = std::vector<std::shared_ptr<MediaPlayerAudioProviderProtocol>>;
+    using Dropped = std::vector<std::shared_ptr<const IOState>>;
     Dropped _publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider);   // under providerLock_
     void _releaseSwappedProvidersLater(int attempt = 0);
     std::shared_ptr<MediaPlayerAudioOutput> _outputForInternalOnly(bool internalOnly) const;
@@ -208,23 +210,25 @@ private:
     QString lastAudioDeviceUID_;   // under audioLock_
     std::atomic<quint64> audioStopGeneration_{0};
     mutable std::recursive_mutex audioLock_;
-    mutable std::mutex providerLock_;   // changes of provider_
-    PLAudioPublished<MediaPlayerAudioProviderProtocol> provider_;
+    mutable std::mutex providerLock_;   // changes of records_
     std::vector<std::weak_ptr<MediaPlayerAudioProviderProtocol>> swappedOut_;   // under providerLock_
-    PLAudioPublished<const IOState> records_;   // written by updateAudioOutput only
+    // What the output block reads on every buffer, side by side (the output asks for it ahead),
+    // from records_ to deleteAfterRender_.
+    PLAudioPublished<const IOState> records_;   // the provider and what updateAudioOutput sets
     const std::shared_ptr<LayerAudioTap> preFaderTap_;
     const std::shared_ptr<LayerAudioTap> postFaderTap_;
+    const std::unique_ptr<PLAudioPeakLimiter> outputLimiter_;
+    const std::unique_ptr<LayerAudioMeter> audioMeter_;
+    std::atomic<double> audioVolume_{1.0};
+    std::atomic<double> audioLastVolume_{1.0};
+    bool deleteAfterRender_ = false;   // the output thread that released it
     mutable std::mutex deviceLock_;   // the two published devices
     std::shared_ptr<PLLayerAudioDevice> preFaderSourceDevice_;
     std::shared_ptr<PLLayerAudioDevice> postFaderSourceDevice_;
-    const std::unique_ptr<PLAudioPeakLimiter> outputLimiter_;
-    const std::unique_ptr<LayerAudioMeter> audioMeter_;
     std::mutex valueLock_;
     std::atomic<quint64> meteredChannelCount_{0};
     mutable std::mutex requestLock_;   // the requested name and selection (copied in and out)
     QString desiredAudioOutputName_;
     std::shared_ptr<const PLAudioChannelSelection> desiredChannelSelection_;
-    std::atomic<double> audioVolume_{1.0};
-    std::atomic<double> audioLastVolume_{1.0};
     std::vector<PLObserverToken> observers_;   // main thread
 };

@@ -93,22 +93,25 @@ private:
 // An output device whose buffers the test pulls.
 class FakeOutputDevice : public PLAudioDevice {
 public:
-    FakeOutputDevice(const QString& name, const QString& uid, uint32_t channels) : PLAudioDevice(name, uid)
+    // `bufferFrames` past kFrames: buffers longer than the device states, rendered in pieces.
+    FakeOutputDevice(const QString& name, const QString& uid, uint32_t channels, uint32_t bufferFrames = kFrames)
+        : PLAudioDevice(name, uid)
     {
         setOutputFormat(PLAudioPCMBuffer::standardFormat(48000, channels));
         setExpectedMaxOutputFrameCount(kFrames);
-        buffer_ = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, channels), kFrames);
+        buffer_ = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, channels), bufferFrames);
     }
     void startOutput() override { setOutputRunning(true); }
     void stopOutput() override { setOutputRunning(false); }
     // One cycle: a cleared buffer filled by the delegates, as the device's thread runs it.
     void cycle()
     {
-        buffer_->setFrameLength(kFrames);
+        const uint32_t frames = buffer_->frameCapacity();
+        buffer_->setFrameLength(frames);
         for (uint32_t c = 0; c < buffer_->channelCount(); ++c)
-            std::fill(buffer_->floatChannelData()[c], buffer_->floatChannelData()[c] + kFrames, 0.0f);
+            std::fill(buffer_->floatChannelData()[c], buffer_->floatChannelData()[c] + frames, 0.0f);
         const PLAudioTime time = PLAudioTime::timeWithHostTime(PLAudioTime::hostTimeNow(), sampleTime_, 48000);
-        sampleTime_ += kFrames;
+        sampleTime_ += frames;
         pullAudioBufferFromOutputDelegates(buffer_.get(), &time);
     }
     // One cycle; the samples of channel 0.
@@ -506,12 +509,24 @@ TEST_F(Stage, AStageReleasedOnItsOutputThreadTearsDownThere)
         std::mutex keepLock;
         std::shared_ptr<MediaPlayerAudioController> keep;
     };
-    for (const bool internalOnly : {false, true}) {
-        SCOPED_TRACE(internalOnly);
+    // A device buffer of two pieces: the second is not rendered by the stage released in the first.
+    const auto twoPieces = std::make_shared<FakeOutputDevice>(QStringLiteral("Long Out"), QStringLiteral("fake:long"), 2, 2 * kFrames);
+    twoPieces->setMirxName(PLAudioManager::defaultManager().uniqueNameForDeviceNamed(twoPieces->deviceName()));
+    PLAudioManager::defaultManager().addOutputDevice(twoPieces);
+    const struct {
+        const char* what;
+        bool internalOnly;
+        std::shared_ptr<FakeOutputDevice> on;
+    } cases[] = {{"device", false, device}, {"internal only", true, nullptr}, {"device buffer in two pieces", false, twoPieces}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool internalOnly = c.internalOnly;
         auto doomed = MediaPlayerAudioController::create();
         doomed->setLayerMode(true);
         if (internalOnly)
             doomed->setAudioOutputName(QStringLiteral("<Internal Only>"));
+        else
+            doomed->setAudioOutputName(c.on->MirxName());
         auto provider = std::make_shared<Dropper>();
         doomed->setAudioProvider(provider);
         doomed->applyAudioOutput();
@@ -521,11 +536,15 @@ TEST_F(Stage, AStageReleasedOnItsOutputThreadTearsDownThere)
             std::lock_guard g(provider->keepLock);
             provider->keep = std::move(doomed);
         }
-        if (!internalOnly)
-            device->pull();
+        if (!internalOnly) {
+            ASSERT_EQ(c.on->totalOutputs(), 1u);
+            c.on->pull();
+            EXPECT_EQ(c.on->totalOutputs(), 0u) << "the stage left the device";
+        }
         EXPECT_TRUE(PLWaitFor([&] { return weak.expired(); }));
-        EXPECT_EQ(device->totalOutputs(), 0u) << "the stage left the device";
     }
+    PLAudioManager::defaultManager().removeDevice(twoPieces);
+    twoPieces->prepareToBeDeleted();
 }
 
 // Layers on the default output follow the layer defaults, previews always the preview defaults;

@@ -5,6 +5,8 @@
 // lock of its own) swaps a new value in and keeps the old ones until no reader can still be
 // copying them (the count was seen at 0 after the swap) and no copy of them is left; those are
 // freed on a later publish, or with the holder. So a reader is never the one to release a value.
+// borrow() is load() without the copy: the value stays alive while the Borrowed is held, so a
+// reader that runs every buffer moves no reference count (its own count holds off retirement).
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,31 @@ public:
         Ptr p = current_.load(std::memory_order_seq_cst)->value;
         readers_.fetch_sub(1, std::memory_order_release);
         return p;
+    }
+
+    // A look at the current value that holds no reference: valid while it lives, on the thread
+    // that took it. Any thread, a real-time one too; keep it short (it holds off every release).
+    class Borrowed {
+    public:
+        Borrowed(const Borrowed&) = delete;
+        Borrowed& operator=(const Borrowed&) = delete;
+        ~Borrowed() { readers_.fetch_sub(1, std::memory_order_release); }
+        T* get() const { return value_; }
+        T* operator->() const { return value_; }
+        T& operator*() const { return *value_; }
+        explicit operator bool() const { return value_ != nullptr; }
+
+    private:
+        friend class PLPublished;
+        Borrowed(std::atomic<int>& readers, T* value) : readers_(readers), value_(value) {}
+        std::atomic<int>& readers_;
+        T* const value_;
+    };
+
+    Borrowed borrow() const
+    {
+        readers_.fetch_add(1, std::memory_order_seq_cst);
+        return Borrowed(readers_, current_.load(std::memory_order_seq_cst)->value.get());
     }
 
     // Not on a real-time thread. What it lets go is released after its lock, or handed to

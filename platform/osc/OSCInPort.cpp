@@ -297,14 +297,13 @@ void OSCInPort::setPortLabel(const QString& label)
 
 std::shared_ptr<OSCInPortDelegateProtocol> OSCInPort::delegate() const
 {
-    std::lock_guard g(lock_);
-    return delegate_.lock();
+    const auto held = delegate_.borrow();
+    return held->lock();
 }
 
 void OSCInPort::setDelegate(const std::weak_ptr<OSCInPortDelegateProtocol>& d)
 {
-    std::lock_guard g(lock_);
-    delegate_ = d;
+    delegate_.publish(std::make_shared<const std::weak_ptr<OSCInPortDelegateProtocol>>(d));
 }
 
 QVariantMap OSCInPort::createSnapshot() const

@@ -6,6 +6,7 @@
 // pool and are refilled once nobody holds them, so a steady stream allocates nothing. With
 // MIRX_NETWORK=loopback it listens on 127.0.0.1 only, else on every interface. Main thread for set-up (create, start, setPort, teardown); label, port,
 // delegate and snapshot reads from any thread; delegate calls on the port's dispatch thread.
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/osc/OSCMessage.h"
 
@@ -90,7 +91,8 @@ private:
     std::thread dispatchThread_;   // parses and calls the delegate
     std::uint16_t port_ = 0;
     QString label_;
-    std::weak_ptr<OSCInPortDelegateProtocol> delegate_;
+    // Looked up per batch by the delivering thread: published, without the lock.
+    PLPublished<const std::weak_ptr<OSCInPortDelegateProtocol>> delegate_{std::make_shared<const std::weak_ptr<OSCInPortDelegateProtocol>>()};
     std::atomic<bool> deleted_{false};
     std::atomic<std::uint64_t> badPackets_{0};
 };

@@ -1,6 +1,6 @@
 // OSC input from a peer through the manager into float receivers bound to its nodes: once every
-// node, route and buffer has been used, the port's delivering thread allocates nothing per
-// message, and what arrives (values, each node's last message, learn notifications) stays right.
+// node, route and buffer has been used, the port's delivering thread allocates nothing and takes
+// no lock per message, and what arrives (values, each node's last message, learn notifications) stays right.
 #include "control/input/M5OSCManager.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
@@ -141,8 +141,7 @@ TEST(OSCInputAllocations, ASteadyStreamIntoBoundFloatReceiversAllocatesNothingPe
         ASSERT_TRUE(relay->waitCounted(counts)) << relay->seen() << " messages arrived";
 #if DSP_COUNTS_REAL_TIME
         EXPECT_EQ(counts.allocations, 0) << "over " << kCounted << " messages";
-        // Left: the float receiver's settings, values and delegate, two locks each.
-        EXPECT_LE(counts.locks, 7 * kCounted) << "over " << kCounted << " messages";
+        EXPECT_EQ(counts.locks, 0) << "over " << kCounted << " messages";
 #endif
         EXPECT_EQ(sink->count.load(), kWarm + kCounted);
         const int last = kWarm + kCounted - 1;
