@@ -648,9 +648,8 @@ void driveMediaBin()
 // ---- The file inspector. "testHookFileInspectorStatePath" gets its state (XML property list:
 // "inspected" the number of inspected files, "describes", "attributes" the first inspected file's
 // number and string attributes) when it changed.
-// "testHookFileInspectorCommandsPath" runs JSON lines: {"op": "inspectClip", "index"} the first
-// bin's clip through the Files tab; {"op": "attribute", "key", "value"} the inspector's live value
-// for the key, then the key stored in the files through the attribute outline; {"op": "apply"}.
+// "testHookFileInspectorCommandsPath" runs JSON lines, for set-up: {"op": "inspectClip", "index"}
+// the first bin's clip through the Files tab.
 
 const QString kFileInspectorStatePathKey = QStringLiteral("testHookFileInspectorStatePath");
 const QString kFileInspectorCommandsPathKey = QStringLiteral("testHookFileInspectorCommandsPath");
@@ -672,7 +671,6 @@ QVariantMap fileInspectorState()
 
 void runFileInspectorCommand(const QJsonObject& command)
 {
-    const auto inspector = FileInspector::mainInstance();
     const QString op = command.value(QStringLiteral("op")).toString();
     if (op == QLatin1String("inspectClip")) {
         const auto bins = MediaBrowser::liveMediaBrowsers();
@@ -682,20 +680,6 @@ void runFileInspectorCommand(const QJsonObject& command)
         if (const auto tab = ProjFiles::mainInstance(); tab && index >= 0 && index < clips.size())
             tab->inspectTheseFiles({clips.at(index)});
         InspectorChainManager::refreshInspectorsNow();
-    } else if (op == QLatin1String("attribute")) {
-        const QString key = command.value(QStringLiteral("key")).toString();
-        inspector->setValueForAttributeKey(command.value(QStringLiteral("value")).toVariant(), key);
-        auto& outline = inspector->triggerController();
-        for (const auto& row : outline.currentAttributes()) {
-            int chosen = row->attributeKey() == key ? 1 : 0;
-            for (int p = 0; p < row->contents().size() && !chosen; ++p)
-                if (row->contents().at(p) && row->contents().at(p)->attributeKey() == key)
-                    chosen = p + 1;
-            if (chosen)
-                outline.setObjectValue(chosen, QString::fromLatin1(FileInspectorTriggerController::kActiveColumn), row);
-        }
-    } else if (op == QLatin1String("apply")) {
-        inspector->applyChangedButtonUsed();
     }
 }
 

@@ -53,7 +53,7 @@
 //                                      toggle, go, select, search, back, forward (see TestHooks.cpp).
 //   "testHookFileInspectorStatePath"   a file the file inspector's state is written to (the
 //                                      inspected files, whether it describes them, their attributes).
-//   "testHookFileInspectorCommandsPath" JSON lines as above: inspectClip, attribute, apply (see
+//   "testHookFileInspectorCommandsPath" JSON lines as above, for set-up: inspectClip (see
 //                                      TestHooks.cpp).
 //   "testHookShownTextsPath"           a file the texts the visible windows show are written to
 //                                      when they changed (XML property list: "texts", each with
