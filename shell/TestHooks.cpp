@@ -416,10 +416,9 @@ QVariantMap clockState()
     return state;
 }
 
-// {"op": "bpm", "value"} types into the BPM field; {"op": "midiClockOut", "device", "on"} ticks the
-// device's row of the clock settings inspector's MIDI clock output table; {"op": "mode", "value",
-// "source"} picks the mode of that tag in the inspector's mode menu, then the source (when given)
-// in its device menu; {"op": "link", "on"} sets its Ableton Link button.
+// {"op": "bpm", "value"} types into the BPM field; {"op": "mode", "value", "source"} picks the mode
+// of that tag in the inspector's mode menu, then the source (when given) in its device menu;
+// {"op": "link", "on"} sets its Ableton Link button.
 void runClockCommand(const QJsonObject& command)
 {
     const auto clock = ClockPlugin::firstClockPluginInstance();
@@ -453,12 +452,6 @@ void runClockCommand(const QJsonObject& command)
         insp->refreshModeUI();
         insp->abletonLinkButton()->setBoolValue(command.value(QStringLiteral("on")).toBool(true), false);
         insp->abletonLinkButtonUsed();
-    } else if (op == QLatin1String("midiClockOut")) {
-        const QString device = command.value(QStringLiteral("device")).toString();
-        for (int row = 0; row < insp->numberOfRows(); ++row)
-            if (insp->titleForRow(row) == device)
-                insp->setEnabledForRow(row, command.value(QStringLiteral("on")).toBool(true));
-        insp->reloadData();
     }
 }
 
@@ -655,9 +648,8 @@ void driveMediaBin()
 // ---- The file inspector. "testHookFileInspectorStatePath" gets its state (XML property list:
 // "inspected" the number of inspected files, "describes", "attributes" the first inspected file's
 // number and string attributes) when it changed.
-// "testHookFileInspectorCommandsPath" runs JSON lines: {"op": "inspectClip", "index"} the first
-// bin's clip through the Files tab; {"op": "attribute", "key", "value"} the inspector's live value
-// for the key, then the key stored in the files through the attribute outline; {"op": "apply"}.
+// "testHookFileInspectorCommandsPath" runs JSON lines, for set-up: {"op": "inspectClip", "index"}
+// the first bin's clip through the Files tab.
 
 const QString kFileInspectorStatePathKey = QStringLiteral("testHookFileInspectorStatePath");
 const QString kFileInspectorCommandsPathKey = QStringLiteral("testHookFileInspectorCommandsPath");
@@ -679,7 +671,6 @@ QVariantMap fileInspectorState()
 
 void runFileInspectorCommand(const QJsonObject& command)
 {
-    const auto inspector = FileInspector::mainInstance();
     const QString op = command.value(QStringLiteral("op")).toString();
     if (op == QLatin1String("inspectClip")) {
         const auto bins = MediaBrowser::liveMediaBrowsers();
@@ -689,32 +680,14 @@ void runFileInspectorCommand(const QJsonObject& command)
         if (const auto tab = ProjFiles::mainInstance(); tab && index >= 0 && index < clips.size())
             tab->inspectTheseFiles({clips.at(index)});
         InspectorChainManager::refreshInspectorsNow();
-    } else if (op == QLatin1String("attribute")) {
-        const QString key = command.value(QStringLiteral("key")).toString();
-        inspector->setValueForAttributeKey(command.value(QStringLiteral("value")).toVariant(), key);
-        auto& outline = inspector->triggerController();
-        for (const auto& row : outline.currentAttributes()) {
-            int chosen = row->attributeKey() == key ? 1 : 0;
-            for (int p = 0; p < row->contents().size() && !chosen; ++p)
-                if (row->contents().at(p) && row->contents().at(p)->attributeKey() == key)
-                    chosen = p + 1;
-            if (chosen)
-                outline.setObjectValue(chosen, QString::fromLatin1(FileInspectorTriggerController::kActiveColumn), row);
-        }
-    } else if (op == QLatin1String("apply")) {
-        inspector->applyChangedButtonUsed();
     }
 }
 
 // ---- The media bin's options inspector: "testHookMediaBinInspStatePath" gets the first bin's
 // trigger rows ("rows": their addresses, "enabled", "layers"), whether the inspector shows that bin
 // ("inspected"), its tab ("tab") and its learning state ("learning", "range", "continuous").
-// "testHookMediaBinInspCommandsPath" runs JSON lines: {"op": "inspect"} shows the first bin;
-// {"op": "tab", "index"}; {"op": "learn", "style", "kind", "on"} sets the Triggers tab's learning
-// style and kind pop-ups and its learning switch.
 
 const QString kMediaBinInspStatePathKey = QStringLiteral("testHookMediaBinInspStatePath");
-const QString kMediaBinInspCommandsPathKey = QStringLiteral("testHookMediaBinInspCommandsPath");
 
 QVariantMap mediaBinInspState()
 {
@@ -741,27 +714,6 @@ QVariantMap mediaBinInspState()
     state.insert(QStringLiteral("range"), items.detectingRange());
     state.insert(QStringLiteral("continuous"), items.detectingCont());
     return state;
-}
-
-void runMediaBinInspCommand(const QJsonObject& command)
-{
-    const auto bins = MediaBrowser::liveMediaBrowsers();
-    const auto model = mediaBinModel(bins.isEmpty() ? nullptr : bins.first());
-    const auto insp = MediaBrowserInspector::registerInstance();
-    if (!model)
-        return;
-    const QString op = command.value(QStringLiteral("op")).toString();
-    if (op == QLatin1String("inspect")) {
-        insp->inspectThisObject(model);
-        insp->refresh();
-    } else if (op == QLatin1String("tab")) {
-        insp->selectTab(command.value(QStringLiteral("index")).toInt());
-    } else if (op == QLatin1String("learn")) {
-        auto& items = insp->itemController();
-        items.setDetectStyle(command.value(QStringLiteral("style")).toInt(MBInspectorTriggerItemController::DetectContinuous));
-        items.setDetectKind(command.value(QStringLiteral("kind")).toInt(0));
-        items.setDetectSwitch(command.value(QStringLiteral("on")).toBool(true));
-    }
 }
 
 // ---- The file browser window. "testHookFileBrowserStatePath": a file its state is written to (XML
@@ -865,7 +817,7 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kPluginListStatePathKey, QString(), pluginListState, [](const QJsonObject&) {});
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
     driveMediaBin();
-    driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
+    driveStateAndCommands(kMediaBinInspStatePathKey, QString(), mediaBinInspState, [](const QJsonObject&) {});
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
     driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
     // Read only: how many frames each playing movie has handed to the display, oldest first.

@@ -34,9 +34,9 @@
 //                                      list: "name", "measureDuration", "nodes" with the last
 //                                      values of its BPM, Running, Time, MeasurePosition, first
 //                                      beat and 2-bar nodes, "midiDestinations") when it changed.
-//   "testHookClockCommandsPath"        JSON lines as above, run through the clock's BPM field and
-//                                      its settings inspector: {"op": "bpm", "value"},
-//                                      {"op": "midiClockOut", "device", "on"}.
+//   "testHookClockCommandsPath"        JSON lines as above, for set-up through the clock's BPM field
+//                                      and its settings inspector: {"op": "bpm", "value"}, "mode"
+//                                      and "link" (see TestHooks.cpp).
 //   "testHookMediaBinStatePath"        a file the first media bin's state is written to (XML
 //                                      property list: its name, the project's pages, the shown
 //                                      page and its clips, the target layer, the top layer's file,
@@ -46,8 +46,6 @@
 //                                      showPage, writeSnapshot and loadSnapshot (see TestHooks.cpp).
 //   "testHookMediaBinInspStatePath"    a file the first media bin's trigger rows and its options
 //                                      inspector's tab and learning state are written to.
-//   "testHookMediaBinInspCommandsPath" JSON lines as above, run through the options inspector:
-//                                      inspect, tab, learn (see TestHooks.cpp).
 //   "testHookFileBrowserStatePath"     a file the file browser window's state is written to (XML
 //                                      property list: shown path and rows, folder table, sidebar
 //                                      place, last search, preview title, history) when it changed.
@@ -55,7 +53,7 @@
 //                                      toggle, go, select, search, back, forward (see TestHooks.cpp).
 //   "testHookFileInspectorStatePath"   a file the file inspector's state is written to (the
 //                                      inspected files, whether it describes them, their attributes).
-//   "testHookFileInspectorCommandsPath" JSON lines as above: inspectClip, attribute, apply (see
+//   "testHookFileInspectorCommandsPath" JSON lines as above, for set-up: inspectClip (see
 //                                      TestHooks.cpp).
 //   "testHookShownTextsPath"           a file the texts the visible windows show are written to
 //                                      when they changed (XML property list: "texts", each with

@@ -5,7 +5,6 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/PLNodeReceiver.h"
-#include "control/routing/panels/CellInspReceiverController.h"
 #include "control/routing/panels/CellInspSenderController.h"
 #include "control/routing/panels/SenderInsps.h"
 #include "control/routing/panels/SenderPanelsSetUp.h"
@@ -13,7 +12,6 @@
 #include "render/layers/CompositeeController.h"
 #include "shell/TestHooksSupport.h"
 #include "ui/controls/PLNSTabView.h"
-#include "ui/controls/PLPopUpButton.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/views/SliderInsp.h"
 
@@ -24,14 +22,11 @@
 // it), "tab" the inspector's shown tab title, "receivers" ({"src", "enabled"} each), "senders"
 // (each holder's kind: "None", "OSC", "MIDI" or "DMX"), "oscExpression" and "oscAddress" of the
 // first OSC sender, "learn" the hardware-learn flag.
-// "testHookItemInspCommandsPath" runs JSON lines through the inspector's own tabs and panes:
-//   {"op": "tab", "title"} the tab of that title; {"op": "addReceiver"} the receivers tab's add
-//   button; {"op": "learn", "kind"} its learn kind pop-up and learn button (0 all, 1 MIDI, 2 OSC);
-//   {"op": "addSender"} the senders tab's add button; {"op": "senderKind", "row", "kind", "output"}
-//   its kind and output pop-ups; {"op": "oscSender", "address", "expression"} the OSC sender
-//   pane's address and expression fields, for the sender of the selected row;
-//   {"op": "hardwareLearn", "on"}.
-//   {"op": "inspect"} inspects the slider as a click on its view does.
+// "testHookItemInspCommandsPath" runs JSON lines, for set-up, through the senders tab and pane:
+//   {"op": "tab", "title"} the tab of that title; {"op": "addSender"} the senders tab's add
+//   button; {"op": "senderKind", "row", "kind", "output"} its kind and output pop-ups;
+//   {"op": "oscSender", "address", "expression"} the OSC sender pane's address and expression
+//   fields, for the sender of the selected row.
 
 namespace {
 
@@ -109,21 +104,9 @@ void runItemInspCommand(const QJsonObject& command)
     if (!insp)
         return;
     const QString op = command.value(QStringLiteral("op")).toString();
-    if (op == QLatin1String("inspect")) {
-        if (const auto slider = opacitySlider())
-            slider->inspectThisSlider();
-    } else if (op == QLatin1String("tab")) {
+    if (op == QLatin1String("tab")) {
         if (PLNSTabView* tabs = insp->tabView())
             tabs->selectTabViewWithTitle(command.value(QStringLiteral("title")).toString());
-    } else if (op == QLatin1String("addReceiver")) {
-        if (const auto tab = tabOf<CellInspectorReceiverController>(CellInspectorTab::Kind::Receivers))
-            tab->newButtonUsed();
-    } else if (op == QLatin1String("learn")) {
-        if (const auto tab = tabOf<CellInspectorReceiverController>(CellInspectorTab::Kind::Receivers)) {
-            if (PLPopUpButton* kind = tab->detectKindButton())
-                kind->selectItemAtIndex(command.value(QStringLiteral("kind")).toInt(), false);
-            tab->detectButtonUsed();
-        }
     } else if (op == QLatin1String("addSender")) {
         if (const auto tab = tabOf<CellInspectorSenderController>(CellInspectorTab::Kind::Senders))
             tab->newButtonUsed();
@@ -146,8 +129,6 @@ void runItemInspCommand(const QJsonObject& command)
                 pane->exprFieldUsed(command.value(QStringLiteral("expression")).toString());
             }
         }
-    } else if (op == QLatin1String("hardwareLearn")) {
-        PLHardwareLearn::setHardwareLearnFlag(command.value(QStringLiteral("on")).toBool());
     }
     insp->setTablesNeedRefresh(true);
     insp->refresh();

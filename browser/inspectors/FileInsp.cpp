@@ -470,6 +470,14 @@ QVariant FileInspector::valueForAttributeKey(const QString& key)
     return v;
 }
 
+std::shared_ptr<MirxObject> FileInspector::objectForAttributeKey(const QString& key)
+{
+    // A group's value is the previewing player's live item or element: the row's control shows
+    // that one, so that what it is set to is what the attributes are written from.
+    const QVariant v = valueForAttributeKey(key);
+    return v.canConvert<std::shared_ptr<MirxObject>>() ? v.value<std::shared_ptr<MirxObject>>() : nullptr;
+}
+
 void FileInspector::setValueForAttributeKey(const QVariant& value, const QString& key)
 {
     if (deleted() || key.isEmpty())

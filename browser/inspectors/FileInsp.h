@@ -104,6 +104,7 @@ public:
     FileAttributeDescriptorList fileAttributes() override;
     QVariant valueForAttributeKey(const QString& key) override;
     void setValueForAttributeKey(const QVariant& value, const QString& key) override;
+    std::shared_ptr<MirxObject> objectForAttributeKey(const QString& key) override;
     bool describesInspectedFiles() const override { return describesInspectedFiles_.load(); }
     MutLockArray<std::shared_ptr<PLFile>>* inspectedFiles() override { return &inspectedFiles_; }
     double playerFPS() const override;

@@ -640,6 +640,24 @@ QVariant withoutWhatRunsByItself(const QVariant& value)
     // A layer's revert record is written by the clip it plays as the clip loads.
     if (map.contains(QStringLiteral("grp")))
         map.remove(QStringLiteral("rvt"));
+    // A bin keeps its pages and the one it shows by the pages' IDs; the names beside them are the
+    // project's, which a page renamed (outside Mirx too) changes under a stored preset.
+    if (map.value(QStringLiteral("pagesArray")).typeId() == QMetaType::QVariantList) {
+        QVariantList pages = map.value(QStringLiteral("pagesArray")).toList();
+        for (QVariant& page : pages)
+            if (page.typeId() == QMetaType::QVariantMap && page.toMap().contains(QStringLiteral("uniqueID"))) {
+                QVariantMap p = page.toMap();
+                p.remove(QStringLiteral("itemName"));
+                page = p;
+            }
+        map.insert(QStringLiteral("pagesArray"), pages);
+    }
+    if (map.value(QStringLiteral("triggerView")).toMap().contains(QStringLiteral("currentDirectoryFileID"))
+        && map.value(QStringLiteral("pagesButton")).typeId() == QMetaType::QVariantMap) {
+        QVariantMap button = map.value(QStringLiteral("pagesButton")).toMap();
+        button.remove(QStringLiteral("selectedItemName"));
+        map.insert(QStringLiteral("pagesButton"), button);
+    }
     // An auto-sized trigger view counts its columns from its width.
     if (map.value(QStringLiteral("autoSize")).toBool())
         map.remove(QStringLiteral("columns"));

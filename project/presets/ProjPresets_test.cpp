@@ -595,7 +595,14 @@ QVariantMap binPlugins()
 {
     const QVariantMap bin{{QStringLiteral("kind"), QStringLiteral("MediaBrowser")},
                           {QStringLiteral("name"), QStringLiteral("Media Bin")},
-                          {QStringLiteral("triggerView"), QVariantMap{{QStringLiteral("autoSize"), true}, {QStringLiteral("columns"), 6}}},
+                          {QStringLiteral("triggerView"),
+                           QVariantMap{{QStringLiteral("autoSize"), true},
+                                       {QStringLiteral("columns"), 6},
+                                       {QStringLiteral("currentDirectoryFileID"), 7},
+                                       {QStringLiteral("pagesArray"),
+                                        QVariantList{QVariantMap{{QStringLiteral("itemName"), QStringLiteral("Page")},
+                                                                 {QStringLiteral("uniqueID"), 7}}}}}},
+                          {QStringLiteral("pagesButton"), QVariantMap{{QStringLiteral("selectedItemName"), QStringLiteral("Page")}}},
                           {QStringLiteral("wind"), QVariantMap{{QStringLiteral("tlFrm"), QStringLiteral("{{635, 283}, {650, 514}}")}}}};
     return {{QStringLiteral("snapArray"), QVariantList{QVariantMap{{QStringLiteral("kind"), QStringLiteral("ClockPlugin")}}, bin}}};
 }
@@ -646,6 +653,9 @@ TEST_F(ProjPresetsTest, OnlyWhatThePerformerSetCountsAsAChangeOfTheWorkspace)
          {{bin + "lastWinFrameSnap", frame}}, false},
         {"the revert record the clip wrote", {{"lyrs/0/rvt", QByteArray("revert values")}}, {}, false},
         {"another column count of an auto-sized bin", {}, {{bin + "triggerView/columns", 7}}, false},
+        {"the shown page renamed", {},
+         {{bin + "triggerView/pagesArray/0/itemName", QStringLiteral("Songs")}, {bin + "pagesButton/selectedItemName", QStringLiteral("Songs")}},
+         false},
 
         {"a slider moved", {{movie + "rateSlider/val", 0.75}}, {}, true},
         {"the paused movie's playhead moved", {{movie + "playPauseButton/val", 1}, {movie + "timeSlider/val", 0.75}}, {},
@@ -654,6 +664,8 @@ TEST_F(ProjPresetsTest, OnlyWhatThePerformerSetCountsAsAChangeOfTheWorkspace)
         {"the layer's window moved", {{source + "wind", frame}}, {}, true},
         {"the layer's window closed", {{source + "wind", gone}, {source + "lastWinFrameSnap", frame}}, {}, true},
         {"the bin's window moved", {}, {{bin + "wind", frame}}, true},
+        {"another page shown", {},
+         {{bin + "triggerView/currentDirectoryFileID", 8}, {bin + "pagesButton/selectedItemName", QStringLiteral("Other")}}, true},
         {"another column count of a bin of fixed size", {},
          {{bin + "triggerView/autoSize", false}, {bin + "triggerView/columns", 7}}, true},
         {"a layer added", {{"lyrs/1", QVariantMap{{QStringLiteral("name"), QStringLiteral("Layer 2")}, {QStringLiteral("grp"), 0}}}},

@@ -16,8 +16,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, key, quietly, read_plist, run_cases,  # noqa: E402
-                      wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, key, point_at, quietly,  # noqa: E402
+                      read_plist, run_cases, wait_for, wait_for_plist, xdotool)
 
 
 def peer_path(name="mirx_peer_jackclock"):
@@ -175,18 +175,31 @@ class ClockPlugin(AppCase):
         self.state(lambda s: port in s[listed], "the peer's port %r among the app's %s" % (port, listed))
         return peer
 
+    def click_clock_out(self, device):
+        """Clicks the On box of the device's row in the MIDI Clock Out table of the Clock's settings,
+        shown below its panel once its row in the Plugins tab is chosen (scrolled to)."""
+        workspace = "<Unsaved Project>"
+        if not self.screen.find_all(**{"class": "row", "text": device, "window": workspace}):
+            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": workspace})
+            self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": workspace})
+        self.screen.scroll_to("the MIDI clock out row %r" % device, workspace, **{"class": "row", "text": device})
+        row = self.screen.find_still("the MIDI clock out row %r" % device, **{"class": "row", "text": device})
+        x, y, w, h = row["rect"]
+        point_at(x + w + 11, y + h // 2)   # the box stands at the left of the On column
+        xdotool("click", "1")
+
     def test_midi_clock_goes_out_to_a_chosen_destination(self):
         peer = self.launch_with_clock_peer("e2e-clock", "clock in", "midiDestinations")
         self.command(op="bpm", value=125)
         self.state(lambda s: abs(s["nodes"].get("BPM", 0) - 125.0) < 1e-3, "125 BPM")
         self.assertEqual(peer.received("f8"), [], "nothing is sent before the destination is chosen")
-        self.command(op="midiClockOut", device="clock in", on=True)
+        self.click_clock_out("clock in")
         wait_for(lambda: len(peer.received("f8")) >= 150, 20, "timing clocks at the peer")
         ticks = peer.received("f8")[-120:]
         gaps = [b - a for a, b in zip(ticks, ticks[1:])]
         # 24 timing clocks a beat: at 125 BPM one every 20 ms.
         self.assertAlmostEqual(statistics.median(gaps) / 1e6, 20.0, delta=0.5)
-        self.command(op="midiClockOut", device="clock in", on=False)
+        self.click_clock_out("clock in")
         counts = []
 
         def settled():
@@ -232,7 +245,7 @@ class ClockPlugin(AppCase):
         bare.send("connect e2e-bare:clock out -> e2e-jitter:bare in")
         self.command(op="bpm", value=120)
         self.state(lambda s: abs(s["nodes"].get("BPM", 0) - 120.0) < 1e-3, "120 BPM")
-        self.command(op="midiClockOut", device="clock in", on=True)
+        self.click_clock_out("clock in")
         bare.send("clock 120")
         wait_for(lambda: len(rec.received("f8")) >= 20, 20, "timing clocks at the recorder")
 

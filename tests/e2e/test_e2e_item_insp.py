@@ -1,7 +1,8 @@
 """End-to-end cases of the UI items' inspectors: the top layer's opacity slider is inspected by a
 shift-click on its view, learns its receiver from a control change played by a JACK client from
-outside, follows it, and sends its value through an OSC sender set up in its senders tab and the
-OSC sender pane, with the pane's expression applied; read back through the test hooks
+outside (the Receiving tab's plus button, kind pop-up and Learn button clicked; "testHookWidgetsPath"
+says where they are), follows it, and sends its value through an OSC sender set up in its senders
+tab and the OSC sender pane, with the pane's expression applied; read back through the test hooks
 "testHookItemInsp..." (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_item_insp.py SliderInspector.test_learned_control_change_drives_the_slider_and_its_osc_sender
 """
@@ -11,12 +12,11 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiOut, OSCDump, free_udp_port, inspect_top_layer_opacity, osc_ports,  # noqa: E402
-                      quietly, run_cases, wait_for, wait_for_plist)
+from mirx_e2e import (AppCase, JackMidiOut, OSCDump, ScreenWidgets, free_udp_port, inspect_top_layer_opacity,  # noqa: E402
+                      osc_ports, quietly, run_cases, wait_for, wait_for_plist)
 
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
-MIDI = 1       # the receivers tab's learn kinds: 0 all, 1 MIDI, 2 OSC
 OSC_KIND = 1   # the senders tab's kind pop-up: None, OSC, MIDI, DMX
 
 
@@ -26,8 +26,9 @@ class SliderInspector(AppCase):
         self.state_path = os.path.join(folder, "item-insp.plist")
         self.commands_path = os.path.join(folder, "item-insp-commands.jsonl")
         open(self.commands_path, "w").close()
+        self.screen = ScreenWidgets(folder)
         defaults = dict(defaults, testHookItemInspStatePath=self.state_path,
-                        testHookItemInspCommandsPath=self.commands_path)
+                        testHookItemInspCommandsPath=self.commands_path, **self.screen.defaults())
         app = self.launch(args=["--play", self.still("red")], defaults=defaults)
         self.wait_for_picture(RED)
         self.state(lambda s: "value" in s, "the opacity slider's state")
@@ -47,13 +48,17 @@ class SliderInspector(AppCase):
             self.launch_inspecting(osc_ports(free_udp_port(), dump.port))
             wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
 
-            # Learn: the receivers tab makes the slider a receiver and listens for MIDI; the first
-            # control change binds it.
-            self.command(op="tab", title="Receiving")
+            # Learn: the receivers tab's plus button gives the slider a receiver, its kind pop-up
+            # picks MIDI and its Learn button listens; the first control change binds it.
+            screen = self.screen
+            screen.click_widget("the Receiving tab", **{"class": "tab", "text": "Receiving", "window": "Inspector"})
             self.state(lambda s: s.get("tab") == "Receiving", "the receivers tab")
-            self.command(op="addReceiver")
+            screen.click_widget("the receivers tab's plus button", text="+", window="Inspector")
             self.state(lambda s: len(s.get("receivers", [])) == 1, "a new receiver")
-            self.command(op="learn", kind=MIDI)
+            screen.click_widget("the learn kind pop-up", text="All", window="Inspector")
+            screen.menu_items("MIDI")
+            screen.find("the learn kind pop-up showing MIDI", text="MIDI", window="Inspector")
+            screen.click_widget("the Learn button", text="Learn", window="Inspector")
 
             def learned():
                 out.control_change(0, 9, 64)

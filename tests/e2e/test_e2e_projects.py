@@ -261,6 +261,10 @@ class Projects(AppCase):
         s = self.new_project_state(hooks)
         self.assertEqual(s["path"], path)
         self.assertEqual(told(s), [])
+        # Just opened, nothing changed: File > Save writes it and asks nothing.
+        self.menus.save()
+        time.sleep(0.5)
+        self.assertEqual(told(hooks.now()), [])
 
         # A save that cannot be written: a folder that is a file. Path, title and recent list stay.
         blocker = os.path.join(folder, "not-a-folder")
@@ -395,7 +399,11 @@ class Projects(AppCase):
         s = hooks.state(lambda s: s.get("path") == edited, "the edited file opened")
         self.assertEqual(s["pages"], ["Songs"])
         self.assertEqual(s["layers"], layers)
+        # Its preset still names the old page, which the file no longer has: what the preset's
+        # restore gave is no change, and File > Save asks nothing.
         self.menus.save()
+        time.sleep(0.5)
+        self.assertEqual(told(hooks.now()), [])
         self.assertEqual(plistlib.loads(read_bytes(edited))["pvn"], 2)
         self.assertIn("Songs", set(strings_in(plistlib.loads(read_bytes(edited))["_projPages"])))
 
