@@ -655,7 +655,7 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
         double distance = -1;
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
             const double d = playDistanceLocked(playhead, it->first);
-            if (d > distance) {
+            if (d >= distance) {   // on a tie the later, as before
                 distance = d;
                 farthest = it;
             }
