@@ -433,6 +433,19 @@ void PLAVFPlayerItem::setRate(double rate, double timeSeconds, double hostSecond
     wake_.notify_all();
 }
 
+void PLAVFPlayerItem::setLoop(double startSeconds, double endSeconds, LoopMode mode)
+{
+    if (!std::isfinite(startSeconds) || !std::isfinite(endSeconds))
+        return;
+    {
+        std::lock_guard lk(mutex_);
+        loopStart_ = startSeconds;
+        loopEnd_ = endSeconds;
+        loopMode_ = mode;
+    }
+    wake_.notify_all();
+}
+
 double PLAVFPlayerItem::rate() const
 {
     std::lock_guard lk(mutex_);
@@ -446,8 +459,55 @@ double PLAVFPlayerItem::hostSecondsNow() const
 
 double PLAVFPlayerItem::itemTimeLocked(double hostSeconds) const
 {
-    const double t = anchorTime_ + rate_ * (hostSeconds - anchorHost_);
-    return std::isfinite(t) ? std::clamp(t, 0.0, duration_) : 0.0;
+    double t = anchorTime_ + rate_ * (hostSeconds - anchorHost_);
+    if (!std::isfinite(t))
+        return 0.0;
+    // As the player's clock wraps: it re-anchors a moment later, at the time this gives.
+    if (wrapsLocked(anchorTime_)) {
+        const double len = loopEnd_ - loopStart_;
+        if (rate_ > 0 && t >= loopEnd_)
+            t = loopStart_ + std::fmod(t - loopStart_, len);
+        else if (rate_ < 0 && t < loopStart_)
+            t = loopEnd_ - std::fmod(loopEnd_ - t, len);
+    }
+    return std::clamp(t, 0.0, duration_);
+}
+
+bool PLAVFPlayerItem::wrapsLocked(double playhead) const
+{
+    const double eps = frameDuration_ * 0.01;
+    return loopMode_ == LoopMode::Loop && std::abs(rate_) > kStillRate && loopEnd_ - loopStart_ >= 2 * frameDuration_
+           && playhead >= loopStart_ - eps && playhead <= loopEnd_ + eps;
+}
+
+bool PLAVFPlayerItem::pastWrapLocked(double playhead, double reach, double* lo, double* hi) const
+{
+    const double fd = frameDuration_;
+    if (!wrapsLocked(playhead))
+        return false;
+    // Never into the frames the playhead is on: a short loop holds them already.
+    if (rate_ > 0) {
+        const double past = std::min(reach - (loopEnd_ - playhead), playhead - loopStart_ - 2 * fd);
+        *lo = loopStart_;
+        *hi = std::min(loopStart_ + past, loopEnd_ - fd * 0.01);
+    } else {
+        const double past = std::min(reach - (playhead - loopStart_), loopEnd_ - playhead - 2 * fd);
+        *hi = std::min(loopEnd_ - fd * 0.5, duration_);
+        *lo = std::max(loopEnd_ - past, loopStart_);
+    }
+    return *hi > *lo;
+}
+
+double PLAVFPlayerItem::playDistanceLocked(double playhead, double pts) const
+{
+    const double fd = frameDuration_;
+    if (wrapsLocked(playhead)) {
+        if (rate_ > 0 && pts < playhead - 2 * fd && pts + fd > loopStart_)
+            return (loopEnd_ - playhead) + std::max(0.0, pts - loopStart_);
+        if (rate_ < 0 && pts > playhead + 2 * fd && pts < loopEnd_)
+            return (playhead - loopStart_) + (loopEnd_ - pts);
+    }
+    return std::abs(pts - playhead);
 }
 
 double PLAVFPlayerItem::itemTimeForHostTime(double hostSeconds) const
@@ -514,23 +574,45 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
     if (rate_ > kStillRate) {
         const double ahead = std::min(aheadForward * std::max(1.0, rate_), (capacity / 2) * fd);
         const double lo = skipTo_ >= 0 ? std::max(playhead, skipTo_) : playhead;
-        const double hi = std::min(lo + ahead, lastT);
-        if (firstMissing(lo, hi, fd, &m))
+        double hi = std::min(lo + ahead, lastT);
+        // Near a loop's wrap, the frames from the in point follow the ones up to the out point.
+        double wrapLo = 0, wrapHi = 0;
+        const bool wrap = pastWrapLocked(playhead, ahead, &wrapLo, &wrapHi);
+        if (wrapsLocked(playhead))
+            hi = std::min(hi, loopEnd_ - eps);
+        if (hi >= lo && firstMissing(lo, hi, fd, &m))
             plan = {true, m, m, hi};
+        else if (wrap && firstMissing(wrapLo, wrapHi, fd, &m))
+            plan = {true, m, m, wrapHi, true};
     } else if (rate_ < -kStillRate) {
         // Refill only once the frames in hand run short, then a block below them, up to the
         // highest missing frame. The block reaches down as far as frames are in hand above it (a
         // few at the start, so that the first frames come soon), and on down to the key frame
         // before that: the decoder climbs from there anyway.
-        if (firstMissing(playhead, playhead - aheadReverse / 2, -fd, &m)) {
+        // In a loop the frames below the in point are never shown: past it, the block below the
+        // out point follows, within what the budget leaves there.
+        const bool wraps = wrapsLocked(playhead);
+        const double floor = wraps ? loopStart_ : 0.0;
+        double wrapLo = 0, wrapHi = 0;
+        if (firstMissing(playhead, std::max(playhead - aheadReverse / 2, floor), -fd, &m)) {
             const double inHand = std::max(0.0, playhead - m);
             const double reach = std::min(aheadReverse / 2, inHand + 4 * fd);
             const double key = keyFrameAtOrBefore(m - reach);
             double lo = std::isfinite(key) ? std::min(key, m - reach) : m - reach;
-            lo = std::clamp(lo, std::max(0.0, playhead - aheadReverse), m);
+            lo = std::clamp(lo, std::max(floor, playhead - aheadReverse), m);
             double low = m;
             firstMissing(lo, m, fd, &low);
             plan = {true, low, low, m};
+        } else if (pastWrapLocked(playhead, aheadReverse / 2, &wrapLo, &wrapHi)
+                   && firstMissing(wrapHi, wrapLo, -fd, &m)) {
+            double roomLo = 0, roomHi = 0;
+            pastWrapLocked(playhead, aheadReverse, &roomLo, &roomHi);
+            const double key = keyFrameAtOrBefore(wrapLo);
+            double lo = std::isfinite(key) ? std::min(key, wrapLo) : wrapLo;
+            lo = std::clamp(lo, std::min(roomLo, m), m);
+            double low = m;
+            firstMissing(lo, m, fd, &low);
+            plan = {true, low, low, m, true};
         }
     } else if (firstMissing(playhead, playhead, fd, &m)) {
         plan = {true, m, m, m};
@@ -544,26 +626,41 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     const int capacity = capacityLocked();
     const double aheadReverse = (capacity - 4) * fd;
     double lo, hi;
+    // Near a loop's wrap the frames past it stay too.
+    double wrapLo = 0, wrapHi = 0;
+    bool wrap = false;
     if (rate > kStillRate) {
         lo = playhead - 2 * fd;
         hi = std::max(playhead, skipTo_) + (capacity / 2 + 2) * fd;
+        wrap = pastWrapLocked(playhead, (capacity / 2 + 2) * fd, &wrapLo, &wrapHi);
     } else if (rate < -kStillRate) {
         lo = playhead - aheadReverse - 2 * fd;
         hi = playhead + 2 * fd;
+        wrap = pastWrapLocked(playhead, aheadReverse + 2 * fd, &wrapLo, &wrapHi);
     } else {
         lo = playhead - aheadReverse;
         hi = playhead + aheadReverse;
     }
     const size_t before = cache_.size();
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.coversUntil <= lo || it->first > hi)
+        const bool pastWrap = wrap && it->second.coversUntil > wrapLo && it->first <= wrapHi + fd;
+        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap)
             it = cache_.erase(it);
         else
             ++it;
     }
     while (int(cache_.size()) > capacity) {
-        auto first = cache_.begin(), last = std::prev(cache_.end());
-        cache_.erase(playhead - first->first > last->first - playhead ? first : last);
+        // The frame farthest from the playhead in the order of play goes first.
+        auto farthest = cache_.begin();
+        double distance = -1;
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            const double d = playDistanceLocked(playhead, it->first);
+            if (d >= distance) {   // on a tie the later, as before
+                distance = d;
+                farthest = it;
+            }
+        }
+        cache_.erase(farthest);
     }
     if (share_ && !leftShare_)
         share_->bytes -= qint64(before - cache_.size()) * frameBytes_;
@@ -601,7 +698,7 @@ void PLAVFPlayerItem::run()
                 skipTo_ = -1;   // reached, or the transport moved the playhead
             evictLocked(playhead, rate_);
             plan = planLocked(playhead);
-            if (plan.work && skipTo_ < 0) {
+            if (plan.work && !plan.pastWrap && skipTo_ < 0) {
                 bool slower = false;
                 const double key = skipTargetLocked(playhead, &slower);
                 if (std::isfinite(key)) {
@@ -616,16 +713,18 @@ void PLAVFPlayerItem::run()
             if (rate_ < -kStillRate) {
                 // Reverse: go on up the block being decoded, as long as the playhead has not passed
                 // below it, the anchor stands and the frames above what is decoded are still ahead.
-                const double top = std::min(block_.hi, playhead);
+                // A block past the loop's wrap lies above the playhead until the playhead wraps into it.
+                const bool aboveWrap = block_.pastWrap && playhead < block_.lo - eps;
+                const double top = aboveWrap ? block_.hi : std::min(block_.hi, playhead);
                 inBlock = block_.active && block_.generation == generation && (haveDecoded_ || positioned_)
-                          && !atEnd_ && playhead > block_.lo - eps
+                          && !atEnd_ && (aboveWrap || playhead > block_.lo - eps)
                           && !(haveDecoded_ && lastDecodedPts_ >= top - eps);
                 if (inBlock) {
-                    plan = {true, block_.lo, block_.lo, top};
+                    plan = {true, block_.lo, block_.lo, top, block_.pastWrap};
                 } else {
                     block_.active = false;
                     if (plan.work)
-                        block_ = {true, plan.keepLo, plan.keepHi, generation};
+                        block_ = {true, plan.keepLo, plan.keepHi, generation, plan.pastWrap};
                 }
             } else {
                 block_.active = false;

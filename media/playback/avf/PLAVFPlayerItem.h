@@ -110,6 +110,13 @@ public:
 
     void setRate(double rate, double timeSeconds, double hostSeconds);
     double rate() const;
+    // The player's in and out points and what it does at them. A loop wraps the item's own time
+    // (an anchor inside the points runs on from the in point past the out point, or back from the
+    // out point past the in point), so that the picture after the wrap shows before the player
+    // re-anchors; near the wrap the decoder readies the frames past it. A palindrome turns with
+    // the player's new anchor, on frames already in hand.
+    enum class LoopMode { None, Loop, Palindrome };
+    void setLoop(double startSeconds, double endSeconds, LoopMode mode);
     // The anchor's item time at that host second, within [0, duration].
     double itemTimeForHostTime(double hostSeconds) const;
     double hostSecondsNow() const;
@@ -142,6 +149,7 @@ private:
         bool work = false;
         double need = 0;          // the first time without a frame
         double keepLo = 0, keepHi = 0;
+        bool pastWrap = false;    // frames past the loop's wrap, ahead of the playhead in play order
     };
     // Reverse play decodes the stretch below the playhead as one block: from the key frame
     // before it up to its top, planned once and held while the playhead crosses its frames.
@@ -149,6 +157,7 @@ private:
         bool active = false;
         double lo = 0, hi = 0;
         quint64 generation = 0;
+        bool pastWrap = false;    // below the out point while the playhead is still above the in point
     };
 
     explicit PLAVFPlayerItem(Settings settings);
@@ -158,6 +167,13 @@ private:
     bool coveredLocked(double t) const;
     void evictLocked(double playhead, double rate);
     double itemTimeLocked(double hostSeconds) const;
+    // Whether play from `playhead` wraps at the loop's end in its direction.
+    bool wrapsLocked(double playhead) const;
+    // The frames past the wrap within `reach` seconds of play from the playhead: [*lo, *hi];
+    // false when play does not reach the wrap within it.
+    bool pastWrapLocked(double playhead, double reach, double* lo, double* hi) const;
+    // How far the frame at `pts` lies from the playhead in the order of play.
+    double playDistanceLocked(double playhead, double pts) const;
     bool seekTo(double seconds);
     // The time of the indexed key frame at or before `seconds`; infinity when the index has none.
     double keyFrameAtOrBefore(double seconds) const;
@@ -199,6 +215,8 @@ private:
     bool stopping_ = false;
     std::shared_ptr<PLAVFPlayerItem> runner_;   // set by start(): the thread holds the item while it decodes
     double rate_ = 0, anchorTime_ = 0, anchorHost_ = 0;
+    double loopStart_ = 0, loopEnd_ = 0;
+    LoopMode loopMode_ = LoopMode::None;
     quint64 anchorGeneration_ = 0;
     bool endReported_ = false;
     std::map<double, Entry> cache_;
