@@ -38,6 +38,10 @@ constexpr auto kStampCheckInterval = std::chrono::milliseconds(500);
 // the longest wait.
 constexpr int kFailuresBeforeBackOff = 4;
 constexpr auto kLongestBackOff = std::chrono::milliseconds(250);
+// The span over which the host clock's pace against the wall is measured, and the pace below
+// which it counts as standing still.
+constexpr double kClockPaceWindowSeconds = 0.25;
+constexpr double kStillClockPace = 0.01;
 
 // Whether the container's header already tells what the item and the decoder need, so that
 // the stream need not be probed (probing decodes pictures, milliseconds for a large one).
@@ -132,7 +136,10 @@ struct PLAVFPlayerItem::Demuxer {
     ~Demuxer() { av_packet_free(&packet); }
 };
 
-PLAVFPlayerItem::PLAVFPlayerItem(Settings settings) : settings_(std::move(settings)) {}
+PLAVFPlayerItem::PLAVFPlayerItem(Settings settings)
+    : settings_(std::move(settings)), clockPace_(settings_.hostSeconds ? 0.0 : 1.0)
+{
+}
 
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message)
 {
@@ -473,11 +480,32 @@ double PLAVFPlayerItem::itemTimeLocked(double hostSeconds) const
     return std::clamp(t, 0.0, duration_);
 }
 
-bool PLAVFPlayerItem::wrapsLocked(double playhead) const
+bool PLAVFPlayerItem::inLoopLocked(double playhead) const
 {
     const double eps = frameDuration_ * 0.01;
-    return loopMode_ == LoopMode::Loop && std::abs(rate_) > kStillRate && loopEnd_ - loopStart_ >= 2 * frameDuration_
+    return loopMode_ != LoopMode::None && std::abs(rate_) > kStillRate && loopEnd_ - loopStart_ >= 2 * frameDuration_
            && playhead >= loopStart_ - eps && playhead <= loopEnd_ + eps;
+}
+
+bool PLAVFPlayerItem::wrapsLocked(double playhead) const
+{
+    return loopMode_ == LoopMode::Loop && inLoopLocked(playhead);
+}
+
+bool PLAVFPlayerItem::pastTurnLocked(double playhead, double* lo, double* hi) const
+{
+    if (loopMode_ != LoopMode::Palindrome || !inLoopLocked(playhead))
+        return false;
+    const double fd = frameDuration_;
+    const double reach = std::min(std::max(8, capacityLocked() / 2 - 2) * fd, loopEnd_ - loopStart_ - 2 * fd);
+    if (rate_ > 0) {
+        *lo = std::max(loopStart_, loopEnd_ - reach);
+        *hi = loopEnd_;
+    } else {
+        *lo = loopStart_;
+        *hi = loopStart_ + reach;
+    }
+    return *hi > *lo;
 }
 
 bool PLAVFPlayerItem::pastWrapLocked(double playhead, double reach, double* lo, double* hi) const
@@ -506,6 +534,13 @@ double PLAVFPlayerItem::playDistanceLocked(double playhead, double pts) const
             return (loopEnd_ - playhead) + std::max(0.0, pts - loopStart_);
         if (rate_ < 0 && pts > playhead + 2 * fd && pts < loopEnd_)
             return (playhead - loopStart_) + (loopEnd_ - pts);
+    }
+    double lo = 0, hi = 0;
+    if (pastTurnLocked(playhead, &lo, &hi) && pts + fd > lo && pts < hi) {
+        if (rate_ > 0 && pts < playhead - 2 * fd)
+            return (loopEnd_ - playhead) + (loopEnd_ - pts);
+        if (rate_ < 0 && pts > playhead + 2 * fd)
+            return (playhead - loopStart_) + (pts - loopStart_);
     }
     return std::abs(pts - playhead);
 }
@@ -578,7 +613,7 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
         // Near a loop's wrap, the frames from the in point follow the ones up to the out point.
         double wrapLo = 0, wrapHi = 0;
         const bool wrap = pastWrapLocked(playhead, ahead, &wrapLo, &wrapHi);
-        if (wrapsLocked(playhead))
+        if (inLoopLocked(playhead))
             hi = std::min(hi, loopEnd_ - eps);
         if (hi >= lo && firstMissing(lo, hi, fd, &m))
             plan = {true, m, m, hi};
@@ -590,9 +625,8 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
         // few at the start, so that the first frames come soon), and on down to the key frame
         // before that: the decoder climbs from there anyway.
         // In a loop the frames below the in point are never shown: past it, the block below the
-        // out point follows, within what the budget leaves there.
-        const bool wraps = wrapsLocked(playhead);
-        const double floor = wraps ? loopStart_ : 0.0;
+        // out point follows, within what the budget leaves there (a palindrome turns there instead).
+        const double floor = inLoopLocked(playhead) ? loopStart_ : 0.0;
         double wrapLo = 0, wrapHi = 0;
         if (firstMissing(playhead, std::max(playhead - aheadReverse / 2, floor), -fd, &m)) {
             const double inHand = std::max(0.0, playhead - m);
@@ -641,10 +675,14 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
         lo = playhead - aheadReverse;
         hi = playhead + aheadReverse;
     }
+    // A palindrome keeps the frames its next leg starts on: those it just showed before the turn.
+    double turnLo = 0, turnHi = 0;
+    const bool turn = std::abs(rate) > kStillRate && pastTurnLocked(playhead, &turnLo, &turnHi);
     const size_t before = cache_.size();
     for (auto it = cache_.begin(); it != cache_.end();) {
         const bool pastWrap = wrap && it->second.coversUntil > wrapLo && it->first <= wrapHi + fd;
-        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap)
+        const bool pastTurn = turn && it->second.coversUntil > turnLo && it->first < turnHi;
+        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap && !pastTurn)
             it = cache_.erase(it);
         else
             ++it;
@@ -677,6 +715,7 @@ void PLAVFPlayerItem::run()
             return;
         }
         const double now = hostSecondsNow();
+        noteClockPace(now);
         Plan plan;
         std::function<void()> endHandler;
         quint64 generation = 0;
@@ -694,8 +733,11 @@ void PLAVFPlayerItem::run()
                 endHandler = didPlayToEnd_;
             }
             const double eps = frameDuration_ * 0.01;
-            if (skipTo_ >= 0 && (generation != skipGeneration_ || !(rate_ > kStillRate) || playhead >= skipTo_ - eps))
-                skipTo_ = -1;   // reached, or the transport moved the playhead
+            // Reached, or the transport moved the playhead, or the clock stands still (a hand-moved
+            // one that jumped): then the playhead waits for the decoder, which climbs to it.
+            if (skipTo_ >= 0 && (generation != skipGeneration_ || !(rate_ > kStillRate) || playhead >= skipTo_ - eps
+                                 || clockPace_ < kStillClockPace))
+                skipTo_ = -1;
             evictLocked(playhead, rate_);
             plan = planLocked(playhead);
             if (plan.work && !plan.pastWrap && skipTo_ < 0) {
@@ -864,11 +906,33 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
     // every picture it makes behind it is wasted, and the layer would freeze. Barely faster counts
     // as slower: its estimate is rough, and it would catch up only after seconds of showing
     // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
+    // The playhead's pace is the host clock's: a clock moved by hand that stands still leaves the
+    // decoder all the time it needs, however slow.
     const double speed = secondsPerPicture_ > 0 ? fd / secondsPerPicture_ : 0;
-    if (speed <= 0 || speed > rate_ * 1.25)
+    const double playheadSpeed = rate_ * std::min(1.0, clockPace_);
+    if (speed <= 0 || playheadSpeed < kStillRate || speed > playheadSpeed * 1.25)
         return kNone;
     *slower = true;
     return key;
+}
+
+void PLAVFPlayerItem::noteClockPace(double hostSeconds)
+{
+    if (!settings_.hostSeconds)
+        return;   // the host clock runs with the wall
+    const auto now = std::chrono::steady_clock::now();
+    if (!paceMarked_) {
+        paceMarked_ = true;
+        paceWallMark_ = now;
+        paceHostMark_ = hostSeconds;
+        return;
+    }
+    const double wall = std::chrono::duration<double>(now - paceWallMark_).count();
+    if (wall < kClockPaceWindowSeconds)
+        return;
+    clockPace_ = std::isfinite(hostSeconds - paceHostMark_) ? std::max(0.0, hostSeconds - paceHostMark_) / wall : 0.0;
+    paceWallMark_ = now;
+    paceHostMark_ = hostSeconds;
 }
 
 void PLAVFPlayerItem::noteDecodedPicture()

@@ -114,7 +114,7 @@ public:
     // (an anchor inside the points runs on from the in point past the out point, or back from the
     // out point past the in point), so that the picture after the wrap shows before the player
     // re-anchors; near the wrap the decoder readies the frames past it. A palindrome turns with
-    // the player's new anchor, on frames already in hand.
+    // the player's new anchor, on the frames just shown, which the cache keeps for the next leg.
     enum class LoopMode { None, Loop, Palindrome };
     void setLoop(double startSeconds, double endSeconds, LoopMode mode);
     // The anchor's item time at that host second, within [0, duration].
@@ -167,8 +167,13 @@ private:
     bool coveredLocked(double t) const;
     void evictLocked(double playhead, double rate);
     double itemTimeLocked(double hostSeconds) const;
+    // Whether play from `playhead` stays within the in and out points (a loop or a palindrome).
+    bool inLoopLocked(double playhead) const;
     // Whether play from `playhead` wraps at the loop's end in its direction.
     bool wrapsLocked(double playhead) const;
+    // A palindrome's frames that the next leg shows first (below the out point while playing
+    // forward, above the in point in reverse): [*lo, *hi); false when not in a palindrome.
+    bool pastTurnLocked(double playhead, double* lo, double* hi) const;
     // The frames past the wrap within `reach` seconds of play from the playhead: [*lo, *hi];
     // false when play does not reach the wrap within it.
     bool pastWrapLocked(double playhead, double reach, double* lo, double* hi) const;
@@ -183,6 +188,9 @@ private:
     // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
     double skipTargetLocked(double playhead, bool* slower) const;
     void noteDecodedPicture();
+    // Decode thread: measures how fast the host clock runs against the wall (a clock a caller
+    // moves by hand may stand still while the decoder works).
+    void noteClockPace(double hostSeconds);
     // Stops decoding for good and calls the file-changed handler.
     void reportFileChanged();
     void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
@@ -247,6 +255,12 @@ private:
     double secondsPerPicture_ = 0;
     std::chrono::steady_clock::time_point pictureMark_{};
     bool pictureMarked_ = false;
+    // Host seconds a wall second over the last span: 1 for the real clock; 0 until measured for
+    // one given in the settings.
+    double clockPace_ = 1;
+    bool paceMarked_ = false;
+    std::chrono::steady_clock::time_point paceWallMark_{};
+    double paceHostMark_ = 0;
     QByteArray nativePath_;
     FileStamp openedStamp_;
     std::chrono::steady_clock::time_point lastStampCheck_{};
