@@ -42,6 +42,8 @@ constexpr auto kLongestBackOff = std::chrono::milliseconds(250);
 // which it counts as standing still.
 constexpr double kClockPaceWindowSeconds = 0.25;
 constexpr double kStillClockPace = 0.01;
+// Pictures timed before the decoder's speed is judged.
+constexpr int kPicturesBeforeJudging = 8;
 
 // Whether the container's header already tells what the item and the decoder need, so that
 // the stream need not be probed (probing decodes pictures, milliseconds for a large one).
@@ -469,13 +471,21 @@ double PLAVFPlayerItem::itemTimeLocked(double hostSeconds) const
     double t = anchorTime_ + rate_ * (hostSeconds - anchorHost_);
     if (!std::isfinite(t))
         return 0.0;
-    // As the player's clock wraps: it re-anchors a moment later, at the time this gives.
+    // As the player's clock wraps or turns: it re-anchors a moment later, at the time this gives.
+    const double len = loopEnd_ - loopStart_;
     if (wrapsLocked(anchorTime_)) {
-        const double len = loopEnd_ - loopStart_;
         if (rate_ > 0 && t >= loopEnd_)
             t = loopStart_ + std::fmod(t - loopStart_, len);
         else if (rate_ < 0 && t < loopStart_)
             t = loopEnd_ - std::fmod(loopEnd_ - t, len);
+    } else if (loopMode_ == LoopMode::Palindrome && inLoopLocked(anchorTime_)) {
+        if (rate_ > 0 && t > loopEnd_) {
+            const double u = std::fmod(t - loopStart_, 2 * len);
+            t = u > len ? loopEnd_ - (u - len) : loopStart_ + u;
+        } else if (rate_ < 0 && t < loopStart_) {
+            const double u = std::fmod(loopEnd_ - t, 2 * len);
+            t = u > len ? loopStart_ + (u - len) : loopEnd_ - u;
+        }
     }
     return std::clamp(t, 0.0, duration_);
 }
@@ -631,9 +641,18 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
         if (firstMissing(playhead, std::max(playhead - aheadReverse / 2, floor), -fd, &m)) {
             const double inHand = std::max(0.0, playhead - m);
             const double reach = std::min(aheadReverse / 2, inHand + 4 * fd);
+            const double bottom = std::max(floor, playhead - aheadReverse);
             const double key = keyFrameAtOrBefore(m - reach);
+            // A block from a key frame below what the cache keeps decodes its first frames in vain:
+            // from the next key frame up, when one lies within it, each group of pictures is
+            // decoded once.
             double lo = std::isfinite(key) ? std::min(key, m - reach) : m - reach;
-            lo = std::clamp(lo, std::max(floor, playhead - aheadReverse), m);
+            if (std::isfinite(key) && key < bottom - eps) {
+                const double next = keyFrameAfter(bottom - eps);
+                if (std::isfinite(next) && next < m - eps)
+                    lo = next;
+            }
+            lo = std::clamp(lo, bottom, m);
             double low = m;
             firstMissing(lo, m, fd, &low);
             plan = {true, low, low, m};
@@ -902,13 +921,16 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
     const double key = keyFrameAfter(playhead);
     if (!std::isfinite(key) || key <= next + eps || key >= duration_ - eps)
         return kNone;
+    // Past the out point the playhead never comes: the layer would show nothing until the wrap.
+    if (inLoopLocked(playhead) && key >= loopEnd_ - eps)
+        return kNone;
     // Media seconds decoded a wall second. A decoder slower than the playhead never reaches it:
     // every picture it makes behind it is wasted, and the layer would freeze. Barely faster counts
     // as slower: its estimate is rough, and it would catch up only after seconds of showing
     // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
     // The playhead's pace is the host clock's: a clock moved by hand that stands still leaves the
     // decoder all the time it needs, however slow.
-    const double speed = secondsPerPicture_ > 0 ? fd / secondsPerPicture_ : 0;
+    const double speed = secondsPerPicture_ > 0 && picturesMeasured_ >= kPicturesBeforeJudging ? fd / secondsPerPicture_ : 0;
     const double playheadSpeed = rate_ * std::min(1.0, clockPace_);
     if (speed <= 0 || playheadSpeed < kStillRate || speed > playheadSpeed * 1.25)
         return kNone;
@@ -940,7 +962,12 @@ void PLAVFPlayerItem::noteDecodedPicture()
     const auto now = std::chrono::steady_clock::now();
     if (pictureMarked_) {
         const double dt = std::chrono::duration<double>(now - pictureMark_).count();
-        secondsPerPicture_ = secondsPerPicture_ > 0 ? 0.9 * secondsPerPicture_ + 0.1 * dt : dt;
+        // The mean of the first few, then smoothed: the first pictures after the decoder starts
+        // come as its threads fill, and one of them alone is no measure.
+        ++picturesMeasured_;
+        secondsPerPicture_ = picturesMeasured_ <= kPicturesBeforeJudging
+                                 ? secondsPerPicture_ + (dt - secondsPerPicture_) / picturesMeasured_
+                                 : 0.9 * secondsPerPicture_ + 0.1 * dt;
     }
     pictureMark_ = now;
     pictureMarked_ = true;

@@ -113,8 +113,9 @@ public:
     // The player's in and out points and what it does at them. A loop wraps the item's own time
     // (an anchor inside the points runs on from the in point past the out point, or back from the
     // out point past the in point), so that the picture after the wrap shows before the player
-    // re-anchors; near the wrap the decoder readies the frames past it. A palindrome turns with
-    // the player's new anchor, on the frames just shown, which the cache keeps for the next leg.
+    // re-anchors; near the wrap the decoder readies the frames past it. A palindrome's time turns
+    // at the points in the same way, on the frames just shown, which the cache keeps for the next
+    // leg.
     enum class LoopMode { None, Loop, Palindrome };
     void setLoop(double startSeconds, double endSeconds, LoopMode mode);
     // The anchor's item time at that host second, within [0, duration].
@@ -253,6 +254,7 @@ private:
     // How fast the decoder turns out pictures while it decodes flat out (seconds of wall time a
     // picture, smoothed); zero until measured. The mark is cleared by waits and seeks.
     double secondsPerPicture_ = 0;
+    int picturesMeasured_ = 0;
     std::chrono::steady_clock::time_point pictureMark_{};
     bool pictureMarked_ = false;
     // Host seconds a wall second over the last span: 1 for the real clock; 0 until measured for
