@@ -380,79 +380,96 @@ TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
     }
 }
 
-// A loop over a range that crosses a key frame, played forward and in reverse on a real-time
-// clock the way the player drives an item: it tells the item the loop and re-anchors at the wrap
-// a pull late (frames from outside the points are held back meanwhile). The wrap holds no picture
-// for longer than about two frame periods, and every frame, the first after the wrap too, is the
-// one the loop's clock stands on. The in point lies well after its key frame and the out point
-// well after the next, so that neither side of the wrap is reached by decoding on.
-TEST(PLAVFPlayerItemGL, LoopWrapsShowTheFarEndWithoutAHold)
+// A loop and a palindrome over a range that crosses a key frame, played forward and in reverse
+// on a real-time clock the way the player drives an item: it tells the item the loop and
+// re-anchors at the wrap or the turn a pull late (frames from outside the points are held back
+// meanwhile). No wrap or turn holds a picture for longer than about two frame periods, and every
+// frame, the first after each wrap or turn too, is the one the loop's clock stands on. The in point
+// lies well after its key frame and the out point well after the next, so that neither side is
+// reached by decoding on.
+TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    using Mode = PLAVFPlayerItem::LoopMode;
     const double fd = 1.0 / 30, start = 50 * fd, end = 80 * fd, len = end - start;
     for (const QString& path : {hdMovie(30), gopMovie(120)}) {
         SCOPED_TRACE(path.toStdString());
         ASSERT_FALSE(path.isEmpty());
-        for (const double rate : {1.0, -1.0}) {
-            SCOPED_TRACE(testing::Message() << "rate " << rate);
-            RealTimeItem r;
-            ASSERT_TRUE(r.start(path)) << r.message.toStdString();
-            r.item->setLoop(start, end, PLAVFPlayerItem::LoopMode::Loop);
-            // The loop's clock: from `from` at host second `host0`, wrapping within [start, end).
-            const double from = rate > 0 ? start + 0.3 : end - 0.3, host0 = r.item->hostSecondsNow() + 0.1;
-            const auto loopTime = [&](double host) {
-                const double travelled = std::fmod(std::max(0.0, (host - host0) * std::abs(rate)) + (rate > 0 ? from - start : end - from), len);
-                return rate > 0 ? start + travelled : end - travelled;
-            };
-            r.item->setRate(rate, from, host0);
-            int wraps = 0, wrongFrames = 0, wrongAfterWrap = 0, framesAfterWrap = 0;
-            bool realignDue = false, sawWrap = false;
-            double lastLoopTime = from, longestHold = 0;
-            std::optional<std::chrono::steady_clock::time_point> lastNew;
-            const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(3600);
-            while (std::chrono::steady_clock::now() < stopAt) {
-                const double host = r.item->hostSecondsNow();
-                const double shown = loopTime(host);
-                if (realignDue) {
-                    r.item->setRate(rate, shown, host);
-                    realignDue = false;
-                }
-                const bool wrapped = host > host0 && (rate > 0 ? shown < lastLoopTime - fd : shown > lastLoopTime + fd);
-                lastLoopTime = shown;
-                if (wrapped) {
-                    ++wraps;
-                    realignDue = true;
-                    sawWrap = true;
-                }
-                const PLTime time = r.output->itemTimeForHostTime(host);
-                auto frame = time.seconds() >= start - 1e-4 && time.seconds() < end ? r.output->videoFrameForItemTime(time)
-                                                                                     : nullptr;
-                const auto now = std::chrono::steady_clock::now();
-                if (frame) {
-                    const int n = barFrameOf(frame);
-                    const bool right = n == int(std::floor(shown * 30 + 0.01));
-                    // The loop's clock and the item's pulls may straddle a frame's edge by a hair.
-                    const bool nearEdge = std::abs(shown * 30 - std::round(shown * 30)) < 0.05;
-                    if (!right && !nearEdge)
-                        ++wrongFrames;
-                    if (sawWrap) {
-                        ++framesAfterWrap;
-                        if (!right && !nearEdge)
-                            ++wrongAfterWrap;
-                        sawWrap = false;
+        for (const Mode mode : {Mode::Loop, Mode::Palindrome}) {
+            for (const double rate : {1.0, -1.0}) {
+                SCOPED_TRACE(testing::Message() << (mode == Mode::Loop ? "loop" : "palindrome") << ", rate " << rate);
+                RealTimeItem r;
+                ASSERT_TRUE(r.start(path)) << r.message.toStdString();
+                r.item->setLoop(start, end, mode);
+                // The loop's clock: from `from` at host second `host0`, wrapping within [start, end)
+                // or turning at its ends; the time and the direction of play at a host second.
+                const double from = rate > 0 ? start + 0.3 : end - 0.3, host0 = r.item->hostSecondsNow() + 0.1;
+                const auto loopTime = [&](double host, double* direction) {
+                    const double travelled = std::max(0.0, (host - host0) * std::abs(rate)) + (rate > 0 ? from - start : end - from);
+                    double d = std::fmod(travelled, len);
+                    bool up = rate > 0;
+                    if (mode == Mode::Palindrome) {
+                        const double u = std::fmod(travelled, 2 * len);
+                        d = u < len ? u : u - len;
+                        up = (rate > 0) == (u < len);
                     }
-                    // The first second is the climb to the first frame and the first refills.
-                    if (lastNew && host > host0 + 1.0)
-                        longestHold = std::max(longestHold, std::chrono::duration<double>(now - *lastNew).count());
-                    lastNew = now;
+                    *direction = up ? 1 : -1;
+                    return up ? start + d : end - d;
+                };
+                r.item->setRate(rate, from, host0);
+                int wraps = 0, wrongFrames = 0, wrongAfterWrap = 0, framesAfterWrap = 0;
+                bool realignDue = false, sawWrap = false;
+                double lastLoopTime = from, lastDirection = rate > 0 ? 1 : -1, longestHold = 0;
+                std::optional<std::chrono::steady_clock::time_point> lastNew;
+                const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(3600);
+                while (std::chrono::steady_clock::now() < stopAt) {
+                    const double host = r.item->hostSecondsNow();
+                    double direction = 0;
+                    const double shown = loopTime(host, &direction);
+                    if (realignDue) {
+                        r.item->setRate(direction * std::abs(rate), shown, host);
+                        realignDue = false;
+                    }
+                    const bool wrapped = host > host0
+                                         && (direction != lastDirection
+                                             || (direction > 0 ? shown < lastLoopTime - fd : shown > lastLoopTime + fd));
+                    lastLoopTime = shown;
+                    lastDirection = direction;
+                    if (wrapped) {
+                        ++wraps;
+                        realignDue = true;
+                        sawWrap = true;
+                    }
+                    const PLTime time = r.output->itemTimeForHostTime(host);
+                    auto frame = time.seconds() >= start - 1e-4 && time.seconds() < end ? r.output->videoFrameForItemTime(time)
+                                                                                         : nullptr;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (frame) {
+                        const int n = barFrameOf(frame);
+                        const bool right = n == int(std::floor(shown * 30 + 0.01));
+                        // The loop's clock and the item's pulls may straddle a frame's edge by a hair.
+                        const bool nearEdge = std::abs(shown * 30 - std::round(shown * 30)) < 0.05;
+                        if (!right && !nearEdge)
+                            ++wrongFrames;
+                        if (sawWrap) {
+                            ++framesAfterWrap;
+                            if (!right && !nearEdge)
+                                ++wrongAfterWrap;
+                            sawWrap = false;
+                        }
+                        // The first second is the climb to the first frame and the first refills.
+                        if (lastNew && host > host0 + 1.0)
+                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - *lastNew).count());
+                        lastNew = now;
+                    }
+                    std::this_thread::sleep_for(std::chrono::microseconds(16667));
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(16667));
+                EXPECT_GE(wraps, 2);
+                EXPECT_GE(framesAfterWrap, wraps - 1);
+                EXPECT_EQ(wrongAfterWrap, 0);
+                EXPECT_EQ(wrongFrames, 0);
+                EXPECT_LT(longestHold, 2.6 * fd) << "longest hold " << longestHold << " s";
             }
-            EXPECT_GE(wraps, 2);
-            EXPECT_GE(framesAfterWrap, wraps - 1);
-            EXPECT_EQ(wrongAfterWrap, 0);
-            EXPECT_EQ(wrongFrames, 0);
-            EXPECT_LT(longestHold, 2.6 * fd) << "longest hold " << longestHold << " s";
         }
     }
 }
