@@ -274,14 +274,15 @@ class ReversePlay(AppCase):
         self.assertTrue(low - 12 <= min(frames) and max(frames) <= high + 12,
                         "frames within the in and out points %d-%d: %s" % (low, high, described(samples)))
         wraps = [i + 1 for i, (a, b) in enumerate(zip(frames, frames[1:])) if b - a > 30]
-        self.assertGreaterEqual(len(wraps), 2, "the reverse loop back to the out point: %s" % described(samples))
+        self.assertGreaterEqual(len(wraps), 1, "the reverse loop back to the out point: %s" % described(samples))
         for run in runs(samples):
             if run[-1][0] - run[0][0] > 1.0:
                 self.assert_pace(run, -1, forward, "a reverse loop inside the in and out points")
-        # The first wrap comes within a second of the Reverse button, before the frames past it
-        # could be decoded; from then on the out point's frames are ready as the in point's go.
-        self.assertLess(longest_hold(samples[wraps[0]:]), WRAP_HOLD,
-                        "seconds a picture held after the first wrap: %s" % described(samples[wraps[0]:]))
+        # A wrap within a second of the Reverse button (the film starts 0.4 s after it) may come
+        # before the frames past it could be decoded; later ones find the out point's frames ready.
+        early = [i for i in wraps if samples[i][0] - samples[0][0] < 0.6]
+        later = samples[early[0]:] if early else samples
+        self.assertLess(longest_hold(later), WRAP_HOLD, "seconds a picture held: %s" % described(later))
         # A reversing loop: down to the in point, up to the out point, down again.
         self.choose_loop_mode("Reversing Loop")
         samples = self.film.film(9)

@@ -342,7 +342,8 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
     }
 }
 
-// A reverse loop over [2, 3) s and a palindrome over [2, 4) s keep showing frames on every leg.
+// A reverse loop over [2, 3) s and a palindrome over [2, 4) s keep showing frames on every leg,
+// driven as the player drives an item: told the loop, and re-anchored at each turn.
 TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
@@ -353,26 +354,31 @@ TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
             SCOPED_TRACE("reverse loop");
             RealTimeItem r;
             ASSERT_TRUE(r.start(path)) << r.message.toStdString();
+            r.item->setLoop(2.0, 3.0, PLAVFPlayerItem::LoopMode::Loop);
             r.item->setRate(-1, 2.99, r.item->hostSecondsNow());
+            double last = 2.99;
             const RealTimeRun run = pullInRealTime(r.item, *r.output, 3.0, [&](double t) {
-                if (t < 2.0)
-                    r.item->setRate(-1, 2.99, r.item->hostSecondsNow());
+                if (t > last + 0.5)   // wrapped: the player re-anchors where its clock stands
+                    r.item->setRate(-1, t, r.item->hostSecondsNow());
+                last = t;
             });
             EXPECT_EQ(run.wrongFrames, 0);
-            // Each wrap climbs the group of pictures again before its first frame.
-            EXPECT_GE(run.newFrames, int(3.0 * 30 * 0.6)) << run.newFrames;
+            EXPECT_GE(run.newFrames, int(3.0 * 30 * 0.8)) << run.newFrames;
         }
         {
             SCOPED_TRACE("palindrome");
             RealTimeItem r;
             ASSERT_TRUE(r.start(path)) << r.message.toStdString();
-            double rate = 1;
+            r.item->setLoop(2.0, 4.0, PLAVFPlayerItem::LoopMode::Palindrome);
+            double rate = 1, last = 2.0;
             r.item->setRate(rate, 2.0, r.item->hostSecondsNow());
             const RealTimeRun run = pullInRealTime(r.item, *r.output, 4.0, [&](double t) {
-                if ((rate > 0 && t >= 3.99) || (rate < 0 && t <= 2.0)) {
+                // Turned: the item's time runs back from a point until the player re-anchors.
+                if ((rate > 0 && t < last) || (rate < 0 && t > last)) {
                     rate = -rate;
-                    r.item->setRate(rate, rate > 0 ? 2.0 : 3.99, r.item->hostSecondsNow());
+                    r.item->setRate(rate, t, r.item->hostSecondsNow());
                 }
+                last = t;
             });
             EXPECT_EQ(run.wrongFrames, 0);
             EXPECT_GE(run.newFrames, int(4.0 * 30 * 0.8)) << run.newFrames;
