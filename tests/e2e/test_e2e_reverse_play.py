@@ -144,6 +144,13 @@ def longest_hold(samples):
     return max((b[0] - a[0] for a, b in zip(points, points[1:])), default=0.0)
 
 
+def shown_since(samples, i):
+    """When the picture of sample i first showed."""
+    while i > 0 and samples[i - 1][1] == samples[i][1]:
+        i -= 1
+    return samples[i][0]
+
+
 def described(samples):
     return " ".join(str(n) for _, n in samples[::4])
 
@@ -280,7 +287,7 @@ class ReversePlay(AppCase):
                 self.assert_pace(run, -1, forward, "a reverse loop inside the in and out points")
         # A wrap within a second of the Reverse button (the film starts 0.4 s after it) may come
         # before the frames past it could be decoded; later ones find the out point's frames ready.
-        early = [i for i in wraps if samples[i][0] - samples[0][0] < 0.6]
+        early = [i for i in wraps if shown_since(samples, i - 1) - samples[0][0] < 0.6]
         later = samples[early[0]:] if early else samples
         self.assertLess(longest_hold(later), WRAP_HOLD, "seconds a picture held: %s" % described(later))
         # A reversing loop: down to the in point, up to the out point, down again.
