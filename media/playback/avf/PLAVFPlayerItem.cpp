@@ -983,11 +983,7 @@ bool PLAVFPlayerItem::seekTo(double seconds)
     if (rc < 0)
         rc = av_seek_frame(demux_->format.get(), st->index, 0, AVSEEK_FLAG_BACKWARD);
     output_->flushDecoder();
-    // The decoder's threads fill again before the next picture, and its speed is measured anew:
-    // pictures timed before (the first ones after the launch, say) say little of the climb ahead.
-    pictureMarked_ = false;
-    picturesMeasured_ = 0;
-    secondsPerPicture_ = 0;
+    pictureMarked_ = false;   // the decoder's threads fill again before the next picture
     haveDecoded_ = false;
     positioned_ = rc >= 0;
     atEnd_ = false;

@@ -252,8 +252,8 @@ private:
     Block block_;
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
     // How fast the decoder turns out pictures while it decodes flat out (seconds of wall time a
-    // picture, smoothed), over the pictures measured since the last seek; zero until measured.
-    // The mark is cleared by waits and seeks.
+    // picture: the mean of the first few, then smoothed); zero until measured. The mark is
+    // cleared by waits and seeks.
     double secondsPerPicture_ = 0;
     int picturesMeasured_ = 0;
     std::chrono::steady_clock::time_point pictureMark_{};
