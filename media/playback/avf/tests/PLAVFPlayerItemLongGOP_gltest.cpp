@@ -306,15 +306,21 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
         const char* name;
         QString path;
         std::vector<double> speeds;
+        double headroom = 1;   // forward plays this much faster, as the pace to keep a second
     };
     // Small pictures decode in no time: those cases show the order of decoding, whatever the
     // machine's load; the 1080p one that the decoder keeps up at the speed forward play keeps.
+    // Reverse decodes a little more than it shows (the frame threads' depth of pictures past
+    // each block's top, a seek per block), and forward play at the movie's rate never shows
+    // more than that rate, however little the decoder has to spare: so the 1080p reference is
+    // forward play a third faster, taken back to the same speed, which a busy machine shows
+    // short of by as much as it lacks.
     const std::vector<Case> movies{{"h264 gop 1", gopMovie(1), {1, 0.5, 2}},
                                    {"h264 gop 30", gopMovie(30), {1, 0.5, 2}},
                                    {"h264 gop 120", gopMovie(120), {1, 0.5, 2}},
                                    {"h264 gop 250", gopMovie(250), {1, 0.5, 2}},
                                    {"prores", proResMovie(), {1, 2}},
-                                   {"1080p h264 gop 30", hdMovie(30), {1}}};
+                                   {"1080p h264 gop 30", hdMovie(30), {1}, 1.3}};
     for (const Case& movie : movies) {
         SCOPED_TRACE(movie.name);
         ASSERT_FALSE(movie.path.isEmpty()) << "the ffmpeg tool could not make the movie";
@@ -325,7 +331,7 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
             {
                 RealTimeItem f;
                 ASSERT_TRUE(f.start(movie.path)) << f.message.toStdString();
-                f.item->setRate(speed, 0.4, f.item->hostSecondsNow() + 0.1);
+                f.item->setRate(speed * movie.headroom, 0.4, f.item->hostSecondsNow() + 0.1);
                 forward = pullInRealTime(f.item, *f.output, seconds);
             }
             {
@@ -336,8 +342,9 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
             }
             EXPECT_EQ(forward.wrongFrames, 0);
             EXPECT_EQ(reverse.wrongFrames, 0);
-            EXPECT_GE(reverse.newFrames, forward.newFrames * 0.9)
-                << "forward " << forward.newFrames << " frames, reverse " << reverse.newFrames;
+            EXPECT_GE(reverse.newFrames, forward.newFrames / movie.headroom * 0.9)
+                << "forward " << forward.newFrames << " frames at " << movie.headroom << " times the speed, reverse "
+                << reverse.newFrames;
         }
     }
 }
