@@ -22,6 +22,10 @@ SECONDS = 30
 SPLIT = 300
 BITS = 10
 BAR = 32   # bar b, BAR pixels wide on the output window, is white when bit b of the frame number is set
+# The longest a picture may stay up in a loop or at a reversing loop's turn, in seconds: a few
+# frame periods of the movie and of the film (a wrap that holds waits for a climb from a key
+# frame, a fifth of a second or more).
+WRAP_HOLD = 0.15
 
 
 def make_bar_counter_movie(path):
@@ -138,6 +142,13 @@ def longest_hold(samples):
     """The longest a picture stays on the window, in seconds (a stall at a wrap or a turn)."""
     points = changes(samples)
     return max((b[0] - a[0] for a, b in zip(points, points[1:])), default=0.0)
+
+
+def shown_since(samples, i):
+    """When the picture of sample i first showed."""
+    while i > 0 and samples[i - 1][1] == samples[i][1]:
+        i -= 1
+    return samples[i][0]
 
 
 def described(samples):
@@ -269,14 +280,16 @@ class ReversePlay(AppCase):
         frames = [n for _, n in samples]
         self.assertTrue(low - 12 <= min(frames) and max(frames) <= high + 12,
                         "frames within the in and out points %d-%d: %s" % (low, high, described(samples)))
-        wraps = sum(1 for a, b in zip(frames, frames[1:]) if b - a > 30)
-        self.assertGreaterEqual(wraps, 1, "the reverse loop back to the out point: %s" % described(samples))
+        wraps = [i + 1 for i, (a, b) in enumerate(zip(frames, frames[1:])) if b - a > 30]
+        self.assertGreaterEqual(len(wraps), 1, "the reverse loop back to the out point: %s" % described(samples))
         for run in runs(samples):
             if run[-1][0] - run[0][0] > 1.0:
                 self.assert_pace(run, -1, forward, "a reverse loop inside the in and out points")
-        # The wrap itself holds the in point's picture while the stretch from the out point's key
-        # frame decodes (a fifth of a second here), but no longer than a busy machine takes for it.
-        self.assertLess(longest_hold(samples), 1.0, "seconds a picture held: %s" % described(samples))
+        # A wrap within a second of the Reverse button (the film starts 0.4 s after it) may come
+        # before the frames past it could be decoded; later ones find the out point's frames ready.
+        early = [i for i in wraps if shown_since(samples, i - 1) - samples[0][0] < 0.6]
+        later = samples[early[0]:] if early else samples
+        self.assertLess(longest_hold(later), WRAP_HOLD, "seconds a picture held: %s" % described(later))
         # A reversing loop: down to the in point, up to the out point, down again.
         self.choose_loop_mode("Reversing Loop")
         samples = self.film.film(9)
@@ -286,7 +299,8 @@ class ReversePlay(AppCase):
         self.assertIn(False, ways, "a leg down: %s" % described(samples))
         for leg, up in zip(legs, ways):
             self.assert_pace(leg, 1 if up else -1, forward, "a reversing loop's leg %s" % ("up" if up else "down"))
-        self.assertLess(longest_hold(samples), 1.0, "seconds a picture held: %s" % described(samples))
+        # Each turn starts the next leg on the frames the last one just showed.
+        self.assertLess(longest_hold(samples), WRAP_HOLD, "seconds a picture held: %s" % described(samples))
         frames = [n for _, n in samples]
         self.assertTrue(low - 12 <= min(frames) and max(frames) <= high + 12,
                         "the reversing loop within the in and out points %d-%d: %s" % (low, high, described(samples)))

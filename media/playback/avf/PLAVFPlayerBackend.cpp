@@ -3,6 +3,7 @@
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLMovieAsset.h"
 #include "media/playback/PLAssetTrack.h"
+#include "media/playback/PLPlaybackClock.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
 #include "media/playback/audio/PLAudioTrackMixer.h"
 #include "media/playback/audio/PLAudioTrackSource.h"
@@ -284,6 +285,7 @@ std::shared_ptr<PLAudioTrackMixer> PLAVFPlayerBackend::_install(const QString& p
     _videoOutput = opened.output;
     if (!item)
         return replaced;
+    item->setLoop(_loop.start, _loop.end, _loop.mode);
     if (opened.output)
         opened.output->attachToPlayerItem(item);
     std::weak_ptr<PLAVFPlayerItem> weakItem = item;
@@ -447,6 +449,21 @@ void PLAVFPlayerBackend::setRate(double rate, PLTime time, PLTime atHostTime)
     // The audio gets the rate and time as asked: 0 stays 0, a time past the end stays there.
     if (mixer)
         mixer->transportDidSetRate(rate, time, atHostTime.isValid() ? atHostTime : PLTime::fromSeconds(host));
+}
+
+void PLAVFPlayerBackend::setLoopRange(double startSeconds, double endSeconds, int64_t loopMode)
+{
+    const auto mode = loopMode == PLPlaybackClock::LoopModeLoop         ? PLAVFPlayerItem::LoopMode::Loop
+                      : loopMode == PLPlaybackClock::LoopModePalindrome ? PLAVFPlayerItem::LoopMode::Palindrome
+                                                                        : PLAVFPlayerItem::LoopMode::None;
+    std::shared_ptr<PLAVFPlayerItem> item;
+    {
+        std::lock_guard render(_renderLock);
+        _loop = {startSeconds, endSeconds, mode};
+        item = _playerItem;
+    }
+    if (item)
+        item->setLoop(startSeconds, endSeconds, mode);
 }
 
 void PLAVFPlayerBackend::cueToTime(PLTime time, CueHandler completionHandler)

@@ -64,6 +64,7 @@ public:
     void prepareToBeDeleted() override;
 
     void setRate(double rate, PLTime time, PLTime atHostTime) override;
+    void setLoopRange(double startSeconds, double endSeconds, int64_t loopMode) override;
     void cueToTime(PLTime time, CueHandler completionHandler) override;
     std::shared_ptr<PLMTLTextureImage> videoFrameForHostTime(const PLDisplayLinkTimeStamp& timeStamp) override;
     std::shared_ptr<PLMTLTextureImage> videoFrameForItemTime(PLTime time) override;
@@ -137,6 +138,10 @@ private:
     bool _hasSyncTimes = false;
     QList<PLTime> _videoSyncTimes;
     std::shared_ptr<PLAudioTrackMixer> _localAudioSource;
+    struct Loop {
+        double start = 0, end = 0;
+        PLAVFPlayerItem::LoopMode mode = PLAVFPlayerItem::LoopMode::None;
+    } _loop;   // handed to each item the backend installs
     // Guarded by _propertyLock.
     PLTime _duration = PLTime::make(0, 600);
     double _fps = 0;

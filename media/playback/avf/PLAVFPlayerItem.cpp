@@ -38,6 +38,12 @@ constexpr auto kStampCheckInterval = std::chrono::milliseconds(500);
 // the longest wait.
 constexpr int kFailuresBeforeBackOff = 4;
 constexpr auto kLongestBackOff = std::chrono::milliseconds(250);
+// The span over which the host clock's pace against the wall is measured, and the pace below
+// which it counts as standing still.
+constexpr double kClockPaceWindowSeconds = 0.25;
+constexpr double kStillClockPace = 0.01;
+// Pictures timed before the decoder's speed is judged.
+constexpr int kPicturesBeforeJudging = 8;
 
 // Whether the container's header already tells what the item and the decoder need, so that
 // the stream need not be probed (probing decodes pictures, milliseconds for a large one).
@@ -132,7 +138,10 @@ struct PLAVFPlayerItem::Demuxer {
     ~Demuxer() { av_packet_free(&packet); }
 };
 
-PLAVFPlayerItem::PLAVFPlayerItem(Settings settings) : settings_(std::move(settings)) {}
+PLAVFPlayerItem::PLAVFPlayerItem(Settings settings)
+    : settings_(std::move(settings)), clockPace_(settings_.hostSeconds ? 0.0 : 1.0)
+{
+}
 
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message)
 {
@@ -433,6 +442,19 @@ void PLAVFPlayerItem::setRate(double rate, double timeSeconds, double hostSecond
     wake_.notify_all();
 }
 
+void PLAVFPlayerItem::setLoop(double startSeconds, double endSeconds, LoopMode mode)
+{
+    if (!std::isfinite(startSeconds) || !std::isfinite(endSeconds))
+        return;
+    {
+        std::lock_guard lk(mutex_);
+        loopStart_ = startSeconds;
+        loopEnd_ = endSeconds;
+        loopMode_ = mode;
+    }
+    wake_.notify_all();
+}
+
 double PLAVFPlayerItem::rate() const
 {
     std::lock_guard lk(mutex_);
@@ -446,8 +468,91 @@ double PLAVFPlayerItem::hostSecondsNow() const
 
 double PLAVFPlayerItem::itemTimeLocked(double hostSeconds) const
 {
-    const double t = anchorTime_ + rate_ * (hostSeconds - anchorHost_);
-    return std::isfinite(t) ? std::clamp(t, 0.0, duration_) : 0.0;
+    double t = anchorTime_ + rate_ * (hostSeconds - anchorHost_);
+    if (!std::isfinite(t))
+        return 0.0;
+    // As the player's clock wraps or turns: it re-anchors a moment later, at the time this gives.
+    const double len = loopEnd_ - loopStart_;
+    if (wrapsLocked(anchorTime_)) {
+        if (rate_ > 0 && t >= loopEnd_)
+            t = loopStart_ + std::fmod(t - loopStart_, len);
+        else if (rate_ < 0 && t < loopStart_)
+            t = loopEnd_ - std::fmod(loopEnd_ - t, len);
+    } else if (loopMode_ == LoopMode::Palindrome && inLoopLocked(anchorTime_)) {
+        if (rate_ > 0 && t > loopEnd_) {
+            const double u = std::fmod(t - loopStart_, 2 * len);
+            t = u > len ? loopEnd_ - (u - len) : loopStart_ + u;
+        } else if (rate_ < 0 && t < loopStart_) {
+            const double u = std::fmod(loopEnd_ - t, 2 * len);
+            t = u > len ? loopStart_ + (u - len) : loopEnd_ - u;
+        }
+    }
+    return std::clamp(t, 0.0, duration_);
+}
+
+bool PLAVFPlayerItem::inLoopLocked(double playhead) const
+{
+    const double eps = frameDuration_ * 0.01;
+    return loopMode_ != LoopMode::None && std::abs(rate_) > kStillRate && loopEnd_ - loopStart_ >= 2 * frameDuration_
+           && playhead >= loopStart_ - eps && playhead <= loopEnd_ + eps;
+}
+
+bool PLAVFPlayerItem::wrapsLocked(double playhead) const
+{
+    return loopMode_ == LoopMode::Loop && inLoopLocked(playhead);
+}
+
+bool PLAVFPlayerItem::pastTurnLocked(double playhead, double* lo, double* hi) const
+{
+    if (loopMode_ != LoopMode::Palindrome || !inLoopLocked(playhead))
+        return false;
+    const double fd = frameDuration_;
+    const double reach = std::min(std::max(8, capacityLocked() / 2 - 2) * fd, loopEnd_ - loopStart_ - 2 * fd);
+    if (rate_ > 0) {
+        *lo = std::max(loopStart_, loopEnd_ - reach);
+        *hi = loopEnd_;
+    } else {
+        *lo = loopStart_;
+        *hi = loopStart_ + reach;
+    }
+    return *hi > *lo;
+}
+
+bool PLAVFPlayerItem::pastWrapLocked(double playhead, double reach, double* lo, double* hi) const
+{
+    const double fd = frameDuration_;
+    if (!wrapsLocked(playhead))
+        return false;
+    // Never into the frames the playhead is on: a short loop holds them already.
+    if (rate_ > 0) {
+        const double past = std::min(reach - (loopEnd_ - playhead), playhead - loopStart_ - 2 * fd);
+        *lo = loopStart_;
+        *hi = std::min(loopStart_ + past, loopEnd_ - fd * 0.01);
+    } else {
+        const double past = std::min(reach - (playhead - loopStart_), loopEnd_ - playhead - 2 * fd);
+        *hi = std::min(loopEnd_ - fd * 0.5, duration_);
+        *lo = std::max(loopEnd_ - past, loopStart_);
+    }
+    return *hi > *lo;
+}
+
+double PLAVFPlayerItem::playDistanceLocked(double playhead, double pts) const
+{
+    const double fd = frameDuration_;
+    if (wrapsLocked(playhead)) {
+        if (rate_ > 0 && pts < playhead - 2 * fd && pts + fd > loopStart_)
+            return (loopEnd_ - playhead) + std::max(0.0, pts - loopStart_);
+        if (rate_ < 0 && pts > playhead + 2 * fd && pts < loopEnd_)
+            return (playhead - loopStart_) + (loopEnd_ - pts);
+    }
+    double lo = 0, hi = 0;
+    if (pastTurnLocked(playhead, &lo, &hi) && pts + fd > lo && pts < hi) {
+        if (rate_ > 0 && pts < playhead - 2 * fd)
+            return (loopEnd_ - playhead) + (loopEnd_ - pts);
+        if (rate_ < 0 && pts > playhead + 2 * fd)
+            return (playhead - loopStart_) + (pts - loopStart_);
+    }
+    return std::abs(pts - playhead);
 }
 
 double PLAVFPlayerItem::itemTimeForHostTime(double hostSeconds) const
@@ -514,23 +619,53 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
     if (rate_ > kStillRate) {
         const double ahead = std::min(aheadForward * std::max(1.0, rate_), (capacity / 2) * fd);
         const double lo = skipTo_ >= 0 ? std::max(playhead, skipTo_) : playhead;
-        const double hi = std::min(lo + ahead, lastT);
-        if (firstMissing(lo, hi, fd, &m))
+        double hi = std::min(lo + ahead, lastT);
+        // Near a loop's wrap, the frames from the in point follow the ones up to the out point.
+        double wrapLo = 0, wrapHi = 0;
+        const bool wrap = pastWrapLocked(playhead, ahead, &wrapLo, &wrapHi);
+        if (inLoopLocked(playhead))
+            hi = std::min(hi, loopEnd_ - eps);
+        if (hi >= lo && firstMissing(lo, hi, fd, &m))
             plan = {true, m, m, hi};
+        else if (wrap && firstMissing(wrapLo, wrapHi, fd, &m))
+            plan = {true, m, m, wrapHi, true};
     } else if (rate_ < -kStillRate) {
         // Refill only once the frames in hand run short, then a block below them, up to the
         // highest missing frame. The block reaches down as far as frames are in hand above it (a
         // few at the start, so that the first frames come soon), and on down to the key frame
         // before that: the decoder climbs from there anyway.
-        if (firstMissing(playhead, playhead - aheadReverse / 2, -fd, &m)) {
+        // In a loop the frames below the in point are never shown: past it, the block below the
+        // out point follows, within what the budget leaves there (a palindrome turns there instead).
+        const double floor = inLoopLocked(playhead) ? loopStart_ : 0.0;
+        double wrapLo = 0, wrapHi = 0;
+        if (firstMissing(playhead, std::max(playhead - aheadReverse / 2, floor), -fd, &m)) {
             const double inHand = std::max(0.0, playhead - m);
             const double reach = std::min(aheadReverse / 2, inHand + 4 * fd);
+            const double bottom = std::max(floor, playhead - aheadReverse);
             const double key = keyFrameAtOrBefore(m - reach);
+            // A block from a key frame below what the cache keeps decodes its first frames in vain:
+            // from the next key frame up, when one lies within it, each group of pictures is
+            // decoded once.
             double lo = std::isfinite(key) ? std::min(key, m - reach) : m - reach;
-            lo = std::clamp(lo, std::max(0.0, playhead - aheadReverse), m);
+            if (std::isfinite(key) && key < bottom - eps) {
+                const double next = keyFrameAfter(bottom - eps);
+                if (std::isfinite(next) && next < m - eps)
+                    lo = next;
+            }
+            lo = std::clamp(lo, bottom, m);
             double low = m;
             firstMissing(lo, m, fd, &low);
             plan = {true, low, low, m};
+        } else if (pastWrapLocked(playhead, aheadReverse / 2, &wrapLo, &wrapHi)
+                   && firstMissing(wrapHi, wrapLo, -fd, &m)) {
+            double roomLo = 0, roomHi = 0;
+            pastWrapLocked(playhead, aheadReverse, &roomLo, &roomHi);
+            const double key = keyFrameAtOrBefore(wrapLo);
+            double lo = std::isfinite(key) ? std::min(key, wrapLo) : wrapLo;
+            lo = std::clamp(lo, std::min(roomLo, m), m);
+            double low = m;
+            firstMissing(lo, m, fd, &low);
+            plan = {true, low, low, m, true};
         }
     } else if (firstMissing(playhead, playhead, fd, &m)) {
         plan = {true, m, m, m};
@@ -544,26 +679,45 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     const int capacity = capacityLocked();
     const double aheadReverse = (capacity - 4) * fd;
     double lo, hi;
+    // Near a loop's wrap the frames past it stay too.
+    double wrapLo = 0, wrapHi = 0;
+    bool wrap = false;
     if (rate > kStillRate) {
         lo = playhead - 2 * fd;
         hi = std::max(playhead, skipTo_) + (capacity / 2 + 2) * fd;
+        wrap = pastWrapLocked(playhead, (capacity / 2 + 2) * fd, &wrapLo, &wrapHi);
     } else if (rate < -kStillRate) {
         lo = playhead - aheadReverse - 2 * fd;
         hi = playhead + 2 * fd;
+        wrap = pastWrapLocked(playhead, aheadReverse + 2 * fd, &wrapLo, &wrapHi);
     } else {
         lo = playhead - aheadReverse;
         hi = playhead + aheadReverse;
     }
+    // A palindrome keeps the frames its next leg starts on: those it just showed before the turn.
+    double turnLo = 0, turnHi = 0;
+    const bool turn = std::abs(rate) > kStillRate && pastTurnLocked(playhead, &turnLo, &turnHi);
     const size_t before = cache_.size();
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.coversUntil <= lo || it->first > hi)
+        const bool pastWrap = wrap && it->second.coversUntil > wrapLo && it->first <= wrapHi + fd;
+        const bool pastTurn = turn && it->second.coversUntil > turnLo && it->first < turnHi;
+        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap && !pastTurn)
             it = cache_.erase(it);
         else
             ++it;
     }
     while (int(cache_.size()) > capacity) {
-        auto first = cache_.begin(), last = std::prev(cache_.end());
-        cache_.erase(playhead - first->first > last->first - playhead ? first : last);
+        // The frame farthest from the playhead in the order of play goes first.
+        auto farthest = cache_.begin();
+        double distance = -1;
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            const double d = playDistanceLocked(playhead, it->first);
+            if (d >= distance) {   // on a tie the later, as before
+                distance = d;
+                farthest = it;
+            }
+        }
+        cache_.erase(farthest);
     }
     if (share_ && !leftShare_)
         share_->bytes -= qint64(before - cache_.size()) * frameBytes_;
@@ -580,6 +734,7 @@ void PLAVFPlayerItem::run()
             return;
         }
         const double now = hostSecondsNow();
+        noteClockPace(now);
         Plan plan;
         std::function<void()> endHandler;
         quint64 generation = 0;
@@ -597,11 +752,14 @@ void PLAVFPlayerItem::run()
                 endHandler = didPlayToEnd_;
             }
             const double eps = frameDuration_ * 0.01;
-            if (skipTo_ >= 0 && (generation != skipGeneration_ || !(rate_ > kStillRate) || playhead >= skipTo_ - eps))
-                skipTo_ = -1;   // reached, or the transport moved the playhead
+            // Reached, or the transport moved the playhead, or the clock stands still (a hand-moved
+            // one that jumped): then the playhead waits for the decoder, which climbs to it.
+            if (skipTo_ >= 0 && (generation != skipGeneration_ || !(rate_ > kStillRate) || playhead >= skipTo_ - eps
+                                 || clockPace_ < kStillClockPace))
+                skipTo_ = -1;
             evictLocked(playhead, rate_);
             plan = planLocked(playhead);
-            if (plan.work && skipTo_ < 0) {
+            if (plan.work && !plan.pastWrap && skipTo_ < 0) {
                 bool slower = false;
                 const double key = skipTargetLocked(playhead, &slower);
                 if (std::isfinite(key)) {
@@ -616,16 +774,18 @@ void PLAVFPlayerItem::run()
             if (rate_ < -kStillRate) {
                 // Reverse: go on up the block being decoded, as long as the playhead has not passed
                 // below it, the anchor stands and the frames above what is decoded are still ahead.
-                const double top = std::min(block_.hi, playhead);
+                // A block past the loop's wrap lies above the playhead until the playhead wraps into it.
+                const bool aboveWrap = block_.pastWrap && playhead < block_.lo - eps;
+                const double top = aboveWrap ? block_.hi : std::min(block_.hi, playhead);
                 inBlock = block_.active && block_.generation == generation && (haveDecoded_ || positioned_)
-                          && !atEnd_ && playhead > block_.lo - eps
+                          && !atEnd_ && (aboveWrap || playhead > block_.lo - eps)
                           && !(haveDecoded_ && lastDecodedPts_ >= top - eps);
                 if (inBlock) {
-                    plan = {true, block_.lo, block_.lo, top};
+                    plan = {true, block_.lo, block_.lo, top, block_.pastWrap};
                 } else {
                     block_.active = false;
                     if (plan.work)
-                        block_ = {true, plan.keepLo, plan.keepHi, generation};
+                        block_ = {true, plan.keepLo, plan.keepHi, generation, plan.pastWrap};
                 }
             } else {
                 block_.active = false;
@@ -761,15 +921,40 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
     const double key = keyFrameAfter(playhead);
     if (!std::isfinite(key) || key <= next + eps || key >= duration_ - eps)
         return kNone;
+    // Past the out point the playhead never comes: the layer would show nothing until the wrap.
+    if (inLoopLocked(playhead) && key >= loopEnd_ - eps)
+        return kNone;
     // Media seconds decoded a wall second. A decoder slower than the playhead never reaches it:
     // every picture it makes behind it is wasted, and the layer would freeze. Barely faster counts
     // as slower: its estimate is rough, and it would catch up only after seconds of showing
     // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
-    const double speed = secondsPerPicture_ > 0 ? fd / secondsPerPicture_ : 0;
-    if (speed <= 0 || speed > rate_ * 1.25)
+    // The playhead's pace is the host clock's: a clock moved by hand that stands still leaves the
+    // decoder all the time it needs, however slow.
+    const double speed = secondsPerPicture_ > 0 && picturesMeasured_ >= kPicturesBeforeJudging ? fd / secondsPerPicture_ : 0;
+    const double playheadSpeed = rate_ * std::min(1.0, clockPace_);
+    if (speed <= 0 || playheadSpeed < kStillRate || speed > playheadSpeed * 1.25)
         return kNone;
     *slower = true;
     return key;
+}
+
+void PLAVFPlayerItem::noteClockPace(double hostSeconds)
+{
+    if (!settings_.hostSeconds)
+        return;   // the host clock runs with the wall
+    const auto now = std::chrono::steady_clock::now();
+    if (!paceMarked_) {
+        paceMarked_ = true;
+        paceWallMark_ = now;
+        paceHostMark_ = hostSeconds;
+        return;
+    }
+    const double wall = std::chrono::duration<double>(now - paceWallMark_).count();
+    if (wall < kClockPaceWindowSeconds)
+        return;
+    clockPace_ = std::isfinite(hostSeconds - paceHostMark_) ? std::max(0.0, hostSeconds - paceHostMark_) / wall : 0.0;
+    paceWallMark_ = now;
+    paceHostMark_ = hostSeconds;
 }
 
 void PLAVFPlayerItem::noteDecodedPicture()
@@ -777,7 +962,12 @@ void PLAVFPlayerItem::noteDecodedPicture()
     const auto now = std::chrono::steady_clock::now();
     if (pictureMarked_) {
         const double dt = std::chrono::duration<double>(now - pictureMark_).count();
-        secondsPerPicture_ = secondsPerPicture_ > 0 ? 0.9 * secondsPerPicture_ + 0.1 * dt : dt;
+        // The mean of the first few, then smoothed: the first pictures after the decoder starts
+        // come as its threads fill, and one of them alone is no measure.
+        ++picturesMeasured_;
+        secondsPerPicture_ = picturesMeasured_ <= kPicturesBeforeJudging
+                                 ? secondsPerPicture_ + (dt - secondsPerPicture_) / picturesMeasured_
+                                 : 0.9 * secondsPerPicture_ + 0.1 * dt;
     }
     pictureMark_ = now;
     pictureMarked_ = true;

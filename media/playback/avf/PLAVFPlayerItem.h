@@ -110,6 +110,14 @@ public:
 
     void setRate(double rate, double timeSeconds, double hostSeconds);
     double rate() const;
+    // The player's in and out points and what it does at them. A loop wraps the item's own time
+    // (an anchor inside the points runs on from the in point past the out point, or back from the
+    // out point past the in point), so that the picture after the wrap shows before the player
+    // re-anchors; near the wrap the decoder readies the frames past it. A palindrome's time turns
+    // at the points in the same way, on the frames just shown, which the cache keeps for the next
+    // leg.
+    enum class LoopMode { None, Loop, Palindrome };
+    void setLoop(double startSeconds, double endSeconds, LoopMode mode);
     // The anchor's item time at that host second, within [0, duration].
     double itemTimeForHostTime(double hostSeconds) const;
     double hostSecondsNow() const;
@@ -142,6 +150,7 @@ private:
         bool work = false;
         double need = 0;          // the first time without a frame
         double keepLo = 0, keepHi = 0;
+        bool pastWrap = false;    // frames past the loop's wrap, ahead of the playhead in play order
     };
     // Reverse play decodes the stretch below the playhead as one block: from the key frame
     // before it up to its top, planned once and held while the playhead crosses its frames.
@@ -149,6 +158,7 @@ private:
         bool active = false;
         double lo = 0, hi = 0;
         quint64 generation = 0;
+        bool pastWrap = false;    // below the out point while the playhead is still above the in point
     };
 
     explicit PLAVFPlayerItem(Settings settings);
@@ -158,6 +168,18 @@ private:
     bool coveredLocked(double t) const;
     void evictLocked(double playhead, double rate);
     double itemTimeLocked(double hostSeconds) const;
+    // Whether play from `playhead` stays within the in and out points (a loop or a palindrome).
+    bool inLoopLocked(double playhead) const;
+    // Whether play from `playhead` wraps at the loop's end in its direction.
+    bool wrapsLocked(double playhead) const;
+    // A palindrome's frames that the next leg shows first (below the out point while playing
+    // forward, above the in point in reverse): [*lo, *hi); false when not in a palindrome.
+    bool pastTurnLocked(double playhead, double* lo, double* hi) const;
+    // The frames past the wrap within `reach` seconds of play from the playhead: [*lo, *hi];
+    // false when play does not reach the wrap within it.
+    bool pastWrapLocked(double playhead, double reach, double* lo, double* hi) const;
+    // How far the frame at `pts` lies from the playhead in the order of play.
+    double playDistanceLocked(double playhead, double pts) const;
     bool seekTo(double seconds);
     // The time of the indexed key frame at or before `seconds`; infinity when the index has none.
     double keyFrameAtOrBefore(double seconds) const;
@@ -167,6 +189,9 @@ private:
     // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
     double skipTargetLocked(double playhead, bool* slower) const;
     void noteDecodedPicture();
+    // Decode thread: measures how fast the host clock runs against the wall (a clock a caller
+    // moves by hand may stand still while the decoder works).
+    void noteClockPace(double hostSeconds);
     // Stops decoding for good and calls the file-changed handler.
     void reportFileChanged();
     void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
@@ -199,6 +224,8 @@ private:
     bool stopping_ = false;
     std::shared_ptr<PLAVFPlayerItem> runner_;   // set by start(): the thread holds the item while it decodes
     double rate_ = 0, anchorTime_ = 0, anchorHost_ = 0;
+    double loopStart_ = 0, loopEnd_ = 0;
+    LoopMode loopMode_ = LoopMode::None;
     quint64 anchorGeneration_ = 0;
     bool endReported_ = false;
     std::map<double, Entry> cache_;
@@ -225,10 +252,18 @@ private:
     Block block_;
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
     // How fast the decoder turns out pictures while it decodes flat out (seconds of wall time a
-    // picture, smoothed); zero until measured. The mark is cleared by waits and seeks.
+    // picture: the mean of the first few, then smoothed); zero until measured. The mark is
+    // cleared by waits and seeks.
     double secondsPerPicture_ = 0;
+    int picturesMeasured_ = 0;
     std::chrono::steady_clock::time_point pictureMark_{};
     bool pictureMarked_ = false;
+    // Host seconds a wall second over the last span: 1 for the real clock; 0 until measured for
+    // one given in the settings.
+    double clockPace_ = 1;
+    bool paceMarked_ = false;
+    std::chrono::steady_clock::time_point paceWallMark_{};
+    double paceHostMark_ = 0;
     QByteArray nativePath_;
     FileStamp openedStamp_;
     std::chrono::steady_clock::time_point lastStampCheck_{};

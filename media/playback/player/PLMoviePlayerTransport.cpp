@@ -515,6 +515,7 @@ void PLMoviePlayer::_realignBackendToClock()
     const uint64_t n = _hostTicksNow();
     const double t = _clock->timeInSecondsAtHostTime(n);
     const double v = _clock->effectiveRateAtHostTime(n);
+    b->setLoopRange(_clock->startTime(), _clock->endTime(), _clock->loopMode());
     b->setRate(v, timeFromSeconds(t), PLTime::make(qint64(n), kHostTimescale));
 }
 

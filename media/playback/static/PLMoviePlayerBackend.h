@@ -83,6 +83,9 @@ public:
 
     // Shows item `time` at host time `atHostTime` and advances at `rate` from there.
     virtual void setRate(double rate, PLTime time, PLTime atHostTime) = 0;
+    // The transport's in and out points (seconds) and loop mode (PLPlaybackClock::LoopMode), told
+    // before each setRate, so that a backend may ready the frames past a loop's wrap.
+    virtual void setLoopRange(double /*startSeconds*/, double /*endSeconds*/, int64_t /*loopMode*/) {}
     virtual void cueToTime(PLTime time, CueHandler completionHandler) = 0;
     // The frame to draw for that display time, or null (nothing new to show).
     virtual std::shared_ptr<PLMTLTextureImage> videoFrameForHostTime(const PLDisplayLinkTimeStamp& timeStamp) = 0;

@@ -306,15 +306,21 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
         const char* name;
         QString path;
         std::vector<double> speeds;
+        double headroom = 1;   // forward plays this much faster, as the pace to keep a second
     };
     // Small pictures decode in no time: those cases show the order of decoding, whatever the
     // machine's load; the 1080p one that the decoder keeps up at the speed forward play keeps.
+    // Reverse decodes a little more than it shows (the frame threads' depth of pictures past
+    // each block's top, a seek per block), and forward play at the movie's rate never shows
+    // more than that rate, however little the decoder has to spare: so the 1080p reference is
+    // forward play a third faster, taken back to the same speed, which a busy machine shows
+    // short of by as much as it lacks.
     const std::vector<Case> movies{{"h264 gop 1", gopMovie(1), {1, 0.5, 2}},
                                    {"h264 gop 30", gopMovie(30), {1, 0.5, 2}},
                                    {"h264 gop 120", gopMovie(120), {1, 0.5, 2}},
                                    {"h264 gop 250", gopMovie(250), {1, 0.5, 2}},
                                    {"prores", proResMovie(), {1, 2}},
-                                   {"1080p h264 gop 30", hdMovie(30), {1}}};
+                                   {"1080p h264 gop 30", hdMovie(30), {1}, 1.3}};
     for (const Case& movie : movies) {
         SCOPED_TRACE(movie.name);
         ASSERT_FALSE(movie.path.isEmpty()) << "the ffmpeg tool could not make the movie";
@@ -325,7 +331,7 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
             {
                 RealTimeItem f;
                 ASSERT_TRUE(f.start(movie.path)) << f.message.toStdString();
-                f.item->setRate(speed, 0.4, f.item->hostSecondsNow() + 0.1);
+                f.item->setRate(speed * movie.headroom, 0.4, f.item->hostSecondsNow() + 0.1);
                 forward = pullInRealTime(f.item, *f.output, seconds);
             }
             {
@@ -336,13 +342,15 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
             }
             EXPECT_EQ(forward.wrongFrames, 0);
             EXPECT_EQ(reverse.wrongFrames, 0);
-            EXPECT_GE(reverse.newFrames, forward.newFrames * 0.9)
-                << "forward " << forward.newFrames << " frames, reverse " << reverse.newFrames;
+            EXPECT_GE(reverse.newFrames, forward.newFrames / movie.headroom * 0.9)
+                << "forward " << forward.newFrames << " frames at " << movie.headroom << " times the speed, reverse "
+                << reverse.newFrames;
         }
     }
 }
 
-// A reverse loop over [2, 3) s and a palindrome over [2, 4) s keep showing frames on every leg.
+// A reverse loop over [2, 3) s and a palindrome over [2, 4) s keep showing frames on every leg,
+// driven as the player drives an item: told the loop, and re-anchored at each turn.
 TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
@@ -353,29 +361,128 @@ TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
             SCOPED_TRACE("reverse loop");
             RealTimeItem r;
             ASSERT_TRUE(r.start(path)) << r.message.toStdString();
+            r.item->setLoop(2.0, 3.0, PLAVFPlayerItem::LoopMode::Loop);
             r.item->setRate(-1, 2.99, r.item->hostSecondsNow());
+            double last = 2.99;
             const RealTimeRun run = pullInRealTime(r.item, *r.output, 3.0, [&](double t) {
-                if (t < 2.0)
-                    r.item->setRate(-1, 2.99, r.item->hostSecondsNow());
+                if (t > last + 0.5)   // wrapped: the player re-anchors where its clock stands
+                    r.item->setRate(-1, t, r.item->hostSecondsNow());
+                last = t;
             });
             EXPECT_EQ(run.wrongFrames, 0);
-            // Each wrap climbs the group of pictures again before its first frame.
-            EXPECT_GE(run.newFrames, int(3.0 * 30 * 0.6)) << run.newFrames;
+            EXPECT_GE(run.newFrames, int(3.0 * 30 * 0.8)) << run.newFrames;
         }
         {
             SCOPED_TRACE("palindrome");
             RealTimeItem r;
             ASSERT_TRUE(r.start(path)) << r.message.toStdString();
-            double rate = 1;
+            r.item->setLoop(2.0, 4.0, PLAVFPlayerItem::LoopMode::Palindrome);
+            double rate = 1, last = 2.0;
             r.item->setRate(rate, 2.0, r.item->hostSecondsNow());
             const RealTimeRun run = pullInRealTime(r.item, *r.output, 4.0, [&](double t) {
-                if ((rate > 0 && t >= 3.99) || (rate < 0 && t <= 2.0)) {
+                // Turned: the item's time runs back from a point until the player re-anchors.
+                if ((rate > 0 && t < last) || (rate < 0 && t > last)) {
                     rate = -rate;
-                    r.item->setRate(rate, rate > 0 ? 2.0 : 3.99, r.item->hostSecondsNow());
+                    r.item->setRate(rate, t, r.item->hostSecondsNow());
                 }
+                last = t;
             });
             EXPECT_EQ(run.wrongFrames, 0);
             EXPECT_GE(run.newFrames, int(4.0 * 30 * 0.8)) << run.newFrames;
+        }
+    }
+}
+
+// A loop and a palindrome over a range that crosses a key frame, played forward and in reverse
+// on a real-time clock the way the player drives an item: it tells the item the loop and
+// re-anchors at the wrap or the turn a pull late (frames from outside the points are held back
+// meanwhile). No wrap or turn holds a picture for longer than about two frame periods, and every
+// frame, the first after each wrap or turn too, is the one the loop's clock stands on. The in point
+// lies well after its key frame and the out point well after the next, so that neither side is
+// reached by decoding on.
+TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    using Mode = PLAVFPlayerItem::LoopMode;
+    const double fd = 1.0 / 30, start = 50 * fd, end = 80 * fd, len = end - start;
+    for (const QString& path : {hdMovie(30), gopMovie(120)}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_FALSE(path.isEmpty());
+        for (const Mode mode : {Mode::Loop, Mode::Palindrome}) {
+            for (const double rate : {1.0, -1.0}) {
+                SCOPED_TRACE(testing::Message() << (mode == Mode::Loop ? "loop" : "palindrome") << ", rate " << rate);
+                RealTimeItem r;
+                ASSERT_TRUE(r.start(path)) << r.message.toStdString();
+                r.item->setLoop(start, end, mode);
+                // The loop's clock: from `from` at host second `host0`, wrapping within [start, end)
+                // or turning at its ends; the time and the direction of play at a host second.
+                const double from = rate > 0 ? start + 0.3 : end - 0.3, host0 = r.item->hostSecondsNow() + 0.1;
+                const auto loopTime = [&](double host, double* direction) {
+                    const double travelled = std::max(0.0, (host - host0) * std::abs(rate)) + (rate > 0 ? from - start : end - from);
+                    double d = std::fmod(travelled, len);
+                    bool up = rate > 0;
+                    if (mode == Mode::Palindrome) {
+                        const double u = std::fmod(travelled, 2 * len);
+                        d = u < len ? u : u - len;
+                        up = (rate > 0) == (u < len);
+                    }
+                    *direction = up ? 1 : -1;
+                    return up ? start + d : end - d;
+                };
+                r.item->setRate(rate, from, host0);
+                int wraps = 0, wrongFrames = 0, wrongAfterWrap = 0, framesAfterWrap = 0;
+                bool realignDue = false, sawWrap = false;
+                double lastLoopTime = from, lastDirection = rate > 0 ? 1 : -1, longestHold = 0;
+                std::optional<std::chrono::steady_clock::time_point> lastNew;
+                const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(3600);
+                while (std::chrono::steady_clock::now() < stopAt) {
+                    const double host = r.item->hostSecondsNow();
+                    double direction = 0;
+                    const double shown = loopTime(host, &direction);
+                    if (realignDue) {
+                        r.item->setRate(direction * std::abs(rate), shown, host);
+                        realignDue = false;
+                    }
+                    const bool wrapped = host > host0
+                                         && (direction != lastDirection
+                                             || (direction > 0 ? shown < lastLoopTime - fd : shown > lastLoopTime + fd));
+                    lastLoopTime = shown;
+                    lastDirection = direction;
+                    if (wrapped) {
+                        ++wraps;
+                        realignDue = true;
+                        sawWrap = true;
+                    }
+                    const PLTime time = r.output->itemTimeForHostTime(host);
+                    auto frame = time.seconds() >= start - 1e-4 && time.seconds() < end ? r.output->videoFrameForItemTime(time)
+                                                                                         : nullptr;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (frame) {
+                        const int n = barFrameOf(frame);
+                        const bool right = n == int(std::floor(shown * 30 + 0.01));
+                        // The loop's clock and the item's pulls may straddle a frame's edge by a hair.
+                        const bool nearEdge = std::abs(shown * 30 - std::round(shown * 30)) < 0.05;
+                        if (!right && !nearEdge)
+                            ++wrongFrames;
+                        if (sawWrap) {
+                            ++framesAfterWrap;
+                            if (!right && !nearEdge)
+                                ++wrongAfterWrap;
+                            sawWrap = false;
+                        }
+                        // The first second is the climb to the first frame and the first refills.
+                        if (lastNew && host > host0 + 1.0)
+                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - *lastNew).count());
+                        lastNew = now;
+                    }
+                    std::this_thread::sleep_for(std::chrono::microseconds(16667));
+                }
+                EXPECT_GE(wraps, 2);
+                EXPECT_GE(framesAfterWrap, wraps - 1);
+                EXPECT_EQ(wrongAfterWrap, 0);
+                EXPECT_EQ(wrongFrames, 0);
+                EXPECT_LT(longestHold, 2.6 * fd) << "longest hold " << longestHold << " s";
+            }
         }
     }
 }
