@@ -3,7 +3,6 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "audio/LayerAudioLevelDS.h"
-#include "audio/PLAudioManager.h"
 #include "audio/PLLayerMixAudioDevice.h"
 #include "control/routing/PLTapSend.h"
 #include "media/players/FilePlayer.h"
@@ -23,7 +22,7 @@
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
-#include "render/layers/LayerSnapshotLog.h"
+#include "render/layers/LayerSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -977,11 +976,7 @@ void Layer::retirePublishedAudioSources()
         _retireMixAudioDevice();
 }
 
-std::shared_ptr<PLLayerMixAudioDevice> Layer::mixAudioDevice() const
-{
-    std::lock_guard g(controllerLock_);
-    return mixAudioDevice_;
-}
+std::shared_ptr<PLLayerMixAudioDevice> Layer::mixAudioDevice() const { return groupMix_.device(); }
 
 void Layer::_publishMixAudioDevice()
 {
@@ -996,40 +991,10 @@ void Layer::_publishMixAudioDevice()
     const QString name = layerName();
     if (!groupFlag() || deleted_.load() || name.isEmpty())
         return;
-    if (auto device = mixAudioDevice()) {
-        device->setGroupName(name);
-        return;
-    }
-    auto device = PLLayerMixAudioDevice::createWithGroup(selfLayer(), name);
-    if (!device)
-        return;
-    device->setIncludesInternalOnlyLayers(mixIncludesInternalOnly_.load());
-    {
-        std::lock_guard g(controllerLock_);
-        mixAudioDevice_ = device;
-    }
-    PLAudioManager::defaultManager().addInputDevice(device, true);
+    groupMix_.publish(selfLayer(), name);
 }
 
-void Layer::_retireMixAudioDevice()
-{
-    std::shared_ptr<PLLayerMixAudioDevice> device;
-    {
-        std::lock_guard g(controllerLock_);
-        device = std::move(mixAudioDevice_);
-        mixAudioDevice_.reset();
-    }
-    if (!device)
-        return;
-    // Taken out at once, so that the layer (perhaps being destroyed) no longer publishes it; the
-    // registry hears of it on the main thread.
-    runOnMain(
-        [device] {
-            PLAudioManager::defaultManager().removeDevice(device, true);
-            device->prepareToBeDeleted();
-        },
-        true);
-}
+void Layer::_retireMixAudioDevice() { groupMix_.retire(); }
 
 void Layer::setGroupAudioMixIncludesInternalOnlyLayers(bool on)
 {
@@ -1043,66 +1008,12 @@ void Layer::setGroupAudioMixIncludesInternalOnlyLayers(bool on)
     }
     if (deleted_.load())
         return;
-    mixIncludesInternalOnly_.store(on);
-    if (auto device = mixAudioDevice())
-        device->setIncludesInternalOnlyLayers(on);
+    groupMix_.setIncludesInternalOnly(on);
 }
 
 // ---------------------------------------------------------------- snapshots
 
-QVariantMap Layer::createSnapshot()
-{
-    if (deleted_.load())
-        return {};
-    QVariantMap snap;
-    const QString name = layerName();
-    if (!name.isEmpty())
-        snap.insert(QStringLiteral("name"), name);
-    snap.insert(QStringLiteral("fdSnp"), fadeSnapshot());
-    snap.insert(QStringLiteral("grp"), qint64(groupFlag() ? 1 : 0));
-    if (groupFlag()) {
-        QVariantList lyrs;
-        for (const auto& sub : sublayersCopy()) {
-            const QVariantMap s = sub ? sub->createSnapshot() : QVariantMap();
-            if (!s.isEmpty())
-                lyrs.append(s);
-        }
-        if (!lyrs.isEmpty())
-            snap.insert(QStringLiteral("lyrs"), lyrs);
-    }
-    if (auto src = srcController()) {
-        updateFileAttributes();
-        const QVariantMap s = src->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("SRCCtrlr"), s);
-    }
-    if (auto fx = fxController()) {
-        const QVariantMap s = fx->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("FXCtrlr"), s);
-    }
-    if (auto comp = compController()) {
-        const QVariantMap s = comp->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("CmpCtrlr"), s);
-    }
-    if (auto group = groupController()) {
-        const QVariantMap s = group->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("GrpCtrlr"), s);
-    }
-    const QVariantMap plain = attributes_.attributesToRevertDict();
-    if (!plain.isEmpty()) {
-        PLError error;
-        const QByteArray data = PLKeyedArchive::archivedDataWithRootObject(plain, &error);
-        if (data.isEmpty())
-            PLLog("\t\terr: %s - BAIL (revert values not archived: %s)", "-[Layer createSnapshot]",
-                  qPrintable(error.domain));
-        else
-            snap.insert(QStringLiteral("rvt"), data);
-    }
-    return snap;
-}
+QVariantMap Layer::createSnapshot() { return LayerSnapshot::create(*this); }
 
 void Layer::loadSnapshot(const QVariantMap& snapshot)
 {
@@ -1111,49 +1022,7 @@ void Layer::loadSnapshot(const QVariantMap& snapshot)
     _threadedLoadSnapshot(snapshot);
 }
 
-void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot)
-{
-    static constexpr const char* kMethod = "-[Layer loadSnapshot:]";
-    const auto ignored = [&snapshot](const char* key) {
-        if (snapshot.contains(QLatin1String(key)))
-            logIgnoredSnapshotKey(kMethod, key, snapshot.value(QLatin1String(key)));
-    };
-    const auto fade = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("fdSnp")));
-    if (!fade)
-        ignored("fdSnp");
-    setFadeSnapshot(fade.value_or(false));
-    const auto mapAt = [&snapshot, &ignored](const char* key) -> std::optional<QVariantMap> {
-        const QVariant v = snapshot.value(QLatin1String(key));
-        if (v.metaType().id() != QMetaType::QVariantMap) {
-            ignored(key);
-            return std::nullopt;
-        }
-        return v.toMap();
-    };
-    if (auto s = mapAt("SRCCtrlr"))
-        if (auto src = srcController())
-            src->loadSnapshot(*s);
-    if (auto s = mapAt("FXCtrlr"))
-        if (auto fx = fxController())
-            fx->loadSnapshot(*s);
-    if (auto s = mapAt("CmpCtrlr"))
-        if (auto comp = compController())
-            comp->loadSnapshot(*s);
-    if (auto s = mapAt("GrpCtrlr"))
-        if (auto group = groupController())
-            group->loadSnapshot(*s);
-    const QVariant rvt = snapshot.value(QStringLiteral("rvt"));
-    if (rvt.metaType().id() == QMetaType::QByteArray) {
-        const QVariant root = PLKeyedArchive::unarchiveObjectWithData(rvt.toByteArray());
-        if (root.metaType().id() == QMetaType::QVariantMap) {
-            attributes_.setAttributesToRevertDict(root.toMap());
-        } else {
-            PLLog("\t\terr: %s ignores \"rvt\": not an archive of a dictionary", kMethod);
-        }
-    } else {
-        ignored("rvt");
-    }
-}
+void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot) { LayerSnapshot::load(*this, snapshot); }
 
 // ---------------------------------------------------------------- render thread control
 

@@ -6,9 +6,9 @@
 // through CompositeeProtocol, which forwards there. Once named, a layer publishes the taps
 // "<name>" and "<name> (Pre-FX)", the OSC nodes "/Layers/<name>/Opacity", "Time",
 // "Time Remaining", "Normalized Time" and (source layers) "Volume", two audio-level data sources
-// and, for a group, an audio mix device. The render pass is LayerRenderPass; what a layer does
-// with a media file's attributes is LayerFileAttributes; the levels its pass read are
-// LayerAudioLevels.
+// and, for a group, an audio mix device (LayerGroupAudioMix). The render pass is LayerRenderPass,
+// the snapshot LayerSnapshot, what a layer does with a media file's attributes
+// LayerFileAttributes, and the levels its pass read LayerAudioLevels.
 //
 // Threads: made, named, grouped, snapshotted and torn down on the main thread (the source tab's
 // constructor needs it); the load and eject callbacks arrive there. renderCallback and
@@ -31,6 +31,7 @@
 #include "render/layers/CompositeeProtocol.h"
 #include "render/layers/LayerAudioLevels.h"
 #include "render/layers/LayerFileAttributes.h"
+#include "render/layers/LayerGroupAudioMix.h"
 #include "render/layers/LayerRenderPass.h"
 #include "render/layers/LayerSrcController.h"
 
@@ -195,13 +196,10 @@ public:
     void _publishMixAudioDevice();
     void _retireMixAudioDevice();
     std::shared_ptr<PLLayerMixAudioDevice> mixAudioDevice() const;
-    bool groupAudioMixIncludesInternalOnlyLayers() const { return mixIncludesInternalOnly_.load(); }
+    bool groupAudioMixIncludesInternalOnlyLayers() const { return groupMix_.includesInternalOnly(); }
     void setGroupAudioMixIncludesInternalOnlyLayers(bool on);
 
-    // ---- Snapshots: "name", "fdSnp", "grp", "lyrs", "SRCCtrlr", "FXCtrlr", "CmpCtrlr",
-    // "GrpCtrlr", "rvt" (the revert dictionary as a keyed archive). Loading reads "fdSnp", the
-    // four tabs and "rvt"; whoever builds layers from a snapshot sets the group flag from "grp",
-    // names the layer and builds "lyrs".
+    // ---- Snapshots (LayerSnapshot says what they hold)
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot);
     void _threadedLoadSnapshot(const QVariantMap& snapshot);
@@ -243,6 +241,7 @@ public:
     void fileAttributesDidChangeNotification(const QVariantMap& userInfo);
     // Copies of the two dictionaries (for the inspector and tests).
     QVariantMap attributesToRevertDict() const { return attributes_.attributesToRevertDict(); }
+    void setAttributesToRevertDict(const QVariantMap& dict) { attributes_.setAttributesToRevertDict(dict); }
     QVariantMap sizePosRestoreDict() const { return attributes_.sizePosRestoreDict(); }
 
 private:
@@ -257,7 +256,6 @@ private:
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> groupFlag_{false};
-    std::atomic<bool> mixIncludesInternalOnly_{false};
     std::unique_ptr<RenderThread> renderThread_;
 
     mutable std::mutex nameLock_;     // layerName_, layerSize_ (leaf)
@@ -283,14 +281,14 @@ private:
 
     LayerAudioLevels audioLevels_;
 
-    mutable std::mutex controllerLock_;    // the tabs, member array, compositor, mix device (leaf)
+    mutable std::mutex controllerLock_;    // the tabs, member array, compositor (leaf)
     std::shared_ptr<LayerSrcController> srcController_;
     std::shared_ptr<LayerGroupController> groupController_;
     std::shared_ptr<LayerFXController> fxController_;
     std::shared_ptr<CompositeeController> compController_;
     std::shared_ptr<CanvasLayerArray> layerArray_;
     std::shared_ptr<Compositor> compositor_;
-    std::shared_ptr<PLLayerMixAudioDevice> mixAudioDevice_;
+    LayerGroupAudioMix groupMix_;
 
     LayerFileAttributes attributes_{*this};
     std::atomic<bool> renderingNewFileFirstFrame_{false};
