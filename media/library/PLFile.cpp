@@ -3,6 +3,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLFileSnapshotRead.h"
+#include "media/library/PLFileTypeIcons.h"
 #include "media/library/PLLibraryPaths.h"
 #include "media/library/PLMediaOperationQueue.h"
 #include "media/library/PLPathProbe.h"
@@ -18,17 +19,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
-#include <QBuffer>
-#include <QColorSpace>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHash>
-#include <QIcon>
-#include <QImageReader>
-#include <QMimeDatabase>
 #include <QStorageInfo>
 
 #include <thread>
@@ -51,56 +46,49 @@ QString fileSystemRootName()
     return label.isEmpty() ? QStringLiteral("/") : label;
 }
 
-// Icons of file types by lower-case extension, one cache for folders and one for files.
-std::mutex iconCacheLock;
-QHash<QString, QImage>& folderIconCache()
-{
-    static QHash<QString, QImage> cache;
-    return cache;
-}
-QHash<QString, QImage>& fileIconCache()
-{
-    static QHash<QString, QImage> cache;
-    return cache;
-}
-
-// Icons come from the desktop's icon theme, which needs a GUI application.
-QImage themeIcon(const QString& name, const QString& fallbackName = QString())
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QImage();
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull() && !fallbackName.isEmpty())
-        icon = QIcon::fromTheme(fallbackName);
-    if (icon.isNull())
-        return QImage();
-    return icon.pixmap(QSize(128, 128)).toImage();
-}
-
-// A snapshot's "icon" is outside data: its size is checked before it is decoded.
-constexpr int kMaxSnapshotIconSide = 2048;
-QImage decodeSnapshotIcon(const QByteArray& data)
-{
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxSnapshotIconSide || size.height() > kMaxSnapshotIconSide)
-        return QImage();
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    return image;
-}
-
 constexpr int kMaxPathDepth = 4096;   // bounds walks up explicit parents
 
 }   // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Class level
+
+void PLFile::initialize() { PLFileKindRegistry::initialize(); }
+bool PLFile::registerFileClass(const PLFileClass& fileClass) { return PLFileKindRegistry::registerFileClass(fileClass); }
+QList<const PLFileClass*> PLFile::registeredFileClasses() { return PLFileKindRegistry::registeredFileClasses(); }
+const PLFileClass* PLFile::classForFileType(qint64 type) { return PLFileKindRegistry::classForFileType(type); }
+const PLFileClass* PLFile::classForFileAtPath(const QString& path) { return PLFileKindRegistry::classForFileAtPath(path); }
+
+const PLFileClass* PLFile::classForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    return PLFileKindRegistry::classForMetadataItem(item);
+}
+
+PLFilePtr PLFile::fileAtPath(const QString& path) { return PLFileKindRegistry::fileAtPath(path); }
+PLFilePtr PLFile::fileAtPath(const QString& path, qint64 ofType) { return PLFileKindRegistry::fileAtPath(path, ofType); }
+
+PLFilePtr PLFile::fileForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    return PLFileKindRegistry::fileForMetadataItem(item);
+}
+
+bool PLFile::canInitWithPath(const QString& path) { return PLFileKindRegistry::canInitWithPath(path); }
+
+bool PLFile::canInitWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    return PLFileKindRegistry::canInitWithMetadataItem(item);
+}
+
+QStringList PLFile::supportedKinds() { return PLFileKindRegistry::supportedKinds(); }
+QStringList PLFile::allSupportedUTIs() { return PLFileKindRegistry::allSupportedUTIs(); }
+
+PLPredicatePtr PLFile::searchPredicateForKinds(const QStringList& kinds)
+{
+    return PLFileKindRegistry::searchPredicateForKinds(kinds);
+}
+
+QString PLFile::searchStringForKinds(const QStringList& kinds) { return PLFileKindRegistry::searchStringForKinds(kinds); }
+QString PLFile::kind() const { return PLFileKindRegistry::kindForType(type()); }
 
 PLFilePtr PLFile::createEmptyFile()
 {
@@ -168,7 +156,6 @@ PLFile::~PLFile()
         std::lock_guard guard(iconLock_);
         icon_ = QImage();
     }
-    delete contents_.exchange(nullptr);
 }
 
 void PLFile::generalInit()
@@ -646,7 +633,7 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
         setRelinkHint(*read.relinkHint);
 
     if (read.icon) {
-        const QImage image = read.icon->isEmpty() ? QImage() : decodeSnapshotIcon(*read.icon);
+        const QImage image = read.icon->isEmpty() ? QImage() : PLFileTypeIcons::decodeStored(*read.icon);
         std::lock_guard guard(iconLock_);
         icon_ = image;
     }
@@ -721,7 +708,7 @@ QImage PLFile::copyLockRetainedIcon()
     const qint64 s = status();
     const bool busy = isDiskBased() && (s == statusLoadQueued || s == statusLoading);
     if (!busy && s == statusMissing)
-        return themeIcon(QStringLiteral("process-stop"), QStringLiteral("dialog-error"));
+        return PLFileTypeIcons::missingFile();
     if (!icon.isNull())
         return icon;
     const QString path = filePath();
@@ -732,29 +719,12 @@ QImage PLFile::copyLockRetainedIcon()
 
 QImage PLFile::cautionImage()
 {
-    return themeIcon(QStringLiteral("dialog-warning"));
+    return PLFileTypeIcons::caution();
 }
 
 QImage PLFile::systemIconForPath(const QString& path) const
 {
-    const QString extension = pathExtension(path).toLower();
-    const bool folder = isDirectory();
-    std::lock_guard guard(iconCacheLock);
-    QHash<QString, QImage>& cache = folder ? folderIconCache() : fileIconCache();
-    const auto it = cache.constFind(extension);
-    if (it != cache.cend())
-        return it.value();
-    QImage image;
-    if (folder) {
-        image = themeIcon(QStringLiteral("folder"));
-    } else {
-        const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
-        image = themeIcon(mime.iconName(), mime.genericIconName());
-        if (image.isNull())
-            image = themeIcon(QStringLiteral("application-octet-stream"), QStringLiteral("text-x-generic"));
-    }
-    cache.insert(extension, image);
-    return image;
+    return PLFileTypeIcons::forExtension(pathExtension(path).toLower(), isDirectory());
 }
 
 void PLFile::setIcon(const QImage& icon)
@@ -1072,22 +1042,7 @@ bool PLFile::addDelegate(const PLFileDelegatePtr& delegate, bool update)
 {
     if (!delegate || deleted() || delegate.get() == static_cast<PLFileDelegateProtocol*>(this))
         return false;
-    bool added = false;
-    {
-        auto g = delegatesArray_.writeGuard();
-        QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
-        bool present = false;
-        for (const auto& holder : list)
-            if (holder.isIdenticalTo(delegate.get()))
-                present = true;
-        if (!present) {
-            ObjectHolder<PLFileDelegateProtocol> holder;
-            holder.setZWRObject(delegate);
-            list.append(holder);
-            added = true;
-        }
-    }
-    if (added && update)
+    if (delegates_.add(delegate) && update)
         updateStatus();
     return true;
 }
@@ -1096,13 +1051,7 @@ void PLFile::removeDelegate(const PLFileDelegateProtocol* delegate, bool update)
 {
     if (deleted())
         return;
-    {
-        auto g = delegatesArray_.writeGuard();
-        QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
-        for (qsizetype i = list.size() - 1; i >= 0; --i)
-            if (list.at(i).isEmpty() || (delegate && list.at(i).isIdenticalTo(delegate)))
-                list.removeAt(i);
-    }
+    delegates_.remove(delegate);
     if (update)
         updateStatus();
 }
@@ -1114,11 +1063,7 @@ qint64 PLFile::delegateCount() const
 
 QList<PLFileDelegatePtr> PLFile::liveDelegates() const
 {
-    QList<PLFileDelegatePtr> out;
-    for (const auto& holder : delegatesArray_.lockCreateArrayCopy())
-        if (auto delegate = holder.object())
-            out.append(delegate);
-    return out;
+    return delegates_.live();
 }
 
 QStringList PLFile::delegateDisplayNames() const
@@ -1192,16 +1137,6 @@ void PLFile::notifyDelegatesFileWillBeDeleted()
 // ---------------------------------------------------------------------------------------------
 // Containers
 
-void PLFile::makeContentsArray()
-{
-    if (contents_.load(std::memory_order_acquire))
-        return;
-    auto* made = new MutLockArray<PLFilePtr>();
-    MutLockArray<PLFilePtr>* expected = nullptr;
-    if (!contents_.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
-        delete made;
-}
-
 bool PLFile::hasContents() const
 {
     return contentsArray() != nullptr;
@@ -1209,16 +1144,16 @@ bool PLFile::hasContents() const
 
 PLFileArray PLFile::contents() const
 {
-    if (deleted() || deletedByForce() || !contentsArray())
+    if (deleted() || deletedByForce())
         return {};
-    return contentsArray()->lockCreateArrayCopy();
+    return contents_.copy();
 }
 
 qint64 PLFile::contentsCount() const
 {
-    if (deleted() || deletedByForce() || !contentsArray())
+    if (deleted() || deletedByForce())
         return 0;
-    return contentsArray()->lockCount();
+    return contents_.count();
 }
 
 PLFileArray PLFile::nonEmptyContents() const
@@ -1237,21 +1172,16 @@ qint64 PLFile::nonEmptyContentsCount() const
 
 PLFilePtr PLFile::fileAtIndex(qint64 index) const
 {
-    if (deleted() || deletedByForce() || !contentsArray())
+    if (deleted() || deletedByForce())
         return nullptr;
-    return contentsArray()->lockObjectAtIndex(index);
+    return contents_.at(index);
 }
 
 PLFileArray PLFile::filesAtIndexes(const QList<qint64>& indexes) const
 {
-    PLFileArray out;
-    if (deleted() || deletedByForce() || !contentsArray())
-        return out;
-    auto g = contentsArray()->readGuard();
-    for (qint64 i : indexes)
-        if (PLFilePtr child = contentsArray()->objectAtIndex(i))
-            out.append(child);
-    return out;
+    if (deleted() || deletedByForce())
+        return {};
+    return contents_.atIndexes(indexes);
 }
 
 PLFilePtr PLFile::fileForUniqueID(qint64 uniqueID)
@@ -1304,13 +1234,9 @@ PLFilePtr PLFile::fileForName(const QString& name, Visited& visited)
 
 PLFileArray PLFile::filteredContentsUsingPredicate(const PLFilePredicate& predicate) const
 {
-    if (deleted() || deletedByForce() || !contentsArray())
+    if (deleted() || deletedByForce())
         return {};
-    PLFileArray out;
-    for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy())
-        if (!predicate || predicate(child))
-            out.append(child);
-    return out;
+    return contents_.filtered(predicate);
 }
 
 PLFileArray PLFile::recursiveFilteredContentsUsingPredicate(const PLFilePredicate& predicate, bool includeEmptyFiles)
@@ -1350,17 +1276,16 @@ void PLFile::collectLeaves(PLFileArray& out, bool includeEmptyFiles, Visited& vi
 
 void PLFile::sortContentsWithDescriptors(const PLFileLessThan& lessThan)
 {
-    if (deleted() || isReadOnly() || !contentsArray() || !lessThan || contentsArray()->lockCount() == 0)
+    if (deleted() || isReadOnly())
         return;
-    contentsArray()->lockSortUsing(lessThan);
+    contents_.sort(lessThan);
 }
 
 void PLFile::reverseOrder()
 {
-    if (deleted() || isReadOnly() || !contentsArray())
+    if (deleted() || isReadOnly())
         return;
-    auto g = contentsArray()->writeGuard();
-    std::reverse(contentsArray()->array().begin(), contentsArray()->array().end());
+    contents_.reverse();
 }
 
 PLFileArray PLFile::inspectedContents() const
@@ -1392,85 +1317,33 @@ PLFilePtr PLFile::parentOfFile(const PLFilePtr& file, Visited& visited)
     return nullptr;
 }
 
-QString PLFile::nextUniqueNameWithBaseString(const QString& baseIn) const
+QString PLFile::nextUniqueNameWithBaseString(const QString& base) const
 {
-    const QString base = baseIn.isEmpty() ? QStringLiteral("File") : baseIn;
-    qint64 largest = 0;
-    if (contentsArray()) {
-        auto g = contentsArray()->readGuard();
-        for (const PLFilePtr& child : contentsArray()->array()) {
-            if (!child)
-                continue;
-            const QString name = child->fileName();
-            if (!name.startsWith(base))
-                continue;
-            // A child named exactly the base takes the first number, so the answer never repeats it.
-            qsizetype i = base.size();
-            while (i < name.size() && name.at(i).isSpace())
-                ++i;
-            qint64 number = 0;
-            int digits = 0;
-            while (i < name.size() && name.at(i).isDigit() && digits < 18) {
-                number = number * 10 + name.at(i).digitValue();
-                ++i;
-                ++digits;
-            }
-            if (name == base)
-                number = 1;
-            largest = std::max(largest, number);
-        }
-    }
-    if (largest == 0)
-        return base;
-    return QStringLiteral("%1 %2").arg(base).arg(largest + 1);
+    return contents_.nextUniqueName(base);
 }
 
 void PLFile::trimAllEmptyFiles()
 {
     if (deleted() || !contentsArray())
         return;
-    PLFileArray dropped;
-    {
-        auto g = contentsArray()->writeGuard();
-        QList<PLFilePtr>& list = contentsArray()->array();
-        for (qsizetype i = list.size() - 1; i >= 0; --i)
-            if (!list.at(i) || list.at(i)->isEmptyFile())
-                dropped.append(list.takeAt(i));
-    }
+    const PLFileArray dropped = contents_.takeAllEmpty();   // released after the delegates heard
     notifyDelegatesFileDidChange();
 }
 
 void PLFile::trimExcessEmptyFiles()
 {
-    if (deleted() || !contentsArray())
+    if (deleted())
         return;
-    PLFileArray dropped;
-    auto g = contentsArray()->writeGuard();
-    QList<PLFilePtr>& list = contentsArray()->array();
-    while (!list.isEmpty() && (!list.last() || list.last()->isEmptyFile()))
-        dropped.append(list.takeLast());
+    contents_.takeTrailingEmpty();
 }
 
 void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
 {
-    if (deleted() || !contentsArray())
+    if (deleted())
         return;
-    PLFileArray dropped;
-    auto g = contentsArray()->writeGuard();
-    QList<PLFilePtr>& list = contentsArray()->array();
-    auto isEmptySlot = [&](qsizetype i) { return !list.at(i) || list.at(i)->isEmptyFile(); };
-    if (index < 0 || index >= list.size() || !isEmptySlot(index))
-        return;
-    qsizetype first = index;
-    while (first > 0 && isEmptySlot(first - 1))
-        --first;
-    qsizetype last = index;
-    while (last + 1 < list.size() && isEmptySlot(last + 1))
-        ++last;
-    for (qsizetype i = last; i >= first; --i)
-        dropped.append(list.takeAt(i));
-    g.reset();
-    notifyDelegatesFileDidChange();
+    const PLFileArray dropped = contents_.takeEmptyRunAt(index);   // released after the delegates heard
+    if (!dropped.isEmpty())
+        notifyDelegatesFileDidChange();
 }
 
 std::shared_ptr<PLMenuRep> PLFile::contentsMenu()

@@ -3,14 +3,17 @@
 // is a subclass with its own type number. The node carries the per-file attributes that players
 // and layers store with the file (string keys, property-list values), its status (loaded only
 // while a delegate wants it), its children when it is a container, and its snapshot.
+// Parts of their own: the kind registry (PLFileKindRegistry), the children list
+// (PLFileContents) and the delegates (PLFileDelegateList); the status machine stays here with the
+// load hooks it drives.
 //
 // Threads: made and used on any thread (main, the file manager's loading and unloading queues,
 // file-watch callbacks). Fields are atomics or guarded by small locks of their own; the node's
 // reader/writer lock (readGuard/writeGuard) serialises load, cache clearing, unload and teardown.
 // Lock order: a node's file lock before its children's locks, never the other way; the
-// contents, delegate, localized-path and attribute arrays are leaves (nothing is called while
-// they are held); the icon lock is taken inside the file lock. Delegates are called outside every
-// lock of the node, on the calling thread.
+// contents, delegate (PLFileDelegateList), localized-path and attribute arrays are leaves
+// (nothing is called while they are held); the icon lock is taken inside the file lock.
+// Delegates are called outside every lock of the node, on the calling thread.
 // Teardown: prepareToBeDeleted() (tells delegates, marks deleted, unloads under the write lock);
 // the destructor runs it when nobody did. Every later operation returns at once.
 //
@@ -20,6 +23,8 @@
 // PLFileClass::make<Kind>(), PLFileKindRegistry.h) and add it to the kinds table in PLFileKinds.cpp. Override the load
 // hooks (threadedLoadMethod, threadedCacheMethod, unload, clearCache...) and call the base's.
 // Load hooks run with the node's write lock held unless canLoadWithoutFileLock() answers true.
+#include "media/library/PLFileContents.h"
+#include "media/library/PLFileDelegateList.h"
 #include "media/library/PLFileKindRegistry.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
@@ -147,7 +152,7 @@ public:
     PLFile(const PLFile&) = delete;
     PLFile& operator=(const PLFile&) = delete;
 
-    // ---- Class level: set-up, kind registry (PLFileKindRegistry.cpp), unique numbers ----
+    // ---- Class level: set-up, kind registry (PLFileKindRegistry), unique numbers ----
     // Registers every kind of the table in priority order; runs once (any call below runs it).
     static void initialize();
     // Appends a kind; a description without className or allocate, or one whose className or
@@ -410,9 +415,9 @@ public:
 protected:
     // For kinds: the children's array (null for a leaf). A container kind makes it in its
     // generalInit (makeContentsArray) and fills it in its load step.
-    MutLockArray<PLFilePtr>* contentsArray() const { return contents_.load(std::memory_order_acquire); }
+    MutLockArray<PLFilePtr>* contentsArray() const { return contents_.array(); }
     // Once made, the array lives as long as the node: readers on other threads may hold it.
-    void makeContentsArray();
+    void makeContentsArray() { contents_.make(); }
     void setIsDiskBased(bool on) { isDiskBased_.store(on); }
     void setIsEmptyFile(bool on) { isEmptyFile_.store(on); }
     void setReleaseIconOnUnload(bool on);
@@ -452,7 +457,7 @@ private:
     std::shared_ptr<PLMetadataItem> metaData_;
     MutLockDict<QVariant> attributes_;
     std::atomic<bool> revertOnEject_{true};
-    MutLockArray<ObjectHolder<PLFileDelegateProtocol>> delegatesArray_;   // zeroing weak
+    PLFileDelegateList delegates_;
     std::atomic<bool> deleted_{false};
     std::atomic<bool> deletedByForce_{false};
     std::atomic<bool> performingSynchronousLoad_{false};
@@ -463,7 +468,7 @@ private:
     std::atomic<qint64> uniqueFileID_{0};
     std::atomic<bool> isEmptyFile_{false};
     PLFilePtr parent_;
-    std::atomic<MutLockArray<PLFilePtr>*> contents_{nullptr};   // owned; see makeContentsArray
+    PLFileContents contents_;
     std::atomic<bool> isDiskBased_{false};
     std::atomic<bool> isLocked_{false};
     QVariant relinkHint_;

@@ -111,9 +111,9 @@ QString PLFileClass::mdSearchString(const QString& attribute, const QStringList&
 }
 
 // ---------------------------------------------------------------------------------------------
-// The registry of PLFile's class level
+// The registry
 
-void PLFile::initialize()
+void PLFileKindRegistry::initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -126,19 +126,19 @@ void PLFile::initialize()
     });
 }
 
-bool PLFile::registerFileClass(const PLFileClass& fileClass)
+bool PLFileKindRegistry::registerFileClass(const PLFileClass& fileClass)
 {
     initialize();
     return addKind(fileClass);
 }
 
-QList<const PLFileClass*> PLFile::registeredFileClasses()
+QList<const PLFileClass*> PLFileKindRegistry::registeredFileClasses()
 {
     initialize();
     return kindsCopy();
 }
 
-const PLFileClass* PLFile::classForFileType(qint64 type)
+const PLFileClass* PLFileKindRegistry::classForFileType(qint64 type)
 {
     for (const PLFileClass* c : registeredFileClasses())
         if (c->type == type)
@@ -162,7 +162,7 @@ const PLFileClass* classifyPath(const QString& path, std::shared_ptr<PLMetadataI
     QString itemPath;
     if (item)
         itemPath = PLFileMetadata::path(*item);
-    for (const PLFileClass* c : PLFile::registeredFileClasses()) {
+    for (const PLFileClass* c : PLFileKindRegistry::registeredFileClasses()) {
         if (!c->allowTypeCheck)
             continue;
         auto byPath = [&] { return c->canInitWithPath && c->canInitWithPath(path); };
@@ -179,12 +179,12 @@ const PLFileClass* classifyPath(const QString& path, std::shared_ptr<PLMetadataI
 
 }   // namespace
 
-const PLFileClass* PLFile::classForFileAtPath(const QString& path)
+const PLFileClass* PLFileKindRegistry::classForFileAtPath(const QString& path)
 {
     return classifyPath(path, nullptr);
 }
 
-const PLFileClass* PLFile::classForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+const PLFileClass* PLFileKindRegistry::classForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
 {
     if (!item)
         return nullptr;
@@ -194,7 +194,7 @@ const PLFileClass* PLFile::classForMetadataItem(const std::shared_ptr<PLMetadata
     return nullptr;
 }
 
-PLFilePtr PLFile::fileAtPath(const QString& path)
+PLFilePtr PLFileKindRegistry::fileAtPath(const QString& path)
 {
     std::shared_ptr<PLMetadataItem> item;
     const PLFileClass* c = classifyPath(path, &item);
@@ -207,7 +207,7 @@ PLFilePtr PLFile::fileAtPath(const QString& path)
     return file;
 }
 
-PLFilePtr PLFile::fileAtPath(const QString& path, qint64 ofType)
+PLFilePtr PLFileKindRegistry::fileAtPath(const QString& path, qint64 ofType)
 {
     if (path.isNull())
         return nullptr;
@@ -215,13 +215,13 @@ PLFilePtr PLFile::fileAtPath(const QString& path, qint64 ofType)
     return c ? c->createWithPath(path) : nullptr;
 }
 
-PLFilePtr PLFile::fileForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+PLFilePtr PLFileKindRegistry::fileForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
 {
     const PLFileClass* c = classForMetadataItem(item);
     return c ? c->createWithMetadataItem(item) : nullptr;
 }
 
-bool PLFile::canInitWithPath(const QString& path)
+bool PLFileKindRegistry::canInitWithPath(const QString& path)
 {
     if (path.isNull())
         return false;
@@ -231,12 +231,12 @@ bool PLFile::canInitWithPath(const QString& path)
     return false;
 }
 
-bool PLFile::canInitWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+bool PLFileKindRegistry::canInitWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
 {
     return classForMetadataItem(item) != nullptr;
 }
 
-QStringList PLFile::supportedKinds()
+QStringList PLFileKindRegistry::supportedKinds()
 {
     QStringList out;
     for (const PLFileClass* c : registeredFileClasses())
@@ -245,7 +245,7 @@ QStringList PLFile::supportedKinds()
     return out;
 }
 
-QStringList PLFile::allSupportedUTIs()
+QStringList PLFileKindRegistry::allSupportedUTIs()
 {
     QStringList out;
     for (const PLFileClass* c : kindsCopy())
@@ -253,7 +253,7 @@ QStringList PLFile::allSupportedUTIs()
     return out;
 }
 
-PLPredicatePtr PLFile::searchPredicateForKinds(const QStringList& kinds)
+PLPredicatePtr PLFileKindRegistry::searchPredicateForKinds(const QStringList& kinds)
 {
     QList<PLPredicatePtr> terms;
     for (const PLFileClass* c : registeredFileClasses())
@@ -264,7 +264,7 @@ PLPredicatePtr PLFile::searchPredicateForKinds(const QStringList& kinds)
     return PLPredicate::orPredicate(terms);
 }
 
-QString PLFile::searchStringForKinds(const QStringList& kinds)
+QString PLFileKindRegistry::searchStringForKinds(const QStringList& kinds)
 {
     if (kinds.isEmpty())
         return QStringLiteral("(false)");
@@ -277,10 +277,10 @@ QString PLFile::searchStringForKinds(const QStringList& kinds)
     return out.isEmpty() ? QStringLiteral("(false)") : out;
 }
 
-QString PLFile::kind() const
+QString PLFileKindRegistry::kindForType(qint64 type)
 {
     for (const PLFileClass* c : kindsCopy())
-        if (c->type == type())
+        if (c->type == type)
             return c->kind;
     return QString();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The kind registry: the class-level description of each kind of node, and how a path or a
 // metadata item becomes a node of the right kind. PLFile's class-level calls (registerFileClass,
-// classForFileAtPath, fileAtPath...) answer from it; the kinds table is in PLFileKinds.cpp.
+// classForFileAtPath, fileAtPath...) forward here; the kinds table is in PLFileKinds.cpp.
 // Threads: any; the registry is filled at set-up and then only read (tests may append).
 #include "platform/metadata/PLPredicate.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,24 @@ struct PLFileClass {
 };
 
 namespace PLFileKindRegistry {
+// What PLFile's class-level calls of the same names answer (PLFile.h says what each does).
+void initialize();
+bool registerFileClass(const PLFileClass& fileClass);
+QList<const PLFileClass*> registeredFileClasses();
+const PLFileClass* classForFileType(qint64 type);
+const PLFileClass* classForFileAtPath(const QString& path);
+const PLFileClass* classForMetadataItem(const std::shared_ptr<PLMetadataItem>& item);
+PLFilePtr fileAtPath(const QString& path);
+PLFilePtr fileAtPath(const QString& path, qint64 ofType);
+PLFilePtr fileForMetadataItem(const std::shared_ptr<PLMetadataItem>& item);
+bool canInitWithPath(const QString& path);
+bool canInitWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item);
+QStringList supportedKinds();
+QStringList allSupportedUTIs();
+PLPredicatePtr searchPredicateForKinds(const QStringList& kinds);
+QString searchStringForKinds(const QStringList& kinds);
+// The registered kind name of `type`; null when none.
+QString kindForType(qint64 type);
 // The metadata item that typing `path` made on this thread for the node being made for it, once;
 // nothing when the path was not typed just now (the node then makes its own).
 std::optional<std::shared_ptr<PLMetadataItem>> takeTypingItem(const QString& path);

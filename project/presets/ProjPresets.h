@@ -1,10 +1,10 @@
 #pragma once
 // The preset list: the one owner of the top-level workspace presets (PLMasterPreset), the value of
-// "_prsts" in the project file, every edit of the preset tree as one undo step, and the engine
-// that triggers presets: busy check, fade marks, fade-out, restore (windows, then layers, then
-// plugins) between "PresetStartNotification" and "PresetDoneNotification", fade-in. It also
-// restores workspace snapshots ("layers", "plugins", "lastPresetName") for undo of triggers,
-// template applies and the launch.
+// "_prsts" in the project file, and every edit of the preset tree as one undo step. Its parts:
+// the tree and its walks (PresetHierarchy), the engine that triggers presets with their fades and
+// restores workspace snapshots (PresetTriggerEngine), the tab's buttons (ProjPresetsButtons), the
+// check whether the workspace still holds the last preset (PresetSnapshotCompare) and the
+// thumbnail (PresetThumbnail). The list answers the presets' seams (PresetListSeams).
 //
 // The Presets tab's widgets (outline, slider, the buttons' views) live above this model: the tab
 // binds its buttons to the ButtonUIObjects here, tells the model its selection, and is told back
@@ -13,17 +13,11 @@
 // canvas and media loading by default; tests give their own).
 //
 // Threads: triggerPreset, presetFadingOpacityModifier, restoringPreset and lastPresetName may be
-// called on any thread (receivers trigger on input threads; render threads read the fade factor
-// every frame). A trigger's busy check, state change and fade marks run on the calling thread;
-// its workspace snapshot, undo step, restore, fade timers and notifications run on the main
-// thread. A trigger whose restore is queued but not yet begun counts as busy, like a fade or a
-// restore. Everything else is main thread only. presetLock_ guards the trigger state and is held
-// only for short sections (it may take a preset's fade or name lock, never the other way); the
-// render thread only try-locks it and keeps the last factor when it is busy. Every fade timer
-// carries the trigger generation it was made for: a later trigger, restore, workspace snapshot or
-// new project bumps it, and the older timer then does nothing.
+// called on any thread (PresetTriggerEngine says how). Everything else is main thread only.
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
+#include "project/presets/PresetHierarchy.h"
+#include "project/presets/PresetTriggerEngine.h"
 
 #include <QImage>
 #include <QList>
@@ -32,17 +26,15 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class ButtonUIObject;
 class PLMasterPreset;
-class PLStopwatch;
 class PLUndoManager;
 class ProjPresetUndoObject;
+class ProjPresetsButtons;
 class UserDefaults;
 
 // What the list snapshots and restores. Main thread, except setFadeMarks (any thread).
@@ -95,7 +87,7 @@ public:
     virtual void rowHeightChanged(int rowHeight) { (void)rowHeight; }
 };
 
-class ProjPresets : public MirxObject, public std::enable_shared_from_this<ProjPresets> {
+class ProjPresets : public MirxObject, public std::enable_shared_from_this<ProjPresets>, private PresetTriggerHost {
 public:
     using PresetPtr = std::shared_ptr<PLMasterPreset>;
     using PresetArray = MutLockArray<PresetPtr>;
@@ -129,8 +121,8 @@ public:
     void setSchedulerForTests(std::function<void(double seconds, std::function<void()> fn)> schedule);
 
     // ---- the list
-    PresetArray& presetArray() { return presetArray_; }
-    QList<PresetPtr> presets() const { return presetArray_.lockCreateArrayCopy(); }
+    PresetArray& presetArray() { return tree_.topLevel(); }
+    QList<PresetPtr> presets() const { return tree_.topLevel().lockCreateArrayCopy(); }
     // Pre-order, depth first under `inPreset` (the top level for null); null for a null name.
     PresetPtr findPresetWithName(const QString& name, const PresetPtr& inPreset = nullptr) const;
     // Every preset in display order (each before its sub-presets).
@@ -197,14 +189,14 @@ public:
     bool acceptDrop(const QList<PresetPtr>& dragged, const PresetPtr& target, qsizetype childIndex);
 
     // ---- the buttons (UI items the tab's views bind; MIDI, OSC and DMX drive them too)
-    std::shared_ptr<ButtonUIObject> newButton() const { return newButton_; }
-    std::shared_ptr<ButtonUIObject> deleteButton() const { return deleteButton_; }
-    std::shared_ptr<ButtonUIObject> updateButton() const { return updateButton_; }
-    std::shared_ptr<ButtonUIObject> triggerButton() const { return triggerButton_; }
-    std::shared_ptr<ButtonUIObject> triggerPrevButton() const { return triggerPrevButton_; }
-    std::shared_ptr<ButtonUIObject> triggerNextButton() const { return triggerNextButton_; }
-    std::shared_ptr<ButtonUIObject> copyButton() const { return copyButton_; }
-    std::shared_ptr<ButtonUIObject> pasteButton() const { return pasteButton_; }
+    std::shared_ptr<ButtonUIObject> newButton() const;
+    std::shared_ptr<ButtonUIObject> deleteButton() const;
+    std::shared_ptr<ButtonUIObject> updateButton() const;
+    std::shared_ptr<ButtonUIObject> triggerButton() const;
+    std::shared_ptr<ButtonUIObject> triggerPrevButton() const;
+    std::shared_ptr<ButtonUIObject> triggerNextButton() const;
+    std::shared_ptr<ButtonUIObject> copyButton() const;
+    std::shared_ptr<ButtonUIObject> pasteButton() const;
     // Every button gets this description.
     void setUIItemDescription(const QString& description);
     // What the copy and paste buttons do (the tab sets them: the pasteboard is a widget's).
@@ -227,8 +219,8 @@ public:
     void _restoreWindowsAndContentFromLayersSnap(const QVariantMap& layersSnap, const QVariantMap& pluginsSnap);
     QString lastPresetName() const;
     void setLastPresetName(const QString& name);
-    bool lastTriggeredWasTemplate() const { return lastTriggeredWasTemplate_.load(); }
-    void setLastTriggeredWasTemplate(bool on) { lastTriggeredWasTemplate_.store(on); }
+    bool lastTriggeredWasTemplate() const;
+    void setLastTriggeredWasTemplate(bool on);
     void triggerFirstPreset();
     void triggerLastPreset();
     void triggerNextPreset();
@@ -239,54 +231,24 @@ public:
 private:
     ProjPresets(std::shared_ptr<ProjPresetsWorkspace> workspace, UserDefaults* defaults);
     void generalInit();
-    UserDefaults& defaults() const;
     PLUndoManager* undoManager() const;
     void _registerUndo(std::function<void(ProjPresets&)> action, const QString& actionName);
     void _reloadAndSelectLast();
     void _storeLastPresetNameDefault();
-    double _now() const;
-    void _restartSwatch();   // presetLock_ held
-    void _schedule(double seconds, std::function<void()> fn);
-    // The restore without the generation bump; `generation` is the trigger's.
-    void _restorePreset(const PresetPtr& preset, std::uint64_t generation);
-    void _echo(const PresetPtr& triggered);
-    QList<PresetPtr> _siblingsOf(const PresetPtr& preset) const;   // the list it is in (a copy)
-    PresetArray* _listOf(const PresetPtr& parent);                 // its sub-presets, or the top level
-    void _removeFromItsList(const PresetPtr& preset);
-    void _retire(const QList<PresetPtr>& presets);
-    QList<std::shared_ptr<ButtonUIObject>> _buttons() const;
-    static const QStringList& _buttonKeys();
+
+    // What the trigger engine asks back.
+    void reloadAndSelectLast() override { _reloadAndSelectLast(); }
+    void registerSnapshotUndo(const QVariantMap& before, const QString& actionName) override;
+    void echoTriggered(const PresetPtr& triggered) override;
+    PresetPtr presetNamed(const QString& name) const override { return findPresetWithName(name); }
 
     std::shared_ptr<ProjPresetsWorkspace> workspace_;
-    UserDefaults* defaults_;   // non-owning; null: the standard store
     std::weak_ptr<ProjPresetsDelegate> delegate_;
-    PresetArray presetArray_;
+    // Shared so that its timers and queued restores can hold it weakly.
+    const std::shared_ptr<PresetTriggerEngine> engine_;
+    PresetHierarchy tree_;
     QList<PresetPtr> selectedPresets_;   // main thread
     int rowHeight_ = kDefaultRowHeight;
     bool undoRegistrationDisabled_ = false;
-
-    // Trigger state, under presetLock_ (taken before a preset's fade or name lock, never after).
-    mutable std::mutex presetLock_;
-    PresetPtr presetToTrigger_;
-    bool fadingPresetOut_ = false;
-    bool fadingPresetIn_ = false;
-    bool restoringPreset_ = false;
-    bool restorePending_ = false;   // a trigger's restore is queued on main
-    double presetFadeInDuration_ = 0.0;
-    double presetFadeOutDuration_ = 0.0;
-    double swatchStart_ = 0.0;
-    std::uint64_t generation_ = 0;
-    mutable std::atomic<double> lastFactor_{1.0};
-
-    mutable std::mutex nameLock_;   // lastPresetName_; a leaf, never held with presetLock_
-    QString lastPresetName_;
-    std::atomic<bool> lastTriggeredWasTemplate_{false};
-
-    std::unique_ptr<PLStopwatch> swatch_;
-    std::function<double()> clock_;
-    std::function<void(double, std::function<void()>)> scheduler_;
-
-    std::shared_ptr<ButtonUIObject> newButton_, deleteButton_, updateButton_, triggerButton_,
-        triggerPrevButton_, triggerNextButton_, copyButton_, pasteButton_;
-    std::function<void()> copyAction_, pasteAction_;
+    std::unique_ptr<ProjPresetsButtons> buttons_;
 };

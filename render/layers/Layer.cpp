@@ -3,7 +3,6 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "audio/LayerAudioLevelDS.h"
-#include "audio/PLAudioManager.h"
 #include "audio/PLLayerMixAudioDevice.h"
 #include "control/routing/PLTapSend.h"
 #include "media/players/FilePlayer.h"
@@ -16,12 +15,14 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderThread.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCNode.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
-#include "render/layers/LayerSnapshotLog.h"
+#include "render/layers/LayerSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,29 @@ void writeZeros(float* levels)
 {
     if (levels)
         std::fill(levels, levels + 3, 0.0f);
+}
+
+using LevelSources = std::pair<std::shared_ptr<LayerAudioLevelDS>, std::shared_ptr<LayerAudioLevelDS>>;
+
+// The post- and pre-fader level sources, copied under their lock.
+LevelSources copyLevelSources(std::mutex& lock, const std::shared_ptr<LayerAudioLevelDS>& post,
+                              const std::shared_ptr<LayerAudioLevelDS>& pre)
+{
+    std::lock_guard g(lock);
+    return {post, pre};
+}
+
+void sendFloat(const std::shared_ptr<OSCNode>& node, double value)
+{
+    if (!node || !std::isfinite(value))
+        return;
+    const QString address = node->fullName();
+    if (address.isNull())
+        return;
+    if (auto msg = OSCMessage::createWithAddress(address)) {
+        msg->addFloat(float(value));
+        node->dispatchMessage(msg);
+    }
 }
 
 } // namespace
@@ -285,7 +309,7 @@ void Layer::addTimingDescriptorToDict(LayerTimingDescriptorDict& dict) const
     const QString name = layerName();
     if (name.isEmpty() || deleted_.load())
         return;
-    dict.insert(name, timingDescriptor_.copy());
+    dict.insert(name, pass_.timingDescriptorCopy());
     for (const auto& sub : sublayersCopy())
         if (sub)
             sub->addTimingDescriptorToDict(dict);
@@ -367,12 +391,7 @@ void Layer::setLayerName(const QString& name)
         setNormTimeNode(_moveOrMakeNode(normTimeNode(), base + QStringLiteral("/Normalized Time"), true));
         if (!isGroup) {
             setVolumeNode(_moveOrMakeNode(volumeNode(), base + QStringLiteral("/Volume"), false));
-            std::shared_ptr<LayerAudioLevelDS> post, pre;
-            {
-                std::lock_guard g(timeNodeLock_);
-                post = postFaderLevelDS_;
-                pre = preFaderLevelDS_;
-            }
+            auto [post, pre] = copyLevelSources(timeNodeLock_, postFaderLevelDS_, preFaderLevelDS_);
             if (post)
                 post->setLayerName(name);
             else
@@ -846,16 +865,70 @@ void Layer::opacityChanged(double opacity)
     opacityNodeMsg_ = std::move(msg);
 }
 
+void Layer::_dispatchPendingOpacity()
+{
+    std::shared_ptr<OSCMessage> msg;
+    std::shared_ptr<OSCNode> node;
+    {
+        std::lock_guard g(opacityNodeLock_);
+        msg = std::move(opacityNodeMsg_);
+        opacityNodeMsg_.reset();
+        if (msg)
+            node = opacityNode_.object();
+    }
+    if (msg && node)
+        node->dispatchMessage(msg);
+}
+
 // ---------------------------------------------------------------- audio
 
 void Layer::_storeAudioLevelsPostFader(const float* postFader, const float* preFader, quint64 channelCount)
 {
-    std::lock_guard g(audioLevelsLock_);
-    for (int i = 0; i < 3; ++i) {
-        lastReadPostFaderLevels_[i] = channelCount && postFader ? postFader[i] : 0.0f;
-        lastReadPreFaderLevels_[i] = channelCount && preFader ? preFader[i] : 0.0f;
+    audioLevels_.store(postFader, preFader, channelCount);
+}
+
+void Layer::_renderPublishTimes(const std::shared_ptr<LayerSrcController>& src)
+{
+    const auto player = src ? src->filePlayer() : nullptr;
+
+    std::shared_ptr<OSCNode> time, rem, norm;
+    {
+        std::lock_guard g(timeNodeLock_);
+        time = timeNode_.object();
+        rem = timeRemNode_.object();
+        norm = normTimeNode_.object();
     }
-    lastReadAudioChannelCount_ = channelCount;
+    if ((time || rem || norm) && player && player->duration() > 0) {
+        sendFloat(time, player->currentTime());
+        sendFloat(rem, player->timeRemaining());
+        sendFloat(norm, player->normalizedAdjustedCurrentTime());
+    }
+
+    const auto audio = player ? player->audioController() : nullptr;
+    if (!audio) {
+        _storeAudioLevelsPostFader(nullptr, nullptr, 0);
+        return;
+    }
+    const double volume = audio->appliedVolume();
+    std::shared_ptr<OSCNode> volumeToSend;
+    {
+        std::lock_guard g(timeNodeLock_);
+        auto node = volumeNode_.object();
+        if (node && (std::isnan(lastSentVolume_) || lastSentVolume_ != volume)) {
+            lastSentVolume_ = volume;
+            volumeToSend = std::move(node);
+        }
+    }
+    sendFloat(volumeToSend, volume);
+
+    float post[3] = {0, 0, 0}, pre[3] = {0, 0, 0};
+    audio->readAudioLevelsPostFader(post, pre);
+    _storeAudioLevelsPostFader(post, pre, audio->meteredChannelCount());
+    const auto [postDS, preDS] = copyLevelSources(timeNodeLock_, postFaderLevelDS_, preFaderLevelDS_);
+    if (postDS)
+        postDS->publishLevels(post);
+    if (preDS)
+        preDS->publishLevels(pre);
 }
 
 quint64 Layer::getAudioLevels(float* levels, bool preFader) const
@@ -866,10 +939,7 @@ quint64 Layer::getAudioLevels(float* levels, bool preFader) const
         writeZeros(levels);
         return 0;
     }
-    std::lock_guard g(audioLevelsLock_);
-    const float* from = preFader ? lastReadPreFaderLevels_ : lastReadPostFaderLevels_;
-    std::copy(from, from + 3, levels);
-    return lastReadAudioChannelCount_;
+    return audioLevels_.read(levels, preFader);
 }
 
 std::shared_ptr<PLAudioDevice> Layer::associatedAudioDevice()
@@ -906,11 +976,7 @@ void Layer::retirePublishedAudioSources()
         _retireMixAudioDevice();
 }
 
-std::shared_ptr<PLLayerMixAudioDevice> Layer::mixAudioDevice() const
-{
-    std::lock_guard g(controllerLock_);
-    return mixAudioDevice_;
-}
+std::shared_ptr<PLLayerMixAudioDevice> Layer::mixAudioDevice() const { return groupMix_.device(); }
 
 void Layer::_publishMixAudioDevice()
 {
@@ -925,40 +991,10 @@ void Layer::_publishMixAudioDevice()
     const QString name = layerName();
     if (!groupFlag() || deleted_.load() || name.isEmpty())
         return;
-    if (auto device = mixAudioDevice()) {
-        device->setGroupName(name);
-        return;
-    }
-    auto device = PLLayerMixAudioDevice::createWithGroup(selfLayer(), name);
-    if (!device)
-        return;
-    device->setIncludesInternalOnlyLayers(mixIncludesInternalOnly_.load());
-    {
-        std::lock_guard g(controllerLock_);
-        mixAudioDevice_ = device;
-    }
-    PLAudioManager::defaultManager().addInputDevice(device, true);
+    groupMix_.publish(selfLayer(), name);
 }
 
-void Layer::_retireMixAudioDevice()
-{
-    std::shared_ptr<PLLayerMixAudioDevice> device;
-    {
-        std::lock_guard g(controllerLock_);
-        device = std::move(mixAudioDevice_);
-        mixAudioDevice_.reset();
-    }
-    if (!device)
-        return;
-    // Taken out at once, so that the layer (perhaps being destroyed) no longer publishes it; the
-    // registry hears of it on the main thread.
-    runOnMain(
-        [device] {
-            PLAudioManager::defaultManager().removeDevice(device, true);
-            device->prepareToBeDeleted();
-        },
-        true);
-}
+void Layer::_retireMixAudioDevice() { groupMix_.retire(); }
 
 void Layer::setGroupAudioMixIncludesInternalOnlyLayers(bool on)
 {
@@ -972,69 +1008,12 @@ void Layer::setGroupAudioMixIncludesInternalOnlyLayers(bool on)
     }
     if (deleted_.load())
         return;
-    mixIncludesInternalOnly_.store(on);
-    if (auto device = mixAudioDevice())
-        device->setIncludesInternalOnlyLayers(on);
+    groupMix_.setIncludesInternalOnly(on);
 }
 
 // ---------------------------------------------------------------- snapshots
 
-QVariantMap Layer::createSnapshot()
-{
-    if (deleted_.load())
-        return {};
-    QVariantMap snap;
-    const QString name = layerName();
-    if (!name.isEmpty())
-        snap.insert(QStringLiteral("name"), name);
-    snap.insert(QStringLiteral("fdSnp"), fadeSnapshot());
-    snap.insert(QStringLiteral("grp"), qint64(groupFlag() ? 1 : 0));
-    if (groupFlag()) {
-        QVariantList lyrs;
-        for (const auto& sub : sublayersCopy()) {
-            const QVariantMap s = sub ? sub->createSnapshot() : QVariantMap();
-            if (!s.isEmpty())
-                lyrs.append(s);
-        }
-        if (!lyrs.isEmpty())
-            snap.insert(QStringLiteral("lyrs"), lyrs);
-    }
-    if (auto src = srcController()) {
-        updateFileAttributes();
-        const QVariantMap s = src->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("SRCCtrlr"), s);
-    }
-    if (auto fx = fxController()) {
-        const QVariantMap s = fx->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("FXCtrlr"), s);
-    }
-    if (auto comp = compController()) {
-        const QVariantMap s = comp->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("CmpCtrlr"), s);
-    }
-    if (auto group = groupController()) {
-        const QVariantMap s = group->createSnapshot();
-        if (!s.isEmpty())
-            snap.insert(QStringLiteral("GrpCtrlr"), s);
-    }
-    const QHash<QString, QVariant> revert = attributesToRevertDict_.lockCreateDictCopy();
-    if (!revert.isEmpty()) {
-        QVariantMap plain;
-        for (auto it = revert.cbegin(); it != revert.cend(); ++it)
-            plain.insert(it.key(), it.value());
-        PLError error;
-        const QByteArray data = PLKeyedArchive::archivedDataWithRootObject(plain, &error);
-        if (data.isEmpty())
-            PLLog("\t\terr: %s - BAIL (revert values not archived: %s)", "-[Layer createSnapshot]",
-                  qPrintable(error.domain));
-        else
-            snap.insert(QStringLiteral("rvt"), data);
-    }
-    return snap;
-}
+QVariantMap Layer::createSnapshot() { return LayerSnapshot::create(*this); }
 
 void Layer::loadSnapshot(const QVariantMap& snapshot)
 {
@@ -1043,54 +1022,7 @@ void Layer::loadSnapshot(const QVariantMap& snapshot)
     _threadedLoadSnapshot(snapshot);
 }
 
-void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot)
-{
-    static constexpr const char* kMethod = "-[Layer loadSnapshot:]";
-    const auto ignored = [&snapshot](const char* key) {
-        if (snapshot.contains(QLatin1String(key)))
-            logIgnoredSnapshotKey(kMethod, key, snapshot.value(QLatin1String(key)));
-    };
-    const auto fade = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("fdSnp")));
-    if (!fade)
-        ignored("fdSnp");
-    setFadeSnapshot(fade.value_or(false));
-    const auto mapAt = [&snapshot, &ignored](const char* key) -> std::optional<QVariantMap> {
-        const QVariant v = snapshot.value(QLatin1String(key));
-        if (v.metaType().id() != QMetaType::QVariantMap) {
-            ignored(key);
-            return std::nullopt;
-        }
-        return v.toMap();
-    };
-    if (auto s = mapAt("SRCCtrlr"))
-        if (auto src = srcController())
-            src->loadSnapshot(*s);
-    if (auto s = mapAt("FXCtrlr"))
-        if (auto fx = fxController())
-            fx->loadSnapshot(*s);
-    if (auto s = mapAt("CmpCtrlr"))
-        if (auto comp = compController())
-            comp->loadSnapshot(*s);
-    if (auto s = mapAt("GrpCtrlr"))
-        if (auto group = groupController())
-            group->loadSnapshot(*s);
-    const QVariant rvt = snapshot.value(QStringLiteral("rvt"));
-    if (rvt.metaType().id() == QMetaType::QByteArray) {
-        const QVariant root = PLKeyedArchive::unarchiveObjectWithData(rvt.toByteArray());
-        if (root.metaType().id() == QMetaType::QVariantMap) {
-            const QVariantMap dict = root.toMap();
-            QHash<QString, QVariant> fresh;
-            for (auto it = dict.cbegin(); it != dict.cend(); ++it)
-                fresh.insert(it.key(), it.value());
-            const auto held = attributesToRevertDict_.writeGuard();
-            attributesToRevertDict_.dict().swap(fresh);
-        } else {
-            PLLog("\t\terr: %s ignores \"rvt\": not an archive of a dictionary", kMethod);
-        }
-    } else {
-        ignored("rvt");
-    }
-}
+void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot) { LayerSnapshot::load(*this, snapshot); }
 
 // ---------------------------------------------------------------- render thread control
 
@@ -1108,5 +1040,46 @@ void Layer::stopRenderThread()
 
 LayerTimingDescriptor Layer::timingDescriptor() const
 {
-    return timingDescriptor_;
+    return pass_.timingDescriptor();
+}
+
+void Layer::renderCallback() { pass_.render(); }
+void Layer::renderUpkeep() { pass_.upkeep(); }
+
+// ---------------------------------------------------------------- file attributes
+
+void Layer::loadAttributesOnMain(const QVariantMap& dict)
+{
+    std::weak_ptr<Layer> weak = selfLayer();
+    runOnMain(
+        [weak, dict] {
+            if (auto layer = weak.lock())
+                layer->loadAttributesFromDictionary(dict);
+        },
+        true);
+}
+
+void Layer::layerSrcWillLoadNewFile(const std::shared_ptr<PLFile>& file) { attributes_.willLoadNewFile(file); }
+
+void Layer::layerSrcLoadedNewFile(const std::shared_ptr<PLFile>& file)
+{
+    if (deleted_.load())
+        return;
+    if (file)
+        NotificationCenter::defaultCenter().post(LayerTriggerNotification, this);
+    attributes_.loadedNewFile();
+}
+
+void Layer::layerSrcWillEjectFile(const std::shared_ptr<PLFile>& file) { attributes_.willEjectFile(file); }
+
+void Layer::layerSrcDidEjectFile(const std::shared_ptr<PLFile>& file)
+{
+    if (file)
+        NotificationCenter::defaultCenter().post(PLFileEjectedNotification, file.get());
+    attributes_.didEjectFile();
+}
+
+void Layer::fileAttributesDidChangeNotification(const QVariantMap& userInfo)
+{
+    attributes_.fileAttributesDidChange(userInfo);
 }

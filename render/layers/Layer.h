@@ -6,13 +6,14 @@
 // through CompositeeProtocol, which forwards there. Once named, a layer publishes the taps
 // "<name>" and "<name> (Pre-FX)", the OSC nodes "/Layers/<name>/Opacity", "Time",
 // "Time Remaining", "Normalized Time" and (source layers) "Volume", two audio-level data sources
-// and, for a group, an audio mix device. The render pass is LayerRenderPass.cpp; what a layer does
-// with a media file's attributes is LayerFileAttributes.cpp.
+// and, for a group, an audio mix device (LayerGroupAudioMix). The render pass is LayerRenderPass,
+// the snapshot LayerSnapshot, what a layer does with a media file's attributes
+// LayerFileAttributes, and the levels its pass read LayerAudioLevels.
 //
 // Threads: made, named, grouped, snapshotted and torn down on the main thread (the source tab's
 // constructor needs it); the load and eject callbacks arrive there. renderCallback and
 // renderUpkeep run on the canvas's rendering thread and take only short leaf locks, never two at
-// once: the member array's, opacityNodeLock_, timeNodeLock_, audioLevelsLock_, controllerLock_
+// once: the member array's, opacityNodeLock_, timeNodeLock_, the audio levels', controllerLock_
 // and the restore dictionary's. Messages are built and dispatched outside them. CompositeeProtocol
 // reads and the tree reads are safe from any thread.
 // Teardown: prepareToBeDeleted unpublishes everything and tears the tabs down; controllers, taps
@@ -25,10 +26,13 @@
 #include "platform/basics/MutLockDict.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/basics/ObjectHolder.h"
-#include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/CompositeeProtocol.h"
+#include "render/layers/LayerAudioLevels.h"
+#include "render/layers/LayerFileAttributes.h"
+#include "render/layers/LayerGroupAudioMix.h"
+#include "render/layers/LayerRenderPass.h"
 #include "render/layers/LayerSrcController.h"
 
 #include <QRectF>
@@ -68,7 +72,8 @@ class Layer : public CanvasLayerNode,
               public CompositeeProtocol,
               public CompositeeControllerDelegate,
               public LayerSrcControllerDelegate,
-              public PLAssociatedAudioSource {
+              public PLAssociatedAudioSource,
+              private LayerAttributeHost {
     struct Key {
         explicit Key() = default;
     };
@@ -89,7 +94,7 @@ public:
     Layer& operator=(const Layer&) = delete;
 
     void prepareToBeDeleted() override;
-    bool deleted() const { return deleted_.load(); }
+    bool deleted() const override { return deleted_.load(); }
     QString description() const override { return CanvasLayerNode::description(); }
     bool isALayer() const override { return true; }
 
@@ -137,10 +142,10 @@ public:
     std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBuffer() const override;
 
     // ---- Tabs and their forwards (main thread unless said)
-    std::shared_ptr<LayerSrcController> srcController() const;     // source layers only
+    std::shared_ptr<LayerSrcController> srcController() const override;     // source layers only
     std::shared_ptr<LayerGroupController> groupController() const; // groups only
-    std::shared_ptr<LayerFXController> fxController() const;
-    std::shared_ptr<CompositeeController> compController() const;
+    std::shared_ptr<LayerFXController> fxController() const override;
+    std::shared_ptr<CompositeeController> compController() const override;
     std::shared_ptr<Compositor> compositor() const;                // groups only
     void loadFile(const std::shared_ptr<PLFile>& file, bool retrigger = true);   // null ejects
     void eject();
@@ -191,20 +196,23 @@ public:
     void _publishMixAudioDevice();
     void _retireMixAudioDevice();
     std::shared_ptr<PLLayerMixAudioDevice> mixAudioDevice() const;
-    bool groupAudioMixIncludesInternalOnlyLayers() const { return mixIncludesInternalOnly_.load(); }
+    bool groupAudioMixIncludesInternalOnlyLayers() const { return groupMix_.includesInternalOnly(); }
     void setGroupAudioMixIncludesInternalOnlyLayers(bool on);
 
-    // ---- Snapshots: "name", "fdSnp", "grp", "lyrs", "SRCCtrlr", "FXCtrlr", "CmpCtrlr",
-    // "GrpCtrlr", "rvt" (the revert dictionary as a keyed archive). Loading reads "fdSnp", the
-    // four tabs and "rvt"; whoever builds layers from a snapshot sets the group flag from "grp",
-    // names the layer and builds "lyrs".
+    // ---- Snapshots (LayerSnapshot says what they hold)
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot);
     void _threadedLoadSnapshot(const QVariantMap& snapshot);
 
-    // ---- Render (LayerRenderPass.cpp): rendering thread of the canvas pass
+    // ---- Render (LayerRenderPass): rendering thread of the canvas pass
     void renderCallback() override;
     void renderUpkeep() override;
+    // The pass's steps that read the layer's own state. Rendering thread.
+    void _renderPublishTimes(const std::shared_ptr<LayerSrcController>& src);
+    void _dispatchPendingOpacity();
+    void _applyRestoreDict() { attributes_.applyRestoreDict(); }
+    bool takeRenderingNewFileFirstFrame() { return renderingNewFileFirstFrame_.exchange(false); }
+    bool takeRenderingNewEjectFirstFrame() { return renderingNewEjectFirstFrame_.exchange(false); }
     // The interval thread: never started by the system; its interval is the layer's target
     // frame time.
     RenderThread* renderThread() const { return renderThread_.get(); }
@@ -217,19 +225,14 @@ public:
     // A copy of the last pass's timings.
     LayerTimingDescriptor timingDescriptor() const;
 
-    // ---- File attributes (LayerFileAttributes.cpp), main thread (the render pass applies the
-    // deferred composition and player values on its own thread)
-    // "srcControllerKey", "compControllerKey", "fxControllerKey", each holding its tab's descriptors.
-    FileAttributeDescriptorList fileAttributes() const;
-    QVariant valueForAttributeKey(const QString& key) const;   // invalid when no tab knows the key
-    void setValue(const QVariant& value, const QString& forAttributeKey);
-    // Applies a dictionary in the fixed order: mode, player size, position and size modes,
-    // width, height, x, y, quad (each value before its control), then the rest.
-    void loadAttributesFromDictionary(const QVariantMap& dict);
-    // Writes the current values of the keys the file already has; never into a locked or
-    // read-only file.
-    void updateFileAttributesForFile(const std::shared_ptr<PLFile>& file);
-    void updateFileAttributes();
+    // ---- File attributes (LayerFileAttributes says what each does), main thread (the render
+    // pass applies the deferred composition and player values on its own thread)
+    FileAttributeDescriptorList fileAttributes() const { return attributes_.fileAttributes(); }
+    QVariant valueForAttributeKey(const QString& key) const { return attributes_.valueForAttributeKey(key); }
+    void setValue(const QVariant& value, const QString& forAttributeKey) { attributes_.setValue(value, forAttributeKey); }
+    void loadAttributesFromDictionary(const QVariantMap& dict) { attributes_.loadAttributesFromDictionary(dict); }
+    void updateFileAttributesForFile(const std::shared_ptr<PLFile>& file) { attributes_.updateFileAttributesForFile(file); }
+    void updateFileAttributes() { attributes_.updateFileAttributes(); }
     // LayerSrcControllerDelegate, called by the source tab on the main thread.
     void layerSrcWillLoadNewFile(const std::shared_ptr<PLFile>& file) override;
     void layerSrcLoadedNewFile(const std::shared_ptr<PLFile>& file) override;
@@ -237,15 +240,13 @@ public:
     void layerSrcDidEjectFile(const std::shared_ptr<PLFile>& file) override;   // null: the performer ejected
     void fileAttributesDidChangeNotification(const QVariantMap& userInfo);
     // Copies of the two dictionaries (for the inspector and tests).
-    QVariantMap attributesToRevertDict() const;
-    QVariantMap sizePosRestoreDict() const;
+    QVariantMap attributesToRevertDict() const { return attributes_.attributesToRevertDict(); }
+    void setAttributesToRevertDict(const QVariantMap& dict) { attributes_.setAttributesToRevertDict(dict); }
+    QVariantMap sizePosRestoreDict() const { return attributes_.sizePosRestoreDict(); }
 
 private:
     void generalInit();
-    void _applyRestoreDict();   // render thread: the deferred size and position values
-    // Render thread: the composition and player values at once, the rest queued to main.
-    void _applyDeferredAttributes(const QVariantMap& dict);
-    void _renderPublishTimes(const std::shared_ptr<LayerSrcController>& src);
+    void loadAttributesOnMain(const QVariantMap& dict) override;
     // Moves or makes one node of the layer (naming).
     std::shared_ptr<OSCNode> _moveOrMakeNode(const std::shared_ptr<OSCNode>& held, const QString& address,
                                              bool markLayerNodeAsDirectory);
@@ -255,7 +256,6 @@ private:
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> groupFlag_{false};
-    std::atomic<bool> mixIncludesInternalOnly_{false};
     std::unique_ptr<RenderThread> renderThread_;
 
     mutable std::mutex nameLock_;     // layerName_, layerSize_ (leaf)
@@ -279,29 +279,21 @@ private:
     std::shared_ptr<LayerAudioLevelDS> postFaderLevelDS_;
     std::shared_ptr<LayerAudioLevelDS> preFaderLevelDS_;
 
-    mutable std::mutex audioLevelsLock_;   // the stored levels
-    float lastReadPostFaderLevels_[3] = {0, 0, 0};
-    float lastReadPreFaderLevels_[3] = {0, 0, 0};
-    quint64 lastReadAudioChannelCount_ = 0;
+    LayerAudioLevels audioLevels_;
 
-    mutable std::mutex controllerLock_;    // the tabs, member array, compositor, mix device (leaf)
+    mutable std::mutex controllerLock_;    // the tabs, member array, compositor (leaf)
     std::shared_ptr<LayerSrcController> srcController_;
     std::shared_ptr<LayerGroupController> groupController_;
     std::shared_ptr<LayerFXController> fxController_;
     std::shared_ptr<CompositeeController> compController_;
     std::shared_ptr<CanvasLayerArray> layerArray_;
     std::shared_ptr<Compositor> compositor_;
-    std::shared_ptr<PLLayerMixAudioDevice> mixAudioDevice_;
+    LayerGroupAudioMix groupMix_;
 
-    MutLockDict<QVariant> sizePosRestoreDict_;
-    MutLockDict<QVariant> attributesToRevertDict_;
+    LayerFileAttributes attributes_{*this};
     std::atomic<bool> renderingNewFileFirstFrame_{false};
     std::atomic<bool> renderingNewEjectFirstFrame_{false};
-    bool applyingAttributes_ = false;      // main thread only
-
-    // Rendering thread only, apart from copies of the descriptor.
-    PLStopwatch stopwatch_;
-    LayerTimingDescriptor timingDescriptor_;
+    LayerRenderPass pass_{*this};
 
     PLObserverToken attributesObserver_;
 };

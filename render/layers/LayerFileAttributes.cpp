@@ -1,13 +1,11 @@
-// What a layer does with the attributes stored with media files: applying them at load (size and
-// position held back until the first frame), recording and restoring what a revert-on-eject file
-// replaced, writing current values back, and reapplying after an edit elsewhere.
-#include "render/layers/Layer.h"
+#include "render/layers/LayerFileAttributes.h"
 
 #include "media/library/PLFile.h"
 #include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
-#include "platform/foundation/MainThread.h"
+#include "render/layers/CompositeeController.h"
 #include "render/layers/LayerFXController.h"
+#include "render/layers/LayerSrcController.h"
 
 #include <QSet>
 
@@ -95,22 +93,22 @@ void refillRestoreDict(MutLockDict<QVariant>& restore, const QStringList& keep, 
 
 } // namespace
 
-FileAttributeDescriptorList Layer::fileAttributes() const
+FileAttributeDescriptorList LayerFileAttributes::fileAttributes() const
 {
     FileAttributeDescriptorList list;
-    if (const auto src = srcController()) {
+    if (const auto src = host_.srcController()) {
         const auto contents = src->fileAttributes();
         if (!contents.isEmpty())
             list.append(FileAttributeDescriptor::attributeWithKey(kSrcKey, QStringLiteral("srcController"),
                                                                   QStringLiteral("Source"), 0, contents));
     }
-    if (const auto comp = compController()) {
+    if (const auto comp = host_.compController()) {
         const auto contents = comp->fileAttributes();
         if (!contents.isEmpty())
             list.append(FileAttributeDescriptor::attributeWithKey(kCompKey, QStringLiteral("compController"),
                                                                   QStringLiteral("Composition"), 0, contents));
     }
-    if (const auto fx = fxController()) {
+    if (const auto fx = host_.fxController()) {
         const auto contents = fx->fileAttributes();
         if (!contents.isEmpty())
             list.append(FileAttributeDescriptor::attributeWithKey(kFXKey, QStringLiteral("fxController"),
@@ -120,7 +118,7 @@ FileAttributeDescriptorList Layer::fileAttributes() const
 }
 
 // The layer's own descriptors are all of type 0: each names the tab that answers the key itself.
-QVariant Layer::valueForAttributeKey(const QString& key) const
+QVariant LayerFileAttributes::valueForAttributeKey(const QString& key) const
 {
     if (key.isEmpty())
         return {};
@@ -129,13 +127,13 @@ QVariant Layer::valueForAttributeKey(const QString& key) const
             continue;
         QVariant v;
         if (d->attributeKey() == kSrcKey) {
-            if (const auto src = srcController())
+            if (const auto src = host_.srcController())
                 v = src->valueForAttributeKey(key);
         } else if (d->attributeKey() == kCompKey) {
-            if (const auto comp = compController())
+            if (const auto comp = host_.compController())
                 v = comp->valueForAttributeKey(key);
         } else if (d->attributeKey() == kFXKey) {
-            if (const auto fx = fxController())
+            if (const auto fx = host_.fxController())
                 v = fx->valueForAttributeKey(key);
         }
         if (v.isValid())
@@ -144,28 +142,28 @@ QVariant Layer::valueForAttributeKey(const QString& key) const
     return {};
 }
 
-void Layer::setValue(const QVariant& value, const QString& forAttributeKey)
+void LayerFileAttributes::setValue(const QVariant& value, const QString& forAttributeKey)
 {
-    if (forAttributeKey.isEmpty() || deleted_.load())
+    if (forAttributeKey.isEmpty() || host_.deleted())
         return;
     // Every tab that knows the key gets it.
     for (const auto& d : fileAttributes()) {
         if (!d->attributeForKey(forAttributeKey))
             continue;
         if (d->attributeKey() == kSrcKey) {
-            if (const auto src = srcController())
+            if (const auto src = host_.srcController())
                 src->setValue(value, forAttributeKey);
         } else if (d->attributeKey() == kCompKey) {
-            if (const auto comp = compController())
+            if (const auto comp = host_.compController())
                 comp->setValue(value, forAttributeKey);
         } else if (d->attributeKey() == kFXKey) {
-            if (const auto fx = fxController())
+            if (const auto fx = host_.fxController())
                 fx->setValue(value, forAttributeKey);
         }
     }
 }
 
-void Layer::loadAttributesFromDictionary(const QVariantMap& dict)
+void LayerFileAttributes::loadAttributesFromDictionary(const QVariantMap& dict)
 {
     if (dict.isEmpty())
         return;
@@ -189,7 +187,7 @@ void Layer::loadAttributesFromDictionary(const QVariantMap& dict)
         setValue(it.value(), it.key());
 }
 
-void Layer::_applyDeferredAttributes(const QVariantMap& dict)
+void LayerFileAttributes::applyDeferredAttributes(const QVariantMap& dict)
 {
     // The composition tab and the player take values on any thread, so size and position land
     // before this pass composites the frame. The effect chain and the players' styles are
@@ -203,16 +201,10 @@ void Layer::_applyDeferredAttributes(const QVariantMap& dict)
     loadAttributesFromDictionary(now);
     if (onMain.isEmpty())
         return;
-    std::weak_ptr<Layer> weak = selfLayer();
-    runOnMain(
-        [weak, onMain] {
-            if (auto layer = weak.lock())
-                layer->loadAttributesFromDictionary(onMain);
-        },
-        true);
+    host_.loadAttributesOnMain(onMain);
 }
 
-void Layer::updateFileAttributesForFile(const std::shared_ptr<PLFile>& file)
+void LayerFileAttributes::updateFileAttributesForFile(const std::shared_ptr<PLFile>& file)
 {
     if (!file || file->isLocked() || file->isReadOnly())
         return;
@@ -224,18 +216,18 @@ void Layer::updateFileAttributesForFile(const std::shared_ptr<PLFile>& file)
     }
 }
 
-void Layer::updateFileAttributes()
+void LayerFileAttributes::updateFileAttributes()
 {
-    const auto src = srcController();
+    const auto src = host_.srcController();
     const auto player = src ? src->filePlayer() : nullptr;
     if (!player || player->busy())
         return;
     updateFileAttributesForFile(player->settledFile());
 }
 
-void Layer::layerSrcWillLoadNewFile(const std::shared_ptr<PLFile>& file)
+void LayerFileAttributes::willLoadNewFile(const std::shared_ptr<PLFile>& file)
 {
-    if (!file || deleted_.load())
+    if (!file || host_.deleted())
         return;
     QVariantMap copy = file->attributesCopy();
     copy.remove(QStringLiteral("TXTString"));
@@ -263,36 +255,30 @@ void Layer::layerSrcWillLoadNewFile(const std::shared_ptr<PLFile>& file)
     loadAttributesFromDictionary(copy);
 }
 
-void Layer::layerSrcLoadedNewFile(const std::shared_ptr<PLFile>& file)
+void LayerFileAttributes::loadedNewFile()
 {
-    if (deleted_.load())
-        return;
-    if (file)
-        NotificationCenter::defaultCenter().post(LayerTriggerNotification, this);
-    const auto src = srcController();
+    const auto src = host_.srcController();
     const auto player = src ? src->filePlayer() : nullptr;
     std::shared_ptr<PLFile> settled = player ? player->settledFile() : nullptr;
     if (auto clip = std::dynamic_pointer_cast<PLFileClip>(settled))
         settled = clip->mediaFile();
     if (!settled)
         return;
-    if (const auto fx = fxController()) {
+    if (const auto fx = host_.fxController()) {
         const QString path = settled->filePath();
         fx->setLayerFilePath(path.isNull() ? QStringLiteral("") : path);
     }
 }
 
-void Layer::layerSrcWillEjectFile(const std::shared_ptr<PLFile>& file)
+void LayerFileAttributes::willEjectFile(const std::shared_ptr<PLFile>& file)
 {
-    if (deleted_.load() || !file || applyingAttributes_)
+    if (host_.deleted() || !file || applyingAttributes_)
         return;
     updateFileAttributesForFile(file);
 }
 
-void Layer::layerSrcDidEjectFile(const std::shared_ptr<PLFile>& file)
+void LayerFileAttributes::didEjectFile()
 {
-    if (file)
-        NotificationCenter::defaultCenter().post(PLFileEjectedNotification, file.get());
     QVariantMap copy = toMap(attributesToRevertDict_.lockCreateDictCopy());
     refillRestoreDict(sizePosRestoreDict_, ejectDeferredKeys(), ejectDeferredKeys(), copy);
     copy.remove(QStringLiteral("TXTStyleControl"));
@@ -301,11 +287,11 @@ void Layer::layerSrcDidEjectFile(const std::shared_ptr<PLFile>& file)
     loadAttributesFromDictionary(copy);
 }
 
-void Layer::fileAttributesDidChangeNotification(const QVariantMap& userInfo)
+void LayerFileAttributes::fileAttributesDidChange(const QVariantMap& userInfo)
 {
-    if (deleted_.load())
+    if (host_.deleted())
         return;
-    const auto src = srcController();
+    const auto src = host_.srcController();
     const auto player = src ? src->filePlayer() : nullptr;
     if (!player || player->busy())
         return;
@@ -318,12 +304,36 @@ void Layer::fileAttributesDidChangeNotification(const QVariantMap& userInfo)
     applyingAttributes_ = false;
 }
 
-QVariantMap Layer::attributesToRevertDict() const
+QVariantMap LayerFileAttributes::attributesToRevertDict() const
 {
     return toMap(attributesToRevertDict_.lockCreateDictCopy());
 }
 
-QVariantMap Layer::sizePosRestoreDict() const
+QVariantMap LayerFileAttributes::sizePosRestoreDict() const
 {
     return toMap(sizePosRestoreDict_.lockCreateDictCopy());
+}
+
+void LayerFileAttributes::setAttributesToRevertDict(const QVariantMap& dict)
+{
+    QHash<QString, QVariant> fresh;
+    for (auto it = dict.cbegin(); it != dict.cend(); ++it)
+        fresh.insert(it.key(), it.value());
+    const auto held = attributesToRevertDict_.writeGuard();
+    attributesToRevertDict_.dict().swap(fresh);
+}
+
+void LayerFileAttributes::applyRestoreDict()
+{
+    QVariantMap copy;
+    {
+        const auto held = sizePosRestoreDict_.writeGuard();
+        if (sizePosRestoreDict_.count() > 0) {
+            for (auto it = sizePosRestoreDict_.dict().cbegin(); it != sizePosRestoreDict_.dict().cend(); ++it)
+                copy.insert(it.key(), it.value());
+            sizePosRestoreDict_.removeAllObjects();
+        }
+    }
+    if (!copy.isEmpty())
+        applyDeferredAttributes(copy);
 }

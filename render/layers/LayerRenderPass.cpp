@@ -1,24 +1,18 @@
-// The layer's pass and upkeep, on the rendering thread of the canvas pass.
-#include "render/layers/Layer.h"
+#include "render/layers/LayerRenderPass.h"
 
 #include "app/canvas/Canvas.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/PLFrame.h"
-#include "audio/LayerAudioLevelDS.h"
 #include "control/routing/PLTapSend.h"
-#include "media/players/FilePlayer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/RenderThread.h"
-#include "platform/osc/OSCMessage.h"
-#include "platform/osc/OSCNode.h"
 #include "render/layers/Compositor.h"
+#include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
-
-#include <cmath>
 
 namespace {
 
@@ -28,98 +22,22 @@ std::shared_ptr<PLMTLCommandBuffer> newCommandBuffer()
     return queue ? queue->commandBuffer() : nullptr;
 }
 
-void sendFloat(const std::shared_ptr<OSCNode>& node, double value)
-{
-    if (!node || !std::isfinite(value))
-        return;
-    const QString address = node->fullName();
-    if (address.isNull())
-        return;
-    if (auto msg = OSCMessage::createWithAddress(address)) {
-        msg->addFloat(float(value));
-        node->dispatchMessage(msg);
-    }
-}
-
 } // namespace
 
-void Layer::_renderPublishTimes(const std::shared_ptr<LayerSrcController>& src)
+void LayerRenderPass::render()
 {
-    const auto player = src ? src->filePlayer() : nullptr;
-
-    std::shared_ptr<OSCNode> time, rem, norm;
-    {
-        std::lock_guard g(timeNodeLock_);
-        time = timeNode_.object();
-        rem = timeRemNode_.object();
-        norm = normTimeNode_.object();
-    }
-    if ((time || rem || norm) && player && player->duration() > 0) {
-        sendFloat(time, player->currentTime());
-        sendFloat(rem, player->timeRemaining());
-        sendFloat(norm, player->normalizedAdjustedCurrentTime());
-    }
-
-    const auto audio = player ? player->audioController() : nullptr;
-    if (!audio) {
-        _storeAudioLevelsPostFader(nullptr, nullptr, 0);
+    if (layer_.deleted())
         return;
-    }
-    const double volume = audio->appliedVolume();
-    std::shared_ptr<OSCNode> volumeToSend;
-    {
-        std::lock_guard g(timeNodeLock_);
-        auto node = volumeNode_.object();
-        if (node && (std::isnan(lastSentVolume_) || lastSentVolume_ != volume)) {
-            lastSentVolume_ = volume;
-            volumeToSend = std::move(node);
-        }
-    }
-    sendFloat(volumeToSend, volume);
-
-    float post[3] = {0, 0, 0}, pre[3] = {0, 0, 0};
-    audio->readAudioLevelsPostFader(post, pre);
-    _storeAudioLevelsPostFader(post, pre, audio->meteredChannelCount());
-    std::shared_ptr<LayerAudioLevelDS> postDS, preDS;
-    {
-        std::lock_guard g(timeNodeLock_);
-        postDS = postFaderLevelDS_;
-        preDS = preFaderLevelDS_;
-    }
-    if (postDS)
-        postDS->publishLevels(post);
-    if (preDS)
-        preDS->publishLevels(pre);
-}
-
-void Layer::_applyRestoreDict()
-{
-    QVariantMap copy;
-    {
-        const auto held = sizePosRestoreDict_.writeGuard();
-        if (sizePosRestoreDict_.count() > 0) {
-            for (auto it = sizePosRestoreDict_.dict().cbegin(); it != sizePosRestoreDict_.dict().cend(); ++it)
-                copy.insert(it.key(), it.value());
-            sizePosRestoreDict_.removeAllObjects();
-        }
-    }
-    if (!copy.isEmpty())
-        _applyDeferredAttributes(copy);
-}
-
-void Layer::renderCallback()
-{
-    if (deleted_.load())
-        return;
-    const auto outTap = sTap();
-    const auto preTap = preFXTap();
+    const auto outTap = layer_.sTap();
+    const auto preTap = layer_.preFXTap();
     if (!outTap || !preTap)
         return;
 
-    timingDescriptor_.setTargetTime(renderThread_ ? renderThread_->interval() : 0.0);
+    RenderThread* thread = layer_.renderThread();
+    timing_.setTargetTime(thread ? thread->interval() : 0.0);
     stopwatch_.start();
 
-    const auto members = layerArray();
+    const auto members = layer_.layerArray();
     if (members) {
         const auto subs = members->lockCreateArrayCopy();
         for (qsizetype i = subs.size() - 1; i >= 0; --i)
@@ -128,13 +46,13 @@ void Layer::renderCallback()
     }
 
     std::shared_ptr<PLFrame> frame;
-    const auto src = srcController();
-    if (groupFlag()) {
-        if (const auto c = compositor(); c && members) {
-            const auto group = groupController();
+    const auto src = layer_.srcController();
+    if (layer_.groupFlag()) {
+        if (const auto c = layer_.compositor(); c && members) {
+            const auto group = layer_.groupController();
             const auto spriteManager = group && group->showHandles() ? group->canvasSpriteManager() : nullptr;
             const auto commandBuffer = newCommandBuffer();
-            frame = c->allocAndRenderFrameForCompositeeProtocolArray(members, layerSize(), spriteManager, commandBuffer);
+            frame = c->allocAndRenderFrameForCompositeeProtocolArray(members, layer_.layerSize(), spriteManager, commandBuffer);
             if (commandBuffer)
                 commandBuffer->commit();
         }
@@ -144,12 +62,12 @@ void Layer::renderCallback()
         if (commandBuffer)
             commandBuffer->commit();
     }
-    timingDescriptor_.setSourceTime(stopwatch_.timeSinceStart());
+    timing_.setSourceTime(stopwatch_.timeSinceStart());
 
-    _renderPublishTimes(src);
+    layer_._renderPublishTimes(src);
 
     Canvas* canvas = Canvas::mainCanvas();
-    const QString name = layerName();
+    const QString name = layer_.layerName();
     const auto texture = frame ? frame->texture() : nullptr;
     if (frame && texture) {
         const auto previous = preTap->allocAndSafelyGetBuffer();
@@ -159,7 +77,7 @@ void Layer::renderCallback()
         const bool applyToDuplicates = Canvas::applyFXToDuplicateFramesFlag();
         const bool thumbs = canvas && canvas->renderLayerThumbsNextPass();
         if (applyToDuplicates || !duplicate || thumbs)
-            if (const auto fx = fxController()) {
+            if (const auto fx = layer_.fxController()) {
                 // One buffer for the whole chain, committed before the output leaves this pass
                 // (taps and outputs read it in other contexts, behind its fence).
                 const auto fxBuffer = newCommandBuffer();
@@ -174,9 +92,9 @@ void Layer::renderCallback()
         }
         if (canvas)
             canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, processed));
-        timingDescriptor_.setFxTime(stopwatch_.timeSinceStart() - fxStart);
-        if (renderingNewFileFirstFrame_.exchange(false))
-            _applyRestoreDict();
+        timing_.setFxTime(stopwatch_.timeSinceStart() - fxStart);
+        if (layer_.takeRenderingNewFileFirstFrame())
+            layer_._applyRestoreDict();
     } else {
         preTap->setBuffer(nullptr);
         if (outTap->allocAndSafelyGetBuffer()) {
@@ -186,31 +104,21 @@ void Layer::renderCallback()
         if (canvas)
             canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, nullptr));
     }
-    if (renderingNewEjectFirstFrame_.exchange(false))
-        _applyRestoreDict();
+    if (layer_.takeRenderingNewEjectFirstFrame())
+        layer_._applyRestoreDict();
 
-    std::shared_ptr<OSCMessage> msg;
-    std::shared_ptr<OSCNode> node;
-    {
-        std::lock_guard g(opacityNodeLock_);
-        msg = std::move(opacityNodeMsg_);
-        opacityNodeMsg_.reset();
-        if (msg)
-            node = opacityNode_.object();
-    }
-    if (msg && node)
-        node->dispatchMessage(msg);
+    layer_._dispatchPendingOpacity();
 
-    timingDescriptor_.setTotalTime(stopwatch_.timeSinceStart());
+    timing_.setTotalTime(stopwatch_.timeSinceStart());
 }
 
-void Layer::renderUpkeep()
+void LayerRenderPass::upkeep()
 {
-    if (deleted_.load())
+    if (layer_.deleted())
         return;
-    if (const auto src = srcController())
+    if (const auto src = layer_.srcController())
         src->renderUpkeep();
-    if (const auto members = layerArray())
+    if (const auto members = layer_.layerArray())
         for (const auto& sub : members->lockCreateArrayCopy())
             if (sub)
                 sub->renderUpkeep();

@@ -27,14 +27,6 @@ bool isZero(const QRectF& r)
 {
     return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0;
 }
-
-qsizetype indexOfItem(const UIBuilderItemList& list, const UIBuilderItem* item)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).get() == item)
-            return i;
-    return -1;
-}
 } // namespace
 
 std::shared_ptr<UIBuilder> UIBuilder::create()
@@ -69,9 +61,7 @@ void UIBuilder::prepareToBeDeleted()
     for (const auto& item : itemArray())
         item->prepareToBeDeleted();
     deleted_.store(true);
-    std::lock_guard<std::mutex> lock(selectionLock_);
-    selectedItems_.clear();
-    selectedItemsOnMD_.clear();
+    selection_.clearAll();
 }
 
 // ---- view
@@ -278,7 +268,7 @@ void UIBuilder::addElement(const std::shared_ptr<UIBuilderItem>& element)
         return;
     {
         std::unique_lock<std::shared_mutex> lock(itemLock_);
-        if (indexOfItem(items_, element.get()) >= 0)
+        if (indexOfBuilderItem(items_, element.get()) >= 0)
             return;
         items_.append(element);
     }
@@ -364,11 +354,7 @@ void UIBuilder::clearInterface()
     for (const auto& item : itemArray())
         if (!isHostOwnedElement(*item))
             item->prepareToBeDeleted();
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        selectedItems_.clear();
-        selectedItemsOnMD_.clear();
-    }
+    selection_.clearAll();
     {
         std::unique_lock<std::shared_mutex> lock(keyLock_);
         keys_.clear();
@@ -385,10 +371,7 @@ void UIBuilder::clearInterface()
         removed.swap(items_);
     }
     _tellItemsRemoved(removed);
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    triggeredItems_.clear();
-    triggeredItemVals_.clear();
-    triggeredCount_.store(0);
+    triggered_.clear();
 }
 
 void UIBuilder::deleteItemAtIndex(std::int32_t index)
@@ -412,17 +395,7 @@ void UIBuilder::deleteItemAtIndex(std::int32_t index)
             keys_.removeOne(key);
         }
     }
-    bool wasSelected = false;
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        const auto i = indexOfItem(selectedItems_, item.get());
-        const auto j = indexOfItem(selectedItemsOnMD_, item.get());
-        wasSelected = i >= 0 || j >= 0;
-        if (i >= 0)
-            selectedItems_.removeAt(i);
-        if (j >= 0)
-            selectedItemsOnMD_.removeAt(j);
-    }
+    const bool wasSelected = selection_.forget(item.get());
     item->prepareToBeDeleted();
     if (wasSelected)
         setNeedsDisplay();
@@ -501,7 +474,7 @@ void UIBuilder::forEachItem(const std::function<bool(const std::shared_ptr<UIBui
 bool UIBuilder::_itemListContains(const UIBuilderItem* item) const
 {
     std::shared_lock<std::shared_mutex> lock(itemLock_);
-    return indexOfItem(items_, item) >= 0;
+    return indexOfBuilderItem(items_, item) >= 0;
 }
 
 // ---- change callbacks
@@ -513,7 +486,7 @@ void UIBuilder::_recordChange(UIBuilderItem* item, const QVariantList& values)
     std::shared_ptr<UIBuilderItem> shared;
     {
         std::shared_lock<std::shared_mutex> lock(itemLock_);
-        const auto i = indexOfItem(items_, item);
+        const auto i = indexOfBuilderItem(items_, item);
         if (i < 0)
             return;
         shared = items_.at(i);
@@ -521,11 +494,7 @@ void UIBuilder::_recordChange(UIBuilderItem* item, const QVariantList& values)
     const QString key = shared->key();
     if (key.isNull())
         return;
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    triggeredItems_.insert(key, shared);
-    if (!values.isEmpty() && storeAllVals_)
-        triggeredItemVals_[key] += values;
-    triggeredCount_.store(triggeredItems_.size());
+    triggered_.record(key, shared, values);
 }
 
 void UIBuilder::sliderUsed(UIBuilderItem* item)
@@ -557,49 +526,12 @@ void UIBuilder::popUpButtonUsed(UIBuilderItem* item)
 
 // ---- triggered tables
 
-bool UIBuilder::storeAllVals() const
-{
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    return storeAllVals_;
-}
-
-void UIBuilder::setStoreAllVals(bool store)
-{
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    if (storeAllVals_ == store)
-        return;
-    storeAllVals_ = store;
-    triggeredItemVals_.clear();
-}
-
-QHash<QString, std::shared_ptr<UIBuilderItem>> UIBuilder::triggeredItems() const
-{
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    return triggeredItems_;
-}
-
-QHash<QString, QVariantList> UIBuilder::triggeredItemVals() const
-{
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    return triggeredItemVals_;
-}
-
-QHash<QString, std::shared_ptr<UIBuilderItem>> UIBuilder::takeTriggeredItems()
-{
-    QHash<QString, std::shared_ptr<UIBuilderItem>> taken;
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    taken.swap(triggeredItems_);
-    triggeredCount_.store(0);
-    return taken;
-}
-
-QHash<QString, QVariantList> UIBuilder::takeTriggeredItemVals()
-{
-    QHash<QString, QVariantList> taken;
-    std::lock_guard<std::mutex> lock(triggeredLock_);
-    taken.swap(triggeredItemVals_);
-    return taken;
-}
+bool UIBuilder::storeAllVals() const { return triggered_.storeAllVals(); }
+void UIBuilder::setStoreAllVals(bool store) { triggered_.setStoreAllVals(store); }
+QHash<QString, std::shared_ptr<UIBuilderItem>> UIBuilder::triggeredItems() const { return triggered_.items(); }
+QHash<QString, QVariantList> UIBuilder::triggeredItemVals() const { return triggered_.values(); }
+QHash<QString, std::shared_ptr<UIBuilderItem>> UIBuilder::takeTriggeredItems() { return triggered_.takeItems(); }
+QHash<QString, QVariantList> UIBuilder::takeTriggeredItemVals() { return triggered_.takeValues(); }
 
 // ---- description and inspection
 
@@ -701,65 +633,21 @@ void UIBuilder::_inspectorNeedsRefresh() const
 
 // ---- grid fields
 
-bool UIBuilder::gridMode() const
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    return gridMode_;
-}
-
-bool UIBuilder::gridModeEditFlag() const
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    return gridModeEditFlag_;
-}
-
-QSizeF UIBuilder::gridSize() const
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    return gridSize_;
-}
-
-std::int32_t UIBuilder::gridRotate() const
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    return gridRotate_;
-}
-
-std::pair<bool, QSizeF> UIBuilder::gridModeAndSize() const
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    return {gridMode_, gridSize_};
-}
-
-QSizeF UIBuilder::lastPushedGridSizeToViewFrame() const
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    return lastPushedGridSizeToViewFrame_;
-}
-
-void UIBuilder::setLastPushedGridSizeToViewFrame(const QSizeF& size)
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    lastPushedGridSizeToViewFrame_ = size;
-}
-
-std::int32_t UIBuilder::advanceGridRotate()
-{
-    std::lock_guard<std::mutex> lock(gridLock_);
-    gridRotate_ = (gridRotate_ + 1) % 4;
-    return gridRotate_;
-}
+bool UIBuilder::gridMode() const { return grid_.mode(); }
+bool UIBuilder::gridModeEditFlag() const { return grid_.editFlag(); }
+QSizeF UIBuilder::gridSize() const { return grid_.size(); }
+std::int32_t UIBuilder::gridRotate() const { return grid_.rotate(); }
+std::pair<bool, QSizeF> UIBuilder::gridModeAndSize() const { return grid_.modeAndSize(); }
+QSizeF UIBuilder::lastPushedGridSizeToViewFrame() const { return grid_.lastPushedSize(); }
+void UIBuilder::setLastPushedGridSizeToViewFrame(const QSizeF& size) { grid_.setLastPushedSize(size); }
+std::int32_t UIBuilder::advanceGridRotate() { return grid_.advanceRotate(); }
 
 void UIBuilder::setGridMode(bool gridMode)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard<std::mutex> lock(gridLock_);
-        if (gridMode_ == gridMode)
-            return;
-        gridMode_ = gridMode;
-    }
+    if (!grid_.setMode(gridMode))
+        return;
     if (!gridMode) {
         setSelectedGridItem(nullptr);
         for (const auto& item : itemArray()) {
@@ -781,12 +669,7 @@ void UIBuilder::setGridModeEditFlag(bool edit)
 {
     if (deleted())
         return;
-    bool was = false;
-    {
-        std::lock_guard<std::mutex> lock(gridLock_);
-        was = gridModeEditFlag_;
-        gridModeEditFlag_ = edit;
-    }
+    const bool was = grid_.exchangeEditFlag(edit);
     if (!edit)
         setSelectedGridItem(nullptr);
     if (was != edit)
@@ -816,14 +699,10 @@ bool UIBuilder::setGridSize(const QSizeF& size)
         return false;
     const QSizeF minimum = calculateMinGridSize();
     const QSizeF fitted(std::max(size.width(), minimum.width()), std::max(size.height(), minimum.height()));
-    bool mode = false;
-    {
-        std::lock_guard<std::mutex> lock(gridLock_);
-        if (gridSize_ == fitted)
-            return false;
-        gridSize_ = fitted;
-        mode = gridMode_;
-    }
+    const std::optional<bool> changedInMode = grid_.setSize(fitted);
+    if (!changedInMode)
+        return false;
+    const bool mode = *changedInMode;
     _onMain([mode](UIBuilder& builder, UIBuilderViewProtocol* view) {
         if (view) {
             if (mode)
@@ -837,37 +716,14 @@ bool UIBuilder::setGridSize(const QSizeF& size)
 
 // ---- grid selection
 
-UIBuilderItemList UIBuilder::selectedItems() const
-{
-    std::lock_guard<std::mutex> lock(selectionLock_);
-    return selectedItems_;
-}
-
-bool UIBuilder::isItemSelected(const UIBuilderItem* item) const
-{
-    std::lock_guard<std::mutex> lock(selectionLock_);
-    return indexOfItem(selectedItems_, item) >= 0;
-}
-
-void UIBuilder::_clearSelection()
-{
-    std::lock_guard<std::mutex> lock(selectionLock_);
-    selectedItems_.clear();
-}
+UIBuilderItemList UIBuilder::selectedItems() const { return selection_.items(); }
+bool UIBuilder::isItemSelected(const UIBuilderItem* item) const { return selection_.contains(item); }
 
 void UIBuilder::setSelectedGridItem(const std::shared_ptr<UIBuilderItem>& item)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        const bool alreadyAlone = item && selectedItems_.size() == 1 && selectedItems_.first() == item;
-        if (!alreadyAlone) {
-            selectedItems_.clear();
-            if (item)
-                selectedItems_.append(item);
-        }
-    }
+    selection_.setAlone(item);
     setNeedsDisplay();
 }
 
@@ -875,11 +731,7 @@ void UIBuilder::selectThisGridItemToo(const std::shared_ptr<UIBuilderItem>& item
 {
     if (!item || deleted())
         return;
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        if (indexOfItem(selectedItems_, item.get()) < 0)
-            selectedItems_.append(item);
-    }
+    selection_.add(item);
     setNeedsDisplay();
 }
 
@@ -887,15 +739,7 @@ void UIBuilder::deselectThisGridItem(const std::shared_ptr<UIBuilderItem>& item)
 {
     if (!item || deleted())
         return;
-    bool was = false;
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        const auto i = indexOfItem(selectedItems_, item.get());
-        was = i >= 0;
-        if (was)
-            selectedItems_.removeAt(i);
-    }
-    if (was)
+    if (selection_.remove(item))
         setNeedsDisplay();
 }
 
@@ -907,12 +751,9 @@ void UIBuilder::selectGridItemsWithKeys(const QStringList& keys)
     UIBuilderItemList selection;
     for (const auto& key : keys)
         for (const auto& item : items)
-            if (item->key() == key && indexOfItem(selection, item.get()) < 0)
+            if (item->key() == key && indexOfBuilderItem(selection, item.get()) < 0)
                 selection.append(item);
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        selectedItems_ = selection;
-    }
+    selection_.set(selection);
     setNeedsDisplay();
 }
 
@@ -920,27 +761,12 @@ void UIBuilder::deselectAllGridItems()
 {
     if (deleted())
         return;
-    bool wasEmpty = false;
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        wasEmpty = selectedItems_.isEmpty() && selectedItemsOnMD_.isEmpty();
-        selectedItems_.clear();
-    }
-    if (!wasEmpty)
+    if (!selection_.clear())
         setNeedsDisplay();
 }
 
-UIBuilderItemList UIBuilder::selectedItemsOnMD() const
-{
-    std::lock_guard<std::mutex> lock(selectionLock_);
-    return selectedItemsOnMD_;
-}
-
-void UIBuilder::setSelectedItemsOnMD(const UIBuilderItemList& items)
-{
-    std::lock_guard<std::mutex> lock(selectionLock_);
-    selectedItemsOnMD_ = items;
-}
+UIBuilderItemList UIBuilder::selectedItemsOnMD() const { return selection_.onMouseDown(); }
+void UIBuilder::setSelectedItemsOnMD(const UIBuilderItemList& items) { selection_.setOnMouseDown(items); }
 
 // ---- snapshot
 
@@ -1023,43 +849,17 @@ void UIBuilder::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     loadSnapshot(snapshot);
 }
 
-std::vector<UIBuilder::OldFormConverter> UIBuilder::oldFormConverters()
-{
-    // Asked in this order; the tap, rectangle, position and RGB colour elements go before the
-    // slider, and the button after it.
-    return {
-        {&TapElement::_isB7SnapDict, &TapElement::_convertB7SnapDict},
-        {&RectangleElement::_isB7SnapDict, &RectangleElement::_convertB7SnapDict},
-        {&PositionElement::_isB7SnapDict, &PositionElement::_convertB7SnapDict},
-        {&ColorElementRGB::_isB7SnapDict, &ColorElementRGB::_convertB7SnapDict},
-        {&SliderUIObject::_isB7SnapDict, &SliderUIObject::_convertB7SnapDict},
-    };
-}
+std::vector<UIBuilder::OldFormConverter> UIBuilder::oldFormConverters() { return UIBuilderOldForms::converters(); }
 
 std::optional<QVariantMap> UIBuilder::_convertB7SnapDict(const QVariantMap& snapshot)
 {
-    return _convertB7SnapDict(snapshot, oldFormConverters());
+    return UIBuilderOldForms::convert(snapshot, UIBuilderOldForms::converters());
 }
 
 std::optional<QVariantMap> UIBuilder::_convertB7SnapDict(const QVariantMap& snapshot,
                                                          const std::vector<OldFormConverter>& converters)
 {
-    if (snapshot.isEmpty())
-        return std::nullopt;
-    QVariantMap out;
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        if (it.value().typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap value = it.value().toMap();
-        for (const auto& converter : converters) {
-            if (!converter.recognises(value))
-                continue;
-            if (auto converted = converter.convert(value))
-                out.insert(it.key(), *converted);
-            break;
-        }
-    }
-    return out;
+    return UIBuilderOldForms::convert(snapshot, converters);
 }
 
 // ---- undo
@@ -1149,7 +949,7 @@ bool UIBuilder::_restoreItemFromUndoRecord(const UIItemUndoRecord& record)
     {
         std::unique_lock<std::shared_mutex> lock(itemLock_);
         std::unique_lock<std::shared_mutex> keyLock(keyLock_);
-        const auto from = indexOfItem(items_, item.get());
+        const auto from = indexOfBuilderItem(items_, item.get());
         if (from >= 0) {
             const qsizetype to = std::clamp<qsizetype>(record.itemIndex(), 0, items_.size() - 1);
             items_.move(from, to);

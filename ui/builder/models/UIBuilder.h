@@ -40,10 +40,14 @@
 // current builder, never the builder, so they act on a rebuilt builder and do nothing once the
 // plugin is gone or renamed.
 //
+// Parts: the triggered tables (UIBuilderTriggeredTables), the grid fields (UIBuilderGridState), the
+// grid selection (UIBuilderSelection) and the older snapshot forms (UIBuilderOldForms) are classes
+// of their own; the builder says what their changes mean for the items and the view.
+//
 // Threads: any thread makes, finds, deletes and records; a builder is filled from one thread at a
 // time. Locks, taken in this order where they nest: the item list's (shared), then the key
 // list's or the description's. The side lists, the selection lists, the two triggered tables, the
-// grid fields (gridLock) and the view handle each have their own leaf lock. Items are called on
+// grid fields and the view handle each have their own leaf lock. Items are called on
 // copies of the list, outside the builder's locks, except that lookups read their keys and
 // createSnapshot takes their snapshots under the item list's shared lock (items never call back
 // into the builder from those).
@@ -63,7 +67,11 @@
 #include "ui/builder/models/StringElement.h"
 #include "ui/builder/models/TapElement.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/builder/models/UIBuilderGridState.h"
 #include "ui/builder/models/UIBuilderItem.h"
+#include "ui/builder/models/UIBuilderOldForms.h"
+#include "ui/builder/models/UIBuilderSelection.h"
+#include "ui/builder/models/UIBuilderTriggeredTables.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
 #include <QHash>
@@ -284,7 +292,7 @@ public:
     bool storeAllVals() const;
     // A change drops the value table; on makes a new empty one. The same value keeps it.
     void setStoreAllVals(bool store);
-    bool hasTriggeredItems() const { return triggeredCount_.load() > 0; }
+    bool hasTriggeredItems() const { return triggered_.hasTriggeredItems(); }
     // Copies without emptying.
     QHash<QString, std::shared_ptr<UIBuilderItem>> triggeredItems() const;
     QHash<QString, QVariantList> triggeredItemVals() const;
@@ -364,10 +372,7 @@ public:
     // dropped); null for an empty one. Without grid keys.
     static std::optional<QVariantMap> _convertB7SnapDict(const QVariantMap& snapshot);
     // The item kinds asked, in order, whether a value is one of their older snapshots.
-    struct OldFormConverter {
-        std::function<bool(const QVariantMap&)> recognises;
-        std::function<std::optional<QVariantMap>(const QVariantMap&)> convert;
-    };
+    using OldFormConverter = UIBuilderOldForms::Converter;
     static std::vector<OldFormConverter> oldFormConverters();
     static std::optional<QVariantMap> _convertB7SnapDict(const QVariantMap& snapshot,
                                                          const std::vector<OldFormConverter>& converters);
@@ -439,7 +444,6 @@ private:
     void _tellItemAdded(const std::shared_ptr<UIBuilderItem>& item);
     void _tellItemsRemoved(const UIBuilderItemList& items);
     void _inspectorNeedsRefresh() const;
-    void _clearSelection();
     bool _itemListContains(const UIBuilderItem* item) const;
 
     std::atomic<bool> deleted_{false};
@@ -458,22 +462,9 @@ private:
     mutable std::mutex sideLock_;   // a leaf: the three side lists
     UIBuilderItemList dedTapInputs_, dedAudioTapInputs_, keltStructInputs_;
 
-    mutable std::mutex triggeredLock_;   // a leaf: both tables and the flag
-    QHash<QString, std::shared_ptr<UIBuilderItem>> triggeredItems_;
-    QHash<QString, QVariantList> triggeredItemVals_;
-    bool storeAllVals_ = false;
-    std::atomic<std::int64_t> triggeredCount_{0};
-
-    mutable std::mutex gridLock_;
-    bool gridMode_ = false;
-    bool gridModeEditFlag_ = false;
-    QSizeF gridSize_{-1, -1};
-    std::int32_t gridRotate_ = 0;
-    QSizeF lastPushedGridSizeToViewFrame_;
-
-    mutable std::mutex selectionLock_;   // a leaf: both selection lists
-    UIBuilderItemList selectedItems_;
-    UIBuilderItemList selectedItemsOnMD_;
+    UIBuilderTriggeredTables triggered_;
+    UIBuilderGridState grid_;
+    UIBuilderSelection selection_;
 
     mutable std::mutex descriptionLock_;
     QString uiItemDescription_;

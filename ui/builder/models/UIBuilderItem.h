@@ -83,3 +83,13 @@ private:
     QPointF frameOrigin_;
     std::atomic<double> stackedHeight_{0};
 };
+
+// The index of `item` in a list of shared items, by identity; -1 when it is not there.
+template <class List>
+qsizetype indexOfBuilderItem(const List& list, const UIBuilderItem* item)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).get() == item)
+            return i;
+    return -1;
+}
