@@ -39,79 +39,9 @@ qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
     return -1;
 }
 
-template <class Item>
-std::shared_ptr<Item> firstEntry(const MutLockArray<std::shared_ptr<Item>>& array,
-                                 const std::function<bool(const Item&)>& test)
-{
-    for (const auto& item : array.lockCreateArrayCopy())
-        if (item && test(*item))
-            return item;
-    return nullptr;
-}
-
-template <class Item>
-QList<std::shared_ptr<Item>> withoutNulls(const QList<std::shared_ptr<Item>>& items)
-{
-    QList<std::shared_ptr<Item>> out;
-    for (const auto& i : items)
-        if (i)
-            out.append(i);
-    return out;
-}
-
-// Takes the first entry of that name out of `old`; null when there is none.
-template <class Item>
-std::shared_ptr<Item> takeEntryNamed(QList<std::shared_ptr<Item>>& old, const QString& name)
-{
-    for (qsizetype i = 0; i < old.size(); ++i)
-        if (old.at(i)->itemName() == name)
-            return old.takeAt(i);
-    return nullptr;
-}
-
-// One item per active entry that has a name, in entry order.
-template <class Item>
-std::shared_ptr<PLMenuRep> menuOfActiveEntries(const MutLockArray<std::shared_ptr<Item>>& array)
-{
-    const auto menu = PLMenuRep::create();
-    for (const auto& item : array.lockCreateArrayCopy())
-        if (item->active())
-            if (const QString name = item->itemName(); !name.isEmpty())
-                menu->addItemWithTitle(name);
-    return menu;
-}
-
 bool isQuantizedMode(qint32 mode)
 {
     return mode == 1 || mode == 5 || mode == 6;
-}
-
-// Restores saved entries onto live ones by name, moving each restored entry to the next place.
-template <class Item>
-QList<std::shared_ptr<Item>> reorderedBySnapshot(QList<std::shared_ptr<Item>> live, const QVariantList& saved,
-                                                 const std::function<QString(const QVariantMap&)>& nameOf)
-{
-    qsizetype k = 0;
-    for (const QVariant& v : saved) {
-        if (v.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap entry = v.toMap();
-        const QString name = nameOf(entry);
-        if (name.isEmpty())
-            continue;
-        qsizetype idx = -1;
-        for (qsizetype i = 0; i < live.size() && idx < 0; ++i)
-            if (live.at(i) && live.at(i)->itemName() == name)
-                idx = i;
-        if (idx < 0)
-            continue;
-        live.at(idx)->loadSnapshot(entry);
-        if (idx >= k) {
-            live.move(idx, k);
-            ++k;
-        }
-    }
-    return live;
 }
 
 }   // namespace
@@ -534,15 +464,9 @@ QVariantMap MediaBrowserTriggerViewModel::createSnapshot() const
     if (ignoreReceiversIfNotVisible())
         snap.insert(QStringLiteral("NoRcrNoVis"), true);
     snap.insert(QStringLiteral("iconAspectRatio"), QVariant::fromValue(static_cast<float>(iconAspectRatio())));
-    QVariantList layers;
-    for (const auto& item : layersArray_.lockCreateArrayCopy())
-        layers.append(item->createSnapshot());
-    snap.insert(QStringLiteral("layersArray"), layers);
+    snap.insert(QStringLiteral("layersArray"), layers_.createSnapshot());
     snap.insert(QStringLiteral("autoAddLayers"), autoAddLayers());
-    QVariantList pages;
-    for (const auto& item : pagesArray_.lockCreateArrayCopy())
-        pages.append(item->createSnapshot());
-    snap.insert(QStringLiteral("pagesArray"), pages);
+    snap.insert(QStringLiteral("pagesArray"), pages_.createSnapshot());
     snap.insert(QStringLiteral("autoAddPages"), autoAddPages());
     if (const PLFilePtr cur = currentDirectoryFile())
         snap.insert(QStringLiteral("currentDirectoryFileID"), cur->uniqueFileID());
@@ -590,13 +514,12 @@ void MediaBrowserTriggerViewModel::loadSnapshot(const QVariantMap& s)
     const QVariant layers = s.value(QStringLiteral("layersArray"));
     if (layers.typeId() == QMetaType::QVariantList) {
         updateLayerItems();
-        layersArray_.lockReplaceWithObjectsFromArray(reorderedBySnapshot<MBLayerItem>(
-            layersArray_.lockCreateArrayCopy(), layers.toList(), [](const QVariantMap& e) {
-                const auto name = PLSnapshotValue::string(e.value(QStringLiteral("itemName")));
-                if (name && !name->isEmpty())
-                    return *name;
-                return PLSnapshotValue::string(e.value(QStringLiteral("layerName"))).value_or(QString());
-            }));
+        layers_.loadSnapshot(layers.toList(), [](const QVariantMap& e) {
+            const auto name = PLSnapshotValue::string(e.value(QStringLiteral("itemName")));
+            if (name && !name->isEmpty())
+                return *name;
+            return PLSnapshotValue::string(e.value(QStringLiteral("layerName"))).value_or(QString());
+        });
         updateLayerMenu();
     }
 
@@ -604,13 +527,12 @@ void MediaBrowserTriggerViewModel::loadSnapshot(const QVariantMap& s)
     if (pages.typeId() == QMetaType::QVariantList) {
         updatePageItemsNow();
         const PLFilePtr pageList = pageController();
-        pagesArray_.lockReplaceWithObjectsFromArray(reorderedBySnapshot<MBPageItem>(
-            pagesArray_.lockCreateArrayCopy(), pages.toList(), [pageList](const QVariantMap& e) {
-                if (const auto id = PLSnapshotValue::integer(e.value(QStringLiteral("uniqueID"))); id && pageList)
-                    if (const PLFilePtr page = pageList->fileForUniqueID(*id); page && page->type() == PLFile::typeMediaPage)
-                        return page->fileName();
-                return PLSnapshotValue::string(e.value(QStringLiteral("itemName"))).value_or(QString());
-            }));
+        pages_.loadSnapshot(pages.toList(), [pageList](const QVariantMap& e) {
+            if (const auto id = PLSnapshotValue::integer(e.value(QStringLiteral("uniqueID"))); id && pageList)
+                if (const PLFilePtr page = pageList->fileForUniqueID(*id); page && page->type() == PLFile::typeMediaPage)
+                    return page->fileName();
+            return PLSnapshotValue::string(e.value(QStringLiteral("itemName"))).value_or(QString());
+        });
         updatePageMenu();
     }
 
@@ -839,7 +761,7 @@ bool MediaBrowserTriggerViewModel::triggerFilesInQueueOnLayerNamed(const QString
 {
     bool handed = false;
     const auto targets = layerTargets();
-    for (const auto& item : layersArray_.lockCreateArrayCopy()) {
+    for (const auto& item : layers_.copy()) {
         if (!item->active() || !item->waitingForTrigger())
             continue;
         const QString path = item->filePath();
@@ -922,7 +844,7 @@ void MediaBrowserTriggerViewModel::ejectLayersWithEventPath(const QString& event
     if (deleted())
         return;
     const auto targets = layerTargets();
-    for (const auto& item : layersArray_.lockCreateArrayCopy()) {
+    for (const auto& item : layers_.copy()) {
         if (!item->active())
             continue;
         if (!eventPath.isEmpty()) {
@@ -966,7 +888,7 @@ void MediaBrowserTriggerViewModel::cycleToNextLayer()
         selectFirstLayerItem();
         return;
     }
-    const auto items = layersArray_.lockCreateArrayCopy();
+    const auto items = layers_.copy();
     const QString name = cur->layerName();
     qsizetype at = -1;
     for (qsizetype i = 0; i < items.size() && at < 0; ++i)
@@ -983,7 +905,7 @@ void MediaBrowserTriggerViewModel::cycleToNextLayer()
 void MediaBrowserTriggerViewModel::updateCurrentLayerToNextAvailable()
 {
     const auto targets = layerTargets();
-    for (const auto& item : layersArray_.lockCreateArrayCopy()) {
+    for (const auto& item : layers_.copy()) {
         if (!item->active() || item->waitingForTrigger())
             continue;
         const auto layer = targets ? targets->findLayerNamed(item->itemName()) : nullptr;
@@ -1038,7 +960,7 @@ void MediaBrowserTriggerViewModel::layerTriggeredNotification(const void* layerO
     if (!targets)
         return;
     std::shared_ptr<MBLayerTarget> layer;
-    for (const auto& item : layersArray_.lockCreateArrayCopy())
+    for (const auto& item : layers_.copy())
         if (const auto t = targets->findLayerNamed(item->itemName()); t && t->identity() == layerObject) {
             layer = t;
             break;
@@ -1100,12 +1022,12 @@ void MediaBrowserTriggerViewModel::setCurrentLayer(const std::shared_ptr<Layer>&
 
 QList<std::shared_ptr<MBLayerItem>> MediaBrowserTriggerViewModel::layersArray() const
 {
-    return layersArray_.lockCreateArrayCopy();
+    return layers_.copy();
 }
 
 void MediaBrowserTriggerViewModel::setLayersArray(const QList<std::shared_ptr<MBLayerItem>>& items)
 {
-    layersArray_.lockReplaceWithObjectsFromArray(withoutNulls(items));
+    layers_.replace(items);
 }
 
 void MediaBrowserTriggerViewModel::updateLayerItems()
@@ -1114,19 +1036,8 @@ void MediaBrowserTriggerViewModel::updateLayerItems()
         return;
     const auto targets = layerTargets();
     const QStringList names = targets ? targets->layerNames() : QStringList();
-    QList<std::shared_ptr<MBLayerItem>> old = layersArray_.lockCreateArrayCopy();
-    QList<std::shared_ptr<MBLayerItem>> fresh;
-    for (const QString& name : names) {
-        std::shared_ptr<MBLayerItem> item = takeEntryNamed(old, name);
-        if (!item) {
-            item = MBLayerItem::createWithLayerName(name);
-            if (!item)
-                continue;
-            item->setActive(autoAddLayers());
-        }
-        fresh.append(item);
-    }
-    layersArray_.lockReplaceWithObjectsFromArray(fresh);
+    layers_.rebuild<QString>(names, [](const QString& name) { return name; },
+                             [](const QString& name) { return MBLayerItem::createWithLayerName(name); });
     if (inspected())
         refreshInspectorTables();
     updateLayerMenu();
@@ -1136,7 +1047,7 @@ void MediaBrowserTriggerViewModel::updateLayerMenu()
 {
     if (deleted())
         return;
-    layerPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menuOfActiveEntries(layersArray_));
+    layerPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(layers_.menuOfActive());
     if (layerPopUpButton_->indexOfSelectedItem() < 0 && layerPopUpButton_->numberOfItems() > 0)
         layerPopUpButton_->selectItemAtIndex(0, true);
     layerMenuUsed();
@@ -1144,16 +1055,14 @@ void MediaBrowserTriggerViewModel::updateLayerMenu()
 
 std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForLayerName(const QString& name) const
 {
-    if (name.isNull())
-        return nullptr;
-    return firstEntry<MBLayerItem>(layersArray_, [&](const MBLayerItem& i) { return i.itemName() == name; });
+    return layers_.named(name);
 }
 
 std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForFilePath(const QString& path) const
 {
     if (path.isNull())
         return nullptr;
-    return firstEntry<MBLayerItem>(layersArray_, [&](const MBLayerItem& i) { return i.filePath() == path; });
+    return layers_.first([&](const MBLayerItem& i) { return i.filePath() == path; });
 }
 
 void MediaBrowserTriggerViewModel::layersChangedNotification(const QVariantMap& userInfo)
@@ -1196,12 +1105,12 @@ void MediaBrowserTriggerViewModel::layerPrepareToBeDeletedNotification(const voi
 
 QList<std::shared_ptr<MBPageItem>> MediaBrowserTriggerViewModel::pagesArray() const
 {
-    return pagesArray_.lockCreateArrayCopy();
+    return pages_.copy();
 }
 
 void MediaBrowserTriggerViewModel::setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items)
 {
-    pagesArray_.lockReplaceWithObjectsFromArray(withoutNulls(items));
+    pages_.replace(items);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::pageController() const
@@ -1248,20 +1157,12 @@ void MediaBrowserTriggerViewModel::updatePageItemsNow()
         return;
     pageItemsReloading_.store(false);
     const PLFilePtr pageList = pageListForUpdate();
-    QList<std::shared_ptr<MBPageItem>> old = pagesArray_.lockCreateArrayCopy();
-    QList<std::shared_ptr<MBPageItem>> fresh;
-    for (const PLFilePtr& page : pageList ? pageList->contents() : PLFileArray()) {
-        if (!page || page->type() != PLFile::typeMediaPage)
-            continue;
-        const QString name = page->fileName();
-        std::shared_ptr<MBPageItem> item = takeEntryNamed(old, name);
-        if (!item) {
-            item = MBPageItem::createWithPage(page);
-            item->setActive(autoAddPages());
-        }
-        fresh.append(item);
-    }
-    pagesArray_.lockReplaceWithObjectsFromArray(fresh);
+    PLFileArray livePages;
+    for (const PLFilePtr& page : pageList ? pageList->contents() : PLFileArray())
+        if (page && page->type() == PLFile::typeMediaPage)
+            livePages.append(page);
+    const auto fresh = pages_.rebuild<PLFilePtr>(livePages, [](const PLFilePtr& page) { return page->fileName(); },
+                                                 [](const PLFilePtr& page) { return MBPageItem::createWithPage(page); });
     updatePageMenu();
     // A bin that shows nothing once its pages are known shows the first one, whichever of the
     // launch's main-thread steps (the pages table, the pop-up) came first.
@@ -1283,16 +1184,14 @@ void MediaBrowserTriggerViewModel::updatePageMenu()
 {
     if (deleted())
         return;
-    pagesPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menuOfActiveEntries(pagesArray_));
+    pagesPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(pages_.menuOfActive());
     if (const PLFilePtr cur = currentDirectoryFile())
         pagesPopUpButton_->selectItemWithTitle(cur->fileName(), false);
 }
 
 std::shared_ptr<MBPageItem> MediaBrowserTriggerViewModel::pageItemForPageNamed(const QString& name) const
 {
-    if (name.isNull())
-        return nullptr;
-    return firstEntry<MBPageItem>(pagesArray_, [&](const MBPageItem& i) { return i.itemName() == name; });
+    return pages_.named(name);
 }
 
 void MediaBrowserTriggerViewModel::setCurrentDirectoryFile(const PLFilePtr& file)
@@ -1460,7 +1359,7 @@ void MediaBrowserTriggerViewModel::fileWillBeDeleted(PLFile* file)
     if (!file || deleted())
         return;
     if (file->type() == PLFile::typeMediaPage)
-        for (const auto& item : pagesArray_.lockCreateArrayCopy())
+        for (const auto& item : pages_.copy())
             if (const PLFilePtr page = item->page(); page.get() == file)
                 item->setPage(nullptr);
     bool shown = false;

@@ -15,6 +15,7 @@
 // thread, never waited for. File-delegate calls come on the media library's threads.
 // Teardown: prepareToBeDeleted() (idempotent) stops observing, unhooks from every file, tears down
 // rows and controls, sets `deleted` and leaves the shown container; later calls return at once.
+#include "browser/models/MBEntryList.h"
 #include "browser/models/MBGridSearch.h"
 #include "browser/models/MBLayerItem.h"
 #include "browser/models/MBLayerTargets.h"
@@ -137,10 +138,10 @@ public:
     void naturalNoteNamesChangedNotification();
     bool preloadFiles() const { return preloadFiles_.load(); }
     void setPreloadFiles(bool on);
-    bool autoAddPages() const { return autoAddPages_.load(); }
-    void setAutoAddPages(bool on) { autoAddPages_.store(on); }
-    bool autoAddLayers() const { return autoAddLayers_.load(); }
-    void setAutoAddLayers(bool on) { autoAddLayers_.store(on); }
+    bool autoAddPages() const { return pages_.autoAdd(); }
+    void setAutoAddPages(bool on) { pages_.setAutoAdd(on); }
+    bool autoAddLayers() const { return layers_.autoAdd(); }
+    void setAutoAddLayers(bool on) { layers_.setAutoAdd(on); }
     qint32 voiceMode() const { return voiceMode_.load(); }
     void setVoiceMode(qint32 mode) { voiceMode_.store(mode); }
     qint32 quantizationMode() const { return quantizationMode_.load(); }
@@ -205,6 +206,8 @@ public:
     void presetDoneNotification();
 
     // ---- layer entries and the current layer
+    MBEntryList<MBLayerItem>& layerEntries() { return layers_; }
+    const MBEntryList<MBLayerItem>& layerEntries() const { return layers_; }
     std::shared_ptr<MBLayerTarget> currentLayer() const;
     void setCurrentLayer(const std::shared_ptr<MBLayerTarget>& layer);
     void setCurrentLayer(const std::shared_ptr<Layer>& layer);
@@ -218,6 +221,8 @@ public:
     void layerPrepareToBeDeletedNotification(const void* layer);
 
     // ---- page entries and the shown container
+    MBEntryList<MBPageItem>& pageEntries() { return pages_; }
+    const MBEntryList<MBPageItem>& pageEntries() const { return pages_; }
     QList<std::shared_ptr<MBPageItem>> pagesArray() const;
     void setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items);
     PLFilePtr pageController() const;
@@ -314,12 +319,10 @@ private:
     MutLockArray<PLFilePtr> sortedFilterArray_;
     MutLockArray<qint64> lineBreaksArray_;
     std::atomic<bool> preloadFiles_{false};
-    MutLockArray<std::shared_ptr<MBPageItem>> pagesArray_;
+    MBEntryList<MBPageItem> pages_;
     PLFilePtr pageController_;                      // under linkLock_
-    std::atomic<bool> autoAddPages_{true};
     std::shared_ptr<MBLayerTarget> currentLayer_;   // under linkLock_; holds its layer weakly
-    std::atomic<bool> autoAddLayers_{true};
-    MutLockArray<std::shared_ptr<MBLayerItem>> layersArray_;
+    MBEntryList<MBLayerItem> layers_;
     std::atomic<qint32> voiceMode_{0};
     std::atomic<qint32> quantizationMode_{0};
     std::atomic<bool> stopOnNoteOff_{false};
