@@ -3,7 +3,6 @@
 #include "app/canvas/Canvas.h"
 #include "browser/models/BrowserModelsSeams.h"
 #include "browser/models/MBTriggerRows.h"
-#include "browser/models/MBTriggerSequence.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLFileClip.h"
@@ -23,13 +22,9 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
-#include <QRandomGenerator>
-
 #include <cmath>
 
 namespace {
-
-std::atomic<bool> gTriggerLogging{false};
 
 qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
 {
@@ -37,11 +32,6 @@ qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
         if (list.at(i).get() == file)
             return i;
     return -1;
-}
-
-bool isQuantizedMode(qint32 mode)
-{
-    return mode == 1 || mode == 5 || mode == 6;
 }
 
 }   // namespace
@@ -77,12 +67,7 @@ QStringList MediaBrowserTriggerViewModel::quantizationModeTitles()
 
 void MediaBrowserTriggerViewModel::generalInit()
 {
-    static std::once_flag loggingOnce;
-    std::call_once(loggingOnce, [] {
-        const UserDefaults& d = UserDefaults::standardUserDefaults();
-        if (d.hasKey(QStringLiteral("showMBTriggerLogs")) && d.boolForKey(QStringLiteral("showMBTriggerLogs")))
-            gTriggerLogging.store(true);
-    });
+    MBTriggerRoad::readLoggingDefault();
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.hasKey(QStringLiteral("PLMIDIUseNaturalNoteNamesFlag")))
         useNaturalNoteNames_.store(defaults.boolForKey(QStringLiteral("PLMIDIUseNaturalNoteNamesFlag")));
@@ -371,7 +356,7 @@ QList<qint64> MediaBrowserTriggerViewModel::lineBreaksArray() const
 
 QList<PLFilePtr> MediaBrowserTriggerViewModel::recentlyTriggeredFiles() const
 {
-    return recentlyTriggeredFiles_.lockCreateArrayCopy();
+    return road_.recentlyTriggeredFiles();
 }
 
 // ---- menu sources
@@ -622,246 +607,70 @@ void MediaBrowserTriggerViewModel::prepareDataSources()
 
 bool MediaBrowserTriggerViewModel::triggerLogging()
 {
-    return gTriggerLogging.load();
+    return MBTriggerRoad::logging();
 }
 
 void MediaBrowserTriggerViewModel::setTriggerLogging(bool on)
 {
-    gTriggerLogging.store(on);
+    MBTriggerRoad::setLogging(on);
 }
 
 void MediaBrowserTriggerViewModel::triggerFileAtIndex(qint32 index, bool retrigger)
 {
-    const PLFilePtr cur = currentDirectoryFile();
-    if (!cur || index < 0 || index >= cur->contentsCount())
-        return;
-    if (const PLFilePtr file = cur->fileAtIndex(index))
-        triggerFile(file, retrigger, QString(), QString());
+    road_.triggerFileAtIndex(index, retrigger);
 }
 
 void MediaBrowserTriggerViewModel::triggerFile(const PLFilePtr& file)
 {
     if (deleted())
         return;
-    triggerFile(file, true, QString(), QString());
-}
-
-void MediaBrowserTriggerViewModel::handOver(const std::shared_ptr<MBLayerItem>& item,
-                                            const std::shared_ptr<MBLayerTarget>& layer, const PLFilePtr& file,
-                                            bool retrigger)
-{
-    item->setWaitingForTrigger(false);
-    if (file)
-        layer->loadFile(file, retrigger);
-    else
-        layer->ejectButtonUsed();
-}
-
-void MediaBrowserTriggerViewModel::ejectOrCancel(const std::shared_ptr<MBLayerItem>& item,
-                                                 const std::shared_ptr<MBLayerTarget>& layer)
-{
-    if (item->waitingForTrigger())
-        item->setWaitingForTrigger(false);
-    else
-        layer->ejectButtonUsed();
+    road_.triggerFile(file, true, QString(), QString());
 }
 
 void MediaBrowserTriggerViewModel::triggerFile(const PLFilePtr& file, bool retrigger, const QString& eventPath,
                                                const QString& layerName)
 {
-    if (deleted())
-        return;
-    if (triggerLogging())
-        PLLog("%s - '%s', '%s', '%s'", "MediaBrowserTriggerViewModel::triggerFile", qUtf8Printable(eventPath),
-              qUtf8Printable(layerName), qUtf8Printable(layerPopUpButton_->description()));
-    if (voiceMode() == 2)
-        updateCurrentLayerToNextAvailable();
-
-    std::shared_ptr<MBLayerItem> item;
-    std::shared_ptr<MBLayerTarget> layer;
-    if (!layerName.isEmpty()) {
-        item = layerItemForLayerName(layerName);
-        if (const auto targets = layerTargets())
-            layer = targets->findLayerNamed(layerName);
-    }
-    if (!item || !layer) {
-        layer = currentLayer();
-        item = layer ? layerItemForLayerName(layer->layerName()) : nullptr;
-    }
-    if (triggerLogging())
-        PLLog("\t\tlayerItem is %s, targetLayer is %s", qUtf8Printable(item ? item->description() : QStringLiteral("nil")),
-              qUtf8Printable(layer ? layer->layerName() : QStringLiteral("nil")));
-
-    if (item && layer) {
-        item->setFilePath(file ? file->filePath() : QString());
-        item->setEventPath(file ? eventPath : QString());
-        switch (const qint32 mode = quantizationMode()) {
-        case 0:
-            handOver(item, layer, file, retrigger);
-            item->setFilePath(QString());
-            break;
-        case 1:
-        case 5:
-        case 6:
-            if (file)
-                item->setWaitingForTrigger(true);
-            else
-                ejectOrCancel(item, layer);
-            break;
-        case 2:
-        case 3:
-        case 4:
-            if (layer->duration() == -1.0)
-                handOver(item, layer, file, retrigger);
-            else if (!file)
-                ejectOrCancel(item, layer);
-            else if (mode == 2 && layer->timeRemaining() < 0.001)
-                handOver(item, layer, file, retrigger);
-            else
-                item->setWaitingForTrigger(true);
-            break;
-        default:
-            break;
-        }
-    }
-
-    addToRandomBag(file);
-    if (file)
-        rows_->outputTriggerToSendersForFile(file);
-    if (voiceMode() == 1)
-        cycleToNextLayer();
-}
-
-void MediaBrowserTriggerViewModel::addToRandomBag(const PLFilePtr& file)
-{
-    const PLFilePtr cur = currentDirectoryFile();
-    const qint64 clips = cur ? cur->nonEmptyContentsCount() : 0;
-    auto g = recentlyTriggeredFiles_.writeGuard();
-    QList<PLFilePtr>& bag = recentlyTriggeredFiles_.array();
-    if (clips - 1 == bag.size())
-        bag.clear();
-    if (file && indexOfIdentical(bag, file.get()) < 0)
-        bag.append(file);
-}
-
-PLFilePtr MediaBrowserTriggerViewModel::clipForPath(const QString& path) const
-{
-    if (path.isEmpty())
-        return nullptr;
-    // The shown clips first, so a parked clip is the very node that was triggered.
-    PLFileArray candidates = sortedFilterArrayCopy();
-    candidates += currentPageClips();
-    for (const PLFilePtr& f : candidates)
-        if (f && f->filePath() == path)
-            return f;
-    return PLFileManager::defaultManager()->fileAtPath(path);
+    road_.triggerFile(file, retrigger, eventPath, layerName);
 }
 
 bool MediaBrowserTriggerViewModel::triggerFilesInQueueOnLayerNamed(const QString& layerName)
 {
-    bool handed = false;
-    const auto targets = layerTargets();
-    for (const auto& item : layers_.copy()) {
-        if (!item->active() || !item->waitingForTrigger())
-            continue;
-        const QString path = item->filePath();
-        if (path.isEmpty() || (!layerName.isEmpty() && item->itemName() != layerName))
-            continue;
-        item->setWaitingForTrigger(false);
-        const PLFilePtr file = clipForPath(path);
-        const auto layer = targets ? targets->findLayerNamed(item->itemName()) : nullptr;
-        if (file && layer) {
-            layer->loadFile(file, true);
-            item->setFilePath(QString());
-            handed = true;
-        }
-    }
-    requestRedraw();
-    return handed;
+    return road_.triggerFilesInQueueOnLayerNamed(layerName);
 }
 
 void MediaBrowserTriggerViewModel::triggerNextOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers)
 {
-    const PLFilePtr cur = currentDirectoryFile();
-    if (!cur || !layer || deleted())
-        return;
-    const PLFileArray clips = cur->nonEmptyContents();
-    const qsizetype n = clips.size();
-    if (n == 0)
-        return;
-    PLFilePtr ref;
-    if (const auto item = layerItemForLayerName(layer->layerName()))
-        ref = clipForPath(item->filePath());
-    if (!ref)
-        ref = layer->settledFile();
-    if (!ref && layer->busy())
-        return;
-    triggerFile(MBTriggerSequence::next(clips, ref, cur, skipOtherLayers), true, QString(), layer->layerName());
-    requestRedraw();
+    road_.triggerNextOnLayer(layer, skipOtherLayers);
 }
 
 void MediaBrowserTriggerViewModel::triggerPrevOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers)
 {
-    const PLFilePtr cur = currentDirectoryFile();
-    if (!cur || !layer || deleted())
-        return;
-    const PLFileArray clips = cur->nonEmptyContents();
-    const qsizetype n = clips.size();
-    if (n == 0)
-        return;
-    PLFilePtr current;
-    if (const auto item = layerItemForLayerName(layer->layerName()))
-        current = clipForPath(item->filePath());
-    if (!current)
-        current = layer->settledFile();
-    triggerFile(MBTriggerSequence::previous(clips, current, cur, skipOtherLayers), true, QString(), QString());
-    requestRedraw();
+    road_.triggerPrevOnLayer(layer, skipOtherLayers);
 }
 
 void MediaBrowserTriggerViewModel::triggerRandOnLayer(const std::shared_ptr<MBLayerTarget>& layer)
 {
-    if (!layer || deleted())
-        return;
-    const PLFilePtr cur = currentDirectoryFile();
-    const PLFileArray clips = cur ? cur->nonEmptyContents() : PLFileArray();
-    const PLFilePtr settled = layer->settledFile();
-    const bool settledOnPage = settled && settled->parent() == cur;
-    if (!settled && layer->busy())
-        return;
-    const PLFileArray recent = recentlyTriggeredFiles_.lockCreateArrayCopy();
-    if (clips.size() == recent.size() + 1)
-        recentlyTriggeredFiles_.lockRemoveAllObjects();
-    const PLFileArray bag = MBTriggerSequence::randomCandidates(clips, settledOnPage ? settled : nullptr, recent);
-    if (bag.isEmpty())
-        return;
-    const qsizetype i = static_cast<qsizetype>(QRandomGenerator::global()->bounded(static_cast<quint32>(bag.size())));
-    triggerFile(bag.at(i), true, QString(), layer->layerName());
-    requestRedraw();
+    road_.triggerRandOnLayer(layer);
 }
 
 void MediaBrowserTriggerViewModel::ejectLayersWithEventPath(const QString& eventPath)
 {
-    if (deleted())
-        return;
-    const auto targets = layerTargets();
-    for (const auto& item : layers_.copy()) {
-        if (!item->active())
-            continue;
-        if (!eventPath.isEmpty()) {
-            const QString own = item->eventPath();
-            if (own.isEmpty() || own != eventPath)
-                continue;
-        }
-        if (item->waitingForTrigger()) {
-            item->setWaitingForTrigger(false);
-        } else if (const auto layer = targets ? targets->findLayerNamed(item->itemName()) : nullptr) {
-            if (layer->settledFile())
-                layer->ejectButtonUsed();
-        }
-        item->setFilePath(QString());
-        item->setEventPath(QString());
-    }
-    requestRedraw();
+    road_.ejectLayersWithEventPath(eventPath);
+}
+
+void MediaBrowserTriggerViewModel::cycleToNextLayer()
+{
+    road_.cycleToNextLayer();
+}
+
+void MediaBrowserTriggerViewModel::updateCurrentLayerToNextAvailable()
+{
+    road_.updateCurrentLayerToNextAvailable();
+}
+
+void MediaBrowserTriggerViewModel::movieEndedNotification(const QVariantMap& userInfo)
+{
+    road_.movieEnded(userInfo);
 }
 
 void MediaBrowserTriggerViewModel::selectLayerTitle(const QString& title)
@@ -881,63 +690,14 @@ void MediaBrowserTriggerViewModel::selectFirstLayerItem()
     }
 }
 
-void MediaBrowserTriggerViewModel::cycleToNextLayer()
+QString MediaBrowserTriggerViewModel::layerMenuDescription() const
 {
-    const auto cur = currentLayer();
-    if (!cur) {
-        selectFirstLayerItem();
-        return;
-    }
-    const auto items = layers_.copy();
-    const QString name = cur->layerName();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < items.size() && at < 0; ++i)
-        if (items.at(i)->itemName() == name)
-            at = i;
-    for (qsizetype i = at + 1; i < items.size(); ++i)
-        if (items.at(i)->active()) {
-            selectLayerTitle(items.at(i)->itemName());
-            return;
-        }
-    selectFirstLayerItem();
+    return layerPopUpButton_->description();
 }
 
-void MediaBrowserTriggerViewModel::updateCurrentLayerToNextAvailable()
+void MediaBrowserTriggerViewModel::fileTriggered(const PLFilePtr& file)
 {
-    const auto targets = layerTargets();
-    for (const auto& item : layers_.copy()) {
-        if (!item->active() || item->waitingForTrigger())
-            continue;
-        const auto layer = targets ? targets->findLayerNamed(item->itemName()) : nullptr;
-        if (!layer || !layer->settledFile()) {
-            selectLayerTitle(item->itemName());
-            return;
-        }
-    }
-    cycleToNextLayer();
-}
-
-void MediaBrowserTriggerViewModel::movieEndedNotification(const QVariantMap& userInfo)
-{
-    const qint32 mode = quantizationMode();
-    if (deleted() || mode < 2 || mode > 4)
-        return;
-    const auto name = PLSnapshotValue::string(userInfo.value(QStringLiteral("layerName")));
-    if (!name || name->isEmpty())
-        return;
-    const auto item = layerItemForLayerName(*name);
-    const bool parked = item && item->active() && item->waitingForTrigger() && !item->filePath().isEmpty();
-    triggerFilesInQueueOnLayerNamed(*name);
-    if (mode == 2 || parked)
-        return;
-    const auto cur = currentLayer();
-    if (!cur || cur->layerName() != *name)
-        return;
-    if (mode == 3)
-        triggerNextOnLayer(cur, skipClipsOnOtherLayers());
-    else
-        triggerRandOnLayer(cur);
-    triggerFilesInQueueOnLayerNamed(*name);
+    rows_->outputTriggerToSendersForFile(file);
 }
 
 void MediaBrowserTriggerViewModel::fileEjectedNotification(const void* file)
@@ -1206,7 +966,7 @@ void MediaBrowserTriggerViewModel::setCurrentDirectoryFile(const PLFilePtr& file
         const PLFilePtr old = currentDirectoryFile_.lock();
         if (file != old || (!file && currentDirectoryIdentity_.load())) {
             changed = true;
-            recentlyTriggeredFiles_.lockRemoveAllObjects();
+            road_.forgetRecentlyTriggered();
             // Registered without a status poll, which comes after the lock.
             PLFilePtr cur = file;
             if (cur && !cur->addDelegate(shared_from_this(), false))
@@ -1451,8 +1211,7 @@ void MediaBrowserTriggerViewModel::quantizationMenuUsed()
 
 void MediaBrowserTriggerViewModel::quantizedTriggerButtonUsed()
 {
-    if (isQuantizedMode(quantizationMode()))
-        triggerFilesInQueueOnLayerNamed(QString());
+    road_.quantizedTrigger();
 }
 
 // ---- MBTriggerRowsHost

@@ -19,6 +19,7 @@
 #include "browser/models/MBGridSearch.h"
 #include "browser/models/MBLayerItem.h"
 #include "browser/models/MBLayerTargets.h"
+#include "browser/models/MBTriggerRoad.h"
 #include "browser/models/MBTriggerRowsHost.h"
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
@@ -79,6 +80,7 @@ public:
 
 class MediaBrowserTriggerViewModel : public MirxObject,
                                      public MBTriggerRowsHost,
+                                     public MBTriggerRoadHost,
                                      public PLFileDelegateProtocol,
                                      public std::enable_shared_from_this<MediaBrowserTriggerViewModel> {
 public:
@@ -102,7 +104,7 @@ public:
     void setPlugin(std::weak_ptr<Plugin> plugin);
     std::shared_ptr<Plugin> plugin() const;
     void setLayerTargets(std::shared_ptr<MBLayerTargets> targets);
-    std::shared_ptr<MBLayerTargets> layerTargets() const;
+    std::shared_ptr<MBLayerTargets> layerTargets() const override;
     std::shared_ptr<MBTriggerRows> rows() const { return rows_; }
 
     // ---- controls (UI-object models the view's controls bind to)
@@ -142,15 +144,15 @@ public:
     void setAutoAddPages(bool on) { pages_.setAutoAdd(on); }
     bool autoAddLayers() const { return layers_.autoAdd(); }
     void setAutoAddLayers(bool on) { layers_.setAutoAdd(on); }
-    qint32 voiceMode() const { return voiceMode_.load(); }
+    qint32 voiceMode() const override { return voiceMode_.load(); }
     void setVoiceMode(qint32 mode) { voiceMode_.store(mode); }
-    qint32 quantizationMode() const { return quantizationMode_.load(); }
+    qint32 quantizationMode() const override { return quantizationMode_.load(); }
     void setQuantizationMode(qint32 mode) { quantizationMode_.store(mode); }
     bool stopOnNoteOff() const override { return stopOnNoteOff_.load(); }
     void setStopOnNoteOff(bool on) { stopOnNoteOff_.store(on); }
     bool ejectOnEmptyClip() const override { return ejectOnEmptyClip_.load(); }
     void setEjectOnEmptyClip(bool on) { ejectOnEmptyClip_.store(on); }
-    bool skipClipsOnOtherLayers() const { return skipClipsOnOtherLayers_.load(); }
+    bool skipClipsOnOtherLayers() const override { return skipClipsOnOtherLayers_.load(); }
     void setSkipClipsOnOtherLayers(bool on) { skipClipsOnOtherLayers_.store(on); }
     bool ignoreReceiversIfNotVisible() const override { return ignoreReceiversIfNotVisible_.load(); }
     void setIgnoreReceiversIfNotVisible(bool on) { ignoreReceiversIfNotVisible_.store(on); }
@@ -184,7 +186,7 @@ public:
     void reloadData();
     void prepareDataSources();
 
-    // ---- the trigger road
+    // ---- the trigger road (MBTriggerRoad)
     void triggerFileAtIndex(qint32 index, bool retrigger);
     void triggerFile(const PLFilePtr& file);
     void triggerFile(const PLFilePtr& file, bool retrigger, const QString& eventPath = QString(),
@@ -208,7 +210,7 @@ public:
     // ---- layer entries and the current layer
     MBEntryList<MBLayerItem>& layerEntries() { return layers_; }
     const MBEntryList<MBLayerItem>& layerEntries() const { return layers_; }
-    std::shared_ptr<MBLayerTarget> currentLayer() const;
+    std::shared_ptr<MBLayerTarget> currentLayer() const override;
     void setCurrentLayer(const std::shared_ptr<MBLayerTarget>& layer);
     void setCurrentLayer(const std::shared_ptr<Layer>& layer);
     QList<std::shared_ptr<MBLayerItem>> layersArray() const;
@@ -274,14 +276,13 @@ protected:
 private:
     void generalInit();
     void observe();
-    void handOver(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer,
-                  const PLFilePtr& file, bool retrigger);
-    void ejectOrCancel(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer);
-    void addToRandomBag(const PLFilePtr& file);
-    void selectLayerTitle(const QString& title);
-    void selectFirstLayerItem();
+    // MBTriggerRoadHost
+    void selectLayerTitle(const QString& title) override;
+    void selectFirstLayerItem() override;
+    QString layerMenuDescription() const override;
+    void fileTriggered(const PLFilePtr& file) override;
+
     bool isVisibleClip(const PLFile* file) const;
-    PLFilePtr clipForPath(const QString& path) const;
     void updatePageItemsNow();
     PLFilePtr pageListForUpdate();
     void setMenuSource(PLFilePtr& slot, const PLFilePtr& file);
@@ -323,12 +324,12 @@ private:
     PLFilePtr pageController_;                      // under linkLock_
     std::shared_ptr<MBLayerTarget> currentLayer_;   // under linkLock_; holds its layer weakly
     MBEntryList<MBLayerItem> layers_;
+    MBTriggerRoad road_{*this, layers_};
     std::atomic<qint32> voiceMode_{0};
     std::atomic<qint32> quantizationMode_{0};
     std::atomic<bool> stopOnNoteOff_{false};
     std::atomic<bool> ejectOnEmptyClip_{false};
     std::atomic<bool> skipClipsOnOtherLayers_{false};
-    MutLockArray<PLFilePtr> recentlyTriggeredFiles_;
     std::atomic<bool> ignoreReceiversIfNotVisible_{false};
     mutable std::mutex filterLock_;   // a leaf
     PLFilePredicate filterPredicate_;
