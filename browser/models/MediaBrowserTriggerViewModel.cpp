@@ -2,6 +2,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "browser/models/BrowserModelsSeams.h"
+#include "browser/models/MBGridSnapshot.h"
 #include "browser/models/MBTriggerRows.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/PLTapSend.h"
@@ -438,32 +439,7 @@ void MediaBrowserTriggerViewModel::setBuiltInSources(const PLFileArray& files)
 
 QVariantMap MediaBrowserTriggerViewModel::createSnapshot() const
 {
-    QVariantMap snap;
-    snap.insert(QStringLiteral("quantizationPopUpButton"), quantizationPopUpButton_->createSnapshot());
-    snap.insert(QStringLiteral("quantizedTriggerButton"), quantizedTriggerButton_->createSnapshot());
-    snap.insert(QStringLiteral("voiceMode"), voiceMode());
-    snap.insert(QStringLiteral("stopOnNoteOff"), stopOnNoteOff());
-    snap.insert(QStringLiteral("ejectOnEmptyClip"), ejectOnEmptyClip());
-    snap.insert(QStringLiteral("skipClipsOnOtherLayers"), skipClipsOnOtherLayers());
-    snap.insert(QStringLiteral("preloadFiles"), preloadFiles());
-    if (ignoreReceiversIfNotVisible())
-        snap.insert(QStringLiteral("NoRcrNoVis"), true);
-    snap.insert(QStringLiteral("iconAspectRatio"), QVariant::fromValue(static_cast<float>(iconAspectRatio())));
-    snap.insert(QStringLiteral("layersArray"), layers_.createSnapshot());
-    snap.insert(QStringLiteral("autoAddLayers"), autoAddLayers());
-    snap.insert(QStringLiteral("pagesArray"), pages_.createSnapshot());
-    snap.insert(QStringLiteral("autoAddPages"), autoAddPages());
-    if (const PLFilePtr cur = currentDirectoryFile())
-        snap.insert(QStringLiteral("currentDirectoryFileID"), cur->uniqueFileID());
-    snap.insert(QStringLiteral("playNextButton"), playNextButton_->createSnapshot());
-    snap.insert(QStringLiteral("playPrevButton"), playPrevButton_->createSnapshot());
-    snap.insert(QStringLiteral("playRandButton"), playRandButton_->createSnapshot());
-    rows_->addSnapshotKeys(snap);
-    snap.insert(QStringLiteral("autoSize"), autoSize());
-    snap.insert(QStringLiteral("displayMode"), displayMode());
-    snap.insert(QStringLiteral("columns"), columns());
-    snap.insert(QStringLiteral("drawReceiverTitles"), drawReceiverTitles());
-    return snap;
+    return MBGridSnapshot::create(*this);
 }
 
 void MediaBrowserTriggerViewModel::loadSnapshot(const QVariantMap& s)
@@ -475,95 +451,7 @@ void MediaBrowserTriggerViewModel::loadSnapshot(const QVariantMap& s)
         std::atomic<bool>& flag;
         ~Done() { flag.store(false); }
     } done{snapshotLoading_};
-
-    const auto boolean = [&](const char* key) { return PLSnapshotValue::boolean(s.value(QString::fromLatin1(key))); };
-    const auto int32 = [&](const char* key) {
-        return PLSnapshotValue::integer(s.value(QString::fromLatin1(key)), std::numeric_limits<qint32>::min(),
-                                        std::numeric_limits<qint32>::max());
-    };
-    const auto map = [&](const char* key) -> std::optional<QVariantMap> {
-        const QVariant v = s.value(QString::fromLatin1(key));
-        if (v.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-        return v.toMap();
-    };
-
-    if (const auto v = boolean("autoAddLayers"))
-        setAutoAddLayers(*v);
-    if (const auto v = boolean("autoAddPages"))
-        setAutoAddPages(*v);
-    if (const auto v = PLSnapshotValue::number(s.value(QStringLiteral("iconAspectRatio"))))
-        setIconAspectRatio(*v);
-    setIgnoreReceiversIfNotVisible(boolean("NoRcrNoVis").value_or(false));
-
-    const QVariant layers = s.value(QStringLiteral("layersArray"));
-    if (layers.typeId() == QMetaType::QVariantList) {
-        updateLayerItems();
-        layers_.loadSnapshot(layers.toList(), [](const QVariantMap& e) {
-            const auto name = PLSnapshotValue::string(e.value(QStringLiteral("itemName")));
-            if (name && !name->isEmpty())
-                return *name;
-            return PLSnapshotValue::string(e.value(QStringLiteral("layerName"))).value_or(QString());
-        });
-        updateLayerMenu();
-    }
-
-    const QVariant pages = s.value(QStringLiteral("pagesArray"));
-    if (pages.typeId() == QMetaType::QVariantList) {
-        updatePageItemsNow();
-        const PLFilePtr pageList = pageController();
-        pages_.loadSnapshot(pages.toList(), [pageList](const QVariantMap& e) {
-            if (const auto id = PLSnapshotValue::integer(e.value(QStringLiteral("uniqueID"))); id && pageList)
-                if (const PLFilePtr page = pageList->fileForUniqueID(*id); page && page->type() == PLFile::typeMediaPage)
-                    return page->fileName();
-            return PLSnapshotValue::string(e.value(QStringLiteral("itemName"))).value_or(QString());
-        });
-        updatePageMenu();
-    }
-
-    if (const auto id = PLSnapshotValue::integer(s.value(QStringLiteral("currentDirectoryFileID")))) {
-        const PLFilePtr pageList = pageListForUpdate();
-        if (const PLFilePtr page = pageList ? pageList->fileForUniqueID(*id) : nullptr;
-            page && page->type() == PLFile::typeMediaPage)
-            setCurrentDirectoryFile(page);
-    }
-
-    if (const auto v = map("quantizationPopUpButton"))
-        quantizationPopUpButton_->loadSnapshot(*v, true);
-    if (const auto v = map("quantizedTriggerButton"))
-        quantizedTriggerButton_->loadSnapshot(*v, false);
-
-    if (const auto v = int32("voiceMode"))
-        setVoiceMode(static_cast<qint32>(*v));
-    if (const auto v = boolean("stopOnNoteOff"))
-        setStopOnNoteOff(*v);
-    if (const auto v = boolean("ejectOnEmptyClip"))
-        setEjectOnEmptyClip(*v);
-    if (const auto v = boolean("skipClipsOnOtherLayers"))
-        setSkipClipsOnOtherLayers(*v);
-
-    if (const auto v = map("playNextButton"))
-        playNextButton_->loadSnapshot(*v, false);
-    if (const auto v = map("playPrevButton"))
-        playPrevButton_->loadSnapshot(*v, false);
-    if (const auto v = map("playRandButton"))
-        playRandButton_->loadSnapshot(*v, false);
-
-    if (const auto v = boolean("autoSize"))
-        setAutoSize(*v);
-    if (const auto v = int32("displayMode"))
-        setDisplayMode(static_cast<qint32>(*v));
-    if (const auto v = int32("columns"))
-        setColumns(static_cast<qint32>(*v));
-    if (const auto v = boolean("drawReceiverTitles"))
-        setDrawReceiverTitles(*v);
-
-    rows_->loadSnapshotKeys(s);
-    rows_->setStatesNeedRefresh();
-    requestRedraw();
-
-    if (const auto v = boolean("preloadFiles"))
-        setPreloadFiles(*v);
+    MBGridSnapshot::load(*this, s);
 }
 
 void MediaBrowserTriggerViewModel::setUIItemDescription(const QString& d)

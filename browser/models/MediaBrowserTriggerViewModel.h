@@ -179,7 +179,7 @@ public:
     void setBuiltInSources(const PLFileArray& files);
     void sourcesMenuRebuilt() { sourcesMenuReloading_.store(false); }
 
-    // ---- snapshot
+    // ---- snapshot (MBGridSnapshot)
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);
     void setUIItemDescription(const QString& description);
@@ -230,6 +230,10 @@ public:
     PLFilePtr pageController() const;
     void setPageController(const PLFilePtr& pageList);   // else the default page list
     void updatePageItems();
+    // As updatePageItems, on the caller's thread (a snapshot restores the order onto the result).
+    void updatePageItemsNow();
+    // The page list the entries follow, the default one once none is set (null once deleted).
+    PLFilePtr pageListForUpdate();
     void updatePageMenu();
     std::shared_ptr<MBPageItem> pageItemForPageNamed(const QString& name) const;
     void setCurrentDirectoryFile(const PLFilePtr& file);
@@ -283,8 +287,6 @@ private:
     void fileTriggered(const PLFilePtr& file) override;
 
     bool isVisibleClip(const PLFile* file) const;
-    void updatePageItemsNow();
-    PLFilePtr pageListForUpdate();
     void setMenuSource(PLFilePtr& slot, const PLFilePtr& file);
 
     std::weak_ptr<Delegate> delegate_;
