@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "ui/controls/additions/CollectionAdditions.h"
 
 #include <QRandomGenerator>
 
@@ -14,14 +15,6 @@
 namespace {
 
 std::atomic<bool> gTriggerLogging{false};
-
-qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).get() == file)
-            return i;
-    return -1;
-}
 
 }   // namespace
 
@@ -150,7 +143,7 @@ void MBTriggerRoad::addToRandomBag(const PLFilePtr& file)
     QList<PLFilePtr>& bag = recentlyTriggered_.array();
     if (clips - 1 == bag.size())
         bag.clear();
-    if (file && indexOfIdentical(bag, file.get()) < 0)
+    if (file && !containsIdenticalPtr(bag, file))
         bag.append(file);
 }
 
@@ -166,6 +159,14 @@ PLFilePtr MBTriggerRoad::clipForPath(const QString& path) const
         if (f && f->filePath() == path)
             return f;
     return PLFileManager::defaultManager()->fileAtPath(path);
+}
+
+PLFilePtr MBTriggerRoad::clipOnLayer(const MBLayerTarget& layer) const
+{
+    PLFilePtr clip;
+    if (const auto item = layers_.named(layer.layerName()))
+        clip = clipForPath(item->filePath());
+    return clip ? clip : layer.settledFile();
 }
 
 bool MBTriggerRoad::triggerFilesInQueueOnLayerNamed(const QString& layerName)
@@ -199,11 +200,7 @@ void MBTriggerRoad::triggerNextOnLayer(const std::shared_ptr<MBLayerTarget>& lay
     const PLFileArray clips = cur->nonEmptyContents();
     if (clips.isEmpty())
         return;
-    PLFilePtr ref;
-    if (const auto item = layers_.named(layer->layerName()))
-        ref = clipForPath(item->filePath());
-    if (!ref)
-        ref = layer->settledFile();
+    const PLFilePtr ref = clipOnLayer(*layer);
     if (!ref && layer->busy())
         return;
     triggerFile(MBTriggerSequence::next(clips, ref, cur, skipOtherLayers), true, QString(), layer->layerName());
@@ -218,12 +215,7 @@ void MBTriggerRoad::triggerPrevOnLayer(const std::shared_ptr<MBLayerTarget>& lay
     const PLFileArray clips = cur->nonEmptyContents();
     if (clips.isEmpty())
         return;
-    PLFilePtr current;
-    if (const auto item = layers_.named(layer->layerName()))
-        current = clipForPath(item->filePath());
-    if (!current)
-        current = layer->settledFile();
-    triggerFile(MBTriggerSequence::previous(clips, current, cur, skipOtherLayers), true, QString(), QString());
+    triggerFile(MBTriggerSequence::previous(clips, clipOnLayer(*layer), cur, skipOtherLayers), true, QString(), QString());
     host_.requestRedraw();
 }
 

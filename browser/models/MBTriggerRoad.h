@@ -78,6 +78,8 @@ private:
     void ejectOrCancel(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer);
     void addToRandomBag(const PLFilePtr& file);
     PLFilePtr clipForPath(const QString& path) const;
+    // The clip a step starts from: the one parked or last sent to the layer, else what it plays.
+    PLFilePtr clipOnLayer(const MBLayerTarget& layer) const;
 
     MBTriggerRoadHost& host_;                    // non-owning: the grid that owns the road
     const MBEntryList<MBLayerItem>& layers_;     // non-owning: the grid's layer entries

@@ -14,6 +14,7 @@
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCStringAdditions.h"
 #include "plugins/core/statesender/MBStateSender.h"
+#include "ui/controls/additions/CollectionAdditions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,15 +48,6 @@ QString rowDescription(const QString& d)
 bool nestedTriggerRefused()
 {
     return MBTriggerSenders::nestedTriggerRefused();
-}
-
-// Position of the clip in the list by identity, -1 when absent.
-qsizetype indexOfIdentical(const QList<PLFilePtr>& list, const PLFilePtr& file)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i) == file)
-            return i;
-    return -1;
 }
 
 // A received value as a list position: truncated toward zero; nothing when it does not fit.
@@ -644,7 +636,7 @@ void MBTriggerRows::outputTriggerToSendersForFile(const PLFilePtr& file)
     if (h->currentDirectoryFile()) {
         const QList<PLFilePtr> page = h->currentPageClips();
         count = page.size();
-        i = indexOfIdentical(page, file);
+        i = indexOfIdenticalPtr(page, file);
     }
     senders_.send(file, i, count);
 }
@@ -721,7 +713,7 @@ void MBTriggerRows::updateDirtyStateForFile(const PLFilePtr& file)
     const auto h = host();
     if (!file || !h || deleted())
         return;
-    const qint64 i = indexOfIdentical(h->sortedFilterArrayCopy(), file);
+    const qint64 i = indexOfIdenticalPtr(h->sortedFilterArrayCopy(), file);
     const qint64 t = transpose();
     if (i >= t && i < t + rowReceiverCount())
         dirtyReceiverIndexes_.lockAddIndex(i - t);

@@ -19,23 +19,12 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"
+#include "ui/controls/additions/CollectionAdditions.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <cmath>
-
-namespace {
-
-qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).get() == file)
-            return i;
-    return -1;
-}
-
-}   // namespace
 
 // ---- life cycle
 
@@ -969,7 +958,7 @@ void MediaBrowserTriggerViewModel::fileDidChange(PLFile* file)
         reloadDataOnMain();
     }
     if (const PLFilePtr pageList = pageController())
-        if (file == pageList.get() || (shared && indexOfIdentical(pageList->contents(), file) >= 0))
+        if (file == pageList.get() || (shared && containsIdenticalPtr(pageList->contents(), file)))
             updatePageItems();
     const auto within = [&](const PLFilePtr& source) {
         return source && (source.get() == file || (shared && source->parentOfFile(shared)));
@@ -983,7 +972,7 @@ void MediaBrowserTriggerViewModel::fileDidChange(PLFile* file)
             d->menuSourceChangedOnMain(Delegate::MenuSource::favorites);
         bool source = false;
         for (const PLFilePtr& s : builtInSources())
-            if (s && (s.get() == file || indexOfIdentical(s->contents(), file) >= 0))
+            if (s && (s.get() == file || containsIdenticalPtr(s->contents(), file)))
                 source = true;
         if (source && !sourcesMenuReloading_.exchange(true))
             d->menuSourceChangedOnMain(Delegate::MenuSource::sources);
