@@ -177,20 +177,7 @@ void MediaBrowserTriggerViewModel::prepareToBeDeleted()
     inspected_.store(false);
     setCurrentLayer(std::shared_ptr<MBLayerTarget>());
 
-    PLFilePtr pageList;
-    PLFileArray sources;
-    {
-        std::lock_guard g(linkLock_);
-        pageList = std::move(pageController_);
-        sources = builtInSources_;
-        sources << favorites_ << recentFiles_ << recentPlaces_;
-        builtInSources_.clear();
-        favorites_.reset();
-        recentFiles_.reset();
-        recentPlaces_.reset();
-    }
-    sources << pageList;
-    for (const PLFilePtr& f : sources)
+    for (const PLFilePtr& f : menuSources_.takeAll())
         if (f)
             f->removeDelegate(this, false);
 
@@ -351,72 +338,59 @@ QList<PLFilePtr> MediaBrowserTriggerViewModel::recentlyTriggeredFiles() const
 
 // ---- menu sources
 
-void MediaBrowserTriggerViewModel::setMenuSource(PLFilePtr& slot, const PLFilePtr& file)
+void MediaBrowserTriggerViewModel::setMenuSource(MBGridMenuSources::Slot slot, const PLFilePtr& file)
 {
     if (deleted())
         return;
-    PLFilePtr old;
-    {
-        std::lock_guard g(linkLock_);
-        if (slot == file)
-            return;
-        old = std::exchange(slot, file);
-    }
-    if (old)
-        old->removeDelegate(this, false);
+    const std::optional<PLFilePtr> old = menuSources_.exchange(slot, file);
+    if (!old)
+        return;
+    if (*old)
+        (*old)->removeDelegate(this, false);
     if (file)
         file->addDelegate(shared_from_this(), false);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::favorites() const
 {
-    std::lock_guard g(linkLock_);
-    return favorites_;
+    return menuSources_.node(MBGridMenuSources::favorites);
 }
 
 void MediaBrowserTriggerViewModel::setFavorites(const PLFilePtr& file)
 {
-    setMenuSource(favorites_, file);
+    setMenuSource(MBGridMenuSources::favorites, file);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::recentFiles() const
 {
-    std::lock_guard g(linkLock_);
-    return recentFiles_;
+    return menuSources_.node(MBGridMenuSources::recentFiles);
 }
 
 void MediaBrowserTriggerViewModel::setRecentFiles(const PLFilePtr& file)
 {
-    setMenuSource(recentFiles_, file);
+    setMenuSource(MBGridMenuSources::recentFiles, file);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::recentPlaces() const
 {
-    std::lock_guard g(linkLock_);
-    return recentPlaces_;
+    return menuSources_.node(MBGridMenuSources::recentPlaces);
 }
 
 void MediaBrowserTriggerViewModel::setRecentPlaces(const PLFilePtr& file)
 {
-    setMenuSource(recentPlaces_, file);
+    setMenuSource(MBGridMenuSources::recentPlaces, file);
 }
 
 PLFileArray MediaBrowserTriggerViewModel::builtInSources() const
 {
-    std::lock_guard g(linkLock_);
-    return builtInSources_;
+    return menuSources_.builtInSources();
 }
 
 void MediaBrowserTriggerViewModel::setBuiltInSources(const PLFileArray& files)
 {
     if (deleted())
         return;
-    PLFileArray old;
-    {
-        std::lock_guard g(linkLock_);
-        old = std::exchange(builtInSources_, files);
-    }
-    for (const PLFilePtr& f : old)
+    for (const PLFilePtr& f : menuSources_.exchangeBuiltInSources(files))
         if (f)
             f->removeDelegate(this, false);
     for (const PLFilePtr& f : files)
@@ -752,13 +726,12 @@ void MediaBrowserTriggerViewModel::setPagesArray(const QList<std::shared_ptr<MBP
 
 PLFilePtr MediaBrowserTriggerViewModel::pageController() const
 {
-    std::lock_guard g(linkLock_);
-    return pageController_;
+    return menuSources_.node(MBGridMenuSources::pageList);
 }
 
 void MediaBrowserTriggerViewModel::setPageController(const PLFilePtr& pageList)
 {
-    setMenuSource(pageController_, pageList);
+    setMenuSource(MBGridMenuSources::pageList, pageList);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::pageListForUpdate()
@@ -960,21 +933,15 @@ void MediaBrowserTriggerViewModel::fileDidChange(PLFile* file)
     if (const PLFilePtr pageList = pageController())
         if (file == pageList.get() || (shared && containsIdenticalPtr(pageList->contents(), file)))
             updatePageItems();
-    const auto within = [&](const PLFilePtr& source) {
-        return source && (source.get() == file || (shared && source->parentOfFile(shared)));
-    };
     if (d) {
-        if (within(recentFiles()))
+        const MBGridMenuSources::Listing listed = menuSources_.menusListing(file, shared);
+        if (listed.recentFiles)
             d->menuSourceChangedOnMain(Delegate::MenuSource::recentFiles);
-        if (within(recentPlaces()))
+        if (listed.recentPlaces)
             d->menuSourceChangedOnMain(Delegate::MenuSource::recentPlaces);
-        if (within(favorites()))
+        if (listed.favorites)
             d->menuSourceChangedOnMain(Delegate::MenuSource::favorites);
-        bool source = false;
-        for (const PLFilePtr& s : builtInSources())
-            if (s && (s.get() == file || containsIdenticalPtr(s->contents(), file)))
-                source = true;
-        if (source && !sourcesMenuReloading_.exchange(true))
+        if (listed.sources && !sourcesMenuReloading_.exchange(true))
             d->menuSourceChangedOnMain(Delegate::MenuSource::sources);
     }
     if (shared && isVisibleClip(file)) {

@@ -1,11 +1,13 @@
 #pragma once
-// The media bin's clip grid without its widget: the visible clips of the shown page, the layer
-// and page entries with the current layer, the trigger road onto layers (voice modes,
-// quantisation, parked triggers, next / previous / random, eject), the grid's controls as UI-object
-// models (layer, pages and quantisation pop-ups; next, previous, random and quantised-trigger
-// buttons) that the view's controls bind to, the answers to the media library, and the snapshot
-// the bin plugin keeps under "triggerView". The trigger rows, navigation receivers, senders and
-// state feedback are the owned MBTriggerRows, which reach back through MBTriggerRowsHost.
+// The media bin's clip grid without its widget: the visible clips of the shown page, when the
+// layer and page entries follow the layers and pages, the current layer, the grid's controls as
+// UI-object models (layer, pages and quantisation pop-ups; next, previous, random and
+// quantised-trigger buttons) that the view's controls bind to, and the answers to the media
+// library. Its parts are classes of their own: the entry lists (MBEntryList), the trigger road
+// onto layers (MBTriggerRoad, reaching back through MBTriggerRoadHost), the snapshot the bin plugin
+// keeps under "triggerView" (MBGridSnapshot), the context menu's sources (MBGridMenuSources), and
+// the trigger rows, navigation receivers, senders and state feedback (MBTriggerRows, reaching back
+// through MBTriggerRowsHost).
 //
 // Threads: the trigger road (triggerFile..., release, eject, next, random) runs on its caller's
 // thread (main for the mouse, buttons and movie ends; control-input threads for receivers) and
@@ -16,6 +18,7 @@
 // Teardown: prepareToBeDeleted() (idempotent) stops observing, unhooks from every file, tears down
 // rows and controls, sets `deleted` and leaves the shown container; later calls return at once.
 #include "browser/models/MBEntryList.h"
+#include "browser/models/MBGridMenuSources.h"
 #include "browser/models/MBGridSearch.h"
 #include "browser/models/MBLayerItem.h"
 #include "browser/models/MBLayerTargets.h"
@@ -168,7 +171,7 @@ public:
     QList<qint64> lineBreaksArray() const;
     QList<PLFilePtr> recentlyTriggeredFiles() const;
 
-    // ---- menu sources of the context menu (the grid becomes their delegate)
+    // ---- menu sources of the context menu (MBGridMenuSources; the grid becomes their delegate)
     PLFilePtr favorites() const;
     void setFavorites(const PLFilePtr& file);
     PLFilePtr recentFiles() const;
@@ -287,11 +290,11 @@ private:
     void fileTriggered(const PLFilePtr& file) override;
 
     bool isVisibleClip(const PLFile* file) const;
-    void setMenuSource(PLFilePtr& slot, const PLFilePtr& file);
+    void setMenuSource(MBGridMenuSources::Slot slot, const PLFilePtr& file);
 
     std::weak_ptr<Delegate> delegate_;
     std::weak_ptr<Plugin> plugin_;
-    mutable std::mutex linkLock_;   // a leaf: delegate_, plugin_, layerTargets_, currentLayer_, menu sources
+    mutable std::mutex linkLock_;   // a leaf: delegate_, plugin_, layerTargets_, currentLayer_
     std::shared_ptr<MBLayerTargets> layerTargets_;
     std::shared_ptr<MBTriggerRows> rows_;
 
@@ -303,10 +306,7 @@ private:
     std::shared_ptr<ButtonUIObject> playPrevButton_;
     std::shared_ptr<ButtonUIObject> playRandButton_;
 
-    PLFilePtr favorites_;
-    PLFileArray builtInSources_;
-    PLFilePtr recentFiles_;
-    PLFilePtr recentPlaces_;
+    MBGridMenuSources menuSources_;
 
     std::atomic<bool> autoSize_{true};
     std::atomic<qint32> displayMode_{2};
@@ -323,7 +323,6 @@ private:
     MutLockArray<qint64> lineBreaksArray_;
     std::atomic<bool> preloadFiles_{false};
     MBEntryList<MBPageItem> pages_;
-    PLFilePtr pageController_;                      // under linkLock_
     std::shared_ptr<MBLayerTarget> currentLayer_;   // under linkLock_; holds its layer weakly
     MBEntryList<MBLayerItem> layers_;
     MBTriggerRoad road_{*this, layers_};
