@@ -3,29 +3,26 @@
 #include "app/services/ApplicationSeams.h"
 #include "app/services/TheApplication.h"
 #include "browser/files/FileBrowserPasteboard.h"
+#include "browser/files/FileBrowserTableModel.h"
 #include "media/library/PLFileCollection.h"
 #include "media/library/PLFileManager.h"
 #include "platform/foundation/MainThread.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDateTime>
-#include <QHash>
-#include <QIcon>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
-#include <QPixmap>
 #include <QTableView>
 
 namespace {
 
-const QString kFileName = QStringLiteral("fileName");
-const QString kIcon = QStringLiteral("copyLockRetainedIcon");
-const QString kReveal = QStringLiteral("revealInFinder");
+const QString& kFileName = FileBrowserTableModel::kFileName;
+const QString& kIcon = FileBrowserTableModel::kIcon;
+const QString& kReveal = FileBrowserTableModel::kReveal;
 
 QString tableDate(const QDateTime& date)
 {
@@ -37,123 +34,7 @@ QString tooltipDate(const QDateTime& date)
     return QLocale().toString(date, QLocale::LongFormat);
 }
 
-QVariant revealIcon()
-{
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("system-file-manager"), QIcon::fromTheme(QStringLiteral("folder")));
-    return icon.isNull() ? QVariant() : QVariant(icon);
-}
-
 } // namespace
-
-// The table's rows and columns, answered by the controller.
-class FileBrowserTableModel : public QAbstractTableModel {
-public:
-    FileBrowserTableModel(std::weak_ptr<FileBrowserTableViewController> controller, QObject* parent)
-        : QAbstractTableModel(parent), controller_(std::move(controller))
-    {
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        const auto c = controller_.lock();
-        return (parent.isValid() || !c) ? 0 : int(std::min<qint64>(c->numberOfRows(), INT_MAX));
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        const auto c = controller_.lock();
-        return (parent.isValid() || !c) ? 0 : int(c->columnIdentifiers().size());
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        const auto c = controller_.lock();
-        if (!c || orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QVariant();
-        // Columns show their names, not their identifiers.
-        static const QHash<QString, QString> titles{{kIcon, QString("")}, {kReveal, QString("")},
-                                                    {kFileName, QStringLiteral("Name")},
-                                                    {QStringLiteral("kind"), QStringLiteral("Kind")}};
-        const QString id = c->columnIdentifiers().value(section);
-        return titles.value(id, id);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const auto c = controller_.lock();
-        if (!c || !index.isValid())
-            return QVariant();
-        const QString column = c->columnIdentifiers().value(index.column());
-        if (role == Qt::ToolTipRole)
-            return c->toolTip(column, index.row());
-        // The reveal column draws its button only where there is something to reveal.
-        if (column == kReveal)
-            return (role == Qt::DecorationRole && c->rowIsRevealable(index.row())) ? revealIcon() : QVariant();
-        const QVariant v = c->objectValue(column, index.row());
-        if (v.typeId() == QMetaType::QImage) {
-            if (role == Qt::DecorationRole)
-                return QPixmap::fromImage(v.value<QImage>());
-            return QVariant();
-        }
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return v;
-        return QVariant();
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        const auto c = controller_.lock();
-        if (!c || role != Qt::EditRole)
-            return false;
-        return c->setObjectValue(value, c->columnIdentifiers().value(index.column()), index.row());
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = Qt::ItemIsDropEnabled;
-        if (!index.isValid())
-            return f;
-        f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-        const auto c = controller_.lock();
-        const PLFilePtr shown = c ? c->currentFile() : nullptr;
-        if (c && shown && !shown->isReadOnly() && c->columnIdentifiers().value(index.column()) == kFileName)
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-    QStringList mimeTypes() const override { return FileBrowserPasteboard::acceptedDragTypes(); }
-    QMimeData* mimeData(const QModelIndexList& indexes) const override
-    {
-        const auto c = controller_.lock();
-        QList<qint64> rows;
-        for (const QModelIndex& i : indexes)
-            if (!rows.contains(i.row()))
-                rows.append(i.row());
-        std::sort(rows.begin(), rows.end());
-        return c ? c->writeRowsWithIndexes(rows) : nullptr;
-    }
-    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; }
-    Qt::DropActions supportedDragActions() const override { return Qt::LinkAction; }
-    bool canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) const override
-    {
-        const auto c = controller_.lock();
-        if (!c || !data)
-            return false;
-        return parent.isValid() ? c->validateDrop(parent.row(), true) : c->validateDrop(row, false);
-    }
-    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent) override
-    {
-        const auto c = controller_.lock();
-        if (!c || !data)
-            return false;
-        const Qt::DropActions offered = action == Qt::CopyAction ? Qt::DropActions(Qt::CopyAction)
-                                                                 : Qt::DropActions(Qt::MoveAction | Qt::LinkAction);
-        if (parent.isValid())
-            return c->acceptDrop(data, parent.row(), true, offered);
-        return c->acceptDrop(data, row < 0 ? c->numberOfRows() : row, false, offered);
-    }
-
-private:
-    std::weak_ptr<FileBrowserTableViewController> controller_;
-};
 
 std::shared_ptr<FileBrowserTableViewController> FileBrowserTableViewController::create()
 {
