@@ -84,13 +84,17 @@ void FBTableMenu::revealErrorLogInFileManager()
     FileBrowserPasteboard::revealURLsInFileManager(urls);
 }
 
-void FBTableMenu::addToFavoritesUsed()
+void FBTableMenu::addToFavorites(const PLFileArray& files)
 {
-    const PLFileArray files = chosenFiles();
     if (files.isEmpty())
         return;
     if (PLFilePtr favorites = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("/Favorites")))
         favorites->moveFiles(files, -1);
+}
+
+void FBTableMenu::addToFavoritesUsed()
+{
+    addToFavorites(chosenFiles());
 }
 
 void FBTableMenu::trimEmptyFilesAtClickedIndex()

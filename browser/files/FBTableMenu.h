@@ -54,6 +54,8 @@ public:
     using SavePanel = std::function<QString(const QString& startFolder)>;
     void writeSelectedFilesToDisk(const SavePanel& panel);
     static QString collectionPathForChosenPath(const QString& chosen);
+    // Appends `files` to the favourites (nothing for none).
+    static void addToFavorites(const PLFileArray& files);
     // The file inspector shows `files` (empty ones left out), after everything else is let go.
     static void inspectFiles(const PLFileArray& files);
 
