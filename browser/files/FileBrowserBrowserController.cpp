@@ -4,6 +4,7 @@
 #include "app/services/ApplicationSeams.h"
 #include "app/services/TheApplication.h"
 #include "browser/files/FBBrowserCell.h"
+#include "browser/files/FBTableMenu.h"
 #include "browser/files/FileBrowserColumnModel.h"
 #include "browser/files/FileBrowserPasteboard.h"
 #include "browser/files/FileBrowserPreviewController.h"
@@ -594,13 +595,8 @@ void FileBrowserBrowserController::revealErrorLogInFinder()
 
 void FileBrowserBrowserController::addToFavoritesUsed()
 {
-    if (!baseFile())
-        return;
-    const PLFileArray files = selectedFiles();
-    if (files.isEmpty())
-        return;
-    if (PLFilePtr favorites = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("/Favorites")))
-        favorites->moveFiles(files, -1);
+    if (baseFile())
+        FBTableMenu::addToFavorites(selectedFiles());
 }
 
 void FileBrowserBrowserController::deleteSelectedFiles()

@@ -1,39 +1,28 @@
 #include "browser/files/FileBrowserTableViewController.h"
 
-#include "app/outputs/CanvasOutputs.h"
 #include "app/services/ApplicationSeams.h"
 #include "app/services/TheApplication.h"
 #include "browser/files/FileBrowserPasteboard.h"
+#include "browser/files/FileBrowserTableModel.h"
 #include "media/library/PLFileCollection.h"
 #include "media/library/PLFileManager.h"
-#include "media/library/panels/PLFileManagerMenus.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/foundation/UserDefaults.h"
-#include "ui/workspace/models/InspSeams.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QHash>
-#include <QIcon>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
-#include <QPixmap>
 #include <QTableView>
 
 namespace {
 
-const QString kFileName = QStringLiteral("fileName");
-const QString kIcon = QStringLiteral("copyLockRetainedIcon");
-const QString kReveal = QStringLiteral("revealInFinder");
+const QString& kFileName = FileBrowserTableModel::kFileName;
+const QString& kIcon = FileBrowserTableModel::kIcon;
+const QString& kReveal = FileBrowserTableModel::kReveal;
 
 QString tableDate(const QDateTime& date)
 {
@@ -45,141 +34,7 @@ QString tooltipDate(const QDateTime& date)
     return QLocale().toString(date, QLocale::LongFormat);
 }
 
-void inspectFiles(const PLFileArray& files)
-{
-    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
-    const auto pane = InspectionSeams::inspectorNamed(QStringLiteral("FileInspector")).value_or(nullptr);
-    if (!pane)
-        return;
-    bool first = true;
-    for (const PLFilePtr& f : files) {
-        if (!f || f->isEmptyFile())
-            continue;
-        if (first)
-            pane->inspectThisObject(f);
-        else
-            pane->inspectThisObjectToo(f);
-        first = false;
-    }
-}
-
-QVariant revealIcon()
-{
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("system-file-manager"), QIcon::fromTheme(QStringLiteral("folder")));
-    return icon.isNull() ? QVariant() : QVariant(icon);
-}
-
 } // namespace
-
-// The table's rows and columns, answered by the controller.
-class FileBrowserTableModel : public QAbstractTableModel {
-public:
-    FileBrowserTableModel(std::weak_ptr<FileBrowserTableViewController> controller, QObject* parent)
-        : QAbstractTableModel(parent), controller_(std::move(controller))
-    {
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        const auto c = controller_.lock();
-        return (parent.isValid() || !c) ? 0 : int(std::min<qint64>(c->numberOfRows(), INT_MAX));
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        const auto c = controller_.lock();
-        return (parent.isValid() || !c) ? 0 : int(c->columnIdentifiers().size());
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        const auto c = controller_.lock();
-        if (!c || orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QVariant();
-        // Columns show their names, not their identifiers.
-        static const QHash<QString, QString> titles{{kIcon, QString("")}, {kReveal, QString("")},
-                                                    {kFileName, QStringLiteral("Name")},
-                                                    {QStringLiteral("kind"), QStringLiteral("Kind")}};
-        const QString id = c->columnIdentifiers().value(section);
-        return titles.value(id, id);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const auto c = controller_.lock();
-        if (!c || !index.isValid())
-            return QVariant();
-        const QString column = c->columnIdentifiers().value(index.column());
-        if (role == Qt::ToolTipRole)
-            return c->toolTip(column, index.row());
-        // The reveal column draws its button only where there is something to reveal.
-        if (column == kReveal)
-            return (role == Qt::DecorationRole && c->rowIsRevealable(index.row())) ? revealIcon() : QVariant();
-        const QVariant v = c->objectValue(column, index.row());
-        if (v.typeId() == QMetaType::QImage) {
-            if (role == Qt::DecorationRole)
-                return QPixmap::fromImage(v.value<QImage>());
-            return QVariant();
-        }
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return v;
-        return QVariant();
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        const auto c = controller_.lock();
-        if (!c || role != Qt::EditRole)
-            return false;
-        return c->setObjectValue(value, c->columnIdentifiers().value(index.column()), index.row());
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = Qt::ItemIsDropEnabled;
-        if (!index.isValid())
-            return f;
-        f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-        const auto c = controller_.lock();
-        const PLFilePtr shown = c ? c->currentFile() : nullptr;
-        if (c && shown && !shown->isReadOnly() && c->columnIdentifiers().value(index.column()) == kFileName)
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-    QStringList mimeTypes() const override { return FileBrowserPasteboard::acceptedDragTypes(); }
-    QMimeData* mimeData(const QModelIndexList& indexes) const override
-    {
-        const auto c = controller_.lock();
-        QList<qint64> rows;
-        for (const QModelIndex& i : indexes)
-            if (!rows.contains(i.row()))
-                rows.append(i.row());
-        std::sort(rows.begin(), rows.end());
-        return c ? c->writeRowsWithIndexes(rows) : nullptr;
-    }
-    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; }
-    Qt::DropActions supportedDragActions() const override { return Qt::LinkAction; }
-    bool canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) const override
-    {
-        const auto c = controller_.lock();
-        if (!c || !data)
-            return false;
-        return parent.isValid() ? c->validateDrop(parent.row(), true) : c->validateDrop(row, false);
-    }
-    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent) override
-    {
-        const auto c = controller_.lock();
-        if (!c || !data)
-            return false;
-        const Qt::DropActions offered = action == Qt::CopyAction ? Qt::DropActions(Qt::CopyAction)
-                                                                 : Qt::DropActions(Qt::MoveAction | Qt::LinkAction);
-        if (parent.isValid())
-            return c->acceptDrop(data, parent.row(), true, offered);
-        return c->acceptDrop(data, row < 0 ? c->numberOfRows() : row, false, offered);
-    }
-
-private:
-    std::weak_ptr<FileBrowserTableViewController> controller_;
-};
 
 std::shared_ptr<FileBrowserTableViewController> FileBrowserTableViewController::create()
 {
@@ -213,15 +68,10 @@ void FileBrowserTableViewController::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
-    PLFileArray nodes;
+    const PLFileArray nodes = menu_.takeSourceNodes();
     PLFilePtr shown;
     {
         std::lock_guard g(fieldLock_);
-        nodes = builtInSources_;
-        for (PLFilePtr* slot : {&favorites_, &recentFiles_, &recentPlaces_, &pageController_})
-            if (*slot)
-                nodes.append(std::exchange(*slot, nullptr));
-        builtInSources_.clear();
         shown = std::exchange(currentFile_, nullptr);
         currentPath_ = QString();
     }
@@ -270,7 +120,7 @@ void FileBrowserTableViewController::setTableView(QTableView* table)
         auto self = weak.lock();
         if (self && self->columnIdentifiers().value(index.column()) == kReveal && self->rowIsRevealable(index.row())) {
             self->setClickedRow(index.row());
-            self->revealClickedRowInFinder(true);
+            self->contextMenu().revealClickedRowInFileManager(true);
         }
     });
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [weak, table](const QPoint& pos) {
@@ -623,7 +473,7 @@ void FileBrowserTableViewController::tableViewSelectionDidChange()
         ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
         return;
     }
-    inspectFiles(files);
+    FBTableMenu::inspectFiles(files);
 }
 
 void FileBrowserTableViewController::tableViewDoubleClicked()
@@ -678,310 +528,44 @@ bool FileBrowserTableViewController::acceptDrop(const QMimeData* data, qint64 ro
 
 // ---- Context menu
 
-QList<qint64> FileBrowserTableViewController::chosenRows() const
-{
-    QList<qint64> rows = selectedRows();
-    if (rows.isEmpty() && clickedRow() >= 0)
-        rows.append(clickedRow());
-    return rows;
-}
-
-PLFileArray FileBrowserTableViewController::chosenFiles() const
-{
-    const PLFilePtr shown = currentFile();
-    return shown ? shown->filesAtIndexes(chosenRows()) : PLFileArray{};
-}
-
-void FileBrowserTableViewController::revealInFinder()
-{
-    FileBrowserPasteboard::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(chosenFiles()));
-}
-
-void FileBrowserTableViewController::revealClickedRowInFinder(bool fromTable)
-{
-    const qint64 clicked = clickedRow();
-    if (clicked < 0) {
-        revealInFinder();
-        return;
-    }
-    const QList<qint64> selected = selectedRows();
-    const PLFilePtr shown = currentFile();
-    if (!shown)
-        return;
-    const QList<qint64> rows = (!fromTable && selected.size() > 1 && selected.contains(clicked)) ? selected : QList<qint64>{clicked};
-    FileBrowserPasteboard::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(shown->filesAtIndexes(rows)));
-}
-
-void FileBrowserTableViewController::revealErrorLogInFinder()
-{
-    QList<QUrl> urls;
-    for (const PLFilePtr& f : chosenFiles()) {
-        const PLFilePtr media = FileBrowserPasteboard::mediaNodeForFile(f);
-        if (media && media->showWarning() && !media->errorLogURL().isEmpty())
-            urls.append(QUrl::fromLocalFile(media->errorLogURL()));
-    }
-    FileBrowserPasteboard::revealURLsInFileManager(urls);
-}
-
-void FileBrowserTableViewController::addToFavoritesUsed()
-{
-    const PLFileArray files = chosenFiles();
-    if (files.isEmpty())
-        return;
-    if (PLFilePtr favorites = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("/Favorites")))
-        favorites->moveFiles(files, -1);
-}
-
-void FileBrowserTableViewController::trimEmptyFilesAtClickedIndex()
-{
-    if (const PLFilePtr shown = currentFile())
-        shown->trimExcessEmptyFilesAtIndex(clickedRow());
-}
-
-void FileBrowserTableViewController::trimAllEmptyFiles()
-{
-    if (const PLFilePtr shown = currentFile())
-        shown->trimAllEmptyFiles();
-}
-
-void FileBrowserTableViewController::addFilesToDirectoryMenuUsed(const QString& path)
-{
-    const PLFilePtr shown = currentFile();
-    if (!shown || path.isEmpty())
-        return;
-    shown->moveFilesAtPaths({path}, clickedRow() >= 0 ? clickedRow() : 0);
-}
-
-void FileBrowserTableViewController::deleteSelectedFiles()
-{
-    const PLFilePtr shown = currentFile();
-    if (!shown)
-        return;
-    QList<qint64> rows = selectedRows();
-    if (clickedRow() >= 0 && !rows.contains(clickedRow()))
-        rows.append(clickedRow());
-    std::sort(rows.begin(), rows.end());
-    const PLFileArray files = shown->filesAtIndexes(rows);
-    if (files.isEmpty())
-        return;
-    if (CanvasOutputs::willFullscreenHideAModal()) {
-        PLLog("err: attempted file delete when Canvas willFullscreenHideAModal");
-        return;
-    }
-    const PLFilePtr parent = files.first()->parent();
-    const QString message = files.size() == 1
-        ? QStringLiteral("Are you sure you want to remove '%1' from '%2'?")
-              .arg(files.first()->fileName(), parent ? parent->fileName() : shown->fileName())
-        : QStringLiteral("Are you sure you want to remove %1 files?").arg(files.size());
-    if (PLRunAlertPanel(QStringLiteral("Warning!"), message, QStringLiteral("Yes"), QStringLiteral("Cancel")) != 1000)
-        return;
-    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
-    shown->deleteFilesFromArray(files);
-}
-
-QString FileBrowserTableViewController::collectionPathForChosenPath(const QString& chosen)
-{
-    if (chosen.isEmpty())
-        return QString();
-    return QFileInfo(chosen).suffix() == QLatin1String("fcol") ? chosen : QStringLiteral("%1.fcol").arg(chosen);
-}
-
-void FileBrowserTableViewController::writeSelectedFilesToDisk(const SavePanel& panel)
-{
-    if (!currentFile() || chosenFiles().isEmpty())
-        return;
-    const SavePanel run = panel ? panel : SavePanel([](const QString& start) {
-        return QFileDialog::getSaveFileName(nullptr, QString(), start, QStringLiteral("Collections (*.fcol)"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
-    });
-    const QString start = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("lastBrowsedProjectFolder"));
-    for (;;) {
-        const QString chosen = run(start);
-        if (chosen.isEmpty() || deleted() || !currentFile())
-            return;
-        const PLFileArray files = chosenFiles();
-        const QString path = collectionPathForChosenPath(chosen);
-        if (QFileInfo::exists(path)
-            && PLRunAlertPanel(QStringLiteral("Warning"),
-                               QStringLiteral("A file already exists at that location- are you sure you want to erase it "
-                                              "and save your pages file over it?"),
-                               QStringLiteral("Yes"), QStringLiteral("No")) != 1000)
-            continue;
-        auto manager = PLFileManager::defaultManager();
-        const auto collection = std::dynamic_pointer_cast<PLFileCollection>(manager->fileAtPath(path, PLFile::typeCollection));
-        if (!collection)
-            return;
-        collection->setIsReadOnly(false);
-        collection->moveFiles(files, -1);
-        if (!collection->writeToDisk())
-            PLRunAlertPanel(QStringLiteral("Error"), QStringLiteral("The collection couldn't be saved at %1").arg(path),
-                            QStringLiteral("OK"));
-        manager->purgeFile(collection);
-        return;
-    }
-}
-
-FileBrowserTableViewController::MenuState FileBrowserTableViewController::menuState() const
-{
-    MenuState s;
-    const PLFilePtr shown = currentFile();
-    if (!shown)
-        return s;
-    const bool chosen = !chosenRows().isEmpty();
-    s.selectNone = s.inspect = s.reveal = s.addToFavorites = chosen;
-    for (const PLFilePtr& f : chosenFiles()) {
-        const PLFilePtr media = FileBrowserPasteboard::mediaNodeForFile(f);
-        if (media && media->showWarning() && !media->errorLogURL().isEmpty())
-            s.revealErrorLog = true;
-    }
-    s.deleteFiles = !shown->isReadOnly() && chosen;
-    return s;
-}
-
-PLFilePtr FileBrowserTableViewController::fetchOnce(PLFilePtr& slot, const QString& path)
-{
-    PLFilePtr node;
-    {
-        std::lock_guard g(fieldLock_);
-        node = slot;
-    }
-    if (node)
-        return node;
-    node = PLFileManager::defaultManager()->fileAtPath(path);
-    if (!node)
-        return nullptr;
-    {
-        std::lock_guard g(fieldLock_);
-        if (slot)
-            return slot;
-        slot = node;
-    }
-    if (const PLFileDelegatePtr self = selfDelegate())
-        node->addDelegate(self);
-    return node;
-}
-
 void FileBrowserTableViewController::prepareFavoritesMenu()
 {
     if (!isMainThread())
         return onMain([](FileBrowserTableViewController& self) { self.prepareFavoritesMenu(); }, false);
-    fetchOnce(favorites_, QStringLiteral("/Favorites"));
+    menu_.fetchFavorites(selfDelegate());
 }
 
 void FileBrowserTableViewController::prepareSourcesMenu()
 {
     if (!isMainThread())
         return onMain([](FileBrowserTableViewController& self) { self.prepareSourcesMenu(); }, false);
-    bool fetch = false;
-    {
-        std::lock_guard g(fieldLock_);
-        fetch = !sourcesFetched_;
-        sourcesFetched_ = true;
-    }
-    if (!fetch)
-        return;
-    const PLFileArray sources = PLFileManager::defaultManager()->builtInSourceFiles();
-    {
-        std::lock_guard g(fieldLock_);
-        builtInSources_ = sources;
-    }
-    if (const PLFileDelegatePtr self = selfDelegate())
-        for (const PLFilePtr& s : sources)
-            if (s)
-                s->addDelegate(self);
+    menu_.fetchSources(selfDelegate());
 }
 
 void FileBrowserTableViewController::prepareRecentFilesMenu()
 {
     if (!isMainThread())
         return onMain([](FileBrowserTableViewController& self) { self.prepareRecentFilesMenu(); }, false);
-    fetchOnce(recentFiles_, QStringLiteral("/Recent Files"));
+    menu_.fetchRecentFiles(selfDelegate());
 }
 
 void FileBrowserTableViewController::prepareRecentPlacesMenu()
 {
     if (!isMainThread())
         return onMain([](FileBrowserTableViewController& self) { self.prepareRecentPlacesMenu(); }, false);
-    fetchOnce(recentPlaces_, QStringLiteral("/Recent Places"));
+    menu_.fetchRecentPlaces(selfDelegate());
 }
 
 void FileBrowserTableViewController::prepareAddToPagesMenu()
 {
     if (!isMainThread())
         return onMain([](FileBrowserTableViewController& self) { self.prepareAddToPagesMenu(); }, false);
-    fetchOnce(pageController_, QStringLiteral("/Pages"));
+    menu_.fetchPages(selfDelegate());
 }
 
 QMenu* FileBrowserTableViewController::createContextMenu()
 {
-    auto* menu = new QMenu;
-    std::weak_ptr<FileBrowserTableViewController> weak = weak_from_this();
-    const MenuState s = menuState();
-    auto add = [&](const QString& title, std::function<void(FileBrowserTableViewController&)> fn, bool enabled) {
-        QAction* a = menu->addAction(title);
-        a->setEnabled(enabled);
-        QObject::connect(a, &QAction::triggered, menu, [weak, fn] {
-            if (auto self = weak.lock())
-                fn(*self);
-        });
-    };
-    add(QStringLiteral("Select All"), [](FileBrowserTableViewController& c) {
-        if (QTableView* t = c.tableView())
-            t->selectAll();
-    }, s.selectAll);
-    add(QStringLiteral("Select None"), [](FileBrowserTableViewController& c) {
-        if (QTableView* t = c.tableView())
-            t->clearSelection();
-    }, s.selectNone);
-    add(QStringLiteral("Inspect"), [](FileBrowserTableViewController& c) { inspectFiles(c.chosenFiles()); }, s.inspect);
-    add(QStringLiteral("Show in File Manager"), [](FileBrowserTableViewController& c) { c.revealInFinder(); }, s.reveal);
-    add(QStringLiteral("Show Error Log"), [](FileBrowserTableViewController& c) { c.revealErrorLogInFinder(); }, s.revealErrorLog);
-    add(QStringLiteral("Add to Favorites"), [](FileBrowserTableViewController& c) { c.addToFavoritesUsed(); }, s.addToFavorites);
-    menu->addSeparator();
-    PLFilePtr favorites, recentFiles, recentPlaces, pages;
-    PLFileArray sources;
-    {
-        std::lock_guard g(fieldLock_);
-        favorites = favorites_;
-        recentFiles = recentFiles_;
-        recentPlaces = recentPlaces_;
-        pages = pageController_;
-        sources = builtInSources_;
-    }
-    auto addSubmenu = [&](const QString& title, const PLFileArray& files, qint64 depth, bool toPage) {
-        QMenu* sub = PLFileManagerMenus::menuForFiles(files, depth);
-        if (!sub)
-            return;
-        sub->setTitle(title);
-        menu->addMenu(sub);
-        QObject::connect(menu, &QObject::destroyed, sub, &QObject::deleteLater);
-        QObject::connect(sub, &QMenu::triggered, menu, [weak, toPage](QAction* a) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (toPage)
-                self->addFilesToPageUsed(a->data().toString());
-            else
-                self->addFilesToDirectoryMenuUsed(a->data().toString());
-        });
-    };
-    if (favorites)
-        addSubmenu(QStringLiteral("Favorites"), favorites->contents(), 2, false);
-    if (!sources.isEmpty())
-        addSubmenu(QStringLiteral("Sources"), sources, 2, false);
-    if (recentFiles)
-        addSubmenu(QStringLiteral("Recent Files"), recentFiles->contents(), 2, false);
-    if (recentPlaces)
-        addSubmenu(QStringLiteral("Recent Places"), recentPlaces->contents(), 1, false);
-    add(QStringLiteral("Close Gap"), [](FileBrowserTableViewController& c) { c.trimEmptyFilesAtClickedIndex(); }, true);
-    add(QStringLiteral("Close All Gaps"), [](FileBrowserTableViewController& c) { c.trimAllEmptyFiles(); }, true);
-    menu->addSeparator();
-    add(QStringLiteral("Delete"), [](FileBrowserTableViewController& c) { c.deleteSelectedFiles(); }, s.deleteFiles);
-    if (pages)
-        addSubmenu(QStringLiteral("Add to Page"), pages->contents(), 1, true);
-    add(QStringLiteral("Save Selection as Collection..."),
-        [](FileBrowserTableViewController& c) { c.writeSelectedFilesToDisk(); }, !chosenRows().isEmpty());
-    return menu;
+    return menu_.create(std::weak_ptr<FBTableMenuHost>(weak_from_this()));
 }
 
 // ---- Node delegate

@@ -3,15 +3,14 @@
 // a search): one row per child, columns told apart by identifier ("fileName",
 // "copyLockRetainedIcon", "revealInFinder", or any node key). It keeps the shown node loaded and
 // follows its changes, drags and drops nodes, opens or hands on a node on double click, inspects
-// the selection or hands it to a delegate, and has the context menu: reveal, reveal error log,
-// add to favourites, insert favourites / sources / recent files / recent places, close gaps,
-// delete, add to page and write the selection as a collection file (".fcol").
+// the selection or hands it to a delegate, and has the context menu of FBTableMenu.
 // FileBrowserDirectoryController and the Files tab's pages table derive from it.
 //
 // Threads: showing a node, deletion notices and menu building run on main (other threads re-send
 // them); node callbacks arrive on the library's threads and only queue work on main through a weak
 // reference. The shown node is guarded by a small lock (a leaf). Teardown: prepareToBeDeleted()
 // leaves every node it is a delegate of and purges the shown node.
+#include "browser/files/FBTableMenu.h"
 #include "media/library/PLFile.h"
 
 #include <QPointer>
@@ -36,16 +35,17 @@ public:
 };
 
 class FileBrowserTableViewController : public PLFileDelegateProtocol,
+                                       public FBTableMenuHost,
                                        public std::enable_shared_from_this<FileBrowserTableViewController> {
 public:
     static std::shared_ptr<FileBrowserTableViewController> create();
     ~FileBrowserTableViewController() override;
     virtual void prepareToBeDeleted();
-    bool deleted() const { return deleted_.load(); }
+    bool deleted() const override { return deleted_.load(); }
 
     // ---- Outlets and set-up (main thread) ----
     void setTableView(QTableView* table);
-    QTableView* tableView() const { return tableView_.data(); }
+    QTableView* tableView() const override { return tableView_.data(); }
     void setColumnIdentifiers(const QStringList& identifiers);
     QStringList columnIdentifiers() const;
     void setDelegate(const std::shared_ptr<PLFileBrowserDelegateProtocol>& delegate) { delegate_ = delegate; }
@@ -56,7 +56,7 @@ public:
     virtual void loadFile(const PLFilePtr& file);
     void loadFiles(const PLFileArray& files);
     virtual void threadedLoadFile(const PLFilePtr& file);
-    PLFilePtr currentFile() const;
+    PLFilePtr currentFile() const override;
     QString currentPath() const;
     void setCurrentPath(const QString& path);
     QString tableViewPath() const;
@@ -86,33 +86,16 @@ public:
     bool validateDrop(qint64 row, bool onRow) const;
     bool acceptDrop(const QMimeData* data, qint64 row, bool onRow, Qt::DropActions sourceActions);
 
-    // ---- Context menu ----
+    // ---- Context menu (FBTableMenu) ----
+    FBTableMenu& contextMenu() { return menu_; }
     void setClickedRow(qint64 row) { clickedRow_.store(row); }
-    qint64 clickedRow() const { return clickedRow_.load(); }
-    QList<qint64> selectedRows() const;
-    // The selected rows, or the clicked row when none is selected.
-    QList<qint64> chosenRows() const;
-    PLFileArray chosenFiles() const;
-    void revealInFinder();
-    void revealClickedRowInFinder(bool fromTable);
-    void revealErrorLogInFinder();
-    void addToFavoritesUsed();
-    void trimEmptyFilesAtClickedIndex();
-    void trimAllEmptyFiles();
-    void addFilesToDirectoryMenuUsed(const QString& path);
-    void addFilesToPageUsed(const QString& pagePath) { (void)pagePath; }
-    void deleteSelectedFiles();
-    // The save panel and the collection file (Algorithm of the ".fcol" write). The panel answers
-    // a path or null (cancelled); the overwrite question is asked through the alert seam.
-    using SavePanel = std::function<QString(const QString& startFolder)>;
-    void writeSelectedFilesToDisk(const SavePanel& panel = {});
-    static QString collectionPathForChosenPath(const QString& chosen);
+    qint64 clickedRow() const override { return clickedRow_.load(); }
+    QList<qint64> selectedRows() const override;
+    void addFilesToDirectoryMenuUsed(const QString& path) override { menu_.addFilesToDirectory(path); }
+    void addFilesToPageUsed(const QString& pagePath) override { (void)pagePath; }
+    void deleteSelectedFiles() { menu_.deleteSelectedFiles(); }
+    static QString collectionPathForChosenPath(const QString& chosen) { return FBTableMenu::collectionPathForChosenPath(chosen); }
     QMenu* createContextMenu();
-    struct MenuState {
-        bool selectAll = true, selectNone = false, inspect = false, reveal = false, addToFavorites = false,
-             revealErrorLog = false, deleteFiles = false;
-    };
-    MenuState menuState() const;
 
     // Submenus (main thread; other threads re-send).
     void prepareFavoritesMenu();
@@ -138,8 +121,6 @@ protected:
 
 private:
     PLFilePtr fileAtRow(qint64 row) const;
-    PLFilePtr fetchOnce(PLFilePtr& slot, const QString& path);
-    void rebuildMenu(const char* which);
 
     std::atomic<bool> deleted_{false};
     QPointer<QTableView> tableView_;
@@ -156,8 +137,6 @@ private:
     QString currentPath_;
     QString tableViewPath_;
     QStringList columns_;
-    PLFilePtr favorites_, recentFiles_, recentPlaces_, pageController_;
-    PLFileArray builtInSources_;
-    bool sourcesFetched_ = false;
-    QPointer<QMenu> favoritesMenu_, sourcesMenu_, recentFilesMenu_, recentPlacesMenu_, addToPageMenu_;
+
+    FBTableMenu menu_{*this};
 };

@@ -14,6 +14,7 @@
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCStringAdditions.h"
 #include "plugins/core/statesender/MBStateSender.h"
+#include "ui/controls/additions/CollectionAdditions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,6 @@ namespace {
 const QString kStateSenderKey = QStringLiteral("stateSender");
 const QString kTriggerRowReceiversKey = QStringLiteral("triggerRowReceivers");
 const QString kSenderArrayKey = QStringLiteral("senderArray");
-const QString kTriggeredIndexName = QStringLiteral("Triggered Index");
-const QString kNormalizedTriggeredIndexName = QStringLiteral("Normalized Triggered Index");
 
 // The navigation receivers' snapshot keys and description formats, in NavIndex order.
 struct NavInfo {
@@ -46,31 +45,9 @@ QString rowDescription(const QString& d)
     return QStringLiteral("%1 -> Cell Trigger").arg(d);
 }
 
-// How deep this thread is inside the dispatch of a triggered-index node. A bin that listens to
-// another bin's index triggers from inside that bin's dispatch; beyond one such nested trigger
-// the two would play each other forever.
-thread_local int tlIndexDispatchDepth = 0;
-constexpr int kMaxIndexDispatchDepth = 1;
-
-struct IndexDispatchScope {
-    IndexDispatchScope() { ++tlIndexDispatchDepth; }
-    ~IndexDispatchScope() { --tlIndexDispatchDepth; }
-    IndexDispatchScope(const IndexDispatchScope&) = delete;
-    IndexDispatchScope& operator=(const IndexDispatchScope&) = delete;
-};
-
 bool nestedTriggerRefused()
 {
-    return tlIndexDispatchDepth > kMaxIndexDispatchDepth;
-}
-
-// Position of the clip in the list by identity, -1 when absent.
-qsizetype indexOfIdentical(const QList<PLFilePtr>& list, const PLFilePtr& file)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i) == file)
-            return i;
-    return -1;
+    return MBTriggerSenders::nestedTriggerRefused();
 }
 
 // A received value as a list position: truncated toward zero; nothing when it does not fit.
@@ -135,7 +112,10 @@ MBTriggerRows::Ptr MBTriggerRows::create(std::weak_ptr<MBTriggerRowsHost> host, 
 }
 
 MBTriggerRows::MBTriggerRows(Key, std::weak_ptr<MBTriggerRowsHost> host, const std::shared_ptr<OSCAddressSpace>& space)
-    : host_(std::move(host)), space_(space ? space : OSCAddressSpace::mainAddressSpace()), stateSender_(MBStateSender::create())
+    : host_(std::move(host)),
+      space_(space ? space : OSCAddressSpace::mainAddressSpace()),
+      stateSender_(MBStateSender::create()),
+      senders_(space_)
 {
 }
 
@@ -189,12 +169,7 @@ void MBTriggerRows::prepareToBeDeleted()
     }
     for (const auto& r : rows)
         r->prepareToBeDeleted();
-    QList<std::shared_ptr<DataSender>> senders;
-    {
-        auto g = senderArray_.writeGuard();
-        senders.swap(senderArray_.array());
-    }
-    tearDownSenders(senders);
+    senders_.deleteAll();
 }
 
 QString MBTriggerRows::description() const
@@ -609,57 +584,30 @@ bool MBTriggerRows::stringReceiverIsPathSafe(StringNodeReceiver* receiver, const
 
 QList<std::shared_ptr<DataSender>> MBTriggerRows::senderArray() const
 {
-    return senderArray_.lockCreateArrayCopy();
+    return senders_.senders();
 }
 
 std::shared_ptr<DataSender> MBTriggerRows::createNewSender()
 {
     if (deleted())
         return nullptr;
-    auto s = DataSender::createWithDelegate(std::static_pointer_cast<MIDIOSCDMXSenderDelegateProtocol>(shared_from_this()));
+    auto s = senders_.createSender(std::static_pointer_cast<MIDIOSCDMXSenderDelegateProtocol>(shared_from_this()));
     if (!s)
         return nullptr;
-    s->setOscSenderTypesMask(OSCSender::TypeInt | OSCSender::TypeFloat | OSCSender::TypeString);
-    s->setOscSenderType(OSCSender::TypeFloat);
-    s->setMidiSenderTypesMask(MIDISender::TypeNoteRange | MIDISender::TypeController);
-    s->setMidiSenderType(MIDISender::TypeNoteRange);
-    s->setDmxSenderTypesMask(DMXSender::TypeNumber);
-    s->setDmxSenderType(DMXSender::TypeNumber);
-    senderArray_.lockAddObject(s);
     refreshInspectorWhenInspected();
     return s;
 }
 
-void MBTriggerRows::tearDownSenders(const QList<std::shared_ptr<DataSender>>& senders)
-{
-    for (const auto& s : senders)
-        if (s)
-            s->prepareToBeDeleted();
-}
-
 void MBTriggerRows::deleteAllSenders()
 {
-    QList<std::shared_ptr<DataSender>> senders;
-    {
-        auto g = senderArray_.writeGuard();
-        senders.swap(senderArray_.array());
-    }
-    tearDownSenders(senders);
+    senders_.deleteAll();
     refreshInspectorWhenInspected();
 }
 
 void MBTriggerRows::deleteSenderAtIndex(int index)
 {
-    std::shared_ptr<DataSender> sender;
-    {
-        auto g = senderArray_.writeGuard();
-        auto& a = senderArray_.array();
-        if (index < 0 || index >= a.size())
-            return;
-        sender = a.takeAt(index);
-    }
-    tearDownSenders({sender});
-    refreshInspectorWhenInspected();
+    if (senders_.deleteAt(index))
+        refreshInspectorWhenInspected();
 }
 
 void MBTriggerRows::inspectSenderAtIndex(qint64 index)
@@ -688,117 +636,27 @@ void MBTriggerRows::outputTriggerToSendersForFile(const PLFilePtr& file)
     if (h->currentDirectoryFile()) {
         const QList<PLFilePtr> page = h->currentPageClips();
         count = page.size();
-        i = indexOfIdentical(page, file);
+        i = indexOfIdenticalPtr(page, file);
     }
-    const double n = (i >= 0 && count >= 2) ? double(i) / double(count - 1) : 0.0;
-    {
-        IndexDispatchScope scope;
-        dispatchIndex(triggeredIndexNode(), float(i));
-        dispatchIndex(triggeredIndexNormalizedNode(), float(n));
-    }
-    if (i < 0)
-        return;
-    const QString name = file->fileName();
-    const bool hasPath = !file->filePath().isEmpty();
-    const std::int32_t index = clampToInt32(i);
-    senderArray_.lockMakeObjectsPerform([&](const std::shared_ptr<DataSender>& s) {
-        if (!s || !s->enabled())
-            return;
-        switch (s->dataSenderType()) {
-        case DataSender::KindMIDI:
-            if (const auto m = s->midiSender())
-                m->sendMIDI(midiMessageForTrigger(*m, i));
-            break;
-        case DataSender::KindOSC:
-            if (const auto o = s->oscSender()) {
-                switch (o->senderType()) {
-                case OSCSender::TypeInt:
-                    o->sendInt(clampToInt32(qint64(o->lowIntVal()) + index), true);
-                    break;
-                case OSCSender::TypeFloat:
-                    o->sendFloat(o->normalizeFlag() ? n : double(i), true);
-                    break;
-                case OSCSender::TypeString:
-                    if (hasPath)
-                        o->sendString(name, true);
-                    break;
-                default:
-                    break;
-                }
-            }
-            break;
-        case DataSender::KindDMX:
-            if (const auto d = s->dmxSender())
-                d->sendInt(clampToInt32(qint64(d->lowIntVal()) + index), true);
-            break;
-        default:
-            break;
-        }
-    });
-}
-
-PLMIDIMessage::Ptr MBTriggerRows::midiMessageForTrigger(const MIDISender& sender, qint64 index)
-{
-    if (index < 0)
-        return nullptr;
-    switch (sender.senderType()) {
-    case MIDISender::TypeNoteRange: {
-        const qint64 note = std::min<qint64>(qint64(sender.noteRangeLow()) + index, sender.noteRangeHigh());
-        return PLMIDIMessage::createFromVals(0x90, sender.channel(), int(std::clamp<qint64>(note, 0, 127)), 127);
-    }
-    case MIDISender::TypeController:
-        return PLMIDIMessage::createFromVals(0xB0, sender.channel(), sender.ctrl(), 1);
-    default:
-        return nullptr;
-    }
+    senders_.send(file, i, count);
 }
 
 // ---------------------------------------------------------------- published nodes
 
 void MBTriggerRows::prepareDataSources(const QString& pluginName)
 {
-    const auto space = space_.lock();
-    const QString component = nodeComponentForPluginName(pluginName);
-    if (!space || component.isEmpty() || deleted())
-        return;
-    const auto make = [&](const QString& leaf) {
-        auto node = space->findNodeForAddress(QLatin1Char('/') + component + QLatin1Char('/') + leaf, true);
-        if (node)
-            node->setNodeType(OSCNodeTypeFloat);
-        return node;
-    };
-    const bool needIndex = triggeredIndexNode() == nullptr;
-    const bool needNormalized = triggeredIndexNormalizedNode() == nullptr;
-    const auto index = needIndex ? make(kTriggeredIndexName) : nullptr;
-    const auto normalized = needNormalized ? make(kNormalizedTriggeredIndexName) : nullptr;
-    std::lock_guard g(nodesLock_);
-    if (needIndex)
-        triggeredIndexNode_ = index;
-    if (needNormalized)
-        triggeredIndexNormalizedNode_ = normalized;
+    if (!deleted())
+        senders_.prepareNodes(nodeComponentForPluginName(pluginName));
 }
 
 std::shared_ptr<OSCNode> MBTriggerRows::triggeredIndexNode() const
 {
-    std::lock_guard g(nodesLock_);
-    return triggeredIndexNode_.lock();
+    return senders_.triggeredIndexNode();
 }
 
 std::shared_ptr<OSCNode> MBTriggerRows::triggeredIndexNormalizedNode() const
 {
-    std::lock_guard g(nodesLock_);
-    return triggeredIndexNormalizedNode_.lock();
-}
-
-void MBTriggerRows::dispatchIndex(const std::shared_ptr<OSCNode>& node, float value)
-{
-    if (!node)
-        return;
-    auto msg = OSCMessage::createWithAddress(node->fullName());
-    if (!msg)
-        return;
-    msg->addFloat(value);
-    node->dispatchMessage(msg);
+    return senders_.triggeredIndexNormalizedNode();
 }
 
 // ---------------------------------------------------------------- state feedback
@@ -855,7 +713,7 @@ void MBTriggerRows::updateDirtyStateForFile(const PLFilePtr& file)
     const auto h = host();
     if (!file || !h || deleted())
         return;
-    const qint64 i = indexOfIdentical(h->sortedFilterArrayCopy(), file);
+    const qint64 i = indexOfIdenticalPtr(h->sortedFilterArrayCopy(), file);
     const qint64 t = transpose();
     if (i >= t && i < t + rowReceiverCount())
         dirtyReceiverIndexes_.lockAddIndex(i - t);
@@ -903,10 +761,7 @@ void MBTriggerRows::addSnapshotKeys(QVariantMap& snapshot) const
     for (qint64 i = 0; i < NavCount; ++i)
         if (const auto r = navReceiverAtIndex(i))
             snapshot.insert(QString::fromLatin1(kNavInfo[i].key), r->createSnapshot());
-    QVariantList senders;
-    for (const auto& s : senderArray())
-        senders.append(s->createSnapshot());
-    snapshot.insert(kSenderArrayKey, senders);
+    snapshot.insert(kSenderArrayKey, senders_.createSnapshot());
 }
 
 void MBTriggerRows::loadSnapshotKeys(const QVariantMap& snapshot)
@@ -942,12 +797,7 @@ void MBTriggerRows::loadSnapshotKeys(const QVariantMap& snapshot)
             r->loadSnapshot(it->toMap());
     }
     if (const auto it = snapshot.constFind(kSenderArrayKey); it != snapshot.constEnd() && it->typeId() == QMetaType::QVariantList) {
-        deleteAllSenders();
-        for (const QVariant& entry : it->toList()) {
-            if (entry.typeId() != QMetaType::QVariantMap)
-                continue;
-            if (const auto s = createNewSender())
-                s->loadSnapshot(entry.toMap());
-        }
+        senders_.loadSnapshot(it->toList(), std::static_pointer_cast<MIDIOSCDMXSenderDelegateProtocol>(shared_from_this()));
+        refreshInspectorWhenInspected();
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The control side of a clip grid: its trigger rows (row r plays clip r + transpose of the
 // displayed list), the seven navigation receivers (transpose up, down, by float, by index; trigger
-// by float, by index, by name), the transposition, the trigger senders fired at every trigger,
-// the two published triggered-index nodes, the state sender and the bookkeeping that decides when
-// the rows' clip states go back to the controller.
+// by float, by index, by name), the transposition, the state sender and the bookkeeping that
+// decides when the rows' clip states go back to the controller. The trigger senders and the two
+// published triggered-index nodes are the owned MBTriggerSenders.
 //
 // Receivers are refused the addresses their own bin publishes; two bins listening to each other's
 // triggered index trigger at most one nested time on a thread, so their loop ends.
@@ -20,6 +20,7 @@
 // the senders, in that order; afterwards every operation does nothing.
 #include "browser/models/MBTriggerReceiver.h"
 #include "browser/models/MBTriggerRowsHost.h"
+#include "browser/models/MBTriggerSenders.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "control/routing/StringReceiverDelegateProtocol.h"
@@ -56,7 +57,6 @@ class MBTriggerRows : public MirxObject,
 public:
     using Ptr = std::shared_ptr<MBTriggerRows>;
     using RowArray = MutLockArray<std::shared_ptr<MBTriggerReceiver>>;
-    using SenderArray = MutLockArray<std::shared_ptr<DataSender>>;
 
     // The index value that means none for the inspect operations.
     static constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
@@ -132,7 +132,10 @@ public:
 
     // What a MIDI sender sends for a trigger of the clip at that page index: a note-on of the
     // note range (its high note for every later clip) or the controller; null for other types.
-    static std::shared_ptr<const PLMIDIMessage> midiMessageForTrigger(const MIDISender& sender, qint64 index);
+    static std::shared_ptr<const PLMIDIMessage> midiMessageForTrigger(const MIDISender& sender, qint64 index)
+    {
+        return MBTriggerSenders::midiMessageForTrigger(sender, index);
+    }
 
     // ---- published nodes: "/<plugin>/Triggered Index", "/<plugin>/Normalized Triggered Index"
     // Made when missing (the plugin calls this when first named).
@@ -201,9 +204,7 @@ private:
     static qint64 stateForFile(const PLFilePtr& file, const MBTriggerRowsHost& host, const QString& layerName);
     void markRowDirty(MBTriggerRowsHost& host, int row);
     void tearDownRows(const QList<std::shared_ptr<MBTriggerReceiver>>& rows);
-    static void tearDownSenders(const QList<std::shared_ptr<DataSender>>& senders);
     void refreshInspectorWhenInspected();
-    void dispatchIndex(const std::shared_ptr<OSCNode>& node, float value);
 
     std::weak_ptr<MBTriggerRowsHost> host_;
     std::weak_ptr<OSCAddressSpace> space_;
@@ -212,7 +213,6 @@ private:
     std::atomic<bool> statesNeedRefresh_{false};
 
     RowArray triggerRowReceivers_;
-    SenderArray senderArray_;
     MutLockIndexSet dirtyReceiverIndexes_;
     std::shared_ptr<MBStateSender> stateSender_;
 
@@ -225,7 +225,5 @@ private:
     std::shared_ptr<FloatNodeReceiver> triggerByIndexReceiver_;
     std::shared_ptr<StringNodeReceiver> triggerByNameReceiver_;
 
-    mutable std::mutex nodesLock_;   // leaf: the published nodes and the name they were made for
-    std::weak_ptr<OSCNode> triggeredIndexNode_;
-    std::weak_ptr<OSCNode> triggeredIndexNormalizedNode_;
+    MBTriggerSenders senders_;
 };

@@ -1,18 +1,8 @@
 #include "browser/models/MBTriggerSequence.h"
 
+#include "ui/controls/additions/CollectionAdditions.h"
+
 namespace MBTriggerSequence {
-
-namespace {
-
-qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).get() == file)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 PLFilePtr next(const PLFileArray& clips, const PLFilePtr& ref, const PLFilePtr& page, bool skipOtherLayers)
 {
@@ -21,7 +11,7 @@ PLFilePtr next(const PLFileArray& clips, const PLFilePtr& ref, const PLFilePtr& 
         return nullptr;
     qsizetype k = 0;
     if (ref && ref->parent() == page)
-        k = indexOfIdentical(clips, ref.get()) + 1;   // 0 when not among them
+        k = indexOfIdenticalPtr(clips, ref) + 1;   // 0 when not among them
     PLFilePtr chosen = clips.at(k % n);
     if (skipOtherLayers && n >= 2) {
         for (qsizetype i = 0; i <= n - 2; ++i) {
@@ -40,7 +30,7 @@ PLFilePtr previous(const PLFileArray& clips, const PLFilePtr& current, const PLF
         return nullptr;
     qsizetype a = n;
     if (current && current->parent() == page)
-        if (const qsizetype idx = indexOfIdentical(clips, current.get()); idx >= 1)
+        if (const qsizetype idx = indexOfIdenticalPtr(clips, current); idx >= 1)
             a = idx;
     const auto wrap = [n](qsizetype i) { return ((i % n) + n) % n; };
     PLFilePtr chosen = clips.at(wrap(a - 1));
@@ -58,10 +48,10 @@ PLFileArray randomCandidates(const PLFileArray& clips, const PLFilePtr& settled,
 {
     PLFileArray bag = clips;
     if (settled)
-        if (const qsizetype i = indexOfIdentical(bag, settled.get()); i >= 0)
+        if (const qsizetype i = indexOfIdenticalPtr(bag, settled); i >= 0)
             bag.removeAt(i);
     for (const PLFilePtr& f : recent)
-        if (const qsizetype i = indexOfIdentical(bag, f.get()); i >= 0)
+        if (const qsizetype i = indexOfIdenticalPtr(bag, f); i >= 0)
             bag.removeAt(i);
     return bag;
 }

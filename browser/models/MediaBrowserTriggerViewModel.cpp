@@ -2,8 +2,8 @@
 
 #include "app/canvas/Canvas.h"
 #include "browser/models/BrowserModelsSeams.h"
+#include "browser/models/MBGridSnapshot.h"
 #include "browser/models/MBTriggerRows.h"
-#include "browser/models/MBTriggerSequence.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLFileClip.h"
@@ -19,102 +19,12 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"
+#include "ui/controls/additions/CollectionAdditions.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
-#include <QRandomGenerator>
-
 #include <cmath>
-
-namespace {
-
-std::atomic<bool> gTriggerLogging{false};
-
-qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).get() == file)
-            return i;
-    return -1;
-}
-
-template <class Item>
-std::shared_ptr<Item> firstEntry(const MutLockArray<std::shared_ptr<Item>>& array,
-                                 const std::function<bool(const Item&)>& test)
-{
-    for (const auto& item : array.lockCreateArrayCopy())
-        if (item && test(*item))
-            return item;
-    return nullptr;
-}
-
-template <class Item>
-QList<std::shared_ptr<Item>> withoutNulls(const QList<std::shared_ptr<Item>>& items)
-{
-    QList<std::shared_ptr<Item>> out;
-    for (const auto& i : items)
-        if (i)
-            out.append(i);
-    return out;
-}
-
-// Takes the first entry of that name out of `old`; null when there is none.
-template <class Item>
-std::shared_ptr<Item> takeEntryNamed(QList<std::shared_ptr<Item>>& old, const QString& name)
-{
-    for (qsizetype i = 0; i < old.size(); ++i)
-        if (old.at(i)->itemName() == name)
-            return old.takeAt(i);
-    return nullptr;
-}
-
-// One item per active entry that has a name, in entry order.
-template <class Item>
-std::shared_ptr<PLMenuRep> menuOfActiveEntries(const MutLockArray<std::shared_ptr<Item>>& array)
-{
-    const auto menu = PLMenuRep::create();
-    for (const auto& item : array.lockCreateArrayCopy())
-        if (item->active())
-            if (const QString name = item->itemName(); !name.isEmpty())
-                menu->addItemWithTitle(name);
-    return menu;
-}
-
-bool isQuantizedMode(qint32 mode)
-{
-    return mode == 1 || mode == 5 || mode == 6;
-}
-
-// Restores saved entries onto live ones by name, moving each restored entry to the next place.
-template <class Item>
-QList<std::shared_ptr<Item>> reorderedBySnapshot(QList<std::shared_ptr<Item>> live, const QVariantList& saved,
-                                                 const std::function<QString(const QVariantMap&)>& nameOf)
-{
-    qsizetype k = 0;
-    for (const QVariant& v : saved) {
-        if (v.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap entry = v.toMap();
-        const QString name = nameOf(entry);
-        if (name.isEmpty())
-            continue;
-        qsizetype idx = -1;
-        for (qsizetype i = 0; i < live.size() && idx < 0; ++i)
-            if (live.at(i) && live.at(i)->itemName() == name)
-                idx = i;
-        if (idx < 0)
-            continue;
-        live.at(idx)->loadSnapshot(entry);
-        if (idx >= k) {
-            live.move(idx, k);
-            ++k;
-        }
-    }
-    return live;
-}
-
-}   // namespace
 
 // ---- life cycle
 
@@ -147,12 +57,7 @@ QStringList MediaBrowserTriggerViewModel::quantizationModeTitles()
 
 void MediaBrowserTriggerViewModel::generalInit()
 {
-    static std::once_flag loggingOnce;
-    std::call_once(loggingOnce, [] {
-        const UserDefaults& d = UserDefaults::standardUserDefaults();
-        if (d.hasKey(QStringLiteral("showMBTriggerLogs")) && d.boolForKey(QStringLiteral("showMBTriggerLogs")))
-            gTriggerLogging.store(true);
-    });
+    MBTriggerRoad::readLoggingDefault();
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.hasKey(QStringLiteral("PLMIDIUseNaturalNoteNamesFlag")))
         useNaturalNoteNames_.store(defaults.boolForKey(QStringLiteral("PLMIDIUseNaturalNoteNamesFlag")));
@@ -272,20 +177,7 @@ void MediaBrowserTriggerViewModel::prepareToBeDeleted()
     inspected_.store(false);
     setCurrentLayer(std::shared_ptr<MBLayerTarget>());
 
-    PLFilePtr pageList;
-    PLFileArray sources;
-    {
-        std::lock_guard g(linkLock_);
-        pageList = std::move(pageController_);
-        sources = builtInSources_;
-        sources << favorites_ << recentFiles_ << recentPlaces_;
-        builtInSources_.clear();
-        favorites_.reset();
-        recentFiles_.reset();
-        recentPlaces_.reset();
-    }
-    sources << pageList;
-    for (const PLFilePtr& f : sources)
+    for (const PLFilePtr& f : menuSources_.takeAll())
         if (f)
             f->removeDelegate(this, false);
 
@@ -441,77 +333,64 @@ QList<qint64> MediaBrowserTriggerViewModel::lineBreaksArray() const
 
 QList<PLFilePtr> MediaBrowserTriggerViewModel::recentlyTriggeredFiles() const
 {
-    return recentlyTriggeredFiles_.lockCreateArrayCopy();
+    return road_.recentlyTriggeredFiles();
 }
 
 // ---- menu sources
 
-void MediaBrowserTriggerViewModel::setMenuSource(PLFilePtr& slot, const PLFilePtr& file)
+void MediaBrowserTriggerViewModel::setMenuSource(MBGridMenuSources::Slot slot, const PLFilePtr& file)
 {
     if (deleted())
         return;
-    PLFilePtr old;
-    {
-        std::lock_guard g(linkLock_);
-        if (slot == file)
-            return;
-        old = std::exchange(slot, file);
-    }
-    if (old)
-        old->removeDelegate(this, false);
+    const std::optional<PLFilePtr> old = menuSources_.exchange(slot, file);
+    if (!old)
+        return;
+    if (*old)
+        (*old)->removeDelegate(this, false);
     if (file)
         file->addDelegate(shared_from_this(), false);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::favorites() const
 {
-    std::lock_guard g(linkLock_);
-    return favorites_;
+    return menuSources_.node(MBGridMenuSources::favorites);
 }
 
 void MediaBrowserTriggerViewModel::setFavorites(const PLFilePtr& file)
 {
-    setMenuSource(favorites_, file);
+    setMenuSource(MBGridMenuSources::favorites, file);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::recentFiles() const
 {
-    std::lock_guard g(linkLock_);
-    return recentFiles_;
+    return menuSources_.node(MBGridMenuSources::recentFiles);
 }
 
 void MediaBrowserTriggerViewModel::setRecentFiles(const PLFilePtr& file)
 {
-    setMenuSource(recentFiles_, file);
+    setMenuSource(MBGridMenuSources::recentFiles, file);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::recentPlaces() const
 {
-    std::lock_guard g(linkLock_);
-    return recentPlaces_;
+    return menuSources_.node(MBGridMenuSources::recentPlaces);
 }
 
 void MediaBrowserTriggerViewModel::setRecentPlaces(const PLFilePtr& file)
 {
-    setMenuSource(recentPlaces_, file);
+    setMenuSource(MBGridMenuSources::recentPlaces, file);
 }
 
 PLFileArray MediaBrowserTriggerViewModel::builtInSources() const
 {
-    std::lock_guard g(linkLock_);
-    return builtInSources_;
+    return menuSources_.builtInSources();
 }
 
 void MediaBrowserTriggerViewModel::setBuiltInSources(const PLFileArray& files)
 {
     if (deleted())
         return;
-    PLFileArray old;
-    {
-        std::lock_guard g(linkLock_);
-        old = std::exchange(builtInSources_, files);
-    }
-    for (const PLFilePtr& f : old)
+    for (const PLFilePtr& f : menuSources_.exchangeBuiltInSources(files))
         if (f)
             f->removeDelegate(this, false);
     for (const PLFilePtr& f : files)
@@ -523,38 +402,7 @@ void MediaBrowserTriggerViewModel::setBuiltInSources(const PLFileArray& files)
 
 QVariantMap MediaBrowserTriggerViewModel::createSnapshot() const
 {
-    QVariantMap snap;
-    snap.insert(QStringLiteral("quantizationPopUpButton"), quantizationPopUpButton_->createSnapshot());
-    snap.insert(QStringLiteral("quantizedTriggerButton"), quantizedTriggerButton_->createSnapshot());
-    snap.insert(QStringLiteral("voiceMode"), voiceMode());
-    snap.insert(QStringLiteral("stopOnNoteOff"), stopOnNoteOff());
-    snap.insert(QStringLiteral("ejectOnEmptyClip"), ejectOnEmptyClip());
-    snap.insert(QStringLiteral("skipClipsOnOtherLayers"), skipClipsOnOtherLayers());
-    snap.insert(QStringLiteral("preloadFiles"), preloadFiles());
-    if (ignoreReceiversIfNotVisible())
-        snap.insert(QStringLiteral("NoRcrNoVis"), true);
-    snap.insert(QStringLiteral("iconAspectRatio"), QVariant::fromValue(static_cast<float>(iconAspectRatio())));
-    QVariantList layers;
-    for (const auto& item : layersArray_.lockCreateArrayCopy())
-        layers.append(item->createSnapshot());
-    snap.insert(QStringLiteral("layersArray"), layers);
-    snap.insert(QStringLiteral("autoAddLayers"), autoAddLayers());
-    QVariantList pages;
-    for (const auto& item : pagesArray_.lockCreateArrayCopy())
-        pages.append(item->createSnapshot());
-    snap.insert(QStringLiteral("pagesArray"), pages);
-    snap.insert(QStringLiteral("autoAddPages"), autoAddPages());
-    if (const PLFilePtr cur = currentDirectoryFile())
-        snap.insert(QStringLiteral("currentDirectoryFileID"), cur->uniqueFileID());
-    snap.insert(QStringLiteral("playNextButton"), playNextButton_->createSnapshot());
-    snap.insert(QStringLiteral("playPrevButton"), playPrevButton_->createSnapshot());
-    snap.insert(QStringLiteral("playRandButton"), playRandButton_->createSnapshot());
-    rows_->addSnapshotKeys(snap);
-    snap.insert(QStringLiteral("autoSize"), autoSize());
-    snap.insert(QStringLiteral("displayMode"), displayMode());
-    snap.insert(QStringLiteral("columns"), columns());
-    snap.insert(QStringLiteral("drawReceiverTitles"), drawReceiverTitles());
-    return snap;
+    return MBGridSnapshot::create(*this);
 }
 
 void MediaBrowserTriggerViewModel::loadSnapshot(const QVariantMap& s)
@@ -566,97 +414,7 @@ void MediaBrowserTriggerViewModel::loadSnapshot(const QVariantMap& s)
         std::atomic<bool>& flag;
         ~Done() { flag.store(false); }
     } done{snapshotLoading_};
-
-    const auto boolean = [&](const char* key) { return PLSnapshotValue::boolean(s.value(QString::fromLatin1(key))); };
-    const auto int32 = [&](const char* key) {
-        return PLSnapshotValue::integer(s.value(QString::fromLatin1(key)), std::numeric_limits<qint32>::min(),
-                                        std::numeric_limits<qint32>::max());
-    };
-    const auto map = [&](const char* key) -> std::optional<QVariantMap> {
-        const QVariant v = s.value(QString::fromLatin1(key));
-        if (v.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-        return v.toMap();
-    };
-
-    if (const auto v = boolean("autoAddLayers"))
-        setAutoAddLayers(*v);
-    if (const auto v = boolean("autoAddPages"))
-        setAutoAddPages(*v);
-    if (const auto v = PLSnapshotValue::number(s.value(QStringLiteral("iconAspectRatio"))))
-        setIconAspectRatio(*v);
-    setIgnoreReceiversIfNotVisible(boolean("NoRcrNoVis").value_or(false));
-
-    const QVariant layers = s.value(QStringLiteral("layersArray"));
-    if (layers.typeId() == QMetaType::QVariantList) {
-        updateLayerItems();
-        layersArray_.lockReplaceWithObjectsFromArray(reorderedBySnapshot<MBLayerItem>(
-            layersArray_.lockCreateArrayCopy(), layers.toList(), [](const QVariantMap& e) {
-                const auto name = PLSnapshotValue::string(e.value(QStringLiteral("itemName")));
-                if (name && !name->isEmpty())
-                    return *name;
-                return PLSnapshotValue::string(e.value(QStringLiteral("layerName"))).value_or(QString());
-            }));
-        updateLayerMenu();
-    }
-
-    const QVariant pages = s.value(QStringLiteral("pagesArray"));
-    if (pages.typeId() == QMetaType::QVariantList) {
-        updatePageItemsNow();
-        const PLFilePtr pageList = pageController();
-        pagesArray_.lockReplaceWithObjectsFromArray(reorderedBySnapshot<MBPageItem>(
-            pagesArray_.lockCreateArrayCopy(), pages.toList(), [pageList](const QVariantMap& e) {
-                if (const auto id = PLSnapshotValue::integer(e.value(QStringLiteral("uniqueID"))); id && pageList)
-                    if (const PLFilePtr page = pageList->fileForUniqueID(*id); page && page->type() == PLFile::typeMediaPage)
-                        return page->fileName();
-                return PLSnapshotValue::string(e.value(QStringLiteral("itemName"))).value_or(QString());
-            }));
-        updatePageMenu();
-    }
-
-    if (const auto id = PLSnapshotValue::integer(s.value(QStringLiteral("currentDirectoryFileID")))) {
-        const PLFilePtr pageList = pageListForUpdate();
-        if (const PLFilePtr page = pageList ? pageList->fileForUniqueID(*id) : nullptr;
-            page && page->type() == PLFile::typeMediaPage)
-            setCurrentDirectoryFile(page);
-    }
-
-    if (const auto v = map("quantizationPopUpButton"))
-        quantizationPopUpButton_->loadSnapshot(*v, true);
-    if (const auto v = map("quantizedTriggerButton"))
-        quantizedTriggerButton_->loadSnapshot(*v, false);
-
-    if (const auto v = int32("voiceMode"))
-        setVoiceMode(static_cast<qint32>(*v));
-    if (const auto v = boolean("stopOnNoteOff"))
-        setStopOnNoteOff(*v);
-    if (const auto v = boolean("ejectOnEmptyClip"))
-        setEjectOnEmptyClip(*v);
-    if (const auto v = boolean("skipClipsOnOtherLayers"))
-        setSkipClipsOnOtherLayers(*v);
-
-    if (const auto v = map("playNextButton"))
-        playNextButton_->loadSnapshot(*v, false);
-    if (const auto v = map("playPrevButton"))
-        playPrevButton_->loadSnapshot(*v, false);
-    if (const auto v = map("playRandButton"))
-        playRandButton_->loadSnapshot(*v, false);
-
-    if (const auto v = boolean("autoSize"))
-        setAutoSize(*v);
-    if (const auto v = int32("displayMode"))
-        setDisplayMode(static_cast<qint32>(*v));
-    if (const auto v = int32("columns"))
-        setColumns(static_cast<qint32>(*v));
-    if (const auto v = boolean("drawReceiverTitles"))
-        setDrawReceiverTitles(*v);
-
-    rows_->loadSnapshotKeys(s);
-    rows_->setStatesNeedRefresh();
-    requestRedraw();
-
-    if (const auto v = boolean("preloadFiles"))
-        setPreloadFiles(*v);
+    MBGridSnapshot::load(*this, s);
 }
 
 void MediaBrowserTriggerViewModel::setUIItemDescription(const QString& d)
@@ -700,246 +458,70 @@ void MediaBrowserTriggerViewModel::prepareDataSources()
 
 bool MediaBrowserTriggerViewModel::triggerLogging()
 {
-    return gTriggerLogging.load();
+    return MBTriggerRoad::logging();
 }
 
 void MediaBrowserTriggerViewModel::setTriggerLogging(bool on)
 {
-    gTriggerLogging.store(on);
+    MBTriggerRoad::setLogging(on);
 }
 
 void MediaBrowserTriggerViewModel::triggerFileAtIndex(qint32 index, bool retrigger)
 {
-    const PLFilePtr cur = currentDirectoryFile();
-    if (!cur || index < 0 || index >= cur->contentsCount())
-        return;
-    if (const PLFilePtr file = cur->fileAtIndex(index))
-        triggerFile(file, retrigger, QString(), QString());
+    road_.triggerFileAtIndex(index, retrigger);
 }
 
 void MediaBrowserTriggerViewModel::triggerFile(const PLFilePtr& file)
 {
     if (deleted())
         return;
-    triggerFile(file, true, QString(), QString());
-}
-
-void MediaBrowserTriggerViewModel::handOver(const std::shared_ptr<MBLayerItem>& item,
-                                            const std::shared_ptr<MBLayerTarget>& layer, const PLFilePtr& file,
-                                            bool retrigger)
-{
-    item->setWaitingForTrigger(false);
-    if (file)
-        layer->loadFile(file, retrigger);
-    else
-        layer->ejectButtonUsed();
-}
-
-void MediaBrowserTriggerViewModel::ejectOrCancel(const std::shared_ptr<MBLayerItem>& item,
-                                                 const std::shared_ptr<MBLayerTarget>& layer)
-{
-    if (item->waitingForTrigger())
-        item->setWaitingForTrigger(false);
-    else
-        layer->ejectButtonUsed();
+    road_.triggerFile(file, true, QString(), QString());
 }
 
 void MediaBrowserTriggerViewModel::triggerFile(const PLFilePtr& file, bool retrigger, const QString& eventPath,
                                                const QString& layerName)
 {
-    if (deleted())
-        return;
-    if (triggerLogging())
-        PLLog("%s - '%s', '%s', '%s'", "MediaBrowserTriggerViewModel::triggerFile", qUtf8Printable(eventPath),
-              qUtf8Printable(layerName), qUtf8Printable(layerPopUpButton_->description()));
-    if (voiceMode() == 2)
-        updateCurrentLayerToNextAvailable();
-
-    std::shared_ptr<MBLayerItem> item;
-    std::shared_ptr<MBLayerTarget> layer;
-    if (!layerName.isEmpty()) {
-        item = layerItemForLayerName(layerName);
-        if (const auto targets = layerTargets())
-            layer = targets->findLayerNamed(layerName);
-    }
-    if (!item || !layer) {
-        layer = currentLayer();
-        item = layer ? layerItemForLayerName(layer->layerName()) : nullptr;
-    }
-    if (triggerLogging())
-        PLLog("\t\tlayerItem is %s, targetLayer is %s", qUtf8Printable(item ? item->description() : QStringLiteral("nil")),
-              qUtf8Printable(layer ? layer->layerName() : QStringLiteral("nil")));
-
-    if (item && layer) {
-        item->setFilePath(file ? file->filePath() : QString());
-        item->setEventPath(file ? eventPath : QString());
-        switch (const qint32 mode = quantizationMode()) {
-        case 0:
-            handOver(item, layer, file, retrigger);
-            item->setFilePath(QString());
-            break;
-        case 1:
-        case 5:
-        case 6:
-            if (file)
-                item->setWaitingForTrigger(true);
-            else
-                ejectOrCancel(item, layer);
-            break;
-        case 2:
-        case 3:
-        case 4:
-            if (layer->duration() == -1.0)
-                handOver(item, layer, file, retrigger);
-            else if (!file)
-                ejectOrCancel(item, layer);
-            else if (mode == 2 && layer->timeRemaining() < 0.001)
-                handOver(item, layer, file, retrigger);
-            else
-                item->setWaitingForTrigger(true);
-            break;
-        default:
-            break;
-        }
-    }
-
-    addToRandomBag(file);
-    if (file)
-        rows_->outputTriggerToSendersForFile(file);
-    if (voiceMode() == 1)
-        cycleToNextLayer();
-}
-
-void MediaBrowserTriggerViewModel::addToRandomBag(const PLFilePtr& file)
-{
-    const PLFilePtr cur = currentDirectoryFile();
-    const qint64 clips = cur ? cur->nonEmptyContentsCount() : 0;
-    auto g = recentlyTriggeredFiles_.writeGuard();
-    QList<PLFilePtr>& bag = recentlyTriggeredFiles_.array();
-    if (clips - 1 == bag.size())
-        bag.clear();
-    if (file && indexOfIdentical(bag, file.get()) < 0)
-        bag.append(file);
-}
-
-PLFilePtr MediaBrowserTriggerViewModel::clipForPath(const QString& path) const
-{
-    if (path.isEmpty())
-        return nullptr;
-    // The shown clips first, so a parked clip is the very node that was triggered.
-    PLFileArray candidates = sortedFilterArrayCopy();
-    candidates += currentPageClips();
-    for (const PLFilePtr& f : candidates)
-        if (f && f->filePath() == path)
-            return f;
-    return PLFileManager::defaultManager()->fileAtPath(path);
+    road_.triggerFile(file, retrigger, eventPath, layerName);
 }
 
 bool MediaBrowserTriggerViewModel::triggerFilesInQueueOnLayerNamed(const QString& layerName)
 {
-    bool handed = false;
-    const auto targets = layerTargets();
-    for (const auto& item : layersArray_.lockCreateArrayCopy()) {
-        if (!item->active() || !item->waitingForTrigger())
-            continue;
-        const QString path = item->filePath();
-        if (path.isEmpty() || (!layerName.isEmpty() && item->itemName() != layerName))
-            continue;
-        item->setWaitingForTrigger(false);
-        const PLFilePtr file = clipForPath(path);
-        const auto layer = targets ? targets->findLayerNamed(item->itemName()) : nullptr;
-        if (file && layer) {
-            layer->loadFile(file, true);
-            item->setFilePath(QString());
-            handed = true;
-        }
-    }
-    requestRedraw();
-    return handed;
+    return road_.triggerFilesInQueueOnLayerNamed(layerName);
 }
 
 void MediaBrowserTriggerViewModel::triggerNextOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers)
 {
-    const PLFilePtr cur = currentDirectoryFile();
-    if (!cur || !layer || deleted())
-        return;
-    const PLFileArray clips = cur->nonEmptyContents();
-    const qsizetype n = clips.size();
-    if (n == 0)
-        return;
-    PLFilePtr ref;
-    if (const auto item = layerItemForLayerName(layer->layerName()))
-        ref = clipForPath(item->filePath());
-    if (!ref)
-        ref = layer->settledFile();
-    if (!ref && layer->busy())
-        return;
-    triggerFile(MBTriggerSequence::next(clips, ref, cur, skipOtherLayers), true, QString(), layer->layerName());
-    requestRedraw();
+    road_.triggerNextOnLayer(layer, skipOtherLayers);
 }
 
 void MediaBrowserTriggerViewModel::triggerPrevOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers)
 {
-    const PLFilePtr cur = currentDirectoryFile();
-    if (!cur || !layer || deleted())
-        return;
-    const PLFileArray clips = cur->nonEmptyContents();
-    const qsizetype n = clips.size();
-    if (n == 0)
-        return;
-    PLFilePtr current;
-    if (const auto item = layerItemForLayerName(layer->layerName()))
-        current = clipForPath(item->filePath());
-    if (!current)
-        current = layer->settledFile();
-    triggerFile(MBTriggerSequence::previous(clips, current, cur, skipOtherLayers), true, QString(), QString());
-    requestRedraw();
+    road_.triggerPrevOnLayer(layer, skipOtherLayers);
 }
 
 void MediaBrowserTriggerViewModel::triggerRandOnLayer(const std::shared_ptr<MBLayerTarget>& layer)
 {
-    if (!layer || deleted())
-        return;
-    const PLFilePtr cur = currentDirectoryFile();
-    const PLFileArray clips = cur ? cur->nonEmptyContents() : PLFileArray();
-    const PLFilePtr settled = layer->settledFile();
-    const bool settledOnPage = settled && settled->parent() == cur;
-    if (!settled && layer->busy())
-        return;
-    const PLFileArray recent = recentlyTriggeredFiles_.lockCreateArrayCopy();
-    if (clips.size() == recent.size() + 1)
-        recentlyTriggeredFiles_.lockRemoveAllObjects();
-    const PLFileArray bag = MBTriggerSequence::randomCandidates(clips, settledOnPage ? settled : nullptr, recent);
-    if (bag.isEmpty())
-        return;
-    const qsizetype i = static_cast<qsizetype>(QRandomGenerator::global()->bounded(static_cast<quint32>(bag.size())));
-    triggerFile(bag.at(i), true, QString(), layer->layerName());
-    requestRedraw();
+    road_.triggerRandOnLayer(layer);
 }
 
 void MediaBrowserTriggerViewModel::ejectLayersWithEventPath(const QString& eventPath)
 {
-    if (deleted())
-        return;
-    const auto targets = layerTargets();
-    for (const auto& item : layersArray_.lockCreateArrayCopy()) {
-        if (!item->active())
-            continue;
-        if (!eventPath.isEmpty()) {
-            const QString own = item->eventPath();
-            if (own.isEmpty() || own != eventPath)
-                continue;
-        }
-        if (item->waitingForTrigger()) {
-            item->setWaitingForTrigger(false);
-        } else if (const auto layer = targets ? targets->findLayerNamed(item->itemName()) : nullptr) {
-            if (layer->settledFile())
-                layer->ejectButtonUsed();
-        }
-        item->setFilePath(QString());
-        item->setEventPath(QString());
-    }
-    requestRedraw();
+    road_.ejectLayersWithEventPath(eventPath);
+}
+
+void MediaBrowserTriggerViewModel::cycleToNextLayer()
+{
+    road_.cycleToNextLayer();
+}
+
+void MediaBrowserTriggerViewModel::updateCurrentLayerToNextAvailable()
+{
+    road_.updateCurrentLayerToNextAvailable();
+}
+
+void MediaBrowserTriggerViewModel::movieEndedNotification(const QVariantMap& userInfo)
+{
+    road_.movieEnded(userInfo);
 }
 
 void MediaBrowserTriggerViewModel::selectLayerTitle(const QString& title)
@@ -959,63 +541,14 @@ void MediaBrowserTriggerViewModel::selectFirstLayerItem()
     }
 }
 
-void MediaBrowserTriggerViewModel::cycleToNextLayer()
+QString MediaBrowserTriggerViewModel::layerMenuDescription() const
 {
-    const auto cur = currentLayer();
-    if (!cur) {
-        selectFirstLayerItem();
-        return;
-    }
-    const auto items = layersArray_.lockCreateArrayCopy();
-    const QString name = cur->layerName();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < items.size() && at < 0; ++i)
-        if (items.at(i)->itemName() == name)
-            at = i;
-    for (qsizetype i = at + 1; i < items.size(); ++i)
-        if (items.at(i)->active()) {
-            selectLayerTitle(items.at(i)->itemName());
-            return;
-        }
-    selectFirstLayerItem();
+    return layerPopUpButton_->description();
 }
 
-void MediaBrowserTriggerViewModel::updateCurrentLayerToNextAvailable()
+void MediaBrowserTriggerViewModel::fileTriggered(const PLFilePtr& file)
 {
-    const auto targets = layerTargets();
-    for (const auto& item : layersArray_.lockCreateArrayCopy()) {
-        if (!item->active() || item->waitingForTrigger())
-            continue;
-        const auto layer = targets ? targets->findLayerNamed(item->itemName()) : nullptr;
-        if (!layer || !layer->settledFile()) {
-            selectLayerTitle(item->itemName());
-            return;
-        }
-    }
-    cycleToNextLayer();
-}
-
-void MediaBrowserTriggerViewModel::movieEndedNotification(const QVariantMap& userInfo)
-{
-    const qint32 mode = quantizationMode();
-    if (deleted() || mode < 2 || mode > 4)
-        return;
-    const auto name = PLSnapshotValue::string(userInfo.value(QStringLiteral("layerName")));
-    if (!name || name->isEmpty())
-        return;
-    const auto item = layerItemForLayerName(*name);
-    const bool parked = item && item->active() && item->waitingForTrigger() && !item->filePath().isEmpty();
-    triggerFilesInQueueOnLayerNamed(*name);
-    if (mode == 2 || parked)
-        return;
-    const auto cur = currentLayer();
-    if (!cur || cur->layerName() != *name)
-        return;
-    if (mode == 3)
-        triggerNextOnLayer(cur, skipClipsOnOtherLayers());
-    else
-        triggerRandOnLayer(cur);
-    triggerFilesInQueueOnLayerNamed(*name);
+    rows_->outputTriggerToSendersForFile(file);
 }
 
 void MediaBrowserTriggerViewModel::fileEjectedNotification(const void* file)
@@ -1038,7 +571,7 @@ void MediaBrowserTriggerViewModel::layerTriggeredNotification(const void* layerO
     if (!targets)
         return;
     std::shared_ptr<MBLayerTarget> layer;
-    for (const auto& item : layersArray_.lockCreateArrayCopy())
+    for (const auto& item : layers_.copy())
         if (const auto t = targets->findLayerNamed(item->itemName()); t && t->identity() == layerObject) {
             layer = t;
             break;
@@ -1100,12 +633,12 @@ void MediaBrowserTriggerViewModel::setCurrentLayer(const std::shared_ptr<Layer>&
 
 QList<std::shared_ptr<MBLayerItem>> MediaBrowserTriggerViewModel::layersArray() const
 {
-    return layersArray_.lockCreateArrayCopy();
+    return layers_.copy();
 }
 
 void MediaBrowserTriggerViewModel::setLayersArray(const QList<std::shared_ptr<MBLayerItem>>& items)
 {
-    layersArray_.lockReplaceWithObjectsFromArray(withoutNulls(items));
+    layers_.replace(items);
 }
 
 void MediaBrowserTriggerViewModel::updateLayerItems()
@@ -1114,19 +647,8 @@ void MediaBrowserTriggerViewModel::updateLayerItems()
         return;
     const auto targets = layerTargets();
     const QStringList names = targets ? targets->layerNames() : QStringList();
-    QList<std::shared_ptr<MBLayerItem>> old = layersArray_.lockCreateArrayCopy();
-    QList<std::shared_ptr<MBLayerItem>> fresh;
-    for (const QString& name : names) {
-        std::shared_ptr<MBLayerItem> item = takeEntryNamed(old, name);
-        if (!item) {
-            item = MBLayerItem::createWithLayerName(name);
-            if (!item)
-                continue;
-            item->setActive(autoAddLayers());
-        }
-        fresh.append(item);
-    }
-    layersArray_.lockReplaceWithObjectsFromArray(fresh);
+    layers_.rebuild<QString>(names, [](const QString& name) { return name; },
+                             [](const QString& name) { return MBLayerItem::createWithLayerName(name); });
     if (inspected())
         refreshInspectorTables();
     updateLayerMenu();
@@ -1136,7 +658,7 @@ void MediaBrowserTriggerViewModel::updateLayerMenu()
 {
     if (deleted())
         return;
-    layerPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menuOfActiveEntries(layersArray_));
+    layerPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(layers_.menuOfActive());
     if (layerPopUpButton_->indexOfSelectedItem() < 0 && layerPopUpButton_->numberOfItems() > 0)
         layerPopUpButton_->selectItemAtIndex(0, true);
     layerMenuUsed();
@@ -1144,16 +666,14 @@ void MediaBrowserTriggerViewModel::updateLayerMenu()
 
 std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForLayerName(const QString& name) const
 {
-    if (name.isNull())
-        return nullptr;
-    return firstEntry<MBLayerItem>(layersArray_, [&](const MBLayerItem& i) { return i.itemName() == name; });
+    return layers_.named(name);
 }
 
 std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForFilePath(const QString& path) const
 {
     if (path.isNull())
         return nullptr;
-    return firstEntry<MBLayerItem>(layersArray_, [&](const MBLayerItem& i) { return i.filePath() == path; });
+    return layers_.first([&](const MBLayerItem& i) { return i.filePath() == path; });
 }
 
 void MediaBrowserTriggerViewModel::layersChangedNotification(const QVariantMap& userInfo)
@@ -1196,23 +716,22 @@ void MediaBrowserTriggerViewModel::layerPrepareToBeDeletedNotification(const voi
 
 QList<std::shared_ptr<MBPageItem>> MediaBrowserTriggerViewModel::pagesArray() const
 {
-    return pagesArray_.lockCreateArrayCopy();
+    return pages_.copy();
 }
 
 void MediaBrowserTriggerViewModel::setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items)
 {
-    pagesArray_.lockReplaceWithObjectsFromArray(withoutNulls(items));
+    pages_.replace(items);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::pageController() const
 {
-    std::lock_guard g(linkLock_);
-    return pageController_;
+    return menuSources_.node(MBGridMenuSources::pageList);
 }
 
 void MediaBrowserTriggerViewModel::setPageController(const PLFilePtr& pageList)
 {
-    setMenuSource(pageController_, pageList);
+    setMenuSource(MBGridMenuSources::pageList, pageList);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::pageListForUpdate()
@@ -1248,20 +767,12 @@ void MediaBrowserTriggerViewModel::updatePageItemsNow()
         return;
     pageItemsReloading_.store(false);
     const PLFilePtr pageList = pageListForUpdate();
-    QList<std::shared_ptr<MBPageItem>> old = pagesArray_.lockCreateArrayCopy();
-    QList<std::shared_ptr<MBPageItem>> fresh;
-    for (const PLFilePtr& page : pageList ? pageList->contents() : PLFileArray()) {
-        if (!page || page->type() != PLFile::typeMediaPage)
-            continue;
-        const QString name = page->fileName();
-        std::shared_ptr<MBPageItem> item = takeEntryNamed(old, name);
-        if (!item) {
-            item = MBPageItem::createWithPage(page);
-            item->setActive(autoAddPages());
-        }
-        fresh.append(item);
-    }
-    pagesArray_.lockReplaceWithObjectsFromArray(fresh);
+    PLFileArray livePages;
+    for (const PLFilePtr& page : pageList ? pageList->contents() : PLFileArray())
+        if (page && page->type() == PLFile::typeMediaPage)
+            livePages.append(page);
+    const auto fresh = pages_.rebuild<PLFilePtr>(livePages, [](const PLFilePtr& page) { return page->fileName(); },
+                                                 [](const PLFilePtr& page) { return MBPageItem::createWithPage(page); });
     updatePageMenu();
     // A bin that shows nothing once its pages are known shows the first one, whichever of the
     // launch's main-thread steps (the pages table, the pop-up) came first.
@@ -1283,16 +794,14 @@ void MediaBrowserTriggerViewModel::updatePageMenu()
 {
     if (deleted())
         return;
-    pagesPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menuOfActiveEntries(pagesArray_));
+    pagesPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(pages_.menuOfActive());
     if (const PLFilePtr cur = currentDirectoryFile())
         pagesPopUpButton_->selectItemWithTitle(cur->fileName(), false);
 }
 
 std::shared_ptr<MBPageItem> MediaBrowserTriggerViewModel::pageItemForPageNamed(const QString& name) const
 {
-    if (name.isNull())
-        return nullptr;
-    return firstEntry<MBPageItem>(pagesArray_, [&](const MBPageItem& i) { return i.itemName() == name; });
+    return pages_.named(name);
 }
 
 void MediaBrowserTriggerViewModel::setCurrentDirectoryFile(const PLFilePtr& file)
@@ -1307,7 +816,7 @@ void MediaBrowserTriggerViewModel::setCurrentDirectoryFile(const PLFilePtr& file
         const PLFilePtr old = currentDirectoryFile_.lock();
         if (file != old || (!file && currentDirectoryIdentity_.load())) {
             changed = true;
-            recentlyTriggeredFiles_.lockRemoveAllObjects();
+            road_.forgetRecentlyTriggered();
             // Registered without a status poll, which comes after the lock.
             PLFilePtr cur = file;
             if (cur && !cur->addDelegate(shared_from_this(), false))
@@ -1422,23 +931,17 @@ void MediaBrowserTriggerViewModel::fileDidChange(PLFile* file)
         reloadDataOnMain();
     }
     if (const PLFilePtr pageList = pageController())
-        if (file == pageList.get() || (shared && indexOfIdentical(pageList->contents(), file) >= 0))
+        if (file == pageList.get() || (shared && containsIdenticalPtr(pageList->contents(), file)))
             updatePageItems();
-    const auto within = [&](const PLFilePtr& source) {
-        return source && (source.get() == file || (shared && source->parentOfFile(shared)));
-    };
     if (d) {
-        if (within(recentFiles()))
+        const MBGridMenuSources::Listing listed = menuSources_.menusListing(file, shared);
+        if (listed.recentFiles)
             d->menuSourceChangedOnMain(Delegate::MenuSource::recentFiles);
-        if (within(recentPlaces()))
+        if (listed.recentPlaces)
             d->menuSourceChangedOnMain(Delegate::MenuSource::recentPlaces);
-        if (within(favorites()))
+        if (listed.favorites)
             d->menuSourceChangedOnMain(Delegate::MenuSource::favorites);
-        bool source = false;
-        for (const PLFilePtr& s : builtInSources())
-            if (s && (s.get() == file || indexOfIdentical(s->contents(), file) >= 0))
-                source = true;
-        if (source && !sourcesMenuReloading_.exchange(true))
+        if (listed.sources && !sourcesMenuReloading_.exchange(true))
             d->menuSourceChangedOnMain(Delegate::MenuSource::sources);
     }
     if (shared && isVisibleClip(file)) {
@@ -1460,7 +963,7 @@ void MediaBrowserTriggerViewModel::fileWillBeDeleted(PLFile* file)
     if (!file || deleted())
         return;
     if (file->type() == PLFile::typeMediaPage)
-        for (const auto& item : pagesArray_.lockCreateArrayCopy())
+        for (const auto& item : pages_.copy())
             if (const PLFilePtr page = item->page(); page.get() == file)
                 item->setPage(nullptr);
     bool shown = false;
@@ -1552,8 +1055,7 @@ void MediaBrowserTriggerViewModel::quantizationMenuUsed()
 
 void MediaBrowserTriggerViewModel::quantizedTriggerButtonUsed()
 {
-    if (isQuantizedMode(quantizationMode()))
-        triggerFilesInQueueOnLayerNamed(QString());
+    road_.quantizedTrigger();
 }
 
 // ---- MBTriggerRowsHost

@@ -1,11 +1,13 @@
 #pragma once
-// The media bin's clip grid without its widget: the visible clips of the shown page, the layer
-// and page entries with the current layer, the trigger road onto layers (voice modes,
-// quantisation, parked triggers, next / previous / random, eject), the grid's controls as UI-object
-// models (layer, pages and quantisation pop-ups; next, previous, random and quantised-trigger
-// buttons) that the view's controls bind to, the answers to the media library, and the snapshot
-// the bin plugin keeps under "triggerView". The trigger rows, navigation receivers, senders and
-// state feedback are the owned MBTriggerRows, which reach back through MBTriggerRowsHost.
+// The media bin's clip grid without its widget: the visible clips of the shown page, when the
+// layer and page entries follow the layers and pages, the current layer, the grid's controls as
+// UI-object models (layer, pages and quantisation pop-ups; next, previous, random and
+// quantised-trigger buttons) that the view's controls bind to, and the answers to the media
+// library. Its parts are classes of their own: the entry lists (MBEntryList), the trigger road
+// onto layers (MBTriggerRoad, reaching back through MBTriggerRoadHost), the snapshot the bin plugin
+// keeps under "triggerView" (MBGridSnapshot), the context menu's sources (MBGridMenuSources), and
+// the trigger rows, navigation receivers, senders and state feedback (MBTriggerRows, reaching back
+// through MBTriggerRowsHost).
 //
 // Threads: the trigger road (triggerFile..., release, eject, next, random) runs on its caller's
 // thread (main for the mouse, buttons and movie ends; control-input threads for receivers) and
@@ -15,9 +17,12 @@
 // thread, never waited for. File-delegate calls come on the media library's threads.
 // Teardown: prepareToBeDeleted() (idempotent) stops observing, unhooks from every file, tears down
 // rows and controls, sets `deleted` and leaves the shown container; later calls return at once.
+#include "browser/models/MBEntryList.h"
+#include "browser/models/MBGridMenuSources.h"
 #include "browser/models/MBGridSearch.h"
 #include "browser/models/MBLayerItem.h"
 #include "browser/models/MBLayerTargets.h"
+#include "browser/models/MBTriggerRoad.h"
 #include "browser/models/MBTriggerRowsHost.h"
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
@@ -78,6 +83,7 @@ public:
 
 class MediaBrowserTriggerViewModel : public MirxObject,
                                      public MBTriggerRowsHost,
+                                     public MBTriggerRoadHost,
                                      public PLFileDelegateProtocol,
                                      public std::enable_shared_from_this<MediaBrowserTriggerViewModel> {
 public:
@@ -101,7 +107,7 @@ public:
     void setPlugin(std::weak_ptr<Plugin> plugin);
     std::shared_ptr<Plugin> plugin() const;
     void setLayerTargets(std::shared_ptr<MBLayerTargets> targets);
-    std::shared_ptr<MBLayerTargets> layerTargets() const;
+    std::shared_ptr<MBLayerTargets> layerTargets() const override;
     std::shared_ptr<MBTriggerRows> rows() const { return rows_; }
 
     // ---- controls (UI-object models the view's controls bind to)
@@ -137,19 +143,19 @@ public:
     void naturalNoteNamesChangedNotification();
     bool preloadFiles() const { return preloadFiles_.load(); }
     void setPreloadFiles(bool on);
-    bool autoAddPages() const { return autoAddPages_.load(); }
-    void setAutoAddPages(bool on) { autoAddPages_.store(on); }
-    bool autoAddLayers() const { return autoAddLayers_.load(); }
-    void setAutoAddLayers(bool on) { autoAddLayers_.store(on); }
-    qint32 voiceMode() const { return voiceMode_.load(); }
+    bool autoAddPages() const { return pages_.autoAdd(); }
+    void setAutoAddPages(bool on) { pages_.setAutoAdd(on); }
+    bool autoAddLayers() const { return layers_.autoAdd(); }
+    void setAutoAddLayers(bool on) { layers_.setAutoAdd(on); }
+    qint32 voiceMode() const override { return voiceMode_.load(); }
     void setVoiceMode(qint32 mode) { voiceMode_.store(mode); }
-    qint32 quantizationMode() const { return quantizationMode_.load(); }
+    qint32 quantizationMode() const override { return quantizationMode_.load(); }
     void setQuantizationMode(qint32 mode) { quantizationMode_.store(mode); }
     bool stopOnNoteOff() const override { return stopOnNoteOff_.load(); }
     void setStopOnNoteOff(bool on) { stopOnNoteOff_.store(on); }
     bool ejectOnEmptyClip() const override { return ejectOnEmptyClip_.load(); }
     void setEjectOnEmptyClip(bool on) { ejectOnEmptyClip_.store(on); }
-    bool skipClipsOnOtherLayers() const { return skipClipsOnOtherLayers_.load(); }
+    bool skipClipsOnOtherLayers() const override { return skipClipsOnOtherLayers_.load(); }
     void setSkipClipsOnOtherLayers(bool on) { skipClipsOnOtherLayers_.store(on); }
     bool ignoreReceiversIfNotVisible() const override { return ignoreReceiversIfNotVisible_.load(); }
     void setIgnoreReceiversIfNotVisible(bool on) { ignoreReceiversIfNotVisible_.store(on); }
@@ -165,7 +171,7 @@ public:
     QList<qint64> lineBreaksArray() const;
     QList<PLFilePtr> recentlyTriggeredFiles() const;
 
-    // ---- menu sources of the context menu (the grid becomes their delegate)
+    // ---- menu sources of the context menu (MBGridMenuSources; the grid becomes their delegate)
     PLFilePtr favorites() const;
     void setFavorites(const PLFilePtr& file);
     PLFilePtr recentFiles() const;
@@ -176,14 +182,14 @@ public:
     void setBuiltInSources(const PLFileArray& files);
     void sourcesMenuRebuilt() { sourcesMenuReloading_.store(false); }
 
-    // ---- snapshot
+    // ---- snapshot (MBGridSnapshot)
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);
     void setUIItemDescription(const QString& description);
     void reloadData();
     void prepareDataSources();
 
-    // ---- the trigger road
+    // ---- the trigger road (MBTriggerRoad)
     void triggerFileAtIndex(qint32 index, bool retrigger);
     void triggerFile(const PLFilePtr& file);
     void triggerFile(const PLFilePtr& file, bool retrigger, const QString& eventPath = QString(),
@@ -205,7 +211,9 @@ public:
     void presetDoneNotification();
 
     // ---- layer entries and the current layer
-    std::shared_ptr<MBLayerTarget> currentLayer() const;
+    MBEntryList<MBLayerItem>& layerEntries() { return layers_; }
+    const MBEntryList<MBLayerItem>& layerEntries() const { return layers_; }
+    std::shared_ptr<MBLayerTarget> currentLayer() const override;
     void setCurrentLayer(const std::shared_ptr<MBLayerTarget>& layer);
     void setCurrentLayer(const std::shared_ptr<Layer>& layer);
     QList<std::shared_ptr<MBLayerItem>> layersArray() const;
@@ -218,11 +226,17 @@ public:
     void layerPrepareToBeDeletedNotification(const void* layer);
 
     // ---- page entries and the shown container
+    MBEntryList<MBPageItem>& pageEntries() { return pages_; }
+    const MBEntryList<MBPageItem>& pageEntries() const { return pages_; }
     QList<std::shared_ptr<MBPageItem>> pagesArray() const;
     void setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items);
     PLFilePtr pageController() const;
     void setPageController(const PLFilePtr& pageList);   // else the default page list
     void updatePageItems();
+    // As updatePageItems, on the caller's thread (a snapshot restores the order onto the result).
+    void updatePageItemsNow();
+    // The page list the entries follow, the default one once none is set (null once deleted).
+    PLFilePtr pageListForUpdate();
     void updatePageMenu();
     std::shared_ptr<MBPageItem> pageItemForPageNamed(const QString& name) const;
     void setCurrentDirectoryFile(const PLFilePtr& file);
@@ -269,21 +283,18 @@ protected:
 private:
     void generalInit();
     void observe();
-    void handOver(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer,
-                  const PLFilePtr& file, bool retrigger);
-    void ejectOrCancel(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer);
-    void addToRandomBag(const PLFilePtr& file);
-    void selectLayerTitle(const QString& title);
-    void selectFirstLayerItem();
+    // MBTriggerRoadHost
+    void selectLayerTitle(const QString& title) override;
+    void selectFirstLayerItem() override;
+    QString layerMenuDescription() const override;
+    void fileTriggered(const PLFilePtr& file) override;
+
     bool isVisibleClip(const PLFile* file) const;
-    PLFilePtr clipForPath(const QString& path) const;
-    void updatePageItemsNow();
-    PLFilePtr pageListForUpdate();
-    void setMenuSource(PLFilePtr& slot, const PLFilePtr& file);
+    void setMenuSource(MBGridMenuSources::Slot slot, const PLFilePtr& file);
 
     std::weak_ptr<Delegate> delegate_;
     std::weak_ptr<Plugin> plugin_;
-    mutable std::mutex linkLock_;   // a leaf: delegate_, plugin_, layerTargets_, currentLayer_, menu sources
+    mutable std::mutex linkLock_;   // a leaf: delegate_, plugin_, layerTargets_, currentLayer_
     std::shared_ptr<MBLayerTargets> layerTargets_;
     std::shared_ptr<MBTriggerRows> rows_;
 
@@ -295,10 +306,7 @@ private:
     std::shared_ptr<ButtonUIObject> playPrevButton_;
     std::shared_ptr<ButtonUIObject> playRandButton_;
 
-    PLFilePtr favorites_;
-    PLFileArray builtInSources_;
-    PLFilePtr recentFiles_;
-    PLFilePtr recentPlaces_;
+    MBGridMenuSources menuSources_;
 
     std::atomic<bool> autoSize_{true};
     std::atomic<qint32> displayMode_{2};
@@ -314,18 +322,15 @@ private:
     MutLockArray<PLFilePtr> sortedFilterArray_;
     MutLockArray<qint64> lineBreaksArray_;
     std::atomic<bool> preloadFiles_{false};
-    MutLockArray<std::shared_ptr<MBPageItem>> pagesArray_;
-    PLFilePtr pageController_;                      // under linkLock_
-    std::atomic<bool> autoAddPages_{true};
+    MBEntryList<MBPageItem> pages_;
     std::shared_ptr<MBLayerTarget> currentLayer_;   // under linkLock_; holds its layer weakly
-    std::atomic<bool> autoAddLayers_{true};
-    MutLockArray<std::shared_ptr<MBLayerItem>> layersArray_;
+    MBEntryList<MBLayerItem> layers_;
+    MBTriggerRoad road_{*this, layers_};
     std::atomic<qint32> voiceMode_{0};
     std::atomic<qint32> quantizationMode_{0};
     std::atomic<bool> stopOnNoteOff_{false};
     std::atomic<bool> ejectOnEmptyClip_{false};
     std::atomic<bool> skipClipsOnOtherLayers_{false};
-    MutLockArray<PLFilePtr> recentlyTriggeredFiles_;
     std::atomic<bool> ignoreReceiversIfNotVisible_{false};
     mutable std::mutex filterLock_;   // a leaf
     PLFilePredicate filterPredicate_;

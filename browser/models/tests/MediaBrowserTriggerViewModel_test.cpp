@@ -403,6 +403,33 @@ TEST_F(MBGridTest, SnapshotRoundTripsIntoAnotherGrid)
     other->prepareToBeDeleted();
 }
 
+// Presets and project files hold these keys and kinds: a renamed key or a changed kind loses a
+// stored setting.
+TEST_F(MBGridTest, TheSnapshotKeepsTheKeysAndKindsStoredFilesHold)
+{
+    model->setIgnoreReceiversIfNotVisible(true);
+    item("B")->setActive(false);
+    const QVariantMap snap = model->createSnapshot();
+    EXPECT_EQ(snap.keys(),
+              (QStringList{"NoRcrNoVis", "autoAddLayers", "autoAddPages", "autoSize", "columns",
+                           "currentDirectoryFileID", "displayMode", "drawReceiverTitles", "ejectOnEmptyClip",
+                           "iconAspectRatio", "layersArray", "pagesArray", "playNextButton", "playPrevButton",
+                           "playRandButton", "preloadFiles", "quantizationPopUpButton", "quantizedTriggerButton",
+                           "senderArray", "skipClipsOnOtherLayers", "stateSender", "stopOnNoteOff",
+                           "transposeByFloatReceiver", "transposeDownReceiver", "transposeReceiver",
+                           "transposeUpReceiver", "triggerByFloatReceiver", "triggerByIndexReceiver",
+                           "triggerByNameReceiver", "triggerRowReceivers", "voiceMode"}));
+    EXPECT_EQ(snap.value("iconAspectRatio").typeId(), QMetaType::Float);
+    for (const char* key : {"voiceMode", "displayMode", "columns"})
+        EXPECT_EQ(snap.value(key).typeId(), QMetaType::Int) << key;
+    EXPECT_EQ(snap.value("currentDirectoryFileID"), page->uniqueFileID());
+    EXPECT_EQ(snap.value("layersArray"), (QVariantList{QVariantMap{{"itemName", "A"}, {"active", true}},
+                                                       QVariantMap{{"itemName", "B"}, {"active", false}},
+                                                       QVariantMap{{"itemName", "C"}, {"active", true}}}));
+    EXPECT_EQ(snap.value("pagesArray"), (QVariantList{QVariantMap{
+                                            {"itemName", "Page 1"}, {"active", true}, {"uniqueID", page->uniqueFileID()}}}));
+}
+
 TEST_F(MBGridTest, SnapshotValuesOfTheWrongKindOrRangeAreIgnoredOrClamped)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
