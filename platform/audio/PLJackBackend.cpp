@@ -57,7 +57,7 @@ QString regexEscaped(const QString& s)
 
 struct PLJackBackend::Impl {
     struct Slot {
-        std::atomic<bool> live{false};   // published last, read by the process thread
+        std::atomic<bool> live{false};   // published last; the process thread reads its bit in liveSlots
         bool output = true;
         int channels = 0;
         jack_port_t* ports[kMaxChannels] = {};
@@ -90,6 +90,9 @@ struct PLJackBackend::Impl {
     jack_client_t* client = nullptr;    // only inside with()
     std::atomic<bool> graphChanged{false};
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
+    // A bit per live slot: the process thread reads one word, not a line of every slot.
+    std::atomic<std::uint64_t> liveSlots{0};
+    static_assert(kMaxStreams <= 64);
     Slot streams[kMaxStreams];
     std::function<void()> handler;
     bool toldStuck = false;   // the backend's thread
@@ -144,17 +147,27 @@ struct PLJackBackend::Impl {
         });
     }
 
+    // The slot's flag and its bit, set after its fields and cleared before they go.
+    void setLive(Slot& s, bool on)
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (&s - streams);
+        s.live.store(on, std::memory_order_release);
+        if (on)
+            liveSlots.fetch_or(bit, std::memory_order_seq_cst);
+        else
+            liveSlots.fetch_and(~bit, std::memory_order_seq_cst);
+    }
+
     bool connected() const { return generation != 0 && jack->generation() == generation; }
 
     static void process(jack_nframes_t frames, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
-        d->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        d->cycleStart.fetch_add(1, std::memory_order_seq_cst);   // before the slots are read: a close waits for it
         // A port that just went may leave a loop in the server's table: inputs hear silence.
         const bool readInputs = d->jack->inputsReadable();
-        for (Slot& s : d->streams) {
-            if (!s.live.load(std::memory_order_acquire))
-                continue;
+        for (std::uint64_t live = d->liveSlots.load(std::memory_order_seq_cst); live; live &= live - 1) {
+            Slot& s = d->streams[__builtin_ctzll(live)];
             if (!s.output && !readInputs) {
                 if (frames <= kMaxFrames) {
                     float* scratch = s.scratch.get();
@@ -195,7 +208,8 @@ struct PLJackBackend::Impl {
             }
             s.sampleTime += frames;
         }
-        d->cycleEnd.fetch_add(1, std::memory_order_release);
+        // This thread is its one writer: no locked instruction needed.
+        d->cycleEnd.store(d->cycleEnd.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
     // Under the lock: follows the shared client to its present connection. Ports of a connection
@@ -207,7 +221,7 @@ struct PLJackBackend::Impl {
         if (now == generation)
             return false;
         for (Slot& s : streams) {
-            s.live.store(false, std::memory_order_release);
+            setLive(s, false);
             std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
             s.currentUID.clear();
             s.connected = 0;
@@ -241,7 +255,7 @@ struct PLJackBackend::Impl {
                 return false;
             }
         }
-        s.live.store(true, std::memory_order_release);
+        setLive(s, true);
         return true;
     }
 
@@ -358,7 +372,7 @@ struct PLJackBackend::Impl {
         std::uint64_t of;
         {
             std::lock_guard g(lock);
-            s.live.store(false, std::memory_order_release);
+            setLive(s, false);
             s.closing = true;   // no new connection brings its ports back
             of = generation;
         }
