@@ -79,7 +79,11 @@ double PLAudioSampleClock::hostTimeOfBuffer(int64_t sampleTime, double sampleRat
 
     // Exponentially forgetting least squares, kept centred so that hours of samples lose nothing.
     const double span = double(frames) / sampleRate;
-    const double keep = std::exp(-span / kMemorySeconds);
+    if (span != keepSpan_) {   // buffers mostly keep their length: the same factor again
+        keepSpan_ = span;
+        keep_ = std::exp(-span / kMemorySeconds);
+    }
+    const double keep = keep_;
     const double x = double(sampleTime - lockSample_), y = arrived - lockTime_;
     const double weight = keep * weight_ + 1.0;
     const double dx = x - meanFrames_, dy = y - meanSeconds_;

@@ -73,4 +73,5 @@ private:
     int64_t lockSample_ = 0;
     double lockTime_ = 0;
     double weight_ = 0, meanFrames_ = 0, meanSeconds_ = 0, framesFrames_ = 0, framesSeconds_ = 0;
+    double keepSpan_ = -1, keep_ = 1;   // the forgetting factor of the last buffer's span
 };
