@@ -16,8 +16,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, key, quietly, read_plist, run_cases,  # noqa: E402
-                      wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, jack_realtime, key,  # noqa: E402
+                      quietly, read_plist, run_cases, wait_for, wait_for_plist, xdotool)
 
 
 def peer_path(name="mirx_peer_jackclock"):
@@ -224,8 +224,7 @@ class ClockPlugin(AppCase):
     def test_midi_clock_out_holds_its_frames_beside_a_bare_client_quiet_and_under_load(self):
         # The app's clock and a bare JACK client's, both at 120 BPM, recorded by one outside client:
         # the spread of the app's intervals stays within twice the bare one's (at least a frame)
-        # and under 1 ms, with
-        # the machine quiet and with busy loops on every core beside it.
+        # and under 1 ms, with the machine quiet and with busy loops on every core beside it.
         rec = self.launch_with_clock_peer("e2e-jitter", "clock in", "midiDestinations")
         bare = ClockPeer("e2e-bare")
         self.addCleanup(bare.close)
@@ -241,11 +240,10 @@ class ClockPlugin(AppCase):
             time.sleep(seconds)
             lines = rec.taken()[start:]
             out = []
-            for inp in ("0", "1"):
-                # By the frame each clock came on (in ns at 48 kHz), as a receiver on the server
-                # plays it: the host time of a frame on a loaded dummy server wobbles by a period
-                # for the bare client too.
-                t = [int(l.split(" ")[2]) * 1e9 / 48000 for l in lines
+            # By the frame each clock came on (in ns at 48 kHz), as a receiver on the server plays
+            # it; and by the host time of that frame, as the server tells it.
+            for inp, field in (("0", 2), ("1", 2), ("1", 3)):
+                t = [int(l.split(" ")[field]) * (1e9 / 48000 if field == 2 else 1) for l in lines
                      if l.startswith("in %s " % inp) and l.endswith(" f8") and len(l.split(" ")) == 5]
                 gaps = [b - a for a, b in zip(t, t[1:])]
                 self.assertGreater(len(gaps), seconds * 40, "clocks on input %s" % inp)
@@ -259,14 +257,21 @@ class ClockPlugin(AppCase):
         for what, load in (("quiet", 0), ("under load", 30)):
             busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(load)]
             try:
-                (ours, ours_worst, interval), (base, base_worst, _) = spread(12)
+                (ours, ours_worst, interval), (base, base_worst, _), (wander, _, _) = spread(12)
             finally:
                 for p in busy:
                     p.kill()
                     p.wait()
             self.assertAlmostEqual(interval / 1e6, 2000.0 / 96, delta=0.5, msg=what)
-            detail = "%s: p99 ours %.0f us, bare %.0f us; worst ours %.0f us, bare %.0f us" % (
-                what, ours / 1e3, base / 1e3, ours_worst / 1e3, base_worst / 1e3)
+            detail = "%s: p99 ours %.0f us, bare %.0f us (%.0f us in host time); worst ours %.0f us, bare %.0f us" % (
+                what, ours / 1e3, base / 1e3, wander / 1e3, ours_worst / 1e3, base_worst / 1e3)
+            if not jack_realtime():
+                # No real-time scheduling here for anyone: the dummy server's own frames fall behind
+                # host time and catch up by milliseconds. The bare client counts frames and shows
+                # none of it; our clock keeps the app's host time, so its frames show what the bare
+                # one's host times do.
+                base = max(base, wander)
+                detail += " (no real-time server)"
             if not load:
                 self.assertLessEqual(ours, 2 * max(base, frame), detail)
                 self.assertLess(ours, 1e6, detail)
