@@ -246,7 +246,9 @@ class ClockPlugin(AppCase):
                 t = [int(l.split(" ")[field]) * (1e9 / 48000 if field == 2 else 1) for l in lines
                      if l.startswith("in %s " % inp) and l.endswith(" f8") and len(l.split(" ")) == 5]
                 gaps = [b - a for a, b in zip(t, t[1:])]
-                self.assertGreater(len(gaps), seconds * 40, "clocks on input %s" % inp)
+                # 48 a second by host time; a server with no real-time scheduling, loaded, may run
+                # its frames far slower, and both senders count them.
+                self.assertGreater(len(gaps), seconds * (40 if jack_realtime() else 20), "clocks on input %s" % inp)
                 median = statistics.median(gaps)
                 # A clock lost with a lost cycle leaves a double gap: no jitter of the sender's.
                 dev = sorted(abs(g - median) for g in gaps if g < median * 1.5)
