@@ -16,8 +16,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, jack_realtime, key,  # noqa: E402
-                      quietly, read_plist, run_cases, wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, key, quietly, read_plist, run_cases,  # noqa: E402
+                      wait_for, wait_for_plist, xdotool)
 
 
 def peer_path(name="mirx_peer_jackclock"):
@@ -58,6 +58,7 @@ class ClockPeer(_CommandPeer):
         self.name = name
         super().__init__([peer_path(), name])
         self.wait_for_line(r"^ready ", 10)
+        self.realtime = self.wait_for_line(r"^server realtime [01]$", 1).endswith("1")
 
     def received(self, byte):
         out = []
@@ -248,7 +249,7 @@ class ClockPlugin(AppCase):
                 gaps = [b - a for a, b in zip(t, t[1:])]
                 # 48 a second by host time; a server with no real-time scheduling, loaded, may run
                 # its frames far slower, and both senders count them.
-                self.assertGreater(len(gaps), seconds * (40 if jack_realtime() else 20), "clocks on input %s" % inp)
+                self.assertGreater(len(gaps), seconds * (40 if rec.realtime else 20), "clocks on input %s" % inp)
                 median = statistics.median(gaps)
                 # A clock lost with a lost cycle leaves a double gap: no jitter of the sender's.
                 dev = sorted(abs(g - median) for g in gaps if g < median * 1.5)
@@ -267,7 +268,7 @@ class ClockPlugin(AppCase):
             self.assertAlmostEqual(interval / 1e6, 2000.0 / 96, delta=0.5, msg=what)
             detail = "%s: p99 ours %.0f us, bare %.0f us (%.0f us in host time); worst ours %.0f us, bare %.0f us" % (
                 what, ours / 1e3, base / 1e3, wander / 1e3, ours_worst / 1e3, base_worst / 1e3)
-            if not jack_realtime():
+            if not rec.realtime:
                 # No real-time scheduling here for anyone: the dummy server's own frames fall behind
                 # host time and catch up by milliseconds. The bare client counts frames and shows
                 # none of it; our clock keeps the app's host time, so its frames show what the bare
