@@ -1,10 +1,11 @@
 #pragma once
 // A timing clock grid (PLMIDIClockGrid, in host time) placed on the frames of a sample clock one
-// cycle at a time, as a process callback does. Ticks are stepped in frames from the last place the
-// grid was put on its host time, so the wobble of a cycle's host-time estimate moves no tick; once
-// the frames have drifted more than kMaxDrift from the host time (a server whose clock runs off its
-// nominal rate, a dummy one under load), the grid is put back on it at the next tick and steps at
-// the rate measured since. No lock, no allocation: safe on the process thread.
+// cycle at a time, as a process callback does. Ticks are stepped in frames along a line fitted to
+// where the cycles' host-time estimates put them (a least-squares fit of the first ticks, then an
+// alpha-beta filter of a fixed memory), so the wobble of a cycle's estimate, a dummy server's
+// frames falling behind host time and catching up, moves the ticks by a fraction of it, spread
+// over many of them; an estimate further off than kResyncNs puts the grid back on it at once. No
+// lock, no allocation: safe on the process thread.
 #include "platform/midi/PLMIDIBackend.h"
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 #include <cstdint>
 
 struct PLMIDIClockGridFrames {
-    static constexpr double kMaxDrift = 1.0;      // frames
-    static constexpr double kMaxRateOff = 0.1;    // the measured rate stays this close to the nominal one
+    static constexpr double kResyncNs = 10e6;     // an estimate this far off is a jump, not a wobble
+    static constexpr double kMaxRateOff = 0.1;    // the fitted rate stays this close to the nominal one
+    static constexpr std::uint32_t kMemory = 32;  // ticks: the fit's gains stop falling here
 
     // One cycle: its first frame on a count that never wraps, its length, and its host-time window
     // (ns, [start, end)). `timed`: the window is the server's estimate, not a guess from now, so
@@ -42,16 +44,27 @@ struct PLMIDIClockGridFrames {
             baseTick = 0;
             baseFrame = onHostTime(0);
             intervalFrames = nominal;
+            fitted = 1;
         }
         const double cycleEnd = c.firstFrame + double(c.frames);
         if (next > baseTick && c.timed) {
             // Looked at only when the tick is due about now: the window says little of times further off.
             const double host = onHostTime(next);
-            if (std::min(host, stepped(next)) < cycleEnd && std::fabs(host - stepped(next)) > kMaxDrift) {
-                const double measured = (host - baseFrame) / double(next - baseTick);
-                intervalFrames = std::clamp(measured, nominal * (1 - kMaxRateOff), nominal * (1 + kMaxRateOff));
+            const double predicted = stepped(next);
+            if (std::min(host, predicted) < cycleEnd) {
+                const double off = host - predicted;
+                if (std::fabs(off) > kResyncNs * c.nominalFramesPerNs) {
+                    fitted = 1;
+                    baseFrame = host;
+                } else {
+                    // The gains of a straight line fitted to the ticks so far, held at kMemory's.
+                    fitted = std::min(fitted + 1, kMemory);
+                    const double n = double(fitted), gap = double(next - baseTick);
+                    baseFrame = predicted + off * 2 * (2 * n - 1) / (n * (n + 1));
+                    intervalFrames = std::clamp(intervalFrames + off * 6 / (n * (n + 1)) / gap, nominal * (1 - kMaxRateOff),
+                                                nominal * (1 + kMaxRateOff));
+                }
                 baseTick = next;
-                baseFrame = host;
             }
         }
         if (next > 0) {
@@ -71,7 +84,8 @@ struct PLMIDIClockGridFrames {
 private:
     double stepped(std::uint64_t k) const { return baseFrame + double(k - baseTick) * intervalFrames; }
 
-    std::uint64_t baseTick = 0;   // the tick last put on its host time, and its frame
+    std::uint64_t baseTick = 0;   // the tick last fitted, and its frame
     double baseFrame = 0;
     double intervalFrames = 0;
+    std::uint32_t fitted = 1;     // ticks in the fit since its start
 };

@@ -73,6 +73,71 @@ TEST(PLMIDIClockGridFrames, TicksStayOnTheirHostTimeWhenTheFramesRunOffTheirRate
     }
 }
 
+// A dummy server on a busy machine with no real-time scheduling: its frames fall behind host time
+// by up to 20 ms and catch up over seconds, each cycle's estimate is off by up to three frames
+// either way, and twice it jumps (by 5 ms, then 30 ms). A receiver playing the frames hears no
+// step stray from the one before by more than two frames, but in the first quarter second of the
+// grid and after a jump: the 5 ms one is followed over several ticks (steps strayed by at most 16
+// frames, not 240 at once), the 30 ms one puts the grid back on host time at once, dropping the
+// tick it passed. Past a second after those, the ticks stay within a millisecond of host time.
+TEST(PLMIDIClockGridFrames, AWanderingNoisyEstimateMovesTheTicksSmoothly)
+{
+    const double nsPerFrame = 1e9 / kNominalRate;
+    const std::int64_t t0 = 6000000000000;
+    const double cycleNs = kCycleFrames * nsPerFrame;
+    const auto steadyEstimate = [&](std::uint64_t cycle) {   // where the estimate wanders, without noise
+        const double t = double(cycle) * cycleNs;
+        return double(t0) + t + 20e6 * std::sin(t / 12e9 * 2 * M_PI) + (t > 20e9 ? 5e6 : 0) + (t > 40e9 ? 30e6 : 0);
+    };
+    std::uint32_t seed = 12345;
+    const auto noise = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (double(seed >> 8) / double(1u << 24) * 2 - 1) * 3 * nsPerFrame;
+    };
+    const auto since = [](double t, double from, double seconds) { return t >= from && t < from + seconds; };
+    const std::uint64_t interval = 2000000000ull / 96;
+    const PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) + 50000000, interval, ~0ull};
+    PLMIDIClockGridFrames place;
+    std::uint64_t heard = 0;
+    double lastFrame = -1, lastStep = 0, worstSteady = 0, worstAfterSmallJump = 0, worstOff = 0;
+    std::int64_t start = std::llround(steadyEstimate(0) + noise());
+    for (std::uint64_t cycle = 0; double(cycle) * cycleNs < 60e9; ++cycle) {
+        const std::int64_t end = std::llround(steadyEstimate(cycle + 1) + noise());
+        const PLMIDIClockGridFrames::Cycle window{double(cycle * kCycleFrames), kCycleFrames, start, end, true,
+                                                  kNominalRate / 1e9};
+        const double t = double(cycle) * cycleNs;
+        for (std::int64_t at = place.nextTick(grid, window); at >= 0; at = place.nextTick(grid, window)) {
+            ASSERT_GE(place.next, heard) << "a tick sent twice";
+            if (place.next != heard) {   // the estimate jumped ahead: the ticks it passed are dropped
+                EXPECT_TRUE(since(t, 40e9, 0.1e9)) << "a tick left out at " << t / 1e9 << " s";
+                heard = place.next;
+            }
+            const double frame = window.firstFrame + double(at);
+            if (heard >= 2) {
+                const double stray = std::fabs((frame - lastFrame) - lastStep);
+                if (since(t, 20e9, 0.25e9))
+                    worstAfterSmallJump = std::max(worstAfterSmallJump, stray);
+                else if (!since(t, 0, 0.25e9) && !since(t, 40e9, 0.25e9))
+                    worstSteady = std::max(worstSteady, stray);
+            }
+            if (heard >= 1)
+                lastStep = frame - lastFrame;
+            lastFrame = frame;
+            const double heardAt = steadyEstimate(cycle) + double(at) * nsPerFrame;   // less the noise
+            if (!since(t, 0, 1e9) && !since(t, 20e9, 1e9) && !since(t, 40e9, 1e9))
+                worstOff = std::max(worstOff, std::fabs(heardAt - double(grid.anchor + heard * interval)));
+            ++heard;
+            ++place.next;
+        }
+        start = end;
+    }
+    EXPECT_GE(heard, 2870u);
+    EXPECT_LE(worstSteady, 2) << "frames between a step and the one before";
+    EXPECT_GT(worstAfterSmallJump, 2) << "the 5 ms jump is followed";
+    EXPECT_LE(worstAfterSmallJump, 16) << "frames between a step and the one before, after the 5 ms jump";
+    EXPECT_LT(worstOff, 1e6) << "ns off host time";
+}
+
 // A cycle lost (or a sender's lapse) drops the ticks more than a cycle past rather than sending
 // them late, and the grid goes on at its phase; the anchor of a new grid goes out even when past.
 TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)

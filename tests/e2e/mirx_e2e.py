@@ -156,12 +156,32 @@ def jack_running():
                           timeout=10).returncode == 0
 
 
+_realtime = []
+
+
+def jack_realtime():
+    """True when this machine lets the test server run its cycles in real time (SCHED_FIFO), as a
+    show machine's JACK does. Without it every client of the server, ours and the bare ones, runs
+    as a plain thread beside the load, and the dummy server's own frames fall behind host time."""
+    if not _realtime:
+        try:
+            _realtime.append(subprocess.run(["chrt", "-f", "1", "true"], stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, timeout=10).returncode == 0)
+        except (OSError, subprocess.SubprocessError):
+            _realtime.append(False)
+    return _realtime[0]
+
+
+def jackd_argv(name, period):
+    return ["jackd", "-R" if jack_realtime() else "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000",
+            "-p", str(period)]
+
+
 def ensure_jack():
     if os.environ.get("JACK_DEFAULT_SERVER") and jack_running():
         return os.environ["JACK_DEFAULT_SERVER"]
     name = "mirx-e2e-%d" % os.getpid()
-    jackd = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    jackd = subprocess.Popen(jackd_argv(name, 256), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _started.append(jackd)
     os.environ["JACK_DEFAULT_SERVER"] = name
     wait_for(jack_running, 15, "the private JACK server")
@@ -789,8 +809,7 @@ class PrivateJack:
     def start(self):
         log = open(self.log_path, "ab") if self.log_path else subprocess.DEVNULL
         try:
-            self._proc = subprocess.Popen(["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000",
-                                           "-p", str(self.period)], stdout=log, stderr=subprocess.STDOUT)
+            self._proc = subprocess.Popen(jackd_argv(self.name, self.period), stdout=log, stderr=subprocess.STDOUT)
         finally:
             if self.log_path:
                 log.close()

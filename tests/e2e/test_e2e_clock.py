@@ -58,6 +58,7 @@ class ClockPeer(_CommandPeer):
         self.name = name
         super().__init__([peer_path(), name])
         self.wait_for_line(r"^ready ", 10)
+        self.realtime = self.wait_for_line(r"^server realtime [01]$", 1).endswith("1")
 
     def received(self, byte):
         out = []
@@ -237,8 +238,7 @@ class ClockPlugin(AppCase):
     def test_midi_clock_out_holds_its_frames_beside_a_bare_client_quiet_and_under_load(self):
         # The app's clock and a bare JACK client's, both at 120 BPM, recorded by one outside client:
         # the spread of the app's intervals stays within twice the bare one's (at least a frame)
-        # and under 1 ms, with
-        # the machine quiet and with busy loops on every core beside it.
+        # and under 1 ms, with the machine quiet and with busy loops on every core beside it.
         rec = self.launch_with_clock_peer("e2e-jitter", "clock in", "midiDestinations")
         bare = ClockPeer("e2e-bare")
         self.addCleanup(bare.close)
@@ -254,14 +254,15 @@ class ClockPlugin(AppCase):
             time.sleep(seconds)
             lines = rec.taken()[start:]
             out = []
-            for inp in ("0", "1"):
-                # By the frame each clock came on (in ns at 48 kHz), as a receiver on the server
-                # plays it: the host time of a frame on a loaded dummy server wobbles by a period
-                # for the bare client too.
-                t = [int(l.split(" ")[2]) * 1e9 / 48000 for l in lines
+            # By the frame each clock came on (in ns at 48 kHz), as a receiver on the server plays
+            # it; and by the host time of that frame, as the server tells it.
+            for inp, field in (("0", 2), ("1", 2), ("1", 3)):
+                t = [int(l.split(" ")[field]) * (1e9 / 48000 if field == 2 else 1) for l in lines
                      if l.startswith("in %s " % inp) and l.endswith(" f8") and len(l.split(" ")) == 5]
                 gaps = [b - a for a, b in zip(t, t[1:])]
-                self.assertGreater(len(gaps), seconds * 40, "clocks on input %s" % inp)
+                # 48 a second by host time; a server with no real-time scheduling, loaded, may run
+                # its frames far slower, and both senders count them.
+                self.assertGreater(len(gaps), seconds * (40 if rec.realtime else 20), "clocks on input %s" % inp)
                 median = statistics.median(gaps)
                 # A clock lost with a lost cycle leaves a double gap: no jitter of the sender's.
                 dev = sorted(abs(g - median) for g in gaps if g < median * 1.5)
@@ -272,14 +273,21 @@ class ClockPlugin(AppCase):
         for what, load in (("quiet", 0), ("under load", 30)):
             busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(load)]
             try:
-                (ours, ours_worst, interval), (base, base_worst, _) = spread(12)
+                (ours, ours_worst, interval), (base, base_worst, _), (wander, _, _) = spread(12)
             finally:
                 for p in busy:
                     p.kill()
                     p.wait()
             self.assertAlmostEqual(interval / 1e6, 2000.0 / 96, delta=0.5, msg=what)
-            detail = "%s: p99 ours %.0f us, bare %.0f us; worst ours %.0f us, bare %.0f us" % (
-                what, ours / 1e3, base / 1e3, ours_worst / 1e3, base_worst / 1e3)
+            detail = "%s: p99 ours %.0f us, bare %.0f us (%.0f us in host time); worst ours %.0f us, bare %.0f us" % (
+                what, ours / 1e3, base / 1e3, wander / 1e3, ours_worst / 1e3, base_worst / 1e3)
+            if not rec.realtime:
+                # No real-time scheduling here for anyone: the dummy server's own frames fall behind
+                # host time and catch up by milliseconds. The bare client counts frames and shows
+                # none of it; our clock keeps the app's host time, so its frames show what the bare
+                # one's host times do.
+                base = max(base, wander)
+                detail += " (no real-time server)"
             if not load:
                 self.assertLessEqual(ours, 2 * max(base, frame), detail)
                 self.assertLess(ours, 1e6, detail)

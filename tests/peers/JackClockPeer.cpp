@@ -12,6 +12,7 @@
 //   connect <from port> <to port>      clock <bpm>   (start 0xFA, then clocks; 0 stops them)
 //   start | stop | continue | spp <sixteenths> | clocks <n> (a burst in one cycle) | quit   (EOF quits too)
 // Lines on stdout:
+//   server realtime <0|1>                           whether the server runs its clients' cycles in real time
 //   ready <client name>
 //   in <input 0|1> <frame> <host ns> <hex bytes>    frame: JACK frame time of the event;
 //                                                    host ns: that frame in CLOCK_MONOTONIC ns
@@ -257,6 +258,7 @@ int main(int argc, char** argv)
         jack_client_close(p.client);
         return 2;
     }
+    printLine(std::string("server realtime ") + (jack_is_realtime(p.client) ? "1" : "0"));
     printLine(std::string("ready ") + jack_get_client_name(p.client));
 
     std::atomic<bool> done{false};
