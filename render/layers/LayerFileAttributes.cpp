@@ -7,6 +7,7 @@
 #include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "render/layers/LayerFXController.h"
 
 #include <QSet>
