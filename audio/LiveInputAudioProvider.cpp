@@ -7,6 +7,7 @@
 #include "platform/audio/PLAudioChannelFold.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
 

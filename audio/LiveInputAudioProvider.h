@@ -20,7 +20,7 @@
 #include "audio/PLAudioSourceReceiver.h"
 #include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "audio/tests/LiveInputTestDevices.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 
 #include <QCoreApplication>
 

@@ -7,6 +7,7 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioPCMBufferVolume.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 

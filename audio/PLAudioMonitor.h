@@ -12,7 +12,7 @@
 #include "audio/PLAudioChannelSelection.h"
 #include "platform/audio/PLAudioFormatDescription.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 
@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+struct PLNotification;
 class PLAudioDevice;
 class PLAudioMonitor;
 class PLAudioPCMBuffer;

@@ -3,6 +3,7 @@
 #include "audio/PLAudioManager.h"
 #include "audio/tests/LiveInputTestDevices.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <thread>
 

@@ -13,7 +13,7 @@
 #include "audio/PLAudioDeviceDelegate.h"
 #include "audio/PLAudioManager.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QVariant>
@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 
+struct PLNotification;
 class PLAudioDevice;
 class PLAudioPCMBuffer;
 class PLAudioSourceReceiver;

@@ -10,6 +10,7 @@
 #include "control/routing/PLTapTypeInfo.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
 

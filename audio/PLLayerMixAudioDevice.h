@@ -12,7 +12,7 @@
 #include "audio/LiveInputAudioLayerSource.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLLayerAudioDevice.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QList>
 #include <QString>

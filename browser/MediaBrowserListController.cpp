@@ -1,6 +1,7 @@
 #include "browser/MediaBrowserListController.h"
 
 #include "browser/MediaBrowser.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "plugins/core/ProjPlugins.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"

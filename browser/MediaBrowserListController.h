@@ -6,13 +6,14 @@
 // Snapshot: "name" (the wanted name) and "pop" (the pop-up's own).
 //
 // Threads: main (its owner's calls, the pop-up, and the bins' notifications, observed on main).
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
 
+struct PLNotification;
 class MediaBrowser;
 class MediaBrowserListController;
 class PLUIObjectProtocol;

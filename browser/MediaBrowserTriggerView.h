@@ -22,7 +22,7 @@
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
 
 #include "media/library/PLFile.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/foundation/PLSeam.h"
 
 #include <QList>

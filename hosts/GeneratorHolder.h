@@ -6,8 +6,6 @@
 // so that code written against one holder compiles against another, and the tests check each
 // holder against them. Also here: the holder type numbers, which differ per engine, and the two
 // checks every initialiser makes.
-#include "platform/foundation/PLLog.h"
-
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -42,10 +40,7 @@ inline bool usableSize(const QSizeF& s)
 }
 
 // The line every initialiser logs before it gives no holder; `method` names the initialiser.
-inline void logBail(const char* method)
-{
-    PLLog("\t\terr: %s - BAIL", method);
-}
+void logBail(const char* method);
 
 // A finite number out of a stored or outside value (numbers only: strings and bools are refused);
 // nullopt for anything else.

@@ -7,6 +7,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
 #include "media/library/PLQCFile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 

@@ -20,7 +20,7 @@
 // Threads as PLFile: scans run under the node's write lock; the child and watch lists are locked
 // arrays that any thread may read; notifications only queue a rescan.
 #include "media/library/PLFile.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <atomic>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include "app/services/TheApplication.h"
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "project/ProjectFileManager.h"
 #include "project/templates/windows/TemplateWindowController.h"
 #include "shell/AppDocuments.h"

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 class AppDocuments;
 class AppWindows;

@@ -1,5 +1,6 @@
 #include "shell/TestHooks.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
 #include "shell/TestHooksItems.h"
 #include "shell/TestHooksWidgets.h"

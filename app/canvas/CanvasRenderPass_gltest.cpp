@@ -13,7 +13,6 @@
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/basics/PLThreadLoop.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"

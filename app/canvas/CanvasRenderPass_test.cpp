@@ -9,7 +9,6 @@
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/RenderThread.h"

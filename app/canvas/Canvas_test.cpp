@@ -4,7 +4,6 @@
 #include "control/routing/PLTapSend.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "control/routing/PLTapSend.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"

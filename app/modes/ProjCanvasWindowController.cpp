@@ -5,6 +5,7 @@
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"

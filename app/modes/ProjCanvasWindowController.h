@@ -7,7 +7,7 @@
 // Main thread only.
 #include "app/modes/ProjCanvasController.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -1,8 +1,6 @@
 #include "platform/testing/PLLogCapture.h"
 #include "app/pacing/PLFPSSmooth.h"
 
-#include "platform/foundation/PLLog.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>

@@ -1,7 +1,7 @@
 #include "app/services/PLBackgroundNotice.h"
 
 #include "app/services/ModalVisibility.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,6 +6,7 @@
 #include "audio/PLAudioManager.h"
 #include "audio/panels/PLAudioInputPopUps.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"

@@ -11,7 +11,7 @@
 // receiver and the tool tip; the receiver's callbacks never take it.
 #include "audio/PLAudioSourceReceiver.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QPointer>
 #include <QString>

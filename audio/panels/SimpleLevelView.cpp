@@ -1,6 +1,7 @@
 #include "audio/panels/SimpleLevelView.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/inspectors/LevelViewColorManager.h"

@@ -6,7 +6,7 @@
 // Threads: the level may be set from any thread (stored atomically); setting it only asks for a
 // redraw on the main thread, through a guarded pointer, so a pending redraw neither keeps the view
 // alive nor touches it once it is gone. Everything else is a widget's: main thread.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 #include <QVariantMap>

@@ -4,6 +4,7 @@
 #include "platform/audio/PLAudioBackend.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/ImageAdditions.h"
 

@@ -7,7 +7,7 @@
 // buffer made when the input opens; list changes come on the thread that posts.
 #include "audio/picker/MultiAudioSourceGenericHandler.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <map>
 

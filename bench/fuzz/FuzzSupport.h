@@ -3,7 +3,7 @@
 // QByteArray without a copy, and a comparison of value trees that takes NaN as equal to itself
 // (round trips of stored numbers).
 #include "platform/foundation/PLKeyedArchive.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 
 #include <QByteArray>
 #include <QVariant>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the property-list reader and the keyed-archive reader, and writes back
 // whatever they accept, in both formats.
 #include "platform/foundation/PLKeyedArchive.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 #include "platform/foundation/PLPropertyList.h"
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include "browser/inspectors/FilesTab.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"

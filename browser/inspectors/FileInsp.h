@@ -19,7 +19,7 @@
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayerSrcController.h"
 #include "ui/workspace/InspObject.h"

@@ -1,6 +1,7 @@
 #include "browser/inspectors/FileInspTriggerController.h"
 
 #include "media/library/PLFile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/views/PLNSOutlineView.h"
 

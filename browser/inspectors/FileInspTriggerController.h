@@ -10,7 +10,7 @@
 // read lock for each scan and for the whole of each write loop; currentAttributes is guarded by
 // rowsLock_ (a leaf).
 #include "media/library/FileAttributeDescriptor.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/builder/FIChainObject.h"
 #include "ui/controls/views/PLNSOutlineView.h"
 

@@ -14,6 +14,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "plugins/core/statesender/MBStateSender.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"

@@ -6,7 +6,7 @@
 //
 // Main thread; the port notifications may come on other threads, so the DMX menu and delete move
 // themselves to main.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"

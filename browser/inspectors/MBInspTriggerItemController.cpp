@@ -15,6 +15,7 @@
 #include "control/input/M5OSCManager.h"
 #include "control/routing/DataSender.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/osc/OSCAddressSpace.h"

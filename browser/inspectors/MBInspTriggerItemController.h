@@ -9,7 +9,7 @@
 // detectLock_ and queues the record to main; the row count reads detectingRange under the lock.
 // deleteButtonUsed and deleteAllButtonUsed move themselves to main.
 #include "control/routing/BoolReceiverDelegateProtocol.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"

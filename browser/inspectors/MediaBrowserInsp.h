@@ -12,7 +12,7 @@
 #include "browser/inspectors/MBInspNavController.h"
 #include "browser/inspectors/MBInspSenderController.h"
 #include "browser/inspectors/MBInspTriggerItemController.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/workspace/InspObject.h"
 
 #include "ui/controls/PLNSTabView.h"

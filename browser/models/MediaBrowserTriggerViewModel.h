@@ -27,7 +27,7 @@
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QList>
 #include <QSizeF>

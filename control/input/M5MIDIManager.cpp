@@ -1,6 +1,7 @@
 #include "control/input/M5MIDIManager.h"
 
 #include "control/input/InputSeams.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "control/input/M5DedicatedSourcesOwner.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/PLThreadLoop.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/midi/PLMIDIManager.h"
 #include "platform/midi/PLMIDIPollTarget.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 
+struct PLNotification;
 class UserDefaults;
 
 inline const QString PLMIDIDetectNotification = QStringLiteral("PLMIDIDetectNotification");

@@ -4,6 +4,7 @@
 #include "control/input/M5OSCInPort.h"
 #include "control/input/M5OSCOutPort.h"
 #include "control/input/M5OSCZeroConfManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"

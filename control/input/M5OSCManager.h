@@ -21,7 +21,7 @@
 // the application uses.
 #include "control/input/DIZAZQueryServer.h"
 #include "control/input/M5DedicatedSourcesOwner.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/osc/OSCManager.h"
@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 
+struct PLNotification;
 class UserDefaults;
 
 inline const QString DIZAZDetectNotification = QStringLiteral("DIZAZDetectNotification");

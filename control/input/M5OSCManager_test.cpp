@@ -2,6 +2,7 @@
 #include "control/input/M5OSCInPort.h"
 #include "control/input/M5OSCManager.h"
 #include "control/input/M5OSCOutPort.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCPacket.h"
 #include "platform/testing/PLLogCapture.h"

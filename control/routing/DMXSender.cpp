@@ -2,6 +2,7 @@
 
 #include "control/input/M5DMXManager.h"
 #include "control/routing/RoutingSnapshotValue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/lighting/DMXPort.h"

@@ -15,7 +15,7 @@
 // observing; afterwards writes, setters and switches do nothing.
 #include "control/routing/MIDIOSCDMXSender.h"
 #include "control/routing/SenderManagerLink.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 #include <QList>

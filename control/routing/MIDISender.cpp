@@ -1,6 +1,7 @@
 #include "control/routing/MIDISender.h"
 
 #include "control/input/M5MIDIManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/midi/PLMIDIManager.h"
 

@@ -16,7 +16,7 @@
 // stops observing; afterwards sends, setters, switches and refreshes do nothing.
 #include "control/routing/MIDIOSCDMXSender.h"
 #include "control/routing/SenderManagerLink.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/midi/PLMIDINode.h"
 

@@ -3,6 +3,7 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NumFXClasses.h"
 #include "control/routing/RoutingSeams.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
 

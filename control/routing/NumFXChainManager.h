@@ -20,7 +20,7 @@
 #include "control/routing/NumFXChain.h"
 #include "control/routing/NumFXObject.h"
 #include "platform/basics/MutNRLockArray.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QList>
 

@@ -3,6 +3,7 @@
 #include "control/input/M5OSCManager.h"
 #include "control/input/M5OSCOutPort.h"
 #include "control/routing/RoutingSnapshotValue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCManager.h"
 #include "platform/osc/OSCMessage.h"

@@ -17,7 +17,7 @@
 #include "control/routing/MIDIOSCDMXSender.h"
 #include "control/routing/SenderManagerLink.h"
 #include "control/routing/ValExpressionSetting.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 #include <QString>

@@ -22,7 +22,7 @@
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"

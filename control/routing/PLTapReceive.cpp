@@ -2,6 +2,7 @@
 
 #include "control/routing/PLTapMenus.h"
 #include "control/routing/PLTapSend.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"

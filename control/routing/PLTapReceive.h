@@ -20,7 +20,7 @@
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QSizeF>
 #include <QString>
@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 
+struct PLNotification;
 class PLMTLTextureImage;
 class PLTapSend;
 class PopUpButtonUIObjectProtocol;

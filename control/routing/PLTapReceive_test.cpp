@@ -1,7 +1,7 @@
 #include "control/routing/PLTapReceive.h"
 
 #include "tests/TapTestSupport.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 
 #include <QByteArrayList>
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include "control/routing/PLTapLayerProducer.h"
 #include "control/routing/PLTapTypeInfo.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 
 #include <algorithm>
 #include <vector>

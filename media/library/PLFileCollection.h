@@ -10,7 +10,7 @@
 // changes take the member array's write lock per change; whole-list reads take its read lock;
 // delegates are called on copies, outside every lock.
 #include "media/library/PLFile.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QStringList>

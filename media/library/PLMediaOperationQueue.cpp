@@ -1,7 +1,5 @@
 #include "media/library/PLMediaOperationQueue.h"
 
-#include "platform/foundation/PLLog.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

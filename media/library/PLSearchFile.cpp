@@ -3,6 +3,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLMetadataFeed.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLPropertyList.h"

@@ -17,7 +17,7 @@
 // cancels, stops both queries and tears them down; the destructor logs when it had to do it.
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/metadata/PLPredicate.h"
 #include "platform/metadata/PLSortDescriptor.h"
 
@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 
+struct PLNotification;
 class PLMetadataQuery;
 
 class PLSearchFile : public PLFile {

@@ -1,6 +1,7 @@
 #include "media/library/PLSynopsisFileManager.h"
 
 #include "media/library/PLFileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/metadata/PLMetadataItem.h"
 #include "platform/metadata/PLMetadataKeys.h"

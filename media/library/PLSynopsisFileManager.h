@@ -9,11 +9,12 @@
 // stops observing and ends the search.
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <memory>
 #include <mutex>
 
+struct PLNotification;
 class PLMetadataQuery;
 
 class PLSynopsisFileManager : public PLFile {

@@ -4,6 +4,7 @@
 
 #include "media/library/PLFileManager.h"
 #include "media/library/PLSynopsisMetadataItem.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/metadata/PLMetadataKeys.h"
 #include "platform/metadata/PLMetadataQuery.h"
 #include "platform/testing/PLLogCapture.h"

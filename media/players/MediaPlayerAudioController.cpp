@@ -16,6 +16,7 @@
 #include "platform/audio/PLAudioPCMBufferVolume.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/items/button/ButtonUIObject.h"

@@ -23,7 +23,7 @@
 #include "audio/PLAudioPublished.h"
 #include "media/players/MediaPlayer.h"
 #include "platform/audio/PLAudioFormatDescription.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,6 +9,7 @@
 #include "media/library/FileAttributeDescriptor.h"
 #include "media/players/PLHostClockAudioOutput.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"

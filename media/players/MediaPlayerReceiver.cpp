@@ -12,6 +12,7 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/basics/PLTime.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"

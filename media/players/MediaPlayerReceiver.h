@@ -18,7 +18,7 @@
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "media/library/PLFile.h"
 #include "media/players/MediaPlayer.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,7 @@
 #include "platform/basics/PLLogger.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 #include "platform/foundation/PLPaths.h"
 
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "platform/basics/PLRunLoop.h"
 
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogRepeats.h"
 
 #include <algorithm>

@@ -20,6 +20,8 @@
 // waiting on — the main thread while the observer calls runOnMainSync, a thread holding a lock
 // the observer takes, or a thread a main-thread observer waits for. Two threads that each remove,
 // from inside a call, the observer the other is running wait for each other: don't.
+#include "platform/foundation/PLObserverToken.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 class MirxObject;
@@ -76,19 +79,4 @@ private:
     std::atomic<std::uint64_t> changes_{0};   // counts additions and removals
 };
 
-// Removes its observer when destroyed; for members of objects that observe.
-class PLObserverToken {
-public:
-    PLObserverToken() = default;
-    explicit PLObserverToken(NotificationCenter::Token t) : token_(t) {}
-    PLObserverToken(PLObserverToken&& o) noexcept : token_(o.token_) { o.token_ = 0; }
-    PLObserverToken& operator=(PLObserverToken&& o) noexcept;
-    PLObserverToken(const PLObserverToken&) = delete;
-    PLObserverToken& operator=(const PLObserverToken&) = delete;
-    ~PLObserverToken() { reset(); }
-    void reset();   // removal from the default center, with its waiting rule
-    NotificationCenter::Token token() const { return token_; }
-
-private:
-    NotificationCenter::Token token_ = 0;
-};
+static_assert(std::is_same_v<decltype(PLObserverToken().token()), NotificationCenter::Token>);

@@ -1,4 +1,5 @@
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 
 #include <gtest/gtest.h>
 

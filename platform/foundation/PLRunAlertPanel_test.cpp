@@ -1,7 +1,7 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 
 #include "platform/foundation/PLFoundationSeams.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 
 #include <QList>
 

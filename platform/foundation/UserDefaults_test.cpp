@@ -1,6 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/testing/PLWaitFor.h"
 

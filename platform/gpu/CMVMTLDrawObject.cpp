@@ -1,6 +1,5 @@
 #include "platform/gpu/CMVMTLDrawObject.h"
 
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextObjects.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"

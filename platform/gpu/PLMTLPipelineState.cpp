@@ -1,6 +1,5 @@
 #include "platform/gpu/PLMTLPipelineState.h"
 
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLDevice.h"

@@ -1,6 +1,5 @@
 #include "platform/gpu/PLMTLPool.h"
 
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLFence.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Collects the log lines written while it lives, so a test can check what was logged.
 // Lines arrive from any thread; they are kept trimmed.
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include "platform/basics/GCDThrottle.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PLPluginInsp.h"

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLPopUpButton.h"
 
 

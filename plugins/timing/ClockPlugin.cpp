@@ -2,6 +2,7 @@
 
 #include "control/input/M5OSCAddressSpace.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/core/ProjPlugins.h"

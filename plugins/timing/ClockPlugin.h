@@ -15,7 +15,6 @@
 // main through asynchronous hops, the dial from any thread. startEvaluatingClocks runs on
 // "DSProc" only, so ticks never overlap.
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/timing/ClockPluginPanel.h"
 #include "plugins/timing/models/ClockDS.h"

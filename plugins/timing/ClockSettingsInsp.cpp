@@ -7,6 +7,7 @@
 #include "audio/PLAudioManager.h"
 #include "control/input/M5MIDIManager.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/ClockSettingsController.h"

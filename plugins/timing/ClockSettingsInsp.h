@@ -9,7 +9,7 @@
 //
 // Threads: main thread (updateModesMenu moves itself there); refresh requests from elsewhere only
 // mark it as needing a refresh.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"

@@ -8,6 +8,7 @@
 #include "media/library/PLPageController.h"
 #include "media/library/PLSearchFile.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/metadata/PLMetadataKeys.h"

@@ -22,7 +22,7 @@
 // loadingWindowState() and relinkingState() tell a test what the windows showed.
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "project/relink/FileLoadingProgressPanel.h"
 #include "project/relink/models/FileRelinkSearch.h"
 

@@ -1,6 +1,7 @@
 #include "render/fx/LUTFXObject.h"
 
 #include "app/canvas/PLFrame.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"

@@ -21,7 +21,7 @@
 // in the scenes.
 // Teardown: prepareToBeDeleted ends the reload observation and tears the pop-ups down first.
 #include "render/fx/VidFXObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
 
 #include <array>

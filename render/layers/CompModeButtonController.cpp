@@ -2,6 +2,7 @@
 
 #include "platform/blend/MSLCompModeController.h"
 #include "platform/coreimage/CIFilter.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "render/layers/CompModeSeams.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/workspace/models/PLMenuItemRep.h"

@@ -6,7 +6,7 @@
 // item guards its own menu. The pop-up is held weakly: once it is gone, refills stop.
 // Two-phase teardown: prepareToBeDeleted stops observing.
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QVariant>

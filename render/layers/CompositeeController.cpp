@@ -7,6 +7,7 @@
 #include "hosts/QCCompHolder.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "platform/osc/OSCNode.h"

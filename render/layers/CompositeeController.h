@@ -19,7 +19,7 @@
 // Teardown: prepareToBeDeleted tears down the compositee, the mode pop-up controller, every UI
 // item, both quads and the quad editor; afterwards every action and call does nothing.
 #include "media/library/FileAttributeDescriptor.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/LayerTabController.h"
 

@@ -17,7 +17,6 @@
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"

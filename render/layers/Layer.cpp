@@ -7,6 +7,7 @@
 #include "control/routing/PLTapSend.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"

@@ -26,7 +26,7 @@
 #include "platform/basics/MutLockDict.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/basics/ObjectHolder.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/CompositeeProtocol.h"
 #include "render/layers/LayerAudioLevels.h"

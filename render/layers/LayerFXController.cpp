@@ -4,6 +4,7 @@
 #include "app/canvas/PLFrame.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXChain.h"

@@ -14,7 +14,7 @@
 // destructor runs it when it was skipped. Later calls pass no frames, append nothing and ignore
 // snapshots.
 #include "app/canvas/CanvasController.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "media/library/FileAttributeDescriptor.h"
 #include "render/layers/LayerTabController.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"

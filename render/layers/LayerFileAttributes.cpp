@@ -3,6 +3,8 @@
 #include "media/library/PLFile.h"
 #include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"

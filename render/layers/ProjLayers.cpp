@@ -5,6 +5,7 @@
 #include "control/routing/PLTapSend.h"
 #include "platform/basics/GCDThrottle.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"

@@ -19,7 +19,7 @@
 // Tree changes go through the canvas's locked operations.
 #include "app/canvas/Canvas.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,7 @@
 
 #include "media/library/FileAttributeDescriptor.h"
 #include "media/library/PLFile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/models/RedrawNotifications.h"
 
 namespace {

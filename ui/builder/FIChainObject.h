@@ -13,7 +13,7 @@
 // inspected-files list is walked on a copy taken under its read lock.
 #include "control/chains/ObjectChainObject.h"
 #include "platform/basics/MutLockArray.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 #include <QString>

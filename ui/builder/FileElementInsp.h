@@ -9,7 +9,7 @@
 #include "ui/builder/models/FileElementIOController.h"
 #include "ui/workspace/InspObject.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QPointer>
 

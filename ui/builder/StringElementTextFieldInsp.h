@@ -11,7 +11,7 @@
 //
 // Threads: inspect, uninspect and setTablesNeedRefresh from any thread (they only mark); the
 // panel, refresh and the tab work on main.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/builder/models/StringElementTextField.h"
 #include "ui/workspace/InspObject.h"

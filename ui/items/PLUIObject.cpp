@@ -1,5 +1,6 @@
 #include "ui/items/PLUIObject.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/items/PLItemLists.h"
 #include "ui/items/PLUIObjectPreset.h"
 #include "ui/items/PLUIObjectReceiverLink.h"

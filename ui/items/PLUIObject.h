@@ -23,7 +23,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/SliderFloatReceiverDelegateProtocol.h"
 #include "platform/basics/MutLockArray.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/foundation/PLSeam.h"
 #include "ui/items/PLItemLists.h"
 #include "ui/items/PLItemRouting.h"

@@ -1,7 +1,6 @@
 #include "ui/workspace/DragTabDestView.h"
 
 #include "platform/foundation/PLKeyedArchive.h"
-#include "platform/foundation/PLLog.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/DragTabViewController.h"

@@ -3,7 +3,6 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/models/ThemeColorStore.h"

@@ -2,7 +2,6 @@
 
 #include "platform/basics/GCDThrottle.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/additions/ImageAdditions.h"
 

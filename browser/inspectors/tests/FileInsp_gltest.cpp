@@ -4,6 +4,7 @@
 #include "browser/inspectors/FileInspPanel.h"
 #include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "render/layers/LayerFXController.h"

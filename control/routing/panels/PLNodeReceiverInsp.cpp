@@ -9,6 +9,7 @@
 #include "control/routing/ReceiverDetection.h"
 #include "control/routing/StringNodeReceiver.h"
 #include "control/routing/panels/CellInspSupport.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/PLPopUpButton.h"
 

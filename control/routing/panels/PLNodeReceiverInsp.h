@@ -10,7 +10,7 @@
 // that posts the MIDI or OSC notification (they only replace a list under menuLock_, a leaf, and
 // mark the pane); the rest on main.
 #include "control/routing/NodeReceiverPaneProtocol.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTextField.h"

@@ -12,6 +12,7 @@
 #include "control/routing/panels/CellInspTableModel.h"
 #include "control/routing/panels/SenderDropPayload.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/views/PLNSTableView.h"

@@ -6,7 +6,7 @@
 // their kind's outputs change.
 // Edits of kind, output and enable are one undo step each (the holder's snapshot comes back).
 // Main thread, except the menu notifications (the DMX one is sent on to main).
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/views/PLNSTableView.h"
 

@@ -5,6 +5,7 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCPacket.h"
 

@@ -2,7 +2,6 @@
 // Helpers shared by the OSC tests: the log capture, a node delegate that records what it hears and
 // an in-port delegate that records what arrives over the network.
 #include "platform/testing/PLLogCapture.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/osc/OSCUDPSocket.h"

@@ -4,6 +4,7 @@
 #include "control/input/M5OSCManager.h"
 #include "control/input/PLHIDMessage.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCMessage.h"
 #include "plugins/core/ProjPlugins.h"

@@ -11,7 +11,7 @@
 #include "plugins/core/PLPlugin.h"
 
 #include "platform/basics/MutLockArray.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 
@@ -23,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+struct PLNotification;
 
 class CommDisplay : public PLPlugin {
 public:

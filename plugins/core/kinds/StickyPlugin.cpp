@@ -1,5 +1,6 @@
 #include "plugins/core/kinds/StickyPlugin.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/ProjPlugins.h"

@@ -10,7 +10,7 @@
 // Threads: main only (interface actions, theme notifications, snapshots, inspection).
 #include "plugins/core/PLPlugin.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QPointer>
 #include <QTextEdit>

@@ -5,7 +5,6 @@
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/PLNodeReceiver.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "ui/controls/additions/StringAdditions.h"
 

@@ -1,5 +1,6 @@
 #include "plugins/timing/models/ClockDS.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "plugins/timing/models/ClockDSImpl.h"
 #include "plugins/timing/models/ClockDSInputDelegate.h"
 

@@ -10,7 +10,7 @@
 #include "audio/PLAudioPublished.h"
 
 #include "platform/basics/ObjectHolder.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QMetaObject>
 #include <QString>

@@ -5,7 +5,6 @@
 #include "plugins/timing/models/ClockDSImpl.h"
 
 #include "control/routing/PLNodeReceiver.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/midi/PLMIDIInputQueue.h"
 #include "platform/midi/PLMIDIManager.h"

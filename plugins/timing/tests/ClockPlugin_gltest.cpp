@@ -8,7 +8,7 @@
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/testing/PLWaitFor.h"

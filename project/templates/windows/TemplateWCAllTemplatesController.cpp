@@ -3,6 +3,7 @@
 #include "app/services/TheApplication.h"
 #include "browser/BrowserReveal.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"

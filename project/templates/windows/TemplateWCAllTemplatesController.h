@@ -9,7 +9,7 @@
 // node's name, joined by "/".
 //
 // Threads: main. The template-change notifications are handled on main.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "project/templates/TemplateFile.h"
 
 #include <QAction>

@@ -2,6 +2,7 @@
 
 #include "assets/AssetMgrNumFX.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 

@@ -3,7 +3,7 @@
 // library announces a change and when a pop-up is attached, keeping the pop-up's selection when its
 // asset is still listed. The pop-up is a PLPopUpButton or a PopUpButtonUIObject, held weakly.
 // Main thread: a change posted elsewhere is rebuilt on main.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QPointer>
 

@@ -1,5 +1,6 @@
 #include "render/fx/panels/ObjectChainObjectView.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "render/fx/panels/ObjectChainColorManager.h"
 #include "render/fx/panels/ObjectChainLayout.h"
 #include "render/fx/panels/ObjectChainView.h"

@@ -9,7 +9,7 @@
 // (Qt parent or the object). Teardown: prepareToBeDeleted drops the sprites, leaves the
 // superview, stops observing; afterwards actions and drawing do nothing. The destructor runs it.
 #include "control/chains/ObjectChainObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 #include <QFont>

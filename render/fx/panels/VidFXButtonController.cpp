@@ -1,4 +1,5 @@
 #include "ui/workspace/PLSystemMenus.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "render/fx/panels/VidFXButtonController.h"
 
 #include "assets/AssetMgrVidFX.h"

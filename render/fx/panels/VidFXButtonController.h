@@ -8,7 +8,7 @@
 // pop-up with output, so the pop-up's action runs.
 //
 // Main thread only. The search handler holds the controller weakly.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QPointer>
 #include <QString>

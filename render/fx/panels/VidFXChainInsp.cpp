@@ -1,7 +1,6 @@
 #include "render/fx/panels/VidFXChainInsp.h"
 
 #include "control/chains/ObjectChain.h"
-#include "platform/foundation/PLLog.h"
 #include "render/fx/panels/VidFXButtonController.h"
 #include "render/fx/panels/VidFXChainViews.h"
 #include "render/fx/VidFXChain.h"

@@ -1,5 +1,6 @@
 #include "render/fx/panels/VidFXObjectView.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "render/fx/panels/ObjectChainLayout.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXObject.h"

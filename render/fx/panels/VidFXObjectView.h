@@ -14,7 +14,7 @@
 // prepareToBeDeleted stops watching the tap, unbinds the controls, then the base.
 #include "render/fx/panels/FXObjectView.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QList>
 

@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"

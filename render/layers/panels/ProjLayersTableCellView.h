@@ -9,7 +9,7 @@
 //
 // Main thread only; reloadData re-sends itself there. The item and the outline are held weakly,
 // so a cell that outlives its row shows nothing and renames nothing.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QElapsedTimer>
 #include <QImage>

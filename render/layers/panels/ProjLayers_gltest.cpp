@@ -3,6 +3,7 @@
 #include "render/layers/ProjLayers.h"
 
 #include "app/canvas/Canvas.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayersSetUp.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"

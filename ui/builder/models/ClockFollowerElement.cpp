@@ -1,6 +1,7 @@
 #include "ui/builder/models/ClockFollowerElement.h"
 
 #include "control/routing/FloatNodeReceiver.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/builder/models/ElementServiceSeams.h"

@@ -11,7 +11,7 @@
 // Threads: any (see ElementBox). Values arrive on the control tick's queue, where the delegate is
 // told; menu rebuilds run on the posting thread. The receiver guards its value itself.
 #include "control/routing/FloatReceiverDelegateProtocol.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/builder/models/ElementBoxWithPopUp.h"
 
 class FloatNodeReceiver;

@@ -1,5 +1,6 @@
 #include "ui/builder/models/ColorElementRGB.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/items/button/ButtonUIObject.h"

@@ -16,7 +16,7 @@
 // The controls guard themselves; their actions come on the thread that changed them.
 #include "ui/builder/models/ColorElement.h"
 #include "ui/items/colour/ColorUI.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 

@@ -1,5 +1,6 @@
 #include "ui/controls/editor/PLThemedTextView.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLogRepeats.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/theme/FormatSupplier.h"

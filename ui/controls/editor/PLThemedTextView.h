@@ -4,7 +4,7 @@
 // paint after any theme notice and at once on "PLRedrawLabelsNotification", a title for the owner,
 // and the keypad Enter key and clicks reported to a delegate held weakly. Main thread only.
 #include "ui/controls/editor/PLTextViewDelegate.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

@@ -1,4 +1,5 @@
 #include "ui/controls/theme/FormatSupplier.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -9,7 +9,7 @@
 // Every key is optional: a missing key leaves the matching aspect of a view as it was.
 //
 // Main thread only.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 #include <QObject>

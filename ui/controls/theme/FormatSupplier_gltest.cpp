@@ -1,4 +1,5 @@
 #include "ui/controls/theme/FormatSupplier.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/theme/WinFormatSupplierView.h"
 

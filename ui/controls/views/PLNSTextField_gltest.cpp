@@ -1,4 +1,5 @@
 #include "ui/controls/views/FirstResponderTextField.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/views/PLFontPanelTextField.h"
 #include "ui/controls/views/PLNSScrollView.h"
 #include "ui/controls/views/PLNSTextField.h"

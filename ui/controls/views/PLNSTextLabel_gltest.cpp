@@ -1,4 +1,5 @@
 #include "ui/controls/views/PLNSColoredTextLabel.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/views/PLNSTableViewTextLabel.h"
 #include "ui/controls/views/PLNSTextLabel.h"
 #include "ui/controls/views/PLNSTextLabelCell.h"

@@ -4,6 +4,7 @@
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/CellInspTableModel.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"

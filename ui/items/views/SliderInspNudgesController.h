@@ -15,7 +15,7 @@
 #include <functional>
 #include "control/routing/panels/CellInspRowsTab.h"
 #include "ui/items/views/ItemInspControls.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QColor>
 #include <QIcon>

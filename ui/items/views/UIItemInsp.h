@@ -9,7 +9,7 @@
 // first row.
 // Threads: inspect, uninspect and setTablesNeedRefresh from any thread; the rest on main.
 #include "control/routing/panels/CellInspTabs.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/workspace/InspObject.h"
 
 #include <QPointer>

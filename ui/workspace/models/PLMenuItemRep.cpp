@@ -1,7 +1,6 @@
 #include "ui/workspace/models/PLMenuItemRep.h"
 
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QAction>

@@ -1,7 +1,6 @@
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/StringAdditions.h"
 
 PLMenuRep::PLMenuRep() = default;

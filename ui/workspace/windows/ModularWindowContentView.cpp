@@ -2,6 +2,7 @@
 
 #include "app/services/TheApplication.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/additions/PLSafeString.h"

@@ -3,7 +3,7 @@
 
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogSink.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/testing/PLWaitFor.h"
 

@@ -3,6 +3,7 @@
 #include "control/input/M5MIDIManager.h"
 #include "control/input/M5OSCManager.h"
 #include "control/input/PLHIDMessage.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/testing/PLWaitFor.h"

@@ -1,5 +1,6 @@
 #include "plugins/core/kinds/StickyPlugin.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/kinds/StickyColorManager.h"

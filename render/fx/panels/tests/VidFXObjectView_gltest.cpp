@@ -1,6 +1,7 @@
 // Effect panels in a layer's chain view: stacking, enable and delete, wet/dry, drops on panels
 // and on the tab's scroll view, and the kinds' content views.
 #include "render/fx/panels/tests/FXPanelGLTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "render/fx/tests/FXTestEffects.h"
 
 #include "analysis/PreviewPopoverButton.h"
