@@ -105,6 +105,10 @@ qint64 steadyMs()
         .count();
 }
 
+// The last "no frame for the playhead" line, so that holding layers log one line every few seconds.
+constexpr qint64 kStallLogIntervalMs = 5000;
+std::atomic<qint64> gLastStallLogMs{0};
+
 void noteFellBehind(int playing)
 {
     gLastBehindMs = steadyMs();
@@ -740,6 +744,7 @@ void PLAVFPlayerItem::run()
         quint64 generation = 0;
         bool inBlock = false;
         bool skipping = false;   // a skip to a key frame ahead starts now
+        QByteArray stall;
         {
             std::unique_lock lk(mutex_);
             if (stopping_)
@@ -790,10 +795,16 @@ void PLAVFPlayerItem::run()
             } else {
                 block_.active = false;
             }
+            stall = noteStallLocked(playhead, plan, stuckNeed, stuckGeneration == generation);
             if (plan.work && !inBlock && generation == stuckGeneration && std::abs(plan.need - stuckNeed) < frameDuration_ * 0.01
                 && std::chrono::steady_clock::now() - stuckSince < kStuckRetry)
                 plan.work = false;
             if (!plan.work && !endHandler) {
+                if (!stall.isEmpty()) {
+                    lk.unlock();
+                    PLLog("%s", stall.constData());
+                    continue;
+                }
                 pictureMarked_ = false;   // a wait is no decoding time
                 const double still = std::abs(rate_) <= kStillRate;
                 const auto wait = still ? std::chrono::milliseconds(50)
@@ -802,6 +813,8 @@ void PLAVFPlayerItem::run()
                 continue;
             }
         }
+        if (!stall.isEmpty())
+            PLLog("%s", stall.constData());
         if (endHandler)
             endHandler();
         if (!plan.work)
@@ -859,6 +872,45 @@ void PLAVFPlayerItem::run()
             wake_.wait_for(lk, wait, [&] { return stopping_; });
         }
     }
+}
+
+QByteArray PLAVFPlayerItem::noteStallLocked(double playhead, const Plan& plan, double stuckNeed, bool stuck)
+{
+    const auto now = std::chrono::steady_clock::now();
+    // A still clock (or one a caller holds by hand) waits for the decoder, and a skip ahead shows
+    // the last picture until the playhead reaches the key frame: both by design.
+    if (std::abs(rate_) <= kStillRate || clockPace_ < kStillClockPace || skipTo_ >= 0 || coveredLocked(playhead)) {
+        coveredSince_ = now;
+        return {};
+    }
+    if (now - coveredSince_ < std::chrono::seconds(1))
+        return {};
+    // One line every few seconds for the process, however many layers hold.
+    const qint64 ms = steadyMs();
+    qint64 last = gLastStallLogMs.load();
+    if ((last != 0 && ms - last < kStallLogIntervalMs) || !gLastStallLogMs.compare_exchange_strong(last, ms))
+        return {};
+    coveredSince_ = now;
+    const double fd = frameDuration_;
+    const auto f = [fd](double t) { return QByteArray::number(t / fd, 'f', 1); };
+    QByteArray line = "\t\tmovie item: no frame for the playhead for 1 s (times in frames): playhead " + f(playhead) + " rate "
+                      + QByteArray::number(rate_, 'f', 2) + " anchor " + f(anchorTime_) + " loop " + f(loopStart_)
+                      + "-" + f(loopEnd_) + " mode " + QByteArray::number(int(loopMode_)) + " cache ";
+    line += cache_.empty() ? QByteArray("none")
+                           : f(cache_.begin()->first) + "-" + f(cache_.rbegin()->first) + " ("
+                                 + QByteArray::number(qulonglong(cache_.size())) + ")";
+    line += " block " + (block_.active ? f(block_.lo) + "-" + f(block_.hi) : QByteArray("none"));
+    if (block_.active)
+        line += (block_.pastWrap ? " past wrap" : "") + QByteArray(block_.generation == anchorGeneration_ ? "" : " old");
+    line += " plan " + (plan.work ? f(plan.need) + " keep " + f(plan.keepLo) + "-" + f(plan.keepHi) : QByteArray("none"));
+    if (plan.pastWrap)
+        line += " past wrap";
+    line += " decoded " + (haveDecoded_ ? f(lastDecodedPts_) : QByteArray("none")) + " seek " + f(lastSeekNeed_)
+            + (lastSeekGeneration_ == anchorGeneration_ ? "" : " (old)") + (positioned_ ? " positioned" : "")
+            + (atEnd_ ? " at end" : "");
+    if (stuck)
+        line += " stuck at " + f(stuckNeed);
+    return line;
 }
 
 void PLAVFPlayerItem::reportFileChanged()

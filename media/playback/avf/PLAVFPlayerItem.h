@@ -192,6 +192,9 @@ private:
     // Decode thread: measures how fast the host clock runs against the wall (a clock a caller
     // moves by hand may stand still while the decoder works).
     void noteClockPace(double hostSeconds);
+    // Decode thread: a log line with the decoder's state when no frame has covered a moving
+    // playhead for a second (at most one every few seconds); empty otherwise.
+    QByteArray noteStallLocked(double playhead, const Plan& plan, double stuckNeed, bool stuck);
     // Stops decoding for good and calls the file-changed handler.
     void reportFileChanged();
     void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
@@ -268,4 +271,5 @@ private:
     FileStamp openedStamp_;
     std::chrono::steady_clock::time_point lastStampCheck_{};
     int failuresInRow_ = 0;
+    std::chrono::steady_clock::time_point coveredSince_ = std::chrono::steady_clock::now();
 };
