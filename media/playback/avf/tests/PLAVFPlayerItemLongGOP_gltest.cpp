@@ -472,7 +472,7 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                         }
                         // The first second is the climb to the first frame and the first refills.
                         if (lastNew && host > host0 + 1.0)
-                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - *lastNew).count());
+                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - lastNew.value_or(now)).count());
                         lastNew = now;
                     }
                     std::this_thread::sleep_for(std::chrono::microseconds(16667));
