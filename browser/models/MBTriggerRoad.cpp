@@ -192,12 +192,19 @@ bool MBTriggerRoad::triggerFilesInQueueOnLayerNamed(const QString& layerName)
     return handed;
 }
 
-void MBTriggerRoad::triggerNextOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers)
+PLFileArray MBTriggerRoad::clipsToStepThrough(const std::shared_ptr<MBLayerTarget>& layer, PLFilePtr* page) const
 {
     const PLFilePtr cur = host_.currentDirectoryFile();
     if (!cur || !layer || host_.isDeleted())
-        return;
-    const PLFileArray clips = cur->nonEmptyContents();
+        return {};
+    *page = cur;
+    return cur->nonEmptyContents();
+}
+
+void MBTriggerRoad::triggerNextOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers)
+{
+    PLFilePtr cur;
+    const PLFileArray clips = clipsToStepThrough(layer, &cur);
     if (clips.isEmpty())
         return;
     const PLFilePtr ref = clipOnLayer(*layer);
@@ -209,10 +216,8 @@ void MBTriggerRoad::triggerNextOnLayer(const std::shared_ptr<MBLayerTarget>& lay
 
 void MBTriggerRoad::triggerPrevOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers)
 {
-    const PLFilePtr cur = host_.currentDirectoryFile();
-    if (!cur || !layer || host_.isDeleted())
-        return;
-    const PLFileArray clips = cur->nonEmptyContents();
+    PLFilePtr cur;
+    const PLFileArray clips = clipsToStepThrough(layer, &cur);
     if (clips.isEmpty())
         return;
     triggerFile(MBTriggerSequence::previous(clips, clipOnLayer(*layer), cur, skipOtherLayers), true, QString(), QString());

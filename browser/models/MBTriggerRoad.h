@@ -73,6 +73,8 @@ public:
     static void readLoggingDefault();
 
 private:
+    // The shown page's clips a next or previous step walks (empty: nothing to step), the page in `page`.
+    PLFileArray clipsToStepThrough(const std::shared_ptr<MBLayerTarget>& layer, PLFilePtr* page) const;
     void handOver(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer,
                   const PLFilePtr& file, bool retrigger);
     void ejectOrCancel(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer);

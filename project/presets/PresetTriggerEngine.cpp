@@ -236,13 +236,8 @@ void PresetTriggerEngine::trigger(const PresetPtr& preset)
     // input threads).
     const auto onMain = [weak, restore, generation] {
         const auto e = weak.lock();
-        if (!e)
+        if (!e || e->generation() != generation)
             return;
-        {
-            std::lock_guard g(e->lock_);
-            if (e->generation_ != generation)
-                return;
-        }
         const QVariantMap before = e->createWorkspaceSnapshot();
         e->schedule(0.0, restore);
         if (const auto h = e->host())
@@ -325,13 +320,8 @@ void PresetTriggerEngine::restore(const PresetPtr& preset, std::uint64_t generat
         const std::weak_ptr<PresetTriggerEngine> weak = weak_from_this();
         schedule(fadeInSeconds, [weak, generation] {
             const auto e = weak.lock();
-            if (!e)
+            if (!e || e->generation() != generation)
                 return;
-            {
-                std::lock_guard g(e->lock_);
-                if (e->generation_ != generation)
-                    return;
-            }
             e->fadeComplete();
         });
     }
