@@ -171,7 +171,10 @@ int main(int argc, char** argv)
         // One fixed name: JACK takes back the entry of a server of the same name that died without
         // leaving, and a name per run would fill its table of servers for good.
         const QString server = QStringLiteral("mirxclockjitter");
-        jackd = std::make_unique<Child>(QStringLiteral("jackd"), QStringList{"--no-realtime", "-n", server, "-d", "dummy", "-r",
+        // Real time where the system allows it, as a performer's server runs: both sides then
+        // meet the scheduling of a show.
+        const bool realtime = QProcess::execute(QStringLiteral("chrt"), {"-f", "1", "true"}) == 0;
+        jackd = std::make_unique<Child>(QStringLiteral("jackd"), QStringList{realtime ? "-R" : "--no-realtime", "-n", server, "-d", "dummy", "-r",
                                                                            QString::number(kRate), "-p", QString::number(kPeriod)},
                                         false);
         if (!jackd->running())
