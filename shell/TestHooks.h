@@ -60,8 +60,7 @@
 //                                      its window, view, whole and drawn text, rectangle, whether
 //                                      it fits and what it overlaps; see ui/controls/ShownText.h).
 //   "testHookItemInspStatePath"        the top layer's opacity slider as the slider inspector
-//                                      shows it, and "testHookItemInspCommandsPath" JSON lines run
-//                                      through its tabs and panes (see TestHooksItems.cpp).
+//                                      shows it (see TestHooksItems.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -1058,6 +1058,14 @@ class ScreenWidgets:
         xdotool("click", "--repeat", 2 if double else 1, button)
         return entry
 
+    def tick(self, entry):
+        """Clicks a check box on its box, at its left end: a wide check box takes clicks only on
+        its box and title."""
+        x, y, w, h = entry["rect"]
+        point_at(x + min(w, h) // 2, y + h // 2)
+        xdotool("click", 1)
+        return entry
+
     def click_widget(self, what=None, button=1, **match):
         return self.click(self.find(what, **match), button)
 
