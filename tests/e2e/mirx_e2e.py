@@ -12,6 +12,7 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
   JackAudioPeak  a JACK client with input ports that keeps the recent peak of what it hears.
   send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
   windows_of / press_keys   the app's windows and typing into them (xdotool)
+  archive / unarchive       the keyed archives a project file keeps its layers and plugins in
 
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER, as
 scripts/test does); when one is missing the harness starts a private one for the process.

@@ -209,8 +209,11 @@ class Generators(AppCase):
         menus.hooks.state(lambda s: s.get("path") == saved, "the saved project opened")
         wait_shows(shown)
         again = os.path.join(folder, "again.mirx6")
-        s = menus.save_as(again)
-        self.assertEqual(s["path"], again, s.get("alerts"))
+        menus.save_as(again)
+        # Should the workspace have moved on from the opened preset (a window placed), the save asks
+        # and its first answer updates the preset from the running layer: what is compared then.
+        s = menus.hooks.state(lambda s: s["path"] == again, "the project saved as %s" % again)
+        self.assertEqual([a for a in s["alerts"] if not a.startswith("Save Project:")], [])
         self.assertEqual(plistlib.dumps(saved_file_player(again)), plistlib.dumps(player))
 
     def test_isf_generator_round_trip(self):
