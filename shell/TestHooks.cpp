@@ -92,7 +92,6 @@ const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
 const QString kCommDisplayKey = QStringLiteral("testHookCommDisplay");
 const QString kPluginKey = QStringLiteral("testHookPlugin");
-const QString kPluginSnapshotKey = QStringLiteral("testHookPluginSnapshot");
 const QString kStateSenderKey = QStringLiteral("testHookStateSender");
 const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
 const QString kClockStatePathKey = QStringLiteral("testHookClockStatePath");
@@ -277,33 +276,6 @@ void watchPlugin()
                       [](PLPlugin& p) { return PLPropertyList::write(p.createSnapshot(), PLPropertyListFormat::XML); });
     PLLog("test hook: plugin \"%s\" of kind %s loaded %lld keys", qPrintable(plugin->pluginName()), qPrintable(kind),
           static_cast<long long>(keys.size()));
-}
-
-// "testHookPluginSnapshot": {"snapshot": a plugin snapshot, "outPath": a file}. A plugin of the
-// snapshot's "kind" (through the kind table) loads it, and its own snapshot is written to the file
-// (XML property list) as a save would write it. The plugin lives for the run.
-void restorePluginSnapshot()
-{
-    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kPluginSnapshotKey);
-    if (wanted.typeId() != QMetaType::QVariantMap)
-        return;
-    const QVariantMap snapshot = wanted.toMap().value(QStringLiteral("snapshot")).toMap();
-    const QString out = wanted.toMap().value(QStringLiteral("outPath")).toString();
-    const PLPluginFactory make = SafePluginClassFromPluginClassName(snapshot.value(QStringLiteral("kind")).toString());
-    static auto* kept = new QList<std::shared_ptr<PLPlugin>>;
-    const auto plugin = make ? make() : nullptr;
-    if (!plugin || out.isEmpty()) {
-        PLLog("err: test hook: no plugin for \"%s\"", qPrintable(kPluginSnapshotKey));
-        return;
-    }
-    kept->append(plugin);
-    plugin->loadSnapshot(snapshot);
-    const QByteArray bytes = PLPropertyList::write(plugin->createSnapshot(), PLPropertyListFormat::XML);
-    QSaveFile file(out);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        PLLog("err: test hook: could not write \"%s\"", qPrintable(out));
-    else
-        PLLog("test hook: plugin %s written", qPrintable(plugin->pluginName()));
 }
 
 // "testHookStateSender": {"snapshot": a media-bin state sender's snapshot, "resetToDefault": bool,
@@ -811,7 +783,6 @@ void TestHooks::applyAtLaunch()
         afterLaunch->deleteLater();
         watchCommDisplay();
         watchPlugin();
-        restorePluginSnapshot();
     });
     afterLaunch->start(20);
     sendClipStates();

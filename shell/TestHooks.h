@@ -42,15 +42,15 @@
 //                                      page and its clips, the target layer, the top layer's file,
 //                                      the bin's data-source nodes) when it changed.
 //   "testHookMediaBinCommandsPath"     JSON lines as above, run through the bin's grid, pop-ups
-//                                      and pages list: addFiles, trigger, layer, rename, addPage,
-//                                      showPage, writeSnapshot and loadSnapshot (see TestHooks.cpp).
+//                                      and pages list: addFiles, trigger, layer, showPage, quantize,
+//                                      clock, writeSnapshot and loadSnapshot (see TestHooks.cpp).
 //   "testHookMediaBinInspStatePath"    a file the first media bin's trigger rows and its options
 //                                      inspector's tab and learning state are written to.
 //   "testHookFileBrowserStatePath"     a file the file browser window's state is written to (XML
 //                                      property list: shown path and rows, folder table, sidebar
 //                                      place, last search, preview title, history) when it changed.
-//   "testHookFileBrowserCommandsPath"  JSON lines as above, run through the window's controls:
-//                                      toggle, go, select, search, back, forward (see TestHooks.cpp).
+//   "testHookFileBrowserCommandsPath"  JSON lines as above, for set-up: go, the folder the window
+//                                      shows (see TestHooks.cpp).
 //   "testHookFileInspectorStatePath"   a file the file inspector's state is written to (the
 //                                      inspected files, whether it describes them, their attributes).
 //   "testHookFileInspectorCommandsPath" JSON lines as above, for set-up: inspectClip (see
@@ -60,8 +60,7 @@
 //                                      its window, view, whole and drawn text, rectangle, whether
 //                                      it fits and what it overlaps; see ui/controls/ShownText.h).
 //   "testHookItemInspStatePath"        the top layer's opacity slider as the slider inspector
-//                                      shows it, and "testHookItemInspCommandsPath" JSON lines run
-//                                      through its tabs and panes (see TestHooksItems.cpp).
+//                                      shows it (see TestHooksItems.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -5,9 +5,6 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/PLNodeReceiver.h"
-#include "control/routing/panels/CellInspSenderController.h"
-#include "control/routing/panels/SenderInsps.h"
-#include "control/routing/panels/SenderPanelsSetUp.h"
 #include "render/layers/Layer.h"
 #include "render/layers/CompositeeController.h"
 #include "shell/TestHooksSupport.h"
@@ -15,23 +12,16 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/views/SliderInsp.h"
 
-#include <QJsonArray>
 
 // "testHookItemInspStatePath" gets (XML property list, when it changed) the top layer's opacity
 // slider as its inspector shows it: "value", "inspected" (the slider inspector's first item is
 // it), "tab" the inspector's shown tab title, "receivers" ({"src", "enabled"} each), "senders"
 // (each holder's kind: "None", "OSC", "MIDI" or "DMX"), "oscExpression" and "oscAddress" of the
 // first OSC sender, "learn" the hardware-learn flag.
-// "testHookItemInspCommandsPath" runs JSON lines, for set-up, through the senders tab and pane:
-//   {"op": "tab", "title"} the tab of that title; {"op": "addSender"} the senders tab's add
-//   button; {"op": "senderKind", "row", "kind", "output"} its kind and output pop-ups;
-//   {"op": "oscSender", "address", "expression"} the OSC sender pane's address and expression
-//   fields, for the sender of the selected row.
 
 namespace {
 
 const QString kStatePathKey = QStringLiteral("testHookItemInspStatePath");
-const QString kCommandsPathKey = QStringLiteral("testHookItemInspCommandsPath");
 
 std::shared_ptr<SliderUIObject> opacitySlider()
 {
@@ -47,19 +37,6 @@ std::shared_ptr<SliderUIObject> opacitySlider()
 std::shared_ptr<SliderInspector> sliderInspector()
 {
     return std::dynamic_pointer_cast<SliderInspector>(SliderUIObject::inspectorInstance());
-}
-
-template <class Tab>
-std::shared_ptr<Tab> tabOf(CellInspectorTab::Kind kind)
-{
-    const auto insp = sliderInspector();
-    return insp ? std::dynamic_pointer_cast<Tab>(insp->tabOfKind(kind)) : nullptr;
-}
-
-std::shared_ptr<OSCSenderInspector> oscSenderInspector()
-{
-    return std::dynamic_pointer_cast<OSCSenderInspector>(
-        SenderPanels::senderInspectorNamed(QString::fromLatin1(OSCSenderInspector::kClassName)));
 }
 
 QVariantMap itemInspState()
@@ -98,45 +75,9 @@ QVariantMap itemInspState()
     return state;
 }
 
-void runItemInspCommand(const QJsonObject& command)
-{
-    const auto insp = sliderInspector();
-    if (!insp)
-        return;
-    const QString op = command.value(QStringLiteral("op")).toString();
-    if (op == QLatin1String("tab")) {
-        if (PLNSTabView* tabs = insp->tabView())
-            tabs->selectTabViewWithTitle(command.value(QStringLiteral("title")).toString());
-    } else if (op == QLatin1String("addSender")) {
-        if (const auto tab = tabOf<CellInspectorSenderController>(CellInspectorTab::Kind::Senders))
-            tab->newButtonUsed();
-    } else if (op == QLatin1String("senderKind")) {
-        if (const auto tab = tabOf<CellInspectorSenderController>(CellInspectorTab::Kind::Senders)) {
-            const int row = command.value(QStringLiteral("row")).toInt();
-            tab->selectRow(row);
-            tab->setObjectValue(command.value(QStringLiteral("kind")).toInt(), SenderTableController::TypeColumn, row);
-            tab->setObjectValue(command.value(QStringLiteral("output")).toInt(), SenderTableController::OutputColumn, row);
-            tab->selectRow(row);
-            tab->pushTableSelection();
-        }
-    } else if (op == QLatin1String("oscSender")) {
-        if (const auto pane = oscSenderInspector()) {
-            pane->refresh();
-            if (command.contains(QStringLiteral("address")))
-                pane->msgAddressFieldUsed(command.value(QStringLiteral("address")).toString());
-            if (command.contains(QStringLiteral("expression"))) {
-                pane->exprButtonUsed(true);
-                pane->exprFieldUsed(command.value(QStringLiteral("expression")).toString());
-            }
-        }
-    }
-    insp->setTablesNeedRefresh(true);
-    insp->refresh();
-}
-
 } // namespace
 
 void TestHooksItems::applyAtLaunch()
 {
-    driveStateAndCommands(kStatePathKey, kCommandsPathKey, itemInspState, runItemInspCommand);
+    driveStateAndCommands(kStatePathKey, QString(), itemInspState, [](const QJsonObject&) {});
 }

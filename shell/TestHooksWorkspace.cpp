@@ -187,8 +187,7 @@ void applyAtLaunch()
 {
     if (qgetenv("MIRX_TEST_HOOKS") != "1")
         return;
-    driveStateAndCommands(QStringLiteral("testHookWorkspaceStatePath"), QStringLiteral("testHookWorkspaceCommandsPath"),
-                          &state, [](const QJsonObject&) {});
+    driveStateAndCommands(QStringLiteral("testHookWorkspaceStatePath"), QString(), &state, [](const QJsonObject&) {});
 }
 
 } // namespace TestHooksWorkspace

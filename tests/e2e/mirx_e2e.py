@@ -12,6 +12,7 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
   JackAudioPeak  a JACK client with input ports that keeps the recent peak of what it hears.
   send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
   windows_of / press_keys   the app's windows and typing into them (xdotool)
+  archive / unarchive       the keyed archives a project file keeps its layers and plugins in
 
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER, as
 scripts/test does); when one is missing the harness starts a private one for the process.
@@ -523,6 +524,77 @@ def make_counter_movie(path, seconds=20):
     return path
 
 
+# ---------------------------------------------------------------- keyed archives
+
+_ARCHIVED = {"NSDictionary": "dict", "NSMutableDictionary": "dict", "NSArray": "list", "NSMutableArray": "list",
+             "NSString": "str", "NSMutableString": "str", "NSData": "data", "NSMutableData": "data"}
+
+
+def unarchive(data):
+    """The value a keyed archive (binary property list, as a project keeps its layers and plugins
+    in) holds, as plain dictionaries, lists, strings, data and numbers."""
+    a = plistlib.loads(data)
+    objects = a["$objects"]
+
+    def value(ref):
+        if not isinstance(ref, plistlib.UID):
+            return ref
+        if ref.data == 0:
+            return None
+        o = objects[ref.data]
+        if not isinstance(o, dict) or "$class" not in o:
+            return o
+        name = objects[o["$class"].data]["$classname"]
+        kind = _ARCHIVED.get(name)
+        if kind == "dict":
+            return {value(k): value(v) for k, v in zip(o["NS.keys"], o["NS.objects"])}
+        if kind == "list":
+            return [value(v) for v in o["NS.objects"]]
+        if kind == "str":
+            return o["NS.string"] if "NS.string" in o else o["NS.bytes"].decode()
+        if kind == "data":
+            return value(o["NS.data"])
+        raise AssertionError("an archived %s, which unarchive() does not read" % name)
+    return value(a["$top"]["root"])
+
+
+def archive(root):
+    """A keyed archive of a plain value (dictionaries, lists, strings, data, numbers), as the app
+    writes one."""
+    objects, strings, classes = ["$null"], {}, {}
+
+    def add(o):
+        objects.append(o)
+        return plistlib.UID(len(objects) - 1)
+
+    def of_class(name):
+        if name not in classes:
+            classes[name] = add({"$classname": name, "$classes": [name, "NSObject"]})
+        return classes[name]
+
+    def ref(v):
+        if isinstance(v, str):
+            if v not in strings:
+                strings[v] = add(v)
+            return strings[v]
+        if isinstance(v, (list, tuple)):
+            me = add(None)
+            objects[me.data] = {"NS.objects": [ref(e) for e in v], "$class": of_class("NSArray")}
+            return me
+        if isinstance(v, dict):
+            me = add(None)
+            keys, values = [], []
+            for k, e in v.items():
+                keys.append(ref(k))
+                values.append(ref(e))
+            objects[me.data] = {"NS.keys": keys, "NS.objects": values, "$class": of_class("NSDictionary")}
+            return me
+        return add(v)
+    top = ref(root)
+    return plistlib.dumps({"$archiver": "NSKeyedArchiver", "$version": 100000, "$top": {"root": top},
+                           "$objects": objects}, fmt=plistlib.FMT_BINARY)
+
+
 # ---------------------------------------------------------------- OSC
 
 def send_osc(port, address, *values, host="127.0.0.1"):
@@ -985,6 +1057,14 @@ class ScreenWidgets:
     def click(self, entry, button=1, double=False):
         point_at(*self.centre(entry))
         xdotool("click", "--repeat", 2 if double else 1, button)
+        return entry
+
+    def tick(self, entry):
+        """Clicks a check box on its box, at its left end: a wide check box takes clicks only on
+        its box and title."""
+        x, y, w, h = entry["rect"]
+        point_at(x + min(w, h) // 2, y + h // 2)
+        xdotool("click", 1)
         return entry
 
     def click_widget(self, what=None, button=1, **match):

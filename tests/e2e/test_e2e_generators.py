@@ -1,7 +1,7 @@
 """End-to-end cases of generators on a layer: ISF generator files (shaders without an input image)
 and image-filter generators render on the top layer at its size, an ISF input follows OSC through
-its UI item's receiver, and a layer's generator with its controls comes back the same after its
-snapshot is restored in another run.
+its UI item's receiver, and a layer's generator with its controls comes back the same from its
+project saved by File > Save As and given at the next launch.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_generators.py Generators.test_isf_constant_colour
 """
 import os
@@ -10,8 +10,9 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (CANVAS_SIZE, OUTPUT_WINDOW, AppCase, free_udp_port, grab, mean_rgb, near,  # noqa: E402
-                      osc_ports, receiver, run_cases, send_osc, wait_for)
+from mirx_e2e import (CANVAS_SIZE, OUTPUT_WINDOW, AppCase, ScreenWidgets, free_udp_port, grab, mean_rgb,  # noqa: E402
+                      near, osc_ports, receiver, run_cases, send_osc, unarchive, wait_for)
+from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 SOLID = """/*{ "ISFVSN": "2", "INPUTS": [] }*/
 void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }
@@ -88,6 +89,31 @@ class Checkerboard:
         return "%d-point squares" % self.width
 
 
+def project_menus(folder):
+    """File > Save As and the project's path and alerts ("testHookProject...") for one launch."""
+    return ProjectMenus(ProjectHooks(folder), ScreenWidgets(folder))
+
+
+def saved_file_player(path):
+    """The top layer's file player as the project file at path keeps it (its first preset's layers)."""
+    with open(path, "rb") as f:
+        preset = plistlib.load(f)["_prsts"]["prsts"][0]
+    layers = unarchive(preset["_layersSnapData"])["lyrs"]
+
+    def found(value):
+        if isinstance(value, dict):
+            if isinstance(value.get("filePlayerSnap"), dict):
+                return value["filePlayerSnap"]
+            value = list(value.values())
+        if isinstance(value, list):
+            return next((p for p in map(found, value) if p is not None), None)
+        return None
+    player = found(layers[:1])
+    if player is None:
+        raise AssertionError("no file player in the top layer of %s" % path)
+    return player
+
+
 def wait_shows(check, timeout=20):
     last = []
 
@@ -159,53 +185,36 @@ class Generators(AppCase):
 
     def round_trip(self, path, kind, current, first, steps):
         """Runs with the generator (showing `first`, then each step's picture after its OSC
-        message), then restores the file player's written snapshot in a second run, which shows
-        the last picture without any message and writes the same bytes."""
-        first_out = self.media_path("first.plist")
+        message) and saves the project by File > Save As; the project given at the next launch
+        shows the last picture without any message, and saved again keeps the same file player."""
         in_port = free_udp_port()
-        d = dict(osc_ports(in_port), testHookTopLayerFilePlayerSnapshotPath=first_out)
-        app = self.on_top_layer(path, kind, current, d)
+        folder = os.path.dirname(self.media_path("x"))
+        menus = project_menus(folder)
+        app = self.on_top_layer(path, kind, current, menus.hooks.defaults(**osc_ports(in_port), **menus.screen.defaults()))
         wait_shows(first)
         shown = first
         for address, value, shown in steps:
             osc_until(in_port, address, value, shown)
-
-        def written(out):
-            try:
-                with open(out, "rb") as f:
-                    data = f.read()
-            except FileNotFoundError:
-                return None
-            snap = plistlib.loads(data)
-            return data if snap.get("path") == path and snap.get("currentSource") else None
-        stored = []
-
-        def settled():
-            data = written(first_out)
-            if data is not None and stored and data == stored[-1]:
-                return True
-            if data is not None:
-                stored.append(data)
-            return False
-        wait_for(settled, 20, "the first run's snapshot to be written and stay", interval=1.1)
+        saved = os.path.join(folder, "generator.mirx6")
+        s = menus.save_as(saved)
+        self.assertEqual(s["path"], saved, s.get("alerts"))
+        player = saved_file_player(saved)
+        self.assertEqual(player["path"], path)
+        self.assertTrue(player.get("currentSource"), player)
         app.close()
 
-        second_out = self.media_path("second.plist")
-        snapshot = plistlib.loads(stored[-1])
-        again = {"testHookTopLayerFilePlayer": snapshot, "testHookTopLayerFilePlayerSnapshotPath": second_out}
-        again.update(osc_ports(in_port))
-        self.launch(args=["--play", self.still("black")], defaults=again)
+        folder = os.path.dirname(self.media_path("x"))
+        menus = project_menus(folder)
+        self.launch(args=[saved], defaults=menus.hooks.defaults(**osc_ports(in_port), **menus.screen.defaults()))
+        menus.hooks.state(lambda s: s.get("path") == saved, "the saved project opened")
         wait_shows(shown)
-        last = []
-
-        def same():
-            last[:] = [written(second_out)]
-            return last[0] == stored[-1]
-        try:
-            wait_for(same, 20, "the restored run to write the same snapshot", interval=0.5)
-        except AssertionError:
-            self.assertEqual(plistlib.loads(last[0]) if last and last[0] else None, snapshot)
-            raise
+        again = os.path.join(folder, "again.mirx6")
+        menus.save_as(again)
+        # Should the workspace have moved on from the opened preset (a window placed), the save asks
+        # and its first answer updates the preset from the running layer: what is compared then.
+        s = menus.hooks.state(lambda s: s["path"] == again, "the project saved as %s" % again)
+        self.assertEqual([a for a in s["alerts"] if not a.startswith("Save Project:")], [])
+        self.assertEqual(plistlib.dumps(saved_file_player(again)), plistlib.dumps(player))
 
     def test_isf_generator_round_trip(self):
         current = {"uiBuilder": {"level": {"rcvrs": [receiver("/OSC/e2e/level")]}}}

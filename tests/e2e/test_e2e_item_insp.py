@@ -1,12 +1,12 @@
 """End-to-end cases of the UI items' inspectors: the top layer's opacity slider is inspected by a
 shift-click on its view, learns its receiver from a control change played by a JACK client from
 outside (the Receiving tab's plus button, kind pop-up and Learn button clicked; "testHookWidgetsPath"
-says where they are), follows it, and sends its value through an OSC sender set up in its senders
-tab and the OSC sender pane, with the pane's expression applied; read back through the test hooks
-"testHookItemInsp..." (shell/TestHooks.h).
+says where they are), follows it, and sends its value through an OSC sender made in its Sending tab
+(plus button, the row's kind pop-up) and the OSC sender pane (address and expression typed), with
+the expression applied at the peer; the slider's state is read back through the test hook
+"testHookItemInspStatePath" (shell/TestHooksItems.cpp).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_item_insp.py SliderInspector.test_learned_control_change_drives_the_slider_and_its_osc_sender
 """
-import json
 import os
 import sys
 
@@ -17,18 +17,14 @@ from mirx_e2e import (AppCase, JackMidiOut, OSCDump, ScreenWidgets, free_udp_por
 
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
-OSC_KIND = 1   # the senders tab's kind pop-up: None, OSC, MIDI, DMX
 
 
 class SliderInspector(AppCase):
     def launch_inspecting(self, defaults):
         folder = os.path.dirname(self.media_path("x"))
         self.state_path = os.path.join(folder, "item-insp.plist")
-        self.commands_path = os.path.join(folder, "item-insp-commands.jsonl")
-        open(self.commands_path, "w").close()
         self.screen = ScreenWidgets(folder)
-        defaults = dict(defaults, testHookItemInspStatePath=self.state_path,
-                        testHookItemInspCommandsPath=self.commands_path, **self.screen.defaults())
+        defaults = dict(defaults, testHookItemInspStatePath=self.state_path, **self.screen.defaults())
         app = self.launch(args=["--play", self.still("red")], defaults=defaults)
         self.wait_for_picture(RED)
         self.state(lambda s: "value" in s, "the opacity slider's state")
@@ -38,10 +34,6 @@ class SliderInspector(AppCase):
 
     def state(self, test, what, timeout=20):
         return wait_for_plist(self.state_path, test, what, timeout)
-
-    def command(self, **command):
-        with open(self.commands_path, "a") as f:
-            f.write(json.dumps(command) + "\n")
 
     def test_learned_control_change_drives_the_slider_and_its_osc_sender(self):
         with JackMidiOut("e2e-faders") as out, OSCDump() as dump:
@@ -77,15 +69,23 @@ class SliderInspector(AppCase):
                 wait_for(lambda: quietly(moved), 20, "the slider to follow control change 9", interval=0.3)
                 self.wait_for_picture(want)
 
-            # Send: an OSC sender on the "e2e out" port, its address and expression typed in the
-            # OSC sender pane; the slider's next values arrive doubled.
-            self.command(op="tab", title="Sending")
+            # Send: the senders tab's plus button gives the slider a sender (its row selected); a
+            # click on the row opens its kind pop-up, whose OSC (on "e2e out", the only port) holds
+            # once picked; the OSC sender pane takes the address and the expression typed into its
+            # fields, and the slider's next values arrive doubled.
+            screen.click_widget("the Sending tab", **{"class": "tab", "text": "Sending", "window": "Inspector"})
             self.state(lambda s: s.get("tab") == "Sending", "the senders tab")
-            self.command(op="addSender")
+            screen.click(screen.find_still("the senders tab's plus button", text="+", window="Inspector"))
             self.state(lambda s: len(s.get("senders", [])) == 1, "a new sender")
-            self.command(op="senderKind", row=0, kind=OSC_KIND, output=0)
+            screen.click_widget("the sender's row", **{"class": "row", "name": "senderTable", "window": "Inspector"})
+            screen.click_widget("the row's kind pop-up", **{"class": "QComboBox", "text": "None", "window": "Inspector"})
+            screen.click_widget("the pop-up's OSC item", **{"class": "row", "text": "OSC", "window": ""})
             self.state(lambda s: s.get("senders") == ["OSC"], "an OSC sender")
-            self.command(op="oscSender", address="/e2e/fader", expression="$VAL*2")
+            screen.find("the row showing OSC", **{"class": "row", "name": "senderTable", "text": "OSC"})
+            address = screen.scroll_to("the OSC sender's address field", "Inspector", name="msgAddressField")
+            screen.type_into(address, "/e2e/fader")
+            screen.tick(screen.scroll_to("the Expression check box", "Inspector", text="Expression"))
+            screen.type_into(screen.scroll_to("the expression field", "Inspector", name="exprField"), "$VAL*2")
             self.state(lambda s: s.get("oscAddress") == "/e2e/fader" and s.get("oscExpression") == "$VAL*2",
                        "the sender's address and expression")
 

@@ -5,11 +5,13 @@
 
 #include "control/routing/DataProviderSenderProtocol.h"
 #include "control/routing/DataSender.h"
+#include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/CellInspTableModel.h"
 #include "control/routing/panels/DataProviderSenderController.h"
 #include "control/routing/panels/SenderDropPayload.h"
+#include "control/routing/panels/SenderPanelsSetUp.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/colour/ColorUI.h"
@@ -17,6 +19,9 @@
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QComboBox>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -124,6 +129,37 @@ TEST_F(SenderTabTest, OutputMenusAndTheOutputANewKindGoesTo)
     colour.setObjectValue(-1, SenderTableController::TypeColumn, 0);
     colour.setObjectValue(QVariant(), SenderTableController::TypeColumn, 0);
     EXPECT_EQ(slider->senders().at(0)->dataSenderType(), DataSender::KindDMX);
+}
+
+// A kind picked from the selected row's pop-up holds (taken when chosen, not when the editor
+// closes), and the pane shown is the new kind's, not the old one's.
+TEST_F(SenderTabTest, AKindChosenFromTheRowsPopUpIsTakenAtOnceAndItsPaneShown)
+{
+    SenderPanels::SenderPanelsSetUp();
+    const auto holder = addHolder(DataSender::KindNone);
+    CellInspectorSenderController tab(owner, threeOutputs());
+    ASSERT_TRUE(tab.tabPage());
+    tab.selectRow(0);
+    QAbstractItemView* view = tab.tableView();
+    const auto choose = [&](int item) {
+        view->edit(view->model()->index(0, SenderTableController::TypeColumn));
+        auto* box = view->viewport()->findChild<QComboBox*>();
+        ASSERT_TRUE(box);
+        box->setCurrentIndex(item);
+        emit box->activated(item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    choose(1);
+    EXPECT_EQ(holder->dataSenderType(), DataSender::KindOSC);
+    const auto osc = holder->oscSender();
+    ASSERT_TRUE(osc);
+    EXPECT_TRUE(osc->inspected());
+    choose(2);
+    EXPECT_EQ(holder->dataSenderType(), DataSender::KindMIDI);
+    EXPECT_FALSE(osc->inspected());
+    ASSERT_TRUE(holder->midiSender());
+    EXPECT_TRUE(holder->midiSender()->inspected());
+    tab.selectRow(-1);
 }
 
 TEST_F(SenderTabTest, EditsAreUndoneAndTheirSnapshotComesBack)

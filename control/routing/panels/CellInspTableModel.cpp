@@ -21,6 +21,14 @@ public:
             return nullptr;
         auto* box = new QComboBox(parent);
         box->addItems(titles);
+        // A choice from the pop-up is taken at once, as a menu's is, not only when the editor loses
+        // the focus; a value that reloads the table has closed the editor already.
+        auto* self = const_cast<MenuCellDelegate*>(this);
+        QObject::connect(box, &QComboBox::activated, self, [self, box] {
+            emit self->commitData(box);
+            if (box->isVisible())
+                emit self->closeEditor(box);
+        });
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override

@@ -422,7 +422,17 @@ void SenderTableController::setObjectValue(const QVariant& value, int column, in
     if (!holder)
         return;
     switch (column) {
-    case TypeColumn: typeItemChosen(holder, int(v)); break;
+    case TypeColumn: {
+        // The selected row's pane belongs to its old kind: the pane of the new kind takes its place.
+        const bool shown = row == selectedRow();
+        if (shown)
+            inspectHolderAtIndex(-1);
+        typeItemChosen(holder, int(v));
+        reloadTable();
+        if (shown)
+            pushTableSelection();
+        return;
+    }
     case OutputColumn: outputChosen(holder, int(v)); break;
     case EnabledColumn:
         editHolder(QStringLiteral("Sender Enable"), holder, [v](DataSender& h) { h.setEnabled(v == 1); });
