@@ -363,12 +363,15 @@ void FileRelinkRun::_beginLibraryFileRelinking(const PLFilePtr& media, bool with
     startSearch(search);
 }
 
-void FileRelinkRun::_beginSpotlightFileRelinking(quint64 generation)
+PLFilePtr FileRelinkRun::stopSearchForHead(quint64 generation)
 {
     stopSearch();
-    if (!isCurrent(generation))
-        return;
-    const PLFilePtr media = queueHeadMediaFile();
+    return isCurrent(generation) ? queueHeadMediaFile() : nullptr;
+}
+
+void FileRelinkRun::_beginSpotlightFileRelinking(quint64 generation)
+{
+    const PLFilePtr media = stopSearchForHead(generation);
     if (!media)
         return;
     searchFallbackStarted_.store(false);
@@ -384,10 +387,7 @@ void FileRelinkRun::_beginSpotlightFileRelinking(quint64 generation)
 
 void FileRelinkRun::_beginSpotlightFileRelinkingWithFallback(quint64 generation)
 {
-    stopSearch();
-    if (!isCurrent(generation))
-        return;
-    const PLFilePtr media = queueHeadMediaFile();
+    const PLFilePtr media = stopSearchForHead(generation);
     if (!media)
         return;
     searchFallbackStarted_.store(true);

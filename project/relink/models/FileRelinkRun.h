@@ -121,6 +121,9 @@ private:
     void _beginLibraryFileRelinking(const PLFilePtr& media, bool withPathCondition);
     void startSearch(const std::shared_ptr<PLSearchFile>& search);
     void stopSearch();
+    // Stops the search of the run; the head clip's media file when the run `generation` is still
+    // the current one, else null.
+    PLFilePtr stopSearchForHead(quint64 generation);
     void _automaticallyResolveConflict(quint64 generation);
     void _resolveAutomaticallyAmong(const PLFileArray& results, quint64 generation);
     void _threadedSearchFoldersForHead(const std::shared_ptr<PLSearchFile>& search, quint64 generation);
