@@ -3,9 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "app/services/ApplicationSeams.h"
 #include "control/routing/BoolNodeReceiver.h"
-#include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
-#include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -13,7 +11,6 @@
 #include "render/layers/CompModeButtonController.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/CompositeeLayerGeometry.h"
-#include "render/layers/CompositeeModeSettings.h"
 #include "render/layers/CompositeeQuadSpriteView.h"
 #include "render/layers/Layer.h"
 #include "ui/builder/models/RectangleElement.h"
@@ -24,9 +21,12 @@
 #include "ui/items/slider/SliderUIObjectMark.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
-#include <QFileInfo>
 
 #include <cmath>
+
+static_assert(CompositeeController::Offscreen == CompositeeLayerGeometry::Offscreen
+              && CompositeeController::Center == CompositeeLayerGeometry::Center
+              && CompositeeController::Onscreen == CompositeeLayerGeometry::Onscreen);
 
 namespace {
 
@@ -123,8 +123,8 @@ std::shared_ptr<CompositeeController> CompositeeController::createWithLayer(cons
 }
 
 CompositeeController::CompositeeController(const std::shared_ptr<Layer>& layer)
-    : LayerTabController(layer), attributes_(static_cast<CompositeeTabModel&>(*this)),
-      presets_(static_cast<CompositeeTabModel&>(*this))
+    : LayerTabController(layer), compMode_(static_cast<CompositeeCompModeHost&>(*this)),
+      attributes_(static_cast<CompositeeTabModel&>(*this)), presets_(static_cast<CompositeeTabModel&>(*this))
 {
 }
 
@@ -606,45 +606,8 @@ void CompositeeController::tabViewElementChanged()
 
 void CompositeeController::compModeButtonUsed(const std::shared_ptr<PLMenuItemRep>& selectedItem)
 {
-    if (_deletedOrGone())
+    if (_deletedOrGone() || !compMode_.choose(selectedItem))
         return;
-    // 1.
-    if (!selectedItem || selectedItem->isSeparatorItem() || selectedItem->isSearchItem())
-        return;
-    // 2.
-    const auto ref = CompModeButtonController::assetRefFromRepresentedObject(selectedItem->representedObject());
-    if (!ref) {
-        PLLog("ERR: asset ref nil in %s", "-[CompositeeController compModeButtonUsed:]");
-    } else {
-        // 3.
-        switch (ref->type) {
-        case 11:
-            _onCompPanel([](CompositeePanelDelegate& p) { p.compModeArrowCleared(); });
-            compositee_->setCompMode(CompModeKind::blendRecipe);
-            if (!ref->resourceName.isEmpty())
-                compositee_->setGLSLCompName(ref->resourceName);
-            _clearSettingsPanel();
-            break;
-        case 2:
-            compositee_->setCompMode(CompModeKind::quartzComposer);
-            if (const auto qc = compositee_->qcCompHolder()) {
-                qc->useFile(ref->resourceName);
-                if (!qc->hasUIBuilder()) {
-                    PLLog("\t\tERR: couldn't find UIBuilder %s", "-[CompositeeController compModeButtonUsed:]");
-                    _clearSettingsPanel();
-                }
-            }
-            break;
-        case 1:
-            compositee_->setCompMode(CompModeKind::coreImage);
-            if (const auto ci = compositee_->ciCompHolder()) {
-                ci->setFilter(CIFilter::filterWithName(ref->resourceName));
-                _installSettingsPanel(ref->assetSnapDict);
-            }
-            break;
-        default: break;
-        }
-    }
     // 5. The other layers at this level show their own modes again.
     if (behaveAsLayer()) {
         if (const auto l = _layer()) {
@@ -664,62 +627,28 @@ void CompositeeController::compModeButtonUsed(const std::shared_ptr<PLMenuItemRe
         d->compModeChanged();
 }
 
-void CompositeeController::_installSettingsPanel(const std::optional<QVariantMap>& assetSnapDict)
+
+void CompositeeController::onMainWhileLive(std::function<void()> f)
 {
-    const auto ci = compositee_ ? compositee_->ciCompHolder() : nullptr;
-    if (!ci)
-        return;
-    // The mode's stored settings go into the holder at once; the panel shows them.
-    if (assetSnapDict)
-        ci->loadUISnapshot(*assetSnapDict);
     const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
-    runOnMain([weak] {
+    runOnMain([weak, f = std::move(f)] {
         auto c = weak.lock();
         if (!c || c->deleted())
             return;
-        const auto holder = c->compositee_->ciCompHolder();
-        if (!holder)
-            return;
-        c->panelItems_ = CompositeeModeSettings::makeItems(holder);
-        c->_onCompPanel([](CompositeePanelDelegate& p) { p.settingsItemsChanged(); });
+        f();
     }, true);
 }
 
-void CompositeeController::_clearSettingsPanel()
+void CompositeeController::onPanel(std::function<void(CompositeePanelDelegate&)> f)
 {
-    const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
-    runOnMain([weak] {
-        auto c = weak.lock();
-        if (!c || c->deleted())
-            return;
-        // The panel drops its settings view first, then the items go.
-        const auto items = std::move(c->panelItems_);
-        c->panelItems_.clear();
-        c->_onCompPanel([](CompositeePanelDelegate& p) { p.settingsItemsChanged(); });
-        for (const auto& item : items)
-            item->prepareToBeDeleted();
-    }, true);
+    _onCompPanel(std::move(f));
 }
 
 void CompositeeController::updateCompModeButton()
 {
     if (_deletedOrGone() || !items_.compMode)
         return;
-    switch (compositee_->compMode()) {
-    case CompModeKind::coreImage:
-        if (const auto f = compositee_->allocSafelyGetCICompositionFilterAndPopUIItems())
-            items_.compMode->selectItemWithTitle(f->attributes().value(QString::fromLatin1(kCIAttributeFilterDisplayName)).toString(), false);
-        break;
-    case CompModeKind::quartzComposer:
-        if (const auto qc = compositee_->qcCompHolder(); qc && !qc->filePath().isEmpty())
-            items_.compMode->selectItemWithTitle(QFileInfo(qc->filePath()).fileName(), false);
-        break;
-    case CompModeKind::blendRecipe:
-        if (const QString name = compositee_->glslCompName(); !name.isEmpty())
-            items_.compMode->selectItemWithTitle(QStringLiteral("%1.metal").arg(name), false);
-        break;
-    default: break;
-    }
+    compMode_.showModeIn(*items_.compMode);
 }
 
 void CompositeeController::resetToDefault()
@@ -933,11 +862,8 @@ void CompositeeController::prepareToBeDeleted()
     items_.prepareToBeDeleted();
     if (quadSpriteView_)
         quadSpriteView_->prepareToBeDeleted();
-    if (isMainThread()) {
-        for (const auto& item : std::as_const(panelItems_))
-            item->prepareToBeDeleted();
-        panelItems_.clear();
-    }
+    if (isMainThread())
+        compMode_.prepareToBeDeleted();
     LayerTabController::prepareToBeDeleted();
     // Queued panel work finds the controller deleted and does nothing.
 }

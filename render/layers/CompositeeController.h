@@ -6,7 +6,8 @@
 // multipliers) or the free quad. From these it computes the layer rectangle the compositor uses
 // and tells its delegate (the layer) about opacity and mode changes. Its parts: the items with
 // their titles, ranges and marks (CompositeeItems), the arithmetic of the layer rectangle
-// (CompositeeLayerGeometry), the local presets with the tab views' snapshots
+// (CompositeeLayerGeometry), the blend mode with a Core Image mode's settings items
+// (CompositeeCompMode), the local presets with the tab views' snapshots
 // (CompositeeLocalPresets) and the file attributes (CompositeeFileAttributes); the last two reach
 // the tab through CompositeeTabModel.
 //
@@ -24,8 +25,10 @@
 #include "media/library/FileAttributeDescriptor.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "render/layers/CompositeeFileAttributes.h"
+#include "render/layers/CompositeeCompMode.h"
 #include "render/layers/CompositeeItems.h"
 #include "render/layers/CompositeeLocalPresets.h"
+#include "render/layers/CompositeePanelDelegate.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/CompositeeTabModel.h"
 #include "render/layers/LayerTabController.h"
@@ -66,22 +69,9 @@ public:
     virtual void compModeChanged() = 0;
 };
 
-// What the composition tab's panel hears besides LayerTabPanelDelegate. Main thread.
-class CompositeePanelDelegate {
-public:
-    virtual ~CompositeePanelDelegate() = default;
-    // 0 size and position, else the quad.
-    virtual void selectSizeQuadTab(int index) = 0;
-    // Null maps: the tab view's default (the outer one on "Size/Pos", the inner on size and position).
-    virtual void loadTabViewSnapshots(const QVariant& outer, const QVariant& inner) = 0;
-    // The settings items of the Core Image mode changed (none: no settings panel).
-    virtual void settingsItemsChanged() = 0;
-    // A blend recipe was chosen: the mode pop-up drops its custom arrow.
-    virtual void compModeArrowCleared() = 0;
-};
-
 class CompositeeController : public LayerTabController, public CompositeeQuadDelegate,
-                             public LayerTabModelInspection<CompositeeController>, private CompositeeTabModel {
+                             public LayerTabModelInspection<CompositeeController>, private CompositeeTabModel,
+                             private CompositeeCompModeHost {
 public:
     enum PosMode : qint64 { Offscreen = 0, Center = 1, Onscreen = 2 };
 
@@ -175,7 +165,7 @@ public:
     std::shared_ptr<ButtonUIObjectProtocol> zoomOutItem() const { return items_.zoomOut; }
     std::shared_ptr<ButtonUIObjectProtocol> zoomResetItem() const { return items_.zoomReset; }
     // The Core Image mode's settings, one slider item each (main thread).
-    QList<std::shared_ptr<SliderUIObjectProtocol>> settingsItems() const { return panelItems_; }
+    QList<std::shared_ptr<SliderUIObjectProtocol>> settingsItems() const { return compMode_.settingsItems(); }
     // The tab views' last snapshots (outer, size/quad), kept by the panel (and by presets loaded
     // without one).
     std::pair<QVariantMap, QVariantMap> tabViewSnapshots() const;
@@ -199,13 +189,14 @@ private:
     void _initController();   // the rest of initWithLayer:, once the shared pointer exists
     QSizeF _surfaceSize() const;
     void _onCompPanel(std::function<void(CompositeePanelDelegate&)> f);
-    void _installSettingsPanel(const std::optional<QVariantMap>& assetSnapDict);
-    void _clearSettingsPanel();
     bool _deletedOrGone() const;
     // As the parts' tab model.
     const CompositeeItems& tabItems() const override;
     void ensureSliderMarks() override;
     void showTabViewSnapshots(const QVariant& outer, const QVariant& inner) override;
+    // As the blend mode's host.
+    void onMainWhileLive(std::function<void()> f) override;
+    void onPanel(std::function<void(CompositeePanelDelegate&)> f) override;
     void _notifyLayerOfSizePosChange();
     std::shared_ptr<Layer> _layer() const;
 
@@ -227,8 +218,7 @@ private:
     std::shared_ptr<void> link_;   // the delegate of the items, elements and tab views (held weakly by them)
     std::atomic<qint64> sizeQuadTabIndex_{0};   // mirrors sizeQuadTabView's selection for other threads
 
-    QList<std::shared_ptr<SliderUIObjectProtocol>> panelItems_;   // the settings panel's items (main)
-
+    CompositeeCompMode compMode_;
     CompositeeFileAttributes attributes_;
     CompositeeLocalPresets presets_;
 
