@@ -2,6 +2,7 @@
 
 #include "browser/MediaBrowserTableViewController.h"
 #include "media/library/PLSearchFile.h"
+#include "platform/metadata/PLMetadataQuery.h"
 #include "platform/metadata/PLPredicate.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -23,14 +24,7 @@ QStringList MediaBrowserSearchController::keysForSearchKind(int kind)
 
 QString MediaBrowserSearchController::escapedQueryText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('*') || c == QLatin1Char('?'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
+    return PLMetadataQuery::escapedQueryText(text);
 }
 
 QString MediaBrowserSearchController::queryStringForKeys(const QStringList& keys, const QString& text)

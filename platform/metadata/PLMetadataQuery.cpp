@@ -110,6 +110,18 @@ void PLMetadataQuery::prepareToBeDeleted()
     deleted_.store(true);
 }
 
+QString PLMetadataQuery::escapedQueryText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('*') || c == QLatin1Char('?'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 PLPredicatePtr PLMetadataQuery::predicateForQueryString(const QString& queryString)
 {
     if (queryString.isEmpty())

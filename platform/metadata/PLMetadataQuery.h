@@ -56,6 +56,9 @@ public:
 
     // The query language as a predicate; null when the text does not parse.
     static PLPredicatePtr predicateForQueryString(const QString& queryString);
+    // The text with the query language's special characters (\\ \" * ?) escaped, to be matched
+    // literally inside a quoted value.
+    static QString escapedQueryText(const QString& text);
     // A predicate made for objects (files, records) turned into one the index answers the way a
     // query string would: every comparison tests each element of a list attribute, and an exact
     // content-type comparison tests the type tree. Null for null.

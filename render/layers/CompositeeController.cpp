@@ -3,16 +3,14 @@
 #include "app/canvas/Canvas.h"
 #include "app/services/ApplicationSeams.h"
 #include "control/routing/BoolNodeReceiver.h"
-#include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
-#include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "platform/osc/OSCNode.h"
 #include "render/layers/CompModeButtonController.h"
 #include "render/layers/Compositee.h"
+#include "render/layers/CompositeeLayerGeometry.h"
 #include "render/layers/CompositeeQuadSpriteView.h"
 #include "render/layers/Layer.h"
 #include "ui/builder/models/RectangleElement.h"
@@ -23,17 +21,17 @@
 #include "ui/items/slider/SliderUIObjectMark.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
-#include <QFileInfo>
 
 #include <cmath>
 
+static_assert(CompositeeController::Offscreen == CompositeeLayerGeometry::Offscreen
+              && CompositeeController::Center == CompositeeLayerGeometry::Center
+              && CompositeeController::Onscreen == CompositeeLayerGeometry::Onscreen);
+
 namespace {
 
-// The width and height sliders' ranged values are the multipliers.
-constexpr double kMultiplierMax = 4.0;
 // A ranged width or height of exactly 0 becomes this, so a layer never collapses through them.
 constexpr double kMinMultiplier = 0.0001;
-const QString kDefaultCompModeTitle = QStringLiteral("Addition.metal");
 
 } // namespace
 
@@ -79,6 +77,20 @@ std::shared_ptr<CompositeeControllerLink> linkOf(const std::shared_ptr<void>& p)
     return std::static_pointer_cast<CompositeeControllerLink>(p);
 }
 
+// Adds `other` into `dict`, merging dictionaries found under the same key.
+void recursivelyAddThisDict(QVariantMap& dict, const QVariantMap& other)
+{
+    for (auto it = other.constBegin(); it != other.constEnd(); ++it) {
+        if (it.value().typeId() == QMetaType::QVariantMap && dict.value(it.key()).typeId() == QMetaType::QVariantMap) {
+            QVariantMap inner = dict.value(it.key()).toMap();
+            recursivelyAddThisDict(inner, it.value().toMap());
+            dict.insert(it.key(), inner);
+        } else {
+            dict.insert(it.key(), it.value());
+        }
+    }
+}
+
 // An item's action that calls one of the controller's actions.
 template <class F>
 PLUIAction controllerAction(F f)
@@ -110,7 +122,11 @@ std::shared_ptr<CompositeeController> CompositeeController::createWithLayer(cons
     return c;
 }
 
-CompositeeController::CompositeeController(const std::shared_ptr<Layer>& layer) : LayerTabController(layer) {}
+CompositeeController::CompositeeController(const std::shared_ptr<Layer>& layer)
+    : LayerTabController(layer), compMode_(static_cast<CompositeeCompModeHost&>(*this)),
+      attributes_(static_cast<CompositeeTabModel&>(*this)), presets_(static_cast<CompositeeTabModel&>(*this))
+{
+}
 
 CompositeeController::~CompositeeController()
 {
@@ -134,83 +150,15 @@ void CompositeeController::_initController()
     ciqcWarningType_.store(0);
 
     // The items first: the model works without the panel.
-    compModeItem_ = PopUpButtonUIObject::create();
-    sizeModeItem_ = PopUpButtonUIObject::create();
-    posModeItem_ = PopUpButtonUIObject::create();
-    alphaItem_ = SliderUIObject::create();
-    xPosItem_ = SliderUIObject::create();
-    yPosItem_ = SliderUIObject::create();
-    widthItem_ = SliderUIObject::create();
-    heightItem_ = SliderUIObject::create();
-    hideItem_ = ButtonUIObject::create();
-    zoomInItem_ = ButtonUIObject::create();
-    zoomOutItem_ = ButtonUIObject::create();
-    zoomResetItem_ = ButtonUIObject::create();
-    localPresetItem_ = LocalPresetUIObject::create();
-    rectElement_ = RectangleElement::create();
+    items_ = CompositeeItems::make(link, link, link);
 
     // 2. The mode pop-up's menu.
     compModeButtonController_ = CompModeButtonController::create();
     compModeButtonController_->setDisplayQuadDeform(true);
-    compModeButtonController_->setPopUpButton(compModeItem_);
+    compModeButtonController_->setPopUpButton(items_.compMode);
 
     // 3. A new compositee.
     compositee_ = Compositee::create();
-
-    // 5. The crop element.
-    rectElement_->setKey(QString());
-    rectElement_->setTitle(QStringLiteral("Crop to Rect:"));
-    rectElement_->setDelegate(link);
-    rectElement_->setSize(Canvas::canvasDefaultSize());
-    rectElement_->setRect(QRectF(0.0, 0.0, 1.0, 1.0));
-
-    // 7. Opacity and show toggle.
-    alphaItem_->setDelegate(link);
-    alphaItem_->setMinRange(0.0);
-    alphaItem_->setMaxRange(1.0);
-    alphaItem_->setDefaultValue(1.0);
-    alphaItem_->setDoubleValue(1.0, false);
-    alphaItem_->setSliderName(QStringLiteral("Opacity"));
-    hideItem_->setButtonType(1);
-    hideItem_->setDefaultValue(true);
-    hideItem_->setBoolValue(true, false);
-    hideItem_->setTitle(QStringLiteral("Show"));
-    hideItem_->setTitle2(QStringLiteral("Show"));
-
-    // 8. Presets of this tab.
-    localPresetItem_->addPresetTarget(link, QStringLiteral("compController"));
-    localPresetItem_->setPresetTypeString(QStringLiteral("CC"));
-
-    // 9. The two mode pop-ups and the slider marks.
-    for (const QString& t : {QStringLiteral("Offscreen"), QStringLiteral("Center"), QStringLiteral("Onscreen")})
-        posModeItem_->addItemWithTitle(t);
-    for (const QString& t : {QStringLiteral("Fit"), QStringLiteral("Fill"), QStringLiteral("Stretch"), QStringLiteral("Copy")})
-        sizeModeItem_->addItemWithTitle(t);
-    for (const auto& p : {posModeItem_, sizeModeItem_})
-        p->selectItemAtIndex(0, false);
-    const struct {
-        std::shared_ptr<SliderUIObjectProtocol> item;
-        const char* name;
-    } sizeSliders[] = {{xPosItem_, "X Position"}, {yPosItem_, "Y Position"}, {widthItem_, "Width"}, {heightItem_, "Height"}};
-    for (const auto& s : sizeSliders) {
-        s.item->setDelegate(link);
-        s.item->setSliderName(QString::fromLatin1(s.name));
-    }
-    for (const auto& s : {xPosItem_, yPosItem_}) {
-        s->setMinRange(0.0);
-        s->setMaxRange(0.0);
-        s->setDefaultValue(0.5);
-        s->setDoubleValue(0.5, false);
-    }
-    for (const auto& s : {widthItem_, heightItem_}) {
-        s->setMinRange(0.0);
-        s->setMaxRange(kMultiplierMax);
-        s->setDefaultValue(s->convertRangedToVal(1.0));
-        s->setValueWithRangedValue(1.0, false);
-    }
-    _ensureSliderMarks();
-    for (const auto& z : {zoomInItem_, zoomOutItem_, zoomResetItem_})
-        z->setButtonType(0);
 
     // Actions: each item calls the controller, on the thread that changed it.
     const std::shared_ptr<MirxObject> target = self;
@@ -218,26 +166,26 @@ void CompositeeController::_initController()
         item->setTarget(target);
         item->setAction(std::move(action));
     };
-    wire(compModeItem_, controllerAction([](CompositeeController& c) {
+    wire(items_.compMode, controllerAction([](CompositeeController& c) {
              c.compModeButtonUsed(c.compModeItem() ? c.compModeItem()->selectedItem() : nullptr);
          }));
-    wire(alphaItem_, controllerAction([](CompositeeController& c) { c.alphaSliderUsed(); }));
-    wire(hideItem_, controllerAction([](CompositeeController& c) { c.hideButtonUsed(); }));
-    wire(xPosItem_, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(0); }));
-    wire(yPosItem_, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(1); }));
-    wire(widthItem_, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(2); }));
-    wire(heightItem_, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(3); }));
-    wire(sizeModeItem_, controllerAction([](CompositeeController& c) { c.sizePopUpButtonUsed(0); }));
-    wire(posModeItem_, controllerAction([](CompositeeController& c) { c.sizePopUpButtonUsed(1); }));
-    wire(zoomInItem_, controllerAction([](CompositeeController& c) {
+    wire(items_.alpha, controllerAction([](CompositeeController& c) { c.alphaSliderUsed(); }));
+    wire(items_.hide, controllerAction([](CompositeeController& c) { c.hideButtonUsed(); }));
+    wire(items_.xPos, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(0); }));
+    wire(items_.yPos, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(1); }));
+    wire(items_.width, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(2); }));
+    wire(items_.height, controllerAction([](CompositeeController& c) { c.sizeSliderUsed(3); }));
+    wire(items_.sizeMode, controllerAction([](CompositeeController& c) { c.sizePopUpButtonUsed(0); }));
+    wire(items_.posMode, controllerAction([](CompositeeController& c) { c.sizePopUpButtonUsed(1); }));
+    wire(items_.zoomIn, controllerAction([](CompositeeController& c) {
              if (auto v = c.quadSpriteView())
                  v->zoomInUsed();
          }));
-    wire(zoomOutItem_, controllerAction([](CompositeeController& c) {
+    wire(items_.zoomOut, controllerAction([](CompositeeController& c) {
              if (auto v = c.quadSpriteView())
                  v->zoomOutUsed();
          }));
-    wire(zoomResetItem_, controllerAction([](CompositeeController& c) {
+    wire(items_.zoomReset, controllerAction([](CompositeeController& c) {
              if (auto v = c.quadSpriteView())
                  v->resetButtonUsed();
          }));
@@ -245,13 +193,13 @@ void CompositeeController::_initController()
     // 10. The quads and the quad editor.
     quadSpriteView_ = std::make_shared<CompositeeQuadSpriteView>();
     const std::weak_ptr<CompositeeQuadDelegate> quadDelegate = std::static_pointer_cast<CompositeeQuadDelegate>(self);
-    compQuadQuad_ = CompositeeQuad::create();
-    compQuadQuad_->setDelegate(quadDelegate);
-    quadSpriteView_->setCompQuad(compQuadQuad_);
-    compositeeQuadUpdated(compQuadQuad_);
-    compQuadRect_ = CompositeeQuad::create();
-    compQuadRect_->setDelegate(quadDelegate);
-    compQuadRect_->setRectMode(true);
+    items_.quad = CompositeeQuad::create();
+    items_.quad->setDelegate(quadDelegate);
+    quadSpriteView_->setCompQuad(items_.quad);
+    compositeeQuadUpdated(items_.quad);
+    items_.quadRect = CompositeeQuad::create();
+    items_.quadRect->setDelegate(quadDelegate);
+    items_.quadRect->setRectMode(true);
 
     // 4. The widgets are the panel's, made by whoever shows the tab.
 
@@ -260,7 +208,7 @@ void CompositeeController::_initController()
     setLayerRectFromNonQuad(compositee_->layerRect());
 
     // 12. The compositee already holds mode 5 with "Addition".
-    compModeItem_->selectItemWithTitle(kDefaultCompModeTitle, false);
+    items_.compMode->selectItemWithTitle(CompositeeItems::kDefaultCompModeTitle, false);
 
     // 13.
     canvasSizeObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
@@ -270,18 +218,10 @@ void CompositeeController::_initController()
         }));
 }
 
-void CompositeeController::_ensureSliderMarks()
+void CompositeeController::ensureSliderMarks()
 {
-    for (const auto& s : {xPosItem_, yPosItem_})
-        if (s && s->markArray().isEmpty()) {
-            s->createMarkWithRangedValue(s->convertValToRanged(0.5));
-            posMarksNeedUpdating_.store(true);
-        }
-    for (const auto& s : {widthItem_, heightItem_})
-        if (s && s->markArray().isEmpty()) {
-            s->createMarkWithRangedValue(0.5);
-            s->createMarkWithRangedValue(1.0);
-        }
+    if (items_.ensureSliderMarks())
+        posMarksNeedUpdating_.store(true);
 }
 
 // ---------------------------------------------------------------- accessors
@@ -329,12 +269,12 @@ QPointF CompositeeController::position() const
 
 std::shared_ptr<CompositeeQuad> CompositeeController::compQuadQuad() const
 {
-    return deleted() ? nullptr : compQuadQuad_;
+    return deleted() ? nullptr : items_.quad;
 }
 
 std::shared_ptr<CompositeeQuad> CompositeeController::compQuadRect() const
 {
-    return deleted() ? nullptr : compQuadRect_;
+    return deleted() ? nullptr : items_.quadRect;
 }
 
 std::shared_ptr<CompositeeQuadSpriteView> CompositeeController::quadSpriteView() const
@@ -342,17 +282,17 @@ std::shared_ptr<CompositeeQuadSpriteView> CompositeeController::quadSpriteView()
     return quadSpriteView_;
 }
 
-std::shared_ptr<RectangleElement> CompositeeController::rectElement() const { return rectElement_; }
-std::shared_ptr<LocalPresetUIObject> CompositeeController::localPresetItem() const { return localPresetItem_; }
-std::shared_ptr<PopUpButtonUIObjectProtocol> CompositeeController::compModeItem() const { return compModeItem_; }
-std::shared_ptr<SliderUIObjectProtocol> CompositeeController::alphaItem() const { return alphaItem_; }
-std::shared_ptr<ButtonUIObjectProtocol> CompositeeController::hideItem() const { return hideItem_; }
-std::shared_ptr<PopUpButtonUIObjectProtocol> CompositeeController::sizeModeItem() const { return sizeModeItem_; }
-std::shared_ptr<PopUpButtonUIObjectProtocol> CompositeeController::posModeItem() const { return posModeItem_; }
-std::shared_ptr<SliderUIObjectProtocol> CompositeeController::xPosItem() const { return xPosItem_; }
-std::shared_ptr<SliderUIObjectProtocol> CompositeeController::yPosItem() const { return yPosItem_; }
-std::shared_ptr<SliderUIObjectProtocol> CompositeeController::widthItem() const { return widthItem_; }
-std::shared_ptr<SliderUIObjectProtocol> CompositeeController::heightItem() const { return heightItem_; }
+std::shared_ptr<RectangleElement> CompositeeController::rectElement() const { return items_.rectElement; }
+std::shared_ptr<LocalPresetUIObject> CompositeeController::localPresetItem() const { return items_.localPreset; }
+std::shared_ptr<PopUpButtonUIObjectProtocol> CompositeeController::compModeItem() const { return items_.compMode; }
+std::shared_ptr<SliderUIObjectProtocol> CompositeeController::alphaItem() const { return items_.alpha; }
+std::shared_ptr<ButtonUIObjectProtocol> CompositeeController::hideItem() const { return items_.hide; }
+std::shared_ptr<PopUpButtonUIObjectProtocol> CompositeeController::sizeModeItem() const { return items_.sizeMode; }
+std::shared_ptr<PopUpButtonUIObjectProtocol> CompositeeController::posModeItem() const { return items_.posMode; }
+std::shared_ptr<SliderUIObjectProtocol> CompositeeController::xPosItem() const { return items_.xPos; }
+std::shared_ptr<SliderUIObjectProtocol> CompositeeController::yPosItem() const { return items_.yPos; }
+std::shared_ptr<SliderUIObjectProtocol> CompositeeController::widthItem() const { return items_.width; }
+std::shared_ptr<SliderUIObjectProtocol> CompositeeController::heightItem() const { return items_.height; }
 
 // ---------------------------------------------------------------- geometry
 
@@ -376,44 +316,17 @@ void CompositeeController::calculateLayerRect()
 {
     if (_deletedOrGone())
         return;
-    // 1. The surface.
-    const QSizeF surface = _surfaceSize();
-    const double W = surface.width(), H = surface.height();
-    // 2. The source without its clean-aperture margins.
-    const QSizeF size = compositee_->layerSize();
-    const QRectF aperture = compositee_->cleanApertureSettings();
-    double sw = size.width() - 2.0 * aperture.x();
-    if (aperture.width() > 0.0)
-        sw /= aperture.width();
-    double sh = size.height() - 2.0 * aperture.y();
-    if (aperture.height() > 0.0)
-        sh /= aperture.height();
-    // 3. Cropped.
-    const QRectF crop = rectElement_ ? rectElement_->rect() : QRectF(0, 0, 1, 1);
-    const QSizeF cropped(sw * crop.width(), sh * crop.height());
-    // 4. Fitted into the surface by the sizing mode.
-    const qint64 mode = compositee_->sizeMode();
-    const QRectF fitted = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(QRectF(QPointF(0, 0), cropped),
-                                                                                 QRectF(0, 0, W, H), int(mode));
-    // 5. Display size.
-    const QSizeF mult = sizeMultiplier();
-    const double dw = mode == COM_PALUND_PLOPENSOURCE_PLSizingTool::Copy ? fitted.width() : fitted.width() * mult.width();
-    const double dh = mode == COM_PALUND_PLOPENSOURCE_PLSizingTool::Copy ? fitted.height() : fitted.height() * mult.height();
-    // 6. Position by the position mode.
-    double minX = -dw, maxX = W, minY = -dh, maxY = H;
-    switch (posMode()) {
-    case Center:
-        minX = -dw / 2.0, maxX = W - dw / 2.0, minY = -dh / 2.0, maxY = H - dh / 2.0;
-        break;
-    case Onscreen:
-        minX = 0.0, maxX = W - dw, minY = 0.0, maxY = H - dh;
-        break;
-    default: break;
-    }
-    const QPointF p = position();
-    const double x = minX + p.x() * (maxX - minX);
-    const double y = minY + p.y() * (maxY - minY);
-    // 7. The position sliders' ranges and centre marks.
+    CompositeeLayerGeometry::Inputs in;
+    in.surface = _surfaceSize();
+    in.sourceSize = compositee_->layerSize();
+    in.cleanAperture = compositee_->cleanApertureSettings();
+    in.crop = items_.rectElement ? items_.rectElement->rect() : QRectF(0, 0, 1, 1);
+    in.sizeMode = compositee_->sizeMode();
+    in.multiplier = sizeMultiplier();
+    in.posMode = posMode();
+    in.position = position();
+    const CompositeeLayerGeometry::Placement p = CompositeeLayerGeometry::place(in);
+    // The position sliders' ranges and centre marks.
     if (posMarksNeedUpdating_.exchange(false)) {
         const auto update = [](const std::shared_ptr<SliderUIObjectProtocol>& s, double lo, double hi) {
             if (!s || !std::isfinite(lo) || !std::isfinite(hi))
@@ -426,12 +339,11 @@ void CompositeeController::calculateLayerRect()
             if (mark)
                 mark->setMarkValue(s->convertValToRanged(0.5));
         };
-        update(xPosItem_, minX, maxX);
-        update(yPosItem_, minY, maxY);
+        update(items_.xPos, p.minX, p.maxX);
+        update(items_.yPos, p.minY, p.maxY);
     }
-    // 8. The compositee drops a rectangle that is not finite.
-    compositee_->setLayerRect(QRectF(x, y, dw, dh));
-    // 9.
+    // The compositee drops a rectangle that is not finite.
+    compositee_->setLayerRect(p.rect);
     _notifyLayerOfSizePosChange();
 }
 
@@ -443,40 +355,35 @@ void CompositeeController::_notifyLayerOfSizePosChange()
 
 void CompositeeController::setLayerRectFromNonQuad(const QRectF& rect)
 {
-    if (deleted() || !compQuadRect_)
+    if (deleted() || !items_.quadRect)
         return;
-    compQuadRect_->setRect(rect);
+    items_.quadRect->setRect(rect);
 }
 
 void CompositeeController::setLayerRectFromQuad(const QRectF& rect)
 {
-    if (_deletedOrGone() || !xPosItem_ || !yPosItem_ || !widthItem_ || !heightItem_)
+    if (_deletedOrGone() || !items_.xPos || !items_.yPos || !items_.width || !items_.height)
         return;
     if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
         return;
-    // 1., 2. The plain source fitted into the surface.
-    const QSizeF surface = _surfaceSize();
-    const QSizeF size = compositee_->layerSize();
-    const QRectF fitted = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(
-        QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), surface), int(compositee_->sizeMode()));
-    // 3. The multipliers.
-    const QSizeF mult(fitted.width() > 0.0 ? rect.width() / fitted.width() : 1.0,
-                      fitted.height() > 0.0 ? rect.height() / fitted.height() : 1.0);
+    // 1.-3. The multipliers of the plain source fitted into the surface.
+    const QSizeF mult = CompositeeLayerGeometry::multipliersForRect(rect, _surfaceSize(), compositee_->layerSize(),
+                                                                    compositee_->sizeMode());
     {
         std::lock_guard g(fieldLock_);
         sizeMultiplier_ = mult;
     }
-    widthItem_->setValueWithRangedValue(mult.width(), false);
-    heightItem_->setValueWithRangedValue(mult.height(), false);
+    items_.width->setValueWithRangedValue(mult.width(), false);
+    items_.height->setValueWithRangedValue(mult.height(), false);
     // 4.
     posMarksNeedUpdating_.store(true);
     calculateLayerRect();
     // 5.
-    xPosItem_->setValueWithRangedValue(rect.x(), false);
-    yPosItem_->setValueWithRangedValue(rect.y(), false);
+    items_.xPos->setValueWithRangedValue(rect.x(), false);
+    items_.yPos->setValueWithRangedValue(rect.y(), false);
     {
         std::lock_guard g(fieldLock_);
-        position_ = QPointF(xPosItem_->doubleValue(), yPosItem_->doubleValue());
+        position_ = QPointF(items_.xPos->doubleValue(), items_.yPos->doubleValue());
     }
     // 6.
     calculateLayerRect();
@@ -486,7 +393,7 @@ void CompositeeController::setLayerSize(const QSizeF& size)
 {
     if (_deletedOrGone())
         return;
-    rectElement_->setSize(size);
+    items_.rectElement->setSize(size);
     compositee_->setLayerSize(size);
     posMarksNeedUpdating_.store(true);
     calculateLayerRect();
@@ -576,7 +483,7 @@ bool CompositeeController::_inspectStateOfQuadSpriteAtIndex(qint64 index) const
 {
     if (_deletedOrGone())
         return false;
-    const auto quad = compositee_->glQuadFlag() ? compQuadQuad_ : compQuadRect_;
+    const auto quad = compositee_->glQuadFlag() ? items_.quad : items_.quadRect;
     if (!quad)
         return false;
     std::shared_ptr<CompositeeQuadVertex> v;
@@ -596,17 +503,17 @@ void CompositeeController::alphaSliderUsed()
 {
     if (_deletedOrGone())
         return;
-    const double v = alphaItem_->doubleValue();
+    const double v = items_.alpha->doubleValue();
     compositee_->setOpacity(v);
     if (auto d = delegate())
-        d->opacityChanged(hideItem_->boolValue() ? compositee_->opacity() : 0.0);
+        d->opacityChanged(items_.hide->boolValue() ? compositee_->opacity() : 0.0);
 }
 
 void CompositeeController::hideButtonUsed()
 {
     if (_deletedOrGone())
         return;
-    const bool shown = hideItem_->boolValue();
+    const bool shown = items_.hide->boolValue();
     compositee_->setVisible(shown);
     if (auto d = delegate())
         d->opacityChanged(shown ? compositee_->opacity() : 0.0);
@@ -619,11 +526,11 @@ void CompositeeController::sizeSliderUsed(int which)
     {
         std::lock_guard g(fieldLock_);
         switch (which) {
-        case 0: position_.setX(xPosItem_->doubleValue()); break;
-        case 1: position_.setY(yPosItem_->doubleValue()); break;
+        case 0: position_.setX(items_.xPos->doubleValue()); break;
+        case 1: position_.setY(items_.yPos->doubleValue()); break;
         case 2:
         case 3: {
-            double r = (which == 2 ? widthItem_ : heightItem_)->rangedValue();
+            double r = (which == 2 ? items_.width : items_.height)->rangedValue();
             if (!std::isfinite(r))
                 return;
             if (r == 0.0)
@@ -646,7 +553,7 @@ void CompositeeController::sizePopUpButtonUsed(int which)
 {
     if (_deletedOrGone())
         return;
-    const auto item = which == 0 ? sizeModeItem_ : which == 1 ? posModeItem_ : nullptr;
+    const auto item = which == 0 ? items_.sizeMode : which == 1 ? items_.posMode : nullptr;
     if (!item)
         return;
     const qint64 i = item->indexOfSelectedItem();
@@ -668,7 +575,7 @@ void CompositeeController::rectangleElementUsed()
 {
     if (_deletedOrGone())
         return;
-    compositee_->setCropRect(rectElement_->rect());
+    compositee_->setCropRect(items_.rectElement->rect());
     posMarksNeedUpdating_.store(true);
     calculateLayerRect();
 }
@@ -679,18 +586,18 @@ void CompositeeController::tabViewElementChanged()
         return;
     if (sizeQuadTabIndex_.load() != 0) {
         compositee_->setGlQuadFlag(true);
-        for (const auto& p : {sizeModeItem_, posModeItem_})
+        for (const auto& p : {items_.sizeMode, items_.posMode})
             PopUpButtonUIObject::uninspectThisObject(p);
-        for (const auto& s : {xPosItem_, yPosItem_, widthItem_, heightItem_})
+        for (const auto& s : {items_.xPos, items_.yPos, items_.width, items_.height})
             SliderUIObject::uninspectThisObject(s);
-        if (compQuadRect_ && compQuadRect_->inspectedVerticesCount() > 0)
-            compQuadRect_->inspectVertexAtIndex(0);
+        if (items_.quadRect && items_.quadRect->inspectedVerticesCount() > 0)
+            items_.quadRect->inspectVertexAtIndex(0);
     } else {
         compositee_->setGlQuadFlag(false);
         if (quadSpriteView_)
             quadSpriteView_->uninspectVertices();
-        if (compQuadQuad_ && compQuadQuad_->inspectedVerticesCount() > 0)
-            compQuadQuad_->inspectVertexAtIndex(0);
+        if (items_.quad && items_.quad->inspectedVerticesCount() > 0)
+            items_.quad->inspectVertexAtIndex(0);
     }
     // The panel keeps the tab views' snapshots and redraws.
     tabContentChanged();
@@ -699,45 +606,8 @@ void CompositeeController::tabViewElementChanged()
 
 void CompositeeController::compModeButtonUsed(const std::shared_ptr<PLMenuItemRep>& selectedItem)
 {
-    if (_deletedOrGone())
+    if (_deletedOrGone() || !compMode_.choose(selectedItem))
         return;
-    // 1.
-    if (!selectedItem || selectedItem->isSeparatorItem() || selectedItem->isSearchItem())
-        return;
-    // 2.
-    const auto ref = CompModeButtonController::assetRefFromRepresentedObject(selectedItem->representedObject());
-    if (!ref) {
-        PLLog("ERR: asset ref nil in %s", "-[CompositeeController compModeButtonUsed:]");
-    } else {
-        // 3.
-        switch (ref->type) {
-        case 11:
-            _onCompPanel([](CompositeePanelDelegate& p) { p.compModeArrowCleared(); });
-            compositee_->setCompMode(CompModeKind::blendRecipe);
-            if (!ref->resourceName.isEmpty())
-                compositee_->setGLSLCompName(ref->resourceName);
-            _clearSettingsPanel();
-            break;
-        case 2:
-            compositee_->setCompMode(CompModeKind::quartzComposer);
-            if (const auto qc = compositee_->qcCompHolder()) {
-                qc->useFile(ref->resourceName);
-                if (!qc->hasUIBuilder()) {
-                    PLLog("\t\tERR: couldn't find UIBuilder %s", "-[CompositeeController compModeButtonUsed:]");
-                    _clearSettingsPanel();
-                }
-            }
-            break;
-        case 1:
-            compositee_->setCompMode(CompModeKind::coreImage);
-            if (const auto ci = compositee_->ciCompHolder()) {
-                ci->setFilter(CIFilter::filterWithName(ref->resourceName));
-                _installSettingsPanel(ref->assetSnapDict);
-            }
-            break;
-        default: break;
-        }
-    }
     // 5. The other layers at this level show their own modes again.
     if (behaveAsLayer()) {
         if (const auto l = _layer()) {
@@ -757,83 +627,28 @@ void CompositeeController::compModeButtonUsed(const std::shared_ptr<PLMenuItemRe
         d->compModeChanged();
 }
 
-void CompositeeController::_installSettingsPanel(const std::optional<QVariantMap>& assetSnapDict)
+
+void CompositeeController::onMainWhileLive(std::function<void()> f)
 {
-    const auto ci = compositee_ ? compositee_->ciCompHolder() : nullptr;
-    if (!ci)
-        return;
-    // The mode's stored settings go into the holder at once; the panel shows them.
-    if (assetSnapDict)
-        ci->loadUISnapshot(*assetSnapDict);
     const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
-    runOnMain([weak] {
+    runOnMain([weak, f = std::move(f)] {
         auto c = weak.lock();
         if (!c || c->deleted())
             return;
-        const auto holder = c->compositee_->ciCompHolder();
-        if (!holder)
-            return;
-        c->panelItems_.clear();
-        const auto filter = holder->filter();
-        const QVariantMap attrs = filter ? filter->attributes() : QVariantMap();
-        for (const QString& key : holder->uiItemKeys()) {
-            const QVariantMap a = attrs.value(key).toMap();
-            auto item = SliderUIObject::create();
-            const QVariant lo = a.value(QString::fromLatin1(kCIAttributeSliderMin), a.value(QString::fromLatin1(kCIAttributeMin)));
-            const QVariant hi = a.value(QString::fromLatin1(kCIAttributeSliderMax), a.value(QString::fromLatin1(kCIAttributeMax)));
-            item->setMinRange(lo.isValid() ? lo.toDouble() : 0.0);
-            item->setMaxRange(hi.isValid() ? hi.toDouble() : 1.0);
-            item->setSliderName(a.value(QString::fromLatin1(kCIAttributeDisplayName), key).toString());
-            item->setValueWithRangedValue(holder->uiItemValue(key).toDouble(), false);
-            const std::weak_ptr<CIFilterHolder> weakHolder = holder;
-            item->setTarget(item);
-            item->setAction([weakHolder, key](const std::shared_ptr<MirxObject>& target, const PLUISender&) {
-                const auto h = weakHolder.lock();
-                const auto s = std::dynamic_pointer_cast<SliderUIObject>(target);
-                if (h && s)
-                    h->setUIItemValue(key, s->rangedValue());
-            });
-            c->panelItems_.append(item);
-        }
-        c->_onCompPanel([](CompositeePanelDelegate& p) { p.settingsItemsChanged(); });
+        f();
     }, true);
 }
 
-void CompositeeController::_clearSettingsPanel()
+void CompositeeController::onPanel(std::function<void(CompositeePanelDelegate&)> f)
 {
-    const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
-    runOnMain([weak] {
-        auto c = weak.lock();
-        if (!c || c->deleted())
-            return;
-        // The panel drops its settings view first, then the items go.
-        const auto items = std::move(c->panelItems_);
-        c->panelItems_.clear();
-        c->_onCompPanel([](CompositeePanelDelegate& p) { p.settingsItemsChanged(); });
-        for (const auto& item : items)
-            item->prepareToBeDeleted();
-    }, true);
+    _onCompPanel(std::move(f));
 }
 
 void CompositeeController::updateCompModeButton()
 {
-    if (_deletedOrGone() || !compModeItem_)
+    if (_deletedOrGone() || !items_.compMode)
         return;
-    switch (compositee_->compMode()) {
-    case CompModeKind::coreImage:
-        if (const auto f = compositee_->allocSafelyGetCICompositionFilterAndPopUIItems())
-            compModeItem_->selectItemWithTitle(f->attributes().value(QString::fromLatin1(kCIAttributeFilterDisplayName)).toString(), false);
-        break;
-    case CompModeKind::quartzComposer:
-        if (const auto qc = compositee_->qcCompHolder(); qc && !qc->filePath().isEmpty())
-            compModeItem_->selectItemWithTitle(QFileInfo(qc->filePath()).fileName(), false);
-        break;
-    case CompModeKind::blendRecipe:
-        if (const QString name = compositee_->glslCompName(); !name.isEmpty())
-            compModeItem_->selectItemWithTitle(QStringLiteral("%1.metal").arg(name), false);
-        break;
-    default: break;
-    }
+    compMode_.showModeIn(*items_.compMode);
 }
 
 void CompositeeController::resetToDefault()
@@ -841,27 +656,27 @@ void CompositeeController::resetToDefault()
     if (_deletedOrGone())
         return;
     // 1.
-    compQuadQuad_->setVertices({{QStringLiteral("tl"), QStringLiteral("{50, 480}")},
+    items_.quad->setVertices({{QStringLiteral("tl"), QStringLiteral("{50, 480}")},
                                 {QStringLiteral("tr"), QStringLiteral("{640, 430}")},
                                 {QStringLiteral("bl"), QStringLiteral("{0, 50}")},
                                 {QStringLiteral("br"), QStringLiteral("{590, 0}")}});
-    compQuadQuad_->resetToDefault();
+    items_.quad->resetToDefault();
     // 2. Without output.
-    for (const auto& p : {posModeItem_, sizeModeItem_, compModeItem_})
+    for (const auto& p : {items_.posMode, items_.sizeMode, items_.compMode})
         p->resetToDefault(false);
-    for (const auto& s : {xPosItem_, yPosItem_, alphaItem_, widthItem_, heightItem_})
+    for (const auto& s : {items_.xPos, items_.yPos, items_.alpha, items_.width, items_.height})
         s->resetToDefault(false);
-    rectElement_->resetToDefault(false);
-    _ensureSliderMarks();
+    items_.rectElement->resetToDefault(false);
+    ensureSliderMarks();
     // 3. With output.
-    posModeItem_->selectItemAtIndex(0, true);
-    sizeModeItem_->selectItemAtIndex(0, true);
-    compModeItem_->selectItemWithTitle(kDefaultCompModeTitle, true);
-    xPosItem_->setDoubleValue(0.5, true);
-    yPosItem_->setDoubleValue(0.5, true);
-    alphaItem_->setDoubleValue(1.0, true);
-    widthItem_->setValueWithRangedValue(1.0, true);
-    heightItem_->setValueWithRangedValue(1.0, true);
+    items_.posMode->selectItemAtIndex(0, true);
+    items_.sizeMode->selectItemAtIndex(0, true);
+    items_.compMode->selectItemWithTitle(CompositeeItems::kDefaultCompModeTitle, true);
+    items_.xPos->setDoubleValue(0.5, true);
+    items_.yPos->setDoubleValue(0.5, true);
+    items_.alpha->setDoubleValue(1.0, true);
+    items_.width->setValueWithRangedValue(1.0, true);
+    items_.height->setValueWithRangedValue(1.0, true);
     // The crop was reset without output: apply it.
     rectangleElementUsed();
 }
@@ -871,20 +686,8 @@ void CompositeeController::updateUIItemDescriptionsWithLayerName(const QString& 
     if (deleted())
         return;
     const QString d = QStringLiteral("Layer '%1' Comp. Controls").arg(name);
-    localPresetItem_->setUIItemDescription(d);
-    for (const auto& i : std::initializer_list<std::shared_ptr<PLUIObjectProtocol>>{
-             alphaItem_, hideItem_, xPosItem_, yPosItem_, widthItem_, heightItem_, zoomInItem_, zoomOutItem_, zoomResetItem_})
-        i->setUIItemDescription(d);
-    compQuadQuad_->setUIItemDescription(d);
-    compQuadRect_->setUIItemDescription(d);
-    compModeItem_->setUIItemDescription(QStringLiteral("%1, Comp Mode").arg(d));
-    rectElement_->setUIItemDescription(QStringLiteral("%1, Crop").arg(d));
-    posModeItem_->setUIItemDescription(QStringLiteral("%1, Pos Mode").arg(d));
-    sizeModeItem_->setUIItemDescription(QStringLiteral("%1, Size Mode").arg(d));
-    {
-        std::lock_guard g(tabSnapLock_);
-        tabViewDescription_ = QStringLiteral("%1, Tab View").arg(d);
-    }
+    items_.setUIItemDescriptions(d);
+    presets_.setTabViewDescription(QStringLiteral("%1, Tab View").arg(d));
     setTabReceiverDescription(d);
     tabContentChanged();
 }
@@ -906,13 +709,13 @@ void CompositeeController::compositeeQuadUpdated(const std::shared_ptr<Composite
     _notifyLayerOfSizePosChange();
     float v[8];
     quad->copyVerticesToArray(v);
-    if (quad == compQuadQuad_) {
+    if (quad == items_.quad) {
         compositee_->setQuadVerticesFromArray(v);
         if (quadSpriteView_) {
             quadSpriteView_->setSpritesNeedUpdate(true);
             quadSpriteView_->setNeedsRender();
         }
-    } else if (quad == compQuadRect_) {
+    } else if (quad == items_.quadRect) {
         const QRectF r = quad->calculateBoundingRect();
         setLayerRectFromQuad(QRectF(r.x(), r.y(), r.width() - 1.0, r.height() - 1.0));
     }
@@ -923,7 +726,7 @@ void CompositeeController::compositeeQuadNeedsRedraw(const std::shared_ptr<Compo
     if (!quad || _deletedOrGone())
         return;
     _notifyLayerOfSizePosChange();
-    if (quad == compQuadQuad_ && quadSpriteView_) {
+    if (quad == items_.quad && quadSpriteView_) {
         quadSpriteView_->setSpritesNeedUpdate(true);
         quadSpriteView_->setNeedsRender();
     }
@@ -933,12 +736,114 @@ bool CompositeeController::isReceiverPathSafe(const SliderUIObjectProtocol* slid
 {
     if (deleted())
         return false;
-    if (slider && alphaItem_ && slider == alphaItem_.get()) {
+    if (slider && items_.alpha && slider == items_.alpha.get()) {
         if (const auto l = _layer())
             if (const auto node = l->opacityNode(); node && node->fullName() == path)
                 return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- presets, snapshots, file attributes
+
+const CompositeeItems& CompositeeController::tabItems() const
+{
+    return items_;
+}
+
+std::pair<QVariantMap, QVariantMap> CompositeeController::tabViewSnapshots() const
+{
+    return presets_.tabViewSnapshots();
+}
+
+void CompositeeController::setTabViewSnapshots(const QVariantMap& outer, const QVariantMap& inner)
+{
+    presets_.setTabViewSnapshots(outer, inner);
+}
+
+QString CompositeeController::tabViewDescription() const
+{
+    return presets_.tabViewDescription();
+}
+
+void CompositeeController::showTabViewSnapshots(const QVariant& outer, const QVariant& inner)
+{
+    const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
+    runOnMain([weak, outer, inner] {
+        auto c = weak.lock();
+        if (!c || c->deleted())
+            return;
+        if (const auto p = std::dynamic_pointer_cast<CompositeePanelDelegate>(c->panel()))
+            p->loadTabViewSnapshots(outer, inner);
+        else if (inner.typeId() != QMetaType::QVariantMap)
+            c->setSizeAndPosStyle(0);
+    }, true);
+}
+
+QVariantMap CompositeeController::createLocalPresetSnapshot() const
+{
+    if (_deletedOrGone())
+        return {};
+    return presets_.createSnapshot();
+}
+
+void CompositeeController::loadLocalPresetSnapshot(const QVariantMap& snapshot)
+{
+    if (_deletedOrGone() || !restoreContent())
+        return;
+    presets_.loadSnapshot(snapshot);
+}
+
+QVariantMap CompositeeController::createSnapshot()
+{
+    if (deleted())
+        return {};
+    QVariantMap snap = createLocalPresetSnapshot();
+    recursivelyAddThisDict(snap, LayerTabController::createSnapshot());
+    if (items_.localPreset)
+        snap.insert(QStringLiteral("localPresetItem"), items_.localPreset->createSnapshot());
+    return snap;
+}
+
+void CompositeeController::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    if (inspected())
+        uninspectThisObject(std::static_pointer_cast<CompositeeController>(shared_from_this()));
+    LayerTabController::loadSnapshot(snapshot);
+    if (!restoreContent())
+        return;
+    loadLocalPresetSnapshot(snapshot);
+    const QVariant presets = snapshot.value(QStringLiteral("localPresetItem"));
+    if (items_.localPreset && presets.typeId() == QMetaType::QVariantMap)
+        items_.localPreset->loadSnapshot(presets.toMap(), true);
+}
+
+FileAttributeDescriptorList CompositeeController::fileAttributes() const
+{
+    return attributes_.fileAttributes();
+}
+
+QVariant CompositeeController::valueForAttributeKey(const QString& key) const
+{
+    if (deleted())
+        return QVariant();
+    return attributes_.valueForAttributeKey(key);
+}
+
+void CompositeeController::setValue(const QVariant& value, const QString& forAttributeKey)
+{
+    if (deleted())
+        return;
+    attributes_.setValue(value, forAttributeKey);
+}
+
+void CompositeeController::loadAttributesFromDictionary(const QVariantMap& dict)
+{
+    for (auto it = dict.constBegin(); it != dict.constEnd(); ++it)
+        if (it.value().isValid())
+            setValue(it.value(), it.key());
 }
 
 // ---------------------------------------------------------------- teardown
@@ -954,26 +859,11 @@ void CompositeeController::prepareToBeDeleted()
         compositee_->prepareToBeDeleted();
     if (compModeButtonController_)
         compModeButtonController_->prepareToBeDeleted();
-    if (localPresetItem_)
-        localPresetItem_->prepareToBeDeleted();
-    for (const auto& i : std::initializer_list<std::shared_ptr<PLUIObjectProtocol>>{
-             compModeItem_, sizeModeItem_, posModeItem_, alphaItem_, xPosItem_, yPosItem_, widthItem_, heightItem_,
-             hideItem_, zoomInItem_, zoomOutItem_, zoomResetItem_})
-        if (i)
-            i->prepareToBeDeleted();
-    if (rectElement_)
-        rectElement_->prepareToBeDeleted();
-    if (compQuadQuad_)
-        compQuadQuad_->prepareToBeDeleted();
-    if (compQuadRect_)
-        compQuadRect_->prepareToBeDeleted();
+    items_.prepareToBeDeleted();
     if (quadSpriteView_)
         quadSpriteView_->prepareToBeDeleted();
-    if (isMainThread()) {
-        for (const auto& item : std::as_const(panelItems_))
-            item->prepareToBeDeleted();
-        panelItems_.clear();
-    }
+    if (isMainThread())
+        compMode_.prepareToBeDeleted();
     LayerTabController::prepareToBeDeleted();
     // Queued panel work finds the controller deleted and does nothing.
 }

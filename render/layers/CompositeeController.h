@@ -4,8 +4,12 @@
 // the show toggle, the crop rectangle, and either sizing and position (sizing mode Fit / Fill /
 // Stretch / Copy, position mode Offscreen / Center / Onscreen, x and y position, width and height
 // multipliers) or the free quad. From these it computes the layer rectangle the compositor uses
-// and tells its delegate (the layer) about opacity and mode changes. Presets, snapshots and file
-// attributes are CompositeeControllerPresets.cpp.
+// and tells its delegate (the layer) about opacity and mode changes. Its parts: the items with
+// their titles, ranges and marks (CompositeeItems), the arithmetic of the layer rectangle
+// (CompositeeLayerGeometry), the blend mode with a Core Image mode's settings items
+// (CompositeeCompMode), the local presets with the tab views' snapshots
+// (CompositeeLocalPresets) and the file attributes (CompositeeFileAttributes); the last two reach
+// the tab through CompositeeTabModel.
 //
 // Its widgets are a panel (CompositeeControllerPanel) made by whoever shows the tab; the model
 // holds it weakly and tells it on main what to show (the size/quad tab, the tab views' snapshots,
@@ -20,7 +24,13 @@
 // item, both quads and the quad editor; afterwards every action and call does nothing.
 #include "media/library/FileAttributeDescriptor.h"
 #include "platform/foundation/PLObserverToken.h"
+#include "render/layers/CompositeeFileAttributes.h"
+#include "render/layers/CompositeeCompMode.h"
+#include "render/layers/CompositeeItems.h"
+#include "render/layers/CompositeeLocalPresets.h"
+#include "render/layers/CompositeePanelDelegate.h"
 #include "render/layers/CompositeeQuad.h"
+#include "render/layers/CompositeeTabModel.h"
 #include "render/layers/LayerTabController.h"
 
 #include <QPointF>
@@ -59,22 +69,9 @@ public:
     virtual void compModeChanged() = 0;
 };
 
-// What the composition tab's panel hears besides LayerTabPanelDelegate. Main thread.
-class CompositeePanelDelegate {
-public:
-    virtual ~CompositeePanelDelegate() = default;
-    // 0 size and position, else the quad.
-    virtual void selectSizeQuadTab(int index) = 0;
-    // Null maps: the tab view's default (the outer one on "Size/Pos", the inner on size and position).
-    virtual void loadTabViewSnapshots(const QVariant& outer, const QVariant& inner) = 0;
-    // The settings items of the Core Image mode changed (none: no settings panel).
-    virtual void settingsItemsChanged() = 0;
-    // A blend recipe was chosen: the mode pop-up drops its custom arrow.
-    virtual void compModeArrowCleared() = 0;
-};
-
 class CompositeeController : public LayerTabController, public CompositeeQuadDelegate,
-                             public LayerTabModelInspection<CompositeeController> {
+                             public LayerTabModelInspection<CompositeeController>, private CompositeeTabModel,
+                             private CompositeeCompModeHost {
 public:
     enum PosMode : qint64 { Offscreen = 0, Center = 1, Onscreen = 2 };
 
@@ -86,7 +83,7 @@ public:
     QString description() const override;
 
     // ---- model
-    std::shared_ptr<Compositee> compositee() const;
+    std::shared_ptr<Compositee> compositee() const override;
     std::shared_ptr<CompositeeControllerDelegate> delegate() const;
     // Ignored once deleted; the delegate is held weakly.
     void setDelegate(const std::weak_ptr<CompositeeControllerDelegate>& delegate);
@@ -110,11 +107,11 @@ public:
     void updateCompModeButton();
     void setLayerRectFromNonQuad(const QRectF& rect);
     void setLayerRectFromQuad(const QRectF& rect);
-    void calculateLayerRect();
+    void calculateLayerRect() override;
     // The selected size/quad tab: 0 size and position, else the quad.
-    qint64 sizeAndPosStyle() const;
+    qint64 sizeAndPosStyle() const override;
     // Selects the tab (the panel's too, on main).
-    void setSizeAndPosStyle(const QVariant& style);
+    void setSizeAndPosStyle(const QVariant& style) override;
     // 1...4: bottom-left, bottom-right, top-right, top-left corner of the quad in use.
     bool _inspectStateOfQuadSpriteAtIndex(qint64 index) const;
     void resetToDefault();
@@ -128,7 +125,7 @@ public:
     void sizeSliderUsed(int which);
     // 0 the sizing-mode pop-up, 1 the position-mode pop-up.
     void sizePopUpButtonUsed(int which);
-    void rectangleElementUsed();
+    void rectangleElementUsed() override;
     void tabViewElementChanged();
     // The panel's size/quad tab view selected a tab.
     void sizeQuadTabSelected(int index);
@@ -141,7 +138,7 @@ public:
     // ---- slider delegate: may this receiver follow `path`
     bool isReceiverPathSafe(const SliderUIObjectProtocol* slider, const QString& path) const;
 
-    // ---- presets, snapshots, file attributes (CompositeeControllerPresets.cpp)
+    // ---- presets, snapshots, file attributes
     // Key "compController", preset type "CC". Empty once deleted.
     QVariantMap createLocalPresetSnapshot() const;
     void loadLocalPresetSnapshot(const QVariantMap& snapshot);
@@ -164,11 +161,11 @@ public:
     std::shared_ptr<SliderUIObjectProtocol> yPosItem() const;
     std::shared_ptr<SliderUIObjectProtocol> widthItem() const;
     std::shared_ptr<SliderUIObjectProtocol> heightItem() const;
-    std::shared_ptr<ButtonUIObjectProtocol> zoomInItem() const { return zoomInItem_; }
-    std::shared_ptr<ButtonUIObjectProtocol> zoomOutItem() const { return zoomOutItem_; }
-    std::shared_ptr<ButtonUIObjectProtocol> zoomResetItem() const { return zoomResetItem_; }
+    std::shared_ptr<ButtonUIObjectProtocol> zoomInItem() const { return items_.zoomIn; }
+    std::shared_ptr<ButtonUIObjectProtocol> zoomOutItem() const { return items_.zoomOut; }
+    std::shared_ptr<ButtonUIObjectProtocol> zoomResetItem() const { return items_.zoomReset; }
     // The Core Image mode's settings, one slider item each (main thread).
-    QList<std::shared_ptr<SliderUIObjectProtocol>> settingsItems() const { return panelItems_; }
+    QList<std::shared_ptr<SliderUIObjectProtocol>> settingsItems() const { return compMode_.settingsItems(); }
     // The tab views' last snapshots (outer, size/quad), kept by the panel (and by presets loaded
     // without one).
     std::pair<QVariantMap, QVariantMap> tabViewSnapshots() const;
@@ -192,12 +189,14 @@ private:
     void _initController();   // the rest of initWithLayer:, once the shared pointer exists
     QSizeF _surfaceSize() const;
     void _onCompPanel(std::function<void(CompositeePanelDelegate&)> f);
-    void _installSettingsPanel(const std::optional<QVariantMap>& assetSnapDict);
-    void _clearSettingsPanel();
     bool _deletedOrGone() const;
-    // The position and size sliders' marks are part of the panel: a reset of a slider drops them,
-    // so they are made again (centre of x and y, 0.5 and 1.0 of width and height).
-    void _ensureSliderMarks();
+    // As the parts' tab model.
+    const CompositeeItems& tabItems() const override;
+    void ensureSliderMarks() override;
+    void showTabViewSnapshots(const QVariant& outer, const QVariant& inner) override;
+    // As the blend mode's host.
+    void onMainWhileLive(std::function<void()> f) override;
+    void onPanel(std::function<void(CompositeePanelDelegate&)> f) override;
     void _notifyLayerOfSizePosChange();
     std::shared_ptr<Layer> _layer() const;
 
@@ -214,32 +213,14 @@ private:
     // Set in _initController, fixed afterwards (read from any thread).
     std::shared_ptr<Compositee> compositee_;
     std::shared_ptr<CompModeButtonController> compModeButtonController_;
-    std::shared_ptr<CompositeeQuad> compQuadQuad_;
-    std::shared_ptr<CompositeeQuad> compQuadRect_;
+    CompositeeItems items_;
     std::shared_ptr<CompositeeQuadSpriteView> quadSpriteView_;
-    std::shared_ptr<RectangleElement> rectElement_;
-    std::shared_ptr<LocalPresetUIObject> localPresetItem_;
-    std::shared_ptr<PopUpButtonUIObjectProtocol> compModeItem_, sizeModeItem_, posModeItem_;
-    std::shared_ptr<SliderUIObjectProtocol> alphaItem_, xPosItem_, yPosItem_, widthItem_, heightItem_;
-    std::shared_ptr<ButtonUIObjectProtocol> hideItem_, zoomInItem_, zoomOutItem_, zoomResetItem_;
     std::shared_ptr<void> link_;   // the delegate of the items, elements and tab views (held weakly by them)
     std::atomic<qint64> sizeQuadTabIndex_{0};   // mirrors sizeQuadTabView's selection for other threads
 
-    QList<std::shared_ptr<SliderUIObjectProtocol>> panelItems_;   // the settings panel's items (main)
-
-    // The tab views' last snapshots, kept current by the panel, so that a preset written from
-    // another thread (or without a panel) still records the tabs.
-    mutable std::mutex tabSnapLock_;   // a leaf: the two snapshots and the description
-    QVariantMap outerTabSnap_;
-    QVariantMap sizeQuadTabSnap_;
-    QString tabViewDescription_;
-
-    // Key paths of the file attributes (CompositeeControllerPresets.cpp).
-    QVariant _objectAtKeyPath(const QString& keyPath) const;
-    QVariant _snapshotAtKeyPath(const QString& keyPath) const;
-    void _loadSnapshotAtKeyPath(const QString& keyPath, const QVariant& value);
-    QVariant _valueAtKeyPath(const QString& keyPath) const;
-    void _setValueAtKeyPath(const QString& keyPath, const QVariant& value);
+    CompositeeCompMode compMode_;
+    CompositeeFileAttributes attributes_;
+    CompositeeLocalPresets presets_;
 
     PLObserverToken canvasSizeObserver_;
 };

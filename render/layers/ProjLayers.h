@@ -1,10 +1,11 @@
 #pragma once
 // The layer list: the model of the "Layers" tab of the workspace inspector. It owns the master
-// fader and the inspect-canvas button, makes every create, delete, group, duplicate, paste,
-// reorder and rename one step on the workspace inspector's undo manager, built from the undo
-// primitives below (layers are named, never held, by the steps), inspects the selected layer's
-// (or the canvas's) tabs, and carries the layers' part of a preset: its snapshot and the rebuild
-// of the layer tree from one by names.
+// fader and the inspect-canvas button and turns the tab's actions (create, delete, group,
+// duplicate, copy, paste, reorder) into edits of the canvas's tree. Its parts: the undoable edits
+// (ProjLayersEdits: every edit one step on the workspace inspector's undo manager; layers are
+// named, never held, by the steps), the tree work by names and the preset rebuild
+// (ProjLayersTree), what the selection inspects (ProjLayersInspection) and the windows a preset
+// records (ProjLayersTabWindows). The methods below that do those jobs hand them on.
 //
 // The panel that shows it (render/layers/panels) is its ProjLayersDisplay: the outline's rows and
 // selection, the columns, the workspace's undo manager and the layer tabs' windows. The list holds
@@ -20,6 +21,8 @@
 #include "app/canvas/Canvas.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
+#include "render/layers/ProjLayersDisplay.h"
+#include "render/layers/ProjLayersEdits.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,44 +41,7 @@ class ProjLayerUndoObject;
 class SliderUIObject;
 class ButtonUIObject;
 
-// What the layer list asks of the panel that shows it. Main thread.
-class ProjLayersDisplay {
-public:
-    enum ThumbColumn { RGBThumbColumn, AlphaThumbColumn };
-
-    virtual ~ProjLayersDisplay() = default;
-    // The outline reads the tree again; reloadCells only re-reads each row's cells.
-    virtual void reloadOutline() = 0;
-    virtual void reloadCells() = 0;
-    virtual void endEditing() = 0;
-    virtual void setThumbColumnShown(ThumbColumn column, bool shown) = 0;
-    // Every row that high, the thumbnail columns as wide as a 16:9 picture of it.
-    virtual void applyRowHeight(qint64 height) = 0;
-    virtual void showRowHeight(qint64 height) = 0;   // the row-height slider, without its action
-    // The selected rows' items in row order; the items at outline rows (the canvas is row 0).
-    virtual QList<std::shared_ptr<LayerTreeItem>> selectedItems() const = 0;
-    virtual QList<std::shared_ptr<LayerTreeItem>> itemsAtRows(const QList<int>& rows) const = 0;
-    virtual int currentRow() const = 0;   // -1: none
-    virtual void selectRow(int row) = 0;
-    // Selects the item's row alone, opening its closed groups from the outermost inwards.
-    virtual void selectItem(const std::shared_ptr<LayerTreeItem>& item) = 0;
-    virtual void clearSelection() = 0;
-    // The Layers tab comes forward when it shows this list.
-    virtual void showLayersTab() = 0;
-    virtual void flashCopied(bool pasted) = 0;   // the workspace's copy (or paste) flash
-
-    // The workspace inspector's undo manager, or null.
-    virtual PLUndoManager* undoManager() const = 0;
-    // Layer tabs in windows: whether one is in a window of its own, that window's snapshot (empty
-    // when none), and the window of a snapshot opened unless one like it is open.
-    virtual bool tabIsInWindow(const LayerTabController& tab) const = 0;
-    // The tab inspector re-reads what it shows now; true when that changed its size.
-    virtual bool refreshInspector(const std::shared_ptr<InspectorPaneProtocol>& inspector) = 0;
-    virtual QVariantMap tabWindowSnapshot(const LayerTabController& tab) const = 0;
-    virtual void openTabWindow(const QVariantMap& windowSnapshot) = 0;
-};
-
-class ProjLayers : public MirxObject, public std::enable_shared_from_this<ProjLayers> {
+class ProjLayers : public MirxObject, public std::enable_shared_from_this<ProjLayers>, private ProjLayersEditHost {
 public:
     static constexpr const char* kDragType = "PLLayerDragType";
     static constexpr const char* kPasteboardKey = "genLayersPboard";
@@ -94,7 +60,7 @@ public:
     QString description() const override { return QStringLiteral("<ProjLayers>"); }
 
     // The main canvas, set again when it was not there yet.
-    Canvas* canvas();
+    Canvas* canvas() override;
 
     // The panel that shows the list (held weakly; null: none).
     void setDisplay(const std::weak_ptr<ProjLayersDisplay>& display) { display_ = display; }
@@ -126,7 +92,7 @@ public:
     // ---- Selection (the outline's rows; the canvas is row 0)
     QList<std::shared_ptr<LayerTreeItem>> selectedItems() const;
     void selectItemInList(const std::shared_ptr<LayerTreeItem>& item);
-    void showAndInspectLayerNamed(const QString& name);
+    void showAndInspectLayerNamed(const QString& name) override;
     // The outline's selection changed: inspects as the selection asks.
     void outlineViewSelectionDidChange();
     // Where a drop lands: onto the canvas or a group as proposed (no item: the canvas at 0),
@@ -145,7 +111,7 @@ public:
     void setOutlineViewLayerRowHeight(qint64 height);
     // Any thread: every visible thumbnail cell re-reads its item's thumbnail, on main.
     void updateLayerThumbs();
-    void reloadOutline();
+    void reloadOutline() override;
 
     std::shared_ptr<SliderUIObject> masterFader() const { return masterFader_; }
     std::shared_ptr<ButtonUIObject> inspectCanvasButton() const { return inspectCanvasButton_; }
@@ -190,13 +156,15 @@ public:
     void _parseCanvasAddingWindowsTo(QVariantList* addingWindowsTo);
 
     // The undo manager of every edit (the display's); tests may set their own.
-    PLUndoManager* undoManager() const;
+    PLUndoManager* undoManager() const override;
     void setUndoManagerForTests(PLUndoManager* manager) { undoManagerOverride_ = manager; }
 
 private:
     void canvasLayersChangedNotification();
-    void _registerUndo(std::function<void()> action, const QString& actionName);
-    void _showLayerInWorkspace(const QString& name);
+    // As the edits' host.
+    const void* undoTarget() const override { return this; }
+    void showLayerInWorkspace(const QString& name) override;
+    void openTabWindow(const QVariantMap& windowSnapshot) override;
     QStringList _createdLayerNamesAfter(const std::shared_ptr<CanvasLayerNode>& last, bool allWhenNoneBefore);
     void _applyRowHeightLayout();
     void _setThumbColumnShown(bool& shownFlag, ProjLayersDisplay::ThumbColumn column, bool show);
@@ -214,4 +182,6 @@ private:
     std::shared_ptr<ButtonUIObject> inspectCanvasButton_;
     PLUndoManager* undoManagerOverride_ = nullptr;   // non-owning, tests
     PLObserverToken layersChangedObserver_;
+    // The undoable edits; their steps hold them weakly, so they end with the list.
+    const std::shared_ptr<ProjLayersEdits> edits_;
 };

@@ -1,5 +1,5 @@
 // The relinking's search text: names are searched literally.
-#include "project/relink/FileRelinkingController.h"
+#include "project/relink/models/FileRelinkRun.h"
 
 #include "media/library/PLFileManager.h"
 #include "platform/metadata/PLMetadataKeys.h"
@@ -23,14 +23,14 @@ TEST(FileRelinkingRules, NamesAreSearchedLiterally)
         {"a\") || (kMDItemFSSize > \"0", "anything.mov", false},   // no query made from the name
     };
     for (const Case& c : cases) {
-        const QString query = FileRelinkingController::nameTerm(c.name);
+        const QString query = FileRelinkRun::nameTerm(c.name);
         const PLPredicatePtr p = PLMetadataQuery::predicateForQueryString(query);
         ASSERT_TRUE(p) << qPrintable(query);
         const QVariantMap record{{kMDItemDisplayName, c.candidate}, {kMDItemFSSize, 10}};
         EXPECT_EQ(p->evaluateWithObject(record), c.matches) << qPrintable(c.name) << " / " << qPrintable(c.candidate);
     }
     // The whole search: the full name, or the base name with the kind.
-    const QString query = FileRelinkingController::spotlightQueryString("sho\"w.mov", "(kMDItemMirxKind = \"Movie\")");
+    const QString query = FileRelinkRun::spotlightQueryString("sho\"w.mov", "(kMDItemMirxKind = \"Movie\")");
     const PLPredicatePtr p = PLMetadataQuery::predicateForQueryString(query);
     ASSERT_TRUE(p) << qPrintable(query);
     EXPECT_TRUE(p->evaluateWithObject(QVariantMap{{kMDItemDisplayName, "sho\"w.mov"}}));
