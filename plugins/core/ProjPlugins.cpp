@@ -11,6 +11,7 @@
 #include "platform/foundation/PLPropertyList.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PLPluginInsp.h"
+#include "plugins/core/PluginFolderWatch.h"
 #include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginCreationMenu.h"
@@ -38,7 +39,6 @@ namespace {
 const QString kName = QStringLiteral("name");
 const QString kKind = QStringLiteral("kind");
 const QString kRestWin = QStringLiteral("RestWin");
-const QString kRestContent = QStringLiteral("RestContent");
 const QString kWind = QStringLiteral("wind");
 const QString kSnapArray = QStringLiteral("snapArray");
 const QString kRestPlugins = QStringLiteral("RestPlugins");
@@ -50,46 +50,6 @@ std::shared_ptr<ProjPlugins> gInstance;
 
 std::mutex gFileFactoryLock;
 QHash<QString, ProjPlugins::PluginFileFactory> gFileFactories;
-
-// The window a snapshot sat in: the open one that matches it, else one made from it, raised.
-void ensureWindowForSnapshot(const QVariantMap& snapshot)
-{
-    const QVariantMap wind = snapshot.value(kWind).toMap();
-    if (wind.isEmpty())
-        return;
-    DragTabWindow* window = DragTabWindow::findWindowMatchingSnapshot(wind);
-    if (!window)
-        window = DragTabWindow::createWithSnapshot(wind);
-    if (window) {
-        window->show();
-        window->raise();
-    }
-}
-
-// Watches the plugins folders; a change goes through the list's throttle to main.
-class FolderWatch : public PLKQueueCenterDelegate {
-public:
-    explicit FolderWatch(std::weak_ptr<ProjPlugins> list) : list_(std::move(list)) {}
-    void file(const QString& path, uint32_t changed) override
-    {
-        (void)path;
-        (void)changed;
-        ProjPlugins::pluginFoldersChanged(list_);
-    }
-
-private:
-    std::weak_ptr<ProjPlugins> list_;
-};
-
-struct Watching {
-    std::shared_ptr<FolderWatch> folders;
-    PLObserverToken templates;
-    ~Watching()
-    {
-        if (folders)
-            PLKQueueCenter::removeObserver(folders.get());
-    }
-};
 
 } // namespace
 
@@ -134,7 +94,13 @@ void ProjPlugins::_resetForTests()
         old->deleteAllPlugins();
 }
 
-ProjPlugins::ProjPlugins() = default;
+ProjPlugins::ProjPlugins()
+    : selection_(pluginArray_, [this] {
+          if (view_)
+              view_->syncSelection();
+      })
+{
+}
 
 ProjPlugins::~ProjPlugins()
 {
@@ -154,15 +120,10 @@ void ProjPlugins::registerPluginFileFactory(const QString& className, PluginFile
 
 void ProjPlugins::startWatching()
 {
-    auto watching = std::make_shared<Watching>();
     const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    watching->folders = std::make_shared<FolderWatch>(weak);
-    for (const QString& folder : {systemPluginsFolder(), userPluginsFolder()})
-        if (!folder.isEmpty())
-            PLKQueueCenter::addObserver(watching->folders, folder);
-    watching->templates = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(PluginTemplateManager::kPluginTemplatesChangedNotificationName), nullptr,
-        [weak](const PLNotification&) {
+    watcher_ = std::make_shared<PluginFolderWatch>(
+        QStringList{systemPluginsFolder(), userPluginsFolder()}, [weak] { pluginFoldersChanged(weak); },
+        [weak] {
             const auto list = weak.lock();
             if (!list)
                 return;
@@ -170,8 +131,7 @@ void ProjPlugins::startWatching()
                 if (const auto l = weak.lock())
                     l->createAndApplyPluginsMenu();
             });
-        }));
-    watcher_ = watching;
+        });
 }
 
 void ProjPlugins::pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& weak)
@@ -520,7 +480,7 @@ std::shared_ptr<PLPlugin> ProjPlugins::createPluginFromTemplateAtURL(const QUrl&
         plugin->openInNewWindowFromEventCoords(QPointF(QCursor::pos()));
     const QString made = plugin->pluginName();
     if (!made.isEmpty()) {
-        PluginListEdits::registerRemovalUndo(*this, {made}, QString(),
+        PluginListEdits::registerRemovalUndo(*store_, {made}, QString(),
                                              QStringLiteral("New Plugin From Template \"%1\"").arg(fileName));
     }
     sortList();
@@ -616,109 +576,25 @@ void ProjPlugins::_showPluginsTab(const QString& name)
 void ProjPlugins::createPluginsFromSnapshots(const QVariantList& snaps, const QList<qsizetype>& atIndexes,
                                              const QString& undoActionName)
 {
-    PluginListEdits::createFromSnapshots(*this, snaps, atIndexes, undoActionName);
+    PluginListEdits::createFromSnapshots(*store_, snaps, atIndexes, undoActionName);
 }
 
 void ProjPlugins::deletePluginsNamed(const QStringList& names, const QString& undoActionName)
 {
-    PluginListEdits::deleteNamed(*this, names, undoActionName);
+    PluginListEdits::deleteNamed(*store_, names, undoActionName);
 }
 
 void ProjPlugins::applySnapshots(const QVariantList& snaps, const QStringList& names, const QString& undoActionName)
 {
-    PluginListEdits::applySnapshots(*this, snaps, names, undoActionName);
+    PluginListEdits::applySnapshots(*store_, snaps, names, undoActionName);
 }
 
 void ProjPlugins::renamePluginFrom(const QString& from, const QString& to, const QString& undoActionName, bool resortList)
 {
-    PluginListEdits::rename(*this, from, to, undoActionName, resortList);
+    PluginListEdits::rename(*store_, from, to, undoActionName, resortList);
 }
 
-// ---- The store of the undo edits
-
-std::weak_ptr<PluginListStore> ProjPlugins::weakStore()
-{
-    if (const auto self = weak_from_this().lock())
-        return std::static_pointer_cast<PluginListStore>(self);
-    return {};
-}
-
-qsizetype ProjPlugins::rowOfPluginNamed(const QString& name) const
-{
-    const auto plugin = _findNamed(name);
-    return plugin ? pluginArray_.lockIndexOfIdenticalPtr(plugin) : -1;
-}
-
-QVariantMap ProjPlugins::snapshotAtRow(qsizetype row) const
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    return plugin ? plugin->createSnapshot() : QVariantMap();
-}
-
-QString ProjPlugins::insertPluginFromSnapshot(const QVariantMap& snapshot, qsizetype row)
-{
-    const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(snapshot.value(kKind).toString()));
-    const auto plugin = factory ? factory() : nullptr;
-    if (!plugin)
-        return QString();
-    ensureWindowForSnapshot(snapshot);
-    plugin->loadSnapshot(snapshot);
-    pluginArray_.lockInsertObject(plugin, row);
-    const QString name = plugin->pluginName();
-    return name.isNull() ? QStringLiteral("") : name;
-}
-
-void ProjPlugins::removePluginAtRow(qsizetype row)
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    if (!plugin)
-        return;
-    pluginArray_.lockRemoveIdenticalPtr(plugin);
-    plugin->prepareToBeDeleted();
-}
-
-void ProjPlugins::loadSnapshotAtRow(qsizetype row, const QVariantMap& snapshot)
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    if (!plugin)
-        return;
-    if (snapshot.value(kRestWin).toBool())
-        ensureWindowForSnapshot(snapshot);
-    plugin->loadSnapshot(snapshot);
-}
-
-QString ProjPlugins::renamePluginAtRow(qsizetype row, const QString& to, bool resort)
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    if (!plugin)
-        return QString();
-    plugin->setPluginName(to);
-    const QString now = plugin->pluginName();
-    if (resort) {
-        sortList();
-        _reload();
-        selectItemInList(plugin);
-    } else {
-        _reload();
-    }
-    return now;
-}
+// ---- The undo steps' store
 
 void ProjPlugins::pluginsChanged(bool resort)
 {
@@ -727,106 +603,34 @@ void ProjPlugins::pluginsChanged(bool resort)
     _reload();
 }
 
-void ProjPlugins::_flashWorkspace(bool paste)
+void ProjPlugins::registerRemovalUndo(const QStringList& names, const QString& actionName)
 {
-    const auto workspace = WorkspaceInspector::mainInstance();
-    InspObjectView* view = workspace ? workspace->objectView() : nullptr;
-    if (!view)
-        return;
-    if (paste)
-        view->setNeedsPasteFlashRedraw();
-    else
-        view->setNeedsCopyFlashRedraw();
+    PluginListEdits::registerRemovalUndo(*store_, names, actionName, actionName);
 }
+
+// ---- Copy, paste, duplicate
 
 void ProjPlugins::copyPluginUsed()
 {
-    const auto selected = selectedPlugins();
-    if (selected.isEmpty())
-        return;
-    QVariantList all;
-    for (const auto& plugin : selected) {
-        QVariantMap snap = plugin->createSnapshot();
-        if (snap.isEmpty())
-            continue;
-        const QString name = snap.take(kName).toString();
-        if (!name.isEmpty())
-            snap.insert(QStringLiteral("RestOldName"), name);
-        snap.insert(kRestWin, true);
-        snap.insert(kRestContent, true);
-        PLPasteboard::storeObject(PLKeyedArchive::archivedDataWithRootObject(snap), plugin->pluginClassName(),
-                                  PLPasteboardCopypasta);
-        all.append(snap);
-    }
-    PLPasteboard::storeObject(PLKeyedArchive::archivedDataWithRootObject(all), QString::fromLatin1(kGenPluginsPboardKey),
-                              PLPasteboardCopypasta);
-    _flashWorkspace(false);
+    clipboard_.copySelected();
 }
 
 void ProjPlugins::pasteIntoSelectedPlugin()
 {
-    const auto plugin = selectedPlugin();
-    if (!plugin)
-        return;
-    const QVariant stored = PLPasteboard::objectForKey(plugin->pluginClassName(), PLPasteboardCopypasta);
-    QVariantMap snap = PLKeyedArchive::unarchiveObjectWithData(stored.toByteArray()).toMap();
-    if (snap.isEmpty())
-        return;
-    const QVariant restWin = snap.take(kRestWin);
-    applySnapshots({snap}, {plugin->pluginName()}, QStringLiteral("Paste into %1").arg(plugin->basePluginName()));
-    if (restWin.isValid())
-        plugin->setRestoreWin(restWin.toBool());
-    _flashWorkspace(true);
-    tableViewSelectionDidChange();
+    clipboard_.pasteIntoSelected();
 }
 
 void ProjPlugins::pasteIntoNewPlugin()
 {
-    const QVariant stored = PLPasteboard::objectForKey(QString::fromLatin1(kGenPluginsPboardKey), PLPasteboardCopypasta);
-    const QVariantList snaps = PLKeyedArchive::unarchiveObjectWithData(stored.toByteArray()).toList();
-    if (snaps.isEmpty())
-        return;
-    QStringList names;
-    for (const QVariant& value : snaps) {
-        const auto plugin = createPluginFromSnapshot(value.toMap());
-        if (!plugin)
-            continue;
-        if (!plugin->dragTabWindow())
-            plugin->openInNewWindow();
-        names.append(plugin->pluginName());
-    }
-    sortList();
-    _reload();
-    _flashWorkspace(true);
-    if (names.isEmpty())
-        return;
-    PluginListEdits::registerRemovalUndo(*this, names, QStringLiteral("Paste Plugin"), QStringLiteral("Paste Plugin"));
+    clipboard_.pasteIntoNew();
 }
 
 void ProjPlugins::duplicateSelectedPlugin()
 {
-    const auto source = selectedPlugin();
-    QVariantMap snap = source ? source->createSnapshot() : QVariantMap();
-    if (snap.isEmpty())
-        return;
-    snap.remove(kName);
-    snap.insert(kRestWin, true);
-    for (const char* key : {"wind", "tbIndx", "tabSnap", "tbSlctd", "lastWinFrameSnap", "lastWinFrame"})
-        snap.remove(QString::fromLatin1(key));
-    snap.insert(kRestContent, true);
-    const PLPluginFactory factory = SafePluginClassFromPluginClassName(source->pluginClassName());
-    const auto plugin = factory ? factory() : nullptr;
-    if (!plugin)
-        return;
-    plugin->loadSnapshot(snap);
-    pluginArray_.lockAddObject(plugin);
-    sortList();
-    _reload();
-    if (!pluginArray_.lockContainsIdenticalPtr(plugin))
-        return;
-    const QString name = plugin->pluginName();
-    PluginListEdits::registerRemovalUndo(*this, {name}, QStringLiteral("Duplicate Plugin"), QStringLiteral("Duplicate Plugin"));
+    clipboard_.duplicateSelected();
 }
+
+// ---- Templates
 
 QString ProjPlugins::templateFolderForPlugin(const PLPlugin& plugin)
 {
@@ -893,8 +697,7 @@ void ProjPlugins::barMinusSpriteAction(int lastActionType)
 void ProjPlugins::_reload()
 {
     const qsizetype count = pluginArray_.lockCount();
-    selection_.erase(std::remove_if(selection_.begin(), selection_.end(), [count](int r) { return r >= count; }),
-                     selection_.end());
+    selection_.dropRowsFrom(count);
     if (view_)
         view_->reloadData();
     if (changeObserver_)
@@ -903,49 +706,27 @@ void ProjPlugins::_reload()
 
 QList<int> ProjPlugins::selectedRows() const
 {
-    return selection_;
+    return selection_.rows();
 }
 
 void ProjPlugins::setSelectedRows(const QList<int>& rows)
 {
-    QList<int> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    const qsizetype count = pluginArray_.lockCount();
-    sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [count](int r) { return r < 0 || r >= count; }),
-                 sorted.end());
-    if (sorted == selection_)
-        return;
-    selection_ = sorted;
-    if (view_)
-        view_->syncSelection();
+    selection_.setRows(rows);
 }
 
 void ProjPlugins::selectItemInList(const std::shared_ptr<PLPlugin>& plugin)
 {
-    const qsizetype index = plugin ? pluginArray_.lockIndexOfIdenticalPtr(plugin) : -1;
-    if (index < 0)
-        return;
-    setSelectedRows({});
-    setSelectedRows({int(index)});
+    selection_.select(plugin);
 }
 
 std::shared_ptr<PLPlugin> ProjPlugins::selectedPlugin() const
 {
-    if (selection_.isEmpty())
-        return nullptr;
-    auto g = pluginArray_.readGuard();
-    return pluginArray_.objectAtIndex(selection_.first());
+    return selection_.firstPlugin();
 }
 
 QList<std::shared_ptr<PLPlugin>> ProjPlugins::selectedPlugins() const
 {
-    QList<std::shared_ptr<PLPlugin>> out;
-    auto g = pluginArray_.readGuard();
-    for (int row : selection_)
-        if (const auto plugin = pluginArray_.objectAtIndex(row))
-            out.append(plugin);
-    return out;
+    return selection_.selectedPlugins();
 }
 
 void ProjPlugins::refresh()
@@ -1076,7 +857,7 @@ void ProjPlugins::createPluginFromBaseClassItem(const QString& classOrFileName)
         return;
     const QString name = plugin->pluginName();
     const QString action = QStringLiteral("Create %1").arg(plugin->basePluginName());
-    PluginListEdits::registerRemovalUndo(*this, {name}, action, action);
+    PluginListEdits::registerRemovalUndo(*store_, {name}, action, action);
 }
 
 void ProjPlugins::createPluginFromTemplateItem(const QUrl& url)
