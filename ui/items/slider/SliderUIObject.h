@@ -191,6 +191,8 @@ public:
 
     // The value-effect tick: every live slider advances its ramp, then its glide.
     static void evalLiveSliders();
+    // The sliders alive now (not deleted); the class-wide mark lock reaches them through it.
+    static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
 
     // ---- colours: the slider theme ("sliderColorDict" of the default theme and of the user
     // default "colors"), shared by every slider; "selected"/"unselected", then "sync"/"unsync"
@@ -268,9 +270,6 @@ private:
     double clampedToEnvelope(double v) const override { return _clampedToEnvelope(v); }
     void takeOverValue(double v) override { setDoubleValue(v, true); }
     void softTakeoverShownStateChanged() override { setViewsNeedUpdate(); }
-    friend class SliderUIObjectMarkList;
-    // The sliders alive now (not deleted).
-    static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
 
     std::atomic<double> value_{0.5};
     std::atomic<double> defaultValue_{0.5};

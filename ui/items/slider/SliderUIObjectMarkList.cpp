@@ -38,12 +38,12 @@ public:
         if (!value)
             return;
         if (auto s = accepting())
-            s->marks_->navReceiverFired(receiver);
+            s->marks().navReceiverFired(receiver);
     }
     void boolReceiverToggleReceived(BoolNodeReceiver* receiver) override
     {
         if (auto s = accepting())
-            s->marks_->navReceiverFired(receiver);
+            s->marks().navReceiverFired(receiver);
     }
     void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override
     {
@@ -57,10 +57,10 @@ public:
         auto s = accepting();
         if (!s || !receiver)
             return;
-        const bool normalized = receiver == s->marks_->floatReceiver_.get();
-        if (!normalized && receiver != s->marks_->indexReceiver_.get())
+        const bool normalized = receiver == s->marks().floatReceiver_.get();
+        if (!normalized && receiver != s->marks().indexReceiver_.get())
             return;
-        if (auto m = s->marks_->atPosition(value, normalized))
+        if (auto m = s->marks().atPosition(value, normalized))
             s->setValueWithRangedValue(m->markValue(), true);
     }
     void floatReceiverEnableFlagChanged(FloatNodeReceiver*) override { refresh(); }
@@ -77,7 +77,7 @@ private:
     void refresh() const
     {
         if (auto s = slider_.lock(); s && !s->deleted())
-            s->marks_->updated();
+            s->marks().updated();
     }
     bool pathSafe(PLNodeReceiver* receiver, const QString& path) const
     {
@@ -113,10 +113,16 @@ QList<PLNodeReceiver*> SliderUIObjectMarkList::navReceivers() const
     return {nextReceiver_.get(), prevReceiver_.get(), randomReceiver_.get(), indexReceiver_.get(), floatReceiver_.get()};
 }
 
+void SliderUIObjectMarkList::tellDelegate()
+{
+    if (const auto d = s_.delegate())
+        d->sliderPropertyDidChange(&s_, 3);
+}
+
 void SliderUIObjectMarkList::changed()
 {
     if (!s_.triggeringPreset())
-        s_._tellDelegate(3);
+        tellDelegate();
 }
 
 std::shared_ptr<SliderUIObjectMark> SliderUIObjectMarkList::createWithRangedValue(double ranged)
@@ -214,7 +220,7 @@ void SliderUIObjectMarkList::autoSpace()
 void SliderUIObjectMarkList::valueChanged()
 {
     sort();
-    s_._tellDelegate(3);
+    tellDelegate();
     s_.setViewsNeedUpdate();
 }
 
@@ -421,8 +427,8 @@ void SliderUIObjectMarkList::setEveryMarkLocked(bool locked)
     gMarksLocked.store(locked);
     for (const auto& s : SliderUIObject::_liveSliders()) {
         {
-            const auto guard = s->marks_->list_.readGuard();
-            for (const auto& m : s->marks_->list_.array()) {
+            const auto guard = s->marks().list_.readGuard();
+            for (const auto& m : s->marks().list_.array()) {
                 if (locked)
                     m->lock();
                 else

@@ -85,6 +85,8 @@ public:
 private:
     class NavDelegate;
     void changed();
+    // The slider's delegate hears of the marks (property 3).
+    void tellDelegate();
     void reechoAll();
 
     SliderUIObject& s_;   // non-owning: the owner
