@@ -33,8 +33,6 @@
 
 namespace {
 constexpr double kMinEnvGap = 0.0001;
-const char* const kMarkReceiverKeys[] = {"markNextReceiver", "markPrevReceiver", "markRandomReceiver", "markIndexReceiver",
-                                         "markFloatReceiver"};
 
 // Class-wide: written by the preferences pane, read without a lock on any thread.
 std::atomic<double> gGlobalSmooth{0.0};
@@ -401,14 +399,7 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
         snap.insert(QStringLiteral("maxEnv"), maxEnv());
     if (sliderMode() != 0)
         snap.insert(QStringLiteral("sliderMode"), sliderMode());
-    QVariantList marks;
-    marks_->addSnapshotsTo(marks);
-    if (!marks.isEmpty())
-        snap.insert(QStringLiteral("markArray"), marks);
-    const QList<PLNodeReceiver*> nav = marks_->navReceivers();
-    for (int i = 0; i < nav.size(); ++i)
-        if (nav.at(i) && !nav.at(i)->defaultState())
-            snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
+    marks_->addSnapshotKeysTo(snap);
     nudges_.addSnapshotTo(snap);
     return snap;
 }
@@ -487,36 +478,8 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
         takeover_.setLastReceivedMouseValue(PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))).value_or(0.0));
         setSoftTakeoverFlag(true);
     }
-    if (localPresetUpdateFlag() & 4) {
-        const QVariantList marks = snapshot.value(QStringLiteral("markArray")).toList();
-        const bool hadMarks = !markArray().isEmpty();
-        if (!marks.isEmpty()) {
-            deleteAllMarks();
-            for (const auto& v : marks) {
-                // Entries that are not dictionaries are skipped rather than made into marks at the value.
-                if (v.typeId() != QMetaType::QVariantMap)
-                    continue;
-                if (auto m = createNewMark())
-                    m->loadSnapshot(v.toMap());
-            }
-            marks_->sort();
-            _tellDelegate(3);
-            marks_->echo();
-        } else if (hadMarks) {
-            deleteAllMarks();
-            _tellDelegate(3);
-        }
-        const QList<PLNodeReceiver*> nav = marks_->navReceivers();
-        for (int i = 0; i < nav.size(); ++i) {
-            if (!nav.at(i))
-                continue;
-            const QVariant rs = snapshot.value(QString::fromLatin1(kMarkReceiverKeys[i]));
-            if (rs.typeId() == QMetaType::QVariantMap)
-                nav.at(i)->loadSnapshot(rs.toMap());
-            else
-                nav.at(i)->resetToDefault();
-        }
-    }
+    if (localPresetUpdateFlag() & 4)
+        marks_->loadSnapshotKeys(snapshot);
     if (localPresetUpdateFlag() & 32) {
         deleteAllNudges();
         const QVariant list = snapshot.value(QStringLiteral("nudgeArray"));

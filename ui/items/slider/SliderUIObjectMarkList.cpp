@@ -13,6 +13,9 @@
 #include <limits>
 
 namespace {
+// The mark receivers' snapshot keys, in navReceivers' order.
+const char* const kMarkReceiverKeys[] = {"markNextReceiver", "markPrevReceiver", "markRandomReceiver", "markIndexReceiver",
+                                         "markFloatReceiver"};
 std::atomic<bool> gMarksLocked{true};
 
 // Deleted marks first, then ascending values (stored values are always finite).
@@ -504,4 +507,50 @@ void SliderUIObjectMarkList::addSnapshotsTo(QVariantList& out) const
 void SliderUIObjectMarkList::retire()
 {
     PLItemLists::retireAll(list_);
+}
+
+// ---- the slider snapshot's keys
+
+void SliderUIObjectMarkList::addSnapshotKeysTo(QVariantMap& snap) const
+{
+    QVariantList marks;
+    addSnapshotsTo(marks);
+    if (!marks.isEmpty())
+        snap.insert(QStringLiteral("markArray"), marks);
+    const QList<PLNodeReceiver*> nav = navReceivers();
+    for (int i = 0; i < nav.size(); ++i)
+        if (nav.at(i) && !nav.at(i)->defaultState())
+            snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
+}
+
+void SliderUIObjectMarkList::loadSnapshotKeys(const QVariantMap& snapshot)
+{
+    const QVariantList marks = snapshot.value(QStringLiteral("markArray")).toList();
+    const bool hadMarks = count() > 0;
+    if (!marks.isEmpty()) {
+        deleteAll();
+        for (const auto& v : marks) {
+            // Entries that are not dictionaries are skipped rather than made into marks at the value.
+            if (v.typeId() != QMetaType::QVariantMap)
+                continue;
+            if (auto m = s_.createNewMark())
+                m->loadSnapshot(v.toMap());
+        }
+        sort();
+        tellDelegate();
+        echo();
+    } else if (hadMarks) {
+        deleteAll();
+        tellDelegate();
+    }
+    const QList<PLNodeReceiver*> nav = navReceivers();
+    for (int i = 0; i < nav.size(); ++i) {
+        if (!nav.at(i))
+            continue;
+        const QVariant rs = snapshot.value(QString::fromLatin1(kMarkReceiverKeys[i]));
+        if (rs.typeId() == QMetaType::QVariantMap)
+            nav.at(i)->loadSnapshot(rs.toMap());
+        else
+            nav.at(i)->resetToDefault();
+    }
 }
