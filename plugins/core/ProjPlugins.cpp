@@ -16,12 +16,10 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginCreationMenu.h"
 #include "plugins/core/models/PluginNames.h"
-#include "plugins/core/models/PluginSnapshotPlan.h"
 #include "plugins/core/models/PluginTemplateFiles.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/additions/StringAdditions.h"
-#include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -39,9 +37,6 @@ namespace {
 const QString kName = QStringLiteral("name");
 const QString kKind = QStringLiteral("kind");
 const QString kRestWin = QStringLiteral("RestWin");
-const QString kWind = QStringLiteral("wind");
-const QString kSnapArray = QStringLiteral("snapArray");
-const QString kRestPlugins = QStringLiteral("RestPlugins");
 const QString kControlSurface = QStringLiteral("ControlSurface");
 const QString kClockPlugin = QStringLiteral("ClockPlugin");
 
@@ -202,17 +197,7 @@ QList<std::shared_ptr<PLPlugin>> ProjPlugins::plugins() const
 
 QVariantMap ProjPlugins::createSnapshot()
 {
-    QVariantList snaps;
-    for (const auto& plugin : plugins()) {
-        const QVariantMap snap = plugin ? plugin->createSnapshot() : QVariantMap();
-        if (!snap.isEmpty())
-            snaps.append(snap);
-    }
-    QVariantMap out;
-    out.insert(kSnapArray, snaps);
-    if (restorePlugins_)
-        out.insert(kRestPlugins, qint64(1));
-    return out;
+    return snapshot_.create();
 }
 
 QString ProjPlugins::normalizedKind(const QString& kind)
@@ -223,67 +208,29 @@ QString ProjPlugins::normalizedKind(const QString& kind)
 void ProjPlugins::loadSnapshot(const QVariantMap& snapshot)
 {
     PLLog("%s", __PRETTY_FUNCTION__);
-    bool ok = false;
-    if (snapshot.value(kRestPlugins).toLongLong(&ok) != 1 || !ok)
-        return;
-    const QList<std::shared_ptr<PLPlugin>> all = plugins();
-    QList<PluginSnapshotPlan::Existing> existing;
-    for (const auto& plugin : all)
-        existing.append(plugin ? PluginSnapshotPlan::Existing{plugin->pluginClassName(), plugin->pluginName()}
-                               : PluginSnapshotPlan::Existing{});
-    const PluginSnapshotPlan plan = PluginSnapshotPlan::make(existing, snapshot.value(kSnapArray).toList());
-    for (const auto& [index, entry] : plan.reuse)
-        all[index]->loadSnapshot(entry);
-
-    QList<std::shared_ptr<PLPlugin>> doomed;
-    for (const qsizetype index : plan.tearDown)
-        doomed.append(all[index]);
-    for (const auto& plugin : doomed)
-        pluginArray_.lockRemoveIdenticalPtr(plugin);
-    _tearDown(doomed);
-
-    for (const QVariantMap& entry : plan.create) {
-        const QString kind = entry.value(kKind).toString();
-        if (kind.isEmpty())
-            continue;
-        const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(kind));
-        const auto plugin = factory ? factory() : nullptr;
-        if (!plugin)
-            continue;
-        plugin->loadSnapshot(entry);
-        pluginArray_.lockAddObject(plugin);
-    }
-    sortList();
-    _reload();
+    snapshot_.load(snapshot);
 }
 
 void ProjPlugins::_parsePluginSnapDict(const QVariantMap& snapshot, QVariantList& addingWindowsTo)
 {
-    const auto add = [&](const QVariantMap& wind) {
-        if (!wind.isEmpty() && !addingWindowsTo.contains(QVariant(wind)))
-            addingWindowsTo.append(wind);
-    };
-    for (const QVariant& value : snapshot.value(kSnapArray).toList()) {
-        const QVariantMap entry = value.toMap();
-        if (entry.value(kRestWin).toBool()) {
-            add(entry.value(kWind).toMap());
-            continue;
-        }
-        const auto plugin = findPluginNamed(entry.value(kName).toString());
-        if (plugin && plugin->dragTabWindow())
-            add(plugin->dragTabWindow()->createSnapshot());
-    }
+    snapshot_.addWindowsOfSnapshot(snapshot, addingWindowsTo);
 }
 
 void ProjPlugins::_parsePluginsAddingWindowsTo(QVariantList& windows)
 {
-    for (const auto& plugin : plugins()) {
-        if (!plugin || !plugin->dragTabWindow())
-            continue;
-        const QVariantMap wind = plugin->dragTabWindow()->createSnapshot();
-        if (!wind.isEmpty() && !windows.contains(QVariant(wind)))
-            windows.append(wind);
-    }
+    snapshot_.addWindowsOfPlugins(windows);
+}
+
+void ProjPlugins::removePlugins(const QList<std::shared_ptr<PLPlugin>>& doomed)
+{
+    for (const auto& plugin : doomed)
+        pluginArray_.lockRemoveIdenticalPtr(plugin);
+    _tearDown(doomed);
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::projectPluginNamed(const QString& name) const
+{
+    return findPluginNamed(name);
 }
 
 // ---- Plugins folders

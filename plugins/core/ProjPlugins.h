@@ -6,9 +6,9 @@
 // Every edit of the set of plugins (create, delete, rename, paste, duplicate, apply a template)
 // is one undo step on the workspace inspector's undo manager; steps name plugins by name. The
 // steps themselves are PluginListEdits' (widget-free), over PluginListUndoStore as their store;
-// the selected rows (PluginListSelection), copy, paste and duplicate (PluginListClipboard), the
-// folder watch (PluginFolderWatch), file lists, name rules and template files are classes of
-// their own too.
+// the project snapshot's part (PluginListSnapshot), the selected rows (PluginListSelection),
+// copy, paste and duplicate (PluginListClipboard), the folder watch (PluginFolderWatch), the
+// file lists, name rules and template files are classes of their own too.
 //
 // It is the WorkspaceInspector's "Plugins" tab list: the table, its plus menu (kinds, plugin
 // files, templates) and the per-plugin menu live in PluginListView, which observes this list.
@@ -26,6 +26,7 @@
 #include "plugins/core/models/PluginListEdits.h"
 #include "plugins/core/PluginListClipboard.h"
 #include "plugins/core/PluginListSelection.h"
+#include "plugins/core/PluginListSnapshot.h"
 #include "plugins/core/PluginListUndoStore.h"
 #include "ui/workspace/InspWorkspace.h"
 
@@ -53,6 +54,7 @@ class ProjPlugins : public MirxObject,
                     public WorkspaceTabList,
                     public PluginListUndoStoreHost,
                     public PluginListClipboardHost,
+                    public PluginListSnapshotHost,
                     public PluginCreationTarget,
                     public std::enable_shared_from_this<ProjPlugins> {
 public:
@@ -89,8 +91,8 @@ public:
     void loadSnapshot(const QVariantMap& snapshot);
     void _parsePluginSnapDict(const QVariantMap& snapshot, QVariantList& addingWindowsTo);
     void _parsePluginsAddingWindowsTo(QVariantList& windows);
-    bool restorePlugins() const { return restorePlugins_; }
-    void setRestorePlugins(bool v) { restorePlugins_ = v; }
+    bool restorePlugins() const { return snapshot_.restorePlugins(); }
+    void setRestorePlugins(bool v) { snapshot_.setRestorePlugins(v); }
 
     // ---- Plugins folders
     void loadPluginsFromDisk();
@@ -107,7 +109,7 @@ public:
     QList<NamedURL> tdPluginNames() const;
 
     // ---- The list
-    QList<std::shared_ptr<PLPlugin>> plugins() const;
+    QList<std::shared_ptr<PLPlugin>> plugins() const override;
     MutLockArray<std::shared_ptr<PLPlugin>>& pluginArray() { return pluginArray_; }
     void sortList();
     // The table's sort column ("pluginName", "basePluginName"; empty: by name, ignoring case).
@@ -196,6 +198,9 @@ private:
     }
     void sortAndReload() override { pluginsChanged(true); }
     void registerRemovalUndo(const QStringList& names, const QString& actionName) override;
+    // PluginListSnapshotHost
+    void removePlugins(const QList<std::shared_ptr<PLPlugin>>& plugins) override;
+    std::shared_ptr<PLPlugin> projectPluginNamed(const QString& name) const override;
 
     void _reload();
     std::shared_ptr<PLPlugin> _findNamed(const QString& name) const;
@@ -205,7 +210,6 @@ private:
     MutLockArray<std::shared_ptr<PLPlugin>> pluginArray_;
     PluginFileLists files_;
     QStringList folderOverride_;
-    bool restorePlugins_ = true;
     QString sortKey_;
     bool sortAscending_ = true;
     QPointer<PluginListView> view_;
@@ -213,6 +217,7 @@ private:
     const std::shared_ptr<PluginListUndoStore> store_ =
         std::make_shared<PluginListUndoStore>(*this, pluginArray_, static_cast<const void*>(this));
     PluginListClipboard clipboard_{*this};
+    PluginListSnapshot snapshot_{*this};
     std::shared_ptr<PLMenuRep> pluginsMenu_;
     PLUndoManager* undoManagerOverride_ = nullptr;   // non-owning, tests
     TemplateSavePanel templateSavePanel_;
