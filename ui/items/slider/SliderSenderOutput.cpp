@@ -4,7 +4,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
-#include "ui/items/slider/SliderUIObject.h"
+#include "ui/items/slider/SliderMapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@ void SliderSenderOutput::send(const QList<std::shared_ptr<DataSender>>& list, do
                 switch (osc->senderType()) {
                 case 4: {
                     const double x = flipped(osc->floatInvertFlag());
-                    osc->sendFloat(osc->normalizeFlag() ? x : SliderUIObject::SliderValueForNormalizedPosition(mode, x, lo, hi));
+                    osc->sendFloat(osc->normalizeFlag() ? x : SliderMapping::valueForPosition(mode, x, lo, hi));
                     break;
                 }
                 case 2: {
@@ -51,7 +51,7 @@ void SliderSenderOutput::send(const QList<std::shared_ptr<DataSender>>& list, do
                 const double x = flipped(dmx->intInvertFlag());
                 dmx->sendInt(dmx->intNormalizeAndScaleFlag()
                                  ? truncated(double(dmx->highIntVal() - dmx->lowIntVal()) * x + dmx->lowIntVal())
-                                 : truncated(SliderUIObject::SliderValueForNormalizedPosition(mode, x, lo, hi)));
+                                 : truncated(SliderMapping::valueForPosition(mode, x, lo, hi)));
             }
             break;
         default:
