@@ -2,26 +2,20 @@
 
 #include "app/services/TheApplication.h"
 #include "platform/basics/GCDThrottle.h"
-#include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "plugins/core/PLPlugin.h"
-#include "plugins/core/PLPluginInsp.h"
 #include "plugins/core/PluginFolderWatch.h"
+#include "plugins/core/PluginListInspection.h"
 #include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginCreationMenu.h"
 #include "plugins/core/models/PluginNames.h"
 #include "plugins/core/models/PluginTemplateFiles.h"
 #include "project/templates/PluginTemplateManager.h"
-#include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/additions/StringAdditions.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -683,35 +677,8 @@ void ProjPlugins::refresh()
 
 void ProjPlugins::tableViewSelectionDidChange()
 {
-    if (!view_ || !view_->isVisible())
-        return;
-    TheApplication::uninspectLowLevelUIItems();
-    TheApplication::uninspectNumFXChains();
-    TheApplication::uninspectAssets();
-    TheApplication::uninspectLayers();
-    TheApplication::uninspectPresets();
-    TheApplication::uninspectFiles();
-    TheApplication::uninspectVideoInputs();
-    if (selection_.size() != 1) {
-        TheApplication::uninspectPlugins();
-        PLPlugin::uninspectAll();
-        return;
-    }
-    const auto plugin = selectedPlugin();
-    if (!plugin) {
-        PLPlugin::uninspectAll();
-        return;
-    }
-    plugin->selectMyWindowTab();
-    PLPlugin::uninspectAll();
-    PLPlugin::uninspectThisObject(plugin);
-    PLPlugin::inspectThisObject(plugin);
-    if (!plugin->dragTabWindow()) {
-        if (const auto inspector = PLPlugin::sharedInspector())
-            inspector->refresh();
-        InspectorChainManager::resizeChainViews();
-        InspectorChainManager::recalculateChainViews();
-    }
+    if (view_ && view_->isVisible())
+        PluginListInspection::showSelection(selection_);
 }
 
 void ProjPlugins::showAndInspectPluginNamed(const QString& name)
