@@ -1,29 +1,18 @@
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 
 #include "app/canvas/Canvas.h"
-#include "browser/models/BrowserModelsSeams.h"
 #include "browser/models/MBGridSnapshot.h"
 #include "browser/models/MBTriggerRows.h"
-#include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/PLTapSend.h"
-#include "media/library/PLFileClip.h"
-#include "media/library/PLFileCollection.h"
-#include "media/library/PLFileManager.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"
-#include "ui/controls/additions/CollectionAdditions.h"
-#include "ui/items/button/ButtonUIObject.h"
-#include "ui/items/popup/PopUpButtonUIObject.h"
-#include "ui/workspace/models/PLMenuRep.h"
 
 #include <cmath>
 
@@ -49,13 +38,6 @@ QString MediaBrowserTriggerViewModel::description() const
     return QStringLiteral("<MediaBrowserTriggerViewModel: %1>").arg(pluginName());
 }
 
-QStringList MediaBrowserTriggerViewModel::quantizationModeTitles()
-{
-    return {QStringLiteral("Immediately"),       QStringLiteral("Manual"),  QStringLiteral("Movie End"),
-            QStringLiteral("Next on Movie End"), QStringLiteral("Random on Movie End"),
-            QStringLiteral("On Beat"),           QStringLiteral("On Measure")};
-}
-
 void MediaBrowserTriggerViewModel::generalInit()
 {
     MBTriggerRoad::readLoggingDefault();
@@ -68,54 +50,9 @@ void MediaBrowserTriggerViewModel::generalInit()
     layerTargets_ = MBLayerTargets::mainCanvasTargets();
     rows_ = MBTriggerRows::create(std::weak_ptr<MBTriggerRowsHost>(weak_from_this()));
 
-    layerPopUpButton_ = PopUpButtonUIObject::create();
-    pagesPopUpButton_ = PopUpButtonUIObject::create();
-    quantizationPopUpButton_ = PopUpButtonUIObject::create();
-    quantizedTriggerButton_ = ButtonUIObject::create();
-    playNextButton_ = ButtonUIObject::create();
-    playPrevButton_ = ButtonUIObject::create();
-    playRandButton_ = ButtonUIObject::create();
+    controls_ = MBGridControls::create(std::weak_ptr<MBGridControlsHost>(weak_from_this()));
 
     const std::weak_ptr<MediaBrowserTriggerViewModel> weak = weak_from_this();
-    layerPopUpButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
-        if (const auto m = weak.lock())
-            m->layerMenuUsed();
-    });
-    pagesPopUpButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
-        const auto m = weak.lock();
-        if (!m || m->deleted())
-            return;
-        if (const auto item = m->pageItemForPageNamed(m->pagesPopUpButton_->titleOfSelectedItem()))
-            if (const PLFilePtr page = item->page()) {
-                m->setCurrentDirectoryFile(page);
-                if (const auto p = m->plugin())
-                    p->pagesUpdateSelectionToPage();
-            }
-    });
-    quantizationPopUpButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
-        if (const auto m = weak.lock())
-            m->quantizationMenuUsed();
-    });
-    // Buttons act on their press only, so a click is one step. A momentary button fires on its
-    // press alone and keeps no value; a toggle fires both ways and holds the new value.
-    const auto onPress = [weak](std::shared_ptr<ButtonUIObject> MediaBrowserTriggerViewModel::*button,
-                                void (MediaBrowserTriggerViewModel::*used)()) {
-        return [weak, button, used](const std::shared_ptr<MirxObject>&, const PLUISender&) {
-            const auto m = weak.lock();
-            const auto& b = m ? m.get()->*button : nullptr;
-            if (b && (b->buttonType() != 1 || b->boolValue()))
-                (m.get()->*used)();
-        };
-    };
-    quantizedTriggerButton_->setAction(onPress(&MediaBrowserTriggerViewModel::quantizedTriggerButton_,
-                                               &MediaBrowserTriggerViewModel::quantizedTriggerButtonUsed));
-    playNextButton_->setAction(onPress(&MediaBrowserTriggerViewModel::playNextButton_,
-                                       &MediaBrowserTriggerViewModel::playNextButtonUsed));
-    playPrevButton_->setAction(onPress(&MediaBrowserTriggerViewModel::playPrevButton_,
-                                       &MediaBrowserTriggerViewModel::playPrevButtonUsed));
-    playRandButton_->setAction(onPress(&MediaBrowserTriggerViewModel::playRandButton_,
-                                       &MediaBrowserTriggerViewModel::playRandButtonUsed));
-
     NotificationCenter& nc = NotificationCenter::defaultCenter();
     observers_.emplace_back(nc.addObserver(QStringLiteral("PLMIDIUseNaturalNoteNamesFlagChangedNotification"), nullptr,
                                            [weak](const PLNotification&) {
@@ -161,10 +98,7 @@ void MediaBrowserTriggerViewModel::awakeFromNib()
     updateLayerItems();
     updatePageItems();
     needsReloadData_.store(true);
-    quantizationPopUpButton_->removeAllItems();
-    for (const QString& title : quantizationModeTitles())
-        quantizationPopUpButton_->addItemWithTitle(title);
-    quantizationPopUpButton_->selectItemAtIndex(0, true);
+    controls_->fillQuantizationMenu();
     observe();
     reloadData();
     isAwake_.store(true);
@@ -187,14 +121,8 @@ void MediaBrowserTriggerViewModel::prepareToBeDeleted()
         OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QLatin1Char('/') + component);
     if (rows_)
         rows_->prepareToBeDeleted();
-    for (const auto& b : {playNextButton_, playPrevButton_, playRandButton_})
-        if (b)
-            b->prepareToBeDeleted();
-    for (const auto& p : {quantizationPopUpButton_, layerPopUpButton_, pagesPopUpButton_})
-        if (p)
-            p->prepareToBeDeleted();
-    if (quantizedTriggerButton_)
-        quantizedTriggerButton_->prepareToBeDeleted();
+    if (controls_)
+        controls_->prepareToBeDeleted();
 
     deleted_.store(true);
     setCurrentDirectoryFile(nullptr);
@@ -312,24 +240,22 @@ void MediaBrowserTriggerViewModel::setInspected(bool on)
 
 PLFilePredicate MediaBrowserTriggerViewModel::filterPredicate() const
 {
-    std::lock_guard g(filterLock_);
-    return filterPredicate_;
+    return shown_.filterPredicate();
 }
 
 void MediaBrowserTriggerViewModel::setFilterPredicate(PLFilePredicate predicate)
 {
-    std::lock_guard g(filterLock_);
-    filterPredicate_ = std::move(predicate);
+    shown_.setFilterPredicate(std::move(predicate));
 }
 
 QList<PLFilePtr> MediaBrowserTriggerViewModel::sortedFilterArrayCopy() const
 {
-    return sortedFilterArray_.lockCreateArrayCopy();
+    return shown_.visibleClips();
 }
 
 QList<qint64> MediaBrowserTriggerViewModel::lineBreaksArray() const
 {
-    return lineBreaksArray_.lockCreateArrayCopy();
+    return shown_.lineBreaks();
 }
 
 QList<PLFilePtr> MediaBrowserTriggerViewModel::recentlyTriggeredFiles() const
@@ -420,11 +346,7 @@ void MediaBrowserTriggerViewModel::loadSnapshot(const QVariantMap& s)
 
 void MediaBrowserTriggerViewModel::setUIItemDescription(const QString& d)
 {
-    for (const auto& b : {playNextButton_, playPrevButton_, playRandButton_, quantizedTriggerButton_})
-        b->setUIItemDescription(d);
-    pagesPopUpButton_->setUIItemDescription(QStringLiteral("%1 Pages").arg(d));
-    layerPopUpButton_->setUIItemDescription(QStringLiteral("%1 Layer").arg(d));
-    quantizationPopUpButton_->setUIItemDescription(QStringLiteral("%1 Quantization").arg(d));
+    controls_->setUIItemDescription(d);
     rows_->setUIItemDescription(d);
 }
 
@@ -432,17 +354,7 @@ void MediaBrowserTriggerViewModel::reloadData()
 {
     if (deleted())
         return;
-    {
-        std::lock_guard g(lock_);
-        if (const auto d = delegate())
-            d->clearCellsAndSelection();
-        PLFileArray visible;
-        if (const PLFilePtr cur = currentDirectoryFile_.lock()) {
-            const PLFilePredicate filter = cur->type() == PLFile::typeMediaPage ? filterPredicate() : PLFilePredicate();
-            visible = cur->filteredContentsUsingPredicate(filter);
-        }
-        sortedFilterArray_.lockReplaceWithObjectsFromArray(visible);
-    }
+    shown_.rebuildVisibleClips();
     setSpritesNeedUpdate();
     rows_->setStatesNeedRefresh();
     requestRedraw();
@@ -527,24 +439,17 @@ void MediaBrowserTriggerViewModel::movieEndedNotification(const QVariantMap& use
 
 void MediaBrowserTriggerViewModel::selectLayerTitle(const QString& title)
 {
-    layerPopUpButton_->selectItemWithTitle(title, true);
-    // Selecting the title already chosen fires no action; the current layer follows it anyway.
-    if (currentLayerName() != title)
-        layerMenuUsed();
+    controls_->selectLayerTitle(title);
 }
 
 void MediaBrowserTriggerViewModel::selectFirstLayerItem()
 {
-    if (layerPopUpButton_->numberOfItems() > 0) {
-        layerPopUpButton_->selectItemAtIndex(0, true);
-        if (currentLayerName() != layerPopUpButton_->titleOfSelectedItem())
-            layerMenuUsed();
-    }
+    controls_->selectFirstLayerItem();
 }
 
 QString MediaBrowserTriggerViewModel::layerMenuDescription() const
 {
-    return layerPopUpButton_->description();
+    return controls_->layerMenuDescription();
 }
 
 void MediaBrowserTriggerViewModel::fileTriggered(const PLFilePtr& file)
@@ -558,8 +463,7 @@ void MediaBrowserTriggerViewModel::fileEjectedNotification(const void* file)
         return;
     for (const PLFilePtr& f : sortedFilterArrayCopy())
         if (f.get() == file) {
-            rows_->updateDirtyStateForFile(f);
-            requestRedraw();
+            clipStateChanged(f);
             return;
         }
 }
@@ -572,16 +476,14 @@ void MediaBrowserTriggerViewModel::layerTriggeredNotification(const void* layerO
     if (!targets)
         return;
     std::shared_ptr<MBLayerTarget> layer;
-    for (const auto& item : layers_.copy())
+    for (const auto& item : entries_.layers().copy())
         if (const auto t = targets->findLayerNamed(item->itemName()); t && t->identity() == layerObject) {
             layer = t;
             break;
         }
     if (const PLFilePtr settled = layer ? layer->settledFile() : nullptr)
-        if (isVisibleClip(settled.get())) {
-            rows_->updateDirtyStateForFile(settled);
-            requestRedraw();
-        }
+        if (shown_.isVisibleClip(settled.get()))
+            clipStateChanged(settled);
     const std::weak_ptr<MediaBrowserTriggerViewModel> weak = weak_from_this();
     runOnMain([weak] {
         if (const auto m = weak.lock())
@@ -603,8 +505,7 @@ void MediaBrowserTriggerViewModel::presetDoneNotification()
     if (const PLFilePtr cur = currentDirectoryFile())
         cur->updateStatus();
     updatePageMenu();
-    if (const auto p = plugin())
-        p->pagesUpdateSelectionToPage();
+    pagesUpdateSelectionToPage();
     updateLayerMenu();
     if (const auto d = delegate())
         d->menuSourceChangedOnMain(Delegate::MenuSource::sources);
@@ -634,95 +535,63 @@ void MediaBrowserTriggerViewModel::setCurrentLayer(const std::shared_ptr<Layer>&
 
 QList<std::shared_ptr<MBLayerItem>> MediaBrowserTriggerViewModel::layersArray() const
 {
-    return layers_.copy();
+    return entries_.layers().copy();
 }
 
 void MediaBrowserTriggerViewModel::setLayersArray(const QList<std::shared_ptr<MBLayerItem>>& items)
 {
-    layers_.replace(items);
+    entries_.layers().replace(items);
 }
 
 void MediaBrowserTriggerViewModel::updateLayerItems()
 {
-    if (deleted())
-        return;
-    const auto targets = layerTargets();
-    const QStringList names = targets ? targets->layerNames() : QStringList();
-    layers_.rebuild<QString>(names, [](const QString& name) { return name; },
-                             [](const QString& name) { return MBLayerItem::createWithLayerName(name); });
-    if (inspected())
-        refreshInspectorTables();
-    updateLayerMenu();
+    entries_.updateLayerItems();
 }
 
 void MediaBrowserTriggerViewModel::updateLayerMenu()
 {
-    if (deleted())
-        return;
-    layerPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(layers_.menuOfActive());
-    if (layerPopUpButton_->indexOfSelectedItem() < 0 && layerPopUpButton_->numberOfItems() > 0)
-        layerPopUpButton_->selectItemAtIndex(0, true);
-    layerMenuUsed();
+    entries_.updateLayerMenu();
 }
 
 std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForLayerName(const QString& name) const
 {
-    return layers_.named(name);
+    return entries_.layers().named(name);
 }
 
 std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForFilePath(const QString& path) const
 {
     if (path.isNull())
         return nullptr;
-    return layers_.first([&](const MBLayerItem& i) { return i.filePath() == path; });
+    return entries_.layers().first([&](const MBLayerItem& i) { return i.filePath() == path; });
 }
 
 void MediaBrowserTriggerViewModel::layersChangedNotification(const QVariantMap& userInfo)
 {
-    if (deleted())
-        return;
-    const QString oldName = PLSnapshotValue::string(userInfo.value(QStringLiteral("oldLayerName"))).value_or(QString());
-    const QString newName = PLSnapshotValue::string(userInfo.value(QStringLiteral("newLayerName"))).value_or(QString());
-    if (!oldName.isEmpty() && !newName.isEmpty()) {
-        if (const auto item = layerItemForLayerName(oldName))
-            item->setItemName(newName);
-        for (const auto& row : rows_->triggerRowReceivers())
-            if (row && row->layerName() == oldName)
-                row->setLayerName(newName);
-    }
-    if (presetLoading() || snapshotLoading())
-        return;
-    // The menu rebuild may move the selection off a renamed current layer; it is put back below.
-    const auto before = currentLayer();
-    updateLayerItems();
-    if (before && !newName.isEmpty() && before->layerName() == newName)
-        selectLayerTitle(newName);
-    if (layerPopUpButton_->indexOfSelectedItem() < 0)
-        selectFirstLayerItem();
-    else if (!currentLayer())
-        layerMenuUsed();
+    entries_.layersChanged(userInfo);
 }
 
 void MediaBrowserTriggerViewModel::layerPrepareToBeDeletedNotification(const void* layer)
 {
-    if (deleted())
-        return;
-    if (const auto cur = currentLayer(); cur && layer && cur->identity() == layer)
-        setCurrentLayer(std::shared_ptr<MBLayerTarget>());
-    if (!presetLoading() && !snapshotLoading())
-        updateLayerItems();
+    entries_.layerWillBeDeleted(layer);
+}
+
+void MediaBrowserTriggerViewModel::layerRenamed(const QString& oldName, const QString& newName)
+{
+    for (const auto& row : rows_->triggerRowReceivers())
+        if (row && row->layerName() == oldName)
+            row->setLayerName(newName);
 }
 
 // ---- page entries and the shown container
 
 QList<std::shared_ptr<MBPageItem>> MediaBrowserTriggerViewModel::pagesArray() const
 {
-    return pages_.copy();
+    return entries_.pages().copy();
 }
 
 void MediaBrowserTriggerViewModel::setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items)
 {
-    pages_.replace(items);
+    entries_.pages().replace(items);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::pageController() const
@@ -767,222 +636,60 @@ void MediaBrowserTriggerViewModel::updatePageItemsNow()
     if (deleted())
         return;
     pageItemsReloading_.store(false);
-    const PLFilePtr pageList = pageListForUpdate();
-    PLFileArray livePages;
-    for (const PLFilePtr& page : pageList ? pageList->contents() : PLFileArray())
-        if (page && page->type() == PLFile::typeMediaPage)
-            livePages.append(page);
-    const auto fresh = pages_.rebuild<PLFilePtr>(livePages, [](const PLFilePtr& page) { return page->fileName(); },
-                                                 [](const PLFilePtr& page) { return MBPageItem::createWithPage(page); });
-    updatePageMenu();
-    // A bin that shows nothing once its pages are known shows the first one, whichever of the
-    // launch's main-thread steps (the pages table, the pop-up) came first.
-    if (!fresh.isEmpty() && !currentDirectoryFile() && !presetLoading() && !snapshotLoading())
-        if (const auto pages = std::dynamic_pointer_cast<PLPageController>(pageList))
-            if (const PLFilePtr first = pages->firstPage()) {
-                setCurrentDirectoryFile(first);
-                if (currentDirectoryFile()) {
-                    updatePageMenu();
-                    if (const auto p = plugin())
-                        p->pagesUpdateSelectionToPage();
-                }
-            }
-    if (inspected())
-        refreshInspectorTables();
+    entries_.updatePageItemsNow();
 }
 
 void MediaBrowserTriggerViewModel::updatePageMenu()
 {
-    if (deleted())
-        return;
-    pagesPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(pages_.menuOfActive());
-    if (const PLFilePtr cur = currentDirectoryFile())
-        pagesPopUpButton_->selectItemWithTitle(cur->fileName(), false);
+    entries_.updatePageMenu();
 }
 
 std::shared_ptr<MBPageItem> MediaBrowserTriggerViewModel::pageItemForPageNamed(const QString& name) const
 {
-    return pages_.named(name);
+    return entries_.pages().named(name);
 }
 
 void MediaBrowserTriggerViewModel::setCurrentDirectoryFile(const PLFilePtr& file)
 {
-    if (file && deleted())
-        return;
-    PLFilePtr left;
-    PLFilePtr shown;
-    bool changed = false;
-    {
-        std::lock_guard g(lock_);
-        const PLFilePtr old = currentDirectoryFile_.lock();
-        if (file != old || (!file && currentDirectoryIdentity_.load())) {
-            changed = true;
-            road_.forgetRecentlyTriggered();
-            // Registered without a status poll, which comes after the lock.
-            PLFilePtr cur = file;
-            if (cur && !cur->addDelegate(shared_from_this(), false))
-                cur = nullptr;
-            if (!cur && !deleted())
-                if (const auto pageList = std::dynamic_pointer_cast<PLPageController>(pageListForUpdate()))
-                    if (PLFilePtr first = pageList->firstPage(); first && first->addDelegate(shared_from_this(), false))
-                        cur = first;
-            if (cur && !cur->isDirectory()) {
-                cur->removeDelegate(this, false);
-                cur = nullptr;
-            }
-            left = old;
-            shown = cur;
-            currentDirectoryFile_ = cur;
-            currentDirectoryIdentity_.store(cur.get());
-        }
-        rows_->resetTranspose();
-    }
-    if (changed) {
-        if (left && left != shown) {
-            left->removeDelegate(this, true);
-            PLFileManager::defaultManager()->purgeFile(left);
-        }
-        if (shown)
-            shown->updateStatus();
-    }
-    if (!deleted())
-        reloadDataOnMain();
-    rows_->setStatesNeedRefresh();
-    requestRedraw();
+    shown_.setCurrentDirectoryFile(file);
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::currentDirectoryFile() const
 {
-    if (deleted())
-        return nullptr;
-    std::lock_guard g(lock_);
-    return currentDirectoryFile_.lock();
+    return shown_.currentDirectoryFile();
 }
 
 void MediaBrowserTriggerViewModel::loadFiles(const QList<PLFilePtr>& files)
 {
-    if (deleted())
-        return;
-    const qsizetype cols = std::max<qint32>(columns(), 1);
-    const PLFilePredicate filter = filterPredicate();
-    const PLFilePredicate all = [](const PLFilePtr&) { return true; };
-    PLFileArray clips;
-    QList<qint64> breaks;
-    for (const PLFilePtr& f : files) {
-        if (!f)
-            continue;
-        const PLFileArray some = f->recursiveFilteredContentsUsingPredicate(filter ? filter : all, true);
-        clips += some;
-        const qsizetype r = clips.size() % cols;
-        const qsizetype pad = r != 0 ? cols - r : (some.isEmpty() ? cols : 0);
-        for (qsizetype i = 0; i < pad; ++i)
-            clips.append(PLFileClip::createEmptyClip());
-        breaks.append(clips.size());
-    }
-    lineBreaksArray_.lockReplaceWithObjectsFromArray(breaks);
-    const PLFilePtr node = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("%1-Bin").arg(pluginName()),
-                                                                       PLFile::typeCollection);
-    const auto collection = std::dynamic_pointer_cast<PLFileCollection>(node);
-    if (!collection) {
-        PLLog("err: %s - no collection for the loaded files", "MediaBrowserTriggerViewModel::loadFiles");
-        return;
-    }
-    collection->setShouldWriteToDisk(false);
-    collection->setIsReadOnly(false);
-    collection->removeFilesFromArray(collection->contents());
-    collection->moveFiles(clips, 0);
-    collection->setIsReadOnly(true);
-    setCurrentDirectoryFile(collection);
+    if (!deleted())
+        shown_.loadFiles(files);
 }
 
 // ---- media-library delegate
 
 qint64 MediaBrowserTriggerViewModel::statusForFile(PLFile* file)
 {
-    if (deleted() || !file || file != currentDirectoryIdentity_.load())
-        return 1;
-    return preloadFiles() ? 12 : 11;
+    return fileEvents_.statusForFile(file);
 }
 
 void MediaBrowserTriggerViewModel::fileDidLoad(PLFile* file)
 {
-    fileDidChange(file);
-}
-
-bool MediaBrowserTriggerViewModel::isVisibleClip(const PLFile* file) const
-{
-    if (!file)
-        return false;
-    auto g = sortedFilterArray_.readGuard();
-    for (const PLFilePtr& f : sortedFilterArray_.array())
-        if (f.get() == file)
-            return true;
-    return false;
+    fileEvents_.fileDidChange(file);
 }
 
 void MediaBrowserTriggerViewModel::fileDidChange(PLFile* file)
 {
-    if (!file || deleted() || !isAwake() || presetLoading() || snapshotLoading())
-        return;
-    // Sorted out against the shown container's identity, so no lock is held across the calls below.
-    const PLFilePtr shared = file->sharedFile();
-    const auto d = delegate();
-    if (file == currentDirectoryIdentity_.load()) {
-        needsReloadData_.store(true);
-        reloadDataOnMain();
-    }
-    if (const PLFilePtr pageList = pageController())
-        if (file == pageList.get() || (shared && containsIdenticalPtr(pageList->contents(), file)))
-            updatePageItems();
-    if (d) {
-        const MBGridMenuSources::Listing listed = menuSources_.menusListing(file, shared);
-        if (listed.recentFiles)
-            d->menuSourceChangedOnMain(Delegate::MenuSource::recentFiles);
-        if (listed.recentPlaces)
-            d->menuSourceChangedOnMain(Delegate::MenuSource::recentPlaces);
-        if (listed.favorites)
-            d->menuSourceChangedOnMain(Delegate::MenuSource::favorites);
-        if (listed.sources && !sourcesMenuReloading_.exchange(true))
-            d->menuSourceChangedOnMain(Delegate::MenuSource::sources);
-    }
-    if (shared && isVisibleClip(file)) {
-        rows_->updateDirtyStateForFile(shared);
-        requestRedraw();
-    }
+    fileEvents_.fileDidChange(file);
 }
 
 void MediaBrowserTriggerViewModel::fileIconDidChange(PLFile* file)
 {
-    if (deleted() || !isAwake())
-        return;
-    if (isVisibleClip(file))
-        requestRedraw();
+    fileEvents_.fileIconDidChange(file);
 }
 
 void MediaBrowserTriggerViewModel::fileWillBeDeleted(PLFile* file)
 {
-    if (!file || deleted())
-        return;
-    if (file->type() == PLFile::typeMediaPage)
-        for (const auto& item : pages_.copy())
-            if (const PLFilePtr page = item->page(); page.get() == file)
-                item->setPage(nullptr);
-    bool shown = false;
-    {
-        std::lock_guard g(lock_);
-        if (file == currentDirectoryIdentity_.load()) {
-            currentDirectoryFile_.reset();
-            currentDirectoryIdentity_.store(nullptr);
-            shown = true;
-        }
-    }
-    if (shown) {
-        setSpritesNeedUpdate();
-        needsReloadData_.store(true);
-        reloadDataOnMain();
-        rows_->resetTranspose();
-        requestRedraw();
-    }
+    fileEvents_.fileWillBeDeleted(file);
 }
 
 QString MediaBrowserTriggerViewModel::fileDelegateDisplayName(PLFile* file)
@@ -1028,30 +735,12 @@ void MediaBrowserTriggerViewModel::playRandButtonUsed()
 
 void MediaBrowserTriggerViewModel::layerMenuUsed()
 {
-    const QString title = layerPopUpButton_->titleOfSelectedItem();
-    const auto targets = layerTargets();
-    setCurrentLayer(title.isEmpty() || !targets ? nullptr : targets->findLayerNamed(title));
-    rows_->setStatesNeedRefresh();
-    requestRedraw();
+    controls_->layerMenuUsed();
 }
 
 void MediaBrowserTriggerViewModel::quantizationMenuUsed()
 {
-    const qint32 previous = quantizationMode();
-    const qint64 index = quantizationPopUpButton_->indexOfSelectedItem();
-    const qint32 mode = index >= 0 && index < quantizationModeTitles().size() ? static_cast<qint32>(index) : -1;
-    setQuantizationMode(mode);
-    requestRedraw();
-    if ((previous == 5 || previous == 6) && mode == 1)
-        quantizedTriggerButton_->loadReceiverSnapArray({BoolNodeReceiver::createGenericValFromInputSnapshot()});
-    if (mode == 5 || mode == 6) {
-        const auto src = BrowserModelsSeams::clockTriggerSource(mode == 6);
-        if (src && !src->isEmpty()) {
-            QVariantMap snap = BoolNodeReceiver::createGenericValFromInputSnapshot();
-            snap.insert(QStringLiteral("src"), *src);
-            quantizedTriggerButton_->loadReceiverSnapArray({snap});
-        }
-    }
+    controls_->quantizationMenuUsed();
 }
 
 void MediaBrowserTriggerViewModel::quantizedTriggerButtonUsed()
@@ -1128,4 +817,58 @@ void MediaBrowserTriggerViewModel::refreshInspectorTables()
 {
     if (const auto d = delegate())
         d->refreshInspectorTables();
+}
+
+// ---- the parts' other host calls
+
+void MediaBrowserTriggerViewModel::showPageOfEntryNamed(const QString& name)
+{
+    if (const auto item = pageItemForPageNamed(name))
+        if (const PLFilePtr page = item->page()) {
+            setCurrentDirectoryFile(page);
+            pagesUpdateSelectionToPage();
+        }
+}
+
+void MediaBrowserTriggerViewModel::rowStatesNeedRefresh()
+{
+    rows_->setStatesNeedRefresh();
+}
+
+void MediaBrowserTriggerViewModel::resetTranspose()
+{
+    rows_->resetTranspose();
+}
+
+void MediaBrowserTriggerViewModel::clearCellsAndSelection()
+{
+    if (const auto d = delegate())
+        d->clearCellsAndSelection();
+}
+
+void MediaBrowserTriggerViewModel::pagesUpdateSelectionToPage()
+{
+    if (const auto p = plugin())
+        p->pagesUpdateSelectionToPage();
+}
+
+void MediaBrowserTriggerViewModel::menusListingChanged(const MBGridMenuSources::Listing& listed)
+{
+    const auto d = delegate();
+    if (!d)
+        return;
+    if (listed.recentFiles)
+        d->menuSourceChangedOnMain(Delegate::MenuSource::recentFiles);
+    if (listed.recentPlaces)
+        d->menuSourceChangedOnMain(Delegate::MenuSource::recentPlaces);
+    if (listed.favorites)
+        d->menuSourceChangedOnMain(Delegate::MenuSource::favorites);
+    if (listed.sources && !sourcesMenuReloading_.exchange(true))
+        d->menuSourceChangedOnMain(Delegate::MenuSource::sources);
+}
+
+void MediaBrowserTriggerViewModel::clipStateChanged(const PLFilePtr& clip)
+{
+    rows_->updateDirtyStateForFile(clip);
+    requestRedraw();
 }

@@ -3,29 +3,35 @@
 // layer and page entries follow the layers and pages, the current layer, the grid's controls as
 // UI-object models (layer, pages and quantisation pop-ups; next, previous, random and
 // quantised-trigger buttons) that the view's controls bind to, and the answers to the media
-// library. Its parts are classes of their own: the entry lists (MBEntryList), the trigger road
-// onto layers (MBTriggerRoad, reaching back through MBTriggerRoadHost), the snapshot the bin plugin
-// keeps under "triggerView" (MBGridSnapshot), the context menu's sources (MBGridMenuSources), and
-// the trigger rows, navigation receivers, senders and state feedback (MBTriggerRows, reaching back
-// through MBTriggerRowsHost).
+// library. Its parts are classes of their own, each reaching back through its host interface: the
+// controls and their actions (MBGridControls), the shown page and its visible clips (MBShownPage),
+// the layer and page entries and their upkeep (MBGridEntries, over MBEntryList), the answers to
+// the media library (MBGridFileEvents), the trigger road onto layers (MBTriggerRoad), the snapshot
+// the bin plugin keeps under "triggerView" (MBGridSnapshot), the context menu's sources
+// (MBGridMenuSources), and the trigger rows, navigation receivers, senders and state feedback
+// (MBTriggerRows). This class holds the options, the links and the notifications, and answers
+// every host.
 //
 // Threads: the trigger road (triggerFile..., release, eject, next, random) runs on its caller's
 // thread (main for the mouse, buttons and movie ends; control-input threads for receivers) and
 // holds no lock across a call into layers, the media library or the rows: entry lists are locked
-// arrays read from copies, entries are atomic. lock_ (recursive) guards the shown container and
-// the rebuild of the visible clips. Page-entry updates, reloads and resizes are queued on the main
+// arrays read from copies, entries are atomic. The shown page's lock guards its container and the
+// rebuild of the visible clips. Page-entry updates, reloads and resizes are queued on the main
 // thread, never waited for. File-delegate calls come on the media library's threads.
 // Teardown: prepareToBeDeleted() (idempotent) stops observing, unhooks from every file, tears down
 // rows and controls, sets `deleted` and leaves the shown container; later calls return at once.
 #include "browser/models/MBEntryList.h"
+#include "browser/models/MBGridControls.h"
+#include "browser/models/MBGridEntries.h"
+#include "browser/models/MBGridFileEvents.h"
 #include "browser/models/MBGridMenuSources.h"
 #include "browser/models/MBGridSearch.h"
 #include "browser/models/MBLayerItem.h"
 #include "browser/models/MBLayerTargets.h"
 #include "browser/models/MBTriggerRoad.h"
 #include "browser/models/MBTriggerRowsHost.h"
+#include "browser/models/MBShownPage.h"
 #include "media/library/PLFile.h"
-#include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
 
@@ -84,6 +90,10 @@ public:
 class MediaBrowserTriggerViewModel : public MirxObject,
                                      public MBTriggerRowsHost,
                                      public MBTriggerRoadHost,
+                                     public MBGridControlsHost,
+                                     public MBShownPageHost,
+                                     public MBGridEntriesHost,
+                                     public MBGridFileEventsHost,
                                      public PLFileDelegateProtocol,
                                      public std::enable_shared_from_this<MediaBrowserTriggerViewModel> {
 public:
@@ -97,7 +107,7 @@ public:
     // Builds the entries and menus, fills the quantisation pop-up, observes the layer, file,
     // movie and preset notifications, reloads; then the grid is awake.
     void awakeFromNib();
-    bool isAwake() const { return isAwake_.load(); }
+    bool isAwake() const override { return isAwake_.load(); }
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
@@ -111,15 +121,15 @@ public:
     std::shared_ptr<MBTriggerRows> rows() const { return rows_; }
 
     // ---- controls (UI-object models the view's controls bind to)
-    std::shared_ptr<PopUpButtonUIObject> layerPopUpButton() const { return layerPopUpButton_; }
-    std::shared_ptr<PopUpButtonUIObject> pagesPopUpButton() const { return pagesPopUpButton_; }
-    std::shared_ptr<PopUpButtonUIObject> quantizationPopUpButton() const { return quantizationPopUpButton_; }
-    std::shared_ptr<ButtonUIObject> quantizedTriggerButton() const { return quantizedTriggerButton_; }
-    std::shared_ptr<ButtonUIObject> playNextButton() const { return playNextButton_; }
-    std::shared_ptr<ButtonUIObject> playPrevButton() const { return playPrevButton_; }
-    std::shared_ptr<ButtonUIObject> playRandButton() const { return playRandButton_; }
+    std::shared_ptr<PopUpButtonUIObject> layerPopUpButton() const { return controls_->layerPopUpButton(); }
+    std::shared_ptr<PopUpButtonUIObject> pagesPopUpButton() const { return controls_->pagesPopUpButton(); }
+    std::shared_ptr<PopUpButtonUIObject> quantizationPopUpButton() const { return controls_->quantizationPopUpButton(); }
+    std::shared_ptr<ButtonUIObject> quantizedTriggerButton() const { return controls_->quantizedTriggerButton(); }
+    std::shared_ptr<ButtonUIObject> playNextButton() const { return controls_->playNextButton(); }
+    std::shared_ptr<ButtonUIObject> playPrevButton() const { return controls_->playPrevButton(); }
+    std::shared_ptr<ButtonUIObject> playRandButton() const { return controls_->playRandButton(); }
     // The quantisation pop-up's titles; the index is the mode.
-    static QStringList quantizationModeTitles();
+    static QStringList quantizationModeTitles() { return MBGridControls::quantizationModeTitles(); }
     // The quantised-trigger button shows in modes 1, 5 and 6 only.
     static bool quantizedTriggerButtonShownForMode(qint32 mode) { return mode == 1 || mode == 5 || mode == 6; }
     bool quantizedTriggerButtonShown() const { return quantizedTriggerButtonShownForMode(quantizationMode()); }
@@ -141,16 +151,16 @@ public:
     void setIconAspectRatio(double ratio);
     bool useNaturalNoteNames() const { return useNaturalNoteNames_.load(); }
     void naturalNoteNamesChangedNotification();
-    bool preloadFiles() const { return preloadFiles_.load(); }
+    bool preloadFiles() const override { return preloadFiles_.load(); }
     void setPreloadFiles(bool on);
-    bool autoAddPages() const { return pages_.autoAdd(); }
-    void setAutoAddPages(bool on) { pages_.setAutoAdd(on); }
-    bool autoAddLayers() const { return layers_.autoAdd(); }
-    void setAutoAddLayers(bool on) { layers_.setAutoAdd(on); }
+    bool autoAddPages() const { return entries_.pages().autoAdd(); }
+    void setAutoAddPages(bool on) { entries_.pages().setAutoAdd(on); }
+    bool autoAddLayers() const { return entries_.layers().autoAdd(); }
+    void setAutoAddLayers(bool on) { entries_.layers().setAutoAdd(on); }
     qint32 voiceMode() const override { return voiceMode_.load(); }
     void setVoiceMode(qint32 mode) { voiceMode_.store(mode); }
     qint32 quantizationMode() const override { return quantizationMode_.load(); }
-    void setQuantizationMode(qint32 mode) { quantizationMode_.store(mode); }
+    void setQuantizationMode(qint32 mode) override { quantizationMode_.store(mode); }
     bool stopOnNoteOff() const override { return stopOnNoteOff_.load(); }
     void setStopOnNoteOff(bool on) { stopOnNoteOff_.store(on); }
     bool ejectOnEmptyClip() const override { return ejectOnEmptyClip_.load(); }
@@ -211,10 +221,10 @@ public:
     void presetDoneNotification();
 
     // ---- layer entries and the current layer
-    MBEntryList<MBLayerItem>& layerEntries() { return layers_; }
-    const MBEntryList<MBLayerItem>& layerEntries() const { return layers_; }
+    MBEntryList<MBLayerItem>& layerEntries() { return entries_.layers(); }
+    const MBEntryList<MBLayerItem>& layerEntries() const { return entries_.layers(); }
     std::shared_ptr<MBLayerTarget> currentLayer() const override;
-    void setCurrentLayer(const std::shared_ptr<MBLayerTarget>& layer);
+    void setCurrentLayer(const std::shared_ptr<MBLayerTarget>& layer) override;
     void setCurrentLayer(const std::shared_ptr<Layer>& layer);
     QList<std::shared_ptr<MBLayerItem>> layersArray() const;
     void setLayersArray(const QList<std::shared_ptr<MBLayerItem>>& items);   // the inspector's order
@@ -226,20 +236,20 @@ public:
     void layerPrepareToBeDeletedNotification(const void* layer);
 
     // ---- page entries and the shown container
-    MBEntryList<MBPageItem>& pageEntries() { return pages_; }
-    const MBEntryList<MBPageItem>& pageEntries() const { return pages_; }
+    MBEntryList<MBPageItem>& pageEntries() { return entries_.pages(); }
+    const MBEntryList<MBPageItem>& pageEntries() const { return entries_.pages(); }
     QList<std::shared_ptr<MBPageItem>> pagesArray() const;
     void setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items);
     PLFilePtr pageController() const;
     void setPageController(const PLFilePtr& pageList);   // else the default page list
-    void updatePageItems();
+    void updatePageItems() override;
     // As updatePageItems, on the caller's thread (a snapshot restores the order onto the result).
     void updatePageItemsNow();
     // The page list the entries follow, the default one once none is set (null once deleted).
-    PLFilePtr pageListForUpdate();
+    PLFilePtr pageListForUpdate() override;
     void updatePageMenu();
     std::shared_ptr<MBPageItem> pageItemForPageNamed(const QString& name) const;
-    void setCurrentDirectoryFile(const PLFilePtr& file);
+    void setCurrentDirectoryFile(const PLFilePtr& file) override;
     PLFilePtr currentDirectoryFile() const override;
     void loadFiles(const QList<PLFilePtr>& files);
 
@@ -255,12 +265,12 @@ public:
     // MBGridSearch's filter for a search text.
     static PLFilePredicate filterPredicateForSearchText(const QString& text) { return MBGridSearch::filterForText(text); }
     void searchFieldUsed(const QString& text);
-    void playNextButtonUsed();
-    void playPrevButtonUsed();
-    void playRandButtonUsed();
-    void layerMenuUsed();
+    void playNextButtonUsed() override;
+    void playPrevButtonUsed() override;
+    void playRandButtonUsed() override;
+    void layerMenuUsed() override;
     void quantizationMenuUsed();
-    void quantizedTriggerButtonUsed();
+    void quantizedTriggerButtonUsed() override;
 
     // ---- MBTriggerRowsHost
     QString pluginName() const override;
@@ -288,8 +298,28 @@ private:
     void selectFirstLayerItem() override;
     QString layerMenuDescription() const override;
     void fileTriggered(const PLFilePtr& file) override;
+    // MBGridControlsHost
+    void showPageOfEntryNamed(const QString& name) override;
+    void rowStatesNeedRefresh() override;
+    // MBShownPageHost
+    PLFileDelegatePtr sharedFileDelegate() override { return shared_from_this(); }
+    const PLFileDelegateProtocol* fileDelegateIdentity() const override { return this; }
+    void shownPageWillChange() override { road_.forgetRecentlyTriggered(); }
+    void resetTranspose() override;
+    void clearCellsAndSelection() override;
+    // MBGridEntriesHost
+    void pagesUpdateSelectionToPage() override;
+    void layerRenamed(const QString& oldName, const QString& newName) override;
+    void showLayerMenu(const std::shared_ptr<PLMenuRep>& menu) override { controls_->showLayerMenu(menu); }
+    bool layerMenuHasSelection() const override { return controls_->layerMenuHasSelection(); }
+    void showPagesMenu(const std::shared_ptr<PLMenuRep>& menu, const std::optional<QString>& shownPage) override
+    {
+        controls_->showPagesMenu(menu, shownPage);
+    }
+    // MBGridFileEventsHost
+    void menusListingChanged(const MBGridMenuSources::Listing& listed) override;
+    void clipStateChanged(const PLFilePtr& clip) override;
 
-    bool isVisibleClip(const PLFile* file) const;
     void setMenuSource(MBGridMenuSources::Slot slot, const PLFilePtr& file);
 
     std::weak_ptr<Delegate> delegate_;
@@ -297,14 +327,7 @@ private:
     mutable std::mutex linkLock_;   // a leaf: delegate_, plugin_, layerTargets_, currentLayer_
     std::shared_ptr<MBLayerTargets> layerTargets_;
     std::shared_ptr<MBTriggerRows> rows_;
-
-    std::shared_ptr<PopUpButtonUIObject> layerPopUpButton_;
-    std::shared_ptr<PopUpButtonUIObject> pagesPopUpButton_;
-    std::shared_ptr<PopUpButtonUIObject> quantizationPopUpButton_;
-    std::shared_ptr<ButtonUIObject> quantizedTriggerButton_;
-    std::shared_ptr<ButtonUIObject> playNextButton_;
-    std::shared_ptr<ButtonUIObject> playPrevButton_;
-    std::shared_ptr<ButtonUIObject> playRandButton_;
+    std::shared_ptr<MBGridControls> controls_;
 
     MBGridMenuSources menuSources_;
 
@@ -317,23 +340,18 @@ private:
     std::atomic<bool> needsReloadData_{false};
     std::atomic<double> iconAspectRatio_{0.64};
     std::atomic<bool> useNaturalNoteNames_{false};
-    std::weak_ptr<PLFile> currentDirectoryFile_;   // under lock_
-    std::atomic<const PLFile*> currentDirectoryIdentity_{nullptr};   // for lock-free identity checks
-    MutLockArray<PLFilePtr> sortedFilterArray_;
-    MutLockArray<qint64> lineBreaksArray_;
+    MBShownPage shown_{*this};
     std::atomic<bool> preloadFiles_{false};
-    MBEntryList<MBPageItem> pages_;
     std::shared_ptr<MBLayerTarget> currentLayer_;   // under linkLock_; holds its layer weakly
-    MBEntryList<MBLayerItem> layers_;
-    MBTriggerRoad road_{*this, layers_};
+    MBGridEntries entries_{*this};
+    MBTriggerRoad road_{*this, entries_.layers()};
+    MBGridFileEvents fileEvents_{*this, shown_, menuSources_, entries_.pages()};
     std::atomic<qint32> voiceMode_{0};
     std::atomic<qint32> quantizationMode_{0};
     std::atomic<bool> stopOnNoteOff_{false};
     std::atomic<bool> ejectOnEmptyClip_{false};
     std::atomic<bool> skipClipsOnOtherLayers_{false};
     std::atomic<bool> ignoreReceiversIfNotVisible_{false};
-    mutable std::mutex filterLock_;   // a leaf
-    PLFilePredicate filterPredicate_;
     std::atomic<bool> inspected_{false};
     std::atomic<bool> pageItemsReloading_{false};
     std::atomic<bool> sourcesMenuReloading_{false};
@@ -342,7 +360,6 @@ private:
     std::atomic<bool> isAwake_{false};
     std::atomic<bool> deleted_{false};
     std::atomic<bool> tornDown_{false};
-    mutable std::recursive_mutex lock_;
     std::mutex triggerLock_;
     std::vector<PLObserverToken> observers_;
 };

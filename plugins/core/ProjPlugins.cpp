@@ -2,27 +2,20 @@
 
 #include "app/services/TheApplication.h"
 #include "platform/basics/GCDThrottle.h"
-#include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "plugins/core/PLPlugin.h"
-#include "plugins/core/PLPluginInsp.h"
+#include "plugins/core/PluginFolderWatch.h"
+#include "plugins/core/PluginListInspection.h"
 #include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginCreationMenu.h"
 #include "plugins/core/models/PluginNames.h"
-#include "plugins/core/models/PluginSnapshotPlan.h"
 #include "plugins/core/models/PluginTemplateFiles.h"
 #include "project/templates/PluginTemplateManager.h"
-#include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/additions/StringAdditions.h"
-#include "ui/workspace/DragTabWindow.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -38,10 +31,6 @@ namespace {
 const QString kName = QStringLiteral("name");
 const QString kKind = QStringLiteral("kind");
 const QString kRestWin = QStringLiteral("RestWin");
-const QString kRestContent = QStringLiteral("RestContent");
-const QString kWind = QStringLiteral("wind");
-const QString kSnapArray = QStringLiteral("snapArray");
-const QString kRestPlugins = QStringLiteral("RestPlugins");
 const QString kControlSurface = QStringLiteral("ControlSurface");
 const QString kClockPlugin = QStringLiteral("ClockPlugin");
 
@@ -50,46 +39,6 @@ std::shared_ptr<ProjPlugins> gInstance;
 
 std::mutex gFileFactoryLock;
 QHash<QString, ProjPlugins::PluginFileFactory> gFileFactories;
-
-// The window a snapshot sat in: the open one that matches it, else one made from it, raised.
-void ensureWindowForSnapshot(const QVariantMap& snapshot)
-{
-    const QVariantMap wind = snapshot.value(kWind).toMap();
-    if (wind.isEmpty())
-        return;
-    DragTabWindow* window = DragTabWindow::findWindowMatchingSnapshot(wind);
-    if (!window)
-        window = DragTabWindow::createWithSnapshot(wind);
-    if (window) {
-        window->show();
-        window->raise();
-    }
-}
-
-// Watches the plugins folders; a change goes through the list's throttle to main.
-class FolderWatch : public PLKQueueCenterDelegate {
-public:
-    explicit FolderWatch(std::weak_ptr<ProjPlugins> list) : list_(std::move(list)) {}
-    void file(const QString& path, uint32_t changed) override
-    {
-        (void)path;
-        (void)changed;
-        ProjPlugins::pluginFoldersChanged(list_);
-    }
-
-private:
-    std::weak_ptr<ProjPlugins> list_;
-};
-
-struct Watching {
-    std::shared_ptr<FolderWatch> folders;
-    PLObserverToken templates;
-    ~Watching()
-    {
-        if (folders)
-            PLKQueueCenter::removeObserver(folders.get());
-    }
-};
 
 } // namespace
 
@@ -134,7 +83,13 @@ void ProjPlugins::_resetForTests()
         old->deleteAllPlugins();
 }
 
-ProjPlugins::ProjPlugins() = default;
+ProjPlugins::ProjPlugins()
+    : selection_(pluginArray_, [this] {
+          if (view_)
+              view_->syncSelection();
+      })
+{
+}
 
 ProjPlugins::~ProjPlugins()
 {
@@ -154,15 +109,10 @@ void ProjPlugins::registerPluginFileFactory(const QString& className, PluginFile
 
 void ProjPlugins::startWatching()
 {
-    auto watching = std::make_shared<Watching>();
     const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    watching->folders = std::make_shared<FolderWatch>(weak);
-    for (const QString& folder : {systemPluginsFolder(), userPluginsFolder()})
-        if (!folder.isEmpty())
-            PLKQueueCenter::addObserver(watching->folders, folder);
-    watching->templates = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(PluginTemplateManager::kPluginTemplatesChangedNotificationName), nullptr,
-        [weak](const PLNotification&) {
+    watcher_ = std::make_shared<PluginFolderWatch>(
+        QStringList{systemPluginsFolder(), userPluginsFolder()}, [weak] { pluginFoldersChanged(weak); },
+        [weak] {
             const auto list = weak.lock();
             if (!list)
                 return;
@@ -170,8 +120,7 @@ void ProjPlugins::startWatching()
                 if (const auto l = weak.lock())
                     l->createAndApplyPluginsMenu();
             });
-        }));
-    watcher_ = watching;
+        });
 }
 
 void ProjPlugins::pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& weak)
@@ -242,17 +191,7 @@ QList<std::shared_ptr<PLPlugin>> ProjPlugins::plugins() const
 
 QVariantMap ProjPlugins::createSnapshot()
 {
-    QVariantList snaps;
-    for (const auto& plugin : plugins()) {
-        const QVariantMap snap = plugin ? plugin->createSnapshot() : QVariantMap();
-        if (!snap.isEmpty())
-            snaps.append(snap);
-    }
-    QVariantMap out;
-    out.insert(kSnapArray, snaps);
-    if (restorePlugins_)
-        out.insert(kRestPlugins, qint64(1));
-    return out;
+    return snapshot_.create();
 }
 
 QString ProjPlugins::normalizedKind(const QString& kind)
@@ -263,67 +202,29 @@ QString ProjPlugins::normalizedKind(const QString& kind)
 void ProjPlugins::loadSnapshot(const QVariantMap& snapshot)
 {
     PLLog("%s", __PRETTY_FUNCTION__);
-    bool ok = false;
-    if (snapshot.value(kRestPlugins).toLongLong(&ok) != 1 || !ok)
-        return;
-    const QList<std::shared_ptr<PLPlugin>> all = plugins();
-    QList<PluginSnapshotPlan::Existing> existing;
-    for (const auto& plugin : all)
-        existing.append(plugin ? PluginSnapshotPlan::Existing{plugin->pluginClassName(), plugin->pluginName()}
-                               : PluginSnapshotPlan::Existing{});
-    const PluginSnapshotPlan plan = PluginSnapshotPlan::make(existing, snapshot.value(kSnapArray).toList());
-    for (const auto& [index, entry] : plan.reuse)
-        all[index]->loadSnapshot(entry);
-
-    QList<std::shared_ptr<PLPlugin>> doomed;
-    for (const qsizetype index : plan.tearDown)
-        doomed.append(all[index]);
-    for (const auto& plugin : doomed)
-        pluginArray_.lockRemoveIdenticalPtr(plugin);
-    _tearDown(doomed);
-
-    for (const QVariantMap& entry : plan.create) {
-        const QString kind = entry.value(kKind).toString();
-        if (kind.isEmpty())
-            continue;
-        const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(kind));
-        const auto plugin = factory ? factory() : nullptr;
-        if (!plugin)
-            continue;
-        plugin->loadSnapshot(entry);
-        pluginArray_.lockAddObject(plugin);
-    }
-    sortList();
-    _reload();
+    snapshot_.load(snapshot);
 }
 
 void ProjPlugins::_parsePluginSnapDict(const QVariantMap& snapshot, QVariantList& addingWindowsTo)
 {
-    const auto add = [&](const QVariantMap& wind) {
-        if (!wind.isEmpty() && !addingWindowsTo.contains(QVariant(wind)))
-            addingWindowsTo.append(wind);
-    };
-    for (const QVariant& value : snapshot.value(kSnapArray).toList()) {
-        const QVariantMap entry = value.toMap();
-        if (entry.value(kRestWin).toBool()) {
-            add(entry.value(kWind).toMap());
-            continue;
-        }
-        const auto plugin = findPluginNamed(entry.value(kName).toString());
-        if (plugin && plugin->dragTabWindow())
-            add(plugin->dragTabWindow()->createSnapshot());
-    }
+    snapshot_.addWindowsOfSnapshot(snapshot, addingWindowsTo);
 }
 
 void ProjPlugins::_parsePluginsAddingWindowsTo(QVariantList& windows)
 {
-    for (const auto& plugin : plugins()) {
-        if (!plugin || !plugin->dragTabWindow())
-            continue;
-        const QVariantMap wind = plugin->dragTabWindow()->createSnapshot();
-        if (!wind.isEmpty() && !windows.contains(QVariant(wind)))
-            windows.append(wind);
-    }
+    snapshot_.addWindowsOfPlugins(windows);
+}
+
+void ProjPlugins::removePlugins(const QList<std::shared_ptr<PLPlugin>>& doomed)
+{
+    for (const auto& plugin : doomed)
+        pluginArray_.lockRemoveIdenticalPtr(plugin);
+    _tearDown(doomed);
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::projectPluginNamed(const QString& name) const
+{
+    return findPluginNamed(name);
 }
 
 // ---- Plugins folders
@@ -520,7 +421,7 @@ std::shared_ptr<PLPlugin> ProjPlugins::createPluginFromTemplateAtURL(const QUrl&
         plugin->openInNewWindowFromEventCoords(QPointF(QCursor::pos()));
     const QString made = plugin->pluginName();
     if (!made.isEmpty()) {
-        PluginListEdits::registerRemovalUndo(*this, {made}, QString(),
+        PluginListEdits::registerRemovalUndo(*store_, {made}, QString(),
                                              QStringLiteral("New Plugin From Template \"%1\"").arg(fileName));
     }
     sortList();
@@ -616,109 +517,25 @@ void ProjPlugins::_showPluginsTab(const QString& name)
 void ProjPlugins::createPluginsFromSnapshots(const QVariantList& snaps, const QList<qsizetype>& atIndexes,
                                              const QString& undoActionName)
 {
-    PluginListEdits::createFromSnapshots(*this, snaps, atIndexes, undoActionName);
+    PluginListEdits::createFromSnapshots(*store_, snaps, atIndexes, undoActionName);
 }
 
 void ProjPlugins::deletePluginsNamed(const QStringList& names, const QString& undoActionName)
 {
-    PluginListEdits::deleteNamed(*this, names, undoActionName);
+    PluginListEdits::deleteNamed(*store_, names, undoActionName);
 }
 
 void ProjPlugins::applySnapshots(const QVariantList& snaps, const QStringList& names, const QString& undoActionName)
 {
-    PluginListEdits::applySnapshots(*this, snaps, names, undoActionName);
+    PluginListEdits::applySnapshots(*store_, snaps, names, undoActionName);
 }
 
 void ProjPlugins::renamePluginFrom(const QString& from, const QString& to, const QString& undoActionName, bool resortList)
 {
-    PluginListEdits::rename(*this, from, to, undoActionName, resortList);
+    PluginListEdits::rename(*store_, from, to, undoActionName, resortList);
 }
 
-// ---- The store of the undo edits
-
-std::weak_ptr<PluginListStore> ProjPlugins::weakStore()
-{
-    if (const auto self = weak_from_this().lock())
-        return std::static_pointer_cast<PluginListStore>(self);
-    return {};
-}
-
-qsizetype ProjPlugins::rowOfPluginNamed(const QString& name) const
-{
-    const auto plugin = _findNamed(name);
-    return plugin ? pluginArray_.lockIndexOfIdenticalPtr(plugin) : -1;
-}
-
-QVariantMap ProjPlugins::snapshotAtRow(qsizetype row) const
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    return plugin ? plugin->createSnapshot() : QVariantMap();
-}
-
-QString ProjPlugins::insertPluginFromSnapshot(const QVariantMap& snapshot, qsizetype row)
-{
-    const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(snapshot.value(kKind).toString()));
-    const auto plugin = factory ? factory() : nullptr;
-    if (!plugin)
-        return QString();
-    ensureWindowForSnapshot(snapshot);
-    plugin->loadSnapshot(snapshot);
-    pluginArray_.lockInsertObject(plugin, row);
-    const QString name = plugin->pluginName();
-    return name.isNull() ? QStringLiteral("") : name;
-}
-
-void ProjPlugins::removePluginAtRow(qsizetype row)
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    if (!plugin)
-        return;
-    pluginArray_.lockRemoveIdenticalPtr(plugin);
-    plugin->prepareToBeDeleted();
-}
-
-void ProjPlugins::loadSnapshotAtRow(qsizetype row, const QVariantMap& snapshot)
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    if (!plugin)
-        return;
-    if (snapshot.value(kRestWin).toBool())
-        ensureWindowForSnapshot(snapshot);
-    plugin->loadSnapshot(snapshot);
-}
-
-QString ProjPlugins::renamePluginAtRow(qsizetype row, const QString& to, bool resort)
-{
-    std::shared_ptr<PLPlugin> plugin;
-    {
-        auto g = pluginArray_.readGuard();
-        plugin = pluginArray_.objectAtIndex(row);
-    }
-    if (!plugin)
-        return QString();
-    plugin->setPluginName(to);
-    const QString now = plugin->pluginName();
-    if (resort) {
-        sortList();
-        _reload();
-        selectItemInList(plugin);
-    } else {
-        _reload();
-    }
-    return now;
-}
+// ---- The undo steps' store
 
 void ProjPlugins::pluginsChanged(bool resort)
 {
@@ -727,106 +544,34 @@ void ProjPlugins::pluginsChanged(bool resort)
     _reload();
 }
 
-void ProjPlugins::_flashWorkspace(bool paste)
+void ProjPlugins::registerRemovalUndo(const QStringList& names, const QString& actionName)
 {
-    const auto workspace = WorkspaceInspector::mainInstance();
-    InspObjectView* view = workspace ? workspace->objectView() : nullptr;
-    if (!view)
-        return;
-    if (paste)
-        view->setNeedsPasteFlashRedraw();
-    else
-        view->setNeedsCopyFlashRedraw();
+    PluginListEdits::registerRemovalUndo(*store_, names, actionName, actionName);
 }
+
+// ---- Copy, paste, duplicate
 
 void ProjPlugins::copyPluginUsed()
 {
-    const auto selected = selectedPlugins();
-    if (selected.isEmpty())
-        return;
-    QVariantList all;
-    for (const auto& plugin : selected) {
-        QVariantMap snap = plugin->createSnapshot();
-        if (snap.isEmpty())
-            continue;
-        const QString name = snap.take(kName).toString();
-        if (!name.isEmpty())
-            snap.insert(QStringLiteral("RestOldName"), name);
-        snap.insert(kRestWin, true);
-        snap.insert(kRestContent, true);
-        PLPasteboard::storeObject(PLKeyedArchive::archivedDataWithRootObject(snap), plugin->pluginClassName(),
-                                  PLPasteboardCopypasta);
-        all.append(snap);
-    }
-    PLPasteboard::storeObject(PLKeyedArchive::archivedDataWithRootObject(all), QString::fromLatin1(kGenPluginsPboardKey),
-                              PLPasteboardCopypasta);
-    _flashWorkspace(false);
+    clipboard_.copySelected();
 }
 
 void ProjPlugins::pasteIntoSelectedPlugin()
 {
-    const auto plugin = selectedPlugin();
-    if (!plugin)
-        return;
-    const QVariant stored = PLPasteboard::objectForKey(plugin->pluginClassName(), PLPasteboardCopypasta);
-    QVariantMap snap = PLKeyedArchive::unarchiveObjectWithData(stored.toByteArray()).toMap();
-    if (snap.isEmpty())
-        return;
-    const QVariant restWin = snap.take(kRestWin);
-    applySnapshots({snap}, {plugin->pluginName()}, QStringLiteral("Paste into %1").arg(plugin->basePluginName()));
-    if (restWin.isValid())
-        plugin->setRestoreWin(restWin.toBool());
-    _flashWorkspace(true);
-    tableViewSelectionDidChange();
+    clipboard_.pasteIntoSelected();
 }
 
 void ProjPlugins::pasteIntoNewPlugin()
 {
-    const QVariant stored = PLPasteboard::objectForKey(QString::fromLatin1(kGenPluginsPboardKey), PLPasteboardCopypasta);
-    const QVariantList snaps = PLKeyedArchive::unarchiveObjectWithData(stored.toByteArray()).toList();
-    if (snaps.isEmpty())
-        return;
-    QStringList names;
-    for (const QVariant& value : snaps) {
-        const auto plugin = createPluginFromSnapshot(value.toMap());
-        if (!plugin)
-            continue;
-        if (!plugin->dragTabWindow())
-            plugin->openInNewWindow();
-        names.append(plugin->pluginName());
-    }
-    sortList();
-    _reload();
-    _flashWorkspace(true);
-    if (names.isEmpty())
-        return;
-    PluginListEdits::registerRemovalUndo(*this, names, QStringLiteral("Paste Plugin"), QStringLiteral("Paste Plugin"));
+    clipboard_.pasteIntoNew();
 }
 
 void ProjPlugins::duplicateSelectedPlugin()
 {
-    const auto source = selectedPlugin();
-    QVariantMap snap = source ? source->createSnapshot() : QVariantMap();
-    if (snap.isEmpty())
-        return;
-    snap.remove(kName);
-    snap.insert(kRestWin, true);
-    for (const char* key : {"wind", "tbIndx", "tabSnap", "tbSlctd", "lastWinFrameSnap", "lastWinFrame"})
-        snap.remove(QString::fromLatin1(key));
-    snap.insert(kRestContent, true);
-    const PLPluginFactory factory = SafePluginClassFromPluginClassName(source->pluginClassName());
-    const auto plugin = factory ? factory() : nullptr;
-    if (!plugin)
-        return;
-    plugin->loadSnapshot(snap);
-    pluginArray_.lockAddObject(plugin);
-    sortList();
-    _reload();
-    if (!pluginArray_.lockContainsIdenticalPtr(plugin))
-        return;
-    const QString name = plugin->pluginName();
-    PluginListEdits::registerRemovalUndo(*this, {name}, QStringLiteral("Duplicate Plugin"), QStringLiteral("Duplicate Plugin"));
+    clipboard_.duplicateSelected();
 }
+
+// ---- Templates
 
 QString ProjPlugins::templateFolderForPlugin(const PLPlugin& plugin)
 {
@@ -893,8 +638,7 @@ void ProjPlugins::barMinusSpriteAction(int lastActionType)
 void ProjPlugins::_reload()
 {
     const qsizetype count = pluginArray_.lockCount();
-    selection_.erase(std::remove_if(selection_.begin(), selection_.end(), [count](int r) { return r >= count; }),
-                     selection_.end());
+    selection_.dropRowsFrom(count);
     if (view_)
         view_->reloadData();
     if (changeObserver_)
@@ -903,49 +647,27 @@ void ProjPlugins::_reload()
 
 QList<int> ProjPlugins::selectedRows() const
 {
-    return selection_;
+    return selection_.rows();
 }
 
 void ProjPlugins::setSelectedRows(const QList<int>& rows)
 {
-    QList<int> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    const qsizetype count = pluginArray_.lockCount();
-    sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [count](int r) { return r < 0 || r >= count; }),
-                 sorted.end());
-    if (sorted == selection_)
-        return;
-    selection_ = sorted;
-    if (view_)
-        view_->syncSelection();
+    selection_.setRows(rows);
 }
 
 void ProjPlugins::selectItemInList(const std::shared_ptr<PLPlugin>& plugin)
 {
-    const qsizetype index = plugin ? pluginArray_.lockIndexOfIdenticalPtr(plugin) : -1;
-    if (index < 0)
-        return;
-    setSelectedRows({});
-    setSelectedRows({int(index)});
+    selection_.select(plugin);
 }
 
 std::shared_ptr<PLPlugin> ProjPlugins::selectedPlugin() const
 {
-    if (selection_.isEmpty())
-        return nullptr;
-    auto g = pluginArray_.readGuard();
-    return pluginArray_.objectAtIndex(selection_.first());
+    return selection_.firstPlugin();
 }
 
 QList<std::shared_ptr<PLPlugin>> ProjPlugins::selectedPlugins() const
 {
-    QList<std::shared_ptr<PLPlugin>> out;
-    auto g = pluginArray_.readGuard();
-    for (int row : selection_)
-        if (const auto plugin = pluginArray_.objectAtIndex(row))
-            out.append(plugin);
-    return out;
+    return selection_.selectedPlugins();
 }
 
 void ProjPlugins::refresh()
@@ -955,35 +677,8 @@ void ProjPlugins::refresh()
 
 void ProjPlugins::tableViewSelectionDidChange()
 {
-    if (!view_ || !view_->isVisible())
-        return;
-    TheApplication::uninspectLowLevelUIItems();
-    TheApplication::uninspectNumFXChains();
-    TheApplication::uninspectAssets();
-    TheApplication::uninspectLayers();
-    TheApplication::uninspectPresets();
-    TheApplication::uninspectFiles();
-    TheApplication::uninspectVideoInputs();
-    if (selection_.size() != 1) {
-        TheApplication::uninspectPlugins();
-        PLPlugin::uninspectAll();
-        return;
-    }
-    const auto plugin = selectedPlugin();
-    if (!plugin) {
-        PLPlugin::uninspectAll();
-        return;
-    }
-    plugin->selectMyWindowTab();
-    PLPlugin::uninspectAll();
-    PLPlugin::uninspectThisObject(plugin);
-    PLPlugin::inspectThisObject(plugin);
-    if (!plugin->dragTabWindow()) {
-        if (const auto inspector = PLPlugin::sharedInspector())
-            inspector->refresh();
-        InspectorChainManager::resizeChainViews();
-        InspectorChainManager::recalculateChainViews();
-    }
+    if (view_ && view_->isVisible())
+        PluginListInspection::showSelection(selection_);
 }
 
 void ProjPlugins::showAndInspectPluginNamed(const QString& name)
@@ -1076,7 +771,7 @@ void ProjPlugins::createPluginFromBaseClassItem(const QString& classOrFileName)
         return;
     const QString name = plugin->pluginName();
     const QString action = QStringLiteral("Create %1").arg(plugin->basePluginName());
-    PluginListEdits::registerRemovalUndo(*this, {name}, action, action);
+    PluginListEdits::registerRemovalUndo(*store_, {name}, action, action);
 }
 
 void ProjPlugins::createPluginFromTemplateItem(const QUrl& url)

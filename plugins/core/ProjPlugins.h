@@ -5,8 +5,10 @@
 // and reconciles such a snapshot with the plugins that exist (by kind and name, then by kind).
 // Every edit of the set of plugins (create, delete, rename, paste, duplicate, apply a template)
 // is one undo step on the workspace inspector's undo manager; steps name plugins by name. The
-// steps themselves are PluginListEdits' (widget-free), over this list as their store; the file
-// lists, name rules and template files are models of their own too.
+// steps themselves are PluginListEdits' (widget-free), over PluginListUndoStore as their store;
+// the project snapshot's part (PluginListSnapshot), the selected rows (PluginListSelection),
+// copy, paste and duplicate (PluginListClipboard), the folder watch (PluginFolderWatch), the
+// file lists, name rules and template files are classes of their own too.
 //
 // It is the WorkspaceInspector's "Plugins" tab list: the table, its plus menu (kinds, plugin
 // files, templates) and the per-plugin menu live in PluginListView, which observes this list.
@@ -22,6 +24,10 @@
 #include "plugins/core/models/PluginCreationMenu.h"
 #include "plugins/core/models/PluginFileLists.h"
 #include "plugins/core/models/PluginListEdits.h"
+#include "plugins/core/PluginListClipboard.h"
+#include "plugins/core/PluginListSelection.h"
+#include "plugins/core/PluginListSnapshot.h"
+#include "plugins/core/PluginListUndoStore.h"
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QList>
@@ -39,18 +45,21 @@
 #include <set>
 
 class PLPlugin;
+class PluginFolderWatch;
 class PLUndoManager;
 class PluginListView;
 class PLMenuRep;
 
 class ProjPlugins : public MirxObject,
                     public WorkspaceTabList,
-                    public PluginListStore,
+                    public PluginListUndoStoreHost,
+                    public PluginListClipboardHost,
+                    public PluginListSnapshotHost,
                     public PluginCreationTarget,
                     public std::enable_shared_from_this<ProjPlugins> {
 public:
     static constexpr const char* kPasteboardName = "copypasta";
-    static constexpr const char* kGenPluginsPboardKey = "genPluginsPboard";
+    static constexpr const char* kGenPluginsPboardKey = PluginListClipboard::kGenPluginsPboardKey;
     static constexpr const char* kSystemPluginsFolder = "/Library/Application Support/Mirx/plugins";
 
     // Null until the shell makes the list (makeMainInstance).
@@ -82,8 +91,8 @@ public:
     void loadSnapshot(const QVariantMap& snapshot);
     void _parsePluginSnapDict(const QVariantMap& snapshot, QVariantList& addingWindowsTo);
     void _parsePluginsAddingWindowsTo(QVariantList& windows);
-    bool restorePlugins() const { return restorePlugins_; }
-    void setRestorePlugins(bool v) { restorePlugins_ = v; }
+    bool restorePlugins() const { return snapshot_.restorePlugins(); }
+    void setRestorePlugins(bool v) { snapshot_.setRestorePlugins(v); }
 
     // ---- Plugins folders
     void loadPluginsFromDisk();
@@ -100,7 +109,7 @@ public:
     QList<NamedURL> tdPluginNames() const;
 
     // ---- The list
-    QList<std::shared_ptr<PLPlugin>> plugins() const;
+    QList<std::shared_ptr<PLPlugin>> plugins() const override;
     MutLockArray<std::shared_ptr<PLPlugin>>& pluginArray() { return pluginArray_; }
     void sortList();
     // The table's sort column ("pluginName", "basePluginName"; empty: by name, ignoring case).
@@ -111,12 +120,12 @@ public:
     std::shared_ptr<PLPlugin> createPluginFromTemplateAtURL(const QUrl& url);
     std::shared_ptr<PLPlugin> createPluginOfClassName(const QString& className);
     std::shared_ptr<PLPlugin> createPluginFromClassName(const QString& className) { return createPluginOfClassName(className); }
-    std::shared_ptr<PLPlugin> createPluginFromSnapshot(const QVariantMap& snapshot);
+    std::shared_ptr<PLPlugin> createPluginFromSnapshot(const QVariantMap& snapshot) override;
 
     // ---- Editing with undo (each a single step; steps register their own inverse)
     void createPluginsFromSnapshots(const QVariantList& snaps, const QList<qsizetype>& atIndexes, const QString& undoActionName);
     void deletePluginsNamed(const QStringList& names, const QString& undoActionName);
-    void applySnapshots(const QVariantList& snaps, const QStringList& names, const QString& undoActionName);
+    void applySnapshots(const QVariantList& snaps, const QStringList& names, const QString& undoActionName) override;
     void renamePluginFrom(const QString& from, const QString& to, const QString& undoActionName, bool resortList = true);
     void copyPluginUsed();
     void pasteIntoSelectedPlugin();
@@ -138,14 +147,14 @@ public:
     // ---- Table and menus
     void showAndInspectPluginNamed(const QString& name);
     void refresh();
-    void selectItemInList(const std::shared_ptr<PLPlugin>& plugin);
-    std::shared_ptr<PLPlugin> selectedPlugin() const;
-    QList<std::shared_ptr<PLPlugin>> selectedPlugins() const;
+    void selectItemInList(const std::shared_ptr<PLPlugin>& plugin) override;
+    std::shared_ptr<PLPlugin> selectedPlugin() const override;
+    QList<std::shared_ptr<PLPlugin>> selectedPlugins() const override;
     QList<int> selectedRows() const;
     void setSelectedRows(const QList<int>& rows);
     // The name column's edit: validated after cleaning, refused silently.
     bool tableViewSetObjectValue(const QString& value, int row);
-    void tableViewSelectionDidChange();
+    void tableViewSelectionDidChange() override;
     // The plus menu's model, also installed on the plus button when the table exists.
     std::shared_ptr<PLMenuRep> createAndApplyPluginsMenu();
     void createPluginFromBaseClassItem(const QString& classOrFileName) override;
@@ -177,35 +186,41 @@ public:
     static void pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& list);
 
 private:
-    // PluginListStore (the undo edits of PluginListEdits)
-    std::weak_ptr<PluginListStore> weakStore() override;
-    const void* undoTarget() const override { return this; }
-    qsizetype rowOfPluginNamed(const QString& name) const override;
-    QVariantMap snapshotAtRow(qsizetype row) const override;
-    QString insertPluginFromSnapshot(const QVariantMap& snapshot, qsizetype row) override;
-    void removePluginAtRow(qsizetype row) override;
-    void loadSnapshotAtRow(qsizetype row, const QVariantMap& snapshot) override;
-    QString renamePluginAtRow(qsizetype row, const QString& to, bool resort) override;
+    // PluginListUndoStoreHost
+    bool sharedOwned() const override { return !weak_from_this().expired(); }
     void pluginsChanged(bool resort) override;
     void showPluginsTab(const QString& name) override { _showPluginsTab(name); }
+    // PluginListClipboardHost
+    void addPlugin(const std::shared_ptr<PLPlugin>& plugin) override { pluginArray_.lockAddObject(plugin); }
+    bool listsPlugin(const std::shared_ptr<PLPlugin>& plugin) const override
+    {
+        return pluginArray_.lockContainsIdenticalPtr(plugin);
+    }
+    void sortAndReload() override { pluginsChanged(true); }
+    void registerRemovalUndo(const QStringList& names, const QString& actionName) override;
+    // PluginListSnapshotHost
+    void removePlugins(const QList<std::shared_ptr<PLPlugin>>& plugins) override;
+    std::shared_ptr<PLPlugin> projectPluginNamed(const QString& name) const override;
 
     void _reload();
     std::shared_ptr<PLPlugin> _findNamed(const QString& name) const;
-    void _flashWorkspace(bool paste);
     void _showPluginsTab(const QString& name);
     void _tearDown(const QList<std::shared_ptr<PLPlugin>>& plugins);
 
     MutLockArray<std::shared_ptr<PLPlugin>> pluginArray_;
     PluginFileLists files_;
     QStringList folderOverride_;
-    bool restorePlugins_ = true;
     QString sortKey_;
     bool sortAscending_ = true;
-    QList<int> selection_;   // selected rows, ascending (main thread)
     QPointer<PluginListView> view_;
+    PluginListSelection selection_;
+    const std::shared_ptr<PluginListUndoStore> store_ =
+        std::make_shared<PluginListUndoStore>(*this, pluginArray_, static_cast<const void*>(this));
+    PluginListClipboard clipboard_{*this};
+    PluginListSnapshot snapshot_{*this};
     std::shared_ptr<PLMenuRep> pluginsMenu_;
     PLUndoManager* undoManagerOverride_ = nullptr;   // non-owning, tests
     TemplateSavePanel templateSavePanel_;
     std::function<void()> changeObserver_;
-    std::shared_ptr<void> watcher_;   // folder watcher and throttle (type-erased, main thread)
+    std::shared_ptr<PluginFolderWatch> watcher_;   // main thread
 };

@@ -1,14 +1,13 @@
 #include "ui/items/slider/SliderUIObject.h"
 
-#include "control/routing/BoolNodeReceiver.h"
-#include "control/routing/DMXSender.h"
 #include "control/routing/DataSender.h"
 #include "control/routing/FloatNodeReceiver.h"
-#include "control/routing/MIDISender.h"
-#include "control/routing/OSCSender.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "ui/items/PLNavigationReceivers.h"
+#include "ui/items/slider/SliderB7Snapshot.h"
+#include "ui/items/slider/SliderMapping.h"
+#include "ui/items/slider/SliderSenderOutput.h"
 #include "ui/items/slider/SliderUIObjectColors.h"
 #include "ui/items/slider/SliderUIObjectMarkList.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
@@ -35,12 +34,8 @@
 
 namespace {
 constexpr double kMinEnvGap = 0.0001;
-const char* const kMarkReceiverKeys[] = {"markNextReceiver", "markPrevReceiver", "markRandomReceiver", "markIndexReceiver",
-                                         "markFloatReceiver"};
 
-// Class-wide settings: written by the preferences pane, read without a lock on any thread.
-std::mutex gSettingsLock;
-SliderUIObject::SoftTakeoverSettings gSoftTakeover;
+// Class-wide: written by the preferences pane, read without a lock on any thread.
 std::atomic<double> gGlobalSmooth{0.0};
 
 // The live sliders, for the global smoothing duration.
@@ -82,14 +77,12 @@ void SliderUIObject::_setUpCreated(const std::shared_ptr<SliderUIObject>& s)
 
 SliderUIObject::SoftTakeoverSettings SliderUIObject::softTakeoverSettings()
 {
-    std::lock_guard<std::mutex> lock(gSettingsLock);
-    return gSoftTakeover;
+    return SliderSoftTakeover::settings();
 }
 
 void SliderUIObject::setSoftTakeoverSettings(const SoftTakeoverSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(gSettingsLock);
-    gSoftTakeover = settings;
+    SliderSoftTakeover::setSettings(settings);
 }
 
 double SliderUIObject::sliderGlobalSmooth()
@@ -125,43 +118,12 @@ QString SliderUIObject::description() const
 
 double SliderUIObject::SliderNormalizedPositionForValue(qint64 mode, double v, double minimum, double maximum)
 {
-    const double span = maximum - minimum;
-    if (span == 0.0 || !std::isfinite(span))
-        return 0.0;
-    if (mode == 0) {
-        const double q = (v - minimum) / span;
-        return std::isnan(q) ? 1.0 : std::clamp(q, 0.0, 1.0);
-    }
-    if (mode == 1) {
-        double q;
-        if (minimum >= 0.0 || std::isnan(minimum) || maximum <= 0.0)
-            q = std::log(v - minimum + 1.0) / std::log(span + 1.0);
-        else if (v >= 0.0)
-            q = 0.5 + 0.5 * std::log(v + 1.0) / std::log(maximum + 1.0);
-        else
-            q = 0.5 - 0.5 * std::log(1.0 - v) / std::log(1.0 - minimum);
-        // Values below the range or an inverted range have no logarithm: position 0.
-        return std::isfinite(q) ? q : 0.0;
-    }
-    return 0.0;
+    return SliderMapping::positionForValue(mode, v, minimum, maximum);
 }
 
 double SliderUIObject::SliderValueForNormalizedPosition(qint64 mode, double p, double minimum, double maximum)
 {
-    if (mode == 0)
-        return p * (maximum - minimum) + minimum;
-    if (mode == 1) {
-        const double span = maximum - minimum;
-        double r;
-        if (minimum >= 0.0 || std::isnan(minimum) || maximum <= 0.0)
-            r = std::pow(span + 1.0, p) - 1.0 + minimum;
-        else if (p >= 0.5)
-            r = std::pow(maximum + 1.0, 2.0 * p - 1.0) - 1.0;
-        else
-            r = 1.0 - std::pow(1.0 - minimum, 1.0 - 2.0 * p);
-        return std::isfinite(r) ? r : minimum;   // an inverted range has no logarithm
-    }
-    return 0.0;
+    return SliderMapping::valueForPosition(mode, p, minimum, maximum);
 }
 
 std::vector<std::shared_ptr<SliderUIObject>> SliderUIObject::_liveSliders()
@@ -247,56 +209,8 @@ double SliderUIObject::_clampedToEnvelope(double v) const
 void SliderUIObject::_sendToSenders(double v) const
 {
     const auto list = senders();
-    if (list.isEmpty())
-        return;
-    const qint64 mode = sliderMode();
-    const double lo = minRange(), hi = maxRange();
-    const auto flipped = [v](bool invert) { return invert ? 1.0 - v : v; };
-    const auto truncated = [](double x) {
-        return std::isfinite(x) ? std::int32_t(std::clamp(std::trunc(x), -2147483648.0, 2147483647.0)) : 0;
-    };
-    for (const auto& sender : list) {
-        if (!sender || !sender->enabled())
-            continue;
-        switch (sender->dataSenderType()) {
-        case DataSender::KindMIDI:
-            if (const auto midi = sender->midiSender())
-                if (const auto msg = midi->messageForValue(v))
-                    midi->sendMIDI(msg);
-            break;
-        case DataSender::KindOSC:
-            if (const auto osc = sender->oscSender()) {
-                switch (osc->senderType()) {
-                case 4: {
-                    const double x = flipped(osc->floatInvertFlag());
-                    osc->sendFloat(osc->normalizeFlag() ? x : SliderValueForNormalizedPosition(mode, x, lo, hi));
-                    break;
-                }
-                case 2: {
-                    const double x = flipped(osc->intInvertFlag());
-                    osc->sendInt(truncated(double(osc->highIntVal() - osc->lowIntVal()) * x + osc->lowIntVal()));
-                    break;
-                }
-                case 1:
-                    osc->sendBOOL((v > osc->boolThreshVal()) != osc->boolInvertFlag());
-                    break;
-                default:
-                    break;
-                }
-            }
-            break;
-        case DataSender::KindDMX:
-            if (const auto dmx = sender->dmxSender()) {
-                const double x = flipped(dmx->intInvertFlag());
-                dmx->sendInt(dmx->intNormalizeAndScaleFlag()
-                                 ? truncated(double(dmx->highIntVal() - dmx->lowIntVal()) * x + dmx->lowIntVal())
-                                 : truncated(SliderValueForNormalizedPosition(mode, x, lo, hi)));
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    if (!list.isEmpty())
+        SliderSenderOutput::send(list, v, sliderMode(), minRange(), maxRange());
 }
 
 void SliderUIObject::setDefaultValue(double value)
@@ -455,25 +369,8 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
         snap.insert(QStringLiteral("maxEnv"), maxEnv());
     if (sliderMode() != 0)
         snap.insert(QStringLiteral("sliderMode"), sliderMode());
-    QVariantList marks;
-    marks_->addSnapshotsTo(marks);
-    if (!marks.isEmpty())
-        snap.insert(QStringLiteral("markArray"), marks);
-    const QList<PLNodeReceiver*> nav = marks_->navReceivers();
-    for (int i = 0; i < nav.size(); ++i)
-        if (nav.at(i) && !nav.at(i)->defaultState())
-            snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
-    QVariantList nudges;
-    {
-        const auto guard = nudgeArray_.readGuard();
-        for (const auto& n : nudgeArray_.array())
-            if (n)
-                n->addSnapshotToArray(nudges);
-    }
-    if (!nudges.isEmpty())
-        snap.insert(QStringLiteral("nudgeArray"), nudges);
-    if (!nudgeLoopFlag())
-        snap.insert(QStringLiteral("nudgeLoop"), false);
+    marks_->addSnapshotKeysTo(snap);
+    nudges_.addSnapshotTo(snap);
     return snap;
 }
 
@@ -548,39 +445,11 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
     }
     // A restored value is where the mouse left it: arm soft takeover against the live sources.
     if ((localPresetUpdateFlag() & 8) && enabledReceiverSrcMask() >= 0) {
-        lastReceivedMouseValue_.store(PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))).value_or(0.0));
+        takeover_.setLastReceivedMouseValue(PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))).value_or(0.0));
         setSoftTakeoverFlag(true);
     }
-    if (localPresetUpdateFlag() & 4) {
-        const QVariantList marks = snapshot.value(QStringLiteral("markArray")).toList();
-        const bool hadMarks = !markArray().isEmpty();
-        if (!marks.isEmpty()) {
-            deleteAllMarks();
-            for (const auto& v : marks) {
-                // Entries that are not dictionaries are skipped rather than made into marks at the value.
-                if (v.typeId() != QMetaType::QVariantMap)
-                    continue;
-                if (auto m = createNewMark())
-                    m->loadSnapshot(v.toMap());
-            }
-            marks_->sort();
-            _tellDelegate(3);
-            marks_->echo();
-        } else if (hadMarks) {
-            deleteAllMarks();
-            _tellDelegate(3);
-        }
-        const QList<PLNodeReceiver*> nav = marks_->navReceivers();
-        for (int i = 0; i < nav.size(); ++i) {
-            if (!nav.at(i))
-                continue;
-            const QVariant rs = snapshot.value(QString::fromLatin1(kMarkReceiverKeys[i]));
-            if (rs.typeId() == QMetaType::QVariantMap)
-                nav.at(i)->loadSnapshot(rs.toMap());
-            else
-                nav.at(i)->resetToDefault();
-        }
-    }
+    if (localPresetUpdateFlag() & 4)
+        marks_->loadSnapshotKeys(snapshot);
     if (localPresetUpdateFlag() & 32) {
         deleteAllNudges();
         const QVariant list = snapshot.value(QStringLiteral("nudgeArray"));
@@ -592,9 +461,7 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
                     n->loadSnapshot(v.toMap());
             }
         }
-        const QVariant loop = snapshot.value(QStringLiteral("nudgeLoop"));
-        const auto loopNum = PLSnapshotValue::number(loop);
-        setNudgeLoopFlag(loop.typeId() == QMetaType::Bool ? loop.toBool() : (loopNum ? *loopNum != 0.0 : true));
+        setNudgeLoopFlag(SliderUIObjectNudgeList::loopFromSnapshot(snapshot));
     }
     _setTriggeringPreset(false);
     if (inspected())
@@ -607,7 +474,7 @@ bool SliderUIObject::defaultState() const
     if (!PLUIObject::defaultState())
         return false;
     const bool noMarks = marks_->count() == 0;
-    const bool noNudges = nudgeArray_.lockCount() == 0;
+    const bool noNudges = nudges_.count() == 0;
     if (!smoothing_.isDefault())
         return false;
     for (const auto* r : marks_->navReceivers())
@@ -647,7 +514,7 @@ void SliderUIObject::prepareToBeDeleted()
         });
     }
     marks_->retire();
-    retireAll(nudgeArray_);
+    nudges_.removeAll();
     for (auto* r : marks_->navReceivers())
         if (r && !r->deleted())
             r->prepareToBeDeleted();
@@ -679,20 +546,8 @@ void SliderUIObject::_floatReceived(FloatNodeReceiver* receiver, double value)
     }
     if (target != 0)
         return;
-    const bool hardware = receiver && isHardware(receiver->srcType());
-    lastReceivedValue_.store(value);
-    (hardware ? lastReceivedMIDIOSCValue_ : lastReceivedDSValue_).store(value);
-    const SoftTakeoverSettings st = softTakeoverSettings();
-    const int mode = hardware ? st.hwMode : st.dsMode;
-    if (mode == 2 && softTakeoverFlag()) {
-        const double tolerance = hardware ? st.hwTolerance : st.dsTolerance;
-        const double diff = std::fabs(lastReceivedMouseValue() - value);
-        if (!(diff <= tolerance))   // a difference that is not a number is dropped too
-            return;
-        softTakeoverFlag_.exchange(false);
-        setViewsNeedUpdate();
-    }
-    setDoubleValue(value, true);
+    if (takeover_.received(receiver && isHardware(receiver->srcType()), value))
+        setDoubleValue(value, true);
 }
 
 bool SliderUIObject::_receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
@@ -716,7 +571,7 @@ void SliderUIObject::setLastReceivedMouseValue(double v, bool skipSmoothing)
 {
     if (!std::isfinite(v))
         return;
-    lastReceivedMouseValue_.store(v);
+    takeover_.setLastReceivedMouseValue(v);
     if (skipSmoothing)
         smoothing_.stopAt(v);
     setDoubleValue(v, true, skipSmoothing);
@@ -783,102 +638,32 @@ qint32 SliderUIObject::enabledReceiverSrcMask() const
 
 void SliderUIObject::setSoftTakeoverFlag(bool flag)
 {
-    if (!flag) {
-        if (softTakeoverFlag_.exchange(false))
-            setViewsNeedUpdate();
-        return;
-    }
-    const qint32 mask = enabledReceiverSrcMask();
-    const bool was = softTakeoverFlag();
-    if (mask < 0) {
-        if (!was)
-            setViewsNeedUpdate();
-        return;
-    }
-    const SoftTakeoverSettings st = softTakeoverSettings();
-    bool arm = false;
-    // A jump with nothing received yet (-1) keeps the mouse value.
-    if (mask & (PLNodeReceiver::SrcMIDI | PLNodeReceiver::SrcOSC | PLNodeReceiver::SrcDMX)) {
-        if (st.hwMode == 1 && lastReceivedMIDIOSCValue() != -1.0)
-            setDoubleValue(lastReceivedMIDIOSCValue(), true);
-        else if (st.hwMode >= 2)
-            arm = true;
-    }
-    if (mask & PLNodeReceiver::SrcOther) {
-        if (st.dsMode == 1 && lastReceivedDSValue() != -1.0)
-            setDoubleValue(lastReceivedDSValue(), true);
-        else if (st.dsMode >= 2)
-            arm = true;
-    }
-    if (softTakeoverFlag_.exchange(arm) != arm)
-        setViewsNeedUpdate();
+    takeover_.setArmed(flag);
 }
 
 void SliderUIObject::evalSoftTakeoverGlide()
 {
-    if (deleted() || !softTakeoverFlag())
-        return;
-    const SoftTakeoverSettings st = softTakeoverSettings();
-    if (st.hwMode != 3 && st.dsMode != 3)
-        return;
-    const qint32 mask = enabledReceiverSrcMask();
-    const double v = value();
-    double target = 0.0;
-    double limit = 0.0;
-    if (st.hwMode == 3 && mask > 0 && (mask & (PLNodeReceiver::SrcMIDI | PLNodeReceiver::SrcOSC))) {
-        target = lastReceivedMIDIOSCValue();
-        limit = st.hwSpeed;
-    } else if (st.dsMode == 3 && mask > 0 && (mask & PLNodeReceiver::SrcOther)) {
-        target = lastReceivedDSValue();
-        limit = st.dsSpeed;
-    } else {
-        return;
-    }
-    if (target == -1.0) {
-        setSoftTakeoverFlag(false);
-        return;
-    }
-    // The glide ends where the envelope holds the value, or a source beyond it keeps it armed.
-    const double goal = _clampedToEnvelope(target);
-    const double d = std::fabs(std::fabs(goal) - std::fabs(v));
-    const double step = std::isnan(limit) ? d : std::min(d, limit);
-    // Landing exactly on the goal, so that rounding in the steps cannot leave the glide a hair short.
-    const double next = step >= d - 1e-12 ? goal : (goal < v ? v - step : v + step);
-    setFloatValue(next, true);
-    if (next == goal)
-        setSoftTakeoverFlag(false);
+    if (!deleted())
+        takeover_.glide();
 }
 
 // ---- older format
 
 bool SliderUIObject::_isB7SnapDict(const QVariantMap& dict)
 {
-    return dict.contains(QStringLiteral("behaviorFlag"));
+    return SliderB7Snapshot::isOlderFormat(dict);
 }
 
 std::optional<QVariantMap> SliderUIObject::_convertB7SnapDict(const QVariantMap& dict)
 {
-    if (!_isB7SnapDict(dict))
-        return std::nullopt;
-    QVariantMap out;
-    if (dict.contains(QStringLiteral("value")))
-        out.insert(QStringLiteral("val"), dict.value(QStringLiteral("value")));
-    const auto lo = PLSnapshotValue::number(dict.value(QStringLiteral("minenv")));
-    if (dict.contains(QStringLiteral("minenv")) && float(lo.value_or(0.0)) != 0.0f)
-        out.insert(QStringLiteral("minEnv"), dict.value(QStringLiteral("minenv")));
-    const auto hi = PLSnapshotValue::number(dict.value(QStringLiteral("maxenv")));
-    if (dict.contains(QStringLiteral("maxenv")) && float(hi.value_or(0.0)) != 1.0f)
-        out.insert(QStringLiteral("maxEnv"), dict.value(QStringLiteral("maxenv")));
-    if (const auto r = FloatNodeReceiver::_convertB7SliderSnapDict(dict))
-        out.insert(QStringLiteral("rcvrs"), QVariantList{*r});
-    return out;
+    return SliderB7Snapshot::convert(dict);
 }
 
 // ---- nudges
 
 QList<std::shared_ptr<SliderUIObjectNudge>> SliderUIObject::nudgeArray() const
 {
-    return nudgeArray_.lockCreateArrayCopy();
+    return nudges_.nudges();
 }
 
 std::shared_ptr<SliderUIObjectNudge> SliderUIObject::createNewNudge()
@@ -893,7 +678,7 @@ std::shared_ptr<SliderUIObjectNudge> SliderUIObject::createNudgeWithRangedAmount
     auto n = SliderUIObjectNudge::createWithSlider(std::dynamic_pointer_cast<SliderUIObject>(shared_from_this()), amount);
     if (!n)
         return nullptr;
-    nudgeArray_.lockAddObject(n);
+    nudges_.add(n);
     nudgeUpdated();
     return n;
 }
@@ -902,14 +687,13 @@ void SliderUIObject::deleteNudge(const std::shared_ptr<SliderUIObjectNudge>& nud
 {
     if (!nudge)
         return;
-    if (nudgeArray_.lockRemoveIdenticalPtr(nudge))
-        nudge->prepareToBeDeleted();
+    nudges_.remove(nudge);
     nudgeUpdated();
 }
 
 void SliderUIObject::deleteAllNudges()
 {
-    retireAll(nudgeArray_);
+    nudges_.removeAll();
     nudgeUpdated();
 }
 
@@ -917,24 +701,13 @@ void SliderUIObject::moveNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge
 {
     if (!nudge)
         return;
-    {
-        const auto guard = nudgeArray_.writeGuard();
-        auto& a = nudgeArray_.array();
-        const qsizetype at = a.indexOf(nudge);
-        if (at >= 0) {
-            a.removeAt(at);
-            a.insert(std::clamp<qint64>(index, 0, a.size()), nudge);
-        }
-    }
+    nudges_.move(nudge, index);
     nudgeUpdated();
 }
 
 void SliderUIObject::inspectNudgeAtIndex(qint64 index)
 {
-    QList<std::shared_ptr<PLNodeReceiver>> receivers;
-    for (const auto& n : nudgeArray())
-        receivers.append(n ? n->nodeReceiver() : nullptr);
-    inspectOnlyReceiverAt(receivers, index);
+    inspectOnlyReceiverAt(nudges_.receivers(), index);
 }
 
 void SliderUIObject::nudgeUpdated()
@@ -945,7 +718,7 @@ void SliderUIObject::nudgeUpdated()
 
 void SliderUIObject::setNudgeLoopFlag(bool loop)
 {
-    nudgeLoopFlag_.store(loop);
+    nudges_.setLoop(loop);
     nudgeUpdated();
 }
 
@@ -956,35 +729,17 @@ void SliderUIObject::nudgeByRangedAmount(double a)
     const double base = smoothing_.base(value_);
     const qint64 mode = sliderMode();
     const double rlo = minRange(), rhi = maxRange();
-    const double cur = SliderValueForNormalizedPosition(mode, base, rlo, rhi);
     const double lo = SliderValueForNormalizedPosition(mode, minEnv(), rlo, rhi);
     const double hi = SliderValueForNormalizedPosition(mode, maxEnv(), rlo, rhi);
-    if (!std::isfinite(cur) || !std::isfinite(lo) || !std::isfinite(hi))
+    const auto step = SliderUIObjectNudgeList::step(SliderValueForNormalizedPosition(mode, base, rlo, rhi), lo, hi, a,
+                                                    nudgeLoopFlag());
+    if (!step)
         return;
-    const double low = std::min(lo, hi), high = std::max(lo, hi);
-    const double span = high - low;
-    if (!(std::isfinite(span) && span > 0.0))
-        return;
-    const double t = std::clamp(cur, low, high) + a;
-    const double eps = 1e-9 * span;
-    double target = 0.0;
-    bool smooth = true;
-    if (t >= low - eps && t <= high + eps) {
-        target = t <= low + eps ? low : (t >= high - eps ? high : t);
-    } else if (nudgeLoopFlag()) {
-        double r = std::fmod(t - low, span);
-        if (r < 0.0)
-            r += span;
-        const double w = low + r;
-        target = w <= low + eps ? low : (w >= high - eps ? high : w);
-        smooth = false;
-    } else {
-        target = std::clamp(t, low, high);
-    }
+    const double target = step->target;
     const double pos = target == lo ? minEnv() : (target == hi ? maxEnv() : SliderNormalizedPositionForValue(mode, target, rlo, rhi));
     if (!std::isfinite(pos))
         return;
-    if (smooth) {
+    if (step->smooth) {
         setDoubleValue(pos, true);
         return;
     }
@@ -1102,8 +857,7 @@ void SliderUIObject::_pushUIItemDescriptionToReceivers(const QString& descriptio
 
 bool SliderUIObject::softTakeoverModeOn() const
 {
-    const SoftTakeoverSettings st = softTakeoverSettings();
-    return st.hwMode != 0 || st.dsMode != 0;
+    return SliderSoftTakeover::modeOn();
 }
 
 void SliderUIObject::evalLiveSliders()

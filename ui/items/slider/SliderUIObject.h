@@ -14,21 +14,28 @@
 //
 // Threads: any (see PLUIObject); the value, envelope, range and mode are atomics. The marks are
 // a SliderUIObjectMarkList the slider owns (its lock rules are there), reached through marks();
-// the value ramp is a SliderSmoothing; the colours are the shared SliderUIObjectColors.
+// the value ramp is a SliderSmoothing; soft takeover and the last received values a
+// SliderSoftTakeover; the nudges a SliderUIObjectNudgeList; the colours are the
+// shared SliderUIObjectColors.
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/slider/SliderSmoothing.h"
+#include "ui/items/slider/SliderSoftTakeover.h"
 #include "ui/items/slider/SliderUIObjectMark.h"
 #include "ui/items/slider/SliderUIObjectMarkList.h"
 #include "ui/items/slider/SliderUIObjectNudge.h"
+#include "ui/items/slider/SliderUIObjectNudgeList.h"
 
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
 
-class SliderUIObject : public PLUIObject, public virtual SliderUIObjectProtocol, public PLUIObjectKindInsp<SliderUIObject> {
+class SliderUIObject : public PLUIObject,
+                       public virtual SliderUIObjectProtocol,
+                       public PLUIObjectKindInsp<SliderUIObject>,
+                       private SliderSoftTakeoverHost {
 public:
     static std::shared_ptr<SliderUIObject> create();
     ~SliderUIObject() override;
@@ -98,10 +105,10 @@ public:
     void setEnvCausesValOutput(bool v) { envCausesValOutput_.store(v); }
 
     // ---- input: last received values (-1 means nothing yet), smoothing, soft takeover
-    double lastReceivedValue() const { return lastReceivedValue_.load(); }
-    double lastReceivedMIDIOSCValue() const { return lastReceivedMIDIOSCValue_.load(); }
-    double lastReceivedDSValue() const { return lastReceivedDSValue_.load(); }
-    double lastReceivedMouseValue() const { return lastReceivedMouseValue_.load(); }
+    double lastReceivedValue() const { return takeover_.lastReceivedValue(); }
+    double lastReceivedMIDIOSCValue() const { return takeover_.lastReceivedMIDIOSCValue(); }
+    double lastReceivedDSValue() const { return takeover_.lastReceivedDSValue(); }
+    double lastReceivedMouseValue() const { return takeover_.lastReceivedMouseValue(); }
     void setLastReceivedMouseValue(double value, bool skipSmoothing = false);
 
     // Seconds since an arbitrary origin; the ramp's time base. Tests pass a fake one.
@@ -115,24 +122,17 @@ public:
     void evalSmoothing();   // one ramp step, on every value-effect tick
 
     // Class-wide settings (preferences); modes: 0 off, 1 jump, 2 pick up, 3 glide.
-    struct SoftTakeoverSettings {
-        qint32 hwMode = 0;
-        double hwTolerance = 0.05;
-        double hwSpeed = 0.05;
-        qint32 dsMode = 0;
-        double dsTolerance = 0.05;
-        double dsSpeed = 0.05;
-    };
+    using SoftTakeoverSettings = SliderSoftTakeover::Settings;
     static SoftTakeoverSettings softTakeoverSettings();
     static void setSoftTakeoverSettings(const SoftTakeoverSettings& settings);
     static double sliderGlobalSmooth();
     // Every live slider that follows the global duration takes the new one.
     static void setSliderGlobalSmooth(double seconds);
 
-    bool softTakeoverFlag() const { return softTakeoverFlag_.load(); }
+    bool softTakeoverFlag() const { return takeover_.armed(); }
     void setSoftTakeoverFlag(bool flag);
     // The union of the srcType of the enabled receivers; -1 when none is enabled or once deleted.
-    qint32 enabledReceiverSrcMask() const;
+    qint32 enabledReceiverSrcMask() const override;
     void evalSoftTakeoverGlide();   // one glide step (mode 3), after evalSmoothing on the tick
 
     // ---- marks (kept sorted ascending by value; searches compare positions)
@@ -164,7 +164,7 @@ public:
     // Shows the trigger receiver of the nudge at the index and hides the others'; negative: none.
     void inspectNudgeAtIndex(qint64 index);
     void nudgeUpdated();
-    bool nudgeLoopFlag() const { return nudgeLoopFlag_.load(); }
+    bool nudgeLoopFlag() const { return nudges_.loop(); }
     void setNudgeLoopFlag(bool loop);
     // Moves the value by `amount` (range units) within the envelope, wrapping with the loop flag.
     virtual void nudgeByRangedAmount(double amount);
@@ -191,6 +191,8 @@ public:
 
     // The value-effect tick: every live slider advances its ramp, then its glide.
     static void evalLiveSliders();
+    // The sliders alive now (not deleted); the class-wide mark lock reaches them through it.
+    static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
 
     // ---- colours: the slider theme ("sliderColorDict" of the default theme and of the user
     // default "colors"), shared by every slider; "selected"/"unselected", then "sync"/"unsync"
@@ -264,20 +266,17 @@ private:
     // Every enabled sender sends normalized value v by its kind and type.
     void _sendToSenders(double v) const;
     void _tellDelegate(int property);
-    friend class SliderUIObjectMarkList;
-    // The sliders alive now (not deleted).
-    static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
+    // SliderSoftTakeoverHost
+    double clampedToEnvelope(double v) const override { return _clampedToEnvelope(v); }
+    void takeOverValue(double v) override { setDoubleValue(v, true); }
+    void softTakeoverShownStateChanged() override { setViewsNeedUpdate(); }
 
     std::atomic<double> value_{0.5};
     std::atomic<double> defaultValue_{0.5};
     std::atomic<double> lastInputValue_{0.5};
     std::atomic<double> lastOutputValue_{0.5};
-    std::atomic<double> lastReceivedValue_{-1.0};
-    std::atomic<double> lastReceivedMIDIOSCValue_{-1.0};
-    std::atomic<double> lastReceivedDSValue_{-1.0};
-    std::atomic<double> lastReceivedMouseValue_{-1.0};
     SliderSmoothing smoothing_;
-    std::atomic<bool> softTakeoverFlag_{false};
+    SliderSoftTakeover takeover_{*this};
     std::atomic<double> minEnv_{0.0};
     std::atomic<double> maxEnv_{1.0};
     std::atomic<double> minRange_{0.0};
@@ -291,8 +290,7 @@ private:
     std::weak_ptr<PLSliderDelegateProtocol> delegate_;
 
     const std::unique_ptr<SliderUIObjectMarkList> marks_;
-    MutLockArray<std::shared_ptr<SliderUIObjectNudge>> nudgeArray_;
-    std::atomic<bool> nudgeLoopFlag_{true};
+    SliderUIObjectNudgeList nudges_;
     std::atomic<bool> lockUIFlag_{false};
     std::atomic<qint32> localPresetUpdateFlag_{63};
     std::atomic<bool> SMPTEMode_{false};

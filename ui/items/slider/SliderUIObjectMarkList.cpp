@@ -13,6 +13,9 @@
 #include <limits>
 
 namespace {
+// The mark receivers' snapshot keys, in navReceivers' order.
+const char* const kMarkReceiverKeys[] = {"markNextReceiver", "markPrevReceiver", "markRandomReceiver", "markIndexReceiver",
+                                         "markFloatReceiver"};
 std::atomic<bool> gMarksLocked{true};
 
 // Deleted marks first, then ascending values (stored values are always finite).
@@ -38,12 +41,12 @@ public:
         if (!value)
             return;
         if (auto s = accepting())
-            s->marks_->navReceiverFired(receiver);
+            s->marks().navReceiverFired(receiver);
     }
     void boolReceiverToggleReceived(BoolNodeReceiver* receiver) override
     {
         if (auto s = accepting())
-            s->marks_->navReceiverFired(receiver);
+            s->marks().navReceiverFired(receiver);
     }
     void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override
     {
@@ -57,10 +60,10 @@ public:
         auto s = accepting();
         if (!s || !receiver)
             return;
-        const bool normalized = receiver == s->marks_->floatReceiver_.get();
-        if (!normalized && receiver != s->marks_->indexReceiver_.get())
+        const bool normalized = receiver == s->marks().floatReceiver_.get();
+        if (!normalized && receiver != s->marks().indexReceiver_.get())
             return;
-        if (auto m = s->marks_->atPosition(value, normalized))
+        if (auto m = s->marks().atPosition(value, normalized))
             s->setValueWithRangedValue(m->markValue(), true);
     }
     void floatReceiverEnableFlagChanged(FloatNodeReceiver*) override { refresh(); }
@@ -77,7 +80,7 @@ private:
     void refresh() const
     {
         if (auto s = slider_.lock(); s && !s->deleted())
-            s->marks_->updated();
+            s->marks().updated();
     }
     bool pathSafe(PLNodeReceiver* receiver, const QString& path) const
     {
@@ -113,10 +116,16 @@ QList<PLNodeReceiver*> SliderUIObjectMarkList::navReceivers() const
     return {nextReceiver_.get(), prevReceiver_.get(), randomReceiver_.get(), indexReceiver_.get(), floatReceiver_.get()};
 }
 
+void SliderUIObjectMarkList::tellDelegate()
+{
+    if (const auto d = s_.delegate())
+        d->sliderPropertyDidChange(&s_, 3);
+}
+
 void SliderUIObjectMarkList::changed()
 {
     if (!s_.triggeringPreset())
-        s_._tellDelegate(3);
+        tellDelegate();
 }
 
 std::shared_ptr<SliderUIObjectMark> SliderUIObjectMarkList::createWithRangedValue(double ranged)
@@ -214,7 +223,7 @@ void SliderUIObjectMarkList::autoSpace()
 void SliderUIObjectMarkList::valueChanged()
 {
     sort();
-    s_._tellDelegate(3);
+    tellDelegate();
     s_.setViewsNeedUpdate();
 }
 
@@ -421,8 +430,8 @@ void SliderUIObjectMarkList::setEveryMarkLocked(bool locked)
     gMarksLocked.store(locked);
     for (const auto& s : SliderUIObject::_liveSliders()) {
         {
-            const auto guard = s->marks_->list_.readGuard();
-            for (const auto& m : s->marks_->list_.array()) {
+            const auto guard = s->marks().list_.readGuard();
+            for (const auto& m : s->marks().list_.array()) {
                 if (locked)
                     m->lock();
                 else
@@ -498,4 +507,50 @@ void SliderUIObjectMarkList::addSnapshotsTo(QVariantList& out) const
 void SliderUIObjectMarkList::retire()
 {
     PLItemLists::retireAll(list_);
+}
+
+// ---- the slider snapshot's keys
+
+void SliderUIObjectMarkList::addSnapshotKeysTo(QVariantMap& snap) const
+{
+    QVariantList marks;
+    addSnapshotsTo(marks);
+    if (!marks.isEmpty())
+        snap.insert(QStringLiteral("markArray"), marks);
+    const QList<PLNodeReceiver*> nav = navReceivers();
+    for (int i = 0; i < nav.size(); ++i)
+        if (nav.at(i) && !nav.at(i)->defaultState())
+            snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
+}
+
+void SliderUIObjectMarkList::loadSnapshotKeys(const QVariantMap& snapshot)
+{
+    const QVariantList marks = snapshot.value(QStringLiteral("markArray")).toList();
+    const bool hadMarks = count() > 0;
+    if (!marks.isEmpty()) {
+        deleteAll();
+        for (const auto& v : marks) {
+            // Entries that are not dictionaries are skipped rather than made into marks at the value.
+            if (v.typeId() != QMetaType::QVariantMap)
+                continue;
+            if (auto m = s_.createNewMark())
+                m->loadSnapshot(v.toMap());
+        }
+        sort();
+        tellDelegate();
+        echo();
+    } else if (hadMarks) {
+        deleteAll();
+        tellDelegate();
+    }
+    const QList<PLNodeReceiver*> nav = navReceivers();
+    for (int i = 0; i < nav.size(); ++i) {
+        if (!nav.at(i))
+            continue;
+        const QVariant rs = snapshot.value(QString::fromLatin1(kMarkReceiverKeys[i]));
+        if (rs.typeId() == QMetaType::QVariantMap)
+            nav.at(i)->loadSnapshot(rs.toMap());
+        else
+            nav.at(i)->resetToDefault();
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -69,6 +70,12 @@ public:
     void loadEchoVelocities(qint32 on, qint32 off);
 
     void addSnapshotsTo(QVariantList& out) const;
+    // The slider snapshot's marks keys: "markArray" when there are marks, and each mark
+    // receiver's key when it is not in its default state.
+    void addSnapshotKeysTo(QVariantMap& snapshot) const;
+    // Loads those keys: the snapshot's marks replace the slider's (none: the slider's go), and a
+    // receiver without its key goes back to its default.
+    void loadSnapshotKeys(const QVariantMap& snapshot);
     // Teardown: the marks go; the receivers are torn down by the slider.
     void retire();
 
@@ -85,6 +92,8 @@ public:
 private:
     class NavDelegate;
     void changed();
+    // The slider's delegate hears of the marks (property 3).
+    void tellDelegate();
     void reechoAll();
 
     SliderUIObject& s_;   // non-owning: the owner
