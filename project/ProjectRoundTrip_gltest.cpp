@@ -103,10 +103,16 @@ TEST(ProjectRoundTrip, PagesAndVideoInputsSurviveSaveAndOpenWithTheSameBytes)
     const QStringList shown = clipNames(pages);
 
     // A clip's snapshot holds what the library learned of its file (the description) once the
-    // file has loaded; saves wait for that, so that the files compare.
+    // file has loaded; saves wait for that, so that the files compare. Every clip is one the page
+    // keeps loaded (a node kept from before the open still knows its description without loading).
     const auto loaded = [&] {
-        return QString::fromUtf8(PLPropertyList::write(pages->createSnapshot(), PLPropertyListFormat::XML))
-                   .count(QStringLiteral("<key>description</key>")) == 3;
+        qsizetype clipsLoaded = 0;
+        for (const auto& page : pages->pages())
+            for (const PLFilePtr& clip : page->contents())
+                clipsLoaded += !clip->isEmptyFile() && clip->status() >= PLFile::statusLoaded;
+        return clipsLoaded == 3
+            && QString::fromUtf8(PLPropertyList::write(pages->createSnapshot(), PLPropertyListFormat::XML))
+                       .count(QStringLiteral("<key>description</key>")) == 3;
     };
     ASSERT_TRUE(PLWaitFor(loaded, 20s));
     const QString a = root + QStringLiteral("/a.mirx6");
