@@ -1,10 +1,11 @@
 // The project file with the application's own page list and video inputs: save, open, save gives
-// the same bytes and the same pages of clips.
+// the same file and the same pages of clips, loaded again.
 #include "project/ProjectFileManager.h"
 #include "project/ProjectParts.h"
 
 #include "io/video-in/ProjVideoInputs.h"
 #include "media/library/PLFileClip.h"
+#include "media/library/PLFileManager.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
 #include "platform/foundation/PLFoundationSeams.h"
@@ -13,7 +14,6 @@
 #include "platform/testing/PLWaitFor.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -23,12 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The first line where two files part, for the failure message.
 QString firstDifference(const QByteArray& a, const QByteArray& b)
 {
@@ -37,6 +31,31 @@ QString firstDifference(const QByteArray& a, const QByteArray& b)
         if (la.value(i) != lb.value(i))
             return QStringLiteral("line %1: %2 | %3").arg(i + 1).arg(QString::fromUtf8(la.value(i)), QString::fromUtf8(lb.value(i)));
     return {};
+}
+
+// The project file as written, without the media nodes' numbers: those belong to the session (a
+// node made again on open gets a new one, and nothing refers to it).
+QByteArray withoutMediaNumbers(const QString& path)
+{
+    QVariantMap root = PLPropertyList::readFile(path).toMap();
+    QVariantMap pageList = root.value(QStringLiteral("_projPages")).toMap();
+    QVariantList pages = pageList.value(QStringLiteral("contents")).toList();
+    for (QVariant& page : pages) {
+        QVariantMap p = page.toMap();
+        QVariantList grid = p.value(QStringLiteral("contents")).toList();
+        for (QVariant& slot : grid) {
+            QVariantMap clip = slot.toMap();
+            QVariantMap media = clip.value(QStringLiteral("mediaSnap")).toMap();
+            if (media.remove(QStringLiteral("uniqueID")) > 0)
+                clip.insert(QStringLiteral("mediaSnap"), media);
+            slot = clip;
+        }
+        p.insert(QStringLiteral("contents"), grid);
+        page = p;
+    }
+    pageList.insert(QStringLiteral("contents"), pages);
+    root.insert(QStringLiteral("_projPages"), pageList);
+    return PLPropertyList::write(root, PLPropertyListFormat::XML);
 }
 
 QStringList clipNames(const std::shared_ptr<PLPageController>& pages)
@@ -103,10 +122,16 @@ TEST(ProjectRoundTrip, PagesAndVideoInputsSurviveSaveAndOpenWithTheSameBytes)
     const QStringList shown = clipNames(pages);
 
     // A clip's snapshot holds what the library learned of its file (the description) once the
-    // file has loaded; saves wait for that, so that the files compare.
+    // file has loaded; saves wait for that, so that the files compare. Every clip is one the page
+    // keeps loaded (a node kept from before the open still knows its description without loading).
     const auto loaded = [&] {
-        return QString::fromUtf8(PLPropertyList::write(pages->createSnapshot(), PLPropertyListFormat::XML))
-                   .count(QStringLiteral("<key>description</key>")) == 3;
+        qsizetype clipsLoaded = 0;
+        for (const auto& page : pages->pages())
+            for (const PLFilePtr& clip : page->contents())
+                clipsLoaded += !clip->isEmptyFile() && clip->status() >= PLFile::statusLoaded;
+        return clipsLoaded == 3
+            && QString::fromUtf8(PLPropertyList::write(pages->createSnapshot(), PLPropertyListFormat::XML))
+                       .count(QStringLiteral("<key>description</key>")) == 3;
     };
     ASSERT_TRUE(PLWaitFor(loaded, 20s));
     const QString a = root + QStringLiteral("/a.mirx6");
@@ -115,13 +140,25 @@ TEST(ProjectRoundTrip, PagesAndVideoInputsSurviveSaveAndOpenWithTheSameBytes)
     manager.newProject();
     EXPECT_NE(clipNames(pages), shown);
     EXPECT_TRUE(ProjVideoInputs::mainInstance()->createSnapshot().isEmpty());
+    // The closed project's media nodes go once their unloads ran, so that the open makes them
+    // again, as a new session does.
+    const auto library = PLFileManager::defaultManager();
+    ASSERT_TRUE(PLWaitFor([&] { return library->fileUnloadingQueue().operationCount() == 0; }, 20s));
+    for (const char* name : {"intro.png", "beat.png", "outro.png"}) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(name);
+        if (library->fileExistsAtPath(path))
+            library->purgeFileAtPath(path);
+        EXPECT_FALSE(library->fileExistsAtPath(path)) << name;
+    }
 
     manager.openPath(a);
     EXPECT_EQ(clipNames(pages), shown);
     EXPECT_EQ(ProjVideoInputs::mainInstance()->createSnapshot(), inputs);
     ASSERT_TRUE(PLWaitFor(loaded, 20s));
     ASSERT_TRUE(manager._saveProject(b));
-    EXPECT_EQ(bytesOf(a), bytesOf(b)) << qPrintable(firstDifference(bytesOf(a), bytesOf(b)));
+    const QByteArray saved = withoutMediaNumbers(a), again = withoutMediaNumbers(b);
+    EXPECT_EQ(saved.count("<key>mediaSnap</key>"), 3);
+    EXPECT_EQ(saved, again) << qPrintable(firstDifference(saved, again));
     const QVariantMap root1 = PLPropertyList::readFile(b).toMap();
     EXPECT_EQ(root1.value(QStringLiteral("pvn")), QVariant(qint64(2)));
     EXPECT_TRUE(root1.value(QStringLiteral("_projPages")).toMap().contains(QStringLiteral("contents")));

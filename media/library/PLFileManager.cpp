@@ -620,20 +620,17 @@ bool PLFileManager::addFileToLoadingQueue(const PLFilePtr& file)
     if (!file || file->deleted() || isQuitting())
         return false;
     PLMediaOperationQueue& queue = queueForFile(*file);
-    const bool bulk = &queue == &fileLoadingQueue_ && bulkLoadingFileSet_ && isMainThread();
-    if (bulk) {
-        if (bulkLoadingFileSet_->contains(file.get()))
-            return false;
-    } else if (queue.hasWaitingOperationForFile(file.get())) {
+    // Asked of the queue itself, in a bulk load too: a list of the files queued during the bulk
+    // load would go on naming a file whose load another thread took off the queue (an unload, a
+    // poll without demand), and the file would wait as queued for a load that never comes.
+    if (queue.hasWaitingOperationForFile(file.get()))
         return false;
-    }
     auto op = PLMediaLoadOperation::create(file);
     if (!op || !op->mediaFile())
         return false;
     queue.addOperation(op);
-    if (bulk)
-        bulkLoadingFileSet_->insert(file.get());
-    else if (&queue == &fileLoadingQueue_)
+    const bool bulk = bulkLoading_ && isMainThread();
+    if (!bulk && &queue == &fileLoadingQueue_)
         NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file.get());
     return true;
 }
@@ -647,8 +644,6 @@ bool PLFileManager::removeFileFromLoadingQueue(const PLFile* file)
         queue.cancelOperations([file](const PLMediaOperationPtr& op) { return op->mediaFile().get() == file; });
     if (cancelled > 0 && &queue == &fileLoadingQueue_)
         NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file);
-    if (&queue == &fileLoadingQueue_ && bulkLoadingFileSet_ && isMainThread())
-        bulkLoadingFileSet_->remove(file);
     return true;
 }
 
@@ -707,14 +702,14 @@ void PLFileManager::beginBulkFileLoad()
 {
     if (!isMainThread())
         return;
-    bulkLoadingFileSet_ = std::make_unique<QSet<const PLFile*>>();
+    bulkLoading_ = true;
 }
 
 void PLFileManager::endBulkFileLoad()
 {
     if (!isMainThread())
         return;
-    bulkLoadingFileSet_.reset();
+    bulkLoading_ = false;
 }
 
 void PLFileManager::cancelLoading()
@@ -722,8 +717,6 @@ void PLFileManager::cancelLoading()
     pauseFileLoading();
     directoryLoadingQueue_.cancelAllOperations();
     fileLoadingQueue_.cancelAllOperations();
-    if (isMainThread() && bulkLoadingFileSet_)
-        bulkLoadingFileSet_->clear();
     resumeFileLoading();
 }
 

@@ -5,7 +5,7 @@
 // pause, bulk-load and drain loading, watches the files of loaded disk nodes, and takes unused
 // nodes out of the registry. It owns the root "/Root" and keeps it loaded (it is its delegate).
 //
-// Threads: any thread (main, loading and unloading queues, watch callbacks); the bulk set only on
+// Threads: any thread (main, loading and unloading queues, watch callbacks); the bulk mark only on
 // main. Locks: the registry's reader/writer lock and the watch table's mutex are leaves: nothing
 // is called while either is held, and they are never held together. Nodes are torn down outside
 // them. Teardown: the shared manager lives for the process; when the process quits (the
@@ -140,6 +140,6 @@ private:
     std::atomic<qint32> pausedCount_{0};
     std::mutex exitLock_;   // stoppedForExit_; held while the exit waits (never by a worker)
     bool stoppedForExit_ = false;
-    std::unique_ptr<QSet<const PLFile*>> bulkLoadingFileSet_;   // main thread only
+    bool bulkLoading_ = false;   // main thread only
     PLFilePtr root_;
 };

@@ -4,6 +4,7 @@
 #include "media/library/PLFileClip.h"
 #include "media/library/PLFileCollection.h"
 #include "media/library/PLFileManager.h"
+#include "media/library/PLFileSnapshotRead.h"
 #include "media/library/PLFolder.h"
 #include "media/library/PLLibraryPaths.h"
 #include "media/library/PLPageController.h"
@@ -425,11 +426,17 @@ void PLMediaPage::loadSlotsFromSnapshot(const QVariantList& savedSlots)
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap snap = entry.toMap();
-        // A slot without a path is a hole: it comes back as an empty clip, not a bare node.
+        // A slot without a path and without media is a hole: it comes back as an empty clip, not
+        // a bare node. One with media is a clip that never had a virtual path (made from a path,
+        // or read from an older file): it comes back a clip, which the page keeps loaded.
         if (!snap.contains(QStringLiteral("path"))) {
-            auto hole = PLFileClip::createEmptyClip();
-            hole->loadSnapshot(snap);
-            restored.append(hole);
+            const PLFileClipSnapshotRead read = PLFileClipSnapshotRead::fromSnapshot(snap);
+            const bool hasMedia = read.mediaSnapshot || !read.mediaPath.isEmpty();
+            auto slot = hasMedia ? std::make_shared<PLFileClip>() : PLFileClip::createEmptyClip();
+            if (hasMedia)
+                slot->setParent(self);
+            slot->loadSnapshot(snap);
+            restored.append(slot);
             continue;
         }
         const PLFilePtr clip = manager->fileForSnapshot(snap);

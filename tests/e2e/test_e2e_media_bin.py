@@ -2,7 +2,8 @@
 pages pop-up's menu by real clicks (xdotool) and its data sources, clips put on the layer by a real
 click and by an OSC index receiver (and by learned OSC and MIDI rows), what a trigger sends to OSC
 and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed back to them, "On Beat" holding a
-trigger until the clock's beat, and the bin's snapshot through Ctrl+S and File > Revert to Saved.
+trigger until the clock's beat, the bin's snapshot through Ctrl+S and File > Revert to Saved, and
+clips a file keeps without their clip paths (older, converted files) coming back as clips that play.
 The hooks set up clips and rows and read back what the screen does not show ("testHookMediaBin...",
 shell/TestHooks.h; where the widgets are, "testHookWidgetsPath").
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
@@ -259,6 +260,37 @@ class MediaBin(AppCase):
             self.assertEqual(a.get(key_name), b.get(key_name), key_name)
 
     # ---- what the bin sends out: its trigger senders and its rows' states
+
+    def test_clips_a_file_keeps_without_their_clip_paths_come_back_and_play(self):
+        folder = os.path.dirname(self.media_path("x"))
+        self.screen = ScreenWidgets(folder)
+        paths = self.movies(2)
+        self.launch_bin(args=["--play", self.still("black")], **self.screen.defaults())
+        self.add_clips(paths)
+        project = os.path.join(folder, "older.mirx6")
+        self.save_by_ctrl_s(project)
+        # As files converted from older versions keep clips that had no number: no clip path.
+        with open(project, "rb") as f:
+            data = plistlib.load(f)
+        stripped = 0
+        for page in data["_projPages"]["contents"]:
+            for slot in page["contents"]:
+                if "mediaSnap" in slot:
+                    stripped += slot.pop("path", None) is not None
+        self.assertEqual(stripped, len(paths))
+        with open(project, "wb") as f:
+            plistlib.dump(data, f, fmt=plistlib.FMT_XML)
+
+        # File > Revert to Saved makes the bin again from the file: the clips are clips again, a
+        # click puts one on the layer and the output shows it.
+        self.screen.click_widget("the File menu", **{"class": "menubar item", "text": "File"})
+        self.screen.click_widget("Revert to Saved", **{"class": "menu item", "text": "Revert to Saved", "enabled": True})
+        self.state(lambda s: s.get("clips") == paths, "the file's clips back in the bin")
+        self.command(op="layer", name="Layer 1")
+        self.state(lambda s: s.get("layer") == "Layer 1", "the bin pointed at the layer")
+        self.click_cell(1)
+        self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[1], "the clicked clip on the layer")
+        self.wait_for_picture(COLOURS[1][1], tolerance=30)
 
     def launch_bin_with_senders(self, osc, rows, senders, state, clips=4, **defaults):
         """A bin of `clips` movies (preloaded, so a clip off the layer is loaded) with these rows,

@@ -175,7 +175,7 @@ TEST_F(PLFileManagerTest, PauseNestsAndAnUnmatchedResumeIsHarmless)
     manager->resumeFileLoading();
 }
 
-TEST_F(PLFileManagerTest, BulkLoadDeduplicatesBySetAndPostsNothing)
+TEST_F(PLFileManagerTest, BulkLoadDeduplicatesAndPostsNothing)
 {
     PLQueuesHeld held;
     auto node = PLFakeFile::make();
@@ -189,6 +189,40 @@ TEST_F(PLFileManagerTest, BulkLoadDeduplicatesBySetAndPostsNothing)
     EXPECT_EQ(posted.load(), 0);
     EXPECT_FALSE(manager->addFileToLoadingQueue(node));   // after the bulk load: found in the queue
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(PLFileManagerTest, ALoadTakenOffTheQueueByAnotherThreadDuringABulkLoadIsQueuedAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PLFakeFile&, PLFakeDelegate&)> offMain;
+    };
+    const QList<Case> cases = {
+        {"a poll that finds no demand", [](PLFakeFile& f, PLFakeDelegate& d) {
+             d.setAnswer(S::statusIdle);
+             f.updateStatus();
+             d.setAnswer(S::statusLoaded);
+         }},
+        {"an unload", [](PLFakeFile& f, PLFakeDelegate&) {
+             auto g = f.writeGuard();
+             f.unload();
+         }},
+    };
+    for (const Case& c : cases) {
+        PLQueuesHeld held;
+        auto node = PLFakeFile::make();
+        const auto user = PLFakeDelegate::make(S::statusLoaded);
+        manager->beginBulkFileLoad();
+        node->addDelegate(user);
+        ASSERT_EQ(node->status(), S::statusLoadQueued) << c.what;
+        std::thread([&] { c.offMain(*node, *user); }).join();
+        ASSERT_EQ(node->status(), S::statusIdle) << c.what;
+        ASSERT_FALSE(queueHolds(manager->fileLoadingQueue(), node.get())) << c.what;
+        node->updateStatus();   // wanted again, on main within the same bulk load
+        manager->endBulkFileLoad();
+        EXPECT_EQ(node->status(), S::statusLoadQueued) << c.what;
+        EXPECT_TRUE(queueHolds(manager->fileLoadingQueue(), node.get())) << c.what;
+    }
 }
 
 TEST_F(PLFileManagerTest, DrainReturnsAfterTheTimeoutWithTheLoadStillRunning)

@@ -232,3 +232,49 @@ TEST_F(PLMediaPageTest, NamingIsUniqueInTheListAndAnnounced)
     EXPECT_EQ(seen[0].value("newName").toString(), "Drums");
     EXPECT_EQ(page->clipsWithUniqueIDs({}), PLFileArray());
 }
+
+TEST_F(PLMediaPageTest, SavedSlotsComeBackAsClipsTheNewPageKeepsLoadedAndHolesStayHoles)
+{
+    // A clip made from a media path has no virtual path of its own; older files have such slots too.
+    auto loose = PLFakeFile::make();
+    const auto fromPath = PLFileClip::createFileClipWithPath(loose->filePath());
+    ASSERT_TRUE(fromPath->filePath().isNull());
+    const QStringList names = {"-", fromPath->fileName(), "Made"};
+    const PLFilePtr made = clipOf("Made");
+    const auto madeMedia = std::dynamic_pointer_cast<PLFileClip>(made)->mediaFile();
+    page->insertClips({fromPath}, 1);
+    page->insertClips({made}, 2);
+    ASSERT_EQ(grid(page), names);
+    const QVariantList saved = page->createSnapshot().value("contents").toList();
+
+    // Taken off the first page, as a project's close does, so that only the new page wants them;
+    // a user without demand keeps the media nodes registered, as a close's queued unloads do.
+    const auto keeper = PLFakeDelegate::make();
+    loose->addDelegate(keeper);
+    madeMedia->addDelegate(keeper);
+    page->removeFilesFromArray({fromPath, made});
+    ASSERT_EQ(loose->status(), PLFile::statusIdle);
+    auto back = list->addNewEmptyPage();
+    back->loadSnapshot({{"contents", saved}});
+    EXPECT_EQ(grid(back), names);
+    struct Slot {
+        const char* what;
+        qint64 index;
+        PLFilePtr media;
+    };
+    for (const Slot& s : {Slot{"made from a path", 1, loose}, Slot{"made by a page", 2, madeMedia}}) {
+        const auto clip = std::dynamic_pointer_cast<PLFileClip>(back->fileAtIndex(s.index));
+        ASSERT_TRUE(clip) << s.what;
+        EXPECT_FALSE(clip->isEmptyFile()) << s.what;
+        EXPECT_EQ(clip->mediaFile(), s.media) << s.what;
+        EXPECT_EQ(clip->parent(), back) << s.what;
+        // The page wants its clips: the media waits on the (held) loading queue.
+        EXPECT_EQ(s.media->status(), PLFile::statusLoadQueued) << s.what;
+        EXPECT_TRUE(queueHolds(PLFileManager::defaultManager()->fileLoadingQueue(), s.media.get())) << s.what;
+    }
+    const auto hole = std::dynamic_pointer_cast<PLFileClip>(back->fileAtIndex(0));
+    ASSERT_TRUE(hole);
+    EXPECT_FALSE(hole->mediaFile());
+    // Saved again, the slots are the ones read.
+    EXPECT_EQ(back->createSnapshot().value("contents").toList(), saved);
+}
