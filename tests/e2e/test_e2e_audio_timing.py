@@ -129,12 +129,21 @@ def solve(a, b):
     return out
 
 
-def late_cycles(log_path, start, client):
-    """How many cycles the server logged `client` as not finished after byte `start` of its log."""
+def log_since(log_path, start):
     with open(log_path, "rb") as f:
         f.seek(start)
-        text = f.read().decode("utf-8", "replace")
-    return len(re.findall(r"client = %s was not finished" % re.escape(client), text))
+        return f.read().decode("utf-8", "replace")
+
+
+def late_cycles(log_path, start, client):
+    """How many cycles the server logged `client` as not finished after byte `start` of its log."""
+    return len(re.findall(r"client = %s was not finished" % re.escape(client), log_since(log_path, start)))
+
+
+def server_overruns(log_path, start):
+    """How often the dummy driver's own timer woke too late for its cycle: a machine that stalls
+    every thread for a period (a virtual CPU taken away) shows here, whoever was running then."""
+    return log_since(log_path, start).count("JackTimedDriver::Process XRun")
 
 
 class AudioTiming(AppCase):
@@ -180,6 +189,7 @@ class AudioTiming(AppCase):
                 self.wait_for_tone(ear, 0.8 * LEVEL)
                 level = thd_n_db(record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie)))
                 app.stop()
+                print("THD+N %.1f dB at %d frames" % (level, period), file=sys.stderr)
                 self.assertLess(level, -50, "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle"
                                 % (level, TONE, period))
 
@@ -195,8 +205,10 @@ class AudioTiming(AppCase):
         ear.record(8, 60)
         wall = time.monotonic() - began
         ours, theirs = late_cycles(jack.log_path, start, "Mirx6"), late_cycles(jack.log_path, start, "simple")
-        self.assertLessEqual(ours, theirs, "late cycles in %.1f s: Mirx6 %d, a bare client %d (the recorder got "
-                             "8 s of frames in %.1f s)" % (wall, ours, theirs, wall))
+        figures = "late cycles in %.1f s: Mirx6 %d, a bare client %d, the recorder %d; the server's own overruns %d" % (
+            wall, ours, theirs, late_cycles(jack.log_path, start, self.ear_name), server_overruns(jack.log_path, start))
+        print(figures, file=sys.stderr)
+        self.assertLessEqual(ours, theirs, figures)
 
 
 if __name__ == "__main__":
