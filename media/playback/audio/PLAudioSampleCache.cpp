@@ -40,6 +40,17 @@ void PLAudioSampleCache::_waitUntilNoReadersOn(int version) const
     }
 }
 
+void PLAudioSampleCache::_releaseRetired()
+{
+    std::erase_if(retired_, [](const std::shared_ptr<PLAudioPCMSegment>& s) {
+        if (s.use_count() != 1)
+            return false;
+        // Pairs with the last other holder's release of its reference: its reads are done.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return true;
+    });
+}
+
 template <typename Edit>
 void PLAudioSampleCache::_change(const Edit& edit)
 {
@@ -67,6 +78,8 @@ void PLAudioSampleCache::addSegment(const std::shared_ptr<PLAudioPCMSegment>& se
     const int64_t at = _indexOfSegmentAtOrBeforeFrame(current, segment->startFrame());
     const bool replaces = at != kNotFound && current[size_t(at)]->startFrame() == segment->startFrame();
     const int64_t freed = replaces ? current[size_t(at)]->byteSize() : 0;
+    if (replaces)
+        retired_.push_back(current[size_t(at)]);
     _change([&](Index& index) {
         if (replaces)
             index[size_t(at)] = segment;
@@ -76,6 +89,7 @@ void PLAudioSampleCache::addSegment(const std::shared_ptr<PLAudioPCMSegment>& se
     residentBytes_.fetch_add(segment->byteSize() - freed, std::memory_order_acq_rel);
     if (!replaces)
         segmentCount_.fetch_add(1, std::memory_order_acq_rel);
+    _releaseRetired();
 }
 
 std::shared_ptr<PLAudioPCMSegment> PLAudioSampleCache::segmentContainingFrame(int64_t frame)
@@ -117,9 +131,11 @@ std::shared_ptr<PLAudioPCMSegment> PLAudioSampleCache::evictLeastRecentlyUsedSeg
             chosenTick = tick;
         }
     }
+    _releaseRetired();
     if (chosen == current.size())
         return nullptr;
     std::shared_ptr<PLAudioPCMSegment> segment = current[chosen];
+    retired_.push_back(segment);
     _change([&](Index& index) { index.erase(index.begin() + ptrdiff_t(chosen)); });
     residentBytes_.fetch_sub(segment->byteSize(), std::memory_order_acq_rel);
     segmentCount_.fetch_sub(1, std::memory_order_acq_rel);
@@ -129,13 +145,15 @@ std::shared_ptr<PLAudioPCMSegment> PLAudioSampleCache::evictLeastRecentlyUsedSeg
 void PLAudioSampleCache::reset()
 {
     Index dropped[2];
-    {
-        std::lock_guard guard(writeLock_);
-        int copy = 0;
-        _change([&](Index& index) { dropped[copy++].swap(index); });
-        totalFrames_.store(0, std::memory_order_release);
-        fullyDecoded_.store(false, std::memory_order_release);
-        residentBytes_.store(0, std::memory_order_release);
-        segmentCount_.store(0, std::memory_order_release);
-    }
+    std::lock_guard guard(writeLock_);
+    int copy = 0;
+    _change([&](Index& index) { dropped[copy++].swap(index); });
+    totalFrames_.store(0, std::memory_order_release);
+    fullyDecoded_.store(false, std::memory_order_release);
+    residentBytes_.store(0, std::memory_order_release);
+    segmentCount_.store(0, std::memory_order_release);
+    retired_.insert(retired_.end(), dropped[0].begin(), dropped[0].end());
+    dropped[0].clear();
+    dropped[1].clear();
+    _releaseRetired();
 }

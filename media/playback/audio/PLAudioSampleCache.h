@@ -7,7 +7,8 @@
 // search the copy that is live while a writer edits the other, publishes it, waits for the
 // readers still on the old one to leave, and edits that too. Writers queue on a mutex among
 // themselves; a reader never touches it, so a writer preempted or parked mid-change cannot hold
-// up the audio thread.
+// up the audio thread. A segment a change drops is kept until no one else holds it and is freed
+// by a later writer, so the audio thread letting go of what it looked up frees nothing.
 #include "media/playback/audio/PLAudioPCMSegment.h"
 #include "platform/foundation/MirxObject.h"
 
@@ -56,6 +57,8 @@ private:
     template <typename Edit>
     void _change(const Edit& edit);
     void _waitUntilNoReadersOn(int version) const;
+    // Frees the dropped segments that nobody else holds any more. With writeLock_.
+    void _releaseRetired();
     static int64_t _indexOfSegmentAtOrBeforeFrame(const Index& index, int64_t frame);
     uint64_t nextTick() { return accessCounter_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
@@ -67,6 +70,7 @@ private:
         std::atomic<int64_t> count{0};
     };
     mutable Readers readers_[2];
+    Index retired_;   // dropped by a change, perhaps still held by a reader
 
     std::atomic<int64_t> totalFrames_{0};
     std::atomic<bool> fullyDecoded_{false};

@@ -248,3 +248,49 @@ TEST(PLAudioSampleCache, LookupsRacingChangesFindWhatTheyAskFor)
     EXPECT_EQ(cache.residentBytes(), kept->byteSize());
     EXPECT_GT(hits, 0) << "the reader met the writer's segments";
 }
+
+// A segment the audio thread still holds when a change drops it from the cache is not freed by
+// that thread letting go of it (a free there may unmap and wait on the address space's lock): the
+// next writer frees it.
+TEST(PLAudioSampleCache, ASegmentDroppedWhileHeldIsFreedByTheNextWriter)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(PLAudioSampleCache&)> drop;
+    } cases[] = {
+        {"evicted", [](PLAudioSampleCache& c) { c.evictLeastRecentlyUsedSegmentProtectingFrames(100, 200); }},
+        {"replaced", [](PLAudioSampleCache& c) { c.addSegment(samples(0, 10)); }},
+        {"reset", [](PLAudioSampleCache& c) { c.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> freed{false};
+        std::thread::id freedOn;
+        {
+            // Samples whose release notes where it happened.
+            auto pcm = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 2), 100);
+            pcm->setFrameLength(100);
+            std::shared_ptr<PLAudioPCMBuffer> watched(pcm.get(), [pcm, &freed, &freedOn](PLAudioPCMBuffer*) mutable {
+                freedOn = std::this_thread::get_id();
+                freed.store(true);
+                pcm.reset();
+            });
+            PLAudioSampleCache cache;
+            cache.addSegment(PLAudioPCMSegment::createWithStartFrame(0, watched));
+            watched.reset();
+            cache.addSegment(samples(100, 100));
+            std::shared_ptr<PLAudioPCMSegment> held;
+            std::thread([&] { held = cache.segmentContainingFrame(5); }).join();
+            ASSERT_NE(held, nullptr);
+            c.drop(cache);
+            std::thread audio([&] { held.reset(); });
+            const std::thread::id audioId = audio.get_id();
+            audio.join();
+            EXPECT_FALSE(freed.load()) << "freed by the thread that let go of it";
+            cache.addSegment(samples(500, 10));
+            EXPECT_TRUE(freed.load()) << "the next writer frees it";
+            EXPECT_NE(freedOn, audioId);
+            EXPECT_EQ(freedOn, std::this_thread::get_id());
+        }
+    }
+}
