@@ -135,15 +135,22 @@ def log_since(log_path, start):
         return f.read().decode("utf-8", "replace")
 
 
+# A machine that stalls every thread for a period (a virtual CPU taken away) shows in the dummy
+# driver's own timer waking too late for its cycle, and catches whoever was running then: such
+# cycles say nothing of a client.
+SERVER_OVERRUN = "JackTimedDriver::Process XRun"
+
+
 def late_cycles(log_path, start, client):
-    """How many cycles the server logged `client` as not finished after byte `start` of its log."""
-    return len(re.findall(r"client = %s was not finished" % re.escape(client), log_since(log_path, start)))
+    """How many cycles the server logged `client` as not finished after byte `start` of its log,
+    leaving out the cycles the server itself overran (each bad cycle's lines end in "Process error")."""
+    late = re.compile(r"client = %s was not finished" % re.escape(client))
+    return sum(1 for cycle in log_since(log_path, start).split("Process error")
+               if SERVER_OVERRUN not in cycle and late.search(cycle))
 
 
 def server_overruns(log_path, start):
-    """How often the dummy driver's own timer woke too late for its cycle: a machine that stalls
-    every thread for a period (a virtual CPU taken away) shows here, whoever was running then."""
-    return log_since(log_path, start).count("JackTimedDriver::Process XRun")
+    return log_since(log_path, start).count(SERVER_OVERRUN)
 
 
 class AudioTiming(AppCase):
@@ -187,11 +194,18 @@ class AudioTiming(AppCase):
                                timeout=20, check=True)
                 app = self.play(1)
                 self.wait_for_tone(ear, 0.8 * LEVEL)
-                level = thd_n_db(record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie)))
+                for _ in range(3):   # a recording through a stall of the whole machine is taken again
+                    start = os.path.getsize(jack.log_path)
+                    heard = record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie))
+                    overruns = server_overruns(jack.log_path, start)
+                    if not overruns:
+                        break
                 app.stop()
-                print("THD+N %.1f dB at %d frames" % (level, period), file=sys.stderr)
-                self.assertLess(level, -50, "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle"
-                                % (level, TONE, period))
+                level = thd_n_db(heard)
+                message = "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle (the server's own overruns %d)" % (
+                    level, TONE, period, overruns)
+                print(message, file=sys.stderr)
+                self.assertLess(level, -50, message)
 
     def test_eight_movie_layers_finish_their_cycles_like_a_bare_client(self):
         jack, ear = self.serve(128)
@@ -205,8 +219,9 @@ class AudioTiming(AppCase):
         ear.record(8, 60)
         wall = time.monotonic() - began
         ours, theirs = late_cycles(jack.log_path, start, "Mirx6"), late_cycles(jack.log_path, start, "simple")
-        figures = "late cycles in %.1f s: Mirx6 %d, a bare client %d, the recorder %d; the server's own overruns %d" % (
-            wall, ours, theirs, late_cycles(jack.log_path, start, self.ear_name), server_overruns(jack.log_path, start))
+        figures = ("late cycles in %.1f s, the server's own overruns %d left out: Mirx6 %d, a bare client %d, the "
+                   "recorder %d" % (wall, server_overruns(jack.log_path, start), ours, theirs,
+                                    late_cycles(jack.log_path, start, self.ear_name)))
         print(figures, file=sys.stderr)
         self.assertLessEqual(ours, theirs, figures)
 
