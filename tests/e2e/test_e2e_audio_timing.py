@@ -129,12 +129,28 @@ def solve(a, b):
     return out
 
 
-def late_cycles(log_path, start, client):
-    """How many cycles the server logged `client` as not finished after byte `start` of its log."""
+def log_since(log_path, start):
     with open(log_path, "rb") as f:
         f.seek(start)
-        text = f.read().decode("utf-8", "replace")
-    return len(re.findall(r"client = %s was not finished" % re.escape(client), text))
+        return f.read().decode("utf-8", "replace")
+
+
+# A machine that stalls every thread for a period (a virtual CPU taken away) shows in the dummy
+# driver's own timer waking too late for its cycle, and catches whoever was running then: such
+# cycles say nothing of a client.
+SERVER_OVERRUN = "JackTimedDriver::Process XRun"
+
+
+def late_cycles(log_path, start, client):
+    """How many cycles the server logged `client` as not finished after byte `start` of its log,
+    leaving out the cycles the server itself overran (each bad cycle's lines end in "Process error")."""
+    late = re.compile(r"client = %s was not finished" % re.escape(client))
+    return sum(1 for cycle in log_since(log_path, start).split("Process error")
+               if SERVER_OVERRUN not in cycle and late.search(cycle))
+
+
+def server_overruns(log_path, start):
+    return log_since(log_path, start).count(SERVER_OVERRUN)
 
 
 class AudioTiming(AppCase):
@@ -178,10 +194,18 @@ class AudioTiming(AppCase):
                                timeout=20, check=True)
                 app = self.play(1)
                 self.wait_for_tone(ear, 0.8 * LEVEL)
-                level = thd_n_db(record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie)))
+                for _ in range(3):   # a recording through a stall of the whole machine is taken again
+                    start = os.path.getsize(jack.log_path)
+                    heard = record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie))
+                    overruns = server_overruns(jack.log_path, start)
+                    if not overruns:
+                        break
                 app.stop()
-                self.assertLess(level, -50, "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle"
-                                % (level, TONE, period))
+                level = thd_n_db(heard)
+                message = "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle (the server's own overruns %d)" % (
+                    level, TONE, period, overruns)
+                print(message, file=sys.stderr)
+                self.assertLess(level, -50, message)
 
     def test_eight_movie_layers_finish_their_cycles_like_a_bare_client(self):
         jack, ear = self.serve(128)
@@ -195,8 +219,11 @@ class AudioTiming(AppCase):
         ear.record(8, 60)
         wall = time.monotonic() - began
         ours, theirs = late_cycles(jack.log_path, start, "Mirx6"), late_cycles(jack.log_path, start, "simple")
-        self.assertLessEqual(ours, theirs, "late cycles in %.1f s: Mirx6 %d, a bare client %d (the recorder got "
-                             "8 s of frames in %.1f s)" % (wall, ours, theirs, wall))
+        figures = ("late cycles in %.1f s, the server's own overruns %d left out: Mirx6 %d, a bare client %d, the "
+                   "recorder %d" % (wall, server_overruns(jack.log_path, start), ours, theirs,
+                                    late_cycles(jack.log_path, start, self.ear_name)))
+        print(figures, file=sys.stderr)
+        self.assertLessEqual(ours, theirs, figures)
 
 
 if __name__ == "__main__":

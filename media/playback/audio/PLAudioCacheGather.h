@@ -1,8 +1,8 @@
 #pragma once
 // Reading a track's sample cache into per-channel windows of native frames, and the strided
 // channel chores around it, for the renderers (varispeed and time-stretch) that read the cache.
-// Thread affinity: any thread, typically the device's audio thread: nothing allocates, and the
-// cache's index lock is held only for each segment lookup.
+// Thread affinity: any thread, typically the device's audio thread: nothing allocates or waits
+// (each segment lookup is wait-free).
 #include "media/playback/audio/PLAudioSampleCache.h"
 
 #include <cstdint>

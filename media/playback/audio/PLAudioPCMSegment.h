@@ -1,11 +1,13 @@
 #pragma once
 // One decoded piece of a movie audio track: planar 32-bit float samples starting at a movie frame
 // (native rate, frame 0 = movie time 0), or a placeholder for silent frames with no samples.
-// Immutable after creation apart from the access tick, which only the owning sample cache touches
-// under its lock; so any thread holding a reference may read the samples without a lock.
+// Immutable after creation apart from the access tick, an atomic the owning sample cache stamps
+// from its readers and writers alike; so any thread holding a reference may read the samples
+// without a lock.
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/MirxObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,8 +22,8 @@ public:
     uint32_t frameCount() const { return frameCount_; }
     int64_t startFrame() const { return startFrame_; }
     const std::shared_ptr<PLAudioPCMBuffer>& pcm() const { return pcm_; }
-    uint64_t lastAccessTick() const { return lastAccessTick_; }
-    void setLastAccessTick(uint64_t tick) { lastAccessTick_ = tick; }
+    uint64_t lastAccessTick() const { return lastAccessTick_.load(std::memory_order_relaxed); }
+    void setLastAccessTick(uint64_t tick) { lastAccessTick_.store(tick, std::memory_order_relaxed); }
 
     // Capacity, not valid length, is what the memory costs: a short last segment counts as a full one.
     int64_t byteSize() const;
@@ -33,5 +35,5 @@ private:
     uint32_t frameCount_ = 0;
     int64_t startFrame_ = 0;
     std::shared_ptr<PLAudioPCMBuffer> pcm_;
-    uint64_t lastAccessTick_ = 0;
+    std::atomic<uint64_t> lastAccessTick_{0};
 };

@@ -1,9 +1,9 @@
 #pragma once
 // What a track source asks of a renderer that turns the sample cache of one track into device
 // buffers: the varispeed renderer (pitch follows rate) and the time-stretch renderer share it.
-// Thread affinity: renderFrames runs on the device's audio thread and must not allocate, lock
-// beyond the cache's index lock, log or wait; the track source calls the others from its own
-// render path or under its own lock.
+// Thread affinity: renderFrames runs on the device's audio thread and must not allocate, lock,
+// log or wait (the cache's lookups never wait); the track source calls the others from its own
+// render path or under its own lock, and prepareToRender where it builds the renderer.
 #include <cstdint>
 
 class PLAudioSegmentRenderer {
@@ -21,6 +21,9 @@ public:
     // The next buffer follows a splice (a loop wrap): it starts at its own rate, not ramping from
     // the previous buffer's.
     virtual void resetRateRamp() = 0;
+    // Grows what renderFrames would grow on first use, for buffers of up to `frames` at up to
+    // `rate`, and forgets the playhead: called where the renderer is built, off the audio thread.
+    virtual void prepareToRender(uint32_t /*frames*/, double /*rate*/, double /*outputSampleRate*/) {}
     // Magnitude limit of the rate.
     virtual double maxRate() const = 0;
     virtual void setMaxRate(double maxRate) = 0;

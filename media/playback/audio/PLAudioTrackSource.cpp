@@ -3,6 +3,7 @@
 #include "media/playback/PLPlaybackClock.h"
 #include "media/playback/audio/PLAudioSampleCache.h"
 #include "media/playback/audio/PLAudioSampleProducer.h"
+#include "media/playback/audio/PLAudioSegmentRenderer.h"
 #include "media/playback/audio/PLAudioTrackDecoder.h"
 #include "media/playback/audio/PLAudioVarispeedRenderer.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
@@ -86,6 +87,10 @@ void applyGainRamp(float* data, uint32_t frames, float from, float to)
     for (uint32_t i = 0; i < frames; ++i, g += step)
         data[i] *= g;
 }
+
+// The largest period a device asks for, and a speed to make a stretch renderer ready for.
+constexpr uint32_t kPreparedFrames = 4096;
+constexpr double kPreparedRate = 2.0;
 
 } // namespace
 
@@ -251,7 +256,12 @@ PLAudioStretchRendererHandle PLAudioTrackSource::_buildStretchRendererForMode(
         kernelRate = decoder->nativeSampleRate();
     const auto built = PLAudioTrackSourceSeams::makeStretchRenderer(mode, cache, decoder->nativeSampleRate(),
                                                                     decoder->channelCount(), kernelRate);
-    return built ? *built : PLAudioStretchRendererHandle{};
+    if (!built || !*built)
+        return {};
+    // Made ready here, a layer that starts or switches mode during a show allocates nothing on
+    // the audio thread, where malloc's locks would stall every other layer's sound.
+    built->renderer->prepareToRender(kPreparedFrames, kPreparedRate, kernelRate);
+    return *built;
 }
 
 // ---- configuration --------------------------------------------------------------------------

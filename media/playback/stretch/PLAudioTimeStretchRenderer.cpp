@@ -61,6 +61,22 @@ void PLAudioTimeStretchRenderer::resetPlayhead()
     disengage();
 }
 
+void PLAudioTimeStretchRenderer::prepareToRender(uint32_t frames, double rate, double outputSampleRate)
+{
+    if (frames == 0 || !(outputSampleRate > 0.0) || !(std::fabs(rate) > kStoppedRate))
+        return;
+    std::vector<std::vector<float>> planes(_channelCount, std::vector<float>(frames));
+    float* data[kMaxChannels] = {};
+    for (uint32_t c = 0; c < _channelCount; ++c)
+        data[c] = planes[c].data();
+    // Half a frame off the grid: the feed is interpolated, as at any rate off the native one.
+    const double start = 0.5 / _nativeRate;
+    for (int i = 0; i < 3; ++i)
+        renderFrames(frames, data, _channelCount, 1, start + i * frames * rate / outputSampleRate, rate,
+                     outputSampleRate, 1.0, 0, false);
+    disengage();
+}
+
 void PLAudioTimeStretchRenderer::disengage()
 {
     _engaged = false;

@@ -6,8 +6,9 @@
 // the old kernel's continuation into a freshly primed one; stops play out 128 faded frames. A
 // device that asks again for frames it already had gets them repeated from the last buffer.
 // Thread affinity: renderFrames on the device's audio thread (its scratch buffers grow
-// geometrically, so steady playback allocates nothing); setPitchShiftCents and setMaxRate from any
-// thread (atomic); resetPlayhead and resetRateRamp from the track source's render path.
+// geometrically, so steady playback allocates nothing, and prepareToRender grows them first on
+// the thread that builds it); setPitchShiftCents and setMaxRate from any thread (atomic);
+// resetPlayhead and resetRateRamp from the track source's render path.
 #include "media/playback/audio/PLAudioSampleCache.h"
 #include "media/playback/audio/PLAudioSegmentRenderer.h"
 #include "media/playback/stretch/PLAudioStretchBuffers.h"
@@ -37,6 +38,9 @@ public:
                       double assetTimeInSeconds, double rate, double outputSampleRate, double gain,
                       int64_t deviceSampleTime, bool sampleTimeValid) override;
     void resetPlayhead() override;
+    // A few buffers of `frames` at `rate`, read between samples, then the playhead forgotten: the
+    // scratch and the kernel's buffers are then as large as that playback needs.
+    void prepareToRender(uint32_t frames, double rate, double outputSampleRate) override;
     // Splices need nothing special here: a jump re-primes anyway.
     void resetRateRamp() override {}
     // A limit that is NaN or infinite plays as 32.

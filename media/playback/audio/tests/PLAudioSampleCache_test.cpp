@@ -1,6 +1,24 @@
 #include "media/playback/audio/PLAudioSampleCache.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/testing/PLWaitFor.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#if DSP_COUNTS_REAL_TIME
+// A yielding spin lock takes no pthread lock; its yields are the waits it makes, so they count.
+extern "C" int sched_yield()
+{
+    static int (*real)() = nullptr;
+    dsptest::detail::noteLock();
+    return dsptest::detail::next(real, "sched_yield")();
+}
+#endif
 
 namespace {
 
@@ -138,4 +156,141 @@ TEST(PLAudioSampleCache, ResetKeepsCounting)
     cache.addSegment(b);
     EXPECT_GT(b->lastAccessTick(), before);
     EXPECT_EQ(a->frameCount(), 10u); // a reader still holding it keeps it
+}
+
+// The audio thread's lookups go on while a writer is parked in the middle of each kind of change:
+// they see the cache as it was, take no lock, never yield and allocate nothing; once the writer
+// is let go they see the change. Counted by the writer: it must still be parked when they finish.
+TEST(PLAudioSampleCache, LookupsGoOnPastAWriterParkedMidChange)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(PLAudioSampleCache&)> write;
+        int64_t frame;
+        int64_t startWhileParked;   // -1: a miss
+        int64_t startAfter;
+    } cases[] = {
+        {"adding", [](PLAudioSampleCache& c) { c.addSegment(samples(200, 100)); }, 250, -1, 200},
+        {"replacing", [](PLAudioSampleCache& c) { c.addSegment(samples(100, 10)); }, 150, 100, -1},
+        {"evicting", [](PLAudioSampleCache& c) { c.evictLeastRecentlyUsedSegmentProtectingFrames(0, 100); }, 150, 100,
+         -1},
+        {"resetting", [](PLAudioSampleCache& c) { c.reset(); }, 50, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PLAudioSampleCache cache;
+        cache.setTotalFrames(1000);
+        cache.addSegment(samples(0, 100));
+        cache.addSegment(samples(100, 100));
+        std::atomic<bool> parked{false}, letGo{false}, leftOnItsOwn{false};
+        cache.setWriterPauseForTesting([&] {
+            parked.store(true);
+            // Bounded so that a reader stuck behind the writer fails the case instead of hanging it.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!letGo.load() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            leftOnItsOwn.store(!letGo.load());
+        });
+        std::thread writer([&] { c.write(cache); });
+        ASSERT_TRUE(PLWaitFor([&] { return parked.load(); }));
+        int64_t wrong = 0;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            for (int i = 0; i < 1000; ++i) {
+                const auto segment = cache.segmentContainingFrame(c.frame);
+                wrong += (segment ? segment->startFrame() : -1) != c.startWhileParked;
+                wrong += cache.totalFrames() != 1000;
+            }
+        });
+        const bool stillParked = !leftOnItsOwn.load();
+        letGo.store(true);
+        writer.join();
+        EXPECT_TRUE(stillParked) << "the lookups waited for the writer";
+        EXPECT_EQ(wrong, 0) << "lookups saw the change before it was published";
+        EXPECT_EQ(counts.locks, 0);
+        EXPECT_EQ(counts.allocations, 0);
+        const auto after = cache.segmentContainingFrame(c.frame);
+        EXPECT_EQ(after ? after->startFrame() : -1, c.startAfter);
+    }
+}
+
+// A reader racing a writer that adds, replaces and evicts only ever gets a segment that holds the
+// frame it asked for, and always the one segment no change touches.
+TEST(PLAudioSampleCache, LookupsRacingChangesFindWhatTheyAskFor)
+{
+    PLAudioSampleCache cache;
+    const auto kept = samples(0, 100);
+    cache.addSegment(kept);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> lookups{0};
+    std::thread writer([&] {
+        // Enough rounds for the reader to meet every kind of change many times over.
+        for (int round = 0; round < 300 || lookups.load() < 200000; ++round) {
+            for (int64_t k = 1; k <= 20; ++k)
+                cache.addSegment(samples(k * 100, uint32_t(round % 2 ? 100 : 50)));
+            while (cache.evictLeastRecentlyUsedSegmentProtectingFrames(0, 100))
+                ;
+        }
+        done.store(true);
+    });
+    int64_t wrong = 0, hits = 0;
+    while (!done.load()) {
+        const int64_t frame = lookups.fetch_add(1) * 37 % 2100;
+        const auto segment = cache.segmentContainingFrame(frame);
+        if (frame < 100)
+            wrong += segment != kept;
+        else if (segment)
+            wrong += frame < segment->startFrame() || frame >= segment->startFrame() + int64_t(segment->frameCount());
+        hits += segment && frame >= 100;
+    }
+    writer.join();
+    EXPECT_EQ(wrong, 0) << "of " << lookups.load() << " lookups";
+    EXPECT_EQ(cache.segmentCount(), 1);
+    EXPECT_EQ(cache.residentBytes(), kept->byteSize());
+    EXPECT_GT(hits, 0) << "the reader met the writer's segments";
+}
+
+// A segment the audio thread still holds when a change drops it from the cache is not freed by
+// that thread letting go of it (a free there may unmap and wait on the address space's lock): the
+// next writer frees it.
+TEST(PLAudioSampleCache, ASegmentDroppedWhileHeldIsFreedByTheNextWriter)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(PLAudioSampleCache&)> drop;
+    } cases[] = {
+        {"evicted", [](PLAudioSampleCache& c) { c.evictLeastRecentlyUsedSegmentProtectingFrames(100, 200); }},
+        {"replaced", [](PLAudioSampleCache& c) { c.addSegment(samples(0, 10)); }},
+        {"reset", [](PLAudioSampleCache& c) { c.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> freed{false};
+        std::thread::id freedOn;
+        {
+            // Samples whose release notes where it happened.
+            auto pcm = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 2), 100);
+            pcm->setFrameLength(100);
+            std::shared_ptr<PLAudioPCMBuffer> watched(pcm.get(), [pcm, &freed, &freedOn](PLAudioPCMBuffer*) mutable {
+                freedOn = std::this_thread::get_id();
+                freed.store(true);
+                pcm.reset();
+            });
+            PLAudioSampleCache cache;
+            cache.addSegment(PLAudioPCMSegment::createWithStartFrame(0, watched));
+            watched.reset();
+            cache.addSegment(samples(100, 100));
+            std::shared_ptr<PLAudioPCMSegment> held;
+            std::thread([&] { held = cache.segmentContainingFrame(5); }).join();
+            ASSERT_NE(held, nullptr);
+            c.drop(cache);
+            std::thread audio([&] { held.reset(); });
+            const std::thread::id audioId = audio.get_id();
+            audio.join();
+            EXPECT_FALSE(freed.load()) << "freed by the thread that let go of it";
+            cache.addSegment(samples(500, 10));
+            EXPECT_TRUE(freed.load()) << "the next writer frees it";
+            EXPECT_NE(freedOn, audioId);
+            EXPECT_EQ(freedOn, std::this_thread::get_id());
+        }
+    }
 }

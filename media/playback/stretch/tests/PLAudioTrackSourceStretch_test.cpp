@@ -1,5 +1,6 @@
 // Pitch modes on a generated movie: a track source with the real stretch renderers keeps a sine's
 // pitch at other rates, where varispeed moves it.
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/playback/audio/tests/PLAudioTrackSourceMovieFixture.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 
@@ -161,6 +162,42 @@ TEST_F(PLAudioTrackSourceStretchTest, CallbacksWokenEarlyOrLateAreNoSeekButTheTr
                                           - 2.0 * M_PI * kTone * double(after - (seekAt - kWindow)) / kRate);
             EXPECT_NEAR(std::fabs(turned), M_PI, 0.5) << "the phase after the seek";
         }
+    }
+}
+
+// A layer switched to a stretch pitch mode in the middle of playback allocates nothing on the
+// audio thread from its very first buffer: the renderer and its kernel were made ready where
+// they were built. Each mode once (its renderer is built on first use), at small and large periods.
+TEST_F(PLAudioTrackSourceStretchTest, AStretchModesFirstBuffersAllocateNothing)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "allocations and locks are not counted under a sanitizer";
+    const struct Case {
+        int64_t mode;
+        uint32_t frames;
+        double rate;
+    } cases[] = {{1, 128, 1.0}, {2, 1024, -1.0}, {3, 4096, 2.0}};
+    auto warm = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kRate, 2), 512);
+    warm->setFrameLength(512);
+    ASSERT_TRUE(playUntilDecoded(*warm));
+    ASSERT_TRUE(PLWaitFor([&] { return source->fullyDecoded(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.frames << " frames at rate " << c.rate);
+        auto buffer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kRate, 2), c.frames);
+        buffer->setFrameLength(c.frames);
+        source->setAudioPitchMode(c.mode);
+        playFrom(1.5, c.rate);
+        dsptest::RealTimeCounts counted;
+        for (int b = 0; b < 16; ++b) {
+            const PLAudioTime at = PLAudioTime::timeWithHostTime(hostSeconds, sampleTime, kRate);
+            const auto once = dsptest::realTimeCountsDuring([&] { source->renderAudioToBuffer(*buffer, &at); });
+            counted.allocations += once.allocations;
+            counted.locks += once.locks;
+            hostSeconds += c.frames / kRate;
+            sampleTime += c.frames;
+        }
+        EXPECT_EQ(counted.allocations, 0);
+        EXPECT_EQ(counted.locks, 0);
     }
 }
 
