@@ -115,8 +115,9 @@ struct PLMIDIJackBackend::Session {
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     // Process thread only: the server's frame count, carried past its 32-bit wrap.
     std::uint64_t frames64 = 0;
-    jack_nframes_t lastCycleFrame = 0;
+    jack_nframes_t lastCycleFrame = 0, lastCycleFrames = 0;
     bool framesKnown = false;
+    std::atomic<std::uint64_t> missedCycles{0};   // written by the process thread only
     Slot ports_[kMaxPorts];
     std::mutex lock;   // used, serials, sinks, port registration; the drain thread calls sinks under it
     bool used[kMaxPorts] = {};
@@ -384,8 +385,11 @@ struct PLMIDIJackBackend::Session {
         const jack_nframes_t rate = c ? jack_get_sample_rate(c) : 0;
         if (c) {
             const jack_nframes_t at = jack_last_frame_time(c);
+            if (s->framesKnown && jack_nframes_t(at - s->lastCycleFrame) > s->lastCycleFrames)
+                s->missedCycles.store(s->missedCycles.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             s->frames64 += s->framesKnown ? jack_nframes_t(at - s->lastCycleFrame) : at;
             s->lastCycleFrame = at;
+            s->lastCycleFrames = frames;
             s->framesKnown = true;
         }
         window.firstFrame = double(s->frames64);
@@ -654,6 +658,12 @@ QString PLMIDIJackBackend::jackClientName() const
 {
     const auto s = session();
     return s ? s->jack->name() : QString();
+}
+
+std::uint64_t PLMIDIJackBackend::missedCycles() const
+{
+    const auto s = session();
+    return s ? s->missedCycles.load(std::memory_order_relaxed) : 0;
 }
 
 bool PLMIDIJackBackend::refreshAvailability()
