@@ -246,7 +246,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             if (!clean)
                 bad.append("the peer lost a cycle");
             if (backend->missedCycles() != missed)
-                bad.append("this client missed a cycle");
+                bad.append("this client missed a cycle or came to it late");
             if (const QString j = estimateJump(got); !j.isEmpty())
                 bad.append(j);
         }
