@@ -115,8 +115,9 @@ struct PLMIDIJackBackend::Session {
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     // Process thread only: the server's frame count, carried past its 32-bit wrap.
     std::uint64_t frames64 = 0;
-    jack_nframes_t lastCycleFrame = 0;
+    jack_nframes_t lastCycleFrame = 0, lastCycleFrames = 0;
     bool framesKnown = false;
+    std::atomic<std::uint64_t> missedCycles{0};   // written by the process thread only
     Slot ports_[kMaxPorts];
     std::mutex lock;   // used, serials, sinks, port registration; the drain thread calls sinks under it
     bool used[kMaxPorts] = {};
@@ -169,6 +170,7 @@ struct PLMIDIJackBackend::Session {
     struct CycleWindow {
         bool known = false;
         bool timed = false;                 // the server's own cycle times, not a guess from now
+        bool late = false;                  // timed, and the client came to it after its end
         std::int64_t start = 0, end = 0;   // host ns
         double firstFrame = 0;              // the server's frame count at the cycle's start
         double framesPerNs = 0;             // the nominal sample rate, per ns
@@ -206,6 +208,7 @@ struct PLMIDIJackBackend::Session {
             w.start = std::int64_t(current) * 1000 + shift;
             w.end = std::int64_t(next) * 1000 + shift;
             w.timed = true;
+            w.late = hostNow > w.end;
             return w;
         }
         // No cycle times (JACK resets them after a lost cycle): the cycle starts about now. Sending
@@ -384,8 +387,11 @@ struct PLMIDIJackBackend::Session {
         const jack_nframes_t rate = c ? jack_get_sample_rate(c) : 0;
         if (c) {
             const jack_nframes_t at = jack_last_frame_time(c);
+            if (window.late || (s->framesKnown && jack_nframes_t(at - s->lastCycleFrame) > s->lastCycleFrames))
+                s->missedCycles.store(s->missedCycles.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             s->frames64 += s->framesKnown ? jack_nframes_t(at - s->lastCycleFrame) : at;
             s->lastCycleFrame = at;
+            s->lastCycleFrames = frames;
             s->framesKnown = true;
         }
         window.firstFrame = double(s->frames64);
@@ -654,6 +660,12 @@ QString PLMIDIJackBackend::jackClientName() const
 {
     const auto s = session();
     return s ? s->jack->name() : QString();
+}
+
+std::uint64_t PLMIDIJackBackend::missedCycles() const
+{
+    const auto s = session();
+    return s ? s->missedCycles.load(std::memory_order_relaxed) : 0;
 }
 
 bool PLMIDIJackBackend::refreshAvailability()

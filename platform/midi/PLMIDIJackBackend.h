@@ -32,6 +32,10 @@ public:
 
     // The client's name on the server ("Mirx6", "Mirx6-01"); empty while there is no server.
     QString jackClientName() const;
+    // Cycles the server ran without calling the client, or called it for only after their end (one
+    // without real-time scheduling on a busy machine), on the present connection: what was due in
+    // them went out late or not at all.
+    std::uint64_t missedCycles() const;
 
     QString apiName() const override { return QStringLiteral("JACK"); }
     bool refreshAvailability() override;

@@ -71,8 +71,9 @@ public:
 
     // The session as this program last set it. Link's thread applies commits after they were made
     // and rewrites the app's state from each in turn, so until it reaches the last one the state
-    // reads as an older commit: that one is read instead, while it is ours alone (no peer came or
-    // went) and for a second at most.
+    // may read as an older commit, even after it read as the last one (which a commit shows at
+    // once). So ours is read instead, whatever the capture says, while the session is ours alone
+    // (no peer came or went) and for a second at most, as Link serves an audio thread's own commit.
     ableton::Link::SessionState state()
     {
         const auto captured = link_.captureAppSessionState();
@@ -80,10 +81,7 @@ public:
         std::lock_guard g(ownLock_);
         if (!own_)
             return captured;
-        const auto now = link_.clock().micros();
-        const double q = beatsPerMeasure();
-        if (peers || now - ownAt_ > std::chrono::seconds(1) ||
-            (captured.tempo() == own_->tempo() && std::fabs(captured.beatAtTime(now, q) - own_->beatAtTime(now, q)) < 1e-3)) {
+        if (peers || link_.clock().micros() - ownAt_ > std::chrono::seconds(1)) {
             own_.reset();
             return captured;
         }

@@ -152,10 +152,11 @@ TEST(ALinkShim, TheSessionsOwnTempoForcesTheBeatEvenUnforced)
 TEST(ALinkShim, AnUnforcedTempoChangeKeepsTheComingMeasureBoundary)
 {
     // From beat 0 at 60 BPM, the old tempo reaches session beat b at b seconds. At 75 BPM the
-    // boundary requested there leaves now at phase (bar - 1.25 * bar) mod 4. Read at once, and
-    // by the delegate Link tells of the new tempo on its own thread (a clock takes the beat over
-    // there): Link's thread works through the commits after they were made, and neither may see
-    // the tempo changed without the boundary kept.
+    // boundary requested there leaves now at phase (bar - 1.25 * bar) mod 4. The two commits come
+    // one right after the other, and Link's thread works through them later, rewriting the state
+    // from the older one before it reaches the newer: every read from the change on, on this
+    // thread until Link has told of the new tempo and by the delegate it tells on its own thread
+    // (a clock takes the beat over there), sees the new tempo with the boundary kept.
     const struct {
         double beat;
         double nextBar;
@@ -167,14 +168,31 @@ TEST(ALinkShim, AnUnforcedTempoChangeKeepsTheComingMeasureBoundary)
         shim.setBeat(0, 60, true);
         const auto start = std::chrono::steady_clock::now();
         shim.setBeat(c.beat, 75, false);
-        EXPECT_DOUBLE_EQ(tempoOf(shim), 75.0) << c.beat;
         const double expected = std::fmod(std::fmod(c.nextBar - 1.25 * c.nextBar, 4) + 4, 4);
-        EXPECT_LT(phaseDistance(phaseOf(shim), expected, 4), 0.05) << c.beat << " next bar " << c.nextBar;
+        const auto expectedAt = [&](std::chrono::steady_clock::time_point at) {
+            return expected + 1.25 * std::chrono::duration<double>(at - start).count();
+        };
+        int reads = 0, wrong = 0;
+        double firstWrongPhase = -1, firstWrongBPM = -1;
+        for (int told = -1; told < 20 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5); ++reads) {
+            double beat = -1, bpm = -1;
+            ASSERT_TRUE(shim.getBeat(&beat, &bpm));
+            const auto at = std::chrono::steady_clock::now();
+            if (bpm != 75.0 || phaseDistance(beat, expectedAt(at), 4) >= 0.05) {
+                if (!wrong++) {
+                    firstWrongPhase = beat;
+                    firstWrongBPM = bpm;
+                }
+            }
+            if (told >= 0 || d->readings() > 0)
+                ++told;   // a few more reads once Link's thread has got to the change
+        }
+        EXPECT_EQ(wrong, 0) << c.beat << " next bar " << c.nextBar << ": " << wrong << " of " << reads
+                            << " reads wrong, the first at phase " << firstWrongPhase << ", " << firstWrongBPM << " BPM";
         ASSERT_TRUE(PLWaitFor([&] { return d->readings() > 0; }, std::chrono::seconds(5))) << "told of the new tempo";
         const PhaseReadingDelegate::Reading r = d->last();
-        const double elapsed = std::chrono::duration<double>(r.at - start).count();
         EXPECT_DOUBLE_EQ(r.bpm, 75.0) << c.beat;
-        EXPECT_LT(phaseDistance(r.phase, expected + 1.25 * elapsed, 4), 0.05) << c.beat << ": read by the delegate";
+        EXPECT_LT(phaseDistance(r.phase, expectedAt(r.at), 4), 0.05) << c.beat << ": read by the delegate";
     }
 }
 

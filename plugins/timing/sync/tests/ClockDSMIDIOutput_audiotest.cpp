@@ -10,6 +10,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 namespace {
 
 const QString kClient = QStringLiteral("MirxTest");
@@ -38,6 +41,7 @@ protected:
         ASSERT_FALSE(ready.isEmpty()) << "this test needs a running JACK server (JACK_DEFAULT_SERVER="
                                       << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
         peerName = QString::fromUtf8(ready.mid(6));
+        serverRealtime = peer->lines().contains("server realtime 1");
         backend = std::make_shared<PLMIDIJackBackend>(kClient);
         PLMIDIManagerSettings s;
         s.clientName = kClient;
@@ -91,6 +95,7 @@ protected:
     QString clockIn;   // the peer's recording input
     std::unique_ptr<PeerProcess> peer;
     QString peerName;
+    bool serverRealtime = false;   // whether the server runs its clients' cycles in real time
     std::shared_ptr<PLMIDIJackBackend> backend;
     std::shared_ptr<PLMIDIManager> manager;
     std::unique_ptr<ClockDSMIDIOutput> out;
@@ -132,21 +137,58 @@ TEST_F(JackClockOut, TheOutsideClientSeesTheTransportAndSongPositionBytes)
     EXPECT_TRUE(heard) << hexOf(got, 0).constData() << " / " << hexOf(got, 1).constData();
 }
 
-// How the heard clocks miss their stamps: the frame a clock arrived at, in host time, is its stamp
-// within the rounding to frames on both sides. (The dummy server's frames drift against host
-// time, so frame counts between clocks vary.)
-QStringList offStamps(const QList<Heard>& got, const QList<std::uint64_t>& stamps)
+// A tick of a clock's grid: its host time, and the clock.
+struct Stamp {
+    std::uint64_t ns = 0;
+    int clock = 0;
+};
+
+// How the heard clocks miss their grids. Each clock's ticks step along a line in frames fitted to
+// the server's host-time estimates, so a clock's step from one tick to the next strays from the
+// step before by three frames at most (the rounding to frames of both, and the line's small
+// corrections): a tick sent late at the start of the next cycle, or put on its cycle's estimate
+// off the line, breaks that. And each tick is near its stamp by the receiver's estimate of its
+// frame: within the rounding on a server that runs in real time, whose estimate holds steady;
+// within nearNs on one that does not, whose estimate wanders by a millisecond and more when its
+// cycles wake late and catch up on a busy machine, and which the line follows over many ticks
+// rather than carrying the wander into the frames.
+QStringList offGrid(const QList<Heard>& got, const QList<Stamp>& stamps, std::int64_t nearNs)
 {
-    const std::int64_t frameNs = 1000000000 / 48000 + 1;
+    constexpr std::int64_t kStrayFrames = 3;
     QStringList bad;
     if (got.size() != stamps.size())
         bad.append(QStringLiteral("heard %1 of %2").arg(got.size()).arg(stamps.size()));
+    std::map<int, QList<std::int64_t>> frames;   // of each clock's ticks
     for (qsizetype k = 0; k < std::min(got.size(), stamps.size()); ++k) {
-        const std::int64_t off = got[k].hostNs - std::int64_t(stamps[k]);
-        if (got[k].hex != "f8" || std::llabs(off) > 2 * frameNs || (k > 0 && got[k].frame < got[k - 1].frame))
-            bad.append(QStringLiteral("clock %1: %2 %3 ns off").arg(k).arg(QString::fromLatin1(got[k].hex)).arg(off));
+        const std::int64_t off = got[k].hostNs - std::int64_t(stamps[k].ns);
+        QList<std::int64_t>& f = frames[stamps[k].clock];
+        f.append(std::int64_t(got[k].frame));
+        const qsizetype n = f.size();
+        const std::int64_t stray = n >= 3 ? std::llabs((f[n - 1] - f[n - 2]) - (f[n - 2] - f[n - 3])) : 0;
+        if (got[k].hex != "f8" || std::llabs(off) > nearNs || stray > kStrayFrames || (k > 0 && got[k].frame < got[k - 1].frame))
+            bad.append(QStringLiteral("clock %1: %2 %3 ns off, its step %4 frames off the one before")
+                           .arg(k)
+                           .arg(QString::fromLatin1(got[k].hex))
+                           .arg(off)
+                           .arg(stray));
     }
     return bad;
+}
+
+// Where the server's host-time estimate of its frames (as the receiver reads it) jumps between two
+// heard ticks by more than it wanders: a cycle of a server without real time woke late or caught up.
+// The line the ticks step along follows such a jump over some ticks, and by more at once early in
+// a grid; what a try shows then is the server's timing, not the ticks', and it is made again.
+QString estimateJump(const QList<Heard>& got)
+{
+    constexpr double kFrameNs = 1e9 / 48000;
+    constexpr double kJumpNs = 100000;
+    for (qsizetype k = 1; k < got.size(); ++k) {
+        const double jump = double(got[k].hostNs - got[k - 1].hostNs) - double(std::int64_t(got[k].frame - got[k - 1].frame)) * kFrameNs;
+        if (std::fabs(jump) > kJumpNs)
+            return QStringLiteral("the server's estimate jumped %1 ns by clock %2").arg(std::llround(jump)).arg(k);
+    }
+    return {};
 }
 
 TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
@@ -178,6 +220,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
                 QThread::msleep(10);
             take(&got);
             got.clear();
+            const std::uint64_t missed = backend->missedCycles();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
             for (int k = 0; k < c.clocks; ++k)
                 outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
@@ -189,17 +232,23 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
                 }
                 QThread::msleep(16);
             }
-            QList<std::uint64_t> stamps;
+            QList<Stamp> stamps;
             for (int k = 0; k < c.clocks; ++k)
                 for (std::uint64_t t = outs[k]->downbeatTime(); t < lastCall + ClockDSMIDIOutput::kGridLease; t += interval)
-                    stamps.append(t);
-            std::sort(stamps.begin(), stamps.end());
+                    stamps.append({t, k});
+            std::sort(stamps.begin(), stamps.end(), [](const Stamp& a, const Stamp& b) { return a.ns < b.ns; });
             ASSERT_GE(stamps.size(), 9 * c.clocks);
             got = waitFor(int(stamps.size()));
             const bool clean = take(&got);
-            bad = offStamps(got, stamps);
+            // Without real time, under half a cycle (256 frames): a grid put a cycle off is further.
+            constexpr std::int64_t frameNs = 1000000000 / 48000 + 1;
+            bad = offGrid(got, stamps, serverRealtime ? 2 * frameNs : 2500000);
             if (!clean)
-                bad.append("a cycle was lost");
+                bad.append("the peer lost a cycle");
+            if (backend->missedCycles() != missed)
+                bad.append("this client missed a cycle or came to it late");
+            if (const QString j = estimateJump(got); !j.isEmpty())
+                bad.append(j);
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
     }
