@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,18 +34,58 @@ PLAudioFormat planarFormatOf(const std::shared_ptr<PLAudioDevice>& device)
 
 } // namespace
 
-// The delegate the device holds: renders into its own buffer and mixes into the device's.
+// The mix buffer of the outputs on one device at one format. Their renders run one after another
+// on the device's IO thread, so one buffer serves them all and stays in cache from one to the
+// next, where a buffer of each would come in cold for each. A render that finds it taken (on
+// another thread, or nested in a render) uses its output's own.
+struct AUHALOutput::SharedMix {
+    std::shared_ptr<PLAudioPCMBuffer> buffer;
+    std::atomic<bool> taken{false};
+
+    // Not on the IO thread: the one for that device, format and length, made when there is none.
+    static std::shared_ptr<SharedMix> forDevice(const std::shared_ptr<PLAudioDevice>& device, const PLAudioFormat& format,
+                                                uint32_t frames)
+    {
+        struct Entry {
+            std::weak_ptr<PLAudioDevice> device;
+            double rate;
+            uint32_t channels, frames;
+            std::weak_ptr<SharedMix> mix;
+        };
+        static std::mutex lock;
+        static std::vector<Entry> entries;
+        const double rate = format.streamDescription.sampleRate;
+        const uint32_t channels = format.streamDescription.channelsPerFrame;
+        std::lock_guard g(lock);
+        std::erase_if(entries, [](const Entry& e) { return e.device.expired() || e.mix.expired(); });
+        for (const Entry& e : entries)
+            if (e.device.lock() == device && e.rate == rate && e.channels == channels && e.frames == frames)
+                if (auto found = e.mix.lock())
+                    return found;
+        auto buffer = PLAudioPCMBuffer::create(format, frames);
+        if (!buffer)
+            return nullptr;
+        auto made = std::make_shared<SharedMix>();
+        made->buffer = std::move(buffer);
+        entries.push_back({device, rate, channels, frames, made});
+        return made;
+    }
+};
+
+// The delegate the device holds: renders into the shared mix buffer (or its own) and mixes that
+// into the device's.
 class AUHALOutput::Core : public PLAudioOutputDeviceDelegate {
 public:
-    Core(Block block, std::shared_ptr<PLAudioPCMBuffer> mix, const void* hot, size_t hotBytes)
-        : block_(std::move(block)), mix_(std::move(mix)), hot_(static_cast<const char*>(hot)), hotBytes_(hotBytes)
+    Core(Block block, std::shared_ptr<PLAudioPCMBuffer> mix, std::shared_ptr<SharedMix> shared, const void* hot, size_t hotBytes)
+        : block_(std::move(block)), shared_(std::move(shared)), mix_(std::move(mix)), hot_(static_cast<const char*>(hot)),
+          hotBytes_(hotBytes)
     {
     }
 
     void audioDeviceWillOutputSoon(PLAudioDevice* device) override
     {
         (void)device;
-        __builtin_prefetch(mix_.get());
+        __builtin_prefetch(shared_ ? shared_->buffer.get() : mix_.get());
         for (size_t at = 0; at < hotBytes_; at += 64)
             __builtin_prefetch(hot_ + at);
     }
@@ -54,8 +96,15 @@ public:
         busy_.fetch_add(1);
         const void* outer = tlsRenderingCore;
         tlsRenderingCore = this;
-        if (active_.load())
-            render(buffer, atTime);
+        if (active_.load()) {
+            SharedMix* const shared = shared_.get();
+            if (shared && !shared->taken.exchange(true, std::memory_order_acquire)) {
+                render(*shared->buffer, buffer, atTime);
+                shared->taken.store(false, std::memory_order_release);
+            } else {
+                render(*mix_, buffer, atTime);
+            }
+        }
         tlsRenderingCore = outer;
         busy_.fetch_sub(1);
     }
@@ -78,9 +127,8 @@ public:
     }
 
 private:
-    void render(PLAudioPCMBuffer& out, const PLAudioTime* atTime)
+    void render(PLAudioPCMBuffer& mix, PLAudioPCMBuffer& out, const PLAudioTime* atTime)
     {
-        PLAudioPCMBuffer& mix = *mix_;
         const uint32_t frames = out.frameLength();
         const uint32_t outChannels = out.channelCount();
         const uint32_t mixChannels = std::min(mix.channelCount(), outChannels);
@@ -112,6 +160,7 @@ private:
     }
 
     const Block block_;
+    const std::shared_ptr<SharedMix> shared_;   // null: the own one only
     const std::shared_ptr<PLAudioPCMBuffer> mix_;
     const char* const hot_;
     const size_t hotBytes_;
@@ -160,10 +209,11 @@ void AUHALOutput::startOutputWithBlock(Block block)
     auto mix = PLAudioPCMBuffer::create(format, maxFrames);
     if (!mix)
         return;
+    auto shared = SharedMix::forDevice(device, format, maxFrames);
     std::shared_ptr<Core> core;
     {
         std::lock_guard g(lock_);
-        core = std::make_shared<Core>(std::move(block), std::move(mix), hotMemory_, hotBytes_);
+        core = std::make_shared<Core>(std::move(block), std::move(mix), std::move(shared), hotMemory_, hotBytes_);
         core_ = core;
         playingOn_ = device;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // The device output of a layer stage: while running it is an output delegate of one output device
-// of the registry, and on each of the device's buffers it has the block fill a buffer of its own
-// at the device's rate and channel count, then adds that into the device's buffer, so several
-// stages on one device are mixed. A device that goes away stops the output (running() turns
-// false), and the stage's next update picks another.
+// of the registry, and on each of the device's buffers it has the block fill a mix buffer at the
+// device's rate and channel count, then adds that into the device's buffer, so several stages on
+// one device are mixed. The outputs on one device share one mix buffer (their blocks run one after
+// another), so it stays in cache from one to the next. A device that goes away stops the output
+// (running() turns false), and the stage's next update picks another.
 // Threads: any thread but the device's IO thread starts and stops it; the block runs on the
 // device's IO thread. The mix buffer is made at start, never on the IO thread.
 #include "media/players/MediaPlayerAudioOutput.h"
@@ -38,6 +39,7 @@ public:
 
 private:
     class Core;
+    struct SharedMix;
     const void* hotMemory_ = nullptr;   // under lock_
     size_t hotBytes_ = 0;
 

@@ -41,11 +41,12 @@ namespace {
 constexpr uint32_t kFrames = 256;
 constexpr uint32_t kMonoTag = (100u << 16) | 1;
 
-// Plays a constant level on every channel it is given.
+// Plays a constant level on every channel it is given (on the first `writes` only, the others left
+// as they came).
 class ConstantProvider : public PLAudioProvider {
 public:
-    explicit ConstantProvider(float level, uint32_t tag = MediaPlayerAudioController::kStereoLayoutTag)
-        : level_(level), tag_(tag) {}
+    explicit ConstantProvider(float level, uint32_t tag = MediaPlayerAudioController::kStereoLayoutTag, uint32_t writes = ~0u)
+        : level_(level), tag_(tag), writes_(writes) {}
     std::optional<PLAudioFormat> audioOutputFormat() const override
     {
         std::lock_guard g(lock_);
@@ -71,7 +72,7 @@ public:
         renders.fetch_add(1);
         if (!hasAudio_.load())
             return false;
-        for (uint32_t c = 0; c < buffer.channelCount(); ++c)
+        for (uint32_t c = 0; c < std::min(buffer.channelCount(), writes_); ++c)
             for (uint32_t i = 0; i < buffer.frameLength(); ++i)
                 buffer.floatChannelData()[c][i] = level_;
         return true;
@@ -85,6 +86,7 @@ public:
 private:
     const float level_;
     const uint32_t tag_;
+    const uint32_t writes_;
     mutable std::mutex lock_;
     std::optional<PLAudioFormat> format_;
     std::shared_ptr<const PLAudioOutputRouting> routing_;
@@ -114,6 +116,7 @@ public:
         sampleTime_ += frames;
         pullAudioBufferFromOutputDelegates(buffer_.get(), &time);
     }
+    const PLAudioPCMBuffer& lastBuffer() const { return *buffer_; }
     // One cycle; the samples of channel 0.
     std::vector<float> pull()
     {
@@ -251,6 +254,28 @@ TEST_F(Stage, TwoStagesOnOneDeviceAreMixed)
         ASSERT_FLOAT_EQ(s, 0.375f);
     other->prepareToBeDeleted();
     EXPECT_EQ(device->totalOutputs(), 1u) << "a deleted stage leaves the device";
+}
+
+TEST_F(Stage, AChannelAStageLeavesUnwrittenCarriesNothingOfAnotherStage)
+{
+    // The first stage's provider writes its left channel only; the second stage renders after it.
+    auto other = MediaPlayerAudioController::create();
+    other->setLayerMode(true);
+    play(std::make_shared<ConstantProvider>(0.25f, MediaPlayerAudioController::kStereoLayoutTag, 1));
+    other->setAudioProvider(std::make_shared<ConstantProvider>(0.125f));
+    other->applyAudioOutput();
+    ASSERT_EQ(device->totalOutputs(), 2u);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        device->cycle();
+        if (cycle == 0)
+            continue;   // the limiters' look-ahead
+        const PLAudioPCMBuffer& out = device->lastBuffer();
+        for (uint32_t i = 0; i < kFrames; ++i) {
+            ASSERT_FLOAT_EQ(out.floatChannelData()[0][i], 0.375f) << "cycle " << cycle << ", frame " << i;
+            ASSERT_FLOAT_EQ(out.floatChannelData()[1][i], 0.125f) << "cycle " << cycle << ", frame " << i;
+        }
+    }
+    other->prepareToBeDeleted();
 }
 
 TEST_F(Stage, LevelsAndChannelCountFollowTheSource)
