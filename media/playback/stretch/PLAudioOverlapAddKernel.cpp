@@ -1,7 +1,6 @@
 #include "media/playback/stretch/PLAudioOverlapAddKernel.h"
 
 #include "media/playback/stretch/PLAudioStretchBuffers.h"
-#include "platform/foundation/PLLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,12 +66,6 @@ void PLAudioOverlapAddKernel::reset()
 void PLAudioOverlapAddKernel::setTransposeFactor(double factor)
 {
     transpose_ = factor;
-    if (!warnedTranspose_ && std::abs(factor - 1.0) > 1e-9) {
-        warnedTranspose_ = true;
-        PLLog("\t\twarn: pitch transpose (%0.3f) isn't supported by the time-domain kernel- rendering "
-              "un-transposed (%s)",
-              factor, __func__);
-    }
 }
 
 int32_t PLAudioOverlapAddKernel::outputSeekLengthForRate(double rate) const

@@ -28,6 +28,7 @@ public:
     int32_t inputLatencyFrames() const override { return D_; }
     int32_t outputLatencyFrames() const override { return Hs_; }
     bool primeIsExpensive() const override { return false; }
+    bool transposes() const override { return false; }
 
     int32_t grainFrames() const { return W_; }
     int32_t hopFrames() const { return Hs_; }
@@ -78,5 +79,4 @@ private:
     std::vector<float> bias_;
 
     double transpose_ = 1.0;
-    bool warnedTranspose_ = false;
 };

@@ -4,6 +4,7 @@
 // Thread affinity: the renderer's audio thread for everything, except that an implementation may
 // allow setTransposeFactor from another thread (it says so). Nothing here allocates except the
 // geometric growth of a kernel's own buffers.
+#include <atomic>
 #include <cstdint>
 
 class PLAudioStretchKernel {
@@ -16,6 +17,11 @@ public:
                               int32_t outputFrames) = 0;
     // Pitch factor, 1 = unchanged.
     virtual void setTransposeFactor(double factor) = 0;
+    // Whether setTransposeFactor changes the pitch. A kernel that cannot is said so once, by the
+    // thread that asks for a transposition: setTransposeFactor runs on the render thread, which
+    // never logs.
+    virtual bool transposes() const { return true; }
+    bool firstUntransposedRequest() { return !untransposedSaid_.exchange(true, std::memory_order_relaxed); }
     // Input frames needed to prime at a new position for a rate of this magnitude.
     virtual int32_t outputSeekLengthForRate(double rate) const = 0;
     // Resets and primes; the first output frame then corresponds to input frame
@@ -30,4 +36,7 @@ public:
     virtual bool primeIsExpensive() const = 0;
     // Input frames wanted before the seek target; a kernel that needs none keeps 0.
     virtual int32_t outputSeekPrerollFrames() const { return 0; }
+
+private:
+    std::atomic<bool> untransposedSaid_{false};
 };

@@ -1,6 +1,7 @@
 #include "media/playback/stretch/PLAudioTimeStretchRenderer.h"
 
 #include "media/playback/audio/PLAudioCacheGather.h"
+#include "platform/foundation/PLLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,16 @@ bool PLAudioTimeStretchRenderer::renderFadeBlock(double rateMagnitude, double st
             PLAudioScaleStridedChannel(_fadeBlock[c], 1, kFadeFrames, float(gain));
     }
     return found;
+}
+
+void PLAudioTimeStretchRenderer::setPitchShiftCents(double cents)
+{
+    _pitchShiftCents.store(cents, std::memory_order_relaxed);
+    const double factor = transposeFactorForCents(saneCents(cents));
+    if (!_kernel->transposes() && std::abs(factor - 1.0) > 1e-9 && _kernel->firstUntransposedRequest())
+        PLLog("\t\twarn: pitch transpose (%0.3f) isn't supported by the time-domain kernel- rendering "
+              "un-transposed (%s)",
+              factor, "setTransposeFactor");
 }
 
 void PLAudioTimeStretchRenderer::applyPendingTranspose()

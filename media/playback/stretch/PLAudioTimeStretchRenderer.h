@@ -47,9 +47,10 @@ public:
     double maxRate() const override { return _maxRate.load(std::memory_order_relaxed); }
     void setMaxRate(double maxRate) override { _maxRate.store(maxRate, std::memory_order_relaxed); }
 
-    // Transposition in cents; reaches the kernel at the next buffer.
+    // Transposition in cents; reaches the kernel at the next buffer. Not on the render thread:
+    // a kernel that cannot transpose is logged here, once.
     double pitchShiftCents() const { return _pitchShiftCents.load(std::memory_order_relaxed); }
-    void setPitchShiftCents(double cents) { _pitchShiftCents.store(cents, std::memory_order_relaxed); }
+    void setPitchShiftCents(double cents);
 
     const std::shared_ptr<PLAudioStretchKernel>& kernel() const { return _kernel; }
 

@@ -181,21 +181,18 @@ TEST(PLAudioOverlapAddKernel, UnprimedProcessPrimesWithItsInput)
     EXPECT_EQ(maxAbs(out, 0, 512), 0.0);
 }
 
-TEST(PLAudioOverlapAddKernel, TransposeWarnsOnceAndIsNotApplied)
+TEST(PLAudioOverlapAddKernel, TransposeIsKeptButNotAppliedAndNeverLogged)
 {
+    // setTransposeFactor runs on the render thread: the renderer's setter says it instead.
     PLLogCapture log;
     auto k = PLAudioOverlapAddKernel::create(1, kRate);
-    k->setTransposeFactor(1.0);
-    k->setTransposeFactor(1.0 + 1e-12);
+    EXPECT_FALSE(k->transposes());
     k->setTransposeFactor(2.0);
     k->setTransposeFactor(0.5);
     EXPECT_EQ(k->transposeFactor(), 0.5);
-    const char* line = "warn: pitch transpose (2.000) isn't supported by the time-domain kernel- rendering "
-                       "un-transposed (setTransposeFactor)";
-    EXPECT_TRUE(PLWaitFor([&] { return log.has(line); }));
-    EXPECT_EQ(log.count("pitch transpose"), 1);
 
     const std::vector<float> in = sine(100000, 440, kRate, 0.5);
     const std::vector<float> out = stretch(*k, in, 1.0, 20000);
     EXPECT_NEAR(frequency(out, 0, 20000, kRate), 440, 2);
+    EXPECT_EQ(log.count("pitch transpose"), 0);
 }

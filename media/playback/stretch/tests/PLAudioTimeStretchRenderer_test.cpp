@@ -2,6 +2,8 @@
 #include "media/playback/stretch/PLAudioOverlapAddKernel.h"
 #include "media/playback/stretch/PLAudioPhaseVocoderKernel.h"
 #include "media/playback/stretch/tests/PLAudioStretchTestSignals.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -381,13 +383,23 @@ TEST(PLAudioTimeStretchRenderer, PitchShiftReachesTheKernel)
     dev.play(1, 0.8);
     EXPECT_DOUBLE_EQ(spectral->transposeFactor(), 1.0);
 
-    // The overlap-add kernel cannot transpose: it is told (and warns) but plays on untransposed.
+    // The overlap-add kernel cannot transpose: it is told but plays on untransposed, and the
+    // setter says so once for that kernel (never the render thread, which only applies it).
+    PLLogCapture log;
     auto ola = PLAudioTimeStretchRenderer::create(cache, kRate, 1, makeKernel(Kind::OverlapAdd, 1));
+    ola->setPitchShiftCents(1e-9);
     ola->setPitchShiftCents(1200);
     Device olaDev{*ola, 0.5};
     out = olaDev.play(100, 0.8);
-    EXPECT_DOUBLE_EQ(static_cast<PLAudioOverlapAddKernel&>(*ola->kernel()).transposeFactor(), 2.0);
+    ola->setPitchShiftCents(-1200);
+    olaDev.play(10, 0.8);
+    EXPECT_DOUBLE_EQ(static_cast<PLAudioOverlapAddKernel&>(*ola->kernel()).transposeFactor(), 0.5);
     EXPECT_NEAR(frequency(out, 9600, out.size(), kRate), 300, 3);
+    EXPECT_TRUE(PLWaitFor([&] {
+        return log.has("warn: pitch transpose (2.000) isn't supported by the time-domain kernel- rendering "
+                       "un-transposed (setTransposeFactor)");
+    }));
+    EXPECT_EQ(log.count("pitch transpose"), 1);
 }
 
 TEST(PLAudioTimeStretchRenderer, ChannelsGainStrideAndMissingAudio)
