@@ -1,9 +1,11 @@
 #pragma once
 // The one registry of media nodes by path. It answers the registered node for a path or makes
-// one of the right kind, resolves stored file references (finding a moved built-in file again by
-// its localized paths), runs loads and unloads on five bounded operation queues, lets a project
-// pause, bulk-load and drain loading, watches the files of loaded disk nodes, and takes unused
-// nodes out of the registry. It owns the root "/Root" and keeps it loaded (it is its delegate).
+// one of the right kind (one per path: PLFileMakeGate), resolves stored file references (finding
+// a moved built-in file again by its localized paths), and takes unused nodes out of the
+// registry. Its parts: the five bounded loading and unloading queues with pausing, bulk loads,
+// draining and the exit stop (PLFileLoadingQueues), the watches of loaded disk nodes
+// (PLFileWatches), menus of nodes (PLFileMenuReps) and preview pictures (PLFilePreviewImage).
+// It owns the root "/Root" and keeps it loaded (it is its delegate).
 //
 // Threads: any thread (main, loading and unloading queues, watch callbacks); the bulk mark only on
 // main. Locks: the registry's reader/writer lock and the watch table's mutex are leaves: nothing
@@ -12,6 +14,11 @@
 // application's aboutToQuit, its teardown before the display closes, else exit()) its queues
 // stop and what runs is waited for, bounded; past the bound the process ends without teardown.
 #include "media/library/PLFile.h"
+#include "media/library/PLFileLoadingQueues.h"
+#include "media/library/PLFileMakeGate.h"
+#include "media/library/PLFileMenuReps.h"
+#include "media/library/PLFilePreviewImage.h"
+#include "media/library/PLFileWatches.h"
 #include "media/library/PLMediaOperationQueue.h"
 #include "platform/basics/MutLockDict.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
@@ -23,15 +30,10 @@
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
-class PLFileWatch;
 class PLMenuRep;
-
-// Posted (object: the node) when the ordinary files' loading queue changes or a leaf finishes a load.
-inline const QString PLFileManagerLoadingQueueChanged = QStringLiteral("PLFileManagerLoadingQueueChanged");
 
 class PLFileManager : public MirxObject, public PLFileDelegateProtocol, public std::enable_shared_from_this<PLFileManager> {
 public:
@@ -73,73 +75,64 @@ public:
     // A change reported for the node registered under the path.
     void file(const QString& path, qint64 changed);
 
-    // ---- Queues ----
-    bool addFileToLoadingQueue(const PLFilePtr& file);
-    bool removeFileFromLoadingQueue(const PLFile* file);
-    bool addFileToUnloadingQueue(const PLFilePtr& file);
-    bool removeFileFromUnloadingQueue(const PLFile* file);
-    void pauseFileLoading();
-    void resumeFileLoading();
-    qint32 pausedCount() const { return pausedCount_.load(); }
-    void beginBulkFileLoad();   // main thread
-    void endBulkFileLoad();     // main thread
-    void cancelLoading();
-    void drainLoadingQueuesWithTimeout(double seconds);
+    // ---- Queues (PLFileLoadingQueues) ----
+    bool addFileToLoadingQueue(const PLFilePtr& file) { return queues_.addFileToLoadingQueue(file); }
+    bool removeFileFromLoadingQueue(const PLFile* file) { return queues_.removeFileFromLoadingQueue(file); }
+    bool addFileToUnloadingQueue(const PLFilePtr& file) { return queues_.addFileToUnloadingQueue(file); }
+    bool removeFileFromUnloadingQueue(const PLFile* file) { return queues_.removeFileFromUnloadingQueue(file); }
+    void pauseFileLoading() { queues_.pauseFileLoading(); }
+    void resumeFileLoading() { queues_.resumeFileLoading(); }
+    qint32 pausedCount() const { return queues_.pausedCount(); }
+    void beginBulkFileLoad() { queues_.beginBulkFileLoad(); }   // main thread
+    void endBulkFileLoad() { queues_.endBulkFileLoad(); }       // main thread
+    void cancelLoading() { queues_.cancelLoading(); }
+    void drainLoadingQueuesWithTimeout(double seconds) { queues_.drainLoadingQueuesWithTimeout(seconds); }
     // The process quits: every queue takes nothing more, what waits is cancelled (loaders waiting
     // to draw draw nothing) and what runs is waited for up to `seconds` and joined, so that no
     // load runs on into the display's or the statics' teardown. Again, it waits for what is still
     // running; not from a queue's worker. Answers whether every queue has stopped.
-    bool stopQueuesForExit(double seconds);
+    bool stopQueuesForExit(double seconds) { return queues_.stopQueuesForExit(seconds); }
     // Set by the first stopQueuesForExit: operations then post nothing more.
     static bool isQuitting();
-    PLFileArray loadingFiles() const;
-    qint64 loadingFileCount() const;
-    PLMediaOperationQueue& builtInQueue() { return builtInQueue_; }
-    PLMediaOperationQueue& highPriorityQueue() { return highPriorityQueue_; }
-    PLMediaOperationQueue& fileLoadingQueue() { return fileLoadingQueue_; }
-    PLMediaOperationQueue& directoryLoadingQueue() { return directoryLoadingQueue_; }
-    PLMediaOperationQueue& fileUnloadingQueue() { return fileUnloadingQueue_; }
+    PLFileArray loadingFiles() const { return queues_.loadingFiles(); }
+    qint64 loadingFileCount() const { return queues_.loadingFileCount(); }
+    PLMediaOperationQueue& builtInQueue() { return queues_.builtInQueue(); }
+    PLMediaOperationQueue& highPriorityQueue() { return queues_.highPriorityQueue(); }
+    PLMediaOperationQueue& fileLoadingQueue() { return queues_.fileLoadingQueue(); }
+    PLMediaOperationQueue& directoryLoadingQueue() { return queues_.directoryLoadingQueue(); }
+    PLMediaOperationQueue& fileUnloadingQueue() { return queues_.fileUnloadingQueue(); }
 
-    // ---- Watches ----
+    // ---- Watches (PLFileWatches) ----
     void watchFile(const PLFilePtr& file);
-    void stopWatchingFile(const PLFile* file);
-    bool isWatchingFile(const PLFile* file) const;
+    void stopWatchingFile(const PLFile* file) { watches_.stopWatchingFile(file); }
+    bool isWatchingFile(const PLFile* file) const { return watches_.isWatchingFile(file); }
 
-    // ---- Menus of nodes (any thread) ----
+    // ---- Menus of nodes (any thread; PLFileMenuReps) ----
     static std::shared_ptr<PLMenuRep> menuRepForFiles(const PLFileArray& files, qint64 withDepth = 1,
                                                       const std::shared_ptr<MirxObject>& andDelegate = nullptr,
                                                       const std::shared_ptr<MirxObject>& andTarget = nullptr,
-                                                      const PLMenuAction& andAction = PLMenuAction());
+                                                      const PLMenuAction& andAction = PLMenuAction())
+    {
+        return PLFileMenuReps::menuRepForFiles(files, withDepth, andDelegate, andTarget, andAction);
+    }
     // System menus of these models: media/library/panels/PLFileManagerMenus.
     // A system preview picture of the file, at most `size`; null when none within 10 s.
-    static QImage imageWithPreviewOfFileAtPath(const QString& path, const QSizeF& ofSize);
+    static QImage imageWithPreviewOfFileAtPath(const QString& path, const QSizeF& ofSize)
+    {
+        return PLFilePreviewImage::imageWithPreviewOfFileAtPath(path, ofSize);
+    }
 
     // As the root's delegate: keeps it loaded.
     qint64 statusForFile(PLFile* file) override { (void)file; return PLFile::statusLoaded; }
 
 private:
     PLFileManager();
-    PLMediaOperationQueue& queueForFile(const PLFile& file);
     PLFilePtr makeFileAtPath(const QString& path, qint64 ofType, bool byType);
     void fileChangedWithFlags(const QString& path, uint32_t flags, bool isDirectory);
 
-    // The paths whose nodes are being made, so that one path gets one node: a second thread
-    // asking for the same path waits for the first; other paths go on meanwhile.
-    struct PendingMake;
-    std::mutex pendingLock_;   // pending_; a leaf
-    std::condition_variable pendingDone_;
-    QHash<QString, std::shared_ptr<PendingMake>> pending_;
+    PLFileMakeGate makeGate_;   // one node per path
     MutLockDict<PLFilePtr> filesDictionary_;
-    mutable std::mutex watchedFilesLock_;   // fileWatches_
-    QHash<const PLFile*, std::shared_ptr<PLFileWatch>> fileWatches_;
-    PLMediaOperationQueue builtInQueue_;
-    PLMediaOperationQueue highPriorityQueue_;
-    PLMediaOperationQueue fileLoadingQueue_;
-    PLMediaOperationQueue directoryLoadingQueue_;
-    PLMediaOperationQueue fileUnloadingQueue_;
-    std::atomic<qint32> pausedCount_{0};
-    std::mutex exitLock_;   // stoppedForExit_; held while the exit waits (never by a worker)
-    bool stoppedForExit_ = false;
-    bool bulkLoading_ = false;   // main thread only
+    PLFileWatches watches_;
+    PLFileLoadingQueues queues_;
     PLFilePtr root_;
 };

@@ -1,24 +1,20 @@
 #include "media/library/PLMediaPage.h"
 
-#include "app/services/ApplicationSeams.h"
 #include "media/library/PLFileClip.h"
-#include "media/library/PLFileCollection.h"
 #include "media/library/PLFileManager.h"
-#include "media/library/PLFileSnapshotRead.h"
-#include "media/library/PLFolder.h"
 #include "media/library/PLLibraryPaths.h"
+#include "media/library/PLMediaPageDrop.h"
+#include "media/library/PLMediaPageRecents.h"
+#include "media/library/PLMediaPageSlots.h"
 #include "media/library/PLPageController.h"
 #include "media/library/PLPathProbe.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/workspace/models/InspSeams.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSet>
@@ -27,47 +23,9 @@
 
 namespace {
 
-const QString kPaths = QStringLiteral("paths");
-const QString kStartIndex = QStringLiteral("startIndex");
-const QString kCopy = QStringLiteral("copy");
-const QString kRecentPlaces = QStringLiteral("/Recent Places");
-const QString kRecentFiles = QStringLiteral("/Recent Files");
-constexpr qsizetype kMaxRecents = 10;
-
 PLFileDelegatePtr asDelegate(const PLFilePtr& file)
 {
     return std::static_pointer_cast<PLFileDelegateProtocol>(file);
-}
-
-PLFileLessThan sortDescriptor(qint64 mode, bool ascending)
-{
-    auto text = [](const PLFilePtr& f, const QString& key) {
-        auto clip = std::dynamic_pointer_cast<PLFileClip>(f);
-        if (key == QLatin1String("fileName"))
-            return f ? f->fileName() : QString();
-        return clip ? clip->valueForKey(key).toString() : QString();
-    };
-    auto ordered = [ascending](int c) { return ascending ? c < 0 : c > 0; };
-    switch (mode) {
-    case 1:
-    case 2: {
-        const QString key = mode == 1 ? QStringLiteral("fileName") : QStringLiteral("kMDItemKind");
-        return [=](const PLFilePtr& a, const PLFilePtr& b) {
-            return ordered(QString::localeAwareCompare(text(a, key).toCaseFolded(), text(b, key).toCaseFolded()));
-        };
-    }
-    case 3:
-        return [=](const PLFilePtr& a, const PLFilePtr& b) {
-            auto date = [](const PLFilePtr& f) {
-                auto clip = std::dynamic_pointer_cast<PLFileClip>(f);
-                return clip ? clip->valueForKey(QStringLiteral("kMDItemContentModificationDate")).toDateTime() : QDateTime();
-            };
-            const QDateTime da = date(a), db = date(b);
-            return ordered(da < db ? -1 : (db < da ? 1 : 0));
-        };
-    default:
-        return {};
-    }
 }
 
 } // namespace
@@ -117,18 +75,6 @@ bool PLMediaPage::initWithPath(const QString& path)
     if (!path.isNull())
         PLFile::setFileName(PLLibraryPaths::lastPathComponent(path));
     return true;
-}
-
-PLFilePtr PLMediaPage::syncFile() const
-{
-    std::lock_guard guard(syncLock_);
-    return syncFile_;
-}
-
-QList<QVariantMap> PLMediaPage::pathsToLoad() const
-{
-    std::lock_guard guard(requestLock_);
-    return pathsToLoad_;
 }
 
 bool PLMediaPage::isReadOnly() const
@@ -313,10 +259,7 @@ void PLMediaPage::queueRequest(const QStringList& paths, qint64 toIndex, bool co
         index = contentsCount();
     if (index < 0)
         index = 0;
-    {
-        std::lock_guard guard(requestLock_);
-        pathsToLoad_.append({{kPaths, paths}, {kStartIndex, index}, {kCopy, copy}});
-    }
+    requests_.append(paths, index, copy);
     refresh();
 }
 
@@ -420,32 +363,7 @@ void PLMediaPage::loadSlotsFromSnapshot(const QVariantList& savedSlots)
     MutLockArray<PLFilePtr>* grid = contentsArray();
     if (!self || !grid)
         return;
-    auto manager = PLFileManager::defaultManager();
-    PLFileArray restored;
-    for (const QVariant& entry : savedSlots) {
-        if (entry.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap snap = entry.toMap();
-        // A slot without a path and without media is a hole: it comes back as an empty clip, not
-        // a bare node. One with media is a clip that never had a virtual path (made from a path,
-        // or read from an older file): it comes back a clip, which the page keeps loaded.
-        if (!snap.contains(QStringLiteral("path"))) {
-            const PLFileClipSnapshotRead read = PLFileClipSnapshotRead::fromSnapshot(snap);
-            const bool hasMedia = read.mediaSnapshot || !read.mediaPath.isEmpty();
-            auto slot = hasMedia ? std::make_shared<PLFileClip>() : PLFileClip::createEmptyClip();
-            if (hasMedia)
-                slot->setParent(self);
-            slot->loadSnapshot(snap);
-            restored.append(slot);
-            continue;
-        }
-        const PLFilePtr clip = manager->fileForSnapshot(snap);
-        if (!clip || clip.get() == this)
-            continue;
-        clip->setParent(self);
-        clip->loadSnapshot(snap);
-        restored.append(clip);
-    }
+    const PLFileArray restored = PLMediaPageSlots::read(savedSlots, self);
     const PLFileArray dropped = grid->lockCreateArrayCopy();
     grid->lockReplaceWithObjectsFromArray(restored);
     for (const PLFilePtr& old : dropped)
@@ -462,11 +380,7 @@ void PLMediaPage::loadSlotsFromSnapshot(const QVariantList& savedSlots)
 
 void PLMediaPage::dropSyncFile(bool purge)
 {
-    PLFilePtr old;
-    {
-        std::lock_guard guard(syncLock_);
-        old = std::move(syncFile_);
-    }
+    const PLFilePtr old = folderSync_.take();
     if (!old)
         return;
     old->removeDelegate(this);
@@ -483,10 +397,7 @@ void PLMediaPage::setSyncFile(const PLFilePtr& file)
         return;
     const PLFilePtr self = sharedFile();
     if (file && self && file->isDiskBased() && file->addDelegate(asDelegate(self))) {
-        {
-            std::lock_guard guard(syncLock_);
-            syncFile_ = file;
-        }
+        folderSync_.set(file);
         if (autoLoadOnSyncFileChange()) {
             file->refresh();
             refresh();
@@ -511,47 +422,13 @@ void PLMediaPage::updateContentsWithSyncFile()
     const qint64 folderStatus = folder->status();
     if (folderStatus != statusLoaded && folderStatus != statusCached)
         return;
-    // A listing still being filled in is not the whole folder: nothing leaves until it is.
-    const auto* listing = dynamic_cast<const PLFolder*>(folder.get());
-    const PLFileArray members = folder->contents();
-    // Nor is an empty listing of a folder that is gone (an unplugged drive): the clips stay.
-    const bool complete = (!listing || !listing->isFilling())
-                       && (!members.isEmpty() || PLVolumeGuard::boundedFileExistsAtPath(folder->filePath()));
-    QSet<QString> folderPaths;
-    for (const PLFilePtr& m : members)
-        if (m)
-            folderPaths.insert(m->filePath());
-    const PLFileArray grid = contents();
-    QSet<QString> clipPaths;
-    for (const PLFilePtr& c : grid)
-        if (c && !c->isEmptyFile())
-            clipPaths.insert(c->mediaFilePath());
-    const qint64 wantedType = autoLoadFileType();
-    PLFileArray marked;
-    for (const PLFilePtr& c : grid) {
-        if (!c)
-            continue;
-        const bool gone = c->isEmptyFile() || !folderPaths.contains(c->mediaFilePath());
-        const bool wrongKind = wantedType != 0 && (c->isEmptyFile() ? 0 : c->mediaFileType()) != wantedType;
-        if ((autoDeleteOnSyncFileChange() && gone && complete) || wrongKind)
-            marked.append(c);
-    }
-    QStringList newPaths;
-    for (const PLFilePtr& m : members) {
-        if (!m || m->isDirectory())
-            continue;
-        const QString path = m->filePath();
-        if (path.isEmpty() || clipPaths.contains(path) || path.endsWith(QLatin1String("~.qtz")))
-            continue;
-        if (wantedType != 0 && m->type() != wantedType)
-            continue;
-        newPaths.append(path);
-    }
-    if (!marked.isEmpty())
-        deleteFilesFromArray(marked, true);
-    if (!newPaths.isEmpty())
-        doThreadedCreateClipsForPaths(newPaths, sortDirection() ? contentsCount() : 0, true);
-    if (const PLFileLessThan lessThan = sortDescriptor(sortMode(), sortDirection())) {
+    const PLMediaPageFolderSync::Changes changes =
+        PLMediaPageFolderSync::changesFor(folder, contents(), autoLoadFileType(), autoDeleteOnSyncFileChange());
+    if (!changes.leaving.isEmpty())
+        deleteFilesFromArray(changes.leaving, true);
+    if (!changes.arriving.isEmpty())
+        doThreadedCreateClipsForPaths(changes.arriving, sortDirection() ? contentsCount() : 0, true);
+    if (const PLFileLessThan lessThan = PLMediaPageFolderSync::sortDescriptor(sortMode(), sortDirection())) {
         sortContentsWithDescriptors(lessThan);
         notifyDelegatesFileDidChange();
     }
@@ -571,48 +448,17 @@ void PLMediaPage::threadedLoadMethod()
     PLFile::threadedLoadMethod();
     if (autoLoadOnSyncFileChange())
         updateContentsWithSyncFile();
-    QList<QVariantMap> requests;
-    {
-        std::lock_guard guard(requestLock_);
-        requests.swap(pathsToLoad_);
-    }
-    for (const QVariantMap& request : requests)
+    for (const QVariantMap& request : requests_.takeAll())
         threadedCreateClips(request);
 }
 
 void PLMediaPage::threadedCreateClips(const QVariantMap& request)
 {
-    QStringList paths;
-    for (const QVariant& v : request.value(kPaths).toList())
-        if (v.typeId() == QMetaType::QString)
-            paths.append(v.toString());
-    if (deleted() || paths.isEmpty())
+    const auto read = PLMediaPageRequests::read(request);
+    if (deleted() || !read)
         return;
-    const qint64 index = PLSnapshotValue::integer(request.value(kStartIndex), 0, INT32_MAX).value_or(0);
-    const bool copy = PLSnapshotValue::boolean(request.value(kCopy)).value_or(false);
-    doThreadedCreateClipsForPaths(paths, index, copy);
+    doThreadedCreateClipsForPaths(read->paths, read->startIndex, read->copy);
     setWaitingForFirstLoad(false);
-}
-
-void PLMediaPage::updateRecents(const QString& collectionPath, const QStringList& paths)
-{
-    if (paths.isEmpty())
-        return;
-    auto recents = std::dynamic_pointer_cast<PLFileCollection>(PLFileManager::defaultManager()->fileAtPath(collectionPath));
-    if (!recents || syncFile() == recents)
-        return;
-    // The recents are read-only to the user, not to the pages that fill them.
-    const bool readOnly = recents->isReadOnly();
-    recents->setIsReadOnly(false);
-    recents->moveFilesAtPaths(paths.mid(0, kMaxRecents), 0);
-    const qint64 count = recents->contentsCount();
-    if (count > kMaxRecents) {
-        QList<qint64> extra;
-        for (qint64 i = kMaxRecents; i < count; ++i)
-            extra.append(i);
-        recents->removeFilesAtIndexes(extra);
-    }
-    recents->setIsReadOnly(readOnly);
 }
 
 std::optional<PLFileArray> PLMediaPage::doThreadedCreateClipsForPaths(const QStringList& paths, qint64 atIndex, bool copy)
@@ -641,35 +487,14 @@ std::optional<PLFileArray> PLMediaPage::doThreadedCreateClipsForPaths(const QStr
     const PLFilePtr self = sharedFile();
     const PLFilePtr list = parent();
 
-    PLFileArray clipsToMove, forClips, foldersForPages;
-    QStringList recentFolders, recentFiles;
-    auto recentable = [](const PLFilePtr& f) {
-        const QString p = f->filePath();
-        return f->isDiskBased() && p != kRecentPlaces && p != kRecentFiles;
-    };
-    for (const PLFilePtr& node : looked) {
-        if (stopped()) {
-            PLLog("err: page was deleted during load parsing");
-            return PLFileArray();
-        }
-        if (node->type() == typeClip) {
-            if (!copy && node->parent() && list && node->pathComponents().contains(list)) {
-                clipsToMove.append(node);
-            } else {
-                forClips.append(node);
-                if (node->isDiskBased())
-                    recentFiles.append(node->filePath());
-            }
-        } else if (node->isDirectory()) {
-            (copy ? foldersForPages : forClips).append(node);
-            if (recentable(node))
-                recentFolders.append(node->filePath());
-        } else {
-            forClips.append(node);
-            if (recentable(node))
-                recentFiles.append(node->filePath());
-        }
+    const auto sorted = PLMediaPageDrop::sort(looked, copy, list, [this] { return stopped(); });
+    if (!sorted) {
+        PLLog("err: page was deleted during load parsing");
+        return PLFileArray();
     }
+    PLFileArray clipsToMove = sorted->clipsToMove, forClips = sorted->forClips, foldersForPages = sorted->foldersForPages;
+    const QStringList& recentFolders = sorted->recentFolders;
+    const QStringList& recentFiles = sorted->recentFiles;
     const char* kAfterSorting = "err: page load cancelled during load after preliminary sorting";
     if (stopped())
         return cancelled(kAfterSorting);
@@ -743,8 +568,8 @@ std::optional<PLFileArray> PLMediaPage::doThreadedCreateClipsForPaths(const QStr
     made += clipsToMove;
     insertClips(made, atIndex);
     if (!stopped()) {
-        updateRecents(kRecentPlaces, recentFolders);
-        updateRecents(kRecentFiles, recentFiles);
+        PLMediaPageRecents::add(PLMediaPageRecents::placesPath(), recentFolders, syncFile());
+        PLMediaPageRecents::add(PLMediaPageRecents::filesPath(), recentFiles, syncFile());
     }
     // Folders walked only for their files go back now that the clips hold what they need.
     manager->purgeFiles(walked);
@@ -955,40 +780,4 @@ void PLMediaPage::fileWillBeDeleted(PLFile* file)
             }
     }
     notifyDelegatesFileDidChange();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Inspection
-
-namespace {
-std::shared_ptr<InspectorPaneProtocol> pageInspector()
-{
-    return InspectionSeams::inspectorNamed(QStringLiteral("MediaPageInspector")).value_or(nullptr);
-}
-} // namespace
-
-void PLMediaPage::inspectThisObject(const PLFilePtr& page)
-{
-    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
-    if (const auto inspector = pageInspector(); inspector && page)
-        inspector->inspectThisObject(page);
-}
-
-void PLMediaPage::inspectThisObjectToo(const PLFilePtr& page)
-{
-    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
-    if (const auto inspector = pageInspector(); inspector && page)
-        inspector->inspectThisObjectToo(page);
-}
-
-void PLMediaPage::uninspectThisObject(const PLFilePtr& page)
-{
-    if (const auto inspector = pageInspector(); inspector && page)
-        inspector->uninspectThisObject(page);
-}
-
-void PLMediaPage::uninspectAll()
-{
-    if (const auto inspector = pageInspector())
-        inspector->uninspectAll();
 }

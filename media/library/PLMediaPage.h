@@ -9,16 +9,21 @@
 //
 // Threads as PLFile: grid edits on main and on the page's own load step; queueing on any thread.
 // The grid is the contents array: an edit holds its write lock for the whole edit; delegates and
-// other pages are called after it is released. syncLock_ and the request list's lock are leaves.
+// other pages are called after it is released. The followed folder's and the request list's locks
+// are leaves. Parts: the queued requests (PLMediaPageRequests), the followed folder and what
+// following it changes (PLMediaPageFolderSync), the recents it fills (PLMediaPageRecents), the
+// stored slots (PLMediaPageSlots) and its inspector (PLMediaPageInspection).
 // The page checks deleted() and cancelLoad between stages so a deletion from main stops it soon.
 #include "media/library/PLFile.h"
+#include "media/library/PLMediaPageFolderSync.h"
+#include "media/library/PLMediaPageInspection.h"
+#include "media/library/PLMediaPageRequests.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 
 // Posted (object: the page) after clips were inserted.
@@ -41,7 +46,7 @@ public:
     bool initWithPath(const QString& path) override;
 
     // ---- Fields ----
-    PLFilePtr syncFile() const;
+    PLFilePtr syncFile() const { return folderSync_.file(); }
     bool autoLoadOnSyncFileChange() const { return autoLoadOnSyncFileChange_.load(); }
     void setAutoLoadOnSyncFileChange(bool on) { autoLoadOnSyncFileChange_.store(on); }
     bool autoDeleteOnSyncFileChange() const { return autoDeleteOnSyncFileChange_.load(); }
@@ -56,7 +61,7 @@ public:
     void setWaitingForFirstLoad(bool on) { waitingForFirstLoad_.store(on); }
     bool cancelLoadRequested() const { return cancelLoad_.load(); }
     // The pending requests ("paths", "startIndex", "copy"), a copy.
-    QList<QVariantMap> pathsToLoad() const;
+    QList<QVariantMap> pathsToLoad() const { return requests_.pending(); }
 
     bool isDirectory() const override { return true; }
     bool isBuiltInFile() const override { return true; }
@@ -118,11 +123,11 @@ public:
     void fileIconDidChange(PLFile* file) override;
     void fileWillBeDeleted(PLFile* file) override;
 
-    // ---- Inspection (through the inspection seams of the media library) ----
-    static void inspectThisObject(const PLFilePtr& page);
-    static void inspectThisObjectToo(const PLFilePtr& page);
-    static void uninspectThisObject(const PLFilePtr& page);
-    static void uninspectAll();
+    // ---- Inspection (PLMediaPageInspection) ----
+    static void inspectThisObject(const PLFilePtr& page) { PLMediaPageInspection::inspectThisObject(page); }
+    static void inspectThisObjectToo(const PLFilePtr& page) { PLMediaPageInspection::inspectThisObjectToo(page); }
+    static void uninspectThisObject(const PLFilePtr& page) { PLMediaPageInspection::uninspectThisObject(page); }
+    static void uninspectAll() { PLMediaPageInspection::uninspectAll(); }
 
 private:
     void generalInit();
@@ -134,14 +139,11 @@ private:
     PLFileArray findClipsAtIndexes(const QList<qint64>& indexes, bool replace);
     static PLFileArray emptyClips(qint64 count);
     void releaseClips(const PLFileArray& clips, bool announce);
-    void updateRecents(const QString& collectionPath, const QStringList& paths);
     void dropSyncFile(bool purge);
     void loadSlotsFromSnapshot(const QVariantList& savedSlots);
 
-    mutable std::mutex requestLock_;   // pathsToLoad_; a leaf
-    QList<QVariantMap> pathsToLoad_;
-    mutable std::mutex syncLock_;      // syncFile_; a leaf
-    PLFilePtr syncFile_;
+    PLMediaPageRequests requests_;        // pathsToLoad; its lock is a leaf
+    PLMediaPageFolderSync folderSync_;    // syncFile; its lock is a leaf
     std::atomic<bool> autoLoadOnSyncFileChange_{false};
     std::atomic<bool> autoDeleteOnSyncFileChange_{true};
     std::atomic<qint64> autoLoadFileType_{0};

@@ -1,6 +1,7 @@
 #include "plugins/timing/models/ClockDS.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "plugins/timing/models/ClockDSEffectSender.h"
 #include "plugins/timing/models/ClockDSImpl.h"
 #include "plugins/timing/models/ClockDSInputDelegate.h"
 
@@ -25,11 +26,6 @@
 namespace {
 
 bool usableDuration(double d) { return std::isfinite(d) && d > 0.0; }
-
-int saturatingAdd(int a, std::int64_t b)
-{
-    return int(std::clamp<std::int64_t>(std::int64_t(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 } // namespace
 
@@ -238,90 +234,15 @@ void ClockDS::presetDoneNotification() { restoringPreset_.store(false); }
 
 void ClockDS::flush(Effects& fx)
 {
-    std::shared_ptr<ClockDelegateProtocol> del;
-    bool delegateRead = false;
-    for (auto& e : fx.list) {
-        switch (e.kind) {
-        case Effects::Send:
-            ClockDSNodes::sendValue(e.node, e.value);
-            break;
-        case Effects::ZeroIfSet:
-            if (auto v = e.node->lastReceivedValue(); v && v->calculateDoubleValue() != 0.0)
-                ClockDSNodes::sendValue(e.node, 0.0);
-            break;
-        case Effects::Tell:
-            if (!delegateRead) {
-                del = delegate();
-                delegateRead = true;
-            }
-            if (!del)
-                break;
-            switch (Effects::Call(e.a)) {
-            case Effects::BeatElapsed: del->beatElapased(); break;
-            case Effects::TimeUpdated: del->clockTimeUpdated(); break;
-            case Effects::MeasureDurationChanged: del->clockMeasureDurationChanged(); break;
-            case Effects::ModeChanged: del->clockModeChanged(); break;
-            case Effects::RunningChanged: del->clockRunningChanged(); break;
-            }
-            break;
-        case Effects::MIDIPrepare:
-            midiClockOutController_->prepareClockWithMeasureDuration(e.a, e.b);
-            break;
-        case Effects::MIDISongPos:
-            midiClockOutController_->updateToSongPosition(std::int32_t(e.a));
-            break;
-        case Effects::MIDIStart:
-            midiClockOutController_->sendClockStartWithTime(e.a);
-            break;
-        case Effects::MIDIStop:
-            midiClockOutController_->sendClockStopWithTime(e.a);
-            break;
-        case Effects::MIDIContinue:
-            midiClockOutController_->sendClockContinueWithTime(e.a);
-            break;
-        case Effects::LinkPush:
-            updateAbletonLinkFromMeByForce(e.a != 0);
-            break;
-        }
-    }
-    fx.list.clear();
+    ClockDSEffectSender::send(
+        fx, *midiClockOutController_, [this] { return delegate(); },
+        [this](bool force) { updateAbletonLinkFromMeByForce(force); });
 }
 
-void ClockDS::_setMeasurePosition(Effects& fx, double position)
-{
-    d_->measurePosition = position;
-    fx.send(d_->nodes.measurePosition.object(), position);
-}
-
-void ClockDS::_setBarNodes(Effects& fx, double clockTime)
-{
-    double cycle = 1.0;
-    for (const auto& weak : d_->nodes.bars) {
-        cycle *= 2.0;
-        const double v = clockTime / cycle;
-        if (auto node = weak.lock())
-            fx.send(std::move(node), v - std::floor(v));
-    }
-}
-
-void ClockDS::_setCurrentDivision(Effects& fx, int division)
-{
-    fx.send(d_->nodes.everyDiv.object(), 1.0);
-    if (division % d_->divisions == 0)
-        fx.send(d_->nodes.everyBeat.object(), 1.0);
-    else
-        fx.zeroIfSet(d_->nodes.everyBeat.object());
-    if (division == d_->currentDivision)
-        return;
-    const int old = d_->currentDivision;
-    d_->currentDivision = division;
-    const int count = int(d_->nodes.subdivisions.size());
-    if (division >= 0 && division < count)
-        fx.send(d_->nodes.subdivisions[size_t(division)].lock(), 1.0);
-    if (old >= 0 && old < count)
-        fx.send(d_->nodes.subdivisions[size_t(old)].lock(), 0.0);
-    fx.tell(Effects::BeatElapsed);
-}
+// Kept for the engine's other files, which move the measure the same way.
+void ClockDS::_setMeasurePosition(Effects& fx, double position) { d_->setPosition(fx, d_->nodes, position); }
+void ClockDS::_setBarNodes(Effects& fx, double clockTime) { d_->sendBars(fx, d_->nodes, clockTime); }
+void ClockDS::_setCurrentDivision(Effects& fx, int division) { d_->setDivision(fx, d_->nodes, division); }
 
 void ClockDS::_updateTimeNode(Effects& fx)
 {
@@ -340,7 +261,7 @@ void ClockDS::_updateClockRunningNode(Effects& fx)
 
 void ClockDS::_updateMIDIClockOutputPosition(Effects& fx)
 {
-    fx.midi(Effects::MIDISongPos, std::uint64_t(ClockDSSongPosition(d_->clockTime() * 16.0)));
+    d_->noteSongPosition(fx);
 }
 
 // ---------------------------------------------------------------- time steps
@@ -384,44 +305,10 @@ void ClockDS::taskBeatClock()
     bool resync = false;
     {
         std::lock_guard g(d_->stateLock);
-        const double now = d_->absWatch.time();
-        const double length = d_->measureDuration;
-        if (now < d_->measureStartTime || !(d_->measureEndTime > d_->measureStartTime)) {
-            if (now < d_->measureStartTime)
-                PLLog("err: clock time was before measure start time, restarting clock");
-            d_->measureStartTime = now;
-            d_->measureEndTime = now + length;
-        }
-        if (now >= d_->measureEndTime) {
-            // Every whole measure a late tick passed over, in one step.
-            const double behind = std::floor((now - d_->measureEndTime) / length);
-            std::int64_t skipped = 1 + std::int64_t(std::min(behind, 1.0e15));
-            d_->measureStartTime = d_->measureEndTime + double(skipped - 1) * length;
-            d_->measureEndTime = d_->measureStartTime + length;
-            if (now >= d_->measureEndTime) {
-                d_->measureStartTime = d_->measureEndTime;
-                d_->measureEndTime += length;
-                ++skipped;
-            }
-            d_->measuresElapsed = saturatingAdd(d_->measuresElapsed, skipped);
-        }
-        double p = (now - d_->measureStartTime) / length;
-        p = std::clamp(p, 0.0, std::nextafter(1.0, 0.0));
-        resync = driftCheck && std::fabs(d_->beatsPerMeasure * p - sessionBeat) > 0.01;
-        if (!resync) {
-            const int division = std::min(int(std::floor(p * d_->divisionCount())), d_->divisionCount() - 1);
-            if (division == d_->currentDivision) {
-                fx.zeroIfSet(d_->nodes.everyDiv.object());
-            } else {
-                d_->lastBeatTime = now;
-                _setCurrentDivision(fx, division);
-            }
-            _setMeasurePosition(fx, p);
-            _setBarNodes(fx, d_->clockTime());
-            if (d_->pushLinkOnTaskBeatClock) {
-                d_->pushLinkOnTaskBeatClock = false;
-                fx.linkPush(true);
-            }
+        resync = d_->advance(fx, d_->nodes, d_->absWatch.time(), driftCheck ? &sessionBeat : nullptr);
+        if (!resync && d_->pushLinkOnTaskBeatClock) {
+            d_->pushLinkOnTaskBeatClock = false;
+            fx.linkPush(true);
         }
     }
     if (resync) {
@@ -599,12 +486,7 @@ void ClockDS::restart()
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        d_->measuresElapsed = 0;
-        d_->measureStartTime = 0.0;
-        d_->lastBeatTime = 0.0;
-        d_->measureEndTime = d_->measureDuration;
-        _setMeasurePosition(fx, 0.0);
-        _setCurrentDivision(fx, 0);
+        d_->restart(fx, d_->nodes);
         d_->absWatch.start();
         fx.linkPush(false);
         _updateMIDIClockOutputPosition(fx);
@@ -626,13 +508,7 @@ void ClockDS::downBeat()
             else
                 recompute = true;
         } else {
-            const double now = d_->absWatch.time();
-            d_->measuresElapsed = saturatingAdd(d_->measuresElapsed, 1);
-            d_->measureStartTime = now;
-            d_->measureEndTime = now + d_->measureDuration;
-            _setMeasurePosition(fx, 0.0);
-            _setCurrentDivision(fx, 0);
-            _updateMIDIClockOutputPosition(fx);
+            d_->downBeat(fx, d_->nodes, d_->absWatch.time());
             if (d_->resyncClocksOnDownbeatChange && d_->clockRunning) {
                 const std::uint64_t host = ClockDSMIDIOutput::nowInNanoseconds();
                 fx.midi(Effects::MIDIStop, host);
@@ -679,19 +555,8 @@ void ClockDS::_setMeasureDuration(double seconds, double position, bool pushToLi
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        const double now = d_->absWatch.time();
-        double q = position;
-        if (keepPhase) {
-            const double span = d_->measureEndTime - d_->measureStartTime;
-            q = span > 0.0 ? (now - d_->measureStartTime) / span : d_->measurePosition;
-        }
-        q -= std::floor(q);
-        if (!std::isfinite(q))
-            q = 0.0;
-        const double length = d_->clampedMeasureDuration(seconds);
-        d_->measureEndTime = now + (1.0 - q) * length;
-        d_->measureStartTime = d_->measureEndTime - length;
-        d_->measureDuration = length;
+        const double q = d_->retime(d_->absWatch.time(), seconds, position, keepPhase);
+        const double length = d_->measureDuration;
         if (pushToLink)
             fx.linkPush(false);
         fx.tell(Effects::MeasureDurationChanged);
@@ -712,9 +577,7 @@ double ClockDS::measureDuration() const
 void ClockDS::recomputeMeasureBounds()
 {
     std::lock_guard g(d_->stateLock);
-    const double now = d_->absWatch.time();
-    d_->measureEndTime = now + (1.0 - d_->measurePosition) * d_->measureDuration;
-    d_->measureStartTime = d_->measureEndTime - d_->measureDuration;
+    d_->recomputeBounds(d_->absWatch.time());
 }
 
 int ClockDS::measuresElapsed() const

@@ -14,6 +14,8 @@
 // main. The time-keeping state (tempo, bounds, position, counts, running, mode and the Link and
 // resync flags) sits behind one short lock, the state lock: every step reads and writes it there
 // and sends its node values, delegate calls, MIDI clock and Link pushes only after releasing it.
+// The measure and its steps are ClockDSMeasure (under that lock); the sending is
+// ClockDSEffectSender's.
 // The input device and its name have a lock of their own, never held with the state lock; the
 // audio converters' lock is a leaf. No lock is held while calling another object.
 //

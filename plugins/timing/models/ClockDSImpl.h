@@ -4,6 +4,7 @@
 // for the order.
 #include "plugins/timing/models/ClockDS.h"
 #include "plugins/timing/models/ClockDSEffects.h"
+#include "plugins/timing/models/ClockDSMeasure.h"
 #include "plugins/timing/models/ClockDSMIDIFollower.h"
 #include "plugins/timing/models/ClockDSNodes.h"
 
@@ -39,7 +40,8 @@ private:
     std::atomic<double> start_{0.0};
 };
 
-struct ClockDS::Impl {
+// The measure (ClockDSMeasure) is part of the state the state lock guards.
+struct ClockDS::Impl : ClockDSMeasure {
     explicit Impl(const QString& name, const std::weak_ptr<ClockDSOwner>& owner, ClockDSSettings s)
         : settings(std::move(s)), absWatch(settings.absClock), linkChecker(settings.absClock),
           silenceClock(settings.absClock), owner(owner), lastKnownName(name)
@@ -54,20 +56,11 @@ struct ClockDS::Impl {
     std::weak_ptr<ClockDSOwner> owner;
     QString lastKnownName;
 
-    // ---- stateLock: the time-keeping state, the flags, the node holders and the delegate
+    // ---- stateLock: the measure, the flags, the node holders and the delegate
     mutable std::mutex stateLock;
     std::weak_ptr<ClockDelegateProtocol> delegate;
     std::int64_t mode = ModeInternal;
     bool clockRunning = true;
-    double measureDuration = 2.0;
-    int beatsPerMeasure = 4;
-    int divisions = 2;
-    double measureStartTime = 0.0;
-    double measureEndTime = 2.0;
-    double lastBeatTime = 0.0;
-    double measurePosition = 0.0;
-    int currentDivision = 0;
-    int measuresElapsed = 0;
     bool restartClockOnResume = false;
     bool resyncClocksOnDownbeatChange = false;
     bool extClocksNeedsResyncAtNextDownbeat = false;
@@ -114,18 +107,6 @@ struct ClockDS::Impl {
 
     std::vector<PLObserverToken> observers;
     QMetaObject::Connection terminateConnection;
-
-    // Division count, at least 1.
-    int divisionCount() const { return beatsPerMeasure * divisions; }
-    double bpm() const { return beatsPerMeasure * 60.0 / measureDuration; }
-    // A measure duration within the clock's tempo range at these beats per measure.
-    double clampedMeasureDuration(double seconds) const { return ClockDSTempo::clampedMeasureDuration(seconds, beatsPerMeasure); }
-    // The state the MIDI clock follower reads and moves.
-    ClockDSMIDIFollower::Clock followedClock() const
-    {
-        return {beatsPerMeasure, divisions, measureDuration, measurePosition, measuresElapsed, currentDivision, lastBeatTime};
-    }
-    double clockTime() const { return measuresElapsed + measurePosition; }
 };
 
 namespace ClockDSText {

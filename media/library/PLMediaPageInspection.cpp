@@ -1,0 +1,37 @@
+#include "media/library/PLMediaPageInspection.h"
+
+#include "app/services/ApplicationSeams.h"
+#include "ui/workspace/models/InspSeams.h"
+
+namespace {
+std::shared_ptr<InspectorPaneProtocol> pageInspector()
+{
+    return InspectionSeams::inspectorNamed(QStringLiteral("MediaPageInspector")).value_or(nullptr);
+}
+} // namespace
+
+void PLMediaPageInspection::inspectThisObject(const PLFilePtr& page)
+{
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
+    if (const auto inspector = pageInspector(); inspector && page)
+        inspector->inspectThisObject(page);
+}
+
+void PLMediaPageInspection::inspectThisObjectToo(const PLFilePtr& page)
+{
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
+    if (const auto inspector = pageInspector(); inspector && page)
+        inspector->inspectThisObjectToo(page);
+}
+
+void PLMediaPageInspection::uninspectThisObject(const PLFilePtr& page)
+{
+    if (const auto inspector = pageInspector(); inspector && page)
+        inspector->uninspectThisObject(page);
+}
+
+void PLMediaPageInspection::uninspectAll()
+{
+    if (const auto inspector = pageInspector())
+        inspector->uninspectAll();
+}

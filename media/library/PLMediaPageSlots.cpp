@@ -1,0 +1,33 @@
+#include "media/library/PLMediaPageSlots.h"
+
+#include "media/library/PLFileClip.h"
+#include "media/library/PLFileManager.h"
+#include "media/library/PLFileSnapshotRead.h"
+
+PLFileArray PLMediaPageSlots::read(const QVariantList& savedSlots, const PLFilePtr& page)
+{
+    auto manager = PLFileManager::defaultManager();
+    PLFileArray restored;
+    for (const QVariant& entry : savedSlots) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap snap = entry.toMap();
+        if (!snap.contains(QStringLiteral("path"))) {
+            const PLFileClipSnapshotRead read = PLFileClipSnapshotRead::fromSnapshot(snap);
+            const bool hasMedia = read.mediaSnapshot || !read.mediaPath.isEmpty();
+            auto slot = hasMedia ? std::make_shared<PLFileClip>() : PLFileClip::createEmptyClip();
+            if (hasMedia)
+                slot->setParent(page);
+            slot->loadSnapshot(snap);
+            restored.append(slot);
+            continue;
+        }
+        const PLFilePtr clip = manager->fileForSnapshot(snap);
+        if (!clip || clip == page)
+            continue;
+        clip->setParent(page);
+        clip->loadSnapshot(snap);
+        restored.append(clip);
+    }
+    return restored;
+}
