@@ -795,7 +795,7 @@ void PLAVFPlayerItem::run()
             plan = planLocked(playhead);
             if (plan.work && !plan.pastWrap && skipTo_ < 0) {
                 bool slower = false;
-                const double key = skipTargetLocked(playhead, plan.need, &slower);
+                const double key = skipTargetLocked(playhead, &slower);
                 if (std::isfinite(key)) {
                     skipTo_ = key;
                     skipGeneration_ = generation;
@@ -1003,21 +1003,16 @@ bool PLAVFPlayerItem::seekLandsBehind(double need) const
     return std::isfinite(from) && need > from - eps && keyFrameAtOrBefore(need) <= from + eps;
 }
 
-double PLAVFPlayerItem::skipTargetLocked(double playhead, double need, bool* slower) const
+double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
 {
     constexpr double kNone = std::numeric_limits<double>::infinity();
     const double fd = frameDuration_, eps = fd * 0.01;
     if (!(rate_ > kStillRate) || atEnd_)
         return kNone;
-    // The time of the next picture the decoder gives for `need`: on from the last, or (climbing
-    // after a seek) from the key frame the seek landed on, or from the key frame a seek for it
-    // lands on. A decoder past the frames the playhead lacks (ahead of a new anchor, or on the
-    // frames of a skip the anchor ended) would seek back and climb to them.
+    // The time of the next picture the decoder gives: on from the last, or (climbing after a
+    // seek) from the key frame the seek landed on.
     double next = 0;
-    if (!decodesOnTo(need)) {
-        const double key = keyFrameAtOrBefore(need);
-        next = std::isfinite(key) ? key : need;
-    } else if (haveDecoded_) {
+    if (haveDecoded_) {
         next = lastDecodedPts_ + fd;
     } else if (positioned_) {
         const double key = keyFrameAtOrBefore(lastSeekNeed_);

@@ -192,8 +192,8 @@ private:
     // so that it would only decode again what is decoded.
     bool seekLandsBehind(double need) const;
     // Forward play behind the playhead with a decoder slower than the movie: the key frame to skip
-    // to instead of decoding on (or climbing after a seek) behind it to `need`; infinity to go on.
-    double skipTargetLocked(double playhead, double need, bool* slower) const;
+    // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
+    double skipTargetLocked(double playhead, bool* slower) const;
     // Decode thread: whether the decoder, as measured, makes pictures slower than (or barely as
     // fast as) the playhead moves.
     bool decoderSlowerLocked() const;
