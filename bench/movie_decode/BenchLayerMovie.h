@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -185,10 +186,19 @@ private:
 
 // Both roads over one movie, pass by pass after a warm-up pass of each: the layer playing it
 // (not with `baselineOnly`) and ffmpegPass. The medians in frames per second (ours 1 with
-// `baselineOnly`); false, and the failure printed, when a pass failed.
+// `baselineOnly`), and of the process's CPU milliseconds a frame on each road (all its threads:
+// where the machine has no core to spare, the road that works more a frame goes slower); false,
+// and the failure printed, when a pass failed.
 struct Medians {
     double ours = 0, theirs = 0;
+    double oursCpuMs = 0, theirsCpuMs = 0;
 };
+inline double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
 inline bool alternate(LayerMovie& layer, const QString& path, const char* name, int frames, int passes,
                       bool baselineOnly, Medians* medians)
 {
@@ -196,13 +206,16 @@ inline bool alternate(LayerMovie& layer, const QString& path, const char* name, 
         std::fprintf(stderr, "the layer could not load %s\n", qPrintable(path));
         return false;
     }
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     for (int i = -1; i < passes; ++i) {
         int theirFrames = 0;
         double o = 1;
+        const double cpu0 = processCpuSeconds();
         if (!baselineOnly)
             onRenderThread([&] { o = layer.play(frames, 30); });
+        const double cpu1 = processCpuSeconds();
         const double t = ffmpegPass(path, &theirFrames);
+        const double cpu2 = processCpuSeconds();
         if (o <= 0 || t <= 0 || theirFrames != frames) {
             std::fprintf(stderr, "a %s pass failed (ours %.1f fps, ffmpeg %d frames)\n", name, o, theirFrames);
             return false;
@@ -210,9 +223,11 @@ inline bool alternate(LayerMovie& layer, const QString& path, const char* name, 
         if (i >= 0) {
             ours.push_back(o);
             theirs.push_back(t);
+            oursCpu.push_back((cpu1 - cpu0) * 1000 / frames);
+            theirsCpu.push_back((cpu2 - cpu1) * 1000 / frames);
         }
     }
-    *medians = {median(ours), median(theirs)};
+    *medians = {median(ours), median(theirs), median(oursCpu), median(theirsCpu)};
     return true;
 }
 

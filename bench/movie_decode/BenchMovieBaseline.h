@@ -111,8 +111,9 @@ private:
 
 // The baseline over a whole file: FFmpeg's decoder as the ffmpeg tool opens it (thread_count 0:
 // frame threads as FFmpeg picks them), each picture made RGBA by swscale when it is not already,
-// uploaded and drawn by a QuadDrawer. Frames per second from the first packet read to the last
-// frame drawn; 0 on failure. `frames` gets the count.
+// uploaded and drawn by a QuadDrawer. Frames per second from the first frame drawn to the last, as
+// our side counts from its first frame on screen to its last (the frame threads are full by then on
+// both, and the decoder's teardown is no frame's); 0 on failure. `frames` gets the count.
 inline double ffmpegPass(const QString& path, int* frames = nullptr)
 {
     AVFormatContext* fmt = nullptr;
@@ -134,6 +135,7 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr)
     AVFrame* frame = av_frame_alloc();
     AVFrame* rgba = av_frame_alloc();
     SwsContext* sws = nullptr;
+    Clock::time_point firstDrawn, lastDrawn;
     const auto drain = [&] {
         while (ok && avcodec_receive_frame(dec, frame) >= 0) {
             const uint8_t* data = frame->data[0];
@@ -154,14 +156,15 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr)
             }
             if (ok) {
                 drawer.draw(data, stride);
-                ++count;
+                lastDrawn = Clock::now();
+                if (++count == 1)
+                    firstDrawn = lastDrawn;
             }
             av_frame_unref(frame);
         }
     };
-    // Timed from the first packet: the open, the probe and the GL set-up are not the frames', as our
-    // side's time leaves out the layer's load.
-    const auto start = Clock::now();
+    // The open, the probe and the GL set-up are not the frames', as our side's time leaves out the
+    // layer's load; nor is the first frame, which our side shows before its clock starts.
     while (ok && av_read_frame(fmt, pkt) >= 0) {
         if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
             drain();
@@ -177,8 +180,8 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr)
     avformat_close_input(&fmt);
     if (frames)
         *frames = count;
-    const double s = secondsSince(start);
-    return ok && count ? count / s : 0;
+    const double s = std::chrono::duration<double>(lastDrawn - firstDrawn).count();
+    return ok && count > 1 && s > 0 ? (count - 1) / s : 0;
 }
 
 } // namespace benchrig

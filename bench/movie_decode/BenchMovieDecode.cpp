@@ -88,8 +88,8 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("%-6s 1920x1080, %d frames: ours %.1f fps through a layer to the canvas, ffmpeg %.1f fps "
-                    "decoded, uploaded and drawn, ratio %.2f\n",
-                    m.name, m.frames, o, t, o / t);
+                    "decoded, uploaded and drawn, ratio %.2f; CPU a frame (all threads): ours %.1f ms, ffmpeg %.1f ms\n",
+                    m.name, m.frames, o, t, o / t, speed.oursCpuMs, speed.theirsCpuMs);
         worst = std::min(worst, o / t);
     }
     if (!baselineOnly) {

@@ -437,6 +437,14 @@ void PLAVFPlayerItem::setRate(double rate, double timeSeconds, double hostSecond
         return;
     {
         std::lock_guard lk(mutex_);
+        // A new time off the one the old anchor reaches then: the next frame handed out is one
+        // from the new time on, as soon as there is one.
+        const double target = std::clamp(timeSeconds, 0.0, duration_);
+        if (std::abs(target - itemTimeLocked(hostSeconds)) > 1.5 * frameDuration_) {
+            landingPending_ = true;
+            landingFrom_ = target;
+            landingPts_ = -1;
+        }
         rate_ = rate;
         anchorTime_ = timeSeconds;
         anchorHost_ = hostSeconds;
@@ -583,10 +591,18 @@ PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
     const double eps = frameDuration_ * 0.01;
     t = std::clamp(t, 0.0, duration_);
     auto it = cache_.upper_bound(t + eps);
-    if (it == cache_.begin())
-        return {};
-    --it;
-    if (!(t < it->second.coversUntil) || (hasVended_ && it->first == lastVendedPts_))
+    if (it != cache_.begin() && t < std::prev(it)->second.coversUntil) {
+        --it;
+    } else {
+        // No frame for the playhead: after a jump, the first frame from the new time on.
+        it = cache_.end();
+        if (landingPending_ && landingPts_ >= 0 && rate_ > kStillRate)
+            it = cache_.find(landingPts_);
+        if (it == cache_.end())
+            return {};
+    }
+    landingPending_ = false;
+    if (hasVended_ && it->first == lastVendedPts_)
         return {};
     hasVended_ = true;
     lastVendedPts_ = it->first;
@@ -604,11 +620,13 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
 {
     const double fd = frameDuration_, eps = fd * 0.01;
     const double lastT = std::max(0.0, duration_ - eps);
-    // The first time from `from` towards `to`, in frame steps, that no cached frame covers.
+    // The first time from `from` towards `to`, in frame steps and then `to` itself, that no cached
+    // frame covers. Never past `to`: a time there would be decoded for a frame the plan does not
+    // keep, and the decoder, past it then, would seek back for it.
     auto firstMissing = [&](double from, double to, double step, double* out) {
-        const int steps = int(std::floor(std::abs(to - from) / fd + 0.5));
-        for (int i = 0; i <= steps; ++i) {
-            const double t = std::clamp(from + i * step, 0.0, lastT);
+        const int steps = int(std::floor(std::abs(to - from) / fd + 0.01));
+        for (int i = 0; i <= steps + 1; ++i) {
+            const double t = std::clamp(i <= steps ? from + i * step : to, 0.0, lastT);
             if (!coveredLocked(t)) {
                 *out = t;
                 return true;
@@ -701,26 +719,30 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     // A palindrome keeps the frames its next leg starts on: those it just showed before the turn.
     double turnLo = 0, turnHi = 0;
     const bool turn = std::abs(rate) > kStillRate && pastTurnLocked(playhead, &turnLo, &turnHi);
+    // The frame after a jump stays until it is handed out.
+    const auto isLanding = [this](double pts) { return landingPending_ && landingPts_ >= 0 && pts == landingPts_; };
     const size_t before = cache_.size();
     for (auto it = cache_.begin(); it != cache_.end();) {
         const bool pastWrap = wrap && it->second.coversUntil > wrapLo && it->first <= wrapHi + fd;
         const bool pastTurn = turn && it->second.coversUntil > turnLo && it->first < turnHi;
-        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap && !pastTurn)
+        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap && !pastTurn && !isLanding(it->first))
             it = cache_.erase(it);
         else
             ++it;
     }
     while (int(cache_.size()) > capacity) {
         // The frame farthest from the playhead in the order of play goes first.
-        auto farthest = cache_.begin();
+        auto farthest = cache_.end();
         double distance = -1;
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
             const double d = playDistanceLocked(playhead, it->first);
-            if (d >= distance) {   // on a tie the later, as before
+            if (d >= distance && !isLanding(it->first)) {   // on a tie the later, as before
                 distance = d;
                 farthest = it;
             }
         }
+        if (farthest == cache_.end())
+            break;
         cache_.erase(farthest);
     }
     if (share_ && !leftShare_)
@@ -757,6 +779,13 @@ void PLAVFPlayerItem::run()
                 endHandler = didPlayToEnd_;
             }
             const double eps = frameDuration_ * 0.01;
+            // A new anchor that leaves the playhead short of the key frame, in the same group of
+            // pictures and before any out point, with the decoder still slower than the playhead,
+            // keeps the skip and the frames kept from there.
+            if (skipTo_ >= 0 && generation != skipGeneration_ && rate_ > kStillRate && playhead < skipTo_ - eps
+                && keyFrameAfter(playhead) >= skipTo_ - eps && !(inLoopLocked(playhead) && skipTo_ >= loopEnd_ - eps)
+                && decoderSlowerLocked())
+                skipGeneration_ = generation;
             // Reached, or the transport moved the playhead, or the clock stands still (a hand-moved
             // one that jumped): then the playhead waits for the decoder, which climbs to it.
             if (skipTo_ >= 0 && (generation != skipGeneration_ || !(rate_ > kStillRate) || playhead >= skipTo_ - eps
@@ -775,6 +804,15 @@ void PLAVFPlayerItem::run()
                     if (slower)
                         noteFellBehind(share_ ? share_->items.load() : 1);
                 }
+            }
+            if (landingPending_ && landingPts_ < 0 && rate_ > kStillRate && (skipTo_ >= 0 || decoderSlowerLocked())) {
+                // The frames a jump lands on may be in hand already: the one at its time, or the
+                // key frame a skip goes to.
+                auto it = cache_.upper_bound(landingFrom_ + eps);
+                if (it != cache_.begin() && landingFrom_ < std::prev(it)->second.coversUntil)
+                    landingPts_ = std::prev(it)->first;
+                else if (skipTo_ >= 0 && cache_.count(skipTo_))
+                    landingPts_ = skipTo_;
             }
             if (rate_ < -kStillRate) {
                 // Reverse: go on up the block being decoded, as long as the playhead has not passed
@@ -820,17 +858,9 @@ void PLAVFPlayerItem::run()
         if (!plan.work)
             continue;
         const double eps = frameDuration_ * 0.01;
-        // Decoding on reaches `need`: from the last picture, or (before the first one after a seek,
-        // while the decoder's frame threads fill) from the key frame before the seek target.
-        const double from = haveDecoded_ ? lastDecodedPts_ : lastSeekNeed_;
-        // After a seek the decoder climbs from the key frame up to the target, however far behind
-        // it lies: a seek again would only land on the same key frame. Nor is a seek worth it when
-        // the key frame before `need` is not past what was decoded last.
-        const double reach = positioned_ ? std::max(from, lastSeekNeed_) : from;
-        const bool sequential = !skipping && (inBlock
-                                || ((haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
-                                    && (plan.need - reach < kSequentialLimitSeconds
-                                        || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps))));
+        // A skip seeks ahead of the frames behind the playhead, unless the decoder stands at its
+        // key frame or past it already (frames it kept from there before): decoding on gets there.
+        const bool sequential = inBlock || (skipping ? seekLandsBehind(plan.need) : decodesOnTo(plan.need));
         if (!sequential) {
             // Only a seek made for this same anchor proves the file has no frame there: after a new
             // anchor the frame may simply have left the cache since.
@@ -950,6 +980,29 @@ double PLAVFPlayerItem::keyFrameAfter(double seconds) const
     return e && (e->flags & AVINDEX_KEYFRAME) ? double(e->timestamp) * tb : std::numeric_limits<double>::infinity();
 }
 
+bool PLAVFPlayerItem::decodesOnTo(double need) const
+{
+    const double eps = frameDuration_ * 0.01;
+    // Decoding on reaches `need`: from the last picture, or (before the first one after a seek,
+    // while the decoder's frame threads fill) from the key frame before the seek target.
+    const double from = haveDecoded_ ? lastDecodedPts_ : lastSeekNeed_;
+    // After a seek the decoder climbs from the key frame up to the target, however far behind
+    // it lies: a seek again would only land on the same key frame. Nor is a seek worth it when
+    // the key frame before `need` is not past what was decoded last.
+    const double reach = positioned_ ? std::max(from, lastSeekNeed_) : from;
+    return (haveDecoded_ || positioned_) && !atEnd_ && need > from - eps
+           && (need - reach < kSequentialLimitSeconds || (haveDecoded_ && keyFrameAtOrBefore(need) <= from + eps));
+}
+
+bool PLAVFPlayerItem::seekLandsBehind(double need) const
+{
+    const double eps = frameDuration_ * 0.01;
+    if (atEnd_ || !(haveDecoded_ || positioned_))
+        return false;
+    const double from = haveDecoded_ ? lastDecodedPts_ : keyFrameAtOrBefore(lastSeekNeed_);
+    return std::isfinite(from) && need > from - eps && keyFrameAtOrBefore(need) <= from + eps;
+}
+
 double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
 {
     constexpr double kNone = std::numeric_limits<double>::infinity();
@@ -982,12 +1035,18 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
     // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
     // The playhead's pace is the host clock's: a clock moved by hand that stands still leaves the
     // decoder all the time it needs, however slow.
-    const double speed = secondsPerPicture_ > 0 && picturesMeasured_ >= kPicturesBeforeJudging ? fd / secondsPerPicture_ : 0;
-    const double playheadSpeed = rate_ * std::min(1.0, clockPace_);
-    if (speed <= 0 || playheadSpeed < kStillRate || speed > playheadSpeed * 1.25)
+    if (!decoderSlowerLocked())
         return kNone;
     *slower = true;
     return key;
+}
+
+bool PLAVFPlayerItem::decoderSlowerLocked() const
+{
+    const double fd = frameDuration_;
+    const double speed = secondsPerPicture_ > 0 && picturesMeasured_ >= kPicturesBeforeJudging ? fd / secondsPerPicture_ : 0;
+    const double playheadSpeed = rate_ * std::min(1.0, clockPace_);
+    return speed > 0 && playheadSpeed >= kStillRate && speed <= playheadSpeed * 1.25;
 }
 
 void PLAVFPlayerItem::noteClockPace(double hostSeconds)
@@ -1086,11 +1145,18 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     if (!std::isfinite(pts))
         return;
     noteDecodedPicture();
-    const bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
+    // The first frame from a jump's new time on, the playhead past it or not, when the decoder
+    // skips or cannot catch up with the playhead (one that can shows the playhead's frame soon).
+    const auto landsHere = [&] {
+        return landingPending_ && landingPts_ < 0 && rate_ > kStillRate && pts + fd > landingFrom_ + eps
+               && (skipTo_ >= 0 || decoderSlowerLocked());
+    };
+    bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
     bool cached = false;
     {
         std::lock_guard lk(mutex_);
         cached = cache_.count(pts) != 0;
+        wanted = wanted || landsHere();
     }
     std::shared_ptr<PLMTLTextureImage> image;
     if (wanted && !cached && upload)
@@ -1106,6 +1172,8 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
         if (added && share_ && !leftShare_)
             share_->bytes += frameBytes_;
     }
+    if (landsHere() && cache_.count(pts) != 0)
+        landingPts_ = pts;
     if (!haveDecoded_ || pts > lastDecodedPts_)
         lastDecodedPts_ = pts;
     haveDecoded_ = true;

@@ -185,9 +185,18 @@ private:
     double keyFrameAtOrBefore(double seconds) const;
     bool decodeNext(const Plan& plan);
     double keyFrameAfter(double seconds) const;
+    // Decode thread: whether decoding on from where the decoder stands reaches `need` sooner than
+    // a seek would.
+    bool decodesOnTo(double need) const;
+    // Decode thread: whether a seek for `need` would land at or behind where decoding on starts,
+    // so that it would only decode again what is decoded.
+    bool seekLandsBehind(double need) const;
     // Forward play behind the playhead with a decoder slower than the movie: the key frame to skip
     // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
     double skipTargetLocked(double playhead, bool* slower) const;
+    // Decode thread: whether the decoder, as measured, makes pictures slower than (or barely as
+    // fast as) the playhead moves.
+    bool decoderSlowerLocked() const;
     void noteDecodedPicture();
     // Decode thread: measures how fast the host clock runs against the wall (a clock a caller
     // moves by hand may stand still while the decoder works).
@@ -239,6 +248,14 @@ private:
     double skipTo_ = -1;
     quint64 skipGeneration_ = 0;
     bool hasVended_ = false;
+    // After an anchor that moved the playhead, until a frame is handed out: forward play with a
+    // decoder that skips or is slower than the playhead hands out the first frame at or after the
+    // new time (landingFrom_) as soon as it is decoded, even while the playhead is past it or
+    // before it (a skip ahead), so that the picture from before the jump does not stay up while
+    // the decoder climbs or skips. landingPts_: that frame once kept (the cache holds it until
+    // handed out); negative before.
+    bool landingPending_ = false;
+    double landingFrom_ = 0, landingPts_ = -1;
     std::function<void()> didPlayToEnd_;
     std::function<void()> fileChangedHandler_;
     bool fileChanged_ = false;

@@ -224,12 +224,14 @@ RealTimeRun pullInRealTime(const std::shared_ptr<PLAVFPlayerItem>& item, PLAVFNa
         const PLTime time = output.itemTimeForHostTime(item->hostSecondsNow());
         const double t = time.seconds();
         if (auto frame = output.videoFrameForItemTime(time)) {
+            // A decoder behind the playhead (a busy machine) shows the anchor's own frame first.
+            const bool anchorsFrame = !until && barFrameOf(frame) == int(std::floor(item->anchor().time * 30.0 + 0.01));
             if (!until)
                 until = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(seconds));
             ++run.newFrames;
             const int expected = int(std::floor(t * 30.0 + 0.01));
-            if (barFrameOf(frame) != std::min(expected, kLongFrames - 1))
+            if (barFrameOf(frame) != std::min(expected, kLongFrames - 1) && !anchorsFrame)
                 ++run.wrongFrames;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
@@ -485,4 +487,128 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
             }
         }
     }
+}
+
+namespace {
+
+// A decoder slower than its movie, as on an overloaded machine: each packet takes a while
+// longer. It counts its flushes, one for each seek the item makes.
+class SlowOutput : public PLAVFNativeVideoOutput {
+public:
+    explicit SlowOutput(int delayMs) : delayMs_(delayMs) {}
+    void flushDecoder() override
+    {
+        ++flushes;
+        PLAVFNativeVideoOutput::flushDecoder();
+    }
+    bool decodePacket(const AVPacket* packet, const PictureSink& sink) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+        return PLAVFNativeVideoOutput::decodePacket(packet, sink);
+    }
+    std::atomic<int> flushes{0};
+
+private:
+    const int delayMs_;
+};
+
+// An item of the 4 s key frame movie on the real clock whose decoder makes 25 pictures a second
+// of its 30, so that forward play falls behind and skips to the key frame ahead.
+struct SlowItem {
+    std::shared_ptr<PLAVFPlayerItem> item;
+    std::shared_ptr<SlowOutput> output = std::make_shared<SlowOutput>(40);
+    QString message;
+    bool start()
+    {
+        item = PLAVFPlayerItem::create(gopMovie(120), 0, &message);
+        if (!item || !item->start(output, &message))
+            return false;
+        output->attachToPlayerItem(item);
+        return true;
+    }
+    ~SlowItem()
+    {
+        if (item)
+            item->stop();
+    }
+    double playhead() const { return item->itemTimeForHostTime(item->hostSecondsNow()); }
+    // Pulls at 60 Hz for `seconds`: the counters of the frames handed out, each checked against
+    // the time it was handed out with.
+    std::vector<int> pull(double seconds, int* mislabelled)
+    {
+        std::vector<int> shown;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                   std::chrono::duration<double>(seconds));
+        while (std::chrono::steady_clock::now() < until) {
+            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(item->hostSecondsNow()))) {
+                shown.push_back(barFrameOf(frame));
+                if (shown.back() != int(std::lround(frame->time() * 30)))
+                    ++*mislabelled;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        return shown;
+    }
+};
+
+} // namespace
+
+// A seek while a slow decoder skips ahead replaces the picture from before it within a moment:
+// the first frame handed out after it is the one at the target, or, where the decoder skips to
+// the key frame after it, that key frame (seconds before the playhead reaches it); none from
+// before the target.
+TEST(PLAVFPlayerItemGL, ASeekWithASlowDecoderShowsTheTargetOrTheKeyFrameAfterItAtOnce)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(gopMovie(120).isEmpty()) << "the ffmpeg tool could not make the movie";
+    SlowItem s;
+    ASSERT_TRUE(s.start()) << s.message.toStdString();
+    s.item->setRate(1, 0, s.item->hostSecondsNow());
+    int mislabelled = 0;
+    s.pull(1.5, &mislabelled);
+    // Forward into the next group of pictures, back into the first, and into the last, which has
+    // no key frame after it to skip to. Each next key frame is 3 s of play away.
+    for (const int target : {150, 30, 250}) {
+        SCOPED_TRACE(target);
+        s.item->setRate(1, LongGOPItem::at(target), s.item->hostSecondsNow());
+        const std::vector<int> shown = s.pull(2.5, &mislabelled);
+        ASSERT_FALSE(shown.empty()) << "the picture from before the seek stayed up";
+        EXPECT_GE(*std::min_element(shown.begin(), shown.end()), target) << testing::PrintToString(shown);
+    }
+    EXPECT_EQ(mislabelled, 0);
+}
+
+// While a slow decoder skips ahead, anchors that leave the playhead short of the key frame it
+// skipped to (the rate moved, a jump within the same group of pictures) keep the skip: the
+// decoder does not seek back to climb behind the playhead and then seek to the same key frame
+// again through the frames it has kept from there. The frames from it show as they came.
+TEST(PLAVFPlayerItemGL, ASkipAheadOutlivesAnchorsShortOfItsKeyFrame)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(gopMovie(120).isEmpty()) << "the ffmpeg tool could not make the movie";
+    SlowItem s;
+    ASSERT_TRUE(s.start()) << s.message.toStdString();
+    s.item->setRate(1, LongGOPItem::at(10), s.item->hostSecondsNow());
+    // The first seek, then the skip to the key frame at 4 s, with frames from it kept.
+    ASSERT_TRUE(PLWaitFor([&] { return s.output->flushes >= 2 && s.item->cachedFrameCount() >= 3; }))
+        << s.output->flushes << " seeks, " << s.item->cachedFrameCount() << " frames";
+    ASSERT_LT(s.playhead(), 3.0) << "the skip came too late for the test";
+    const int seeks = s.output->flushes;
+    int mislabelled = 0;
+    struct Anchor {
+        const char* what;
+        double rate;
+        double jump;   // seconds ahead of the playhead
+    };
+    for (const Anchor& a : {Anchor{"slower", 0.9, 0}, Anchor{"faster", 1.1, 0}, Anchor{"a jump ahead", 1, 0.5}}) {
+        SCOPED_TRACE(a.what);
+        const double host = s.item->hostSecondsNow();
+        s.item->setRate(a.rate, s.item->itemTimeForHostTime(host) + a.jump, host);
+        const std::vector<int> shown = s.pull(0.2, &mislabelled);
+        EXPECT_EQ(s.output->flushes, seeks) << "seeks again, at " << s.playhead() * 30;
+        for (const int n : shown)
+            EXPECT_GE(n, 120) << "only the frames of the skip: " << testing::PrintToString(shown);
+    }
+    EXPECT_LT(s.playhead(), 4.0);
+    EXPECT_EQ(mislabelled, 0);
 }
