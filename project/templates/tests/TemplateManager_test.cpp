@@ -13,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
@@ -186,16 +184,10 @@ TEST(TemplateManager, TheWatcherSeesFilesAndNewFolders)
     std::atomic<int> posts{0};
     PLObserverToken token(NotificationCenter::defaultCenter().addObserver("TestTemplatesChanged", nullptr,
                                                                           [&](const PLNotification&) { ++posts; }));
-    // The watches go in on the watcher's thread: write again now and then until the change lands.
+    // Written once, at once: a new folder's watch goes in later, on the watcher's thread.
     const auto appears = [&](const QString& path) {
-        auto lastWrite = std::chrono::steady_clock::time_point{};
-        return PLWaitFor([&] {
-            if (std::chrono::steady_clock::now() - lastWrite > std::chrono::milliseconds(300)) {
-                writePlist(path, {{"tvn", 1}});
-                lastWrite = std::chrono::steady_clock::now();
-            }
-            return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(path)) != nullptr;
-        });
+        writePlist(path, {{"tvn", 1}});
+        return PLWaitFor([&] { return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(path)) != nullptr; });
     };
     EXPECT_TRUE(appears(f.user + "/Added.plist"));
     EXPECT_TRUE(appears(f.user + "/New/Deeper/Inner.plist"));
