@@ -208,6 +208,8 @@ void PLKQueueCenter::applyAdd(const std::shared_ptr<PLKQueueEntry>& request)
         return;
     request->setFD(wd);
     entries_.lockAddObject(request);
+    if (auto observer = request->delegate())
+        observer->watchStarted(path);
 }
 
 // Answers true when it registered the path with the kernel; false when the path was already

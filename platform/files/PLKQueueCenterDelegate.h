@@ -18,4 +18,8 @@ public:
     virtual ~PLKQueueCenterDelegate() = default;
     // `changed` holds the bits that fired for the watched `path` (as it was given).
     virtual void file(const QString& path, uint32_t changed) = 0;
+    // The watch of `path` for this observer is live: changes from now on are reported. What
+    // changed before it went in was reported to nobody, so an observer that read the path
+    // earlier reads it again here.
+    virtual void watchStarted(const QString& path) { (void)path; }
 };

@@ -1,10 +1,13 @@
-// main() for the test programs. Each run gets its own config, support and cache folders so that
-// no test reads a developer's settings or another test's leftovers.
+// main() for the test programs. Each run gets its own home, config, support and cache folders so
+// that no test reads a developer's settings or another test's leftovers, and nothing a test
+// writes there (a trash, a cache) lands in the real home or the folder the program runs from.
+#include <QDir>
 #include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <gtest/gtest.h>
 
 #ifdef MIRX_TEST_GUI
@@ -60,10 +63,20 @@ int main(int argc, char** argv)
         return 2;
     }
     const QByteArray root = scratch.path().toLocal8Bit();
-    for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+    // The X server's key is found through the home; it stays the one of the real home.
+    if (qgetenv("XAUTHORITY").isEmpty() && !qgetenv("HOME").isEmpty())
+        qputenv("XAUTHORITY", qgetenv("HOME") + "/.Xauthority");
+    // The home too: Qt puts a trash beside a file that is not on the home's volume, and none at
+    // all (but in the working folder) when the data folder is missing.
+    for (const char* name : {"HOME", "MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                              "XDG_CACHE_HOME"}) {
-        if (qgetenv(name).isEmpty())
+        if (qgetenv(name).isEmpty() || std::string_view(name) == "HOME")
             qputenv(name, root + "/" + name);
+        // Made now: Qt's trash and cache are made only inside folders that exist.
+        if (!QDir().mkpath(QString::fromLocal8Bit(qgetenv(name)))) {
+            std::fprintf(stderr, "test main: cannot make the folder %s names\n", name);
+            return 2;
+        }
     }
 
 #ifdef MIRX_TEST_GUI

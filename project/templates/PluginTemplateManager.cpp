@@ -30,14 +30,54 @@ PluginTemplateManager::PluginTemplateManager()
 {
 }
 
+namespace {
+
+struct GlobalSlot {
+    std::mutex lock;   // made and started under it, so that two first askers share one
+    std::shared_ptr<PluginTemplateManager> manager;
+    QList<std::shared_ptr<PluginTemplateManager>> setAside;
+};
+
+GlobalSlot& globalSlot()
+{
+    static GlobalSlot slot;
+    return slot;
+}
+
+} // namespace
+
 std::shared_ptr<PluginTemplateManager> PluginTemplateManager::global()
 {
-    static const std::shared_ptr<PluginTemplateManager> manager = [] {
+    GlobalSlot& slot = globalSlot();
+    std::lock_guard<std::mutex> g(slot.lock);
+    if (!slot.manager) {
         std::shared_ptr<PluginTemplateManager> m(new PluginTemplateManager());
         m->start();
-        return m;
-    }();
-    return manager;
+        slot.manager = std::move(m);
+    }
+    return slot.manager;
+}
+
+void PluginTemplateManager::_resetForTests()
+{
+    std::shared_ptr<PluginTemplateManager> old;
+    {
+        GlobalSlot& slot = globalSlot();
+        std::lock_guard<std::mutex> g(slot.lock);
+        old = std::move(slot.manager);
+        if (old)
+            slot.setAside.append(old);
+    }
+    if (!old)
+        return;
+    old->stopWatching();
+    QList<Kind> kinds;
+    {
+        std::lock_guard<std::mutex> g(old->kindsLock_);
+        kinds = old->kinds_;
+    }
+    if (!kinds.isEmpty())
+        setPluginKinds(kinds);
 }
 
 void PluginTemplateManager::setPluginKinds(const QList<Kind>& kinds)

@@ -48,6 +48,10 @@ public:
                                                                   const PLMenuAction& action) const;
     QString assetNameForClassName(const QString& className) const;
 
+    // Tests: the next `global` reads the folders the environment names now, knowing the same
+    // kinds; the one before stops watching and is kept (its watcher may be calling it).
+    static void _resetForTests();
+
 protected:
     bool keepsFilesInRoot() const override { return false; }
 

@@ -47,8 +47,9 @@ TemplateDir::Ptr folderAt(const TemplateDir::Ptr& tree, const QString& path)
     return node && node->isTemplateDir() ? std::static_pointer_cast<TemplateDir>(node) : nullptr;
 }
 
-// Every folder at or below the root on disk (hidden ones and link loops left out).
-void collectDiskFolders(const QString& path, QSet<QString>& canonicals, QStringList& out, int depth)
+// Every folder at or below the root on disk and the files in them (hidden ones and link loops
+// left out; the root's own files only when `rootFiles`).
+void collectWatchedPaths(const QString& path, QSet<QString>& canonicals, QStringList& out, int depth, bool rootFiles)
 {
     const QFileInfo info(path);
     if (!info.isDir() || depth > 32)
@@ -58,10 +59,36 @@ void collectDiskFolders(const QString& path, QSet<QString>& canonicals, QStringL
         return;
     canonicals.insert(canonical);
     out.append(QDir::cleanPath(path));
-    for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (!entry.fileName().startsWith(QLatin1Char('.')))
-            collectDiskFolders(entry.filePath(), canonicals, out, depth + 1);
+    for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::System)) {
+        if (entry.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        if (entry.isDir())
+            collectWatchedPaths(entry.filePath(), canonicals, out, depth + 1, true);
+        else if (depth > 0 || rootFiles)
+            out.append(QDir::cleanPath(entry.filePath()));
+    }
     canonicals.remove(canonical);
+}
+
+// The same templates: kinds, paths, names, plugin classes, and a folder's children in order.
+bool sameNodes(const TemplateObject::Ptr& a, const TemplateObject::Ptr& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (!a->isEqual(b.get()))
+        return false;
+    if (a->isPluginTemplateFile())
+        return std::static_pointer_cast<PluginTemplateFile>(a)->pluginClassName()
+            == std::static_pointer_cast<PluginTemplateFile>(b)->pluginClassName();
+    if (!a->isTemplateDir())
+        return true;
+    const QList<TemplateObject::Ptr> mine = a->contents(), theirs = b->contents();
+    if (mine.size() != theirs.size())
+        return false;
+    for (qsizetype i = 0; i < mine.size(); ++i)
+        if (!sameNodes(mine[i], theirs[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -85,27 +112,24 @@ bool PLMakeTemplateFolder(const QString& path, QString* error)
     return true;
 }
 
-// Watches every folder of both roots; a folder's change is handed over as the paths of its
-// entries (now and before), so each is read again. Called on the watcher's thread.
+// Watches every folder and file of both roots; a folder's change is handed over as the paths of
+// its entries (now and before), so each is read again. Called on the watcher's thread.
 class TemplateManager::Watch : public PLKQueueCenterDelegate {
 public:
     explicit Watch(TemplateManager* manager) : manager_(manager) {}
-    void file(const QString& path, uint32_t) override
+    void file(const QString& path, uint32_t bits) override
     {
-        if (!alive_.load())
-            return;
-        QStringList changed;
-        if (QFileInfo(path).isDir())
-            changed = manager_->changedEntriesOfFolder(path);
-        else
-            changed.append(path);
-        manager_->templatePathsChanged(changed);
-        manager_->watchFolders();
+        if (alive_.load())
+            manager_->watchedPathChanged(path, bits, false);
     }
-    // The folders not yet watched and the watched ones that are gone.
+    void watchStarted(const QString& path) override
+    {
+        if (alive_.load())
+            manager_->watchedPathChanged(path, 0, true);
+    }
+    // Under lock_: the paths not yet watched and the watched ones that are gone.
     void diff(const QStringList& now, QStringList& added, QStringList& gone)
     {
-        std::lock_guard<std::mutex> g(lock_);
         const QSet<QString> set(now.cbegin(), now.cend());
         for (const QString& p : now)
             if (!watched_.contains(p))
@@ -116,11 +140,13 @@ public:
         watched_ = set;
     }
     std::atomic<bool> alive_{true};
+    // Held from reading the disk to queueing the requests, so that the watcher's thread and a
+    // reload never queue them from two differing reads out of order. Then only the center's leaf.
+    std::mutex lock_;
+    QSet<QString> watched_;
 
 private:
     TemplateManager* manager_;
-    std::mutex lock_;   // a leaf
-    QSet<QString> watched_;
 };
 
 TemplateManager::TemplateManager(const QUrl& systemURL, const QUrl& userURL, TemplateLeafKind kind,
@@ -131,10 +157,18 @@ TemplateManager::TemplateManager(const QUrl& systemURL, const QUrl& userURL, Tem
 
 TemplateManager::~TemplateManager()
 {
-    if (watch_) {
-        watch_->alive_ = false;
-        PLKQueueCenter::removeObserver(watch_.get());
-    }
+    stopWatching();
+}
+
+PLKQueueCenter* TemplateManager::watchCenter() const
+{
+    return PLKQueueCenter::mainCenter();
+}
+
+void TemplateManager::stopWatching()
+{
+    if (watch_ && watch_->alive_.exchange(false) && center_)
+        center_->queueRemoveObserver(watch_.get());
 }
 
 void TemplateManager::start()
@@ -151,7 +185,7 @@ void TemplateManager::start()
         system_.reset();
         user_.reset();
     }
-    if (watchesFolders())
+    if (watchesFolders() && (center_ = watchCenter()))
         watch_ = std::make_shared<Watch>(this);
     reloadAllFromDisk();
     watchFolders();
@@ -270,6 +304,8 @@ bool TemplateManager::templatePathsChanged(const QStringList& paths)
                 continue;
             const QString root = tree->path();
             const QString parent = parentOf(path);
+            if (isDroppedRootFile(path))
+                continue;
             if (exists(path)) {
                 if (const TemplateDir::Ptr folder = path != root ? folderAt(tree, parent) : nullptr) {
                     // Loaded first and swapped in under the folder's lock: a reader never finds it missing.
@@ -324,6 +360,57 @@ bool TemplateManager::templatePathsChanged(const QStringList& paths)
     return changed;
 }
 
+bool TemplateManager::isDroppedRootFile(const QString& path) const
+{
+    if (keepsFilesInRoot())
+        return false;
+    const QString parent = parentOf(path);
+    return (parent == pathOf(systemURL_) || parent == pathOf(userURL_)) && !QFileInfo(path).isDir();
+}
+
+void TemplateManager::watchedPathChanged(const QString& path, uint32_t bits, bool rereadOnly)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (bits & (NOTE_DELETE | NOTE_RENAME)) {
+        // The kernel's watch went with the file; one made again at the path needs a new one.
+        std::lock_guard<std::mutex> g(watch_->lock_);
+        if (watch_->watched_.remove(clean))
+            center_->queueRemoveObserver(watch_.get(), clean);
+    }
+    const bool folder = QFileInfo(clean).isDir();
+    QStringList changed = folder ? changedEntriesOfFolder(clean) : QStringList{clean};
+    if (!rereadOnly) {
+        templatePathsChanged(changed);
+        watchFolders();
+        return;
+    }
+    bool unwatched = false;
+    if (folder) {
+        std::lock_guard<std::mutex> g(watch_->lock_);
+        for (const QString& p : std::as_const(changed))
+            if (!watch_->watched_.contains(p) && exists(p) && !isDroppedRootFile(p))
+                unwatched = true;
+    }
+    templatePathsChanged(pathsDifferingFromTheTrees(changed));
+    if (unwatched)
+        watchFolders();
+}
+
+QStringList TemplateManager::pathsDifferingFromTheTrees(const QStringList& paths) const
+{
+    QStringList out;
+    for (const QString& p : paths) {
+        const QUrl url = urlOf(p);
+        const TemplateDir::Ptr tree = _backingTreeOwningURL(url);
+        if (!tree || isDroppedRootFile(p))
+            continue;
+        const TemplateObject::Ptr held = tree->findTemplateWithURL(url);
+        if (!sameNodes(held, LoadTemplateTree(url, kind_)))
+            out.append(p);
+    }
+    return out;
+}
+
 QStringList TemplateManager::changedEntriesOfFolder(const QString& folder) const
 {
     QStringList out;
@@ -349,19 +436,20 @@ QStringList TemplateManager::changedEntriesOfFolder(const QString& folder) const
 
 void TemplateManager::watchFolders()
 {
-    if (!watch_)
+    if (!watch_ || !watch_->alive_.load())
         return;
-    QStringList folders;
+    std::lock_guard<std::mutex> g(watch_->lock_);
+    QStringList paths;
     for (const QUrl& root : {systemURL_, userURL_}) {
         QSet<QString> canonicals;
-        collectDiskFolders(pathOf(root), canonicals, folders, 0);
+        collectWatchedPaths(pathOf(root), canonicals, paths, 0, keepsFilesInRoot());
     }
     QStringList added, gone;
-    watch_->diff(folders, added, gone);
+    watch_->diff(paths, added, gone);
     for (const QString& p : gone)
-        PLKQueueCenter::removeObserver(watch_.get(), p);
+        center_->queueRemoveObserver(watch_.get(), p);
     for (const QString& p : added)
-        PLKQueueCenter::addObserver(watch_, p);
+        center_->queueAddObserver(watch_, p);
 }
 
 void TemplateManager::postChanged()

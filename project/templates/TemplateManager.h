@@ -5,6 +5,11 @@
 // when the folders change, and announced by the manager's notification (posted on the main
 // thread, the manager as object) after the first load and after every change handled.
 //
+// Every folder and file below the roots is watched: a folder's watch tells of entries made,
+// removed or renamed, a file's of its contents written in place (a copy that creates the file
+// first and fills it after). A path is read again once its watch is live, for what changed
+// between the read and the watch.
+//
 // Threads: start-up on the thread that first asks for the manager; the change handler on the
 // folder watcher's thread (or a test's). The trees are swapped and read through a short leaf
 // lock; each folder guards its own children (TemplateObject.h).
@@ -12,6 +17,8 @@
 
 #include <QSet>
 #include <QStringList>
+
+class PLKQueueCenter;
 
 class TemplateManager {
 public:
@@ -50,12 +57,22 @@ protected:
     virtual bool keepsFilesInRoot() const { return true; }
     // Tests that call the change handler themselves turn the watcher off.
     virtual bool watchesFolders() const { return true; }
+    // The watcher (the shared one); tests give one of their own. Asked once, by start().
+    virtual PLKQueueCenter* watchCenter() const;
+    // Ends the watch for good: a manager a test sets aside, which its watcher may still be calling.
+    void stopWatching();
 
 private:
     class Watch;
     void postChanged();
     void watchFolders();
+    // A watched path changed (`rereadOnly`: its watch went in; only what differs from the trees
+    // is taken in).
+    void watchedPathChanged(const QString& path, uint32_t bits, bool rereadOnly);
     QStringList changedEntriesOfFolder(const QString& folder) const;
+    // Those of the paths whose node on disk differs from the tree's.
+    QStringList pathsDifferingFromTheTrees(const QStringList& paths) const;
+    bool isDroppedRootFile(const QString& path) const;
 
     const QUrl systemURL_;
     const QUrl userURL_;
@@ -69,6 +86,7 @@ private:
     TemplateDir::Ptr user_;
     std::mutex handlerLock_;   // one change handled at a time (watcher thread and reloads)
     std::shared_ptr<Watch> watch_;
+    PLKQueueCenter* center_ = nullptr;
 };
 
 // Creates the folder and its missing parents with mode 0755 whatever the umask; false (logged by

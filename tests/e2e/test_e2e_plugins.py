@@ -68,7 +68,7 @@ class PluginsTab(AppCase):
         self.state(lambda s: "QC-based plugins/Spin" in s["plusMenu"] and "Vuo-based plugins/Flow.vuo" in s["plusMenu"],
                    "the dropped compositions in the plus menu")
 
-        # A template in a kind's folder turns its item into a submenu.
+        # A template in a kind's folder turns its item into a submenu; it is made, then filled, as a copy writes it.
         templates = os.path.join(self.app.data, "Mirx", "Plugin Templates")
         wait_for(lambda: os.path.isdir(os.path.join(templates, "LFO")), 20, "the LFO template folder")
         with open(os.path.join(templates, "LFO", "Slow.plist"), "wb") as f:

@@ -98,8 +98,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(support.isValid());
+        for (const char* name : kFolderVariables)
+            saved.append(qgetenv(name));
         qputenv("MIRX_SUPPORT_DIR", support.filePath("support").toUtf8());
+        // The trash lives here: it must exist, or the trash is made in the working folder.
+        ASSERT_TRUE(QDir().mkpath(support.filePath("data")));
         qputenv("XDG_DATA_HOME", support.filePath("data").toUtf8());
+        // The templates of this test's folder, not of the first test's.
+        PluginTemplateManager::_resetForTests();
         for (const Kind& k : kKinds) {
             const QString cls = k.className, base = k.base;
             PLRegisterPluginFactory(cls, [cls, base] { return std::make_shared<FakePlugin>(cls, base); });
@@ -114,9 +120,16 @@ protected:
         PLClearPluginFactoriesForTests();
         for (DragTabWindow* w : DragTabWindow::allWindows())
             delete w;
-        qunsetenv("MIRX_SUPPORT_DIR");
-        qunsetenv("XDG_DATA_HOME");
+        for (qsizetype i = 0; i < saved.size(); ++i)
+            if (saved.at(i).isEmpty())
+                qunsetenv(kFolderVariables[i]);
+            else
+                qputenv(kFolderVariables[i], saved.at(i));
+        PluginTemplateManager::_resetForTests();
     }
+
+    static constexpr const char* kFolderVariables[] = {"MIRX_SUPPORT_DIR", "XDG_DATA_HOME"};
+    QList<QByteArray> saved;
 
     // A plugin of the kind added to the list, renamed when a name is given.
     std::shared_ptr<FakePlugin> add(const QString& className, const QString& name = {}, const QString& content = {})
@@ -475,7 +488,8 @@ TEST_F(ProjPluginsTest, SavingATemplateWritesAPropertyListInA0755KindFolder)
     });
     const QString root = PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile();
     const QString folder = root + "/" + PluginAssetNameFromPluginClassName("LFOPlugin");
-    // A plain file in the folder's place goes to the trash.
+    // A plain file in the folder's place (the kind's folder made at start goes first) goes to the trash.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -569,17 +583,23 @@ TEST_F(ProjPluginsTest, ThePlusMenuOffersKindsPluginFilesAndTemplates)
     // Then the user's own non-empty template folders, after a separator.
     EXPECT_EQ(top.mid(qc - 1), (QStringList{"-", "QC-based plugins", "-", "Vuo-based plugins", "-",
                                              "TouchDesigner-based plugins", "-", "Show Kit"}));
-    EXPECT_EQ(titles(menu->itemWithTitle("Show Kit")->submenu()), QStringList{"Intro"});
+    const auto submenuTitles = [&](const char* title) {
+        const auto item = menu->itemWithTitle(title);
+        return item ? titles(item->submenu()) : QStringList{QString("no item ") + title};
+    };
+    EXPECT_EQ(submenuTitles("Show Kit"), QStringList{"Intro"});
+    EXPECT_EQ(submenuTitles("QC-based plugins"), QStringList{"Spin"});
+    EXPECT_EQ(submenuTitles("Vuo-based plugins"), QStringList{"Flow.vuo"});
 
     // A kind with templates: "Create New", a separator, then its templates and folders.
     const auto lfo = menu->itemWithTitle("LFO");
     ASSERT_TRUE(lfo && lfo->hasSubmenu());
-    EXPECT_EQ(titles(lfo->submenu()), (QStringList{"Create New LFO Plugin", "-", "Shapes", "Slow"}));
+    ASSERT_EQ(titles(lfo->submenu()), (QStringList{"Create New LFO Plugin", "-", "Shapes", "Slow"}));
     EXPECT_EQ(lfo->submenu()->itemAtIndex(0)->representedObject().toString(), "LFOPlugin");
-    EXPECT_FALSE(menu->itemWithTitle("Clock Plugin")->hasSubmenu());
-    EXPECT_EQ(menu->itemWithTitle("Clock Plugin")->representedObject().toString(), "ClockPlugin");
-    EXPECT_EQ(titles(menu->itemWithTitle("QC-based plugins")->submenu()), QStringList{"Spin"});
-    EXPECT_EQ(titles(menu->itemWithTitle("Vuo-based plugins")->submenu()), QStringList{"Flow.vuo"});
+    const auto clock = menu->itemWithTitle("Clock Plugin");
+    ASSERT_TRUE(clock);
+    EXPECT_FALSE(clock->hasSubmenu());
+    EXPECT_EQ(clock->representedObject().toString(), "ClockPlugin");
 
     // The items do what they say, each one undo step.
     const auto choose = [](const std::shared_ptr<PLMenuItemRep>& item) {
@@ -590,7 +610,7 @@ TEST_F(ProjPluginsTest, ThePlusMenuOffersKindsPluginFilesAndTemplates)
     EXPECT_EQ(names(), QStringList{"LFO"});
     EXPECT_EQ(undo.undoActionName(), "Create LFO");
     choose(lfo->submenu()->itemWithTitle("Slow"));
-    EXPECT_EQ(names(), (QStringList{"LFO", "Slow"}));
+    ASSERT_EQ(names(), (QStringList{"LFO", "Slow"}));
     EXPECT_EQ(static_cast<FakePlugin&>(*ProjPlugins::findPluginNamed("Slow")).content, "t");
     EXPECT_EQ(undo.undoActionName(), "New Plugin From Template \"Slow\"");
     ASSERT_TRUE(undo.undo());

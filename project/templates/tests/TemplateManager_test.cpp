@@ -1,5 +1,6 @@
 #include "project/templates/WorkspaceTemplateManager.h"
 
+#include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/testing/PLWaitFor.h"
@@ -12,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -25,13 +26,14 @@ void writePlist(const QString& path, const QVariantMap& dict)
 }
 
 // A manager over folders of the test's own; the change handler is called by hand, so that the
-// rules are checked without the watcher's timing.
+// rules are checked without the watcher's timing, unless it watches (through `center` when given).
 class Manager : public TemplateManager {
 public:
-    Manager(const QString& system, const QString& user, TemplateLeafKind kind, bool filesInRoot = true, bool watches = false)
+    Manager(const QString& system, const QString& user, TemplateLeafKind kind, bool filesInRoot = true, bool watches = false,
+            PLKQueueCenter* center = nullptr)
         : TemplateManager(QUrl::fromLocalFile(system), QUrl::fromLocalFile(user), kind, "TestTemplatesChanged",
                           "-[Manager init]"),
-          filesInRoot_(filesInRoot), watches_(watches)
+          filesInRoot_(filesInRoot), watches_(watches), center_(center)
     {
     }
     void begin() { start(); }
@@ -39,10 +41,12 @@ public:
 protected:
     bool keepsFilesInRoot() const override { return filesInRoot_; }
     bool watchesFolders() const override { return watches_; }
+    PLKQueueCenter* watchCenter() const override { return center_ ? center_ : TemplateManager::watchCenter(); }
 
 private:
     bool filesInRoot_;
     bool watches_;
+    PLKQueueCenter* center_;
 };
 
 QStringList tree(const TemplateObject::Ptr& node, const QString& at = QString())
@@ -134,6 +138,9 @@ TEST(TemplateManager, APluginTemplateThatStopsBeingOneLeaves)
     auto* m = new Manager(f.system, f.user, TemplateLeafKind::Plugin, false);
     m->begin();
     EXPECT_EQ(tree(m->publicTree()), (QStringList{"LFO", "LFO/Slow"}));
+    // Nor does the watcher's report of one bring it in.
+    EXPECT_FALSE(m->templatePathsChanged({f.user + "/Loose.plist"}));
+    EXPECT_EQ(tree(m->publicTree()), (QStringList{"LFO", "LFO/Slow"}));
 
     writePlist(slow, {{"name", "no kind now"}});
     EXPECT_TRUE(m->templatePathsChanged({slow}));
@@ -177,22 +184,67 @@ TEST(TemplateManager, TheWatcherSeesFilesAndNewFolders)
     std::atomic<int> posts{0};
     PLObserverToken token(NotificationCenter::defaultCenter().addObserver("TestTemplatesChanged", nullptr,
                                                                           [&](const PLNotification&) { ++posts; }));
-    // The watches go in on the watcher's thread: write again now and then until the change lands.
+    // Written once, at once: a new folder's watch goes in later, on the watcher's thread.
     const auto appears = [&](const QString& path) {
-        auto lastWrite = std::chrono::steady_clock::time_point{};
-        return PLWaitFor([&] {
-            if (std::chrono::steady_clock::now() - lastWrite > std::chrono::milliseconds(300)) {
-                writePlist(path, {{"tvn", 1}});
-                lastWrite = std::chrono::steady_clock::now();
-            }
-            return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(path)) != nullptr;
-        });
+        writePlist(path, {{"tvn", 1}});
+        return PLWaitFor([&] { return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(path)) != nullptr; });
     };
     EXPECT_TRUE(appears(f.user + "/Added.plist"));
     EXPECT_TRUE(appears(f.user + "/New/Deeper/Inner.plist"));
     EXPECT_TRUE(PLWaitFor([&] { return posts.load() >= 1; }));
     QFile::remove(f.user + "/New/Deeper/Inner.plist");
     EXPECT_TRUE(PLWaitFor([&] { return !m->publicTree()->childTemplateWithName("New"); }));
+}
+
+// A template that reaches its folder while nobody listens yet (after the folder was read, before
+// its watch went in) or that is filled in place after its folder's change was read: the watcher
+// never reports either as a change of the folder. The watch of the path named is where the
+// file is written, right before the kernel's watch is made.
+TEST(TemplateManager, TemplatesWrittenWhileTheWatchGoesInAreFound)
+{
+    const struct {
+        const char* name;
+        bool emptyFirst;   // the file is made empty in the gap and filled in place afterwards
+    } cases[] = {
+        {"written whole before its folder's watch is live", false},
+        {"made empty in the gap, filled in place later", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const QString lfo = f.user + "/LFO", slow = lfo + "/Slow.plist";
+        ASSERT_TRUE(QDir().mkpath(lfo));
+        const QByteArray gap = QFile::encodeName(lfo);
+        std::atomic<bool> inGap{false};
+        auto center = PLKQueueCenter::create([&](int fd, const char* path, uint32_t mask) {
+            if (gap == path && !inGap.exchange(true)) {
+                if (c.emptyFirst) {
+                    QFile made(slow);
+                    EXPECT_TRUE(made.open(QIODevice::WriteOnly));
+                } else {
+                    writePlist(slow, {{"kind", "LFOPlugin"}});
+                }
+            }
+            return inotify_add_watch(fd, path, mask);
+        });
+        ASSERT_TRUE(center);
+        auto* m = new Manager(f.system, f.user, TemplateLeafKind::Plugin, false, true, center.get());
+        m->begin();
+        const auto found = [&] { return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(slow)) != nullptr; };
+        ASSERT_TRUE(PLWaitFor([&] { return inGap.load(); }));
+        if (c.emptyFirst) {
+            // Once the empty file's reading is done, it is filled where it lies (no new entry).
+            writePlist(lfo + "/Marker.plist", {{"kind", "LFOPlugin"}});
+            ASSERT_TRUE(PLWaitFor([&] { return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(lfo + "/Marker.plist")); }));
+            EXPECT_FALSE(found());
+            QFile in(slow);
+            ASSERT_TRUE(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            in.write(PLPropertyList::write(QVariantMap{{"kind", "LFOPlugin"}}, PLPropertyListFormat::XML));
+            in.close();
+        }
+        EXPECT_TRUE(PLWaitFor(found));
+        center.reset();   // its thread ends: the manager is never called again
+    }
 }
 
 TEST(WorkspaceTemplateManager, FoldersAreTheSupportFolders)
