@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <jack/jack.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +74,89 @@ TEST(JackSharedClient, MIDIAndAudioLoseTheirServerOnceAndComeBackTogether)
         qunsetenv("JACK_DEFAULT_SERVER");
     else
         qputenv("JACK_DEFAULT_SERVER", was);
+}
+
+// Process work that stays in its call until it is let go (five seconds at most).
+struct HeldWork {
+    std::atomic<bool> inside{false}, release{false};
+    static void run(jack_nframes_t, void* arg)
+    {
+        auto* w = static_cast<HeldWork*>(arg);
+        if (w->release.load())
+            return;
+        w->inside.store(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!w->release.load() && std::chrono::steady_clock::now() < until) {
+        }
+        w->inside.store(false);
+    }
+};
+
+// The server goes while a cycle is in the work: the process thread finishes that call before it
+// learns of the loss, and the work's owner may free it as soon as removeProcess returns.
+TEST(JackSharedClient, RemovingWorkWaitsForItsCallAlsoWhenTheServerHasJustGone)
+{
+    PLAudioJackTestServer server(QStringLiteral("mirx-held-%1").arg(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << "jackd cannot be started here";
+    PLLogCapture log;   // the client's thread logs the loss
+    const auto jack = PLJackClient::acquire(QStringLiteral("MirxHeld"), server.name());
+    ASSERT_TRUE(PLWaitFor([&] { return jack->isConnected(); }));
+    HeldWork work;
+    const int id = jack->addProcess(&HeldWork::run, &work);
+    ASSERT_GE(id, 0);
+    jack->setProcessGeneration(id, jack->generation());
+    ASSERT_TRUE(PLWaitFor([&] { return work.inside.load(); }));
+    server.stop();
+    ASSERT_TRUE(PLWaitFor([&] { return !jack->isConnected(); }));
+    ASSERT_TRUE(work.inside.load());
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        work.release.store(true);
+    });
+    jack->removeProcess(id);
+    EXPECT_FALSE(work.inside.load()) << "removeProcess returned while its work was still being called";
+    letGo.join();
+}
+
+// A client's thread busy past the destructor's wait (libjack slow to answer, here a listener):
+// the client is closed when the thread gets to it, and its callbacks never reach freed state.
+TEST(JackSharedClient, AClientLetGoWhileItsThreadIsBusyClosesWhenTheThreadEnds)
+{
+    PLAudioJackTestServer server(QStringLiteral("mirx-busy-%1").arg(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << "jackd cannot be started here";
+    PLLogCapture log;
+    const auto ports = [&] {
+        QProcess lsp;
+        lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), server.name()});
+        lsp.waitForFinished(10000);
+        return QString::fromUtf8(lsp.readAllStandardOutput());
+    };
+    auto jack = PLJackClient::acquire(QStringLiteral("MirxBusy"), server.name());
+    ASSERT_TRUE(PLWaitFor([&] { return jack->isConnected(); }));
+    struct Hold {
+        std::atomic<bool> hold{true}, held{false};
+    };
+    const auto h = std::make_shared<Hold>();   // the listener may outlive this test's frame
+    jack->addListener([h] {
+        if (!h->hold.load())
+            return;
+        h->held.store(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (h->hold.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ASSERT_TRUE(jack->withClient(jack->generation(), [](jack_client_t* c) {
+        ASSERT_TRUE(jack_port_register(c, "probe", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+    }));
+    ASSERT_TRUE(PLWaitFor([&] { return h->held.load(); }));
+    ASSERT_TRUE(ports().contains(QStringLiteral("MirxBusy:probe")));
+    jack.reset();   // gives up waiting for the thread
+    EXPECT_EQ(log.count("the server does not answer"), 1);
+    h->hold.store(false);
+    EXPECT_TRUE(PLWaitFor([&] { return !ports().contains(QStringLiteral("MirxBusy:probe")); }))
+        << "the client stays on the server after its thread ended";
 }
 
 } // namespace

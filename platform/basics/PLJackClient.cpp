@@ -116,7 +116,9 @@ struct PLJackClient::Impl {
         for (Slot& s : d->users) {
             if (g == 0 || s.generation.load(std::memory_order_acquire) != g)
                 continue;
-            if (const Process fn = s.fn.load(std::memory_order_acquire))
+            // Sequentially consistent with removeProcess's clearing of fn and its read of cycleStart:
+            // either this reads the cleared fn or the remover sees this cycle started.
+            if (const Process fn = s.fn.load())
                 fn(frames, s.arg);
         }
         d->cycleEnd.fetch_add(1, std::memory_order_release);
@@ -205,6 +207,9 @@ struct PLJackClient::Impl {
         jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
         jack_set_graph_order_callback(c, &Impl::graphOrder, this);
         portsSettled.store(portsGone.load());
+        // A cycle of the last client that its close cancelled never counted its end; no process
+        // thread of ours runs now.
+        cycleEnd.store(cycleStart.load());
         processThread.store(0);
         notifyThread.store(0);
         // Activated outside our lock: its first cycles find no generation and run nobody's work.
@@ -335,6 +340,14 @@ struct PLJackClient::Impl {
                 tellListeners();
             PLJackErrorLogFlush();
         }
+        // Closed here, not by the destructor: one that gave up waiting for this thread has let go
+        // of this state, which the open client's callbacks still reach until the close returns.
+        jack_client_t* c;
+        {
+            std::lock_guard g(lock);
+            c = take();
+        }
+        closeTaken(c);   // libjack's waits outside our lock
         PLJackErrorLogFlush();
         {
             std::lock_guard g(doneLock);
@@ -393,21 +406,10 @@ PLJackClient::~PLJackClient()
     }
     d_->stopping.store(true);
     sem_post(&d_->wakeUp);
+    // The thread closes the client as it ends, and keeps its state alive until then.
     std::unique_lock w(d_->doneLock);
-    if (!d_->done.wait_for(w, kQuitWait, [this] { return d_->finished; })) {
-        // libjack hangs in a call to a server that does not answer: the thread keeps its state
-        // alive and closes nothing; the process is quitting anyway.
-        PLLog("PLJack: the server does not answer; the client is left open");
-        return;
-    }
-    w.unlock();
-    jack_client_t* c;
-    {
-        std::lock_guard g(d_->lock);
-        c = d_->take();
-    }
-    d_->closeTaken(c);   // libjack's waits outside our lock
-    PLJackErrorLogFlush();
+    if (!d_->done.wait_for(w, kQuitWait, [this] { return d_->finished; }))
+        PLLog("PLJack: the server does not answer; the client closes when libjack comes back");
 }
 
 std::uint64_t PLJackClient::generation() const { return d_->current.load(); }
@@ -477,13 +479,14 @@ void PLJackClient::removeProcess(int process)
     Impl::Slot& s = d_->users[process];
     {
         std::lock_guard g(d_->lock);
-        s.fn.store(nullptr, std::memory_order_release);
+        s.fn.store(nullptr);
         s.generation.store(0, std::memory_order_release);
     }
     // The cycle under way may still run it: waited for without our lock, which the client's
-    // thread and every user take. The slot stays taken until then.
-    const std::uint64_t started = d_->cycleStart.load(std::memory_order_acquire);
-    for (int i = 0; i < 1000 && d_->current.load() && d_->cycleEnd.load(std::memory_order_acquire) < started; ++i)
+    // thread and every user take. The slot stays taken until then. Also when the connection has
+    // just gone: the process thread finishes the cycle it is in before it learns of that.
+    const std::uint64_t started = d_->cycleStart.load();
+    for (int i = 0; i < 1000 && d_->cycleEnd.load(std::memory_order_acquire) < started; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard g(d_->lock);
     s.arg = nullptr;

@@ -379,7 +379,9 @@ struct PLMIDIJackBackend::Session {
     static void process(jack_nframes_t frames, void* arg)
     {
         auto* s = static_cast<Session*>(arg);
-        s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        // Sequentially consistent with closePort (the port's taking, then its read of cycleStart):
+        // either this cycle reads the taken port or closePort waits for it.
+        s->cycleStart.fetch_add(1);
         // A port that just went may leave a loop in the server's table: this cycle's input is let go.
         const bool readInputs = s->jack->inputsReadable();
         CycleWindow window = s->cycleWindow(frames);
@@ -399,7 +401,7 @@ struct PLMIDIJackBackend::Session {
         bool wrote = false;
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];
-            jack_port_t* port = slot.port.load(std::memory_order_acquire);
+            jack_port_t* port = slot.port.load();
             if (!port || (slot.input && !readInputs))
                 continue;
             void* buf = jack_port_get_buffer(port, frames);
@@ -518,11 +520,11 @@ struct PLMIDIJackBackend::Session {
             return;
         std::lock_guard g(lock);
         Slot& slot = ports_[index];
-        jack_port_t* port = slot.port.exchange(nullptr, std::memory_order_acq_rel);
+        jack_port_t* port = slot.port.exchange(nullptr);
         if (!port)
             return;
         // Wait for a cycle that may still hold the port; a stalled server is waited for a second.
-        const std::uint64_t started = cycleStart.load(std::memory_order_acquire);
+        const std::uint64_t started = cycleStart.load();
         for (int i = 0; i < 1000 && !lost() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         with([&](jack_client_t* client) { jack_port_unregister(client, port); });   // a lost connection took it along
