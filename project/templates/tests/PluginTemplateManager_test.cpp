@@ -129,5 +129,6 @@ TEST(PluginTemplateManager, AFolderChangeRebuildsTheTreeAndPosts)
         }
         return m->pluginTemplates()->findTemplateWithURL(added) != nullptr;
     }));
-    EXPECT_GE(posts.load(), 1);
+    // The change is posted on the main thread, after the watcher's thread changed the tree.
+    EXPECT_TRUE(PLWaitFor([&] { return posts.load() >= 1; }));
 }
