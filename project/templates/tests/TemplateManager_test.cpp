@@ -168,11 +168,15 @@ TEST(TemplateManager, ATemplateStaysFoundWhileItsChangeIsTakenIn)
             lookups.fetch_add(1);
         }
     });
-    for (int i = 0; i < 300; ++i)
+    // Changes go on until the reader has looked up often while they ran (a busy machine may
+    // start it late).
+    while (lookups.load() == 0)
+        std::this_thread::yield();
+    const int before = lookups.load();
+    for (int i = 0; i < 300 || lookups.load() - before < 1000; ++i)
         m->templatePathsChanged({slow});
     done.store(true);
     reader.join();
-    EXPECT_GT(lookups.load(), 0);
     EXPECT_EQ(misses.load(), 0);
 }
 
