@@ -130,6 +130,7 @@ public:
     std::shared_ptr<OSCNode> timeRemNode() const { return nodes_.timeRemNode(); }
     std::shared_ptr<OSCNode> normTimeNode() const { return nodes_.normTimeNode(); }
     std::shared_ptr<OSCNode> volumeNode() const { return nodes_.volumeNode(); }
+    void setVolumeNode(const std::shared_ptr<OSCNode>& node) { nodes_.setVolumeNode(node); }   // null only drops the holder
     std::shared_ptr<PLTapSend> sTap() const { return taps_.output(); }
     std::shared_ptr<PLTapSend> preFXTap() const { return taps_.preFX(); }
     // A copy of the image on the output tap; null when deleted or without a tap.

@@ -32,6 +32,8 @@ public:
     std::shared_ptr<OSCNode> timeRemNode() const;
     std::shared_ptr<OSCNode> normTimeNode() const;
     std::shared_ptr<OSCNode> volumeNode() const;
+    // Null only drops the holder; a new node hears the volume at the next pass.
+    void setVolumeNode(const std::shared_ptr<OSCNode>& node);
 
     // Moves the nodes under "/Layers/<name>" (or makes them), renames or makes the level sources
     // when `withAudio` (a group has neither volume nor levels), then drops the node of `oldName`.
@@ -52,7 +54,6 @@ public:
 private:
     using Holder = ObjectHolder<OSCNode>;
     void setHolder(Holder& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node);
-    void setVolumeNode(const std::shared_ptr<OSCNode>& node);   // null only drops the holder
 
     mutable std::mutex opacityLock_;   // opacityMsg_, opacity_
     std::shared_ptr<OSCMessage> opacityMsg_;
