@@ -30,7 +30,7 @@
 // widget.
 // Teardown: a kind's destructor calls prepareToBeDeleted first; that leaves the render list and
 // waits for a render of this view in flight, so no render runs on a half-destroyed view.
-// Parts: the images (UIItemImageBuffers), the surface link (UIItemSurfaceLink), the grid frame
+// Its helpers: the images (UIItemImageBuffers), the surface link (UIItemSurfaceLink), the grid frame
 // (UIItemGridFrame), drops (UIItemDropTarget) and drags (UIItemDragSession); the layout geometry
 // (UIItemGeometry), painter helpers (UIItemDrawing) and the key router (UIItemKeyRouter); the
 // forwards to the item (UIItemForwards), the theme (UIItemTheming) and the sprites' layout
