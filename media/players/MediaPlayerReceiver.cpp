@@ -16,10 +16,8 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
-#include "ui/controls/additions/ImageAdditions.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
-#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -27,18 +25,9 @@
 #include <cmath>
 
 namespace {
-const QString kDevMode = QStringLiteral("devMode");
-const QString kDevUID = QStringLiteral("devUID");
-const QString kDevName = QStringLiteral("devName");
-const QString kChannels = QStringLiteral("channels");
 const QString kAudioSource = QStringLiteral("audioSource");
 const QString kAudioSourcePopUp = QStringLiteral("audioSourcePopUpButton");
 const QString kAudioSourceChannelsPopUp = QStringLiteral("audioSourceChannelsPopUpButton");
-const QString kLoopToolTip = QStringLiteral("Playing this layer's audio here would feed it back into itself.");
-const QString kUnavailableToolTip = QStringLiteral("This input isn't available right now. The layer plays nothing until it is.");
-const QString kSourceAudioLead = QStringLiteral("Plays the audio that comes with the layer's video source.");
-const QString kDefaultBase = QStringLiteral("Follows Preferences > Audio, which sets what a layer plays for each kind of video source.");
-const QString kNoSourceLoaded = QStringLiteral(" No source is loaded right now.");
 // Tap types whose source the show-input button can reveal: all but Syphon and composition outputs.
 constexpr qint64 kRevealableTapTypes = 0xfbdf;
 
@@ -49,17 +38,6 @@ bool isLiveItemType(qint64 type)
     return PLFile::isLiveSourceType(type);
 }
 
-QString kindLead(qint64 kind)
-{
-    switch (kind) {
-    case 1: return QStringLiteral("For a camera");
-    case 2: return QStringLiteral("For a layer or group tap");
-    case 3: return QStringLiteral("For a display or window capture");
-    case 4: return QStringLiteral("For a capture device");
-    case 5: return QStringLiteral("For a network stream");
-    default: return {};
-    }
-}
 // The audio source pop-up as a snapshot attribute ("audioSourceControl").
 class PopUpAttributeTarget : public MediaAttributeTarget {
 public:
@@ -75,23 +53,6 @@ private:
     const std::shared_ptr<PopUpButtonUIObject> popUp_;
 };
 
-// Depth first, in menu order.
-std::shared_ptr<PLMenuItemRep> findMenuItem(const std::shared_ptr<PLMenuRep>& menu,
-                                            const std::function<bool(const std::shared_ptr<PLMenuItemRep>&)>& matches)
-{
-    for (qint64 i = 0; menu && i < menu->numberOfItems(); ++i) {
-        const auto item = menu->itemAtIndex(i);
-        if (!item || item->isSeparatorItem())
-            continue;
-        if (auto sub = item->submenu()) {
-            if (auto found = findMenuItem(sub, matches))
-                return found;
-        } else if (matches(item)) {
-            return item;
-        }
-    }
-    return nullptr;
-}
 } // namespace
 
 qint64 DefaultAudioSourceModeForKind(qint64 kind)
@@ -125,7 +86,6 @@ MediaPlayerReceiver::MediaPlayerReceiver()
     : audioSourcePopUp_(PopUpButtonUIObject::create()), audioSourceChannelsPopUp_(PopUpButtonUIObject::create())
 {
     setSourceType(MediaSourceType::receiver);
-    audioSourceChannelSelection_ = PLAudioChannelSelection::automaticSelection();
     currentLabel_ = QStringLiteral("<No Src>");
 }
 
@@ -159,17 +119,9 @@ void MediaPlayerReceiver::startUp()
     }));
     observers_.emplace_back(nc.addObserver(PLAudioDeviceRenamedNotification, nullptr, [weak](const PLNotification& n) {
         auto p = weak.lock();
-        if (!p || p->deleted() || p->audioSourceMode() != InputDevice)
+        if (!p || p->deleted())
             return;
-        const QString oldUID = n.userInfo.value(QStringLiteral("oldUID")).toString();
-        const QString oldName = n.userInfo.value(QStringLiteral("oldName")).toString();
-        std::lock_guard g(p->choiceLock_);
-        const bool follow = (!p->audioSourceUID_.isEmpty() && p->audioSourceUID_ == oldUID)
-                         || (p->audioSourceUID_.isEmpty() && !p->audioSourceName_.isEmpty() && p->audioSourceName_ == oldName);
-        if (follow) {
-            p->audioSourceUID_ = n.userInfo.value(QStringLiteral("newUID")).toString();
-            p->audioSourceName_ = n.userInfo.value(QStringLiteral("newName")).toString();
-        }
+        p->choice_.followRenamedDevice(n.userInfo);
     }));
     observers_.emplace_back(nc.addObserver(LiveInputAudioLoopStateChangedNotification, nullptr, [weak](const PLNotification&) {
         auto p = weak.lock();
@@ -279,6 +231,12 @@ qint64 MediaPlayerReceiver::audioKindForFile(const std::shared_ptr<PLFile>& file
     case PLFile::typeNDIClient: return 5;
     default: return 0;
     }
+}
+
+std::shared_ptr<PLAudioDevice> MediaPlayerReceiver::menuSourceDevice() const
+{
+    const auto file = currentFile();
+    return file ? associatedAudioDeviceForFile(file.get()) : nullptr;
 }
 
 void MediaPlayerReceiver::dropCurrentFile()
@@ -424,24 +382,6 @@ void MediaPlayerReceiver::liveInputAudioProviderAvailabilityChanged(LiveInputAud
 
 // ---------------------------------------------------------------- audio choice
 
-QVariantMap MediaPlayerReceiver::defaultAudioSourceValue() { return {{kDevMode, qint64(Default)}}; }
-
-QVariantMap MediaPlayerReceiver::audioSourceValue() const
-{
-    const qint64 mode = audioSourceMode();
-    QVariantMap value{{kDevMode, mode}};
-    std::lock_guard g(choiceLock_);
-    if (mode == InputDevice) {
-        if (!audioSourceUID_.isEmpty())
-            value.insert(kDevUID, audioSourceUID_);
-        if (!audioSourceName_.isEmpty())
-            value.insert(kDevName, audioSourceName_);
-    }
-    if (mode != NoAudio && audioSourceChannelSelection_ && audioSourceChannelSelection_->kind() != PLAudioChannelSelection::kindAutomatic)
-        value.insert(kChannels, audioSourceChannelSelection_->persistedValue());
-    return value;
-}
-
 void MediaPlayerReceiver::setAudioSourceValue(const QVariant& value)
 {
     if (deleted())
@@ -450,56 +390,6 @@ void MediaPlayerReceiver::setAudioSourceValue(const QVariant& value)
         _applyAudioSourceSelection();
         _rebuildAudioSourceMenu();
     }
-}
-
-bool MediaPlayerReceiver::_adoptAudioSourceValue(const QVariant& value)
-{
-    qint64 mode = Default;
-    QString uid, name;
-    PLAudioChannelSelection::Ptr selection;
-    if (value.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap dict = value.toMap();
-        if (dict.contains(kChannels))
-            selection = PLAudioChannelSelection::selectionWithPersistedValue(dict.value(kChannels));
-        const QVariant m = dict.value(kDevMode);
-        bool ok = false;
-        const qint64 asked = m.typeId() == QMetaType::QString ? -1 : m.toLongLong(&ok);
-        mode = ok && (asked == NoAudio || asked == InputDevice || asked == SourceAudio || asked == Default) ? asked : Default;
-        if (dict.value(kDevUID).typeId() == QMetaType::QString)
-            uid = dict.value(kDevUID).toString();
-        if (dict.value(kDevName).typeId() == QMetaType::QString)
-            name = dict.value(kDevName).toString();
-        if (mode == InputDevice && uid.isEmpty() && name.isEmpty())
-            mode = Default;
-    } else if (value.typeId() == QMetaType::QString) {
-        const QString s = value.toString();
-        if (s == QLatin1String("Default"))
-            mode = Default;
-        else if (s == QLatin1String("Source Audio") || s == QLatin1String("Input Audio"))
-            mode = SourceAudio;
-        else if (s.isEmpty() || s == QLatin1String("No Audio"))
-            mode = NoAudio;
-        else {
-            mode = InputDevice;
-            name = s;
-            if (auto d = PLAudioManager::defaultManager().deviceNamed(s))
-                uid = d->deviceUID();
-        }
-    } else {
-        return false;
-    }
-    if (mode != InputDevice) {
-        uid.clear();
-        name.clear();
-    }
-    if (!selection || mode == NoAudio)
-        selection = PLAudioChannelSelection::automaticSelection();
-    setAudioSourceMode(mode);
-    std::lock_guard g(choiceLock_);
-    audioSourceUID_ = uid;
-    audioSourceName_ = name;
-    audioSourceChannelSelection_ = selection;
-    return true;
 }
 
 qint64 MediaPlayerReceiver::_defaultItemResolution() const
@@ -639,7 +529,7 @@ void MediaPlayerReceiver::setReceiverLabel(const QString& name, bool showShowInp
     if (deleted())
         return;
     {
-        std::lock_guard g(choiceLock_);
+        std::lock_guard g(labelLock_);
         currentLabel_ = name.isEmpty() ? QStringLiteral("<No Src>") : name;
     }
     showInputButtonHidden_.store(!showShowInputButton);
@@ -647,7 +537,7 @@ void MediaPlayerReceiver::setReceiverLabel(const QString& name, bool showShowInp
 
 QString MediaPlayerReceiver::currentLabel() const
 {
-    std::lock_guard g(choiceLock_);
+    std::lock_guard g(labelLock_);
     return currentLabel_;
 }
 
@@ -658,57 +548,6 @@ void MediaPlayerReceiver::setUIItemDescription(const QString& description)
     audioSourceChannelsPopUp_->setUIItemDescription(QStringLiteral("%1, Audio Source Channels").arg(description));
 }
 
-QString MediaPlayerReceiver::_noAudioToolTip() { return QStringLiteral("The layer plays no audio with its video source."); }
-
-QString MediaPlayerReceiver::_sourceAudioToolTip() const
-{
-    const auto file = currentFile();
-    if (!file)
-        return kSourceAudioLead + kNoSourceLoaded;
-    const auto device = associatedAudioDeviceForFile(file.get());
-    if (!device || device->MirxName().isEmpty())
-        return kSourceAudioLead + QStringLiteral(" Right now that is nothing: this source has no audio.");
-    QString tip = QStringLiteral("%1 Right now that is \"%2\".").arg(kSourceAudioLead, device->MirxName());
-    if (auto stage = audioController(); stage && LiveInputAudioProvider::stageWouldLoopWithDevice(stage, device, audioProvider_.get()))
-        tip += QStringLiteral(" It can't play on this layer: that would feed the layer's audio back into itself.");
-    return tip;
-}
-
-QString MediaPlayerReceiver::_defaultItemToolTipForResolution(qint64 resolution) const
-{
-    if (resolution == -1)
-        return kDefaultBase + kNoSourceLoaded;
-    const qint64 kind = audioKindForFile(currentFile());
-    if (kind >= 1 && kind <= 5)
-        return QStringLiteral("%1 %2 that is \"%3\" right now.")
-            .arg(kDefaultBase, kindLead(kind), resolution == SourceAudio ? QStringLiteral("Source Audio") : QStringLiteral("No Audio"));
-    return kDefaultBase + QStringLiteral(" This kind of source always plays its %1.").arg(QStringLiteral("Source Audio"));
-}
-
-void MediaPlayerReceiver::disableLoopingItems(const std::shared_ptr<PLMenuRep>& menu)
-{
-    const auto stage = audioController();
-    if (!stage)
-        return;
-    QStringList looping;
-    for (const auto& d : PLAudioManager::defaultManager().visibleInputs())
-        if (!d->deviceUID().isEmpty() && LiveInputAudioProvider::stageWouldLoopWithDevice(stage, d, audioProvider_.get()))
-            looping << d->deviceUID();
-    std::function<void(const std::shared_ptr<PLMenuRep>&)> walk = [&](const std::shared_ptr<PLMenuRep>& m) {
-        for (qint64 i = 0; i < m->numberOfItems(); ++i) {
-            const auto item = m->itemAtIndex(i);
-            if (item->submenu())
-                walk(item->submenu());
-            else if (item->tag() == InputDevice && looping.contains(item->representedObject().toString())) {
-                item->setEnabled(false);
-                item->setToolTip(kLoopToolTip);
-            }
-        }
-    };
-    if (!looping.isEmpty())
-        walk(menu);
-}
-
 void MediaPlayerReceiver::_rebuildAudioSourceMenu()
 {
     if (deleted())
@@ -717,52 +556,7 @@ void MediaPlayerReceiver::_rebuildAudioSourceMenu()
         queueOnMain(&MediaPlayerReceiver::_rebuildAudioSourceMenu);
         return;
     }
-    // The registry's input menu ("No Audio", recents, defaults, a submenu per device type), with
-    // "Default" and "Source Audio" on top.
-    auto menu = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager(), true);
-    auto sourceItem = PLAudioDeviceMenus::createSourceAudioMenuItem();
-    sourceItem->setToolTip(_sourceAudioToolTip());
-    menu->insertItem(sourceItem, 0);
-    auto defaultItem = PLMenuItemRep::createWithTitle(QStringLiteral("Default"));
-    defaultItem->setTag(Default);
-    defaultItem->setImage(PLAudioDeviceMenus::menuImageFromImage(PLImageNamed(QStringLiteral("gearshape"), QSize(32, 32))));
-    defaultItem->setToolTip(_defaultItemToolTipForResolution(_defaultItemResolution()));
-    menu->insertItem(defaultItem, 0);
-    if (menu->numberOfItems() > 2) {
-        const auto none = menu->itemAtIndex(2);
-        if (!none->isSeparatorItem() && none->tag() == NoAudio)
-            none->setToolTip(_noAudioToolTip());
-    }
-    disableLoopingItems(menu);
-
-    const qint64 mode = audioSourceMode();
-    const QString uid = audioSourceUID(), name = audioSourceName();
-    const auto isChosen = [&](const std::shared_ptr<PLMenuItemRep>& item) {
-        return uid.isEmpty() ? item->title() == name : item->representedObject().toString() == uid;
-    };
-    if (mode == InputDevice && (!uid.isEmpty() || !name.isEmpty())) {
-        const auto found = findMenuItem(menu, isChosen);
-        if (!found || found->tag() != InputDevice) {
-            qint64 at = PLAudioDeviceMenus::insertionIndexBelowSourcesInInputsMenu(menu);
-            menu->insertItem(PLMenuItemRep::createSeparatorItem(), at++);
-            auto missing = PLMenuItemRep::createWithTitle(name.isEmpty() ? uid : name, uid);
-            missing->setTag(InputDevice);
-            missing->setImage(PLAudioChannelMenu::unavailableImage());
-            missing->setToolTip(kUnavailableToolTip);
-            menu->insertItem(missing, at);
-        }
-    }
-    audioSourcePopUp_->updateButtonMenuRepWithContentsOfMenuRep(menu);
-    qint64 select = -1;
-    for (qint64 i = 0; i < audioSourcePopUp_->numberOfItems() && select < 0; ++i) {
-        const auto item = audioSourcePopUp_->itemAtIndex(i);
-        if (!item || item->isSeparatorItem())
-            continue;
-        if (mode == InputDevice ? item->tag() == InputDevice && isChosen(item) : item->tag() == mode)
-            select = i;
-    }
-    audioSourcePopUp_->selectItemAtIndex(select, false);
-    _rebuildAudioSourceChannelsMenu();
+    menus_.rebuildSourceMenu();
 }
 
 void MediaPlayerReceiver::_rebuildAudioSourceChannelsMenu()
@@ -773,42 +567,14 @@ void MediaPlayerReceiver::_rebuildAudioSourceChannelsMenu()
         queueOnMain(&MediaPlayerReceiver::_rebuildAudioSourceChannelsMenu);
         return;
     }
-    const auto current = audioSourceChannelSelection() ? audioSourceChannelSelection() : PLAudioChannelSelection::automaticSelection();
-    PLAudioChannelMenu builder;
-    builder.setChannelCount(audioProvider_->sourceChannelCount());
-    builder.setKinds(PLAudioChannelMenu::KindAutomatic | PLAudioChannelMenu::KindStereoPairs | PLAudioChannelMenu::KindMonoChannels);
-    builder.setAutomaticTitle(QStringLiteral("All"));
-    builder.setCurrentSelection(current);
-    auto menu = builder.menuRep();
-    if (menu->numberOfItems() > 0) {
-        auto first = menu->itemAtIndex(0);
-        if (!first->isSeparatorItem() && first->toolTip().isEmpty())
-            first->setToolTip(QStringLiteral("Every channel of the audio source, mixed together."));
-    }
-    audioSourceChannelsPopUp_->setEnabled(true);
-    audioSourceChannelsPopUp_->updateButtonMenuRepWithContentsOfMenuRep(menu);
-    qint64 match = -1;
-    for (qint64 i = 0; i < audioSourceChannelsPopUp_->numberOfItems() && match < 0; ++i)
-        if (PLAudioChannelSelectionsEqual(PLAudioChannelMenu::selectionOfItem(audioSourceChannelsPopUp_->itemAtIndex(i)), current))
-            match = i;
-    audioSourceChannelsPopUp_->selectItemAtIndex(match >= 0 ? match : 0, false);
-    audioSourceChannelsPopUp_->setEnabled(_resolvedAudioSourceMode() != NoAudio);
+    menus_.rebuildChannelsMenu();
 }
 
 void MediaPlayerReceiver::_refreshMenuForClip()
 {
     if (deleted())
         return;
-    const auto menu = audioSourcePopUp_->buttonMenuRep();
-    if (!menu)
-        return;
-    for (qint64 i = 0; i < menu->numberOfItems(); ++i) {
-        const auto item = menu->itemAtIndex(i);
-        if (item->tag() == SourceAudio && !item->isSeparatorItem())
-            item->setToolTip(_sourceAudioToolTip());
-        else if (item->tag() == Default && !item->isSeparatorItem())
-            item->setToolTip(_defaultItemToolTipForResolution(_defaultItemResolution()));
-    }
+    menus_.refreshForClip();
 }
 
 void MediaPlayerReceiver::audioSourceMenuUsed()
@@ -949,42 +715,4 @@ std::shared_ptr<MediaAttributeTarget> MediaPlayerReceiver::attributeTargetForKey
     if (keyPath == kAudioSourcePopUp)
         return std::make_shared<PopUpAttributeTarget>(audioSourcePopUp_);
     return nullptr;
-}
-
-// ---------------------------------------------------------------- accessors
-
-QString MediaPlayerReceiver::audioSourceUID() const
-{
-    std::lock_guard g(choiceLock_);
-    return audioSourceUID_;
-}
-
-void MediaPlayerReceiver::setAudioSourceUID(const QString& uid)
-{
-    std::lock_guard g(choiceLock_);
-    audioSourceUID_ = uid;
-}
-
-QString MediaPlayerReceiver::audioSourceName() const
-{
-    std::lock_guard g(choiceLock_);
-    return audioSourceName_;
-}
-
-void MediaPlayerReceiver::setAudioSourceName(const QString& name)
-{
-    std::lock_guard g(choiceLock_);
-    audioSourceName_ = name;
-}
-
-PLAudioChannelSelection::Ptr MediaPlayerReceiver::audioSourceChannelSelection() const
-{
-    std::lock_guard g(choiceLock_);
-    return audioSourceChannelSelection_;
-}
-
-void MediaPlayerReceiver::setAudioSourceChannelSelection(const PLAudioChannelSelection::Ptr& selection)
-{
-    std::lock_guard g(choiceLock_);
-    audioSourceChannelSelection_ = selection;
 }

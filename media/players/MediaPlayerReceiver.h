@@ -8,8 +8,8 @@
 // in the layer audio stage only while it has audio, an item is loaded and this player is the
 // layer's current source. An input let go by an eject stays open for 5 s in case the clip comes
 // back.
-// The audio source and channel pop-ups are UI items; a panel (media/players/panels) shows them
-// with the tap's name.
+// The audio source and channel pop-ups are UI items (ReceiverAudioMenus fills them); a panel
+// (media/players/panels) shows them with the tap's name. The choice itself is ReceiverAudioChoice.
 // Threads: loads where the file player runs them, renders on the render thread; menus, actions,
 // notifications and provider publication on the main thread (called elsewhere they queue
 // themselves there). The provider and the tap receiver lock for themselves.
@@ -18,6 +18,8 @@
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "media/library/PLFile.h"
 #include "media/players/MediaPlayer.h"
+#include "media/players/ReceiverAudioChoice.h"
+#include "media/players/ReceiverAudioMenus.h"
 #include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
@@ -29,7 +31,6 @@
 #include <mutex>
 
 class PLAudioDevice;
-class PLMenuRep;
 class PLTapReceive;
 class PopUpButtonUIObject;
 
@@ -45,9 +46,15 @@ qint64 DefaultAudioSourceModeForKind(qint64 kind);
 class MediaPlayerReceiver : public MediaPlayer,
                             public TapReceiveDelegateProtocol,
                             public PLFileDelegateProtocol,
-                            public LiveInputAudioProviderDelegate {
+                            public LiveInputAudioProviderDelegate,
+                            private ReceiverAudioMenuHost {
 public:
-    enum AudioSourceMode : qint64 { NoAudio = 0, InputDevice = 2, SourceAudio = 100, Default = 101 };
+    enum AudioSourceMode : qint64 {
+        NoAudio = ReceiverAudioChoice::NoAudio,
+        InputDevice = ReceiverAudioChoice::InputDevice,
+        SourceAudio = ReceiverAudioChoice::SourceAudio,
+        Default = ReceiverAudioChoice::Default
+    };
 
     static std::shared_ptr<MediaPlayerReceiver> create();
     MediaPlayerReceiver();
@@ -84,17 +91,17 @@ public:
 
     // ---- Audio choice
     // {"devMode"; in mode 2 "devUID"/"devName" when set; "channels" for an explicit selection}.
-    QVariantMap audioSourceValue() const;
+    QVariantMap audioSourceValue() const { return choice_.value(); }
     // A dictionary or a menu title; anything else is refused.
     void setAudioSourceValue(const QVariant& value);
-    static QVariantMap defaultAudioSourceValue();   // {"devMode": 101}
+    static QVariantMap defaultAudioSourceValue() { return ReceiverAudioChoice::defaultValue(); }   // {"devMode": 101}
     static qint64 audioKindForFile(const std::shared_ptr<PLFile>& file);
     // The tap name an item stands for.
     static QString receiverNameForFile(const PLFile* file);
     // The audio device that comes with an item (its tap's suggested device), or null.
     static std::shared_ptr<PLAudioDevice> associatedAudioDeviceForFile(const PLFile* file);
 
-    bool _adoptAudioSourceValue(const QVariant& value);
+    bool _adoptAudioSourceValue(const QVariant& value) { return choice_.adopt(value); }
     qint64 _resolvedAudioSourceMode();
     qint64 _defaultItemResolution() const;
     bool _requestFollowsFile() const;
@@ -113,9 +120,6 @@ public:
     void _rebuildAudioSourceMenu();
     void _rebuildAudioSourceChannelsMenu();
     void _refreshMenuForClip();
-    QString _sourceAudioToolTip() const;
-    QString _defaultItemToolTipForResolution(qint64 resolution) const;
-    static QString _noAudioToolTip();
     void audioSourceMenuUsed();
     void audioSourceChannelsMenuUsed();
 
@@ -125,16 +129,16 @@ public:
     bool audioProviderPublished() const { return audioProviderPublished_.load(); }
     std::shared_ptr<PopUpButtonUIObject> audioSourcePopUpButton() const { return audioSourcePopUp_; }
     std::shared_ptr<PopUpButtonUIObject> audioSourceChannelsPopUpButton() const { return audioSourceChannelsPopUp_; }
-    qint64 audioSourceMode() const { return audioSourceMode_.load(); }
-    void setAudioSourceMode(qint64 mode) { audioSourceMode_.store(mode); }
+    qint64 audioSourceMode() const { return choice_.mode(); }
+    void setAudioSourceMode(qint64 mode) { choice_.setMode(mode); }
     std::shared_ptr<PLFile> currentFile() const { return currentFile_.load(); }
     void setCurrentFile(const std::shared_ptr<PLFile>& file) { currentFile_.store(file); }
-    QString audioSourceUID() const;
-    void setAudioSourceUID(const QString& uid);
-    QString audioSourceName() const;
-    void setAudioSourceName(const QString& name);
-    PLAudioChannelSelection::Ptr audioSourceChannelSelection() const;
-    void setAudioSourceChannelSelection(const PLAudioChannelSelection::Ptr& selection);
+    QString audioSourceUID() const { return choice_.uid(); }
+    void setAudioSourceUID(const QString& uid) { choice_.setUID(uid); }
+    QString audioSourceName() const { return choice_.name(); }
+    void setAudioSourceName(const QString& name) { choice_.setName(name); }
+    PLAudioChannelSelection::Ptr audioSourceChannelSelection() const { return choice_.channelSelection(); }
+    void setAudioSourceChannelSelection(const PLAudioChannelSelection::Ptr& selection) { choice_.setChannelSelection(selection); }
     // Tests: the delay before an ejected input is let go (default 5 s).
     static void setDeferredDetachDelayForTesting(double seconds);
 
@@ -144,7 +148,15 @@ private:
     void dropCurrentFile();
     // Runs `fn` on the main thread later, unless the player is deleted by then.
     void queueOnMain(void (MediaPlayerReceiver::*fn)());
-    void disableLoopingItems(const std::shared_ptr<PLMenuRep>& menu);
+
+    // ReceiverAudioMenuHost
+    std::shared_ptr<MediaPlayerAudioController> menuAudioStage() const override { return audioController(); }
+    LiveInputAudioProvider* menuAudioProvider() const override { return audioProvider_.get(); }
+    qint64 menuSourceKind() const override { return audioKindForFile(currentFile()); }
+    bool menuHasSource() const override { return currentFile() != nullptr; }
+    std::shared_ptr<PLAudioDevice> menuSourceDevice() const override;
+    qint64 menuDefaultResolution() const override { return _defaultItemResolution(); }
+    qint64 menuResolvedMode() override { return _resolvedAudioSourceMode(); }
 
     std::shared_ptr<PLTapReceive> receiver_;
     std::shared_ptr<LiveInputAudioProvider> audioProvider_;
@@ -155,14 +167,12 @@ private:
     std::atomic<bool> loadingClipAttributes_{false};
     std::atomic<qint64> defaultResolution_{SourceAudio};
     std::atomic<bool> loopMenuRebuildPending_{false};
-    std::atomic<qint64> audioSourceMode_{Default};
     std::atomic<std::shared_ptr<PLFile>> currentFile_;
     std::atomic<bool> showInputButtonHidden_{true};
 
-    mutable std::mutex choiceLock_;   // the requested UID, name and selection, the label
-    QString audioSourceUID_;
-    QString audioSourceName_;
-    PLAudioChannelSelection::Ptr audioSourceChannelSelection_;
+    ReceiverAudioChoice choice_;
+    ReceiverAudioMenus menus_{*this, choice_, *audioSourcePopUp_, *audioSourceChannelsPopUp_};
+    mutable std::mutex labelLock_;   // currentLabel_
     QString currentLabel_;
 
     std::vector<PLObserverToken> observers_;

@@ -2,7 +2,6 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
-#include "audio/LayerAudioLevelDS.h"
 #include "audio/PLLayerMixAudioDevice.h"
 #include "control/routing/PLTapSend.h"
 #include "media/players/FilePlayer.h"
@@ -15,9 +14,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderThread.h"
-#include "platform/osc/OSCAddressSpace.h"
-#include "platform/osc/OSCMessage.h"
-#include "platform/osc/OSCNode.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXController.h"
@@ -27,16 +23,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 const QString kLayersChanged = QStringLiteral("CanvasLayersChangedNotification");
-
-QString layerNodeAddress(const QString& name)
-{
-    return QStringLiteral("/Layers/%1").arg(name);
-}
 
 MutNRLockArray<Layer>& registry()
 {
@@ -53,29 +43,6 @@ void writeZeros(float* levels)
 {
     if (levels)
         std::fill(levels, levels + 3, 0.0f);
-}
-
-using LevelSources = std::pair<std::shared_ptr<LayerAudioLevelDS>, std::shared_ptr<LayerAudioLevelDS>>;
-
-// The post- and pre-fader level sources, copied under their lock.
-LevelSources copyLevelSources(std::mutex& lock, const std::shared_ptr<LayerAudioLevelDS>& post,
-                              const std::shared_ptr<LayerAudioLevelDS>& pre)
-{
-    std::lock_guard g(lock);
-    return {post, pre};
-}
-
-void sendFloat(const std::shared_ptr<OSCNode>& node, double value)
-{
-    if (!node || !std::isfinite(value))
-        return;
-    const QString address = node->fullName();
-    if (address.isNull())
-        return;
-    if (auto msg = OSCMessage::createWithAddress(address)) {
-        msg->addFloat(float(value));
-        node->dispatchMessage(msg);
-    }
 }
 
 } // namespace
@@ -106,7 +73,7 @@ std::shared_ptr<Layer> Layer::create()
     return layer;
 }
 
-Layer::Layer(Key) : lastSentVolume_(std::numeric_limits<double>::quiet_NaN())
+Layer::Layer(Key)
 {
     const float rate = layerFrameRate();
     const double interval = rate > 0 ? 1.0 / rate : 0.0;
@@ -179,29 +146,7 @@ void Layer::prepareToBeDeleted()
     }
     NotificationCenter::defaultCenter().post(LayerPrepareToBeDeletedNotification, this);
 
-    const QString name = layerName();
-    if (!name.isEmpty())
-        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(name));
-    std::shared_ptr<OSCMessage> droppedMsg;
-    {
-        std::lock_guard g(opacityNodeLock_);
-        opacityNode_ = ObjectHolder<OSCNode>();
-        droppedMsg = std::move(opacityNodeMsg_);
-        opacityNodeMsg_.reset();
-    }
-    std::shared_ptr<LayerAudioLevelDS> post, pre;
-    {
-        std::lock_guard g(timeNodeLock_);
-        timeNode_ = timeRemNode_ = normTimeNode_ = volumeNode_ = ObjectHolder<OSCNode>();
-        post = std::move(postFaderLevelDS_);
-        pre = std::move(preFaderLevelDS_);
-        postFaderLevelDS_.reset();
-        preFaderLevelDS_.reset();
-    }
-    if (post)
-        post->prepareToBeDeleted();
-    if (pre)
-        pre->prepareToBeDeleted();
+    nodes_.retire(layerName());
     if (renderThread_)
         renderThread_->pause();
 
@@ -219,16 +164,7 @@ void Layer::prepareToBeDeleted()
     for (const auto& sub : sublayersCopy())
         if (sub)
             sub->prepareToBeDeleted();
-    std::shared_ptr<PLTapSend> preTap, outTap;
-    {
-        std::lock_guard g(tapLock_);
-        preTap = preFXTap_;
-        outTap = sTap_;
-    }
-    if (preTap)
-        preTap->prepareToBeDeleted();
-    if (outTap)
-        outTap->prepareToBeDeleted();
+    taps_.retire();
     deleted_.store(true);
 }
 
@@ -339,26 +275,6 @@ QString Layer::layerName() const
     return layerName_;
 }
 
-std::shared_ptr<OSCNode> Layer::_moveOrMakeNode(const std::shared_ptr<OSCNode>& held, const QString& address,
-                                                bool markLayerNodeAsDirectory)
-{
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    if (held) {
-        const QString from = held->fullName();
-        if (from == address)
-            return held;
-        if (!from.isNull() && space->renameAddress(from, address))
-            return space->findNodeForAddress(address);
-    }
-    auto node = space->findNodeForAddress(address, true);
-    if (node && node->nodeType() == OSCNodeTypeUnknown)
-        node->setNodeType(OSCNodeTypeFloat);
-    if (markLayerNodeAsDirectory)
-        if (auto parent = node ? node->parentNode() : nullptr)
-            parent->setNodeType(OSCNodeDirectory);
-    return node;
-}
-
 void Layer::setLayerName(const QString& name)
 {
     // A "/" would nest the layer's nodes under another layer's node "/Layers/<part>".
@@ -378,7 +294,6 @@ void Layer::setLayerName(const QString& name)
         info.insert(QStringLiteral("oldLayerName"), old);
         info.insert(QStringLiteral("newLayerName"), name);
     }
-    const QString base = layerNodeAddress(name);
     const bool isGroup = groupFlag();
     const auto src = srcController();
     const auto group = groupController();
@@ -386,27 +301,7 @@ void Layer::setLayerName(const QString& name)
     const auto comp = compController();
 
     if (!deleted_.load()) {
-        setOpacityNode(_moveOrMakeNode(opacityNode(), base + QStringLiteral("/Opacity"), true));
-        setTimeNode(_moveOrMakeNode(timeNode(), base + QStringLiteral("/Time"), true));
-        setTimeRemNode(_moveOrMakeNode(timeRemNode(), base + QStringLiteral("/Time Remaining"), true));
-        setNormTimeNode(_moveOrMakeNode(normTimeNode(), base + QStringLiteral("/Normalized Time"), true));
-        if (!isGroup) {
-            setVolumeNode(_moveOrMakeNode(volumeNode(), base + QStringLiteral("/Volume"), false));
-            auto [post, pre] = copyLevelSources(timeNodeLock_, postFaderLevelDS_, preFaderLevelDS_);
-            if (post)
-                post->setLayerName(name);
-            else
-                post = LayerAudioLevelDS::createWithLayerName(name, false);
-            if (pre)
-                pre->setLayerName(name);
-            else
-                pre = LayerAudioLevelDS::createWithLayerName(name, true);
-            std::lock_guard g(timeNodeLock_);
-            postFaderLevelDS_ = post;
-            preFaderLevelDS_ = pre;
-        }
-        if (!old.isEmpty() && old != name)
-            OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(old));
+        nodes_.publish(name, old, !isGroup);
         if (src)
             src->updateUIItemDescriptionsWithLayerName(name);
         if (group)
@@ -433,29 +328,8 @@ void Layer::setLayerName(const QString& name)
                 tab->redrawTabWindow();
     }
 
-    // Taps: a name another tap already has leaves the layer without that tap.
-    const QString preName = QStringLiteral("%1 (Pre-FX)").arg(name);
-    std::shared_ptr<PLTapSend> outTap, preTap;
-    {
-        std::lock_guard g(tapLock_);
-        outTap = sTap_;
-        preTap = preFXTap_;
-    }
     // A torn-down layer renames what it has but publishes nothing new.
-    const auto self = deleted_.load() ? nullptr : selfLayer();
-    if (outTap)
-        outTap->setName(name);
-    else if (self)
-        outTap = PLTapSend::createWithLayerPtr(name, self, false);
-    if (preTap)
-        preTap->setName(preName);
-    else if (self)
-        preTap = PLTapSend::createWithLayerPtr(preName, self, true);
-    {
-        std::lock_guard g(tapLock_);
-        sTap_ = outTap;
-        preFXTap_ = preTap;
-    }
+    taps_.publish(name, deleted_.load() ? nullptr : selfLayer());
 
     if (!deleted_.load()) {
         if (!isGroup) {
@@ -491,104 +365,6 @@ void Layer::setLayerSize(const QSizeF& size)
             sub->setLastCanvasSize(clamped);
     if (auto comp = compController())
         comp->setLayerSize(clamped);
-}
-
-void Layer::setNodeHolder(ObjectHolder<OSCNode>& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node,
-                          bool removeFromSpace)
-{
-    std::shared_ptr<OSCNode> dropped;
-    {
-        std::lock_guard g(lock);
-        const auto current = holder.object();
-        if (node) {
-            if (current == node)
-                return;
-            holder.setZWRObject(node);
-            return;
-        }
-        dropped = current;
-        holder = ObjectHolder<OSCNode>();
-    }
-    if (removeFromSpace && dropped) {
-        const QString address = dropped->fullName();
-        if (!address.isNull())
-            OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
-    }
-}
-
-std::shared_ptr<OSCNode> Layer::opacityNode() const
-{
-    std::lock_guard g(opacityNodeLock_);
-    return opacityNode_.object();
-}
-
-void Layer::setOpacityNode(const std::shared_ptr<OSCNode>& node)
-{
-    setNodeHolder(opacityNode_, opacityNodeLock_, node, true);
-}
-
-std::shared_ptr<OSCNode> Layer::timeNode() const
-{
-    std::lock_guard g(timeNodeLock_);
-    return timeNode_.object();
-}
-
-void Layer::setTimeNode(const std::shared_ptr<OSCNode>& node)
-{
-    setNodeHolder(timeNode_, timeNodeLock_, node, true);
-}
-
-std::shared_ptr<OSCNode> Layer::timeRemNode() const
-{
-    std::lock_guard g(timeNodeLock_);
-    return timeRemNode_.object();
-}
-
-void Layer::setTimeRemNode(const std::shared_ptr<OSCNode>& node)
-{
-    setNodeHolder(timeRemNode_, timeNodeLock_, node, true);
-}
-
-std::shared_ptr<OSCNode> Layer::normTimeNode() const
-{
-    std::lock_guard g(timeNodeLock_);
-    return normTimeNode_.object();
-}
-
-void Layer::setNormTimeNode(const std::shared_ptr<OSCNode>& node)
-{
-    setNodeHolder(normTimeNode_, timeNodeLock_, node, true);
-}
-
-std::shared_ptr<OSCNode> Layer::volumeNode() const
-{
-    std::lock_guard g(timeNodeLock_);
-    return volumeNode_.object();
-}
-
-void Layer::setVolumeNode(const std::shared_ptr<OSCNode>& node)
-{
-    std::lock_guard g(timeNodeLock_);
-    if (node && volumeNode_.object() == node)
-        return;
-    if (node)
-        volumeNode_.setZWRObject(node);
-    else
-        volumeNode_ = ObjectHolder<OSCNode>();
-    // A new node hears the volume at the next pass.
-    lastSentVolume_ = std::numeric_limits<double>::quiet_NaN();
-}
-
-std::shared_ptr<PLTapSend> Layer::sTap() const
-{
-    std::lock_guard g(tapLock_);
-    return sTap_;
-}
-
-std::shared_ptr<PLTapSend> Layer::preFXTap() const
-{
-    std::lock_guard g(tapLock_);
-    return preFXTap_;
 }
 
 std::shared_ptr<PLMTLTextureImage> Layer::allocAndSafelyGetBuffer() const
@@ -706,230 +482,33 @@ qint64 Layer::_inspectStateOfQuadSpriteAtIndex(qint64 index) const
 
 // ---------------------------------------------------------------- CompositeeProtocol
 
-namespace {
-
-// The compositee to read, and whether the defaults of a layer without a composition tab apply.
-struct CompositeeRead {
-    std::shared_ptr<Compositee> compositee;
-    bool noController = true;
-};
-
-} // namespace
-
-#define LAYER_COMPOSITEE_READ(read)                                   \
-    CompositeeRead read;                                              \
-    if (!deleted_.load())                                             \
-        if (auto comp = compController()) {                           \
-            read.noController = false;                                \
-            read.compositee = comp->compositee();                     \
+LayerCompositeeReads::Read Layer::readCompositee() const
+{
+    Read read;
+    if (!deleted_.load())
+        if (auto comp = compController()) {
+            read.noController = false;
+            read.compositee = comp->compositee();
         }
-
-bool Layer::glQuadFlag() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->glQuadFlag() : r.noController;
+    return read;
 }
 
-bool Layer::visible() const
+double Layer::compositeeOpacityFactor() const
 {
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee && r.compositee->visible();
+    return fadeSnapshot() ? CanvasSeams::presetFadingOpacityModifier().value_or(1.0) : 1.0;
 }
-
-double Layer::opacity() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    if (!r.compositee)
-        return 0.0;
-    double value = r.compositee->opacity();
-    if (fadeSnapshot())
-        value *= CanvasSeams::presetFadingOpacityModifier().value_or(1.0);
-    return value;
-}
-
-QRectF Layer::cleanApertureSettings() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->cleanApertureSettings() : QRectF(0, 0, 1, 1);
-}
-
-QRectF Layer::layerRect() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->layerRect() : QRectF(0, 0, 1, 1);
-}
-
-QRectF Layer::cropRect() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->cropRect() : QRectF();
-}
-
-QRectF Layer::calculateBoundingRect() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->calculateBoundingRect() : QRectF(0, 0, 1, 1);
-}
-
-void Layer::setQuadVerticesFromArray(const float* vertices)
-{
-    LAYER_COMPOSITEE_READ(r);
-    if (r.compositee)
-        r.compositee->setQuadVerticesFromArray(vertices);
-}
-
-void Layer::copyQuadVerticesToArray(float* vertices) const
-{
-    LAYER_COMPOSITEE_READ(r);
-    if (r.compositee)
-        r.compositee->copyQuadVerticesToArray(vertices);
-    else if (vertices)
-        std::fill(vertices, vertices + 8, 0.0f);
-}
-
-void Layer::copyRectVerticesToArray(float* vertices) const
-{
-    LAYER_COMPOSITEE_READ(r);
-    if (r.compositee)
-        r.compositee->copyRectVerticesToArray(vertices);
-    else if (vertices)
-        std::fill(vertices, vertices + 8, 0.0f);
-}
-
-qint64 Layer::sizeMode() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->sizeMode() : 0;
-}
-
-qint64 Layer::compMode() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    if (r.compositee)
-        return r.compositee->compMode();
-    return r.noController ? CompModeKind::blendRecipe : 0;
-}
-
-QString Layer::glslCompName() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->glslCompName() : QString();
-}
-
-std::shared_ptr<QCCompHolder> Layer::qcCompHolder() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->qcCompHolder() : nullptr;
-}
-
-std::shared_ptr<CIFilterHolder> Layer::ciCompHolder() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->ciCompHolder() : nullptr;
-}
-
-std::shared_ptr<CIFilter> Layer::allocSafelyGetCIOpacityFilter() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->allocSafelyGetCIOpacityFilter() : nullptr;
-}
-
-std::shared_ptr<CIFilter> Layer::allocSafelyGetCIQuadFilter() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->allocSafelyGetCIQuadFilter() : nullptr;
-}
-
-std::shared_ptr<CIFilter> Layer::allocSafelyGetCICompositionFilterAndPopUIItems() const
-{
-    LAYER_COMPOSITEE_READ(r);
-    return r.compositee ? r.compositee->allocSafelyGetCICompositionFilterAndPopUIItems() : nullptr;
-}
-
-#undef LAYER_COMPOSITEE_READ
 
 void Layer::opacityChanged(double opacity)
 {
-    if (deleted_.load() || !std::isfinite(opacity))
-        return;
-    const auto node = opacityNode();
-    if (!node)
-        return;
-    const QString address = node->fullName();
-    auto msg = address.isNull() ? nullptr : OSCMessage::createWithAddress(address);
-    if (!msg)
-        return;
-    msg->addFloat(float(std::clamp(opacity, 0.0, 1.0)));
-    std::shared_ptr<OSCMessage> replaced;
-    std::lock_guard g(opacityNodeLock_);
-    replaced = std::move(opacityNodeMsg_);
-    opacityNodeMsg_ = std::move(msg);
-}
-
-void Layer::_dispatchPendingOpacity()
-{
-    std::shared_ptr<OSCMessage> msg;
-    std::shared_ptr<OSCNode> node;
-    {
-        std::lock_guard g(opacityNodeLock_);
-        msg = std::move(opacityNodeMsg_);
-        opacityNodeMsg_.reset();
-        if (msg)
-            node = opacityNode_.object();
-    }
-    if (msg && node)
-        node->dispatchMessage(msg);
+    if (!deleted_.load())
+        nodes_.setPendingOpacity(opacity);
 }
 
 // ---------------------------------------------------------------- audio
 
-void Layer::_storeAudioLevelsPostFader(const float* postFader, const float* preFader, quint64 channelCount)
-{
-    audioLevels_.store(postFader, preFader, channelCount);
-}
-
 void Layer::_renderPublishTimes(const std::shared_ptr<LayerSrcController>& src)
 {
-    const auto player = src ? src->filePlayer() : nullptr;
-
-    std::shared_ptr<OSCNode> time, rem, norm;
-    {
-        std::lock_guard g(timeNodeLock_);
-        time = timeNode_.object();
-        rem = timeRemNode_.object();
-        norm = normTimeNode_.object();
-    }
-    if ((time || rem || norm) && player && player->duration() > 0) {
-        sendFloat(time, player->currentTime());
-        sendFloat(rem, player->timeRemaining());
-        sendFloat(norm, player->normalizedAdjustedCurrentTime());
-    }
-
-    const auto audio = player ? player->audioController() : nullptr;
-    if (!audio) {
-        _storeAudioLevelsPostFader(nullptr, nullptr, 0);
-        return;
-    }
-    const double volume = audio->appliedVolume();
-    std::shared_ptr<OSCNode> volumeToSend;
-    {
-        std::lock_guard g(timeNodeLock_);
-        auto node = volumeNode_.object();
-        if (node && (std::isnan(lastSentVolume_) || lastSentVolume_ != volume)) {
-            lastSentVolume_ = volume;
-            volumeToSend = std::move(node);
-        }
-    }
-    sendFloat(volumeToSend, volume);
-
-    float post[3] = {0, 0, 0}, pre[3] = {0, 0, 0};
-    audio->readAudioLevelsPostFader(post, pre);
-    _storeAudioLevelsPostFader(post, pre, audio->meteredChannelCount());
-    const auto [postDS, preDS] = copyLevelSources(timeNodeLock_, postFaderLevelDS_, preFaderLevelDS_);
-    if (postDS)
-        postDS->publishLevels(post);
-    if (preDS)
-        preDS->publishLevels(pre);
+    nodes_.publishTimes(src ? src->filePlayer() : nullptr, audioLevels_);
 }
 
 quint64 Layer::getAudioLevels(float* levels, bool preFader) const

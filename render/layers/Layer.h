@@ -3,18 +3,18 @@
 // source tab (LayerSrcController, owning the FilePlayer) and its effect tab, or a group that
 // composites its members with a Compositor of its own. Every layer has a composition tab
 // (CompositeeController) whose Compositee holds its blend state; the blend pass reads the layer
-// through CompositeeProtocol, which forwards there. Once named, a layer publishes the taps
-// "<name>" and "<name> (Pre-FX)", the OSC nodes "/Layers/<name>/Opacity", "Time",
-// "Time Remaining", "Normalized Time" and (source layers) "Volume", two audio-level data sources
-// and, for a group, an audio mix device (LayerGroupAudioMix). The render pass is LayerRenderPass,
+// through CompositeeProtocol (LayerCompositeeReads), which forwards there. Once named, a layer
+// publishes its taps (LayerTaps), its OSC nodes and audio-level data sources
+// (LayerPublishedNodes) and, for a group, an audio mix device (LayerGroupAudioMix). The render
+// pass is LayerRenderPass,
 // the snapshot LayerSnapshot, what a layer does with a media file's attributes
 // LayerFileAttributes, and the levels its pass read LayerAudioLevels.
 //
 // Threads: made, named, grouped, snapshotted and torn down on the main thread (the source tab's
 // constructor needs it); the load and eject callbacks arrive there. renderCallback and
 // renderUpkeep run on the canvas's rendering thread and take only short leaf locks, never two at
-// once: the member array's, opacityNodeLock_, timeNodeLock_, the audio levels', controllerLock_
-// and the restore dictionary's. Messages are built and dispatched outside them. CompositeeProtocol
+// once: the member array's, the published nodes', the audio levels', controllerLock_ and the
+// restore dictionary's. Messages are built and dispatched outside them. CompositeeProtocol
 // reads and the tree reads are safe from any thread.
 // Teardown: prepareToBeDeleted unpublishes everything and tears the tabs down; controllers, taps
 // and compositor stay allocated until destruction so that a pass under way finds them deleted
@@ -25,15 +25,16 @@
 #include "media/library/FileAttributeDescriptor.h"
 #include "platform/basics/MutLockDict.h"
 #include "platform/basics/MutNRLockArray.h"
-#include "platform/basics/ObjectHolder.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "render/layers/CompositeeController.h"
-#include "render/layers/CompositeeProtocol.h"
+#include "render/layers/LayerCompositeeReads.h"
 #include "render/layers/LayerAudioLevels.h"
 #include "render/layers/LayerFileAttributes.h"
 #include "render/layers/LayerGroupAudioMix.h"
+#include "render/layers/LayerPublishedNodes.h"
 #include "render/layers/LayerRenderPass.h"
 #include "render/layers/LayerSrcController.h"
+#include "render/layers/LayerTaps.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -47,11 +48,9 @@
 
 class CompositeeController;
 class Compositor;
-class LayerAudioLevelDS;
 class LayerFXController;
 class LayerGroupController;
 class LayerSrcController;
-class OSCMessage;
 class OSCNode;
 class PLAudioDevice;
 class PLFile;
@@ -69,7 +68,7 @@ inline const QString PLFileAttributesDidChange = QStringLiteral("PLFileAttribute
 inline const QString PLFileEjectedNotification = QStringLiteral("PLFileEjectedNotification");
 
 class Layer : public CanvasLayerNode,
-              public CompositeeProtocol,
+              public LayerCompositeeReads,
               public CompositeeControllerDelegate,
               public LayerSrcControllerDelegate,
               public PLAssociatedAudioSource,
@@ -126,18 +125,14 @@ public:
     // Each side clamped to 1...the largest texture size (NaN becomes that size); the group tab,
     // the members (as their canvas size) and the composition tab hear of it. Also when deleted.
     void setLayerSize(const QSizeF& size);
-    std::shared_ptr<OSCNode> opacityNode() const;
-    void setOpacityNode(const std::shared_ptr<OSCNode>& node);   // null removes the held node from the space
-    std::shared_ptr<OSCNode> timeNode() const;
-    void setTimeNode(const std::shared_ptr<OSCNode>& node);
-    std::shared_ptr<OSCNode> timeRemNode() const;
-    void setTimeRemNode(const std::shared_ptr<OSCNode>& node);
-    std::shared_ptr<OSCNode> normTimeNode() const;
-    void setNormTimeNode(const std::shared_ptr<OSCNode>& node);
-    std::shared_ptr<OSCNode> volumeNode() const;
-    void setVolumeNode(const std::shared_ptr<OSCNode>& node);    // null only drops the holder
-    std::shared_ptr<PLTapSend> sTap() const;
-    std::shared_ptr<PLTapSend> preFXTap() const;
+    std::shared_ptr<OSCNode> opacityNode() const { return nodes_.opacityNode(); }
+    std::shared_ptr<OSCNode> timeNode() const { return nodes_.timeNode(); }
+    std::shared_ptr<OSCNode> timeRemNode() const { return nodes_.timeRemNode(); }
+    std::shared_ptr<OSCNode> normTimeNode() const { return nodes_.normTimeNode(); }
+    std::shared_ptr<OSCNode> volumeNode() const { return nodes_.volumeNode(); }
+    void setVolumeNode(const std::shared_ptr<OSCNode>& node) { nodes_.setVolumeNode(node); }   // null only drops the holder
+    std::shared_ptr<PLTapSend> sTap() const { return taps_.output(); }
+    std::shared_ptr<PLTapSend> preFXTap() const { return taps_.preFX(); }
     // A copy of the image on the output tap; null when deleted or without a tap.
     std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBuffer() const override;
 
@@ -156,26 +151,8 @@ public:
     void setCleanApertureSettings(const QRectF& rect);
     qint64 _inspectStateOfQuadSpriteAtIndex(qint64 index) const;
 
-    // ---- CompositeeProtocol: forwarded to the composition tab's compositee (any thread)
-    bool glQuadFlag() const override;
-    bool visible() const override;
-    // The compositee's opacity, times the preset fade factor when fadeSnapshot() is set.
-    double opacity() const override;
-    QRectF cleanApertureSettings() const override;
-    QRectF layerRect() const override;
-    QRectF cropRect() const override;
-    QRectF calculateBoundingRect() const override;
-    void setQuadVerticesFromArray(const float* vertices) override;
-    void copyQuadVerticesToArray(float* vertices) const override;
-    void copyRectVerticesToArray(float* vertices) const override;
-    qint64 sizeMode() const override;
-    qint64 compMode() const override;
-    QString glslCompName() const override;
-    std::shared_ptr<QCCompHolder> qcCompHolder() const override;
-    std::shared_ptr<CIFilterHolder> ciCompHolder() const override;
-    std::shared_ptr<CIFilter> allocSafelyGetCIOpacityFilter() const override;
-    std::shared_ptr<CIFilter> allocSafelyGetCIQuadFilter() const override;
-    std::shared_ptr<CIFilter> allocSafelyGetCICompositionFilterAndPopUIItems() const override;
+    // ---- CompositeeProtocol: LayerCompositeeReads, through the composition tab's compositee; the
+    // opacity is times the preset fade factor when fadeSnapshot() is set.
 
     // ---- CompositeeControllerDelegate (any thread)
     // The effective opacity (0 while hidden): replaces the pending opacity message; the next
@@ -185,7 +162,10 @@ public:
 
     // ---- Audio
     // Copies both three-float arrays (zeros when channelCount is 0). Render thread.
-    void _storeAudioLevelsPostFader(const float* postFader, const float* preFader, quint64 channelCount);
+    void _storeAudioLevelsPostFader(const float* postFader, const float* preFader, quint64 channelCount)
+    {
+        audioLevels_.store(postFader, preFader, channelCount);
+    }
     // Writes three floats into `levels` and answers the channel count; nothing and 0 for a null
     // buffer; zeros and 0 when deleted. Any thread.
     quint64 getAudioLevels(float* levels, bool preFader) const;
@@ -209,7 +189,7 @@ public:
     void renderUpkeep() override;
     // The pass's steps that read the layer's own state. Rendering thread.
     void _renderPublishTimes(const std::shared_ptr<LayerSrcController>& src);
-    void _dispatchPendingOpacity();
+    void _dispatchPendingOpacity() { nodes_.dispatchPendingOpacity(); }
     void _applyRestoreDict() { attributes_.applyRestoreDict(); }
     bool takeRenderingNewFileFirstFrame() { return renderingNewFileFirstFrame_.exchange(false); }
     bool takeRenderingNewEjectFirstFrame() { return renderingNewEjectFirstFrame_.exchange(false); }
@@ -247,12 +227,9 @@ public:
 private:
     void generalInit();
     void loadAttributesOnMain(const QVariantMap& dict) override;
-    // Moves or makes one node of the layer (naming).
-    std::shared_ptr<OSCNode> _moveOrMakeNode(const std::shared_ptr<OSCNode>& held, const QString& address,
-                                             bool markLayerNodeAsDirectory);
+    Read readCompositee() const override;
+    double compositeeOpacityFactor() const override;
     std::shared_ptr<Layer> selfLayer();
-    void setNodeHolder(ObjectHolder<OSCNode>& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node,
-                       bool removeFromSpace);
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> groupFlag_{false};
@@ -262,23 +239,8 @@ private:
     QString layerName_;
     QSizeF layerSize_;
 
-    mutable std::mutex tapLock_;      // the two taps (leaf)
-    std::shared_ptr<PLTapSend> preFXTap_;
-    std::shared_ptr<PLTapSend> sTap_;
-
-    mutable std::mutex opacityNodeLock_;   // opacityNodeMsg_, opacityNode_
-    std::shared_ptr<OSCMessage> opacityNodeMsg_;
-    ObjectHolder<OSCNode> opacityNode_;
-
-    mutable std::mutex timeNodeLock_;      // the four holders, lastSentVolume_, the level sources
-    ObjectHolder<OSCNode> timeNode_;
-    ObjectHolder<OSCNode> timeRemNode_;
-    ObjectHolder<OSCNode> normTimeNode_;
-    ObjectHolder<OSCNode> volumeNode_;
-    double lastSentVolume_;
-    std::shared_ptr<LayerAudioLevelDS> postFaderLevelDS_;
-    std::shared_ptr<LayerAudioLevelDS> preFaderLevelDS_;
-
+    LayerTaps taps_;
+    LayerPublishedNodes nodes_;
     LayerAudioLevels audioLevels_;
 
     mutable std::mutex controllerLock_;    // the tabs, member array, compositor (leaf)

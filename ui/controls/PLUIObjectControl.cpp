@@ -32,7 +32,8 @@ PLUIObjectControl::PLUIObjectControl(QWidget* parent)
     slot_->view.store(this);
     if (width() > 0 && height() > 0)
         setVertFlag(height() > width());
-    _makeBgSprite();
+    if (const auto m = spriteManager())
+        sprites_.makeBgSprite(*m);
     setAcceptDrops(true);
 }
 
@@ -179,10 +180,8 @@ void PLUIObjectControl::renderToBitmap()
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillRect(viewBounds, clear);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        } else if (!clearColorAsked_.exchange(true)) {
-            // The supplier is a widget: ask it on main.
-            QMetaObject::invokeMethod(
-                this, [this] { if (!deleted()) formatSupplierMayHaveChanged(); }, Qt::QueuedConnection);
+        } else {
+            theme_.requestClearColorOnce();
         }
         p.save();
         p.setTransform(drawToWidgetTransform());
@@ -191,7 +190,7 @@ void PLUIObjectControl::renderToBitmap()
 
         const auto item = myUIObject();
         const bool enabled = item && item->enabled();
-        if (enabled && !preventClickInspect_.load()) {
+        if (enabled && !preventClickInspect()) {
             const UIItemDropTarget::Flags drops = drops_.flags();
             if (drops.dataSource || drops.oscSend) {
                 p.setCompositionMode(QPainter::CompositionMode_Plus);
@@ -267,7 +266,7 @@ void PLUIObjectControl::paintShown(QPainter& p)
     const QSizeF now(std::ceil(width()), std::ceil(height()));
     const bool shapeChanged = width() > 0 && height() > 0 && (height() > width()) != vertFlag_.load();
     // On a screen of another density the layout, which rounds in backing pixels, is made again.
-    const bool densityChanged = std::max(1.0, localToBackingBoundsMultiplier()) != layoutScale_.load();
+    const bool densityChanged = std::max(1.0, localToBackingBoundsMultiplier()) != sprites_.layoutScale();
     if (size != now || shapeChanged || densityChanged)
         setSpritesNeedUpdate(true);
 }
@@ -346,38 +345,36 @@ QPointF PLUIObjectControl::widgetToDrawPoint(const QPointF& point) const
 
 // ---- sprites
 
-void PLUIObjectControl::_makeBgSprite()
+void PLUIObjectControl::wireBgSprite(PLSprite& sprite)
 {
-    const auto m = spriteManager();
-    if (!m)
-        return;
-    auto sprite = m->makeNewSpriteAtBottomForRect(QRectF(0, 0, 1, 1));
     const std::weak_ptr<PLUIRenderSlot> weakSlot = slot_;
-    sprite->setDelegate(slot_);
-    sprite->setDrawCallback([weakSlot](PLSprite& s, QPainter& p) {
+    sprite.setDelegate(slot_);
+    sprite.setDrawCallback([weakSlot](PLSprite& s, QPainter& p) {
         if (const auto slot = weakSlot.lock())
             if (PLUIObjectControl* v = slot->view.load())
                 v->drawBgSprite(s, p);
     });
-    sprite->setActionCallback([weakSlot](PLSprite& s) {
+    sprite.setActionCallback([weakSlot](PLSprite& s) {
         if (const auto slot = weakSlot.lock())
             if (PLUIObjectControl* v = slot->view.load())
                 v->actionBgSprite(s);
     });
-    std::lock_guard g(spriteLock_);
-    bgSprite_ = sprite;
 }
 
-std::shared_ptr<PLSprite> PLUIObjectControl::bgSprite() const
+void PLUIObjectControl::wirePresetSprite(PLSprite& sprite)
 {
-    std::lock_guard g(spriteLock_);
-    return bgSprite_.lock();
-}
-
-QList<std::shared_ptr<PLSprite>> PLUIObjectControl::presetSprites() const
-{
-    std::lock_guard g(spriteLock_);
-    return presetSprites_;
+    const std::weak_ptr<PLUIRenderSlot> weakSlot = slot_;
+    sprite.setDelegate(slot_);
+    sprite.setDrawCallback([weakSlot](PLSprite& sp, QPainter& p) {
+        if (const auto slot = weakSlot.lock())
+            if (PLUIObjectControl* v = slot->view.load())
+                v->drawPresetSprite(sp, p);
+    });
+    sprite.setActionCallback([weakSlot](PLSprite& sp) {
+        if (const auto slot = weakSlot.lock())
+            if (PLUIObjectControl* v = slot->view.load())
+                v->actionPresetSprite(sp);
+    });
 }
 
 void PLUIObjectControl::setClearColor(const QColor& color)
@@ -413,93 +410,14 @@ void PLUIObjectControl::updateBGAndPresetSprites()
     const auto m = spriteManager();
     if (!m)
         return;
-    const auto item = myUIObject();
-    const QStringList names = item ? item->presetNames() : QStringList();
-    const bool shown = item && item->showPresetButtons();
-
-    QList<std::shared_ptr<PLSprite>> sprites;
-    {
-        std::lock_guard g(spriteLock_);
-        lastUpdatedBounds_ = b;
-        sprites = presetSprites_;
-    }
-    // One sprite per preset: make the missing ones, drop the extra ones.
-    while (sprites.size() > names.size())
-        m->removeSprite(sprites.takeLast());
-    const std::weak_ptr<PLUIRenderSlot> weakSlot = slot_;
-    while (sprites.size() < names.size()) {
-        auto s = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
-        s->setDelegate(slot_);
-        s->setDrawCallback([weakSlot](PLSprite& sp, QPainter& p) {
-            if (const auto slot = weakSlot.lock())
-                if (PLUIObjectControl* v = slot->view.load())
-                    v->drawPresetSprite(sp, p);
-        });
-        s->setActionCallback([weakSlot](PLSprite& sp) {
-            if (const auto slot = weakSlot.lock())
-                if (PLUIObjectControl* v = slot->view.load())
-                    v->actionPresetSprite(sp);
-        });
-        sprites.append(s);
-    }
-
-    const int count = int(names.size());
-    const double scale = std::max(1.0, localToBackingBoundsMultiplier());
-    layoutScale_.store(scale);
-    QList<double> widths;
-    if (shown)
-        for (int i = 0; i < count; ++i)
-            widths.append(presetLabelWidth(names.at(i), item->presetLabelAttribs(i)));
-    const QRectF backing(b.x() * scale, b.y() * scale, b.width() * scale, b.height() * scale);
-    const UIItemGeometry::PresetLayout layout = UIItemGeometry::presetLayout(backing, scale, widths, shown && count > 0);
-    for (int i = 0; i < count; ++i) {
-        if (i < layout.presets.size()) {
-            const QRectF& r = layout.presets.at(i);
-            sprites.at(i)->setRect(QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale));
-        }
-        sprites.at(i)->setLocked(!shown);
-        sprites.at(i)->setHidden(!shown);
-        sprites.at(i)->setUserInfo(QVariant::fromValue(qint64(i)));
-    }
-    {
-        std::lock_guard g(spriteLock_);
-        presetSprites_ = sprites;
-    }
-    if (!bgSprite())
-        _makeBgSprite();
-    const QRectF& bgRect = layout.background;
-    if (const auto bg = bgSprite())
-        bg->setRect(QRectF(bgRect.x() / scale, bgRect.y() / scale, bgRect.width() / scale, bgRect.height() / scale));
+    sprites_.layOut(*m, b, std::max(1.0, localToBackingBoundsMultiplier()), myUIObject());
 }
 
 void PLUIObjectControl::populateStrokeAndCornerVertices(double radius, int verticesPerCorner)
 {
     if (deleted())
         return;
-    const double m = std::max(1.0, localToBackingBoundsMultiplier());
-    const QRectF b = drawBounds();
-    const QRectF viewBacking(b.x() * m, b.y() * m, b.width() * m, b.height() * m);
-    QRectF bgBacking;
-    if (const auto bg = bgSprite()) {
-        const QRectF r = bg->rect();
-        bgBacking = QRectF(r.x() * m, r.y() * m, r.width() * m, r.height() * m);
-    }
-    UIItemGeometry::OutlineGeometry g = UIItemGeometry::outlineGeometry(viewBacking, bgBacking, m, radius, verticesPerCorner);
-    std::lock_guard l(spriteLock_);
-    strokeVerts_ = std::move(g.stroke);
-    cornerVerts_ = std::move(g.corners);
-}
-
-std::vector<PLUIObjectControl::VertTriplet> PLUIObjectControl::strokeVerts() const
-{
-    std::lock_guard l(spriteLock_);
-    return strokeVerts_;
-}
-
-std::vector<PLUIObjectControl::VertTriplet> PLUIObjectControl::cornerVerts() const
-{
-    std::lock_guard l(spriteLock_);
-    return cornerVerts_;
+    sprites_.populateOutline(drawBounds(), std::max(1.0, localToBackingBoundsMultiplier()), radius, verticesPerCorner);
 }
 
 bool PLUIObjectControl::encodeFanVertTriplets(const VertTriplet* verts, int count, QPainter& painter,
@@ -568,189 +486,10 @@ void PLUIObjectControl::loadLocalSnapshot(const QVariantMap& snapshot, bool andO
         item->loadLocalSnapshot(snapshot, andOutput);
 }
 
-bool PLUIObjectControl::defaultState() const
-{
-    auto item = myUIObject();
-    return !item || item->defaultState();
-}
-
 void PLUIObjectControl::resetToDefault(bool andOutput)
 {
     if (auto item = myUIObject())
         item->resetToDefault(andOutput);
-}
-
-// ---- forwards
-
-void PLUIObjectControl::setTarget(const std::shared_ptr<MirxObject>& target)
-{
-    if (auto item = myUIObject())
-        item->setTarget(target);
-}
-
-void PLUIObjectControl::setAction(PLUIAction action)
-{
-    if (auto item = myUIObject())
-        item->setAction(std::move(action));
-}
-
-bool PLUIObjectControl::isItemEnabled() const
-{
-    auto item = myUIObject();
-    return item && item->enabled();
-}
-
-void PLUIObjectControl::setItemEnabled(bool enabled)
-{
-    if (auto item = myUIObject())
-        item->setEnabled(enabled);
-}
-
-void PLUIObjectControl::bang()
-{
-    if (auto item = myUIObject())
-        item->bang();
-}
-
-bool PLUIObjectControl::triggerOnMain() const
-{
-    auto item = myUIObject();
-    return item && item->triggerOnMain();
-}
-
-void PLUIObjectControl::setTriggerOnMain(bool onMain)
-{
-    if (auto item = myUIObject())
-        item->setTriggerOnMain(onMain);
-}
-
-QString PLUIObjectControl::key() const
-{
-    auto item = myUIObject();
-    return item ? item->key() : QString();
-}
-
-void PLUIObjectControl::setKey(const QString& key)
-{
-    if (auto item = myUIObject())
-        item->setKey(key);
-}
-
-QString PLUIObjectControl::uiItemDescription() const
-{
-    auto item = myUIObject();
-    return item ? item->uiItemDescription() : QString();
-}
-
-void PLUIObjectControl::setUIItemDescription(const QString& description)
-{
-    if (auto item = myUIObject())
-        item->setUIItemDescription(description);
-}
-
-bool PLUIObjectControl::allowPresets() const
-{
-    auto item = myUIObject();
-    return item && item->allowPresets();
-}
-
-QVariantMap PLUIObjectControl::presetLabelAttribs(qint64 index) const
-{
-    const auto item = deleted() ? nullptr : myUIObject();
-    return item ? item->presetLabelAttribs(index) : QVariantMap();
-}
-
-QVariantMap PLUIObjectControl::relevantColorDict() const
-{
-    auto item = myUIObject();
-    return item ? item->relevantColorDict() : QVariantMap();
-}
-
-void PLUIObjectControl::setPreventClickInspect(bool prevent)
-{
-    preventClickInspect_.store(prevent);
-    if (auto item = myUIObject())
-        item->setPreventClickInspect(prevent);
-}
-
-bool PLUIObjectControl::inspected() const
-{
-    auto item = myUIObject();
-    return item && item->inspected();
-}
-
-void PLUIObjectControl::setInspected(bool inspected)
-{
-    if (auto item = myUIObject())
-        item->setInspected(inspected);
-}
-
-bool PLUIObjectControl::handleInspectClick(const QMouseEvent* event)
-{
-    if (!event || !(event->modifiers() & Qt::ShiftModifier))
-        return false;
-    if (!preventClickInspect_.load()) {
-        if (auto item = myUIObject()) {
-            if (item->inspected())
-                item->uninspectThisItem();
-            else
-                item->inspectThisItemToo();
-        }
-    }
-    return true;
-}
-
-// ---- theme
-
-void PLUIObjectControl::_takeClearColorFromSupplier()
-{
-    if (FormatSupplier* supplier = nearestFormatSupplier(this)) {
-        QPointF centre(width() / 2.0, height() / 2.0);
-        if (QWidget* w = nearestFormatSupplierWidget(this))
-            centre = mapTo(w, centre.toPoint());
-        setClearColor(supplier->bgColorAtPoint(centre));
-    }
-}
-
-void PLUIObjectControl::formatSupplierMayHaveChanged()
-{
-    if (deleted())
-        return;
-    _takeClearColorFromSupplier();
-    ::formatSupplierMayHaveChanged(this);
-}
-
-void PLUIObjectControl::_themeBeforeRender()
-{
-    if (deleted())
-        return;
-    // The render thread cannot ask widgets; without this the first image would show the fallback
-    // colours until the first paint applied the theme.
-    const QColor clear = clearColor();
-    if (!clear.isValid() || clear.alpha() == 0)
-        _takeClearColorFromSupplier();
-    if (theming_)
-        theming_->applyThemeIfNeeded();
-}
-
-bool PLUIObjectControl::needsColors() const
-{
-    return theming_ && theming_->needsColors();
-}
-
-void PLUIObjectControl::setUpTheming(const QStringList& notifications, std::function<void(FormatSupplier&)> apply)
-{
-    if (theming_)
-        return;
-    // Every application re-renders: the image on screen was made with the old colours.
-    theming_ = new LazyTheming(this, notifications, [this, apply = std::move(apply)](FormatSupplier& supplier) {
-        if (apply)
-            apply(supplier);
-        setNeedsRender(true);
-    });
-    // Shown already: theme now rather than at the first paint, which comes after a render.
-    if (isVisible())
-        _themeBeforeRender();
 }
 
 // ---- teardown
@@ -795,7 +534,7 @@ void PLUIObjectControl::prepareToBeDeleted()
 void PLUIObjectControl::showEvent(QShowEvent* event)
 {
     // Before the base makes the view renderable (its window copy), so the first image is themed.
-    _themeBeforeRender();
+    theme_.themeBeforeRender();
     PLSpriteControl::showEvent(event);
     _refreshVisible();
     _updateHosting();
@@ -944,7 +683,7 @@ void PLUIObjectControl::setDropTargets(bool dataSource, bool oscSend)
 
 bool PLUIObjectControl::refusesDrops() const
 {
-    if (deleted() || preventClickInspect_.load())
+    if (deleted() || preventClickInspect())
         return true;
     const auto item = myUIObject();
     return !item || !item->enabled() || item->actingAsDSDragSource();

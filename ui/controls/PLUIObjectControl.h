@@ -30,20 +30,25 @@
 // widget.
 // Teardown: a kind's destructor calls prepareToBeDeleted first; that leaves the render list and
 // waits for a render of this view in flight, so no render runs on a half-destroyed view.
-// Parts: the images (UIItemImageBuffers), the surface link (UIItemSurfaceLink), the grid frame
+// Its helpers: the images (UIItemImageBuffers), the surface link (UIItemSurfaceLink), the grid frame
 // (UIItemGridFrame), drops (UIItemDropTarget) and drags (UIItemDragSession); the layout geometry
-// (UIItemGeometry), painter helpers (UIItemDrawing) and the key router (UIItemKeyRouter).
+// (UIItemGeometry), painter helpers (UIItemDrawing) and the key router (UIItemKeyRouter); the
+// forwards to the item (UIItemForwards), the theme (UIItemTheming) and the sprites' layout
+// (UIItemSpriteLayout).
 #include "platform/sprites/PLSpriteControl.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
 #include "ui/controls/models/PLUIObjectViewProtocol.h"
 #include "ui/controls/UIItemDragSession.h"
 #include "ui/controls/UIItemDropTarget.h"
+#include "ui/controls/UIItemForwards.h"
 #include "ui/controls/UIItemGeometry.h"
 #include "ui/controls/UIItemGridFrame.h"
 #include "ui/controls/UIItemImageBuffers.h"
 #include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/UIItemRenderPass.h"
+#include "ui/controls/UIItemSpriteLayout.h"
 #include "ui/controls/UIItemSurfaceLink.h"
+#include "ui/controls/UIItemTheming.h"
 
 #include <QImage>
 #include <QTransform>
@@ -53,17 +58,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 class FormatSupplier;
-class LazyTheming;
 class UIItemSurface;
 class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 
-class PLUIObjectControl : public PLSpriteControl, public PLUIObjectViewProtocol {
+class PLUIObjectControl : public PLSpriteControl,
+                          public PLUIObjectViewProtocol,
+                          public UIItemForwards,
+                          private UIItemThemingHost,
+                          private UIItemSpriteHost {
 public:
     explicit PLUIObjectControl(QWidget* parent = nullptr);
     ~PLUIObjectControl() override;
@@ -133,18 +140,18 @@ public:
     QPointF widgetToDrawPoint(const QPointF& point) const;
 
     // ---- sprites
-    std::shared_ptr<PLSprite> bgSprite() const;
+    std::shared_ptr<PLSprite> bgSprite() const { return sprites_.bgSprite(); }
     // In preset order; a sprite's userInfo is its preset index.
-    QList<std::shared_ptr<PLSprite>> presetSprites() const;
+    QList<std::shared_ptr<PLSprite>> presetSprites() const { return sprites_.presetSprites(); }
 
     // ---- outline and corner masks, in backing pixels of draw coordinates (y down)
-    using VertTriplet = UIItemGeometry::VertTriplet;
+    using VertTriplet = UIItemSpriteLayout::VertTriplet;
     // Builds the view's outline and masks (UIItemGeometry::outlineGeometry) for radius r (backing
     // pixels) and n vertices per corner from its current backing bounds and background sprite;
     // kinds call it from updateSprites. Nothing once deleted.
     void populateStrokeAndCornerVertices(double radius, int verticesPerCorner);
-    std::vector<VertTriplet> strokeVerts() const;
-    std::vector<VertTriplet> cornerVerts() const;
+    std::vector<VertTriplet> strokeVerts() const { return sprites_.strokeVerts(); }
+    std::vector<VertTriplet> cornerVerts() const { return sprites_.cornerVerts(); }
     // UIItemDrawing's fan and strip at this view's backing multiplier.
     bool encodeFanVertTriplets(const VertTriplet* verts, int count, QPainter& painter, const QColor& color) const;
     bool encodeLineStripVertTriplets(const VertTriplet* verts, int count, QPainter& painter, double lineWidth,
@@ -160,54 +167,13 @@ public:
     static QSize minGridSize() { return {4, 1}; }
     static QSize initialGridSize() { return {8, 2}; }
 
-    // ---- forwarding: what only an item kind offers reaches the bound item of that kind while the
-    // view is live; otherwise `op` does not run and the answer is the type's zero (nothing, 0,
-    // false, null or empty). Any thread, as the operation allows.
-    template <class Kind, class Op>
-    auto forwardToItem(Op&& op) const -> std::invoke_result_t<Op, Kind&>
-    {
-        using R = std::invoke_result_t<Op, Kind&>;
-        const auto kind = std::dynamic_pointer_cast<Kind>(myUIObject());
-        if (!kind) {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R{};
-        }
-        return std::forward<Op>(op)(*kind);
-    }
-
-    // ---- forwarded to the bound item (nothing, 0, false or an empty value when deleted/unbound)
-    void setTarget(const std::shared_ptr<MirxObject>& target);
-    void setAction(PLUIAction action);
-    bool isItemEnabled() const;
-    void setItemEnabled(bool enabled);
-    void bang();
-    bool triggerOnMain() const;
-    void setTriggerOnMain(bool onMain);
-    QString key() const;
-    void setKey(const QString& key);
-    QString uiItemDescription() const;
-    void setUIItemDescription(const QString& description);
-    bool allowPresets() const;
-    QVariantMap relevantColorDict() const;
-    // The label attributes the item gives the preset at `index`; empty: the kind's theme decides.
-    QVariantMap presetLabelAttribs(qint64 index) const;
-    // The view's own flag (also given to the item): a shift-click does not change inspection, and
-    // the view takes no drops.
-    void setPreventClickInspect(bool prevent);
-    bool preventClickInspect() const { return preventClickInspect_.load(); }
-    bool inspected() const;
-    void setInspected(bool inspected);
-    // Main thread, from a press on the control or a child: a shift-click toggles the item's
-    // inspection (unless prevented) and is consumed; true when it was.
-    bool handleInspectClick(const QMouseEvent* event);
+    // ---- forwarded to the bound item: UIItemForwards (nothing, 0, false or an empty value when
+    // deleted or unbound)
     // The item's snapshot plus "grdFrm" (an empty map without an item, none when deleted).
     QVariantMap createSnapshot() const;
     // Takes "grdFrm" (absent: zero), then the item's load. Nothing for an empty map or deleted.
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true);
     void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true);
-    bool defaultState() const;   // true without an item
     virtual void resetToDefault(bool andOutput = true);
 
     // Settings stored with the control in an interface description (keys per kind; unknown keys
@@ -218,8 +184,8 @@ public:
     // Takes the supplier's background colour at the view's centre as the clear colour and marks
     // the theme colours stale; they are read again before the next paint, which renders again.
     // Showing the view applies stale colours at once, so its first image is themed.
-    void formatSupplierMayHaveChanged();
-    bool needsColors() const;
+    void formatSupplierMayHaveChanged() { theme_.formatSupplierMayHaveChanged(); }
+    bool needsColors() const { return theme_.needsColors(); }
 
     // Leaves the render list (waiting for a render in flight), unbinds, stops forwarding. Kinds
     // tear their own item down after calling this. Idempotent.
@@ -278,7 +244,10 @@ protected:
     void setMouseIsDown(bool down) { mouseIsDownAtomic_.store(down); }
     // Subclasses theme themselves here once, at creation: `apply` copies what they paint with
     // from the supplier; `notifications` are the redraw family names they follow.
-    void setUpTheming(const QStringList& notifications, std::function<void(FormatSupplier&)> apply);
+    void setUpTheming(const QStringList& notifications, std::function<void(FormatSupplier&)> apply)
+    {
+        theme_.setUp(notifications, std::move(apply));
+    }
     // The drop refusal rules: deleted, preventClickInspect, no item, item disabled, or the item
     // is the drag source itself.
     bool refusesDrops() const;
@@ -304,12 +273,21 @@ private:
     void _refreshVisible();
     // Main thread: joins the surface of the parent when shown there, leaves it otherwise.
     void _updateHosting();
-    // Main thread: the clear colour from the nearest supplier (none found: unchanged).
-    void _takeClearColorFromSupplier();
-    // Main thread: a missing clear colour and stale theme colours are read before a render uses them.
-    void _themeBeforeRender();
     void _queueItemDidChange();
-    void _makeBgSprite();
+    std::shared_ptr<PLUIObjectProtocol> forwardedItem() const override { return myUIObject(); }
+    // UIItemThemingHost
+    QWidget* themedWidget() override { return this; }
+    bool themedViewRetired() const override { return deleted(); }
+    QColor themedClearColor() const override { return clearColor(); }
+    void setThemedClearColor(const QColor& color) override { setClearColor(color); }
+    void themeDidChange() override { setNeedsRender(true); }
+    // UIItemSpriteHost
+    void wireBgSprite(PLSprite& sprite) override;
+    void wirePresetSprite(PLSprite& sprite) override;
+    double layoutLabelWidth(const QString& label, const QVariantMap& attribs) const override
+    {
+        return presetLabelWidth(label, attribs);
+    }
     QRectF _drawBoundsFor(const QRectF& widgetBounds) const;
 
     std::shared_ptr<PLUIRenderSlot> slot_;
@@ -321,14 +299,11 @@ private:
     std::atomic<bool> layoutNeeded_{true};
     std::atomic<bool> mouseIsDownAtomic_{false};
     std::atomic<bool> refreshQueued_{false};
-    std::atomic<bool> preventClickInspect_{false};
     std::atomic<bool> vertFlag_{false};
     std::atomic<bool> skipBoundsRotation_{false};
     std::atomic<bool> rotated_{false};
-    std::atomic<bool> clearColorAsked_{false};
-    std::atomic<double> layoutScale_{1.0};   // the backing multiplier of the last layout
     UIItemDragSession drag_;
-    LazyTheming* theming_ = nullptr;   // child object
+    UIItemTheming theme_{*this};
     UIItemSurfaceLink surface_{*this}; // main thread only
     QPoint lastShownAt_{-1, -1};       // main thread only: the origin in its window when last shown
     mutable std::mutex objectLock_;    // a leaf: guards myObject_ and selfHandle_ only
@@ -336,13 +311,7 @@ private:
     // Owns nothing (no-op deleter): only gives items a handle that expires at teardown.
     std::shared_ptr<PLUIObjectViewProtocol> selfHandle_;
     UIItemImageBuffers images_;
-    // A leaf lock: sprites and layout.
-    mutable std::mutex spriteLock_;
-    std::weak_ptr<PLSprite> bgSprite_;
-    QList<std::shared_ptr<PLSprite>> presetSprites_;
-    QRectF lastUpdatedBounds_;
-    std::vector<VertTriplet> strokeVerts_;
-    std::vector<VertTriplet> cornerVerts_;
+    UIItemSpriteLayout sprites_{*this};
     UIItemGridFrame gridFrame_;
     UIItemDropTarget drops_;
 };

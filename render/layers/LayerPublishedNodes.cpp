@@ -1,0 +1,260 @@
+#include "render/layers/LayerPublishedNodes.h"
+
+#include "audio/LayerAudioLevelDS.h"
+#include "media/players/FilePlayer.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCNode.h"
+#include "render/layers/LayerAudioLevels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+QString layerNodeAddress(const QString& name)
+{
+    return QStringLiteral("/Layers/%1").arg(name);
+}
+
+// Moves or makes one node of the layer.
+std::shared_ptr<OSCNode> moveOrMakeNode(const std::shared_ptr<OSCNode>& held, const QString& address,
+                                        bool markLayerNodeAsDirectory)
+{
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    if (held) {
+        const QString from = held->fullName();
+        if (from == address)
+            return held;
+        if (!from.isNull() && space->renameAddress(from, address))
+            return space->findNodeForAddress(address);
+    }
+    auto node = space->findNodeForAddress(address, true);
+    if (node && node->nodeType() == OSCNodeTypeUnknown)
+        node->setNodeType(OSCNodeTypeFloat);
+    if (markLayerNodeAsDirectory)
+        if (auto parent = node ? node->parentNode() : nullptr)
+            parent->setNodeType(OSCNodeDirectory);
+    return node;
+}
+
+void sendFloat(const std::shared_ptr<OSCNode>& node, double value)
+{
+    if (!node || !std::isfinite(value))
+        return;
+    const QString address = node->fullName();
+    if (address.isNull())
+        return;
+    if (auto msg = OSCMessage::createWithAddress(address)) {
+        msg->addFloat(float(value));
+        node->dispatchMessage(msg);
+    }
+}
+
+} // namespace
+
+LayerPublishedNodes::LayerPublishedNodes() : lastSentVolume_(std::numeric_limits<double>::quiet_NaN()) {}
+
+std::shared_ptr<OSCNode> LayerPublishedNodes::opacityNode() const
+{
+    std::lock_guard g(opacityLock_);
+    return opacity_.object();
+}
+
+std::shared_ptr<OSCNode> LayerPublishedNodes::timeNode() const
+{
+    std::lock_guard g(timeLock_);
+    return time_.object();
+}
+
+std::shared_ptr<OSCNode> LayerPublishedNodes::timeRemNode() const
+{
+    std::lock_guard g(timeLock_);
+    return timeRem_.object();
+}
+
+std::shared_ptr<OSCNode> LayerPublishedNodes::normTimeNode() const
+{
+    std::lock_guard g(timeLock_);
+    return normTime_.object();
+}
+
+std::shared_ptr<OSCNode> LayerPublishedNodes::volumeNode() const
+{
+    std::lock_guard g(timeLock_);
+    return volume_.object();
+}
+
+void LayerPublishedNodes::setHolder(Holder& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node)
+{
+    std::shared_ptr<OSCNode> dropped;
+    {
+        std::lock_guard g(lock);
+        const auto current = holder.object();
+        if (node) {
+            if (current == node)
+                return;
+            holder.setZWRObject(node);
+            return;
+        }
+        dropped = current;
+        holder = Holder();
+    }
+    if (dropped) {
+        const QString address = dropped->fullName();
+        if (!address.isNull())
+            OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
+    }
+}
+
+void LayerPublishedNodes::setVolumeNode(const std::shared_ptr<OSCNode>& node)
+{
+    std::lock_guard g(timeLock_);
+    if (node && volume_.object() == node)
+        return;
+    if (node)
+        volume_.setZWRObject(node);
+    else
+        volume_ = Holder();
+    // A new node hears the volume at the next pass.
+    lastSentVolume_ = std::numeric_limits<double>::quiet_NaN();
+}
+
+void LayerPublishedNodes::publish(const QString& name, const QString& oldName, bool withAudio)
+{
+    const QString base = layerNodeAddress(name);
+    setHolder(opacity_, opacityLock_, moveOrMakeNode(opacityNode(), base + QStringLiteral("/Opacity"), true));
+    setHolder(time_, timeLock_, moveOrMakeNode(timeNode(), base + QStringLiteral("/Time"), true));
+    setHolder(timeRem_, timeLock_, moveOrMakeNode(timeRemNode(), base + QStringLiteral("/Time Remaining"), true));
+    setHolder(normTime_, timeLock_, moveOrMakeNode(normTimeNode(), base + QStringLiteral("/Normalized Time"), true));
+    if (withAudio) {
+        setVolumeNode(moveOrMakeNode(volumeNode(), base + QStringLiteral("/Volume"), false));
+        std::shared_ptr<LayerAudioLevelDS> post, pre;
+        {
+            std::lock_guard g(timeLock_);
+            post = postFaderLevelDS_;
+            pre = preFaderLevelDS_;
+        }
+        if (post)
+            post->setLayerName(name);
+        else
+            post = LayerAudioLevelDS::createWithLayerName(name, false);
+        if (pre)
+            pre->setLayerName(name);
+        else
+            pre = LayerAudioLevelDS::createWithLayerName(name, true);
+        std::lock_guard g(timeLock_);
+        postFaderLevelDS_ = post;
+        preFaderLevelDS_ = pre;
+    }
+    if (!oldName.isEmpty() && oldName != name)
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(oldName));
+}
+
+void LayerPublishedNodes::retire(const QString& name)
+{
+    if (!name.isEmpty())
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(name));
+    std::shared_ptr<OSCMessage> droppedMsg;
+    {
+        std::lock_guard g(opacityLock_);
+        opacity_ = Holder();
+        droppedMsg = std::move(opacityMsg_);
+        opacityMsg_.reset();
+    }
+    std::shared_ptr<LayerAudioLevelDS> post, pre;
+    {
+        std::lock_guard g(timeLock_);
+        time_ = timeRem_ = normTime_ = volume_ = Holder();
+        post = std::move(postFaderLevelDS_);
+        pre = std::move(preFaderLevelDS_);
+        postFaderLevelDS_.reset();
+        preFaderLevelDS_.reset();
+    }
+    if (post)
+        post->prepareToBeDeleted();
+    if (pre)
+        pre->prepareToBeDeleted();
+}
+
+void LayerPublishedNodes::setPendingOpacity(double opacity)
+{
+    if (!std::isfinite(opacity))
+        return;
+    const auto node = opacityNode();
+    if (!node)
+        return;
+    const QString address = node->fullName();
+    auto msg = address.isNull() ? nullptr : OSCMessage::createWithAddress(address);
+    if (!msg)
+        return;
+    msg->addFloat(float(std::clamp(opacity, 0.0, 1.0)));
+    std::shared_ptr<OSCMessage> replaced;
+    std::lock_guard g(opacityLock_);
+    replaced = std::move(opacityMsg_);
+    opacityMsg_ = std::move(msg);
+}
+
+void LayerPublishedNodes::dispatchPendingOpacity()
+{
+    std::shared_ptr<OSCMessage> msg;
+    std::shared_ptr<OSCNode> node;
+    {
+        std::lock_guard g(opacityLock_);
+        msg = std::move(opacityMsg_);
+        opacityMsg_.reset();
+        if (msg)
+            node = opacity_.object();
+    }
+    if (msg && node)
+        node->dispatchMessage(msg);
+}
+
+void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player, LayerAudioLevels& levels)
+{
+    std::shared_ptr<OSCNode> time, rem, norm;
+    {
+        std::lock_guard g(timeLock_);
+        time = time_.object();
+        rem = timeRem_.object();
+        norm = normTime_.object();
+    }
+    if ((time || rem || norm) && player && player->duration() > 0) {
+        sendFloat(time, player->currentTime());
+        sendFloat(rem, player->timeRemaining());
+        sendFloat(norm, player->normalizedAdjustedCurrentTime());
+    }
+
+    const auto audio = player ? player->audioController() : nullptr;
+    if (!audio) {
+        levels.store(nullptr, nullptr, 0);
+        return;
+    }
+    const double volume = audio->appliedVolume();
+    std::shared_ptr<OSCNode> volumeToSend;
+    {
+        std::lock_guard g(timeLock_);
+        auto node = volume_.object();
+        if (node && (std::isnan(lastSentVolume_) || lastSentVolume_ != volume)) {
+            lastSentVolume_ = volume;
+            volumeToSend = std::move(node);
+        }
+    }
+    sendFloat(volumeToSend, volume);
+
+    float post[3] = {0, 0, 0}, pre[3] = {0, 0, 0};
+    audio->readAudioLevelsPostFader(post, pre);
+    levels.store(post, pre, audio->meteredChannelCount());
+    std::shared_ptr<LayerAudioLevelDS> postDS, preDS;
+    {
+        std::lock_guard g(timeLock_);
+        postDS = postFaderLevelDS_;
+        preDS = preFaderLevelDS_;
+    }
+    if (postDS)
+        postDS->publishLevels(post);
+    if (preDS)
+        preDS->publishLevels(pre);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// What a named layer publishes to controllers: the OSC nodes "/Layers/<name>/Opacity", "Time",
+// "Time Remaining", "Normalized Time" and (source layers) "Volume", and the post- and pre-fader
+// audio-level data sources. The opacity the composition tab reports waits as one message until
+// the next render pass sends it; the times go out every pass, the volume only when it changed.
+//
+// Threads: publish and retire on main; the node reads from any thread; the pending opacity is
+// replaced from any thread; dispatchPendingOpacity and publishTimes on the layer's rendering
+// thread. opacityLock_ and timeLock_ are leaves, never held together, and no node is called under
+// either.
+#include "platform/basics/ObjectHolder.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class FilePlayer;
+class LayerAudioLevelDS;
+class LayerAudioLevels;
+class OSCMessage;
+class OSCNode;
+
+class LayerPublishedNodes {
+public:
+    LayerPublishedNodes();
+    LayerPublishedNodes(const LayerPublishedNodes&) = delete;
+    LayerPublishedNodes& operator=(const LayerPublishedNodes&) = delete;
+
+    std::shared_ptr<OSCNode> opacityNode() const;
+    std::shared_ptr<OSCNode> timeNode() const;
+    std::shared_ptr<OSCNode> timeRemNode() const;
+    std::shared_ptr<OSCNode> normTimeNode() const;
+    std::shared_ptr<OSCNode> volumeNode() const;
+    // Null only drops the holder; a new node hears the volume at the next pass.
+    void setVolumeNode(const std::shared_ptr<OSCNode>& node);
+
+    // Moves the nodes under "/Layers/<name>" (or makes them), renames or makes the level sources
+    // when `withAudio` (a group has neither volume nor levels), then drops the node of `oldName`.
+    void publish(const QString& name, const QString& oldName, bool withAudio);
+    // Drops the node "/Layers/<name>" (none for an empty name), every held node, the pending
+    // opacity and the level sources.
+    void retire(const QString& name);
+
+    // The opacity for the next pass (clamped to 0...1); non-finite values and a layer without an
+    // opacity node send nothing.
+    void setPendingOpacity(double opacity);
+    void dispatchPendingOpacity();
+    // The player's times (when it has a duration), its volume when changed, and the levels its
+    // audio read, stored in `levels` and handed to the data sources. No player or no audio: the
+    // levels are zeros.
+    void publishTimes(const std::shared_ptr<FilePlayer>& player, LayerAudioLevels& levels);
+
+private:
+    using Holder = ObjectHolder<OSCNode>;
+    void setHolder(Holder& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node);
+
+    mutable std::mutex opacityLock_;   // opacityMsg_, opacity_
+    std::shared_ptr<OSCMessage> opacityMsg_;
+    Holder opacity_;
+
+    mutable std::mutex timeLock_;      // the four holders, lastSentVolume_, the level sources
+    Holder time_;
+    Holder timeRem_;
+    Holder normTime_;
+    Holder volume_;
+    double lastSentVolume_;
+    std::shared_ptr<LayerAudioLevelDS> postFaderLevelDS_;
+    std::shared_ptr<LayerAudioLevelDS> preFaderLevelDS_;
+};
