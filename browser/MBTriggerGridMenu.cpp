@@ -137,12 +137,13 @@ void MBTriggerGridMenu::fillContextMenu(QMenu* menu)
     menu->addSeparator();
     add(QStringLiteral("Load Files from Disk..."), "loadFilesFromDiskMenuItem", true, [this] { loadFilesFromDiskMenuUsed(); });
     const auto fm = PLFileManager::defaultManager();
-    if (!view_.model_->favorites())
-        view_.model_->setFavorites(PLFile::fileAtPath(QStringLiteral("/Favorites")));
-    if (!view_.model_->recentFiles())
-        view_.model_->setRecentFiles(PLFile::fileAtPath(QStringLiteral("/Recent Files")));
-    if (!view_.model_->recentPlaces())
-        view_.model_->setRecentPlaces(PLFile::fileAtPath(QStringLiteral("/Recent Places")));
+    // The library's own nodes: a kind's fileAtPath would make new ones (none for these paths).
+    if (!view_.model_->favorites() && fm)
+        view_.model_->setFavorites(fm->fileAtPath(QStringLiteral("/Favorites")));
+    if (!view_.model_->recentFiles() && fm)
+        view_.model_->setRecentFiles(fm->fileAtPath(QStringLiteral("/Recent Files")));
+    if (!view_.model_->recentPlaces() && fm)
+        view_.model_->setRecentPlaces(fm->fileAtPath(QStringLiteral("/Recent Places")));
     if (view_.model_->builtInSources().isEmpty() && fm)
         view_.model_->setBuiltInSources(fm->limitedBuiltInSourceFiles());
     const auto submenu = [&](const QString& title, const char* name, const PLFileArray& folders, qint64 depth) {
@@ -259,7 +260,7 @@ void MBTriggerGridMenu::addToFavoritesUsed()
     if (view_.deleted() || !view_.model_->currentDirectoryFile())
         return;
     const PLFileArray files = selectionOrClickedFiles();
-    const PLFilePtr favorites = PLFile::fileAtPath(QStringLiteral("/Favorites"));
+    const PLFilePtr favorites = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("/Favorites"));
     if (favorites && !files.isEmpty())
         favorites->moveFiles(files, -1);
 }

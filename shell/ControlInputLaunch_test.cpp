@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSet>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -104,6 +105,9 @@ TEST_F(ControlInputLaunchTest, TheOSCQueryServerFollowsItsSetting)
         EXPECT_EQ(M5OSCManager::oscQueryServerEnabled(), c.running);
         ASSERT_TRUE(M5OSCManager::oscQueryInPort());
         EXPECT_GE(M5OSCManager::oscQueryInPort()->port(), M5OSCManager::kOSCQueryInPortFirst);
+        // Closed as at quit: no manager of this case runs on into the next.
+        launch.stopDMX();
+        launch.closeForExit();
     }
 }
 
@@ -111,7 +115,13 @@ TEST_F(ControlInputLaunchTest, DMXPortsComeFromTheDefaultsOrAFirstLaunchSetUp)
 {
     {
         SCOPED_TRACE("first launch: the default inputs, stored");
-        ControlInputLaunch launch(shelltest::testManagers());
+        // A store of its own: every save keeps a registered copy in the standard one, which no
+        // removal clears, so after another launch of the program it never looks unset again.
+        QTemporaryDir dir;
+        UserDefaults firstLaunch(dir.filePath(QStringLiteral("Defaults.plist")));
+        ControlInputManagers managers = shelltest::testManagers();
+        managers.defaults = &firstLaunch;
+        ControlInputLaunch launch(managers);
         launch.loadPreferences();
         const auto& dmx = launch.managers().dmx;
         EXPECT_EQ(dmx->dedicatedInputs().lockCount(), ControlInputLaunch::kFirstLaunchDMXInputs);

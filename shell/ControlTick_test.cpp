@@ -5,6 +5,7 @@
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/RoutingSeams.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/gpu/RenderThread.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,36 @@ struct PassCounter : NumFXEvalCallbackProtocol {
     std::atomic<int> passes{0};
 };
 
+// Every pass of a rendering canvas schedules a tick too: a main canvas that an earlier test of the
+// program left rendering is held still while a test counts its own ticks, then goes on.
+class CanvasPassesHeld {
+public:
+    CanvasPassesHeld()
+    {
+        Canvas* canvas = Canvas::mainCanvas();
+        thread_ = canvas ? canvas->canvasRenderThread() : nullptr;
+        wasRunning_ = thread_ && thread_->isRunning();
+        if (wasRunning_)
+            thread_->stopAndWaitUntilDone();
+    }
+    ~CanvasPassesHeld()
+    {
+        if (wasRunning_)
+            thread_->start();
+    }
+    CanvasPassesHeld(const CanvasPassesHeld&) = delete;
+    CanvasPassesHeld& operator=(const CanvasPassesHeld&) = delete;
+
+private:
+    RenderThread* thread_ = nullptr;
+    bool wasRunning_ = false;
+};
+
 } // namespace
 
 TEST(ControlTick, EveryScheduledTickRunsOneValueEffectPass)
 {
+    const CanvasPassesHeld held;
     auto counter = std::make_shared<PassCounter>();
     std::atomic<int> sliderSteps{0};
     {
@@ -56,6 +83,7 @@ TEST(ControlTick, EveryScheduledTickRunsOneValueEffectPass)
 
 TEST(ControlTick, ATickReportsTheFourCompletionsAfterClearingThem)
 {
+    const CanvasPassesHeld held;
     auto counter = std::make_shared<PassCounter>();
     NumFXChainManager::mainManager()->evalCallbackDelegates().lockAddObject(counter);
     // A tick that finds the flags half set from elsewhere still submits exactly one pass.

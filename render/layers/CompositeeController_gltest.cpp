@@ -12,6 +12,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
+#include "render/layers/LayersSetUp.h"
 #include "ui/builder/models/RectangleElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
@@ -45,6 +46,8 @@ protected:
     static void SetUpTestSuite()
     {
         UIItemsSetUp::classSetUp();
+        // As the program starts: the main canvas, made once, takes its blend pass from the layers.
+        LayersSetUp::initialize();
         Canvas::initialize();
     }
     void SetUp() override

@@ -11,9 +11,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "render/layers/CompositeeProtocol.h"
+#include "render/layers/LayersSetUp.h"
 
 #include "app/canvas/Canvas.h"
-#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
@@ -45,23 +45,31 @@ int nonBlackPixels(const QImage& image)
 }
 
 
+// The main canvas, made as the program makes it (the layers first, so that it blends with this
+// compositor); it outlives the test, which gives back what it changed.
 class CompositorGLTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The canvas sets the shared GPU context up; this one also stands for the canvas below.
-        Compositor::installAsCanvasCompositor();
-        canvas = Canvas::create();
+        LayersSetUp::initialize();
+        Canvas::initialize();   // sets the shared GPU context up
+        canvas = Canvas::mainCanvas();
+        ASSERT_NE(canvas, nullptr);
         ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
         ASSERT_NE(canvas->sTap(), nullptr) << "another canvas holds \"Main Output\"";
+        size = canvas->canvasSize();
+        masterOpacity = canvas->masterOpacity();
     }
     void TearDown() override
     {
-        if (canvas)
-            canvas->prepareToBeDeleted();
-        CanvasSeams::makeCompositor.reset();
+        if (!canvas)
+            return;
+        canvas->setCanvasSize(size);
+        canvas->setMasterOpacity(masterOpacity);
     }
-    std::shared_ptr<Canvas> canvas;
+    Canvas* canvas = nullptr;
+    QSizeF size;
+    double masterOpacity = 1.0;
 };
 } // namespace
 
@@ -451,8 +459,7 @@ TEST_F(CompositorGLTest, TopLevelModeDarkensByTheMasterOpacityAndSizesTheOverlay
 {
     Compositor compositor;
     compositor.setTopLevelAndSkippingCanvas(true);
-    compositor.setMasterOpacityLevel(0.25);   // no main canvas in this test: the level stays
-    ASSERT_EQ(Canvas::mainCanvas(), nullptr);
+    canvas->setMasterOpacity(0.25);   // a top-level pass takes the main canvas's level
     auto named = compositee(solidImage(Qt::white), kMetal, 1.0);
     named->name = QStringLiteral("ab");
     auto unnamed = compositee(solidImage(Qt::white), kMetal, 1.0);
@@ -462,7 +469,8 @@ TEST_F(CompositorGLTest, TopLevelModeDarkensByTheMasterOpacityAndSizesTheOverlay
     EXPECT_EQ(summary.overlayVertexCapacity, (4 * 2 + 66) + 66 + 4);
     EXPECT_EQ(summary.overlayIndexCapacity, (5 * 2 + 81) + 81 + 5);
 
-    compositor.setMasterOpacityLevel(1.0);
+    EXPECT_EQ(compositor.masterOpacityLevel(), 0.25);
+    canvas->setMasterOpacity(1.0);
     EXPECT_EQ(qRed(pass(compositor, {named}, QRectF(0, 0, 16, 16)).pixel(8, 8)), 255);
     compositor.setMasterOpacityLevel(NAN);
     EXPECT_EQ(compositor.masterOpacityLevel(), 1.0);

@@ -3,7 +3,8 @@ pages pop-up's menu by real clicks (xdotool) and its data sources, clips put on 
 click and by an OSC index receiver (and by learned OSC and MIDI rows), what a trigger sends to OSC
 and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed back to them, "On Beat" holding a
 trigger until the clock's beat, the bin's snapshot through Ctrl+S and File > Revert to Saved, and
-clips a file keeps without their clip paths (older, converted files) coming back as clips that play.
+clips a file keeps without their clip paths (older, converted files) coming back as clips that play,
+and a clip added to the favourites from a cell's menu, kept in the file the quit writes.
 The hooks set up clips and rows and read back what the screen does not show ("testHookMediaBin...",
 shell/TestHooks.h; where the widgets are, "testHookWidgetsPath").
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
@@ -258,6 +259,25 @@ class MediaBin(AppCase):
             self.assertIn(key_name, a)
         for key_name in ("name", "triggerView", "pagesButton", "layersButton", "splitView", "lclPrsts", "selectedPages"):
             self.assertEqual(a.get(key_name), b.get(key_name), key_name)
+
+    def test_add_to_favorites_from_a_cells_menu_keeps_the_clip_in_the_favourites(self):
+        folder = os.path.dirname(self.media_path("x"))
+        self.screen = ScreenWidgets(folder)
+        self.launch_bin(**self.screen.defaults())
+        paths = self.movies(1)
+        self.add_clips(paths)
+        # The cell selected by a click, then its menu by a right click.
+        x, y = self.state(lambda s: s.get("cells"), "the grid's cells on the screen")["cells"][0]
+        xdotool("mousemove", "--sync", x, y, "click", "1")
+        xdotool("click", "3")
+        self.screen.click_widget("Add to Favorites", **{"class": "menu item", "text": "Add to Favorites", "enabled": True})
+        # The favourites are written to the support folder as the program quits.
+        self.app.stop()
+        favourites = os.path.join(self.app.data, "Mirx", "Favorites")
+        wait_for(lambda: os.path.exists(favourites), 10, "the favourites written at quit")
+        with open(favourites, "rb") as f:
+            data = f.read()
+        self.assertIn(os.path.basename(paths[0]).encode(), data, "the clip among the favourites")
 
     # ---- what the bin sends out: its trigger senders and its rows' states
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,12 +124,21 @@ TEST(PLFileCollectionTest, AVirtualCollectionKeepsItsMembersInTheSupportFolderUn
     ensureFakeKinds();
     QTemporaryDir support;
     ASSERT_TRUE(support.isValid());
+    // The program's own support folder comes back afterwards, not the user's.
+    const QByteArray programSupport = qgetenv("MIRX_SUPPORT_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (programSupport.isEmpty())
+            qunsetenv("MIRX_SUPPORT_DIR");
+        else
+            qputenv("MIRX_SUPPORT_DIR", programSupport);
+    });
     qputenv("MIRX_SUPPORT_DIR", support.path().toUtf8());
     struct Case {
         QString name;
         QString file;   // under the support folder
     };
-    const QList<Case> cases = {{"Favorites", "Favorites"}, {"../../x", ".._.._x"}, {"..", "Collection"}};
+    // Not "Favorites": a node made at "mirx:/Favorites" would take the root's place for that path.
+    const QList<Case> cases = {{"Set List", "Set List"}, {"../../x", ".._.._x"}, {"..", "Collection"}};
     for (const Case& c : cases) {
         auto coll = PLFileCollection::createWithName(c.name);
         ASSERT_TRUE(coll);
@@ -153,5 +163,4 @@ TEST(PLFileCollectionTest, AVirtualCollectionKeepsItsMembersInTheSupportFolderUn
     qputenv("MIRX_SUPPORT_DIR", "/proc/mirx-no-such-folder");
     auto coll = PLFileCollection::createWithName("Lost");
     EXPECT_FALSE(coll->writeToDisk());
-    qunsetenv("MIRX_SUPPORT_DIR");
 }

@@ -72,8 +72,9 @@ TEST_F(PLFileTest, RegistryHoldsEveryKindOfTheTableInPriorityOrder)
         if (names.contains(before) && names.contains(after)) {
             EXPECT_LT(names.indexOf(before), names.indexOf(after)) << qPrintable(before + " / " + after);
         }
-    // The Synopsis manager registers only when it is first used.
-    EXPECT_FALSE(names.contains("PLSynopsisFileManager"));
+    // The Synopsis manager is not in the table: it registers only when it is first used.
+    for (const PLFileClass* c : PLFileKindTable())
+        EXPECT_NE(c->className, "PLSynopsisFileManager");
 }
 
 TEST_F(PLFileTest, RegisterRefusesIncompleteAndDuplicateKinds)
@@ -127,9 +128,9 @@ TEST_F(PLFileTest, ByPathAloneTheClipExtensionComparesExactly)
 TEST_F(PLFileTest, UnknownTypeNumberIsLoggedAndMakesNothing)
 {
     PLLogCapture log;
-    EXPECT_EQ(PLFile::classForFileType(42), nullptr);   // the Synopsis manager is not registered
-    EXPECT_TRUE(log.has("err: could not find class 42"));
-    EXPECT_EQ(PLFileManager::defaultManager()->fileAtPath("mirx:/nowhere", 42), nullptr);
+    EXPECT_EQ(PLFile::classForFileType(27), nullptr);   // a gap in the stored numbers
+    EXPECT_TRUE(log.has("err: could not find class 27"));
+    EXPECT_EQ(PLFileManager::defaultManager()->fileAtPath("mirx:/nowhere", 27), nullptr);
     EXPECT_EQ(PLFile::classForFileType(6), nullptr);   // retired
 }
 
