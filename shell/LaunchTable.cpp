@@ -4,6 +4,7 @@
 #include "app/canvas/CanvasSeams.h"
 #include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
+#include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/OutputSeams.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "audio/PLCanvasAudioDevices.h"
@@ -302,7 +303,10 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              LayersSetUp::initialize();
              setUpLayerPanels();
          }},
-        {"canvas", "app/canvas", W::Now, [] { Canvas::initialize(); }},
+        // Its stop comes after every later one: no pass or draw may run once the windows, the
+        // layers and the display start to go.
+        {"canvas", "app/canvas", W::Now, [] { Canvas::initialize(); },
+         [] { CanvasOutputs::mainOutputs().stopPassesForQuit(); }},
         {"layer list, preset tab and template managers", "render/layers, project", W::Now,
          [] {
              // Made empty, so layers come only after it.

@@ -1,6 +1,11 @@
 #include "app/outputs/CanvasDisplayLink.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cmath>
 #include <pthread.h>
@@ -88,6 +93,32 @@ void CanvasDisplayLink::raiseThisThreadPriority()
     const int current = ::getpriority(PRIO_PROCESS, id_t(tid));
     if (errno == 0 && current > -10)
         (void)::setpriority(PRIO_PROCESS, id_t(tid), -10);
+}
+
+bool CanvasDisplayLink::runWhileMainRuns(std::function<void()> work, std::chrono::milliseconds limit)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker;
+    try {
+        worker = std::thread([work = std::move(work), done] {
+            work();
+            done->store(true);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    const auto until = Clock::now() + limit;
+    while (!done->load() && Clock::now() < until) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!done->load()) {
+        worker.detach();
+        return false;
+    }
+    worker.join();
+    return true;
 }
 
 void CanvasDisplayLink::run()

@@ -41,6 +41,11 @@ public:
     // ask for without real-time scheduling.
     static void raiseThisThreadPriority();
 
+    // Main thread: runs `work` on a thread of its own and keeps the main thread's events going
+    // until it returns, so that work waiting for a tick that waits on the main thread still ends.
+    // False when it had not returned within `limit`; it then goes on alone (and keeps what it holds).
+    static bool runWhileMainRuns(std::function<void()> work, std::chrono::milliseconds limit);
+
 private:
     using Clock = std::chrono::steady_clock;
     void run();

@@ -208,6 +208,19 @@ void CanvasDisplayPtr::stopDisplayLink()
     });
 }
 
+std::shared_ptr<CanvasDisplayLink> CanvasDisplayPtr::takeDisplayLink()
+{
+    std::shared_ptr<CanvasDisplayLink> link;
+    std::lock_guard g(linkLock_);
+    link.swap(link_);
+    return link;
+}
+
+void CanvasDisplayPtr::waitForLinksStoppingInBackground()
+{
+    linkStopQueue().sync([] {});
+}
+
 bool CanvasDisplayPtr::displayLinkIsRunning() const
 {
     std::lock_guard g(linkLock_);
@@ -413,13 +426,17 @@ void CanvasDisplayPtr::applicationWillTerminateNotification()
 {
     // The windows go away with the application right after this: no tick may still be drawing
     // into them then, so here (once, at quit) the link is stopped before returning.
-    std::shared_ptr<CanvasDisplayLink> link;
-    {
-        std::lock_guard g(linkLock_);
-        link.swap(link_);
-    }
-    if (link)
+    const std::shared_ptr<CanvasDisplayLink> link = takeDisplayLink();
+    if (!link)
+        return;
+    if (!isMainThread() || link->isLinkThread()) {
         link->stop();
+        return;
+    }
+    // A tick may wait on the main thread: joining here alone could never return.
+    if (!CanvasDisplayLink::runWhileMainRuns([link] { link->stop(); }, std::chrono::seconds(10)))
+        PLLog("\t\terr: %s - the display link's tick had not ended after 10 s",
+              "-[CanvasDisplayPtr applicationWillTerminate:]");
 }
 
 void CanvasDisplayPtr::applicationWillBecomeActive()

@@ -57,6 +57,11 @@ public:
     void startDisplayLink();
     void stopDisplayLink();
     bool displayLinkIsRunning() const;
+    // Hands the link over unstopped (null without one): the caller stops it. Quit only.
+    std::shared_ptr<CanvasDisplayLink> takeDisplayLink();
+    // Returns once every link stopDisplayLink handed to the background has stopped. Never from
+    // the main thread: a stop there may wait for a tick that waits on the main thread.
+    static void waitForLinksStoppingInBackground();
     // The link's nominal rate over the rate tables; 30 without a link (logged) or for an
     // indefinite refresh period.
     double nominalRenderingFPS() const;
@@ -105,7 +110,8 @@ public:
     void canvasDisplayLinkOutputCallback(const PLDisplayLinkTimeStamp& outputTime);
 
     // ---- Application notifications
-    // Stops the link and waits for the tick in flight: the windows are about to go.
+    // Stops the link and waits for the tick in flight: the windows are about to go. On the
+    // main thread its events run meanwhile, for a bounded time.
     void applicationWillTerminateNotification();
     void applicationWillBecomeActive();
     void applicationWillResignActive() {}

@@ -1,6 +1,7 @@
 #include "app/outputs/CanvasOutputs.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/outputs/CanvasDisplayLink.h"
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "platform/basics/PLCursor.h"
 #include "platform/foundation/MainThread.h"
@@ -49,18 +50,50 @@ void CanvasOutputs::loadDisplayArray(const QList<std::shared_ptr<CanvasDisplayPt
         for (const auto& d : displays)
             if (d)
                 displayArray_.array().append(d);
-        if (!driven && canvas && canvas->canvasRenderThread())
+        const bool quitting = stoppedForQuit_.load();
+        if (!driven && canvas && canvas->canvasRenderThread() && !quitting)
             canvas->canvasRenderThread()->start();
         {
             std::lock_guard g(canvasSync_);
-            for (const auto& d : displayArray_.array())
-                d->startDisplayLink();
+            if (!quitting)
+                for (const auto& d : displayArray_.array())
+                    d->startDisplayLink();
             for (const auto& d : displayArray_.array())
                 d->openWindows();
         }
     }
     old.clear();   // the old displays go once their links have stopped in the background
-    _updateNominalRenderingFPS();
+    if (!stoppedForQuit_.load())
+        _updateNominalRenderingFPS();   // no link left to ask
+
+}
+
+bool CanvasOutputs::stopPassesForQuit(std::chrono::milliseconds limit)
+{
+    if (!isMainThread())
+        PLLog("ERR: %s called off the main thread", "-[CanvasOutputs stopPassesForQuit]");
+    stoppedForQuit_.store(true);
+    QList<std::shared_ptr<CanvasDisplayLink>> links;
+    for (const auto& d : displayArray_.lockCreateArrayCopy())
+        if (d)
+            if (auto link = d->takeDisplayLink())
+                links.append(std::move(link));
+    Canvas* canvas = Canvas::mainCanvas();
+    RenderThread* renderThread = canvas ? canvas->canvasRenderThread() : nullptr;   // the main canvas outlives the process
+    // A tick may wait on the main thread, so the joins run elsewhere while main keeps its events.
+    const bool ended = CanvasDisplayLink::runWhileMainRuns(
+        [links, renderThread] {
+            for (const auto& link : links)
+                link->stop();
+            CanvasDisplayPtr::waitForLinksStoppingInBackground();
+            if (renderThread)
+                renderThread->stopAndWaitUntilDone();
+        },
+        limit);
+    if (!ended)
+        PLLog("\t\terr: %s - the canvas passes had not ended after %lld ms; quitting without waiting for them",
+              "-[CanvasOutputs stopPassesForQuit]", (long long)limit.count());
+    return ended;
 }
 
 void CanvasOutputs::_updateNominalRenderingFPS()

@@ -13,6 +13,7 @@
 #include <QList>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -27,8 +28,16 @@ public:
     CanvasDisplayArray& displayArray() { return displayArray_; }
     const CanvasDisplayArray& displayArray() const { return displayArray_; }
 
-    // Makes `displays` the live outputs (main thread).
+    // Makes `displays` the live outputs (main thread). After stopPassesForQuit it starts no
+    // link and no render thread.
     void loadDisplayArray(const QList<std::shared_ptr<CanvasDisplayPtr>>& displays);
+    // Quit (main thread): ends every canvas pass and draw before the display goes. Stops the
+    // links of the live displays and those still stopping in the background, then the main
+    // canvas's render thread, and returns once their threads have ended (the main thread's events
+    // run meanwhile, for at most `limit`; past it an error is logged and false returned). Windows
+    // stay open.
+    bool stopPassesForQuit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool passesStoppedForQuit() const { return stoppedForQuit_.load(); }
     // The rates of the first driving display in display-driven mode (30 and 30 without one),
     // 1 / the canvas render thread's period in render-thread mode. Stored here and on the main
     // canvas, whose outputs, recorders and inputs pace themselves by them.
@@ -48,6 +57,7 @@ private:
 
     CanvasDisplayArray displayArray_;
     std::mutex canvasSync_;   // starts and opens of one swap; taken inside the array's write lock
+    std::atomic<bool> stoppedForQuit_{false};
     std::atomic<double> nominalRenderingFPS_{30.0};
     std::atomic<double> nominalNonDropRenderingFPS_{30.0};
 };

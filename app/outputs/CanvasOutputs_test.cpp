@@ -1,5 +1,7 @@
 #include "tests/OutputsTestSupport.h"
 
+#include "platform/foundation/MainThread.h"
+
 
 using namespace outputstest;
 
@@ -84,6 +86,7 @@ TEST_F(Outputs, SwappingArraysMidTickNeverRunsTwoPassesAtOnce)
         if (inPass.fetch_add(1) > 0)
             overlaps.fetch_add(1);
         passes.fetch_add(1);
+        inPass.store(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));   // widen the window for a second pass
         inPass.fetch_sub(1);
     };
@@ -99,6 +102,66 @@ TEST_F(Outputs, SwappingArraysMidTickNeverRunsTwoPassesAtOnce)
     outputs.loadDisplayArray({});
     EXPECT_GE(passes.load(), 40);
     EXPECT_EQ(overlaps.load(), 0);
+}
+
+
+struct QuitCase {
+    const char* name;
+    bool passWaitsOnMain;   // a slow tick the main thread must serve before it can end
+    bool swappedOut;        // the driving display was replaced just before: its link stops in the background
+};
+
+TEST_F(Outputs, StopForQuitEndsEveryPassAndNothingStartsThemAgain)
+{
+    const QuitCase cases[] = {
+        {"plain passes", false, false},
+        {"a pass waiting on the main thread", true, false},
+        {"a swapped-out display's pass waiting on the main thread", true, true},
+    };
+    std::atomic<bool> waitOnMain{false};
+    pass = [&] {
+        passes.fetch_add(1);
+        inPass.store(1);
+        // Long enough to outlast a stop that forgot it.
+        for (int i = 0; i < 10 && waitOnMain.load(); ++i) {
+            runOnMainSync([] {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        inPass.store(0);
+    };
+    for (const auto& c : cases) {
+        CanvasOutputs outputs;   // the quit is for good: each case has outputs of its own
+        waitOnMain.store(c.passWaitsOnMain);
+        passes.store(0);
+        auto drives = display(0, true);
+        auto w = addRecordingWindow(drives, "A");
+        outputs.loadDisplayArray({drives});
+        ASSERT_TRUE(PLWaitFor([&] { return passes.load() >= 2; })) << c.name;
+        if (c.swappedOut) {
+            ASSERT_TRUE(PLWaitFor([&] { return inPass.load() == 1; })) << c.name;   // swapped mid-pass
+            auto shows = display(1, false);
+            addRecordingWindow(shows, "B");
+            outputs.loadDisplayArray({shows});
+        }
+
+        EXPECT_TRUE(outputs.stopPassesForQuit(std::chrono::seconds(30))) << c.name;
+        // Passes counted as they begin, upkeeps and draws as they end.
+        const auto ran = [&] { return passes.load() + int(recorder.events().size()); };
+        const int ranAtStop = ran();
+        EXPECT_FALSE(drives->displayLinkIsRunning()) << c.name;
+        if (!c.swappedOut) {
+            EXPECT_TRUE(w->isOpen()) << c.name;   // closing windows is left to the rest of the quit
+        }
+
+        // A later load swaps the displays but starts no link.
+        auto late = display(2, true);
+        addRecordingWindow(late, "C");
+        outputs.loadDisplayArray({late});
+        EXPECT_FALSE(late->displayLinkIsRunning()) << c.name;
+        PLWaitFor([] { return false; }, std::chrono::milliseconds(150));
+        EXPECT_EQ(ran(), ranAtStop) << c.name;
+        outputs.loadDisplayArray({});
+    }
 }
 
 } // namespace
