@@ -65,7 +65,8 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
     EXPECT_EQ(table.names(), expected);
 
     // The managers stop in a fixed order: the OSCQuery server and DMX with the control input,
-    // then the control tick, then OSC and MIDI with the controller, the built-in devices last.
+    // then the control tick, then OSC and MIDI with the controller, then the canvas's passes, the
+    // built-in devices last.
     const QStringList quit = {
         "media library",
         "display awake",
@@ -79,6 +80,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "control input preferences",
         "control tick",
         "application controller with the OSC, MIDI and DMX managers",
+        "canvas",
         "built-in audio devices",
     };
     EXPECT_EQ(table.stopOrder(), quit);
