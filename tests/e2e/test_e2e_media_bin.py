@@ -95,17 +95,18 @@ class MediaBin(AppCase):
         self.command(op="addFiles", paths=paths)
         return self.state(lambda s: s.get("clips", [])[:len(paths)] == paths, "the dropped movies as the page's clips")
 
-    def click_cell(self, index, colour):
+    def click_cell(self, index, colour=None):
         """A real click (xdotool) in the middle of the shown cell, once the grid's layout has held
-        still and the screen shows the clip's colour there (a bin made anew lays out again after
-        it first shows, and the launch moves its window)."""
+        still (a bin made anew lays out again after it first shows, and the launch moves its
+        window) and, given a loaded clip's colour, the screen shows its picture there."""
         seen = []
 
         def shown():
             cells = self.state(lambda s: len(s.get("cells", [])) > index, "the grid's cells on the screen")["cells"]
             seen.append(cells[index])
+            x, y = seen[-1]
             return (len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3]
-                    and near(mean_rgb(grab((seen[-1][0] - 3, seen[-1][1] - 3, 6, 6)), 0), colour, 30) and seen[-1])
+                    and (colour is None or near(mean_rgb(grab((x - 3, y - 3, 6, 6)), 0), colour, 30)) and seen[-1])
         x, y = wait_for(shown, 20, lambda: "cell %d showing %s where the bin says (at %r)" % (index, colour, seen[-3:]),
                         interval=0.3)
         xdotool("mousemove", "--sync", x, y, "click", "1")
@@ -179,7 +180,7 @@ class MediaBin(AppCase):
         self.command(op="layer", name="Layer 1")
         self.state(lambda s: s.get("layer") == "Layer 1", "the bin pointed at the layer")
 
-        self.click_cell(3, COLOURS[3][1])
+        self.click_cell(3)
         self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[3], "the clicked clip on the layer")
         self.wait_for_picture(COLOURS[3][1], tolerance=30)
 
