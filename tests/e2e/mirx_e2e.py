@@ -1156,6 +1156,18 @@ def point_at(x, y):
         time.sleep(0.1)
 
 
+def focus_at(x, y, timeout=10):
+    """point_at, again until the window under the pointer keeps the keyboard for half a second:
+    with no window manager, a window that took it and then hides (a progress panel) hands it to
+    the root window, where keys reach no window of the app."""
+    def kept():
+        point_at(x, y)
+        at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+        time.sleep(0.5)
+        return at.get("WINDOW") and xdotool("getwindowfocus").strip() == at["WINDOW"]
+    wait_for(kept, timeout, "the window at %d,%d to keep the keyboard" % (x, y), interval=0.2)
+
+
 def key(*keys):
     """Presses keys in the focused window."""
     xdotool("key", "--delay", "50", *keys)

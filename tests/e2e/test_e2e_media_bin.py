@@ -19,9 +19,9 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, free_udp_port, key,  # noqa: E402
-                      osc_ports, point_at, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist,
-                      xdotool)
+from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, focus_at, free_udp_port,  # noqa: E402
+                      grab, key, mean_rgb, near, osc_ports, read_plist, receiver, run_cases, send_osc, wait_for,
+                      wait_for_plist, xdotool)
 
 # One solid colour per clip, so the output window tells which clip the layer shows.
 COLOURS = [("red", (255, 0, 0)), ("lime", (0, 255, 0)), ("blue", (0, 0, 255)), ("yellow", (255, 255, 0)),
@@ -96,9 +96,20 @@ class MediaBin(AppCase):
         self.command(op="addFiles", paths=paths)
         return self.state(lambda s: s.get("clips", [])[:len(paths)] == paths, "the dropped movies as the page's clips")
 
-    def click_cell(self, index):
-        """A real click (xdotool) in the middle of the shown cell."""
-        x, y = self.state(lambda s: len(s.get("cells", [])) > index, "the grid's cells on the screen")["cells"][index]
+    def click_cell(self, index, colour=None):
+        """A real click (xdotool) in the middle of the shown cell, once the grid's layout has held
+        still (a bin made anew lays out again after it first shows, and the launch moves its
+        window) and, given a loaded clip's colour, the screen shows its picture there."""
+        seen = []
+
+        def shown():
+            cells = self.state(lambda s: len(s.get("cells", [])) > index, "the grid's cells on the screen")["cells"]
+            seen.append(cells[index])
+            x, y = seen[-1]
+            return (len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3]
+                    and (colour is None or near(mean_rgb(grab((x - 3, y - 3, 6, 6)), 0), colour, 30)) and seen[-1])
+        x, y = wait_for(shown, 20, lambda: "cell %d showing %s where the bin says (at %r)" % (index, colour, seen[-3:]),
+                        interval=0.3)
         xdotool("mousemove", "--sync", x, y, "click", "1")
 
     def on_layer(self, path):
@@ -209,7 +220,7 @@ class MediaBin(AppCase):
     def save_by_ctrl_s(self, path):
         """Ctrl+S over the workspace window, the path typed into the save dialog."""
         main = self.screen.window("<Unsaved Project>")
-        point_at(main["rect"][0] + 20, main["rect"][1] + 40)
+        focus_at(main["rect"][0] + 20, main["rect"][1] + 40)
         key("ctrl+s")
         field = self.screen.find("the save dialog's file name field", window="Save Project", name="fileNameEdit")
         self.screen.click(field)
@@ -289,6 +300,9 @@ class MediaBin(AppCase):
         self.add_clips(paths)
         project = os.path.join(folder, "older.mirx6")
         self.save_by_ctrl_s(project)
+        # Changed after the save, the revert sets it back: the bin shown after that is the file's.
+        self.command(op="quantize", title="On Beat")
+        self.state(lambda s: s.get("quantization") == "On Beat", "the bin's quantisation after the save")
         # As files converted from older versions keep clips that had no number: no clip path.
         with open(project, "rb") as f:
             data = plistlib.load(f)
@@ -305,10 +319,11 @@ class MediaBin(AppCase):
         # click puts one on the layer and the output shows it.
         self.screen.click_widget("the File menu", **{"class": "menubar item", "text": "File"})
         self.screen.click_widget("Revert to Saved", **{"class": "menu item", "text": "Revert to Saved", "enabled": True})
-        self.state(lambda s: s.get("clips") == paths, "the file's clips back in the bin")
+        self.state(lambda s: s.get("clips") == paths and s.get("quantization") == "Immediately",
+                   "the file's bin back, with its clips")
         self.command(op="layer", name="Layer 1")
         self.state(lambda s: s.get("layer") == "Layer 1", "the bin pointed at the layer")
-        self.click_cell(1)
+        self.click_cell(1, COLOURS[1][1])
         self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[1], "the clicked clip on the layer")
         self.wait_for_picture(COLOURS[1][1], tolerance=30)
 
