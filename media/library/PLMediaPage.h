@@ -12,11 +12,11 @@
 // other pages are called after it is released. The followed folder's and the request list's locks
 // are leaves. Parts: the queued requests (PLMediaPageRequests), the followed folder and what
 // following it changes (PLMediaPageFolderSync), the recents it fills (PLMediaPageRecents), the
-// stored slots (PLMediaPageSlots) and its inspector (PLMediaPageInspection).
+// stored slots (PLMediaPageSlots) and its inspector (PLMediaPageInspFeed).
 // The page checks deleted() and cancelLoad between stages so a deletion from main stops it soon.
 #include "media/library/PLFile.h"
 #include "media/library/PLMediaPageFolderSync.h"
-#include "media/library/PLMediaPageInspection.h"
+#include "media/library/PLMediaPageInspFeed.h"
 #include "media/library/PLMediaPageRequests.h"
 
 #include <QString>
@@ -123,11 +123,11 @@ public:
     void fileIconDidChange(PLFile* file) override;
     void fileWillBeDeleted(PLFile* file) override;
 
-    // ---- Inspection (PLMediaPageInspection) ----
-    static void inspectThisObject(const PLFilePtr& page) { PLMediaPageInspection::inspectThisObject(page); }
-    static void inspectThisObjectToo(const PLFilePtr& page) { PLMediaPageInspection::inspectThisObjectToo(page); }
-    static void uninspectThisObject(const PLFilePtr& page) { PLMediaPageInspection::uninspectThisObject(page); }
-    static void uninspectAll() { PLMediaPageInspection::uninspectAll(); }
+    // ---- Inspection (PLMediaPageInspFeed) ----
+    static void inspectThisObject(const PLFilePtr& page) { PLMediaPageInspFeed::inspectThisObject(page); }
+    static void inspectThisObjectToo(const PLFilePtr& page) { PLMediaPageInspFeed::inspectThisObjectToo(page); }
+    static void uninspectThisObject(const PLFilePtr& page) { PLMediaPageInspFeed::uninspectThisObject(page); }
+    static void uninspectAll() { PLMediaPageInspFeed::uninspectAll(); }
 
 private:
     void generalInit();

@@ -8,7 +8,7 @@
 #include "platform/foundation/PLPropertyList.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginFolderWatch.h"
-#include "plugins/core/PluginListInspection.h"
+#include "plugins/core/PluginListInspFeed.h"
 #include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginCreationMenu.h"
@@ -678,7 +678,7 @@ void ProjPlugins::refresh()
 void ProjPlugins::tableViewSelectionDidChange()
 {
     if (view_ && view_->isVisible())
-        PluginListInspection::showSelection(selection_);
+        PluginListInspFeed::showSelection(selection_);
 }
 
 void ProjPlugins::showAndInspectPluginNamed(const QString& name)

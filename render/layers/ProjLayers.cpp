@@ -14,7 +14,7 @@
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSrcController.h"
 #include "render/layers/ProjLayersEdits.h"
-#include "render/layers/ProjLayersInspection.h"
+#include "render/layers/ProjLayersInspFeed.h"
 #include "render/layers/ProjLayersSupport.h"
 #include "render/layers/ProjLayersTabWindows.h"
 #include "render/layers/ProjLayersTree.h"
@@ -528,7 +528,7 @@ void ProjLayers::outlineViewSelectionDidChange()
 void ProjLayers::_inspectSelection()
 {
     const auto display = display_.lock();
-    ProjLayersInspection::inspectSelection(selectedItems(), display.get(), canvas());
+    ProjLayersInspFeed::inspectSelection(selectedItems(), display.get(), canvas());
 }
 
 // ---- Columns and rows

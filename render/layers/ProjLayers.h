@@ -4,7 +4,7 @@
 // duplicate, copy, paste, reorder) into edits of the canvas's tree. Its parts: the undoable edits
 // (ProjLayersEdits: every edit one step on the workspace inspector's undo manager; layers are
 // named, never held, by the steps), the tree work by names and the preset rebuild
-// (ProjLayersTree), what the selection inspects (ProjLayersInspection) and the windows a preset
+// (ProjLayersTree), what the selection inspects (ProjLayersInspFeed) and the windows a preset
 // records (ProjLayersTabWindows). The methods below that do those jobs hand them on.
 //
 // The panel that shows it (render/layers/panels) is its ProjLayersDisplay: the outline's rows and

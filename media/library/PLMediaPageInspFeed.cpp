@@ -1,4 +1,4 @@
-#include "media/library/PLMediaPageInspection.h"
+#include "media/library/PLMediaPageInspFeed.h"
 
 #include "app/services/ApplicationSeams.h"
 #include "ui/workspace/models/InspSeams.h"
@@ -10,27 +10,27 @@ std::shared_ptr<InspectorPaneProtocol> pageInspector()
 }
 } // namespace
 
-void PLMediaPageInspection::inspectThisObject(const PLFilePtr& page)
+void PLMediaPageInspFeed::inspectThisObject(const PLFilePtr& page)
 {
     ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
     if (const auto inspector = pageInspector(); inspector && page)
         inspector->inspectThisObject(page);
 }
 
-void PLMediaPageInspection::inspectThisObjectToo(const PLFilePtr& page)
+void PLMediaPageInspFeed::inspectThisObjectToo(const PLFilePtr& page)
 {
     ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile")});
     if (const auto inspector = pageInspector(); inspector && page)
         inspector->inspectThisObjectToo(page);
 }
 
-void PLMediaPageInspection::uninspectThisObject(const PLFilePtr& page)
+void PLMediaPageInspFeed::uninspectThisObject(const PLFilePtr& page)
 {
     if (const auto inspector = pageInspector(); inspector && page)
         inspector->uninspectThisObject(page);
 }
 
-void PLMediaPageInspection::uninspectAll()
+void PLMediaPageInspFeed::uninspectAll()
 {
     if (const auto inspector = pageInspector())
         inspector->uninspectAll();

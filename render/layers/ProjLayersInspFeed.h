@@ -10,7 +10,7 @@ class Canvas;
 class LayerTreeItem;
 class ProjLayersDisplay;
 
-class ProjLayersInspection {
+class ProjLayersInspFeed {
 public:
     // `display` may be null (nothing is refreshed and no tab counts as in a window).
     static void inspectSelection(const QList<std::shared_ptr<LayerTreeItem>>& selected, ProjLayersDisplay* display,

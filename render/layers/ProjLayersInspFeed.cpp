@@ -1,4 +1,4 @@
-#include "render/layers/ProjLayersInspection.h"
+#include "render/layers/ProjLayersInspFeed.h"
 
 #include "app/canvas/Canvas.h"
 #include "app/services/TheApplication.h"
@@ -68,7 +68,7 @@ void selectWindowTabs(const std::shared_ptr<LayerTreeItem>& item, Canvas* canvas
 
 } // namespace
 
-void ProjLayersInspection::inspectSelection(const QList<std::shared_ptr<LayerTreeItem>>& items, ProjLayersDisplay* display,
+void ProjLayersInspFeed::inspectSelection(const QList<std::shared_ptr<LayerTreeItem>>& items, ProjLayersDisplay* display,
                                             Canvas* c)
 {
     if (items.size() != 1) {

@@ -6,7 +6,7 @@
 // Threads: main.
 #include "media/library/PLFile.h"
 
-class PLMediaPageInspection {
+class PLMediaPageInspFeed {
 public:
     static void inspectThisObject(const PLFilePtr& page);
     static void inspectThisObjectToo(const PLFilePtr& page);

@@ -5,8 +5,8 @@
 // selection leaves no plugin inspected. Main thread.
 class PluginListSelection;
 
-namespace PluginListInspection {
+namespace PluginListInspFeed {
 
 void showSelection(const PluginListSelection& selection);
 
-}   // namespace PluginListInspection
+}   // namespace PluginListInspFeed

@@ -1,4 +1,4 @@
-#include "plugins/core/PluginListInspection.h"
+#include "plugins/core/PluginListInspFeed.h"
 
 #include "app/services/TheApplication.h"
 #include "plugins/core/PLPlugin.h"
@@ -6,7 +6,7 @@
 #include "plugins/core/PluginListSelection.h"
 #include "ui/workspace/InspChainManager.h"
 
-void PluginListInspection::showSelection(const PluginListSelection& selection)
+void PluginListInspFeed::showSelection(const PluginListSelection& selection)
 {
     TheApplication::uninspectLowLevelUIItems();
     TheApplication::uninspectNumFXChains();
