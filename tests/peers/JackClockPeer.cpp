@@ -77,6 +77,7 @@ struct Peer {
     std::atomic<double> clockBPM{0};   // asked for by the main thread
     std::atomic<int> xruns{0};
     std::atomic<std::uint64_t> lostEvents{0};
+    std::atomic<bool> serverGone{false};
     // process thread only
     double runningBPM = 0;
     double nextClockFrame = 0;
@@ -253,6 +254,7 @@ int main(int argc, char** argv)
     p.in[1] = jack_port_register(p.client, "bare in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(p.client, &Peer::process, &p);
     jack_set_xrun_callback(p.client, &Peer::xrun, &p);
+    jack_on_shutdown(p.client, [](void* arg) { static_cast<Peer*>(arg)->serverGone.store(true); }, &p);
     if (!p.out || !p.in[0] || !p.in[1] || jack_activate(p.client) != 0) {
         std::fprintf(stderr, "mirx_peer_jackclock: ports cannot be made\n");
         jack_client_close(p.client);
@@ -280,6 +282,8 @@ int main(int argc, char** argv)
     }
     done.store(true);
     printer.join();
+    if (p.serverGone.load())
+        std::fflush(stdout), std::_Exit(0);   // libjack's close of a client whose server went away crashes or hangs
     jack_deactivate(p.client);
     jack_client_close(p.client);
     jack_ringbuffer_free(p.received);

@@ -56,9 +56,12 @@ protected:
     {
         if (!client_)
             return;
-        if (!lost_.load())   // a client whose server is gone is only closed
+        // A client whose server went away is left to the end of the process: libjack's close of
+        // it has crashed and hung for good here, its threads cancelled in a lock of libjack's.
+        if (!lost_.load()) {
             jack_deactivate(client_);
-        jack_client_close(client_);
+            jack_client_close(client_);
+        }
         client_ = nullptr;
     }
 

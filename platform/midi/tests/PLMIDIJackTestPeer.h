@@ -15,6 +15,7 @@
 
 #include "platform/testing/PLWaitFor.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -50,10 +51,15 @@ public:
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client_, &PLMIDIJackTestPeer::process, this);
+        jack_on_shutdown(client_, [](void* self) { static_cast<PLMIDIJackTestPeer*>(self)->lost_.store(true); }, this);
         ok_ = out_ && in_ && jack_activate(client_) == 0;
     }
     ~PLMIDIJackTestPeer()
     {
+        // A client whose server went away is left to the end of the process, with the buffers its
+        // threads may still read: libjack's close of it has crashed and hung for good.
+        if (lost_.load())
+            return;
         if (client_) {
             jack_deactivate(client_);
             jack_client_close(client_);
@@ -159,5 +165,6 @@ private:
     jack_ringbuffer_t* toSend_ = nullptr;
     jack_ringbuffer_t* received_ = nullptr;
     std::mutex sendLock_;
+    std::atomic<bool> lost_{false};
     bool ok_ = false;
 };
