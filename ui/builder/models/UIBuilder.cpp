@@ -1,28 +1,20 @@
 #include "ui/builder/models/UIBuilder.h"
 
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLSnapshotValue.h"
 #include "ui/builder/models/SrcCompositionElement.h"
+#include "ui/builder/models/UIBuilderSnapshotForm.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/workspace/models/PLUndoManager.h"
 
 #include <algorithm>
 
-const QString UIBuilder::kGridModeKey = QStringLiteral("PLGridMode");
-const QString UIBuilder::kGridSizeKey = QStringLiteral("PLGridSize");
+const QString UIBuilder::kGridModeKey = QString::fromLatin1(UIBuilderSnapshotForm::kGridMode);
+const QString UIBuilder::kGridSizeKey = QString::fromLatin1(UIBuilderSnapshotForm::kGridSize);
 const QString UIBuilder::kAddUIItemActionName = QStringLiteral("Add UI Item");
 const QString UIBuilder::kDeleteUIItemActionName = QStringLiteral("Delete UI Item");
 
 namespace {
-const QString kGridFrameKey = QStringLiteral("grdFrm");
-
-// Undo actions act on whatever builder the plugin has when they run: they are registered on the
-// plugin list's behalf, never on a builder's.
-const char kPluginListUndoTarget = 0;
-
 bool isZero(const QRectF& r)
 {
     return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0;
@@ -166,30 +158,7 @@ std::shared_ptr<UIBuilderItem> UIBuilder::_createItem(const QString& key, double
         return nullptr;
     item->setFrame(QRectF(lPad(), 0, width, initialHeight));
     item->setStackedHeight(initialHeight);
-    {
-        std::unique_lock<std::shared_mutex> lock(keyLock_);
-        keys_.append(key);
-    }
-    {
-        std::unique_lock<std::shared_mutex> lock(itemLock_);
-        items_.append(item);
-    }
-    if (sideList != UIBuilderSideList::None) {
-        std::lock_guard<std::mutex> lock(sideLock_);
-        switch (sideList) {
-        case UIBuilderSideList::Tap:
-            dedTapInputs_.append(item);
-            break;
-        case UIBuilderSideList::AudioTap:
-            dedAudioTapInputs_.append(item);
-            break;
-        case UIBuilderSideList::OSCNode:
-            keltStructInputs_.append(item);
-            break;
-        case UIBuilderSideList::None:
-            break;
-        }
-    }
+    lists_.append(item, key, sideList);
     item->setKey(key);
     if (configure)
         configure(item);
@@ -264,14 +233,8 @@ std::shared_ptr<UIBuilderPopUpItem> UIBuilder::createPopUpButtonForKey(const QSt
 
 void UIBuilder::addElement(const std::shared_ptr<UIBuilderItem>& element)
 {
-    if (!element || deleted())
+    if (!element || deleted() || !lists_.appendElement(element))
         return;
-    {
-        std::unique_lock<std::shared_mutex> lock(itemLock_);
-        if (indexOfBuilderItem(items_, element.get()) >= 0)
-            return;
-        items_.append(element);
-    }
     element->setUIItemDescription(uiItemDescription());
     _tellItemAdded(element);
 }
@@ -280,50 +243,24 @@ std::shared_ptr<UIBuilderItem> UIBuilder::elementForKey(const QString& key) cons
 {
     if (key.isNull() || deleted())
         return nullptr;
-    std::shared_lock<std::shared_mutex> lock(itemLock_);
-    for (const auto& item : items_)
-        if (item->key() == key)
-            return item;
-    return nullptr;
+    return lists_.itemForKey(key);
 }
 
 bool UIBuilder::isKeyUnique(const QString& key) const
 {
-    if (deleted())
-        return true;
-    std::shared_lock<std::shared_mutex> lock(keyLock_);
-    return !keys_.contains(key);
+    return deleted() || !lists_.hasKey(key);
 }
 
 QString UIBuilder::uniqueKeyForBaseString(const QString& base) const
 {
     if (base.isNull() || deleted())
         return QString();
-    if (isKeyUnique(base))
-        return base;
-    std::shared_lock<std::shared_mutex> lock(keyLock_);
-    // One of the first count + 1 numbers is always free.
-    for (qsizetype n = 2; n <= keys_.size() + 2; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(n);
-        if (!keys_.contains(candidate))
-            return candidate;
-    }
-    return QString();
+    return isKeyUnique(base) ? base : lists_.firstFreeNumberedKey(base);
 }
 
 void UIBuilder::_reloadItemKeyArray()
 {
-    QStringList keys;
-    {
-        std::shared_lock<std::shared_mutex> lock(itemLock_);
-        for (const auto& item : items_) {
-            const QString key = item->key();
-            if (!key.isNull())
-                keys.append(key);
-        }
-    }
-    std::unique_lock<std::shared_mutex> lock(keyLock_);
-    keys_ = keys;
+    lists_.reloadKeys();
 }
 
 std::shared_ptr<PopUpElement> UIBuilder::createFontMenuElementForKey(const QString& key)
@@ -355,22 +292,7 @@ void UIBuilder::clearInterface()
         if (!isHostOwnedElement(*item))
             item->prepareToBeDeleted();
     selection_.clearAll();
-    {
-        std::unique_lock<std::shared_mutex> lock(keyLock_);
-        keys_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(sideLock_);
-        dedTapInputs_.clear();
-        dedAudioTapInputs_.clear();
-        keltStructInputs_.clear();
-    }
-    UIBuilderItemList removed;
-    {
-        std::unique_lock<std::shared_mutex> lock(itemLock_);
-        removed.swap(items_);
-    }
-    _tellItemsRemoved(removed);
+    _tellItemsRemoved(lists_.clear());
     triggered_.clear();
 }
 
@@ -378,23 +300,11 @@ void UIBuilder::deleteItemAtIndex(std::int32_t index)
 {
     if (deleted())
         return;
-    std::shared_ptr<UIBuilderItem> item;
-    {
-        std::unique_lock<std::shared_mutex> lock(itemLock_);
-        if (index < 0 || index >= items_.size())
-            return;
-        item = items_.takeAt(index);
-        // An element added by its host may share a created item's key: the key stays taken
-        // while an item still bears it.
-        const QString key = item->key();
-        bool stillBorne = false;
-        for (const auto& other : items_)
-            stillBorne = stillBorne || other->key() == key;
-        if (!key.isNull() && !stillBorne) {
-            std::unique_lock<std::shared_mutex> keyLock(keyLock_);
-            keys_.removeOne(key);
-        }
-    }
+    // An element added by its host may share a created item's key: the key stays taken while an
+    // item still bears it.
+    const std::shared_ptr<UIBuilderItem> item = lists_.takeAt(index);
+    if (!item)
+        return;
     const bool wasSelected = selection_.forget(item.get());
     item->prepareToBeDeleted();
     if (wasSelected)
@@ -406,13 +316,7 @@ void UIBuilder::deleteItemWithKey(const QString& key)
 {
     if (key.isNull() || deleted())
         return;
-    std::int32_t index = -1;
-    {
-        std::shared_lock<std::shared_mutex> lock(itemLock_);
-        for (qsizetype i = 0; i < items_.size() && index < 0; ++i)
-            if (items_.at(i)->key() == key)
-                index = std::int32_t(i);
-    }
+    const std::int32_t index = lists_.indexOfKey(key);
     if (index >= 0)
         deleteItemAtIndex(index);
 }
@@ -427,54 +331,16 @@ void UIBuilder::deleteItemsWithKeys(const QStringList& keys)
 
 // ---- lists
 
-UIBuilderItemList UIBuilder::itemArray() const
-{
-    std::shared_lock<std::shared_mutex> lock(itemLock_);
-    return items_;
-}
-
-QStringList UIBuilder::itemKeyArray() const
-{
-    std::shared_lock<std::shared_mutex> lock(keyLock_);
-    return keys_;
-}
-
-std::int32_t UIBuilder::itemCount() const
-{
-    std::shared_lock<std::shared_mutex> lock(itemLock_);
-    return std::int32_t(items_.size());
-}
-
-UIBuilderItemList UIBuilder::dedTapInputs() const
-{
-    std::lock_guard<std::mutex> lock(sideLock_);
-    return dedTapInputs_;
-}
-
-UIBuilderItemList UIBuilder::dedAudioTapInputs() const
-{
-    std::lock_guard<std::mutex> lock(sideLock_);
-    return dedAudioTapInputs_;
-}
-
-UIBuilderItemList UIBuilder::keltStructInputs() const
-{
-    std::lock_guard<std::mutex> lock(sideLock_);
-    return keltStructInputs_;
-}
+UIBuilderItemList UIBuilder::itemArray() const { return lists_.items(); }
+QStringList UIBuilder::itemKeyArray() const { return lists_.keys(); }
+std::int32_t UIBuilder::itemCount() const { return lists_.count(); }
+UIBuilderItemList UIBuilder::dedTapInputs() const { return lists_.dedTapInputs(); }
+UIBuilderItemList UIBuilder::dedAudioTapInputs() const { return lists_.dedAudioTapInputs(); }
+UIBuilderItemList UIBuilder::keltStructInputs() const { return lists_.keltStructInputs(); }
 
 void UIBuilder::forEachItem(const std::function<bool(const std::shared_ptr<UIBuilderItem>& item)>& fn) const
 {
-    std::shared_lock<std::shared_mutex> lock(itemLock_);
-    for (const auto& item : items_)
-        if (!fn(item))
-            return;
-}
-
-bool UIBuilder::_itemListContains(const UIBuilderItem* item) const
-{
-    std::shared_lock<std::shared_mutex> lock(itemLock_);
-    return indexOfBuilderItem(items_, item) >= 0;
+    lists_.forEach(fn);
 }
 
 // ---- change callbacks
@@ -483,14 +349,9 @@ void UIBuilder::_recordChange(UIBuilderItem* item, const QVariantList& values)
 {
     if (!item || deleted())
         return;
-    std::shared_ptr<UIBuilderItem> shared;
-    {
-        std::shared_lock<std::shared_mutex> lock(itemLock_);
-        const auto i = indexOfBuilderItem(items_, item);
-        if (i < 0)
-            return;
-        shared = items_.at(i);
-    }
+    const std::shared_ptr<UIBuilderItem> shared = lists_.sharedItem(item);
+    if (!shared)
+        return;
     const QString key = shared->key();
     if (key.isNull())
         return;
@@ -564,71 +425,21 @@ void UIBuilder::setInspected(bool inspected)
 
 void UIBuilder::uninspectAllItems()
 {
-    for (const auto& item : itemArray()) {
-        auto inspectable = std::dynamic_pointer_cast<InspectableObjectProtocol>(item);
-        if (!inspectable) {
-            item->uninspectUnderlyingItem();
-            continue;
-        }
-        if (!inspectable->inspected())
-            continue;
-        if (auto inspector = inspectable->inspectorInstance())
-            if (auto object = std::dynamic_pointer_cast<MirxObject>(item))
-                inspector->uninspectThisObject(object);
-    }
+    UIBuilderInspection::uninspectItems(itemArray());
 }
 
-std::shared_ptr<InspectorPaneProtocol> UIBuilder::classInspectorInstance()
-{
-    return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorName)).value_or(nullptr);
-}
-
-void UIBuilder::inspectThisObject(const std::shared_ptr<UIBuilder>& builder)
-{
-    if (builder)
-        if (auto inspector = classInspectorInstance())
-            inspector->inspectThisObject(builder);
-}
-
-void UIBuilder::inspectThisObjectToo(const std::shared_ptr<UIBuilder>& builder)
-{
-    if (builder)
-        if (auto inspector = classInspectorInstance())
-            inspector->inspectThisObjectToo(builder);
-}
-
-void UIBuilder::uninspectThisObject(const std::shared_ptr<UIBuilder>& builder)
-{
-    if (builder)
-        if (auto inspector = classInspectorInstance())
-            inspector->uninspectThisObject(builder);
-}
-
-void UIBuilder::uninspectAll()
-{
-    if (auto inspector = classInspectorInstance())
-        inspector->uninspectAll();
-}
-
-std::shared_ptr<MirxObject> UIBuilder::firstInspectedObject()
-{
-    auto inspector = classInspectorInstance();
-    return inspector ? inspector->firstInspectedObject() : nullptr;
-}
-
-void UIBuilder::uninspectAllUIItems()
-{
-    SliderUIObject::uninspectAll();
-    ButtonUIObject::uninspectAll();
-    PopUpButtonUIObject::uninspectAll();
-}
+std::shared_ptr<InspectorPaneProtocol> UIBuilder::classInspectorInstance() { return UIBuilderInspection::inspector(); }
+void UIBuilder::inspectThisObject(const std::shared_ptr<UIBuilder>& builder) { UIBuilderInspection::inspect(builder); }
+void UIBuilder::inspectThisObjectToo(const std::shared_ptr<UIBuilder>& builder) { UIBuilderInspection::inspectToo(builder); }
+void UIBuilder::uninspectThisObject(const std::shared_ptr<UIBuilder>& builder) { UIBuilderInspection::uninspect(builder); }
+void UIBuilder::uninspectAll() { UIBuilderInspection::uninspectAll(); }
+std::shared_ptr<MirxObject> UIBuilder::firstInspectedObject() { return UIBuilderInspection::firstInspectedObject(); }
+void UIBuilder::uninspectAllUIItems() { UIBuilderInspection::uninspectAllUIItems(); }
 
 void UIBuilder::_inspectorNeedsRefresh() const
 {
-    if (!inspected())
-        return;
-    if (auto inspector = classInspectorInstance())
-        inspector->setNeedsRefresh(true);
+    if (inspected())
+        UIBuilderInspection::setNeedsRefresh();
 }
 
 // ---- grid fields
@@ -774,24 +585,9 @@ QVariantMap UIBuilder::createSnapshot() const
 {
     if (deleted())
         return {};
-    QVariantMap snap;
-    {
-        std::shared_lock<std::shared_mutex> lock(itemLock_);
-        for (const auto& item : items_) {
-            const QVariantMap itemSnap = item->createSnapshot();
-            const QString key = item->key();
-            if (itemSnap.isEmpty() || key.isNull())
-                continue;
-            std::shared_lock<std::shared_mutex> keyLock(keyLock_);
-            if (keys_.contains(key))
-                snap.insert(key, itemSnap);
-        }
-    }
+    QVariantMap snap = lists_.keyedSnapshots();
     const auto [mode, size] = gridModeAndSize();
-    if (mode)
-        snap.insert(kGridModeKey, true);
-    if (size != QSizeF(0, 0))
-        snap.insert(kGridSizeKey, QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height()));
+    UIBuilderSnapshotForm::insertGrid(snap, mode, size);
     return snap;
 }
 
@@ -799,18 +595,8 @@ void UIBuilder::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted())
         return;
-    const bool mode = PLSnapshotValue::boolean(snapshot.value(kGridModeKey)).value_or(false);
-    const QSizeF size = PLSnapshotValue::size(snapshot.value(kGridSizeKey)).value_or(QSizeF(0, 0));
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        auto item = elementForKey(it.key());
-        if (!item)
-            continue;
-        if (it.value().typeId() != QMetaType::QVariantMap) {
-            PLLog("UIBuilder: the snapshot of \"%s\" is not a dictionary, skipped", qPrintable(it.key()));
-            continue;
-        }
-        item->loadSnapshot(it.value().toMap());
-    }
+    const auto [mode, size] = UIBuilderSnapshotForm::grid(snapshot);
+    UIBuilderSnapshotForm::loadItems(snapshot, [this](const QString& key) { return elementForKey(key); });
     _onMain([mode, size](UIBuilder& builder, UIBuilderViewProtocol*) {
         builder.setGridMode(mode);
         builder.setGridSize(size);
@@ -825,13 +611,7 @@ void UIBuilder::loadGridFramesFromSnapshot(const QVariantMap& snapshot)
 {
     if (deleted())
         return;
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        auto item = elementForKey(it.key());
-        if (!item || !it.value().isValid())
-            continue;
-        const QVariant frame = it.value().toMap().value(kGridFrameKey);
-        item->setGridFrame(PLSnapshotValue::rect(frame).value_or(QRectF()));
-    }
+    UIBuilderSnapshotForm::loadGridFrames(snapshot, [this](const QString& key) { return elementForKey(key); });
     if (!gridMode())
         return;
     _onMain([](UIBuilder& builder, UIBuilderViewProtocol* view) {
@@ -876,20 +656,7 @@ void UIBuilder::_registerUndoWithActionName(const QString& name, const std::func
     const auto owner = pluginForUndoRegistration();
     if (!owner || !owner->findBuilder)
         return;
-    PLUndoManager* manager = undoManagerForRegistration();
-    if (!manager)
-        return;
-    manager->registerUndoWithTarget(&kPluginListUndoTarget, [owner = *owner, handler] {
-        if (owner.pluginName.isEmpty() || owner.pluginClass.isEmpty())
-            return;
-        auto builder = owner.findBuilder(owner.pluginName, owner.pluginClass);
-        if (!builder || builder->deleted())
-            return;
-        handler(*builder);
-        UIBuilderSeams::showAndInspectPlugin(owner.pluginName);
-    });
-    if (!manager->isUndoing() && !manager->isRedoing())
-        manager->setActionName(name);
+    UIBuilderUndoActions::registerAction(undoManagerForRegistration(), *owner, name, handler);
 }
 
 void UIBuilder::registerUndoForAddedItemKeys(const QStringList& keys)
@@ -910,19 +677,9 @@ void UIBuilder::registerUndoForDeletingItemKeys(const QStringList& keys)
     const auto owner = pluginForUndoRegistration();
     if (!owner)
         return;
-    QList<std::shared_ptr<UIItemUndoRecord>> records;
-    const UIBuilderItemList items = itemArray();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const auto& item = items.at(i);
-        if (!keys.contains(item->key()))
-            continue;
-        auto record = UIItemUndoRecord::createWithPluginName(owner->pluginName, owner->pluginClass, item->key(), i,
-                                                             item->createSnapshot());
-        if (!record)
-            continue;
-        _addUndoRecordExtra(*record, item);
-        records.append(record);
-    }
+    const auto records = UIBuilderUndoActions::deletionRecords(
+        *owner, itemArray(), keys,
+        [this](UIItemUndoRecord& record, const std::shared_ptr<UIBuilderItem>& item) { _addUndoRecordExtra(record, item); });
     if (records.isEmpty())
         return;
     _registerUndoWithActionName(kDeleteUIItemActionName, [records](UIBuilder& builder) {
@@ -946,20 +703,7 @@ bool UIBuilder::_restoreItemFromUndoRecord(const UIItemUndoRecord& record)
     if (!record.itemSnapshot().isEmpty())
         item->loadSnapshot(record.itemSnapshot());
     _finishRestoredItem(item, record);
-    {
-        std::unique_lock<std::shared_mutex> lock(itemLock_);
-        std::unique_lock<std::shared_mutex> keyLock(keyLock_);
-        const auto from = indexOfBuilderItem(items_, item.get());
-        if (from >= 0) {
-            const qsizetype to = std::clamp<qsizetype>(record.itemIndex(), 0, items_.size() - 1);
-            items_.move(from, to);
-        }
-        const qsizetype keyFrom = keys_.indexOf(record.itemKey());
-        if (keyFrom >= 0) {
-            const qsizetype keyTo = std::clamp<qsizetype>(record.itemIndex(), 0, keys_.size() - 1);
-            keys_.move(keyFrom, keyTo);
-        }
-    }
+    lists_.moveTo(item.get(), record.itemKey(), record.itemIndex());
     autoPositionInterface();
     return true;
 }

@@ -40,14 +40,17 @@
 // current builder, never the builder, so they act on a rebuilt builder and do nothing once the
 // plugin is gone or renamed.
 //
-// Parts: the triggered tables (UIBuilderTriggeredTables), the grid fields (UIBuilderGridState), the
-// grid selection (UIBuilderSelection) and the older snapshot forms (UIBuilderOldForms) are classes
-// of their own; the builder says what their changes mean for the items and the view.
+// Parts: the item, key and side lists (UIBuilderItemLists), the triggered tables
+// (UIBuilderTriggeredTables), the grid fields (UIBuilderGridState), the grid selection
+// (UIBuilderSelection), the snapshot's own keys (UIBuilderSnapshotForm), the older snapshot forms
+// (UIBuilderOldForms), the undo actions and records (UIBuilderUndoActions) and the builder inspector
+// (UIBuilderInspection) are classes of their own; the builder says what their changes mean for the
+// items and the view.
 //
 // Threads: any thread makes, finds, deletes and records; a builder is filled from one thread at a
 // time. Locks, taken in this order where they nest: the item list's (shared), then the key
-// list's or the description's. The side lists, the selection lists, the two triggered tables, the
-// grid fields and the view handle each have their own leaf lock. Items are called on
+// list's (both in UIBuilderItemLists) or the description's. The side lists, the selection lists,
+// the two triggered tables, the grid fields and the view handle each have their own leaf lock. Items are called on
 // copies of the list, outside the builder's locks, except that lookups read their keys and
 // createSnapshot takes their snapshots under the item list's shared lock (items never call back
 // into the builder from those).
@@ -68,10 +71,13 @@
 #include "ui/builder/models/TapElement.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/builder/models/UIBuilderGridState.h"
+#include "ui/builder/models/UIBuilderInspection.h"
 #include "ui/builder/models/UIBuilderItem.h"
+#include "ui/builder/models/UIBuilderItemLists.h"
 #include "ui/builder/models/UIBuilderOldForms.h"
 #include "ui/builder/models/UIBuilderSelection.h"
 #include "ui/builder/models/UIBuilderTriggeredTables.h"
+#include "ui/builder/models/UIBuilderUndoActions.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
 #include <QHash>
@@ -102,9 +108,6 @@ class UIBuilder;
 
 using UIBuilderItemList = QList<std::shared_ptr<UIBuilderItem>>;
 
-// Which side list an element made by the create family also goes in.
-enum class UIBuilderSideList { None, Tap, AudioTap, OSCNode };
-
 // What the builder asks of the view that shows it. Called on main only.
 class UIBuilderViewProtocol {
 public:
@@ -119,16 +122,6 @@ public:
     // Grid mode, grid size or the items' grid frames changed: push the grid size and the items'
     // grid frames to the view frames, update the sprites and redraw.
     virtual void builderGridChanged(UIBuilder* builder) = 0;
-};
-
-// One deleted item, kept by the undo of its deletion.
-// The plugin that owns a builder, as undo actions keep it: by name and class, with the way to find
-// that plugin's current builder when an action runs (null when there is no such plugin of that
-// class now).
-struct UIBuilderUndoOwner {
-    QString pluginName;
-    QString pluginClass;
-    std::function<std::shared_ptr<UIBuilder>(const QString& pluginName, const QString& pluginClass)> findBuilder;
 };
 
 namespace UIBuilderSeams {
@@ -152,7 +145,7 @@ class UIBuilder : public MirxObject,
                   public FileElementDelegate,
                   public std::enable_shared_from_this<UIBuilder> {
 public:
-    static constexpr const char* kInspectorName = "UIBuilderInspector";
+    static constexpr const char* kInspectorName = UIBuilderInspection::kInspectorName;
     static constexpr const char* kISFCompilerErrorElementKey = "kUIBuilderISFCompilerErrorElementKey";
     static const QString kGridModeKey;   // "PLGridMode"
     static const QString kGridSizeKey;   // "PLGridSize"
@@ -444,7 +437,6 @@ private:
     void _tellItemAdded(const std::shared_ptr<UIBuilderItem>& item);
     void _tellItemsRemoved(const UIBuilderItemList& items);
     void _inspectorNeedsRefresh() const;
-    bool _itemListContains(const UIBuilderItem* item) const;
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> inspected_{false};
@@ -455,13 +447,7 @@ private:
     std::weak_ptr<UIBuilderViewProtocol> view_;
     QSizeF frameSize_;
 
-    mutable std::shared_mutex itemLock_;
-    UIBuilderItemList items_;
-    mutable std::shared_mutex keyLock_;
-    QStringList keys_;
-    mutable std::mutex sideLock_;   // a leaf: the three side lists
-    UIBuilderItemList dedTapInputs_, dedAudioTapInputs_, keltStructInputs_;
-
+    UIBuilderItemLists lists_;
     UIBuilderTriggeredTables triggered_;
     UIBuilderGridState grid_;
     UIBuilderSelection selection_;
