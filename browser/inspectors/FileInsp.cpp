@@ -2,36 +2,24 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/services/ApplicationSeams.h"
-#include "app/canvas/PLFrame.h"
+#include "browser/inspectors/FileInspFileAttributes.h"
 #include "browser/inspectors/FileInspPanel.h"
 #include "browser/inspectors/FilesTab.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
-#include "platform/gpu/PLMTLCommandBuffer.h"
-#include "platform/gpu/PLMTLCommandQueue.h"
-#include "platform/gpu/PLMTLImageFunctions.h"
-#include "platform/gpu/PLMTLTextureImage.h"
-#include "platform/gpu/PLTextureInterop.h"
-#include "platform/gpu/RenderProperties.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
 #include "ui/builder/FIChainObject.h"
-#include "ui/builder/models/RectangleElement.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QSet>
-
-#include <cmath>
 
 namespace {
 
-constexpr const char* kFXChainKey = "FXChain";
-constexpr QSize kPreviewSize(320, 180);
+constexpr const char* kFXChainKey = FileInspFileAttributes::kFXChainKey;
 
 QList<PLFilePtr> filesOf(const QList<std::shared_ptr<MirxObject>>& objects)
 {
@@ -48,20 +36,6 @@ QSet<const PLFile*> identities(const QList<PLFilePtr>& files)
     for (const auto& f : files)
         out.insert(f.get());
     return out;
-}
-
-// The attributes every file holds with one value.
-QVariantMap agreedAttributes(const QList<PLFilePtr>& files)
-{
-    if (files.isEmpty())
-        return {};
-    QVariantMap agreed = files.first()->attributesCopy();
-    for (qsizetype i = 1; i < files.size() && !agreed.isEmpty(); ++i) {
-        const QVariantMap other = files.at(i)->attributesCopy();
-        for (auto it = agreed.begin(); it != agreed.end();)
-            it = other.contains(it.key()) && other.value(it.key()) == it.value() ? std::next(it) : agreed.erase(it);
-    }
-    return agreed;
 }
 
 } // namespace
@@ -112,15 +86,6 @@ void FileInspector::uninspectAllFiles()
 FileInspector::FileInspector() : InspectorObject(QStringLiteral("File Inspector"))
 {
     setWorkspaceInspector(true);
-    srcController_ = LayerSrcController::create(nullptr);
-    srcController_->setLayerMode(false);
-    srcController_->setControllerTabTitle(QStringLiteral("File Source Inspector"));
-    fxController_ = LayerFXController::create(nullptr);
-    fxController_->setControllerTabTitle(QStringLiteral("File FX Chain Inspector"));
-    compController_ = CompositeeController::createWithLayer(nullptr);
-    compController_->setBehaveAsLayer(false);
-    compController_->setControllerTabTitle(QStringLiteral("File Composition Inspector"));
-    compController_->setLastCanvasSize(Canvas::mainCanvasSize());
 }
 
 FileInspector::~FileInspector()
@@ -141,9 +106,17 @@ void FileInspector::awakeFromNib()
     const auto self = _self();
     if (!self)
         return;
-    srcController_->setDelegate(std::static_pointer_cast<LayerSrcControllerDelegate>(self));
-    compController_->setDelegate(std::static_pointer_cast<CompositeeControllerDelegate>(self));
+    controllers_.source()->setDelegate(std::static_pointer_cast<LayerSrcControllerDelegate>(self));
+    controllers_.composition()->setDelegate(std::static_pointer_cast<CompositeeControllerDelegate>(self));
     triggerController_.setInspector(std::static_pointer_cast<FIFileInspectorProtocol>(self));
+    // Any thread: the panel is looked at on main only.
+    preview_->setChanged([weak = std::weak_ptr<FileInspector>(self)] {
+        runOnMain([weak] {
+            if (const auto i = weak.lock())
+                if (i->panel_)
+                    i->panel_->previewChanged();
+        });
+    });
     if (!canvasSizeObserver_.token())
         canvasSizeObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
             QStringLiteral("CanvasSizeChangedNotification"), nullptr, [weak = std::weak_ptr<FileInspector>(self)](const PLNotification&) {
@@ -167,17 +140,8 @@ void FileInspector::prepareToBeDeleted()
         panel_->clearChain(true);
         panel_->clearChain(false);
     }
-    for (const auto& list : {srcChainItems(), compChainItems()})
-        for (const auto& item : list)
-            item->prepareToBeDeleted();
-    {
-        std::lock_guard lock(chainLock_);
-        srcChain_.clear();
-        compChain_.clear();
-    }
-    srcController_->prepareToBeDeleted();
-    fxController_->prepareToBeDeleted();
-    compController_->prepareToBeDeleted();
+    rows_.tearDown();
+    controllers_.prepareToBeDeleted();
     InspectorObject::prepareToBeDeleted();
     canvasSizeObserver_.reset();
     if (panel_)
@@ -292,7 +256,7 @@ bool FileInspector::refresh()
     if (deleted())
         return false;
     revertSnapshotsDict_.lockRemoveAllObjects();
-    if (const auto player = srcController_->filePlayer())
+    if (const auto player = controllers_.source()->filePlayer())
         player->loadFiles({});
     describesInspectedFiles_.store(false);
     PLFileArray toLoad;
@@ -306,16 +270,10 @@ bool FileInspector::refresh()
             resetToDefault();
             lock.unlock();
             revertingAttributes_.store(false);
-            {
-                std::lock_guard text(textLock_);
-                descriptionText_.clear();
-                titleText_.clear();
-                pathText_.clear();
-                infoText_.clear();
-            }
+            fields_.clear();
             _rebuildChain(true);
             _rebuildChain(false);
-            _previewDone(QImage(), ++previewGeneration_);   // out of the chain no render pass clears it
+            preview_->store(QImage(), preview_->nextPass());   // out of the chain no render pass clears it
             _updatePanel();
             return result;
         }
@@ -328,51 +286,17 @@ bool FileInspector::refresh()
                 revertSnapshotsDict_.lockSetObject(snap, path);
         }
         // The texts are set after the reset: the controllers' callbacks read them.
-        QString description, title, path, info;
-        if (files.size() == 1) {
-            const auto& f = files.first();
+        if (files.size() == 1)
             resetToDefault();
-            toLoad = {f};
-            description = f->fileDescription();
-            if (description.isEmpty())
-                description = QStringLiteral("<Enter Custom Description Text Here>");
-            title = f->fileName();
-            if (title.isEmpty())
-                title = QStringLiteral("<No fileName>");
-            path = f->type() == PLFile::typeClip ? f->mediaFilePath() : f->filePath();
-            if (path.isEmpty())
-                path = QStringLiteral("<No filePath>");
-            info = f->fileInfo();
-            if (info.isEmpty())
-                info = QStringLiteral("<No File Info>");
-            lockedState_.store(f->isLocked() ? Off : On);
-            revertSettingsState_.store(f->revertOnEject() ? On : Off);
-        } else {
-            toLoad = files;
-            const bool locked = files.first()->isLocked();
-            const bool reverts = files.first()->revertOnEject();
-            int lockState = locked ? Off : On;
-            int revertState = reverts ? On : Off;
-            for (const auto& f : files) {
-                if (f->isLocked() != locked)
-                    lockState = Mixed;
-                if (f->revertOnEject() != reverts)
-                    revertState = Mixed;
-            }
-            lockedState_.store(lockState);
-            revertSettingsState_.store(revertState);
-            description = title = path = QStringLiteral("Multiple Files");
-            info = QStringLiteral("%1 Files").arg(files.size());
-        }
-        std::lock_guard text(textLock_);
-        descriptionText_ = description;
-        titleText_ = title;
-        pathText_ = path;
-        infoText_ = info;
+        toLoad = files;
+        const FileInspFields::Described described = FileInspFields::describe(files);
+        lockedState_.store(described.lockedState);
+        revertSettingsState_.store(described.revertSettingsState);
+        fields_.set(described.texts);
     }
     if (InspObjectView* view = objectView())
         view->setRightJustifiedTitle(titleText());
-    if (const auto player = srcController_->filePlayer())
+    if (const auto player = controllers_.source()->filePlayer())
         player->loadFiles(toLoad);
     revertingAttributes_.store(false);
     _updatePanel();
@@ -387,7 +311,7 @@ void FileInspector::layerSrcWillEjectFile(const std::shared_ptr<PLFile>& file)
     if (!file || updatingAttributes_.load() || revertingAttributes_.load())
         return;
     if (!file->isReadOnly()) {
-        const auto chain = fxController_->chain();
+        const auto chain = controllers_.fx()->chain();
         if (chain && chain->count() > 0 && fxChainAttributeState_.load() == Off)
             file->setAttribute(QVariantMap(), QString::fromLatin1(kFXChainKey));
         writeAttributesToFile(file);
@@ -411,7 +335,7 @@ void FileInspector::layerSrcLoadedNewFile(const std::shared_ptr<PLFile>& file)
     if (file)
         loadAttributesFromFile(file);
     else if (files.size() > 1)
-        loadAttributesFromDictionary(agreedAttributes(files));   // no file loaded: the agreed values
+        loadAttributesFromDictionary(FileInspFileAttributes::agreed(files));   // no file loaded: the agreed values
     updateAttributeChains();
     iconNeedsUpdate_.store(false);
     describesInspectedFiles_.store(!files.isEmpty());
@@ -425,20 +349,17 @@ void FileInspector::compModeChanged()
 
 double FileInspector::playerFPS() const
 {
-    const auto player = srcController_->filePlayer();
-    return player ? player->playerFPS() : 30.0;
+    return controllers_.playerFPS();
 }
 
 void FileInspector::resetToDefault()
 {
-    srcController_->resetToDefault();
-    fxController_->resetToDefault();
-    compController_->resetToDefault();
+    controllers_.resetToDefault();
 }
 
 void FileInspector::setLastCanvasSize(const QSizeF& size)
 {
-    compController_->setLastCanvasSize(size);
+    controllers_.setLastCanvasSize(size);
 }
 
 // ---------------------------------------------------------------- attributes
@@ -452,9 +373,9 @@ FileAttributeDescriptorList FileInspector::fileAttributes()
     };
     if (deleted())
         return out;
-    group("srcControllerKey", "srcController", "Source", srcController_->fileAttributes());
-    group("fxControllerKey", "fxController", "FX", fxController_->fileAttributes());
-    group("compControllerKey", "compController", "Composition", compController_->fileAttributes());
+    group("srcControllerKey", "srcController", "Source", controllers_.source()->fileAttributes());
+    group("fxControllerKey", "fxController", "FX", controllers_.fx()->fileAttributes());
+    group("compControllerKey", "compController", "Composition", controllers_.composition()->fileAttributes());
     return out;
 }
 
@@ -463,12 +384,7 @@ QVariant FileInspector::valueForAttributeKey(const QString& key)
     if (deleted() || key.isEmpty())
         return {};
     // The three groups in order; each controller walks its own descriptors.
-    QVariant v = srcController_->valueForAttributeKey(key);
-    if (!v.isValid())
-        v = fxController_->valueForAttributeKey(key);
-    if (!v.isValid())
-        v = compController_->valueForAttributeKey(key);
-    return v;
+    return controllers_.value(key);
 }
 
 std::shared_ptr<MirxObject> FileInspector::objectForAttributeKey(const QString& key)
@@ -483,9 +399,7 @@ void FileInspector::setValueForAttributeKey(const QVariant& value, const QString
 {
     if (deleted() || key.isEmpty())
         return;
-    srcController_->setValue(value, key);
-    fxController_->setValue(value, key);
-    compController_->setValue(value, key);
+    controllers_.setValue(value, key);
 }
 
 void FileInspector::loadAttributesFromFile(const PLFilePtr& file)
@@ -496,20 +410,9 @@ void FileInspector::loadAttributesFromFile(const PLFilePtr& file)
 
 void FileInspector::loadAttributesFromDictionary(const QVariantMap& dict)
 {
-    if (dict.isEmpty())
+    if (dict.isEmpty() || deleted())
         return;
-    QStringList work = dict.keys();
-    const auto first = [&](const char* key, const char* alternative) {
-        const QString k = QString::fromLatin1(dict.contains(QString::fromLatin1(key)) ? key : alternative);
-        if (!dict.contains(k))
-            return;
-        setValueForAttributeKey(dict.value(k), k);
-        work.removeOne(k);
-    };
-    first("compCompositionMode", "compCompositionModeControl");
-    first("compPosMode", "compPosModeControl");
-    for (const auto& k : work)
-        setValueForAttributeKey(dict.value(k), k);
+    controllers_.loadDictionary(dict);
 }
 
 std::shared_ptr<FIChainObject> FileInspector::objectChainObjectForAttributeDescriptor(const std::shared_ptr<FileAttributeDescriptor>& descriptor)
@@ -521,14 +424,12 @@ std::shared_ptr<FIChainObject> FileInspector::objectChainObjectForAttributeDescr
 
 QList<std::shared_ptr<FIChainObject>> FileInspector::srcChainItems() const
 {
-    std::lock_guard lock(chainLock_);
-    return srcChain_;
+    return rows_.rows(true);
 }
 
 QList<std::shared_ptr<FIChainObject>> FileInspector::compChainItems() const
 {
-    std::lock_guard lock(chainLock_);
-    return compChain_;
+    return rows_.rows(false);
 }
 
 void FileInspector::updateAttributeChains()
@@ -552,64 +453,34 @@ void FileInspector::updateAttributeChains()
 
 void FileInspector::_rebuildChain(bool source)
 {
-    QList<std::shared_ptr<FIChainObject>> old;
-    {
-        std::lock_guard lock(chainLock_);
-        old.swap(source ? srcChain_ : compChain_);
-    }
+    const auto old = rows_.take(source);
     if (panel_)
         panel_->clearChain(source);
     for (const auto& item : old)
         item->prepareToBeDeleted();
     if (inspectedFilesCopy().isEmpty())
         return;
-    QList<std::shared_ptr<FIChainObject>> rows;
-    const auto leaves = flattenedAttributes(source ? srcController_->fileAttributes() : compController_->fileAttributes());
-    for (const auto& d : leaves)
-        if (auto item = objectChainObjectForAttributeDescriptor(d)) {
-            item->refresh();
-            rows.append(item);
-        }
-    std::lock_guard lock(chainLock_);
-    (source ? srcChain_ : compChain_) = rows;
+    const FileAttributeDescriptorList attributes =
+        source ? controllers_.source()->fileAttributes() : controllers_.composition()->fileAttributes();
+    rows_.build(source, flattenedAttributes(attributes),
+                [this](const std::shared_ptr<FileAttributeDescriptor>& d) { return objectChainObjectForAttributeDescriptor(d); });
 }
 
 void FileInspector::_updateFXChainSwitch()
 {
-    const auto files = inspectedFilesCopy();
-    int holders = 0;
-    bool equal = true;
-    QVariant firstChain;
-    for (const auto& f : files) {
-        const QVariant chain = f->attributesCopy().value(QString::fromLatin1(kFXChainKey));
-        if (!chain.isValid())
-            continue;
-        if (holders++ == 0)
-            firstChain = chain;
-        else if (chain.toMap() != firstChain.toMap())
-            equal = false;
-    }
-    fxChainAttributeState_.store(holders == 0 ? Off : holders == files.size() && equal ? On : Mixed);
+    fxChainAttributeState_.store(FileInspFileAttributes::fxChainState(inspectedFilesCopy()));
 }
 
 void FileInspector::writeAttributesToFile(const PLFilePtr& file)
 {
-    if (!file || file->isReadOnly())
-        return;
-    for (const auto& key : file->attributesCopy().keys()) {
-        const QVariant v = valueForAttributeKey(key);
-        if (v.isValid())
-            file->setAttribute(v, key);
-    }
+    FileInspFileAttributes::writeStoredKeys(file, [this](const QString& key) { return valueForAttributeKey(key); });
 }
 
 void FileInspector::writeFileAttributesToFiles()
 {
     if (revertingAttributes_.load() || !describesInspectedFiles_.load())
         return;
-    for (const auto& list : {srcChainItems(), compChainItems()})
-        for (const auto& item : list)
-            item->writeAttributeToFileIfNeeded();
+    rows_.writeBackIfNeeded();
     if (fxChainAttributeState_.load() != Mixed) {
         const QVariant chain = valueForAttributeKey(QString::fromLatin1(kFXChainKey));
         if (chain.isValid())
@@ -625,9 +496,7 @@ void FileInspector::setAttributesNeedRefresh(bool needs)
     attributesNeedRefresh_.store(needs);
     if (!needs || updatingAttributes_.load() || inspectedFilesCopy().isEmpty())
         return;
-    for (const auto& list : {srcChainItems(), compChainItems()})
-        for (const auto& item : list)
-            item->refresh();
+    rows_.refreshAll();
     attributesNeedRefresh_.store(false);
 }
 
@@ -639,8 +508,7 @@ void FileInspector::descriptionFieldUsed(const QString& text)
         return;
     for (const auto& f : inspectedFilesCopy())
         f->setFileDescription(text);
-    std::lock_guard lock(textLock_);
-    descriptionText_ = text;
+    fields_.setDescription(text);
 }
 
 void FileInspector::lockButtonUsed()
@@ -723,29 +591,10 @@ void FileInspector::cancelButtonUsed()
         tab->deselectBrowserTableView();
 }
 
-QString FileInspector::descriptionText() const
-{
-    std::lock_guard lock(textLock_);
-    return descriptionText_;
-}
-
-QString FileInspector::titleText() const
-{
-    std::lock_guard lock(textLock_);
-    return titleText_;
-}
-
-QString FileInspector::pathText() const
-{
-    std::lock_guard lock(textLock_);
-    return pathText_;
-}
-
-QString FileInspector::infoText() const
-{
-    std::lock_guard lock(textLock_);
-    return infoText_;
-}
+QString FileInspector::descriptionText() const { return fields_.description(); }
+QString FileInspector::titleText() const { return fields_.title(); }
+QString FileInspector::pathText() const { return fields_.path(); }
+QString FileInspector::infoText() const { return fields_.info(); }
 
 void FileInspector::_updatePanel()
 {
@@ -759,10 +608,7 @@ void FileInspector::updateIconButtonUsed()
 {
     if (iconNeedsUpdate_.exchange(true))
         return;
-    std::lock_guard lock(iconThreadLock_);
-    if (iconThread_ && iconThread_->joinable())
-        iconThread_->join();
-    iconThread_ = std::make_shared<std::thread>([weak = std::weak_ptr<FileInspector>(_self())] {
+    icon_.start([weak = std::weak_ptr<FileInspector>(_self())] {
         if (const auto self = weak.lock())
             self->_iconThread();
     });
@@ -770,17 +616,7 @@ void FileInspector::updateIconButtonUsed()
 
 void FileInspector::waitForIconThread()
 {
-    std::shared_ptr<std::thread> t;
-    {
-        std::lock_guard lock(iconThreadLock_);
-        t.swap(iconThread_);
-    }
-    if (t && t->joinable()) {
-        if (t->get_id() == std::this_thread::get_id())
-            t->detach();
-        else
-            t->join();
-    }
+    icon_.wait();
 }
 
 void FileInspector::_iconThread()
@@ -802,41 +638,9 @@ void FileInspector::updateIcon()
     updatingAttributes_.store(true);
     {
         std::lock_guard lock(lock_);
-        srcController_->renderUpkeep();
-        const auto queue = RenderProperties::global().renderQueue();
-        auto cb = queue ? queue->commandBuffer() : nullptr;
-        const auto frame = cb ? srcController_->allocAndRenderFrameInCommandBuffer(cb) : nullptr;
-        if (cb) {
-            cb->commit();
-            cb->waitUntilCompleted();
-        }
-        const auto texture = frame ? frame->texture() : nullptr;
-        if (!texture) {
-            PLLog("err: FileInspector updateIcon failed 2");
-        } else {
-            const auto rect = compController_->rectElement();
-            const QRectF crop = rect ? rect->rectInPixels() : QRectF();
-            fxController_->processFrame(frame, nullptr);
-            const auto processed = frame->texture();
-            if (processed && rect)
-                ApplyNormalizedCropToImage(processed, rect->rect());
-            const QImage image = processed ? CreateCGImageRefFromPLMTLTextureImage(processed) : QImage();
-            if (image.isNull()) {
-                PLLog("err: FileInspector updateIcon failed 1");
-            } else {
-                const double w = crop.width() > 0 ? crop.width() : image.width();
-                const double h = crop.height() > 0 ? crop.height() : image.height();
-                const QSize size = w > h ? QSize(kIconLongSide, int(std::lround(kIconLongSide * h / w)))
-                                         : QSize(int(std::lround(kIconLongSide * w / h)), kIconLongSide);
-                QImage icon(size, QImage::Format_ARGB32_Premultiplied);
-                icon.fill(Qt::black);
-                QPainter p(&icon);
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.drawImage(QRect(QPoint(0, 0), size), image);
-                p.end();
-                first->setIcon(icon);
-            }
-        }
+        const QImage icon = FileInspIcon::render(*controllers_.source(), *controllers_.fx(), *controllers_.composition());
+        if (!icon.isNull())
+            first->setIcon(icon);
     }
     first->notifyDelegatesFileDidChange();
     updatingAttributes_.store(false);
@@ -846,69 +650,24 @@ void FileInspector::updateIcon()
 
 void FileInspector::inspectorRenderCallback()
 {
-    if (deleted() || !srcController_ || updatingAttributes_.load() || iconNeedsUpdate_.load())
+    if (deleted() || updatingAttributes_.load() || iconNeedsUpdate_.load())
         return;
-    const auto player = srcController_->filePlayer();
+    const auto player = controllers_.source()->filePlayer();
     if (!player || player->busy())
         return;
     std::unique_lock lock(lock_, std::try_to_lock);
     if (!lock.owns_lock())
         return;   // the frame is dropped, never waited for
-    const std::uint64_t generation = ++previewGeneration_;
-    const auto files = inspectedFilesCopy();
-    if (files.size() != 1) {
+    const std::uint64_t pass = preview_->nextPass();
+    if (inspectedFilesCopy().size() != 1) {
         lock.unlock();
-        _previewDone(QImage(), generation);
+        preview_->store(QImage(), pass);
         return;
     }
-    const auto queue = RenderProperties::global().renderQueue();
-    auto cb = queue ? queue->commandBuffer() : nullptr;
-    if (!cb)
-        return;
-    const auto frame = srcController_->allocAndRenderFrameInCommandBuffer(cb);
-    cb->commit();
-    std::shared_ptr<PLMTLTextureImage> texture;
-    if (frame) {
-        if (const auto rect = compController_->rectElement())
-            if (const auto t = frame->texture())
-                ApplyNormalizedCropToImage(t, rect->rect());
-        fxController_->processFrame(frame, nullptr);
-        texture = frame->texture();
-    }
-    auto show = queue->commandBuffer();
-    show->addCompletedHandler([weak = std::weak_ptr<FileInspector>(_self()), texture, generation] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        // The read-back runs here, on the completion thread, never on the GUI thread.
-        self->_previewDone(texture ? CreateCGImageRefFromResizedPLMTLTextureImage(texture, kPreviewSize) : QImage(), generation);
-    });
-    show->commit();
-    srcController_->renderUpkeep();
-}
-
-void FileInspector::_previewDone(const QImage& image, std::uint64_t generation)
-{
-    {
-        std::lock_guard lock(previewLock_);
-        // A slower earlier pass never replaces what a later one showed.
-        if (generation <= previewStoredGeneration_)
-            return;
-        previewStoredGeneration_ = generation;
-        if (image.isNull() && previewImage_.isNull())
-            return;
-        previewImage_ = image;
-    }
-    // Any thread: the panel is looked at on main only.
-    runOnMain([weak = std::weak_ptr<FileInspector>(_self())] {
-        if (const auto self = weak.lock())
-            if (self->panel_)
-                self->panel_->previewChanged();
-    });
+    preview_->render(*controllers_.source(), *controllers_.fx(), *controllers_.composition(), pass);
 }
 
 QImage FileInspector::previewImage() const
 {
-    std::lock_guard lock(previewLock_);
-    return previewImage_;
+    return preview_->image();
 }

@@ -15,6 +15,15 @@
 // waits for the GPU. describesInspectedFiles and the two change flags are atomics; the inspected
 // files are kept in a locked array (read under its read lock); the rows hold the inspector weakly.
 // Lock order: lock_ before the inspected list's lock; nothing else is held across a call out.
+//
+// Parts: the private controllers (FileInspControllers), the fields' texts (FileInspFields), the two
+// row lists (FileInspRows), the files' attributes as a whole (FileInspFileAttributes), the live
+// preview (FileInspPreview) and the icon render (FileInspIcon) are classes of their own.
+#include "browser/inspectors/FileInspControllers.h"
+#include "browser/inspectors/FileInspFields.h"
+#include "browser/inspectors/FileInspIcon.h"
+#include "browser/inspectors/FileInspPreview.h"
+#include "browser/inspectors/FileInspRows.h"
 #include "browser/inspectors/FileInspTriggerController.h"
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
@@ -35,7 +44,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class FIChainObject;
 class FileInspPanel;
@@ -51,10 +59,13 @@ public:
     static constexpr const char* kInspectedFilesDidChangeNotification = "PLInspectedFilesDidChangeNotification";
     static constexpr const char* kFileAttributesDidChangeNotification = "PLFileAttributesDidChange";
     static constexpr const char* kChainType = "FileInspectorChainType";
-    static constexpr int kIconLongSide = 512;
+    static constexpr int kIconLongSide = FileInspIcon::kLongSide;
 
     // Switch states of the lock, revert-on-eject and FX-chain switches.
-    enum SwitchState : int { Off = 0, On = 1, Mixed = -1 };
+    using SwitchState = FileInspFields::State;
+    static constexpr SwitchState Off = FileInspFields::Off;
+    static constexpr SwitchState On = FileInspFields::On;
+    static constexpr SwitchState Mixed = FileInspFields::Mixed;
 
     // The one inspector, made and registered with the inspector chain manager on the first call
     // (main thread for the first call).
@@ -85,9 +96,9 @@ public:
     PLFilePtr firstInspectedFile() const;
 
     // ---- the private controllers
-    std::shared_ptr<LayerSrcController> srcController() const { return srcController_; }
-    std::shared_ptr<LayerFXController> fxController() const { return fxController_; }
-    std::shared_ptr<CompositeeController> compController() const { return compController_; }
+    std::shared_ptr<LayerSrcController> srcController() const { return controllers_.source(); }
+    std::shared_ptr<LayerFXController> fxController() const { return controllers_.fx(); }
+    std::shared_ptr<CompositeeController> compController() const { return controllers_.composition(); }
     QList<std::shared_ptr<FIChainObject>> srcChainItems() const;
     QList<std::shared_ptr<FIChainObject>> compChainItems() const;
     FileInspectorTriggerController& triggerController() { return triggerController_; }
@@ -174,17 +185,11 @@ private:
     void _updateFXChainSwitch();
     void _fxChainSwitchAction(int state);
     void _iconThread();
-    // Stores the picture of render pass `generation` unless a later pass already stored one.
-    void _previewDone(const QImage& image, std::uint64_t generation);
     void _updatePanel();
 
     std::recursive_mutex lock_;   // refresh, icon render, preview render on the private player
-    std::shared_ptr<LayerSrcController> srcController_;
-    std::shared_ptr<LayerFXController> fxController_;
-    std::shared_ptr<CompositeeController> compController_;
-    mutable std::mutex chainLock_;   // the two row lists (a leaf)
-    QList<std::shared_ptr<FIChainObject>> srcChain_;
-    QList<std::shared_ptr<FIChainObject>> compChain_;
+    FileInspControllers controllers_;
+    FileInspRows rows_;
     MutLockDict<QVariantMap> revertSnapshotsDict_;
     MutLockArray<std::shared_ptr<PLFile>> inspectedFiles_;
     FileInspectorTriggerController triggerController_;
@@ -200,19 +205,9 @@ private:
     std::atomic<int> revertSettingsState_{On};
     std::atomic<int> fxChainAttributeState_{Off};
 
-    mutable std::mutex textLock_;   // what the fields show (a leaf)
-    QString descriptionText_;
-    QString titleText_;
-    QString pathText_;
-    QString infoText_;
-
-    mutable std::mutex previewLock_;   // previewImage_ (a leaf)
-    QImage previewImage_;
-    std::uint64_t previewStoredGeneration_ = 0;
-    std::atomic<std::uint64_t> previewGeneration_{0};
-
-    std::mutex iconThreadLock_;   // iconThread_ (a leaf)
-    std::shared_ptr<std::thread> iconThread_;
+    FileInspFields fields_;
+    const std::shared_ptr<FileInspPreview> preview_ = std::make_shared<FileInspPreview>();
+    FileInspIcon icon_;
     std::function<bool()> userActionProbe_;
     PLObserverToken canvasSizeObserver_;
     QPointer<FileInspPanel> panel_;
