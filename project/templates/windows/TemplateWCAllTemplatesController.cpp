@@ -4,184 +4,37 @@
 #include "browser/BrowserReveal.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
-#include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/osc/OSCStringAdditions.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/templates/PluginTemplateManager.h"
-#include "project/templates/TemplateSnapshots.h"
 #include "project/templates/WorkspaceTemplateManager.h"
+#include "project/templates/windows/TemplateFileOps.h"
 #include "project/templates/windows/TemplateMetadataEditorController.h"
-#include "project/templates/windows/TemplateWindowController.h"
+#include "project/templates/windows/TemplateOldMidiConversion.h"
 #include "project/templates/windows/TemplateProject.h"
-#include "ui/workspace/InspWorkspace.h"
-#include "ui/workspace/models/PLUndoManager.h"
+#include "project/templates/windows/TemplateWindowController.h"
+#include "project/templates/windows/TemplateWorkspaceApplier.h"
+#include "project/templates/windows/TemplateWorkspaceWriter.h"
 
-#include <QAction>
-#include <QComboBox>
-#include <QIcon>
-#include <QPixmap>
-#include <QStyle>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QMenu>
-#include <QRegularExpression>
+#include <QIcon>
+#include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 namespace {
-
-const QString kRestWin = QStringLiteral("RestWin");
-const QString kRestContent = QStringLiteral("RestContent");
-
 QString pathOf(const QUrl& url)
 {
     return url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
 }
-
-// "Show.txt" and "Show" both give "Show.plist".
-QString withPlistExtension(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString file = info.fileName();
-    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? file.left(dot) : file;
-    return QDir(info.path()).filePath(base + QStringLiteral(".plist"));
-}
-
-void addRestoreFlags(QVariantMap& dict)
-{
-    if (!dict.contains(kRestWin))
-        dict.insert(kRestWin, true);
-    if (!dict.contains(kRestContent))
-        dict.insert(kRestContent, true);
-}
-
-bool userCanChange(const TemplateObject& node)
-{
-    const QString path = node.path();
-    return pathHasRootDirPath(path, pathOf(WorkspaceTemplateManager::userLibraryWorkspaceTemplatesURL()))
-           || pathHasRootDirPath(path, pathOf(PluginTemplateManager::userLibraryPluginTemplatesURL()));
-}
-
-QVariant convertOldMidi(const QVariant& value);
-
-QVariantMap convertOldMidiMap(const QVariantMap& map)
-{
-    QVariantMap out;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const QVariant v = convertOldMidi(it.value());
-        if (v.isValid())
-            out.insert(it.key(), v);
-    }
-    const QVariant src = out.value(QStringLiteral("src"));
-    if (src.typeId() != QMetaType::QString)
-        return out;
-    const QString path = src.toString();
-    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (path.startsWith(QLatin1Char('/')))
-        parts.prepend(QStringLiteral("/"));
-    if (parts.size() <= 3 || parts[1].compare(QLatin1String("MIDI"), Qt::CaseInsensitive) != 0)
-        return out;
-    static const QRegularExpression channel(QStringLiteral("[^0-9]*([0-9]+)[^0-9]*"));
-    QRegularExpressionMatchIterator matches = channel.globalMatch(parts[2]);
-    QList<QRegularExpressionMatch> found;
-    while (matches.hasNext())
-        found.append(matches.next());
-    if (found.size() != 1)
-        return out;
-    const QRegularExpressionMatch& m = found.first();
-    bool ok = false;
-    const qlonglong number = m.captured(1).toLongLong(&ok);
-    if (!ok)
-        return out;
-    parts[2] = parts[2].left(m.capturedStart(1)) + QString::number(number + 1) + parts[2].mid(m.capturedEnd(1));
-    QString rebuilt;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i == 0 && parts[i] == QLatin1String("/")) {
-            rebuilt = QStringLiteral("/");
-            continue;
-        }
-        if (!rebuilt.isEmpty() && !rebuilt.endsWith(QLatin1Char('/')))
-            rebuilt += QLatin1Char('/');
-        rebuilt += parts[i];
-    }
-    const QString sanitised = stringBySanitizingForOSCPath(rebuilt);
-    if (!sanitised.isNull())
-        out.insert(QStringLiteral("src"), sanitised);
-    return out;
-}
-
-QVariant convertOldMidi(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QVariantList: {
-        QVariantList out;
-        for (const QVariant& v : value.toList()) {
-            const QVariant c = convertOldMidi(v);
-            if (c.isValid())
-                out.append(c);
-        }
-        return out;
-    }
-    case QMetaType::QVariantMap:
-        return convertOldMidiMap(value.toMap());
-    case QMetaType::QByteArray: {
-        PLError error;
-        const QVariant inner = PLKeyedArchive::unarchiveObjectWithData(value.toByteArray(), &error);
-        if (!inner.isValid())
-            return value;
-        const QByteArray again = PLKeyedArchive::archivedDataWithRootObject(convertOldMidi(inner));
-        return again.isEmpty() ? value : QVariant(again);
-    }
-    default:
-        return value;
-    }
-}
-
-// Folders become submenus; choosing a workspace template calls `chosen` with its URL.
-void populateMenu(QMenu* menu, const TemplateDir::Ptr& dir, const std::function<void(const QUrl&)>& chosen)
-{
-    if (!menu || !dir || !chosen)
-        return;
-    for (const TemplateObject::Ptr& child : dir->contents()) {
-        if (child->isTemplateDir()) {
-            QMenu* sub = menu->addMenu(child->name());
-            sub->setTitle(child->name());
-            populateMenu(sub, std::static_pointer_cast<TemplateDir>(child), chosen);
-        } else if (child->isWorkspaceTemplateFile()) {
-            auto* a = new QAction(child->name(), menu);
-            const QUrl url = child->url();
-            a->setData(url);
-            QObject::connect(a, &QAction::triggered, [chosen, url] { chosen(url); });
-            menu->addAction(a);
-        }
-    }
-}
-
-void flattenTemplates(const TemplateDir::Ptr& dir, const QString& prefix, QList<std::pair<QString, QUrl>>& out)
-{
-    if (!dir)
-        return;
-    for (const TemplateObject::Ptr& child : dir->contents()) {
-        if (child->isTemplateDir())
-            flattenTemplates(std::static_pointer_cast<TemplateDir>(child), prefix + child->name() + QLatin1Char('/'), out);
-        else if (child->isWorkspaceTemplateFile())
-            out.append({prefix + child->name(), child->url()});
-    }
-}
-
 } // namespace
 
 TemplateWCAllTemplatesController::TemplateWCAllTemplatesController(TemplateWindowController* windowController,
@@ -189,6 +42,16 @@ TemplateWCAllTemplatesController::TemplateWCAllTemplatesController(TemplateWindo
                                                                    QObject* parent)
     : QObject(parent), windowController_(windowController), outline_(outline), searchField_(searchField)
 {
+    QPointer<TemplateWCAllTemplatesController> self(this);
+    menus_ = new TemplateMenus({[self](const QUrl& url) {
+                                    if (self)
+                                        self->workspaceTemplateItemChosen(url);
+                                },
+                                [self](const QUrl& url) {
+                                    if (self)
+                                        self->newProjectFromWorkspaceTemplateItemChosen(url);
+                                }},
+                               this);
     if (outline_) {
         outline_->setHeaderHidden(true);
         outline_->setIndentation(16);
@@ -504,99 +367,30 @@ void TemplateWCAllTemplatesController::searchFieldChanged()
 
 // ---- rename, delete, reveal, apply
 
-void TemplateWCAllTemplatesController::showAlert(const QString& message, const QString& text) const
-{
-    PLRunAlertPanel(message, text, QStringLiteral("OK"));
-}
-
 void TemplateWCAllTemplatesController::renameTemplate(const TemplateObject::Ptr& node, const QString& newName,
                                                       QLineEdit* field)
 {
     if (!node || !node->isTemplateFile())
         return;
+    // The folder watcher reports a move and the outline reloads under the new name.
+    if (TemplateFileOps::rename(*node, newName))
+        return;
     const QString oldName = node->name();
-    QTreeWidgetItem* item = nullptr;
+    if (field)
+        field->setText(oldName);
     for (auto it = nodes_.cbegin(); it != nodes_.cend(); ++it)
-        if (it.value() == node)
-            item = const_cast<QTreeWidgetItem*>(it.key());
-    const auto restore = [&] {
-        if (field)
-            field->setText(oldName);
-        if (item) {
+        if (it.value() == node) {
             const bool was = isReloadingOutline_;
             isReloadingOutline_ = true;
-            item->setText(0, oldName);
+            const_cast<QTreeWidgetItem*>(it.key())->setText(0, oldName);
             isReloadingOutline_ = was;
         }
-    };
-    if (newName.isEmpty() || newName == oldName) {
-        restore();
-        return;
-    }
-    if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char(':'))) {
-        const bool slash = newName.contains(QLatin1Char('/'));
-        showAlert(QStringLiteral("Couldn’t rename template."),
-                  (slash ? QStringLiteral("The name “%1” can’t contain a slash.") : QStringLiteral("The name “%1” can’t contain a colon."))
-                      .arg(newName));
-        restore();
-        return;
-    }
-    const QString from = node->path();
-    if (from.isEmpty()) {
-        restore();
-        return;
-    }
-    const QString to = withPlistExtension(QFileInfo(from).dir().filePath(newName));
-    if (to == from) {
-        restore();
-        return;
-    }
-    QFile file(from);
-    if (QFileInfo::exists(to) || !file.rename(to)) {
-        const QString why = QFileInfo::exists(to) ? QStringLiteral("“%1” couldn’t be moved because an item with the same name already exists.")
-                                                        .arg(QFileInfo(from).fileName())
-                                                  : (file.errorString().isEmpty() ? QStringLiteral("Unknown error.") : file.errorString());
-        showAlert(QStringLiteral("Couldn’t rename template."), why);
-        restore();
-        return;
-    }
-    // The folder watcher reports the move and the outline reloads under the new name.
 }
 
 void TemplateWCAllTemplatesController::deleteSelectedTemplate()
 {
-    const TemplateObject::Ptr node = selectedNode();
-    if (!node || !node->isTemplateFile() || node->path().isEmpty())
-        return;
-    if (!userCanChange(*node)) {
-        PLLog("\t\trefusing to delete system-library template at %s %s", PLLogBoundedPath(node->path()).constData(),
-              "-[TemplateWCAllTemplatesController bar:minusSpriteAction:]");
-        return;
-    }
-    if (TemplateWindowController::willFullscreenHideAModal()) {
-        PLLog("\t\terr: canvas is fullscreen, can't display delete confirmation %s",
-              "-[TemplateWCAllTemplatesController bar:minusSpriteAction:]");
-        return;
-    }
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const QString suppressKey = QString::fromLatin1(kSuppressDeleteWarningKey);
-    if (!defaults.boolForKey(suppressKey)) {
-        PLAlertRequest request;
-        request.title = QStringLiteral("Delete template?");
-        request.message = QStringLiteral("This will move the template “%1” to the Trash. To undo, you’ll need to recover it from the Trash manually.")
-                              .arg(node->name());
-        request.button1 = QStringLiteral("Move to Trash");
-        request.button2 = QStringLiteral("Cancel");
-        request.suppressionButton = true;
-        const PLAlertAnswer answer = PLRunAlert(request);
-        if (answer.suppressed)
-            defaults.setBool(true, suppressKey);
-        if (answer.button != 1000)
-            return;
-    }
-    QFile file(node->path());
-    if (!file.moveToTrash())
-        showAlert(QStringLiteral("Couldn’t move template to Trash."), file.errorString());
+    if (const TemplateObject::Ptr node = selectedNode())
+        TemplateFileOps::moveToTrash(*node);
 }
 
 void TemplateWCAllTemplatesController::revealTemplate(const TemplateObject::Ptr& node)
@@ -627,155 +421,39 @@ bool TemplateWCAllTemplatesController::validateUpdateSelectedTemplateItem() cons
 
 void TemplateWCAllTemplatesController::setMenuHosts(const MenuHosts& hosts)
 {
-    hosts_ = hosts;
+    menus_->setHosts(hosts);
+}
+
+const TemplateWCAllTemplatesController::MenuHosts& TemplateWCAllTemplatesController::menuHosts() const
+{
+    return menus_->hosts();
 }
 
 void TemplateWCAllTemplatesController::updateAllRelevantMenus()
 {
-    _reloadMainMenuTemplatesSubmenu();
-    _reloadFileMenuTemplatesSubmenu();
-    _reloadStartingPointTemplatesSubmenu();
-}
-
-void TemplateWCAllTemplatesController::_reloadMainMenuTemplatesSubmenu()
-{
-    QMenu* menu = hosts_.mainMenuTemplatesMenu;
-    if (!menu)
-        return;
-    const QList<QAction*> actions = menu->actions();
-    const qsizetype at = hosts_.mainMenuTemplatesMenuDisabledLoadItem
-                             ? actions.indexOf(hosts_.mainMenuTemplatesMenuDisabledLoadItem.data())
-                             : -1;
-    for (qsizetype i = at + 1; i < actions.size(); ++i) {
-        menu->removeAction(actions[i]);
-        if (actions[i]->parent() == menu || (actions[i]->menu() && actions[i]->menu()->parent() == menu))
-            actions[i]->deleteLater();
-    }
-    QPointer<TemplateWCAllTemplatesController> self(this);
-    populateMenu(menu, WorkspaceTemplateManager::global()->workspaceTemplates(), [self](const QUrl& url) {
-        if (self)
-            self->workspaceTemplateItemChosen(url);
-    });
-}
-
-void TemplateWCAllTemplatesController::_reloadFileMenuTemplatesSubmenu()
-{
-    QMenu* menu = hosts_.fileMenuTemplatesSubmenu;
-    if (!menu)
-        return;
-    menu->clear();
-    QPointer<TemplateWCAllTemplatesController> self(this);
-    populateMenu(menu, WorkspaceTemplateManager::global()->workspaceTemplates(), [self](const QUrl& url) {
-        if (self)
-            self->newProjectFromWorkspaceTemplateItemChosen(url);
-    });
-}
-
-void TemplateWCAllTemplatesController::_reloadStartingPointTemplatesSubmenu()
-{
-    QComboBox* popUp = hosts_.startingPointTemplatesPUB;
-    if (!popUp)
-        return;
-    popUp->disconnect(this);
-    popUp->clear();
-    popUp->addItem(QStringLiteral("-"));
-    for (const auto& [title, url] : flattenedWorkspaceTemplates())
-        popUp->addItem(title, url);
-    popUp->setCurrentIndex(0);
-    connect(popUp, &QComboBox::activated, this, [this, popUp](int index) {
-        const QUrl url = popUp->itemData(index).toUrl();
-        if (url.isEmpty() || !hosts_.startingPointTemplateSelected)
-            return;
-        hosts_.startingPointTemplateSelected(url);
-    });
+    menus_->reloadAll();
 }
 
 QList<std::pair<QString, QUrl>> TemplateWCAllTemplatesController::flattenedWorkspaceTemplates()
 {
-    QList<std::pair<QString, QUrl>> items;
-    flattenTemplates(WorkspaceTemplateManager::global()->workspaceTemplates(), QString(), items);
-    return items;
+    return TemplateMenus::flattenedWorkspaceTemplates();
 }
 
 // ---- workspace templates
 
 void TemplateWCAllTemplatesController::_updateLayerSnapForTemplate(QVariantMap& snap)
 {
-    for (const char* key : {"SRCCtrlr", "FXCtrlr", "CmpCtrlr", "GrpCtrlr"}) {
-        const QString k = QString::fromLatin1(key);
-        if (snap.value(k).typeId() != QMetaType::QVariantMap)
-            continue;
-        QVariantMap controller = snap.value(k).toMap();
-        addRestoreFlags(controller);
-        snap.insert(k, controller);
-    }
-    const QString lyrs = QStringLiteral("lyrs");
-    if (snap.value(lyrs).typeId() != QMetaType::QVariantList)
-        return;
-    QVariantList layers = snap.value(lyrs).toList();
-    for (QVariant& layer : layers)
-        if (layer.typeId() == QMetaType::QVariantMap) {
-            QVariantMap m = layer.toMap();
-            _updateLayerSnapForTemplate(m);
-            layer = m;
-        }
-    snap.insert(lyrs, layers);
+    TemplateWorkspaceWriter::updateLayerSnapshot(snap);
 }
 
 void TemplateWCAllTemplatesController::_updatePluginSnapForTemplate(QVariantMap& snap)
 {
-    addRestoreFlags(snap);
+    TemplateWorkspaceWriter::updatePluginSnapshot(snap);
 }
 
 void TemplateWCAllTemplatesController::createTemplateWriteToPath(const QString& path)
 {
-    static const char* const kMethod = "-[TemplateWCAllTemplatesController createTemplateWriteToPath:]";
-    if (path.isEmpty())
-        return;
-    TemplateProject& project = TemplateProject::current();
-    QVariantMap layerSnap = project.layersSnapshot();
-    if (layerSnap.isEmpty()) {
-        PLLog("\t\terr, bailing, layerSnap nil %s", kMethod);
-        return;
-    }
-    QVariantMap pluginSnap = project.pluginsSnapshot();
-    if (pluginSnap.isEmpty()) {
-        PLLog("\t\terr, bailing, pluginSnap nil %s", kMethod);
-        return;
-    }
-    layerSnap.insert(QStringLiteral("RestLayers"), 1);
-    _updateLayerSnapForTemplate(layerSnap);
-    pluginSnap.insert(QStringLiteral("RestPlugins"), 1);
-    QVariantList plugins = pluginSnap.value(QStringLiteral("snapArray")).toList();
-    for (QVariant& p : plugins)
-        if (p.typeId() == QMetaType::QVariantMap) {
-            QVariantMap m = p.toMap();
-            _updatePluginSnapForTemplate(m);
-            p = m;
-        }
-    if (pluginSnap.contains(QStringLiteral("snapArray")))
-        pluginSnap.insert(QStringLiteral("snapArray"), plugins);
-
-    QVariantMap dict;
-    const QByteArray layerData = PLKeyedArchive::archivedDataWithRootObject(layerSnap);
-    if (!layerData.isEmpty())
-        dict.insert(QStringLiteral("layerSnapData"), layerData);
-    const QByteArray pluginData = PLKeyedArchive::archivedDataWithRootObject(pluginSnap);
-    if (!pluginData.isEmpty())
-        dict.insert(QStringLiteral("pluginSnapData"), pluginData);
-    dict.insert(QStringLiteral("tvn"), 1);
-    WorkspaceTemplateFile::preserveExistingMetadataAtPath(path, dict);
-
-    PLError error;
-    if (!PLPropertyList::writeFile(path, dict, PLPropertyListFormat::XML, &error)) {
-        PLLog("ERR: %s, unable to save template to %s because %s", kMethod, PLLogBoundedPath(path).constData(),
-              PLLogBounded(error.localizedDescription()).constData());
-        PLRunAlertPanel(QStringLiteral("Problem Saving Template"),
-                        QStringLiteral("Oh no!  There was a problem saving your template (%1).\n\nPlease let us know about "
-                                       "this!  \"Help\" menu -> \"Report a Bug\"")
-                            .arg(error.localizedDescription()),
-                        QStringLiteral("OK"));
-    }
+    TemplateWorkspaceWriter::write(path);
 }
 
 void TemplateWCAllTemplatesController::createNewWorkspaceTemplate()
@@ -807,7 +485,7 @@ void TemplateWCAllTemplatesController::_openSaveTemplateWindow()
         }
         if (!chosen || chosen->isEmpty())
             return;
-        const QString target = withPlistExtension(*chosen);
+        const QString target = TemplateFileOps::withPlistExtension(*chosen);
         if (QFileInfo::exists(target)) {
             const int answer = PLRunAlertPanel(QStringLiteral("Warning"),
                                                QStringLiteral("A file already exists at that location- are you sure you want "
@@ -850,53 +528,12 @@ void TemplateWCAllTemplatesController::_triggerTemplateAtURL(const QUrl& url)
         });
         return;
     }
-    const QString path = pathOf(url);
-    if (path.isEmpty())
-        return;
-    const QVariant read = PLPropertyList::readFile(path);
-    if (read.typeId() != QMetaType::QVariantMap)
-        return;
-    QVariantMap dict = read.toMap();
-    const QString tvnKey = QStringLiteral("tvn");
-    if (dict.contains(tvnKey)) {
-        bool ok = false;
-        const int tvn = dict.value(tvnKey).toInt(&ok);
-        if (!ok || tvn != 1) {
-            PLLog("err: Attempted to load template %s with tvn %d", PLLogBoundedPath(path).constData(), tvn);
-            PLRunAlertPanel(QStringLiteral("Template Loading Error"),
-                            QStringLiteral("This template file was created by an unrecognized version of Mirx, and can't be "
-                                           "opened.  Please open a bug report (\"Help\" menu->\"Report a bug\")."),
-                            QStringLiteral("Sorry!"));
-            return;
-        }
-    } else {
-        dict = _convertOldMidiChOldTemplateSnap(dict);
-    }
-    const std::optional<TemplateSnapshots> snaps = TemplateSnapshots::read(dict);
-    if (!snaps)
-        return;
-
-    const QString undoName = QStringLiteral("%1 Template").arg(QFileInfo(path).fileName());
-    TemplateProject& project = TemplateProject::current();
-    const std::optional<QVariantMap> before = project.createWorkspaceSnapshot();
-    const auto workspace = WorkspaceInspector::mainInstance();
-    PLUndoManager* undo = workspace ? workspace->undoManager() : nullptr;
-    if (before && undo) {
-        const QVariantMap snapshot = *before;
-        undo->registerUndoWithTarget(this, [snapshot, undoName] {
-            TemplateProject::current().triggerWorkspaceSnapshot(snapshot, undoName);
-        });
-        undo->setActionName(undoName);
-    }
-    if (!project.triggerTemplateSnapshots(snaps->layers, snaps->plugins))
-        PLLog("\t\terr: no preset list to apply the template with %s", "-[TemplateWCAllTemplatesController _triggerTemplateAtURL:]");
+    TemplateWorkspaceApplier::apply(pathOf(url), this);
 }
 
 QVariantMap TemplateWCAllTemplatesController::_convertOldMidiChOldTemplateSnap(const QVariantMap& snap)
 {
-    QVariantMap out = convertOldMidiMap(snap);
-    out.insert(QStringLiteral("tvn"), 1);
-    return out;
+    return TemplateOldMidiConversion::convertTemplate(snap);
 }
 
 void TemplateWCAllTemplatesController::newProjectFromWorkspaceTemplateItemChosen(const QUrl& url)

@@ -8,9 +8,15 @@
 // Rows are identified across reloads by keys: the group title, then the folder names, then the
 // node's name, joined by "/".
 //
+// Parts: the menus (TemplateMenus), the file operations (TemplateFileOps), writing and applying
+// workspace templates (TemplateWorkspaceWriter, TemplateWorkspaceApplier) and the older templates'
+// conversion (TemplateOldMidiConversion) are classes of their own.
+//
 // Threads: main. The template-change notifications are handled on main.
 #include "platform/foundation/PLObserverToken.h"
 #include "project/templates/TemplateFile.h"
+#include "project/templates/windows/TemplateFileOps.h"
+#include "project/templates/windows/TemplateMenus.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,17 +38,11 @@ class TemplateWCAllTemplatesController : public QObject {
 public:
     static constexpr const char* kWorkspaceGroup = "Workspace Templates";
     static constexpr const char* kPluginGroup = "Plugin Templates";
-    static constexpr const char* kSuppressDeleteWarningKey = "TemplateWindowController.suppressDeleteWarning";
+    static constexpr const char* kSuppressDeleteWarningKey = TemplateFileOps::kSuppressDeleteWarningKey;
     static constexpr int kKeyRole = Qt::UserRole + 1;
 
     // The menus it keeps in step (each may be null: then it is left alone).
-    struct MenuHosts {
-        QPointer<QMenu> mainMenuTemplatesMenu;                // items after the disabled item are replaced
-        QPointer<QAction> mainMenuTemplatesMenuDisabledLoadItem;
-        QPointer<QMenu> fileMenuTemplatesSubmenu;             // filled whole
-        QPointer<QComboBox> startingPointTemplatesPUB;        // "-" then the templates (URL as item data)
-        std::function<void(const QUrl&)> startingPointTemplateSelected;
-    };
+    using MenuHosts = TemplateMenus::Hosts;
     // The save panel: the folder to open on; the chosen path or nothing for Cancel.
     using SavePanel = std::function<std::optional<QString>(const QString& folder)>;
 
@@ -56,7 +56,7 @@ public:
     // The workspace templates flattened: "Folder/Name" and the file URL, in menu order.
     static QList<std::pair<QString, QUrl>> flattenedWorkspaceTemplates();
     void setMenuHosts(const MenuHosts& hosts);
-    const MenuHosts& menuHosts() const { return hosts_; }
+    const MenuHosts& menuHosts() const;
     void searchFieldChanged();
     // Renames the file of the row to the new name (extension "plist").
     void renameTemplate(const TemplateObject::Ptr& node, const QString& newName, QLineEdit* field = nullptr);
@@ -99,20 +99,16 @@ private:
     void _rebuildDisplayModel();
     void _invisiblyReloadOutline();
     void _syncEditorToSelectionDuringReload();
-    void _reloadMainMenuTemplatesSubmenu();
-    void _reloadFileMenuTemplatesSubmenu();
-    void _reloadStartingPointTemplatesSubmenu();
     void outlineViewSelectionDidChange();
     void addChildren(QTreeWidgetItem* parent, const TemplateDir::Ptr& dir, const QString& parentKey);
     QWidget* fileRowWidget(const TemplateObject::Ptr& node, QTreeWidgetItem* item);
     void selectKey(const QString& key);
     TemplateMetadataFile* selectedTemplateFile() const;
-    void showAlert(const QString& message, const QString& text) const;
 
     TemplateWindowController* windowController_;
     QPointer<QTreeWidget> outline_;
     QPointer<QLineEdit> searchField_;
-    MenuHosts hosts_;
+    TemplateMenus* menus_ = nullptr;   // a child
     SavePanel savePanel_;
     PLObserverToken workspaceObserver_;
     PLObserverToken pluginObserver_;
