@@ -211,7 +211,7 @@ void TemplateWCAllTemplatesController::addChildren(QTreeWidgetItem* parent, cons
         reveal->setAutoRaise(true);
         reveal->setFixedSize(16, 16);
         reveal->setIcon(outline_->style()->standardIcon(QStyle::SP_DirOpenIcon));
-        reveal->setToolTip(QStringLiteral("Reveal in Finder"));
+        reveal->setToolTip(QStringLiteral("Show in File Manager"));
         connect(reveal, &QToolButton::clicked, this, [this, child] { revealTemplate(child); });
         auto* apply = new QToolButton;
         apply->setObjectName(QStringLiteral("TWCTriggerButton"));
