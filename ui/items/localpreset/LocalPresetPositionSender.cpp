@@ -3,6 +3,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
+#include "ui/items/slider/SliderSenderOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ void LocalPresetPositionSender::send(const QList<std::shared_ptr<DataSender>>& l
                 o->sendFloat(o->normalizeFlag() ? p : double(index));
                 break;
             case 2:
-                o->sendInt(std::int32_t(std::trunc(double(o->highIntVal() - o->lowIntVal()) * p + o->lowIntVal())));
+                o->sendInt(SliderSenderOutput::intInRange(o->lowIntVal(), o->highIntVal(), p));
                 break;
             default:
                 break;
