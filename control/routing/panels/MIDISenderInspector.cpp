@@ -45,6 +45,16 @@ void MIDISenderInspector::_buildPane(QWidget* view)
         });
     };
     wireNumber(channel, [](Self& i, int v) { i.channelItemUsed(v); });
+    // A page's velocity: fixed (the field) or from the value (the label shows instead).
+    const auto velocityRows = [](QWidget* page, QFormLayout* form, const QString& prefix, QPointer<QButtonGroup>& matrix,
+                                 SenderNumberControl& vel, QPointer<QLabel>& label) {
+        QWidget* box = nullptr;
+        matrix = makeMatrix(page, prefix + QStringLiteral("VelMatrix"), QStringLiteral("Fixed velocity"), QStringLiteral("Velocity from value"), &box);
+        form->addRow(box);
+        vel = makeNumber(page, prefix + QStringLiteral("Vel"), 0, 127);
+        label = new QLabel(QStringLiteral("Velocity follows the value"), page);
+        form->addRow(QStringLiteral("Velocity"), row(page, {vel.field, vel.stepper, label}));
+    };
 
     // Single note.
     auto* single = new QWidget(view);
@@ -55,13 +65,7 @@ void MIDISenderInspector::_buildPane(QWidget* view)
     singleNoteThreshSlider->setRange(0, 127);
     singleNoteThreshTextField = makeField(single, QStringLiteral("singleNoteThreshTextField"));
     sf->addRow(QStringLiteral("Threshold"), row(single, {singleNoteThreshSlider, singleNoteThreshTextField}));
-    QWidget* box = nullptr;
-    singleNoteVelMatrix = makeMatrix(single, QStringLiteral("singleNoteVelMatrix"), QStringLiteral("Fixed velocity"),
-                                     QStringLiteral("Velocity from value"), &box);
-    sf->addRow(box);
-    singleNoteVel = makeNumber(single, QStringLiteral("singleNoteVel"), 0, 127);
-    singleNoteVelLabel = new QLabel(QStringLiteral("Velocity follows the value"), single);
-    sf->addRow(QStringLiteral("Velocity"), row(single, {singleNoteVel.field, singleNoteVel.stepper, singleNoteVelLabel}));
+    velocityRows(single, sf, QStringLiteral("singleNote"), singleNoteVelMatrix, singleNoteVel, singleNoteVelLabel);
     singleNoteOffVel = makeNumber(single, QStringLiteral("singleNoteOffVel"), 0, 127);
     sf->addRow(QStringLiteral("Note-off velocity"), row(single, {singleNoteOffVel.field, singleNoteOffVel.stepper}));
     tabView_->addTabViewItem(single, QStringLiteral("Note"));
@@ -90,13 +94,7 @@ void MIDISenderInspector::_buildPane(QWidget* view)
                                               QStringLiteral("Only one note on at a time"), &mutexBox);
     noteRangeMutexNoteoffsBox = mutexBox;
     rf->addRow(mutexBox);
-    QWidget* velBox = nullptr;
-    noteRangeVelMatrix = makeMatrix(range, QStringLiteral("noteRangeVelMatrix"), QStringLiteral("Fixed velocity"),
-                                    QStringLiteral("Velocity from value"), &velBox);
-    rf->addRow(velBox);
-    noteRangeVel = makeNumber(range, QStringLiteral("noteRangeVel"), 0, 127);
-    noteRangeVelLabel = new QLabel(QStringLiteral("Velocity follows the value"), range);
-    rf->addRow(QStringLiteral("Velocity"), row(range, {noteRangeVel.field, noteRangeVel.stepper, noteRangeVelLabel}));
+    velocityRows(range, rf, QStringLiteral("noteRange"), noteRangeVelMatrix, noteRangeVel, noteRangeVelLabel);
     noteRangeNoteOffVel = makeNumber(range, QStringLiteral("noteRangeNoteOffVel"), 0, 127);
     noteRangeNoteOffVelLabel = new QLabel(QStringLiteral("Note-off velocity"), range);
     rf->addRow(row(range, {noteRangeNoteOffVelLabel, noteRangeNoteOffVel.field, noteRangeNoteOffVel.stepper}));
