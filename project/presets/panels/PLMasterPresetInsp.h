@@ -7,6 +7,9 @@
 // of the preset's stored snapshot and hands the whole copy back to the preset. Several presets
 // inspected at once show only a second page. Copy and paste move restore settings (not fade
 // marks) between presets through the "copypasta" pasteboard under "PLMasterPreset".
+// The controls are laid out by PLMasterPresetInspControls, the tree is PLMasterPresetRestoreModel
+// (this inspector its source) with PLMasterPresetValueCell's value column, and the edits of the
+// snapshots are PLMasterPresetRestoreEdits'.
 //
 // One instance (registerInstance), registered with the inspector chain under its class name
 // "PLMasterPresetInspector", which the preset class reaches through InspectionSeams.
