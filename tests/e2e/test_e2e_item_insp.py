@@ -3,7 +3,7 @@ shift-click on its view, learns its receiver from a control change played by a J
 outside (the Receiving tab's plus button, kind pop-up and Learn button clicked; "testHookWidgetsPath"
 says where they are), follows it, and sends its value through an OSC sender made in its Sending tab
 (plus button, the row's kind pop-up) and the OSC sender pane (address and expression typed), with
-the expression applied at the peer; the slider's state is read back through the test hook
+the expression applied at the peer, then as an integer over a range typed into the pane's Int page; the slider's state is read back through the test hook
 "testHookItemInspStatePath" (shell/TestHooksItems.cpp).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_item_insp.py SliderInspector.test_learned_control_change_drives_the_slider_and_its_osc_sender
 """
@@ -97,6 +97,21 @@ class SliderInspector(AppCase):
             self.assertTrue(any(abs(v - 2 * 64 / 127.0) < 0.02 for v in values) or
                             any(abs(v - 2 * 32 / 127.0) < 0.02 for v in values), values)
             self.assertTrue(all(0.0 <= v <= 2.0 for v in values), values)
+
+            # The pane's Int page: a range typed into its fields that spans nearly all 32 bits; the
+            # slider's ends arrive as the range's own ends.
+            screen.click_widget("the OSC sender's Int page", **{"class": "tab", "text": "Int", "window": "Inspector"})
+            low, high = -2000000000, 2000000000
+            # The fields take arithmetic; xdotool would read a leading minus as an option of its own.
+            screen.type_into(screen.scroll_to("the Int page's low field", "Inspector", name="lowField"), "0%d" % low)
+            screen.type_into(screen.scroll_to("the Int page's high field", "Inspector", name="highField"), str(high))
+            for value, want in ((0, low), (127, high)):
+                def sent_int(value=value, want=want):
+                    out.control_change(0, 9, 64)
+                    out.control_change(0, 9, value)
+                    return want in [int(m[2]) for m in dump.messages("/e2e/fader") if len(m) > 2 and m[1] == "i"]
+                wait_for(sent_int, 20, lambda want=want: "/e2e/fader i %d at oscdump (seen %r)" % (want, dump.taken()[-3:]),
+                         interval=0.3)
 
 
 if __name__ == "__main__":

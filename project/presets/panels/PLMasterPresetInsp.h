@@ -7,14 +7,18 @@
 // of the preset's stored snapshot and hands the whole copy back to the preset. Several presets
 // inspected at once show only a second page. Copy and paste move restore settings (not fade
 // marks) between presets through the "copypasta" pasteboard under "PLMasterPreset".
+// The controls are laid out by PLMasterPresetInspControls, the tree is PLMasterPresetRestoreModel
+// (this inspector its source) with PLMasterPresetValueCell's value column, and the edits of the
+// snapshots are PLMasterPresetRestoreEdits'.
 //
 // One instance (registerInstance), registered with the inspector chain under its class name
 // "PLMasterPresetInspector", which the preset class reaches through InspectionSeams.
 // Threads: inspect / uninspect / setTablesNeedRefresh from any thread; reloadTables runs on main
 // (queued there from elsewhere); everything else on main.
 #include "project/presets/PLMasterPreset.h"
+#include "project/presets/panels/PLMasterPresetInspControls.h"
+#include "project/presets/panels/PLMasterPresetRestoreModel.h"
 #include "ui/controls/PLButton.h"
-#include "ui/controls/views/PLNSButtonCell.h"
 #include "ui/controls/views/PLNSOutlineView.h"
 #include "ui/controls/views/PLNSTextField.h"
 #include "ui/workspace/InspObject.h"
@@ -30,9 +34,9 @@
 #include <optional>
 
 
-class PLMasterPresetInspector : public InspectorObject {
+class PLMasterPresetInspector : public InspectorObject, private PLMasterPresetRestoreModel::Source {
 public:
-    enum Column { NameColumn = 0, ValueColumn = 1 };
+    enum Column { NameColumn = PLMasterPresetRestoreModel::NameColumn, ValueColumn = PLMasterPresetRestoreModel::ValueColumn };
     static constexpr const char* kInspectorClassName = "PLMasterPresetInspector";
     static constexpr double kMaxFadeDuration = 2.0;
     static constexpr const char* kNoDescription = "<No Description>";
@@ -82,13 +86,13 @@ public:
     // ---- the restore tree (rows of the outline; a null parent is the root)
     QList<PLPresetNode::Ptr> childNodes(const PLPresetNode::Ptr& parent) const;
     // The value column's value of a node: the restore flag of a root, else the node's state.
-    int nodeValue(const PLPresetNode::Ptr& node) const;
+    int nodeValue(const PLPresetNode::Ptr& node) const override;
     // An edit of the value column (the lock question first); true when the preset took it.
-    bool setNodeValue(const PLPresetNode::Ptr& node, int value);
+    bool setNodeValue(const PLPresetNode::Ptr& node, int value) override;
     void itemExpansionChanged(const PLPresetNode::Ptr& node, bool expanded);
     bool rememberedExpansion(const QString& propertyName) const;
 
-    // ---- what the edits do, without widgets
+    // ---- what the edits do, without widgets (PLMasterPresetRestoreEdits)
     // Writes a node's new value into copies of the preset's snapshots and gives them back;
     // false (and a log line) when the node's snapshot could not be found or the node changes
     // nothing.
@@ -103,17 +107,18 @@ public:
     static std::optional<double> parseFadeDuration(const QString& text);
 
     // ---- views
-    QStackedWidget* multiplePresetsTabView() const { return pages_; }
-    PLNSTextField* selectedItemName() const { return nameField_; }
-    PLNSOutlineView* outlineView() const { return outline_; }
-    QCheckBox* lockBox() const { return lockBox_; }
-    PLNSTextField* fadeOutDurationField() const { return fadeOutField_; }
-    PLNSTextField* fadeInDurationField() const { return fadeInField_; }
-    PLButton* updateThumbButton() const { return updateThumbButton_; }
-    PLNSTextField* descriptionField() const { return descriptionField_; }
+    QStackedWidget* multiplePresetsTabView() const { return controls_.pages; }
+    PLNSTextField* selectedItemName() const { return controls_.nameField; }
+    PLNSOutlineView* outlineView() const { return controls_.outline; }
+    QCheckBox* lockBox() const { return controls_.lockBox; }
+    PLNSTextField* fadeOutDurationField() const { return controls_.fadeOutField; }
+    PLNSTextField* fadeInDurationField() const { return controls_.fadeInField; }
+    PLButton* updateThumbButton() const { return controls_.updateThumbButton; }
+    PLNSTextField* descriptionField() const { return controls_.descriptionField; }
 
 private:
-    class Model;
+    // The restore tree's source: the first inspected preset while any is inspected.
+    PLMasterPreset::Ptr shownPreset() const override;
 
     // The lock question; true when the preset is (now) unlocked.
     bool askToUnlock(const PLMasterPreset::Ptr& preset);
@@ -121,16 +126,7 @@ private:
 
     std::atomic<bool> tablesNeedRefresh_{true};
     QVariantMap expDict_;
-    QPointer<QStackedWidget> pages_;
-    QPointer<PLNSTextField> nameField_;
-    QPointer<PLNSOutlineView> outline_;
-    Model* model_ = nullptr;   // owned by the outline
-    QPointer<QCheckBox> lockBox_;
-    QPointer<PLNSTextField> fadeOutField_;
-    QPointer<PLNSTextField> fadeInField_;
-    QPointer<PLButton> updateThumbButton_;
-    QPointer<PLNSTextField> descriptionField_;
-    QPointer<PLNSButtonCell> enableToggleCell_;
-    QPointer<PLNSButtonCell> fadeLayerToggleCell_;
+    PLMasterPresetInspControls controls_;
+    PLMasterPresetRestoreModel* model_ = nullptr;   // owned by the outline
     std::uint64_t redrawToken_ = 0;
 };

@@ -12,6 +12,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetB7Snapshot.h"
+#include "ui/items/localpreset/LocalPresetPositionSender.h"
 #include "ui/items/localpreset/LocalPresetViewProtocol.h"
 
 #include <algorithm>
@@ -34,46 +36,7 @@ qint32 clampVelocity(qint64 v)
 {
     return qint32(std::clamp<qint64>(v, 0, 127));
 }
-
-const QString kNoSrc = QStringLiteral("/<No Src Chosen>");
 } // namespace
-
-// ---- preset
-
-std::shared_ptr<LocalPresetUIObjectPreset> LocalPresetUIObjectPreset::createWithObject(const std::shared_ptr<PLUIObject>& object)
-{
-    if (!object)
-        return nullptr;
-    std::shared_ptr<LocalPresetUIObjectPreset> p(new LocalPresetUIObjectPreset(object));
-    p->generalInit();
-    if (auto r = p->nodeReceiver())
-        r->setEchoAllowed(true);
-    return p;
-}
-
-bool LocalPresetUIObjectPreset::_itemHidden() const
-{
-    auto item = object();
-    return !item || item->skipReceivedValBecauseNotVisible();
-}
-
-void LocalPresetUIObjectPreset::boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value)
-{
-    if (!_itemHidden())
-        PLUIObjectPreset::boolReceiverValueReceived(receiver, value);
-}
-
-void LocalPresetUIObjectPreset::boolReceiverToggleReceived(BoolNodeReceiver* receiver)
-{
-    if (!_itemHidden())
-        PLUIObjectPreset::boolReceiverToggleReceived(receiver);
-}
-
-void LocalPresetUIObjectPreset::boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver)
-{
-    if (!_itemHidden())
-        PLUIObjectPreset::boolReceiverValReceivedButNoActionTaken(receiver);
-}
 
 // ---- item
 
@@ -102,31 +65,14 @@ LocalPresetUIObject::~LocalPresetUIObject()
 void LocalPresetUIObject::_generalInit()
 {
     (void)sharedDisableAfterWrite();   // the class-wide flag is read once, at the first item
-    const std::shared_ptr<MirxObject> self = std::static_pointer_cast<MirxObject>(shared_from_this());
-    const auto make = [&](const QString& title, void (LocalPresetUIObject::*used)()) {
-        auto b = ButtonUIObject::create();
-        b->setTitle(title);
-        b->setAllowPresets(false);
-        if (used) {
-            b->setTarget(self);
-            b->setAction([used](const std::shared_ptr<MirxObject>& target, const PLUISender&) {
-                if (auto item = std::dynamic_pointer_cast<LocalPresetUIObject>(target))
-                    (item.get()->*used)();
-            });
-        }
-        return b;
+    const auto action = [](void (LocalPresetUIObject::*used)()) -> PLUIAction {
+        return [used](const std::shared_ptr<MirxObject>& target, const PLUISender&) {
+            if (auto item = std::dynamic_pointer_cast<LocalPresetUIObject>(target))
+                (item.get()->*used)();
+        };
     };
-    plusButton_ = make(QStringLiteral("+"), &LocalPresetUIObject::plusButtonUsed);
-    editButton_ = make(QStringLiteral("R"), nullptr);
-    editButton_->setTitle2(QStringLiteral("W"));
-    editButton_->setButtonType(1);
-    prevPageButton_ = make(QStringLiteral("<"), &LocalPresetUIObject::prevPageButtonUsed);
-    nextPageButton_ = make(QStringLiteral(">"), &LocalPresetUIObject::nextPageButtonUsed);
-}
-
-QList<std::shared_ptr<ButtonUIObject>> LocalPresetUIObject::_buttons() const
-{
-    return {plusButton_, editButton_, prevPageButton_, nextPageButton_};
+    buttons_.make(std::static_pointer_cast<MirxObject>(shared_from_this()), action(&LocalPresetUIObject::plusButtonUsed),
+                  action(&LocalPresetUIObject::prevPageButtonUsed), action(&LocalPresetUIObject::nextPageButtonUsed));
 }
 
 QString LocalPresetUIObject::description() const
@@ -142,40 +88,27 @@ void LocalPresetUIObject::addPresetTarget(const std::shared_ptr<LocalPresetTarge
         PLLog("\t\tERR: failure at %s", "-[LocalPresetUIObject addPresetTarget:forKey:]");
         return;
     }
-    std::lock_guard<std::mutex> lock(targetLock_);
-    for (auto& t : targets_) {
-        if (t.first == key) {
-            t.second = target;
-            return;
-        }
-    }
-    targets_.append({key, target});
+    targets_.add(target, key);
 }
 
 void LocalPresetUIObject::removePresetTargetForKey(const QString& key)
 {
-    std::lock_guard<std::mutex> lock(targetLock_);
-    for (qsizetype i = targets_.size() - 1; i >= 0; --i)
-        if (targets_.at(i).first == key)
-            targets_.removeAt(i);
+    targets_.removeForKey(key);
 }
 
 void LocalPresetUIObject::setDelegate(const std::shared_ptr<LocalPresetDelegateProtocol>& delegate)
 {
-    std::lock_guard<std::mutex> lock(targetLock_);
-    delegate_ = delegate;
+    targets_.setDelegate(delegate);
 }
 
 QString LocalPresetUIObject::presetTypeString() const
 {
-    std::lock_guard<std::mutex> lock(targetLock_);
-    return presetTypeString_;
+    return targets_.typeString();
 }
 
 void LocalPresetUIObject::setPresetTypeString(const QString& type)
 {
-    std::lock_guard<std::mutex> lock(targetLock_);
-    presetTypeString_ = type;
+    targets_.setTypeString(type);
 }
 
 // ---- options and echo
@@ -416,14 +349,7 @@ void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset)
     auto strong = preset->weak_from_this().lock();
     if (!strong)
         return;
-    bool wasPending = false;
-    {
-        std::lock_guard<std::mutex> lock(prstToLoadLock_);
-        prstToLoad_ = strong;
-        wasPending = pendingPrstToLoad_;
-        pendingPrstToLoad_ = true;
-    }
-    if (wasPending)
+    if (!pendingTrigger_.post(std::move(strong)))
         return;
     std::weak_ptr<PLUIObject> weak = weak_from_this();
     runOnMain([weak] {
@@ -434,13 +360,7 @@ void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset)
 
 void LocalPresetUIObject::_triggerPresetMainThread()
 {
-    std::shared_ptr<PLUIObjectPreset> p;
-    {
-        std::lock_guard<std::mutex> lock(prstToLoadLock_);
-        p = std::move(prstToLoad_);
-        prstToLoad_.reset();
-        pendingPrstToLoad_ = false;
-    }
+    const auto p = pendingTrigger_.take();
     if (p && !deleted())
         presetTriggered(p.get(), true);
 }
@@ -466,10 +386,10 @@ void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset, bool loadOrM
 
     // 2. Write or recall.
     if (loadOrModify) {
-        if (editButton_ && editButton_->boolValue()) {
+        if (buttons_.writeMode()) {
             preset->setSnap(createLocalSnapshot());
             if (sharedDisableAfterWrite())
-                editButton_->setBoolValue(false);
+                buttons_.leaveWriteMode();
         } else if (const auto snap = preset->snap()) {
             loadLocalSnapshot(*snap);
         }
@@ -485,19 +405,14 @@ void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset, bool loadOrM
     {
         const auto list = presets();
         const qint64 idx = list.indexOf(strong);
-        _sendPosition(*preset, idx, list.size());
+        LocalPresetPositionSender::send(senders(), preset->presetName(), idx, list.size());
         if (idx >= 0)
             _forEachPagingView([idx](LocalPresetViewProtocol& v) { v.showPageWithPresetAtIndex(qint32(idx)); });
     }
 
     setViewsNeedUpdate();
 
-    std::shared_ptr<LocalPresetDelegateProtocol> d;
-    {
-        std::lock_guard<std::mutex> lock(targetLock_);
-        d = delegate_.lock();
-    }
-    if (d)
+    if (const auto d = targets_.delegate())
         d->localPresetTriggered(this);
 }
 
@@ -517,58 +432,7 @@ std::shared_ptr<DataSender> LocalPresetUIObject::createNewSender()
 
 std::shared_ptr<const PLMIDIMessage> LocalPresetUIObject::_midiMessageForPosition(const MIDISender& s, double p)
 {
-    const int v = int(std::trunc(127.0 * p));
-    const int w = s.staticVelFlag() ? s.staticVel() : v;
-    switch (s.senderType()) {
-    case MIDISender::TypeController:
-        return PLMIDIMessage::createFromVals(0xB0, s.channel(), s.ctrl(), v);
-    case MIDISender::TypeNoteRange: {
-        const int note = int(std::trunc(double(s.noteRangeHigh() - s.noteRangeLow()) * p + s.noteRangeLow()));
-        return PLMIDIMessage::createFromVals(0x90, s.channel(), note, std::max(w, 1));
-    }
-    case MIDISender::TypeSingleNote: {
-        if (p >= double(s.singleNoteThresh()) / 127.0)
-            return PLMIDIMessage::createFromVals(0x90, s.channel(), s.singleNote(), std::max(w, 1));
-        const int off = s.noteOffVel();
-        return PLMIDIMessage::createFromVals(off != 0 ? 0x90 : 0x80, s.channel(), s.singleNote(), off);
-    }
-    default:
-        return nullptr;
-    }
-}
-
-void LocalPresetUIObject::_sendPosition(const PLUIObjectPreset& preset, qint64 index, qint64 count) const
-{
-    const auto list = senders();
-    if (list.isEmpty() || index < 0 || count < 1)
-        return;
-    const double p = count == 1 ? 1.0 : double(index) / double(count - 1);
-    for (const auto& sd : list) {
-        if (!sd || !sd->enabled())
-            continue;
-        if (sd->dataSenderType() == DataSender::KindMIDI) {
-            if (auto m = sd->midiSender())
-                if (auto msg = _midiMessageForPosition(*m, p))
-                    m->sendMIDI(msg);
-        } else if (sd->dataSenderType() == DataSender::KindOSC) {
-            auto o = sd->oscSender();
-            if (!o)
-                continue;
-            switch (o->senderType()) {
-            case 8:
-                o->sendString(preset.presetName());
-                break;
-            case 4:
-                o->sendFloat(o->normalizeFlag() ? p : double(index));
-                break;
-            case 2:
-                o->sendInt(std::int32_t(std::trunc(double(o->highIntVal() - o->lowIntVal()) * p + o->lowIntVal())));
-                break;
-            default:
-                break;
-            }
-        }
-    }
+    return LocalPresetPositionSender::midiMessageForPosition(s, p);
 }
 
 void LocalPresetUIObject::plusButtonUsed()
@@ -615,37 +479,19 @@ void LocalPresetUIObject::_forEachPagingView(const std::function<void(LocalPrese
     });
 }
 
-void LocalPresetUIObject::_bindButtonViews(PLUIObjectViewProtocol* view, bool bind)
-{
-    auto* paging = dynamic_cast<LocalPresetViewProtocol*>(view);
-    if (!paging)
-        return;
-    const QList<PLUIObjectViewProtocol*> views = {paging->plusButtonView(), paging->editButtonView(), paging->prevPageButtonView(),
-                                                  paging->nextPageButtonView()};
-    const auto buttons = _buttons();
-    for (int i = 0; i < 4; ++i) {
-        if (!buttons.at(i) || !views.at(i))
-            continue;
-        if (bind)
-            buttons.at(i)->addView(views.at(i));
-        else
-            buttons.at(i)->removeView(views.at(i));
-    }
-}
-
 void LocalPresetUIObject::addView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
     PLUIObject::addView(view);
-    _bindButtonViews(view, true);
+    buttons_.bindViews(view, true);
 }
 
 void LocalPresetUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
-    _bindButtonViews(view, false);
+    buttons_.bindViews(view, false);
     PLUIObject::removeView(view);
 }
 
@@ -653,47 +499,14 @@ void LocalPresetUIObject::removeView(PLUIObjectViewProtocol* view)
 
 QVariantMap LocalPresetUIObject::createLocalSnapshot() const
 {
-    QVariantMap snap;
-    if (deleted())
-        return snap;
-    QList<QPair<QString, std::shared_ptr<LocalPresetTargetProtocol>>> live;
-    {
-        std::lock_guard<std::mutex> lock(targetLock_);
-        for (const auto& t : targets_)
-            if (auto target = t.second.lock())
-                live.append({t.first, target});
-    }
-    for (const auto& t : live) {
-        const QVariant v = t.second->createLocalPresetSnapshot();
-        if (v.isValid() && !v.isNull())
-            snap.insert(t.first, v);
-    }
-    return snap;
+    return deleted() ? QVariantMap() : targets_.snapshot();
 }
 
 void LocalPresetUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     (void)andOutput;   // targets apply their entries as the user would
-    if (deleted())
-        return;
-    QList<QPair<QVariant, std::shared_ptr<LocalPresetTargetProtocol>>> todo;
-    {
-        std::lock_guard<std::mutex> lock(targetLock_);
-        for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
-            if (!it.value().isValid())
-                continue;
-            for (const auto& t : targets_)
-                if (t.first == it.key())
-                    if (auto target = t.second.lock())
-                        todo.append({it.value(), target});
-        }
-    }
-    for (const auto& t : todo)
-        t.second->loadLocalPresetSnapshot(t.first);
-}
-
-namespace {
-const char* const kButtonKeys[] = {"plus", "edit", "prv", "nxt"};
+    if (!deleted())
+        targets_.load(snapshot);
 }
 
 QVariantMap LocalPresetUIObject::createSnapshot() const
@@ -709,10 +522,7 @@ QVariantMap LocalPresetUIObject::createSnapshot() const
         snap.insert(QStringLiteral("echNOff"), echoNoteOffVel());
     if (nav_)
         nav_->writeSnapshot(snap);
-    const auto buttons = _buttons();
-    for (int i = 0; i < 4; ++i)
-        if (buttons.at(i) && !buttons.at(i)->defaultState())
-            snap.insert(QString::fromLatin1(kButtonKeys[i]), buttons.at(i)->createSnapshot());
+    buttons_.addSnapshotTo(snap);
     if (!skipDupNavTriggers())
         snap.insert(QStringLiteral("skpDupNvTr"), false);
     if (disableAfterWrite())
@@ -752,23 +562,7 @@ void LocalPresetUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutp
     if (nav_)
         nav_->loadSnapshot(snapshot);
 
-    const auto buttons = _buttons();
-    for (int i = 0; i < 4; ++i) {
-        const auto& b = buttons.at(i);
-        if (!b)
-            continue;
-        const QVariant v = snapshot.value(QString::fromLatin1(kButtonKeys[i]));
-        if (v.metaType().id() != QMetaType::QVariantMap) {
-            b->resetToDefault(andOutput);
-            continue;
-        }
-        QVariantMap bs = v.toMap();
-        if (b == editButton_)
-            bs.insert(QStringLiteral("val"), false);   // always load in read mode
-        b->loadSnapshot(bs, andOutput);
-    }
-    if (editButton_)
-        editButton_->setBoolValue(false, false);
+    buttons_.loadSnapshot(snapshot, andOutput);
     disableAfterWrite_.store(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("dsblWr"))).value_or(false));
 
     deleteAllPresets();
@@ -823,39 +617,12 @@ void LocalPresetUIObject::resetToDefault(bool andOutput)
 
 bool LocalPresetUIObject::_isB7SnapDict(const QVariantMap& dict)
 {
-    return dict.size() == 2 && dict.contains(QStringLiteral("readWriteButton"));
+    return LocalPresetB7Snapshot::isOlderFormat(dict);
 }
 
 QVariantMap LocalPresetUIObject::_convertB7SnapDict(const QVariantMap& dict)
 {
-    QVariantMap out;
-    const QVariant rw = dict.value(QStringLiteral("readWriteButton"));
-    if (rw.metaType().id() == QMetaType::QVariantMap)
-        if (const auto edit = ButtonUIObject::convertOldFormatSnapshot(rw.toMap()))
-            out.insert(QStringLiteral("edit"), *edit);
-    QVariantList prsts;
-    for (const QVariant& v : dict.value(QStringLiteral("itemArray")).toList()) {
-        const QVariantMap el = v.toMap();
-        const QVariantMap superSnap = el.value(QStringLiteral("superSnap")).toMap();
-        QVariantMap entry;
-        if (const auto r = BoolNodeReceiver::_convertB7ButtonSnapDict(superSnap))
-            entry.insert(QStringLiteral("rcvr"), *r);
-        if (el.contains(QStringLiteral("storedSnapshot"))) {
-            entry.insert(QStringLiteral("snap"), el.value(QStringLiteral("storedSnapshot")));
-            if (superSnap.contains(QStringLiteral("title")))
-                entry.insert(QStringLiteral("nam"), superSnap.value(QStringLiteral("title")));
-        }
-        if (!entry.isEmpty())
-            prsts.append(entry);
-    }
-    if (!prsts.isEmpty())
-        out.insert(QStringLiteral("prsts"), prsts);
-    out.insert(QStringLiteral("floatPosReceiver"), QVariantMap{{"scal", false}, {"src", kNoSrc}, {"useNFX", false}});
-    out.insert(QStringLiteral("indexReceiver"), QVariantMap{{"norm", false}, {"scal", false}, {"src", kNoSrc}, {"useNFX", false}});
-    out.insert(QStringLiteral("itemNameReceiver"), QVariantMap{{"LII", 0}, {"src", kNoSrc}});
-    out.insert(QStringLiteral("moveDownReceiver"), QVariantMap{{"src", kNoSrc}});
-    out.insert(QStringLiteral("moveUpReceiver"), QVariantMap{{"src", kNoSrc}});
-    return out;
+    return LocalPresetB7Snapshot::convert(dict);
 }
 
 void LocalPresetUIObject::setUIItemDescription(const QString& description)
@@ -864,9 +631,7 @@ void LocalPresetUIObject::setUIItemDescription(const QString& description)
         return;
     const QString d = QStringLiteral("%1 -> Local Preset UI item").arg(description);
     PLUIObject::setUIItemDescription(d);
-    for (const auto& b : _buttons())
-        if (b)
-            b->setUIItemDescription(d);
+    buttons_.setUIItemDescription(d);
 }
 
 void LocalPresetUIObject::prepareToBeDeleted()
@@ -878,17 +643,8 @@ void LocalPresetUIObject::prepareToBeDeleted()
             uninspectThisObject(std::static_pointer_cast<LocalPresetUIObject>(self));
     if (nav_)
         nav_->prepareToBeDeleted();
-    for (const auto& b : _buttons())
-        if (b)
-            b->prepareToBeDeleted();
-    {
-        std::lock_guard<std::mutex> lock(targetLock_);
-        targets_.clear();
-        delegate_.reset();
-    }
-    {
-        std::lock_guard<std::mutex> lock(prstToLoadLock_);
-        prstToLoad_.reset();
-    }
+    buttons_.prepareToBeDeleted();
+    targets_.clear();
+    pendingTrigger_.clear();
     PLUIObject::prepareToBeDeleted();
 }

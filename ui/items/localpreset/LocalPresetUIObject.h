@@ -14,12 +14,19 @@
 // ("plus", "edit", "prv", "nxt"), "prsts", "pts" (written, not read), "sndrs"; each only when
 // not default. An item always loads in read mode.
 //
-// Threads: any (see PLUIObject). Targets are held weakly in a locked map; the target lock, the
-// last-triggered lock and the pending-trigger lock are leaves, never held while calling out.
+// Threads: any (see PLUIObject). Targets are held weakly in a locked map (LocalPresetTargets); the
+// target lock, the last-triggered lock and the pending-trigger lock (LocalPresetPendingTrigger) are
+// leaves, never held while calling out. The four buttons are LocalPresetButtons, the position the
+// senders send LocalPresetPositionSender's, the older format LocalPresetB7Snapshot's.
 #include "ui/items/PLNavigationReceivers.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/PLUIObjectPreset.h"
+#include "ui/items/localpreset/LocalPresetButtons.h"
+#include "ui/items/localpreset/LocalPresetPendingTrigger.h"
+#include "ui/items/localpreset/LocalPresetTargetProtocol.h"
+#include "ui/items/localpreset/LocalPresetTargets.h"
+#include "ui/items/localpreset/LocalPresetUIObjectPreset.h"
 
 #include <QVariant>
 
@@ -31,36 +38,6 @@ class LocalPresetUIObject;
 class LocalPresetViewProtocol;
 class MIDISender;
 class PLMIDIMessage;
-
-class LocalPresetTargetProtocol {
-public:
-    virtual ~LocalPresetTargetProtocol() = default;
-    // A property-list value, or a null QVariant for nothing (the target is then left out).
-    virtual QVariant createLocalPresetSnapshot() = 0;
-    virtual void loadLocalPresetSnapshot(const QVariant& snapshot) = 0;
-};
-
-class LocalPresetDelegateProtocol {
-public:
-    virtual ~LocalPresetDelegateProtocol() = default;
-    virtual void localPresetTriggered(LocalPresetUIObject* item) { (void)item; }
-};
-
-// A local-preset item's preset: its trigger receiver may echo, so a controller can show which
-// preset is active; the receiver takes nothing while its item is hidden.
-class LocalPresetUIObjectPreset : public PLUIObjectPreset {
-public:
-    static std::shared_ptr<LocalPresetUIObjectPreset> createWithObject(const std::shared_ptr<PLUIObject>& object);
-    void boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value) override;
-    void boolReceiverToggleReceived(BoolNodeReceiver* receiver) override;
-    void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override;
-
-protected:
-    using PLUIObjectPreset::PLUIObjectPreset;
-
-private:
-    bool _itemHidden() const;
-};
 
 class LocalPresetUIObject : public PLUIObject, public PLUIObjectKindInsp<LocalPresetUIObject>, public PLNavigationOwner {
 public:
@@ -85,10 +62,10 @@ public:
     void setPresetTypeString(const QString& type);
 
     // ---- the four button items: plus, edit (on = write mode), previous and next page
-    std::shared_ptr<ButtonUIObject> plusButtonObject() const { return plusButton_; }
-    std::shared_ptr<ButtonUIObject> editButtonObject() const { return editButton_; }
-    std::shared_ptr<ButtonUIObject> prevPageButtonObject() const { return prevPageButton_; }
-    std::shared_ptr<ButtonUIObject> nextPageButtonObject() const { return nextPageButton_; }
+    std::shared_ptr<ButtonUIObject> plusButtonObject() const { return buttons_.plus(); }
+    std::shared_ptr<ButtonUIObject> editButtonObject() const { return buttons_.edit(); }
+    std::shared_ptr<ButtonUIObject> prevPageButtonObject() const { return buttons_.prevPage(); }
+    std::shared_ptr<ButtonUIObject> nextPageButtonObject() const { return buttons_.nextPage(); }
     void plusButtonUsed();
     void prevPageButtonUsed();
     void nextPageButtonUsed();
@@ -185,21 +162,14 @@ private:
     void _triggerPresetMainThread();
     bool _isListed(const PLUIObjectPreset* preset) const;
     void _echoPresetReceivers(const PLUIObjectPreset* active) const;
-    void _sendPosition(const PLUIObjectPreset& preset, qint64 index, qint64 count) const;
-    // A paging view's four button views bound to (or let go of) the four button items.
-    void _bindButtonViews(PLUIObjectViewProtocol* view, bool bind);
     // Main thread (queued from elsewhere): `fn` for every live paging view.
     void _forEachPagingView(const std::function<void(LocalPresetViewProtocol&)>& fn) const;
-    QList<std::shared_ptr<ButtonUIObject>> _buttons() const;
 
     // Skips a float or name input that points at the preset already last triggered.
     void _navigateTo(const std::shared_ptr<PLUIObjectPreset>& preset, bool mayBeSkipped);
 
     std::shared_ptr<PLNavigationReceivers> nav_;
-    std::shared_ptr<ButtonUIObject> plusButton_;
-    std::shared_ptr<ButtonUIObject> editButton_;
-    std::shared_ptr<ButtonUIObject> prevPageButton_;
-    std::shared_ptr<ButtonUIObject> nextPageButton_;
+    LocalPresetButtons buttons_;
 
     std::atomic<bool> skipDupNavTriggers_{true};
     std::atomic<bool> disableAfterWrite_{false};
@@ -209,12 +179,6 @@ private:
     mutable std::mutex lastTriggeredLock_;   // a leaf
     std::weak_ptr<PLUIObjectPreset> lastTriggeredPreset_;
 
-    std::mutex prstToLoadLock_;   // a leaf
-    std::shared_ptr<PLUIObjectPreset> prstToLoad_;
-    bool pendingPrstToLoad_ = false;
-
-    mutable std::mutex targetLock_;   // a leaf: targets, delegate, type tag
-    QList<QPair<QString, std::weak_ptr<LocalPresetTargetProtocol>>> targets_;
-    std::weak_ptr<LocalPresetDelegateProtocol> delegate_;
-    QString presetTypeString_;
+    LocalPresetPendingTrigger pendingTrigger_;
+    LocalPresetTargets targets_;
 };

@@ -35,7 +35,7 @@ void SliderSenderOutput::send(const QList<std::shared_ptr<DataSender>>& list, do
                 }
                 case 2: {
                     const double x = flipped(osc->intInvertFlag());
-                    osc->sendInt(truncated(double(osc->highIntVal() - osc->lowIntVal()) * x + osc->lowIntVal()));
+                    osc->sendInt(intInRange(osc->lowIntVal(), osc->highIntVal(), x));
                     break;
                 }
                 case 1:
@@ -50,7 +50,7 @@ void SliderSenderOutput::send(const QList<std::shared_ptr<DataSender>>& list, do
             if (const auto dmx = sender->dmxSender()) {
                 const double x = flipped(dmx->intInvertFlag());
                 dmx->sendInt(dmx->intNormalizeAndScaleFlag()
-                                 ? truncated(double(dmx->highIntVal() - dmx->lowIntVal()) * x + dmx->lowIntVal())
+                                 ? intInRange(dmx->lowIntVal(), dmx->highIntVal(), x)
                                  : truncated(SliderMapping::valueForPosition(mode, x, lo, hi)));
             }
             break;
@@ -58,4 +58,11 @@ void SliderSenderOutput::send(const QList<std::shared_ptr<DataSender>>& list, do
             break;
         }
     }
+}
+
+std::int32_t SliderSenderOutput::intInRange(std::int32_t low, std::int32_t high, double x)
+{
+    // In doubles: the ends' difference may not fit 32 bits.
+    const double v = (double(high) - double(low)) * x + double(low);
+    return std::isfinite(v) ? std::int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)) : 0;
 }

@@ -7,6 +7,8 @@
 // Threads: the slider's output caller (any); nothing is kept.
 #include <QList>
 
+#include <cstdint>
+
 #include <memory>
 
 class DataSender;
@@ -15,5 +17,9 @@ namespace SliderSenderOutput {
 
 // `mode`, `minimum` and `maximum` map the value into range units. Disabled senders are skipped.
 void send(const QList<std::shared_ptr<DataSender>>& senders, double value, qint64 mode, double minimum, double maximum);
+
+// The integer at x (0..1) between low and high (either order), truncated and held to 32 bits;
+// 0 for a non-finite x.
+std::int32_t intInRange(std::int32_t low, std::int32_t high, double x);
 
 }   // namespace SliderSenderOutput

@@ -6,7 +6,10 @@
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "ui/items/PLNavigationReceivers.h"
 #include "ui/items/slider/SliderB7Snapshot.h"
+#include "ui/items/slider/SliderLiveSliders.h"
+#include "ui/items/slider/SliderLocalSnapshot.h"
 #include "ui/items/slider/SliderMapping.h"
+#include "ui/items/slider/SliderReceivers.h"
 #include "ui/items/slider/SliderSenderOutput.h"
 #include "ui/items/slider/SliderUIObjectColors.h"
 #include "ui/items/slider/SliderUIObjectMarkList.h"
@@ -35,27 +38,6 @@
 namespace {
 constexpr double kMinEnvGap = 0.0001;
 
-// Class-wide: written by the preferences pane, read without a lock on any thread.
-std::atomic<double> gGlobalSmooth{0.0};
-
-// The live sliders, for the global smoothing duration.
-std::mutex gLiveLock;
-std::vector<std::weak_ptr<SliderUIObject>> gLive;
-
-std::vector<std::shared_ptr<SliderUIObject>> liveSliders()
-{
-    std::vector<std::shared_ptr<SliderUIObject>> live;
-    std::lock_guard<std::mutex> lock(gLiveLock);
-    for (const auto& w : gLive)
-        if (auto s = w.lock(); s && !s->deleted())
-            live.push_back(s);
-    return live;
-}
-
-bool isHardware(qint32 srcType)
-{
-    return srcType == PLNodeReceiver::SrcMIDI || srcType == PLNodeReceiver::SrcOSC || srcType == PLNodeReceiver::SrcDMX;
-}
 } // namespace
 
 std::shared_ptr<SliderUIObject> SliderUIObject::create()
@@ -70,9 +52,7 @@ void SliderUIObject::_setUpCreated(const std::shared_ptr<SliderUIObject>& s)
     s->marks_->makeReceivers();
     s->generalInit();
     s->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kSliders));
-    std::lock_guard<std::mutex> lock(gLiveLock);
-    std::erase_if(gLive, [](const auto& w) { return w.expired(); });
-    gLive.push_back(s);
+    SliderLiveSliders::add(s);
 }
 
 SliderUIObject::SoftTakeoverSettings SliderUIObject::softTakeoverSettings()
@@ -87,15 +67,15 @@ void SliderUIObject::setSoftTakeoverSettings(const SoftTakeoverSettings& setting
 
 double SliderUIObject::sliderGlobalSmooth()
 {
-    return gGlobalSmooth.load();
+    return SliderLiveSliders::globalSmooth();
 }
 
 void SliderUIObject::setSliderGlobalSmooth(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    gGlobalSmooth.store(seconds);
-    for (const auto& s : liveSliders()) {
+    SliderLiveSliders::setGlobalSmooth(seconds);
+    for (const auto& s : SliderLiveSliders::live()) {
         if (s->smoothing_.globalDurationChanged(seconds) && s->inspected())
             setInspectorNeedsRefresh();
     }
@@ -128,7 +108,7 @@ double SliderUIObject::SliderValueForNormalizedPosition(qint64 mode, double p, d
 
 std::vector<std::shared_ptr<SliderUIObject>> SliderUIObject::_liveSliders()
 {
-    return liveSliders();
+    return SliderLiveSliders::live();
 }
 
 // ---- delegate
@@ -181,16 +161,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
     if (andOutput)
         bang();
     _sendToSenders(nv);
-    const double ranged = convertValToRanged(nv);
-    for (const auto& r : receivers()) {
-        auto sr = std::dynamic_pointer_cast<SliderFloatNodeReceiver>(r);
-        if (!sr || sr->delegateTarget() != 0)
-            continue;
-        if (sr->normalizedFlag())
-            sr->echoNormalizedDouble(nv);
-        else
-            sr->echoNonNormalizedDouble(ranged);
-    }
+    _echoBound(0, nv);
     marks_->echo();
 }
 
@@ -256,15 +227,7 @@ void SliderUIObject::_reapplyInput(bool andOutput)
 
 void SliderUIObject::_echoBound(int target, double normalized)
 {
-    for (const auto& r : receivers()) {
-        auto sr = std::dynamic_pointer_cast<SliderFloatNodeReceiver>(r);
-        if (!sr || sr->delegateTarget() != target)
-            continue;
-        if (sr->normalizedFlag())
-            sr->echoNormalizedDouble(normalized);
-        else
-            sr->echoNonNormalizedDouble(convertValToRanged(normalized));
-    }
+    SliderReceivers::echo(receivers(), target, normalized, [this](double v) { return convertValToRanged(v); });
 }
 
 void SliderUIObject::setMinEnv(double x, bool andOutput)
@@ -361,14 +324,8 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = PLUIObject::createLocalSnapshot();
-    snap.insert(QStringLiteral("val"), doubleValue());
+    SliderLocalSnapshot::addValueKeys(snap, doubleValue(), minEnv(), maxEnv(), sliderMode());
     smoothing_.addToSnapshot(snap);
-    if (minEnv() != 0.0)
-        snap.insert(QStringLiteral("minEnv"), minEnv());
-    if (maxEnv() != 1.0)
-        snap.insert(QStringLiteral("maxEnv"), maxEnv());
-    if (sliderMode() != 0)
-        snap.insert(QStringLiteral("sliderMode"), sliderMode());
     marks_->addSnapshotKeysTo(snap);
     nudges_.addSnapshotTo(snap);
     return snap;
@@ -392,7 +349,7 @@ void SliderUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    setLocalPresetUpdateFlag(63);
+    setLocalPresetUpdateFlag(SliderLocalSnapshot::AllParts);
     // Stored directly: the marks load below echoes them with the new bytes.
     marks_->loadEchoVelocities(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOn")), 0, 127).value_or(127)),
                                qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOff")), 0, 127).value_or(0)));
@@ -402,13 +359,13 @@ void SliderUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 
 void SliderUIObject::loadSenderSnapArray(const QVariantList& snapshots)
 {
-    if (localPresetUpdateFlag() & 2)
+    if (localPresetUpdateFlag() & SliderLocalSnapshot::Senders)
         PLUIObject::loadSenderSnapArray(snapshots);
 }
 
 void SliderUIObject::loadReceiverSnapArray(const QVariantList& snapshots)
 {
-    if (!(localPresetUpdateFlag() & 8))
+    if (!(localPresetUpdateFlag() & SliderLocalSnapshot::Receivers))
         return;
     PLUIObject::loadReceiverSnapArray(snapshots);
     if (auto d = delegate())
@@ -420,53 +377,51 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
 {
     if (deleted())
         return;
+    const SliderLocalSnapshot in = SliderLocalSnapshot::read(snapshot);
     _setTriggeringPreset(true);
     // The own duration cannot be set while the global one is followed: the flag goes first.
-    setSmoothUseGlobalDuration(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("glSmth"))).value_or(false));
-    setSmoothDuration(PLSnapshotValue::number(snapshot.value(QStringLiteral("smth"))).value_or(0.0));
+    setSmoothUseGlobalDuration(in.useGlobalSmooth);
+    setSmoothDuration(in.smoothDuration);
     PLUIObject::loadLocalSnapshot(snapshot, andOutput);
     _setTriggeringPreset(true);
-    if (localPresetUpdateFlag() & 16) {
-        const double lo = std::clamp(PLSnapshotValue::number(snapshot.value(QStringLiteral("minEnv"))).value_or(0.0), 0.0, 1.0);
-        const double hi = std::clamp(PLSnapshotValue::number(snapshot.value(QStringLiteral("maxEnv"))).value_or(1.0), 0.0, 1.0);
-        // The bound set first must not be held back by the other's old value.
-        if (lo > maxEnv() || maxEnv() - lo < kMinEnvGap) {
-            setMaxEnv(hi, false);
-            setMinEnv(lo, false);
-        } else {
-            setMinEnv(lo, false);
-            setMaxEnv(hi, false);
-        }
-    }
-    if (localPresetUpdateFlag() & 1) {
-        setSliderMode(PLSnapshotValue::integer(snapshot.value(QStringLiteral("sliderMode")), 0, 1).value_or(0));
-        if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))))
-            setDoubleValue(*v, andOutput);
+    const qint32 parts = localPresetUpdateFlag();
+    if (parts & SliderLocalSnapshot::Envelope)
+        _loadEnvelope(in.minEnv, in.maxEnv);
+    if (parts & SliderLocalSnapshot::ModeAndValue) {
+        setSliderMode(in.sliderMode);
+        if (in.value)
+            setDoubleValue(*in.value, andOutput);
     }
     // A restored value is where the mouse left it: arm soft takeover against the live sources.
-    if ((localPresetUpdateFlag() & 8) && enabledReceiverSrcMask() >= 0) {
-        takeover_.setLastReceivedMouseValue(PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))).value_or(0.0));
+    if ((parts & SliderLocalSnapshot::Receivers) && enabledReceiverSrcMask() >= 0) {
+        takeover_.setLastReceivedMouseValue(in.value.value_or(0.0));
         setSoftTakeoverFlag(true);
     }
-    if (localPresetUpdateFlag() & 4)
+    if (parts & SliderLocalSnapshot::Marks)
         marks_->loadSnapshotKeys(snapshot);
-    if (localPresetUpdateFlag() & 32) {
+    if (parts & SliderLocalSnapshot::Nudges) {
         deleteAllNudges();
-        const QVariant list = snapshot.value(QStringLiteral("nudgeArray"));
-        if (list.typeId() == QMetaType::QVariantList) {
-            for (const auto& v : list.toList()) {
-                if (v.typeId() != QMetaType::QVariantMap)
-                    continue;
-                if (auto n = createNudgeWithRangedAmount(0.0))
-                    n->loadSnapshot(v.toMap());
-            }
-        }
-        setNudgeLoopFlag(SliderUIObjectNudgeList::loopFromSnapshot(snapshot));
+        for (const QVariantMap& n : in.nudges)
+            if (auto made = createNudgeWithRangedAmount(0.0))
+                made->loadSnapshot(n);
+        setNudgeLoopFlag(in.nudgeLoop);
     }
     _setTriggeringPreset(false);
     if (inspected())
         setInspectorNeedsRefresh();
     setViewsNeedUpdate();
+}
+
+void SliderUIObject::_loadEnvelope(double lo, double hi)
+{
+    // The bound set first must not be held back by the other's old value.
+    if (lo > maxEnv() || maxEnv() - lo < kMinEnvGap) {
+        setMaxEnv(hi, false);
+        setMinEnv(lo, false);
+    } else {
+        setMinEnv(lo, false);
+        setMaxEnv(hi, false);
+    }
 }
 
 bool SliderUIObject::defaultState() const
@@ -475,11 +430,8 @@ bool SliderUIObject::defaultState() const
         return false;
     const bool noMarks = marks_->count() == 0;
     const bool noNudges = nudges_.count() == 0;
-    if (!smoothing_.isDefault())
+    if (!smoothing_.isDefault() || !marks_->receiversInDefaultState())
         return false;
-    for (const auto* r : marks_->navReceivers())
-        if (r && !r->defaultState())
-            return false;
     return noMarks && noNudges && nudgeLoopFlag() && minEnv() == 0.0 && maxEnv() == 1.0 && doubleValue() == defaultValue();
 }
 
@@ -493,9 +445,7 @@ void SliderUIObject::resetToDefault(bool andOutput)
     deleteAllMarks();
     deleteAllNudges();
     setNudgeLoopFlag(true);
-    for (auto* r : marks_->navReceivers())
-        if (r)
-            r->resetToDefault();
+    marks_->resetReceiversToDefault();
     minEnv_.store(0.0);
     maxEnv_.store(1.0);
     setDoubleValue(defaultValue(), andOutput);
@@ -506,18 +456,10 @@ void SliderUIObject::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    {
-        std::lock_guard<std::mutex> lock(gLiveLock);
-        std::erase_if(gLive, [this](const auto& w) {
-            auto s = w.lock();
-            return !s || s.get() == this;
-        });
-    }
+    SliderLiveSliders::remove(this);
     marks_->retire();
     nudges_.removeAll();
-    for (auto* r : marks_->navReceivers())
-        if (r && !r->deleted())
-            r->prepareToBeDeleted();
+    marks_->retireReceivers();
     PLUIObject::prepareToBeDeleted();
     std::lock_guard<std::mutex> lock(nameLock_);
     delegate_.reset();
@@ -534,8 +476,7 @@ void SliderUIObject::_floatReceived(FloatNodeReceiver* receiver, double value)
 {
     if (deleted() || skipReceivedValBecauseMouseDownOrNotVisible() || !std::isfinite(value))
         return;
-    auto* sr = dynamic_cast<SliderFloatNodeReceiver*>(receiver);
-    const int target = sr ? sr->delegateTarget() : 0;
+    const int target = SliderReceivers::targetOf(receiver);
     if (target == 2) {
         setMaxEnv(value, true);
         return;
@@ -546,7 +487,7 @@ void SliderUIObject::_floatReceived(FloatNodeReceiver* receiver, double value)
     }
     if (target != 0)
         return;
-    if (takeover_.received(receiver && isHardware(receiver->srcType()), value))
+    if (takeover_.received(receiver && SliderReceivers::isHardware(receiver->srcType()), value))
         setDoubleValue(value, true);
 }
 
@@ -623,17 +564,7 @@ void SliderUIObject::evalSmoothing()
 
 qint32 SliderUIObject::enabledReceiverSrcMask() const
 {
-    if (deleted())
-        return -1;
-    qint32 mask = 0;
-    bool any = false;
-    for (const auto& r : receivers()) {
-        if (!r || !r->enabled())
-            continue;
-        any = true;
-        mask |= r->srcType();
-    }
-    return any ? mask : -1;
+    return deleted() ? -1 : SliderReceivers::enabledSrcMask(receivers());
 }
 
 void SliderUIObject::setSoftTakeoverFlag(bool flag)
@@ -726,25 +657,16 @@ void SliderUIObject::nudgeByRangedAmount(double a)
 {
     if (!std::isfinite(a) || deleted())
         return;
-    const double base = smoothing_.base(value_);
-    const qint64 mode = sliderMode();
-    const double rlo = minRange(), rhi = maxRange();
-    const double lo = SliderValueForNormalizedPosition(mode, minEnv(), rlo, rhi);
-    const double hi = SliderValueForNormalizedPosition(mode, maxEnv(), rlo, rhi);
-    const auto step = SliderUIObjectNudgeList::step(SliderValueForNormalizedPosition(mode, base, rlo, rhi), lo, hi, a,
-                                                    nudgeLoopFlag());
-    if (!step)
+    const auto move = SliderUIObjectNudgeList::moveBy(smoothing_.base(value_), a, sliderMode(), minEnv(), maxEnv(), minRange(),
+                                                      maxRange(), nudgeLoopFlag());
+    if (!move)
         return;
-    const double target = step->target;
-    const double pos = target == lo ? minEnv() : (target == hi ? maxEnv() : SliderNormalizedPositionForValue(mode, target, rlo, rhi));
-    if (!std::isfinite(pos))
-        return;
-    if (step->smooth) {
-        setDoubleValue(pos, true);
+    if (move->smooth) {
+        setDoubleValue(move->position, true);
         return;
     }
-    smoothing_.stopAt(pos);
-    setDoubleValue(pos, true, true);
+    smoothing_.stopAt(move->position);
+    setDoubleValue(move->position, true, true);
 }
 
 // ---- lock and views
@@ -757,12 +679,7 @@ void SliderUIObject::setLockUIFlag(bool lock)
 
 bool SliderUIObject::hasAtLeastOneEnabledNumFX() const
 {
-    if (deleted())
-        return false;
-    for (const auto& r : receivers())
-        if (auto f = std::dynamic_pointer_cast<FloatNodeReceiver>(r); f && f->hasAtLeastOneEnabledNumFX())
-            return true;
-    return false;
+    return !deleted() && SliderReceivers::anyEnabledNumFX(receivers());
 }
 
 bool SliderUIObject::skipReceivedValBecauseMouseDown() const
@@ -842,17 +759,8 @@ void SliderUIObject::_pushUIItemDescriptionToReceivers(const QString& descriptio
     if (deleted())
         return;
     PLUIObject::_pushUIItemDescriptionToReceivers(description);
-    const QList<PLNodeReceiver*> nav = marks_->navReceivers();
-    static const char* const suffixes[] = {"next mark", "prev mark", "random mark", "mark index", "mark float"};
-    for (int i = 0; i < nav.size(); ++i)
-        if (nav.at(i))
-            nav.at(i)->setReceiverDescription(QStringLiteral("%1 -> '%2'").arg(description, QString::fromLatin1(suffixes[i])));
-    for (const auto& m : markArray())
-        if (m)
-            m->setUIItemDescription(description);
-    for (const auto& n : nudgeArray())
-        if (n)
-            n->setUIItemDescription(description);
+    marks_->setUIItemDescription(description);
+    nudges_.setUIItemDescription(description);
 }
 
 bool SliderUIObject::softTakeoverModeOn() const
@@ -862,7 +770,7 @@ bool SliderUIObject::softTakeoverModeOn() const
 
 void SliderUIObject::evalLiveSliders()
 {
-    for (const auto& s : liveSliders()) {
+    for (const auto& s : SliderLiveSliders::live()) {
         s->evalSmoothing();
         s->evalSoftTakeoverGlide();
     }

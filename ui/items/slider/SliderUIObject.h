@@ -16,7 +16,8 @@
 // a SliderUIObjectMarkList the slider owns (its lock rules are there), reached through marks();
 // the value ramp is a SliderSmoothing; soft takeover and the last received values a
 // SliderSoftTakeover; the nudges a SliderUIObjectNudgeList; the colours are the
-// shared SliderUIObjectColors.
+// shared SliderUIObjectColors. The local snapshot's own keys are read by SliderLocalSnapshot, the
+// receivers' targets and echoes are SliderReceivers', the live sliders SliderLiveSliders'.
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
@@ -261,6 +262,8 @@ protected:
 private:
     // v held to the envelope as the set operation holds the value.
     double _clampedToEnvelope(double v) const;
+    // A local load's envelope, the bounds set in the order that lets both land.
+    void _loadEnvelope(double lo, double hi);
     void _reapplyInput(bool andOutput);
     void _echoBound(int target, double normalized);
     // Every enabled sender sends normalized value v by its kind and type.

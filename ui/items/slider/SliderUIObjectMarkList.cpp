@@ -554,3 +554,37 @@ void SliderUIObjectMarkList::loadSnapshotKeys(const QVariantMap& snapshot)
             nav.at(i)->resetToDefault();
     }
 }
+
+void SliderUIObjectMarkList::retireReceivers()
+{
+    for (auto* r : navReceivers())
+        if (r && !r->deleted())
+            r->prepareToBeDeleted();
+}
+
+bool SliderUIObjectMarkList::receiversInDefaultState() const
+{
+    for (const auto* r : navReceivers())
+        if (r && !r->defaultState())
+            return false;
+    return true;
+}
+
+void SliderUIObjectMarkList::resetReceiversToDefault()
+{
+    for (auto* r : navReceivers())
+        if (r)
+            r->resetToDefault();
+}
+
+void SliderUIObjectMarkList::setUIItemDescription(const QString& description)
+{
+    const QList<PLNodeReceiver*> nav = navReceivers();
+    static const char* const suffixes[] = {"next mark", "prev mark", "random mark", "mark index", "mark float"};
+    for (int i = 0; i < nav.size(); ++i)
+        if (nav.at(i))
+            nav.at(i)->setReceiverDescription(QStringLiteral("%1 -> '%2'").arg(description, QString::fromLatin1(suffixes[i])));
+    for (const auto& m : marks())
+        if (m)
+            m->setUIItemDescription(description);
+}

@@ -76,8 +76,14 @@ public:
     // Loads those keys: the snapshot's marks replace the slider's (none: the slider's go), and a
     // receiver without its key goes back to its default.
     void loadSnapshotKeys(const QVariantMap& snapshot);
-    // Teardown: the marks go; the receivers are torn down by the slider.
+    // Teardown: the marks go; the receivers are torn down by the slider (retireReceivers).
     void retire();
+    void retireReceivers();
+    // The five receivers are in their default state; back to it.
+    bool receiversInDefaultState() const;
+    void resetReceiversToDefault();
+    // "<description> -> '<kind> mark'" to the five receivers, the description on to every mark.
+    void setUIItemDescription(const QString& description);
 
     // Class-wide: whether marks may be dragged (set by default); every live slider redraws.
     static bool lockedFlag();

@@ -3,6 +3,7 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLItemLists.h"
+#include "ui/items/slider/SliderMapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,4 +81,26 @@ std::optional<SliderUIObjectNudgeList::Step> SliderUIObjectNudgeList::step(doubl
         return Step{w <= low + eps ? low : (w >= high - eps ? high : w), false};
     }
     return Step{std::clamp(t, low, high), true};
+}
+
+std::optional<SliderUIObjectNudgeList::Move> SliderUIObjectNudgeList::moveBy(double base, double amount, qint64 mode, double minEnv,
+                                                                             double maxEnv, double rlo, double rhi, bool loop)
+{
+    const double lo = SliderMapping::valueForPosition(mode, minEnv, rlo, rhi);
+    const double hi = SliderMapping::valueForPosition(mode, maxEnv, rlo, rhi);
+    const auto s = step(SliderMapping::valueForPosition(mode, base, rlo, rhi), lo, hi, amount, loop);
+    if (!s)
+        return std::nullopt;
+    const double target = s->target;
+    const double pos = target == lo ? minEnv : (target == hi ? maxEnv : SliderMapping::positionForValue(mode, target, rlo, rhi));
+    if (!std::isfinite(pos))
+        return std::nullopt;
+    return Move{pos, s->smooth};
+}
+
+void SliderUIObjectNudgeList::setUIItemDescription(const QString& description) const
+{
+    for (const auto& n : nudges())
+        if (n)
+            n->setUIItemDescription(description);
 }

@@ -47,6 +47,17 @@ public:
         bool smooth;
     };
     static std::optional<Step> step(double value, double lo, double hi, double amount, bool loop);
+    // The same for a slider at normalised `base` with its mapping (mode, range) and envelope: the
+    // position it goes to (an end of the envelope exactly). Nothing when it has none.
+    struct Move {
+        double position;
+        bool smooth;
+    };
+    static std::optional<Move> moveBy(double base, double amount, qint64 mode, double minEnv, double maxEnv, double minRange,
+                                      double maxRange, bool loop);
+
+    // "<description>" on to every nudge.
+    void setUIItemDescription(const QString& description) const;
 
 private:
     MutLockArray<std::shared_ptr<SliderUIObjectNudge>> nudges_;
