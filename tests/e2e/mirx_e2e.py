@@ -1175,7 +1175,7 @@ def key(*keys):
 
 def type_text(text):
     """Types the text into the focused widget, as a performer would."""
-    xdotool("type", "--delay", "20", text)
+    xdotool("type", "--delay", "20", "--", text)   # a text may begin with "-"
 
 
 def quietly(check):

@@ -102,8 +102,7 @@ class SliderInspector(AppCase):
             # slider's ends arrive as the range's own ends.
             screen.click_widget("the OSC sender's Int page", **{"class": "tab", "text": "Int", "window": "Inspector"})
             low, high = -2000000000, 2000000000
-            # The fields take arithmetic; xdotool would read a leading minus as an option of its own.
-            screen.type_into(screen.scroll_to("the Int page's low field", "Inspector", name="lowField"), "0%d" % low)
+            screen.type_into(screen.scroll_to("the Int page's low field", "Inspector", name="lowField"), str(low))
             screen.type_into(screen.scroll_to("the Int page's high field", "Inspector", name="highField"), str(high))
             for value, want in ((0, low), (127, high)):
                 def sent_int(value=value, want=want):

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 QVariant PUBChoiceOutput::valueFor(const DataSender& sender, qint64 index, qint64 count, const QString& display)
 {
@@ -38,8 +39,10 @@ QVariant PUBChoiceOutput::valueFor(const DataSender& sender, qint64 index, qint6
             if (osc->normalizeFlag())
                 return osc->floatInvertFlag() ? 1.0 - pos : pos;
             return double(osc->floatInvertFlag() ? n - 1 - i : i);
-        case 2:
-            return qint32(osc->lowIntVal() + (osc->intInvertFlag() ? n - 1 - i : i));
+        case 2: {   // counted from the low value in 64 bits, held to 32
+            const qint64 v = qint64(osc->lowIntVal()) + (osc->intInvertFlag() ? n - 1 - i : i);
+            return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+        }
         default:
             return QVariant();
         }

@@ -438,6 +438,7 @@ TEST_F(PopUpButtonUIObjectTest, SenderValuesOfAChoice)
         {"MIDI note range capped", [&] { sd->setMidiSenderType(2); sd->midiSender()->setNoteRangeLow(60); sd->midiSender()->setNoteRangeHigh(64); }, 7, 10, qint32(64)},
         {"OSC integer adds its low value", [&] { sd->useOSC(); sd->setOscSenderType(2); sd->oscSender()->setLowIntVal(10); }, 3, 5, qint32(13)},
         {"OSC integer inverted", [&] { sd->oscSender()->setIntInvertFlag(true); }, 3, 5, qint32(11)},
+        {"OSC integer held at the 32-bit top", [&] { sd->oscSender()->setLowIntVal(2147483647); }, 0, 5, qint32(2147483647)},
         {"OSC float normalised", [&] { sd->setOscSenderType(4); sd->oscSender()->setNormalizeFlag(true); }, 1, 5, 0.25},
         {"OSC string", [&] { sd->setOscSenderType(8); }, 1, 5, QVariant("Center")},
         {"DMX scaled", [&] { sd->useDMX(); sd->dmxSender()->setIntNormalizeAndScaleFlag(true); sd->dmxSender()->setLowIntVal(100); sd->dmxSender()->setHighIntVal(200); }, 3, 5, qint32(175)},
