@@ -28,6 +28,12 @@ CONTENTS = b"#!/bin/sh\ntouch \"$HOME/ran\"\n" + bytes(range(256))
 QC_ENABLED = {"CIQCWarningKeyv2": 0}
 
 
+def shows_notice(screen, notice):
+    """Waits for the layer source panel's label that says the kind cannot run."""
+    sentence = notice.split(": ", 1)[1]
+    screen.find("the panel's notice %r" % sentence, **{"class": "QLabel", "text": lambda t: (t or "").startswith(sentence)})
+
+
 class InertGenerators(AppCase):
     def composition(self, extension):
         path = self.media_path("comp." + extension)
@@ -65,6 +71,7 @@ class InertGenerators(AppCase):
                                   defaults=menus.hooks.defaults(testHookTopLayerFilePlayer={"currentSource": current},
                                                                 **QC_ENABLED, **menus.screen.defaults()))
                 wait_for(lambda: notice in app.log_text(), 30, "the notice %r in the log" % notice)
+                shows_notice(menus.screen, notice)
                 saved = os.path.join(folder, "inert-%s.mirx6" % extension)
                 s = menus.save_as(saved)
                 self.assertEqual(s["path"], saved, s.get("alerts"))
@@ -78,6 +85,10 @@ class InertGenerators(AppCase):
                 again = self.launch(args=[saved], defaults=menus.hooks.defaults(**QC_ENABLED, **menus.screen.defaults()))
                 menus.hooks.state(lambda s: s.get("path") == saved, "the saved project opened")
                 wait_for(lambda: notice in again.log_text(), 30, "the notice %r in the log" % notice)
+                # The layer's panel, opened with the project, is up before the menu is (a window
+                # shown meanwhile closes an open menu).
+                shows_notice(menus.screen, notice)
+                self.wait_for_picture(BLACK)
                 resaved = os.path.join(folder, "inert-%s-again.mirx6" % extension)
                 menus.save_as(resaved)
                 # Should the workspace have moved on from the opened preset, the save asks and its
@@ -86,7 +97,6 @@ class InertGenerators(AppCase):
                 self.assertEqual([a for a in s["alerts"] if not a.startswith("Save Project:")], [])
                 self.assertEqual(plistlib.dumps(saved_file_player(resaved)), plistlib.dumps(player),
                                  "the saved file player is the same byte for byte")
-                self.wait_for_picture(BLACK)
                 self.assertTrue(again.running())
                 again.close()
 
