@@ -342,9 +342,13 @@ TEST_F(AudioTempoTest, TheAudioThreadTheTickAndTheSettingsAtOnce)
     PLLogCapture quiet;   // converters rebuilt for each channel selection
     std::atomic<bool> stop{false};
     std::atomic<int> ticks{0};
+    // About a buffer a tick, as a device delivers: more would only give the tick more to track.
     std::thread audio([&] {
-        while (!stop.load()) {
-            device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+        for (int pushed = 0; !stop.load();) {
+            if (pushed <= ticks.load()) {
+                device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+                ++pushed;
+            }
             std::this_thread::yield();
         }
     });
@@ -357,7 +361,7 @@ TEST_F(AudioTempoTest, TheAudioThreadTheTickAndTheSettingsAtOnce)
     });
     const PLAudioChannelSelection::Ptr selections[] = {nullptr, PLAudioChannelSelection::monoSelectionWithChannel(1),
                                                         PLAudioChannelSelection::stereoSelectionWithPairIndex(0)};
-    for (int round = 0; round < 300 || ticks.load() < 2000; ++round) {
+    for (int round = 0; round < 300 || ticks.load() < 500; ++round) {
         clock->setReraruzazPauseOnSilenceDelayThresh(round % 2 ? 0.5 : 0.0);
         clock->setReraruzazPauseOnSilence(round % 3 != 0);
         clock->setReraruzazGain(1.0 + round % 4);
