@@ -89,7 +89,6 @@ const QString kOpacityItemKey = QStringLiteral("testHookTopLayerOpacityItem");
 const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeItem");
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
-const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
 const QString kCommDisplayKey = QStringLiteral("testHookCommDisplay");
 const QString kPluginKey = QStringLiteral("testHookPlugin");
 const QString kStateSenderKey = QStringLiteral("testHookStateSender");
@@ -165,31 +164,6 @@ void addISFEffect(const std::shared_ptr<Layer>& layer)
     effect->loadSnapshot(snapshot);
     chain->addObject(effect);
     PLLog("test hook: top layer ISF effect loaded %lld keys", static_cast<long long>(over.size()));
-}
-
-// Writes the top layer's file player snapshot to the path the defaults give, each second when it
-// changed.
-void writeFilePlayerSnapshots()
-{
-    const QString path = UserDefaults::standardUserDefaults().objectForKey(kFilePlayerSnapshotPathKey).toString();
-    if (path.isEmpty())
-        return;
-    auto* timer = new QTimer(QCoreApplication::instance());
-    auto last = std::make_shared<QByteArray>();
-    QObject::connect(timer, &QTimer::timeout, timer, [path, last] {
-        const auto layer = topLayer();
-        const auto src = layer ? layer->srcController() : nullptr;
-        const auto player = src ? src->filePlayer() : nullptr;
-        if (!player)
-            return;
-        const QByteArray bytes = PLPropertyList::write(player->createSnapshot(), PLPropertyListFormat::XML);
-        if (bytes.isEmpty() || bytes == *last)
-            return;
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-            *last = bytes;
-    });
-    timer->start(1000);
 }
 
 // A plugin of the kind, made through the plugin list when there is one (it then holds it).
@@ -771,7 +745,6 @@ void TestHooks::applyAtLaunch()
     const auto audio = player ? player->audioController() : nullptr;
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
-    writeFilePlayerSnapshots();
     // The plugins these make must outlive the launch's new project, made by the delayed launch:
     // they wait for it.
     auto* afterLaunch = new QTimer(QCoreApplication::instance());

@@ -18,9 +18,6 @@
 //   "testHookTopLayerISFEffect"        an ISF effect added to the top layer's chain: "path", the
 //                                      shader file, and snapshot keys of the effect ("uiBuilder":
 //                                      its panel's items with their receivers and senders).
-//   "testHookTopLayerFilePlayerSnapshotPath"  a file the top layer's file player's snapshot is
-//                                      written to (XML property list), again each second when it
-//                                      changed, so a suite can restore it in another run.
 //   "testHookCommDisplay"              a Comm Display plugin made by its kind: "type", the input
 //                                      it shows (1 MIDI, 2 OSC, 3 HID), and "path", a file its
 //                                      shown text is written to whenever it changes.

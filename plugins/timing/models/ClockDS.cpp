@@ -1,33 +1,59 @@
 #include "plugins/timing/models/ClockDS.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "plugins/timing/models/ClockDSAudioTempo.h"
 #include "plugins/timing/models/ClockDSEffectSender.h"
-#include "plugins/timing/models/ClockDSImpl.h"
 #include "plugins/timing/models/ClockDSInputDelegate.h"
+#include "plugins/timing/models/ClockDSLink.h"
+#include "plugins/timing/models/ClockDSMIDIFollow.h"
+#include "plugins/timing/models/ClockDSWatch.h"
 
-#include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 #include "control/input/M5MIDIManager.h"
-#include "control/routing/PLNodeReceiver.h"
 #include "libs/dsp/DSPTempoTracker.h"
-#include "platform/audio/PLBufferedAVAudioConverter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <limits>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 bool usableDuration(double d) { return std::isfinite(d) && d > 0.0; }
 
 } // namespace
+
+// The time-keeping state (ClockDSState) with its lock, and what only the engine itself keeps.
+struct ClockDS::Impl : ClockDSState {
+    explicit Impl(const QString& name, const std::weak_ptr<ClockDSOwner>& owner, ClockDSSettings s)
+        : settings(std::move(s)), absWatch(settings.absClock), owner(owner), lastKnownName(name)
+    {
+    }
+
+    const ClockDSSettings settings;
+    ClockDSWatch absWatch;
+
+    // ---- owner and name (ownerLock, a leaf)
+    mutable std::mutex ownerLock;
+    std::weak_ptr<ClockDSOwner> owner;
+    QString lastKnownName;
+
+    // ---- stateLock: ClockDSState, the fields the parts keep under it, and the delegate
+    mutable std::mutex stateLock;
+    std::weak_ptr<ClockDelegateProtocol> delegate;
+
+    std::vector<PLObserverToken> observers;
+    QMetaObject::Connection terminateConnection;
+};
 
 // ---------------------------------------------------------------- creation and teardown
 
@@ -46,7 +72,7 @@ ClockDS::ClockDS(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& c
 
 ClockDS::~ClockDS()
 {
-    if (!deleted_.load()) {
+    if (!deleted()) {
         PLLog("\t\tERR: %s- released without prepareToBeDeleted; tearing down from here", "<ClockDS>");
         prepareToBeDeleted();
     }
@@ -70,24 +96,20 @@ void ClockDS::generalInit()
         const auto base = ClockDSNodes::findOrCreateBase(pluginName());
         std::lock_guard g(d_->stateLock);
         d_->nodes.holdBase(base);
-        d_->channelSelection = PLAudioChannelSelection::automaticSelection();
     }
 
-    tempoTracker_ = std::make_shared<DSPTempoTracker>();
-    if (auto h = tempoTracker_->histogramFilter()) {
-        h->setPreferredLowestBPM(55.0f);
-        h->setPreferredHighestBPM(165.0f);
-    }
+    ClockDSHost& host = *this;
     inputDelegate_ = std::make_shared<ClockDSInputDelegate>(this, weak_from_this());
+    audioTempo_ = std::make_unique<ClockDSAudioTempo>(host, d_->settings.absClock, inputDelegate_);
 
     midiClockOutController_ = d_->settings.midiManager ? std::make_shared<ClockDSMIDIOutput>(d_->settings.midiManager)
                                                        : std::make_shared<ClockDSMIDIOutput>();
     midiClockOutController_->prepareClockWithMeasureDuration(2000000000ull, ClockDSMIDIOutput::nowInNanoseconds());
     midiClockOutController_->updateToSongPosition(0);
 
-    link_ = std::make_shared<ALinkShim>();
-    link_->setStartStopSyncEnabled(false);
-    link_->setDelegate(std::weak_ptr<ALinkShimDelegate>(shared_from_this()));
+    link_ = std::make_unique<ClockDSLink>(host, d_->settings.absClock, std::weak_ptr<ALinkShimDelegate>(shared_from_this()));
+    midiFollow_ = std::make_unique<ClockDSMIDIFollow>(
+        host, midiClockOutController_, std::static_pointer_cast<PLNodeReceiverDelegateProtocol>(shared_from_this()));
 
     {
         Effects fx;
@@ -102,8 +124,6 @@ void ClockDS::generalInit()
     updateClockRunningNode();
 
     d_->absWatch.start();
-    d_->silenceClock.start();
-    d_->linkChecker.start();
 
     std::weak_ptr<ClockDS> weak = weak_from_this();
     auto& center = NotificationCenter::defaultCenter();
@@ -132,21 +152,9 @@ void ClockDS::generalInit()
             if (auto self = weak.lock())
                 self->applicationWillTerminateNotification();
         });
-    restoringPreset_.store(false);
+    d_->restoringPreset.store(false);
 
-    // The tempo-tracking input last chosen, else the system's.
-    using namespace ClockDSText;
-    QString input = defaults().stringForKey(kLastTempoTrackAudioInputKey);
-    if (input.isNull())
-        input = defaults().stringForKey(kLastVadevavedAudioInputKey);
-    if (input.isNull()) {
-        input = kSystemInput;
-    } else if (!PLAudioManager::defaultManager().deviceNamed(input)) {
-        PLLog("err: Last selected Vadevaved audio input device was not available – using system default instead – %s",
-              qUtf8Printable(input));
-        input = kSystemInput;
-    }
-    setAudioInputDeviceUniqueID(input);
+    audioTempo_->chooseStoredInput();
     reset();
 }
 
@@ -154,20 +162,14 @@ void ClockDS::prepareToBeDeleted()
 {
     if (inputDelegate_)
         static_cast<ClockDSInputDelegate*>(inputDelegate_.get())->detach();
-    if (deleted_.load())
+    if (deleted())
         return;
-    _stopTempoTracking();
-    if (deleted_.exchange(true))
+    audioTempo_->stop();
+    if (d_->deleted.exchange(true))
         return;
-    if (midiClockOutController_)
-        midiClockOutController_->prepareToBeDeleted();
-    if (link_) {
-        link_->setDelegate({});
-        link_->prepareToBeDeleted();
-    }
-    if (const auto converters = d_->tempoConverters.load())
-        converters->buffered->prepareToBeDeleted();
-    d_->tempoConverters.publish(nullptr);
+    midiClockOutController_->prepareToBeDeleted();
+    link_->tearDown();
+    audioTempo_->tearDown();
     OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/%1").arg(pluginName()));
     setMeasurePositionNode(nullptr);
     setBPMNode(nullptr);
@@ -175,16 +177,7 @@ void ClockDS::prepareToBeDeleted()
     setEveryBeatNode(nullptr);
     setEveryDivNode(nullptr);
     setClockRunningNode(nullptr);
-    std::vector<std::shared_ptr<PLNodeReceiver>> receivers;
-    {
-        std::lock_guard g(d_->stateLock);
-        for (auto* r : {&d_->clockMsgReceiver, &d_->startMsgReceiver, &d_->stopMsgReceiver, &d_->continueMsgReceiver,
-                        &d_->songPosMsgReceiver})
-            if (*r)
-                receivers.push_back(std::move(*r));
-    }
-    for (const auto& r : receivers)
-        r->prepareToBeDeleted();
+    midiFollow_->tearDown();
     d_->observers.clear();
     QObject::disconnect(d_->terminateConnection);
 }
@@ -227,10 +220,18 @@ void ClockDS::setDelegate(const std::weak_ptr<ClockDelegateProtocol>& delegate)
     d_->delegate = delegate;
 }
 
-void ClockDS::presetStartNotification() { restoringPreset_.store(true); }
-void ClockDS::presetDoneNotification() { restoringPreset_.store(false); }
+bool ClockDS::deleted() const { return d_->deleted.load(); }
+bool ClockDS::restoringPreset() const { return d_->restoringPreset.load(); }
+void ClockDS::presetStartNotification() { d_->restoringPreset.store(true); }
+void ClockDS::presetDoneNotification() { d_->restoringPreset.store(false); }
 
-// ---------------------------------------------------------------- sending
+// ---------------------------------------------------------------- the host of the parts
+
+void ClockDS::underStateLock(void (*step)(void*, ClockDSState&), void* context)
+{
+    std::lock_guard g(d_->stateLock);
+    step(context, *d_);
+}
 
 void ClockDS::flush(Effects& fx)
 {
@@ -239,29 +240,9 @@ void ClockDS::flush(Effects& fx)
         [this](bool force) { updateAbletonLinkFromMeByForce(force); });
 }
 
-// Kept for the engine's other files, which move the measure the same way.
-void ClockDS::_setMeasurePosition(Effects& fx, double position) { d_->setPosition(fx, d_->nodes, position); }
-void ClockDS::_setBarNodes(Effects& fx, double clockTime) { d_->sendBars(fx, d_->nodes, clockTime); }
-void ClockDS::_setCurrentDivision(Effects& fx, int division) { d_->setDivision(fx, d_->nodes, division); }
-
-void ClockDS::_updateTimeNode(Effects& fx)
+std::weak_ptr<ClockDSHost> ClockDS::weakHost()
 {
-    if (deleted() || restoringPreset())
-        return;
-    fx.send(d_->nodes.time.object(), d_->clockTime());
-}
-
-void ClockDS::_updateClockRunningNode(Effects& fx)
-{
-    if (deleted() || restoringPreset())
-        return;
-    fx.send(d_->nodes.clockRunning.object(), d_->clockRunning ? 1.0 : 0.0);
-    fx.tell(Effects::RunningChanged);
-}
-
-void ClockDS::_updateMIDIClockOutputPosition(Effects& fx)
-{
-    d_->noteSongPosition(fx);
+    return std::shared_ptr<ClockDSHost>(shared_from_this(), this);
 }
 
 // ---------------------------------------------------------------- time steps
@@ -278,7 +259,7 @@ void ClockDS::clockDSProc()
         running = d_->clockRunning;
     }
     if (mode == ModeAudioTempo) {
-        _updateTempoTracking();
+        audioTempo_->step();
         scheduleMIDIClockOutput();
     } else if (mode == ModeInternal && running) {
         taskBeatClock();
@@ -295,12 +276,8 @@ void ClockDS::taskBeatClock()
     if (deleted() || restoringPreset())
         return;
     // Link's session is read before the state lock is taken (no call out under it).
-    bool driftCheck = false;
-    double sessionBeat = 0.0, sessionTempo = 40.0;
-    if (link_ && d_->linkChecker.time() > 5.0 && mode() == ModeInternal && link_->enabled()) {
-        d_->linkChecker.start();
-        driftCheck = link_->getBeat(&sessionBeat, &sessionTempo);
-    }
+    double sessionBeat = 0.0;
+    const bool driftCheck = link_->dueDriftCheck(&sessionBeat);
     Effects fx;
     bool resync = false;
     {
@@ -312,7 +289,7 @@ void ClockDS::taskBeatClock()
         }
     }
     if (resync) {
-        linkShimPropertiesUpdated(link_.get());
+        linkShimPropertiesUpdated(link_->session().get());
         return;
     }
     flush(fx);
@@ -323,7 +300,7 @@ void ClockDS::updateTimeNode()
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        _updateTimeNode(fx);
+        d_->noteTime(fx);
     }
     flush(fx);
 }
@@ -333,7 +310,7 @@ void ClockDS::updateClockRunningNode()
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        _updateClockRunningNode(fx);
+        d_->noteRunning(fx);
     }
     flush(fx);
 }
@@ -361,7 +338,7 @@ void ClockDS::updateMIDIClockOutputPosition()
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        _updateMIDIClockOutputPosition(fx);
+        d_->noteSongPosition(fx);
     }
     flush(fx);
 }
@@ -401,7 +378,7 @@ void ClockDS::setMeasurePosition(double position)
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        _setMeasurePosition(fx, position);
+        d_->notePosition(fx, position);
     }
     flush(fx);
 }
@@ -419,7 +396,7 @@ void ClockDS::setBarNodesWithClockTime(double clockTime)
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        _setBarNodes(fx, clockTime);
+        d_->noteBars(fx, clockTime);
     }
     flush(fx);
 }
@@ -431,7 +408,7 @@ void ClockDS::setCurrentDivision(int division)
     Effects fx;
     {
         std::lock_guard g(d_->stateLock);
-        _setCurrentDivision(fx, division);
+        d_->noteDivision(fx, division);
     }
     flush(fx);
 }
@@ -475,7 +452,7 @@ void ClockDS::reset()
 {
     if (deleted())
         return;
-    _resetTempoTracking();
+    audioTempo_->reset();
     restart();
 }
 
@@ -489,7 +466,7 @@ void ClockDS::restart()
         d_->restart(fx, d_->nodes);
         d_->absWatch.start();
         fx.linkPush(false);
-        _updateMIDIClockOutputPosition(fx);
+        d_->noteSongPosition(fx);
     }
     flush(fx);
 }
@@ -518,7 +495,7 @@ void ClockDS::downBeat()
         fx.linkPush(false);
     }
     if (recompute)
-        tempoTracker_->recomputeDownbeat();
+        audioTempo_->tracker()->recomputeDownbeat();
     flush(fx);
 }
 
@@ -531,7 +508,7 @@ void ClockDS::setMeasureDuration(double seconds, double normalizedMeasurePositio
         std::lock_guard g(d_->stateLock);
         pushToLink = !d_->updatingFromLinkCallback;
     }
-    _setMeasureDuration(seconds, normalizedMeasurePosition, pushToLink);
+    applyMeasureDuration(seconds, normalizedMeasurePosition, pushToLink);
 }
 
 void ClockDS::setMeasureDuration(double seconds)
@@ -541,7 +518,7 @@ void ClockDS::setMeasureDuration(double seconds)
     setMeasureDuration(seconds, -1.0);
 }
 
-void ClockDS::_setMeasureDuration(double seconds, double position, bool pushToLink)
+void ClockDS::applyMeasureDuration(double seconds, double position, bool pushToLink)
 {
     if (deleted())
         return;
@@ -628,14 +605,13 @@ void ClockDS::setBeatsPerMeasure(int beats)
         d_->beatsPerMeasure = beats;
         duration = d_->measureDuration;
     }
-    if (link_)
-        link_->setBeatsPerMeasure(beats);
+    link_->setBeatsPerMeasure(beats);
     updateSubdivisionNodes();
     updateBarNodes();
     // The measure keeps its length, unless at the new count that puts the tempo out of range.
     const double clamped = ClockDSTempo::clampedMeasureDuration(duration, beats);
     if (clamped != duration)
-        _setMeasureDuration(clamped, -1.0, true);
+        applyMeasureDuration(clamped, -1.0, true);
 }
 
 double ClockDS::bpm() const
@@ -699,7 +675,7 @@ void ClockDS::setMode(std::int64_t mode)
     }
     switch (mode) {
     case ModeInternal: {
-        _stopTempoTracking();
+        audioTempo_->stop();
         std::lock_guard g(d_->stateLock);
         d_->mode = ModeInternal;
         d_->clockRunning = true;
@@ -711,7 +687,7 @@ void ClockDS::setMode(std::int64_t mode)
             std::lock_guard g(d_->stateLock);
             d_->clockRunning = false;
         }
-        _stopTempoTracking();
+        audioTempo_->stop();
         setAbletonLinkEnabled(false);
         std::lock_guard g(d_->stateLock);
         d_->mode = ModeMIDIClock;
@@ -721,27 +697,20 @@ void ClockDS::setMode(std::int64_t mode)
     case ModeOSCClock:
         PLLog("err: OSC Clock not implemented!!!");
         break;
-    case ModeAudioTempo: {
-        {
-            std::lock_guard g(d_->stateLock);
-            d_->mode = ModeAudioTempo;
-            d_->clockRunning = d_->pauseOnSilenceDelayThresh <= 0.0;
-        }
-        _startTempoTracking();
+    case ModeAudioTempo:
+        audioTempo_->enterMode();
         break;
-    }
     default:
         break;
     }
-    bool running, restartOnResume;
-    QString source;
+    bool running, restartOnResume, followingMIDI;
     {
         std::lock_guard g(d_->stateLock);
         running = d_->clockRunning;
         restartOnResume = d_->restartClockOnResume;
-        if (d_->mode == ModeMIDIClock && mode == ModeMIDIClock)
-            source = d_->lastMIDIClockDeviceName;
+        followingMIDI = d_->mode == ModeMIDIClock && mode == ModeMIDIClock;
     }
+    const QString source = followingMIDI ? midiFollow_->lastSourceName() : QString();
     setReceiversWithMIDINodeNamed(source);
     if (running != wasRunning) {
         updateClockRunningNode();
@@ -846,4 +815,111 @@ QString ClockDS::stringOfMeasurePositionDataSource() const
 {
     auto node = measurePositionNode();
     return node ? node->fullName() : QString();
+}
+
+std::shared_ptr<ClockDSMIDIOutput> ClockDS::midiClockOutController() const { return midiClockOutController_; }
+
+// ---------------------------------------------------------------- following a MIDI clock
+
+void ClockDS::setReceiversWithMIDINodeNamed(const QString& name) { midiFollow_->bindToSourceNamed(name); }
+
+void ClockDS::receivedOSCMessage(const std::shared_ptr<OSCMessage>& msg, PLNodeReceiver* fromNodeReceiver)
+{
+    midiFollow_->received(msg, fromNodeReceiver);
+}
+
+void ClockDS::incrementMIDIClock() { midiFollow_->clock(); }
+void ClockDS::setUIItemDescription(const QString& description) { midiFollow_->setDescription(description); }
+QString ClockDS::lastMIDIClockDeviceName() const { return midiFollow_->lastSourceName(); }
+void ClockDS::setLastMIDIClockDeviceName(const QString& name) { midiFollow_->setLastSourceName(name); }
+std::shared_ptr<PLNodeReceiver> ClockDS::clockMsgReceiver() const { return midiFollow_->receiver(ClockDSMIDIFollow::Clock); }
+std::shared_ptr<PLNodeReceiver> ClockDS::startMsgReceiver() const { return midiFollow_->receiver(ClockDSMIDIFollow::Start); }
+std::shared_ptr<PLNodeReceiver> ClockDS::stopMsgReceiver() const { return midiFollow_->receiver(ClockDSMIDIFollow::Stop); }
+std::shared_ptr<PLNodeReceiver> ClockDS::continueMsgReceiver() const { return midiFollow_->receiver(ClockDSMIDIFollow::Continue); }
+std::shared_ptr<PLNodeReceiver> ClockDS::songPosMsgReceiver() const { return midiFollow_->receiver(ClockDSMIDIFollow::SongPos); }
+
+// ---------------------------------------------------------------- following the tempo of live audio
+
+void ClockDS::setAudioInputDeviceUniqueID(const QString& name, bool andStart) { audioTempo_->setInput(name, andStart); }
+
+void ClockDS::useChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
+{
+    audioTempo_->useChannelSelection(selection);
+}
+
+std::uint32_t ClockDS::inputChannelCount() const { return audioTempo_->inputChannelCount(); }
+std::shared_ptr<PLAudioInputDeviceDelegate> ClockDS::inputDelegate() const { return inputDelegate_; }
+
+void ClockDS::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
+{
+    audioTempo_->receive(device, buffer, atTime);
+}
+
+void ClockDS::audioDeviceWasRemoved(PLAudioDevice* device) { audioTempo_->deviceRemoved(device); }
+void ClockDS::audioDevicesChangedNotification() { audioTempo_->devicesChanged(); }
+
+void ClockDS::audioDeviceRenamedNotification(const QString& oldName, const QString& newName)
+{
+    audioTempo_->deviceRenamed(oldName, newName);
+}
+
+double ClockDS::audioLevel() const { return audioTempo_->audioLevel(); }
+int ClockDS::reraruzazSnailMode() const { return audioTempo_->snailMode(); }
+void ClockDS::setReraruzazSnailMode(int mode) { audioTempo_->setSnailMode(mode); }
+double ClockDS::reraruzazPauseOnSilenceDelayThresh() const { return audioTempo_->pauseOnSilenceThreshold(); }
+void ClockDS::setReraruzazPauseOnSilenceDelayThresh(double threshold) { audioTempo_->setPauseOnSilenceThreshold(threshold); }
+double ClockDS::reraruzazPauseOnSilenceDelay() const { return audioTempo_->pauseOnSilenceDelay(); }
+bool ClockDS::reraruzazPauseOnSilence() const { return audioTempo_->pauseOnSilence(); }
+void ClockDS::setReraruzazPauseOnSilence(bool pause) { audioTempo_->setPauseOnSilence(pause); }
+double ClockDS::reraruzazGain() const { return audioTempo_->gain(); }
+void ClockDS::setReraruzazGain(double gain) { audioTempo_->setGain(gain); }
+std::shared_ptr<const PLAudioChannelSelection> ClockDS::channelSelection() const { return audioTempo_->channelSelection(); }
+
+void ClockDS::setChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
+{
+    audioTempo_->setChannelSelection(selection);
+}
+
+double ClockDS::lastAudioLevel() const { return audioTempo_->lastAudioLevel(); }
+void ClockDS::setLastAudioLevel(double level) { audioTempo_->setLastAudioLevel(level); }
+QString ClockDS::tempoTrackDeviceName() const { return audioTempo_->deviceName(); }
+QString ClockDS::deviceID() const { return audioTempo_->deviceID(); }
+std::shared_ptr<PLAudioDevice> ClockDS::inputDevice() const { return audioTempo_->inputDevice(); }
+std::shared_ptr<DSPTempoTracker> ClockDS::tempoTracker() const { return audioTempo_->tracker(); }
+
+// ---------------------------------------------------------------- Link
+
+void ClockDS::linkShimPropertiesUpdated(ALinkShim* shim) { link_->propertiesUpdated(shim); }
+void ClockDS::linkShimNumPeersUpdated(ALinkShim* shim) { link_->numPeersUpdated(shim); }
+bool ClockDS::abletonLinkEnabled() const { return link_->enabled(); }
+void ClockDS::setAbletonLinkEnabled(bool enabled) { link_->setEnabled(enabled); }
+void ClockDS::updateAbletonLinkFromMeByForce(bool force) { link_->pushFromClock(force); }
+void ClockDS::applicationWillTerminateNotification() { link_->applicationWillTerminate(); }
+int ClockDS::abletonLinkNumPeers() const { return link_->numPeers(); }
+bool ClockDS::startStopSyncEnabled() const { return link_->startStopSyncEnabled(); }
+void ClockDS::setStartStopSyncEnabled(bool enabled) { link_->setStartStopSyncEnabled(enabled); }
+std::shared_ptr<ALinkShim> ClockDS::link() const { return link_->session(); }
+
+bool ClockDS::updatingFromLinkCallback() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->updatingFromLinkCallback;
+}
+
+void ClockDS::setUpdatingFromLinkCallback(bool v)
+{
+    std::lock_guard g(d_->stateLock);
+    d_->updatingFromLinkCallback = v;
+}
+
+bool ClockDS::pushLinkOnTaskBeatClock() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->pushLinkOnTaskBeatClock;
+}
+
+void ClockDS::setPushLinkOnTaskBeatClock(bool v)
+{
+    std::lock_guard g(d_->stateLock);
+    d_->pushLinkOnTaskBeatClock = v;
 }

@@ -14,10 +14,11 @@
 // main. The time-keeping state (tempo, bounds, position, counts, running, mode and the Link and
 // resync flags) sits behind one short lock, the state lock: every step reads and writes it there
 // and sends its node values, delegate calls, MIDI clock and Link pushes only after releasing it.
-// The measure and its steps are ClockDSMeasure (under that lock); the sending is
-// ClockDSEffectSender's.
-// The input device and its name have a lock of their own, never held with the state lock; the
-// audio converters' lock is a leaf. No lock is held while calling another object.
+// That state is ClockDSState (the measure and its steps are ClockDSMeasure); the sending is
+// ClockDSEffectSender's. Following an outside clock is done by parts of their own, which reach the
+// engine only through ClockDSHost: ClockDSMIDIFollow, ClockDSAudioTempo (whose input device and
+// its name have a lock of their own, never held with the state lock) and ClockDSLink. No lock is
+// held while calling another object.
 //
 // Tempo: a measure duration that is not finite or not above 0 is refused wherever it comes from
 // (typed, stored, measured); the rest is brought into kMinBPM ... kMaxBPM at the clock's beats per
@@ -30,7 +31,8 @@
 // observing; every later step returns at once. The destructor runs it when it was skipped.
 #include "control/routing/PLNodeReceiverDelegateProtocol.h"
 #include "platform/basics/PLTime.h"
-#include "plugins/timing/models/ClockDSMIDIFollower.h"
+#include "plugins/timing/models/ClockDSHost.h"
+#include "plugins/timing/models/ClockDSOwner.h"
 #include "plugins/timing/sync/ALinkShim.h"
 
 #include <QList>
@@ -41,12 +43,13 @@
 #include <memory>
 #include <mutex>
 
-class ClockDSEffects;
+class ClockDSAudioTempo;
+class ClockDSLink;
+class ClockDSMIDIFollow;
 class ClockDSMIDIOutput;
 class DSPTempoTracker;
 class OSCMessage;
 class OSCNode;
-class PLAudioChannelFoldConverter;
 class PLAudioChannelSelection;
 class PLAudioDevice;
 class PLAudioInputDeviceDelegate;
@@ -55,34 +58,6 @@ class PLAudioTime;
 class PLMIDIManager;
 class PLNodeReceiver;
 class UserDefaults;
-
-// What the engine tells its owner. Calls come on the thread the engine works on (the control
-// tick, the MIDI callback thread, a Link thread or main), never under an engine lock. All optional.
-class ClockDelegateProtocol {
-public:
-    virtual ~ClockDelegateProtocol() = default;
-    virtual void measureElapsed() {}
-    virtual void beatElapased() {}
-    virtual void clockTimeUpdated() {}
-    virtual void clockMeasureDurationChanged() {}
-    virtual void clockModeChanged() {}
-    virtual void clockRunningChanged() {}
-    // After a MIDI song position.
-    virtual void updateBeatClock() {}
-    virtual void updateSMPTEClock() {}
-};
-
-// The owning plugin as the engine sees it: its current name (the first component of every node
-// address), the description the MIDI receivers carry, and its inspector. Any thread.
-class ClockDSOwner {
-public:
-    virtual ~ClockDSOwner() = default;
-    virtual QString clockPluginName() const = 0;
-    virtual QString clockPluginUIItemDescription() const { return QString(); }
-    virtual bool clockPluginInspected() const { return false; }
-    // Asks the clock settings inspector to refresh (called on main).
-    virtual void clockPluginRefreshInspector() {}
-};
 
 // What an engine is made with besides its plugin. Everything left empty is the application's own.
 struct ClockDSSettings {
@@ -93,6 +68,7 @@ struct ClockDSSettings {
 
 class ClockDS : public PLNodeReceiverDelegateProtocol,
                 public ALinkShimDelegate,
+                private ClockDSHost,
                 public std::enable_shared_from_this<ClockDS> {
 public:
     using Ptr = std::shared_ptr<ClockDS>;
@@ -102,9 +78,14 @@ public:
     static constexpr double kMaxBPM = ClockDSTempo::kMaxBPM;
     static constexpr int kMaxBeatsPerMeasure = 64;
     static constexpr int kMaxDivisions = 64;
-    static constexpr std::uint64_t kMIDIScheduleAhead = 16666666;   // ns, one frame at 60 fps
+    static constexpr std::uint64_t kMIDIScheduleAhead = ClockDSState::kMIDIScheduleAhead;   // ns
 
-    enum Mode : std::int64_t { ModeInternal = 0, ModeMIDIClock = 1, ModeOSCClock = 2, ModeAudioTempo = 3 };
+    enum Mode : std::int64_t {
+        ModeInternal = ClockDSState::ModeInternal,
+        ModeMIDIClock = ClockDSState::ModeMIDIClock,
+        ModeOSCClock = ClockDSState::ModeOSCClock,
+        ModeAudioTempo = ClockDSState::ModeAudioTempo,
+    };
 
     // Creates the nodes under "/<pluginName>", the MIDI clock output and the Link session, and
     // publishes the defaults (120 BPM, 4 beats, 2 divisions, running). The owner may be set later.
@@ -115,25 +96,25 @@ public:
     ClockDS& operator=(const ClockDS&) = delete;
 
     // ---- owner, delegate, lifecycle
-    std::shared_ptr<ClockDSOwner> clockPlugin() const;
+    std::shared_ptr<ClockDSOwner> clockPlugin() const override;
     void setClockPlugin(const std::weak_ptr<ClockDSOwner>& clockPlugin);
     // The name node addresses are made from: the owner's current name, else the one given at
     // creation.
     QString pluginName() const;
-    std::shared_ptr<ClockDelegateProtocol> delegate() const;
+    std::shared_ptr<ClockDelegateProtocol> delegate() const override;
     void setDelegate(const std::weak_ptr<ClockDelegateProtocol>& delegate);
     void prepareToBeDeleted();
-    bool deleted() const { return deleted_.load(); }
+    bool deleted() const override;
     void presetStartNotification();
     void presetDoneNotification();
-    bool restoringPreset() const { return restoringPreset_.load(); }
+    bool restoringPreset() const override;
 
     // ---- time steps
     void clockDSProc();      // the per-frame step (control tick)
     void taskBeatClock();    // the internal-mode step
-    void updateTimeNode();
-    void updateClockRunningNode();
-    void updateTime();
+    void updateTimeNode() override;
+    void updateClockRunningNode() override;
+    void updateTime() override;
     void scheduleMIDIClockOutput();
     void updateMIDIClockOutputPosition();
     void updateMIDIClockRunningState();
@@ -144,7 +125,7 @@ public:
     void updateSubdivisionNodes();
     void updateBarNodes();
     void reset();
-    void restart();
+    void restart() override;
     void downBeat();
 
     // ---- tempo and measure
@@ -166,11 +147,11 @@ public:
     double measureEndTime() const;
     void setMeasureEndTime(double t);
     double lastBeatTime() const;
-    double timeSinceStart() const;
-    std::int64_t mode() const;
+    double timeSinceStart() const override;
+    std::int64_t mode() const override;
     void setMode(std::int64_t mode);
     bool clockRunning() const;
-    void setClockRunning(bool running);
+    void setClockRunning(bool running) override;
     bool restartClockOnResume() const;
     void setRestartClockOnResume(bool v);
     bool resyncClocksOnDownbeatChange() const;
@@ -194,7 +175,7 @@ public:
     QString stringOfDownbeatDataSource() const;
     QString stringOfMeasurePositionDataSource() const;
 
-    std::shared_ptr<ClockDSMIDIOutput> midiClockOutController() const { return midiClockOutController_; }
+    std::shared_ptr<ClockDSMIDIOutput> midiClockOutController() const;
 
     // ---- following a MIDI clock
     // Binds the clock, start, stop, continue and songpos receivers to "/MIDI/<source>/...".
@@ -214,9 +195,9 @@ public:
     // ---- following the tempo of live audio
     void setAudioInputDeviceUniqueID(const QString& name, bool andStart = false);
     void useChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection);
-    std::uint32_t inputChannelCount() const { return lastInputChannelCount_.load(); }
+    std::uint32_t inputChannelCount() const;
     // The object a device feeds (the device holds it strongly; it holds the engine weakly).
-    std::shared_ptr<PLAudioInputDeviceDelegate> inputDelegate() const { return inputDelegate_; }
+    std::shared_ptr<PLAudioInputDeviceDelegate> inputDelegate() const;
     // Input-delegate callbacks (audio thread; removal on the removing thread).
     void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime);
     void audioDeviceWasRemoved(PLAudioDevice* device);
@@ -239,52 +220,42 @@ public:
     QString tempoTrackDeviceName() const;
     QString deviceID() const;
     std::shared_ptr<PLAudioDevice> inputDevice() const;
-    std::shared_ptr<DSPTempoTracker> tempoTracker() const { return tempoTracker_; }
+    std::shared_ptr<DSPTempoTracker> tempoTracker() const;
 
     // ---- Ableton Link
     void linkShimPropertiesUpdated(ALinkShim* shim) override;
     void linkShimNumPeersUpdated(ALinkShim* shim) override;
-    bool abletonLinkEnabled() const;
+    bool abletonLinkEnabled() const override;
     void setAbletonLinkEnabled(bool enabled);
     void updateAbletonLinkFromMeByForce(bool force);
     void applicationWillTerminateNotification();
     int abletonLinkNumPeers() const;
-    bool startStopSyncEnabled() const;
+    bool startStopSyncEnabled() const override;
     void setStartStopSyncEnabled(bool enabled);
     bool updatingFromLinkCallback() const;
     void setUpdatingFromLinkCallback(bool v);
     bool pushLinkOnTaskBeatClock() const;
     void setPushLinkOnTaskBeatClock(bool v);
-    std::shared_ptr<ALinkShim> link() const { return link_; }
+    std::shared_ptr<ALinkShim> link() const;
 
 private:
     ClockDS(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin, ClockDSSettings settings);
     void generalInit();
     struct Impl;
     using Effects = ClockDSEffects;
-    void flush(Effects& fx);
-    // The parts of the steps that run under the state lock; they only note what to send.
-    void _setMeasurePosition(Effects& fx, double position);
-    void _setBarNodes(Effects& fx, double clockTime);
-    void _setCurrentDivision(Effects& fx, int division);
-    void _updateTimeNode(Effects& fx);
-    void _updateClockRunningNode(Effects& fx);
-    void _updateMIDIClockOutputPosition(Effects& fx);
-    void _setMeasureDuration(double seconds, double position, bool pushToLink);
-    void _startTempoTracking();
-    void _stopTempoTracking();
-    void _resetTempoTracking();
-    void _updateTempoTracking();
-    void _updateTempoConverters();
-    std::shared_ptr<PLMIDIManager> midiManager() const;
-    UserDefaults& defaults() const;
-    std::unique_ptr<Impl> d_;
 
-    std::atomic<bool> deleted_{false};
-    std::atomic<bool> restoringPreset_{false};
-    std::atomic<std::uint32_t> lastInputChannelCount_{0};
+    // ---- ClockDSHost, for the parts that follow an outside clock
+    void underStateLock(void (*step)(void*, ClockDSState&), void* context) override;
+    void flush(Effects& fx) override;
+    UserDefaults& defaults() const override;
+    std::shared_ptr<PLMIDIManager> midiManager() const override;
+    std::weak_ptr<ClockDSHost> weakHost() override;
+    void applyMeasureDuration(double seconds, double position, bool pushToLink) override;
+
+    std::unique_ptr<Impl> d_;
     std::shared_ptr<ClockDSMIDIOutput> midiClockOutController_;
-    std::shared_ptr<ALinkShim> link_;
-    std::shared_ptr<DSPTempoTracker> tempoTracker_;
     std::shared_ptr<PLAudioInputDeviceDelegate> inputDelegate_;
+    std::unique_ptr<ClockDSAudioTempo> audioTempo_;
+    std::unique_ptr<ClockDSLink> link_;
+    std::unique_ptr<ClockDSMIDIFollow> midiFollow_;
 };

@@ -1,10 +1,7 @@
-// Following the tempo of live audio (mode 3): the input device's buffers are folded to mono,
-// converted to the tracker's 24 kHz and buffered on the audio thread, by converters the tick
-// builds (the audio thread only asks for them) and publishes; the tick feeds 512-frame blocks to
-// the tempo tracker and takes its tempo and measure phase, pausing on silence.
-#include "plugins/timing/models/ClockDS.h"
+#include "plugins/timing/models/ClockDSAudioTempo.h"
 
-#include "plugins/timing/models/ClockDSImpl.h"
+#include "plugins/timing/models/ClockDSHost.h"
+#include "plugins/timing/models/ClockDSOwner.h"
 
 #include "audio/PLAudioChannelResolution.h"
 #include "audio/PLAudioChannelSelection.h"
@@ -25,8 +22,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
+const QString kSystemInput = QStringLiteral("<System Input>");
+const QString kLastTempoTrackAudioInputKey = QStringLiteral("LastTempoTrackAudioInput");
+const QString kLastVadevavedAudioInputKey = QStringLiteral("LastVadevavedAudioInput");
+
 constexpr double kTrackingRate = 24000.0;
 constexpr std::uint32_t kBlockFrames = 512;
 
@@ -77,82 +79,121 @@ float peakOf(const PLAudioPCMBuffer& buffer)
 }
 } // namespace
 
-// ---------------------------------------------------------------- input choice
-
-void ClockDS::setAudioInputDeviceUniqueID(const QString& name, bool andStart)
+ClockDSAudioTempo::ClockDSAudioTempo(ClockDSHost& host, PLSecondsClock clock, std::shared_ptr<PLAudioInputDeviceDelegate> input)
+    : host_(host), silenceWatch_(std::move(clock)), input_(std::move(input)), tracker_(std::make_shared<DSPTempoTracker>()),
+      channelSelection_(PLAudioChannelSelection::automaticSelection())
 {
-    if (deleted())
-        return;
-    _stopTempoTracking();
-    {
-        std::lock_guard g(d_->tempoTrackLock);
-        d_->deviceID = name;
-    }
-    if (andStart) {
-        _startTempoTracking();
-        Effects fx;
-        fx.tell(Effects::ModeChanged);
-        flush(fx);
+    if (auto h = tracker_->histogramFilter()) {
+        h->setPreferredLowestBPM(55.0f);
+        h->setPreferredHighestBPM(165.0f);
     }
 }
 
-void ClockDS::_startTempoTracking()
+ClockDSAudioTempo::~ClockDSAudioTempo() = default;
+
+// ---------------------------------------------------------------- input choice
+
+void ClockDSAudioTempo::chooseStoredInput()
 {
-    if (deleted())
+    UserDefaults& store = host_.defaults();
+    QString input = store.stringForKey(kLastTempoTrackAudioInputKey);
+    if (input.isNull())
+        input = store.stringForKey(kLastVadevavedAudioInputKey);
+    if (input.isNull()) {
+        input = kSystemInput;
+    } else if (!PLAudioManager::defaultManager().deviceNamed(input)) {
+        PLLog("err: Last selected Vadevaved audio input device was not available – using system default instead – %s",
+              qUtf8Printable(input));
+        input = kSystemInput;
+    }
+    setInput(input, false);
+}
+
+void ClockDSAudioTempo::setInput(const QString& name, bool andStart)
+{
+    if (host_.deleted())
+        return;
+    stop();
+    {
+        std::lock_guard g(deviceLock_);
+        deviceID_ = name;
+    }
+    if (andStart) {
+        start();
+        ClockDSEffects fx;
+        fx.tell(ClockDSEffects::ModeChanged);
+        host_.flush(fx);
+    }
+}
+
+void ClockDSAudioTempo::enterMode()
+{
+    host_.withState([this](ClockDSState& s) {
+        s.mode = ClockDSState::ModeAudioTempo;
+        s.clockRunning = pauseOnSilenceThreshold_ <= 0.0;
+    });
+    start();
+}
+
+void ClockDSAudioTempo::start()
+{
+    if (host_.deleted())
         return;
     std::shared_ptr<PLAudioDevice> previous, device;
     {
-        std::lock_guard g(d_->tempoTrackLock);
-        const QString name = d_->deviceID.isEmpty() ? ClockDSText::kSystemInput : d_->deviceID;
+        std::lock_guard g(deviceLock_);
+        const QString name = deviceID_.isEmpty() ? kSystemInput : deviceID_;
         device = PLAudioManager::defaultManager().deviceNamed(name);
         if (!device) {
             PLLog("err: Audio input %s not available, attempting default..", qUtf8Printable(name));
-            device = PLAudioManager::defaultManager().deviceNamed(ClockDSText::kSystemInput);
+            device = PLAudioManager::defaultManager().deviceNamed(kSystemInput);
         }
-        previous = d_->inputDevice;
-        d_->inputDevice = device;
-        d_->inputDeviceRaw.store(device.get());
+        previous = device_;
+        device_ = device;
+        deviceRaw_.store(device.get());
     }
     if (previous && previous != device)
-        previous->removeInputDelegate(inputDelegate_);
+        previous->removeInputDelegate(input_);
     if (device) {
-        device->addInputDelegate(inputDelegate_);
-        std::lock_guard g(d_->stateLock);
-        d_->needsInit = true;
+        device->addInputDelegate(input_);
+        host_.withState([this](ClockDSState&) { needsInit_ = true; });
     }
 }
 
-void ClockDS::_stopTempoTracking()
+void ClockDSAudioTempo::stop()
 {
-    if (deleted())
+    if (host_.deleted())
         return;
     std::shared_ptr<PLAudioDevice> device;
     {
-        std::lock_guard g(d_->tempoTrackLock);
-        device = std::move(d_->inputDevice);
-        d_->inputDevice.reset();
-        d_->inputDeviceRaw.store(nullptr);
+        std::lock_guard g(deviceLock_);
+        device = std::move(device_);
+        device_.reset();
+        deviceRaw_.store(nullptr);
     }
     if (device)
-        device->removeInputDelegate(inputDelegate_);
+        device->removeInputDelegate(input_);
 }
 
-void ClockDS::_resetTempoTracking()
+void ClockDSAudioTempo::reset()
 {
-    if (deleted())
+    if (host_.deleted())
         return;
-    {
-        std::lock_guard g(d_->stateLock);
-        if (d_->mode != ModeAudioTempo || d_->needsInit)
+    bool restart = false;
+    host_.withState([&](ClockDSState& s) {
+        if (s.mode != ClockDSState::ModeAudioTempo || needsInit_)
             return;
-        d_->beatNeedsRestart = true;
-    }
-    d_->silenceClock.start();
-    if (const auto converters = d_->tempoConverters.load())
+        beatNeedsRestart_ = true;
+        restart = true;
+    });
+    if (!restart)
+        return;
+    silenceWatch_.start();
+    if (const auto converters = converters_.load())
         converters->buffered->clearInputBuffer();
 }
 
-void ClockDS::useChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
+void ClockDSAudioTempo::useChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
 {
     setChannelSelection(selection ? selection : PLAudioChannelSelection::automaticSelection());
 }
@@ -160,12 +201,12 @@ void ClockDS::useChannelSelection(const std::shared_ptr<const PLAudioChannelSele
 // ---------------------------------------------------------------- the audio thread
 
 // No lock, allocation or log here: what needs one is left to the tick.
-void ClockDS::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
+void ClockDSAudioTempo::receive(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
 {
-    if (!device || deleted())
+    if (!device || host_.deleted())
         return;
-    if (device != d_->inputDeviceRaw.load()) {
-        d_->buffersOfAnotherDevice.fetch_add(1, std::memory_order_relaxed);
+    if (device != deviceRaw_.load()) {
+        buffersOfAnotherDevice_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     const PLAudioFormat& format = buffer.format();
@@ -173,10 +214,10 @@ void ClockDS::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAu
     if (channels == 0)
         return;
     lastInputChannelCount_.store(channels);
-    const auto c = d_->tempoConverters.load();
+    const auto c = converters_.load();
     if (!c || !PLAudioFormatIsEqual(c->fold->sourceFormat(), format) || c->fold->frameCapacity() < buffer.frameLength()
         || c->buffered->maxInputFrames() < buffer.frameLength()) {
-        d_->tempoFormatAsked.ask(format, buffer.frameCapacity());
+        formatAsked_.ask(format, buffer.frameCapacity());
         return;
     }
     if (const PLAudioPCMBuffer* mono = c->fold->createOutputFromBuffer(buffer))
@@ -185,26 +226,26 @@ void ClockDS::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAu
 
 // The tick: tells the inspector of a new channel count, logs buffers of another device, and builds
 // the converters the audio thread asked for or the channel selection needs.
-void ClockDS::_updateTempoConverters()
+void ClockDSAudioTempo::updateConverters()
 {
     const std::uint32_t channels = lastInputChannelCount_.load();
-    if (channels != d_->toldInputChannelCount) {
-        d_->toldInputChannelCount = channels;
-        std::weak_ptr<ClockDS> weak = weak_from_this();
+    if (channels != toldInputChannelCount_) {
+        toldInputChannelCount_ = channels;
+        std::weak_ptr<ClockDSHost> weak = host_.weakHost();
         runOnMain([weak] {
-            auto self = weak.lock();
-            if (!self || self->deleted())
+            auto host = weak.lock();
+            if (!host || host->deleted())
                 return;
-            if (auto owner = self->clockPlugin())
+            if (auto owner = host->clockPlugin())
                 owner->clockPluginRefreshInspector();
         });
     }
-    if (d_->buffersOfAnotherDevice.exchange(0, std::memory_order_relaxed))
+    if (buffersOfAnotherDevice_.exchange(0, std::memory_order_relaxed))
         PLLog("\t\tERR: audio device did not match desired clock source");
 
-    const auto current = d_->tempoConverters.load();
+    const auto current = converters_.load();
     const auto selection = channelSelection();
-    auto asked = d_->tempoFormatAsked.take();
+    auto asked = formatAsked_.take();
     const bool fromAsk = asked.has_value();
     if (!asked && current && current->selection != selection)
         asked = PLAudioFormatRequest::Asked{current->fold->sourceFormat(), current->fold->frameCapacity()};
@@ -229,177 +270,174 @@ void ClockDS::_updateTempoConverters()
             PLLog("\t\tconverter needed update");
             buffered = bufferedConverter(fold->outputFormat(), frames);
         }
-        if (buffered && !deleted())
-            d_->tempoConverters.publish(std::make_shared<const Impl::TempoConverters>(
-                Impl::TempoConverters{std::move(fold), selection, std::move(buffered)}));
+        if (buffered && !host_.deleted())
+            converters_.publish(std::make_shared<const Converters>(Converters{std::move(fold), selection, std::move(buffered)}));
     }
     if (fromAsk)
-        d_->tempoFormatAsked.done();
+        formatAsked_.done();
 }
 
 // ---------------------------------------------------------------- the tracking step (tick)
 
-void ClockDS::_updateTempoTracking()
+void ClockDSAudioTempo::step()
 {
-    if (deleted())
+    if (host_.deleted())
         return;
     bool seed = false, clear = false;
     int snail = -1;
     float seedBPM = 0.0f;
-    {
-        std::lock_guard g(d_->stateLock);
-        if (d_->needsInit) {
-            d_->needsInit = false;
-            d_->beatNeedsRestart = false;
+    host_.withState([&](ClockDSState& s) {
+        if (needsInit_) {
+            needsInit_ = false;
+            beatNeedsRestart_ = false;
             seed = true;
-            seedBPM = float(240.0 / d_->measureDuration);
-        } else if (d_->beatNeedsRestart) {
-            d_->beatNeedsRestart = false;
+            seedBPM = float(240.0 / s.measureDuration);
+        } else if (beatNeedsRestart_) {
+            beatNeedsRestart_ = false;
             clear = true;
         }
-        if (d_->snailModeChanged) {
-            d_->snailModeChanged = false;
-            snail = d_->snailMode;
+        if (snailModeChanged_) {
+            snailModeChanged_ = false;
+            snail = snailMode_;
         }
-    }
+    });
     if (seed || clear)
-        tempoTracker_->resetResults();
+        tracker_->resetResults();
     if (seed)
-        tempoTracker_->switchToBPMAndSetDownbeat(seedBPM);
+        tracker_->switchToBPMAndSetDownbeat(seedBPM);
     if (snail >= 0 && snail < 4)
-        if (auto h = tempoTracker_->histogramFilter()) {
+        if (auto h = tracker_->histogramFilter()) {
             h->setPreferredLowestBPM(kSnailRanges[snail].lowest);
             h->setPreferredHighestBPM(kSnailRanges[snail].highest);
         }
 
-    _updateTempoConverters();
-    const auto converters = d_->tempoConverters.load();
+    updateConverters();
+    const auto converters = converters_.load();
     if (!converters)
         return;
     const std::shared_ptr<PLBufferedAVAudioConverter>& buffered = converters->buffered;
     const std::uint32_t available = buffered->numberOfAvailableOutputFrames();
     if (available >= kBlockFrames) {
-        if (!d_->block)
-            d_->block = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kTrackingRate, 1), kBlockFrames);
-        const double gain = reraruzazGain();
-        for (std::uint32_t n = available / kBlockFrames; n > 0 && d_->block; --n) {
-            if (deleted() || restoringPreset())
+        if (!block_)
+            block_ = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kTrackingRate, 1), kBlockFrames);
+        const double level = gain();
+        for (std::uint32_t n = available / kBlockFrames; n > 0 && block_; --n) {
+            if (host_.deleted() || host_.restoringPreset())
                 break;
             const PLAudioPCMBuffer* out = buffered->getOutputAudioBufferWithFrameCount(kBlockFrames);
             if (!out)
                 break;
-            std::memcpy(d_->block->floatChannelData()[0], out->floatChannelData()[0], kBlockFrames * sizeof(float));
-            d_->block->setFrameLength(kBlockFrames);
-            PLAudioPCMBufferAdjustVolume(*d_->block, float(gain), float(gain));
-            setLastAudioLevel(peakOf(*d_->block));
-            auto data = DSPSignalData::createWithData(d_->block->floatChannelData()[0], kBlockFrames);
+            std::memcpy(block_->floatChannelData()[0], out->floatChannelData()[0], kBlockFrames * sizeof(float));
+            block_->setFrameLength(kBlockFrames);
+            PLAudioPCMBufferAdjustVolume(*block_, float(level), float(level));
+            setLastAudioLevel(peakOf(*block_));
+            auto data = DSPSignalData::createWithData(block_->floatChannelData()[0], kBlockFrames);
             data->setSampleRate(float(out->format().streamDescription.sampleRate));
-            tempoTracker_->processSignalBuffer(DSPSignalBuffer::createWithChannels({data}));
+            tracker_->processSignalBuffer(DSPSignalBuffer::createWithChannels({data}));
         }
     }
 
     // Silence: pause after the level stays under the threshold long enough, resume on sound.
-    const bool linkStartStop = link_ && link_->enabled() && link_->startStopSyncEnabled();
-    Effects fx;
+    const bool linkStartStop = host_.abletonLinkEnabled() && host_.startStopSyncEnabled();
+    ClockDSEffects fx;
     bool paused = false, resumed = false;
-    {
-        std::lock_guard g(d_->stateLock);
-        const float level = float(d_->lastAudioLevel);
-        const double threshold = d_->pauseOnSilenceDelayThresh;
+    host_.withState([&](ClockDSState& s) {
+        const float level = float(lastAudioLevel_);
+        const double threshold = pauseOnSilenceThreshold_;
         if (level >= threshold) {
-            d_->silenceClock.start();
-            if (!d_->clockRunning) {
-                d_->clockRunning = true;
-                _updateClockRunningNode(fx);
-                fx.midi(Effects::MIDIContinue, 0);
+            silenceWatch_.start();
+            if (!s.clockRunning) {
+                s.clockRunning = true;
+                s.noteRunning(fx);
+                fx.midi(ClockDSEffects::MIDIContinue, 0);
                 resumed = true;
-                d_->extClocksNeedsResyncAtNextDownbeat = true;
+                s.extClocksNeedsResyncAtNextDownbeat = true;
             }
-        } else if (threshold > 0.0 && d_->pauseOnSilence && d_->silenceClock.time() > d_->pauseOnSilenceDelay) {
-            fx.tell(Effects::TimeUpdated);
-            if (d_->clockRunning) {
-                d_->clockRunning = false;
-                _updateClockRunningNode(fx);
-                fx.midi(Effects::MIDIStop, 0);
+        } else if (threshold > 0.0 && pauseOnSilence_ && silenceWatch_.time() > pauseOnSilenceDelay_) {
+            fx.tell(ClockDSEffects::TimeUpdated);
+            if (s.clockRunning) {
+                s.clockRunning = false;
+                s.noteRunning(fx);
+                fx.midi(ClockDSEffects::MIDIStop, 0);
             }
             if (linkStartStop)
                 fx.linkPush(false);
             paused = true;
         }
-    }
+    });
     // While silent the position stays where it was.
     if (paused) {
-        flush(fx);
+        host_.flush(fx);
         return;
     }
     if (resumed)
-        tempoTracker_->resetResults();
-    {
-        const float bpm = tempoTracker_->estimatedBPM();
-        float q = float(tempoTracker_->estimatedMeasureTimeForNow());
-        q = std::isfinite(q) ? q - std::floor(q) : 0.0f;
-        std::lock_guard g(d_->stateLock);
-        const double old = d_->measurePosition;
+        tracker_->resetResults();
+    const float bpm = tracker_->estimatedBPM();
+    float q = float(tracker_->estimatedMeasureTimeForNow());
+    q = std::isfinite(q) ? q - std::floor(q) : 0.0f;
+    const double now = host_.timeSinceStart();
+    const bool quiet = host_.restoringPreset();
+    host_.withState([&](ClockDSState& s) {
+        const double old = s.measurePosition;
         const bool wrapped = old > q;
         if (wrapped) {
-            d_->measuresElapsed = d_->measuresElapsed == std::numeric_limits<int>::max() ? 0 : d_->measuresElapsed + 1;
-            d_->measureStartTime = d_->measureEndTime;
-            d_->measureEndTime += d_->measureDuration;
+            s.measuresElapsed = s.measuresElapsed == std::numeric_limits<int>::max() ? 0 : s.measuresElapsed + 1;
+            s.measureStartTime = s.measureEndTime;
+            s.measureEndTime += s.measureDuration;
         }
-        const int count = d_->divisionCount();
+        const int count = s.divisionCount();
         const int division = std::min(int(std::floor(double(q) * count)), count - 1);
-        if (division == d_->currentDivision) {
-            fx.zeroIfSet(d_->nodes.everyDiv.object());
+        if (division == s.currentDivision) {
+            fx.zeroIfSet(s.nodes.everyDiv.object());
         } else {
-            const double now = d_->absWatch.time();
-            double length = d_->measureDuration;
+            double length = s.measureDuration;
             if (bpm > 0.0f && std::isfinite(bpm))
                 length = 240.0 / double(std::round(bpm * 100.0f) / 100.0f);
-            const double threshold = d_->pauseOnSilenceDelayThresh;
-            d_->pauseOnSilenceDelay = std::max(0.033, threshold > 0.33 ? length / 32.0 : length / 8.0);
-            if (std::isfinite(length) && length > kMinMeasureDuration && length != d_->measureDuration) {
-                d_->measureDuration = length;
-                fx.tell(Effects::MeasureDurationChanged);
-                fx.send(d_->nodes.bpm.object(), d_->beatsPerMeasure * 60.0 / length);
-                fx.midi(Effects::MIDIPrepare, std::uint64_t(length * 1e9), ClockDSMIDIOutput::nowInNanoseconds());
-                d_->extClocksNeedsResyncAtNextDownbeat = true;
+            const double threshold = pauseOnSilenceThreshold_;
+            pauseOnSilenceDelay_ = std::max(0.033, threshold > 0.33 ? length / 32.0 : length / 8.0);
+            if (std::isfinite(length) && length > ClockDSTempo::kMinMeasureDuration && length != s.measureDuration) {
+                s.measureDuration = length;
+                fx.tell(ClockDSEffects::MeasureDurationChanged);
+                fx.send(s.nodes.bpm.object(), s.beatsPerMeasure * 60.0 / length);
+                fx.midi(ClockDSEffects::MIDIPrepare, std::uint64_t(length * 1e9), ClockDSMIDIOutput::nowInNanoseconds());
+                s.extClocksNeedsResyncAtNextDownbeat = true;
             }
-            d_->lastBeatTime = now;
-            _setCurrentDivision(fx, division);
+            s.lastBeatTime = now;
+            s.noteDivision(fx, division);
         }
-        _setMeasurePosition(fx, q);
+        s.notePosition(fx, q);
         fx.linkPush(false);
-        _setBarNodes(fx, d_->clockTime());
-        if (!restoringPreset())
-            fx.tell(Effects::TimeUpdated);
-        _updateTimeNode(fx);
-        if (d_->resyncClocksOnDownbeatChange) {
-            if (d_->extClocksNeedsResyncAtNextDownbeat && !d_->extClocksDoResyncAtNextDownbeat) {
-                d_->extClocksDoResyncAtNextDownbeat = true;
-            } else if (wrapped && d_->extClocksDoResyncAtNextDownbeat && d_->clockRunning) {
-                const std::uint64_t host = ClockDSMIDIOutput::nowInNanoseconds();
-                fx.midi(Effects::MIDIStop, host);
-                fx.midi(Effects::MIDIStart, host + kMIDIScheduleAhead);
-                d_->extClocksNeedsResyncAtNextDownbeat = false;
-                d_->extClocksDoResyncAtNextDownbeat = false;
+        s.noteBars(fx, s.clockTime());
+        if (!quiet)
+            fx.tell(ClockDSEffects::TimeUpdated);
+        s.noteTime(fx);
+        if (s.resyncClocksOnDownbeatChange) {
+            if (s.extClocksNeedsResyncAtNextDownbeat && !s.extClocksDoResyncAtNextDownbeat) {
+                s.extClocksDoResyncAtNextDownbeat = true;
+            } else if (wrapped && s.extClocksDoResyncAtNextDownbeat && s.clockRunning) {
+                const std::uint64_t at = ClockDSMIDIOutput::nowInNanoseconds();
+                fx.midi(ClockDSEffects::MIDIStop, at);
+                fx.midi(ClockDSEffects::MIDIStart, at + ClockDSState::kMIDIScheduleAhead);
+                s.extClocksNeedsResyncAtNextDownbeat = false;
+                s.extClocksDoResyncAtNextDownbeat = false;
             }
         }
-    }
-    flush(fx);
+    });
+    host_.flush(fx);
 }
 
 // ---------------------------------------------------------------- devices
 
-void ClockDS::audioDeviceWasRemoved(PLAudioDevice* device)
+void ClockDSAudioTempo::deviceRemoved(PLAudioDevice* device)
 {
     if (!device)
         return;
     bool removed = false;
     {
-        std::lock_guard g(d_->tempoTrackLock);
-        if (d_->inputDevice.get() == device) {
-            d_->inputDevice.reset();
-            d_->inputDeviceRaw.store(nullptr);
+        std::lock_guard g(deviceLock_);
+        if (device_.get() == device) {
+            device_.reset();
+            deviceRaw_.store(nullptr);
             removed = true;
         }
     }
@@ -412,162 +450,174 @@ void ClockDS::audioDeviceWasRemoved(PLAudioDevice* device)
         PLLog("err: Device used for Vadevaved unplugged – %s", qUtf8Printable(name));
 }
 
-void ClockDS::audioDevicesChangedNotification()
+void ClockDSAudioTempo::devicesChanged()
 {
-    if (deleted() || mode() != ModeAudioTempo)
+    if (host_.deleted() || host_.mode() != ClockDSState::ModeAudioTempo)
         return;
     std::shared_ptr<PLAudioDevice> current;
     QString name;
     {
-        std::lock_guard g(d_->tempoTrackLock);
-        current = d_->inputDevice;
-        name = d_->deviceID;
+        std::lock_guard g(deviceLock_);
+        current = device_;
+        name = deviceID_;
     }
     if (current) {
-        auto wanted = PLAudioManager::defaultManager().deviceNamed(name.isEmpty() ? ClockDSText::kSystemInput : name);
+        auto wanted = PLAudioManager::defaultManager().deviceNamed(name.isEmpty() ? kSystemInput : name);
         if (!wanted || wanted == current)
             return;
         PLLog("BPM detection input %s is available, switching to it from %s", qUtf8Printable(name),
               qUtf8Printable(current->MirxName()));
     }
-    _startTempoTracking();
-    Effects fx;
-    fx.tell(Effects::ModeChanged);
-    flush(fx);
+    start();
+    ClockDSEffects fx;
+    fx.tell(ClockDSEffects::ModeChanged);
+    host_.flush(fx);
 }
 
-void ClockDS::audioDeviceRenamedNotification(const QString& oldName, const QString& newName)
+void ClockDSAudioTempo::deviceRenamed(const QString& oldName, const QString& newName)
 {
     {
-        std::lock_guard g(d_->tempoTrackLock);
-        if (d_->deviceID == oldName)
-            d_->deviceID = newName;
+        std::lock_guard g(deviceLock_);
+        if (deviceID_ == oldName)
+            deviceID_ = newName;
     }
-    UserDefaults& store = defaults();
-    if (store.stringForKey(ClockDSText::kLastTempoTrackAudioInputKey) == oldName)
-        store.setObject(newName, ClockDSText::kLastTempoTrackAudioInputKey);
+    UserDefaults& store = host_.defaults();
+    if (store.stringForKey(kLastTempoTrackAudioInputKey) == oldName)
+        store.setObject(newName, kLastTempoTrackAudioInputKey);
+}
+
+void ClockDSAudioTempo::tearDown()
+{
+    if (const auto converters = converters_.load())
+        converters->buffered->prepareToBeDeleted();
+    converters_.publish(nullptr);
 }
 
 // ---------------------------------------------------------------- settings
 
-double ClockDS::audioLevel() const
+double ClockDSAudioTempo::audioLevel() const
 {
-    if (deleted())
+    if (host_.deleted())
         return 0.0;
-    std::lock_guard g(d_->stateLock);
-    if (d_->mode != ModeAudioTempo || d_->needsInit)
-        return 0.0;
-    return d_->lastAudioLevel;
+    double level = 0.0;
+    host_.withState([&](ClockDSState& s) {
+        if (s.mode == ClockDSState::ModeAudioTempo && !needsInit_)
+            level = lastAudioLevel_;
+    });
+    return level;
 }
 
-int ClockDS::reraruzazSnailMode() const
+int ClockDSAudioTempo::snailMode() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->snailMode;
+    int mode = 0;
+    host_.withState([&](ClockDSState&) { mode = snailMode_; });
+    return mode;
 }
 
-void ClockDS::setReraruzazSnailMode(int mode)
+void ClockDSAudioTempo::setSnailMode(int mode)
 {
-    std::lock_guard g(d_->stateLock);
-    if (d_->snailMode == mode)
-        return;
-    d_->snailMode = mode;
-    d_->snailModeChanged = true;
+    host_.withState([&](ClockDSState&) {
+        if (snailMode_ == mode)
+            return;
+        snailMode_ = mode;
+        snailModeChanged_ = true;
+    });
 }
 
-double ClockDS::reraruzazPauseOnSilenceDelayThresh() const
+double ClockDSAudioTempo::pauseOnSilenceThreshold() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->pauseOnSilenceDelayThresh;
+    double v = 0.0;
+    host_.withState([&](ClockDSState&) { v = pauseOnSilenceThreshold_; });
+    return v;
 }
 
-void ClockDS::setReraruzazPauseOnSilenceDelayThresh(double threshold)
+void ClockDSAudioTempo::setPauseOnSilenceThreshold(double threshold)
 {
     if (!std::isfinite(threshold))
         return;
-    std::lock_guard g(d_->stateLock);
-    d_->pauseOnSilenceDelayThresh = threshold;
+    host_.withState([&](ClockDSState&) { pauseOnSilenceThreshold_ = threshold; });
 }
 
-double ClockDS::reraruzazPauseOnSilenceDelay() const
+double ClockDSAudioTempo::pauseOnSilenceDelay() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->pauseOnSilenceDelay;
+    double v = 0.0;
+    host_.withState([&](ClockDSState&) { v = pauseOnSilenceDelay_; });
+    return v;
 }
 
-bool ClockDS::reraruzazPauseOnSilence() const
+bool ClockDSAudioTempo::pauseOnSilence() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->pauseOnSilence;
+    bool v = false;
+    host_.withState([&](ClockDSState&) { v = pauseOnSilence_; });
+    return v;
 }
 
-void ClockDS::setReraruzazPauseOnSilence(bool pause)
+void ClockDSAudioTempo::setPauseOnSilence(bool pause)
 {
-    Effects fx;
-    {
-        std::lock_guard g(d_->stateLock);
-        d_->pauseOnSilence = pause;
-        if (d_->mode == ModeAudioTempo && !pause && !d_->clockRunning) {
-            d_->clockRunning = true;
-            _updateClockRunningNode(fx);
-            fx.midi(Effects::MIDIContinue, 0);
+    ClockDSEffects fx;
+    host_.withState([&](ClockDSState& s) {
+        pauseOnSilence_ = pause;
+        if (s.mode == ClockDSState::ModeAudioTempo && !pause && !s.clockRunning) {
+            s.clockRunning = true;
+            s.noteRunning(fx);
+            fx.midi(ClockDSEffects::MIDIContinue, 0);
         }
-    }
-    flush(fx);
+    });
+    host_.flush(fx);
 }
 
-double ClockDS::reraruzazGain() const
+double ClockDSAudioTempo::gain() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->gain;
+    double v = 1.0;
+    host_.withState([&](ClockDSState&) { v = gain_; });
+    return v;
 }
 
-void ClockDS::setReraruzazGain(double gain)
+void ClockDSAudioTempo::setGain(double gain)
 {
     if (!std::isfinite(gain) || gain < 0.0)
         return;
-    std::lock_guard g(d_->stateLock);
-    d_->gain = gain;
+    host_.withState([&](ClockDSState&) { gain_ = gain; });
 }
 
-std::shared_ptr<const PLAudioChannelSelection> ClockDS::channelSelection() const
+std::shared_ptr<const PLAudioChannelSelection> ClockDSAudioTempo::channelSelection() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->channelSelection;
+    std::shared_ptr<const PLAudioChannelSelection> v;
+    host_.withState([&](ClockDSState&) { v = channelSelection_; });
+    return v;
 }
 
-void ClockDS::setChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
+void ClockDSAudioTempo::setChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
 {
-    std::lock_guard g(d_->stateLock);
-    d_->channelSelection = selection;
+    host_.withState([&](ClockDSState&) { channelSelection_ = selection; });
 }
 
-double ClockDS::lastAudioLevel() const
+double ClockDSAudioTempo::lastAudioLevel() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->lastAudioLevel;
+    double v = 0.0;
+    host_.withState([&](ClockDSState&) { v = lastAudioLevel_; });
+    return v;
 }
 
-void ClockDS::setLastAudioLevel(double level)
+void ClockDSAudioTempo::setLastAudioLevel(double level)
 {
-    std::lock_guard g(d_->stateLock);
-    d_->lastAudioLevel = level;
+    host_.withState([&](ClockDSState&) { lastAudioLevel_ = level; });
 }
 
-QString ClockDS::tempoTrackDeviceName() const
+QString ClockDSAudioTempo::deviceName() const
 {
     std::shared_ptr<PLAudioDevice> device = inputDevice();
     return device ? device->deviceName() : QString(QLatin1String(""));
 }
 
-QString ClockDS::deviceID() const
+QString ClockDSAudioTempo::deviceID() const
 {
-    std::lock_guard g(d_->tempoTrackLock);
-    return d_->deviceID;
+    std::lock_guard g(deviceLock_);
+    return deviceID_;
 }
 
-std::shared_ptr<PLAudioDevice> ClockDS::inputDevice() const
+std::shared_ptr<PLAudioDevice> ClockDSAudioTempo::inputDevice() const
 {
-    std::lock_guard g(d_->tempoTrackLock);
-    return d_->inputDevice;
+    std::lock_guard g(deviceLock_);
+    return device_;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What a clock step decided under the engine's state lock, sent in order once the lock is
-// released (ClockDS::flush): node values, delegate calls, MIDI clock output and Link pushes.
+// released (the engine's flush): node values, delegate calls, MIDI clock output and Link pushes.
 //
 // Threads: one step's, on the thread the step runs on; never shared.
 #include <cstdint>

@@ -1,12 +1,11 @@
-// The clock's side of its Link session: in the internal mode it leads and follows (pushes its own
-// changes, takes over the session's tempo and phase, checks for drift every 5 s); in the audio
-// mode it only pushes; while following MIDI clock Link stays off.
-#include "plugins/timing/models/ClockDS.h"
+#include "plugins/timing/models/ClockDSLink.h"
 
-#include "plugins/timing/models/ClockDSImpl.h"
+#include "plugins/timing/models/ClockDSHost.h"
+#include "plugins/timing/models/ClockDSOwner.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "plugins/timing/sync/ALinkShim.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -22,41 +21,50 @@ double phaseDistance(double a, double b, double quantum)
 }
 } // namespace
 
-void ClockDS::linkShimPropertiesUpdated(ALinkShim* shim)
+ClockDSLink::ClockDSLink(ClockDSHost& host, PLSecondsClock clock, const std::weak_ptr<ALinkShimDelegate>& sessionDelegate)
+    : host_(host), driftWatch_(std::move(clock)), session_(std::make_shared<ALinkShim>())
 {
-    if (!shim || deleted() || mode() != ModeInternal)
+    session_->setStartStopSyncEnabled(false);
+    session_->setDelegate(sessionDelegate);
+}
+
+void ClockDSLink::propertiesUpdated(ALinkShim* session)
+{
+    if (!session || host_.deleted() || host_.mode() != ClockDSState::ModeInternal)
         return;
-    if (shim->startStopSyncEnabled()) {
-        const bool playing = shim->playing();
-        bool changed = false;
-        {
-            std::lock_guard g(d_->stateLock);
-            if (playing != d_->clockRunning) {
-                PLLog("\t\tclock plugin running state does not match Link (%d vs %d)", int(d_->clockRunning), int(playing));
-                d_->clockRunning = playing;
+    if (session->startStopSyncEnabled()) {
+        const bool playing = session->playing();
+        bool changed = false, was = false;
+        host_.withState([&](ClockDSState& s) {
+            if (playing != s.clockRunning) {
+                was = s.clockRunning;
+                s.clockRunning = playing;
                 changed = true;
             }
+        });
+        if (changed) {
+            PLLog("\t\tclock plugin running state does not match Link (%d vs %d)", int(was), int(playing));
+            host_.updateClockRunningNode();
         }
-        if (changed)
-            updateClockRunningNode();
     }
     double beat = 0.0, tempo = 40.0;
-    if (!shim->getBeat(&beat, &tempo)) {
+    if (!session->getBeat(&beat, &tempo)) {
         PLLog("\t\terr: bailing, link not enabled, %s", "-[ClockDS linkShimPropertiesUpdated:]");
         return;
     }
     if (!std::isfinite(tempo) || tempo <= 0.0 || !std::isfinite(beat))
         return;
-    const int beats = beatsPerMeasure();
+    int beats = 4;
+    host_.withState([&](ClockDSState& s) { beats = s.beatsPerMeasure; });
     // Taken over without echoing it back to the session.
-    _setMeasureDuration(beats * 60.0 / tempo, beat / beats, false);
+    host_.applyMeasureDuration(beats * 60.0 / tempo, beat / beats, false);
 }
 
-void ClockDS::linkShimNumPeersUpdated(ALinkShim* shim)
+void ClockDSLink::numPeersUpdated(ALinkShim* session)
 {
-    if (!shim || deleted())
+    if (!session || host_.deleted())
         return;
-    auto owner = clockPlugin();
+    auto owner = host_.clockPlugin();
     if (!owner || !owner->clockPluginInspected())
         return;
     std::weak_ptr<ClockDSOwner> weak = owner;
@@ -66,114 +74,101 @@ void ClockDS::linkShimNumPeersUpdated(ALinkShim* shim)
     });
 }
 
-bool ClockDS::abletonLinkEnabled() const
+bool ClockDSLink::enabled() const
 {
-    if (deleted() || !link_)
-        return false;
-    return link_->enabled();
+    return !host_.deleted() && session_->enabled();
 }
 
-void ClockDS::setAbletonLinkEnabled(bool enabled)
+void ClockDSLink::setEnabled(bool enabled)
 {
-    if (deleted() || !link_)
+    if (host_.deleted())
         return;
-    const std::int64_t m = mode();
-    if (m == ModeMIDIClock || m == ModeOSCClock)
+    const std::int64_t m = host_.mode();
+    if (m == ClockDSState::ModeMIDIClock || m == ClockDSState::ModeOSCClock)
         enabled = false;
-    const bool was = link_->enabled();
-    link_->setEnabled(enabled);
+    const bool was = session_->enabled();
+    session_->setEnabled(enabled);
     if (enabled) {
         // 10 ms later, a clock alone in its session imposes its tempo and beat. A timer of the
-        // main thread's, so that no thread of its own outlives the clock.
-        std::weak_ptr<ClockDS> weak = weak_from_this();
-        auto pushIfAlone = [weak] {
-            auto self = weak.lock();
-            if (self && !self->deleted() && self->link_ && self->link_->numberOfPeers() == 0)
-                self->updateAbletonLinkFromMeByForce(true);
+        // main thread's, so that no thread of its own outlives the clock; the host held while it
+        // runs keeps this alive.
+        std::weak_ptr<ClockDSHost> weak = host_.weakHost();
+        auto pushIfAlone = [weak, this] {
+            auto host = weak.lock();
+            if (host && !host->deleted() && session_->numberOfPeers() == 0)
+                pushFromClock(true);
         };
         if (auto* app = QCoreApplication::instance())
             runOnMain([app, pushIfAlone] { QTimer::singleShot(10, app, pushIfAlone); }, true);
         else
             pushIfAlone();
     }
-    if (was == link_->enabled())
+    if (was == session_->enabled())
         return;
-    if (auto owner = clockPlugin(); owner && owner->clockPluginInspected())
+    if (auto owner = host_.clockPlugin(); owner && owner->clockPluginInspected())
         owner->clockPluginRefreshInspector();
-    Effects fx;
-    fx.tell(Effects::ModeChanged);
-    flush(fx);
+    ClockDSEffects fx;
+    fx.tell(ClockDSEffects::ModeChanged);
+    host_.flush(fx);
 }
 
-void ClockDS::updateAbletonLinkFromMeByForce(bool force)
+void ClockDSLink::pushFromClock(bool force)
 {
-    if (deleted() || !link_ || !link_->enabled())
+    if (host_.deleted() || !session_->enabled())
         return;
-    std::int64_t m;
-    bool running;
-    double beat, tempo;
-    int beats;
-    {
-        std::lock_guard g(d_->stateLock);
-        m = d_->mode;
-        running = d_->clockRunning;
-        beats = d_->beatsPerMeasure;
-        beat = d_->clockTime() * beats;
-        tempo = d_->bpm();
-    }
-    if (m != ModeInternal && m != ModeAudioTempo)
+    std::int64_t m = ClockDSState::ModeInternal;
+    bool running = true;
+    double beat = 0.0, tempo = 120.0;
+    int beats = 4;
+    host_.withState([&](ClockDSState& s) {
+        m = s.mode;
+        running = s.clockRunning;
+        beats = s.beatsPerMeasure;
+        beat = s.clockTime() * beats;
+        tempo = s.bpm();
+    });
+    if (m != ClockDSState::ModeInternal && m != ClockDSState::ModeAudioTempo)
         return;
-    if (link_->startStopSyncEnabled() && link_->playing() != running) {
+    if (session_->startStopSyncEnabled() && session_->playing() != running) {
         PLLog("\t\ttelling link peers to match our running state %d", int(running));
-        link_->setPlaying(running);
+        session_->setPlaying(running);
     }
-    if (m == ModeInternal) {
-        link_->setBeat(beat, tempo, force);
+    if (m == ClockDSState::ModeInternal) {
+        session_->setBeat(beat, tempo, force);
         return;
     }
     double sessionBeat = 0.0, sessionTempo = 40.0;
-    link_->getBeat(&sessionBeat, &sessionTempo);
+    session_->getBeat(&sessionBeat, &sessionTempo);
     // The session reports its phase within the measure, so the clock's beat is compared as one.
     if (sessionTempo != tempo || phaseDistance(sessionBeat, beat, beats) > 0.01)
-        link_->setBeat(beat, tempo, force);
+        session_->setBeat(beat, tempo, force);
 }
 
-void ClockDS::applicationWillTerminateNotification()
+int ClockDSLink::numPeers() const { return int(session_->numberOfPeers()); }
+
+bool ClockDSLink::startStopSyncEnabled() const { return session_->startStopSyncEnabled(); }
+
+void ClockDSLink::setStartStopSyncEnabled(bool enabled)
 {
-    if (link_)
-        link_->setEnabled(false);
+    if (!host_.deleted())
+        session_->setStartStopSyncEnabled(enabled);
 }
 
-int ClockDS::abletonLinkNumPeers() const { return link_ ? int(link_->numberOfPeers()) : 0; }
+void ClockDSLink::setBeatsPerMeasure(int beats) { session_->setBeatsPerMeasure(beats); }
 
-bool ClockDS::startStopSyncEnabled() const { return link_ && link_->startStopSyncEnabled(); }
-
-void ClockDS::setStartStopSyncEnabled(bool enabled)
+bool ClockDSLink::dueDriftCheck(double* sessionBeat)
 {
-    if (link_ && !deleted())
-        link_->setStartStopSyncEnabled(enabled);
+    if (driftWatch_.time() <= 5.0 || host_.mode() != ClockDSState::ModeInternal || !session_->enabled())
+        return false;
+    driftWatch_.start();
+    double tempo = 40.0;
+    return session_->getBeat(sessionBeat, &tempo);
 }
 
-bool ClockDS::updatingFromLinkCallback() const
-{
-    std::lock_guard g(d_->stateLock);
-    return d_->updatingFromLinkCallback;
-}
+void ClockDSLink::applicationWillTerminate() { session_->setEnabled(false); }
 
-void ClockDS::setUpdatingFromLinkCallback(bool v)
+void ClockDSLink::tearDown()
 {
-    std::lock_guard g(d_->stateLock);
-    d_->updatingFromLinkCallback = v;
-}
-
-bool ClockDS::pushLinkOnTaskBeatClock() const
-{
-    std::lock_guard g(d_->stateLock);
-    return d_->pushLinkOnTaskBeatClock;
-}
-
-void ClockDS::setPushLinkOnTaskBeatClock(bool v)
-{
-    std::lock_guard g(d_->stateLock);
-    d_->pushLinkOnTaskBeatClock = v;
+    session_->setDelegate({});
+    session_->prepareToBeDeleted();
 }

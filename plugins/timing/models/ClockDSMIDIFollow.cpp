@@ -1,8 +1,7 @@
-// Following an external MIDI clock (mode 1): five receivers on the source's device-level nodes;
-// ClockDSMIDIFollower does the counting and the tempo.
-#include "plugins/timing/models/ClockDS.h"
+#include "plugins/timing/models/ClockDSMIDIFollow.h"
 
-#include "plugins/timing/models/ClockDSImpl.h"
+#include "plugins/timing/models/ClockDSHost.h"
+#include "plugins/timing/models/ClockDSOwner.h"
 
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/foundation/UserDefaults.h"
@@ -13,21 +12,30 @@
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
 namespace {
+const QString kNoSrcChosen = QStringLiteral("/<No Src Chosen>");
+const QString kDefaultMIDIClockSrcKey = QStringLiteral("defaultMIDIClockSrc");
+
 bool isDefaultSourceName(const QString& name)
 {
     return name.isEmpty() || name == QStringLiteral("<Default>") || name == QStringLiteral("MIDI Follow");
 }
 } // namespace
 
-void ClockDS::setReceiversWithMIDINodeNamed(const QString& name)
+ClockDSMIDIFollow::ClockDSMIDIFollow(ClockDSHost& host, std::shared_ptr<ClockDSMIDIOutput> out,
+                                     std::weak_ptr<PLNodeReceiverDelegateProtocol> receiverDelegate)
+    : host_(host), out_(std::move(out)), receiverDelegate_(std::move(receiverDelegate))
 {
-    if (deleted())
+}
+
+void ClockDSMIDIFollow::bindToSourceNamed(const QString& name)
+{
+    if (host_.deleted())
         return;
     // A chosen name (and the stored default, the same way) resolves to a present source's full
     // name; one that matches none is used as it is, so the receivers wait for that source.
-    QString source = isDefaultSourceName(name) ? defaults().stringForKey(ClockDSText::kDefaultMIDIClockSrcKey) : name;
+    QString source = isDefaultSourceName(name) ? host_.defaults().stringForKey(kDefaultMIDIClockSrcKey) : name;
     if (!source.isEmpty()) {
-        if (auto manager = midiManager()) {
+        if (auto manager = host_.midiManager()) {
             auto node = manager->findSourceNodeWithFullName(source);
             if (!node)
                 node = manager->findSourceNodeNamed(source);
@@ -36,45 +44,40 @@ void ClockDS::setReceiversWithMIDINodeNamed(const QString& name)
         }
     }
     QString ownerDescription;
-    if (auto owner = clockPlugin())
+    if (auto owner = host_.clockPlugin())
         ownerDescription = owner->clockPluginUIItemDescription();
     const QString description = QStringLiteral("%1 (internal)").arg(ownerDescription);
 
-    std::shared_ptr<PLNodeReceiver> receivers[5];
-    std::shared_ptr<PLNodeReceiver>* fields[5] = {&d_->clockMsgReceiver, &d_->startMsgReceiver, &d_->stopMsgReceiver,
-                                                  &d_->continueMsgReceiver, &d_->songPosMsgReceiver};
-    {
-        std::lock_guard g(d_->stateLock);
-        for (int i = 0; i < 5; ++i)
-            receivers[i] = *fields[i];
-    }
-    const std::weak_ptr<PLNodeReceiverDelegateProtocol> self =
-        std::static_pointer_cast<PLNodeReceiverDelegateProtocol>(shared_from_this());
+    std::shared_ptr<PLNodeReceiver> receivers[kReceivers];
+    host_.withState([&](ClockDSState&) {
+        for (int i = 0; i < kReceivers; ++i)
+            receivers[i] = receivers_[i];
+    });
     bool made = false;
     for (auto& r : receivers) {
         if (r)
             continue;
-        r = PLNodeReceiver::createWithSrc(ClockDSText::kNoSrcChosen, false);
-        r->setDelegate(self);
+        r = PLNodeReceiver::createWithSrc(kNoSrcChosen, false);
+        r->setDelegate(receiverDelegate_);
         r->setReceiverDescription(description);
         made = true;
     }
-    if (made) {
-        std::lock_guard g(d_->stateLock);
-        for (int i = 0; i < 5; ++i)
-            if (!*fields[i])
-                *fields[i] = receivers[i];
-        for (int i = 0; i < 5; ++i)
-            receivers[i] = *fields[i];
-    }
+    if (made)
+        host_.withState([&](ClockDSState&) {
+            for (int i = 0; i < kReceivers; ++i) {
+                if (!receivers_[i])
+                    receivers_[i] = receivers[i];
+                receivers[i] = receivers_[i];
+            }
+        });
     if (source.isEmpty()) {
         for (auto& r : receivers)
             r->setEnabled(false);
         return;
     }
-    setLastMIDIClockDeviceName(name);
-    static const char* const kLeaves[5] = {"clock", "start", "stop", "continue", "songpos"};
-    for (int i = 0; i < 5; ++i) {
+    setLastSourceName(name);
+    static const char* const kLeaves[kReceivers] = {"clock", "start", "stop", "continue", "songpos"};
+    for (int i = 0; i < kReceivers; ++i) {
         receivers[i]->setSrcString(QStringLiteral("/%1/%2/%3").arg(QStringLiteral("MIDI"), source, QLatin1String(kLeaves[i])));
         // The device-level node is made now, so the receiver binds whether or not the source has
         // sent anything yet (the manager dispatches to the same node when it does).
@@ -83,165 +86,154 @@ void ClockDS::setReceiversWithMIDINodeNamed(const QString& name)
     }
 }
 
-void ClockDS::receivedOSCMessage(const std::shared_ptr<OSCMessage>& msg, PLNodeReceiver* fromNodeReceiver)
+void ClockDSMIDIFollow::received(const std::shared_ptr<OSCMessage>& msg, PLNodeReceiver* fromReceiver)
 {
-    if (!msg || !fromNodeReceiver || deleted())
+    if (!msg || !fromReceiver || host_.deleted())
         return;
-    enum { None, Clock, Stop, Start, Continue, SongPos } which = None;
-    {
-        std::lock_guard g(d_->stateLock);
-        if (d_->mode != ModeMIDIClock)
+    int which = kReceivers;
+    host_.withState([&](ClockDSState& s) {
+        if (s.mode != ClockDSState::ModeMIDIClock)
             return;
-        if (fromNodeReceiver == d_->clockMsgReceiver.get())
-            which = Clock;
-        else if (fromNodeReceiver == d_->stopMsgReceiver.get())
-            which = Stop;
-        else if (fromNodeReceiver == d_->startMsgReceiver.get())
-            which = Start;
-        else if (fromNodeReceiver == d_->continueMsgReceiver.get())
-            which = Continue;
-        else if (fromNodeReceiver == d_->songPosMsgReceiver.get())
-            which = SongPos;
-    }
+        for (int i = 0; i < kReceivers; ++i)
+            if (fromReceiver == receivers_[i].get())
+                which = i;
+    });
     auto runIfStopped = [this] {
         bool started = false;
-        {
-            std::lock_guard g(d_->stateLock);
-            if (!d_->clockRunning) {
-                d_->clockRunning = true;
+        host_.withState([&](ClockDSState& s) {
+            if (!s.clockRunning) {
+                s.clockRunning = true;
                 started = true;
             }
-        }
+        });
         if (started)
-            updateClockRunningNode();
+            host_.updateClockRunningNode();
     };
-    const auto& out = midiClockOutController_;
     switch (which) {
     case Clock:
-        incrementMIDIClock();
-        updateTime();
-        updateTimeNode();
+        clock();
+        host_.updateTime();
+        host_.updateTimeNode();
         runIfStopped();
-        out->sendClockTickWithTime(0);
+        out_->sendClockTickWithTime(0);
         break;
     case Stop:
-        setClockRunning(false);
-        updateClockRunningNode();
-        out->sendClockStopWithTime(0);
+        host_.setClockRunning(false);
+        host_.updateClockRunningNode();
+        out_->sendClockStopWithTime(0);
         break;
     case Start:
-        {
-            // The next division is timed from here, not from one before a pause the sender made.
-            std::lock_guard g(d_->stateLock);
-            d_->midiFollower.interrupt();
-        }
-        restart();
-        updateTime();
-        updateTimeNode();
-        setClockRunning(true);
-        updateClockRunningNode();
-        out->sendClockStartWithTime(0);
+        // The next division is timed from here, not from one before a pause the sender made.
+        host_.withState([](ClockDSState& s) { s.midiFollower.interrupt(); });
+        host_.restart();
+        host_.updateTime();
+        host_.updateTimeNode();
+        host_.setClockRunning(true);
+        host_.updateClockRunningNode();
+        out_->sendClockStartWithTime(0);
         break;
     case Continue:
-        updateTime();
-        updateTimeNode();
+        host_.updateTime();
+        host_.updateTimeNode();
         runIfStopped();
-        out->sendClockContinueWithTime(0);
+        out_->sendClockContinueWithTime(0);
         break;
     case SongPos: {
         const double sixteenths = msg->calculateDoubleValue();
-        Effects fx;
-        int v;
-        {
-            std::lock_guard g(d_->stateLock);
-            auto c = d_->followedClock();
-            v = d_->midiFollower.songPosition(c, sixteenths);
-            d_->measuresElapsed = c.measuresElapsed;
-            _setMeasurePosition(fx, c.measurePosition);
-            _setBarNodes(fx, c.measuresElapsed + c.measurePosition);
-            _setCurrentDivision(fx, c.currentDivision);
-            _updateTimeNode(fx);
-        }
-        flush(fx);
-        if (auto del = delegate()) {
+        ClockDSEffects fx;
+        int v = 0;
+        host_.withState([&](ClockDSState& s) {
+            auto c = s.followedClock();
+            v = s.midiFollower.songPosition(c, sixteenths);
+            s.measuresElapsed = c.measuresElapsed;
+            s.notePosition(fx, c.measurePosition);
+            s.noteBars(fx, c.measuresElapsed + c.measurePosition);
+            s.noteDivision(fx, c.currentDivision);
+            s.noteTime(fx);
+        });
+        host_.flush(fx);
+        if (auto del = host_.delegate()) {
             del->updateBeatClock();
             del->updateSMPTEClock();
         }
-        out->updateToSongPosition(v);
+        out_->updateToSongPosition(v);
         break;
     }
-    case None:
+    default:
         break;
     }
 }
 
-void ClockDS::incrementMIDIClock()
+void ClockDSMIDIFollow::clock()
 {
-    if (deleted())
+    if (host_.deleted())
         return;
-    Effects fx;
-    {
-        std::lock_guard g(d_->stateLock);
-        if (d_->mode != ModeMIDIClock)
+    const double now = host_.timeSinceStart();
+    ClockDSEffects fx;
+    host_.withState([&](ClockDSState& s) {
+        if (s.mode != ClockDSState::ModeMIDIClock)
             return;
-        auto c = d_->followedClock();
-        const auto step = d_->midiFollower.clock(c, d_->absWatch.time(), PLMIDIInputQueue::arrivalTime());
-        d_->measuresElapsed = c.measuresElapsed;
-        d_->lastBeatTime = c.lastBeatTime;
+        auto c = s.followedClock();
+        const auto step = s.midiFollower.clock(c, now, PLMIDIInputQueue::arrivalTime());
+        s.measuresElapsed = c.measuresElapsed;
+        s.lastBeatTime = c.lastBeatTime;
         if (!step.newDivision) {
-            fx.zeroIfSet(d_->nodes.everyDiv.object());
+            fx.zeroIfSet(s.nodes.everyDiv.object());
         } else {
             if (step.tempoChanged) {
-                d_->measureDuration = c.measureDuration;
-                fx.tell(Effects::MeasureDurationChanged);
-                fx.send(d_->nodes.bpm.object(), d_->bpm());
+                s.measureDuration = c.measureDuration;
+                fx.tell(ClockDSEffects::MeasureDurationChanged);
+                fx.send(s.nodes.bpm.object(), s.bpm());
             }
-            _setCurrentDivision(fx, c.currentDivision);
+            s.noteDivision(fx, c.currentDivision);
         }
-        _setMeasurePosition(fx, c.measurePosition);
-        _setBarNodes(fx, d_->measuresElapsed + c.measurePosition);
-    }
-    flush(fx);
+        s.notePosition(fx, c.measurePosition);
+        s.noteBars(fx, s.measuresElapsed + c.measurePosition);
+    });
+    host_.flush(fx);
 }
 
-void ClockDS::setUIItemDescription(const QString& description)
+void ClockDSMIDIFollow::setDescription(const QString& description)
 {
     const QString text = QStringLiteral("%1 (internal)").arg(description);
-    std::shared_ptr<PLNodeReceiver> receivers[5];
-    {
-        std::lock_guard g(d_->stateLock);
-        receivers[0] = d_->clockMsgReceiver;
-        receivers[1] = d_->startMsgReceiver;
-        receivers[2] = d_->stopMsgReceiver;
-        receivers[3] = d_->continueMsgReceiver;
-        receivers[4] = d_->songPosMsgReceiver;
-    }
+    std::shared_ptr<PLNodeReceiver> receivers[kReceivers];
+    host_.withState([&](ClockDSState&) {
+        for (int i = 0; i < kReceivers; ++i)
+            receivers[i] = receivers_[i];
+    });
     for (const auto& r : receivers)
         if (r)
             r->setReceiverDescription(text);
 }
 
-QString ClockDS::lastMIDIClockDeviceName() const
+QString ClockDSMIDIFollow::lastSourceName() const
 {
-    std::lock_guard g(d_->stateLock);
-    return d_->lastMIDIClockDeviceName;
+    QString name;
+    host_.withState([&](ClockDSState&) { name = lastSourceName_; });
+    return name;
 }
 
-void ClockDS::setLastMIDIClockDeviceName(const QString& name)
+void ClockDSMIDIFollow::setLastSourceName(const QString& name)
 {
-    std::lock_guard g(d_->stateLock);
-    d_->lastMIDIClockDeviceName = name;
+    host_.withState([&](ClockDSState&) { lastSourceName_ = name; });
 }
 
-#define CLOCKDS_RECEIVER(getter, field)                     \
-    std::shared_ptr<PLNodeReceiver> ClockDS::getter() const \
-    {                                                       \
-        std::lock_guard g(d_->stateLock);                   \
-        return d_->field;                                   \
-    }
-CLOCKDS_RECEIVER(clockMsgReceiver, clockMsgReceiver)
-CLOCKDS_RECEIVER(startMsgReceiver, startMsgReceiver)
-CLOCKDS_RECEIVER(stopMsgReceiver, stopMsgReceiver)
-CLOCKDS_RECEIVER(continueMsgReceiver, continueMsgReceiver)
-CLOCKDS_RECEIVER(songPosMsgReceiver, songPosMsgReceiver)
-#undef CLOCKDS_RECEIVER
+std::shared_ptr<PLNodeReceiver> ClockDSMIDIFollow::receiver(Receiver which) const
+{
+    std::shared_ptr<PLNodeReceiver> r;
+    if (which >= 0 && which < kReceivers)
+        host_.withState([&](ClockDSState&) { r = receivers_[which]; });
+    return r;
+}
+
+void ClockDSMIDIFollow::tearDown()
+{
+    std::shared_ptr<PLNodeReceiver> receivers[kReceivers];
+    host_.withState([&](ClockDSState&) {
+        for (int i = 0; i < kReceivers; ++i)
+            receivers[i] = std::move(receivers_[i]);
+    });
+    for (const auto& r : receivers)
+        if (r)
+            r->prepareToBeDeleted();
+}

@@ -1,6 +1,5 @@
 #include "plugins/timing/models/ClockDSMeasure.h"
 
-#include "plugins/timing/models/ClockDSImpl.h"
 #include "plugins/timing/models/ClockDSNodes.h"
 
 #include "platform/foundation/PLLog.h"

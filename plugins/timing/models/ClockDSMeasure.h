@@ -10,6 +10,14 @@
 
 class ClockDSNodes;
 
+// A song position that fits the MIDI output's argument (it keeps 14 bits itself).
+inline std::int32_t ClockDSSongPosition(double sixteenths)
+{
+    if (!std::isfinite(sixteenths) || sixteenths <= 0)
+        return 0;
+    return std::int32_t(std::int64_t(std::floor(std::min(sixteenths, 9.0e15))) & 0x7fffffff);
+}
+
 struct ClockDSMeasure {
     double measureDuration = 2.0;
     int beatsPerMeasure = 4;

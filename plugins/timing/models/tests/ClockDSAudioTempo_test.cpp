@@ -328,3 +328,60 @@ TEST_F(AudioTempoTest, AClockReleasedWhileItsInputDeliversIsTornDownOffTheAudioT
     stop.store(true);
     audio.join();
 }
+
+// The audio thread, the tick and the settings on main, all at once, as in a show: the settings
+// that change with the running state share the clock's lock with the tick's silence check (the
+// sanitizer tree shows any that does not), and the clock stays whole throughout.
+TEST_F(AudioTempoTest, TheAudioThreadTheTickAndTheSettingsAtOnce)
+{
+    for (std::uint32_t i = 0; i < kFrame; ++i)
+        buffer->floatChannelData()[0][i] = buffer->floatChannelData()[1][i] = (i % 48) < 24 ? 0.3f : -0.3f;
+    buffer->setFrameLength(kFrame);
+    clock->setAudioInputDeviceUniqueID(deviceName);
+    clock->setMode(ClockDS::ModeAudioTempo);
+    PLLogCapture quiet;   // converters rebuilt for each channel selection
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    // About a buffer a tick, as a device delivers: more would only give the tick more to track.
+    std::thread audio([&] {
+        for (int pushed = 0; !stop.load();) {
+            if (pushed <= ticks.load()) {
+                device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+                ++pushed;
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::thread tick([&] {
+        while (!stop.load()) {
+            time.advance(kFrame / kRate);
+            clock->clockDSProc();
+            ticks.fetch_add(1);
+        }
+    });
+    const PLAudioChannelSelection::Ptr selections[] = {nullptr, PLAudioChannelSelection::monoSelectionWithChannel(1),
+                                                        PLAudioChannelSelection::stereoSelectionWithPairIndex(0)};
+    for (int round = 0; round < 300 || ticks.load() < 500; ++round) {
+        clock->setReraruzazPauseOnSilenceDelayThresh(round % 2 ? 0.5 : 0.0);
+        clock->setReraruzazPauseOnSilence(round % 3 != 0);
+        clock->setReraruzazGain(1.0 + round % 4);
+        clock->setReraruzazSnailMode(round % 4);
+        clock->useChannelSelection(selections[round % 3]);
+        if (round % 100 == 50) {
+            clock->setMode(ClockDS::ModeInternal);
+            clock->setMode(ClockDS::ModeAudioTempo);
+        }
+        const double position = clock->measurePosition(), bpm = clock->bpm();
+        if (!(position >= 0.0 && position < 1.0) || !(bpm >= ClockDS::kMinBPM && bpm <= ClockDS::kMaxBPM)) {
+            ADD_FAILURE() << "position " << position << ", " << bpm << " BPM in round " << round;
+            break;
+        }
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    tick.join();
+    EXPECT_EQ(clock->mode(), ClockDS::ModeAudioTempo);
+    EXPECT_EQ(clock->inputDevice(), device);
+    EXPECT_LT(clock->currentDivision(), clock->beatsPerMeasure() * clock->divisions());
+}
