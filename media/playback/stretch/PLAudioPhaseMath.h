@@ -14,8 +14,10 @@ inline void PLAudioPhasesOf(const float* re, const float* im, float* phase, int3
     for (int32_t i = 0; i < n; ++i) {
         const float x = re[i], y = im[i];
         const float ax = std::fabs(x), ay = std::fabs(y);
-        const float hi = ax > ay ? ax : ay, lo = ax > ay ? ay : ax;
-        // atan on [0, 1]: Abramowitz and Stegun 4.4.49 (error under 2e-8 before rounding).
+        const bool steep = ay > ax;
+        const float hi = steep ? ay : ax, lo = steep ? ax : ay;
+        // atan on [0, 1]: Abramowitz and Stegun 4.4.49 (error under 2e-8 before rounding). Both
+        // sides of every choice are computed, so that the loop has no branch to keep it scalar.
         const float a = lo / (hi > 0.0f ? hi : 1.0f), s = a * a;
         float p = -0.0040540580f;
         p = p * s + 0.0218612288f;
@@ -26,8 +28,10 @@ inline void PLAudioPhasesOf(const float* re, const float* im, float* phase, int3
         p = p * s - 0.3332985605f;
         p = p * s + 0.9999993329f;
         p *= a;
-        p = ay > ax ? kHalfPi - p : p;
-        p = x < 0.0f ? kPi - p : p;
+        const float fromAxis = kHalfPi - p;
+        p = steep ? fromAxis : p;
+        const float behind = kPi - p;
+        p = x < 0.0f ? behind : p;
         phase[i] = std::copysign(p, y);
     }
 }
