@@ -14,6 +14,20 @@ constexpr double kTwoPi = 2.0 * M_PI;
 
 inline float wrapPhase(float v) { return float(v - kTwoPi * std::rint(v / kTwoPi)); }
 
+// wrapPhase over an array, to the bit. The rounding to whole turns is spelled out so that the loop
+// vectorises: adding and taking away 2^52 rounds a magnitude below it to the nearest (even) whole
+// number, as rint does; rint leaves larger ones as they are.
+inline void wrapPhases(float* v, int32_t n)
+{
+    constexpr double kWhole = 4503599627370496.0;   // 2^52
+    for (int32_t i = 0; i < n; ++i) {
+        const double turns = double(v[i]) / kTwoPi, size = std::fabs(turns);
+        const double rounded = std::copysign((size + kWhole) - kWhole, turns);
+        const double whole = size < kWhole ? rounded : turns;
+        v[i] = float(double(v[i]) - kTwoPi * whole);
+    }
+}
+
 inline int32_t saturatingIncrement(int32_t v) { return v == INT32_MAX ? v : v + 1; }
 
 }   // namespace
@@ -526,8 +540,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
                 C.synRe[0] = C.re[0];
                 C.synIm[0] = 0;
             }
-            for (int32_t k = 0; k < B; ++k)
-                C.synPhase[size_t(k)] = wrapPhase(C.synPhase[size_t(k)]);
+            wrapPhases(C.synPhase.data(), B);
 
             bins[0] = {C.synRe[0], 0.0f};
             bins[B] = {C.synIm[0], 0.0f};
