@@ -1,5 +1,6 @@
 #include "media/playback/stretch/PLAudioOverlapAddKernel.h"
 
+#include "libs/dsp/DSPFFTSetup.h"
 #include "media/playback/stretch/PLAudioStretchBuffers.h"
 
 #include <algorithm>
@@ -41,13 +42,26 @@ std::unique_ptr<PLAudioOverlapAddKernel> PLAudioOverlapAddKernel::create(uint32_
     k->outBuf_.assign(channelCount, std::vector<float>(size_t(k->outCap_)));
     k->ola_.assign(channelCount, std::vector<float>(size_t(W)));
     k->grainScratch_.assign(channelCount, std::vector<float>(size_t(W)));
+    if (D > 0) {
+        // The region is 2D + Hs long; a transform at least that long correlates every offset
+        // without wrapping round.
+        uint64_t n = 1;
+        while (n < uint64_t(2 * D + Hs))
+            n *= 2;
+        k->search_ = DSPFFTSetup::create(n);
+        if (!k->search_)
+            return nullptr;
+        k->regionSpectrum_.resize(size_t(k->search_->binCount()));
+    }
     k->monoTarget_.resize(size_t(Hs));
-    k->monoRegion_.resize(size_t(2 * D + Hs + kLanes));   // the last lanes read past the region
+    k->monoRegion_.resize(size_t(2 * D + Hs));
     k->corr_.resize(size_t(2 * D + 1));
     k->cum_.resize(size_t(2 * D + Hs + 1));
     k->reset();
     return k;
 }
+
+PLAudioOverlapAddKernel::~PLAudioOverlapAddKernel() = default;
 
 void PLAudioOverlapAddKernel::reset()
 {
@@ -148,39 +162,20 @@ int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f, double ratio
 {
     const int32_t Hs = Hs_, D = D_, span = 2 * D + Hs;
     const int64_t fi = f - inStartAbs_, ri = a - D - inStartAbs_;
-    std::fill(monoTarget_.begin(), monoTarget_.end(), 0.0f);
-    std::fill(monoRegion_.begin(), monoRegion_.end(), 0.0f);
-    for (uint32_t c = 0; c < ch_; ++c) {
+    float* target = monoTarget_.data();
+    float* region = monoRegion_.data();
+    std::copy_n(inBuf_[0].data() + fi, Hs, target);
+    std::copy_n(inBuf_[0].data() + ri, span, region);
+    for (uint32_t c = 1; c < ch_; ++c) {
         const float* in = inBuf_[c].data();
         for (int32_t j = 0; j < Hs; ++j)
-            monoTarget_[size_t(j)] += in[fi + j];
+            target[j] += in[fi + j];
         for (int32_t j = 0; j < span; ++j)
-            monoRegion_[size_t(j)] += in[ri + j];
-    }
-    const float* target = monoTarget_.data();
-    const float* region = monoRegion_.data();
-    // kLanes offsets at once, each summed in the same order as one at a time would be: the lanes
-    // are independent, so they go in vector registers instead of one long chain of additions.
-    for (int32_t k0 = 0; k0 <= 2 * D; k0 += kLanes) {
-        float sum[kLanes] = {};
-        for (int32_t j = 0; j < Hs; ++j) {
-            const float t = target[j];
-            const float* r = region + k0 + j;
-            for (int32_t l = 0; l < kLanes; ++l)
-                sum[l] += r[l] * t;
-        }
-        for (int32_t l = 0; l < kLanes && k0 + l <= 2 * D; ++l)
-            corr_[size_t(k0 + l)] = sum[l];
+            region[j] += in[ri + j];
     }
     float E = 0;
     for (int32_t j = 0; j < Hs; ++j)
         E += target[j] * target[j];
-    cum_[0] = 0;
-    for (int32_t j = 0; j < span; ++j)
-        cum_[size_t(j) + 1] = cum_[size_t(j)] + double(region[j]) * region[j];
-    const double rootE = std::sqrt(double(E));
-    const double floorE = double(E) * 0.001 + 1e-20;
-    int32_t best = 0;
     if (ratio > 0.0 && ratio != 1.0) {
         const int32_t start = onsetWithinReach(a, double(E) / Hs);
         if (start >= 0) {
@@ -196,15 +191,44 @@ int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f, double ratio
             return int32_t(std::clamp<double>(std::round(ahead - inGrain), -D, D));
         }
     }
-    for (int32_t k = 0; k <= 2 * D; ++k) {
-        double v = 0;
-        if (rootE > 0)
-            v = corr_[size_t(k)] / (std::sqrt(std::max(floorE, cum_[size_t(k + Hs)] - cum_[size_t(k)])) * rootE);
-        corr_[size_t(k)] = float(v) - bias_[size_t(k)];
-        if (corr_[size_t(k)] > corr_[size_t(best)])
-            best = k;
+    if (!(E > 0))
+        return 0;   // nothing to continue: every offset scores its bias alone, the least at 0
+
+    // corr[k] = sum over j of region[k + j] * target[j], for every offset at once: the inverse
+    // transform of the region's spectrum times the conjugate of the target's (summed directly it
+    // costs (2D + 1) * Hs multiplications a hop, most of the kernel's time).
+    DSPFFTSetup& fft = *search_;
+    const size_t n = size_t(fft.size()), bins = size_t(fft.binCount());
+    float* frame = fft.real();
+    std::complex<float>* spectrum = fft.spectrum();
+    std::copy_n(region, span, frame);
+    std::fill(frame + span, frame + n, 0.0f);
+    fft.executeForward();
+    std::copy_n(spectrum, bins, regionSpectrum_.data());
+    std::copy_n(target, Hs, frame);
+    std::fill(frame + Hs, frame + n, 0.0f);
+    fft.executeForward();
+    const std::complex<float>* r = regionSpectrum_.data();
+    for (size_t b = 0; b < bins; ++b) {
+        // r * conj(t), spelled out so that it vectorises (std::complex's operator* checks for NaN).
+        const float tr = spectrum[b].real(), ti = spectrum[b].imag();
+        const float rr = r[b].real(), ri = r[b].imag();
+        spectrum[b] = {rr * tr + ri * ti, ri * tr - rr * ti};
     }
-    return best - D;
+    fft.executeInverse();
+
+    cum_[0] = 0;
+    for (int32_t j = 0; j < span; ++j)
+        cum_[size_t(j) + 1] = cum_[size_t(j)] + double(region[j]) * region[j];
+    // Normalised by both energies, less the bias towards no shift; the inverse is n times the
+    // correlation.
+    const double scale = 1.0 / (std::sqrt(double(E)) * double(n));
+    const double floorE = double(E) * 0.001 + 1e-20;
+    float* score = corr_.data();
+    for (int32_t k = 0; k <= 2 * D; ++k)
+        score[k] = float(double(frame[k]) * scale / std::sqrt(std::max(floorE, cum_[size_t(k + Hs)] - cum_[size_t(k)])))
+                   - bias_[size_t(k)];
+    return int32_t(std::max_element(score, score + 2 * D + 1) - score) - D;
 }
 
 void PLAudioOverlapAddKernel::synthesizeHop(double position, double ratio)

@@ -4,11 +4,15 @@
 // search range to where it best continues the previous grain, or, when a much louder sound starts
 // within reach, to where that sound is heard on time. It cannot transpose.
 // Thread affinity: one audio thread (the renderer's); buffers grow by doubling, nothing else
-// allocates. setTransposeFactor logs once per kernel when asked to transpose.
+// allocates. The search's FFT set-up is made at creation under the signal-processing kit's
+// process-wide lock. setTransposeFactor only keeps the factor; it never logs.
 #include "media/playback/stretch/PLAudioStretchKernel.h"
 
+#include <complex>
 #include <memory>
 #include <vector>
+
+class DSPFFTSetup;
 
 class PLAudioOverlapAddKernel final : public PLAudioStretchKernel {
 public:
@@ -17,6 +21,8 @@ public:
     // grainSeconds 0.005..0.2, searchSeconds 0..0.05 (inclusive); nullptr otherwise.
     static std::unique_ptr<PLAudioOverlapAddKernel> create(uint32_t channelCount, double sampleRate,
                                                            double grainSeconds, double searchSeconds);
+
+    ~PLAudioOverlapAddKernel() override;
 
     void processInput(const float* const* input, int32_t inputFrames, float* const* output,
                       int32_t outputFrames) override;
@@ -36,8 +42,6 @@ public:
     double transposeFactor() const { return transpose_; }
 
 private:
-    static constexpr int32_t kLanes = 32;   // offsets of the similarity search computed together
-
     PLAudioOverlapAddKernel() = default;
     void appendInput(const float* const* input, int32_t frames);
     void prime(const float* const* input, int32_t frames);
@@ -72,6 +76,10 @@ private:
     int64_t outCap_ = 0;
     int64_t outCount_ = 0;
 
+    // The similarity search correlates by FFT: a plan as long as the search region, and the
+    // region's spectrum while the continuation's is taken.
+    std::unique_ptr<DSPFFTSetup> search_;
+    std::vector<std::complex<float>> regionSpectrum_;
     std::vector<float> monoTarget_;
     std::vector<float> monoRegion_;
     std::vector<float> corr_;

@@ -1,6 +1,7 @@
 #include "media/playback/stretch/PLAudioPhaseVocoderKernel.h"
 
 #include "libs/dsp/DSPFFTSetup.h"
+#include "media/playback/stretch/PLAudioPhaseMath.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +13,20 @@ namespace {
 constexpr double kTwoPi = 2.0 * M_PI;
 
 inline float wrapPhase(float v) { return float(v - kTwoPi * std::rint(v / kTwoPi)); }
+
+// wrapPhase over an array, to the bit. The rounding to whole turns is spelled out so that the loop
+// vectorises: adding and taking away 2^52 rounds a magnitude below it to the nearest (even) whole
+// number, as rint does; rint leaves larger ones as they are.
+inline void wrapPhases(float* v, int32_t n)
+{
+    constexpr double kWhole = 4503599627370496.0;   // 2^52
+    for (int32_t i = 0; i < n; ++i) {
+        const double turns = double(v[i]) / kTwoPi, size = std::fabs(turns);
+        const double rounded = std::copysign((size + kWhole) - kWhole, turns);
+        const double whole = size < kWhole ? rounded : turns;
+        v[i] = float(double(v[i]) - kTwoPi * whole);
+    }
+}
 
 inline int32_t saturatingIncrement(int32_t v) { return v == INT32_MAX ? v : v + 1; }
 
@@ -70,7 +85,8 @@ std::unique_ptr<PLAudioSpectralKernel> PLAudioSpectralKernel::createWithFFTSize(
     k->inBuf_.assign(channelCount, std::vector<float>(size_t(k->inCap_)));
     k->outBuf_.assign(channelCount, std::vector<float>(size_t(k->outCap_)));
     k->minTransientGap_ = std::max(1, int32_t(std::ceil(sampleRate * 0.03 / H)));
-    for (std::vector<float>* v : {&k->curMagSum_, &k->prevMagSum_, &k->outPhase_})
+    for (std::vector<float>* v : {&k->curMagSum_, &k->prevMagSum_, &k->outPhase_, &k->synMag_, &k->polarRe_,
+                                  &k->polarIm_})
         v->assign(size_t(B), 0.0f);
     for (std::vector<int32_t>* v : {&k->target_, &k->peaks_, &k->regionStart_, &k->regionEnd_})
         v->assign(size_t(B), 0);
@@ -225,8 +241,7 @@ void PLAudioSpectralKernel::analysePhases()
 {
     for (Channel& C : chans_) {
         C.phase[0] = 0;
-        for (int32_t k = 1; k < B_; ++k)
-            C.phase[size_t(k)] = std::atan2(C.im[size_t(k)], C.re[size_t(k)]);
+        PLAudioPhasesOf(C.re.data() + 1, C.im.data() + 1, C.phase.data() + 1, B_ - 1);
     }
 }
 
@@ -236,9 +251,9 @@ void PLAudioSpectralKernel::settleOwedPhases()
         return;
     phasesOwed_ = false;
     for (Channel& C : chans_) {
-        C.refPhase[0] = C.prevSynPhase[0] = 0;
-        for (int32_t k = 1; k < B_; ++k)
-            C.refPhase[size_t(k)] = C.prevSynPhase[size_t(k)] = std::atan2(C.passIm[size_t(k)], C.passRe[size_t(k)]);
+        C.refPhase[0] = 0;
+        PLAudioPhasesOf(C.passRe.data() + 1, C.passIm.data() + 1, C.refPhase.data() + 1, B_ - 1);
+        std::copy(C.refPhase.begin(), C.refPhase.end(), C.prevSynPhase.begin());
     }
 }
 
@@ -497,26 +512,26 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
             if (!transposing) {
                 C.synRe[0] = C.re[0];
                 C.synIm[0] = C.im[0];
-                for (int32_t k = 1; k < B; ++k) {
-                    const float ph = outPhase_[size_t(k)];
-                    const float mg = target_[size_t(k)] > 0 ? C.mag[size_t(k)] : 0.0f;
-                    C.synRe[size_t(k)] = mg * std::cos(ph);
-                    C.synIm[size_t(k)] = mg * std::sin(ph);
-                    C.synPhase[size_t(k)] = ph;
-                }
+                for (int32_t k = 1; k < B; ++k)
+                    synMag_[size_t(k)] = target_[size_t(k)] > 0 ? C.mag[size_t(k)] : 0.0f;
+                PLAudioPolarToCartesian(synMag_.data() + 1, outPhase_.data() + 1, C.synRe.data() + 1,
+                                        C.synIm.data() + 1, B - 1);
+                std::copy(outPhase_.begin() + 1, outPhase_.end(), C.synPhase.begin() + 1);
             } else {
                 std::fill(C.synRe.begin(), C.synRe.end(), 0.0f);
                 std::fill(C.synIm.begin(), C.synIm.end(), 0.0f);
                 std::fill(C.strongest.begin(), C.strongest.end(), 0.0f);
                 for (int32_t k = 0; k < B; ++k)
                     C.synPhase[size_t(k)] = omega_[size_t(k)] * float(H) + C.prevSynPhase[size_t(k)];
+                PLAudioPolarToCartesian(C.mag.data() + 1, outPhase_.data() + 1, polarRe_.data() + 1,
+                                        polarIm_.data() + 1, B - 1);
                 for (int32_t k = 1; k < B; ++k) {
                     const int32_t t = target_[size_t(k)];
                     if (t <= 0)
                         continue;
                     const float mg = C.mag[size_t(k)], ph = outPhase_[size_t(k)];
-                    C.synRe[size_t(t)] += mg * std::cos(ph);
-                    C.synIm[size_t(t)] += mg * std::sin(ph);
+                    C.synRe[size_t(t)] += polarRe_[size_t(k)];
+                    C.synIm[size_t(t)] += polarIm_[size_t(k)];
                     if (mg > C.strongest[size_t(t)]) {
                         C.strongest[size_t(t)] = mg;
                         C.synPhase[size_t(t)] = ph;
@@ -525,8 +540,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
                 C.synRe[0] = C.re[0];
                 C.synIm[0] = 0;
             }
-            for (int32_t k = 0; k < B; ++k)
-                C.synPhase[size_t(k)] = wrapPhase(C.synPhase[size_t(k)]);
+            wrapPhases(C.synPhase.data(), B);
 
             bins[0] = {C.synRe[0], 0.0f};
             bins[B] = {C.synIm[0], 0.0f};

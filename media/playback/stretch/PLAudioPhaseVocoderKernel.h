@@ -100,6 +100,7 @@ private:
     int32_t minTransientGap_ = 1;
 
     std::vector<float> curMagSum_, prevMagSum_, outPhase_;
+    std::vector<float> synMag_, polarRe_, polarIm_;   // synthesis scratch, shared by the channels
     std::vector<int32_t> target_, peaks_, regionStart_, regionEnd_;
     bool havePrevMags_ = false;
     float fluxHistory_[32] = {};

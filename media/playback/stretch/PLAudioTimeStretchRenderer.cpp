@@ -34,6 +34,34 @@ double saneCents(double cents)
 {
     return std::isfinite(cents) ? cents : 0.0;
 }
+
+// Quarter-sine gains of a fade over `frames` (1 to kFadeFrames): `in` rises to 1, `out` falls to 0.
+struct FadeCurve {
+    float in[PLAudioTimeStretchRenderer::kFadeFrames];
+    float out[PLAudioTimeStretchRenderer::kFadeFrames];
+
+    FadeCurve() = default;
+    explicit FadeCurve(uint32_t frames)
+    {
+        const double quarter = (std::numbers::pi / 2.0) / double(frames);
+        for (uint32_t j = 0; j < frames; ++j) {
+            in[j] = float(std::sin(double(j + 1) * quarter));
+            out[j] = float(std::cos(double(j + 1) * quarter));
+        }
+    }
+};
+
+// Made at load time: a buffer of kFadeFrames or more, as nearly every device's is, fades from the
+// table; a shorter one has its curve made once per fade, not once per channel.
+const FadeCurve kFullFade(PLAudioTimeStretchRenderer::kFadeFrames);
+
+const FadeCurve& fadeCurve(uint32_t frames, FadeCurve& scratch)
+{
+    if (frames == PLAudioTimeStretchRenderer::kFadeFrames)
+        return kFullFade;
+    scratch = FadeCurve(frames);
+    return scratch;
+}
 } // namespace
 
 std::shared_ptr<PLAudioTimeStretchRenderer> PLAudioTimeStretchRenderer::create(
@@ -191,13 +219,14 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
         if (_engaged && std::fabs(_lastRenderRate) > kStoppedRate) {
             renderFadeBlock(std::fabs(_lastRenderRate), _lastDir * unit, gain);
             const uint32_t fade = std::min(frames, kFadeFrames);
-            const double quarter = (std::numbers::pi / 2.0) / double(fade);
+            FadeCurve scratch;
+            const FadeCurve& curve = fadeCurve(fade, scratch);
             for (uint32_t c = 0; c < n; ++c) {
                 float* data = channelData[c];
                 if (!data)
                     continue;
                 for (uint32_t j = 0; j < fade; ++j)
-                    data[uint64_t(j) * stride] = float(std::cos(double(j + 1) * quarter)) * _fadeBlock[c][j];
+                    data[uint64_t(j) * stride] = curve.out[j] * _fadeBlock[c][j];
             }
         }
         disengage();
@@ -312,13 +341,12 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
 
     if (fading) {
         const uint32_t fade = std::min(frames, kFadeFrames);
-        const double quarter = (std::numbers::pi / 2.0) / double(fade);
+        FadeCurve scratch;
+        const FadeCurve& curve = fadeCurve(fade, scratch);
         for (uint32_t c = 0; c < _channelCount; ++c) {
             float* data = _outScratch[c].data();
-            for (uint32_t j = 0; j < fade; ++j) {
-                const double a = double(j + 1) * quarter;
-                data[j] = float(std::sin(a)) * data[j] + float(std::cos(a)) * _fadeBlock[c][j];
-            }
+            for (uint32_t j = 0; j < fade; ++j)
+                data[j] = curve.in[j] * data[j] + curve.out[j] * _fadeBlock[c][j];
         }
     }
 
