@@ -4,11 +4,11 @@
 // and layers store with the file (string keys, property-list values), its status (loaded only
 // while a delegate wants it), its children when it is a container, and its snapshot.
 // Parts of their own: the kind registry (PLFileKindRegistry), the children list
-// (PLFileContents) and its menu (PLFileContentsMenu), the delegates (PLFileDelegateList), the status machine that drives the load
-// hooks (PLFileStatusMachine), the descriptive fields (PLFileFields), the icon (PLFileIcon), the
-// preferences a node starts with (PLFileDefaults), its naming (PLFileNaming) and its snapshot's
-// keys (PLFileSnapshotRead, PLFileSnapshotWrite). The node keeps the calls callers use and the
-// tree walks over several nodes.
+// (PLFileContents) and its menu (PLFileContentsMenu), the delegates (PLFileDelegateList), the
+// status machine that drives the load hooks (PLFileStatusMachine), the descriptive fields
+// (PLFileFields), the icon (PLFileIcon), the preferences a node starts with (PLFileDefaults), its
+// naming (PLFileNaming) and its snapshot's keys (PLFileSnapshotRead, PLFileSnapshotWrite). The
+// node keeps the calls callers use and the tree walks over several nodes.
 //
 // Threads: made and used on any thread (main, the file manager's loading and unloading queues,
 // file-watch callbacks). Fields are atomics or guarded by small locks of their own; the node's
