@@ -1,8 +1,11 @@
 #include "media/library/PLFile.h"
 
+#include "media/library/PLFileDefaults.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLFileNaming.h"
 #include "media/library/PLFileSnapshotRead.h"
+#include "media/library/PLFileSnapshotWrite.h"
 #include "media/library/PLFileTypeIcons.h"
 #include "media/library/PLLibraryPaths.h"
 #include "media/library/PLMediaOperationQueue.h"
@@ -11,12 +14,9 @@
 #include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QDateTime>
@@ -24,7 +24,6 @@
 #include <QUrl>
 #include <QFileInfo>
 #include <QHash>
-#include <QStorageInfo>
 
 #include <thread>
 
@@ -37,14 +36,6 @@ using namespace PLLibraryPaths;
 namespace {
 
 std::atomic<qint64> uniqueCounter{0};
-
-// The file system's root has no last component; the volumes node lists it as the system volume,
-// named by its label, else "/".
-QString fileSystemRootName()
-{
-    const QString label = QStorageInfo::root().name();
-    return label.isEmpty() ? QStringLiteral("/") : label;
-}
 
 constexpr int kMaxPathDepth = 4096;   // bounds walks up explicit parents
 
@@ -152,38 +143,20 @@ PLFile::~PLFile()
 {
     if (!deleted_.load())
         PLFile::prepareToBeDeleted();
-    {
-        std::lock_guard guard(iconLock_);
-        icon_ = QImage();
-    }
+    icon_.clear();
 }
 
 void PLFile::generalInit()
 {
     uniqueFileID_.store(nextUniqueID());
-    applyUserDefaults();
-}
-
-void PLFile::applyUserDefaults()
-{
-    const UserDefaults& d = UserDefaults::standardUserDefaults();
-    qint64 mode = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileMaxImageSizeMode"))).value_or(0);
-    QSizeF size(0, 0);
-    if (mode != -1) {
-        const auto w = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultSizeWidth")), 0, 1 << 20);
-        const auto h = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultSizeHeight")), 0, 1 << 20);
-        size = QSizeF(double(w.value_or(640)), double(h.value_or(480)));
-    }
-    const auto fps = PLSnapshotValue::number(d.objectForKey(QStringLiteral("FileDefaultFPS")));
-    fps_.store(fps.value_or(30.0));
-    if (const auto lock = PLSnapshotValue::boolean(d.objectForKey(QStringLiteral("FileDefaultLockState"))))
-        isLocked_.store(*lock);
-    if (const auto m = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultSizeMode"))))
-        mode = *m;
-    if (const auto r = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultRevertState"))); r && *r == 0)
+    const PLFileDefaults defaults = PLFileDefaults::fromUserDefaults();
+    fps_.store(defaults.fps);
+    if (defaults.locked)
+        isLocked_.store(*defaults.locked);
+    if (!defaults.revertOnEject)
         revertOnEject_.store(false);
-    sizingMode_.store(mode);
-    setSize(size);
+    sizingMode_.store(defaults.sizingMode);
+    setSize(defaults.size);
 }
 
 bool PLFile::initWithPath(const QString& path)
@@ -199,7 +172,7 @@ bool PLFile::initWithPath(const QString& path)
     if (PLVolumeGuard::isPathOnDegradedVolume(path)) {
         setFileName(deletingPathExtension(lastPathComponent(path)));
         setFileType(pathExtension(path));
-        status_.exchange(statusMissing);
+        setStatus(statusMissing);
         return true;
     }
     // The item typing this path made a moment ago, else a new one.
@@ -207,20 +180,14 @@ bool PLFile::initWithPath(const QString& path)
     const std::shared_ptr<PLMetadataItem> item = typed ? *typed : PLFileMetadata::createWithPath(path);
     setMetaData(item);
     if (item) {
-        QString name = PLFileMetadata::string(*item, QStringLiteral("kMDItemFSName"));
         setRelinkHint(PLFileMetadata::value(*item, QStringLiteral("kMDItemContentCreationDate")));
-        if (name.isEmpty())
-            name = PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName"));
-        if (name.isEmpty())
-            name = deletingPathExtension(lastPathComponent(path));
-        if (name.isEmpty() && path == QLatin1String("/"))
-            name = fileSystemRootName();
+        const QString name = PLFileNaming::forPath(*item, path);
         if (name.isEmpty())
             PLLog("err: Could not determine name of file at path on initWithPath %s",
                   PLLogBoundedPath(path).constData());
         setFileName(name);
     } else {
-        setFileName(path == QLatin1String("/") ? fileSystemRootName() : lastPathComponent(path));
+        setFileName(PLFileNaming::forPathWithoutItem(path));
     }
     setFileType(pathExtension(path));
     if (PLPathProbe::fileExists(path))
@@ -238,12 +205,8 @@ bool PLFile::initWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
     const QString path = PLFileMetadata::path(*item);
     setIsDiskBased(!path.isEmpty() && PLNativeFileName::exists(path));
     setFilePath(path);
-    QString name = deletingPathExtension(PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName")));
     setRelinkHint(PLFileMetadata::value(*item, QStringLiteral("kMDItemContentCreationDate")));
-    if (name.isEmpty())
-        name = PLFileMetadata::string(*item, QStringLiteral("kMDItemFSName"));
-    if (name.isEmpty())
-        name = deletingPathExtension(lastPathComponent(path));
+    const QString name = PLFileNaming::forMetadataItem(*item, path);
     if (name.isEmpty())
         PLLog("err: Could not determine name of file at path on initWithMetadataItem %s",
               PLLogBoundedPath(path).constData());
@@ -289,27 +252,17 @@ void PLFile::unloadForTeardown()
 {
     // Under the write lock. Kinds' unload is virtual and runs while the node is whole.
     unload();
-    std::lock_guard guard(menuLock_);
     contentsMenu_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Fields
 
-QString PLFile::filePath() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return filePath_;
-}
+QString PLFile::filePath() const { return fields_.filePath(); }
 
 void PLFile::setFilePath(const QString& path)
 {
-    QString old;
-    {
-        std::lock_guard<std::mutex> guard(fieldLock_);
-        old = filePath_;
-        filePath_ = path;
-    }
+    const QString old = fields_.exchangeFilePath(path);
     if (path.isNull())
         return;
     PLFilePtr self = sharedFile();
@@ -320,52 +273,17 @@ void PLFile::setFilePath(const QString& path)
         manager->addFileToDictionary(self);
 }
 
-QString PLFile::fileName() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return fileName_;
-}
-
-void PLFile::setFileName(const QString& name)
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    fileName_ = name;
-}
-
-QString PLFile::fileType() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return fileType_;
-}
-
-void PLFile::setFileType(const QString& fileType)
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    fileType_ = fileType;
-}
-
-QString PLFile::fileDescription() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return fileDescription_;
-}
-
-void PLFile::setFileDescription(const QString& description)
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    fileDescription_ = description;
-}
-
-QString PLFile::extendedFileDescription() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return extendedFileDescription_;
-}
+QString PLFile::fileName() const { return fields_.fileName(); }
+void PLFile::setFileName(const QString& name) { fields_.setFileName(name); }
+QString PLFile::fileType() const { return fields_.fileType(); }
+void PLFile::setFileType(const QString& fileType) { fields_.setFileType(fileType); }
+QString PLFile::fileDescription() const { return fields_.fileDescription(); }
+void PLFile::setFileDescription(const QString& description) { fields_.setFileDescription(description); }
+QString PLFile::extendedFileDescription() const { return fields_.extendedFileDescription(); }
 
 void PLFile::setExtendedFileDescription(const QString& description)
 {
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    extendedFileDescription_ = description;
+    fields_.setExtendedFileDescription(description);
 }
 
 void PLFile::addLocalizedPath(const QString& path)
@@ -386,29 +304,10 @@ void PLFile::removeLocalizedPath(const QString& path)
     filePathsArray_.array().removeAll(path);
 }
 
-std::shared_ptr<PLMetadataItem> PLFile::metaData() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return metaData_;
-}
-
-void PLFile::setMetaData(std::shared_ptr<PLMetadataItem> item)
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    metaData_ = std::move(item);
-}
-
-QVariant PLFile::relinkHint() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return relinkHint_;
-}
-
-void PLFile::setRelinkHint(const QVariant& hint)
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    relinkHint_ = hint;
-}
+std::shared_ptr<PLMetadataItem> PLFile::metaData() const { return fields_.metaData(); }
+void PLFile::setMetaData(std::shared_ptr<PLMetadataItem> item) { fields_.setMetaData(std::move(item)); }
+QVariant PLFile::relinkHint() const { return fields_.relinkHint(); }
+void PLFile::setRelinkHint(const QVariant& hint) { fields_.setRelinkHint(hint); }
 
 QVariant PLFile::modificationDate() const
 {
@@ -451,17 +350,8 @@ void PLFile::showErrorLogInFinder()
         PLLog("\t\tselecting error log path %s in the file manager", PLLogBoundedPath(log).constData());
 }
 
-QSizeF PLFile::size() const
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    return size_;
-}
-
-void PLFile::setSize(const QSizeF& size)
-{
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    size_ = size;
-}
+QSizeF PLFile::size() const { return fields_.size(); }
+void PLFile::setSize(const QSizeF& size) { fields_.setSize(size); }
 
 QVariantMap PLFile::attributesCopy() const
 {
@@ -516,11 +406,8 @@ PLFilePtr PLFile::parent()
 {
     if (deleted())
         return nullptr;
-    {
-        std::lock_guard<std::mutex> guard(fieldLock_);
-        if (parent_)
-            return parent_;
-    }
+    if (PLFilePtr up = fields_.explicitParent())
+        return up;
     if (!isDiskBased())
         return nullptr;
     const QString up = parentPath(filePath());
@@ -533,8 +420,7 @@ void PLFile::setParent(const PLFilePtr& parent)
 {
     if (deleted() || isReadOnly() || isDiskBased())
         return;
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    parent_ = parent;
+    fields_.setExplicitParent(parent);
 }
 
 PLFileArray PLFile::pathComponents()
@@ -563,30 +449,17 @@ PLFileArray PLFile::pathComponents()
 
 QVariantMap PLFile::createSnapshot()
 {
-    QVariantMap snap;
-    snap.insert(QStringLiteral("uniqueID"), uniqueFileID());
-    const QString path = filePath();
-    if (!path.isNull())
-        snap.insert(QStringLiteral("path"), path);
-    const QStringList lPaths = localizedPaths();
-    if (!lPaths.isEmpty())
-        snap.insert(QStringLiteral("lPaths"), lPaths);
-    const QString name = fileName();
-    if (!name.isNull())
-        snap.insert(QStringLiteral("name"), name);
-    const QVariant hint = relinkHint();
-    if (hint.isValid()) {
-        const QByteArray data = PLKeyedArchive::archivedDataWithRootObject(hint);
-        if (!data.isEmpty())
-            snap.insert(QStringLiteral("relinkHint"), data);
-    }
-    snap.insert(QStringLiteral("type"), type());
-    snap.insert(QStringLiteral("lock"), isLocked());
-    snap.insert(QStringLiteral("rvt"), revertOnEject());
-    const QString description = fileDescription();
-    if (!description.isNull())
-        snap.insert(QStringLiteral("description"), description);
-    snap.insert(QStringLiteral("attribs"), PLKeyedArchive::archivedDataWithRootObject(attributesCopy()));
+    PLFileSnapshotWrite write;
+    write.uniqueID = uniqueFileID();
+    write.path = filePath();
+    write.localizedPaths = localizedPaths();
+    write.name = fileName();
+    write.relinkHint = relinkHint();
+    write.type = type();
+    write.locked = isLocked();
+    write.revertOnEject = revertOnEject();
+    write.description = fileDescription();
+    write.attributes = attributesCopy();
     if (isDirectory() && contentsArray() && !isDiskBased() && shouldStoreContentsInSnapshot()) {
         QVariantList children;
         for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy()) {
@@ -596,9 +469,9 @@ QVariantMap PLFile::createSnapshot()
             if (!childSnap.isEmpty())
                 children.append(childSnap);
         }
-        snap.insert(QStringLiteral("contents"), children);
+        write.contents = children;
     }
-    return snap;
+    return write.toSnapshot();
 }
 
 void PLFile::loadSnapshot(const QVariantMap& snapshot)
@@ -633,9 +506,7 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
         setRelinkHint(*read.relinkHint);
 
     if (read.icon) {
-        const QImage image = read.icon->isEmpty() ? QImage() : PLFileTypeIcons::decodeStored(*read.icon);
-        std::lock_guard guard(iconLock_);
-        icon_ = image;
+        icon_.take(read.icon->isEmpty() ? QImage() : PLFileTypeIcons::decodeStored(*read.icon));
     }
 
     if (isDirectory() && !isReadOnly() && !contentsArray())
@@ -700,11 +571,7 @@ QImage PLFile::copyLockRetainedIcon()
 {
     if (deleted())
         return QImage();
-    QImage icon;
-    {
-        std::lock_guard guard(iconLock_);
-        icon = icon_;
-    }
+    const QImage icon = icon_.copy();
     const qint64 s = status();
     const bool busy = isDiskBased() && (s == statusLoadQueued || s == statusLoading);
     if (!busy && s == statusMissing)
@@ -731,204 +598,32 @@ void PLFile::setIcon(const QImage& icon)
 {
     if (deleted())
         return;
-    std::lock_guard guard(iconLock_);
-    icon_ = QImage();
-    icon_ = icon.copy();
+    icon_.set(icon);
 }
 
 bool PLFile::loadCachedThumbnailIfAvailable()
 {
     if (deleted())
         return false;
-    {
-        std::lock_guard guard(iconLock_);
-        releaseIconOnUnload_ = false;
-        if (!icon_.isNull())
-            return true;
-    }
+    if (icon_.keepOverUnloads())
+        return true;
     const QImage thumb = PLThumbnailCache::global().cachedThumbForPath(filePath());
     if (thumb.isNull())
         return false;
-    std::lock_guard guard(iconLock_);
-    icon_ = thumb;
+    icon_.take(thumb);
     return true;
 }
 
-bool PLFile::releaseIconOnUnload() const
-{
-    std::lock_guard guard(iconLock_);
-    return releaseIconOnUnload_;
-}
-
-void PLFile::setReleaseIconOnUnload(bool on)
-{
-    std::lock_guard guard(iconLock_);
-    releaseIconOnUnload_ = on;
-}
+bool PLFile::releaseIconOnUnload() const { return icon_.releaseOnUnload(); }
+void PLFile::setReleaseIconOnUnload(bool on) { icon_.setReleaseOnUnload(on); }
 
 // ---------------------------------------------------------------------------------------------
 // Status machine
 
-void PLFile::updateStatus()
-{
-    if (deleted() || deletedByForce())
-        return;
-    if (isEmptyFile()) {
-        setStatus(statusIdle);
-        return;
-    }
-    const qint64 previous = status();
-    auto manager = PLFileManager::defaultManager();
-    if (isDiskBased()) {
-        const QString path = filePath();
-        if (!PLPathProbe::fileExists(path)) {
-            setStatus(statusMissing);
-            manager->stopWatchingFile(this);
-        } else if (previous == statusMissing) {
-            setStatus(statusIdle);
-            if (!metaData())
-                setMetaData(PLFileMetadata::createWithPath(path));
-        }
-    }
-    if (status() == statusMissing || performingSynchronousLoad())
-        return;
-
-    bool wanted = false;
-    bool wantedCached = false;
-    for (const PLFileDelegatePtr& delegate : liveDelegates()) {
-        const qint64 answer = delegate->statusForFile(this);
-        if (answer == statusLoaded || answer == statusCached)
-            wanted = true;
-        if (answer == statusCached) {
-            wantedCached = true;
-            break;
-        }
-    }
-
-    PLFilePtr self = sharedFile();
-    auto queueLoad = [&] {
-        if (!self)
-            return;
-        manager->removeFileFromUnloadingQueue(this);
-        manager->addFileToLoadingQueue(self);
-    };
-    if (wantedCached) {
-        if (previous == statusCacheQueued || previous == statusCached)
-            return;
-        setStatus(previous == statusLoaded ? statusCacheQueued : statusLoadAndCacheQueued);
-        queueLoad();
-        return;
-    }
-    if (wanted) {
-        switch (previous) {
-        case statusUnloadQueuedLoaded:
-        case statusLoadQueued:
-        case statusLoaded:
-            return;
-        case statusCacheQueued:
-            setStatus(statusLoaded);
-            manager->removeFileFromLoadingQueue(this);
-            return;
-        case statusCached:
-            setStatus(statusUnloadQueuedCached);
-            if (self)
-                manager->addFileToUnloadingQueue(self);
-            return;
-        default:
-            setStatus(statusLoadQueued);
-            queueLoad();
-            return;
-        }
-    }
-    const qint64 now = status();
-    if (now == statusLoadQueued) {
-        setStatus(statusIdle);
-        manager->removeFileFromLoadingQueue(this);
-    } else if (now == statusLoading || now == statusCaching) {
-        cancelLoad();
-    } else if (previous == statusUnloadQueuedLoaded || previous == statusUnloadQueuedCached) {
-        return;
-    } else if (now == statusLoaded || now == statusCached) {
-        setStatus(now == statusLoaded ? statusUnloadQueuedLoaded : statusUnloadQueuedCached);
-        if (self)
-            manager->addFileToUnloadingQueue(self);
-    }
-}
-
-bool PLFile::loadIfNeeded()
-{
-    if (deleted())
-        return false;
-    auto g = writeGuard();
-    qint64 current = status();
-    if (current == statusMissing || current == statusLoading || current == statusCaching)
-        return false;
-    if (current == statusLoaded || current == statusCached)
-        return true;
-    const bool cacheOnly = current == statusCacheQueued;
-    const bool loadThenCache = current == statusLoadAndCacheQueued;
-    const qint64 target = (cacheOnly || loadThenCache) ? statusCaching : statusLoading;
-    const quint64 refreshAtStart = refreshGeneration_.load();
-    if (!status_.compare_exchange_strong(current, target))
-        return false;
-    const quint64 loadAtStart = loadGeneration_.load();
-    const bool synchronous = performingSynchronousLoad();
-    const bool container = isDirectory();
-    bool released = false;
-    qint64 result = statusIdle;
-    if (!synchronous) {
-        if (canLoadWithoutFileLock()) {
-            g.reset();
-            released = true;
-        }
-        if (!cacheOnly)
-            threadedLoadMethod();
-        if (!cacheOnly && status() == statusMissing)
-            result = statusMissing;   // the kind found the file unusable: nothing to cache
-        else if (cacheOnly || loadThenCache)
-            result = threadedCacheMethod() ? statusCached : statusLoaded;
-        else
-            result = statusLoaded;
-        if (released)
-            g = writeGuard();
-    }
-    bool answer = false;
-    if (!deleted()) {
-        if (!synchronous)
-            setContentsMenuNeedsRefresh(true);
-        if (!released) {
-            setStatus(result);
-            answer = result == statusLoaded || result == statusCached;
-        } else if (loadGeneration_.load() == loadAtStart && status() != statusMissing) {
-            setStatus(result);
-            answer = result == statusLoaded || result == statusCached;
-        }
-    }
-    g.reset();
-    if (!deleted() && refreshGeneration_.load() != refreshAtStart)
-        refresh();
-    if (!container && !synchronous && !PLFileManager::isQuitting())
-        NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, this);
-    return answer;
-}
-
-bool PLFile::doSynchronousLoad()
-{
-    if (deleted() || deletedByForce())
-        return false;
-    auto g = writeGuard();
-    performingSynchronousLoad_.store(true);
-    threadedLoadMethod();
-    setContentsMenuNeedsRefresh(true);
-    if (status() != statusMissing)
-        setStatus(statusLoaded);
-    return true;
-}
-
-void PLFile::finishedSynchronousLoad()
-{
-    performingSynchronousLoad_.store(false);
-}
+void PLFile::updateStatus() { statusMachine_.updateStatus(*this); }
+bool PLFile::loadIfNeeded() { return statusMachine_.loadIfNeeded(*this); }
+bool PLFile::doSynchronousLoad() { return statusMachine_.doSynchronousLoad(*this); }
+void PLFile::finishedSynchronousLoad() { statusMachine_.finishedSynchronousLoad(); }
 
 void PLFile::threadedLoadMethod()
 {
@@ -945,13 +640,8 @@ void PLFile::unload()
     manager->removeFileFromLoadingQueue(this);
     manager->stopWatchingFile(this);
     clearCache();
-    {
-        std::lock_guard guard(iconLock_);
-        if (releaseIconOnUnload_)
-            icon_ = QImage();
-    }
-    ++loadGeneration_;
-    setStatus(statusIdle);
+    icon_.releaseForUnload();
+    statusMachine_.didUnload();
 }
 
 void PLFile::clearCache()
@@ -959,51 +649,25 @@ void PLFile::clearCache()
     setStatus(statusLoaded);
 }
 
-void PLFile::clearCacheIfNeeded()
-{
-    if (deleted())
-        return;
-    auto g = writeGuard();
-    const qint64 s = status();
-    if (s == statusUnloadQueuedLoaded || s == statusUnloadQueuedCached) {
-        ++loadGeneration_;
-        clearCache();
-        setStatus(statusLoaded);
-    }
-}
+void PLFile::clearCacheIfNeeded() { statusMachine_.clearCacheIfNeeded(*this); }
 
 void PLFile::refresh()
 {
     if (deleted() || deletedByForce())
         return;
-    ++refreshGeneration_;
-    if (isDirectory())
-        setContentsMenuNeedsRefresh(true);
-    const auto item = metaData();
-    if (!item) {
-        setStatus(isDiskBased() ? statusMissing : statusRefreshPending);
-        updateStatus();
+    const auto item = statusMachine_.beginRefresh(*this);
+    if (!item)
         return;
-    }
-    if (status() == statusMissing) {
-        if (!isDiskBased())
-            setStatus(statusRefreshPending);
-        updateStatus();
-    } else {
-        setStatus(statusRefreshPending);
-    }
     const QString itemPath = PLFileMetadata::path(*item);
     const QString path = filePath();
     const bool moved = !itemPath.isEmpty() && !path.isEmpty() && itemPath != path;
     if (moved)
         setFilePath(itemPath);
-    QString name = deletingPathExtension(PLFileMetadata::string(*item, QStringLiteral("kMDItemFSName")));
-    if (name.isEmpty() && !itemPath.isEmpty())
-        name = deletingPathExtension(lastPathComponent(itemPath));
+    const QString name = PLFileNaming::forRefresh(*item, itemPath);
     if (!name.isEmpty())
         setFileName(name);
     if (fileName().isEmpty())
-        setFileName(deletingPathExtension(PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName"))));
+        setFileName(PLFileNaming::displayName(*item));
     updateStatus();
     if (moved)
         if (PLFilePtr up = parent())
@@ -1260,10 +924,7 @@ void PLFile::collectLeaves(PLFileArray& out, bool includeEmptyFiles, Visited& vi
     if (deleted() || deletedByForce() || !contentsArray() || visited.contains(this))
         return;
     visited.insert(this);
-    const PLFilePtr myParent = [&] {
-        std::lock_guard<std::mutex> guard(fieldLock_);
-        return parent_;
-    }();
+    const PLFilePtr myParent = fields_.explicitParent();
     for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy()) {
         if (!child || (myParent && child == myParent))
             continue;
@@ -1350,31 +1011,22 @@ std::shared_ptr<PLMenuRep> PLFile::contentsMenu()
 {
     if (deleted() || !isDirectory())
         return nullptr;
-    std::lock_guard guard(menuLock_);
-    if (!contentsMenu_ || contentsMenuNeedsRefresh())
-        refreshContentsMenuLocked();
-    return contentsMenu_;
+    return contentsMenu_.menu([this] { return buildContentsMenu(); });
 }
 
 void PLFile::refreshContentsMenu()
 {
     if (deleted())
         return;
-    std::lock_guard guard(menuLock_);
-    refreshContentsMenuLocked();
+    contentsMenu_.rebuild([this] { return buildContentsMenu(); });
 }
 
-void PLFile::refreshContentsMenuLocked()
+std::shared_ptr<PLMenuRep> PLFile::buildContentsMenu()
 {
-    contentsMenu_ = isDirectory() ? PLFileManager::menuRepForFiles(contents(), 1) : nullptr;
-    setContentsMenuNeedsRefresh(false);
+    return isDirectory() ? PLFileManager::menuRepForFiles(contents(), 1) : nullptr;
 }
 
-std::shared_ptr<PLMenuRep> PLFile::cachedContentsMenu()
-{
-    std::lock_guard guard(menuLock_);
-    return contentsMenu_;
-}
+std::shared_ptr<PLMenuRep> PLFile::cachedContentsMenu() { return contentsMenu_.cached(); }
 
 QString PLFile::description() const
 {

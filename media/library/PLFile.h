@@ -4,15 +4,19 @@
 // and layers store with the file (string keys, property-list values), its status (loaded only
 // while a delegate wants it), its children when it is a container, and its snapshot.
 // Parts of their own: the kind registry (PLFileKindRegistry), the children list
-// (PLFileContents) and the delegates (PLFileDelegateList); the status machine stays here with the
-// load hooks it drives.
+// (PLFileContents) and its menu (PLFileContentsMenu), the delegates (PLFileDelegateList), the
+// status machine that drives the load hooks (PLFileStatusMachine), the descriptive fields
+// (PLFileFields), the icon (PLFileIcon), the preferences a node starts with (PLFileDefaults), its
+// naming (PLFileNaming) and its snapshot's keys (PLFileSnapshotRead, PLFileSnapshotWrite). The
+// node keeps the calls callers use and the tree walks over several nodes.
 //
 // Threads: made and used on any thread (main, the file manager's loading and unloading queues,
 // file-watch callbacks). Fields are atomics or guarded by small locks of their own; the node's
 // reader/writer lock (readGuard/writeGuard) serialises load, cache clearing, unload and teardown.
 // Lock order: a node's file lock before its children's locks, never the other way; the
-// contents, delegate (PLFileDelegateList), localized-path and attribute arrays are leaves
-// (nothing is called while they are held); the icon lock is taken inside the file lock.
+// contents, delegate (PLFileDelegateList), localized-path and attribute arrays and the fields'
+// lock are leaves (nothing is called while they are held); the icon lock is taken inside the
+// file lock.
 // Delegates are called outside every lock of the node, on the calling thread.
 // Teardown: prepareToBeDeleted() (tells delegates, marks deleted, unloads under the write lock);
 // the destructor runs it when nobody did. Every later operation returns at once.
@@ -24,8 +28,12 @@
 // hooks (threadedLoadMethod, threadedCacheMethod, unload, clearCache...) and call the base's.
 // Load hooks run with the node's write lock held unless canLoadWithoutFileLock() answers true.
 #include "media/library/PLFileContents.h"
+#include "media/library/PLFileContentsMenu.h"
 #include "media/library/PLFileDelegateList.h"
+#include "media/library/PLFileFields.h"
+#include "media/library/PLFileIcon.h"
 #include "media/library/PLFileKindRegistry.h"
+#include "media/library/PLFileStatusMachine.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
 #include "platform/basics/MutLockSupport.h"
@@ -273,8 +281,8 @@ public:
     virtual bool allowAutomaticRelinking() const { return true; }
     virtual bool wantsUniquePages() const { return false; }
 
-    bool contentsMenuNeedsRefresh() const { return contentsMenuNeedsRefresh_.load(); }
-    void setContentsMenuNeedsRefresh(bool on) { contentsMenuNeedsRefresh_.store(on); }
+    bool contentsMenuNeedsRefresh() const { return contentsMenu_.needsRefresh(); }
+    void setContentsMenuNeedsRefresh(bool on) { contentsMenu_.setNeedsRefresh(on); }
     bool shouldStoreContentsInSnapshot() const { return shouldStoreContentsInSnapshot_.load(); }
     void setShouldStoreContentsInSnapshot(bool on) { shouldStoreContentsInSnapshot_.store(on); }
     bool contentsIsSearchable() const { return contentsIsSearchable_.load(); }
@@ -315,21 +323,17 @@ public:
     static QImage cautionImage();   // the desktop's warning picture; null without one
     void setIcon(const QImage& icon);
     // Whether the node holds an icon of its own (not the system one copyLockRetainedIcon falls back to).
-    bool hasIcon() const
-    {
-        std::lock_guard guard(iconLock_);
-        return !icon_.isNull();
-    }
+    bool hasIcon() const { return icon_.has(); }
     bool loadCachedThumbnailIfAvailable();
     bool releaseIconOnUnload() const;
 
     // ---- Status machine and loading ----
-    virtual qint64 status() const { return status_.load(); }
-    void setStatus(qint64 status) { status_.exchange(status); }
+    virtual qint64 status() const { return statusMachine_.status(); }
+    void setStatus(qint64 status) { statusMachine_.setStatus(status); }
     QVariant statusNumber() const { return QVariant::fromValue<qint64>(status()); }
-    quint64 loadGeneration() const { return loadGeneration_.load(); }
-    quint64 refreshGeneration() const { return refreshGeneration_.load(); }
-    bool performingSynchronousLoad() const { return performingSynchronousLoad_.load(); }
+    quint64 loadGeneration() const { return statusMachine_.loadGeneration(); }
+    quint64 refreshGeneration() const { return statusMachine_.refreshGeneration(); }
+    bool performingSynchronousLoad() const { return statusMachine_.performingSynchronousLoad(); }
     // The demand poll; queues loads and unloads. Any thread, takes no node lock.
     virtual void updateStatus();
     // Runs the load and/or cache step now on the calling thread; true when loaded or cached.
@@ -422,11 +426,10 @@ protected:
     void setIsEmptyFile(bool on) { isEmptyFile_.store(on); }
     void setReleaseIconOnUnload(bool on);
     // Sets the status only when it is still `expected` (the status machine's compare-and-swap).
-    bool compareAndSetStatus(qint64 expected, qint64 desired) { return status_.compare_exchange_strong(expected, desired); }
+    bool compareAndSetStatus(qint64 expected, qint64 desired) { return statusMachine_.compareAndSetStatus(expected, desired); }
 
 private:
     void generalInit();
-    void applyUserDefaults();
     void unloadForTeardown();
     // The tree walks, each container visited once (links on disk can make loops).
     using Visited = QSet<const PLFile*>;
@@ -435,46 +438,30 @@ private:
     PLFilePtr fileForName(const QString& name, Visited& visited);
     PLFilePtr parentOfFile(const PLFilePtr& file, Visited& visited);
     bool inUse(Visited& visited) const;
-    void refreshContentsMenuLocked();
+    std::shared_ptr<PLMenuRep> buildContentsMenu();
     QImage systemIconForPath(const QString& path) const;
     void loadContentsFromSnapshot(const QVariantList& children);
 
     std::atomic<qint64> type_{typeNone};
-    std::atomic<qint64> status_{statusNew};
-    std::atomic<quint64> loadGeneration_{0};
-    std::atomic<quint64> refreshGeneration_{0};
+    PLFileStatusMachine statusMachine_;
     std::atomic<bool> inspected_{false};
-    mutable std::mutex fieldLock_;   // the strings, metaData_, relinkHint_, size_, parent_; a leaf lock
-    QString filePath_;
-    QString fileName_;
+    PLFileFields fields_;
     MutLockArray<QString> filePathsArray_;
-    QString fileType_;
-    QString fileDescription_;
-    QString extendedFileDescription_;
-    mutable std::mutex iconLock_;    // icon_, releaseIconOnUnload_
-    QImage icon_;
-    bool releaseIconOnUnload_ = true;
-    std::shared_ptr<PLMetadataItem> metaData_;
+    PLFileIcon icon_;
     MutLockDict<QVariant> attributes_;
     std::atomic<bool> revertOnEject_{true};
     PLFileDelegateList delegates_;
     std::atomic<bool> deleted_{false};
     std::atomic<bool> deletedByForce_{false};
-    std::atomic<bool> performingSynchronousLoad_{false};
     std::atomic<qint64> sizingMode_{0};
-    QSizeF size_;
     std::atomic<double> fps_{30.0};
     std::atomic<double> durationInSeconds_{0.0};
     std::atomic<qint64> uniqueFileID_{0};
     std::atomic<bool> isEmptyFile_{false};
-    PLFilePtr parent_;
     PLFileContents contents_;
     std::atomic<bool> isDiskBased_{false};
     std::atomic<bool> isLocked_{false};
-    QVariant relinkHint_;
-    std::mutex menuLock_;   // contentsMenu_
-    std::shared_ptr<PLMenuRep> contentsMenu_;
-    std::atomic<bool> contentsMenuNeedsRefresh_{true};
+    PLFileContentsMenu contentsMenu_;
     std::atomic<bool> contentsIsSearchable_{true};
     std::atomic<bool> shouldStoreContentsInSnapshot_{true};
     std::atomic<bool> contentsCanBeRemovedByUser_{true};

@@ -1,9 +1,12 @@
 #include "media/playback/audio/PLAudioTrackSource.h"
 
 #include "media/playback/PLPlaybackClock.h"
+#include "media/playback/audio/PLAudioBlockOutputs.h"
+#include "media/playback/audio/PLAudioFrameIndex.h"
 #include "media/playback/audio/PLAudioSampleCache.h"
 #include "media/playback/audio/PLAudioSampleProducer.h"
 #include "media/playback/audio/PLAudioSegmentRenderer.h"
+#include "media/playback/audio/PLAudioTrackChain.h"
 #include "media/playback/audio/PLAudioTrackDecoder.h"
 #include "media/playback/audio/PLAudioVarispeedRenderer.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
@@ -18,8 +21,6 @@ namespace {
 
 constexpr double kSecondsPerHostTick = 1e-9;   // the clock's host ticks are nanoseconds
 constexpr double kDirectionDeadZone = 0.001;
-constexpr int64_t kChunkFrames = 65536;
-constexpr int kRunwaySteps = 4;
 
 int32_t directionForRate(double rate)
 {
@@ -30,14 +31,9 @@ int32_t directionForRate(double rate)
     return 0;
 }
 
-// llround of seconds × rate, or none when that is no number or does not fit a frame index.
 bool framesForSeconds(double seconds, double rate, int64_t* frame)
 {
-    const double f = seconds * rate;
-    if (!std::isfinite(f) || std::fabs(f) > 9.0e18)
-        return false;
-    *frame = std::llround(f);
-    return true;
+    return PLAudioFrameIndex::fromSeconds(seconds, rate, frame);
 }
 
 QByteArray describeFormat(const std::optional<PLAudioFormat>& format)
@@ -77,20 +73,6 @@ std::optional<PLAudioChannelLayout> mixLayoutOfRouting(const PLAudioOutputRoutin
         return std::nullopt;
     return layout;
 }
-
-void applyGainRamp(float* data, uint32_t frames, float from, float to)
-{
-    if (!data || frames == 0)
-        return;
-    const float step = (to - from) / float(frames);
-    float g = from;
-    for (uint32_t i = 0; i < frames; ++i, g += step)
-        data[i] *= g;
-}
-
-// The largest period a device asks for, and a speed to make a stretch renderer ready for.
-constexpr uint32_t kPreparedFrames = 4096;
-constexpr double kPreparedRate = 2.0;
 
 } // namespace
 
@@ -151,24 +133,18 @@ PLAudioTrackDecoder::Settings PLAudioTrackSource::decoderSettings() const
 
 bool PLAudioTrackSource::initChain(bool deferDecoding, PLError* error)
 {
-    auto cache = std::make_shared<PLAudioSampleCache>();
-    auto producer = makeProducer(std::nullopt, error);
-    if (!producer)
+    PLAudioTrackChain::Failure failure;
+    const PLAudioTrackChain chain = PLAudioTrackChain::build(
+        [this](const std::optional<PLAudioChannelLayout>& layout, PLError* e) { return makeProducer(layout, e); },
+        std::nullopt, decoderSettings(), error, &failure);
+    if (failure != PLAudioTrackChain::Failure::none)
         return false;
-    auto decoder = PLAudioTrackDecoder::create(producer, cache, error, decoderSettings());
-    if (!decoder)
-        return false;
-    auto renderer = PLAudioVarispeedRenderer::create(cache, decoder->nativeSampleRate(), decoder->channelCount());
-    if (!renderer) {
-        if (error)
-            *error = PLError(PLAudioSourceErrorDomain, 0);
-        return false;
-    }
+    const auto& decoder = chain.decoder;
     {
         std::lock_guard lock(_propertyLock);
-        _cache = cache;
+        _cache = chain.cache;
         _decoder = decoder;
-        _renderer = renderer;
+        _renderer = chain.renderer;
         _outputFormat = decoder->decodeFormat();
         _cacheMode = 0;
         _fullDecodeThresholdBytes = kDefaultFullDecodeThresholdBytes;
@@ -227,17 +203,7 @@ void PLAudioTrackSource::_applyCachePolicy()
     }
     if (!cache || !decoder)
         return;
-    bool streaming = false;
-    if (mode == 1) {
-        streaming = false;
-    } else if (mode == 2) {
-        streaming = true;
-    } else {
-        const int64_t total = cache->totalFrames();
-        // In doubles: a track's length comes from the file and the product must not wrap.
-        streaming = total > 0 && double(total) * double(decoder->channelCount()) * 4.0 > double(threshold);
-    }
-    decoder->setStreamingMode(streaming);
+    decoder->setStreamingMode(PLAudioTrackChain::streams(mode, threshold, *cache, *decoder));
 }
 
 PLAudioStretchRendererHandle PLAudioTrackSource::_buildStretchRendererForMode(
@@ -252,16 +218,7 @@ PLAudioStretchRendererHandle PLAudioTrackSource::_buildStretchRendererForMode(
         if (_outputFormat)
             kernelRate = _outputFormat->streamDescription.sampleRate;
     }
-    if (!(kernelRate > 0))
-        kernelRate = decoder->nativeSampleRate();
-    const auto built = PLAudioTrackSourceSeams::makeStretchRenderer(mode, cache, decoder->nativeSampleRate(),
-                                                                    decoder->channelCount(), kernelRate);
-    if (!built || !*built)
-        return {};
-    // Made ready here, a layer that starts or switches mode during a show allocates nothing on
-    // the audio thread, where malloc's locks would stall every other layer's sound.
-    built->renderer->prepareToRender(kPreparedFrames, kPreparedRate, kernelRate);
-    return *built;
+    return PLAudioTrackChain::buildStretchRenderer(mode, cache, decoder, kernelRate);
 }
 
 // ---- configuration --------------------------------------------------------------------------
@@ -279,7 +236,7 @@ void PLAudioTrackSource::transportDidSetRate(double rate, PLTime time, PLTime /*
 void PLAudioTrackSource::flushAudio()
 {
     _playheadResetMask.fetch_or(kResetAllRenderers);
-    _contResetCount.fetch_add(1);
+    _continuation.requestReset();
 }
 
 void PLAudioTrackSource::preloadAroundTimeInSeconds(double seconds)
@@ -367,26 +324,30 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
 
     // A new chain for the new mix layout, built outside the lock.
     const QByteArray what = describeRouting(copy.get());
-    auto cache = std::make_shared<PLAudioSampleCache>();
     PLError error;
-    auto producer = makeProducer(mixLayoutOfRouting(copy.get()), &error);
-    if (!producer) {
+    PLAudioTrackChain::Failure failure;
+    const PLAudioTrackChain chain = PLAudioTrackChain::build(
+        [this](const std::optional<PLAudioChannelLayout>& layout, PLError* e) { return makeProducer(layout, e); },
+        mixLayoutOfRouting(copy.get()), decoderSettings(), &error, &failure);
+    switch (failure) {
+    case PLAudioTrackChain::Failure::none:
+        break;
+    case PLAudioTrackChain::Failure::producer:
         PLLog("\t\terr: couldn't rebuild producer for routing %s in %s: %s", what.constData(), __func__,
               error.localizedDescription().toUtf8().constData());
         return;
-    }
-    auto decoder = PLAudioTrackDecoder::create(producer, cache, &error, decoderSettings());
-    if (!decoder) {
+    case PLAudioTrackChain::Failure::decoder:
         PLLog("\t\terr: couldn't rebuild decoder for routing %s in %s: %s", what.constData(), __func__,
               error.localizedDescription().toUtf8().constData());
         return;
-    }
-    auto renderer = PLAudioVarispeedRenderer::create(cache, decoder->nativeSampleRate(), decoder->channelCount());
-    if (!renderer) {
+    case PLAudioTrackChain::Failure::renderer:
         PLLog("\t\terr: couldn't rebuild renderer for routing %s in %s", what.constData(), __func__);
-        decoder->cancelAndWait();
+        chain.decoder->cancelAndWait();
         return;
     }
+    const auto& cache = chain.cache;
+    const auto& decoder = chain.decoder;
+    const auto& renderer = chain.renderer;
     PLAudioStretchRendererHandle stretch;
     if (mode >= 1) {
         stretch = _buildStretchRendererForMode(mode, cache, decoder);
@@ -429,7 +390,7 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
         return;
     }
     _publishRenderState();
-    _contResetCount.fetch_add(1);
+    _continuation.requestReset();
     _applyCachePolicy();
     if (oldDecoder->decodingStarted())
         decoder->startDecoding();
@@ -568,9 +529,7 @@ void PLAudioTrackSource::setVolume(double volume)
 
 void PLAudioTrackSource::setColdSeekContinuationEnabled(bool enabled)
 {
-    _coldSeekContinuationEnabled.store(enabled);
-    if (!enabled)
-        _contResetCount.fetch_add(1);
+    _continuation.setEnabled(enabled);
 }
 
 int64_t PLAudioTrackSource::cacheMode() const
@@ -805,46 +764,6 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, double assetT
                                  buffer.format().streamDescription.sampleRate, routed, false, *state);
 }
 
-bool PLAudioTrackSource::_isRenderableFrame(int64_t frame, PLAudioSampleCache& cache,
-                                            const PLAudioTrackDecoder& decoder)
-{
-    const int64_t total = cache.totalFrames();
-    if (total <= 0 || frame < decoder.trackStartFrame() || frame >= total)
-        return true;
-    return cache.segmentContainingFrame(frame) != nullptr;
-}
-
-bool PLAudioTrackSource::_isRenderableTimeInSeconds(double seconds, PLAudioSampleCache& cache,
-                                                    const PLAudioTrackDecoder& decoder)
-{
-    int64_t frame = 0;
-    if (!framesForSeconds(seconds, decoder.nativeSampleRate(), &frame))
-        return false;
-    return _isRenderableFrame(frame, cache, decoder);
-}
-
-double PLAudioTrackSource::_renderableRunwaySecondsFromTime(double seconds, double rate, PLAudioSampleCache& cache,
-                                                            const PLAudioTrackDecoder& decoder)
-{
-    const double native = decoder.nativeSampleRate();
-    int64_t d = 0;
-    if (!(native > 0) || !framesForSeconds(seconds, native, &d))
-        return 0;
-    int64_t travelled = 0;
-    for (int step = 0; step < kRunwaySteps; ++step) {
-        if (!_isRenderableFrame(d, cache, decoder))
-            break;
-        int64_t next = 0;
-        if (rate >= 0)
-            next = d < 0 ? 0 : (d & ~(kChunkFrames - 1)) + kChunkFrames;
-        else
-            next = (d & ~(kChunkFrames - 1)) - 1;
-        travelled += next > d ? next - d : d - next;
-        d = next;
-    }
-    return double(travelled) / native;
-}
-
 bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_t frameOffset, uint32_t frameCount,
                                                double t, double r, int64_t deviceSampleTime, bool sampleTimeValid,
                                                double outRate, bool routed, bool clockDriven,
@@ -889,146 +808,22 @@ bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_
     if (framesForSeconds(t, native, &hintFrame))
         decoder->setPlayheadHintFrame(hintFrame, directionForRate(r));
 
-    const uint64_t resetCount = _contResetCount.load();
-    if (resetCount != _contResetCheck) {
-        _contResetCheck = resetCount;
-        _contActive = false;
-        _contTimeValid = false;
-        _stage1GenSeeded = false;
-        _contDevValid = false;
-        _contFadeGain = 1.0f;
-    }
+    const PLAudioColdSeekContinuation::Piece piece{t, r, N, outRate, now, deviceSampleTime, sampleTimeValid};
+    const PLAudioColdSeekContinuation::Pick pick = _continuation.pick(piece, cache, *decoder);
 
-    if (sampleTimeValid && _contDevValid && outRate > 0) {
-        const int64_t g = deviceSampleTime - _contDevSampleTime;
-        if (g >= 0 && g != int64_t(_contDevRenderedFrames))
-            _contTime += double(g - int64_t(_contDevRenderedFrames)) / outRate * _contDevBlockRate;
-    }
-    _contDevValid = false;
-
-    // Where to read from, and the gain ramp of a fade under way.
-    double T = t;
-    bool ok = true;
-    bool fading = false;
-    float g0 = 1.0f;
-    float g1 = 1.0f;
-    if (!std::isfinite(t) || !std::isfinite(r)) {
-        // The renderers index samples with these.
-        ok = false;
-    } else if (!_coldSeekContinuationEnabled.load() || !cache || !(native > 0) || !(outRate > 0)) {
-        T = t;
-    } else {
-        if (!_stage1GenSeeded) {
-            _stage1GenLanded = decoder->stage1Generation();
-            _stage1GenSeeded = true;
-        }
-        const double span = double(N) * r / outRate;
-        const uint64_t generation = decoder->stage1Generation();
-        bool chosen = false;
-        if (_isRenderableTimeInSeconds(t, *cache, *decoder) && _isRenderableTimeInSeconds(t + span, *cache, *decoder)) {
-            T = t;
-            if (_contFadeGain < 1.0f) {
-                fading = true;
-                g0 = _contFadeGain;
-                g1 = 1.0f;
-            }
-            _contActive = false;
-            _contFadeGain = 1.0f;
-            _stage1GenLanded = generation;
-            chosen = true;
-        } else if (generation != _stage1GenLanded) {
-            _stage1GenLanded = generation;
-            const double L = double(decoder->stage1LandingFrame()) / native;
-            if (_isRenderableTimeInSeconds(L, *cache, *decoder)
-                && _isRenderableTimeInSeconds(L + span, *cache, *decoder)) {
-                T = L;
-                _contActive = true;
-                _contTimeValid = true;
-                _contTime = L;
-                _contAnchorSeconds = now;
-                if (_contFadeGain < 1.0f) {
-                    fading = true;
-                    g0 = _contFadeGain;
-                    g1 = 1.0f;
-                }
-                _contFadeGain = 1.0f;
-                chosen = true;
-            }
-        }
-        if (!chosen) {
-            if (_contTimeValid) {
-                if (!_contActive) {
-                    _contActive = true;
-                    _contAnchorSeconds = now;
-                }
-                const double runway = _renderableRunwaySecondsFromTime(_contTime, r, *cache, *decoder);
-                if (_contFadeGain < 1.0f || now - _contAnchorSeconds > kContinuationLimitSeconds
-                    || runway < std::fabs(span) + std::fabs(r) * kContinuationFadeSeconds) {
-                    const float next =
-                        std::max(0.0f, _contFadeGain - float((double(N) / outRate) / kContinuationFadeSeconds));
-                    fading = true;
-                    g0 = _contFadeGain;
-                    g1 = next;
-                    _contFadeGain = next;
-                    if (next <= 0.0f)
-                        _contTimeValid = false;
-                }
-                T = _contTime;
-            } else {
-                ok = false;
-            }
-        }
-    }
-
-    // Output pointers.
-    const uint32_t C = buffer.channelCount();
-    float* const* planes = buffer.floatChannelData();
-    if (C == 0 || !planes || !planes[0])
+    PLAudioBlockOutputs outputs;
+    if (!outputs.bind(buffer, frameOffset, N, routed ? &map : nullptr))
         return false;
-    float* out[PLAudioRoutingMap::kMaxChannels] = {};
-    uint32_t outCount = 0;
-    if (routed) {
-        for (uint32_t c = 0; c < C; ++c)
-            if (planes[c])
-                std::memset(planes[c] + frameOffset, 0, sizeof(float) * N);
-        outCount = std::min(map.mixChannelCount, PLAudioRoutingMap::kMaxChannels);
-        for (uint32_t i = 0; i < outCount; ++i) {
-            const int32_t dest = map.destChannels[i];
-            out[i] = dest >= 0 && uint32_t(dest) < C && planes[dest] ? planes[dest] + frameOffset : nullptr;
-        }
-    } else {
-        outCount = std::min(C, PLAudioRoutingMap::kMaxChannels);
-        for (uint32_t i = 0; i < outCount; ++i)
-            out[i] = planes[i] ? planes[i] + frameOffset : nullptr;
-    }
-
-    if (!ok) {
+    if (!pick.ok) {
         if (!routed)
-            for (uint32_t i = 0; i < outCount; ++i)
-                if (out[i])
-                    std::memset(out[i], 0, sizeof(float) * N);
+            outputs.silence(N);
         return true;
     }
 
-    renderer->renderFrames(N, out, outCount, 1, T, r, outRate, volume, deviceSampleTime, sampleTimeValid);
-    if (fading) {
-        // Two mix channels on one device channel must not be faded twice.
-        for (uint32_t i = 0; i < outCount; ++i) {
-            bool seen = false;
-            for (uint32_t j = 0; j < i && !seen; ++j)
-                seen = out[j] == out[i];
-            if (!seen)
-                applyGainRamp(out[i], N, g0, g1);
-        }
-    }
-    if (outRate > 0) {
-        _contTime = T + double(N) * r / outRate;
-        if (_contFadeGain >= 1.0f)
-            _contTimeValid = true;
-    }
-    _contDevValid = sampleTimeValid;
-    _contDevSampleTime = deviceSampleTime;
-    _contDevRenderedFrames = N;
-    _contDevBlockRate = r;
+    renderer->renderFrames(N, outputs.channels(), outputs.count(), 1, pick.time, r, outRate, volume, deviceSampleTime,
+                           sampleTimeValid);
+    if (pick.fading)
+        outputs.applyGainRamp(N, pick.fromGain, pick.toGain);
+    _continuation.didRender(piece, pick.time);
     return true;
 }

@@ -13,10 +13,15 @@
 // as one snapshot after every change. The continuation state belongs to the render thread; other threads ask for its reset
 // through an atomic counter. Only one render runs at a time per source.
 //
+// Parts of their own: the chain and how it is built (PLAudioTrackChain), the cold-seek
+// continuation (PLAudioColdSeekContinuation) and where a piece of a block is written
+// (PLAudioBlockOutputs).
+//
 // Pitch modes: 0 varispeed, 1 overlap-add stretch, 2 spectral stretch, 3 spectral stretch in high
 // quality. Cache modes: 0 automatic, 1 keep the whole track, 2 always stream.
 #include "audio/PLAudioPublished.h"
 #include "media/playback/PLAssetTrack.h"
+#include "media/playback/audio/PLAudioColdSeekContinuation.h"
 #include "media/playback/audio/PLAudioTrackDecoder.h"
 #include "media/playback/audio/PLAudioTrackSourceSeams.h"
 #include "media/playback/player/PLMoviePlayerAudioSource.h"
@@ -46,8 +51,8 @@ public:
     static constexpr double kLoopLookAheadSeconds = 2.0;
     static constexpr uint32_t kMinWrapPieceFrames = 16;
     static constexpr int kMaxWrapsPerBlock = 8;
-    static constexpr double kContinuationLimitSeconds = 1.5;
-    static constexpr double kContinuationFadeSeconds = 0.015;
+    static constexpr double kContinuationLimitSeconds = PLAudioColdSeekContinuation::kLimitSeconds;
+    static constexpr double kContinuationFadeSeconds = PLAudioColdSeekContinuation::kFadeSeconds;
     static constexpr double kDeferredDecodingGraceSeconds = 0.3;
 
     // Makes the producer of a track for a mix layout (none: stereo); the choice rule of the
@@ -110,7 +115,7 @@ public:
     double volume() const;
     void setVolume(double volume);
     bool answersSetColdSeekContinuationEnabled() const override { return true; }
-    bool coldSeekContinuationEnabled() const { return _coldSeekContinuationEnabled.load(); }
+    bool coldSeekContinuationEnabled() const { return _continuation.enabled(); }
     void setColdSeekContinuationEnabled(bool enabled) override;
 
     // Cache policy.
@@ -144,6 +149,7 @@ private:
     PLAudioTrackDecoder::Settings decoderSettings() const;
     double nowSeconds() const;
     void _applyCachePolicy();
+    // At the rate of the output format, the decoder's without one.
     PLAudioStretchRendererHandle _buildStretchRendererForMode(int64_t mode,
                                                               const std::shared_ptr<PLAudioSampleCache>& cache,
                                                               const std::shared_ptr<PLAudioTrackDecoder>& decoder) const;
@@ -173,11 +179,6 @@ private:
                                double assetTimeInSeconds, double rate, int64_t deviceSampleTime,
                                bool sampleTimeValid, double outRate, bool routed, bool clockDriven,
                                const RenderState& state);
-    static bool _isRenderableFrame(int64_t frame, PLAudioSampleCache& cache, const PLAudioTrackDecoder& decoder);
-    static bool _isRenderableTimeInSeconds(double seconds, PLAudioSampleCache& cache,
-                                           const PLAudioTrackDecoder& decoder);
-    static double _renderableRunwaySecondsFromTime(double seconds, double rate, PLAudioSampleCache& cache,
-                                                   const PLAudioTrackDecoder& decoder);
 
     const Settings _settings;
 
@@ -201,23 +202,8 @@ private:
     double _renderSafetyNetEarliestSeconds = 0;
     PLAudioPublished<const RenderState> _renderState;
 
-    // Continuation state: render thread only.
-    PLAudioSampleClock _sampleClock;   // the host times of the device's buffers
-    uint64_t _contResetCheck = 0;
-    bool _contActive = false;
-    bool _contTimeValid = false;
-    double _contTime = 0;
-    double _contAnchorSeconds = 0;
-    float _contFadeGain = 1.0f;
-    uint64_t _stage1GenLanded = 0;
-    bool _stage1GenSeeded = false;
-    bool _contDevValid = false;
-    int64_t _contDevSampleTime = 0;
-    uint32_t _contDevRenderedFrames = 0;
-    double _contDevBlockRate = 0;
-
-    std::atomic<uint64_t> _contResetCount{0};
-    std::atomic<bool> _coldSeekContinuationEnabled{true};
+    PLAudioSampleClock _sampleClock;   // the host times of the device's buffers; render thread only
+    PLAudioColdSeekContinuation _continuation;
     // Renderers whose playhead the next render resets (bit 0 varispeed, bit k stretch mode k), so
     // that only the render thread ever touches a renderer's playhead.
     static constexpr uint32_t kResetAllRenderers = 0xF;
