@@ -281,12 +281,12 @@ class ClockPlugin(AppCase):
             self.assertAlmostEqual(interval / 1e6, 2000.0 / 96, delta=0.5, msg=what)
             detail = "%s: p99 ours %.0f us, bare %.0f us (%.0f us in host time); worst ours %.0f us, bare %.0f us" % (
                 what, ours / 1e3, base / 1e3, wander / 1e3, ours_worst / 1e3, base_worst / 1e3)
+            # Our clock keeps the app's host time; the bare client counts frames. Where the dummy
+            # server's frames wander against host time (no real-time scheduling, or a busy machine
+            # beside this case: a real time server's timer wakes late too), our ticks show on the
+            # frames what the bare one's host times show, which no host-timed sender can beat.
+            base = max(base, wander)
             if not rec.realtime:
-                # No real-time scheduling here for anyone: the dummy server's own frames fall behind
-                # host time and catch up by milliseconds. The bare client counts frames and shows
-                # none of it; our clock keeps the app's host time, so its frames show what the bare
-                # one's host times do.
-                base = max(base, wander)
                 detail += " (no real-time server)"
             if not load:
                 self.assertLessEqual(ours, 2 * max(base, frame), detail)
