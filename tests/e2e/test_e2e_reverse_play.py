@@ -215,6 +215,19 @@ class ReversePlay(AppCase):
         self.widgets.click(self.widgets.find(title, text=title, **{"class": "menu item"}))
         self.widgets.find("the loop mode %r" % title, window=self.tab, text=title)
 
+    def shows(self, what, test, timeout=10):
+        """Waits until a fifth of a second of the window passes test (the frames it showed), as a
+        performer watches a click take before the next; the last frames seen go into the failure."""
+        seen = []
+
+        def now():
+            seen[:] = [n for _, n in self.film.film(0.2, settle=0)]
+            return seen and test(seen)
+        wait_for(now, timeout, lambda: "%s (frames %s)" % (what, " ".join(map(str, seen))))
+
+    def shows_still(self, what, seconds=None):
+        self.shows(what, lambda f: len(set(f)) == 1 and (seconds is None or abs(f[0] - seconds * FPS) <= 8))
+
     def assert_pace(self, samples, rate, reference=None, what="", share=0.15):
         """The longest run of the samples plays at `rate` (times FPS), each picture close to its
         time, with as many new pictures a second as the reference's (another run's
@@ -267,14 +280,20 @@ class ReversePlay(AppCase):
         pause = self.transport("Pause")
         self.seek(19)
         forward = self.assert_pace(self.film.film(2), 1, what="forward at 1")
-        # In and out points around a key frame (every 4 s from 10 s), set while paused.
+        # In and out points around a key frame (every 4 s from 10 s), set while paused, each once
+        # the picture shows the click before it taken.
         self.widgets.click(pause)
+        self.shows_still("the picture holding after Pause")
         self.seek(19.5)
+        self.shows_still("the paused picture at 19.5 s", 19.5)
         self.widgets.click(self.transport("["))
         self.seek(23.5)
+        self.shows_still("the paused picture at 23.5 s", 23.5)
         self.widgets.click(self.transport("]"))
         self.widgets.click(pause)
         self.widgets.click(reverse)
+        self.shows("the picture running backwards after Reverse",
+                   lambda f: len(set(f)) > 2 and all(b <= a for a, b in zip(f, f[1:])))
         low, high = 19.5 * FPS, 23.5 * FPS
         samples = self.film.film(7)
         frames = [n for _, n in samples]
