@@ -2,7 +2,6 @@
 
 #include "app/services/ApplicationSeams.h"
 #include "control/routing/PLHardwareLearn.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLNetwork.h"
 #include "platform/foundation/PLPaths.h"

@@ -5,6 +5,7 @@
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "control/routing/PLHardwareLearn.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
 #include "plugins/core/statesender/MBStateSender.h"
 #include "ui/controls/PLNSTabView.h"

@@ -1,5 +1,6 @@
 #include "control/routing/BoolNodeReceiver.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/ReceiverTestSupport.h"
 

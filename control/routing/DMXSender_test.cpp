@@ -1,7 +1,6 @@
 #include "control/routing/DMXSender.h"
 
 #include "control/input/M5DMXManager.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLNetwork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/lighting/tests/ArtNetTestPeer.h"

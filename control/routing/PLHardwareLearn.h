@@ -5,7 +5,7 @@
 // folder can forward to it without linking this one.
 // Any thread. A change posts "HardwareLearnFlagChangedNotification" (no object, no user info) on
 // the thread that made it; setting the value it already has posts nothing.
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenterTypes.h"
 
 #include <QColor>
 #include <QString>
@@ -21,7 +21,7 @@ public:
         // exchange: of two threads setting the same new value, exactly one posts.
         if (flag_.exchange(on) == on)
             return;
-        NotificationCenter::defaultCenter().post(kChangedNotification);
+        PLPostNotification(kChangedNotification);
     }
     // The colour that marks learnable controls while the mode is on.
     static QColor hlmColor() { return QColor::fromRgbF(0.0f, 0.0f, 0.75f, 1.0f); }

@@ -1,5 +1,7 @@
 #include "control/routing/PLHardwareLearn.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <gtest/gtest.h>
 
 TEST(PLHardwareLearn, PostsOnlyWhenTheFlagChanges)

@@ -6,6 +6,7 @@
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/RoutingSeams.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCStringAdditions.h"
 

@@ -2,6 +2,7 @@
 // OSC over loopback UDP).
 #include "control/routing/PLNodeReceiver.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCOutPort.h"
 #include "platform/testing/PLWaitFor.h"

@@ -5,6 +5,7 @@
 #include "control/input/M5DMXManager.h"
 #include "control/routing/NodeReceiverIO.h"
 #include "control/routing/PLHardwareLearn.h"
+#include "platform/foundation/NotificationCenter.h"
 
 const QString PLNodeReceiver::kMIDIDetectNotification = QStringLiteral("PLMIDIDetectNotification");
 const QString PLNodeReceiver::kOSCDetectNotification = QStringLiteral("DIZAZDetectNotification");

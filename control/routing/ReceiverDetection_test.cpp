@@ -2,6 +2,7 @@
 
 #include "control/routing/tests/ReceiverTestSupport.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <thread>

@@ -6,6 +6,7 @@
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLThumbnailCache.h"
 #include "platform/files/PLNativeFileName.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"

@@ -12,7 +12,7 @@
 // Threads as PLFile: load and pre-load run on the loading queues; imageRep from any thread.
 #include "media/library/PLFile.h"
 #include "media/library/PLMediaKindSupport.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenterTypes.h"
 
 #include <QFile>
 #include <QImage>
@@ -63,5 +63,5 @@ private:
 
     mutable std::mutex repLock_;   // imageRep_
     QImage imageRep_;
-    NotificationCenter::Token prefsToken_ = 0;
+    PLNotificationToken prefsToken_ = 0;
 };

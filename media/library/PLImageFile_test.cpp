@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "media/library/PLThumbnailCache.h"
 #include "media/library/tests/PLMediaFixtures.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"

@@ -29,7 +29,8 @@
 // Retirement: prepareToBeDeleted, then release.
 #include "hosts/GeneratorHolder.h"
 #include "media/players/MediaPlayer.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenterTypes.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
@@ -296,7 +297,7 @@ protected:
     // The kind's descriptors between the preset group and the builder group.
     virtual FileAttributeDescriptorList kindAttributeDescriptors() const { return {}; }
     // Notification observers that go with the teardown.
-    void keepObserver(NotificationCenter::Token token) { observers_.emplace_back(token); }
+    void keepObserver(PLNotificationToken token) { observers_.emplace_back(token); }
 
     QVariantMap builderSnapshot() const { return snapshotOfBuilder(holder_); }
     void loadBuilderSnapshot(const QVariantMap& snapshot) { loadIntoBuilder(holder_, snapshot); }

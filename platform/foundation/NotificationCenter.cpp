@@ -153,3 +153,8 @@ void PLObserverToken::reset()
         token_ = 0;
     }
 }
+
+void PLPostNotification(const QString& name, const void* object, const QVariantMap& userInfo)
+{
+    NotificationCenter::defaultCenter().post(name, object, userInfo);
+}

@@ -20,6 +20,7 @@
 // waiting on — the main thread while the observer calls runOnMainSync, a thread holding a lock
 // the observer takes, or a thread a main-thread observer waits for. Two threads that each remove,
 // from inside a call, the observer the other is running wait for each other: don't.
+#include "platform/foundation/NotificationCenterTypes.h"
 #include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ struct PLNotification {
 class NotificationCenter {
 public:
     using Observer = std::function<void(const PLNotification&)>;
-    using Token = std::uint64_t;   // 0 is never a valid token
+    using Token = PLNotificationToken;   // 0 is never a valid token
 
     static NotificationCenter& defaultCenter();
 

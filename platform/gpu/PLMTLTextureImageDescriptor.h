@@ -4,7 +4,6 @@
 // shareable texture to wrap, or a decoder's pixel buffer object that is kept alive with the
 // image (its pixels reach the texture through the caller's own upload).
 // Filled on one thread, then read-only.
-#include "platform/foundation/MirxObject.h"
 #include "platform/gpu/PLMTLPixelFormat.h"
 
 #include <QtGlobal>
@@ -12,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+class MirxObject;
 class PLMTLBuffer;
 class PLMTLTexture;
 

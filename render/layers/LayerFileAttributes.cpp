@@ -4,7 +4,6 @@
 #include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"

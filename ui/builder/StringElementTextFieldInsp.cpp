@@ -6,6 +6,7 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"

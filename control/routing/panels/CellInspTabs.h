@@ -2,8 +2,6 @@
 // The tabs of a UI item's inspector (receivers, senders, presets, echo) are run by small controller
 // objects; the inspector that holds them (the owner) is reached through CellInspectorOwner.
 // Threads: main, except setTablesNeedRefresh (any thread).
-#include "platform/foundation/MirxObject.h"
-
 #include <QList>
 #include <QString>
 

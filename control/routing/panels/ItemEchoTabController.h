@@ -13,6 +13,7 @@
 #include "ui/controls/views/PLNSTextField.h"
 #include <QSpinBox>
 
+class MirxObject;
 
 class CellInspectorEchoController : public CellInspectorTab {
 public:

@@ -4,6 +4,7 @@
 #include "media/library/PLMovieAsset.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -26,7 +26,7 @@
 #include "media/playback/holder/TimeBasedMediaPlayerProtocol.h"
 #include "media/playback/player/PLMoviePlayer.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenterTypes.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -181,7 +181,7 @@ private:
     bool _clampNotified = false;
     bool _delegateConformsToTimeBasedPlayer = false;
     int64_t _audioPitchMode = 3;
-    NotificationCenter::Token _pitchModeObserver = 0;
+    PLNotificationToken _pitchModeObserver = 0;
     std::weak_ptr<PLMoviePlayerHolderDelegate> _delegate;
 
     const std::shared_ptr<PLMoviePlayer> _player;   // set once

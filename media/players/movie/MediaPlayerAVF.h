@@ -28,6 +28,7 @@
 // Teardown: prepareToBeDeleted (main), then release.
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
+#include "platform/foundation/NotificationCenterTypes.h"
 #include "ui/controls/models/ScratchSliderProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/ScratchNudgeGesture.h"
@@ -406,6 +407,6 @@ private:
     QVariantList chaptersArray_;
     QVariantList chapterMarkPresets_;
     std::atomic<bool> loadingChapters_{false};
-    NotificationCenter::Token clockPluginsObserver_ = 0;
-    NotificationCenter::Token timecodePrefObserver_ = 0;
+    PLNotificationToken clockPluginsObserver_ = 0;
+    PLNotificationToken timecodePrefObserver_ = 0;
 };

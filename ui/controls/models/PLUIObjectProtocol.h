@@ -6,7 +6,6 @@
 //
 // Threads: every operation may be called from any thread (receivers, the value-effect queue, the
 // main thread); items guard their own state. Views are only flagged from here, never drawn.
-#include "platform/foundation/MirxObject.h"
 #include "ui/controls/models/PLUIObjectViewProtocol.h"
 
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class MirxObject;
 class PLNodeReceiver;
 class PLUIObjectProtocol;
 

@@ -1,5 +1,6 @@
 // The slider, button and pop-up controls over stand-in items: interface settings, forwarding and
 // the output rule, rebinding, teardown, inspection clicks, the shown menu and the waveform tint.
+#include "platform/foundation/MirxObject.h"
 #include "tests/FakeItems.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"

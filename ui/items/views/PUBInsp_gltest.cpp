@@ -5,6 +5,7 @@
 
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/panels/CellInspSupport.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/items/popup/PUBMenuItem.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/views/PUBInspItemController.h"

@@ -2,6 +2,7 @@
 
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/panels/CellInspPresetsController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/items/PLUIObject.h"
 

@@ -2,7 +2,6 @@
 #include "media/playback/player/tests/MoviePlayerTestFakes.h"
 
 #include "platform/audio/PLAudioPCMBuffer.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLogSink.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/testing/PLWaitFor.h"
