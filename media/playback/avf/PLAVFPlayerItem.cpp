@@ -1145,27 +1145,18 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     if (!std::isfinite(pts))
         return;
     noteDecodedPicture();
-    // The frame at a jump's new time, or the key frame a skip goes to, the playhead past it or
-    // not, when the decoder skips or cannot catch up with the playhead (one that can shows the
-    // playhead's frame soon). Only that frame: a later one would show a time the playhead has
-    // left, where a late frame is to repeat the last picture.
-    const auto atLanding = [&] {
-        const bool atTarget = pts <= landingFrom_ + eps && pts + fd > landingFrom_ + eps;
-        const bool atSkip = skipTo_ >= 0 && std::abs(pts - skipTo_) < eps;
-        return landingPending_ && landingPts_ < 0 && rate_ > kStillRate && (atTarget || atSkip);
+    // The first frame from a jump's new time on, the playhead past it or not, when the decoder
+    // skips or cannot catch up with the playhead (one that can shows the playhead's frame soon).
+    const auto landsHere = [&] {
+        return landingPending_ && landingPts_ < 0 && rate_ > kStillRate && pts + fd > landingFrom_ + eps
+               && (skipTo_ >= 0 || decoderSlowerLocked());
     };
-    const auto landsHere = [&] { return atLanding() && (skipTo_ >= 0 || decoderSlowerLocked()); };
     bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
     bool cached = false;
     {
         std::lock_guard lk(mutex_);
         cached = cache_.count(pts) != 0;
-        const bool lands = landsHere();
-        // The new time's frame came while the decoder was not (yet) known to fall behind: it
-        // shows as any other, and no later frame takes its place (a skip's key frame neither).
-        if (!lands && atLanding())
-            landingPending_ = false;
-        wanted = wanted || lands;
+        wanted = wanted || landsHere();
     }
     std::shared_ptr<PLMTLTextureImage> image;
     if (wanted && !cached && upload)

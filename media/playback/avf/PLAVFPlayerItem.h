@@ -249,12 +249,11 @@ private:
     quint64 skipGeneration_ = 0;
     bool hasVended_ = false;
     // After an anchor that moved the playhead, until a frame is handed out: forward play with a
-    // decoder that skips or is slower than the playhead hands out the frame at the new time
-    // (landingFrom_), or the key frame a skip goes to, as soon as it is decoded, even while the
-    // playhead is past it or before it (a skip ahead), so that the picture from before the jump
-    // does not stay up while the decoder climbs or skips. No other frame lands: one the playhead
-    // has left would be a wrong picture, where a late one repeats the last. landingPts_: that
-    // frame once kept (the cache holds it until handed out); negative before.
+    // decoder that skips or is slower than the playhead hands out the first frame at or after the
+    // new time (landingFrom_) as soon as it is decoded, even while the playhead is past it or
+    // before it (a skip ahead), so that the picture from before the jump does not stay up while
+    // the decoder climbs or skips. landingPts_: that frame once kept (the cache holds it until
+    // handed out); negative before.
     bool landingPending_ = false;
     double landingFrom_ = 0, landingPts_ = -1;
     std::function<void()> didPlayToEnd_;

@@ -612,30 +612,3 @@ TEST(PLAVFPlayerItemGL, ASkipAheadOutlivesAnchorsShortOfItsKeyFrame)
     EXPECT_LT(s.playhead(), 4.0);
     EXPECT_EQ(mislabelled, 0);
 }
-
-// A jump with a decoder slower than its movie from the first picture on, judged so only after a
-// few of them: the frames the decoder makes behind the playhead meanwhile are late, and a late
-// frame repeats the last picture. Each frame handed out is the one its pull's time calls for, or
-// the jump's own target; none from a time the playhead has left. The target lies a few pictures
-// past a key frame, so that it comes before the decoder is judged.
-TEST(PLAVFPlayerItemGL, AJumpWithASlowDecoderHandsOutNoFrameThePlayheadHasLeft)
-{
-    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
-    ASSERT_FALSE(gopMovie(120).isEmpty()) << "the ffmpeg tool could not make the movie";
-    const int target = 122;
-    SlowItem s;
-    ASSERT_TRUE(s.start()) << s.message.toStdString();
-    s.item->setRate(1, LongGOPItem::at(target), s.item->hostSecondsNow());
-    std::vector<std::pair<int, int>> wrong;   // (frame shown, frame of the pull's time)
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until) {
-        const PLTime time = s.output->itemTimeForHostTime(s.item->hostSecondsNow());
-        if (auto frame = s.output->videoFrameForItemTime(time)) {
-            const int n = barFrameOf(frame), expected = int(std::floor(time.seconds() * 30 + 0.01));
-            if (n != expected && n != target)
-                wrong.emplace_back(n, expected);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(16667));
-    }
-    EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
-}
