@@ -276,8 +276,10 @@ TEST_F(FileBrowserTableTest, SelectionGoesToTheDelegateUnlessATargetNavigates)
     emit view.doubleClicked(view.model()->index(4, 0));
     EXPECT_EQ(table->currentFile(), shown) << "without self navigation a double click does nothing";
     table->setSelfNavigation(true);
+    // Taken before: the folder left may unload its listing once it is no longer shown.
+    const PLFilePtr opened = shown->fileAtIndex(4);
     emit view.doubleClicked(view.model()->index(4, 0));
-    EXPECT_EQ(table->currentFile(), shown->fileAtIndex(4)) << "the table opens the folder itself";
+    EXPECT_EQ(table->currentFile(), opened) << "the table opens the folder itself";
 }
 
 TEST_F(FileBrowserTableTest, ADeletedShownNodeLeavesTheTable)
