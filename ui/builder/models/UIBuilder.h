@@ -71,7 +71,7 @@
 #include "ui/builder/models/TapElement.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/builder/models/UIBuilderGridState.h"
-#include "ui/builder/models/UIBuilderInspection.h"
+#include "ui/builder/models/UIBuilderInsp.h"
 #include "ui/builder/models/UIBuilderItem.h"
 #include "ui/builder/models/UIBuilderItemLists.h"
 #include "ui/builder/models/UIBuilderOldForms.h"

@@ -1,4 +1,4 @@
-#include "ui/builder/models/UIBuilderInspection.h"
+#include "ui/builder/models/UIBuilderInsp.h"
 
 #include "platform/foundation/MirxObject.h"
 #include "ui/items/button/ButtonUIObject.h"

@@ -1,4 +1,4 @@
-#include "control/routing/panels/DMXSenderInspector.h"
+#include "control/routing/panels/DMXSenderInsp.h"
 
 #include "control/routing/DMXSender.h"
 #include "control/routing/panels/CellInspSupport.h"

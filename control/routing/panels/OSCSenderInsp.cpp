@@ -1,4 +1,4 @@
-#include "control/routing/panels/OSCSenderInspector.h"
+#include "control/routing/panels/OSCSenderInsp.h"
 
 #include "control/routing/OSCSender.h"
 #include "control/routing/PLValExpression.h"

@@ -3,7 +3,7 @@
 // pages. Every control writes one setting of the first inspected sender as one undo step.
 // Main thread, except setNeedsRefresh (any thread).
 #include "control/routing/panels/SenderInspWidgets.h"
-#include "control/routing/panels/SenderInspectorBase.h"
+#include "control/routing/panels/SenderInspBase.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "control/routing/panels/SenderInspectorBase.h"
+#include "control/routing/panels/SenderInspBase.h"
 
 #include "control/routing/MIDIOSCDMXSender.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/SenderInspEdit.h"
-#include "control/routing/panels/SenderInspectorPane.h"
+#include "control/routing/panels/SenderInspPane.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/workspace/InspObjectView.h"
 

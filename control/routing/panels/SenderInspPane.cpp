@@ -1,4 +1,4 @@
-#include "control/routing/panels/SenderInspectorPane.h"
+#include "control/routing/panels/SenderInspPane.h"
 
 #include "control/routing/MIDIOSCDMXSender.h"
 #include "ui/workspace/InspObject.h"

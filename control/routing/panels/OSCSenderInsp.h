@@ -2,7 +2,7 @@
 // The shared inspector of OSC senders: the address, and the bool, int, float and event pages.
 // Every control writes one setting of the first inspected sender as one undo step.
 // Main thread, except setNeedsRefresh (any thread).
-#include "control/routing/panels/SenderInspectorBase.h"
+#include "control/routing/panels/SenderInspBase.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "control/routing/panels/MIDISenderInspector.h"
+#include "control/routing/panels/MIDISenderInsp.h"
 
 #include "control/routing/MIDISender.h"
 #include "control/routing/panels/SenderInspEdit.h"

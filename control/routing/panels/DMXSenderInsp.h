@@ -3,7 +3,7 @@
 // writes one setting of the first inspected sender as one undo step.
 // Main thread, except setNeedsRefresh (any thread).
 #include "control/routing/panels/SenderInspWidgets.h"
-#include "control/routing/panels/SenderInspectorBase.h"
+#include "control/routing/panels/SenderInspBase.h"
 #include "ui/controls/PLPopUpButton.h"
 
 #include <QCheckBox>
