@@ -105,6 +105,10 @@ class WindowFrames(AppCase):
         app = self.launch(args=[damaged], defaults=screen.defaults())
         window = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Media Bin"), None), 20,
                           lambda: "the collapsed Media Bin window (windows: %r)" % app.windows())
+        # Mapped first, then put at its stored place as the project's frames are restored.
+        window = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Media Bin"
+                                        and (w["x"], w["w"]) == (stored[0], stored[2])), None), 10,
+                          lambda: "the Media Bin window at its stored place %r (windows: %r)" % (stored, app.windows()))
         width, height = screen_size()
         self.assertTrue(0 <= window["x"] and window["x"] + window["w"] <= width and 0 <= window["y"]
                         and window["y"] + window["h"] <= height, "%r on a %dx%d screen" % (window, width, height))
