@@ -84,6 +84,15 @@ struct Player {
         });
         return PLWaitFor([&] { return done.load(); }) && !error;
     }
+    // Copies `movie` to `playing`, loads the copy and plays it from `at`: its first frame, or null.
+    std::shared_ptr<PLMTLTextureImage> playCopy(const QString& movie, const QString& playing, double at)
+    {
+        QFile::remove(playing);
+        if (!QFile::copy(movie, playing) || !load(playing))
+            return {};
+        backend->setRate(1, PLTime::fromSeconds(at), PLTime::fromSeconds(now));
+        return frame();
+    }
     // The next new frame at the clock's now, or null.
     std::shared_ptr<PLMTLTextureImage> frame(std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
@@ -121,13 +130,8 @@ TEST_F(PLAVFPlayerBackendReopenGL, AMovieOverwrittenInPlacePlaysOnFromTheNewByte
         const QString second = codecMovie(QStringLiteral("second-%1.mov").arg(c.name), "96x64", c.codec);
         ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << "the ffmpeg tool could not make the movies";
         const QString playing = movieDir().filePath(QStringLiteral("playing-%1.mov").arg(c.name));
-        QFile::remove(playing);
-        ASSERT_TRUE(QFile::copy(first, playing));
-
         Player p;
-        ASSERT_TRUE(p.load(playing));
-        p.backend->setRate(1, PLTime::fromSeconds(0.5), PLTime::fromSeconds(p.now));
-        auto before = p.frame();
+        auto before = p.playCopy(first, playing, 0.5);
         ASSERT_TRUE(before);
         EXPECT_EQ(before->width(), 64);
         const auto oldItem = p.backend->playerItem();
@@ -178,12 +182,8 @@ TEST_F(PLAVFPlayerBackendReopenGL, ATransportChangeMeetingAReopenReachesTheNewIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString playing = movieDir().filePath(QStringLiteral("playing-transport-%1.mov").arg(c.name));
-        QFile::remove(playing);
-        ASSERT_TRUE(QFile::copy(first, playing));
         Player p;
-        ASSERT_TRUE(p.load(playing));
-        p.backend->setRate(1, PLTime::fromSeconds(0.3), PLTime::fromSeconds(p.now));
-        ASSERT_TRUE(p.frame());
+        ASSERT_TRUE(p.playCopy(first, playing, 0.3));
         const auto oldItem = p.backend->playerItem();
         bool reopened = false;
         p.onTransportTaken = [&] {
