@@ -254,6 +254,13 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     const double fps = av_q2d(av_guess_frame_rate(fmt, d->stream, nullptr));
     item->duration_ = duration;
     item->frameDuration_ = fps > 0.5 && fps < 1000 ? 1.0 / fps : 1.0 / 30;
+    if (fps > 0 && fps <= 0.5 && d->stream->nb_frames > 0 && duration > 0) {
+        // A slow movie (a picture every minute or two) takes its stated rate where its frame count
+        // agrees: at a 30th of a second its first picture would end before a late first decode.
+        const double perFrame = duration / double(d->stream->nb_frames);
+        if (std::abs(perFrame * fps - 1.0) < 0.1)
+            item->frameDuration_ = perFrame;
+    }
     const qint64 frameBytes = qint64(w) * h * 4;
     item->frameBytes_ = frameBytes;
     item->capacity_ = int(std::clamp<qint64>(item->settings_.maxCacheBytes / frameBytes, kMinCacheFrames,

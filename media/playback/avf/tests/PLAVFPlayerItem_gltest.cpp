@@ -69,6 +69,38 @@ TEST(PLAVFPlayerItemGL, PlaysBothWaysWithinASmallCache)
     }
 }
 
+// A movie of a picture every two minutes: each picture shows for its whole span, also when the
+// first decode comes after the playhead has left the first 30th of a second.
+TEST(PLAVFPlayerItemGL, ASlowMovieShowsEachPictureForItsWholeSpan)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    const QString movie = movieDir().filePath("two minutes a frame.mp4");
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "color=black:size=64x48:rate=1/120,format=rgb24,geq=r='N*4':g='N*4':b='N*4'",
+                           "-frames:v", "2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", movie}));
+    std::atomic<double> now{50.0};
+    PLAVFPlayerItem::Settings s;
+    s.hostSeconds = [&now] { return now.load(); };
+    QString message;
+    auto item = PLAVFPlayerItem::create(movie, 0, &message, s);
+    auto output = std::make_shared<PLAVFNativeVideoOutput>();
+    ASSERT_TRUE(item && item->start(output, &message)) << message.toStdString();
+    output->attachToPlayerItem(item);
+    const auto shown = [&] {
+        int last = -1;
+        PLWaitFor([&] {
+            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(now)))
+                last = frameIndexOf(frame);
+            return last >= 0;
+        });
+        return last;
+    };
+    item->setRate(1, 5.0, now);
+    EXPECT_EQ(shown(), 0) << "five seconds in";
+    now = 50.0 + 120.0;
+    EXPECT_EQ(shown(), 1) << "two minutes later";
+    item->stop();
+}
+
 // The decode thread is made with the item: one that is never started, or stopped first, ends
 // with it, and a stopped item does not start.
 TEST(PLAVFPlayerItemGL, AnItemNotStartedEndsWithIt)
