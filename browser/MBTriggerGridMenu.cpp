@@ -1,6 +1,6 @@
 #include "browser/MBTriggerGridMenu.h"
 
-#include "browser/BrowserReveal.h"
+#include "platform/files/PLFileReveal.h"
 #include "browser/MBTriggerGridDragDrop.h"
 #include "browser/MediaBrowserTriggerView.h"
 #include "browser/models/MBGridPageEdits.h"
@@ -44,7 +44,7 @@ void revealPaths(const QStringList& paths)
     QList<QUrl> urls;
     for (const QString& p : paths)
         urls.append(QUrl::fromLocalFile(p));
-    BrowserReveal::revealURLsInFileManager(urls);
+    PLFileReveal::revealURLsInFileManager(urls);
 }
 
 } // namespace

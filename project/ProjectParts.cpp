@@ -2,7 +2,7 @@
 
 #include "app/services/TheApplication.h"
 #include "assets/AssetMgrVidFX.h"
-#include "browser/BrowserReveal.h"
+#include "platform/files/PLFileReveal.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLPageController.h"
@@ -173,7 +173,7 @@ ProjectFileManager::Parts application()
     p.runOpenPanel = &runOpenPanel;
     p.runSavePanel = &runSavePanel;
     p.revealInFileManager = [](const QString& path) {
-        BrowserReveal::revealURLsInFileManager({QUrl::fromLocalFile(path)});
+        PLFileReveal::revealURLsInFileManager({QUrl::fromLocalFile(path)});
     };
     p.closeStartingPointWindowIfModal = [] { return StartingPointWindow::closeStartingPointWindowIfModal(); };
     p.isLockScreenActive = [] { return TheApplication::isLockScreenActive(); };

@@ -1,6 +1,6 @@
 #include "browser/files/FileBrowserPasteboard.h"
 
-#include "browser/BrowserReveal.h"
+#include "platform/files/PLFileReveal.h"
 
 #include "media/library/PLFileClip.h"
 #include "platform/foundation/MainThread.h"
@@ -117,7 +117,7 @@ QList<QUrl> fileURLsForFiles(const PLFileArray& files)
 
 void revealURLsInFileManager(const QList<QUrl>& urls)
 {
-    BrowserReveal::revealURLsInFileManager(urls);
+    PLFileReveal::revealURLsInFileManager(urls);
 }
 
 } // namespace FileBrowserPasteboard

@@ -11,6 +11,7 @@
 #include "media/library/PLMediaOperationQueue.h"
 #include "media/library/PLPathProbe.h"
 #include "media/library/PLThumbnailCache.h"
+#include "platform/files/PLFileReveal.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/MainThread.h"
@@ -20,7 +21,6 @@
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QFileInfo>
 #include <QHash>
@@ -325,13 +325,11 @@ QVariant PLFile::modificationDate() const
 
 namespace {
 
-// The desktop has no common "select this file" call: its folder is opened instead.
 bool revealInFileManager(const QString& path)
 {
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         return false;
-    const QString folder = QFileInfo(path).absolutePath();
-    runOnMain([folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    PLFileReveal::revealURLsInFileManager({QUrl::fromLocalFile(path)});
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "browser/BrowserReveal.h"
+#include "platform/files/PLFileReveal.h"
 
 #include "platform/foundation/MainThread.h"
 
@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
-namespace BrowserReveal {
+namespace PLFileReveal {
 
 void revealURLsInFileManager(const QList<QUrl>& urls)
 {
@@ -40,4 +40,4 @@ void revealURLsInFileManager(const QList<QUrl>& urls)
     }, true);
 }
 
-} // namespace BrowserReveal
+} // namespace PLFileReveal

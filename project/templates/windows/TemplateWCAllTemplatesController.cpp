@@ -1,7 +1,7 @@
 #include "project/templates/windows/TemplateWCAllTemplatesController.h"
 
 #include "app/services/TheApplication.h"
-#include "browser/BrowserReveal.h"
+#include "platform/files/PLFileReveal.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -396,7 +396,7 @@ void TemplateWCAllTemplatesController::deleteSelectedTemplate()
 void TemplateWCAllTemplatesController::revealTemplate(const TemplateObject::Ptr& node)
 {
     if (node && !node->path().isEmpty())
-        BrowserReveal::revealURLsInFileManager({node->url()});
+        PLFileReveal::revealURLsInFileManager({node->url()});
 }
 
 void TemplateWCAllTemplatesController::triggerTemplate(const TemplateObject::Ptr& node)

@@ -1,10 +1,8 @@
 #include "ui/builder/models/ISFCompilerErrorElement.h"
 
-#include "platform/foundation/MainThread.h"
+#include "platform/files/PLFileReveal.h"
 #include "platform/isf/ISFMSLCache.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 std::shared_ptr<ISFCompilerErrorElement> ISFCompilerErrorElement::create(const QRectF& frame)
@@ -65,7 +63,6 @@ bool ISFCompilerErrorElement::buttonClicked()
     const QString log = logFileToReveal();
     if (log.isEmpty())
         return false;
-    const QString folder = QFileInfo(log).absolutePath();
-    runOnMain([folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    PLFileReveal::revealURLsInFileManager({QUrl::fromLocalFile(log)});
     return true;
 }
