@@ -16,6 +16,8 @@
 #include "media/players/FilePlayer.h"
 #include "media/players/movie/MediaPlayerAVF.h"
 #include "platform/basics/PLTime.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "render/layers/Layer.h"
@@ -168,8 +170,16 @@ private:
             if (out && std::lround(out->time() * fps_) == n) {
                 const auto tap = canvas_->sTap();
                 const auto drawn = tap ? tap->allocAndSafelyGetBuffer() : nullptr;
+                if (!drawn)
+                    return false;
+                // The wait for the pass's GL work comes first, as the baseline's read of its
+                // framebuffer waits: a texture read that waits holds the share group's texture
+                // lock meanwhile, and the decode thread's uploads would queue behind it.
+                PLGLContextGuard context;
+                if (const auto fence = drawn->texture()->writeFence(); context && fence)
+                    fence->waitCPU(1.0);
                 unsigned char px[4];
-                return drawn && drawn->texture()->getBytes(px, 4, QRect(0, 0, 1, 1));
+                return drawn->texture()->getBytes(px, 4, QRect(0, 0, 1, 1));
             }
             // Far oftener than any display asks, without the polling taking a core from the decoders.
             std::this_thread::sleep_for(std::chrono::microseconds(200));
