@@ -1,8 +1,6 @@
 #include "media/playback/avf/PLAVFPlayerItem.h"
 
-#include "media/playback/avf/PLAVFDecodeBudget.h"
 #include "media/playback/avf/PLAVFDemuxer.h"
-#include "media/playback/avf/PLAVFLiveItems.h"
 #include "media/playback/avf/PLAVFVideoOutput.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
@@ -34,31 +32,6 @@ PLAVFPlayerItem::PLAVFPlayerItem(Settings settings)
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message)
 {
     return create(path, streamIndex, message, Settings());
-}
-
-bool PLAVFPlayerItem::overDecodeBudget()
-{
-    return PLAVFDecodeBudget::over();
-}
-
-QList<int> PLAVFPlayerItem::framesHandedOutByLiveItems()
-{
-    return PLAVFLiveItems::framesHandedOut();
-}
-
-bool PLAVFPlayerItem::closedForExit()
-{
-    return PLAVFLiveItems::closedForExit();
-}
-
-void PLAVFPlayerItem::stopAllForExit()
-{
-    PLAVFLiveItems::stopAllForExit();
-}
-
-void PLAVFPlayerItem::_openAfterExitForTesting()
-{
-    PLAVFLiveItems::reopenForTesting();
 }
 
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message,
@@ -113,16 +86,6 @@ int PLAVFPlayerItem::cacheCapacity() const
 {
     std::lock_guard lk(mutex_);
     return capacityLocked();
-}
-
-qint64 PLAVFPlayerItem::sharedCacheBytesInUse(qint64 budget)
-{
-    return PLAVFCacheBudget::bytesInUse(budget);
-}
-
-PLAVFPlayerItem::FileStamp PLAVFPlayerItem::stampOf(const QByteArray& nativePath)
-{
-    return PLAVFFileWatch::stampOf(nativePath);
 }
 
 bool PLAVFPlayerItem::start(std::shared_ptr<PLAVFVideoOutput> output, QString* message)

@@ -29,10 +29,12 @@
 // Lock: mutex_ guards the anchor and the cache; only the host clock is called under it (uploads
 // and the end-of-play handler run outside it).
 #include "media/playback/avf/PLAVFCacheBudget.h"
+#include "media/playback/avf/PLAVFDecodeBudget.h"
 #include "media/playback/avf/PLAVFDecodePace.h"
 #include "media/playback/avf/PLAVFFileWatch.h"
 #include "media/playback/avf/PLAVFItemTransport.h"
 #include "media/playback/avf/PLAVFKeyFrameIndex.h"
+#include "media/playback/avf/PLAVFLiveItems.h"
 #include "media/playback/avf/PLAVFStallLog.h"
 #include "platform/basics/PLTime.h"
 
@@ -69,9 +71,9 @@ public:
 
     // Quit (main thread): stops and joins the decode thread of every live item; from then on no
     // item is made. So that no decode thread still runs while the program's statics go.
-    static void stopAllForExit();
-    static bool closedForExit();
-    static void _openAfterExitForTesting();   // tests go on after one
+    static void stopAllForExit() { PLAVFLiveItems::stopAllForExit(); }
+    static bool closedForExit() { return PLAVFLiveItems::closedForExit(); }
+    static void _openAfterExitForTesting() { PLAVFLiveItems::reopenForTesting(); }   // tests go on after one
     // Whether the decode thread still runs (not yet stopped and joined, nor ended).
     bool threadRunning() const { return threadRunning_.load(); }
 
@@ -101,7 +103,7 @@ public:
 
     // Which file is at a path and how it stands; invalid when none can be read.
     using FileStamp = PLAVFFileWatch::FileStamp;
-    static FileStamp stampOf(const QByteArray& nativePath);
+    static FileStamp stampOf(const QByteArray& nativePath) { return PLAVFFileWatch::stampOf(nativePath); }
 
     // Where the item plays: its anchor, to hand on to an item that replaces it.
     struct Anchor {
@@ -133,14 +135,17 @@ public:
     // The most frames the cache holds now (its share of the budget as the live items stand).
     int cacheCapacity() const;
     // The bytes of frames held by the live items that share that budget.
-    static qint64 sharedCacheBytesInUse(qint64 budget = kSharedCacheBytes);
+    static qint64 sharedCacheBytesInUse(qint64 budget = kSharedCacheBytes)
+    {
+        return PLAVFCacheBudget::bytesInUse(budget);
+    }
     // Frames handed out since the start (display thread's count), for tests that look at pacing.
     int framesHandedOut() const { return handedOut_.load(); }
     // framesHandedOut() of every live item, oldest first.
-    static QList<int> framesHandedOutByLiveItems();
+    static QList<int> framesHandedOutByLiveItems() { return PLAVFLiveItems::framesHandedOut(); }
     // Whether the process's movie decoders fall behind their playheads now (said once in the log
     // as it begins, and once as it ends).
-    static bool overDecodeBudget();
+    static bool overDecodeBudget() { return PLAVFDecodeBudget::over(); }
 
 private:
     struct Entry {
