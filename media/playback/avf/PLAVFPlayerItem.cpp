@@ -557,27 +557,22 @@ QByteArray PLAVFPlayerItem::noteStallLocked(double playhead, const Plan& plan, d
     const bool held = std::abs(transport_.rate()) <= kStillRate || pace_.clockStill() || skipTo_ >= 0 || coveredLocked(playhead);
     if (!stallLog_.due(held))
         return {};
-    const double fd = frameDuration_;
-    const auto f = [fd](double t) { return QByteArray::number(t / fd, 'f', 1); };
-    const PLAVFItemTransport& t = transport_;
-    QByteArray line = "\t\tmovie item: no frame for the playhead for 1 s (times in frames): playhead " + f(playhead) + " rate "
-                      + QByteArray::number(t.rate(), 'f', 2) + " anchor " + f(t.anchorTime()) + " loop " + f(t.loopStart())
-                      + "-" + f(t.loopEnd()) + " mode " + QByteArray::number(int(t.loopMode())) + " cache ";
-    line += cache_.empty() ? QByteArray("none")
-                           : f(cache_.begin()->first) + "-" + f(cache_.rbegin()->first) + " ("
-                                 + QByteArray::number(qulonglong(cache_.size())) + ")";
-    line += " block " + (block_.active ? f(block_.lo) + "-" + f(block_.hi) : QByteArray("none"));
-    if (block_.active)
-        line += (block_.pastWrap ? " past wrap" : "") + QByteArray(block_.generation == anchorGeneration_ ? "" : " old");
-    line += " plan " + (plan.work ? f(plan.need) + " keep " + f(plan.keepLo) + "-" + f(plan.keepHi) : QByteArray("none"));
-    if (plan.pastWrap)
-        line += " past wrap";
-    line += " decoded " + (haveDecoded_ ? f(lastDecodedPts_) : QByteArray("none")) + " seek " + f(lastSeekNeed_)
-            + (lastSeekGeneration_ == anchorGeneration_ ? "" : " (old)") + (positioned_ ? " positioned" : "")
-            + (atEnd_ ? " at end" : "");
-    if (stuck)
-        line += " stuck at " + f(stuckNeed);
-    return line;
+    PLAVFStallLog::State s;
+    s.frameDuration = frameDuration_;
+    s.playhead = playhead;
+    s.transport = transport_;
+    s.cached = int(cache_.size());
+    if (!cache_.empty())
+        s.cache = {true, cache_.begin()->first, cache_.rbegin()->first, false};
+    s.block = {block_.active, block_.lo, block_.hi, block_.pastWrap};
+    s.blockOld = block_.generation != anchorGeneration_;
+    s.plan = {plan.work, plan.keepLo, plan.keepHi, plan.pastWrap};
+    s.need = plan.need;
+    s.decoder = decoderAt();
+    s.seekOld = lastSeekGeneration_ != anchorGeneration_;
+    s.stuck = stuck;
+    s.stuckNeed = stuckNeed;
+    return PLAVFStallLog::line(s);
 }
 
 void PLAVFPlayerItem::reportFileChanged()
