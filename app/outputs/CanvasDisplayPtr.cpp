@@ -2,6 +2,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/outputs/CanvasDisplayLink.h"
+#include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasRenderMutex.h"
 #include "app/outputs/CanvasScreens.h"
 #include "app/outputs/CanvasWindow.h"
@@ -58,6 +59,7 @@ std::shared_ptr<CanvasDisplayPtr> CanvasDisplayPtr::create()
 {
     auto d = std::make_shared<CanvasDisplayPtr>(Key{});
     d->observeApplication();
+    CanvasOutputs::answerTestExit();   // its link may be left stopping in the background
     return d;
 }
 

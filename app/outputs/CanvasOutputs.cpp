@@ -5,6 +5,7 @@
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "platform/basics/PLCursor.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/RenderThread.h"
 
@@ -19,6 +20,16 @@ bool displayDriven()
 }
 
 } // namespace
+
+CanvasOutputs::CanvasOutputs() { answerTestExit(); }
+
+void CanvasOutputs::answerTestExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PLFoundationSeams::endPassesBeforeExit.set([] { (void)mainOutputs().stopPassesForQuit(); });
+    });
+}
 
 CanvasOutputs& CanvasOutputs::mainOutputs()
 {

@@ -38,6 +38,9 @@ public:
     // stay open.
     bool stopPassesForQuit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool passesStoppedForQuit() const { return stoppedForQuit_.load(); }
+    // Has a test program's main, which may not include this folder, end the main outputs' passes
+    // at its exit as the quit does. Outputs and displays call it as they are made; any thread.
+    static void answerTestExit();
     // The rates of the first driving display in display-driven mode (30 and 30 without one),
     // 1 / the canvas render thread's period in render-thread mode. Stored here and on the main
     // canvas, whose outputs, recorders and inputs pace themselves by them.
@@ -48,7 +51,7 @@ public:
     // True when a display of the main outputs is fullscreen on screen 0 and holds a window.
     static bool willFullscreenHideAModal();
 
-    CanvasOutputs() = default;
+    CanvasOutputs();
     CanvasOutputs(const CanvasOutputs&) = delete;
     CanvasOutputs& operator=(const CanvasOutputs&) = delete;
 

@@ -2,6 +2,10 @@
 
 #include "platform/foundation/MainThread.h"
 
+#include <QProcess>
+
+#include <cstdio>
+
 
 using namespace outputstest;
 
@@ -162,6 +166,56 @@ TEST_F(Outputs, StopForQuitEndsEveryPassAndNothingStartsThemAgain)
         EXPECT_EQ(ran(), ranAtStop) << c.name;
         outputs.loadDisplayArray({});
     }
+}
+
+
+// A test program ends with no pass still drawing. The child swaps out its driving display while a
+// pass is held until the program quits: that link stops in the background, and the program's main
+// must wait for it before the application object goes.
+TEST(OutputsAtExit, ATestProgramWaitsForAPassOfASwappedOutDisplayBeforeItsApplicationGoes)
+{
+    static const char* const kMark = "the held pass ended ";
+    if (qEnvironmentVariableIsSet("MIRX_TEST_HELD_PASS")) {
+        static std::atomic<bool> held{false}, holding{false}, quitting{false}, applicationGone{false};
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { quitting.store(true); });
+        qAddPostRoutine([] { applicationGone.store(true); });
+        static struct : CanvasScreens::RefreshRates {
+            double refreshRate(qint32) const override { return 60.0; }
+        } rates;
+        CanvasScreens::setRefreshRates(&rates);
+        auto render = std::make_shared<CanvasDisplayPtr::CanvasRender>();
+        render->renderCallback = [] {
+            if (!held.load())
+                return;
+            holding.store(true);
+            while (!quitting.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Longer than a main that does not wait takes to let its application go.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::printf("%s%s\n", kMark, applicationGone.load() ? "after the application" : "with the application");
+            std::fflush(stdout);
+            held.store(false);
+        };
+        CanvasDisplayPtr::setCanvasRender(render);   // kept: the pass outlives the test
+        auto drives = CanvasDisplayPtr::create();
+        drives->setDrivesCanvasRender(true);
+        CanvasOutputs::mainOutputs().loadDisplayArray({drives});
+        held.store(true);
+        ASSERT_TRUE(PLWaitFor([] { return holding.load(); }));
+        CanvasOutputs::mainOutputs().loadDisplayArray({});
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIRX_TEST_HELD_PASS"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OutputsAtExit.ATestProgramWaitsForAPassOfASwappedOutDisplayBeforeItsApplicationGoes")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.constData();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains(QByteArray(kMark) + "with the application")) << out.constData();
 }
 
 } // namespace

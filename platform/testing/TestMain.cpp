@@ -1,6 +1,8 @@
 // main() for the test programs. Each run gets its own home, config, support and cache folders so
 // that no test reads a developer's settings or another test's leftovers, and nothing a test
 // writes there (a trash, a cache) lands in the real home or the folder the program runs from.
+#include "platform/foundation/PLFoundationSeams.h"
+
 #include <QDir>
 #include <QMetaMethod>
 #include <QTemporaryDir>
@@ -117,5 +119,8 @@ int main(int argc, char** argv)
     // the players' work) stops here too, before the application object's teardown closes the
     // display under a thread that still draws, and before the statics go.
     QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(&app, Qt::DirectConnection);
+    // Then, as the program's quit does, the passes no window's stop covers: links a swap left
+    // stopping in the background, a canvas render thread.
+    PLFoundationSeams::endPassesBeforeExit();
     return result;
 }

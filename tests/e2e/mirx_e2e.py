@@ -460,7 +460,9 @@ def xdotool(*args):
 def windows_of(pid):
     """The process's mapped windows: dicts with id, name, x, y, w, h."""
     found = []
-    for wid in xdotool("search", "--pid", pid, "--onlyvisible", "--name", "").split():
+    # --all: xdotool joins its conditions with "or" by default, which lists every other program's
+    # windows on the display too (a load's, a peer's).
+    for wid in xdotool("search", "--all", "--pid", pid, "--onlyvisible", "--name", "").split():
         name = xdotool("getwindowname", wid).strip()
         geometry = xdotool("getwindowgeometry", "--shell", wid)
         g = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)

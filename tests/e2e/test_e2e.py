@@ -3,6 +3,7 @@ read back through oscdump, jack_midi_dump, its output window's pixels and /proc.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e.py Opacity.test_osc_moves_the_picture_and_echoes
 """
 import os
+import re
 import shutil
 import signal
 import sys
@@ -112,10 +113,10 @@ class Movie(AppCase):
 class Quit(AppCase):
     """Both ways out end the process through the normal termination and leave nothing behind."""
 
-    def launch_and_look(self, extra_args):
+    def launch_and_look(self, extra_args, defaults=None):
         self.assertTrue(udp_port_is_free(ARTNET_PORT), "Art-Net port %d is taken before launch" % ARTNET_PORT)
         in_port = free_udp_port()
-        app = self.launch(args=["--demo-layers"] + extra_args, defaults=osc_ports(in_port))
+        app = self.launch(args=["--demo-layers"] + extra_args, defaults=dict(osc_ports(in_port), **(defaults or {})))
         wait_for(lambda: {in_port, ARTNET_PORT} <= app.udp_ports(), 20,
                  "the OSC input port %d and Art-Net to open" % in_port)
         wait_for(lambda: self.own_jack_ports(), 20, "Mirx6's JACK MIDI ports")
@@ -158,6 +159,24 @@ class Quit(AppCase):
         # "Yep" is the other button.
         press_keys(ask(), "Tab", "space")
         code = app.wait_exit(30)
+        self.check_clean_exit(app, held, children, code)
+
+    def test_quit_item_while_the_render_thread_runs_flat_out_ends_its_passes_first(self):
+        # The canvas drawn by its own thread, asked for more passes than it draws (the rendering
+        # preferences, kept as set): a pass is under way whenever the quit comes, and it must end
+        # before the process does.
+        app, held, children = self.launch_and_look([], defaults={
+            "displayDrivenRenderer": False, "defaultCanvasFPS": 1000,
+            "AutoPopulatedRenderingPrefs": True, "AutoPopulatedAdvancedRenderingPrefs": True})
+        main = wait_for(lambda: app.windows("Media Bin")[:1], 10, "the Media Bin's window")[0]
+        known = {w["id"] for w in app.windows()}
+        press_keys(main, "ctrl+q")
+        confirm = wait_for(lambda: [w for w in app.windows("Mirx") if w["id"] not in known], 10,
+                           "the quit confirmation")[0]
+        press_keys(confirm, "Tab", "space")   # Yep
+        code = app.wait_exit(30)
+        quit_lines = app.log_text().partition("ready to quit")[2].splitlines()
+        self.assertEqual([l for l in quit_lines if re.search(r"\berr", l, re.I)], [], "errors logged while quitting")
         self.check_clean_exit(app, held, children, code)
 
     def test_normal_quit_leaves_nothing_behind(self):

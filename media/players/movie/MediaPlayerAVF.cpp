@@ -19,6 +19,7 @@
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/items/PLUIObject.h"
 
 #include <chrono>
 #include <cmath>
@@ -568,6 +569,12 @@ void MediaPlayerAVF::_followPlayheadForDisplay()
 {
     const auto items = panelItems();
     const auto holder = playerHolder();
-    if (items && items->time && holder)
-        items->time->setValueWithRangedValue(holder->currentTime(), false);
+    if (!items || !items->time || !holder)
+        return;
+    const double t = holder->currentTime();
+    // A view holding the mouse down owns the value: its press writes it and the action then reads
+    // it back to seek, so a playhead written in between would be sought instead of the press.
+    const auto* item = dynamic_cast<const PLUIObject*>(items->time.get());
+    if (!item || !item->skipReceivedValBecauseMouseDown())
+        items->time->setValueWithRangedValue(t, false);
 }

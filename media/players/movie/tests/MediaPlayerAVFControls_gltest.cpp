@@ -4,11 +4,16 @@
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectViewProtocol.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 using namespace movietest;
 
@@ -35,6 +40,33 @@ protected:
     static QStringList keys(const QVariantMap& m) { return m.keys(); }
 
     Rig rig;
+};
+
+// A view of an item that may hold the mouse down, and runs `onUpdate` when the item asks it to
+// redraw (as a value it was given lands).
+class PressView : public PLUIObjectViewProtocol, public std::enable_shared_from_this<PressView> {
+public:
+    bool down = false;
+    std::function<void()> onUpdate;
+
+    std::weak_ptr<PLUIObjectViewProtocol> weakView() const override
+    {
+        return std::const_pointer_cast<PressView>(shared_from_this());
+    }
+    QObject* viewObject() override { return nullptr; }
+    std::shared_ptr<PLUIObjectProtocol> myUIObject() const override { return item_.lock(); }
+    void setMyObject(const std::shared_ptr<PLUIObjectProtocol>& item) override { item_ = item; }
+    void setSpritesNeedUpdate(bool) override
+    {
+        if (onUpdate)
+            std::exchange(onUpdate, nullptr)();
+    }
+    void setNeedsRender(bool) override {}
+    bool mouseIsDown() const override { return down; }
+    bool viewIsVisible() const override { return true; }
+
+private:
+    std::weak_ptr<PLUIObjectProtocol> item_;
 };
 
 } // namespace
@@ -198,4 +230,30 @@ TEST_F(MovieControls, UpkeepPutsThePlayheadOnTheTimeSlider)
     const auto h = play(10, QVariantMap{{"start", 3.0}});
     rig.player->renderUpkeep();
     EXPECT_DOUBLE_EQ(rig.player->timeSlider()->rangedValue(), 3.0);
+}
+
+TEST_F(MovieControls, APressOnTheTimeSliderSeeksWhereItLandsThoughTheRenderThreadFollowsThePlayheadMeanwhile)
+{
+    const auto h = play(30);
+    h->playhead = 22;   // paused there
+    rig.player->renderUpkeep();
+    const auto slider = std::dynamic_pointer_cast<SliderUIObject>(rig.player->timeSlider());
+    ASSERT_NE(slider, nullptr);
+    const auto view = std::make_shared<PressView>();
+    slider->addView(view.get());
+    // The render thread's upkeep comes between the press's value and its action.
+    view->onUpdate = [this] { std::thread([this] { rig.player->renderUpkeep(); }).join(); };
+    view->down = true;
+    slider->setLastReceivedMouseValue(slider->convertRangedToVal(19.5));   // as the view's press does
+    EXPECT_FALSE(view->onUpdate) << "the upkeep ran within the press";
+    ASSERT_FALSE(h->seeks.empty());
+    EXPECT_DOUBLE_EQ(h->seeks.back(), 19.5);
+    rig.player->renderUpkeep();
+    EXPECT_DOUBLE_EQ(slider->rangedValue(), 19.5) << "the playhead is where the press put it";
+    // Released, the slider follows the playhead again.
+    view->down = false;
+    h->playhead = 20;
+    rig.player->renderUpkeep();
+    EXPECT_DOUBLE_EQ(slider->rangedValue(), 20);
+    slider->removeView(view.get());
 }
