@@ -1078,7 +1078,19 @@ class ScreenWidgets:
         bar = {"class": "menubar item", "text": titles[0]}
         if window is not None:
             bar["window"] = window
-        self.click(self.find_still("the %r menu" % titles[0], **bar))
+        first = {"class": "menu item", "text": titles[1], "enabled": True} if len(titles) > 1 else None
+        # A window that maps while the menu is open closes it (a busy launch still opens its
+        # windows): the menu is opened again while none of it is on the screen.
+        for attempt in range(3):
+            self.click(self.find_still("the %r menu" % titles[0], **bar))
+            if first is None:
+                break
+            try:
+                wait_for(lambda: self.find_all(**first), 8, "")
+                break
+            except AssertionError:
+                if attempt == 2 or self.find_all(**{"class": "menu item"}):
+                    break   # the menu stands open without the item: the item's own wait says so
         return self.menu_items(*titles[1:])
 
     def menu_items(self, *titles):

@@ -148,9 +148,7 @@ class WindowFrames(AppCase):
             if step == "off":
                 point_at(*cells[0])
                 xdotool("click", "1")
-            screen.click_widget("the Workspace menu", **{"class": "menubar item", "text": "Workspace"})
-            screen.click_widget("Hardware Learn Toggle " + step, **{"class": "menu item", "text": "Hardware Learn Toggle",
-                                                                    "enabled": True})
+            screen.menu("Workspace", "Hardware Learn Toggle")
         screen.find("the bin inspector's Learn button", text="Learn", window=title)
         frames = []
 

@@ -273,6 +273,7 @@ std::shared_ptr<PLAudioTrackMixer> PLAVFPlayerBackend::_install(const QString& p
         volume = _volume;
     }
     if (!keepAudio) {
+        _anchor.reset();   // a new load starts from its own item's anchor
         replaced = std::exchange(_localAudioSource, opened.mixer);
         if (_localAudioSource)
             _localAudioSource->setVolume(volume);
@@ -333,8 +334,9 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
                     replaced = old;
                     if (_videoOutput)
                         _videoOutput->detachFromPlayerItem(old);
-                    // The new item plays on where the old one was.
-                    const PLAVFPlayerItem::Anchor a = old->anchor();
+                    // The new item plays on where the old one was, or as setRate said last, in
+                    // case the old item is still to be told.
+                    const PLAVFPlayerItem::Anchor a = _anchor.value_or(old->anchor());
                     if (opened.item)
                         opened.item->setRate(a.rate, a.time, a.host);
                     _install(path, opened, true);
@@ -396,6 +398,7 @@ void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
     {
         std::lock_guard render(_renderLock);
         oldItem = std::move(_playerItem);
+        _anchor.reset();
         if (_videoOutput && oldItem)
             _videoOutput->detachFromPlayerItem(oldItem);
         _videoOutput.reset();
@@ -436,16 +439,21 @@ void PLAVFPlayerBackend::setRate(double rate, PLTime time, PLTime atHostTime)
         return;
     const PLTime clamped = _clampTimeForSeek(time, duration());
     const double host = atHostTime.isValid() ? atHostTime.seconds() : hostSecondsNow();
+    // A rate of exactly 0 keeps the item creeping, as the anchor of a paused player does.
+    const PLAVFPlayerItem::Anchor anchor{rate == 0 ? 0.000001 : rate, clamped.seconds(), host};
     std::shared_ptr<PLAVFPlayerItem> item;
     std::shared_ptr<PLAudioTrackMixer> mixer;
     {
         std::lock_guard render(_renderLock);
         item = _playerItem;
         mixer = _localAudioSource;
+        if (item)
+            _anchor = anchor;
     }
-    // A rate of exactly 0 keeps the item creeping, as the anchor of a paused player does.
+    if (settings_.transportTaken)
+        settings_.transportTaken();
     if (item)
-        item->setRate(rate == 0 ? 0.000001 : rate, clamped.seconds(), host);
+        item->setRate(anchor.rate, anchor.time, anchor.host);
     // The audio gets the rate and time as asked: 0 stays 0, a time past the end stays there.
     if (mixer)
         mixer->transportDidSetRate(rate, time, atHostTime.isValid() ? atHostTime : PLTime::fromSeconds(host));
@@ -462,6 +470,8 @@ void PLAVFPlayerBackend::setLoopRange(double startSeconds, double endSeconds, in
         _loop = {startSeconds, endSeconds, mode};
         item = _playerItem;
     }
+    if (settings_.transportTaken)
+        settings_.transportTaken();
     if (item)
         item->setLoop(startSeconds, endSeconds, mode);
 }

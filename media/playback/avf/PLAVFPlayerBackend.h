@@ -25,8 +25,10 @@
 #include "platform/foundation/SerialQueue.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PLAVFVideoOutput;
 class PLAudioTrackMixer;
@@ -45,6 +47,8 @@ public:
         // (doubled for each further one, up to kReopenLongestWaitSeconds).
         int reopenTries = kReopenTries;
         double reopenFirstWaitSeconds = kReopenFirstWaitSeconds;
+        // Tests: called by setRate and setLoopRange once they hold the item, before they tell it.
+        std::function<void()> transportTaken;
     };
     PLAVFPlayerBackend();
     explicit PLAVFPlayerBackend(Settings settings);
@@ -142,6 +146,9 @@ private:
         double start = 0, end = 0;
         PLAVFPlayerItem::LoopMode mode = PLAVFPlayerItem::LoopMode::None;
     } _loop;   // handed to each item the backend installs
+    // The anchor setRate gave last in this load, which a reopen hands on: the old item may not
+    // have been told it yet when the new one replaces it.
+    std::optional<PLAVFPlayerItem::Anchor> _anchor;
     // Guarded by _propertyLock.
     PLTime _duration = PLTime::make(0, 600);
     double _fps = 0;

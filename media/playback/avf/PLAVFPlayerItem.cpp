@@ -238,10 +238,15 @@ PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
     if (it != cache_.begin() && t < std::prev(it)->second.coversUntil) {
         --it;
     } else {
-        // No frame for the playhead: after a jump, the first frame from the new time on.
+        // No frame for the playhead: after a jump, the frame it lands on, unless the playhead has
+        // left that behind meanwhile; then the decode thread finds another.
         it = cache_.end();
         if (landingPending_ && landingPts_ >= 0 && transport_.rate() > kStillRate)
             it = cache_.find(landingPts_);
+        if (it != cache_.end() && !landingDueLocked(it->first, t)) {
+            landingPts_ = -1;
+            it = cache_.end();
+        }
         if (it == cache_.end())
             return {};
     }
@@ -252,6 +257,13 @@ PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
     lastVendedPts_ = it->first;
     handedOut_.fetch_add(1, std::memory_order_relaxed);
     return {it->second.image, it->first};
+}
+
+bool PLAVFPlayerItem::landingDueLocked(double pts, double playhead) const
+{
+    const double fd = frameDuration_, eps = fd * 0.01;
+    const bool jumpsOwn = pts <= landingFrom_ + eps && pts + fd > landingFrom_ + eps;
+    return jumpsOwn || pts + fd > playhead + eps;
 }
 
 int PLAVFPlayerItem::cachedFrameCount() const
@@ -449,14 +461,19 @@ void PLAVFPlayerItem::run()
                         PLAVFDecodeBudget::noteFellBehind(budget_.itemsSharing());
                 }
             }
-            if (landingPending_ && landingPts_ < 0 && transport_.rate() > kStillRate && (skipTo_ >= 0 || decoderSlowerLocked())) {
+            if (landingPending_ && transport_.rate() > kStillRate && (skipTo_ >= 0 || decoderSlowerLocked())) {
+                if (landingPts_ >= 0 && !landingDueLocked(landingPts_, playhead))
+                    landingPts_ = -1;   // left behind: it would show a time the playhead has passed
                 // The frames a jump lands on may be in hand already: the one at its time, or the
                 // key frame a skip goes to.
                 auto it = cache_.upper_bound(landingFrom_ + eps);
-                if (it != cache_.begin() && landingFrom_ < std::prev(it)->second.coversUntil)
-                    landingPts_ = std::prev(it)->first;
-                else if (skipTo_ >= 0 && cache_.count(skipTo_))
-                    landingPts_ = skipTo_;
+                if (landingPts_ < 0) {
+                    if (it != cache_.begin() && landingFrom_ < std::prev(it)->second.coversUntil
+                        && landingDueLocked(std::prev(it)->first, playhead))
+                        landingPts_ = std::prev(it)->first;
+                    else if (skipTo_ >= 0 && cache_.count(skipTo_) && landingDueLocked(skipTo_, playhead))
+                        landingPts_ = skipTo_;
+                }
             }
             if (transport_.rate() < -kStillRate) {
                 // Reverse: go on up the block being decoded, as long as the playhead has not passed
@@ -699,11 +716,17 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     if (!std::isfinite(pts))
         return;
     pace_.notePicture();
-    // The first frame from a jump's new time on, the playhead past it or not, when the decoder
-    // skips or cannot catch up with the playhead (one that can shows the playhead's frame soon).
+    // The first frame from a jump's new time on when the decoder skips or cannot catch up with
+    // the playhead (one that can shows the playhead's frame soon): the jump's own frame, the
+    // playhead past it or not, or one the playhead has not left (a skip's key frame ahead). One
+    // that came before the decoder was judged slow, or fell behind before it was handed out,
+    // gives way to the next that may land, so that the layer does not freeze while it climbs.
     const auto landsHere = [&] {
-        return landingPending_ && landingPts_ < 0 && transport_.rate() > kStillRate && pts + fd > landingFrom_ + eps
-               && (skipTo_ >= 0 || decoderSlowerLocked());
+        if (!landingPending_ || !(transport_.rate() > kStillRate) || pts + fd <= landingFrom_ + eps
+            || !(skipTo_ >= 0 || decoderSlowerLocked()))
+            return false;
+        const double playhead = transport_.itemTime(hostSecondsNow());
+        return landingDueLocked(pts, playhead) && (landingPts_ < 0 || !landingDueLocked(landingPts_, playhead));
     };
     bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
     bool cached = false;

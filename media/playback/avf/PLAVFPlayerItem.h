@@ -193,6 +193,9 @@ private:
     void reportFileChanged();
     void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
                      const Plan& plan);
+    // Whether the frame at `pts` may still land after a jump with the playhead at `playhead`: the
+    // jump's own frame, or one the playhead has not left (its own or one ahead).
+    bool landingDueLocked(double pts, double playhead) const;
     int capacityLocked() const;
 
     const Settings settings_;
@@ -221,10 +224,11 @@ private:
     bool hasVended_ = false;
     // After an anchor that moved the playhead, until a frame is handed out: forward play with a
     // decoder that skips or is slower than the playhead hands out the first frame at or after the
-    // new time (landingFrom_) as soon as it is decoded, even while the playhead is past it or
-    // before it (a skip ahead), so that the picture from before the jump does not stay up while
-    // the decoder climbs or skips. landingPts_: that frame once kept (the cache holds it until
-    // handed out); negative before.
+    // new time (landingFrom_) as soon as it is decoded, even while the playhead is past it (the
+    // jump's own frame) or before it (a skip ahead), so that the picture from before the jump
+    // does not stay up while the decoder climbs or skips; never another frame the playhead has
+    // left, which would show a time it passed. landingPts_: that frame once kept (the cache holds
+    // it until handed out); negative before.
     bool landingPending_ = false;
     double landingFrom_ = 0, landingPts_ = -1;
     std::function<void()> didPlayToEnd_;

@@ -1,6 +1,7 @@
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 
 #include "AVFTestMovies.h"
+#include "media/playback/PLPlaybackClock.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -13,8 +14,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // A movie overwritten in place while it plays (the same file, other bytes, as `cp other.mov
@@ -56,10 +59,17 @@ struct Player {
     std::atomic<double> now{100.0};
     std::shared_ptr<PLAVFPlayerBackend> backend;
 
+    // Run once, by the next transport call, between its taking the item and telling it.
+    std::function<void()> onTransportTaken;
+
     explicit Player(int reopenTries = PLAVFPlayerBackend::kReopenTries)
     {
         PLAVFPlayerBackend::Settings s;
         s.hostSeconds = [this] { return now.load(); };
+        s.transportTaken = [this] {
+            if (auto once = std::exchange(onTransportTaken, {}))
+                once();
+        };
         s.reopenTries = reopenTries;
         s.reopenFirstWaitSeconds = 0.02;
         backend = std::make_shared<PLAVFPlayerBackend>(s);
@@ -73,6 +83,15 @@ struct Player {
             done = true;
         });
         return PLWaitFor([&] { return done.load(); }) && !error;
+    }
+    // Copies `movie` to `playing`, loads the copy and plays it from `at`: its first frame, or null.
+    std::shared_ptr<PLMTLTextureImage> playCopy(const QString& movie, const QString& playing, double at)
+    {
+        QFile::remove(playing);
+        if (!QFile::copy(movie, playing) || !load(playing))
+            return {};
+        backend->setRate(1, PLTime::fromSeconds(at), PLTime::fromSeconds(now));
+        return frame();
     }
     // The next new frame at the clock's now, or null.
     std::shared_ptr<PLMTLTextureImage> frame(std::chrono::milliseconds limit = std::chrono::seconds(10))
@@ -111,13 +130,8 @@ TEST_F(PLAVFPlayerBackendReopenGL, AMovieOverwrittenInPlacePlaysOnFromTheNewByte
         const QString second = codecMovie(QStringLiteral("second-%1.mov").arg(c.name), "96x64", c.codec);
         ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << "the ffmpeg tool could not make the movies";
         const QString playing = movieDir().filePath(QStringLiteral("playing-%1.mov").arg(c.name));
-        QFile::remove(playing);
-        ASSERT_TRUE(QFile::copy(first, playing));
-
         Player p;
-        ASSERT_TRUE(p.load(playing));
-        p.backend->setRate(1, PLTime::fromSeconds(0.5), PLTime::fromSeconds(p.now));
-        auto before = p.frame();
+        auto before = p.playCopy(first, playing, 0.5);
         ASSERT_TRUE(before);
         EXPECT_EQ(before->width(), 64);
         const auto oldItem = p.backend->playerItem();
@@ -142,6 +156,46 @@ TEST_F(PLAVFPlayerBackendReopenGL, AMovieOverwrittenInPlacePlaysOnFromTheNewByte
         EXPECT_EQ(log.count("couldn't reopen"), 0);
         // Only a few lines tell of it, however many bad packets were read meanwhile.
         EXPECT_LE(log.total(), 12);
+    }
+}
+
+// A transport change that meets a reopen (the file overwritten and opened anew between the
+// backend taking its item and telling it) still reaches the item that plays: neither the rate nor
+// the loop falls to the old one.
+TEST_F(PLAVFPlayerBackendReopenGL, ATransportChangeMeetingAReopenReachesTheNewItem)
+{
+    const QStringList h264{"-c:v", "libx264", "-g", "15", "-bf", "2", "-pix_fmt", "yuv420p"};
+    const QString first = codecMovie("first-H.264.mov", "64x48", h264);
+    const QString second = codecMovie("second-H.264.mov", "96x64", h264);
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << "the ffmpeg tool could not make the movies";
+    struct Case {
+        const char* name;
+        std::function<void(Player&)> change;
+        // The new item's time half a second on, from 0.3 s at rate 1 before the change.
+        double timeLater;
+        double rate;
+    };
+    const Case cases[] = {
+        {"rate", [](Player& p) { p.backend->setRate(2, PLTime::fromSeconds(0.4), PLTime::fromSeconds(p.now)); }, 1.4, 2},
+        {"loop", [](Player& p) { p.backend->setLoopRange(0.2, 0.6, PLPlaybackClock::LoopModeLoop); }, 0.4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString playing = movieDir().filePath(QStringLiteral("playing-transport-%1.mov").arg(c.name));
+        Player p;
+        ASSERT_TRUE(p.playCopy(first, playing, 0.3));
+        const auto oldItem = p.backend->playerItem();
+        bool reopened = false;
+        p.onTransportTaken = [&] {
+            reopened = overwriteInPlace(playing, bytesOf(second))
+                       && PLWaitFor([&] { return p.backend->playerItem() && p.backend->playerItem() != oldItem; },
+                                    std::chrono::seconds(20));
+        };
+        c.change(p);
+        ASSERT_TRUE(reopened) << "the file was not opened anew";
+        const auto item = p.backend->playerItem();
+        EXPECT_DOUBLE_EQ(item->rate(), c.rate);
+        EXPECT_NEAR(item->itemTimeForHostTime(p.now + 0.5), c.timeLater, 1e-6);
     }
 }
 

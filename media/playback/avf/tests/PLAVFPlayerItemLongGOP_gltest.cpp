@@ -612,3 +612,31 @@ TEST(PLAVFPlayerItemGL, ASkipAheadOutlivesAnchorsShortOfItsKeyFrame)
     EXPECT_LT(s.playhead(), 4.0);
     EXPECT_EQ(mislabelled, 0);
 }
+
+// The first jump of a decoder slower than its movie, which is judged so only after a few
+// pictures: the jump's own frame, a few past its key frame, comes before that and behind the
+// playhead, and the frames decoded after it fall ever further behind. None of those is handed
+// out (a late frame repeats the last picture), yet the layer does not freeze: the skip's key
+// frame ahead lands at once. Each frame handed out is the one its pull's time calls for, one
+// ahead of it, or the jump's own.
+TEST(PLAVFPlayerItemGL, AJumpWithASlowDecoderHandsOutNoFrameThePlayheadHasLeft)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(gopMovie(120).isEmpty()) << "the ffmpeg tool could not make the movie";
+    const int target = 122;
+    SlowItem s;
+    ASSERT_TRUE(s.start()) << s.message.toStdString();
+    s.item->setRate(1, LongGOPItem::at(target), s.item->hostSecondsNow());
+    std::vector<std::pair<int, int>> shown;   // (frame shown, frame of the pull's time)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) {
+        const PLTime time = s.output->itemTimeForHostTime(s.item->hostSecondsNow());
+        if (auto frame = s.output->videoFrameForItemTime(time))
+            shown.emplace_back(barFrameOf(frame), int(std::floor(time.seconds() * 30 + 0.01)));
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    ASSERT_FALSE(shown.empty()) << "the picture from before the jump stayed up";
+    for (const auto& [n, expected] : shown)
+        EXPECT_TRUE(n >= expected || n == target) << "frame " << n << " at " << expected << " in "
+                                                  << testing::PrintToString(shown);
+}
