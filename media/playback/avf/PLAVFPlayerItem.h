@@ -28,6 +28,14 @@
 // drops its frames.
 // Lock: mutex_ guards the anchor and the cache; only the host clock is called under it (uploads
 // and the end-of-play handler run outside it).
+#include "media/playback/avf/PLAVFCacheBudget.h"
+#include "media/playback/avf/PLAVFDecodeBudget.h"
+#include "media/playback/avf/PLAVFDecodePace.h"
+#include "media/playback/avf/PLAVFFileWatch.h"
+#include "media/playback/avf/PLAVFItemTransport.h"
+#include "media/playback/avf/PLAVFKeyFrameIndex.h"
+#include "media/playback/avf/PLAVFLiveItems.h"
+#include "media/playback/avf/PLAVFStallLog.h"
 #include "platform/basics/PLTime.h"
 
 #include <QByteArray>
@@ -43,7 +51,7 @@
 #include <mutex>
 #include <thread>
 
-struct AVFormatContext;
+class PLAVFDemuxer;
 class PLAVFVideoOutput;
 class PLMTLTextureImage;
 
@@ -63,9 +71,9 @@ public:
 
     // Quit (main thread): stops and joins the decode thread of every live item; from then on no
     // item is made. So that no decode thread still runs while the program's statics go.
-    static void stopAllForExit();
-    static bool closedForExit();
-    static void _openAfterExitForTesting();   // tests go on after one
+    static void stopAllForExit() { PLAVFLiveItems::stopAllForExit(); }
+    static bool closedForExit() { return PLAVFLiveItems::closedForExit(); }
+    static void _openAfterExitForTesting() { PLAVFLiveItems::reopenForTesting(); }   // tests go on after one
     // Whether the decode thread still runs (not yet stopped and joined, nor ended).
     bool threadRunning() const { return threadRunning_.load(); }
 
@@ -94,13 +102,8 @@ public:
     bool fileChanged() const;
 
     // Which file is at a path and how it stands; invalid when none can be read.
-    struct FileStamp {
-        bool valid = false;
-        quint64 device = 0, inode = 0;
-        qint64 size = 0, modifiedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stampOf(const QByteArray& nativePath);
+    using FileStamp = PLAVFFileWatch::FileStamp;
+    static FileStamp stampOf(const QByteArray& nativePath) { return PLAVFFileWatch::stampOf(nativePath); }
 
     // Where the item plays: its anchor, to hand on to an item that replaces it.
     struct Anchor {
@@ -116,7 +119,7 @@ public:
     // re-anchors; near the wrap the decoder readies the frames past it. A palindrome's time turns
     // at the points in the same way, on the frames just shown, which the cache keeps for the next
     // leg.
-    enum class LoopMode { None, Loop, Palindrome };
+    using LoopMode = PLAVFItemTransport::LoopMode;
     void setLoop(double startSeconds, double endSeconds, LoopMode mode);
     // The anchor's item time at that host second, within [0, duration].
     double itemTimeForHostTime(double hostSeconds) const;
@@ -132,14 +135,17 @@ public:
     // The most frames the cache holds now (its share of the budget as the live items stand).
     int cacheCapacity() const;
     // The bytes of frames held by the live items that share that budget.
-    static qint64 sharedCacheBytesInUse(qint64 budget = kSharedCacheBytes);
+    static qint64 sharedCacheBytesInUse(qint64 budget = kSharedCacheBytes)
+    {
+        return PLAVFCacheBudget::bytesInUse(budget);
+    }
     // Frames handed out since the start (display thread's count), for tests that look at pacing.
     int framesHandedOut() const { return handedOut_.load(); }
     // framesHandedOut() of every live item, oldest first.
-    static QList<int> framesHandedOutByLiveItems();
+    static QList<int> framesHandedOutByLiveItems() { return PLAVFLiveItems::framesHandedOut(); }
     // Whether the process's movie decoders fall behind their playheads now (said once in the log
     // as it begins, and once as it ends).
-    static bool overDecodeBudget();
+    static bool overDecodeBudget() { return PLAVFDecodeBudget::over(); }
 
 private:
     struct Entry {
@@ -167,40 +173,19 @@ private:
     Plan planLocked(double now);
     bool coveredLocked(double t) const;
     void evictLocked(double playhead, double rate);
-    double itemTimeLocked(double hostSeconds) const;
-    // Whether play from `playhead` stays within the in and out points (a loop or a palindrome).
-    bool inLoopLocked(double playhead) const;
-    // Whether play from `playhead` wraps at the loop's end in its direction.
-    bool wrapsLocked(double playhead) const;
-    // A palindrome's frames that the next leg shows first (below the out point while playing
-    // forward, above the in point in reverse): [*lo, *hi); false when not in a palindrome.
-    bool pastTurnLocked(double playhead, double* lo, double* hi) const;
-    // The frames past the wrap within `reach` seconds of play from the playhead: [*lo, *hi];
-    // false when play does not reach the wrap within it.
-    bool pastWrapLocked(double playhead, double reach, double* lo, double* hi) const;
-    // How far the frame at `pts` lies from the playhead in the order of play.
-    double playDistanceLocked(double playhead, double pts) const;
     bool seekTo(double seconds);
-    // The time of the indexed key frame at or before `seconds`; infinity when the index has none.
-    double keyFrameAtOrBefore(double seconds) const;
     bool decodeNext(const Plan& plan);
-    double keyFrameAfter(double seconds) const;
-    // Decode thread: whether decoding on from where the decoder stands reaches `need` sooner than
-    // a seek would.
-    bool decodesOnTo(double need) const;
-    // Decode thread: whether a seek for `need` would land at or behind where decoding on starts,
-    // so that it would only decode again what is decoded.
-    bool seekLandsBehind(double need) const;
+    // Decode thread: where the decoder stands, for the key frames' answers.
+    PLAVFKeyFrameIndex::DecoderAt decoderAt() const
+    {
+        return {haveDecoded_, lastDecodedPts_, positioned_, atEnd_, lastSeekNeed_};
+    }
     // Forward play behind the playhead with a decoder slower than the movie: the key frame to skip
     // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
     double skipTargetLocked(double playhead, bool* slower) const;
     // Decode thread: whether the decoder, as measured, makes pictures slower than (or barely as
     // fast as) the playhead moves.
     bool decoderSlowerLocked() const;
-    void noteDecodedPicture();
-    // Decode thread: measures how fast the host clock runs against the wall (a clock a caller
-    // moves by hand may stand still while the decoder works).
-    void noteClockPace(double hostSeconds);
     // Decode thread: a log line with the decoder's state when no frame has covered a moving
     // playhead for a second (at most one every few seconds); empty otherwise.
     QByteArray noteStallLocked(double playhead, const Plan& plan, double stuckNeed, bool stuck);
@@ -211,36 +196,22 @@ private:
     // Whether the frame at `pts` may still land after a jump with the playhead at `playhead`: the
     // jump's own frame, or one the playhead has not left (its own or one ahead).
     bool landingDueLocked(double pts, double playhead) const;
-    // Decode thread: whether the file is no longer the one opened (same file, other size or time).
-    bool fileWasOverwritten();
-    // Decode thread: after a packet that failed (or not): the wait before the next, when any.
-    std::chrono::milliseconds noteDecodeResult(bool ok);
     int capacityLocked() const;
 
     const Settings settings_;
-    struct Demuxer;
-    std::unique_ptr<Demuxer> demux_;   // decode thread only once started
+    std::unique_ptr<PLAVFDemuxer> demux_;   // decode thread only once started
+    PLAVFKeyFrameIndex keyFrames_;          // on demux_'s stream
     std::shared_ptr<PLAVFVideoOutput> output_;
     double duration_ = 0;
     double assetDuration_ = 0;
     double frameDuration_ = 1.0 / 30;
-    int capacity_ = 8;           // the item's own bound
-    // The bound in reverse play, which climbs a group of pictures for each block it decodes:
-    // more frames a block, fewer climbs (past the item's bytes, within its frames and the
-    // shared budget).
-    int reverseCapacity_ = 8;
-    qint64 frameBytes_ = 0;
-    struct Share;
-    std::shared_ptr<Share> share_;   // the budget shared with other items; null for none
-    bool leftShare_ = false;         // under mutex_: stopped, its frames no longer counted
+    PLAVFCacheBudget budget_;   // under mutex_: the cache's bounds, its own and shared
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     std::shared_ptr<PLAVFPlayerItem> runner_;   // set by start(): the thread holds the item while it decodes
-    double rate_ = 0, anchorTime_ = 0, anchorHost_ = 0;
-    double loopStart_ = 0, loopEnd_ = 0;
-    LoopMode loopMode_ = LoopMode::None;
+    PLAVFItemTransport transport_;
     quint64 anchorGeneration_ = 0;
     bool endReported_ = false;
     std::map<double, Entry> cache_;
@@ -275,22 +246,8 @@ private:
     double lastSeekNeed_ = -1;
     Block block_;
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
-    // How fast the decoder turns out pictures while it decodes flat out (seconds of wall time a
-    // picture: the mean of the first few, then smoothed); zero until measured. The mark is
-    // cleared by waits and seeks.
-    double secondsPerPicture_ = 0;
-    int picturesMeasured_ = 0;
-    std::chrono::steady_clock::time_point pictureMark_{};
-    bool pictureMarked_ = false;
-    // Host seconds a wall second over the last span: 1 for the real clock; 0 until measured for
-    // one given in the settings.
-    double clockPace_ = 1;
-    bool paceMarked_ = false;
-    std::chrono::steady_clock::time_point paceWallMark_{};
-    double paceHostMark_ = 0;
-    QByteArray nativePath_;
-    FileStamp openedStamp_;
-    std::chrono::steady_clock::time_point lastStampCheck_{};
-    int failuresInRow_ = 0;
-    std::chrono::steady_clock::time_point coveredSince_ = std::chrono::steady_clock::now();
+    // The decoder's speed and the host clock's pace; the picture mark is cleared by waits and seeks.
+    PLAVFDecodePace pace_;
+    PLAVFFileWatch fileWatch_;
+    PLAVFStallLog stallLog_;
 };
