@@ -335,19 +335,15 @@ struct ExprtkEngine::Impl {
     std::map<std::string, double> carried;
     bool carrying = false;
 
-    // What an evaluation costs beyond ExprTk's own is the call into this. Exceptions end here
-    // (the loop budget, vector bounds and allocation failures throw out of ExprTk's nodes); none
-    // reaches the caller. Renewing the budget costs nothing measurable, so it is renewed always.
-    static bool run(void* context, double& result) noexcept
+    // What an evaluation costs beyond ExprTk's own is the call into this, which jumps on to the
+    // root node. The loop budget, vector bounds and allocation failures throw out of ExprTk's
+    // nodes; ExprtkExpression catches them. Renewing the budget costs nothing measurable, so it
+    // is renewed always.
+    static double run(void* context)
     {
         auto* self = static_cast<Impl*>(context);
         self->loops.used = 0;
-        try {
-            result = self->expr.value();
-            return true;
-        } catch (...) {
-            return false;
-        }
+        return self->expr.value();
     }
 };
 

@@ -65,17 +65,20 @@ public:
     // index out of range) is stopped and gives false.
     //
     // Inline so that callers evaluating often pay one flag test and one call into the library
-    // beyond ExprTk's own work; everything else is in evaluateSlowly().
+    // beyond ExprTk's own work; everything else is in evaluateSlowly(). A stopped evaluation
+    // throws out of the runner and ends here: catching costs nothing until something is thrown.
     virtual bool evaluateTo(double* result, const QVariantMap* variablesIn = nullptr,
                             QVariantMap* variablesOut = nullptr)
     {
         if (_blocked.load(std::memory_order_relaxed) == 0 && !variablesIn && !variablesOut) [[likely]] {
-            double value;
-            if (!_run(_runContext, value))
+            try {
+                const double value = _run(_runContext);
+                if (result)
+                    *result = value;
+                return true;
+            } catch (...) {
                 return false;
-            if (result)
-                *result = value;
-            return true;
+            }
         }
         return evaluateSlowly(result, variablesIn, variablesOut);
     }
@@ -138,8 +141,8 @@ private:
     bool evaluateSlowly(double* result, const QVariantMap* variablesIn, QVariantMap* variablesOut);
     void applyInputs(const QVariantMap& variablesIn);
 
-    // Runs the compiled expression (see ExprtkEngine): never throws, false when stopped.
-    using Runner = bool (*)(void* context, double& result) noexcept;
+    // Runs the compiled expression (see ExprtkEngine): throws when stopped.
+    using Runner = double (*)(void* context);
 
     std::unique_ptr<ExprtkEngine> _engine;  // symbol table and compiled expression
     std::atomic<std::uint8_t> _blocked{kNeedsRecompile | kNotCompiled};
