@@ -6,7 +6,7 @@
 // and what a receiver's PLValExpression adds over ExprtkExpression. The last line is the overall
 // ratio of the wrapper's speed to the baseline's for whole evaluations (geometric mean over the
 // expressions).
-//     build/bench/expr_eval/bench_expr_eval [evaluations, default 2000000] [--baseline]
+//     build/bench/expr_eval/bench_expr_eval [evaluations, default 1000000] [--baseline]
 // --baseline runs ExprTk directly, alone (the command is printed first).
 #include "RawExprtk.h"
 #include "bench/common/BenchArgs.h"
@@ -78,8 +78,8 @@ int main(int argc, char** argv)
 {
     const BenchArgs args = benchArgs(argc, argv);
     const bool baselineOnly = args.baselineOnly;   // ExprTk alone, as run by hand
-    const std::size_t iterations = args.numbers.empty() ? 2'000'000 : std::strtoull(args.numbers[0], nullptr, 10);
-    const int rounds = 5;
+    const std::size_t iterations = args.numbers.empty() ? 1'000'000 : std::strtoull(args.numbers[0], nullptr, 10);
+    const int rounds = 9;  // short rounds, many of them: the best misses the machine's other work
     // As a receiver stores them; ExprTk reads each as PLValExpression passes it on.
     const std::vector<QString> texts = {
         QStringLiteral("$VAL * 127"),

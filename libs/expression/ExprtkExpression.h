@@ -70,17 +70,16 @@ public:
     virtual bool evaluateTo(double* result, const QVariantMap* variablesIn = nullptr,
                             QVariantMap* variablesOut = nullptr)
     {
-        if (_blocked.load(std::memory_order_relaxed) == 0 && !variablesIn && !variablesOut) [[likely]] {
-            try {
-                const double value = _run(_runContext);
-                if (result)
-                    *result = value;
-                return true;
-            } catch (...) {
-                return false;
-            }
+        if (_blocked.load(std::memory_order_relaxed) != 0 || variablesIn || variablesOut) [[unlikely]]
+            return evaluateSlowly(result, variablesIn, variablesOut);
+        try {
+            const double value = _run(_runContext);
+            if (result)
+                *result = value;
+            return true;
+        } catch (...) {
+            return false;
         }
-        return evaluateSlowly(result, variablesIn, variablesOut);
     }
 
     // Sets dependent variable number index (into dependentVariables()) without a name lookup,
@@ -88,7 +87,7 @@ public:
     // failed.
     bool setDependentVariable(qsizetype index, double value)
     {
-        if (index < 0 || std::size_t(index) >= _dependentSlots.size())
+        if (std::size_t(index) >= _dependentSlots.size())  // a negative index wraps to beyond it
             return false;
         *_dependentSlots[std::size_t(index)] = value;
         return true;
