@@ -45,7 +45,8 @@ public:
 
     // Runs the compiled expression and gives its value; throws when the evaluation was stopped
     // (loop budget, vector bounds, memory), and the caller catches. Catching there rather than
-    // here lets the runner hand over to ExprTk's root node as a tail call.
+    // here lets the runner be the root node's own evaluation (for a text without loops) or hand
+    // over to it as a tail call.
     using Runner = double (*)(void* context);
 
     // What evaluates the last successful compile: call runner() with runnerContext(). Both stay

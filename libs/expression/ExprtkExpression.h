@@ -64,9 +64,10 @@ public:
     // written. An evaluation that runs away (loops beyond an iteration or time bound, a vector
     // index out of range) is stopped and gives false.
     //
-    // Inline so that callers evaluating often pay one flag test and one call into the library
-    // beyond ExprTk's own work; everything else is in evaluateSlowly(). A stopped evaluation
-    // throws out of the runner and ends here: catching costs nothing until something is thrown.
+    // Inline so that callers evaluating often pay one flag test beyond ExprTk's own work (the
+    // runner is the root node's evaluation, see ExprtkEngine); everything else is in
+    // evaluateSlowly(). A stopped evaluation throws out of the runner and ends here: catching
+    // costs nothing until something is thrown.
     virtual bool evaluateTo(double* result, const QVariantMap* variablesIn = nullptr,
                             QVariantMap* variablesOut = nullptr)
     {
