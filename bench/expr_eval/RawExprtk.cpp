@@ -7,11 +7,11 @@
 #include <exprtk.hpp>
 
 double rawExprtkRun(const std::string& text, const std::vector<double>& inputs, std::size_t iterations,
-                    double& checksum)
+                    EvalStep step, double& checksum)
 {
-    double x = 0.0;
+    double val = inputs.front();
     exprtk::symbol_table<double> table;
-    table.add_variable("x", x);
+    table.add_variable("VAL", val);
     table.add_constants();
     exprtk::expression<double> expression;
     expression.register_symbol_table(table);
@@ -22,9 +22,21 @@ double rawExprtkRun(const std::string& text, const std::vector<double>& inputs, 
     const std::size_t mask = inputs.size() - 1;  // inputs.size() is a power of two
     double sum = 0.0;
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < iterations; ++i) {
-        x = inputs[i & mask];
-        sum += expression.value();
+    switch (step) {
+    case EvalStep::Evaluate:
+        for (std::size_t i = 0; i < iterations; ++i)
+            expression.value();
+        break;
+    case EvalStep::Read:
+        for (std::size_t i = 0; i < iterations; ++i)
+            sum += expression.value();
+        break;
+    case EvalStep::Bind:
+        for (std::size_t i = 0; i < iterations; ++i) {
+            val = inputs[i & mask];
+            sum += expression.value();
+        }
+        break;
     }
     const auto end = std::chrono::steady_clock::now();
     checksum = sum;

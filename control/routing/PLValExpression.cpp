@@ -1,9 +1,5 @@
 #include "control/routing/PLValExpression.h"
 
-#include "libs/expression/ExprtkExpression.h"
-
-#include <cmath>
-
 const QString PLValExpression::kIdentity = QStringLiteral("$VAL");
 
 namespace {
@@ -58,17 +54,3 @@ std::unique_ptr<PLValExpression> PLValExpression::createWithString(const QString
 }
 
 PLValExpression::~PLValExpression() = default;
-
-std::optional<double> PLValExpression::evaluate(double val, double min, double max)
-{
-    if (valIndex_ >= 0)
-        expr_->setDependentVariable(valIndex_, val);
-    if (minIndex_ >= 0)
-        expr_->setDependentVariable(minIndex_, min);
-    if (maxIndex_ >= 0)
-        expr_->setDependentVariable(maxIndex_, max);
-    double result = 0.0;
-    if (!expr_->evaluateTo(&result) || !std::isfinite(result))
-        return std::nullopt;
-    return result;
-}

@@ -6,12 +6,13 @@
 // many times without allocating.
 //
 // Threads: made on any thread; evaluate() one caller at a time (the owner's lock serialises it).
+#include "libs/expression/ExprtkExpression.h"
+
 #include <QString>
 
+#include <cmath>
 #include <memory>
 #include <optional>
-
-class ExprtkExpression;
 
 class PLValExpression {
 public:
@@ -29,8 +30,19 @@ public:
     PLValExpression& operator=(const PLValExpression&) = delete;
 
     const QString& string() const { return text_; }
-    // nullopt when the evaluation fails, runs away, or gives NaN or an infinity.
-    std::optional<double> evaluate(double val, double min = 0.0, double max = 1.0);
+    // nullopt when the evaluation fails, runs away, or gives NaN or an infinity. Inline: built
+    // out of line, the optional comes back through memory and costs a stalled load per call.
+    std::optional<double> evaluate(double val, double min = 0.0, double max = 1.0)
+    {
+        expr_->setDependentVariable(valIndex_, val);  // an unused one (-1) sets nothing
+        expr_->setDependentVariable(minIndex_, min);
+        expr_->setDependentVariable(maxIndex_, max);
+        double result = 0.0;
+        // createWithString() makes the base class itself, so its evaluation is called directly.
+        if (!expr_->ExprtkExpression::evaluateTo(&result) || !std::isfinite(result))
+            return std::nullopt;
+        return result;
+    }
 
 private:
     PLValExpression() = default;

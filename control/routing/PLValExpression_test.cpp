@@ -37,6 +37,8 @@ TEST(PLValExpression, EvaluatesWithTheValueAndTheEnvelope)
         {"7", 0, 0, 1, 7},
         {"$VAL / 0", 1, 0, 1, std::nullopt},          // no finite result
         {"sqrt(-$VAL)", 1, 0, 1, std::nullopt},
+        {"while ($VAL > 0) { $other += 1; }", 1, 0, 1, std::nullopt},   // runs away: stopped
+        {"var v[2] := {1, 2}; v[$VAL * 10]", 1, 0, 1, std::nullopt},    // index out of range
         {"$VAL * (", 1, 0, 1, std::nullopt, false},
         {"", 1, 0, 1, std::nullopt, false},
         {"   ", 1, 0, 1, std::nullopt, false},

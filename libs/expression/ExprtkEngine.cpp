@@ -300,6 +300,52 @@ bool refuseVectorSizes(const std::string& text, std::size_t maxVectorSize,
     return false;
 }
 
+// A text without loops needs nothing of an evaluation but its root node's value(), so the engine
+// hands out that function and the node itself: the evaluation then costs what ExprTk's own
+// expression.value() does. ExprTk keeps the root private; an explicit instantiation may name a
+// private member, and this one passes the member's pointer out through a friend.
+using Node = exprtk::details::expression_node<double>;
+struct ControlBlockAccess {
+    friend auto controlBlockOf(ControlBlockAccess);
+};
+template <auto Member>
+struct ControlBlockOpen {
+    friend auto controlBlockOf(ControlBlockAccess) { return Member; }
+};
+template struct ControlBlockOpen<&Expression::control_block_>;
+
+Node* rootOf(const Expression& expression)
+{
+    const auto block = expression.*controlBlockOf(ControlBlockAccess{});
+    return block ? block->expr : nullptr;
+}
+
+// GCC turns a bound virtual member function into the plain function its object's class runs.
+ExprtkEngine::Runner valueFunctionOf(Node* node)
+{
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    return reinterpret_cast<ExprtkEngine::Runner>((double (*)(Node*))(node->*(&Node::value)));
+#pragma GCC diagnostic pop
+#else
+    (void)node;
+    return nullptr;
+#endif
+}
+
+// Loops need their budget renewed before each evaluation, and ExprTk's loops all begin with one
+// of these words. Matched in any case, and inside names too: a text found here only takes the
+// runner that renews the budget.
+bool mayLoop(const std::string& text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return lower.find("for") != std::string::npos || lower.find("while") != std::string::npos
+        || lower.find("repeat") != std::string::npos;
+}
+
 }  // namespace
 
 struct ExprtkEngine::Impl {
@@ -320,6 +366,8 @@ struct ExprtkEngine::Impl {
     {
         expr.release();
         compiled = false;
+        direct = nullptr;
+        directNode = nullptr;
         table.clear();
         table.add_constants();
         expr.register_symbol_table(table);  // refused when already registered
@@ -331,23 +379,21 @@ struct ExprtkEngine::Impl {
     SymbolTable table;
     Expression expr;
     bool compiled = false;
+    // The root node's value() and the root, for a text without loops; null otherwise.
+    Runner direct = nullptr;
+    Node* directNode = nullptr;
     // Values that a failed compile would otherwise lose, handed to the next compile.
     std::map<std::string, double> carried;
     bool carrying = false;
 
-    // What an evaluation costs beyond ExprTk's own is the call into this. Exceptions end here
-    // (the loop budget, vector bounds and allocation failures throw out of ExprTk's nodes); none
-    // reaches the caller. Renewing the budget costs nothing measurable, so it is renewed always.
-    static bool run(void* context, double& result) noexcept
+    // The runner of a text that may loop: renews the loop budget and jumps on to the root node.
+    // The loop budget, vector bounds and allocation failures throw out of ExprTk's nodes;
+    // ExprtkExpression catches them.
+    static double run(void* context)
     {
         auto* self = static_cast<Impl*>(context);
         self->loops.used = 0;
-        try {
-            result = self->expr.value();
-            return true;
-        } catch (...) {
-            return false;
-        }
+        return self->expr.value();
     }
 };
 
@@ -428,6 +474,11 @@ ExprtkEngine::Outcome ExprtkEngine::compile(const std::string& text, std::vector
                     node->ref() = old->second;
         }
         d->compiled = true;
+        if (!mayLoop(text))
+            if (Node* root = rootOf(d->expr)) {
+                d->direct = valueFunctionOf(root);
+                d->directNode = d->direct ? root : nullptr;
+            }
         d->carried.clear();
         d->carrying = false;
         return Outcome::Compiled;
@@ -456,14 +507,14 @@ ExprtkEngine::Runner ExprtkEngine::runner() const
 {
     if (!d->compiled)
         return nullptr;
-    return &Impl::run;
+    return d->direct ? d->direct : &Impl::run;
 }
 
 void* ExprtkEngine::runnerContext() const
 {
     if (!d->compiled)
         return nullptr;
-    return d.get();
+    return d->directNode ? static_cast<void*>(d->directNode) : static_cast<void*>(d.get());
 }
 
 double* ExprtkEngine::variable(const std::string& name)

@@ -43,9 +43,11 @@ public:
     Outcome compile(const std::string& text, std::vector<std::string>& dependent,
                     std::vector<std::string>& builtin, std::vector<Diagnostic>& diagnostics);
 
-    // Runs the compiled expression; false when the evaluation was stopped (loop budget, vector
-    // bounds, memory), and then result is not written. Never throws.
-    using Runner = bool (*)(void* context, double& result) noexcept;
+    // Runs the compiled expression and gives its value; throws when the evaluation was stopped
+    // (loop budget, vector bounds, memory), and the caller catches. Catching there rather than
+    // here lets the runner be the root node's own evaluation (for a text without loops) or hand
+    // over to it as a tail call.
+    using Runner = double (*)(void* context);
 
     // What evaluates the last successful compile: call runner() with runnerContext(). Both stay
     // valid until the next compile or the engine's end; null when nothing is compiled.

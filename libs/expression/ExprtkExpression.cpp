@@ -165,9 +165,7 @@ bool ExprtkExpression::evaluateSlowly(double* result, const QVariantMap* variabl
             return false;  // needs a recompile, holds errors or has nothing compiled
         if (variablesIn && !variablesIn->isEmpty())
             applyInputs(*variablesIn);
-        double value = 0.0;
-        if (!_run(_runContext, value))
-            return false;
+        const double value = _run(_runContext);
         if (variablesOut) {
             QVariantMap all;
             for (const auto& [name, v] : _engine->values())

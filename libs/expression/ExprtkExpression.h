@@ -64,20 +64,23 @@ public:
     // written. An evaluation that runs away (loops beyond an iteration or time bound, a vector
     // index out of range) is stopped and gives false.
     //
-    // Inline so that callers evaluating often pay one flag test and one call into the library
-    // beyond ExprTk's own work; everything else is in evaluateSlowly().
+    // Inline so that callers evaluating often pay one flag test beyond ExprTk's own work (the
+    // runner is the root node's evaluation, see ExprtkEngine); everything else is in
+    // evaluateSlowly(). A stopped evaluation throws out of the runner and ends here: catching
+    // costs nothing until something is thrown.
     virtual bool evaluateTo(double* result, const QVariantMap* variablesIn = nullptr,
                             QVariantMap* variablesOut = nullptr)
     {
-        if (_blocked.load(std::memory_order_relaxed) == 0 && !variablesIn && !variablesOut) [[likely]] {
-            double value;
-            if (!_run(_runContext, value))
-                return false;
+        if (_blocked.load(std::memory_order_relaxed) != 0 || variablesIn || variablesOut) [[unlikely]]
+            return evaluateSlowly(result, variablesIn, variablesOut);
+        try {
+            const double value = _run(_runContext);
             if (result)
                 *result = value;
             return true;
+        } catch (...) {
+            return false;
         }
-        return evaluateSlowly(result, variablesIn, variablesOut);
     }
 
     // Sets dependent variable number index (into dependentVariables()) without a name lookup,
@@ -85,7 +88,7 @@ public:
     // failed.
     bool setDependentVariable(qsizetype index, double value)
     {
-        if (index < 0 || std::size_t(index) >= _dependentSlots.size())
+        if (std::size_t(index) >= _dependentSlots.size())  // a negative index wraps to beyond it
             return false;
         *_dependentSlots[std::size_t(index)] = value;
         return true;
@@ -138,8 +141,8 @@ private:
     bool evaluateSlowly(double* result, const QVariantMap* variablesIn, QVariantMap* variablesOut);
     void applyInputs(const QVariantMap& variablesIn);
 
-    // Runs the compiled expression (see ExprtkEngine): never throws, false when stopped.
-    using Runner = bool (*)(void* context, double& result) noexcept;
+    // Runs the compiled expression (see ExprtkEngine): throws when stopped.
+    using Runner = double (*)(void* context);
 
     std::unique_ptr<ExprtkEngine> _engine;  // symbol table and compiled expression
     std::atomic<std::uint8_t> _blocked{kNeedsRecompile | kNotCompiled};

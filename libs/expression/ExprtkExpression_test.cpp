@@ -193,6 +193,17 @@ TEST(ExprtkExpression, RunawayEvaluationStopsAndLeavesTheObjectUsable)
         if (r.evaluates) {  // the bound is per evaluation
             EXPECT_TRUE(e->evaluateTo(&result));
         }
+        // Inputs and a request for the variables take the other road; it ends alike.
+        const QVariantMap in{{QStringLiteral("a"), 1.0}};
+        QVariantMap out{{QStringLiteral("untouched"), 0.0}};
+        result = -1.0;
+        EXPECT_EQ(e->evaluateTo(&result, &in, &out), r.evaluates);
+        if (r.evaluates) {
+            EXPECT_DOUBLE_EQ(result, r.value);
+        } else {
+            EXPECT_EQ(result, -1.0);
+            EXPECT_EQ(out.keys(), QStringList{QStringLiteral("untouched")});
+        }
         // The same object still works for the next text.
         e->setString("b * 0 + 7");
         ASSERT_TRUE(e->evaluateTo(&result));
