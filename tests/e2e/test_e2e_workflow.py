@@ -77,10 +77,8 @@ class Workflow(AppCase):
         # window still takes its place and its pane its widths (on a busy machine the grid is first
         # seen some 50 px off, a cell over): the cell is aimed at once the grid holds still.
         grid = self.screen.find_still("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
-        x, y, w, h = grid["rect"]
-        first = self.bin(lambda s: s.get("cells") and x <= s["cells"][0][0] < x + w and y <= s["cells"][0][1] < y + h,
-                         "the grid's first cell inside the grid %s" % grid["rect"])["cells"][0]
-        point_at(*first)
+        x, y = grid["rect"][:2]
+        point_at(x + 20, y + 20)
         xdotool("click", "3")
         self.menu_item("Load Files from Disk...")
         field = self.screen.find("the dialog's file name field", window="Import Files", name="fileNameEdit")
