@@ -73,8 +73,10 @@ class Workflow(AppCase):
         self.screen.find("the %r tab shown" % title, **{"class": "tab", "text": title, "current": True})
 
     def add_movies_by_the_bins_dialog(self, paths):
-        grid = self.screen.find("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
-        # Right-clicked on the first cell: the movies go in from there.
+        # Right-clicked on the first cell: the movies go in from there. Just after launch the bin's
+        # window still takes its place and its pane its widths (on a busy machine the grid is first
+        # seen some 50 px off, a cell over): the cell is aimed at once the grid holds still.
+        grid = self.screen.find_still("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
         x, y = grid["rect"][:2]
         point_at(x + 20, y + 20)
         xdotool("click", "3")
