@@ -250,11 +250,9 @@ class Workflow(AppCase):
 
     def open_bin_inspector(self, grid):
         """Hardware learn on from the Workspace menu, a click on the bin's grid inspects the bin."""
-        self.screen.click_widget("the Workspace menu", **{"class": "menubar item", "text": "Workspace"})
-        self.menu_item("Hardware Learn Toggle")
+        self.screen.menu("Workspace", "Hardware Learn Toggle")
         self.screen.click(grid)
-        self.screen.click_widget("the Workspace menu", **{"class": "menubar item", "text": "Workspace"})
-        self.menu_item("Hardware Learn Toggle")
+        self.screen.menu("Workspace", "Hardware Learn Toggle")
         self.screen.find("the bin inspector's Learn button", text="Learn", window=self.workspace_title)
 
     def end_inspection(self):
