@@ -194,9 +194,14 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
 
     // Texts and badges (drawn y down so the glyphs stand upright).
     if (!s.valueText.isEmpty() && !s.nameText.isEmpty()) {
+        ShapedTextLine ownValue, ownName;
+        ShapedTextLine& valueLine = s.valueLine ? *s.valueLine : ownValue;
+        ShapedTextLine& nameLine = s.nameLine ? *s.nameLine : ownName;
+        valueLine.setText(s.valueText, p.font());
+        nameLine.setText(s.nameText, p.font());
         const QFontMetricsF fm(p.font());
-        const QSizeF vs(fm.horizontalAdvance(s.valueText), fm.height());
-        const QSizeF ns(fm.horizontalAdvance(s.nameText), fm.height());
+        const QSizeF vs(valueLine.width(), fm.height());
+        const QSizeF ns(nameLine.width(), fm.height());
         const auto places = G::textPlaces(b, vs, ns);
         const QRectF vr = places.value, nr = places.name;
         const QVariantMap envText = s.colors.value(QStringLiteral("SliderColorEnvTextAttribs")).toMap();
@@ -204,9 +209,9 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
         const QColor vc = envText.value(QStringLiteral("NSColor")).value<QColor>();
         const QColor nc = nameText.value(QStringLiteral("NSColor")).value<QColor>();
         p.setPen(vc.isValid() ? vc : QColor(Qt::black));
-        p.drawText(flip(vr, H), Qt::AlignLeft | Qt::AlignVCenter, s.valueText);
+        valueLine.draw(p, flip(vr, H));
         p.setPen(nc.isValid() ? nc : QColor(Qt::black));
-        p.drawText(flip(nr, H), Qt::AlignLeft | Qt::AlignVCenter, s.nameText);
+        nameLine.draw(p, flip(nr, H));
         double x = vr.left();
         for (const QImage* badge : {&s.badgeN, &s.badgeT, &s.badgeS}) {
             if (badge->isNull())

@@ -2,6 +2,7 @@
 // Draws a slider from a copy of everything one render shows (SliderPaintState): the track, the
 // envelope, the fill, the head, the marks, the texts, the badges and the lock icon. Plain
 // functions of the state, so they draw the same on and off screen. Render thread (any thread).
+#include "ui/controls/ShapedTextLine.h"
 #include "ui/controls/SliderViewGeometry.h"
 
 #include <QColor>
@@ -37,6 +38,10 @@ struct SliderPaintState {
     std::function<void(QPainter&)> markPainter;
     // The dial's vertices as laid out (empty: made from bg).
     SliderViewGeometry::DialVertices dialVertices;
+    // A view's lines for the two texts, kept from render to render so that a text that did not
+    // change is not shaped again (null: shaped for this paint only).
+    ShapedTextLine* valueLine = nullptr;
+    ShapedTextLine* nameLine = nullptr;
 };
 // Draws the slider over an image of `state.size` (painter in Qt's y-down coordinates).
 void paintSlider(QPainter& painter, const SliderPaintState& state);

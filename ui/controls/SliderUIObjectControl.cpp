@@ -232,6 +232,8 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
     // The base has filled the clear colour and lays its own veil over a disabled slider.
     s.valueText = model->displayValueString();
     s.nameText = model->sliderName();
+    s.valueLine = &valueLine_;
+    s.nameLine = &nameLine_;
     if (model->hasAtLeastOneEnabledNumFX())
         s.badgeN = model->badgeImage('N');
     if (model->softTakeoverFlag())
