@@ -46,25 +46,41 @@ bool ShapedTextLine::shapesOnce(const QString& text, const QFont& font)
     return true;
 }
 
+namespace {
+// A painter's font is mostly a copy of the last one: told apart without comparing families.
+bool sameFont(const QFont& a, const QFont& b)
+{
+    return a.isCopyOf(b) || a == b;
+}
+} // namespace
+
 void ShapedTextLine::setText(const QString& text, const QFont& font)
 {
-    if (set_ && text == text_ && font == font_)
+    const bool fontChanged = !set_ || !sameFont(font, font_);
+    if (!fontChanged && text == text_)
         return;
     set_ = true;
     text_ = text;
-    font_ = font;
-    layout_.reset();
+    if (fontChanged)
+        font_ = font;
     if (!shapesOnce(text, font)) {
+        layout_.reset();
         width_ = QFontMetricsF(font).horizontalAdvance(text);
         return;
     }
-    // Laid out as drawText lays out one line of it.
-    layout_ = std::make_unique<QTextLayout>(text, font);
-    layout_->setCacheEnabled(true);
-    QTextOption option;
-    option.setTextDirection(Qt::LayoutDirectionAuto);
-    option.setAlignment(Qt::AlignLeft);
-    layout_->setTextOption(option);
+    // Laid out as drawText lays out one line of it; the layout is kept for the next text.
+    if (!layout_) {
+        layout_ = std::make_unique<QTextLayout>();
+        layout_->setCacheEnabled(true);
+        QTextOption option;
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        option.setAlignment(Qt::AlignLeft);
+        layout_->setTextOption(option);
+        layout_->setFont(font);
+    } else if (fontChanged) {
+        layout_->setFont(font);
+    }
+    layout_->setText(text);
     layout_->beginLayout();
     QTextLine line = layout_->createLine();
     line.setLineWidth(kUnwrappedWidth);
@@ -79,7 +95,7 @@ void ShapedTextLine::draw(QPainter& p, const QRectF& r) const
     if (!set_ || text_.isEmpty() || p.pen().style() == Qt::NoPen)
         return;
     // Without right-to-left letters, a painter of no set direction lays the text out left to right.
-    if (!layout_ || p.layoutDirection() == Qt::RightToLeft || p.font() != font_) {
+    if (!layout_ || p.layoutDirection() == Qt::RightToLeft || !sameFont(p.font(), font_)) {
         p.drawText(r, kAlign, text_);
         return;
     }
