@@ -15,6 +15,14 @@
 
 class QPainter;
 
+// What a slider draws with from its colour dictionary, read out of it once.
+struct SliderColors {
+    bool fromEntries = false;   // the dictionary had any
+    double radius = 0;
+    QColor bg, fill, head, env, envHandle, marks, unlockedMarks, stroke, valueText, nameText;
+    static SliderColors fromDictionary(const QVariantMap& dict);
+};
+
 // Everything one render draws, copied before drawing.
 struct SliderPaintState {
     QSize size;                    // whole points
@@ -30,6 +38,8 @@ struct SliderPaintState {
     QList<double> markPositions;
     bool invertValVertPos = false;
     QVariantMap colors;            // the model's colour dictionary
+    // `colors` read out by a view that keeps it from render to render (null: read for this paint).
+    const SliderColors* readColors = nullptr;
     QColor clearColor;
     QString valueText, nameText;
     QImage badgeN, badgeT, badgeS;   // null: not drawn

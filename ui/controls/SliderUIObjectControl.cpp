@@ -209,6 +209,13 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
         s.markPositions.append(model->convertRangedToVal(ranged));
     s.invertValVertPos = invertValVertPos_.load();
     s.colors = colorDictionary(*model);
+    // The dictionary comes back shared while it did not change: read it out only when it did.
+    if (!readColorsValid_ || !s.colors.isSharedWith(readColorsFrom_)) {
+        readColors_ = SliderColors::fromDictionary(s.colors);
+        readColorsFrom_ = s.colors;
+        readColorsValid_ = true;
+    }
+    s.readColors = &readColors_;
     // Marks that made sprites here are drawn through them; a model without mark sprites gets the
     // plain marks at their positions.
     QList<std::shared_ptr<PLSprite>> markSprites;
