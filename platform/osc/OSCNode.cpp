@@ -453,6 +453,8 @@ void OSCNode::removeDelegate(const OSCNodeDelegateProtocol* d)
 
 void OSCNode::_publishDelegates()
 {
+    // Under delegateLock_: a reader that sees the new value and then takes the lock sees the edit.
+    delegateGeneration_.fetch_add(1, std::memory_order_acq_rel);
     publishedDelegates_.publish(delegates_.empty() ? nullptr : std::make_shared<const std::vector<DelegatePtr>>(delegates_));
 }
 

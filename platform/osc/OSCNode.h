@@ -127,6 +127,10 @@ public:
     // same value read before a lookup and again later means every path answered meanwhile still
     // leads where it did, without walking the tree again. Any thread.
     static std::uint64_t structureGeneration() { return generation_.load(std::memory_order_acquire); }
+    // Changes whenever any node's delegates are added or removed (not when a delegate dies
+    // without removing itself), so that a reader of many nodes' delegates can tell it has
+    // nothing to read again. Any thread.
+    static std::uint64_t delegateGeneration() { return delegateGeneration_.load(std::memory_order_acquire); }
 
     // --- teardown
     // Detaches the node from its parent, tears down its children, tells its delegates
@@ -192,4 +196,5 @@ private:
 
     static void _bumpGeneration() { generation_.fetch_add(1, std::memory_order_acq_rel); }
     static inline std::atomic<std::uint64_t> generation_{0};
+    static inline std::atomic<std::uint64_t> delegateGeneration_{0};
 };

@@ -442,26 +442,31 @@ QVariantMap PLSliderControl::colorDictionary(const SliderUIObjectProtocol& model
 {
     QVariantMap dict = model.relevantColorDict();
     // An item without the slider colours is drawn in the theme's.
-    if (!dict.contains(QStringLiteral("SliderColorSlider"))) {
-        Colors colors_;
-        {
-            std::lock_guard<std::mutex> lock(colorsLock_);
-            colors_ = this->colors_;
-        }
-        // The track in the view's clear colour: both come from the same supplier.
-        const QColor clear = clearColor();
-        dict.insert(QStringLiteral("SliderColorBG"), clear.isValid() && clear.alpha() > 0 ? clear : colors_.bg);
-        dict.insert(QStringLiteral("SliderColorFill"), colors_.fill);
-        dict.insert(QStringLiteral("SliderColorSlider"), colors_.frame);
-        dict.insert(QStringLiteral("SliderColorStroke"), colors_.frame);
-        dict.insert(QStringLiteral("SliderColorEnv"), colors_.frame.darker(160));
-        dict.insert(QStringLiteral("SliderColorEnvHandle"), colors_.frame);
-        dict.insert(QStringLiteral("SliderColorIPs"), colors_.text);
-        dict.insert(QStringLiteral("SliderColorUnlockedIPs"), colors_.text);
-        const QVariantMap text{{QStringLiteral("NSColor"), colors_.text}};
-        dict.insert(QStringLiteral("SliderColorTextAttribs"), text);
-        dict.insert(QStringLiteral("SliderColorEnvTextAttribs"), text);
-    }
+    if (dict.contains(QStringLiteral("SliderColorSlider")))
+        return dict;
+    // The track in the view's clear colour: both come from the same supplier.
+    const QColor clear = clearColor();
+    std::lock_guard<std::mutex> lock(colorsLock_);
+    // Made again only when the item's dictionary, the theme's colours or the clear colour moved:
+    // every render asks for it.
+    if (themed_.valid && dict.isSharedWith(themed_.from) && clear == themed_.clear && colors_ == themed_.colors)
+        return themed_.dict;
+    themed_.from = dict;
+    themed_.clear = clear;
+    themed_.colors = colors_;
+    dict.insert(QStringLiteral("SliderColorBG"), clear.isValid() && clear.alpha() > 0 ? clear : colors_.bg);
+    dict.insert(QStringLiteral("SliderColorFill"), colors_.fill);
+    dict.insert(QStringLiteral("SliderColorSlider"), colors_.frame);
+    dict.insert(QStringLiteral("SliderColorStroke"), colors_.frame);
+    dict.insert(QStringLiteral("SliderColorEnv"), colors_.frame.darker(160));
+    dict.insert(QStringLiteral("SliderColorEnvHandle"), colors_.frame);
+    dict.insert(QStringLiteral("SliderColorIPs"), colors_.text);
+    dict.insert(QStringLiteral("SliderColorUnlockedIPs"), colors_.text);
+    const QVariantMap text{{QStringLiteral("NSColor"), colors_.text}};
+    dict.insert(QStringLiteral("SliderColorTextAttribs"), text);
+    dict.insert(QStringLiteral("SliderColorEnvTextAttribs"), text);
+    themed_.dict = dict;
+    themed_.valid = true;
     return dict;
 }
 

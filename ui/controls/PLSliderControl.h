@@ -114,9 +114,18 @@ private:
 
     struct Colors {
         QColor bg, fill, text, frame;
+        bool operator==(const Colors&) const = default;
     };
-    mutable std::mutex colorsLock_;   // a leaf: colors_ (set on main, read by renders)
+    mutable std::mutex colorsLock_;   // a leaf: colors_ and themed_ (colors_ set on main, read by renders)
     Colors colors_;   // set by the theme (palette colours until a supplier is found)
+    // The last dictionary colorDictionary made from the theme's colours, and what from.
+    mutable struct {
+        bool valid = false;
+        QVariantMap from;
+        QColor clear;
+        Colors colors;
+        QVariantMap dict;
+    } themed_;
 
     mutable std::mutex waveformImageLock_;   // a leaf: the four waveform fields
     QImage waveformImage_;

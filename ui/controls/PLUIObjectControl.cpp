@@ -169,10 +169,13 @@ void PLUIObjectControl::renderToBitmap()
         return;
     }
     QImage& img = *back;
-    img.fill(Qt::transparent);
     const QRectF viewBounds(0, 0, w, h);
     const QColor clear = clearColor();
     const bool hasClear = clear.isValid() && clear.alpha() > 0;
+    // The clear colour is copied over every pixel when the view fills whole backing pixels;
+    // otherwise its edges blend with what lies under them, which must be nothing.
+    if (!hasClear || pixels.width() != w * scale || pixels.height() != h * scale)
+        img.fill(Qt::transparent);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);

@@ -66,6 +66,24 @@ void fillStrip(QPainter& p, const QList<QPointF>& strip, const QColor& c)
 }
 } // namespace
 
+SliderColors SliderColors::fromDictionary(const QVariantMap& dict)
+{
+    SliderColors c;
+    c.fromEntries = !dict.isEmpty();
+    c.radius = dict.value(QStringLiteral("radius")).toDouble();
+    c.bg = colorFor(dict, "SliderColorBG");
+    c.fill = colorFor(dict, "SliderColorFill");
+    c.head = colorFor(dict, "SliderColorSlider");
+    c.env = colorFor(dict, "SliderColorEnv");
+    c.envHandle = colorFor(dict, "SliderColorEnvHandle");
+    c.marks = colorFor(dict, "SliderColorIPs");
+    c.unlockedMarks = colorFor(dict, "SliderColorUnlockedIPs");
+    c.stroke = colorFor(dict, "SliderColorStroke");
+    c.valueText = dict.value(QStringLiteral("SliderColorEnvTextAttribs")).toMap().value(QStringLiteral("NSColor")).value<QColor>();
+    c.nameText = dict.value(QStringLiteral("SliderColorTextAttribs")).toMap().value(QStringLiteral("NSColor")).value<QColor>();
+    return c;
+}
+
 void paintSliderMark(QPainter& p, const QRectF& m, const QRectF& b, bool dial, bool marksLocked, const QColor& color,
                      double height)
 {
@@ -101,9 +119,11 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
     const QTransform up(1, 0, 0, -1, 0, H);   // y-up drawing
     const QRectF b = s.bg;
     const auto lay = G::layout(b, s.dial, s.value, s.minEnv, s.maxEnv, s.markPositions, s.invertValVertPos);
-    const bool haveDict = !s.colors.isEmpty();
+    const SliderColors ownColors = s.readColors ? SliderColors() : SliderColors::fromDictionary(s.colors);
+    const SliderColors& c = s.readColors ? *s.readColors : ownColors;
+    const bool haveDict = c.fromEntries;
     // The bar clips to its rounded outline (the corner masks); the dial masks itself below.
-    const QPainterPath track = haveDict && !s.dial ? G::trackPath(b, false, s.colors.value(QStringLiteral("radius")).toDouble()) : QPainterPath();
+    const QPainterPath track = haveDict && !s.dial ? G::trackPath(b, false, c.radius) : QPainterPath();
     const G::DialVertices dialVerts = !s.dial                         ? G::DialVertices()
                                       : !s.dialVertices.stroke.isEmpty() ? s.dialVertices
                                                                          : G::dialVertices(b, G::kDialPointsPerQuarter);
@@ -111,7 +131,7 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
     // What the sprites draw: background, fill and head, envelopes.
     p.save();
     p.setTransform(up, true);
-    const QColor bgc = colorFor(s.colors, "SliderColorBG");
+    const QColor& bgc = c.bg;
     if (!track.isEmpty())
         p.setClipPath(track);
     if (s.dial) {
@@ -122,8 +142,8 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
         r.addRect(b);
         fillThreeBands(p, r, b, bgc, true);
     }
-    const QColor fillc = colorFor(s.colors, "SliderColorFill"), headc = colorFor(s.colors, "SliderColorSlider");
-    const QColor envc = colorFor(s.colors, "SliderColorEnv"), handlec = colorFor(s.colors, "SliderColorEnvHandle");
+    const QColor &fillc = c.fill, &headc = c.head;
+    const QColor &envc = c.env, &handlec = c.envHandle;
     if (s.dial) {
         if (fillc.isValid() && s.value != s.fillValue)
             fillFan(p, G::arcFan(b, std::min(s.value, s.fillValue), std::max(s.value, s.fillValue)), fillc);
@@ -165,7 +185,7 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
     p.save();
     p.setTransform(up, true);
     if (!s.markPainter) {
-        const QColor markc = colorFor(s.colors, s.marksLocked ? "SliderColorIPs" : "SliderColorUnlockedIPs");
+        const QColor& markc = s.marksLocked ? c.marks : c.unlockedMarks;
         for (const QRectF& m : lay.marks)
             paintSliderMark(p, m, b, s.dial, s.marksLocked, markc, H);
     }
@@ -182,7 +202,7 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
         fillStrip(p, dialVerts.bottom, clear);
         p.restore();
     }
-    if (const QColor stroke = colorFor(s.colors, "SliderColorStroke"); stroke.isValid()) {
+    if (const QColor& stroke = c.stroke; stroke.isValid()) {
         p.setPen(QPen(stroke, 1));
         p.setBrush(Qt::NoBrush);
         if (s.dial && !dialVerts.stroke.isEmpty())
@@ -194,19 +214,21 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
 
     // Texts and badges (drawn y down so the glyphs stand upright).
     if (!s.valueText.isEmpty() && !s.nameText.isEmpty()) {
+        ShapedTextLine ownValue, ownName;
+        ShapedTextLine& valueLine = s.valueLine ? *s.valueLine : ownValue;
+        ShapedTextLine& nameLine = s.nameLine ? *s.nameLine : ownName;
+        valueLine.setText(s.valueText, p.font());
+        nameLine.setText(s.nameText, p.font());
         const QFontMetricsF fm(p.font());
-        const QSizeF vs(fm.horizontalAdvance(s.valueText), fm.height());
-        const QSizeF ns(fm.horizontalAdvance(s.nameText), fm.height());
+        const QSizeF vs(valueLine.width(), fm.height());
+        const QSizeF ns(nameLine.width(), fm.height());
         const auto places = G::textPlaces(b, vs, ns);
         const QRectF vr = places.value, nr = places.name;
-        const QVariantMap envText = s.colors.value(QStringLiteral("SliderColorEnvTextAttribs")).toMap();
-        const QVariantMap nameText = s.colors.value(QStringLiteral("SliderColorTextAttribs")).toMap();
-        const QColor vc = envText.value(QStringLiteral("NSColor")).value<QColor>();
-        const QColor nc = nameText.value(QStringLiteral("NSColor")).value<QColor>();
+        const QColor &vc = c.valueText, &nc = c.nameText;
         p.setPen(vc.isValid() ? vc : QColor(Qt::black));
-        p.drawText(flip(vr, H), Qt::AlignLeft | Qt::AlignVCenter, s.valueText);
+        valueLine.draw(p, flip(vr, H));
         p.setPen(nc.isValid() ? nc : QColor(Qt::black));
-        p.drawText(flip(nr, H), Qt::AlignLeft | Qt::AlignVCenter, s.nameText);
+        nameLine.draw(p, flip(nr, H));
         double x = vr.left();
         for (const QImage* badge : {&s.badgeN, &s.badgeT, &s.badgeS}) {
             if (badge->isNull())

@@ -2,6 +2,7 @@
 // Draws a slider from a copy of everything one render shows (SliderPaintState): the track, the
 // envelope, the fill, the head, the marks, the texts, the badges and the lock icon. Plain
 // functions of the state, so they draw the same on and off screen. Render thread (any thread).
+#include "ui/controls/ShapedTextLine.h"
 #include "ui/controls/SliderViewGeometry.h"
 
 #include <QColor>
@@ -13,6 +14,14 @@
 #include <functional>
 
 class QPainter;
+
+// What a slider draws with from its colour dictionary, read out of it once.
+struct SliderColors {
+    bool fromEntries = false;   // the dictionary had any
+    double radius = 0;
+    QColor bg, fill, head, env, envHandle, marks, unlockedMarks, stroke, valueText, nameText;
+    static SliderColors fromDictionary(const QVariantMap& dict);
+};
 
 // Everything one render draws, copied before drawing.
 struct SliderPaintState {
@@ -29,6 +38,8 @@ struct SliderPaintState {
     QList<double> markPositions;
     bool invertValVertPos = false;
     QVariantMap colors;            // the model's colour dictionary
+    // `colors` read out by a view that keeps it from render to render (null: read for this paint).
+    const SliderColors* readColors = nullptr;
     QColor clearColor;
     QString valueText, nameText;
     QImage badgeN, badgeT, badgeS;   // null: not drawn
@@ -37,6 +48,10 @@ struct SliderPaintState {
     std::function<void(QPainter&)> markPainter;
     // The dial's vertices as laid out (empty: made from bg).
     SliderViewGeometry::DialVertices dialVertices;
+    // A view's lines for the two texts, kept from render to render so that a text that did not
+    // change is not shaped again (null: shaped for this paint only).
+    ShapedTextLine* valueLine = nullptr;
+    ShapedTextLine* nameLine = nullptr;
 };
 // Draws the slider over an image of `state.size` (painter in Qt's y-down coordinates).
 void paintSlider(QPainter& painter, const SliderPaintState& state);

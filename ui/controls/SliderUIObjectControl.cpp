@@ -209,6 +209,13 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
         s.markPositions.append(model->convertRangedToVal(ranged));
     s.invertValVertPos = invertValVertPos_.load();
     s.colors = colorDictionary(*model);
+    // The dictionary comes back shared while it did not change: read it out only when it did.
+    if (!readColorsValid_ || !s.colors.isSharedWith(readColorsFrom_)) {
+        readColors_ = SliderColors::fromDictionary(s.colors);
+        readColorsFrom_ = s.colors;
+        readColorsValid_ = true;
+    }
+    s.readColors = &readColors_;
     // Marks that made sprites here are drawn through them; a model without mark sprites gets the
     // plain marks at their positions.
     QList<std::shared_ptr<PLSprite>> markSprites;
@@ -232,6 +239,8 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
     // The base has filled the clear colour and lays its own veil over a disabled slider.
     s.valueText = model->displayValueString();
     s.nameText = model->sliderName();
+    s.valueLine = &valueLine_;
+    s.nameLine = &nameLine_;
     if (model->hasAtLeastOneEnabledNumFX())
         s.badgeN = model->badgeImage('N');
     if (model->softTakeoverFlag())

@@ -138,6 +138,12 @@ private:
         double height = 0.0;
     } markPaint_;
     std::atomic<bool> gesturePassesValues_{false};
+    // Render thread (under the render slot's lock): the texts as last shaped.
+    ShapedTextLine valueLine_, nameLine_;
+    // ... and the colour dictionary as last read out.
+    bool readColorsValid_ = false;
+    QVariantMap readColorsFrom_;
+    SliderColors readColors_;
 
     // The gesture under way (main only): the acting sprite's rectangle at the press (y up).
     QRectF pressRect_;

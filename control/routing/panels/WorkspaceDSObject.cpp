@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 const QString WorkspaceDSObject::kNoDataSourcesName = QStringLiteral("No Data Sources in use!");
 
 WorkspaceDSObject::WorkspaceDSObject(const QString& name, const QString& path, const std::optional<Holder>& delegate)
@@ -15,7 +17,9 @@ WorkspaceDSObject::WorkspaceDSObject(const QString& name, const QString& path, c
     if (delegate) {
         delegate_ = *delegate;
         hasDelegate_ = true;
-        _populateDelegateDescription();
+        Described d = _describe(delegate_.lock());
+        delegateDescription_ = std::move(d.description);
+        inspectButtonVisible_ = d.inspectButton;
     }
 }
 
@@ -30,20 +34,16 @@ std::shared_ptr<PLNodeReceiver> WorkspaceDSObject::receiver() const
     return std::dynamic_pointer_cast<PLNodeReceiver>(delegate_.lock());
 }
 
-void WorkspaceDSObject::_populateDelegateDescription()
+WorkspaceDSObject::Described WorkspaceDSObject::_describe(const std::shared_ptr<OSCNodeDelegateProtocol>& listener)
 {
-    const auto listener = delegate_.lock();
-    if (!listener) {
-        delegateDescription_ = QStringLiteral("unrecognized");
-        return;
-    }
+    if (!listener)
+        return {QStringLiteral("unrecognized")};
     const auto r = std::dynamic_pointer_cast<PLNodeReceiver>(listener);
-    if (!r) {
-        delegateDescription_ = QStringLiteral("Unrecognized");
-        return;
-    }
+    if (!r)
+        return {QStringLiteral("Unrecognized")};
+    Described out;
     // The receiver kinds name their one shared inspector; the base kind has none.
-    inspectButtonVisible_ = !r->inspectorClassName().isEmpty();
+    out.inspectButton = !r->inspectorClassName().isEmpty();
     QString d = r->receiverDescription();
     if (d.isEmpty()) {
         if (const auto owner = r->delegate()) {
@@ -54,7 +54,8 @@ void WorkspaceDSObject::_populateDelegateDescription()
             d = itemDescription ? *itemDescription : QStringLiteral("??");
         }
     }
-    delegateDescription_ = d.isEmpty() ? QStringLiteral("???") : d;
+    out.description = d.isEmpty() ? QStringLiteral("???") : d;
+    return out;
 }
 
 QString WorkspaceDSObject::description() const
@@ -202,5 +203,27 @@ bool WorkspaceDSObject::isEqualToWorkspaceDSObject(const WorkspaceDSObject* othe
     for (qsizetype i = 0; i < subNodes_.size(); ++i)
         if (!subNodes_.at(i)->isEqualToWorkspaceDSObject(other->subNodes_.at(i).get()))
             return false;
+    return true;
+}
+
+bool WorkspaceDSObject::listenersDescribedAsBuilt() const
+{
+    // Iterative: the tree may be as deep as the address space allows.
+    std::vector<const WorkspaceDSObject*> stack{this};
+    while (!stack.empty()) {
+        const WorkspaceDSObject* row = stack.back();
+        stack.pop_back();
+        if (row->hasDelegate_) {
+            const auto listener = row->delegate_.lock();
+            // A listener gone without leaving its node: a rebuild drops its row.
+            if (!listener)
+                return false;
+            const Described now = _describe(listener);
+            if (now.description != row->delegateDescription_ || now.inspectButton != row->inspectButtonVisible_)
+                return false;
+        }
+        for (const Ptr& sub : row->subNodes_)
+            stack.push_back(sub.get());
+    }
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One row of the workspace data-sources outline: a node of the address space that something
 // listens to (or that leads to one), or one listener of such a node. A row never changes once
-// built; the window rebuilds the whole tree every second and compares it with the last one, so
-// that an unchanged workspace costs no reload.
+// built; the window rebuilds the whole tree when the space's nodes or delegates changed and
+// compares it with the last one, so that an unchanged workspace costs no reload. Between those
+// changes only the listeners' descriptions can move (listenersDescribedAsBuilt).
 //
 // A listener row keeps the node's own weak reference to the listener (a copy of the node's
 // entry), so it is the same listener from one rebuild to the next and never keeps it alive.
@@ -71,11 +72,18 @@ public:
     // Names, paths, descriptions, button visibility and the holder's identity equal, and the
     // children equal pairwise in order.
     bool isEqualToWorkspaceDSObject(const WorkspaceDSObject* other) const;
+    // Every listener row of this tree still has its listener, described and given its inspect
+    // button as when the row was built (what a rebuild of unchanged nodes could still change).
+    bool listenersDescribedAsBuilt() const;
 
     WorkspaceDSObject(const QString& name, const QString& path, const std::optional<Holder>& delegate);
 
 private:
-    void _populateDelegateDescription();
+    struct Described {
+        QString description;
+        bool inspectButton = false;
+    };
+    static Described _describe(const std::shared_ptr<OSCNodeDelegateProtocol>& listener);
     bool _holderIdenticalTo(const WorkspaceDSObject& other) const;
     static Ptr _build(const std::shared_ptr<OSCNode>& node, const QString& name, const QString& path);
     static Ptr _filtered(const Ptr& row, const QStringList& foldedWords);

@@ -348,11 +348,27 @@ QHash<QString, bool> WorkspaceDSOutlineViewCtrlr::expandStates() const
 bool WorkspaceDSOutlineViewCtrlr::redrawWorkspaceDSTimer()
 {
     const std::shared_ptr<OSCNode> root = root_ ? root_ : std::static_pointer_cast<OSCNode>(OSCAddressSpace::mainAddressSpace());
+    // Read before the build: an edit made during it moves them again, so the next refresh builds.
+    const std::uint64_t structure = OSCNode::structureGeneration();
+    const std::uint64_t delegates = OSCNode::delegateGeneration();
+    WorkspaceDSObject::Ptr last;
+    {
+        std::lock_guard g(propLock_);
+        if (builtRoot_.lock() == root && builtStructure_ == structure && builtDelegates_ == delegates)
+            last = data_;
+    }
+    // No node or delegate changed: a rebuild could differ only in a listener's description.
+    if (last && last->listenersDescribedAsBuilt())
+        return false;
     const WorkspaceDSObject::Ptr tree = WorkspaceDSObject::createTreeForAddressSpace(root);
     QStringList words;
     {
         std::lock_guard g(propLock_);
-        if (tree->isEqualToWorkspaceDSObject(data_.get()))
+        const bool same = tree->isEqualToWorkspaceDSObject(data_.get());
+        builtRoot_ = root;
+        builtStructure_ = structure;
+        builtDelegates_ = delegates;
+        if (same)
             return false;
         data_ = tree;
         if (filterString_.isEmpty())

@@ -1,9 +1,10 @@
 #pragma once
 // The workspace data-sources window: an outline of every address of the application-wide address
 // space that something listens to, with one row per listener under it. While the window is shown
-// the tree is rebuilt from the address space once a second and the outline reloads only when the
-// new tree differs from the last one, so an idle workspace keeps its scroll position and
-// selection. A search field filters rows by path or description; expand states the user chose
+// the tree is looked at once a second: rebuilt from the address space when its nodes or delegates
+// changed (their generations moved), else only its listeners' descriptions are read again; the
+// outline reloads only when the new tree differs from the last one, so an idle workspace keeps its
+// scroll position and selection and costs no rebuild. A search field filters rows by path or description; expand states the user chose
 // without a filter are kept by path and restored after every reload.
 //
 // Cells (WorkspaceDSView) are made only for the rows in sight and made again as the outline
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,7 +73,8 @@ public:
     void searchFieldUsed();
     void windowWillClose();
 
-    // One refresh: rebuild, compare, reload when changed. Answers whether it reloaded.
+    // One refresh: rebuild when something may have changed, compare, reload when changed.
+    // Answers whether it reloaded.
     bool redrawWorkspaceDSTimer();
 
     // ---- outline data source and delegate (null item: the top level)
@@ -112,6 +115,9 @@ private:
 
     mutable std::mutex propLock_;
     WorkspaceDSObject::Ptr data_;
+    // What data_ was built from: the root and the node and delegate generations read before.
+    std::weak_ptr<OSCNode> builtRoot_;
+    std::uint64_t builtStructure_ = 0, builtDelegates_ = 0;
     QString filterString_;
     QStringList filterWords_;
     WorkspaceDSObject::Ptr filteredData_;

@@ -5,10 +5,12 @@
 #include "control/routing/DataSourceDrag.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
+#include "control/routing/PLNodeReceiverDelegateProtocol.h"
 #include "control/routing/RoutingSeams.h"
 #include "control/routing/panels/WorkspaceDSView.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCNodeDelegateProtocol.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/views/PLNSOutlineView.h"
@@ -145,6 +147,68 @@ TEST_F(WorkspaceDSWindowTest, NoListenerShowsTheNoticeAndAnUnchangedTreeIsNotRel
     EXPECT_TRUE(find(QStringLiteral("/OSC/fader"), true).isValid());
     EXPECT_FALSE(ctrl.redrawWorkspaceDSTimer());
     EXPECT_EQ(ctrl.reloadCount(), reloads + 1);
+}
+
+namespace {
+// An owner that names the item its receivers belong to; the name may change at any time.
+class NamedOwner : public PLNodeReceiverDelegateProtocol {
+public:
+    std::optional<QString> receiverOwnerUIItemDescription() const override { return name; }
+    QString name = QStringLiteral("Slider A");
+};
+// A listener that is no receiver and dies without leaving its node.
+class BareListener : public OSCNodeDelegateProtocol {};
+} // namespace
+
+// A refresh skips the rebuild while no node or delegate changed; every change a rebuild would
+// show still reloads once, whether or not it moved the address space, and then rests again.
+TEST_F(WorkspaceDSWindowTest, EveryChangeReloadsOnceAndAnIdleSpaceDoesNot)
+{
+    const auto fader = bind<FloatNodeReceiver>(QStringLiteral("/OSC/a/fader"), QStringLiteral("Opacity"));
+    const auto owned = bind<FloatNodeReceiver>(QStringLiteral("/OSC/owned"), QString());
+    const auto owner = std::make_shared<NamedOwner>();
+    owned->setDelegate(owner);
+    auto bare = std::make_shared<BareListener>();
+    ctrl.beginDisplaying();
+    const auto described = [&](const QString& path) {
+        const auto row = ctrl.itemAtIndex(find(path, true));
+        return row ? row->delegateDescription() : QStringLiteral("<no row>");
+    };
+    ASSERT_EQ(described(QStringLiteral("/OSC/owned")), QStringLiteral("Slider A"));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Step steps[] = {
+        {"a listener's own description", [&] { fader->setReceiverDescription(QStringLiteral("Hue")); },
+         [&] { return described(QStringLiteral("/OSC/a/fader")) == QStringLiteral("Hue"); }},
+        {"the owning item's description", [&] { owner->name = QStringLiteral("Slider B"); },
+         [&] { return described(QStringLiteral("/OSC/owned")) == QStringLiteral("Slider B"); }},
+        {"a listener on a new node", [&] { bind<FloatNodeReceiver>(QStringLiteral("/OSC/b"), QStringLiteral("Gain")); },
+         [&] { return described(QStringLiteral("/OSC/b")) == QStringLiteral("Gain"); }},
+        {"a second listener on a node that has one",
+         [&] { space->findNodeForAddress(QStringLiteral("/OSC/b"), false)->addDelegate(bare); },
+         [&] { return ctrl.itemAtIndex(find(QStringLiteral("/OSC/b"))) && ctrl.itemAtIndex(find(QStringLiteral("/OSC/b")))->numberOfChildren() == 2; }},
+        {"a listener gone without leaving its node", [&] { bare.reset(); },
+         [&] { return ctrl.itemAtIndex(find(QStringLiteral("/OSC/b")))->numberOfChildren() == 1; }},
+        {"a node renamed", [&] { ASSERT_TRUE(space->renameAddress(QStringLiteral("/OSC/a"), QStringLiteral("/OSC/c"))); },
+         [&] { return find(QStringLiteral("/OSC/c/fader"), true).isValid() && !find(QStringLiteral("/OSC/a/fader"), true).isValid(); }},
+        {"a listener that left", [&] { fader->prepareToBeDeleted(); },
+         [&] { return !find(QStringLiteral("/OSC/c/fader"), true).isValid(); }},
+    };
+    EXPECT_FALSE(ctrl.redrawWorkspaceDSTimer());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int reloads = ctrl.reloadCount();
+        step.change();
+        EXPECT_TRUE(ctrl.redrawWorkspaceDSTimer());
+        EXPECT_EQ(ctrl.reloadCount(), reloads + 1);
+        EXPECT_TRUE(step.shown());
+        EXPECT_FALSE(ctrl.redrawWorkspaceDSTimer());
+        EXPECT_EQ(ctrl.reloadCount(), reloads + 1);
+    }
 }
 
 TEST_F(WorkspaceDSWindowTest, ExpandStatesAreKeptWithoutAFilterAndAFilterExpandsEverything)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -404,4 +405,64 @@ TEST_F(UIObjectControlsTest, ControlsPaintWithTheirThemeAndRereadItWhenTold)
     EXPECT_EQ(pixelAt(*slider, 30, 10), QColor(Qt::blue));
     EXPECT_FALSE(slider->needsColors());
     EXPECT_TRUE(loose.needsColors());   // stays set while no supplier is found
+}
+
+// A slider keeps its shaped texts, its colours read out and its cleared image from one render to
+// the next: after every change it draws exactly what a slider made afresh in that state draws.
+TEST_F(UIObjectControlsTest, ASliderRenderedAgainDrawsWhatANewOneDraws)
+{
+    using Change = std::function<void(PLSliderControl&, FakeSlider&, Supplier&)>;
+    struct Step {
+        const char* what;
+        Change change;
+    };
+    const QVariantMap own{{"SliderColorBG", QColor(20, 30, 90)},          {"SliderColorFill", QColor(Qt::green)},
+                          {"SliderColorSlider", QColor(Qt::yellow)},      {"SliderColorStroke", QColor(Qt::white)},
+                          {"SliderColorEnv", QColor(90, 10, 10)},         {"SliderColorEnvHandle", QColor(Qt::gray)},
+                          {"SliderColorTextAttribs", QVariantMap{{"NSColor", QColor(Qt::cyan)}}},
+                          {"SliderColorEnvTextAttribs", QVariantMap{{"NSColor", QColor(Qt::magenta)}}}};
+    const Step steps[] = {
+        {"a value", [](auto&, FakeSlider& f, auto&) { f.value = 0.3; }},
+        {"a name", [](auto&, FakeSlider& f, auto&) { f.name = QStringLiteral("Gain"); }},
+        {"another value", [](auto&, FakeSlider& f, auto&) { f.value = 0.71; }},
+        {"the item's own colours", [&](auto&, FakeSlider& f, auto&) { f.colors = own; }},
+        {"one of them changed", [](auto&, FakeSlider& f, auto&) { f.colors.insert("SliderColorFill", QColor(Qt::red)); }},
+        {"no colours of its own", [](auto&, FakeSlider& f, auto&) { f.colors.clear(); }},
+        {"the theme's background",
+         [](PLSliderControl& s, auto&, Supplier& panel) {
+             panel.bg = QColor(40, 120, 40);
+             s.formatSupplierMayHaveChanged();
+         }},
+        {"envelopes and fill",
+         [](auto&, FakeSlider& f, auto&) {
+             f.minE = 0.2;
+             f.maxE = 0.9;
+             f.fill = 0.5;
+         }},
+        {"a name with no room", [](auto&, FakeSlider& f, auto&) { f.name = QStringLiteral("A name far too long for its bar"); }},
+        {"a name the painter draws itself", [](auto&, FakeSlider& f, auto&) { f.name = QStringLiteral("tab\there"); }},
+        {"a plain name again", [](auto&, FakeSlider& f, auto&) { f.name = QStringLiteral("Hue"); }},
+        {"another size", [](PLSliderControl& s, auto&, auto&) { s.resize(137, 23); }},
+    };
+    Supplier panel;
+    panel.resize(400, 100);
+    auto* kept = new PLSliderControl(&panel);
+    kept->resize(100, 20);
+    panel.show();
+    UIItemRenderPass::renderAllNow();
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        steps[i].change(*kept, *fake<FakeSlider>(kept->sliderUIObject()), panel);
+        kept->setSpritesNeedUpdate();   // as an item tells its views
+        PLSliderControl fresh(&panel);
+        fresh.move(0, 50);
+        fresh.resize(100, 20);
+        for (std::size_t j = 0; j <= i; ++j)
+            steps[j].change(fresh, *fake<FakeSlider>(fresh.sliderUIObject()), panel);
+        fresh.show();
+        UIItemRenderPass::renderAllNow();
+        const QImage a = kept->renderedImage(), b = fresh.renderedImage();
+        ASSERT_FALSE(a.isNull());
+        EXPECT_TRUE(a == b);
+    }
 }
