@@ -283,7 +283,6 @@ TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
         Then then;
     };
     const Case cases[] = {
-        {"twenty thousand files", 20000, Then::nothing},
         {"a hundred thousand empty files, past any count a listing was held to", 100000, Then::nothing},
         {"a new listing while it fills", 3000, Then::listAgain},
         {"the loading queue cancelled while it fills", 3000, Then::cancelTheQueue},
@@ -296,8 +295,10 @@ TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
         QStringList expected{"sub a", "Sub b"};
         for (const QString& sub : expected)
             ASSERT_TRUE(QDir(here.path()).mkdir(sub));
+        // Compositions, a type known by its extension: a name no type claims is typed by reading the
+        // file, entry by entry, which would be most of the fixture's time and none of what it shows.
         for (int i = 0; i < c.files; ++i) {
-            const QString name = QStringLiteral("clip %1.fake").arg(i, 6, 10, QLatin1Char('0'));
+            const QString name = QStringLiteral("clip %1.qtz").arg(i, 6, 10, QLatin1Char('0'));
             ASSERT_TRUE(QFile(here.filePath(name)).open(QIODevice::WriteOnly));
             expected << name;
         }
