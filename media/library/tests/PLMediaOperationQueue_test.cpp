@@ -10,6 +10,10 @@
 #include <functional>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 // An operation (with no node unless given one) that runs `body` (or nothing) and counts its runs.
@@ -122,4 +126,34 @@ TEST(PLMediaOperationQueueTest, TellsWhetherAnOperationWaitsForANode)
     EXPECT_TRUE(queue.hasWaitingOperationForFile(b.get()));
     EXPECT_TRUE(queue.shutDown(10));
     EXPECT_FALSE(queue.hasWaitingOperationForFile(b.get()));
+}
+
+TEST(PLMediaOperationQueueTest, OnlyTheBackgroundLoadingQueuesLowerTheirWorkersPriority)
+{
+    // The built-in files' queues load what is waited for (the generators' icons at launch): a
+    // worker at the lowest priority beside busy threads may not run for many seconds.
+    auto manager = PLFileManager::defaultManager();
+    const int base = ::getpriority(PRIO_PROCESS, 0);
+    struct Case {
+        const char* name;
+        PLMediaOperationQueue& queue;
+        int nice;
+    };
+    const Case cases[] = {
+        {"high priority", manager->highPriorityQueue(), base},
+        {"built in", manager->builtInQueue(), base},
+        {"file loading", manager->fileLoadingQueue(), 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> ran{false};
+        int nice = 0;
+        c.queue.addOperation(std::make_shared<CountingOperation>([&](CountingOperation&) {
+            PLFile::lowerPriorityIfBackgroundOperation();
+            nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+            ran.store(true);
+        }));
+        ASSERT_TRUE(PLWaitFor([&] { return ran.load(); }));
+        EXPECT_EQ(nice, c.nice);
+    }
 }
