@@ -290,6 +290,13 @@ TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
     auto manager = PLFileManager::defaultManager();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_THREAD__)
+        // Under the thread sanitizer on a busy machine a hundred thousand entries (listing, filling
+        // and letting go) take more than a test program's time; the smaller rows fill in the same
+        // pieces on the same threads.
+        if (c.files > 50000)
+            continue;
+#endif
         QTemporaryDir here;
         ASSERT_TRUE(here.isValid());
         QStringList expected{"sub a", "Sub b"};
