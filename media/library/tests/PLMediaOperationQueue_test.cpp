@@ -133,27 +133,28 @@ TEST(PLMediaOperationQueueTest, OnlyTheBackgroundLoadingQueuesLowerTheirWorkersP
     // The built-in files' queues load what is waited for (the generators' icons at launch): a
     // worker at the lowest priority beside busy threads may not run for many seconds.
     auto manager = PLFileManager::defaultManager();
-    const int base = ::getpriority(PRIO_PROCESS, 0);
     struct Case {
         const char* name;
         PLMediaOperationQueue& queue;
-        int nice;
+        bool lowered;
     };
     const Case cases[] = {
-        {"high priority", manager->highPriorityQueue(), base},
-        {"built in", manager->builtInQueue(), base},
-        {"file loading", manager->fileLoadingQueue(), 19},
+        {"high priority", manager->highPriorityQueue(), false},
+        {"built in", manager->builtInQueue(), false},
+        {"file loading", manager->fileLoadingQueue(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> ran{false};
-        int nice = 0;
+        int before = 0, after = 0;
         c.queue.addOperation(std::make_shared<CountingOperation>([&](CountingOperation&) {
+            const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+            before = ::getpriority(PRIO_PROCESS, tid);
             PLFile::lowerPriorityIfBackgroundOperation();
-            nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+            after = ::getpriority(PRIO_PROCESS, tid);
             ran.store(true);
         }));
         ASSERT_TRUE(PLWaitFor([&] { return ran.load(); }));
-        EXPECT_EQ(nice, c.nice);
+        EXPECT_EQ(after, c.lowered ? 19 : before);
     }
 }
