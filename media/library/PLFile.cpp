@@ -112,8 +112,14 @@ QString PLFile::resolveAliasFilePath(const QString& path)
 
 void PLFile::lowerPriorityIfBackgroundOperation()
 {
-    // Only queue workers: they exist to load, so the lowered priority may stay with them.
-    if (!PLMediaOperationQueue::isWorkerThread())
+    // Only queue workers: they exist to load, so the lowered priority may stay with them. Not the
+    // built-in files' queues: what they load (the generators and their icons) is waited for, and a
+    // thread at the lowest priority beside busy ones may not run for many seconds.
+    const PLMediaOperationQueue* queue = PLMediaOperationQueue::currentQueue();
+    if (!queue)
+        return;
+    const auto manager = PLFileManager::defaultManager();
+    if (manager && (queue == &manager->highPriorityQueue() || queue == &manager->builtInQueue()))
         return;
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
 }

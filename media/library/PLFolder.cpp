@@ -145,15 +145,16 @@ public:
         }
         auto manager = PLFileManager::defaultManager();
         const QStringList piece = paths_.mid(from_, kFillBatch);
-        PLFileArray typed;
         {
+            // Open while the piece is added too: each item made a delegate polls its path, which
+            // outside the scope is a bounded call on another thread per entry.
             const PLPathProbe::Scope probeScope;
             PLPathProbe::probeAll(piece);
-            typed = manager->filesAtPaths(piece);
-        }
-        if (!folder->addFilledFiles(generation_, typed)) {
-            manager->purgeFiles(typed);
-            return;
+            const PLFileArray typed = manager->filesAtPaths(piece);
+            if (!folder->addFilledFiles(generation_, typed)) {
+                manager->purgeFiles(typed);
+                return;
+            }
         }
         const qsizetype next = from_ + piece.size();
         if (next >= paths_.size()) {

@@ -7,6 +7,7 @@
 
 namespace {
 thread_local bool tIsWorker = false;
+thread_local const PLMediaOperationQueue* tQueue = nullptr;
 }
 
 PLMediaOperationQueue::PLMediaOperationQueue(const QString& name, int maxConcurrentOperationCount)
@@ -193,9 +194,15 @@ bool PLMediaOperationQueue::isWorkerThread()
     return tIsWorker;
 }
 
+const PLMediaOperationQueue* PLMediaOperationQueue::currentQueue()
+{
+    return tQueue;
+}
+
 void PLMediaOperationQueue::workerLoop()
 {
     tIsWorker = true;
+    tQueue = this;
     {
         const QByteArray label = name_.left(15).toUtf8();
         pthread_setname_np(pthread_self(), label.constData());

@@ -69,6 +69,8 @@ public:
     bool isShutDown() const;
     // Whether the calling thread is a worker of any media operation queue.
     static bool isWorkerThread();
+    // The queue the calling thread is a worker of; null on any other thread.
+    static const PLMediaOperationQueue* currentQueue();
 
 private:
     void workerLoop();

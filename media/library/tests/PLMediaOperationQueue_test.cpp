@@ -10,6 +10,10 @@
 #include <functional>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 // An operation (with no node unless given one) that runs `body` (or nothing) and counts its runs.
@@ -122,4 +126,35 @@ TEST(PLMediaOperationQueueTest, TellsWhetherAnOperationWaitsForANode)
     EXPECT_TRUE(queue.hasWaitingOperationForFile(b.get()));
     EXPECT_TRUE(queue.shutDown(10));
     EXPECT_FALSE(queue.hasWaitingOperationForFile(b.get()));
+}
+
+TEST(PLMediaOperationQueueTest, OnlyTheBackgroundLoadingQueuesLowerTheirWorkersPriority)
+{
+    // The built-in files' queues load what is waited for (the generators' icons at launch): a
+    // worker at the lowest priority beside busy threads may not run for many seconds.
+    auto manager = PLFileManager::defaultManager();
+    struct Case {
+        const char* name;
+        PLMediaOperationQueue& queue;
+        bool lowered;
+    };
+    const Case cases[] = {
+        {"high priority", manager->highPriorityQueue(), false},
+        {"built in", manager->builtInQueue(), false},
+        {"file loading", manager->fileLoadingQueue(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> ran{false};
+        int before = 0, after = 0;
+        c.queue.addOperation(std::make_shared<CountingOperation>([&](CountingOperation&) {
+            const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+            before = ::getpriority(PRIO_PROCESS, tid);
+            PLFile::lowerPriorityIfBackgroundOperation();
+            after = ::getpriority(PRIO_PROCESS, tid);
+            ran.store(true);
+        }));
+        ASSERT_TRUE(PLWaitFor([&] { return ran.load(); }));
+        EXPECT_EQ(after, c.lowered ? 19 : before);
+    }
 }

@@ -316,13 +316,18 @@ namespace {
 struct ThreadNotingSource : FakeSource {
     std::mutex lock;
     QList<std::pair<qint64, std::thread::id>> decodes;
-    std::atomic<bool> hold{false};
+    // Each hold is a round of its own: a decode held in one round goes on once that round ends,
+    // even when it looks again only after the next round has begun (a busy machine).
+    std::atomic<int> holdRound{0};   // 0: decodes run
     std::atomic<int> heldDecodes{0};
+    int rounds = 0;
+    void hold() { holdRound.store(++rounds); }
+    void release() { holdRound.store(0); }
     QImage newImageForFrameIndex(qint64 index) override
     {
-        if (hold.load()) {
+        if (const int round = holdRound.load()) {
             heldDecodes.fetch_add(1);
-            PLWaitFor([&] { return !hold.load(); });
+            PLWaitFor([&] { return holdRound.load() != round; }, std::chrono::seconds(60));
         }
         {
             std::lock_guard g(lock);
@@ -377,23 +382,23 @@ TEST(PLGIFPlayerBackend, FramesAreDecodedOffTheDisplayThreadAndUnloadsDoNotWait)
     EXPECT_FALSE(source->anyOn(std::this_thread::get_id()));
 
     // An unload while a decode runs returns at once; the decode's picture is not kept.
-    source->hold.store(true);
+    source->hold();
     backend->setRate(0, PLTime::fromSeconds(0.95), PLTime::fromSeconds(20));
     backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(21e9), 0));
     ASSERT_TRUE(PLWaitFor([&] { return source->heldDecodes.load() == 1; }));
     backend->unload();
     EXPECT_EQ(backend->frameCount(), 0);
-    source->hold.store(false);
+    source->release();
 
     // Dropping the backend while a decode runs waits for that decode only.
     loaded.store(false);
     backend->loadURL(QStringLiteral("/nowhere/t.gif"), source, [&](const std::optional<PLError>&) { loaded.store(true); });
     ASSERT_TRUE(PLWaitFor([&] { return loaded.load(); }));
-    source->hold.store(true);
+    source->hold();
     backend->setRate(0, PLTime::fromSeconds(0.75), PLTime::fromSeconds(30));
     backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(31e9), 0));
     ASSERT_TRUE(PLWaitFor([&] { return source->heldDecodes.load() == 2; }));
-    std::thread release([&] { source->hold.store(false); });
+    std::thread release([&] { source->release(); });
     backend.reset();
     release.join();
     EXPECT_FALSE(source->anyOn(std::this_thread::get_id()));
