@@ -261,7 +261,9 @@ bool ProjectFileManager::_saveProject(const QString& path)
         defaults().setObject(path, kLastProjectFile);
         defaults().synchronize();
         addProjectToRecent(pathToOpenProject_);
-        rememberSavedState();
+        // The dictionary just written is the file's state: taking the snapshots again would only
+        // repeat the save's costliest part.
+        savedState_ = currentState(dict);
     } else {
         // The old file, the open path and the recent list stay as they were.
         PLLog("\t\tERR: couldn't write file to disk at %s, %s", "-[ProjectFileManager _saveProject:]",
@@ -277,12 +279,13 @@ bool ProjectFileManager::_saveProject(const QString& path)
     return written;
 }
 
-QVariantMap ProjectFileManager::currentState() const
+QVariantMap ProjectFileManager::currentState(const std::optional<QVariantMap>& fileDict) const
 {
-    QVariantMap state{{QStringLiteral("file"), _createProjectFileDict()}};
+    const QVariantMap file = fileDict ? *fileDict : _createProjectFileDict();
+    QVariantMap state{{QStringLiteral("file"), file}};
     // With presets the workspace is compared with its preset instead: a preset's restore may
     // still be under way when the state is taken.
-    const QVariantMap presets = state.value(QStringLiteral("file")).toMap().value(QStringLiteral("_prsts")).toMap();
+    const QVariantMap presets = file.value(QStringLiteral("_prsts")).toMap();
     if (presets.value(QStringLiteral("prsts")).toList().isEmpty() && parts_.workspaceSnapshot)
         if (const auto workspace = parts_.workspaceSnapshot())
             state.insert(QStringLiteral("workspace"), *workspace);

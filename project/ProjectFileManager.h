@@ -198,7 +198,8 @@ private:
     QVariantMap projectVersion_;
     // The file and the workspace as last saved, opened or begun; unset: nothing to compare with.
     std::optional<QVariantMap> savedState_;
-    QVariantMap currentState() const;
+    // `fileDict`: the project file's dictionary when the caller has just made it.
+    QVariantMap currentState(const std::optional<QVariantMap>& fileDict = std::nullopt) const;
     void rememberSavedState() { savedState_ = currentState(); }
     int panelDelayMs_ = 250;
     int menuDelayMs_ = 10;

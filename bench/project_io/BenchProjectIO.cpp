@@ -8,10 +8,15 @@
 // against python3's plistlib on the file Mirx wrote in the same round: plistlib.load of it, then
 // plistlib.dump to another file written as Mirx writes (temporary file, fsync, rename; the plain
 // dump is printed too), timed inside python, so its start-up is not counted. The two alternate
-// which goes first, round by round, so that machine load hits both alike.
+// which goes first, round by round, so that machine load hits both alike. Where the save's and
+// the open's time goes is printed per stage: each part of the workspace the manager calls (the
+// owners' snapshots, the teardown, the loads, the starting preset's trigger) timed inside the
+// timed calls, the time from the open's return to the rebuilt workspace (the starting preset's
+// queued restore), and, outside them, the XML encoding, the synced write and the parse.
 // Then a preset trigger: two presets of different layer settings, triggered in turn from another
 // thread through the preset's receiver delegate (as an input thread does), timed from that call
-// to the end of the first canvas pass that begins after "PresetDoneNotification"; the canvas
+// to "PresetStartNotification" (the queue to main), to "PresetDoneNotification" (the restore)
+// and to the end of the first canvas pass that begins after "PresetDoneNotification"; the canvas
 // passes run on a thread of their own at the canvas rate, as the display link runs them.
 // Last line "ratio: X" = (save + open) / (python write + read), medians; aim 1.0 or lower.
 //
@@ -58,6 +63,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -176,6 +184,58 @@ bool workspaceBuilt(Canvas* canvas)
     return true;
 }
 
+// Milliseconds per named stage, summed over a round; a round's sums are kept as samples.
+class StageTimes {
+public:
+    template <class Fn>
+    void wrap(Fn& fn, const char* name)
+    {
+        if (!fn)
+            return;
+        fn = [this, name, inner = std::move(fn)](auto&&... args) {
+            const auto t0 = Clock::now();
+            struct Add {
+                StageTimes* self;
+                const char* name;
+                Clock::time_point t0;
+                ~Add() { self->add(name, benchMsSince(t0)); }
+            } add{this, name, t0};
+            return inner(std::forward<decltype(args)>(args)...);
+        };
+    }
+    // Stages are counted under the phase that runs them ("save", "open"); none: not counted.
+    void setPhase(const char* phase) { phase_ = phase; }
+    void add(const char* name, double ms)
+    {
+        if (!phase_)
+            return;
+        const std::string key = std::string(phase_) + ": " + name;
+        if (!round_.count(key))
+            order_.push_back(key);
+        round_[key] += ms;
+    }
+    // Ends a round: its sums become samples (a stage not seen this round counts 0).
+    void endRound()
+    {
+        for (const std::string& n : order_)
+            samples_[n].push_back(round_[n]);
+        round_.clear();
+        for (const std::string& n : order_)
+            round_[n] = 0.0;
+    }
+    void print() const
+    {
+        for (const std::string& n : order_)
+            std::printf("  %-40s %8.1f ms\n", n.c_str(), benchMedian(samples_.at(n)));
+    }
+
+private:
+    const char* phase_ = nullptr;
+    std::vector<std::string> order_;
+    std::map<std::string, double> round_;
+    std::map<std::string, std::vector<double>> samples_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -227,6 +287,7 @@ int main(int argc, char** argv)
     layerPanel->listView()->setParent(&layersTab);
     const auto presets = ProjPresets::mainInstance();
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
+    StageTimes stages;
     {
         ProjectFileManager::Parts parts;
         parts.workspaceExists = [] { return true; };   // no workspace inspector here
@@ -234,6 +295,25 @@ int main(int argc, char** argv)
         parts.runOpenPanel = nullptr;
         parts.runSavePanel = nullptr;
         parts.closeStartingPointWindowIfModal = nullptr;
+        // Where a save's and an open's time goes, part by part.
+        stages.wrap(parts.presetsNewProject, "presets torn down");
+        stages.wrap(parts.pluginsNewProject, "plugins torn down");
+        stages.wrap(parts.layersNewProject, "layers torn down");
+        stages.wrap(parts.videoInputsNewProject, "video inputs torn down");
+        stages.wrap(parts.pagesRemoveAll, "pages torn down");
+        stages.wrap(parts.removeAllUndoActions, "undo emptied");
+        stages.wrap(parts.refreshAllPages, "pages refreshed");
+        stages.wrap(parts.triggerFirstPreset, "starting preset's trigger");
+        stages.wrap(parts.triggerPresetNamed, "starting preset's trigger");
+        stages.wrap(parts.saveSideFiles, "side files");
+        stages.wrap(parts.keepWorkspaceInAPreset, "workspace kept in a preset");
+        stages.wrap(parts.presetsSnapshot, "snapshot: presets");
+        stages.wrap(parts.pagesSnapshot, "snapshot: pages");
+        stages.wrap(parts.videoInputsSnapshot, "snapshot: video inputs");
+        stages.wrap(parts.workspaceSnapshot, "snapshot: workspace");
+        stages.wrap(parts.loadPresets, "presets loaded");
+        stages.wrap(parts.loadPages, "pages loaded");
+        stages.wrap(parts.loadVideoInputs, "video inputs loaded");
         manager->setParts(std::move(parts));
     }
     manager->setPanelDelayMs(0);
@@ -314,12 +394,14 @@ int main(int argc, char** argv)
     std::vector<double> dicts, encodes, writes, sides, parses;
     qint64 bytes = 0;
     for (int r = 0; r < rounds; ++r) {
+        stages.setPhase("save");
         const auto t0 = Clock::now();
         if (!manager->_saveProject(projectPath)) {
             std::fprintf(stderr, "bench_project_io: the save failed\n");
             return 1;
         }
         saves.push_back(benchMsSince(t0));
+        stages.setPhase(nullptr);
         bytes = QFileInfo(projectPath).size();
         // Where a save's time goes, in the state just saved (outside the timed save and open): the
         // owners' snapshots, the XML encoding, the synced write; and the parse of the same bytes.
@@ -355,9 +437,11 @@ int main(int argc, char** argv)
         };
         if (r % 2 == 0 && !python())
             return 2;
+        stages.setPhase("open");
         const auto t1 = Clock::now();
         manager->_openProject(projectPath, std::nullopt, false);
         opensCall.push_back(benchMsSince(t1));
+        const auto called = Clock::now();
         if (!waitFor([&] { return workspaceBuilt(canvas); }, 120)) {
             std::fprintf(stderr, "bench_project_io: the workspace was not rebuilt after open (%lld layers, %lld pages)\n",
                          static_cast<long long>(topLayers(canvas).size()),
@@ -365,6 +449,9 @@ int main(int argc, char** argv)
             return 1;
         }
         opens.push_back(benchMsSince(t1));
+        stages.add("after the call, to the rebuilt workspace", benchMsSince(called));
+        stages.setPhase(nullptr);
+        stages.endRound();
         if (r % 2 == 1 && !python())
             return 2;
         waitFor([] { return false; }, 0.1);
@@ -378,13 +465,18 @@ int main(int argc, char** argv)
                 benchMedian(dicts), benchMedian(encodes), benchMedian(writes), benchMedian(sides), benchMedian(parses));
     std::printf("python write %.1f ms (without fsync %.1f ms), read %.1f ms\n", pyWrite, benchMedian(pyWritesPlain),
                 pyRead);
+    std::printf("stages of the timed save and open (medians; the rest of each is the manager's own work):\n");
+    stages.print();
 
     // ---- the preset trigger, canvas passes running
     std::atomic<qint64> doneAt{0};      // steady-clock ns of the last PresetDoneNotification
     std::atomic<qint64> firstFrame{0};  // end of the first pass begun after it
     const auto ns = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); };
+    std::atomic<qint64> startAt{0};     // of the last PresetStartNotification
     PLObserverToken doneObserver(NotificationCenter::defaultCenter().addObserver(
         ProjPresets::PresetDoneNotification, nullptr, [&](const PLNotification&) { doneAt.store(ns()); }));
+    PLObserverToken startObserver(NotificationCenter::defaultCenter().addObserver(
+        ProjPresets::PresetStartNotification, nullptr, [&](const PLNotification&) { startAt.store(ns()); }));
     PLThreadLoop renderLoop(1.0 / 60.0, [&] {
         const qint64 begun = ns();
         canvas->renderCallback();
@@ -396,11 +488,12 @@ int main(int argc, char** argv)
     renderLoop.start();
     waitFor([] { return false; }, 0.5);
     // Which preset holds which opacity: the open triggered the last one named.
-    std::vector<double> toFrame, toDone;
+    std::vector<double> toFrame, toDone, toStart;
     const auto list = presets->presets();
     for (int i = 0; i < triggers; ++i) {
         const auto preset = list[i % 2];
         doneAt.store(0);
+        startAt.store(0);
         firstFrame.store(0);
         qint64 start = 0;
         std::thread input([&] {
@@ -413,14 +506,17 @@ int main(int argc, char** argv)
             return 1;
         }
         toDone.push_back(double(doneAt.load() - start) / 1e6);
+        toStart.push_back(double(startAt.load() - start) / 1e6);
         toFrame.push_back(double(firstFrame.load() - start) / 1e6);
         waitFor([] { return false; }, 0.05);
     }
     renderLoop.stopAndWaitUntilDone();
     doneObserver.reset();
-    std::printf("preset trigger (receiver on an input thread, %d triggers): to PresetDoneNotification %.1f ms, to the "
-                "first frame after it %.1f ms (worst %.1f ms)\n",
-                triggers, benchMedian(toDone), benchMedian(toFrame), *std::max_element(toFrame.begin(), toFrame.end()));
+    startObserver.reset();
+    std::printf("preset trigger (receiver on an input thread, %d triggers): to PresetStartNotification %.1f ms, to "
+                "PresetDoneNotification %.1f ms, to the first frame after it %.1f ms (worst %.1f ms)\n",
+                triggers, benchMedian(toStart), benchMedian(toDone), benchMedian(toFrame),
+                *std::max_element(toFrame.begin(), toFrame.end()));
 
     // The lists the process holds go while the application is still there.
     manager->newProject();

@@ -29,6 +29,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -210,13 +211,20 @@ protected:
     // The factories' second step: bind when asked, then join the class lists.
     void _finishInit(bool enabled);
     virtual void _joinClassLists();
-    // Removes the receiver from a kind's class list (write lock, then purge of emptied holders).
+    // Removes the receiver from a kind's class list (write lock). A receiver leaving from its
+    // destructor is no longer found by identity: emptied holders are purged then, and else once
+    // a quarter of the list has left since the last purge (a purge on every leave made tearing
+    // down a show's thousands of receivers quadratic).
     template <class Kind>
     static void _leaveClassList(MutNRLockArray<Kind>& list, const Kind* receiver)
     {
+        static qsizetype leftSincePurge = 0;   // under the write lock; one list per kind
         auto g = list.writeGuard();
-        list.removeIdenticalPtr(receiver);
-        list.purgeEmptyHolders();
+        const bool found = list.removeIdenticalPtr(receiver);
+        if (!found || ++leftSincePurge >= std::max<qsizetype>(64, list.array().size() / 4)) {
+            list.purgeEmptyHolders();
+            leftSincePurge = 0;
+        }
     }
     void setNodeType(std::int64_t t) { nodeType_ = t; }
     // "<ClassName:enabled:wantsToBeEnabled:source>".

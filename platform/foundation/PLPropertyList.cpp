@@ -22,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -76,11 +77,20 @@ bool xmlCannotCarry(const QString& s)
 struct Normalizer {
     PLError* error;
     bool forXml;
-    QStringList path;
+    // Where the walk is: a key or an index per level, spelt out only for an error (a string per
+    // value walked made the walk of a large project cost more than its encoding).
+    struct Step {
+        const QString* key;
+        qsizetype index;
+    };
+    std::vector<Step> path;
 
     QVariant fail(PLPropertyList::ErrorCode code, const QString& text)
     {
-        setError(error, code, QStringLiteral("%1 at %2").arg(text, joinPath(path)), joinPath(path));
+        QStringList names;
+        for (const Step& step : path)
+            names.append(step.key ? *step.key : QString::number(step.index));
+        setError(error, code, QStringLiteral("%1 at %2").arg(text, joinPath(names)), joinPath(names));
         return {};
     }
 
@@ -138,11 +148,11 @@ struct Normalizer {
             QVariantList out;
             out.reserve(in.size());
             for (qsizetype i = 0; i < in.size(); ++i) {
-                path.append(QString::number(i));
+                path.push_back({nullptr, i});
                 QVariant e = run(in.at(i), depth + 1);
                 if (!e.isValid())
                     return {};
-                path.removeLast();
+                path.pop_back();
                 out.append(std::move(e));
             }
             return QVariant(out);
@@ -160,7 +170,7 @@ struct Normalizer {
             }();
             QVariantMap out;
             for (auto it = in.begin(); it != in.end(); ++it) {
-                path.append(it.key());
+                path.push_back({&it.key(), 0});
                 if (it.key().contains(QChar(0)))
                     return fail(PLPropertyList::ErrorUnsupportedValue, QStringLiteral("key holds a NUL character"));
                 if (forXml && xmlCannotCarry(it.key()))
@@ -168,8 +178,8 @@ struct Normalizer {
                 QVariant e = run(it.value(), depth + 1);
                 if (!e.isValid())
                     return {};
-                path.removeLast();
-                out.insert(it.key(), std::move(e));
+                path.pop_back();
+                out.insert(out.cend(), it.key(), std::move(e));   // keys come in order
             }
             return QVariant(out);
         }

@@ -622,6 +622,11 @@ TEST(PLPropertyList, RefusesToWriteWhatAListCannotHold)
     } cases[] = {
         {"a point", QVariantMap{{QStringLiteral("p"), QPointF(1, 2)}}, E::ErrorUnsupportedValue, "/p"},
         {"a missing value in a list", QVariantList{1, QVariant()}, E::ErrorUnsupportedValue, "/1"},
+        {"a point deep down, after good siblings",
+         QVariantMap{{QStringLiteral("a"), 1},
+                     {QStringLiteral("b"), QVariantList{QVariantMap{{QStringLiteral("c"), 2}},
+                                                        QVariantMap{{QStringLiteral("d"), 3}, {QStringLiteral("e"), QPointF()}}}}},
+         E::ErrorUnsupportedValue, "/b/1/e"},
         {"NUL inside a string", QVariantList{QString(QChar(0))}, E::ErrorUnsupportedValue, "/0"},
         {"a date beyond 2069", QVariant(utc("2100-01-01T00:00:00Z")), E::ErrorUnsupportedValue, "/"},
         {"an unsigned beyond 63 bits", QVariant(std::numeric_limits<quint64>::max()), E::ErrorUnsupportedValue, "/"},

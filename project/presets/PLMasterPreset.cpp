@@ -546,12 +546,29 @@ QStringList PLMasterPreset::presetFadeLayerNames() const
 
 QVariantMap PLMasterPreset::layersSnapDict() const
 {
-    return unarchivedDict(layersSnapData());
+    return _snapDict(layersSnapData_, layersRead_);
 }
 
 QVariantMap PLMasterPreset::pluginsSnapDict() const
 {
-    return unarchivedDict(pluginsSnapData());
+    return _snapDict(pluginsSnapData_, pluginsRead_);
+}
+
+QVariantMap PLMasterPreset::_snapDict(const QByteArray& data, ReadArchive& read) const
+{
+    QByteArray bytes;
+    {
+        std::lock_guard g(fieldLock_);
+        // The same buffer, not equal bytes: a new archive is a new buffer, and the one read is
+        // kept alive here, so its address cannot come back for another.
+        if (read.from.isSharedWith(data))
+            return read.dict;
+        bytes = data;
+    }
+    const QVariantMap dict = unarchivedDict(bytes);   // outside the leaf lock
+    std::lock_guard g(fieldLock_);
+    read = {bytes, dict};
+    return dict;
 }
 
 void PLMasterPreset::setLayersSnapDict(const QVariantMap& dict)

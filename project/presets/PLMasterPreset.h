@@ -194,6 +194,12 @@ public:
     void nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
 
 private:
+    // The dictionary last read from an archive, with the very data it was read from: a trigger
+    // reads the archives again and again, and a copy of the map costs nothing until edited.
+    struct ReadArchive {
+        QByteArray from;
+        QVariantMap dict;
+    };
     // Receiver delegate, tree parents and the registry: the steps that need the shared pointer.
     void _finishInit();
     void _joinRegistry();
@@ -204,6 +210,7 @@ private:
     void _parseLayerSnapInto(const QVariantMap& layerSnap, bool isRoot);
     void _triggerThroughList();
     void _refreshInspectorTables() const;
+    QVariantMap _snapDict(const QByteArray& data, ReadArchive& read) const;
     QList<Ptr> _siblings() const;
 
     mutable std::mutex presetNameLock_;
@@ -223,6 +230,7 @@ private:
     QImage presetThumb_;
     QByteArray layersSnapData_;
     QByteArray pluginsSnapData_;
+    mutable ReadArchive layersRead_, pluginsRead_;   // under fieldLock_
     std::shared_ptr<BoolNodeReceiver> nodeReceiver_;
     std::weak_ptr<PLMasterPreset> parentPreset_;
 

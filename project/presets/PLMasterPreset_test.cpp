@@ -358,6 +358,13 @@ TEST_F(PLMasterPresetTest, SnapshotDictionariesAreCopies)
     QVariantMap mine = p->layersSnapDict();
     mine.insert("name", "Changed");
     EXPECT_EQ(p->layersSnapDict().value("name").toString(), "Canvas/Main Output");
+    // Data set anew is what the next read gives, also after a read of the data before it.
+    QVariantMap other = layerListSnapshot();
+    other.insert("name", "Other");
+    p->setLayersSnapData(PLKeyedArchive::archivedDataWithRootObject(other));
+    EXPECT_EQ(p->layersSnapDict().value("name").toString(), "Other");
+    p->setLayersSnapDict(layerListSnapshot());
+    EXPECT_EQ(p->layersSnapDict().value("name").toString(), "Canvas/Main Output");
 
     // A dictionary that does not archive changes nothing.
     p->setLayersSnapDict({{"name", "Broken"}, {"missing", QVariant()}});

@@ -121,14 +121,19 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
         return;
     const CompositeeItems& items = tab_.tabItems();
     const auto entry = [&](const char* key) { return snapshot.value(QString::fromLatin1(key)); };
+    // An item that already holds what the snapshot says is left alone: a preset recall over a
+    // layer that exists would otherwise rebuild its marks and receivers for nothing.
     const auto loadItem = [&](const char* key, const std::shared_ptr<PLUIObjectProtocol>& item) {
         if (!item)
             return;
         const QVariant v = entry(key);
-        if (isMap(v))
-            item->loadSnapshot(v.toMap(), true);
-        else
+        if (isMap(v)) {
+            const QVariantMap m = v.toMap();
+            if (item->createSnapshot() != m)
+                item->loadSnapshot(m, true);
+        } else if (!item->defaultState()) {
             item->resetToDefault(true);
+        }
     };
     // 1.
     if (items.quadRect && isMap(entry("compQuadRect")))

@@ -90,18 +90,20 @@ void load(Layer& layer, const QVariantMap& snapshot)
         }
         return v.toMap();
     };
+    // A tab that already holds what the snapshot says is left as it is (a preset recalled over a
+    // layer that exists): loading it again would rebuild its items for the same state.
+    const auto load = [](const auto& tab, const QVariantMap& s) {
+        if (tab && tab->createSnapshot() != s)
+            tab->loadSnapshot(s);
+    };
     if (auto s = mapAt("SRCCtrlr"))
-        if (auto src = layer.srcController())
-            src->loadSnapshot(*s);
+        load(layer.srcController(), *s);
     if (auto s = mapAt("FXCtrlr"))
-        if (auto fx = layer.fxController())
-            fx->loadSnapshot(*s);
+        load(layer.fxController(), *s);
     if (auto s = mapAt("CmpCtrlr"))
-        if (auto comp = layer.compController())
-            comp->loadSnapshot(*s);
+        load(layer.compController(), *s);
     if (auto s = mapAt("GrpCtrlr"))
-        if (auto group = layer.groupController())
-            group->loadSnapshot(*s);
+        load(layer.groupController(), *s);
     const QVariant rvt = snapshot.value(QStringLiteral("rvt"));
     if (rvt.metaType().id() == QMetaType::QByteArray) {
         const QVariant root = PLKeyedArchive::unarchiveObjectWithData(rvt.toByteArray());

@@ -305,6 +305,53 @@ TEST_F(LayerModel, SnapshotKeysAndRoundTrip)
     EXPECT_TRUE(copy->attributesToRevertDict().isEmpty());
 }
 
+// A preset recalled over a layer that exists leaves the tabs that already hold the preset's
+// settings alone and loads the rest: it must end where a layer made anew from the snapshot ends.
+TEST_F(LayerModel, ASnapshotLoadedOverALayerEndsAsOnALayerMadeFromIt)
+{
+    using Settings = QList<QPair<const char*, QVariant>>;
+    struct Row {
+        const char* what;
+        Settings before;   // the layer the preset is recalled over
+        Settings preset;   // the layer the preset was taken of
+    };
+    const Row rows[] = {
+        {"a changed opacity", {}, {{"compOpacity", 0.5}}},
+        {"back to the defaults", {{"compOpacity", 0.25}, {"compSizeMode", 2}, {"compPosMode", 2}}, {}},
+        {"what it holds already", {{"compOpacity", 0.5}, {"compSizeMode", 2}}, {{"compOpacity", 0.5}, {"compSizeMode", 2}}},
+        {"one setting of several", {{"compOpacity", 0.75}, {"compPosMode", 2}}, {{"compOpacity", 0.75}, {"compSizeMode", 2}}},
+    };
+    const auto apply = [](const std::shared_ptr<Layer>& l, const Settings& settings) {
+        for (const auto& [key, value] : settings)
+            l->setValue(value, QString::fromLatin1(key));
+    };
+    const auto unnamed = [](QVariantMap snap) {
+        snap.remove(QStringLiteral("name"));
+        return snap;
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString tag = QString::number(++n);
+        auto source = makeLayer(QStringLiteral("source ") + tag);
+        apply(source, row.preset);
+        source->setFadeSnapshot(n % 2 == 0);
+        const QVariantMap snap = source->createSnapshot();
+
+        auto rebuilt = makeLayer(QStringLiteral("rebuilt ") + tag);
+        rebuilt->loadSnapshot(snap);
+        auto existing = makeLayer(QStringLiteral("existing ") + tag);
+        apply(existing, row.before);
+        existing->setFadeSnapshot(n % 2 == 1);
+        existing->loadSnapshot(snap);
+
+        EXPECT_EQ(unnamed(existing->createSnapshot()), unnamed(rebuilt->createSnapshot()));
+        EXPECT_EQ(unnamed(existing->createSnapshot()), unnamed(snap));
+        EXPECT_NEAR(existing->valueForAttributeKey(QStringLiteral("compOpacity")).toDouble(),
+                    source->valueForAttributeKey(QStringLiteral("compOpacity")).toDouble(), 1e-9);
+    }
+}
+
 TEST_F(LayerModel, EachIgnoredSnapshotKeyIsLoggedOnce)
 {
     struct Row {
