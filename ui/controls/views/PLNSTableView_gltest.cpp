@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -93,7 +94,10 @@ struct Fixture {
         window.show();
         table->setFocus();
         QApplication::setActiveWindow(&window);
-        PLWaitFor([&] { return window.isActiveWindow(); }, std::chrono::seconds(2));
+        // Exposed too: a repaint of a window the server has not yet mapped paints nothing, and
+        // the cases read what a paint applies.
+        PLWaitFor([&] { return window.isActiveWindow() && window.windowHandle() && window.windowHandle()->isExposed(); },
+                  std::chrono::seconds(5));
         table->tableRedrawNotification();
     }
     QList<int> selectedRows() const
