@@ -10,7 +10,7 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, grab, mean_rgb, near, run_cases, wait_for, wait_for_plist  # noqa: E402
+from mirx_e2e import AppCase, grab, mean_rgb, near, read_plist, run_cases, wait_for, wait_for_plist  # noqa: E402
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
 
 # Pure colours: a swapped or misplaced channel turns each into another (red into blue or magenta,
@@ -36,17 +36,20 @@ class Thumbnails(AppCase):
         return wait_for_plist(self.state_path, lambda s: s.get("clips", [])[:len(paths)] == paths
                               and len(s.get("cells", [])) >= len(paths), "the added movies in the bin's cells")
 
-    def cell_colours(self, cells):
-        """The mean colour of a small square at each cell's centre, from the screen."""
+    def cell_colours(self):
+        """The mean colour of a small square at each cell's centre, from the screen. The centres are
+        read again each time: a busy launch still moves the bin's window after its cells are first
+        listed, and a centre kept from then reads the cell beside it."""
+        cells = read_plist(self.state_path, {}).get("cells", [])
         return [mean_rgb(grab((x - SAMPLE // 2, y - SAMPLE // 2, SAMPLE, SAMPLE)), inset=0) for x, y in cells]
 
-    def assert_cells_show(self, cells, what):
+    def assert_cells_show(self, what):
         wants = [rgb for _, rgb in MOVIES]
         seen = []
 
         def check():
-            seen[:] = self.cell_colours(cells)
-            return all(near(got, want, TOLERANCE) for got, want in zip(seen, wants))
+            seen[:] = self.cell_colours()
+            return len(seen) >= len(wants) and all(near(got, want, TOLERANCE) for got, want in zip(seen, wants))
 
         try:
             wait_for(check, 20, "each cell to show its movie's colour (%s)" % what, interval=0.3)
@@ -58,8 +61,8 @@ class Thumbnails(AppCase):
         folder = os.path.dirname(self.media_path("x"))
         paths = [make_colour_movie(os.path.join(folder, "%d-%s.mov" % (i, name)), name) for i, (name, _) in enumerate(MOVIES)]
         self.launch_bin(folder, {})
-        cells = self.add_files(paths)["cells"]
-        self.assert_cells_show(cells, "made from the movies")
+        self.add_files(paths)
+        self.assert_cells_show("made from the movies")
 
 
 if __name__ == "__main__":
