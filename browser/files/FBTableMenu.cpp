@@ -6,6 +6,7 @@
 #include "media/library/PLFileCollection.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/panels/PLFileManagerMenus.h"
+#include "platform/files/PLFileReveal.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
@@ -55,7 +56,7 @@ PLFileArray FBTableMenu::chosenFiles() const
 
 void FBTableMenu::revealInFileManager()
 {
-    FileBrowserPasteboard::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(chosenFiles()));
+    PLFileReveal::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(chosenFiles()));
 }
 
 void FBTableMenu::revealClickedRowInFileManager(bool fromTable)
@@ -70,7 +71,7 @@ void FBTableMenu::revealClickedRowInFileManager(bool fromTable)
     if (!shown)
         return;
     const QList<qint64> rows = (!fromTable && selected.size() > 1 && selected.contains(clicked)) ? selected : QList<qint64>{clicked};
-    FileBrowserPasteboard::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(shown->filesAtIndexes(rows)));
+    PLFileReveal::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(shown->filesAtIndexes(rows)));
 }
 
 void FBTableMenu::revealErrorLogInFileManager()
@@ -81,7 +82,7 @@ void FBTableMenu::revealErrorLogInFileManager()
         if (media && media->showWarning() && !media->errorLogURL().isEmpty())
             urls.append(QUrl::fromLocalFile(media->errorLogURL()));
     }
-    FileBrowserPasteboard::revealURLsInFileManager(urls);
+    PLFileReveal::revealURLsInFileManager(urls);
 }
 
 void FBTableMenu::addToFavorites(const PLFileArray& files)

@@ -13,6 +13,7 @@
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
 #include "media/library/panels/PLFileManagerMenus.h"
+#include "platform/files/PLFileReveal.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
@@ -573,7 +574,7 @@ void FileBrowserBrowserController::revealInFinder()
 {
     if (!baseFile())
         return;
-    FileBrowserPasteboard::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(selectedFiles()));
+    PLFileReveal::revealURLsInFileManager(FileBrowserPasteboard::fileURLsForFiles(selectedFiles()));
 }
 
 void FileBrowserBrowserController::revealErrorLogInFinder()
@@ -590,7 +591,7 @@ void FileBrowserBrowserController::revealErrorLogInFinder()
         if (media && media->showWarning() && !media->errorLogURL().isEmpty())
             urls.append(QUrl::fromLocalFile(media->errorLogURL()));
     }
-    FileBrowserPasteboard::revealURLsInFileManager(urls);
+    PLFileReveal::revealURLsInFileManager(urls);
 }
 
 void FileBrowserBrowserController::addToFavoritesUsed()

@@ -1,6 +1,5 @@
 #include "browser/files/FileBrowserPasteboard.h"
 
-#include "platform/files/PLFileReveal.h"
 
 #include "media/library/PLFileClip.h"
 #include "platform/foundation/MainThread.h"
@@ -113,11 +112,6 @@ QList<QUrl> fileURLsForFiles(const PLFileArray& files)
             urls.append(QUrl::fromLocalFile(media->filePath()));
     }
     return urls;
-}
-
-void revealURLsInFileManager(const QList<QUrl>& urls)
-{
-    PLFileReveal::revealURLsInFileManager(urls);
 }
 
 } // namespace FileBrowserPasteboard

@@ -2,8 +2,8 @@
 // What the file browser's views share for dragging and dropping media nodes: the node drag type
 // "com.palund.PLFileDragType" (a property-list array of node paths, used verbatim as the MIME
 // type), reading the paths of a drop in the order the views hand them on, handing them to a
-// target node, the media node behind a clip, and showing files selected in the desktop's file
-// manager. Pure functions; reveal calls from any thread (the call runs on main).
+// target node, the media node behind a clip, and the file URLs to show in the desktop's file
+// manager (platform/files/PLFileReveal shows them). Pure functions.
 #include "media/library/PLFile.h"
 
 #include <QStringList>
@@ -33,10 +33,6 @@ bool dropPathsOnFile(const PLFilePtr& target, const QStringList& paths, qint64 t
 
 // A clip's media node; any other node itself.
 PLFilePtr mediaNodeForFile(const PLFilePtr& file);
-
-// Shows the files selected in the desktop's file manager (the freedesktop file-manager D-Bus
-// interface, else their folder opened). Non-local or empty lists do nothing.
-void revealURLsInFileManager(const QList<QUrl>& urls);
 
 // The disk-based nodes' file URLs (clips replaced by their media node).
 QList<QUrl> fileURLsForFiles(const PLFileArray& files);

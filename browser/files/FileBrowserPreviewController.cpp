@@ -3,6 +3,7 @@
 #include "browser/files/FBBrowserCell.h"
 #include "browser/files/FileBrowserPasteboard.h"
 #include "media/library/PLFileManager.h"
+#include "platform/files/PLFileReveal.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QAbstractItemView>
@@ -221,14 +222,14 @@ void FileBrowserPreviewController::revealInFinder()
 {
     const PLFilePtr file = FileBrowserPasteboard::mediaNodeForFile(currentFile());
     if (file && file->isDiskBased())
-        FileBrowserPasteboard::revealURLsInFileManager({QUrl::fromLocalFile(file->filePath())});
+        PLFileReveal::revealURLsInFileManager({QUrl::fromLocalFile(file->filePath())});
 }
 
 void FileBrowserPreviewController::revealErrorLogInFinder()
 {
     const PLFilePtr file = FileBrowserPasteboard::mediaNodeForFile(currentFile());
     if (file && file->showWarning() && !file->errorLogURL().isEmpty())
-        FileBrowserPasteboard::revealURLsInFileManager({QUrl::fromLocalFile(file->errorLogURL())});
+        PLFileReveal::revealURLsInFileManager({QUrl::fromLocalFile(file->errorLogURL())});
 }
 
 void FileBrowserPreviewController::drawerDidOpen()

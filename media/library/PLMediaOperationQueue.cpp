@@ -6,7 +6,6 @@
 #include <pthread.h>
 
 namespace {
-thread_local bool tIsWorker = false;
 thread_local const PLMediaOperationQueue* tQueue = nullptr;
 }
 
@@ -149,7 +148,7 @@ qint64 PLMediaOperationQueue::cancelOperations(const std::function<bool(const PL
 
 bool PLMediaOperationQueue::shutDown(double seconds)
 {
-    if (tIsWorker)
+    if (tQueue)
         return false;   // would wait for itself
     std::deque<Waiting> dropped;
     std::vector<PLMediaOperationPtr> running;
@@ -191,7 +190,7 @@ bool PLMediaOperationQueue::isShutDown() const
 
 bool PLMediaOperationQueue::isWorkerThread()
 {
-    return tIsWorker;
+    return tQueue != nullptr;
 }
 
 const PLMediaOperationQueue* PLMediaOperationQueue::currentQueue()
@@ -201,7 +200,6 @@ const PLMediaOperationQueue* PLMediaOperationQueue::currentQueue()
 
 void PLMediaOperationQueue::workerLoop()
 {
-    tIsWorker = true;
     tQueue = this;
     {
         const QByteArray label = name_.left(15).toUtf8();

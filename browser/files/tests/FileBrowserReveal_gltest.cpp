@@ -1,6 +1,6 @@
 // Revealing files asks the desktop's file manager over the session bus to select them: a private
 // bus with a stand-in file manager records the call.
-#include "browser/files/FileBrowserPasteboard.h"
+#include "platform/files/PLFileReveal.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QDBusConnection>
@@ -50,7 +50,7 @@ TEST(FileBrowserReveal, TheFileManagerIsAskedToSelectTheFiles)
         ASSERT_TRUE(fake.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager));
         ASSERT_TRUE(fake.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     }
-    FileBrowserPasteboard::revealURLsInFileManager({QUrl::fromLocalFile(QStringLiteral("/media/show/a b.mov")),
+    PLFileReveal::revealURLsInFileManager({QUrl::fromLocalFile(QStringLiteral("/media/show/a b.mov")),
                                                     QUrl(QStringLiteral("https://example.org/x")),
                                                     QUrl::fromLocalFile(QStringLiteral("/media/show/c.png"))});
     EXPECT_TRUE(PLWaitFor([&] { return !manager.shown.isEmpty(); }));
