@@ -622,6 +622,109 @@ class _Closing:
         return False
 
 
+_XORG_DUMMY_CONF = """Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2160
+    Modes "1920x1080"
+  EndSubSection
+EndSection
+"""
+
+
+class DummyScreens(_Closing):
+    """A private Xorg with the dummy driver and two real RandR outputs side by side, DUMMY0 (the
+    primary) at 0,0 and DUMMY1 at 1920,0, both 1920x1080: two named screens that can be unplugged
+    (Xvfb's screens all sit at 0,0). Sets DISPLAY and MIRX_E2E_SCREEN_SIZE for what starts inside it
+    and puts the old ones back on close."""
+
+    def __init__(self, second=True):
+        self.dir = tempfile.mkdtemp(prefix="mirx-xorg-")
+        conf = os.path.join(self.dir, "xorg.conf")
+        with open(conf, "w") as f:
+            f.write(_XORG_DUMMY_CONF)
+        os.mkdir(os.path.join(self.dir, "conf.d"))
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xorg", "-displayfd", str(w), "-config", conf, "-configdir",
+                                      os.path.join(self.dir, "conf.d"), "-noreset", "-nolisten", "tcp",
+                                      "-nolisten", "unix", "-logfile", os.path.join(self.dir, "Xorg.log")],
+                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xorg with the dummy driver did not start: " + self.log_text()[-800:])
+        self.display = ":" + number
+        self._saved = {k: os.environ.get(k) for k in ("DISPLAY", "MIRX_E2E_SCREEN_SIZE")}
+        os.environ["DISPLAY"] = self.display
+        if second:
+            self.xrandr("--addmode", "DUMMY1", "1920x1080")
+            self.plug()
+        else:
+            os.environ["MIRX_E2E_SCREEN_SIZE"] = "1920x1080"
+
+    def log_text(self):
+        try:
+            with open(os.path.join(self.dir, "Xorg.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def xrandr(self, *args):
+        out = subprocess.run(["xrandr", "-display", self.display] + list(args), capture_output=True,
+                             text=True, timeout=20)
+        if out.returncode != 0:
+            raise RuntimeError("xrandr %s: %s" % (" ".join(args), out.stderr[-400:]))
+        return out.stdout
+
+    def plug(self):
+        """DUMMY1 on, right of DUMMY0."""
+        self.xrandr("--fb", "3840x1080", "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0")
+        os.environ["MIRX_E2E_SCREEN_SIZE"] = "3840x1080"
+
+    def unplug(self):
+        """DUMMY1 off: the system loses that screen as it does when a projector's cable is pulled."""
+        self.xrandr("--output", "DUMMY1", "--off")
+        self.xrandr("--fb", "1920x1080")
+        os.environ["MIRX_E2E_SCREEN_SIZE"] = "1920x1080"
+
+    def gamma(self, output="DUMMY0"):
+        """The output's gamma as xrandr --verbose prints it ("1.0:1.0:1.0"), None when absent."""
+        text = self.xrandr("--verbose")
+        block = re.split(r"\n(?=\S)", text)
+        for b in block:
+            if b.startswith(output + " "):
+                m = re.search(r"Gamma:\s*(\S+)", b)
+                return m.group(1) if m else None
+        return None
+
+    def close(self):
+        for k, v in self._saved.items() if hasattr(self, "_saved") else ():
+            if v is None:
+                os.environ.pop(k, None)
+            else:
+                os.environ[k] = v
+        if self.proc.poll() is None:
+            end_process(self.proc)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 class _LineReader(_Closing):
     """A child whose output lines are collected on a thread."""
 
