@@ -35,6 +35,10 @@ public:
     virtual void justDeselectedInTabView() {}
     virtual void pushToPrefs() {}
     virtual void killFullscreenOnMainScreen() {}
+    // The settings window's display update: reload the mode's tables (the fullscreen mode's) and
+    // redraw its layout view. The mode forwards to its panel, if one is shown.
+    virtual void reloadData() {}
+    virtual void updateDisplayView() {}
 
     CanvasDisplayArray& displayArray() const { return *displayArray_; }
     bool needsRecalc() const { return needsRecalc_.load(); }
