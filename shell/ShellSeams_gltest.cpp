@@ -55,6 +55,8 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
+    {"Output.fullscreenToggle", "the canvas settings' fullscreen toggle (Escape on an output window over a fullscreen main screen)"},
+    {"Output.canvasSettingsVisible", "the canvas settings window (over a fullscreen output the pointer is hidden meanwhile)"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
@@ -85,6 +87,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"PLBackgroundNotice.presentNoticeWindow", "app/panels"},
     {"Output.makeWindowCompositor", "render/layers"},
     {"Output.outputWindowKey", "ui/controls"},
+    {"Output.layoutEditorMouse", "render/layers"},
     {"Canvas.makeCompositor", "render/layers"},
     {"Canvas.makeLayerThumbGenerator", "render/layers"},
     {"Canvas.makeCanvasControllers", "render/layers"},

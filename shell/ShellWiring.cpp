@@ -42,6 +42,7 @@
 #include "render/fx/panels/NumFXChainInsp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
+#include "render/layers/LayerGroupSpriteManager.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
 #include "ui/controls/UIItemKeyRouter.h"
@@ -101,6 +102,23 @@ void setSeams()
     // An output view that shows the main output while the canvas pass is off blends the layers
     // itself, with the layers' blend pass.
     Compositor::installAsWindowCompositor();
+    // The mouse over an output window goes to the canvas's layout editor while it shows its handles.
+    OutputSeams::layoutEditorMouse.set([](const std::shared_ptr<LayerGroupSpriteManager>& editor,
+                                          OutputSeams::LayoutEditorMouse what, const QPointF& point,
+                                          quint64 modifiers) {
+        using M = OutputSeams::LayoutEditorMouse;
+        switch (what) {
+        case M::Over: editor->updateMouseoverQuadNameWithPoint(point); return true;
+        case M::Exit: editor->updateMouseoverQuadForExit(); return true;
+        case M::Down: return editor->localMouseDown(point, modifiers);
+        case M::RightDown: return editor->localRightMouseDown(point, modifiers);
+        case M::Dragged: editor->localMouseDragged(point); return true;
+        case M::Up: editor->localMouseUp(point); return true;
+        case M::RightUp: editor->localRightMouseUp(point); return true;
+        case M::BgSpriteAction: editor->bgSpriteAction(editor->bgSprite()); return true;
+        }
+        return true;
+    });
     // The threaded sprite views draw on their own thread after every canvas upkeep.
     ThreadedSpriteDrawPass::setUp();
     CanvasSeams::spriteViewDraw.set([] { ThreadedSpriteDrawPass::performDrawOnDedicatedThread(); });

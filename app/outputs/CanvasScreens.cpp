@@ -96,3 +96,8 @@ QRectF CanvasScreens::frameForQtGeometry(const QRect& g)
 {
     return QRectF(g.x(), mainScreenTop() - double(g.y()) - double(g.height()), g.width(), g.height());
 }
+
+QPointF CanvasScreens::pointForQtGlobalPosition(const QPointF& p)
+{
+    return QPointF(p.x(), mainScreenTop() - p.y());
+}

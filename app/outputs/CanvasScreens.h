@@ -6,6 +6,7 @@
 // settings have them; Qt measures y down from the top, so the two are converted here only.
 // Main thread only (screens belong to the GUI thread); screenRefreshRate called on another thread
 // answers "unknown".
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QtGlobal>
@@ -36,6 +37,8 @@ public:
     // y-up global frame <-> Qt's global geometry. Without a main screen the height is taken as 0.
     static QRect qtGeometryForFrame(const QRectF& frame);
     static QRectF frameForQtGeometry(const QRect& geometry);
+    // A Qt global position (a mouse event's) as a y-up global point.
+    static QPointF pointForQtGlobalPosition(const QPointF& position);
 
     CanvasScreens() = delete;
 };

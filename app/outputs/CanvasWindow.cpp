@@ -42,6 +42,7 @@ CanvasWindow::CanvasWindow(int swapInterval)
     setFormat(format);
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     canvasView_ = std::make_unique<CanvasWindowMTLView>(this);
+    canvasView_->updateTrackingAreas();
     connect(this, &QWindow::screenChanged, this, [this] { screenChangedNotification(); });
 }
 
@@ -121,12 +122,18 @@ void CanvasWindow::updateSurfaceMetrics()
 
 void CanvasWindow::keyDown(QKeyEvent* event)
 {
-    OutputSeams::outputWindowKey(event);
+    if (canvasView_)
+        canvasView_->keyDown(event);
+    else
+        OutputSeams::outputWindowKey(event);
 }
 
 void CanvasWindow::keyUp(QKeyEvent* event)
 {
-    keyDown(event);   // the handler reads the event's type
+    if (canvasView_)
+        canvasView_->keyUp(event);
+    else
+        OutputSeams::outputWindowKey(event);   // the handler reads the event's type
 }
 
 void CanvasWindow::screenChangedNotification()
@@ -152,10 +159,8 @@ void CanvasWindow::exposeEvent(QExposeEvent* event)
 void CanvasWindow::resizeEvent(QResizeEvent* event)
 {
     updateSurfaceMetrics();
-    if (canvasView_) {
-        canvasView_->setSpritesNeedUpdate(true);
-        canvasView_->setNeedsDisplay();
-    }
+    if (canvasView_)
+        canvasView_->setFrameSize(pointSize());
     QWindow::resizeEvent(event);
 }
 
@@ -169,39 +174,49 @@ void CanvasWindow::keyReleaseEvent(QKeyEvent* event)
     keyUp(event);
 }
 
-void CanvasWindow::spriteAction(int actionType, const QPointF& localPoint)
+void CanvasWindow::spriteAction(int actionType, const QMouseEvent* event)
 {
     if (!canvasView_)
         return;
-    // View coordinates are y-up backing pixels, as the sprites measure them.
+    // View coordinates are y-up backing pixels, as the sprites measure them; the screen location
+    // y-up global points, as window frames are kept.
     const double scale = backingScale();
     const QSizeF points = pointSize();
-    canvasView_->canvasGLBGSpriteAction(actionType,
-                                        QPointF(localPoint.x() * scale, (points.height() - localPoint.y()) * scale));
+    const QPointF local = event->position();
+    canvasView_->canvasGLBGSpriteAction(actionType, QPointF(local.x() * scale, (points.height() - local.y()) * scale),
+                                        CanvasScreens::pointForQtGlobalPosition(event->globalPosition()),
+                                        event->modifiers());
+}
+
+QPointF CanvasWindow::viewPoint(const QPointF& local) const
+{
+    return QPointF(local.x(), pointSize().height() - local.y());
 }
 
 void CanvasWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        spriteAction(kMouseDown, event->position());
+        spriteAction(kMouseDown, event);
     else if (event->button() == Qt::RightButton)
-        spriteAction(kRightMouseDown, event->position());
+        spriteAction(kRightMouseDown, event);
     event->accept();
 }
 
 void CanvasWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons().testFlag(Qt::LeftButton))
-        spriteAction(kMouseDragged, event->position());
+        spriteAction(kMouseDragged, event);
+    else if (event->buttons() == Qt::NoButton && canvasView_)
+        canvasView_->mouseMoved(viewPoint(event->position()));
     event->accept();
 }
 
 void CanvasWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        spriteAction(kMouseUp, event->position());
+        spriteAction(kMouseUp, event);
     else if (event->button() == Qt::RightButton)
-        spriteAction(kRightMouseUp, event->position());
+        spriteAction(kRightMouseUp, event);
     event->accept();
 }
 
@@ -213,6 +228,14 @@ bool CanvasWindow::event(QEvent* event)
         break;
     case QEvent::UpdateRequest:
         return true;   // drawn by the display link, not by Qt's update cycle
+    case QEvent::Enter:
+        if (canvasView_)
+            canvasView_->mouseEntered(viewPoint(static_cast<QEnterEvent*>(event)->position()));
+        break;
+    case QEvent::Leave:
+        if (canvasView_)
+            canvasView_->mouseExited();
+        break;
     default:
         break;
     }

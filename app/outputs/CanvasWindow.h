@@ -1,8 +1,8 @@
 #pragma once
 // The real window of an open output window: borderless, black, never the key window (it takes
 // no focus), with the output view that draws the tap. Frames are y-up global points, converted
-// to Qt's geometry here. Keys that reach it go to the UI items' key handler through the
-// output-window key seam (OutputSeams.h).
+// to Qt's geometry here. The mouse (presses, drags, the pointer entering, moving over and leaving)
+// and the keys that reach it go to the view, which resizes and moves the window or hands them on.
 // Main thread only, except isVisibleOnScreen, pixelSize, pointSize and backingScale, which the
 // display-link thread reads for its draws.
 #include <QRectF>
@@ -15,6 +15,7 @@
 
 class CanvasWindowMTLView;
 class QKeyEvent;
+class QMouseEvent;
 
 class CanvasWindow : public QWindow {
     Q_OBJECT
@@ -63,7 +64,8 @@ protected:
 private:
     explicit CanvasWindow(int swapInterval);
     void updateSurfaceMetrics();
-    void spriteAction(int actionType, const QPointF& localPoint);
+    void spriteAction(int actionType, const QMouseEvent* event);
+    QPointF viewPoint(const QPointF& local) const;   // Qt's local position as y-up view points
 
     std::unique_ptr<CanvasWindowMTLView> canvasView_;
     int level_ = 0;

@@ -1,12 +1,17 @@
 #include "app/outputs/CanvasWindowMTLView.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasController.h"
+#include "app/outputs/CanvasDisplayPtr.h"
+#include "app/outputs/CanvasOutputs.h"
+#include "app/outputs/CanvasScreens.h"
 #include "app/outputs/CanvasWindow.h"
 #include "app/outputs/CanvasWindowCompositor.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/outputs/CanvasWindowQuad.h"
 #include "control/routing/PLTapReceive.h"
+#include "platform/basics/PLCursor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
@@ -21,8 +26,10 @@
 #include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "platform/gpu/RenderProperties.h"
 
+#include <QKeyEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_4_5_Core>
 #include <QThread>
@@ -201,6 +208,7 @@ void CanvasWindowMTLView::prepareToBeDeleted()
         std::lock_guard g(stateLock_);
         windowPtr_.reset();
     }
+    trackingArea_.store(false);   // and never again
     rTap_->prepareToBeDeleted();
     std::lock_guard g(glLock_);
     if (comp_) {
@@ -249,7 +257,9 @@ void CanvasWindowMTLView::setMvpBuffer(const std::optional<std::array<float, 16>
 
 // ---- Mouse and sprites
 
-void CanvasWindowMTLView::canvasGLBGSpriteAction(int actionType, const QPointF& p)
+void CanvasWindowMTLView::canvasGLBGSpriteAction(int actionType, const QPointF& p,
+                                                 const std::optional<QPointF>& screenLocation,
+                                                 Qt::KeyboardModifiers modifiers)
 {
     if (deleted_.load())
         return;
@@ -266,6 +276,382 @@ void CanvasWindowMTLView::canvasGLBGSpriteAction(int actionType, const QPointF& 
         mouseDown_.store(true);
     else if (actionType == 3)
         mouseDown_.store(false);
+
+    const auto wp = windowPtr();
+    if (!wp || !window_)
+        return;
+    std::shared_ptr<LayerGroupSpriteManager> editor;
+    if (handlesShown(&editor)) {
+        resizing_.store(false);
+        const auto transform = wp->displayToCanvasTransform();
+        if (!transform || !editor || !std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return;
+        const double m = window_->backingScale();
+        const QPointF origin = wp->displayFrame().topLeft();   // x and the bottom edge, y up
+        const QPointF canvasPoint = transform->map(QPointF(p.x() / m + origin.x(), p.y() / m + origin.y()));
+        using M = OutputSeams::LayoutEditorMouse;
+        const quint64 flags = quint64(modifiers.toInt());
+        std::optional<bool> taken;
+        switch (actionType) {
+        case 2: OutputSeams::layoutEditorMouse(editor, M::Dragged, canvasPoint, 0); break;
+        case 3: OutputSeams::layoutEditorMouse(editor, M::Up, canvasPoint, 0); break;
+        case 6: OutputSeams::layoutEditorMouse(editor, M::RightUp, canvasPoint, 0); break;
+        case 1:
+        case 4: taken = OutputSeams::layoutEditorMouse(editor, M::Down, canvasPoint, flags); break;
+        case 5: taken = OutputSeams::layoutEditorMouse(editor, M::RightDown, canvasPoint, flags); break;
+        default: break;
+        }
+        if (taken && !*taken)
+            OutputSeams::layoutEditorMouse(editor, M::BgSpriteAction, canvasPoint, 0);
+        return;
+    }
+    if (!wp->userResizable() || fullscreen()) {
+        resizing_.store(false);
+        return;
+    }
+    const QPointF screen = screenLocation ? *screenLocation
+                                          : CanvasScreens::pointForQtGlobalPosition(QPointF(QCursor::pos()));
+    if (actionType == 1) {
+        const int anchor = std::isfinite(p.x()) && std::isfinite(p.y()) ? rectAnchorForLocalPoint(p) : -1;
+        resizeAnchor_.store(oppositeAnchor(anchor));
+        setFrameOnResizeStart(window_->frame());
+        setResizeStartLoc(screen);
+        resizing_.store(true);
+    } else if (actionType == 2 && resizing_.load()) {
+        resizeWindowTo(screen);
+    } else if (actionType == 3) {
+        resizing_.store(false);
+    }
+}
+
+void CanvasWindowMTLView::resizeWindowTo(const QPointF& screen)
+{
+    const auto wp = windowPtr();
+    if (!wp || !window_ || !std::isfinite(screen.x()) || !std::isfinite(screen.y()))
+        return;
+    const QSizeF canvasSize = canvas_ ? canvas_->canvasSize() : Canvas::mainCanvasSize();
+    const QRectF frame = resizedFrame(frameOnResizeStart(), int(resizeAnchor_.load()), screen - resizeStartLoc(),
+                                      canvasSize, wp->keepCanvasAspectRatioOnResize());
+    window_->setFrame(frame, true);
+    wp->setDisplayFrame(window_->frame());
+    NotificationCenter::defaultCenter().post(QStringLiteral("UserResizedCanvasWindowNotification"), wp.get());
+    wp->setDisplayToCanvasTransform(COM_PALUND_PLOPENSOURCE_PLSizingTool::inverseTransformThatFitsRect(
+        wp->sourceRect(), wp->displayFrame(), int(wp->canvasSizingMode())));
+}
+
+// ---- Hit areas and resizing
+
+namespace {
+
+constexpr double kMinWidth = 320;
+
+// The point of `r` (y up) an anchor names.
+QPointF anchorPoint(const QRectF& r, int anchor)
+{
+    const double l = r.x(), b = r.y(), rt = r.x() + r.width(), t = r.y() + r.height();
+    const double cx = l + r.width() / 2, cy = b + r.height() / 2;
+    switch (anchor) {
+    case 1: return {l, t};
+    case 2: return {rt, t};
+    case 3: return {l, b};
+    case 4: return {rt, b};
+    case 5: return {cx, t};
+    case 6: return {rt, cy};
+    case 7: return {cx, b};
+    case 8: return {l, cy};
+    default: return {cx, cy};
+    }
+}
+
+// A rectangle of `size` whose anchor lies on `point`.
+QRectF placed(const QSizeF& size, int anchor, const QPointF& point)
+{
+    const QPointF offset = anchorPoint(QRectF(QPointF(0, 0), size), anchor);
+    return QRectF(point - offset, size);
+}
+
+QRectF resizedKeeping(const QRectF& start, int anchor, double dw, double dh)
+{
+    return placed(QSizeF(start.width() + dw, start.height() + dh), anchor, anchorPoint(start, anchor));
+}
+
+} // namespace
+
+QRectF CanvasWindowMTLView::mouseoverRectForAnchor(const QRectF& b, double m, int anchor, double d)
+{
+    const double x = b.x(), y = b.y(), w = b.width(), h = b.height();
+    QRectF r;
+    switch (anchor) {
+    case 0: r = QRectF(x + d, y + d, w - 2 * d, h - 2 * d); break;
+    case 1: r = QRectF(x, y + h - d, d, d); break;
+    case 2: r = QRectF(x + w - d, y + h - d, d, d); break;
+    case 3: r = QRectF(x, y, d, d); break;
+    case 4: r = QRectF(x + w - d, y, d, d); break;
+    case 5: r = QRectF(x + d, y + h - d, w - 2 * d, d); break;
+    case 6: r = QRectF(x + w - d, y + d, d, h - 2 * d); break;
+    case 7: r = QRectF(x + d, y, w - 2 * d, d); break;
+    case 8: r = QRectF(x, y + d, d, h - 2 * d); break;
+    default: return QRectF();
+    }
+    return QRectF(r.x() * m, r.y() * m, r.width() * m, r.height() * m);
+}
+
+QRectF CanvasWindowMTLView::mouseoverRectForAnchor(int anchor, double width) const
+{
+    return mouseoverRectForAnchor(localBounds(), window_ ? window_->backingScale() : 1.0, anchor, width);
+}
+
+int CanvasWindowMTLView::rectAnchorForLocalPoint(const QRectF& bounds, double m, const QPointF& p)
+{
+    for (int anchor = 0; anchor <= 8; ++anchor) {
+        const QRectF r = mouseoverRectForAnchor(bounds, m, anchor, kHandleWidth);
+        // Half-open, so that neighbouring areas never both hold a point.
+        if (p.x() >= r.left() && p.x() < r.x() + r.width() && p.y() >= r.top() && p.y() < r.y() + r.height())
+            return anchor;
+    }
+    return -1;
+}
+
+int CanvasWindowMTLView::rectAnchorForLocalPoint(const QPointF& p) const
+{
+    return rectAnchorForLocalPoint(localBounds(), window_ ? window_->backingScale() : 1.0, p);
+}
+
+std::optional<QCursor> CanvasWindowMTLView::cursorForAnchor(int anchor, bool mouseIsDown)
+{
+    switch (anchor) {
+    case 0: return QCursor(mouseIsDown ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    case 1:
+    case 4: return QCursor(Qt::SizeFDiagCursor);   // top-left to bottom-right
+    case 2:
+    case 3: return QCursor(Qt::SizeBDiagCursor);   // bottom-left to top-right
+    case 5:
+    case 7: return QCursor(Qt::SizeVerCursor);
+    case 6:
+    case 8: return QCursor(Qt::SizeHorCursor);
+    default: return std::nullopt;
+    }
+}
+
+int CanvasWindowMTLView::oppositeAnchor(int anchor)
+{
+    static constexpr int opposite[9] = {0, 4, 3, 2, 1, 7, 8, 5, 6};
+    return anchor >= 0 && anchor <= 8 ? opposite[anchor] : 0;
+}
+
+QRectF CanvasWindowMTLView::resizedFrame(const QRectF& s, int anchor, const QPointF& delta, const QSizeF& canvas,
+                                         bool keepAspect)
+{
+    const double dx = delta.x(), dy = delta.y();
+    if (anchor <= 0 || anchor > 8)
+        return s.translated(dx, dy);
+    double dw = 0, dh = 0;
+    switch (anchor) {
+    case 1: dw = dx; dh = -dy; break;
+    case 2: dw = -dx; dh = -dy; break;
+    case 3: dw = dx; dh = dy; break;
+    case 4: dw = -dx; dh = dy; break;
+    case 5: dh = -dy; break;
+    case 6: dw = -dx; break;
+    case 7: dh = dy; break;
+    case 8: dw = dx; break;
+    }
+    const double cw = canvas.width(), ch = canvas.height();
+    const bool canvasHasAspect = std::isfinite(cw) && std::isfinite(ch) && cw > 0 && ch > 0;
+    const double minH = canvasHasAspect ? ch * kMinWidth / cw : 0;
+    const QRectF r = resizedKeeping(s, anchor, dw, dh);
+    double w = r.width(), h = r.height();
+    if (!keepAspect || !canvasHasAspect) {
+        w = std::max(w, kMinWidth);
+        h = std::max(h, minH);
+    } else {
+        if (anchor <= 4) {
+            const QSizeF fitted = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(
+                                      QRectF(0, 0, cw, ch), r, COM_PALUND_PLOPENSOURCE_PLSizingTool::Fit)
+                                      .size();
+            w = fitted.width();
+            h = fitted.height();
+        } else if (anchor == 5 || anchor == 7) {
+            w = h * cw / ch;
+        } else {
+            h = w * ch / cw;
+        }
+        // A rectangle dragged through itself has no size to fit the canvas in: the smallest.
+        if (!(w >= kMinWidth) || !(h >= minH) || r.width() <= 0 || r.height() <= 0) {
+            w = kMinWidth;
+            h = minH;
+        }
+    }
+    return resizedKeeping(s, anchor, w - s.width(), h - s.height());
+}
+
+QRectF CanvasWindowMTLView::frameOnResizeStart() const
+{
+    std::lock_guard g(stateLock_);
+    return frameOnResizeStart_;
+}
+
+void CanvasWindowMTLView::setFrameOnResizeStart(const QRectF& frame)
+{
+    std::lock_guard g(stateLock_);
+    frameOnResizeStart_ = frame;
+}
+
+QPointF CanvasWindowMTLView::resizeStartLoc() const
+{
+    std::lock_guard g(stateLock_);
+    return resizeStartLoc_;
+}
+
+void CanvasWindowMTLView::setResizeStartLoc(const QPointF& location)
+{
+    std::lock_guard g(stateLock_);
+    resizeStartLoc_ = location;
+}
+
+// ---- The pointer over the view and keys (main thread)
+
+QRectF CanvasWindowMTLView::localBounds() const
+{
+    return window_ ? QRectF(QPointF(0, 0), window_->pointSize()) : QRectF();
+}
+
+bool CanvasWindowMTLView::handlesShown(std::shared_ptr<LayerGroupSpriteManager>* editor) const
+{
+    const auto controller = canvas_ ? canvas_->groupController() : nullptr;
+    if (!controller || !controller->showHandles())
+        return false;
+    if (editor)
+        *editor = controller->canvasSpriteManager();
+    return true;
+}
+
+bool CanvasWindowMTLView::fullscreen() const
+{
+    const auto wp = windowPtr();
+    const auto display = wp ? wp->parentDisplay() : nullptr;
+    return display && display->fullscreenFlag();
+}
+
+void CanvasWindowMTLView::pushResizeCursor(const QCursor& cursor)
+{
+    if (!window_)
+        return;
+    // The window's own cursor: it stands only while the pointer is over this window and leaves
+    // the application's override stack (the hidden pointer's blank cursor) alone.
+    window_->setCursor(cursor);
+    cursorPushed_ = true;
+}
+
+void CanvasWindowMTLView::popResizeCursor()
+{
+    if (!cursorPushed_ || !window_)
+        return;
+    window_->unsetCursor();
+    cursorPushed_ = false;
+}
+
+void CanvasWindowMTLView::mouseOver(const QPointF& point, Over how)
+{
+    if (deleted_.load() || !trackingArea_.load() || !window_)
+        return;
+    const auto wp = windowPtr();
+    if (!wp)
+        return;
+    std::shared_ptr<LayerGroupSpriteManager> editor;
+    if (handlesShown(&editor)) {
+        const QPointF origin = wp->displayFrame().topLeft();
+        const auto transform = wp->displayToCanvasTransform();
+        const QPointF displayPoint = point + origin;
+        if (editor)
+            OutputSeams::layoutEditorMouse(editor, OutputSeams::LayoutEditorMouse::Over,
+                                           transform ? transform->map(displayPoint) : displayPoint, 0);
+        return;
+    }
+    if (fullscreen() && !OutputSeams::canvasSettingsVisible().value_or(false)) {
+        PLCursor::safeHide();
+        return;
+    }
+    if (!wp->userResizable())
+        return;
+    const double m = window_->backingScale();
+    const int anchor = rectAnchorForLocalPoint(QPointF(point.x() * m, point.y() * m));
+    const qint64 last = lastPushedResizeCursorAnchor_.load();
+    if (how == Over::Moved && anchor == last)
+        return;
+    if (last != -1 || cursorPushed_)
+        popResizeCursor();
+    if (const auto cursor = cursorForAnchor(anchor, false))
+        pushResizeCursor(*cursor);
+    lastPushedResizeCursorAnchor_.store(anchor);
+}
+
+void CanvasWindowMTLView::mouseEntered(const QPointF& localPoint)
+{
+    mouseOver(localPoint, Over::Entered);
+}
+
+void CanvasWindowMTLView::mouseMoved(const QPointF& localPoint)
+{
+    mouseOver(localPoint, Over::Moved);
+}
+
+void CanvasWindowMTLView::mouseExited()
+{
+    if (deleted_.load() || !trackingArea_.load() || !window_)
+        return;
+    const auto wp = windowPtr();
+    if (!wp)
+        return;
+    std::shared_ptr<LayerGroupSpriteManager> editor;
+    if (handlesShown(&editor)) {
+        if (editor)
+            OutputSeams::layoutEditorMouse(editor, OutputSeams::LayoutEditorMouse::Exit, QPointF(), 0);
+        return;
+    }
+    if (fullscreen() && !OutputSeams::canvasSettingsVisible().value_or(false)) {
+        PLCursor::safeUnhide();
+        return;
+    }
+    if (!wp->userResizable())
+        return;
+    lastPushedResizeCursorAnchor_.store(-1);
+    popResizeCursor();
+}
+
+void CanvasWindowMTLView::keyDown(QKeyEvent* event)
+{
+    if (!event)
+        return;
+    if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_Escape) {
+        // The first display on the main screen decides, as it is listed now.
+        const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
+        const auto main = std::find_if(displays.cbegin(), displays.cend(),
+                                       [](const auto& d) { return d && d->screenNumber() == 0; });
+        if (main != displays.cend() && (*main)->fullscreenFlag())
+            OutputSeams::fullscreenToggle();
+    }
+    OutputSeams::outputWindowKey(event);
+}
+
+void CanvasWindowMTLView::keyUp(QKeyEvent* event)
+{
+    if (event)
+        OutputSeams::outputWindowKey(event);
+}
+
+void CanvasWindowMTLView::updateTrackingAreas()
+{
+    trackingArea_.store(!deleted_.load());
+}
+
+void CanvasWindowMTLView::setFrameSize(const QSizeF& size)
+{
+    (void)size;   // the window's surface metrics already hold it
+    setSpritesNeedUpdate(true);
+    setNeedsDisplay();
+    if (!deleted_.load())
+        updateTrackingAreas();
 }
 
 QPointF CanvasWindowMTLView::clickedColorPoint() const

@@ -9,6 +9,10 @@
 // itself (when the layers subsystem installed a compositor factory).
 // While the mouse is down it samples the colour under the last click and posts
 // "PLPrevWinClickColorNotification" with a pointer to the QColor as object (valid for the call).
+// Over a borderless window the user may resize, nine hit areas (corners, edges, centre) show
+// matching cursors; dragging one resizes the window with the opposite point fixed (the centre
+// moves it), the output window's frame and display-to-canvas transform follow, and
+// "UserResizedCanvasWindowNotification" is posted with the CanvasWindowPtr as object after each step.
 //
 // Threads: made, torn down and given mouse actions on the main thread; draw() on the display
 // link thread. The view draws with a GL context of its own in the render device's share group.
@@ -24,6 +28,7 @@
 #include "app/outputs/CanvasWindowQuad.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -41,10 +46,12 @@ class Canvas;
 class CanvasWindow;
 class CanvasWindowCompositor;
 class CanvasWindowPtr;
+class LayerGroupSpriteManager;
 class PLMTLCommandBuffer;
 class PLMTLTexture;
 class PLMTLTextureImage;
 class PLTapReceive;
+class QKeyEvent;
 class QOpenGLContext;
 
 class CanvasWindowMTLView {
@@ -74,12 +81,58 @@ public:
     void setMvpBuffer(const std::optional<std::array<float, 16>>& matrix);
 
     // ---- Mouse (main thread): actions of the background sprite in y-up backing pixels
-    // (1 down, 2 dragged, 3 up, 4 down again, 5 right down, 6 right up).
-    void canvasGLBGSpriteAction(int actionType, const QPointF& backingPoint);
+    // (1 down, 2 dragged, 3 up, 4 down again, 5 right down, 6 right up). `screenLocation` is the
+    // mouse in y-up global points (the pointer's position when absent); `modifiers` those of a press.
+    // While the canvas's layout editor shows its handles the actions go to it in canvas pixels;
+    // otherwise a press and drag on a user-resizable window that is not fullscreen moves it (from
+    // the centre) or resizes it (from an edge or corner, the opposite point fixed).
+    void canvasGLBGSpriteAction(int actionType, const QPointF& backingPoint,
+                                const std::optional<QPointF>& screenLocation = std::nullopt,
+                                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QPointF clickedColorPoint() const;
     bool mouseIsDown() const { return mouseDown_.load(); }
-    // Where the handles and resizing of the output window hook in; the view tracks nothing itself.
-    void updateTrackingAreas() {}
+
+    // The pointer over the view, in y-up view points: the resize cursor of the hit area (a window
+    // that is user-resizable), the pointer hidden over a fullscreen output while the canvas
+    // settings are hidden, or the layout editor's mouse-over while it shows its handles.
+    void mouseEntered(const QPointF& localPoint);
+    void mouseMoved(const QPointF& localPoint);
+    void mouseExited();
+    // Escape leaves fullscreen when the main screen shows it; every key then goes to the UI items.
+    void keyDown(QKeyEvent* event);
+    void keyUp(QKeyEvent* event);
+    // The pointer is followed from set-up until teardown; a resize of the view follows it too.
+    void updateTrackingAreas();
+    bool tracksMouse() const { return trackingArea_.load(); }
+    void setFrameSize(const QSizeF& size);
+
+    // ---- Hit areas, by anchor code of a rectangle (y up): 0 centre, 1 top-left, 2 top-right,
+    // 3 bottom-left, 4 bottom-right, 5 top edge, 6 right edge, 7 bottom edge, 8 left edge.
+    static constexpr double kHandleWidth = 20;
+    // The hit rectangle of an anchor in y-up backing pixels; the zero rectangle for other codes.
+    QRectF mouseoverRectForAnchor(int anchor, double width = kHandleWidth) const;
+    static QRectF mouseoverRectForAnchor(const QRectF& localBounds, double backingMultiplier, int anchor, double width);
+    // The first anchor (0 to 8) whose rectangle holds the y-up backing-pixel point; -1 for none.
+    int rectAnchorForLocalPoint(const QPointF& backingPoint) const;
+    static int rectAnchorForLocalPoint(const QRectF& localBounds, double backingMultiplier, const QPointF& backingPoint);
+    // The hand over the centre (closed while the mouse is down), resize arrows over the edges
+    // and corners; none for other codes.
+    static std::optional<QCursor> cursorForAnchor(int anchor, bool mouseIsDown);
+    static int oppositeAnchor(int anchor);   // 0 for the centre and unknown codes
+    // The window frame (y-up points) after the mouse moved by `delta` since a press that fixed
+    // `fixedAnchor` of `start` (0 moves the window). At least 320 points wide and as high as the
+    // canvas's aspect makes that width; with `keepAspect` the canvas's aspect throughout.
+    static QRectF resizedFrame(const QRectF& start, int fixedAnchor, const QPointF& delta, const QSizeF& canvasSize,
+                               bool keepAspect);
+
+    qint64 lastPushedResizeCursorAnchor() const { return lastPushedResizeCursorAnchor_.load(); }
+    void setLastPushedResizeCursorAnchor(qint64 anchor) { lastPushedResizeCursorAnchor_.store(anchor); }
+    qint64 resizeAnchor() const { return resizeAnchor_.load(); }
+    void setResizeAnchor(qint64 anchor) { resizeAnchor_.store(anchor); }
+    QRectF frameOnResizeStart() const;
+    void setFrameOnResizeStart(const QRectF& frame);
+    QPointF resizeStartLoc() const;
+    void setResizeStartLoc(const QPointF& location);
 
     // The window lost its picture or changed its size or screen (any thread): the next draw
     // draws, whether or not anything it shows changed. Otherwise a draw that would put the same
@@ -136,6 +189,15 @@ private:
     // then the last one shown stays. Under glLock_ with the view's context current.
     void showWhenWritten(const std::shared_ptr<PLMTLTextureImage>& buffer);
     void sampleClickedColor(const QSize& pixels);
+    // Mouse side (main thread).
+    enum class Over { Entered, Moved };
+    void mouseOver(const QPointF& localPoint, Over how);
+    bool handlesShown(std::shared_ptr<LayerGroupSpriteManager>* editor = nullptr) const;
+    bool fullscreen() const;
+    QRectF localBounds() const;   // y-up view points
+    void pushResizeCursor(const QCursor& cursor);
+    void popResizeCursor();
+    void resizeWindowTo(const QPointF& screenLocation);
 
     CanvasWindow* const window_;   // non-owning: the window owns this view
     Canvas* const canvas_;         // the main canvas at set-up; it lives until the process ends
@@ -156,6 +218,15 @@ private:
     std::atomic<bool> spritesNeedUpdate_{true};
     std::atomic<bool> needsDisplay_{true};
     std::atomic<qint64> tapFramesDrawn_{0};
+
+    // Mouse side: main thread, the rectangle and point copied under stateLock_.
+    std::atomic<bool> trackingArea_{false};
+    std::atomic<qint64> lastPushedResizeCursorAnchor_{-1};
+    std::atomic<qint64> resizeAnchor_{0};
+    std::atomic<bool> resizing_{false};   // a press on a resizable window started a move or resize
+    bool cursorPushed_ = false;           // main thread: the window shows a cursor of ours
+    QRectF frameOnResizeStart_;
+    QPointF resizeStartLoc_;
 
     std::mutex glLock_;   // the GL state; a draw holds it, teardown takes it
     std::unique_ptr<GLState> gl_;
