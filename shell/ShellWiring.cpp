@@ -107,6 +107,8 @@ void setSeams()
                                           OutputSeams::LayoutEditorMouse what, const QPointF& point,
                                           quint64 modifiers) {
         using M = OutputSeams::LayoutEditorMouse;
+        if (!editor)
+            return false;
         switch (what) {
         case M::Over: editor->updateMouseoverQuadNameWithPoint(point); return true;
         case M::Exit: editor->updateMouseoverQuadForExit(); return true;

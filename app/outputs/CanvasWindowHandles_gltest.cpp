@@ -379,7 +379,12 @@ TEST_F(CanvasWindowHandlesLive, WhileTheLayoutEditorShowsItsHandlesItTakesTheMou
     auto w = show();
     CanvasWindow* win = w->window();
     ASSERT_NE(win, nullptr);
+    hover(win, QEvent::Enter, QPointF(635, 355));
+    EXPECT_EQ(win->cursor().shape(), Qt::SizeFDiagCursor);
     canvas->setGroupController(std::make_shared<HandlesController>(editor));
+    hover(win, QEvent::MouseMove, QPointF(630, 350));   // the resize cursor comes off with the handles up
+    EXPECT_EQ(win->cursor().shape(), Qt::ArrowCursor);
+    calls.clear();
 
     // Qt (40, 30) of the 640 x 360 window at (100, 100) is display (140, 430), canvas (80, 660).
     hover(win, QEvent::Enter, QPointF(40, 30));

@@ -559,7 +559,14 @@ void CanvasWindowMTLView::mouseOver(const QPointF& point, Over how)
     if (!wp)
         return;
     std::shared_ptr<LayerGroupSpriteManager> editor;
-    if (handlesShown(&editor)) {
+    const bool handles = handlesShown(&editor);
+    const bool hidePointer = !handles && fullscreen() && !OutputSeams::canvasSettingsVisible().value_or(false);
+    if ((handles || hidePointer || !wp->userResizable()) && cursorPushed_) {
+        // The handles came up, the output went fullscreen or the window became fixed meanwhile.
+        popResizeCursor();
+        lastPushedResizeCursorAnchor_.store(-1);
+    }
+    if (handles) {
         const QPointF origin = wp->displayFrame().topLeft();
         const auto transform = wp->displayToCanvasTransform();
         const QPointF displayPoint = point + origin;
@@ -568,7 +575,7 @@ void CanvasWindowMTLView::mouseOver(const QPointF& point, Over how)
                                            transform ? transform->map(displayPoint) : displayPoint, 0);
         return;
     }
-    if (fullscreen() && !OutputSeams::canvasSettingsVisible().value_or(false)) {
+    if (hidePointer) {
         PLCursor::safeHide();
         return;
     }
