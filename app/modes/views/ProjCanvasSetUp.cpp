@@ -1,6 +1,8 @@
 #include "app/modes/views/ProjCanvasSetUp.h"
 
 #include "app/modes/ProjCanvas.h"
+#include "app/modes/ProjCanvasAdvancedController.h"
+#include "app/modes/views/ProjCanvasAdvancedPanel.h"
 #include "app/modes/views/ProjCanvasWindow.h"
 
 namespace {
@@ -9,8 +11,10 @@ namespace {
 // the window (setModePage).
 void installModes(ProjCanvas& model, ProjCanvasWindow& window)
 {
-    (void)model;
-    (void)window;
+    auto advanced = std::make_shared<ProjCanvasAdvancedController>();
+    advanced->setSelectedTabQuery([&model] { return model.lastSelectedTabIndex(); });
+    model.setModeController(2, advanced);
+    window.setModePage(2, new ProjCanvasAdvancedPanel(advanced));
 }
 
 } // namespace
