@@ -352,6 +352,32 @@ TEST_F(ProjCanvasTest, LaunchCheckboxesKeepExactlyOneModeChosen)
     EXPECT_EQ(model->selectedTabIndex(), 0);
 }
 
+TEST_F(ProjCanvasTest, MadeForTheLaunchItPushesFirstWhenTheLaunchModeIsRestored)
+{
+    struct Case {
+        QVariant stored;
+        int tab;
+        int liveDisplays;
+    };
+    for (const Case& c : {Case{QVariant(), 0, 1}, Case{qint64(1), 1, 2}, Case{qint64(9), 0, 1}}) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        outputstest::unloadOutputs();
+        defaults().setObject(c.stored, "selectedFullscreenTab");
+        if (!c.stored.isValid())
+            defaults().removeObjectForKey("selectedFullscreenTab");
+        model = ProjCanvas::create(nullptr, false);
+        model->setModeController(1, fullscreen);
+        model->updateDisplayArrays();
+        EXPECT_FALSE(model->hasPushed());
+        EXPECT_EQ(CanvasOutputs::mainOutputs().displayArray().lockCount(), 0) << "nothing before the launch's push";
+        model->restoreFullscreenState();
+        EXPECT_TRUE(model->hasPushed());
+        EXPECT_EQ(model->selectedTabIndex(), c.tab);
+        EXPECT_EQ(CanvasOutputs::mainOutputs().displayArray().lockCount(), c.liveDisplays);
+        model.reset();
+    }
+}
+
 TEST_F(ProjCanvasTest, SkipFlagChangesRefreshAndPostOnlyWhenTheValueChanges)
 {
     ProjCanvas* main = ProjCanvas::mainInstance();
