@@ -8,6 +8,7 @@
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasWindowPtr.h"
+#include "app/outputs/OutputSeams.h"
 #include "app/outputs/PLRectString.h"
 #include "shell/AppMenus.h"
 #include "shell/AppWindows.h"
@@ -25,6 +26,7 @@
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -266,6 +268,33 @@ TEST_F(AppControllerLaunch, TheOutputSetupWindowUndoesInTheSelectedModesHistory)
     setup->trigger();
     EXPECT_FALSE(window->isVisible());
     mode->removeAllActionsWithTarget(&value);
+}
+
+TEST_F(AppControllerLaunch, EscapeOnAnOutputWindowLeavesFullscreenOnlyWhenTheMainScreenIsCovered)
+{
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    ProjCanvas& settings = launch.controller().projCanvas();
+    settings.restoreFullscreenState();
+    ASSERT_EQ(settings.selectedTabIndex(), 0);
+    const auto escape = [] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        OutputSeams::outputWindowKey(&down);
+    };
+    escape();
+    EXPECT_EQ(settings.selectedTabIndex(), 0) << "the window mode covers no screen";
+
+    // What a fullscreen mode pushes: a fullscreen display on screen 0 with its window.
+    auto covering = CanvasDisplayPtr::create();
+    covering->setFullscreenFlag(true);
+    covering->setScreenNumber(0);
+    auto w = CanvasWindowPtr::create();
+    w->setDisplayFrame(QRectF(0, 0, 320, 180));
+    covering->addWindow(w);
+    CanvasOutputs::mainOutputs().loadDisplayArray({covering});
+    escape();
+    EXPECT_EQ(settings.selectedTabIndex(), 1) << "toggled to the last fullscreen-type tab";
+    settings.selectTabViewItemAtIndex(0);
+    outputstest::unloadOutputs();
 }
 
 TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTheMenus)
