@@ -55,8 +55,8 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
-    {"Output.fullscreenToggle", "the canvas settings' fullscreen toggle (Escape on an output window over a fullscreen main screen)"},
-    {"Output.canvasSettingsVisible", "the canvas settings window (over a fullscreen output the pointer is hidden meanwhile)"},
+    {"Output.fullscreenToggle", "shell"},
+    {"Output.canvasSettingsVisible", "shell"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
@@ -71,6 +71,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"SliderView.showInspectorTab", "ui/items/views"},
     {"SliderView.selectInspectorPresetRow", "ui/items/views"},
     {"UIItemView.killFullscreenOnMainScreen", "shell"},
+    {"ProjCanvas.clearCanvasGroupMouseover", "shell"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

@@ -1,6 +1,9 @@
 #include "shell/ShellWiring.h"
 
+#include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
+#include "app/modes/ProjCanvas.h"
+#include "app/modes/ProjCanvasSeams.h"
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/OutputSeams.h"
@@ -40,18 +43,15 @@
 #include "project/templates/PluginTemplateManager.h"
 #include "project/templates/WorkspaceTemplateManager.h"
 #include "project/relink/FileRelinkingController.h"
-#include "render/layers/LayerGroupController.h"
-#include "render/layers/LayerGroupSpriteManager.h"
-#include "app/modes/ProjCanvasSeams.h"
-#include "app/canvas/Canvas.h"
-#include "shell/AppController.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/NumFXChainInsp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
+#include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerGroupSpriteManager.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
+#include "shell/AppController.h"
 #include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabWindow.h"
@@ -69,15 +69,6 @@ namespace ShellWiring {
 namespace {
 // Constant-initialized, so that a setter running among the static initializers finds it ready.
 void (*endToEndHooks)() = nullptr;
-
-// The live display on screen 0 is fullscreen (the first display with that number).
-bool mainScreenIsFullscreen()
-{
-    for (const auto& d : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy())
-        if (d && d->screenNumber() == 0)
-            return d->fullscreenFlag();
-    return false;
-}
 } // namespace
 
 void setEndToEndHooks(void (*hooks)())
@@ -175,14 +166,15 @@ void setSeams()
             tab->deselectBrowserTableView();
     });
 
-    // Keys that reach an output window go to the UI items, as the workspace windows' do. Escape
-    // first leaves fullscreen when the main screen shows a fullscreen output.
-    OutputSeams::outputWindowKey.set([](QKeyEvent* event) {
-        if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_Escape && mainScreenIsFullscreen())
-            if (AppController* controller = AppController::mainInstance())
-                controller->fullscreenToggleUsed();
-        UIItemKeyRouter::keyPressed(event);
+    // Keys that reach an output window go to the UI items, as the workspace windows' do. The
+    // window first leaves fullscreen on Escape when the main screen shows a fullscreen output.
+    OutputSeams::outputWindowKey.set([](QKeyEvent* event) { UIItemKeyRouter::keyPressed(event); });
+    OutputSeams::fullscreenToggle.set([] {
+        if (AppController* controller = AppController::mainInstance())
+            controller->fullscreenToggleUsed();
     });
+    // Over a fullscreen output the pointer shows while the output settings are open.
+    OutputSeams::canvasSettingsVisible.set([] { return ProjCanvas::mainInstance()->isWindowVisible(); });
     // After each output update the canvas's group editor forgets the output under the mouse.
     ProjCanvasSeams::clearCanvasGroupMouseover.set([] {
         Canvas* canvas = Canvas::mainCanvas();

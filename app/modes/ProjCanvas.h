@@ -59,11 +59,12 @@ public:
     static constexpr int kFullscreenLevel = 1011;   // over the fullscreen outputs
     static constexpr int kFloatingLevel = 3;
 
-    // The singleton, made (with its window mode, which then pushes) on the first call.
+    // The singleton, made (with its window mode, which then pushes) on the first call, which must
+    // come on the main thread.
     static ProjCanvas* mainInstance();
-    // The program's way to make it: `beforeFirstPush` places the window mode's window before the
-    // first push shows it. Later calls return the singleton and call nothing.
-    static ProjCanvas* makeMainInstance(std::function<void(ProjCanvasWindowController&)> beforeFirstPush);
+    // The launch's way to make it early: nothing is pushed until restoreFullscreenState, once the
+    // launch has placed its windows. Later calls return the singleton.
+    static ProjCanvas* makeMainInstanceForLaunch();
     // Whether the singleton exists, without making it.
     static bool hasMainInstance();
 
@@ -79,7 +80,7 @@ public:
     // True when some screen holds at least a tenth of the rectangle's area.
     static bool isRectMostlyOnscreen(const QRectF& rect);
 
-    // `canvas` null: the main canvas. Public for tests; the program uses mainInstance.
+    // `canvas` null: the main canvas. Made through mainInstance or create.
     ProjCanvas(Key, const std::shared_ptr<Canvas>& canvas);
     ~ProjCanvas();
     ProjCanvas(const ProjCanvas&) = delete;
@@ -125,7 +126,11 @@ public:
     void fullscreenToggle();
     void exitFullscreen();
     void killFullscreenOnMainScreen();
+    // Selects the stored launch tab; the first call also makes the first push when creation
+    // left it to the launch.
     void restoreFullscreenState();
+    // Whether a tab change has pushed a mode yet.
+    bool hasPushed() const { return pushed_; }
 
     // ---- Launch mode
     // A use-on-launch checkbox was clicked; `checked` is its new state.
@@ -143,6 +148,7 @@ public:
     PLUndoManager* undoManager() const;
 
 private:
+    static ProjCanvas* makeMain(bool push);
     void awakeFromNib(bool push);
     void observeScreens();
     void observeScreen(QScreen* screen);
@@ -162,6 +168,7 @@ private:
     int windowLevel_ = kFloatingLevel;
     std::array<bool, 3> launchButtons_{true, false, false};
     bool windowVisible_ = false;   // without a view
+    bool pushed_ = false;
 
     PLObserverToken canvasSizeObserver_;
     QPointer<QTimer> screenThrottle_;   // owned (a child of the application); coalesces screen changes
