@@ -37,7 +37,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.captureInputsPushToTap", "capture device inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},
     {"Canvas.renderScopesPlugins", "the scopes plugins"},
-    {"Canvas.gammaWaveUpdate", "the gamma-wave generator"},
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
     {"ClockPlugin.timedPluginCallbacks", "the timecode, cue-list, LFO, step-sequencer and data-looper plugins (the tick reports their completions)"},
