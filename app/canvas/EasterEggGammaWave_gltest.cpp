@@ -36,6 +36,15 @@ Tables serverTables()
 
 TEST(EasterEggGammaWaveGL, TheWaveReachesTheDisplayAndOffPutsItsTablesBack)
 {
+    // Xvfb starts its CRTC with ramps it never set (they change from one read to the next): the
+    // case gives it known ones first.
+    if (auto display = PLGammaDisplay::openMainDisplay()) {
+        const uint32_t n = display->gammaSize();
+        std::vector<float> ramp(n);
+        for (uint32_t i = 0; i < n; ++i)
+            ramp[i] = n > 1 ? float(i) / float(n - 1) : 1.0f;
+        ASSERT_TRUE(display->writeGamma(ramp.data(), ramp.data(), ramp.data()));
+    }
     const Tables before = serverTables();
     ASSERT_FALSE(before.r.empty()) << "needs an X server with RandR gamma";
     {

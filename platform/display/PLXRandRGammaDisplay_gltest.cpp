@@ -61,7 +61,15 @@ TEST(PLXRandRGammaDisplay, WritesTheMainCRTCsTablesAndReadsThemBack)
     ASSERT_NE(display, nullptr) << "needs an X server with RandR: " << error.toStdString();
     const uint32_t n = display->gammaSize();
     ASSERT_GT(n, 1u);
+    // Xvfb starts its CRTC with ramps it never set (they change from one read to the next): the
+    // case gives it known ones first.
     std::vector<float> r(n), g(n), b(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        r[i] = float(i) / float(n - 1);
+        g[i] = 1.0f - r[i];
+        b[i] = 0.25f;
+    }
+    ASSERT_TRUE(display->writeGamma(r.data(), g.data(), b.data()));
     ASSERT_TRUE(display->readGamma(r.data(), g.data(), b.data()));
     const ServerRamps before = serverRamps();
     ASSERT_EQ(before.r.size(), n);
