@@ -3,8 +3,8 @@ With "lockMode" on in the defaults, Window > Lock Main Screen puts the lock pict
 of the screen; typed keys and clicks reach nothing behind it and Ctrl+Shift+L takes it away, the
 item's check mark following. The Help menu opened with Alt held offers the shrug item, which sets
 the main display's gamma tables moving (read back from the X server, as xrandr and any other
-program sees them, on a private Xorg with the dummy driver) and, chosen again, gives the display
-its own tables back.
+program sees them, on a private Xorg with the dummy driver) and, chosen again or left on at quit,
+gives the display its own tables back.
 The hook only reads back where the widgets are ("testHookWidgetsPath").
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_lock_gamma.py LockAndGamma.test_the_lock_covers_the_screen_centre_and_the_shortcut_unlocks
 """
@@ -106,7 +106,7 @@ class LockAndGamma(AppCase):
     def launch_locking(self):
         folder = os.path.dirname(self.media_path("x"))
         self.screen = ScreenWidgets(folder)
-        self.launch(defaults=dict(self.screen.defaults(), lockMode=True))
+        self.app = self.launch(defaults=dict(self.screen.defaults(), lockMode=True))
         self.screen.find_still("the Window menu", **{"class": "menubar item", "text": "Window", "window": WORKSPACE})
 
     def lock_rect(self):
@@ -216,6 +216,13 @@ class LockAndGamma(AppCase):
         time.sleep(0.3)
         self.assertEqual(main_crtc_gamma(), own, "nothing writes once it is off")
         self.assertEqual(screens.gamma(), "1.0:1.0:1.0")
+
+        # On when the program quits: the display gets its own tables back too.
+        self.help_shrug()
+        wait_for(lambda: main_crtc_gamma() != own, 10, "the gamma tables to move again")
+        self.app.stop()
+        self.assertEqual(self.app.proc.returncode, 0, "the quit ran to its end")
+        self.assertEqual(main_crtc_gamma(), own, "the quit put the display's tables back")
 
 
 if __name__ == "__main__":
