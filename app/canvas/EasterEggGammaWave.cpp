@@ -3,6 +3,7 @@
 #include "platform/display/PLGammaDisplay.h"
 #include "platform/foundation/PLLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <numbers>

@@ -124,6 +124,11 @@ class LockAndGamma(AppCase):
         return [mean_rgb(grab((cx, cy, 16, 16)), inset=0) for cx, cy in
                 ((x + 2, y + 2), (x + w - 18, y + 2), (x + 2, y + h - 18), (x + w - 18, y + h - 18))]
 
+    def beside_mean(self):
+        """The mean colour just left of where the lock window goes (in the media bin's window)."""
+        x, y, _, _ = self.lock_rect()
+        return mean_rgb(grab((x - 40, y + 20, 30, 30)), inset=0)
+
     def search_field(self):
         return self.screen.find("the pages' search field", window=WORKSPACE, name="pagesSearchField")
 
@@ -139,6 +144,8 @@ class LockAndGamma(AppCase):
         self.screen.type_into(self.search_field(), "abc", enter=False)
         wait_for(lambda: self.search_field()["text"] == "abc", 10, "the typed search text")
         before = self.padlock_mean()
+        beside = self.beside_mean()
+        self.assertFalse(near(beside, (0, 0, 0), 8), "a window shows beside where the lock goes")
         self.assertFalse(near(before, LOCK_GREY, 20), "the lock's grey is on the screen before it locks")
         self.assertFalse(self.window_menu_item()["checked"])
 
@@ -146,6 +153,7 @@ class LockAndGamma(AppCase):
         wait_for(lambda: near(self.padlock_mean(), LOCK_GREY, 12), 10, "the padlock in the middle of the screen")
         for corner in self.corners_mean():
             self.assertTrue(near(corner, (0, 0, 0), 8), "a black, frameless lock window: corner %s" % (corner,))
+        self.assertTrue(near(self.beside_mean(), beside, 8), "the screen beside the lock stays uncovered")
 
         # Keys typed now reach nothing behind the lock, plain or with Ctrl.
         type_text("xyz")
