@@ -2,6 +2,7 @@
 #include "shell/AppController.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/canvas/EasterEggGammaWave.h"
 #include "app/modes/ProjCanvas.h"
 #include "app/modes/ProjCanvasWindowController.h"
 #include "app/modes/views/ProjCanvasWindow.h"
@@ -10,6 +11,7 @@
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/outputs/PLRectString.h"
+#include "app/services/LockScreenController.h"
 #include "shell/AppMenus.h"
 #include "shell/AppWindows.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -369,4 +371,39 @@ TEST_F(AppControllerLaunch, TerminationStopsDMXAndOSCQueryWhileOSCAndMIDIRunUnti
     }
     EXPECT_EQ(kept.osc->inPortArray().lockCount(), 0) << "closed with the process";
     EXPECT_TRUE(kept.midi->deleted());
+}
+
+TEST_F(AppControllerLaunch, TheWindowMenuTakesTheLockItemOnceAndTheHelpMenusAltItemTogglesTheGammaWave)
+{
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    AppMenus& menus = launch.controller().menus();
+    ASSERT_NE(menus.windowMenu(), nullptr);
+    auto titles = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    const QStringList own = titles(menus.windowMenu());
+    LockScreenController::setLockScreenEnabled(true);
+    LockScreenController::setLockScreenEnabled(true);
+    EXPECT_EQ(titles(menus.windowMenu()), own + QStringList({"-", "Lock Main Screen"}));
+    LockScreenController::setLockScreenEnabled(false);
+    EXPECT_EQ(titles(menus.windowMenu()), own);
+
+    // Opened with Alt the Help menu ends with the item once; without, the item goes.
+    ASSERT_NE(menus.helpMenu(), nullptr);
+    const QString shrug = QStringLiteral("¯\\_(ツ)_/¯");
+    menus.helpMenuWillOpen(true);
+    menus.helpMenuWillOpen(true);
+    ASSERT_EQ(titles(menus.helpMenu()).count(shrug), 1);
+    QAction* item = menus.helpMenu()->actions().last();
+    ASSERT_NE(Canvas::mainCanvas(), nullptr);
+    EasterEggGammaWave& wave = Canvas::mainCanvas()->gammaWave();
+    item->trigger();
+    EXPECT_TRUE(wave.isOn()) << "needs an X server with RandR gamma";
+    item->trigger();
+    EXPECT_FALSE(wave.isOn());
+    menus.helpMenuWillOpen(false);
+    EXPECT_EQ(titles(menus.helpMenu()).count(shrug), 0);
 }

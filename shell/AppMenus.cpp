@@ -1,5 +1,8 @@
 #include "shell/AppMenus.h"
 
+#include "app/canvas/Canvas.h"
+#include "app/services/ApplicationSeams.h"
+#include "app/services/LockScreenWindowsMenu.h"
 #include "app/services/TheApplication.h"
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -61,6 +65,31 @@ QString menuText(const QString& title)
 
 } // namespace
 
+// The Window menu as the lock screen sees it.
+class AppMenus::WindowsMenuHost final : public LockScreenWindowsMenu {
+public:
+    explicit WindowsMenuHost(QMenu* menu) : menu_(menu) {}
+    QList<QAction*> actions() const override { return menu_ ? menu_->actions() : QList<QAction*>(); }
+    void addAction(QAction* action) override
+    {
+        if (!menu_) {
+            delete action;
+            return;
+        }
+        action->setParent(menu_);
+        menu_->addAction(action);
+    }
+    void removeAction(QAction* action) override
+    {
+        if (menu_)
+            menu_->removeAction(action);
+        delete action;
+    }
+
+private:
+    QPointer<QMenu> menu_;
+};
+
 AppMenus::AppMenus(AppDocuments& documents, AppWindows& windows) : documents_(documents), windows_(windows)
 {
     // Posted on any thread; the menu is touched on the main thread only, and the token's removal
@@ -72,6 +101,8 @@ AppMenus::AppMenus(AppDocuments& documents, AppWindows& windows) : documents_(do
 
 AppMenus::~AppMenus()
 {
+    if (windowsMenuHost_)
+        ApplicationSeams::lockScreenWindowsMenu.set(nullptr);
     hardwareLearnObserver_.reset();
     undoObserver_.reset();   // it touches the Edit menu
 }
@@ -207,6 +238,38 @@ void AppMenus::makeApplicationMenu()
     lock->setCheckable(true);
     lock->setChecked(AppWindows::windowLockFlag());
     connect(lock, &QAction::toggled, this, [&windows](bool on) { windows.lockWindowsUsed(on); });
+    windowMenu_ = window;
+    windowsMenuHost_ = std::make_unique<WindowsMenuHost>(window);
+    ApplicationSeams::lockScreenWindowsMenu.set([host = windowsMenuHost_.get()] { return host; });
+
+    helpMenu_ = bar->addMenu(QStringLiteral("Help"));
+    connect(helpMenu_, &QMenu::aboutToShow, this,
+            [this] { helpMenuWillOpen(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier); });
+}
+
+void AppMenus::helpMenuWillOpen(bool altHeld)
+{
+    std::lock_guard g(helpMenuLock_);
+    if (!helpMenu_)
+        return;
+    if (altHeld) {
+        if (!shrugDudeItem_) {
+            shrugDudeItem_ = new QAction(QStringLiteral("¯\\_(ツ)_/¯"), helpMenu_);
+            connect(shrugDudeItem_, &QAction::triggered, this, [this] { helpShrugDude(); });
+        }
+        if (!helpMenu_->actions().contains(shrugDudeItem_.data()))
+            helpMenu_->addAction(shrugDudeItem_);
+        return;
+    }
+    if (shrugDudeItem_) {
+        helpMenu_->removeAction(shrugDudeItem_);
+        delete shrugDudeItem_.data();
+    }
+}
+
+void AppMenus::helpShrugDude()
+{
+    Canvas::classToggleShrugFlag();
 }
 
 void AppMenus::updateUndoItems()

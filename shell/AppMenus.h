@@ -1,11 +1,15 @@
 #pragma once
 // The application menu on the workspace window's menu bar: Edit (undo, redo, copy, paste),
-// File (the documents' commands), Workspace (hardware learn), Templates and Window (the windows'
-// commands). Main thread only.
+// File (the documents' commands), Workspace (hardware learn), Templates, Window (the windows'
+// commands, and the lock screen's item, which the lock screen adds and removes itself) and Help.
+// Main thread only.
 #include <QAction>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
+#include <mutex>
 
 #include "platform/foundation/PLObserverToken.h"
 
@@ -34,6 +38,12 @@ public:
     void redoUsed();
     // Workspace menu.
     void workspaceHLM();
+    // Help menu: opened with Alt held it ends with "¯\_(ツ)_/¯" (made once, on demand); opened
+    // without, that item goes. The item toggles the canvas's gamma wave, also under the lock.
+    void helpMenuWillOpen(bool altHeld);
+    void helpShrugDude();
+    QMenu* helpMenu() const { return helpMenu_; }
+    QMenu* windowMenu() const { return windowMenu_; }
     // The "Open Recent" submenu of the File menu (rebuilt each time it opens), or null.
     QMenu* openRecentMenu() const { return openRecentMenu_; }
 
@@ -51,6 +61,12 @@ private:
     QPointer<QAction> undoAction_;
     QPointer<QAction> redoAction_;
     QPointer<QMenu> openRecentMenu_;
+    QPointer<QMenu> windowMenu_;
+    QPointer<QMenu> helpMenu_;
+    std::mutex helpMenuLock_;   // shrugDudeItem_
+    QPointer<QAction> shrugDudeItem_;
+    class WindowsMenuHost;
+    std::unique_ptr<WindowsMenuHost> windowsMenuHost_;   // answers the lock screen's seam
     PLObserverToken undoObserver_;
     PLObserverToken hardwareLearnObserver_;
 };

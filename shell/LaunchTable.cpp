@@ -2,6 +2,8 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
+#include "app/canvas/EasterEggGammaWave.h"
+#include "app/services/LockScreenController.h"
 #include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
 #include "app/outputs/CanvasOutputs.h"
@@ -306,7 +308,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         // Its stop comes after every later one: no pass or draw may run once the windows, the
         // layers and the display start to go.
         {"canvas", "app/canvas", W::Now, [] { Canvas::initialize(); },
-         [] { CanvasOutputs::mainOutputs().stopPassesForQuit(); }},
+         [] {
+             CanvasOutputs::mainOutputs().stopPassesForQuit();
+             // A display keeps the tables it was given after we quit: it gets its own back.
+             if (Canvas* canvas = Canvas::mainCanvas())
+                 canvas->gammaWave().disable();
+         }},
         {"layer list, preset tab and template managers", "render/layers, project", W::Now,
          [] {
              // Made empty, so layers come only after it.
@@ -437,6 +444,9 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [ctl] { ctl().windows().saveWindowPositions(); }},
         {"display awake", "shell", W::EventLoopStarted, [ctl] { ctl().keepDisplayAwake(); },
          [ctl] { ctl().letDisplaySleep(); }},
+        // The stored lock mode once more, which puts its item into the Window menu.
+        {"lock screen setting", "app/services", W::EventLoopStarted,
+         [] { LockScreenController::setLockScreenEnabled(LockScreenController::lockScreenEnabled()); }},
         // It lists its sources (the built-in generators, the shader folders) from launch on. At
         // quit the thumbnails are kept, then nothing of the library or the players runs on
         // while the statics go.

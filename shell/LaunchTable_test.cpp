@@ -58,6 +58,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "inspectors",
         "window frames",
         "display awake",
+        "lock screen setting",
         "media library",
         "end-to-end hooks",
         "termination signal at launch",

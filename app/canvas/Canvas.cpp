@@ -4,6 +4,7 @@
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasThumbGenerator.h"
+#include "app/canvas/EasterEggGammaWave.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -109,7 +110,8 @@ std::shared_ptr<PLMTLPool> Canvas::mtlBufferPool()
 
 Canvas::Canvas(Key, bool registerAsMain)
     : LayerTreeItem(true), registeredAsMain_(registerAsMain), layerArray_(std::make_shared<CanvasLayerArray>()),
-      canvasSize_(canvasDefaultSize()), displayDriven_(displayDrivenRendererFlag())
+      canvasSize_(canvasDefaultSize()), displayDriven_(displayDrivenRendererFlag()),
+      gammaWave_(std::make_unique<EasterEggGammaWave>())
 {
     // Registered first, so that everything made while the canvas sets up already finds it.
     if (registerAsMain)
@@ -184,6 +186,8 @@ void Canvas::tearDown()
         return;
     if (sTap_)
         sTap_->prepareToBeDeleted();
+    // The display gets its own gamma tables back.
+    gammaWave_->disable();
     if (compositor_)
         compositor_->prepareToBeDeleted();
     QList<std::shared_ptr<CanvasLayerNode>> layers;
@@ -205,6 +209,18 @@ void Canvas::tearDown()
         gc->prepareToBeDeleted();
     if (fx)
         fx->prepareToBeDeleted();
+}
+
+void Canvas::toggleShrugFlag()
+{
+    if (!deleted_.load())
+        gammaWave_->toggle();
+}
+
+void Canvas::classToggleShrugFlag()
+{
+    if (Canvas* canvas = mainCanvas())
+        canvas->toggleShrugFlag();
 }
 
 QString Canvas::description() const

@@ -30,6 +30,7 @@
 
 class CanvasCompositor;
 class CanvasThumbGenerator;
+class EasterEggGammaWave;
 class LayerThumbGenObj;
 class LayerThumbGenResults;
 class PLBufferPool;
@@ -123,6 +124,11 @@ public:
     void setGroupController(std::shared_ptr<CanvasController> controller);
     std::shared_ptr<CanvasController> fxController() const;
     void setFXController(std::shared_ptr<CanvasController> controller);
+    // The display gamma wave: the upkeep updates it after every pass; toggleShrugFlag switches
+    // it on or off (main thread), classToggleShrugFlag does so on the main canvas.
+    EasterEggGammaWave& gammaWave() const { return *gammaWave_; }
+    void toggleShrugFlag();
+    static void classToggleShrugFlag();
 
     // ---- Layer tree (each change posts "CanvasLayersChangedNotification" with the canvas as object)
     // Moves or adds `layers`, in their order, to position `atIndex` of `inLayer` (null: the top
@@ -229,6 +235,7 @@ private:
     std::shared_ptr<CanvasCompositor> compositor_;
     std::shared_ptr<CanvasThumbGenerator> layerThumbGenerator_;
     std::shared_ptr<PLMTLTextureImage> canvasDisabledImage_;
+    const std::unique_ptr<EasterEggGammaWave> gammaWave_;
     // Rendering thread only (one pass at a time, see passLock_).
     PLStopwatch stopwatch_;
     LayerTimingDescriptor timingDescriptor_;

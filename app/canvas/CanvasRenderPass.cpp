@@ -4,6 +4,7 @@
 #include "app/canvas/CanvasCompositor.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasThumbGenerator.h"
+#include "app/canvas/EasterEggGammaWave.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/LayerThumbGenResults.h"
 #include "app/canvas/PLFrame.h"
@@ -196,7 +197,7 @@ void Canvas::renderUpkeep()
     CanvasSeams::renderVuoPlugins();
     CanvasSeams::renderTDPlugins();
     CanvasSeams::inspectorRenderCallback();
-    CanvasSeams::gammaWaveUpdate();
+    gammaWave_->update();
 }
 
 void Canvas::addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object)

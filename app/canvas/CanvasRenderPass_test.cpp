@@ -186,13 +186,13 @@ protected:
 TEST_F(CanvasRenderPassTest, OnePassRunsItsStepsInOrderInBothModes)
 {
     const QStringList upkeep = {"window capture", "sprite views", "capture inputs", "blackmagic", "upkeep A",
-                                "upkeep B", "upkeep C", "qc", "scopes", "vuo", "td", "inspectors", "gamma wave"};
+                                "upkeep B", "upkeep C", "qc", "scopes", "vuo", "td", "inspectors"};
     const std::pair<const PLSeam<void()>*, const char*> hooks[] = {
         {&CanvasSeams::windowCaptureUpkeep, "window capture"}, {&CanvasSeams::spriteViewDraw, "sprite views"},
         {&CanvasSeams::captureInputsPushToTap, "capture inputs"}, {&CanvasSeams::blackmagicFetchFrames, "blackmagic"},
         {&CanvasSeams::renderQCPlugins, "qc"}, {&CanvasSeams::renderScopesPlugins, "scopes"},
         {&CanvasSeams::renderVuoPlugins, "vuo"}, {&CanvasSeams::renderTDPlugins, "td"},
-        {&CanvasSeams::inspectorRenderCallback, "inspectors"}, {&CanvasSeams::gammaWaveUpdate, "gamma wave"}};
+        {&CanvasSeams::inspectorRenderCallback, "inspectors"}};
     std::mutex m;
     std::condition_variable cv;
     int ticks = 0;

@@ -43,7 +43,6 @@ inline const PLSeam<void()> renderScopesPlugins{"Canvas.renderScopesPlugins"};
 inline const PLSeam<void()> renderVuoPlugins{"Canvas.renderVuoPlugins"};
 inline const PLSeam<void()> renderTDPlugins{"Canvas.renderTDPlugins"};
 inline const PLSeam<void()> inspectorRenderCallback{"Canvas.inspectorRenderCallback"};
-inline const PLSeam<void()> gammaWaveUpdate{"Canvas.gammaWaveUpdate"};
 
 // Pass housekeeping: the render device's TouchEngine resource pool, and the GLSL blend recipes
 // (every 301st pass).

@@ -2,7 +2,7 @@
 
 #include "MirxVersion.h"
 #include "app/panels/AppEventFilter.h"
-#include "app/services/ApplicationSeams.h"
+#include "app/services/LockScreenController.h"
 #include "app/services/TheApplication.h"
 #include "platform/foundation/PLLog.h"
 
@@ -41,7 +41,7 @@ bool TheApplicationObject::notify(QObject* receiver, QEvent* event)
     case AppEventFilter::Verdict::Drop:
         return true;
     case AppEventFilter::Verdict::LockScreenMenu:
-        if (!ApplicationSeams::lockScreenMenuItemUsed())
+        if (!LockScreenController::lockScreenShortcutUsed())
             PLLog("\t\tERR: windowsMenu nil in %s", __func__);
         return true;
     default:

@@ -1,6 +1,7 @@
 #include "app/services/TheApplication.h"
 
 #include "app/services/ApplicationSeams.h"
+#include "app/services/LockScreenController.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLNetwork.h"
@@ -391,7 +392,7 @@ void TheApplication::uninspectFuckingEverything()
 
 bool TheApplication::isLockScreenActive()
 {
-    return ApplicationSeams::isLockScreenActive().value_or(false);
+    return LockScreenController::isLockScreenActive();
 }
 
 // ---------------------------------------------------------------- about image

@@ -1,6 +1,6 @@
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
 
-#include "app/services/ApplicationSeams.h"
+#include "app/services/LockScreenController.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/DataSourceDrag.h"
 #include "control/routing/FloatNodeReceiver.h"
@@ -54,7 +54,7 @@ protected:
         for (auto& r : receivers)
             r->prepareToBeDeleted();
         space->prepareToBeDeleted();
-        ApplicationSeams::isLockScreenActive.set(nullptr);
+        LockScreenController::deactivateLockScreen();
         RoutingSeams::receiverInspectorInstance.set(nullptr);
     }
     template <class Kind>
@@ -115,11 +115,11 @@ TEST_F(WorkspaceDSWindowTest, MenuCommandOpensAndClosesAndDoesNothingUnderTheLoc
     EXPECT_FALSE(ctrl.window()->isVisible());
     EXPECT_EQ(outline()->model()->rowCount(), 0);   // a hidden window's outline shows nothing
 
-    ApplicationSeams::isLockScreenActive.set([] { return true; });
+    LockScreenController::activateLockScreen();
     item->trigger();
     EXPECT_FALSE(ctrl.isDisplaying());
     EXPECT_FALSE(item->isChecked());
-    ApplicationSeams::isLockScreenActive.set(nullptr);
+    LockScreenController::deactivateLockScreen();
 
     // Closing the window by its title bar ends the display too.
     ctrl.beginDisplaying();
