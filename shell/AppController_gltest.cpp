@@ -272,30 +272,18 @@ TEST_F(AppControllerLaunch, TheOutputSetupWindowUndoesInTheSelectedModesHistory)
     mode->removeAllActionsWithTarget(&value);
 }
 
-TEST_F(AppControllerLaunch, EscapeOnAnOutputWindowLeavesFullscreenOnlyWhenTheMainScreenIsCovered)
+// The output window decides that Escape leaves fullscreen (the main screen covered); the shell
+// takes that to the output settings' toggle.
+TEST_F(AppControllerLaunch, EscapeOnAFullscreenMainScreenTogglesTheOutputSettings)
 {
     shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
     ProjCanvas& settings = launch.controller().projCanvas();
     settings.restoreFullscreenState();
     ASSERT_EQ(settings.selectedTabIndex(), 0);
-    const auto escape = [] {
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        OutputSeams::outputWindowKey(&down);
-    };
-    escape();
-    EXPECT_EQ(settings.selectedTabIndex(), 0) << "the window mode covers no screen";
-
-    // What a fullscreen mode pushes: a fullscreen display on screen 0 with its window.
-    auto covering = CanvasDisplayPtr::create();
-    covering->setFullscreenFlag(true);
-    covering->setScreenNumber(0);
-    auto w = CanvasWindowPtr::create();
-    w->setDisplayFrame(QRectF(0, 0, 320, 180));
-    covering->addWindow(w);
-    CanvasOutputs::mainOutputs().loadDisplayArray({covering});
-    escape();
+    OutputSeams::fullscreenToggle();
     EXPECT_EQ(settings.selectedTabIndex(), 1) << "toggled to the last fullscreen-type tab";
-    settings.selectTabViewItemAtIndex(0);
+    OutputSeams::fullscreenToggle();
+    EXPECT_EQ(settings.selectedTabIndex(), 0) << "and back";
     outputstest::unloadOutputs();
 }
 
@@ -354,7 +342,6 @@ TEST_F(AppControllerLaunch, TerminationStopsDMXAndOSCQueryWhileOSCAndMIDIRunUnti
     const ControlInputManagers kept = managers;
     {
         shelltest::TestLaunch launch(std::move(managers), QStringLiteral("canvas audio mixes"), kFromController);
-        AppController& controller = launch.controller();
         EXPECT_TRUE(M5OSCManager::oscQueryServerEnabled()) << "on when unset";
         EXPECT_EQ(kept.dmx->dedicatedInputs().lockCount(), ControlInputLaunch::kFirstLaunchDMXInputs);
         EXPECT_EQ(kept.dmx->status(), PLLightingManager::StatusRunning);
