@@ -95,7 +95,7 @@ void ProjCanvasFullscreenController::recalculate()
     for (const auto& d : displays)
         if (d)
             d->setFullscreenFlag(false);
-    const QRectF canvasRect(QPointF(0, 0), currentCanvasSize(canvas()));
+    const QRectF canvasRect(QPointF(0, 0), canvasSize());
     const qint64 displayCount = displays.size();
 
     const QList<std::shared_ptr<PCFWinModel>> models = modelWindows_->lockCreateArrayCopy();
@@ -379,6 +379,8 @@ void ProjCanvasFullscreenController::updateDisplayView()
     if (const auto panel = delegate())
         panel->setFullscreenViewNeedsDisplay();
 }
+
+QSizeF ProjCanvasFullscreenController::canvasSize() const { return currentCanvasSize(canvas()); }
 
 double ProjCanvasFullscreenController::constrainSplitPosition(double proposed, double splitViewHeight)
 {

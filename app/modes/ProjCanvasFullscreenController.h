@@ -91,6 +91,8 @@ public:
     void windowTableSelectionDidChange(qint64 row);
     void reloadWindowTableView();
     void reloadDisplayTableView();
+    // The canvas's current size, where the layout view places it.
+    QSizeF canvasSize() const;
     // Where the divider between the two tables may sit: at least 73, at most height - 9 - 180.
     static double constrainSplitPosition(double proposed, double splitViewHeight);
 
