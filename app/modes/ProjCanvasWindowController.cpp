@@ -111,6 +111,8 @@ void ProjCanvasWindowController::recalculate()
             // A hand-edited value outside the four modes is ignored.
             if (mode >= 0 && mode <= 3)
                 sizingMode_ = mode;
+            if (const auto v = view_.lock())
+                v->sizingModeChanged(mode);
         }
         setNeedsToLoadDefaults(false);
     }
@@ -188,8 +190,7 @@ void ProjCanvasWindowController::screensChangedNotification()
 
 void ProjCanvasWindowController::userResizedCanvasWindowNotification(const CanvasWindowPtr* live)
 {
-    // Window mode is the only output mode so far, so it always counts as the selected one.
-    if (!live)
+    if (!live || (isSelectedMode_ && !isSelectedMode_()))
         return;
     auto w = window();
     if (!w)
@@ -198,6 +199,38 @@ void ProjCanvasWindowController::userResizedCanvasWindowNotification(const Canva
     w->setDisplayFrame(frame);
     defaults().setObject(PLRectString::fromRect(w->displayFrame()), kFrameKey);
     defaults().synchronize();
+}
+
+qint64 ProjCanvasWindowController::sizingModeForCell(int row, int column)
+{
+    return qint64(column) + (row == 0 ? 2 : 0);
+}
+
+bool ProjCanvasWindowController::cellForSizingMode(qint64 mode, int* row, int* column)
+{
+    if (mode < 0 || mode > 3)
+        return false;
+    if (row)
+        *row = mode >= 2 ? 0 : 1;
+    if (column)
+        *column = int(mode % 2);
+    return true;
+}
+
+void ProjCanvasWindowController::matrixUsed(int row, int column)
+{
+    if ((row != 0 && row != 1) || (column != 0 && column != 1))
+        return;
+    sizingMode_ = sizingModeForCell(row, column);
+    setNeedsRecalc(true);
+    updateDisplayArrays();
+}
+
+void ProjCanvasWindowController::setView(const std::shared_ptr<ProjCanvasWindowControllerView>& view)
+{
+    view_ = view;
+    if (view)
+        view->sizingModeChanged(sizingMode_);
 }
 
 void ProjCanvasWindowController::observeScreens()

@@ -15,6 +15,14 @@
 
 class CanvasWindowPtr;
 
+// What the window-mode tab shows of the mode: the 2 x 2 sizing matrix. Main thread.
+class ProjCanvasWindowControllerView {
+public:
+    virtual ~ProjCanvasWindowControllerView() = default;
+    // Select the cell of `mode`; a mode outside 0..3 selects no cell.
+    virtual void sizingModeChanged(qint64 mode) = 0;
+};
+
 class ProjCanvasWindowController : public ProjCanvasController {
 public:
     explicit ProjCanvasWindowController(const std::shared_ptr<Canvas>& canvas = {});
@@ -33,6 +41,17 @@ public:
     qint64 sizingMode() const { return sizingMode_; }
     void setSizingMode(qint64 mode) { sizingMode_ = mode; }
 
+    // The sizing matrix: row 1 holds "Fit" (column 0) and "Fill", row 0 "Stretch" and "Copy".
+    static qint64 sizingModeForCell(int row, int column);
+    // The cell of a mode; false for a mode outside 0..3.
+    static bool cellForSizingMode(qint64 mode, int* row, int* column);
+    // The user chose a matrix cell: the mode changes and the outputs follow.
+    void matrixUsed(int row, int column);
+    void setView(const std::shared_ptr<ProjCanvasWindowControllerView>& view);
+
+    // Whether window mode is the selected output mode (the settings' tab 0); unset: always.
+    void setIsSelectedMode(std::function<bool()> query) { isSelectedMode_ = std::move(query); }
+
     // The mode's one window; null when it has none.
     std::shared_ptr<CanvasWindowPtr> window() const;
     // Whether the window took a frame stored by an earlier run (else the default frame).
@@ -47,6 +66,8 @@ private:
     void observeScreen(class QScreen* screen);
 
     qint64 sizingMode_ = 0;
+    std::weak_ptr<ProjCanvasWindowControllerView> view_;
+    std::function<bool()> isSelectedMode_;
     PLObserverToken resizedObserver_;
     QList<QMetaObject::Connection> screenConnections_;
 };

@@ -45,19 +45,40 @@ void ProjScreens::setSource(const Source* source)
     gSource = source;
 }
 
-QList<QRectF> ProjScreens::systemScreenFrames()
+QList<ProjScreens::Screen> ProjScreens::Source::screens() const
 {
-    QList<QRectF> frames;
+    QList<Screen> out;
+    for (const QRectF& f : screenFrames())
+        out.append(Screen{f, std::nullopt});
+    return out;
+}
+
+QList<ProjScreens::Screen> ProjScreens::screens()
+{
+    return gSource ? gSource->screens() : systemScreens();
+}
+
+QList<ProjScreens::Screen> ProjScreens::systemScreens()
+{
+    QList<Screen> out;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return frames;
+        return out;
     QList<QScreen*> screens = QGuiApplication::screens();
-    // The main screen first, as frames are measured from it.
+    // The main screen first, as frames are measured from it and it is screen number 0.
     if (QScreen* primary = QGuiApplication::primaryScreen()) {
         screens.removeAll(primary);
         screens.prepend(primary);
     }
     for (QScreen* s : screens)
-        frames.append(CanvasScreens::frameForQtGeometry(s->geometry()));
+        out.append(Screen{CanvasScreens::frameForQtGeometry(s->geometry()), CanvasScreens::directDisplayIDForScreen(s)});
+    return out;
+}
+
+QList<QRectF> ProjScreens::systemScreenFrames()
+{
+    QList<QRectF> frames;
+    for (const Screen& s : systemScreens())
+        frames.append(s.frame);
     return frames;
 }
 

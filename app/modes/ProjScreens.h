@@ -6,14 +6,25 @@
 // a pure function (any thread).
 #include <QList>
 #include <QRectF>
+#include <QtGlobal>
+
+#include <optional>
 
 class ProjScreens {
 public:
     // Where screenFrames comes from when it is not the system's screens.
+    // One attached screen: its y-up frame and its direct display ID (CanvasScreens), which a
+    // screen may lack.
+    struct Screen {
+        QRectF frame;
+        std::optional<qint32> directDisplayID;
+    };
     class Source {
     public:
         virtual ~Source() = default;
         virtual QList<QRectF> screenFrames() const = 0;
+        // The same screens with their IDs; by default the frames without any ID.
+        virtual QList<Screen> screens() const;
     };
     // The source's frames, else systemScreenFrames.
     static QList<QRectF> screenFrames();
@@ -21,6 +32,9 @@ public:
     static void setSource(const Source* source);
     // The system's screens' frames; empty without a GUI application or screens.
     static QList<QRectF> systemScreenFrames();
+    // The screens in the same order, with their direct display IDs.
+    static QList<Screen> screens();
+    static QList<Screen> systemScreens();
     // The first screen's frame; a zero rectangle when there is none.
     static QRectF firstScreenFrame();
 
