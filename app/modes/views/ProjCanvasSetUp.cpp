@@ -1,6 +1,8 @@
 #include "app/modes/views/ProjCanvasSetUp.h"
 
 #include "app/modes/ProjCanvas.h"
+#include "app/modes/ProjCanvasFullscreenController.h"
+#include "app/modes/views/ProjCanvasFullscreenPanel.h"
 #include "app/modes/views/ProjCanvasWindow.h"
 
 namespace {
@@ -9,8 +11,16 @@ namespace {
 // the window (setModePage).
 void installModes(ProjCanvas& model, ProjCanvasWindow& window)
 {
-    (void)model;
-    (void)window;
+    // Tab 1: the fullscreen mode (a model that already has one keeps it).
+    auto fullscreen = std::dynamic_pointer_cast<ProjCanvasFullscreenController>(model.controllerForTab(1));
+    if (!fullscreen) {
+        fullscreen = std::make_shared<ProjCanvasFullscreenController>();
+        model.setModeController(1, fullscreen);
+        // Already the chosen mode (restored at launch): it shows its outputs now.
+        if (model.selectedTabIndex() == 1)
+            model.updateDisplayArrays();
+    }
+    window.setModePage(1, new ProjCanvasFullscreenPanel(fullscreen));
 }
 
 } // namespace
