@@ -3,8 +3,12 @@
 #include "MirxVersion.h"
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
+#include "app/modes/ProjCanvas.h"
 #include "app/modes/ProjCanvasWindowController.h"
+#include "app/modes/views/ProjCanvasSetUp.h"
+#include "app/modes/views/ProjCanvasWindow.h"
 #include "app/services/ModalVisibility.h"
+#include "app/services/TheApplication.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
@@ -131,6 +135,7 @@ AppController::~AppController()
     controlInput_->closeForExit();
     UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);   // it calls this controller
     menus_.reset();
+    delete canvasSettingsWindow_.data();
     const OSCAddressSpace::Ptr& space = OSCAddressSpace::mainAddressSpace();
     if (space->delegate() == addressSpaceDelegate_)
         space->setDelegate({});
@@ -151,12 +156,15 @@ void AppController::loadMainInterface()
                                                       windows_->workspaceInspectorChainWindow());
     // The modular windows read the lock through their seam.
     WindowsSeams::windowLockFlag.set([] { return AppWindows::windowLockFlag(); });
-    UIItemViewSeams::killFullscreenOnMainScreen.set([this] {
-        if (windowOutputController_)
-            windowOutputController_->killFullscreenOnMainScreen();
+    UIItemViewSeams::killFullscreenOnMainScreen.set([] {
+        if (ProjCanvas::hasMainInstance())
+            ProjCanvas::mainInstance()->killFullscreenOnMainScreen();
     });
     windows_->applyStoredWindowLock();
     windows_->placeWindowsApart();
+    // Once the windows are placed: the output window goes beside them.
+    if (!canvasSettingsWindow_)
+        canvasSettingsWindow_ = ProjCanvasSetUp::makeWindow(projCanvas());
     windows_->showAtLaunch();
 }
 
@@ -244,13 +252,40 @@ void AppController::delayedLaunch()
 
 void AppController::restoreOutputMode()
 {
-    if (!windowOutputController_) {
-        windowOutputController_ = std::make_unique<ProjCanvasWindowController>();
-        if (!windowOutputController_->hasStoredFrame())
-            AppWindows::placeOutputWindowApart(*windowOutputController_);
-    }
-    windowOutputController_->recalculate();
-    windowOutputController_->pushDisplaysToCanvas();
+    projCanvas().restoreFullscreenState();
+}
+
+ProjCanvas& AppController::projCanvas()
+{
+    return *ProjCanvas::makeMainInstance([](ProjCanvasWindowController& windowMode) {
+        if (!windowMode.hasStoredFrame())
+            AppWindows::placeOutputWindowApart(windowMode);
+    });
+}
+
+ProjCanvasWindowController* AppController::windowOutputController() const
+{
+    return ProjCanvas::hasMainInstance() ? ProjCanvas::mainInstance()->windowController().get() : nullptr;
+}
+
+ProjCanvasWindow* AppController::canvasSettingsWindow() const { return canvasSettingsWindow_.data(); }
+
+void AppController::fullscreenUsed()
+{
+    if (TheApplication::isLockScreenActive())
+        return;
+    ProjCanvas& settings = projCanvas();
+    if (settings.isWindowVisible())
+        settings.closeWindow();
+    else
+        settings.openWindow();
+}
+
+void AppController::fullscreenToggleUsed()
+{
+    if (TheApplication::isLockScreenActive())
+        return;
+    projCanvas().fullscreenToggle();
 }
 
 // Render thread: every UI-item kind in its order, then the colour items, the wheels and the

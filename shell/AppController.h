@@ -7,6 +7,7 @@
 // project and files (AppDocuments) and its menus (AppMenus) are classes of their own.
 // Main thread only; the UI-item render tick runs on the render loop's own thread.
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 #include "shell/ControlInputLaunch.h"
@@ -18,6 +19,8 @@ class ControlTick;
 class LaunchOpening;
 struct LaunchOptions;
 class PLThreadLoop;
+class ProjCanvas;
+class ProjCanvasWindow;
 class ProjCanvasWindowController;
 class QThreadPool;
 class ScreenSaverInhibitor;
@@ -67,11 +70,19 @@ public:
     void delayedLaunch();
     // What the delayed launch opens: the documents, or what is given (null: the documents again).
     void setLaunchOpening(LaunchOpening* opening);
-    // Without a starting point, the window output mode shows the canvas in its output window.
+    // The output mode chosen for launch ("selectedFullscreenTab"), once the starting point is
+    // done or skipped.
     void restoreOutputMode();
-    // The window output mode, made by the delayed launch when no starting point restores the
-    // output mode; kept for the process. Null before.
-    ProjCanvasWindowController* windowOutputController() const { return windowOutputController_.get(); }
+    // The output settings (made with the main interface, or by the first restore), whose window
+    // mode shows the canvas in its output window at once. Kept for the process.
+    ProjCanvas& projCanvas();
+    // The window output mode; null before the output settings are made.
+    ProjCanvasWindowController* windowOutputController() const;
+    // The output settings window (Window menu "Output Setup…"); null before the main interface.
+    ProjCanvasWindow* canvasSettingsWindow() const;
+    // The Window menu's two output items.
+    void fullscreenUsed();
+    void fullscreenToggleUsed();
     bool finishedLaunching() const { return finishedLaunching_; }
     // The UI-item render loop (null before launch finished); others perform work on its run
     // loop and change its period.
@@ -103,7 +114,7 @@ private:
     LaunchOpening* launchOpening_ = nullptr;   // the documents when null
     std::shared_ptr<AddressSpaceDelegate> addressSpaceDelegate_;
     ScreenSaverInhibitor* screenSaver_ = nullptr;   // child of this
-    std::unique_ptr<ProjCanvasWindowController> windowOutputController_;
+    QPointer<ProjCanvasWindow> canvasSettingsWindow_;   // owned; deleted with the controller
     std::unique_ptr<PLThreadLoop> uiItemRenderLoop_;   // stopped first in the destructor
     std::unique_ptr<ControlInputLaunch> controlInput_;
     std::unique_ptr<ControlTick> controlTick_;

@@ -5,12 +5,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "project/ProjectFileManager.h"
 #include "project/templates/windows/TemplateWindowController.h"
+#include "shell/AppController.h"
 #include "shell/AppDocuments.h"
 #include "shell/AppWindows.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
+#include "ui/workspace/models/PLWindowUndoDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace {
 
@@ -43,6 +46,9 @@ std::shared_ptr<InspectorObject> firstInspectorOfChain()
 
 PLUndoManager* applicationUndoManager()
 {
+    // A window with a history of its own (the output settings) undoes there while active.
+    if (auto* own = dynamic_cast<PLWindowUndoDelegate*>(QApplication::activeWindow()))
+        return own->windowWillReturnUndoManager();
     const auto workspace = WorkspaceInspector::mainInstance();
     return workspace ? workspace->undoManager() : nullptr;
 }
@@ -97,6 +103,8 @@ void AppMenus::makeEditMenu()
     connect(edit, &QMenu::aboutToShow, this, [this] { updateUndoItems(); });
     undoObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         PLUndoManager::DidChangeNotification, nullptr, [this](const PLNotification&) { updateUndoItems(); }));
+    // The history follows the active window.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { updateUndoItems(); });
     updateUndoItems();
     QAction* copy = edit->addAction(QStringLiteral("Copy"));
     copy->setShortcut(QKeySequence::Copy);
@@ -176,6 +184,19 @@ void AppMenus::makeApplicationMenu()
     AppWindows& windows = windows_;
     connect(window->addAction(QStringLiteral("Workspace")), &QAction::triggered, this, [&windows] { windows.workspaceManagerUsed(); });
     connect(window->addAction(QStringLiteral("Inspector")), &QAction::triggered, this, [&windows] { windows.inspectorUsed(); });
+    // The output settings window, and the switch between a fullscreen-type mode and the last other.
+    connect(window->addAction(QStringLiteral("Output Setup…")), &QAction::triggered, this, [] {
+        if (AppController* controller = AppController::mainInstance())
+            controller->fullscreenUsed();
+    });
+    QAction* toggle = window->addAction(QStringLiteral("Toggle Fullscreen"));
+    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    // Also from the settings window, which is no main window.
+    toggle->setShortcutContext(Qt::ApplicationShortcut);
+    connect(toggle, &QAction::triggered, this, [] {
+        if (AppController* controller = AppController::mainInstance())
+            controller->fullscreenToggleUsed();
+    });
     WorkspaceDSOutlineViewCtrlr* dataSources = WorkspaceDSOutlineViewCtrlr::mainController();
     dataSources->installMenuItem(window);
     dataSources->setShowInspector([&windows] {

@@ -1,6 +1,8 @@
 #include "shell/ShellWiring.h"
 
 #include "app/canvas/CanvasSeams.h"
+#include "app/outputs/CanvasDisplayPtr.h"
+#include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/panels/AppPanelsSetUp.h"
 #include "app/services/TheApplication.h"
@@ -38,6 +40,11 @@
 #include "project/templates/PluginTemplateManager.h"
 #include "project/templates/WorkspaceTemplateManager.h"
 #include "project/relink/FileRelinkingController.h"
+#include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerGroupSpriteManager.h"
+#include "app/modes/ProjCanvasSeams.h"
+#include "app/canvas/Canvas.h"
+#include "shell/AppController.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/NumFXChainInsp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
@@ -61,6 +68,15 @@ namespace ShellWiring {
 namespace {
 // Constant-initialized, so that a setter running among the static initializers finds it ready.
 void (*endToEndHooks)() = nullptr;
+
+// The live display on screen 0 is fullscreen (the first display with that number).
+bool mainScreenIsFullscreen()
+{
+    for (const auto& d : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy())
+        if (d && d->screenNumber() == 0)
+            return d->fullscreenFlag();
+    return false;
+}
 } // namespace
 
 void setEndToEndHooks(void (*hooks)())
@@ -139,8 +155,21 @@ void setSeams()
             tab->deselectBrowserTableView();
     });
 
-    // Keys that reach an output window go to the UI items, as the workspace windows' do.
-    OutputSeams::outputWindowKey.set([](QKeyEvent* event) { UIItemKeyRouter::keyPressed(event); });
+    // Keys that reach an output window go to the UI items, as the workspace windows' do. Escape
+    // first leaves fullscreen when the main screen shows a fullscreen output.
+    OutputSeams::outputWindowKey.set([](QKeyEvent* event) {
+        if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_Escape && mainScreenIsFullscreen())
+            if (AppController* controller = AppController::mainInstance())
+                controller->fullscreenToggleUsed();
+        UIItemKeyRouter::keyPressed(event);
+    });
+    // After each output update the canvas's group editor forgets the output under the mouse.
+    ProjCanvasSeams::clearCanvasGroupMouseover.set([] {
+        Canvas* canvas = Canvas::mainCanvas();
+        const auto group = canvas ? canvas->groupController() : nullptr;
+        if (const auto sprites = group ? group->canvasSpriteManager() : nullptr)
+            sprites->updateMouseoverQuadForExit();
+    });
 
     // The effect tab's asset list and its "show assets" action reach the effect library and the
     // workspace inspector.
