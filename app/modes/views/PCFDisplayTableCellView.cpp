@@ -3,9 +3,11 @@
 #include "app/modes/PCFDisplayModel.h"
 #include "app/modes/ProjCanvasFullscreenController.h"
 #include "platform/foundation/MainThread.h"
+#include "ui/controls/UIItemKeyRouter.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 
 PCFDisplayTableCellView::PCFDisplayTableCellView(QWidget* parent)
@@ -63,4 +65,16 @@ void PCFDisplayTableCellView::toggleUsed(QCheckBox* sender)
         model_->setFlipV(on);
     if (const auto delegate = fullscreenController_.lock())
         delegate->currentlySelectedDisplayModelUpdated(model_);
+}
+
+void PCFDisplayTableCellView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    UIItemKeyRouter::keyPressed(event);
+}
+
+void PCFDisplayTableCellView::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    UIItemKeyRouter::keyPressed(event);
 }

@@ -30,6 +30,11 @@ public:
     QCheckBox* flipVToggle() const { return flipVToggle_; }
     std::shared_ptr<PCFDisplayModel> model() const { return model_; }
 
+protected:
+    // Keys its controls leave go to the UI items (Escape frees the main screen), not to the table.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
 private:
     QCheckBox* enableToggle_;
     QCheckBox* flipHToggle_;

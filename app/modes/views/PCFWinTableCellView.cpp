@@ -4,9 +4,11 @@
 #include "app/modes/ProjCanvasFullscreenController.h"
 #include "app/modes/ProjScreens.h"
 #include "platform/foundation/MainThread.h"
+#include "ui/controls/UIItemKeyRouter.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 
@@ -66,4 +68,16 @@ void PCFWinTableCellView::sizingModePUBUsed(int itemIndex)
     model->setSizingMode(mode.toLongLong());
     controller->pushModelWindowsToWindows();
     controller->updateDisplayView();
+}
+
+void PCFWinTableCellView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    UIItemKeyRouter::keyPressed(event);
+}
+
+void PCFWinTableCellView::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    UIItemKeyRouter::keyPressed(event);
 }

@@ -32,6 +32,11 @@ public:
     std::shared_ptr<ProjCanvasFullscreenController> fullscreenController() const { return fullscreenController_.lock(); }
     void setFullscreenController(const std::weak_ptr<ProjCanvasFullscreenController>& c) { fullscreenController_ = c; }
 
+protected:
+    // Keys its controls leave go to the UI items (Escape frees the main screen), not to the table.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
 private:
     QLabel* textField_;
     QComboBox* sizingModePUB_;

@@ -5,11 +5,14 @@
 #include "app/modes/views/PCFWinTableCellView.h"
 #include "app/modes/views/ProjCanvasFullscreenControllerTableViewAdditions.h"
 #include "app/modes/views/ProjCanvasFullscreenView.h"
+#include "ui/controls/UIItemKeyRouter.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -81,6 +84,23 @@ private:
 };
 
 namespace {
+
+// A reload replaces the cells: a cell that had the keyboard hands it to its table, so keys still
+// reach the page rather than nothing.
+struct KeepFocus {
+    explicit KeepFocus(QTableView* table) : table_(table)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        had_ = focus && table->isAncestorOf(focus);
+    }
+    ~KeepFocus()
+    {
+        if (had_ && table_)
+            table_->setFocus(Qt::OtherFocusReason);
+    }
+    QPointer<QTableView> table_;
+    bool had_ = false;
+};
 
 QTableView* makeTable(QWidget* parent, const char* name)
 {
@@ -189,6 +209,7 @@ void ProjCanvasFullscreenPanel::reloadWindowTableView()
     const auto c = controller_.lock();
     if (c)
         c->setIgnoreTableSelectionChangeActions(true);
+    const KeepFocus keep(windowTableView_);
     windowRows_->reset();
     installWindowCells();
     QItemSelectionModel* selection = windowTableView_->selectionModel();
@@ -204,6 +225,7 @@ void ProjCanvasFullscreenPanel::reloadWindowTableView()
 
 void ProjCanvasFullscreenPanel::reloadDisplayTableView()
 {
+    const KeepFocus keep(displayTableView_);
     displayRows_->reset();
     installDisplayCells();
     fullscreenView_->update();
@@ -255,4 +277,16 @@ void ProjCanvasFullscreenPanel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // After the layout has given the split its new frame.
     QTimer::singleShot(0, this, [this] { splitViewFrameChanged(); });
+}
+
+void ProjCanvasFullscreenPanel::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    UIItemKeyRouter::keyPressed(event);
+}
+
+void ProjCanvasFullscreenPanel::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    UIItemKeyRouter::keyPressed(event);
 }

@@ -4,7 +4,8 @@
 // beside them. The controller is the tables' source: the panel asks it for rows and models and
 // hands its edits back; the controller reaches the panel only through its delegate interface,
 // which it holds weakly. The divider stays between 73 points from the top and 180 above the
-// bottom (the bottom pane keeps room for its rows), however the window is resized.
+// bottom (the bottom pane keeps room for its rows), however the window is resized. Keys that no
+// control of the page takes go to the UI items' key router.
 // Main thread only.
 #include <QWidget>
 
@@ -36,6 +37,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Keys no control of the page used go to the UI items, as a workspace window's do: Escape
+    // there frees the main screen.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     class Forwarder;

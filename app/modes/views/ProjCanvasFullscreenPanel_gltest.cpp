@@ -9,11 +9,13 @@
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/UIItemViewSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -208,6 +210,33 @@ TEST_F(FullscreenPanel, LayoutShowsTheScreensTheModelTintsAndTheCanvas)
     EXPECT_LT(tinted.green(), 160);
     const QColor plain = shot.pixelColor(QPoint(int(left.x() + 10), int(shot.height() - left.y() - left.height() / 2)));
     EXPECT_EQ(plain, panel->fullscreenView()->palette().color(QPalette::Base));
+}
+
+TEST_F(FullscreenPanel, EscapeOnThePageFreesTheMainScreenAlsoAfterAReload)
+{
+    make(2, {winSnap({displaySnap(0, true)})});
+    int kills = 0;
+    UIItemViewSeams::killFullscreenOnMainScreen.set([&] { ++kills; });
+    auto escape = [] {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        QApplication::sendEvent(focus, &down);
+        return true;
+    };
+    QApplication::setActiveWindow(panel.get());
+    displayCell(1)->flipHToggle()->setFocus();
+    ASSERT_TRUE(PLWaitFor([&] { return QApplication::focusWidget() == displayCell(1)->flipHToggle(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(escape());
+    EXPECT_EQ(kills, 1) << "from a cell's checkbox";
+
+    // The edit's reload replaces the cells: the keyboard stays with the table, and Escape still works.
+    controller->reloadData();
+    EXPECT_EQ(QApplication::focusWidget(), panel->displayTableView());
+    ASSERT_TRUE(escape());
+    EXPECT_EQ(kills, 2) << "from the table";
+    UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);
 }
 
 } // namespace
