@@ -162,7 +162,6 @@ void AppController::loadMainInterface()
     });
     windows_->applyStoredWindowLock();
     windows_->placeWindowsApart();
-    // Once the windows are placed: the output window goes beside them.
     if (!canvasSettingsWindow_)
         canvasSettingsWindow_ = ProjCanvasSetUp::makeWindow(projCanvas());
     windows_->showAtLaunch();
@@ -252,15 +251,17 @@ void AppController::delayedLaunch()
 
 void AppController::restoreOutputMode()
 {
-    projCanvas().restoreFullscreenState();
+    ProjCanvas& settings = projCanvas();
+    // The first push shows the output window: beside the windows the launch has opened by now.
+    if (!settings.hasPushed())
+        if (const auto windowMode = settings.windowController(); windowMode && !windowMode->hasStoredFrame())
+            AppWindows::placeOutputWindowApart(*windowMode);
+    settings.restoreFullscreenState();
 }
 
 ProjCanvas& AppController::projCanvas()
 {
-    return *ProjCanvas::makeMainInstance([](ProjCanvasWindowController& windowMode) {
-        if (!windowMode.hasStoredFrame())
-            AppWindows::placeOutputWindowApart(windowMode);
-    });
+    return *ProjCanvas::makeMainInstanceForLaunch();
 }
 
 ProjCanvasWindowController* AppController::windowOutputController() const

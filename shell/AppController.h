@@ -73,8 +73,8 @@ public:
     // The output mode chosen for launch ("selectedFullscreenTab"), once the starting point is
     // done or skipped.
     void restoreOutputMode();
-    // The output settings (made with the main interface, or by the first restore), whose window
-    // mode shows the canvas in its output window at once. Kept for the process.
+    // The output settings, made with the main interface (or by the first restore); nothing shows
+    // on the outputs before the first restore. Kept for the process.
     ProjCanvas& projCanvas();
     // The window output mode; null before the output settings are made.
     ProjCanvasWindowController* windowOutputController() const;

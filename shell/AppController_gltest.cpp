@@ -2,10 +2,13 @@
 #include "shell/AppController.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/modes/ProjCanvas.h"
 #include "app/modes/ProjCanvasWindowController.h"
+#include "app/modes/views/ProjCanvasWindow.h"
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasWindowPtr.h"
+#include "app/outputs/OutputSeams.h"
 #include "app/outputs/PLRectString.h"
 #include "shell/AppMenus.h"
 #include "shell/AppWindows.h"
@@ -23,6 +26,7 @@
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -224,6 +228,73 @@ TEST_F(AppControllerLaunch, EditUndoAndRedoFollowTheHistoryAndLeaveTextFieldsThe
     EXPECT_EQ(shown(), QStringLiteral("Undo Cut && Fade 1|Redo 0"));
     history->removeAllActionsWithTarget(&value);
     EXPECT_EQ(shown(), QStringLiteral("Undo 0|Redo 0"));
+}
+
+TEST_F(AppControllerLaunch, TheOutputSetupWindowUndoesInTheSelectedModesHistory)
+{
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    AppController& controller = launch.controller();
+    auto* main = qobject_cast<QMainWindow*>(controller.windows().workspaceWindow());
+    ASSERT_TRUE(main);
+    QAction* setup = nullptr;
+    QAction* toggle = nullptr;
+    for (QAction* top : main->menuBar()->actions())
+        if (top->menu() && top->text() == QLatin1String("Window"))
+            for (QAction* a : top->menu()->actions()) {
+                if (a->text() == QStringLiteral("Output Setup…"))
+                    setup = a;
+                else if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F))
+                    toggle = a;
+            }
+    ASSERT_TRUE(setup && toggle);
+
+    PLUndoManager* workspace = WorkspaceInspector::mainInstance()->undoManager();
+    workspace->removeAllActions();
+    ProjCanvas& settings = controller.projCanvas();
+    PLUndoManager* mode = settings.undoManager();
+    ASSERT_TRUE(mode);
+    int value = 1;
+    mode->registerUndoWithTarget(&value, [&] { value = 0; });
+
+    setup->trigger();
+    ProjCanvasWindow* window = controller.canvasSettingsWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(settings.isWindowVisible());
+    window->activateWindow();
+    ASSERT_TRUE(PLWaitFor([&] { return QApplication::activeWindow() == window; }));
+    controller.menus().undoUsed();
+    EXPECT_EQ(value, 0) << "the window mode's own history";
+
+    setup->trigger();
+    EXPECT_FALSE(window->isVisible());
+    mode->removeAllActionsWithTarget(&value);
+}
+
+TEST_F(AppControllerLaunch, EscapeOnAnOutputWindowLeavesFullscreenOnlyWhenTheMainScreenIsCovered)
+{
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    ProjCanvas& settings = launch.controller().projCanvas();
+    settings.restoreFullscreenState();
+    ASSERT_EQ(settings.selectedTabIndex(), 0);
+    const auto escape = [] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        OutputSeams::outputWindowKey(&down);
+    };
+    escape();
+    EXPECT_EQ(settings.selectedTabIndex(), 0) << "the window mode covers no screen";
+
+    // What a fullscreen mode pushes: a fullscreen display on screen 0 with its window.
+    auto covering = CanvasDisplayPtr::create();
+    covering->setFullscreenFlag(true);
+    covering->setScreenNumber(0);
+    auto w = CanvasWindowPtr::create();
+    w->setDisplayFrame(QRectF(0, 0, 320, 180));
+    covering->addWindow(w);
+    CanvasOutputs::mainOutputs().loadDisplayArray({covering});
+    escape();
+    EXPECT_EQ(settings.selectedTabIndex(), 1) << "toggled to the last fullscreen-type tab";
+    settings.selectTabViewItemAtIndex(0);
+    outputstest::unloadOutputs();
 }
 
 TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTheMenus)

@@ -69,6 +69,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"SliderView.showInspectorTab", "ui/items/views"},
     {"SliderView.selectInspectorPresetRow", "ui/items/views"},
     {"UIItemView.killFullscreenOnMainScreen", "shell"},
+    {"ProjCanvas.clearCanvasGroupMouseover", "shell"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
 #include "shell/TestHooksItems.h"
+#include "shell/TestHooksOutputs.h"
 #include "shell/TestHooksWidgets.h"
 #include "shell/TestHooksProject.h"
 #include "shell/TestHooksSupport.h"
@@ -780,6 +781,7 @@ void TestHooks::applyAtLaunch()
     TestHooksProject::applyAtLaunch();
     TestHooksItems::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
+    TestHooksOutputs::applyAtLaunch();
 }
 
 namespace {

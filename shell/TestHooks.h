@@ -58,6 +58,9 @@
 //                                      it fits and what it overlaps; see ui/controls/ShownText.h).
 //   "testHookItemInspStatePath"        the top layer's opacity slider as the slider inspector
 //                                      shows it (see TestHooksItems.cpp).
+//   "testHookOutputModesPath"          the output settings' selected tab, the screens, each mode's
+//                                      display list and the canvas's live displays (see
+//                                      TestHooksOutputs.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -47,7 +47,6 @@ int storedLaunchTab()
 // statics (the notification centre among them) go at exit.
 std::shared_ptr<ProjCanvas>* gMainHolder = nullptr;
 ProjCanvas* gMain = nullptr;
-std::function<void(ProjCanvasWindowController&)> gBeforeFirstPush;
 
 } // namespace
 
@@ -64,12 +63,12 @@ ProjCanvas* ProjCanvas::mainInstance()
     return gMain;
 }
 
-ProjCanvas* ProjCanvas::makeMainInstance(std::function<void(ProjCanvasWindowController&)> beforeFirstPush)
+ProjCanvas* ProjCanvas::makeMainInstanceForLaunch()
 {
     if (!gMain) {
-        gBeforeFirstPush = std::move(beforeFirstPush);
-        mainInstance();
-        gBeforeFirstPush = nullptr;
+        gMainHolder = new std::shared_ptr<ProjCanvas>(std::make_shared<ProjCanvas>(Key{}, nullptr));
+        gMain = gMainHolder->get();
+        gMain->awakeFromNib(false);
     }
     return gMain;
 }
@@ -144,8 +143,6 @@ ProjCanvas::~ProjCanvas()
 
 void ProjCanvas::awakeFromNib(bool push)
 {
-    if (gBeforeFirstPush && windowController_)
-        gBeforeFirstPush(*windowController_);
     _updateLaunchButtons();
     if (push)
         tabViewUsed();
@@ -215,7 +212,8 @@ void ProjCanvas::updateDisplayArraysShowingFullscreenWarning(bool showWarning)
         if (c && c->needsRecalc())
             c->recalculate();
     updateDisplayView();
-    if (const auto selected = controllerForTab(selectedTabIndex_))
+    // Made for the launch, the canvas gets nothing before the launch's first push.
+    if (const auto selected = pushed_ ? controllerForTab(selectedTabIndex_) : nullptr)
         selected->pushDisplaysToCanvasShowingFullscreenWarning(showWarning);
     // The group editor's mouse-over highlight would point at outputs that may be gone.
     ProjCanvasSeams::clearCanvasGroupMouseover();
@@ -318,6 +316,7 @@ void ProjCanvas::tabViewUsed()
         setWindowLevel(kFloatingLevel);
     }
     lastSelectedTabIndex_ = index;
+    pushed_ = true;
     updateDisplayArrays();
     if (const auto selected = controllerForTab(index))
         selected->justSelectedInTabView();
@@ -356,6 +355,8 @@ void ProjCanvas::restoreFullscreenState()
     const int tab = storedLaunchTab();
     if (isTab(tab))
         selectTabViewItemAtIndex(tab);
+    if (!pushed_)
+        tabViewUsed();
 }
 
 // ---------------------------------------------------------------- launch mode

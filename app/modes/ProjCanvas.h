@@ -61,9 +61,9 @@ public:
 
     // The singleton, made (with its window mode, which then pushes) on the first call.
     static ProjCanvas* mainInstance();
-    // The program's way to make it: `beforeFirstPush` places the window mode's window before the
-    // first push shows it. Later calls return the singleton and call nothing.
-    static ProjCanvas* makeMainInstance(std::function<void(ProjCanvasWindowController&)> beforeFirstPush);
+    // The launch's way to make it early: nothing is pushed until restoreFullscreenState, once the
+    // launch has placed its windows. Later calls return the singleton.
+    static ProjCanvas* makeMainInstanceForLaunch();
     // Whether the singleton exists, without making it.
     static bool hasMainInstance();
 
@@ -125,7 +125,11 @@ public:
     void fullscreenToggle();
     void exitFullscreen();
     void killFullscreenOnMainScreen();
+    // Selects the stored launch tab; the first call also makes the first push when creation
+    // left it to the launch.
     void restoreFullscreenState();
+    // Whether a tab change has pushed a mode yet.
+    bool hasPushed() const { return pushed_; }
 
     // ---- Launch mode
     // A use-on-launch checkbox was clicked; `checked` is its new state.
@@ -162,6 +166,7 @@ private:
     int windowLevel_ = kFloatingLevel;
     std::array<bool, 3> launchButtons_{true, false, false};
     bool windowVisible_ = false;   // without a view
+    bool pushed_ = false;
 
     PLObserverToken canvasSizeObserver_;
     QPointer<QTimer> screenThrottle_;   // owned (a child of the application); coalesces screen changes
