@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include <exception>
-#include <mutex>
 
 namespace {
 
@@ -52,26 +51,20 @@ ProjCanvas* gMain = nullptr;
 
 // ---------------------------------------------------------------- class level
 
-ProjCanvas* ProjCanvas::mainInstance()
+ProjCanvas* ProjCanvas::makeMain(bool push)
 {
     if (!gMain) {
         // Registered before the first push, so that whatever the push reaches finds it.
         gMainHolder = new std::shared_ptr<ProjCanvas>(std::make_shared<ProjCanvas>(Key{}, nullptr));
         gMain = gMainHolder->get();
-        gMain->awakeFromNib(true);
+        gMain->awakeFromNib(push);
     }
     return gMain;
 }
 
-ProjCanvas* ProjCanvas::makeMainInstanceForLaunch()
-{
-    if (!gMain) {
-        gMainHolder = new std::shared_ptr<ProjCanvas>(std::make_shared<ProjCanvas>(Key{}, nullptr));
-        gMain = gMainHolder->get();
-        gMain->awakeFromNib(false);
-    }
-    return gMain;
-}
+ProjCanvas* ProjCanvas::mainInstance() { return makeMain(true); }
+
+ProjCanvas* ProjCanvas::makeMainInstanceForLaunch() { return makeMain(false); }
 
 bool ProjCanvas::hasMainInstance() { return gMain != nullptr; }
 

@@ -59,7 +59,8 @@ public:
     static constexpr int kFullscreenLevel = 1011;   // over the fullscreen outputs
     static constexpr int kFloatingLevel = 3;
 
-    // The singleton, made (with its window mode, which then pushes) on the first call.
+    // The singleton, made (with its window mode, which then pushes) on the first call, which must
+    // come on the main thread.
     static ProjCanvas* mainInstance();
     // The launch's way to make it early: nothing is pushed until restoreFullscreenState, once the
     // launch has placed its windows. Later calls return the singleton.
@@ -79,7 +80,7 @@ public:
     // True when some screen holds at least a tenth of the rectangle's area.
     static bool isRectMostlyOnscreen(const QRectF& rect);
 
-    // `canvas` null: the main canvas. Public for tests; the program uses mainInstance.
+    // `canvas` null: the main canvas. Made through mainInstance or create.
     ProjCanvas(Key, const std::shared_ptr<Canvas>& canvas);
     ~ProjCanvas();
     ProjCanvas(const ProjCanvas&) = delete;
@@ -147,6 +148,7 @@ public:
     PLUndoManager* undoManager() const;
 
 private:
+    static ProjCanvas* makeMain(bool push);
     void awakeFromNib(bool push);
     void observeScreens();
     void observeScreen(QScreen* screen);

@@ -65,7 +65,7 @@ void ProjCanvasController::pushDisplaysToCanvasShowingFullscreenWarning(bool sho
         request.title = QStringLiteral("Fullscreen Warning!");
         request.message = QStringLiteral("You are about to go fullscreen on the main screen!  This will cover "
                                          "Mirx's interface!\n\nShow the main screen: ESC\nToggle fullscreen: "
-                                         "cmd-Shift-F");
+                                         "ctrl-Shift-F");
         request.suppressionButton = true;
         const PLAlertAnswer answer = PLRunAlert(request);
         if (answer.suppressed) {

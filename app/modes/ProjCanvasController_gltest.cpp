@@ -140,7 +140,7 @@ TEST_F(OutputModes, FullscreenWarningOnlyWhenTheMainScreenBecomesCovered)
     EXPECT_EQ(requests[0].title, QStringLiteral("Fullscreen Warning!"));
     EXPECT_EQ(requests[0].message,
               QStringLiteral("You are about to go fullscreen on the main screen!  This will cover Mirx's interface!\n\n"
-                             "Show the main screen: ESC\nToggle fullscreen: cmd-Shift-F"));
+                             "Show the main screen: ESC\nToggle fullscreen: ctrl-Shift-F"));
     EXPECT_TRUE(requests[0].suppressionButton);
     EXPECT_EQ(CanvasOutputs::mainOutputs().displayArray().lockCount(), 1) << "pushed whatever the answer";
     EXPECT_FALSE(defaults().boolForKey("fullscreenAlertString"));
