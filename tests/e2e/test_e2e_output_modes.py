@@ -14,7 +14,8 @@ import tempfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, DummyScreens, ScreenWidgets, focus_at, key, read_plist, run_cases, wait_for  # noqa: E402
+from mirx_e2e import (AppCase, DummyScreens, ScreenWidgets, focus_at, key, press_keys, read_plist, run_cases,  # noqa: E402
+                      wait_for)
 
 TITLE = "Output Setup"
 
@@ -74,7 +75,10 @@ class OutputSettingsWindow(AppCase):
         key("ctrl+shift+f")
         self.outputs(state, lambda s: s.get("selectedTab") == 1, "the toggle to the fullscreen tab")
         screen.find("the Fullscreen tab shown", window=TITLE, current=True, **{"class": "tab", "text": "Fullscreen"})
-        key("ctrl+shift+f")
+        # A new installation's fullscreen model on one screen covers the main screen: it warns first.
+        screen.click(screen.find_still("the fullscreen warning's OK button", window="Mirx", text="OK"))
+        self.outputs(state, lambda s: any(d.get("fullscreen") for d in s.get("live", [])), "the main screen covered")
+        press_keys(wait_for(lambda: next(iter(app.windows(TITLE)), None), 10, "the settings window"), "ctrl+shift+f")
         self.outputs(state, lambda s: s.get("selectedTab") == 0 and s.get("live"), "the toggle back to the window")
         screen.find("the Window tab shown", window=TITLE, current=True, **{"class": "tab", "text": "Window"})
         app.stop()
