@@ -321,7 +321,6 @@ void LayerGroupController::_applyOverlayTimer()
     }
     if (overlayTimer_)
         return;
-    m->updateOverlay();
     overlayTimer_ = std::make_unique<QTimer>();
     overlayTimer_->setInterval(33);
     QObject::connect(overlayTimer_.get(), &QTimer::timeout, [weak = std::weak_ptr<LayerGroupSpriteManager>(m)] {
