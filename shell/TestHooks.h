@@ -58,6 +58,9 @@
 //                                      it fits and what it overlaps; see ui/controls/ShownText.h).
 //   "testHookItemInspStatePath"        the top layer's opacity slider as the slider inspector
 //                                      shows it (see TestHooksItems.cpp).
+//   "testHookGroupLayoutStatePath"     the canvas layers' corners and their selection, the show
+//                                      handles switch, and the layout editor view's hover text and
+//                                      handle points (see TestHooksGroupLayout.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -723,6 +723,10 @@ void LayerGroupSpriteManager::handleAction(PLSprite& sprite)
         return;
     }
     if (type == PLSprite::ActionMouseUp) {
+        // A release away from the last drag position (the window system merged the last moves
+        // into it) ends the drag there, so the handle lands under the pointer.
+        if (!selectedVerticesOnMD_.lockCreateArrayCopy().isEmpty() && sprite.lastActionDelta() != QPointF())
+            _dragHandle(sprite, name, index);
         _updateResizeRect();
         selectedVerticesOnMD_.lockRemoveAllObjects();
         return;
@@ -731,7 +735,11 @@ void LayerGroupSpriteManager::handleAction(PLSprite& sprite)
         selectedVerticesOnMD_.lockRemoveAllObjects();
         return;
     }
+    _dragHandle(sprite, name, index);
+}
 
+void LayerGroupSpriteManager::_dragHandle(PLSprite& sprite, const QString& name, int index)
+{
     const QTransform it = invTrans();
     const QSizeF hs = sprite.rect().size();
     const double sw = hs.width(), sh = hs.height();

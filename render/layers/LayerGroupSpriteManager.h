@@ -209,6 +209,7 @@ private:
     void _beginDragSelectSpriteAction(PLSprite& sprite);
     void _performDragSelectSpriteAction(PLSprite& sprite);
     void _finishDragSelectSpriteAction(PLSprite& sprite);
+    void _dragHandle(PLSprite& sprite, const QString& name, int index);
     bool _selectedOnMDHolds(const std::shared_ptr<CompositeeQuadVertex>& v) const;
     std::shared_ptr<PLSprite> _makeLayerSprite(const QString& name, int index);
     std::shared_ptr<PLSprite> _makeResizeSprite(int corner);

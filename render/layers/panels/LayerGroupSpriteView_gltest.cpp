@@ -274,6 +274,18 @@ TEST_F(GroupLayoutEditor, AllSelectedCornersMoveTogetherAndAShiftClickedOneNotAt
     EXPECT_EQ(vertex(QStringLiteral("LB"), 2)->point(), QPointF(510, 220));
     EXPECT_EQ(vertex(QStringLiteral("LB"), 0)->point(), QPointF(400, 100));
 
+    // A release beyond the last move (moves merged by the window system) still lands there.
+    refresh();
+    m->localMouseDown(QPointF(510, 220), 0);
+    m->localMouseDragged(QPointF(515, 225));
+    m->localMouseUp(QPointF(530, 240));
+    EXPECT_EQ(vertex(QStringLiteral("LB"), 2)->point(), QPointF(530, 240));
+    EXPECT_EQ(vertex(QStringLiteral("LA"), 0)->point(), QPointF(130, 140));
+    click(QPointF(130, 140));   // a click without a move leaves the corner where it is
+    EXPECT_EQ(vertex(QStringLiteral("LA"), 0)->point(), QPointF(130, 140));
+    drag(QPointF(130, 140), QPointF(110, 120));
+    EXPECT_EQ(vertex(QStringLiteral("LB"), 2)->point(), QPointF(510, 220));
+
     // A shift-press on a selected handle deselects it and ends the gesture.
     drag(QPointF(110, 120), QPointF(200, 200), kShift);
     EXPECT_EQ(vertex(QStringLiteral("LA"), 0)->point(), QPointF(110, 120));
