@@ -1111,7 +1111,13 @@ void LayerGroupSpriteManager::drawRect(QPainter& painter)
     if (text.isEmpty())
         return;
     const QFontMetricsF fm(painter.font());
-    const QRectF box(at + QPointF(8, -fm.height() - 2), QSizeF(fm.horizontalAdvance(text) + 4, fm.height()));
+    QRectF box(at + QPointF(8, -fm.height() - 2), QSizeF(fm.horizontalAdvance(text) + 4, fm.height()));
+    // Kept inside the view, so a corner at its edge is still named whole.
+    if (const auto view = myView()) {
+        const QSizeF frame = view->viewFrameSize();
+        box.moveLeft(std::max(0.0, std::min(box.left(), frame.width() - box.width())));
+        box.moveTop(std::max(0.0, std::min(box.top(), frame.height() - box.height())));
+    }
     painter.fillRect(box, QColor(0, 0, 0, 128));
     painter.setPen(Qt::white);
     painter.drawText(box.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
@@ -1143,8 +1149,14 @@ void LayerGroupSpriteManager::_appendEditorLayer(CMVMTLDrawObject& draw, const s
                 draw.encodeQuad(strip, c);
         }
     }
-    if (label && !labelImage_.isNull())
-        draw.encodeQuad(QRectF(mouseoverPoint(), QSizeF(labelImage_.size())), label, 0);
+    if (label && !labelImage_.isNull()) {
+        // At the pointer, kept inside the group picture where it fits.
+        const QSizeF gs = lastGroupSize(), ls(labelImage_.size());
+        const QPointF at = mouseoverPoint();
+        const QPointF origin(std::max(0.0, std::min(at.x(), gs.width() - ls.width())),
+                             std::max(0.0, std::min(at.y(), gs.height() - ls.height())));
+        draw.encodeQuad(QRectF(origin, ls), label, 0);
+    }
 }
 
 void LayerGroupSpriteManager::appendResizeHandlesToDrawObject(CMVMTLDrawObject* drawObject) const
@@ -1158,6 +1170,8 @@ void LayerGroupSpriteManager::updateOverlay()
 {
     if (deleted())
         return;
+    // The selection may have changed in the other editor or the inspector.
+    _updateResizeRect();
     if (spritesNeedUpdate())
         updateSprites();
 

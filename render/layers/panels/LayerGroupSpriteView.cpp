@@ -6,6 +6,7 @@
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerGroupSpriteManager.h"
 #include "ui/controls/UIItemKeyRouter.h"
+#include "ui/controls/theme/FormatSupplier.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@ public:
         if (view_ && !view_->deleted())
             view_->applyZoom(zoom);
     }
+    QColor canvasFillColor() const override { return view_ ? view_->canvasFillColor() : QColor(211, 211, 211); }
 
 private:
     QPointer<LayerGroupSpriteView> view_;
@@ -169,6 +171,27 @@ bool LayerGroupSpriteView::eventFilter(QObject* watched, QEvent* event)
     return ThreadedCallbackSpriteView::eventFilter(watched, event);
 }
 
+void LayerGroupSpriteView::formatSupplierMayHaveChanged()
+{
+    FormatSupplier* supplier = nearestFormatSupplier(this);
+    if (!supplier)
+        return;
+    if (const QColor bg = supplier->bgColor(); bg.isValid())
+        setClearColor(bg);
+    const QVariantMap table = supplier->tableAttribs();
+    const QVariant fill = table.value(QString::fromLatin1(ThemeKeys::kFill));
+    canvasFill_ = fill.canConvert<QColor>() && fill.value<QColor>().isValid() ? fill.value<QColor>() : QColor(211, 211, 211);
+    const QVariant frame = table.value(QString::fromLatin1(ThemeKeys::kFrame));
+    frame_ = frame.canConvert<QColor>() && frame.value<QColor>().isValid() ? frame.value<QColor>() : QColor(Qt::black);
+    setNeedsDisplay(true);
+}
+
+void LayerGroupSpriteView::showEvent(QShowEvent* event)
+{
+    ThreadedCallbackSpriteView::showEvent(event);
+    formatSupplierMayHaveChanged();
+}
+
 void LayerGroupSpriteView::prepareToBeDeleted()
 {
     if (deleted())
@@ -194,6 +217,9 @@ void LayerGroupSpriteView::drawRect(QPainter& painter, const QRectF& dirty)
         manager_->updateSprites();
     performDrawing(painter, QRectF(rect()));
     manager_->drawRect(painter);
+    painter.setPen(frame_);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void LayerGroupSpriteView::mousePressEvent(QMouseEvent* event)

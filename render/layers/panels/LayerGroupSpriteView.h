@@ -8,6 +8,7 @@
 #include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QSizeF>
 
@@ -46,9 +47,16 @@ public:
     // The view becomes `zoom` times the size that fits its scroll area, its centre kept.
     void applyZoom(float zoom);
 
+    // Colours from the nearest format supplier: the clear colour, the picture's fill ("fill",
+    // light grey when absent) and its frame ("frame", black when absent).
+    void formatSupplierMayHaveChanged();
+    QColor canvasFillColor() const { return canvasFill_; }
+    QColor frameColor() const { return frame_; }
+
     void prepareToBeDeleted() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void updateSprites() override;
     void drawRect(QPainter& painter, const QRectF& dirty) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,4 +73,6 @@ private:
     QPointer<QScrollArea> scrollArea_;
     PLObserverToken redrawObserver_;
     int redrawRequests_ = 0;
+    QColor canvasFill_{211, 211, 211};
+    QColor frame_{Qt::black};
 };
