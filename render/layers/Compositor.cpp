@@ -25,7 +25,6 @@
 #include "platform/gpu/RenderProperties.h"
 #include "render/layers/CompositeeProtocol.h"
 #include "render/layers/CompositeeQuad.h"
-#include "render/layers/CompositeeQuadColorManager.h"
 #include "render/layers/LayerGroupSpriteManager.h"
 #include "render/layers/LayerGroupUIRenderScene.h"
 

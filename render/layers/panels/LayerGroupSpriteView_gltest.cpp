@@ -265,6 +265,14 @@ TEST_F(GroupLayoutEditor, ADraggedHandleSnapsToThePictureAndToOtherCorners)
     EXPECT_EQ(QPointF(v[0], v[1]), vertex(QStringLiteral("LA"), 0)->point());
 }
 
+TEST_F(GroupLayoutEditor, OnAPictureNarrowerThanTheSnapDistanceTheRightAndBottomEdgesWin)
+{
+    canvas->setCanvasSize(QSizeF(6, 6));
+    ASSERT_EQ(m->lastGroupSize(), QSizeF(6, 6));
+    drag(QPointF(100, 100), QPointF(3, 3));
+    EXPECT_EQ(vertex(QStringLiteral("LA"), 0)->point(), QPointF(6, 0));
+}
+
 TEST_F(GroupLayoutEditor, AllSelectedCornersMoveTogetherAndAShiftClickedOneNotAtAll)
 {
     click(QPointF(100, 100));
