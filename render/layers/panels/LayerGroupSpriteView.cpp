@@ -232,9 +232,13 @@ void LayerGroupSpriteView::mousePressEvent(QMouseEvent* event)
 
 void LayerGroupSpriteView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!deleted() && !(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
+    const bool pressed = event->buttons() & (Qt::LeftButton | Qt::RightButton);
+    if (!deleted() && !pressed)
         manager_->updateMouseoverQuadNameWithPoint(event->position());
     ThreadedCallbackSpriteView::mouseMoveEvent(event);
+    // A drag towards the edge of a zoomed editor scrolls it along.
+    if (!deleted() && pressed && scrollArea_)
+        scrollArea_->ensureVisible(event->position().toPoint().x(), event->position().toPoint().y(), 8, 8);
 }
 
 void LayerGroupSpriteView::enterEvent(QEnterEvent* event)
