@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
+#include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksItems.h"
 #include "shell/TestHooksOutputs.h"
 #include "shell/TestHooksWidgets.h"
@@ -780,6 +781,7 @@ void TestHooks::applyAtLaunch()
                           [](const QJsonObject&) {});
     TestHooksProject::applyAtLaunch();
     TestHooksItems::applyAtLaunch();
+    TestHooksGroupLayout::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

@@ -61,6 +61,9 @@
 //   "testHookOutputModesPath"          the output settings' selected tab, the screens, each mode's
 //                                      display list and the canvas's live displays (see
 //                                      TestHooksOutputs.cpp).
+//   "testHookGroupLayoutStatePath"     the canvas layers' corners and their selection, the show
+//                                      handles switch, and the layout editor view's hover text and
+//                                      handle points (see TestHooksGroupLayout.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

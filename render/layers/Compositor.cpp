@@ -25,7 +25,6 @@
 #include "platform/gpu/RenderProperties.h"
 #include "render/layers/CompositeeProtocol.h"
 #include "render/layers/CompositeeQuad.h"
-#include "render/layers/CompositeeQuadColorManager.h"
 #include "render/layers/LayerGroupSpriteManager.h"
 #include "render/layers/LayerGroupUIRenderScene.h"
 
@@ -148,10 +147,17 @@ struct Compositor::Pass {
         intoDestination = ioSurface = false;
     }
 
-    void drawOverlay(PLMTLCommandBuffer* cb)
+    // The top-level darkening, then the layout editor's published overlay, borrowed: the pass
+    // neither builds nor copies it.
+    void drawOverlay(PLMTLCommandBuffer* cb, const LayerGroupSpriteManager* manager)
     {
-        if (working && drawObject)
-            c.uiScene_->renderDrawObject(drawObject, canvasRect, working, cb);
+        if (!working)
+            return;
+        if (drawObject)
+            c.uiScene_->renderDrawObject(drawObject.get(), canvasRect, working, cb);
+        if (manager)
+            if (const auto overlay = manager->overlayDrawObject())
+                c.uiScene_->renderDrawObject(overlay.get(), canvasRect, working, cb);
     }
 
     std::shared_ptr<CIImage> ciImageOf(const std::shared_ptr<PLMTLTextureImage>& texture, bool quartzComposer,
@@ -167,40 +173,7 @@ struct Compositor::Pass {
         return image;
     }
 
-    void appendOverlay(const CompositeeProtocol& item, const QPointF corners[4],
-                       const std::shared_ptr<LayerGroupSpriteManager>& manager);
 };
-
-void Compositor::Pass::appendOverlay(const CompositeeProtocol& item, const QPointF p[4],
-                                     const std::shared_ptr<LayerGroupSpriteManager>& manager)
-{
-    if (!drawObject || !manager)
-        return;
-    const QString name = item.layerName();
-    std::shared_ptr<LayerGroupSpriteManager::SpriteArray> sprites;
-    if (const auto quads = manager->quadSpriteArrayDict())
-        sprites = quads->lockObjectForKey(name);
-    if (!sprites)
-        if (const auto rects = manager->rectSpriteArrayDict())
-            sprites = rects->lockObjectForKey(name);
-    if (!sprites)
-        return;
-    const auto colors = CompositeeQuad::_compQuadColorManager();
-    const QColor vertexColor = colors ? colors->outputVertexColor() : QColor(Qt::white);
-    const auto held = sprites->readGuard();
-    QColor lineColor = vertexColor;
-    const auto over = manager->mouseoverSprite();
-    if (over && sprites->count() > 0 && sprites->objectAtIndex(0) == over) {
-        lineColor = colors ? colors->outputInspVertexColor() : QColor(Qt::white);
-        const int s = drawObject->geometryBufferVertexCount();
-        const QPointF strip[4] = {p[0], p[3], p[1], p[2]};   // bottom-left, top-left, bottom-right, top-right
-        const uint16_t idx[4] = {uint16_t(s), uint16_t(s + 1), uint16_t(s + 2), uint16_t(s + 3)};
-        drawObject->encodeRawPoints(strip, 4, idx, 4, colors ? colors->outputOverQuadColor() : QColor(Qt::white));
-        drawObject->encodePrimitiveRestartIndex();
-    }
-    const QPointF outline[5] = {p[0], p[3], p[2], p[1], p[0]};
-    drawObject->encodePointsAsLine(outline, 5, 1.0, lineColor);
-}
 
 Compositor::Compositor()
 {
@@ -390,8 +363,6 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
     // Made before anything is read: what changes meanwhile makes the next pass blend again.
     lastInputs_.reset();
     const std::optional<QByteArray> inputs = inputsKey(items, inCanvasRect, toTexture->size(), spriteManager);
-    if (spriteManager && spriteManager->spritesNeedUpdate())
-        spriteManager->updateSprites();
     const bool topLevel = topLevelAndSkippingCanvas();
     if (topLevel)
         if (Canvas* canvas = Canvas::mainCanvas())
@@ -407,8 +378,8 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
         canvasRect_ = inCanvasRect;
     }
 
-    if (spriteManager || topLevel) {
-        qint64 vertices = topLevel ? 4 : 0, indices = topLevel ? 5 : 0;
+    if (topLevel) {
+        qint64 vertices = 4, indices = 5;
         for (const auto& item : items) {
             const qint64 n = item ? item->layerName().size() : 0;
             vertices += 4 * n + 66;
@@ -568,9 +539,6 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
             }
         }
 
-        if (spriteManager)
-            p.appendOverlay(*item, corners, spriteManager);
-
         if (mode == CompModeKind::blendRecipe) {
             if (step->populateCompModeWithName(item->glslCompName()))
                 p.pendingRecipe->steps() << step;
@@ -601,8 +569,6 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
 
     if (topLevel && p.drawObject)
         p.drawObject->encodeQuad(p.canvasRect, QColor::fromRgbF(0, 0, 0, float(1.0 - masterOpacityLevel())));
-    if (spriteManager && p.drawObject)
-        spriteManager->appendResizeHandlesToDrawObject(p.drawObject.get());
     p.intoDestination = true;
     std::shared_ptr<PLMTLCommandBuffer> own;
     PLMTLCommandBuffer* cb = inCommandBuffer.get();
@@ -612,20 +578,23 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
     }
     if (p.pendingImage) {
         p.flushImage(cb);
-        p.drawOverlay(cb);
+        p.drawOverlay(cb, spriteManager.get());
     } else if (p.pendingRecipe) {
         p.flushRecipe(cb);
-        p.drawOverlay(cb);
+        p.drawOverlay(cb, spriteManager.get());
     } else if (p.working) {
         if (auto image = p.ciImageOf(p.working, false, ciColorSpace)) {
             p.tmpTexArray << p.working;
             p.pendingImage = p.overClear(image);
         }
         p.flushImage(cb);
-        p.drawOverlay(cb);
+        p.drawOverlay(cb, spriteManager.get());
     } else {
         mslCompScene_->renderBlackFrameToTexture(toTexture, cb);
         p.summary.blackFrame = true;
+        // Handles stay on the output over a picture with nothing to show.
+        p.working = toTexture;
+        p.drawOverlay(cb, spriteManager.get());
     }
     if (own)
         Pass::commitAndWait(own);

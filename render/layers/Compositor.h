@@ -1,8 +1,9 @@
 #pragma once
 // The blend pass: draws an ordered array of compositees (the first on top, the last at the
 // bottom) onto one destination texture by each one's composition mode, opacity, placement
-// (rectangle or quad, canvas space, y up) and crop, then the layout editor's overlay and, in
-// top-level mode, a darkening quad for the master opacity. Consecutive compositees of one
+// (rectangle or quad, canvas space, y up) and crop, then, in top-level mode, a darkening quad for
+// the master opacity and the layout editor's overlay: the draw list its manager published on the
+// main thread, borrowed for the draw (the pass builds none of it). Consecutive compositees of one
 // kind form one batch: blend-recipe steps (mode 5) gather into one recipe rendered in one
 // call, Core Image compositees (mode 2) into one lazy image graph; a batch is rendered into a
 // pool texture only when the kind changes, and the last one straight into the destination.

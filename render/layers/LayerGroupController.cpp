@@ -17,6 +17,8 @@
 #include "render/layers/LayerSnapshotLog.h"
 #include "ui/items/button/ButtonUIObject.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,13 +96,9 @@ LayerGroupController::LayerGroupController(Key, const std::shared_ptr<Layer>& la
 void LayerGroupController::generalInit(const std::shared_ptr<LayerGroupController>& self)
 {
     self_ = self;
-    {
-        auto manager = LayerGroupSpriteManager::create();
-        manager->setAllowMultiSpriteInteraction(false);
-        manager->setGroupController(self);
-        std::lock_guard g(managerLock_);
-        canvasSpriteManager_ = std::move(manager);
-    }
+    canvasSpriteManager_ = LayerGroupSpriteManager::create();
+    canvasSpriteManager_->setAllowMultiSpriteInteraction(false);
+    canvasSpriteManager_->setGroupController(self);
     makeItems();
 
     const QSizeF size = _currentSize();
@@ -139,13 +137,9 @@ void LayerGroupController::prepareToBeDeleted()
         return;
     if (inspected())
         uninspectThisObject(self_.lock());
-    std::shared_ptr<LayerGroupSpriteManager> manager;
-    {
-        std::lock_guard g(managerLock_);
-        manager = std::move(canvasSpriteManager_);
-    }
-    if (manager)
-        manager->prepareToBeDeleted();
+    overlayTimer_.reset();
+    if (canvasSpriteManager_)
+        canvasSpriteManager_->prepareToBeDeleted();
     // The panel hears of it and tears its editor view down.
     LayerTabController::prepareToBeDeleted();
     for (const auto& item : {zoomInItem_, zoomOutItem_, showHandlesItem_})
@@ -307,27 +301,43 @@ void LayerGroupController::showHandlesToggleUsed()
     if (deleted())
         return;
     const bool on = showHandlesItem_ && showHandlesItem_->intValue() == 1;
-    bool changed;
-    {
-        std::lock_guard g(showHandlesLock_);
-        changed = showHandles_ != on;
-        showHandles_ = on;
-    }
+    const bool changed = showHandles_.exchange(on) != on;
     if (changed)
         if (const auto m = canvasSpriteManager())
             m->setSpritesNeedUpdate(true);
+    // The item may fire on a control thread; the timer lives on main.
+    runOnMain([weak = self_] {
+        if (const auto c = weak.lock(); c && !c->deleted())
+            c->_applyOverlayTimer();
+    }, true);
+}
+
+void LayerGroupController::_applyOverlayTimer()
+{
+    const auto m = canvasSpriteManager();
+    if (!showHandles_.load() || !m || !isMainThread()) {
+        overlayTimer_.reset();
+        return;
+    }
+    if (overlayTimer_)
+        return;
+    overlayTimer_ = std::make_unique<QTimer>();
+    overlayTimer_->setInterval(33);
+    QObject::connect(overlayTimer_.get(), &QTimer::timeout, [weak = std::weak_ptr<LayerGroupSpriteManager>(m)] {
+        if (const auto manager = weak.lock())
+            manager->updateOverlay();
+    });
+    overlayTimer_->start();
 }
 
 bool LayerGroupController::showHandles() const
 {
-    std::lock_guard g(showHandlesLock_);
-    return showHandles_;
+    return showHandles_.load();
 }
 
 std::shared_ptr<LayerGroupSpriteManager> LayerGroupController::canvasSpriteManager() const
 {
-    std::lock_guard g(managerLock_);
-    return canvasSpriteManager_;
+    return deleted() || !canvasSpriteManager_ || canvasSpriteManager_->deleted() ? nullptr : canvasSpriteManager_;
 }
 
 // ---- Titles and descriptions

@@ -7,8 +7,8 @@
 // For the canvas it is the CanvasController group tab.
 //
 // Threads: made, edited, snapshotted and torn down on the main thread. showHandles and
-// canvasSpriteManager are read by the render passes on their threads (showHandles under
-// showHandlesLock_). _setRenderSize, _setRenderInterval and _sublayerSizePosChanged may come from
+// canvasSpriteManager are read by the render passes on their threads without a lock; while the
+// handles show, a main-thread timer has the overlay manager publish its draw list (30 a second). _setRenderSize, _setRenderInterval and _sublayerSizePosChanged may come from
 // any thread: what the fields show changes under fieldLock_ and the panel, held weakly, hears of
 // it on the main thread.
 // Teardown: prepareToBeDeleted uninspects, tears the sprite manager down, then the base and the
@@ -30,6 +30,7 @@ class Canvas;
 class Layer;
 class LayerGroupSpriteManager;
 class RenderThread;
+class QTimer;
 
 // What the group tab's panel hears besides LayerTabPanelDelegate (its layout editor). Main thread.
 class LayerGroupPanelDelegate {
@@ -97,8 +98,10 @@ public:
 
     // ---- Read by the render passes (any thread)
     bool showHandles() const override;
-    // Null once torn down.
+    // Null once torn down. Neither reads lock.
     std::shared_ptr<LayerGroupSpriteManager> canvasSpriteManager() const override;
+    // The canvas this tab edits (the canvas's own tab), else null.
+    Canvas* groupCanvas() const { return _canvas(); }
 
     // ---- Titles and descriptions
     void setControllerTabTitle(const QString& title) override;
@@ -126,11 +129,13 @@ private:
     const bool forCanvas_;
     Canvas* const canvas_;   // non-owning; the canvas owns this tab and tears it down first
 
-    mutable std::mutex showHandlesLock_;   // showHandles_ (a leaf)
-    bool showHandles_ = false;
-
-    mutable std::mutex managerLock_;   // canvasSpriteManager_ (a leaf)
+    // Read by the render passes: an atomic, and a manager set once before any pass can see
+    // this tab and only torn down (never replaced) afterwards.
+    std::atomic<bool> showHandles_{false};
     std::shared_ptr<LayerGroupSpriteManager> canvasSpriteManager_;
+    // Main: while the handles show, the overlay manager publishes its draw list at this pace.
+    std::unique_ptr<QTimer> overlayTimer_;
+    void _applyOverlayTimer();
 
     std::shared_ptr<ButtonUIObjectProtocol> showHandlesItem_, zoomInItem_, zoomOutItem_;   // set once
 

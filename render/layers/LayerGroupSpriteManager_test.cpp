@@ -16,7 +16,30 @@ TEST(LayerGroupSpriteManager, StartsAt640x480NeedingSprites)
     EXPECT_TRUE(m->quadSpriteArrayDict());
     EXPECT_TRUE(m->rectSpriteArrayDict());
     m->updateSprites();
-    EXPECT_FALSE(m->spritesNeedUpdate());
+    EXPECT_TRUE(m->spritesNeedUpdate()) << "without a group there is nothing to build yet";
+    // Background at the bottom, the group picture above it; neither drops into multi-sprite actions.
+    const auto all = m->spriteArrayCopy();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0], m->bgSprite());
+    EXPECT_EQ(all[1], m->canvasSprite());
+    EXPECT_TRUE(m->bgSprite()->dropFromMultiSpriteActions());
+}
+
+TEST(LayerGroupSpriteManager, ModifierFlagsOfEitherLayout)
+{
+    const struct {
+        quint64 flags;
+        Qt::KeyboardModifiers want;
+    } cases[] = {
+        {0, {}},
+        {quint64(Qt::ShiftModifier), Qt::ShiftModifier},
+        {quint64(Qt::ShiftModifier | Qt::ControlModifier), Qt::ShiftModifier | Qt::ControlModifier},
+        {0x20000, Qt::ShiftModifier},     // shift, bit 17
+        {0x100000, Qt::ControlModifier},  // the Command key, bit 20
+        {0x120000, Qt::ShiftModifier | Qt::ControlModifier},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LayerGroupSpriteManager::modifiersFromFlags(c.flags), c.want) << std::hex << c.flags;
 }
 
 TEST(LayerGroupSpriteManager, SetLastGroupSize)

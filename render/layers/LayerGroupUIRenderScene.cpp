@@ -26,59 +26,31 @@ LayerGroupUIRenderScene::LayerGroupUIRenderScene(std::shared_ptr<PLMTLDevice> de
     setPipelineDescriptor(d);
 }
 
-bool LayerGroupUIRenderScene::renderDrawObject(const std::shared_ptr<CMVMTLDrawObject>& drawObject,
-                                               const QRectF& r, const std::shared_ptr<PLMTLTextureImage>& toTexture,
+bool LayerGroupUIRenderScene::renderDrawObject(CMVMTLDrawObject* drawObject, const QRectF& r,
+                                               const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                                PLMTLCommandBuffer* cb)
 {
     if (!drawObject || !toTexture || !cb || !std::isfinite(r.x()) || !std::isfinite(r.y()) ||
         !std::isfinite(r.width()) || !std::isfinite(r.height()) || !(r.width() > 0) || !(r.height() > 0))
         return false;
-    setDrawObj(drawObject);
-    setCanvasRect(r);
+    drawObj_ = drawObject;
+    canvasRect_ = r;
     const bool ok = renderToTexture(toTexture, cb);
-    setDrawObj(nullptr);
+    drawObj_ = nullptr;
     return ok;
-}
-
-std::shared_ptr<CMVMTLDrawObject> LayerGroupUIRenderScene::drawObj() const
-{
-    std::lock_guard g(lock_);
-    return drawObj_;
-}
-
-void LayerGroupUIRenderScene::setDrawObj(std::shared_ptr<CMVMTLDrawObject> drawObject)
-{
-    std::lock_guard g(lock_);
-    drawObj_ = std::move(drawObject);
-}
-
-QRectF LayerGroupUIRenderScene::canvasRect() const
-{
-    std::lock_guard g(lock_);
-    return canvasRect_;
-}
-
-void LayerGroupUIRenderScene::setCanvasRect(const QRectF& rect)
-{
-    std::lock_guard g(lock_);
-    canvasRect_ = rect;
 }
 
 void LayerGroupUIRenderScene::_setMVPBuffer()
 {
-    const QRectF r = canvasRect();
-    {
-        std::lock_guard g(lock_);
-        if (mvpBuffer() && mvpRect_ == r)
-            return;
-        mvpRect_ = r;
-    }
-    setMvpBuffer(CreateOrthogonalMVPBufferForCanvas(r, false, false, device()));
+    if (mvpBuffer() && mvpRect_ == canvasRect_)
+        return;
+    mvpRect_ = canvasRect_;
+    setMvpBuffer(CreateOrthogonalMVPBufferForCanvas(canvasRect_, false, false, device()));
 }
 
 void LayerGroupUIRenderScene::renderCallback()
 {
     PLMTLRenderScene::renderCallback();
-    if (auto obj = drawObj())
-        obj->executeInRenderEncoder(renderEncoder(), nullptr, commandBuffer());
+    if (drawObj_)
+        drawObj_->executeInRenderEncoder(renderEncoder(), nullptr, commandBuffer());
 }

@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -60,9 +61,16 @@ void LayerGroupControllerPanel::buildInterface()
     grid->addWidget(fpsField_, 0, 5);
     column->addLayout(grid);
 
-    sublayerSpriteView_ = new LayerGroupSpriteView(content);
+    // The editor sits in a scroll area: zooming in makes it larger than the area.
+    auto* scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(false);
+    scroll->setFrameShape(QFrame::NoFrame);
+    sublayerSpriteView_ = new LayerGroupSpriteView;
+    sublayerSpriteView_->setObjectName(QStringLiteral("LayerGroupSpriteView"));
+    scroll->setWidget(sublayerSpriteView_);
+    sublayerSpriteView_->setScrollArea(scroll);
     sublayerSpriteView_->setGroupController(model_);
-    column->addWidget(sublayerSpriteView_, 1);
+    column->addWidget(scroll, 1);
 
     const auto bind = [](const std::shared_ptr<ButtonUIObjectProtocol>& item, PLButton* control) {
         if (item)
@@ -73,6 +81,16 @@ void LayerGroupControllerPanel::buildInterface()
     auto* row = new QHBoxLayout;
     zoomInButton_ = bind(model_->zoomInItem(), new PLButton(content));
     zoomOutButton_ = bind(model_->zoomOutItem(), new PLButton(content));
+    // The zoom buttons' items act on this panel's editor (its manager hops to main itself).
+    const std::weak_ptr<LayerGroupSpriteManager> editor = sublayerSpriteView_->spriteManager();
+    const std::pair<std::shared_ptr<ButtonUIObjectProtocol>, bool> zooms[] = {{model_->zoomInItem(), true},
+                                                                               {model_->zoomOutItem(), false}};
+    for (const auto& [item, in] : zooms)
+        if (item)
+            item->setAction([editor, in = in](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+                if (const auto m = editor.lock(); m && !m->deleted() && m->groupController())
+                    in ? m->zoomIn() : m->zoomOut();
+            });
     showHandlesLabel_ = new QLabel(QStringLiteral("Show Handles"), content);
     showHandlesToggle_ = bind(model_->showHandlesItem(), new PLButton(content));
     row->addWidget(zoomInButton_);
