@@ -1,6 +1,7 @@
 #include "render/layers/CompositeeQuadSpriteView.h"
 
 #include "app/canvas/Canvas.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
@@ -46,6 +47,12 @@ std::shared_ptr<CompositeeQuadSpriteView> CompositeeQuadSpriteView::create()
     auto v = std::make_shared<CompositeeQuadSpriteView>();
     v->_makeSprites();
     v->setLastCanvasSize(Canvas::mainCanvasSize());
+    const std::weak_ptr<CompositeeQuadSpriteView> weak = v;
+    v->redrawObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(CompositeeQuadColorManager::kRedrawNotification), nullptr, [weak](const PLNotification&) {
+            if (const auto self = weak.lock())
+                self->setNeedsRender();
+        }));
     return v;
 }
 
@@ -763,6 +770,7 @@ void CompositeeQuadSpriteView::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
+    redrawObserver_ = PLObserverToken();
     selectedVerticesOnMD_.lockRemoveAllObjects();
     {
         std::lock_guard g(lock_);

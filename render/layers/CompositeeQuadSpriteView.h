@@ -17,6 +17,7 @@
 // transLock_ are leaves, never held while calling out.
 // Teardown: prepareToBeDeleted; afterwards every call does nothing.
 #include "platform/basics/MutLockArray.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/sprites/PLSpriteManager.h"
 
 #include <QColor>
@@ -178,4 +179,5 @@ private:
     VertexArray selectedVerticesOnMD_;
     QRectF selectionRect_;
     std::function<Qt::KeyboardModifiers()> modifierSource_;
+    PLObserverToken redrawObserver_;   // "PLRedrawCompQuadNotification"
 };
