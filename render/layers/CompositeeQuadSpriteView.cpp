@@ -374,7 +374,8 @@ void CompositeeQuadSpriteView::updateSprites(const QSizeF& frameSize, const QRec
         trans_ = t;
         invTrans_ = t.inverted();
     }
-    if (visible.width() > 0.0 && visible.height() > 0.0)
+    // A zoom not yet pushed to the widget is not read back from the old frame.
+    if (visible.width() > 0.0 && visible.height() > 0.0 && !zoomNeedsPush_.load())
         zoomFactor_.store(std::max(frameSize.width() / visible.width(), frameSize.height() / visible.height()));
 
     bgSprite_->setRect(QRectF(QPointF(0, 0), frameSize));
@@ -752,7 +753,6 @@ void CompositeeQuadSpriteView::_setZoom(double z)
 {
     zoomFactor_.store(std::isnan(z) ? 1.0 : std::max(1.0, z));
     zoomNeedsPush_.store(true);
-    setSpritesNeedUpdate(true);
     setNeedsRender();
 }
 
