@@ -353,6 +353,12 @@ std::shared_ptr<PLSprite> CompositeeQuadSpriteView::_handleForCorner(int corner)
     return corner >= 0 && corner < 4 ? cornerSprites_[corner] : nullptr;
 }
 
+QRectF CompositeeQuadSpriteView::cornerHandleRect(int corner) const
+{
+    const auto s = _handleForCorner(corner);
+    return s ? s->rect() : QRectF();
+}
+
 int CompositeeQuadSpriteView::_cornerOfHandle(const PLSprite& sprite) const
 {
     for (int i = 0; i < 4; ++i)

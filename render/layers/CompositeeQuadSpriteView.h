@@ -76,6 +76,8 @@ public:
     void updateSprites(const QSizeF& frameSize, const QRectF& visible = QRectF());
     QTransform trans() const;      // canvas pixels -> view points
     QTransform invTrans() const;   // view points -> canvas pixels
+    // A corner's handle square as last laid out (view points; Corner order).
+    QRectF cornerHandleRect(int corner) const;
     // The rubber band (view points), the zero rectangle when none.
     QRectF selectionRect() const { return selectionRect_; }
     // The selection box (canvas pixels), the zero rectangle when none.
