@@ -116,9 +116,10 @@ void CompositeeControllerPanel::buildInterface()
     m->zoomInItem()->setTitle(QStringLiteral("+"));
     m->zoomOutItem()->setTitle(QStringLiteral("-"));
     m->zoomResetItem()->setTitle(QStringLiteral("Reset"));
-    for (QWidget* w : {static_cast<QWidget*>(quadZoomInButton_), static_cast<QWidget*>(quadZoomOutButton_),
-                       static_cast<QWidget*>(quadZoomResetButton_)})
-        zooms->addWidget(w);
+    for (PLButton* b : {quadZoomInButton_.data(), quadZoomOutButton_.data(), quadZoomResetButton_.data()}) {
+        b->setPreventClickInspect(true);   // a click zooms or resets, it does not inspect the button
+        zooms->addWidget(b);
+    }
     quadLayout->addLayout(zooms);
     sizeQuadTabView_->addTabViewItem(quadPage, QStringLiteral("Quad"), QStringLiteral("quad"));
     compCropSizePosTabView_->addTabViewItem(sizeQuadTabView_, QStringLiteral("Size/Pos"), QStringLiteral("sizeQuad"));

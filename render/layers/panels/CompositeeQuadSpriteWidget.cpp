@@ -130,10 +130,17 @@ void CompositeeQuadSpriteWidget::updateSprites()
     model_->updateSprites(QSizeF(size()), visible);
 }
 
+void CompositeeQuadSpriteWidget::showEvent(QShowEvent* event)
+{
+    ThreadedCallbackSpriteView::showEvent(event);
+    // The theme's supplier is known once the widget sits in its tab.
+    formatSupplierMayHaveChanged();
+    PLSpriteView::setSpritesNeedUpdate(true);
+}
+
 void CompositeeQuadSpriteWidget::paintEvent(QPaintEvent* event)
 {
-    // A theme change reaches the widget once it sits under a supplier.
-    if (model_ && (model_->spritesNeedUpdate()))
+    if (model_ && model_->spritesNeedUpdate())
         PLSpriteView::setSpritesNeedUpdate(true);
     ThreadedCallbackSpriteView::paintEvent(event);
 }

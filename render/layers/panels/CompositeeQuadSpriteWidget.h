@@ -34,6 +34,7 @@ protected:
     void updateSprites() override;
     void drawRect(QPainter& painter, const QRectF& dirty) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
