@@ -198,6 +198,9 @@ void CompositeeQuadSpriteWidget::mousePressEvent(QMouseEvent* event)
 void CompositeeQuadSpriteWidget::mouseMoveEvent(QMouseEvent* event)
 {
     ThreadedCallbackSpriteView::mouseMoveEvent(event);
+    // A drag past the shown part of a zoomed editor scrolls it along.
+    if (area_ && mouseIsDown() && event)
+        area_->ensureVisible(int(event->position().x()), int(event->position().y()), 0, 0);
     if (model_ && model_->spritesNeedUpdate())
         PLSpriteView::setSpritesNeedUpdate(true);
 }
