@@ -1,5 +1,6 @@
-"""End-to-end case of warping a layer by hand: the layer's composition tab is opened and its Quad
-section chosen by clicks on the real tabs, Reset spreads the quad over the whole canvas, a corner
+"""End-to-end case of warping a layer by hand: on the demo project (a red still as its layer, which
+the demo's effect inverts), the layer is selected in the Layers tab, its composition tab is opened
+and its Quad section chosen by clicks on the real tabs, Reset spreads the quad over the whole canvas, a corner
 is dragged in the quad editor (the output loses part of the picture and the vertex inspector's X
 field shows the corner where it was dropped), an X typed into the vertex inspector moves the corner
 back, and the corner's X receiver, given an address typed into the inspector's table, follows OSC.
@@ -16,13 +17,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, ScreenWidgets, free_udp_port, grab, key, mean_rgb, near, osc_ports, quietly,  # noqa: E402
                       run_cases, send_osc, type_text, wait_for, xdotool)
 
-RED = (255, 0, 0)
 OSC_ADDRESS = "/e2e/quadx"
 
 
 class QuadWarp(AppCase):
     def handle(self, name):
-        return self.screen.find_still("the %s corner handle" % name, **{"class": "quad handle", "name": name})
+        return self.screen.find_still("the %s corner handle" % name, **{"class": "quad handle", "name": name, "window": self.window})
 
     def x_field(self):
         return self.screen.find("the vertex inspector's X field", name="xField", window="Inspector")
@@ -49,12 +49,17 @@ class QuadWarp(AppCase):
         folder = os.path.dirname(self.media_path("x"))
         self.screen = screen = ScreenWidgets(folder)
         in_port = free_udp_port()
-        self.launch(args=["--play", self.still("red")], defaults=dict(osc_ports(in_port), **screen.defaults()))
-        self.wait_for_picture(RED)
+        # The demo project with a red still as its one layer (the demo's effect inverts it).
+        self.launch(args=["--demo-project", "--play", self.still("red")], defaults=dict(osc_ports(in_port), **screen.defaults()))
+        whole_colour = (0, 255, 255)
+        self.wait_for_picture(whole_colour, timeout=30)
+        # The layer is selected in the Layers tab of the workspace.
+        screen.click(screen.find_still("the Layers tab", **{"class": "tab", "text": "Layers"}))
+        screen.click(screen.find_still("the layer's row", **{"class": "row", "text": "Layer 1"}))
 
         # The layer's tab window shows its tabs along its bottom edge; the composition tab is its
         # third of four. Then the composition's Size/Pos section and its Quad tab.
-        window = "Layer 1 Composition"
+        self.window = window = "Layer 1 Composition"
 
         def composition_shown():
             tabs = next((w for w in screen.now()["windows"] if w["title"].startswith("Layer 1 ")), None)
@@ -70,7 +75,7 @@ class QuadWarp(AppCase):
 
         # Reset: the quad covers the canvas, the picture is whole.
         screen.click(screen.find_still("the quad editor's Reset button", text="Reset", window=window))
-        self.wait_for_picture(RED)
+        self.wait_for_picture(whole_colour)
         whole = self.handle("Top Right")
 
         # A click on the top-right handle selects the corner: the vertex inspector shows it.
@@ -88,7 +93,7 @@ class QuadWarp(AppCase):
 
         def warped():
             last[:] = [mean_rgb(grab())]
-            return not near(last[0], RED, 20) and last[0][0] > 60
+            return not near(last[0], whole_colour, 20) and last[0][1] > 60
         wait_for(warped, 20, lambda: "the output to lose its upper right (it shows %s)" % (last,), interval=0.3)
         half_warped = last[0]
 
@@ -100,7 +105,7 @@ class QuadWarp(AppCase):
 
         def less_warped():
             last[:] = [mean_rgb(grab())]
-            return last[0][0] > half_warped[0] + 10
+            return last[0][1] > half_warped[1] + 10
         wait_for(less_warped, 20, lambda: "more of the picture back (was %s, now %s)" % (half_warped, last), interval=0.3)
         self.assertNotEqual(moved, width)
 
