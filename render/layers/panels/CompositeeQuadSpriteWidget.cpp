@@ -2,7 +2,9 @@
 
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "render/layers/CompositeeQuadSpriteView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/UIItemKeyRouter.h"
+#include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
 #include <QEvent>
@@ -26,6 +28,14 @@ CompositeeQuadSpriteWidget::CompositeeQuadSpriteWidget(const std::shared_ptr<Com
     QObject::connect(&poll_, &QTimer::timeout, this, [this] { _poll(); });
     poll_.start();
     formatSupplierMayHaveChanged();
+    QPointer<CompositeeQuadSpriteWidget> self(this);
+    themeObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QString::fromLatin1(RedrawNotifications::kTables), nullptr, [self](const PLNotification&) {
+            if (self && !self->deleted()) {
+                self->formatSupplierMayHaveChanged();
+                self->setNeedsRender();
+            }
+        }));
 }
 
 CompositeeQuadSpriteWidget::~CompositeeQuadSpriteWidget()
@@ -38,6 +48,7 @@ void CompositeeQuadSpriteWidget::prepareToBeDeleted()
     if (deleted())
         return;
     poll_.stop();
+    themeObserver_.reset();
     if (area_)
         area_->viewport()->removeEventFilter(this);
     // The sprites are the model's: the base's teardown gets a manager of its own to end.

@@ -5,6 +5,7 @@
 // application's key handler), draws the rubber band, and sizes itself in its scroll area to the
 // model's zoom. The model lives on in the composition tab when the widget goes.
 // Main thread only (a widget). The model is polled at 20 frames per second for redraws and zoom.
+#include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
 
 #include <QPointer>
@@ -49,5 +50,5 @@ private:
     QPointer<QScrollArea> area_;
     QTimer poll_;
     QColor borderColor_ = Qt::black;
-    quint64 redrawToken_ = 0;
+    PLObserverToken themeObserver_;   // the tables' redraw: the theme's colours changed
 };
