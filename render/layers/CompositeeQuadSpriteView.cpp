@@ -437,7 +437,7 @@ void CompositeeQuadSpriteView::_updateResizeRect()
     }
     {
         std::lock_guard g(lock_);
-        if (resizeRect_ == box && isZero(resizeRect_) == isZero(box))
+        if (resizeRect_ == box)
             return;
         resizeRect_ = box;
     }

@@ -1,8 +1,8 @@
 #include "render/layers/panels/CompositeeQuadSpriteWidget.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "render/layers/CompositeeQuadSpriteView.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/theme/FormatSupplier.h"
@@ -60,6 +60,8 @@ void CompositeeQuadSpriteWidget::attachToScrollArea(QScrollArea* area)
 {
     if (!area || deleted())
         return;
+    if (area_)
+        area_->viewport()->removeEventFilter(this);
     area_ = area;
     area->setWidgetResizable(false);
     area->setWidget(this);
