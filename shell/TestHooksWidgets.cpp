@@ -1,6 +1,8 @@
 #include "shell/TestHooksWidgets.h"
 
 #include "platform/sprites/PLSprite.h"
+#include "render/layers/CompositeeQuadSpriteView.h"
+#include "render/layers/panels/CompositeeQuadSpriteWidget.h"
 #include "shell/TestHooksSupport.h"
 #include "ui/controls/ButtonUIObjectControl.h"
 #include "ui/controls/PopUpButtonUIObjectControl.h"
@@ -23,7 +25,8 @@
 // performer can point at, as {"window" (its window's title), "class", "name" (object name),
 // "text", "rect", "enabled"}; tabs of a tab bar, items of a menu bar or an open menu, the rows an
 // item view shows (column 0, "row" their path of row numbers) and the plus, minus and sprocket
-// buttons of a list's bottom bar ("plus", "minus", "sprocket") come as entries of their own; any
+// buttons of a list's bottom bar ("plus", "minus", "sprocket") and the corner handles of a quad-warp
+// editor ("quad handle", named "Top Left" and so on) come as entries of their own; any
 // other widget comes with its class and name only. Rectangles are global: [x, y, w, h].
 
 namespace {
@@ -107,6 +110,15 @@ void addWidget(QWidget* w, const QString& window, QVariantList& out)
         out.append(entry(w, window, button->title(), w->rect()));
     } else if (auto* pop = dynamic_cast<PopUpButtonUIObjectControl*>(w)) {
         out.append(entry(w, window, pop->titleOfSelectedItem(), w->rect()));
+    } else if (auto* quad = dynamic_cast<CompositeeQuadSpriteWidget*>(w)) {
+        out.append(entry(w, window, QString(), w->rect()));
+        static const char* const names[4] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
+        for (int i = 0; quad->model() && i < 4; ++i) {
+            QVariantMap handle = entry(w, window, QString(), quad->model()->cornerHandleRect(i).toAlignedRect());
+            handle.insert(QStringLiteral("class"), QStringLiteral("quad handle"));
+            handle.insert(QStringLiteral("name"), QString::fromLatin1(names[i]));
+            out.append(handle);
+        }
     } else if (auto* plusMinus = dynamic_cast<BottomBarPlusMinus*>(w)) {
         auto* withSprocket = dynamic_cast<BottomBarPlusMinusSprocket*>(w);
         for (const auto& [name, sprite] : {std::pair{"plus", plusMinus->newButton()}, {"minus", plusMinus->deleteButton()},

@@ -191,7 +191,7 @@ void CompositeeController::_initController()
          }));
 
     // 10. The quads and the quad editor.
-    quadSpriteView_ = std::make_shared<CompositeeQuadSpriteView>();
+    quadSpriteView_ = CompositeeQuadSpriteView::create();
     const std::weak_ptr<CompositeeQuadDelegate> quadDelegate = std::static_pointer_cast<CompositeeQuadDelegate>(self);
     items_.quad = CompositeeQuad::create();
     items_.quad->setDelegate(quadDelegate);

@@ -110,7 +110,8 @@ void CompositeeQuad::initialize()
 
 QVariantMap CompositeeQuad::_compQuadColorDict()
 {
-    return classState().colorDict;
+    // The live colours: the theme editor changes them in the manager.
+    return classState().colorManager->colorDict();
 }
 
 std::shared_ptr<CompositeeQuadColorManager> CompositeeQuad::_compQuadColorManager()

@@ -25,6 +25,14 @@ std::shared_ptr<InspectorPaneProtocol> inspector()
 // The tables' refresh request, taken by the inspector's panel when it redraws.
 std::atomic<bool> gTablesNeedRefresh{false};
 
+// The inspector refreshes only when asked to: the tables' request asks too.
+void markTablesNeedRefresh()
+{
+    gTablesNeedRefresh.store(true);
+    if (const auto i = inspector())
+        i->setNeedsRefresh(true);
+}
+
 QString pointString(const QPointF& p)
 {
     return QStringLiteral("{%1, %2}").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17);
@@ -239,7 +247,7 @@ void CompositeeQuadVertex::floatReceiverEnableFlagChanged(FloatNodeReceiver* rec
 {
     (void)receiver;
     if (!deleted_.load() && inspected_.load())
-        gTablesNeedRefresh.store(true);
+        markTablesNeedRefresh();
 }
 
 void CompositeeQuadVertex::nodeReceiverNodeNameChanged(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node)
@@ -247,7 +255,7 @@ void CompositeeQuadVertex::nodeReceiverNodeNameChanged(PLNodeReceiver* receiver,
     (void)receiver;
     (void)node;
     if (inspected_.load())
-        gTablesNeedRefresh.store(true);
+        markTablesNeedRefresh();
 }
 
 void CompositeeQuadVertex::nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node)
@@ -255,7 +263,7 @@ void CompositeeQuadVertex::nodeReceiverNodeDeleted(PLNodeReceiver* receiver, con
     (void)receiver;
     (void)node;
     if (inspected_.load())
-        gTablesNeedRefresh.store(true);
+        markTablesNeedRefresh();
 }
 
 double CompositeeQuadVertex::minEnvForRxr(FloatNodeReceiver* receiver) const
@@ -436,7 +444,7 @@ void CompositeeQuadVertex::setInspected(bool inspected)
     if (inspected_.exchange(inspected) == inspected)
         return;
     if (inspected)
-        gTablesNeedRefresh.store(true);
+        markTablesNeedRefresh();
     else
         inspectNavReceiverAtIndex(kNoIndex);
     if (auto d = delegate())

@@ -102,7 +102,7 @@ QVariant CellInspTableModel::data(const QModelIndex& index, int role) const
     const QVariant v = source_.value(index.column(), index.row());
     if (check_.contains(index.column())) {
         if (role == Qt::CheckStateRole && v.isValid())
-            return v.toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+            return v.toInt() == 1 ? Qt::Checked : v.toInt() == -1 ? Qt::PartiallyChecked : Qt::Unchecked;
         return {};
     }
     if (const auto menu = menus_.constFind(index.column()); menu != menus_.constEnd()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The table model of the item inspector tabs' and media-bin inspectors' tables: rows, values and edits are
 // the tab controller's, so the controller stays the one place that reads the item. Check-box
-// columns show and take 0 or 1; a menu column shows the title of the item its value indexes and
+// columns show 0, 1 or -1 (mixed) and take 0 or 1; a menu column shows the title of the item its value indexes and
 // edits with a pop-up of the titles (a row without titles has no pop-up); an image value is the
 // cell's decoration. A drop onto a row is a drop above it.
 // Main thread only.

@@ -1,11 +1,14 @@
 #include "render/layers/panels/CompositeeControllerPanel.h"
 
 #include "platform/foundation/MainThread.h"
+#include "render/layers/panels/CompositeeQuadSpriteWidget.h"
 #include "ui/builder/RectangleElementView.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QHBoxLayout>
+#include <QFrame>
 #include <QIcon>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 std::shared_ptr<CompositeeControllerPanel> CompositeeControllerPanel::create(const std::shared_ptr<CompositeeController>& model)
@@ -94,7 +97,17 @@ void CompositeeControllerPanel::buildInterface()
     auto* quadPage = new QWidget;
     auto* quadLayout = new QVBoxLayout(quadPage);
     quadContainerView_ = new QWidget(quadPage);
+    quadContainerView_->setObjectName(QStringLiteral("quadContainerView"));
     quadContainerView_->setMinimumHeight(120);
+    auto* quadArea = new QScrollArea(quadContainerView_);
+    quadArea->setFrameShape(QFrame::NoFrame);
+    auto* containerLayout = new QVBoxLayout(quadContainerView_);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->addWidget(quadArea);
+    if (const auto editor = m->quadSpriteView()) {
+        quadSpriteWidget_ = new CompositeeQuadSpriteWidget(editor);
+        quadSpriteWidget_->attachToScrollArea(quadArea);
+    }
     quadLayout->addWidget(quadContainerView_, 1);
     auto* zooms = new QHBoxLayout;
     quadZoomInButton_ = static_cast<PLButton*>(bind(m->zoomInItem(), new PLButton(quadPage)));
@@ -103,9 +116,10 @@ void CompositeeControllerPanel::buildInterface()
     m->zoomInItem()->setTitle(QStringLiteral("+"));
     m->zoomOutItem()->setTitle(QStringLiteral("-"));
     m->zoomResetItem()->setTitle(QStringLiteral("Reset"));
-    for (QWidget* w : {static_cast<QWidget*>(quadZoomInButton_), static_cast<QWidget*>(quadZoomOutButton_),
-                       static_cast<QWidget*>(quadZoomResetButton_)})
-        zooms->addWidget(w);
+    for (PLButton* b : {quadZoomInButton_.data(), quadZoomOutButton_.data(), quadZoomResetButton_.data()}) {
+        b->setPreventClickInspect(true);   // a click zooms or resets, it does not inspect the button
+        zooms->addWidget(b);
+    }
     quadLayout->addLayout(zooms);
     sizeQuadTabView_->addTabViewItem(quadPage, QStringLiteral("Quad"), QStringLiteral("quad"));
     compCropSizePosTabView_->addTabViewItem(sizeQuadTabView_, QStringLiteral("Size/Pos"), QStringLiteral("sizeQuad"));
@@ -136,6 +150,8 @@ void CompositeeControllerPanel::prepareToBeDeleted()
     if (deleted())
         return;
     LayerTabPanel::prepareToBeDeleted();
+    if (quadSpriteWidget_)
+        quadSpriteWidget_->prepareToBeDeleted();
     // The settings view shows the model's items: it goes before they do.
     if (scrollView_)
         if (QWidget* old = scrollView_->documentView()) {

@@ -7,6 +7,7 @@
 //
 // Threads: made, used and torn down on the main thread (widgets).
 #include "render/layers/CompositeeController.h"
+#include "render/layers/panels/CompositeeQuadSpriteWidget.h"
 #include "render/layers/panels/LayerTabPanel.h"
 #include "render/layers/panels/LayerTabPanels.h"
 #include "ui/controls/PLButton.h"
@@ -43,6 +44,7 @@ public:
     PLNSTabView* sizeQuadTabView() const { return sizeQuadTabView_.data(); }
     PLNSScrollView* scrollView() const { return scrollView_.data(); }
     QWidget* quadContainerView() const { return quadContainerView_.data(); }
+    CompositeeQuadSpriteWidget* quadSpriteWidget() const { return quadSpriteWidget_.data(); }
 
     void prepareToBeDeleted() override;
     // The tab views' snapshots go to the model; the descriptions come from it.
@@ -67,6 +69,7 @@ private:
     QPointer<PLNSTabView> compCropSizePosTabView_, sizeQuadTabView_;
     QPointer<PLNSScrollView> scrollView_;
     QPointer<QWidget> quadContainerView_;
+    QPointer<CompositeeQuadSpriteWidget> quadSpriteWidget_;
 };
 
 // The inspector of composition tabs: one per process, registered by setUpLayerPanels().
