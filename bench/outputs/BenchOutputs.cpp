@@ -14,7 +14,8 @@
 // windows are shown at a time (the two sit at the same places), so the sides take turns in
 // rounds that alternate which goes first; the last line is the ratio of the median frame times,
 // ours / bare. Before timing, both screens are read back once per side and must show the same
-// pictures.
+// pictures. While ours draws, the gamma wave runs on the main screen, updated after every tick as
+// the canvas's upkeep does, and its table writes a second are counted (its throttle allows 26.7).
 //
 // Needs the two-screen X server of bench/outputs/run-two-screens (a dummy-driver Xorg, screens
 // side by side at 0,0 and 1920,0); one screen is refused:
@@ -23,6 +24,7 @@
 // --baseline runs the bare windows alone (the command is printed first).
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/EasterEggGammaWave.h"
 #include "app/modes/ProjCanvas.h"
 #include "app/modes/ProjCanvasAdvancedController.h"
 #include "app/outputs/CanvasDisplayLink.h"
@@ -40,6 +42,7 @@
 #include "bench/common/BenchTiming.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/display/PLGammaDisplay.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -307,6 +310,24 @@ QVariantList storedWindows()
 
 } // namespace
 
+// The main display's gamma tables, counting the writes the wave makes.
+class CountingGammaDisplay : public PLGammaDisplay {
+public:
+    CountingGammaDisplay(std::unique_ptr<PLGammaDisplay> display, std::atomic<int>& writes)
+        : display_(std::move(display)), writes_(writes) {}
+    uint32_t gammaSize() const override { return display_->gammaSize(); }
+    bool readGamma(float* r, float* g, float* b) override { return display_->readGamma(r, g, b); }
+    bool writeGamma(const float* r, const float* g, const float* b) override
+    {
+        writes_.fetch_add(1);
+        return display_->writeGamma(r, g, b);
+    }
+
+private:
+    std::unique_ptr<PLGammaDisplay> display_;
+    std::atomic<int>& writes_;
+};
+
 int main(int argc, char** argv)
 {
     const BenchArgs args = benchArgs(argc, argv);
@@ -457,6 +478,13 @@ int main(int argc, char** argv)
     // One frame of ours: a tick of each display, on a thread of its own as a display link's.
     PLThreadLoop tickLoop(0);
     tickLoop.start();
+    std::atomic<int> gammaWrites{0};
+    EasterEggGammaWave wave([&gammaWrites](QString* error) -> std::unique_ptr<PLGammaDisplay> {
+        auto display = PLGammaDisplay::openMainDisplay(error);
+        if (!display)
+            return nullptr;
+        return std::make_unique<CountingGammaDisplay>(std::move(display), gammaWrites);
+    });
     auto oursTick = [&] {
         std::promise<double> done;
         tickLoop.runLoop()->performBlock([&] {
@@ -465,6 +493,7 @@ int main(int argc, char** argv)
                 uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()), 16666667);
             for (const auto& d : displays)
                 d->canvasDisplayLinkOutputCallback(stamp);
+            wave.update();
             done.set_value(benchMsSince(t0));
         });
         const double ms = done.get_future().get();
@@ -516,6 +545,9 @@ int main(int argc, char** argv)
     };
     std::vector<double> c, b;
     qint64 drawn = 0;
+    wave.enable();
+    double oursSeconds = 0;
+    const int writesBefore = gammaWrites.load();
     for (int r = 0; r < rounds; ++r) {
         for (const bool oursSide : {r % 2 == 1, r % 2 == 0}) {
             if (!bringUp(oursSide)) {
@@ -523,15 +555,24 @@ int main(int argc, char** argv)
                 return 2;
             }
             const qint64 drawnBefore = framesDrawn();
+            QElapsedTimer roundTime;
+            roundTime.start();
             for (int i = 0; i < perRound; ++i) {
                 (oursSide ? c : b).push_back(oursSide ? oursTick() : bareTick());
                 app.processEvents();
             }
-            if (oursSide)
+            if (oursSide) {
                 drawn += framesDrawn() - drawnBefore;
+                oursSeconds += roundTime.nsecsElapsed() / 1e9;
+            }
         }
     }
     tickLoop.stopAndWaitUntilDone();
+    const bool waveRan = wave.isOn();
+    // The bare rounds run between ours; only the writes asked while ours drew count, and the
+    // writer may still finish the last one after the timing ends.
+    const int writes = gammaWrites.load() - writesBefore;
+    wave.disable();
 
     const double mc = benchMedian(c), mb = benchMedian(b);
     std::printf("ours  %.1f fps  (median frame %.3f ms)\n", mc > 0 ? 1000.0 / mc : 0.0, mc);
@@ -540,6 +581,11 @@ int main(int argc, char** argv)
     if (drawn != qint64(kWindows) * qint64(c.size()))
         std::printf("note: the output views drew %lld window frames in %d ticks, not %d a tick\n", (long long)drawn,
                     int(c.size()), kWindows);
+    if (waveRan)
+        std::printf("gamma writes a second while ours drew: %.1f (the throttle allows %.1f)\n",
+                    oursSeconds > 0 ? writes / oursSeconds : 0.0, 1.0 / EasterEggGammaWave::kWriteInterval);
+    else
+        std::printf("gamma wave: off (the main screen has no gamma tables)\n");
     std::fflush(stdout);
 
     CanvasDisplayPtr::setCanvasRender(nullptr);
