@@ -280,10 +280,18 @@ TEST_F(AppControllerLaunch, EscapeOnAFullscreenMainScreenTogglesTheOutputSetting
     ProjCanvas& settings = launch.controller().projCanvas();
     settings.restoreFullscreenState();
     ASSERT_EQ(settings.selectedTabIndex(), 0);
+    // The fullscreen mode covers the main screen: its warning is answered.
+    int warnings = 0;
+    PLFoundationSeams::alertResponder.set([&warnings](const PLAlertRequest&) {
+        ++warnings;
+        return PLAlertAnswer{1000, false};
+    });
     OutputSeams::fullscreenToggle();
     EXPECT_EQ(settings.selectedTabIndex(), 1) << "toggled to the last fullscreen-type tab";
     OutputSeams::fullscreenToggle();
     EXPECT_EQ(settings.selectedTabIndex(), 0) << "and back";
+    EXPECT_LE(warnings, 1);
+    PLFoundationSeams::alertResponder.reset();
     outputstest::unloadOutputs();
 }
 

@@ -52,8 +52,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
-    {"Output.fullscreenToggle", "shell"},
-    {"Output.canvasSettingsVisible", "shell"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
@@ -85,6 +83,8 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"TheApplication.uninspectAll", "browser/inspectors, control/routing/panels, plugins/core, project/presets/panels, render/fx/panels, render/layers, render/layers/panels, ui/builder, ui/builder/models, ui/items/views"},
     {"PLBackgroundNotice.presentNoticeWindow", "app/panels"},
     {"Output.makeWindowCompositor", "render/layers"},
+    {"Output.fullscreenToggle", "app/modes"},
+    {"Output.canvasSettingsVisible", "app/modes"},
     {"Output.outputWindowKey", "ui/controls"},
     {"Output.layoutEditorMouse", "render/layers"},
     {"Canvas.makeCompositor", "render/layers"},

@@ -37,11 +37,13 @@ class WindowFrames(AppCase):
                         "the workspace window")
 
     def fold_from_the_window_menu(self, app, window):
-        """Window > Workspace, by keys on the menu bar: Alt, the last menu (Window), its first item;
-        answers the window folded."""
+        """Window > Workspace, by keys on the menu bar: Alt, the menu before the last (Window; Help
+        is last), its first item; answers the window folded."""
         xdotool("mousemove", window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
         xdotool("windowfocus", "--sync", window["id"])
         xdotool("key", "alt")
+        time.sleep(0.3)
+        xdotool("key", "Left")
         time.sleep(0.3)
         xdotool("key", "Left")
         time.sleep(0.3)

@@ -112,8 +112,9 @@ TEST_F(SettingsWindow, MatrixCellsChooseTheirSizingModesAndTheOutputFollows)
             for (int col = 0; col < 2; ++col)
                 checked += window->sizeModeCell(r, col)->isChecked() ? 1 : 0;
         EXPECT_EQ(checked, stored == 2 ? 1 : 0);
-        if (stored == 2)
+        if (stored == 2) {
             EXPECT_TRUE(window->sizeModeCell(0, 0)->isChecked());
+        }
     }
 }
 
@@ -140,9 +141,11 @@ TEST_F(SettingsWindow, TabsReachTheModelAndTheLevelKeepsTheWindowOnTop)
     EXPECT_EQ(window->tabView()->currentIndex(), 2);
 
     // The Edit menu's history while the window is active: the selected mode's.
-    EXPECT_EQ(window->windowWillReturnUndoManager(), nullptr) << "tab 2 has no mode here";
+    ASSERT_TRUE(model->controllerForTab(2));
+    EXPECT_EQ(window->windowWillReturnUndoManager(), model->controllerForTab(2)->undoManager().get());
     clickTab(1);
-    EXPECT_EQ(window->windowWillReturnUndoManager(), fullscreen->undoManager().get());
+    ASSERT_TRUE(model->controllerForTab(1));
+    EXPECT_EQ(window->windowWillReturnUndoManager(), model->controllerForTab(1)->undoManager().get());
 }
 
 TEST_F(SettingsWindow, LaunchBoxesAndModePages)
@@ -159,15 +162,20 @@ TEST_F(SettingsWindow, LaunchBoxesAndModePages)
     window->useOnLaunchButton(1)->click();
     EXPECT_TRUE(window->useOnLaunchButton(1)->isChecked()) << "one launch mode is always chosen";
 
-    // A mode's page takes the placeholder's place; the checkbox stays.
-    EXPECT_TRUE(qobject_cast<QLabel*>(window->modePage(2)));
-    auto* page = new QWidget;
-    window->setModePage(2, page);
-    EXPECT_EQ(window->modePage(2), page);
-    EXPECT_TRUE(window->tabView()->widget(2)->isAncestorOf(page));
-    EXPECT_TRUE(window->tabView()->widget(2)->isAncestorOf(window->useOnLaunchButton(2)));
-    window->setModePage(0, new QWidget(window.get()));   // refused: tab 0 is the matrix
-    EXPECT_TRUE(window->modePage(0)->isAncestorOf(window->sizeModeCell(0, 0)));
+    // A mode's page takes the placeholder's place; the checkbox stays. (A window of its own model:
+    // a window is its model's one view.)
+    {
+        const auto bareModel = ProjCanvas::create();
+        ProjCanvasWindow bare(*bareModel);
+        EXPECT_TRUE(qobject_cast<QLabel*>(bare.modePage(2)));
+        auto* page = new QWidget;
+        bare.setModePage(2, page);
+        EXPECT_EQ(bare.modePage(2), page);
+        EXPECT_TRUE(bare.tabView()->widget(2)->isAncestorOf(page));
+        EXPECT_TRUE(bare.tabView()->widget(2)->isAncestorOf(bare.useOnLaunchButton(2)));
+        bare.setModePage(0, new QWidget(&bare));   // refused: tab 0 is the matrix
+        EXPECT_TRUE(bare.modePage(0)->isAncestorOf(bare.sizeModeCell(0, 0)));
+    }
 
     // Open and close through the model.
     model->closeWindow();
