@@ -622,7 +622,7 @@ QVariantMap& PLWaveform::_waveformColorDict()
 {
     // The default theme's curve colours, overlaid with the stored theme's ("colors").
     static QVariantMap dict = ThemeColorStore::buildColorDict(
-        QString::fromLatin1(kColorDictKey),
+        QString::fromLatin1(ThemeColorStore::kWaveformColorDict),
         UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
     return dict;
 }
