@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 namespace {
@@ -430,6 +432,34 @@ TEST(PLWaveform, DelegateHearsOfChanges)
     curve->prepareToBeDeleted();
     EXPECT_EQ(curve->evaluateAtTime(0.5), 0.0);
     EXPECT_EQ(curve->pointsArray().lockCount(), 0);
+}
+
+TEST(PLWaveform, EvaluatingWhileEditingStaysInRange)
+{
+    // Every node lies in 0..1 and every kind used stays inside 0..1, so any value outside means a
+    // torn read of the list or of a node.
+    auto curve = curveOf({{{0, 0.2}, PLWaveformNode::kLine}, {{0.5, 0.5}, PLWaveformNode::kSine}, {{1, 0.8}, PLWaveformNode::kLine}});
+    std::atomic<bool> stop{false};
+    std::atomic<int> outside{0};
+    std::thread tick([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            const double v = curve->evaluateAtTime((i % 1000) / 1000.0 + 1e-7 * (i / 1000));
+            if (!(v >= 0.0 && v <= 1.0))
+                outside.fetch_add(1);
+        }
+    });
+    const QVariantMap snap = curve->createSnapshot();
+    for (int round = 0; round < 300; ++round) {
+        auto node = curve->addNodeAtPoint(QPointF((round % 10) / 10.0, 0.5), PLWaveformNode::kTriangle);
+        curve->sortPointsArray();
+        node->setPoint(QPointF(0.35, 0.4));
+        curve->removeNode(node);
+        if (round % 50 == 0)
+            curve->loadSnapshot(snap);
+    }
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(outside.load(), 0);
 }
 
 }  // namespace
