@@ -31,7 +31,7 @@
 #include <mutex>
 #include <optional>
 
-class QMenu;
+#include <QMenu>
 
 class PLWaveformGLView : public PLWaveformFlippedView<ThreadedCallbackSpriteMTLView> {
 public:
