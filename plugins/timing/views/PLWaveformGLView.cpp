@@ -247,7 +247,6 @@ void PLWaveformGLView::drawPass(QPainter& painter, const QRectF& bounds)
         DAZezaRozedLabelDrawResources(s).drawLabel(painter);
     }
     FlippedPainter flip(painter, H);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF plot = core_.plotArea();
     const QColor highlight = PLWaveformViewCore::color(colours, QStringLiteral("inspectedCurve"));
     for (const auto& curve : curves) {
@@ -269,7 +268,6 @@ void PLWaveformGLView::drawPass(QPainter& painter, const QRectF& bounds)
             painter.drawPolyline(line);
         }
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
     drawForeground(painter, bg, curves, t, colours);
 }
 
