@@ -1,5 +1,6 @@
 #include "plugins/timing/views/PLWaveformView.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/sprites/PLSprite.h"
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformNode.h"
@@ -20,6 +21,11 @@ PLWaveformView::PLWaveformView(QWidget* parent)
       core_(PLWaveformViewCore::Kind::Display, this,
             PLWaveformViewCore::Hooks{[this] { markForUpdate(); }, nullptr, [this] { showMenu(); }, nullptr})
 {
+    colorObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QString::fromLatin1(PLWaveform::kRedrawNotification), nullptr, [this](const PLNotification&) {
+            if (!deleted())
+                markForUpdate();
+        }));
 }
 
 PLWaveformView::PLWaveformView(const std::weak_ptr<WaveformViewDataSourceProtocol>& dataSource, QWidget* parent)
@@ -38,6 +44,7 @@ void PLWaveformView::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    colorObserver_ = PLObserverToken();
     for (const auto& curve : core_.waveforms())
         if (curve->spriteManager() == spriteManager())
             curve->setSpriteManager(nullptr);

@@ -11,6 +11,7 @@
 //     view->reloadData();   // once the interface is up, and whenever the curves change
 //
 // Threads: a widget; everything on main. The data source is asked from the main thread only.
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/sprites/PLSpriteView.h"
 #include "plugins/timing/views/PLWaveformFlippedView.h"
 #include "plugins/timing/views/PLWaveformViewCore.h"
@@ -70,4 +71,5 @@ private:
     double levelsWidth_ = 0;
     QVariantMap colors_;   // the curve colours of this paint
     QPointer<QMenu> menu_;
+    PLObserverToken colorObserver_;   // "PLRedrawWaveformNotification": repaint with the new colours
 };
