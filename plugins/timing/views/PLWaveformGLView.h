@@ -16,7 +16,8 @@
 //
 // Threads: a widget of the threaded family: made, shown, acted on and torn down on main; the
 // shared sprite draw thread lays out and draws it under drawLock_ (recursive), asking the data
-// source for the curves, grid, time and label there. The colours are copied on main (at set-up
+// source for the curves, grid, time and label there, so pauseDrawing must not be called while
+// holding a lock the data source's answers take. The colours are copied on main (at set-up
 // and on "PLRedrawWaveformNotification") for the draw thread to read.
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/timing/views/PLWaveformFlippedView.h"
