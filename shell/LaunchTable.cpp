@@ -41,6 +41,7 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/WaveformColorManager.h"
 #include "plugins/timing/models/PLWaveform.h"
+#include "plugins/timing/views/PLWaveformInspector.h"
 #include "project/ProjectFileManager.h"
 #include "project/presets/ProjPresets.h"
 #include "project/presets/panels/ProjPresetsTab.h"
@@ -254,6 +255,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              // The curves' theme colours and their editor.
              PLWaveform::initialize();
              WaveformColorManager::mainInstance();
+             // The curve inspector, which curves reach through the inspector seams.
+             PLWaveformInspector::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();
