@@ -23,6 +23,7 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
@@ -134,8 +135,15 @@ TwoChannelMixer::TwoChannelMixer()
     // The mark at the middle, where Cut and Fade change sides.
     crossfadeSlider_->createMarkWithRangedValue(0.5);
     optionsController_ = TCMOptionsController::create();
-    leftFadeCurve_ = std::make_shared<TCMFadeCurve>(std::initializer_list<QPointF>{{0.0, 1.0}, {1.0, 0.0}});
-    rightFadeCurve_ = std::make_shared<TCMFadeCurve>(std::initializer_list<QPointF>{{0.0, 0.0}, {1.0, 1.0}});
+    // The left layer alone at 0, the right alone at 1; drawn in the system's orange and blue.
+    leftFadeCurve_ = PLWaveform::create();
+    leftFadeCurve_->addNodeAtPoint(QPointF(0.0, 1.0));
+    leftFadeCurve_->addNodeAtPoint(QPointF(1.0, 0.0));
+    leftFadeCurve_->setStrokeColor(QColor(255, 149, 0));
+    rightFadeCurve_ = PLWaveform::create();
+    rightFadeCurve_->addNodeAtPoint(QPointF(0.0, 0.0));
+    rightFadeCurve_->addNodeAtPoint(QPointF(1.0, 1.0));
+    rightFadeCurve_->setStrokeColor(QColor(0, 122, 255));
 }
 
 TwoChannelMixer::~TwoChannelMixer()
@@ -229,7 +237,17 @@ void TwoChannelMixer::prepareToBeDeleted()
         TCMOptionsController::uninspectThisObject(optionsController_);
         optionsController_->prepareToBeDeleted();
     }
+    for (const auto& curve : {leftFadeCurve_, rightFadeCurve_})
+        if (curve)
+            curve->prepareToBeDeleted();
     PLPlugin::prepareToBeDeleted();
+}
+
+void TwoChannelMixer::detachCurvesFromViews()
+{
+    for (const auto& curve : {leftFadeCurve_, rightFadeCurve_})
+        if (curve)
+            curve->setSpriteManager(nullptr);
 }
 
 // ---------------------------------------------------------------- names, inspection, labels

@@ -16,6 +16,7 @@
 #include "plugins/core/PLPlugin.h"
 #include "plugins/timing/models/TwoChannelMixerFade.h"
 #include "plugins/timing/models/TwoChannelMixerNodes.h"
+#include "plugins/timing/models/PLWaveform.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -82,8 +83,8 @@ public:
     PLButton* autoFadeButton() const { return autoFadeButton_.data(); }
     std::shared_ptr<PLTapReceive> leftTap() const { return leftTap_; }
     std::shared_ptr<PLTapReceive> rightTap() const { return rightTap_; }
-    std::shared_ptr<TCMFadeCurve> leftFadeCurve() const { return leftFadeCurve_; }
-    std::shared_ptr<TCMFadeCurve> rightFadeCurve() const { return rightFadeCurve_; }
+    std::shared_ptr<PLWaveform> leftFadeCurve() const { return leftFadeCurve_; }
+    std::shared_ptr<PLWaveform> rightFadeCurve() const { return rightFadeCurve_; }
     std::shared_ptr<TCMOptionsController> optionsController() const { return optionsController_; }
     std::shared_ptr<LocalPresetUIObject> localPresetItem() const { return localPresetItem_; }
     const TwoChannelMixerNodes& nodes() const { return nodes_; }
@@ -91,7 +92,7 @@ public:
     std::shared_ptr<Layer> leftLayer() const;
     std::shared_ptr<Layer> rightLayer() const;
     // The curve views let go of both curves (the options stop being shown).
-    void detachCurvesFromViews() {}
+    void detachCurvesFromViews();
 
     // ---- snapshots
     QVariantMap createLocalPresetSnapshot();
@@ -132,8 +133,8 @@ private:
     QTimer* fadeTimer_ = nullptr;   // main thread; owned
     std::atomic<double> fadeDuration_{1.0};
     std::atomic<bool> preventFade_{false};
-    std::shared_ptr<TCMFadeCurve> leftFadeCurve_;
-    std::shared_ptr<TCMFadeCurve> rightFadeCurve_;
+    std::shared_ptr<PLWaveform> leftFadeCurve_;
+    std::shared_ptr<PLWaveform> rightFadeCurve_;
     std::shared_ptr<LocalPresetUIObject> localPresetItem_;
     std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
     std::function<double()> clock_;

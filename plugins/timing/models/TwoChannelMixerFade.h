@@ -1,17 +1,12 @@
 #pragma once
 // What the two-channel mixer computes without a widget: the timed fade of its crossfader (linear
 // in crossfader value, stopped at the crossfader's envelope), the volume an opacity gives on a
-// volume slider's envelope, and the stand-in fade curve the mixer evaluates until it has the
-// editable curve model.
+// volume slider's envelope.
 //
 // Threads: the fade's fields sit behind one leaf lock (the mixer's fadeLock); the mixer starts,
 // steps and stops fades on main and checks `running` from whichever thread moved the crossfader.
-#include <QPointF>
-#include <QVariantMap>
-
 #include <mutex>
 #include <optional>
-#include <vector>
 
 class TwoChannelMixerFade {
 public:
@@ -45,24 +40,3 @@ namespace TwoChannelMixerLaw {
 // The volume slider value for an opacity: the opacity spread over the slider's envelope.
 double volumeFor(double opacity, double minEnv, double maxEnv);
 } // namespace TwoChannelMixerLaw
-
-// A fade curve: ordered nodes joined by straight lines, flat before the first and after the last
-// node. Its snapshot has the curve model's form ("pointsArray" of {"waveformType", "point.x",
-// "point.y"}, "autospace", "visible", "locked"), so mixers saved now load into the curve model.
-class TCMFadeCurve {
-public:
-    TCMFadeCurve() = default;
-    TCMFadeCurve(std::initializer_list<QPointF> nodes);
-
-    double evaluateAtTime(double t) const;
-    void addNodeAtPoint(const QPointF& point);
-    QList<QPointF> points() const;
-
-    QVariantMap createSnapshot() const;
-    // Nodes with finite coordinates only; a snapshot without any keeps the curve as it is.
-    void loadSnapshot(const QVariantMap& snapshot);
-
-private:
-    mutable std::mutex lock_;   // a leaf
-    std::vector<QPointF> nodes_;   // ascending x
-};

@@ -81,6 +81,11 @@ TEST_F(TwoChannelMixerTest, PicksLayersByTheirTapsAndCrossfadesTheirOpacitySlide
         EXPECT_EQ(mixer->cutButton()->boolValue(), c.buttons);
         EXPECT_EQ(mixer->fadeButton()->boolValue(), c.buttons);
     }
+    // The curves shape the law: the left layer out by the middle.
+    mixer->leftFadeCurve()->addNodeAtPoint(QPointF(0.5, 0.0));
+    setX(0.3);
+    EXPECT_NEAR(opacity(left), 0.4, 1e-6);
+    EXPECT_NEAR(opacity(right), 0.3, 1e-6);
 }
 
 TEST_F(TwoChannelMixerTest, CutJumpsToASideAndStopsAFade)
@@ -206,6 +211,7 @@ TEST_F(TwoChannelMixerTest, PublishesItsThreeNumbersAndMovesThemWithItsName)
 
 TEST_F(TwoChannelMixerTest, SnapshotRoundTrip)
 {
+    mixer->leftFadeCurve()->addNodeAtPoint(QPointF(0.5, 0.0));
     setX(0.3);
     mixer->autoFadeButton()->setBoolValue(true, true);
     settle();
@@ -231,6 +237,8 @@ TEST_F(TwoChannelMixerTest, SnapshotRoundTrip)
     EXPECT_EQ(other->leftLayer(), left);
     EXPECT_EQ(other->rightLayer(), right);
     EXPECT_NEAR(other->crossfadeValue(), 0.3, 1e-6);
+    EXPECT_NEAR(other->leftFadeCurve()->evaluateAtTime(0.25), 0.5, 1e-6);
+    EXPECT_NEAR(other->rightFadeCurve()->evaluateAtTime(0.25), 0.25, 1e-6);
     EXPECT_TRUE(other->autoFadeButton()->boolValue());
     EXPECT_DOUBLE_EQ(other->optionsController()->maxFadeDuration(), 5.0);
     EXPECT_NEAR(other->fadeDuration(), 2.5, 1e-6);

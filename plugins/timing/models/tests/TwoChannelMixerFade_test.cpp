@@ -1,4 +1,4 @@
-// The mixer's fade arithmetic, its volume law and the stand-in fade curve.
+// The mixer's fade arithmetic and its volume law.
 #include "plugins/timing/models/TwoChannelMixerFade.h"
 
 #include <gtest/gtest.h>
@@ -47,21 +47,4 @@ TEST(TwoChannelMixerFade, VolumeSpreadsTheOpacityOverTheEnvelope)
     EXPECT_DOUBLE_EQ(TwoChannelMixerLaw::volumeFor(0.5, 0.2, 0.8), 0.5);
     EXPECT_DOUBLE_EQ(TwoChannelMixerLaw::volumeFor(0.0, 0.2, 0.8), 0.2);
     EXPECT_DOUBLE_EQ(TwoChannelMixerLaw::volumeFor(1.0, 0.2, 0.8), 0.8);
-}
-
-TEST(TCMFadeCurve, EvaluatesBetweenItsNodesAndRoundTripsItsSnapshot)
-{
-    const TCMFadeCurve left{{0.0, 1.0}, {1.0, 0.0}};
-    EXPECT_DOUBLE_EQ(left.evaluateAtTime(0.0), 1.0);
-    EXPECT_DOUBLE_EQ(left.evaluateAtTime(1.0), 0.0);
-    EXPECT_DOUBLE_EQ(left.evaluateAtTime(0.25), 0.75);
-    EXPECT_DOUBLE_EQ(left.evaluateAtTime(-1.0), 1.0);
-    EXPECT_DOUBLE_EQ(left.evaluateAtTime(2.0), 0.0);
-
-    TCMFadeCurve loaded;
-    loaded.loadSnapshot(TCMFadeCurve{{1.0, 1.0}, {0.0, 0.0}, {0.5, 0.25}}.createSnapshot());
-    EXPECT_EQ(loaded.points(), (QList<QPointF>{{0.0, 0.0}, {0.5, 0.25}, {1.0, 1.0}}));
-    // Nodes without finite coordinates are left out; a snapshot without nodes changes nothing.
-    loaded.loadSnapshot({{QStringLiteral("pointsArray"), QVariantList{QVariantMap{{QStringLiteral("point.x"), "x"}}}}});
-    EXPECT_EQ(loaded.points().size(), 3);
 }
