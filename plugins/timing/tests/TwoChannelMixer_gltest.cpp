@@ -83,6 +83,7 @@ TEST_F(TwoChannelMixerTest, PicksLayersByTheirTapsAndCrossfadesTheirOpacitySlide
     }
     // The curves shape the law: the left layer out by the middle.
     mixer->leftFadeCurve()->addNodeAtPoint(QPointF(0.5, 0.0));
+    mixer->leftFadeCurve()->sortPointsArray();
     setX(0.3);
     EXPECT_NEAR(opacity(left), 0.4, 1e-6);
     EXPECT_NEAR(opacity(right), 0.3, 1e-6);
@@ -212,6 +213,7 @@ TEST_F(TwoChannelMixerTest, PublishesItsThreeNumbersAndMovesThemWithItsName)
 TEST_F(TwoChannelMixerTest, SnapshotRoundTrip)
 {
     mixer->leftFadeCurve()->addNodeAtPoint(QPointF(0.5, 0.0));
+    mixer->leftFadeCurve()->sortPointsArray();
     setX(0.3);
     mixer->autoFadeButton()->setBoolValue(true, true);
     settle();
