@@ -10,8 +10,8 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, read_plist, receiver,  # noqa: E402
-                      run_cases, wait_for, wait_for_plist)
+from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, quietly, read_plist,  # noqa: E402
+                      receiver, run_cases, wait_for, wait_for_plist)
 
 WORKSPACE = "<Unsaved Project>"
 
@@ -24,16 +24,25 @@ class TwoChannelMixer(AppCase):
         return (read_plist(self.state_path) or {}).get("layers", {})
 
     def pick(self, pop_up, layer):
-        """Opens the mixer's pop-up and chooses the layer's output in its menu."""
+        """Opens the mixer's pop-up and chooses the layer's output in its menu. The click also
+        shows the pop-up in the inspector, and a window that changes while the menu opens may shut
+        it: the pop-up is clicked again until its menu stays open."""
+        side = "left" if pop_up == "leftLayerButton" else "right"
+
         def picked():
-            self.screen.click(self.screen.find_still("the mixer's %s" % pop_up, name=pop_up))
-            self.screen.menu_items(layer)
-            side = "left" if pop_up == "leftLayerButton" else "right"
-            return self.state(lambda s: s["mixers"] and s["mixers"][0][side] == layer, "%s on the %s" % (layer, side), 3)
-        wait_for(picked, 20, "%r picked in the %s" % (layer, pop_up), interval=0.5)
+            self.screen.click(self.screen.find_still("the mixer's %s" % pop_up, name=pop_up, window="TCM"))
+            item = quietly(lambda: self.screen.find("the menu item %r" % layer, 3,
+                                                    **{"class": "menu item", "text": layer, "enabled": True}))
+            if not item:
+                key("Escape")
+                return None
+            self.screen.click(item)
+            return quietly(lambda: self.state(lambda s: s["mixers"] and s["mixers"][0][side] == layer,
+                                              "%s on the %s" % (layer, side), 3))
+        wait_for(picked, 40, "%r picked in the %s" % (layer, pop_up), interval=0.5)
 
     def press(self, button):
-        self.screen.click(self.screen.find_still("the mixer's %s button" % button, name=button))
+        self.screen.click(self.screen.find_still("the mixer's %s button" % button, name=button, window="TCM"))
 
     def test_cut_and_fade_move_the_picked_layers_and_publish_the_crossfader(self):
         folder = os.path.dirname(self.media_path("x"))

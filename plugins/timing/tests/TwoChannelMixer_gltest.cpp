@@ -65,6 +65,15 @@ protected:
 TEST_F(TwoChannelMixerTest, PicksLayersByTheirTapsAndCrossfadesTheirOpacitySliders)
 {
     EXPECT_EQ(mixer->pluginName(), QStringLiteral("TCM"));
+    // The pop-ups list the layers' outputs and pick by them.
+    mixer->leftTap()->setName(QString());
+    auto other = makeMixer();
+    other->leftLayerButton()->selectItemWithTitle(QStringLiteral("Right One"), true);
+    settle();
+    EXPECT_EQ(other->leftLayer(), right);
+    EXPECT_EQ(other->leftLayerButton()->titleOfSelectedItem(), QStringLiteral("Right One"));
+    EXPECT_EQ(other->rightLayerButton()->indexOfItemWithTitle(QStringLiteral("Right One (Pre-FX)")), -1);
+    mixer->leftTap()->setName(QStringLiteral("Left One"));
     EXPECT_EQ(mixer->leftLayer(), left);
     EXPECT_EQ(mixer->rightLayer(), right);
     // The new curves: the left layer alone at 0, the right alone at 1.
