@@ -20,6 +20,8 @@ TCMOptionsInspector::TCMOptionsInspector() : InspectorObject(QString::fromLatin1
 
 TCMOptionsInspector::~TCMOptionsInspector()
 {
+    if (waveformView_)
+        waveformView_->setDataSource(static_cast<WaveformViewDataSourceProtocol*>(nullptr));
     // The class-wide one dies at process exit, after the application: its pane is left alone.
     if (!QCoreApplication::instance())
         setObjectView(nullptr);
@@ -34,6 +36,11 @@ void TCMOptionsInspector::awakeFromNib()
     auto* view = new InspObjectView;
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 8, 8, 8);
+    waveformView_ = new PLWaveformView(view);
+    waveformView_->setObjectName(QStringLiteral("waveformView"));
+    waveformView_->setDataSource(static_cast<WaveformViewDataSourceProtocol*>(this));
+    waveformView_->setMinimumSize(240, 160);
+    column->addWidget(waveformView_, 1);
     auto* form = new QFormLayout;
     fadeDurationField_ = new PLNSTextField(view);
     fadeDurationField_->setAccessibleName(QStringLiteral("Max Fade Duration"));
@@ -52,7 +59,20 @@ void TCMOptionsInspector::awakeFromNib()
     column->addWidget(loadTemplateView_);
     view->adjustSize();
     setObjectView(view);
+    waveformView_->reloadData();
 }
+
+namespace {
+// Seconds as the locale writes them, with at least one fraction digit ("10.0", "2.5").
+QString fadeTimeText(double seconds)
+{
+    QString text = QLocale().toString(seconds, 'f', 4);
+    const QChar point = QLocale().decimalPoint().front();
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(point) >= 0 && text.indexOf(point) < text.size() - 2)
+        text.chop(1);
+    return text;
+}
+} // namespace
 
 std::shared_ptr<TCMOptionsController> TCMOptionsInspector::firstOptions() const
 {
@@ -68,22 +88,39 @@ bool TCMOptionsInspector::refresh()
     if (!o)
         return changed;
     if (fadeDurationField_ && !fadeDurationField_->hasFocus())
-        fadeDurationField_->setStringValue(QLocale().toString(o->maxFadeDuration(), 'f', std::max(1, 4)));
+        fadeDurationField_->setStringValue(fadeTimeText(o->maxFadeDuration()));
     const auto mixer = o->tcm();
     if (InspObjectView* view = objectView())
         view->setRightJustifiedTitle(QStringLiteral("(%1)").arg(mixer ? mixer->pluginName() : QString()));
     if (PLSliderControl* s = o->fadeTimeSlider(); s && sliderHost_ && s->parentWidget() == sliderHost_)
         s->setGeometry(20, 0, std::max(40, sliderHost_->width() - 40), 30);
-    waveformViewNeedsRefresh_.store(false);
+    if (waveformViewNeedsRefresh_.exchange(false) && waveformView_)
+        waveformView_->reloadData();
     if (fadeAudioToggle_)
         fadeAudioToggle_->setChecked(o->audioFlag());
     return changed;
 }
 
+namespace {
+// The curves of the options' mixer tell the one inspector of their edits.
+void hearCurvesOf(const std::shared_ptr<MirxObject>& object)
+{
+    const auto o = std::dynamic_pointer_cast<TCMOptionsController>(object);
+    const auto mixer = o ? o->tcm() : nullptr;
+    const auto insp = TCMOptionsController::sharedInspector();
+    if (!mixer || !insp)
+        return;
+    for (const auto& curve : {mixer->leftFadeCurve(), mixer->rightFadeCurve()})
+        if (curve)
+            curve->setDelegate(std::static_pointer_cast<WaveformDelegateProtocol>(insp));
+}
+} // namespace
+
 void TCMOptionsInspector::inspectThisObject(const std::shared_ptr<MirxObject>& object)
 {
     if (!object || deleted())
         return;
+    hearCurvesOf(object);
     setWaveformViewNeedsRefresh(true);
     InspectorObject::inspectThisObject(object);
 }
@@ -92,6 +129,7 @@ void TCMOptionsInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>
 {
     if (!object || deleted())
         return;
+    hearCurvesOf(object);
     setWaveformViewNeedsRefresh(true);
     InspectorObject::inspectThisObjectToo(object);
 }
@@ -144,7 +182,21 @@ void TCMOptionsInspector::fadeAudioToggleUsed()
         o->setAudioFlag(fadeAudioToggle_->isChecked());
 }
 
-double TCMOptionsInspector::timeForWaveform() const
+QList<std::shared_ptr<PLWaveform>> TCMOptionsInspector::waveformsForView(QWidget*)
+{
+    const auto o = firstOptions();
+    const auto mixer = o ? o->tcm() : nullptr;
+    if (!mixer || !mixer->leftFadeCurve() || !mixer->rightFadeCurve())
+        return {};
+    return {mixer->leftFadeCurve(), mixer->rightFadeCurve()};
+}
+
+void TCMOptionsInspector::waveformDidChange(PLWaveform*)
+{
+    setWaveformViewNeedsRefresh(true);
+}
+
+double TCMOptionsInspector::timeForWaveform(QWidget*)
 {
     const auto o = firstOptions();
     const auto mixer = o ? o->tcm() : nullptr;

@@ -1,12 +1,17 @@
 #pragma once
 // "Two Channel Mixer Opts": the workspace inspector of a two-channel mixer's options. It shows the
-// first inspected options object: the maximum fade time (typed, in seconds), the audio-fading
-// check box, the options' fade-time slider (placed into the panel by the options object), the
-// mixer's name in the title bar and the load-template view of "TwoChannelMixer" templates.
+// first inspected options object: the mixer's two fade curves in a curve display view (edited
+// there, with the crossfader as its time line), the maximum fade time (typed, in seconds), the
+// audio-fading check box, the options' fade-time slider (placed into the panel by the options
+// object), the mixer's name in the title bar and the load-template view of "TwoChannelMixer"
+// templates.
 //
 // Threads: inspect, uninspect and the refresh requests from any thread (they only mark); the
 // panel and refresh on main.
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
+#include "plugins/timing/models/WaveformDelegateProtocol.h"
+#include "plugins/timing/views/PLWaveformView.h"
+#include "plugins/timing/views/WaveformViewDataSourceProtocol.h"
 #include "ui/controls/views/PLNSTextField.h"
 #include "ui/workspace/InspObject.h"
 
@@ -17,7 +22,9 @@
 
 class TCMOptionsController;
 
-class TCMOptionsInspector : public InspectorObject {
+class TCMOptionsInspector : public InspectorObject,
+                            public WaveformViewDataSourceProtocol,
+                            public WaveformDelegateProtocol {
 public:
     static constexpr const char* kInspectorName = "Two Channel Mixer Opts";
 
@@ -44,12 +51,17 @@ public:
     void textFieldUsed();
     void fadeAudioToggleUsed();
 
-    // The curve display's questions: divisions, subdivisions and rows of its grid, and the play
-    // head (the crossfader, -1 with nothing inspected).
-    static int numberOfDivisionsForView() { return 4; }
-    static int numberOfSubdivisionsForView() { return 2; }
-    static int numberOfRowsForView() { return 4; }
-    double timeForWaveform() const;
+    // ---- WaveformViewDataSourceProtocol: the left and right curves of the first inspected
+    // options' mixer (none when either is missing), a 4 x 2 by 4 grid, and the crossfader as the
+    // time (-1 with nothing inspected). Nothing is added from a drop; no label.
+    QList<std::shared_ptr<PLWaveform>> waveformsForView(QWidget* view) override;
+    int numberOfDivisionsForView(QWidget*) override { return 4; }
+    int numberOfSubdivisionsForView(QWidget*) override { return 2; }
+    int numberOfRowsForView(QWidget*) override { return 4; }
+    double timeForWaveform(QWidget* view) override;
+    // ---- WaveformDelegateProtocol: an edited curve is shown again.
+    void waveformDidChange(PLWaveform* waveform) override;
+    PLWaveformView* waveformView() const { return waveformView_.data(); }
 
     PLNSTextField* fadeDurationField() const { return fadeDurationField_.data(); }
     QCheckBox* fadeAudioToggle() const { return fadeAudioToggle_.data(); }
@@ -62,6 +74,7 @@ private:
     std::shared_ptr<TCMOptionsController> firstOptions() const;
 
     std::atomic<bool> waveformViewNeedsRefresh_{false};
+    QPointer<PLWaveformView> waveformView_;
     QPointer<PLNSTextField> fadeDurationField_;
     QPointer<QCheckBox> fadeAudioToggle_;
     QPointer<QWidget> sliderHost_;

@@ -11,6 +11,7 @@
 #include "plugins/timing/TCMOptionsController.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/tests/LayerTestFixture.h"
+#include "plugins/timing/TCMOptionsInspector.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/button/ButtonUIObject.h"
 
@@ -266,6 +267,48 @@ TEST_F(TwoChannelMixerTest, SnapshotRoundTrip)
     EXPECT_DOUBLE_EQ(other->optionsController()->maxFadeDuration(), 10.0);
     other->loadLocalPresetSnapshot({{QStringLiteral("autox"), 0}}, false);
     EXPECT_FALSE(other->autoFadeButton()->boolValue());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TwoChannelMixerTest, InspectedOptionsShowTheCurvesTheFadeTimeAndTheAudioSwitch)
+{
+    const auto insp = TCMOptionsController::sharedInspector();
+    ASSERT_NE(insp, nullptr);
+    ASSERT_NE(insp->fadeDurationField(), nullptr) << "the inspector's panel";
+    mixer->setInspected(true);
+    const auto opts = mixer->optionsController();
+    ASSERT_TRUE(opts->inspected());
+    EXPECT_EQ(opts->fadeTimeSlider()->parentWidget(), insp->sliderHost());
+    EXPECT_EQ(insp->waveformsForView(nullptr), (QList<std::shared_ptr<PLWaveform>>{mixer->leftFadeCurve(), mixer->rightFadeCurve()}));
+    setX(0.75);
+    EXPECT_DOUBLE_EQ(insp->timeForWaveform(nullptr), 0.75);
+    EXPECT_TRUE(insp->waveformViewNeedsRefresh());
+    insp->refresh();
+    EXPECT_FALSE(insp->waveformViewNeedsRefresh());
+    EXPECT_EQ(insp->fadeDurationField()->stringValue(), QLocale().toString(10.0, 'f', 1));
+
+    // A typed maximum rescales the fade time; text that is no number changes nothing.
+    insp->fadeDurationField()->setStringValue(QStringLiteral("5"));
+    insp->textFieldUsed();
+    EXPECT_DOUBLE_EQ(opts->maxFadeDuration(), 5.0);
+    EXPECT_NEAR(mixer->fadeDuration(), 0.5, 1e-9);
+    for (const char* bad : {"fast", "-2", "0"}) {
+        insp->fadeDurationField()->setStringValue(QLatin1String(bad));
+        insp->textFieldUsed();
+        EXPECT_DOUBLE_EQ(opts->maxFadeDuration(), 5.0) << bad;
+    }
+    insp->fadeAudioToggle()->setChecked(false);
+    insp->fadeAudioToggleUsed();
+    EXPECT_FALSE(opts->audioFlag());
+
+    mixer->setInspected(false);
+    EXPECT_FALSE(opts->inspected());
+    EXPECT_EQ(opts->fadeTimeSlider()->parentWidget(), nullptr);
+    EXPECT_DOUBLE_EQ(insp->timeForWaveform(nullptr), -1.0);
+    EXPECT_TRUE(insp->waveformsForView(nullptr).isEmpty());
 }
 
 } // namespace
