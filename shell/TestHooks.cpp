@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
+#include "shell/TestHooksMixer.h"
 #include "shell/TestHooksItems.h"
 #include "shell/TestHooksOutputs.h"
 #include "shell/TestHooksWidgets.h"
@@ -782,6 +783,7 @@ void TestHooks::applyAtLaunch()
     TestHooksProject::applyAtLaunch();
     TestHooksItems::applyAtLaunch();
     TestHooksGroupLayout::applyAtLaunch();
+    TestHooksMixer::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

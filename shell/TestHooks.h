@@ -64,6 +64,10 @@
 //   "testHookGroupLayoutStatePath"     the canvas layers' corners and their selection, the show
 //                                      handles switch, and the layout editor view's hover text and
 //                                      handle points (see TestHooksGroupLayout.cpp).
+//   "testHookMixerStatePath"           the top-level layers' opacities and each Two Channel
+//                                      Mixer's crossfader and picked layers (see TestHooksMixer.cpp).
+//   "testHookMixerListener"            a slider item's receivers and senders, for an item of no
+//                                      panel made once a mixer exists (see TestHooksMixer.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

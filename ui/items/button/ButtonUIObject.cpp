@@ -557,3 +557,21 @@ void ButtonUIObject::viewBecameVisible()
     if (!deleted() && ignoreReceiversIfNotVisible() && !skipReceivedValBecauseNotVisible())
         resendLastEchoMsg();
 }
+
+void ButtonUIObject::setReceiverPathCheck(std::function<bool(const QString& path)> check)
+{
+    std::lock_guard g(pathCheckLock_);
+    pathCheck_ = std::move(check);
+}
+
+bool ButtonUIObject::_receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
+{
+    if (!PLUIObject::_receiverIsPathSafe(receiver, path))
+        return false;
+    std::function<bool(const QString&)> check;
+    {
+        std::lock_guard g(pathCheckLock_);
+        check = pathCheck_;
+    }
+    return !check || check(path);
+}

@@ -11,6 +11,7 @@
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/items/PLEchoNoteVelocities.h"
 
+#include <functional>
 #include <optional>
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
@@ -136,8 +137,13 @@ public:
     // there is none).
     void dataSourceDropHappened(const QVariantMap& dict) override;
 
+    // Asked before one of the button's receivers follows a new source address; false refuses it
+    // (an owner keeps its controls off its own outputs). Empty: every address is taken.
+    void setReceiverPathCheck(std::function<bool(const QString& path)> check);
+
 protected:
     ButtonUIObject();
+    bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
     QStringList _acceptedReceiverClassNames() const override { return {QStringLiteral("BoolNodeReceiver")}; }
     std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
     std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
@@ -170,6 +176,8 @@ private:
     std::atomic<qint32> localPresetUpdateFlag_{7};
     std::atomic<qint32> echoNoteOnVel_;
     std::atomic<qint32> echoNoteOffVel_;
+    mutable std::mutex pathCheckLock_;   // a leaf
+    std::function<bool(const QString&)> pathCheck_;
     mutable std::mutex titleLock_;   // a leaf
     QString title_ = QStringLiteral("OFF");
     QString title2_ = QStringLiteral("ON");
