@@ -39,6 +39,7 @@
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
+#include "plugins/timing/LFOPlugin.h"
 #include "project/ProjectFileManager.h"
 #include "project/presets/ProjPresets.h"
 #include "project/presets/panels/ProjPresetsTab.h"
@@ -249,6 +250,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              Performance::classSetUp();
              // The Clock kind, the clock pickers' and quantising players' seams, its inspector.
              ClockPlugin::classSetUp();
+             // The LFO kind, ticked after the clocks.
+             LFOPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();
