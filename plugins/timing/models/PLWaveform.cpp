@@ -1,0 +1,673 @@
+#include "plugins/timing/models/PLWaveform.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gpu/CMVMTLDrawObject.h"
+#include "platform/sprites/PLSprite.h"
+#include "platform/sprites/PLSpriteManager.h"
+#include "plugins/timing/models/WaveformInspectorProtocol.h"
+#include "ui/controls/models/ThemeColorStore.h"
+#include "ui/workspace/models/InspSeams.h"
+
+#include <QPainterPath>
+#include <QRgba64>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// The two theme colours the drawing geometry reads, copied from the theme dictionary (main
+// thread) whenever the theme's curve colours change, so that a render thread reads them safely.
+std::atomic<quint64> gCurveColor{QColor(Qt::white).rgba64()};
+std::atomic<quint64> gInspectedCurveColor{QColor(Qt::yellow).rgba64()};
+
+void copyThemeColors()
+{
+    const QVariantMap& dict = PLWaveform::_waveformColorDict();
+    const QColor curve = dict.value(QStringLiteral("curve")).value<QColor>();
+    const QColor inspected = dict.value(QStringLiteral("inspectedCurve")).value<QColor>();
+    if (curve.isValid())
+        gCurveColor.store(curve.rgba64(), std::memory_order_relaxed);
+    if (inspected.isValid())
+        gInspectedCurveColor.store(inspected.rgba64(), std::memory_order_relaxed);
+}
+
+QColor colorOf(const std::atomic<quint64>& c)
+{
+    return QColor(QRgba64::fromRgba64(c.load(std::memory_order_relaxed)));
+}
+
+QVariantMap nodeDict(qint64 type, float x, float y, bool useControlPoint)
+{
+    return {{QStringLiteral("waveformType"), type},
+            {QStringLiteral("point.x"), double(x)},
+            {QStringLiteral("point.y"), double(y)},
+            {QStringLiteral("useControlPoint"), useControlPoint}};
+}
+
+float floatOf(const QVariantMap& d, const QString& key)
+{
+    bool ok = false;
+    const float v = d.value(key).toFloat(&ok);
+    return ok ? v : 0.0f;
+}
+
+float wrapped(float x)
+{
+    return x > 1.0f ? x - std::floor(x) : x;
+}
+
+float limited(float y)
+{
+    return y > 1.0f ? 1.0f : y;
+}
+
+// A write lock's worth of tries before an evaluation gives its path's last value instead.
+constexpr int kReadLockTries = 64;
+
+} // namespace
+
+// ---- cache
+
+bool PLWaveform::EvalCache::read(double t, std::uint64_t rev, double& out) const
+{
+    const std::uint32_t before = seq.load(std::memory_order_acquire);
+    if (before & 1u)
+        return false;
+    const double cachedTime = time.load(std::memory_order_relaxed);
+    const double cachedValue = value.load(std::memory_order_relaxed);
+    const std::uint64_t cachedRev = revision.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (seq.load(std::memory_order_relaxed) != before)
+        return false;
+    if (cachedTime != t || cachedRev != rev)
+        return false;
+    out = cachedValue;
+    return true;
+}
+
+void PLWaveform::EvalCache::store(double t, std::uint64_t rev, double v)
+{
+    std::uint32_t s = seq.load(std::memory_order_relaxed);
+    if ((s & 1u) || !seq.compare_exchange_strong(s, s + 1, std::memory_order_acquire))
+        return;  // another thread is storing: its entry is as good
+    std::atomic_thread_fence(std::memory_order_release);
+    time.store(t, std::memory_order_relaxed);
+    value.store(v, std::memory_order_relaxed);
+    revision.store(rev, std::memory_order_relaxed);
+    seq.store(s + 2, std::memory_order_release);
+}
+
+double PLWaveform::EvalCache::lastTime() const
+{
+    return time.load(std::memory_order_relaxed);
+}
+
+double PLWaveform::EvalCache::lastValue() const
+{
+    return value.load(std::memory_order_relaxed);
+}
+
+// ---- life
+
+std::shared_ptr<PLWaveform> PLWaveform::create()
+{
+    return std::make_shared<PLWaveform>();
+}
+
+std::shared_ptr<PLWaveform> PLWaveform::createWithDelegate(const std::shared_ptr<WaveformDelegateProtocol>& delegate)
+{
+    if (!delegate)
+        return nullptr;
+    auto made = create();
+    made->setDelegate(delegate);
+    made->setCurvePointsNeedsRefresh(true);
+    made->refreshCurvePointsArray();
+    return made;
+}
+
+PLWaveform::PLWaveform() = default;
+
+PLWaveform::~PLWaveform()
+{
+    if (!deleted()) {
+        // No uninspecting here: the inspector holds curves strongly, so one being destroyed is
+        // not inspected.
+        setSpriteManager(nullptr);
+        retireAllNodes();
+        deleted_.store(true);
+    }
+}
+
+QString PLWaveform::description() const
+{
+    return QStringLiteral("<PLWaveform %1 nodes>").arg(pointsArray_.lockCount());
+}
+
+void PLWaveform::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (inspected())
+        uninspectThisObject(std::static_pointer_cast<PLWaveform>(shared_from_this()));
+    setSpriteManager(nullptr);
+    retireAllNodes();
+    deleted_.store(true);
+    bumpRevision();
+}
+
+void PLWaveform::retireAllNodes()
+{
+    const QList<NodePtr> nodes = pointsArray_.lockCreateArrayCopy();
+    for (const NodePtr& node : nodes)
+        node->prepareToBeDeleted();
+    pointsArray_.lockRemoveAllObjects();
+    bumpRevision();
+}
+
+// ---- snapshots
+
+QVariantMap PLWaveform::createSnapshot() const
+{
+    QVariantList nodes;
+    {
+        auto g = pointsArray_.readGuard();
+        for (const NodePtr& node : pointsArray_.array()) {
+            if (!node)
+                continue;
+            const QVariantMap snap = node->createSnapshot();
+            if (!snap.isEmpty())
+                nodes.append(snap);
+        }
+    }
+    return {{QStringLiteral("pointsArray"), nodes},
+            {QStringLiteral("autospace"), autospace()},
+            {QStringLiteral("visible"), visible()},
+            {QStringLiteral("locked"), locked()}};
+}
+
+void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
+{
+    const QVariant autospaceValue = snapshot.value(QStringLiteral("autospace"));
+    if (autospaceValue.isValid())
+        setAutospace(autospaceValue.toLongLong() != 0 || autospaceValue.toDouble() != 0.0);
+    const QVariant visibleValue = snapshot.value(QStringLiteral("visible"));
+    if (visibleValue.isValid())
+        setVisible(visibleValue.toLongLong() != 0 || visibleValue.toDouble() != 0.0);
+    const QVariant lockedValue = snapshot.value(QStringLiteral("locked"));
+    if (lockedValue.isValid())
+        locked_.store(lockedValue.toBool());
+    const QVariant points = snapshot.value(QStringLiteral("pointsArray"));
+    if (points.isValid()) {
+        retireAllNodes();
+        const auto self = std::static_pointer_cast<PLWaveform>(shared_from_this());
+        for (const QVariant& entry : points.toList()) {
+            if (entry.typeId() != QMetaType::QVariantMap)
+                continue;
+            auto node = PLWaveformNode::createWithWaveform(self, QPointF(0, 0));
+            if (!node)
+                continue;
+            node->loadSnapshot(entry.toMap());
+            pointsArray_.lockAddObject(node);
+        }
+    }
+    sortPointsArray();
+    bumpRevision();
+}
+
+// ---- evaluation
+
+double PLWaveform::evaluateAtTime(double t, bool preview)
+{
+    if (deleted() || std::isnan(t))
+        return 0.0;
+    EvalCache& cache = preview ? previewCache_ : liveCache_;
+    const std::uint64_t rev = revision();
+    double value = 0.0;
+    if (cache.read(t, rev, value))
+        return value;
+
+    auto g = pointsArray_.tryReadGuard();
+    for (int i = 1; !g && i < kReadLockTries; ++i)
+        g = pointsArray_.tryReadGuard();
+    if (!g)
+        return cache.lastValue();  // a writer holds the list: never wait on the tick
+    const QList<NodePtr>& nodes = pointsArray_.array();
+    if (nodes.isEmpty())
+        return 0.0;
+    const PLWaveformNode* first = nodes.first().get();
+    const PLWaveformNode* last = nodes.last().get();
+    if (first->x() > t) {
+        value = first->interpolateToNode(nodes.size() > 1 ? nodes.at(1).get() : nullptr, t, preview);
+    } else if (t >= last->x()) {
+        value = last->interpolateToNode(nullptr, t, preview);
+    } else {
+        value = 0.0;
+        double bound = last->x();
+        const PLWaveformNode* following = nullptr;
+        for (qsizetype i = nodes.size() - 1; i >= 0; --i) {
+            const PLWaveformNode* node = nodes.at(i).get();
+            if (node->x() > t || t > bound) {
+                bound = node->x();
+                following = node;
+                continue;
+            }
+            value = node->interpolateToNode(following, t, preview);
+            break;
+        }
+    }
+    cache.store(t, rev, value);
+    return value;
+}
+
+double PLWaveform::lastEvalTime() const
+{
+    return liveCache_.lastTime();
+}
+
+double PLWaveform::lastEvalValue() const
+{
+    return liveCache_.lastValue();
+}
+
+// ---- nodes
+
+void PLWaveform::sortPointsArray()
+{
+    if (pointsArray_.lockCount() == 0)
+        return;
+    pointsArray_.lockSortUsing([](const NodePtr& a, const NodePtr& b) { return a->nodeLocationCompare(b.get()) < 0; });
+    bumpRevision();
+    auto g = pointsArray_.readGuard();
+    const QList<NodePtr>& nodes = pointsArray_.array();
+    for (qsizetype i = nodes.size() - 2; i >= 0; --i) {
+        const NodePtr& node = nodes.at(i);
+        if (!node->useControlPoint())
+            continue;
+        const double x = node->x();
+        const QPointF cp = node->controlPoint();
+        const double nextX = nodes.at(i + 1)->x();
+        double cpx = x + cp.x() > nextX ? nextX - x : cp.x();
+        cpx = std::max(cpx, 0.0);
+        node->setControlPoint(QPointF(cpx, cp.y()));
+    }
+}
+
+void PLWaveform::autospaceNodes()
+{
+    {
+        auto g = pointsArray_.readGuard();
+        const QList<NodePtr>& nodes = pointsArray_.array();
+        const qsizetype n = nodes.size();
+        if (n > 1)
+            for (qsizetype i = 0; i < n; ++i)
+                nodes.at(i)->setPoint(QPointF(double(i) * (1.0 / double(n - 1)), nodes.at(i)->y()));
+    }
+    sortPointsArray();
+}
+
+PLWaveform::NodePtr PLWaveform::addNodeAtPoint(QPointF point, qint64 ofType)
+{
+    if (locked())
+        return nullptr;
+    auto node = PLWaveformNode::createWithWaveform(std::static_pointer_cast<PLWaveform>(shared_from_this()), point);
+    if (!node)
+        return nullptr;
+    pointsArray_.lockAddObject(node);
+    node->randomizeLookupTable();
+    node->setWaveformType(ofType);
+    if (autospace())
+        autospaceNodes();
+    setCurvePointsNeedsRefresh(true);
+    if (inspected())
+        tellInspectorTablesNeedRefresh();
+    bumpRevision();
+    return node;
+}
+
+void PLWaveform::removeNodeAtIndex(qsizetype index)
+{
+    removeNode(pointsArray_.lockObjectAtIndex(index));
+}
+
+void PLWaveform::removeNode(const NodePtr& node)
+{
+    if (!node || locked())
+        return;
+    node->prepareToBeDeleted();
+    pointsArray_.lockRemoveIdenticalPtr(node);
+    bumpRevision();
+    if (autospace())
+        autospaceNodes();
+    if (inspected())
+        tellInspectorTablesNeedRefresh();
+}
+
+qsizetype PLWaveform::indexOfNode(const PLWaveformNode* node) const
+{
+    if (!node)
+        return -1;
+    const qsizetype i = pointsArray_.lockIndexOfIdenticalPtr(node);
+    return i == NodeArray::NotFound ? -1 : i;
+}
+
+void PLWaveform::nodeDidChange(PLWaveformNode* node)
+{
+    (void)node;
+    bumpRevision();
+    if (auto d = delegate())
+        d->waveformDidChange(this);
+    if (inspected())
+        tellInspectorTablesNeedRefresh();
+}
+
+void PLWaveform::resetToDefaultForType(qint64 type)
+{
+    defaultNodeType_.store(type);
+    retireAllNodes();
+    // The defaults go in also on a locked curve: a reset that left it empty would lose it.
+    const bool wasLocked = locked_.exchange(false);
+    const auto add = [this](double x, double y) { addNodeAtPoint(QPointF(x, y)); };
+    switch (type) {
+    case PLWaveformNode::kLine:
+        add(0, 0);
+        add(0.5, 0.75);
+        add(1, 1);
+        setAutospace(false);
+        break;
+    case PLWaveformNode::kHold:
+        for (int j = 0; j <= 8; ++j)
+            add(j / 8.0, j / 8.0);
+        setAutospace(true);
+        break;
+    case PLWaveformNode::kRamp:
+    case PLWaveformNode::kSquare:
+    case PLWaveformNode::kTriangle:
+    case PLWaveformNode::kRandom:
+    case PLWaveformNode::kExpression:
+        add(0, 0);
+        setAutospace(false);
+        break;
+    case PLWaveformNode::kSine:
+        add(0, 0.5);
+        setAutospace(false);
+        break;
+    case PLWaveformNode::kCosine:
+        add(0, 1);
+        setAutospace(false);
+        break;
+    default:
+        break;
+    }
+    locked_.store(wasLocked);
+    {
+        auto g = pointsArray_.readGuard();
+        for (const NodePtr& node : pointsArray_.array())
+            node->setWaveformType(type);
+    }
+    sortPointsArray();
+    setCurvePointsNeedsRefresh(true);
+    bumpRevision();
+}
+
+// ---- inspection
+
+std::shared_ptr<InspectorPaneProtocol> PLWaveform::inspectorInstance()
+{
+    return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorClassName)).value_or(nullptr);
+}
+
+void PLWaveform::tellInspectorTablesNeedRefresh()
+{
+    const auto pane = inspectorInstance();
+    if (!pane)
+        return;
+    if (auto* tables = dynamic_cast<WaveformInspectorProtocol*>(pane.get()))
+        tables->setTablesNeedRefresh(true);
+    else
+        pane->setNeedsRefresh(true);
+}
+
+void PLWaveform::setInspected(bool inspected)
+{
+    const bool was = inspected_.exchange(inspected);
+    if (was != inspected)
+        if (auto d = delegate())
+            d->waveformDidChange(this);
+}
+
+void PLWaveform::setLocked(bool locked)
+{
+    const bool was = locked_.exchange(locked);
+    if (was != locked && inspected())
+        tellInspectorTablesNeedRefresh();
+}
+
+void PLWaveform::inspectThisObject(const std::shared_ptr<PLWaveform>& waveform)
+{
+    if (!waveform)
+        return;
+    if (const auto pane = inspectorInstance())
+        pane->inspectThisObject(waveform);
+}
+
+void PLWaveform::inspectThisObjectToo(const std::shared_ptr<PLWaveform>& waveform)
+{
+    if (!waveform)
+        return;
+    if (const auto pane = inspectorInstance())
+        pane->inspectThisObjectToo(waveform);
+}
+
+void PLWaveform::uninspectThisObject(const std::shared_ptr<PLWaveform>& waveform)
+{
+    if (!waveform)
+        return;
+    if (const auto pane = inspectorInstance())
+        pane->uninspectThisObject(waveform);
+}
+
+void PLWaveform::uninspectAll()
+{
+    if (const auto pane = inspectorInstance())
+        pane->uninspectAll();
+}
+
+std::shared_ptr<PLWaveform> PLWaveform::firstInspectedObject()
+{
+    const auto pane = inspectorInstance();
+    return pane ? std::dynamic_pointer_cast<PLWaveform>(pane->firstInspectedObject()) : nullptr;
+}
+
+// ---- properties
+
+std::shared_ptr<WaveformDelegateProtocol> PLWaveform::delegate() const
+{
+    std::lock_guard lock(fieldLock_);
+    return delegate_.lock();
+}
+
+void PLWaveform::setDelegate(const std::shared_ptr<WaveformDelegateProtocol>& delegate)
+{
+    std::lock_guard lock(fieldLock_);
+    delegate_ = delegate;
+}
+
+QColor PLWaveform::strokeColor() const
+{
+    std::lock_guard lock(fieldLock_);
+    return strokeColor_;
+}
+
+void PLWaveform::setStrokeColor(const QColor& color)
+{
+    std::lock_guard lock(fieldLock_);
+    strokeColor_ = color;
+}
+
+// ---- sprites and drawing
+
+void PLWaveform::setSpriteManager(const std::shared_ptr<PLSpriteManager>& spriteManager)
+{
+    std::shared_ptr<PLSpriteManager> old;
+    std::shared_ptr<PLSprite> oldSprite;
+    {
+        std::lock_guard lock(fieldLock_);
+        old = spriteManager_.lock();
+        oldSprite = curveSprite_.lock();
+        curveSprite_.reset();
+        spriteManager_.reset();
+        spriteManager_ = spriteManager;
+    }
+    if (old && oldSprite) {
+        oldSprite->setUserInfo({});
+        old->removeSprite(oldSprite);
+    }
+    for (const NodePtr& node : pointsArray_.lockCreateArrayCopy())
+        node->setSpriteManager(spriteManager);
+    setCurvePointsNeedsRefresh(true);
+    if (spriteManager) {
+        auto sprite = spriteManager->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
+        if (sprite) {
+            sprite->setNRUserInfo(this);
+            std::lock_guard lock(fieldLock_);
+            curveSprite_ = sprite;
+        }
+    }
+}
+
+std::shared_ptr<PLSpriteManager> PLWaveform::spriteManager() const
+{
+    if (deleted())
+        return nullptr;
+    std::lock_guard lock(fieldLock_);
+    return spriteManager_.lock();
+}
+
+std::shared_ptr<PLSprite> PLWaveform::curveSprite() const
+{
+    if (deleted())
+        return nullptr;
+    std::lock_guard lock(fieldLock_);
+    return curveSprite_.lock();
+}
+
+void PLWaveform::refreshCurvePointsArray()
+{
+    if (!spriteManager()) {
+        setCurvePointsNeedsRefresh(false);
+        return;
+    }
+    std::lock_guard lock(pointsLock_);
+    const auto sprite = curveSprite();
+    const QRectF r = sprite ? sprite->rect() : QRectF();
+    const double width = std::isfinite(r.width()) ? std::max(0.0, r.width()) : 0.0;
+    if (useGLDrawing()) {
+        // Two vertices a point, and 16-bit indices: at most this many points.
+        constexpr int kMaxPoints = CMVMTLDrawObject::maxVertices / 2;
+        const int n = std::clamp(int(std::min(width * 0.5, double(kMaxPoints))), 20, kMaxPoints);
+        std::vector<QPointF> points(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            const double t = double(j) / double(n - 1);
+            const double v = evaluateAtTime(t, true);
+            points[std::size_t(j)] = QPointF(r.x() + t * r.width(), r.y() + v * r.height());
+        }
+        const QColor stroke = strokeColor();
+        const QColor line = stroke.isValid() ? stroke : colorOf(gCurveColor);
+        const QColor highlight = colorOf(gInspectedCurveColor);
+        QList<std::shared_ptr<CMVMTLDrawObject>> objects;
+        const std::pair<double, QColor> styles[] = {{1.0, line}, {5.0, line}, {1.0, highlight}};
+        for (const auto& [lineWidth, colour] : styles) {
+            auto object = CMVMTLDrawObject::createWithGeometryBufferCount(2 * n, 2 * n + 1);
+            if (object)
+                object->encodePointsAsLine(points.data(), n, lineWidth, colour);
+            objects.append(object);
+        }
+        if (sprite)
+            sprite->setUserInfo(QVariant::fromValue(objects));
+    } else {
+        const int n = std::clamp(int(std::min(width, 1e6)), 20, 1000000);
+        QPainterPath path(QPointF(r.x(), r.y()));
+        for (int j = 0; j < n; ++j) {
+            const double t = j == n - 1 ? 1.0 : double(j) / double(n - 1);
+            const double v = evaluateAtTime(t, true);
+            path.lineTo(r.x() + t * r.width(), r.y() + v * r.height());
+        }
+        path.lineTo(r.x() + r.width(), r.y());
+        path.lineTo(r.x(), r.y());
+        path.closeSubpath();
+        if (sprite)
+            sprite->setUserInfo(QVariant::fromValue(path));
+    }
+    setCurvePointsNeedsRefresh(false);
+}
+
+// ---- class operations
+
+void PLWaveform::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        _waveformColorDict();
+        copyThemeColors();
+        NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kRedrawNotification), nullptr,
+                                                        [](const PLNotification&) { copyThemeColors(); });
+    });
+}
+
+QVariantMap& PLWaveform::_waveformColorDict()
+{
+    // The default theme's curve colours, overlaid with the stored theme's ("colors").
+    static QVariantMap dict = ThemeColorStore::buildColorDict(
+        QString::fromLatin1(kColorDictKey),
+        UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
+    return dict;
+}
+
+QVariantMap PLWaveform::_convertB7WaveformType(qint64 type)
+{
+    const float y = type == PLWaveformNode::kSine ? 0.5f : (type == PLWaveformNode::kCosine ? 1.0f : 0.0f);
+    return {{QStringLiteral("pointsArray"), QVariantList{nodeDict(type, 0.0f, y, false)}},
+            {QStringLiteral("autospace"), false},
+            {QStringLiteral("visible"), true}};
+}
+
+QVariantMap PLWaveform::_convertB7SplineDict(const QVariantMap& splineDict)
+{
+    QVariantList nodes;
+    const QVariant snaps = splineDict.value(QStringLiteral("splineSnapsArray"));
+    if (!snaps.isValid()) {
+        nodes = {nodeDict(0, 0.0f, 0.0f, false), nodeDict(0, 1.0f, 1.0f, false)};
+    } else {
+        const QVariantList entries = snaps.toList();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap s = entries.at(i).toMap();
+            const float x = wrapped(floatOf(s, QStringLiteral("cp0.x")));
+            const float y = limited(floatOf(s, QStringLiteral("cp0.y")));
+            const bool use = s.value(QStringLiteral("useControlPoint")).toBool();
+            QVariantMap node = nodeDict(0, x, y, use);
+            if (use && s.contains(QStringLiteral("cp1.y"))) {
+                node.insert(QStringLiteral("controlPoint.y"), double(floatOf(s, QStringLiteral("cp1.y")) - y));
+                const bool has1 = s.contains(QStringLiteral("cp1.x"));
+                const bool has2 = s.contains(QStringLiteral("cp2.x"));
+                const float cp1x = floatOf(s, QStringLiteral("cp1.x"));
+                const float cpx = has1 && has2 ? (floatOf(s, QStringLiteral("cp2.x")) - x) * cp1x : (has1 ? cp1x : 0.0f);
+                node.insert(QStringLiteral("controlPoint.x"), double(cpx));
+            }
+            nodes.append(node);
+            if (i == entries.size() - 1) {
+                const float endX = s.contains(QStringLiteral("cp2.x")) ? wrapped(floatOf(s, QStringLiteral("cp2.x"))) : x;
+                const float endY = s.contains(QStringLiteral("cp2.y")) ? limited(floatOf(s, QStringLiteral("cp2.y"))) : y;
+                nodes.append(nodeDict(0, endX, endY, false));
+            }
+        }
+    }
+    return {{QStringLiteral("pointsArray"), nodes},
+            {QStringLiteral("autospace"), false},
+            {QStringLiteral("visible"), true}};
+}

@@ -1,0 +1,197 @@
+#pragma once
+// An editable curve: a function of normalized time (normally 0 to 1) to a value (normally 0 to 1),
+// made of nodes (PLWaveformNode) kept in ascending x, each starting a segment of its own kind to
+// the next. LFO outputs (a subclass) evaluate it on every control tick, the two-channel mixer on
+// main at the crossfader position, the lookup-curve value effect on "NumFX", and the curve views
+// draw it (preview mode) on the item render thread.
+//
+// Evaluation: any thread, several at once; it never allocates, never waits and takes no lock but
+// a try of the node list's read lock (when a writer holds it, the path's last value is given). The
+// result is cached per path (live and preview apart), keyed by the time and the curve's revision,
+// which every change of a node or of the list bumps: a repeated time is answered from the cache,
+// and an edit shows at the next evaluation.
+//
+// Edits: the node list (pointsArray) is a MutLockArray; edits go through its locked operations.
+// Changes reach the delegate (waveformDidChange) and, for an inspected curve, the curve inspector
+// (setTablesNeedRefresh) on the thread of the change, possibly under the list's read lock: they
+// must not edit the node list. Lock order: the node list, then a node's expression lock;
+// pointsLock (drawing geometry) is taken before the node list's read lock.
+//
+// Teardown: prepareToBeDeleted() uninspects, takes the sprites out of the view, retires the nodes
+// and marks the curve deleted; it then evaluates to 0. Held by shared_ptr (nodes hold it weakly).
+#include "platform/basics/MutLockArray.h"
+#include "platform/foundation/MirxObject.h"
+#include "plugins/timing/models/PLWaveformNode.h"
+#include "plugins/timing/models/WaveformDelegateProtocol.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class InspectorPaneProtocol;
+class PLSprite;
+class PLSpriteManager;
+
+class PLWaveform : public MirxObject, public std::enable_shared_from_this<PLWaveform> {
+public:
+    using NodePtr = std::shared_ptr<PLWaveformNode>;
+    using NodeArray = MutLockArray<NodePtr>;
+
+    // The inspector's class name under which the curve inspector registers (InspectionSeams).
+    static constexpr const char* kInspectorClassName = "PLWaveformInspector";
+    static constexpr const char* kColorDictKey = "waveformColorDict";
+    static constexpr const char* kRedrawNotification = "PLRedrawWaveformNotification";
+
+    // An empty curve (init).
+    static std::shared_ptr<PLWaveform> create();
+    // Null, silently, without a delegate (initWithDelegate:).
+    static std::shared_ptr<PLWaveform> createWithDelegate(const std::shared_ptr<WaveformDelegateProtocol>& delegate);
+    PLWaveform();
+    ~PLWaveform() override;
+    PLWaveform(const PLWaveform&) = delete;
+    PLWaveform& operator=(const PLWaveform&) = delete;
+
+    // ---- snapshots ("pointsArray", "autospace", "visible", "locked"); coordinates pass through
+    // 32-bit floats
+    virtual QVariantMap createSnapshot() const;
+    virtual void loadSnapshot(const QVariantMap& snapshot);
+    virtual void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(std::memory_order_relaxed); }
+
+    // ---- evaluation (any thread)
+    double evaluateAtTime(double t) { return evaluateAtTime(t, false); }
+    double evaluateAtTime(double t, bool preview);
+    // The live path's last evaluation (-1.0 and 0 before the first).
+    double lastEvalTime() const;
+    double lastEvalValue() const;
+    // Bumped by every change that can change a value; the cache key besides the time.
+    std::uint64_t revision() const { return revision_.load(std::memory_order_acquire); }
+
+    // ---- nodes (main thread, or the tick while an LFO output records)
+    void sortPointsArray();
+    void refreshCurvePointsArray();
+    // Kind 0, not defaultNodeType. Null on a locked curve.
+    NodePtr addNodeAtPoint(QPointF point) { return addNodeAtPoint(point, PLWaveformNode::kLine); }
+    NodePtr addNodeAtPoint(QPointF point, qint64 ofType);
+    void removeNodeAtIndex(qsizetype index);
+    void removeNode(const NodePtr& node);
+    // -1 when not in the curve.
+    qsizetype indexOfNode(const PLWaveformNode* node) const;
+    qsizetype indexOfNode(const NodePtr& node) const { return indexOfNode(node.get()); }
+    // Called by a node after each of its changes.
+    void nodeDidChange(PLWaveformNode* node);
+    void resetToDefaultForType(qint64 type);
+    void autospaceNodes();
+    // The live node list (copy it with lockCreateArrayCopy, or use its locked operations).
+    NodeArray& pointsArray() { return pointsArray_; }
+    const NodeArray& pointsArray() const { return pointsArray_; }
+
+    // ---- inspection
+    static std::shared_ptr<InspectorPaneProtocol> inspectorInstance();
+    void setInspected(bool inspected);
+    bool inspected() const { return inspected_.load(std::memory_order_relaxed); }
+    static void inspectThisObject(const std::shared_ptr<PLWaveform>& waveform);
+    static void inspectThisObjectToo(const std::shared_ptr<PLWaveform>& waveform);
+    static void uninspectThisObject(const std::shared_ptr<PLWaveform>& waveform);
+    static void uninspectAll();
+    static std::shared_ptr<PLWaveform> firstInspectedObject();
+
+    // ---- drawing (the views)
+    void setSpriteManager(const std::shared_ptr<PLSpriteManager>& spriteManager);
+    std::shared_ptr<PLSpriteManager> spriteManager() const;
+    std::shared_ptr<PLSprite> curveSprite() const;
+
+    // ---- what subclasses answer
+    // -1.0: not recording (an LFO output answers its recording progress 0 to 1).
+    virtual double recordTime() const { return -1.0; }
+    // Null (an LFO output answers the address it publishes on).
+    virtual QString wavePath() const { return {}; }
+
+    // ---- properties
+    bool locked() const { return locked_.load(std::memory_order_relaxed); }
+    void setLocked(bool locked);
+    std::shared_ptr<WaveformDelegateProtocol> delegate() const;
+    void setDelegate(const std::shared_ptr<WaveformDelegateProtocol>& delegate);
+    bool curvePointsNeedsRefresh() const { return curvePointsNeedsRefresh_.load(std::memory_order_relaxed); }
+    void setCurvePointsNeedsRefresh(bool needs) { curvePointsNeedsRefresh_.store(needs, std::memory_order_relaxed); }
+    bool visible() const { return visible_.load(std::memory_order_relaxed); }
+    void setVisible(bool visible) { visible_.store(visible, std::memory_order_relaxed); }
+    // Invalid: the theme's "curve" colour.
+    QColor strokeColor() const;
+    void setStrokeColor(const QColor& color);
+    bool autospace() const { return autospace_.load(std::memory_order_relaxed); }
+    // Does not respace (callers call autospaceNodes).
+    void setAutospace(bool autospace) { autospace_.store(autospace, std::memory_order_relaxed); }
+    bool useGLDrawing() const { return useGLDrawing_.load(std::memory_order_relaxed); }
+    void setUseGLDrawing(bool use) { useGLDrawing_.store(use, std::memory_order_relaxed); }
+    bool recording() const { return recording_.load(std::memory_order_relaxed); }
+    qint64 defaultNodeType() const { return defaultNodeType_.load(std::memory_order_relaxed); }
+    void setDefaultNodeType(qint64 type) { defaultNodeType_.store(type, std::memory_order_relaxed); }
+
+    // ---- class operations
+    // Older formats, for the conversion of older projects: curve snapshots.
+    static QVariantMap _convertB7WaveformType(qint64 type);
+    static QVariantMap _convertB7SplineDict(const QVariantMap& splineDict);
+    // Class set-up, once: the colour dictionary.
+    static void initialize();
+    // The curve colours of the theme (main thread; the views read them when they draw).
+    static QVariantMap& _waveformColorDict();
+
+    QString description() const override;
+
+protected:
+    // Fields subclasses reach (an LFO output writes recording and autospace, empties the list).
+    std::atomic<bool> deleted_{false};
+    std::atomic<bool> autospace_{false};
+    std::atomic<bool> inspected_{false};
+    std::atomic<bool> visible_{true};
+    std::atomic<bool> recording_{false};
+    std::atomic<bool> locked_{false};
+    NodeArray pointsArray_;
+
+    // Any change that can change a value: the cache is keyed by it.
+    void bumpRevision() { revision_.fetch_add(1, std::memory_order_acq_rel); }
+
+private:
+    friend class PLWaveformNode;
+
+    // One path's cached evaluation; a seqlock, so readers never see a torn entry and a writer
+    // that finds another writing just skips storing.
+    struct EvalCache {
+        std::atomic<std::uint32_t> seq{0};
+        std::atomic<double> time{-1.0};
+        std::atomic<double> value{0.0};
+        std::atomic<std::uint64_t> revision{0};
+        bool read(double t, std::uint64_t rev, double& value) const;
+        void store(double t, std::uint64_t rev, double value);
+        double lastTime() const;
+        double lastValue() const;
+    };
+
+    double evaluateNodes(double t, bool preview) const;
+    void tellInspectorTablesNeedRefresh();
+    void retireAllNodes();
+
+    std::weak_ptr<WaveformDelegateProtocol> delegate_;
+    std::atomic<bool> curvePointsNeedsRefresh_{false};
+    std::atomic<bool> useGLDrawing_{false};
+    std::atomic<qint64> defaultNodeType_{0};
+    std::atomic<std::uint64_t> revision_{1};
+    EvalCache liveCache_;
+    EvalCache previewCache_;
+
+    // Guards the fields below (short: never held while calling out).
+    mutable std::mutex fieldLock_;
+    std::weak_ptr<PLSpriteManager> spriteManager_;
+    std::weak_ptr<PLSprite> curveSprite_;
+    QColor strokeColor_;
+
+    // Held while the drawing geometry is rebuilt.
+    std::mutex pointsLock_;
+};

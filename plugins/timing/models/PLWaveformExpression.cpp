@@ -1,0 +1,145 @@
+#include "plugins/timing/models/PLWaveformExpression.h"
+
+#include "control/routing/PLValExpression.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+// The engine's built-in functions a curve may call; anything else called is refused, so that no
+// text reaches a function of someone else's making.
+const QSet<QString>& builtinFunctions()
+{
+    static const QSet<QString> names = {
+        "abs",    "acos",   "acosh",   "asin",     "asinh",    "atan",     "atan2", "atanh",  "avg",
+        "ceil",   "clamp",  "cos",     "cosh",     "cot",      "csc",      "deg2grad", "deg2rad", "equal",
+        "erf",    "erfc",   "exp",     "expm1",    "floor",    "frac",     "grad2deg", "hypot",  "iclamp",
+        "if",     "inrange", "log",    "log10",    "log1p",    "log2",     "logn",  "max",    "min",
+        "mul",    "ncdf",   "nequal",  "not",      "pow",      "rad2deg",  "root",  "round",  "roundn",
+        "sec",    "sgn",    "sin",     "sinc",     "sinh",     "sqrt",     "sum",   "tan",    "tanh",
+        "trunc",  "and",    "or",      "xor",      "nand",     "nor",      "xnor",  "mand",   "mor",
+    };
+    return names;
+}
+
+const QSet<QString>& loopWords()
+{
+    static const QSet<QString> words = {"for", "while", "repeat", "until", "break", "continue", "return"};
+    return words;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The refusal of the text's form, before the engine sees it; null when it may be compiled.
+QString refusalOfForm(const QString& text)
+{
+    if (text.size() > PLWaveformExpression::kMaxLength)
+        return QStringLiteral("Expression is too long (%1 characters, at most %2)")
+            .arg(text.size())
+            .arg(PLWaveformExpression::kMaxLength);
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("Expression is empty");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\''))
+            return QStringLiteral("Strings are not allowed in curve expressions");
+        if (c == QLatin1Char('[') || c == QLatin1Char(']'))
+            return QStringLiteral("Vectors are not allowed in curve expressions");
+        if (!c.isLetter() && c != QLatin1Char('_'))
+            continue;
+        const bool substituted = i > 0 && text.at(i - 1) == QLatin1Char('$');
+        qsizetype end = i;
+        while (end < text.size() && isNameChar(text.at(end)))
+            ++end;
+        // A name that follows a digit or a dot is part of a number ("1e5") or a member.
+        const bool partOfNumber = i > 0 && (text.at(i - 1).isDigit() || text.at(i - 1) == QLatin1Char('.'));
+        const QString name = text.mid(i, end - i);
+        const QString lower = name.toLower();
+        i = end - 1;
+        if (partOfNumber)
+            continue;
+        if (!substituted && loopWords().contains(lower))
+            return QStringLiteral("Loops are not allowed in curve expressions ('%1')").arg(name);
+        qsizetype next = end;
+        while (next < text.size() && text.at(next).isSpace())
+            ++next;
+        const bool called = next < text.size() && text.at(next) == QLatin1Char('(');
+        if (!called)
+            continue;
+        const bool special = substituted && lower.size() == 3 && lower.at(0) == QLatin1Char('f') &&
+                             lower.at(1).isDigit() && lower.at(2).isDigit();
+        if (special)
+            continue;
+        if (substituted || !builtinFunctions().contains(lower))
+            return QStringLiteral("Unknown function '%1'").arg(substituted ? QStringLiteral("$") + name : name);
+    }
+    return {};
+}
+
+} // namespace
+
+std::shared_ptr<PLWaveformExpression> PLWaveformExpression::compile(const QString& text)
+{
+    std::shared_ptr<PLWaveformExpression> made(new PLWaveformExpression);
+    made->text_ = text;
+    made->error_ = refusalOfForm(text);
+    if (!made->error_.isNull())
+        return made;
+
+    auto expr = ExprtkExpression::createWithString(PLValExpression::exprtkTextForString(text));
+    if (!expr) {
+        made->error_ = QStringLiteral("Expression could not be compiled");
+        return made;
+    }
+    if (!expr->errors().isEmpty() || !expr->dependentVariables()) {
+        const auto errors = expr->errors();
+        made->error_ = errors.isEmpty() ? QStringLiteral("Expression could not be compiled")
+                                        : errors.first().localizedDescription();
+        return made;
+    }
+    const QStringList names = *expr->dependentVariables();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString upper = names.at(i).toUpper();
+        if (upper == QLatin1String("TIME"))
+            made->timeIndex_ = i;
+        else if (upper == QLatin1String("X"))
+            made->xIndex_ = i;
+        else if (upper == QLatin1String("Y"))
+            made->yIndex_ = i;
+        else {
+            made->error_ = QStringLiteral("Unknown value '$%1' (curve expressions know $TIME, $X and $Y)").arg(names.at(i));
+            return made;
+        }
+    }
+    made->expr_ = std::move(expr);
+
+    // The trial run: the same test values an editor uses, then the cost of a few evaluations.
+    constexpr int kTrials = 16;
+    double result = 0.0;
+    made->expr_->setDependentVariable(made->timeIndex_, 0.5);
+    made->expr_->setDependentVariable(made->xIndex_, 0.0);
+    made->expr_->setDependentVariable(made->yIndex_, 0.0);
+    if (!made->expr_->ExprtkExpression::evaluateTo(&result)) {
+        made->expr_.reset();
+        made->error_ = QStringLiteral("Expression does not evaluate");
+        return made;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTrials; ++i)
+        made->expr_->ExprtkExpression::evaluateTo(&result);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent > kEvalBudget * kTrials) {
+        made->expr_.reset();
+        made->error_ = QStringLiteral("Expression takes too long to evaluate");
+    }
+    return made;
+}
+
+QString PLWaveformExpression::errorForText(const QString& text)
+{
+    return compile(text)->error();
+}
