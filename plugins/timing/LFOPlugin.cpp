@@ -1,5 +1,6 @@
 #include "plugins/timing/LFOPlugin.h"
 
+#include "control/routing/FloatNodeReceiver.h"
 #include "media/players/panels/PLTransportControlsPanel.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/foundation/MainThread.h"

@@ -98,7 +98,7 @@ TEST_F(LFOPluginTest, NewLFOHasFourOutputsOnItsAddresses)
     QList<bool> recording;
     for (const auto& w : lfo->waveforms()) {
         paths.append(w->wavePath());
-        recording.append(w->recordNode()->enabled());
+        recording.append(w->recordNode()->wantsToBeEnabled());
     }
     EXPECT_EQ(paths, (QStringList{"/LFO/Waveform", "/LFO/Sine", "/LFO/Cosine", "/LFO/Ramp"}));
     EXPECT_EQ(recording, (QList<bool>{true, false, false, false}));
@@ -139,11 +139,14 @@ TEST_F(LFOPluginTest, RenamingMovesTheAddressesAlsoOntoExistingNodes)
     EXPECT_EQ(waiting->values().size(), 1);
     EXPECT_TRUE(old->values().isEmpty());
 
+    // A renamed output takes its receivers along.
     ASSERT_TRUE(lfo->renameWaveform(lfo->waveformDSWithNodeName("Sine"), "Wave"));
     const auto wave = Listener::on("/Wobble/Wave");
+    const auto left = Listener::on("/Wobble/Sine");
     tick();
     EXPECT_EQ(wave->values().size(), 1);
-    EXPECT_EQ(waiting->values().size(), 1);
+    EXPECT_EQ(waiting->values().size(), 2);
+    EXPECT_TRUE(left->values().isEmpty());
 }
 
 TEST_F(LFOPluginTest, PausedLFOPublishesAnEditedCurveAtTheNextTick)
@@ -177,9 +180,12 @@ TEST_F(LFOPluginTest, RecordButtonRecordsTheEnabledOutputsAndTurnsItselfOff)
     const auto waveform = lfo->waveformDSWithNodeName("Waveform");
     const auto source = OSCAddressSpace::mainAddressSpace()->findNodeForAddress("/e2e/rec", true);
     waveform->recordNode()->setSrcString("/e2e/rec");
+    waveform->recordNode()->setEnabled(true);
+    ASSERT_TRUE(waveform->recordNode()->enabled());
     lfo->transportControls()->setDurationInSeconds(0.05);
     tick();   // the cycle length the button records for
-    lfo->recordButton()->setBoolValue(true, true);
+    lfo->recordButton()->setBoolValue(true, false);
+    lfo->recordButtonUsed();
     EXPECT_TRUE(waveform->recording());
     EXPECT_FALSE(lfo->waveformDSWithNodeName("Sine")->recording()) << "its record receiver is off";
     const auto send = [&source](float v) {
@@ -199,7 +205,7 @@ TEST_F(LFOPluginTest, RecordButtonRecordsTheEnabledOutputsAndTurnsItselfOff)
 
 TEST_F(LFOPluginTest, LocalPresetSetsTheNumberOfOutputs)
 {
-    const auto lfo = make();
+    const auto lfo = make("First");
     QVariantMap preset = lfo->createLocalPresetSnapshot();
     QVariantList two = preset.value("waveformsArray").toList().mid(0, 2);
     preset.insert("waveformsArray", two);
