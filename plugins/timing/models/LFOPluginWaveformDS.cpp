@@ -275,7 +275,8 @@ void LFOPluginWaveformDS::finishRecord()
         const double D = recordDuration_;
         const double tolerance = D > 1 ? double(float(1.0 / (100.0 * D))) : double(0.01f);
         const auto last = pointsArray().lockLastObject();
-        if (!last || 1 - last->point().x() >= tolerance)
+        // A node already at the point would only double it.
+        if (!last || (1 - last->point().x() >= tolerance && last->point() != currentPoint_))
             _addRecordedNode(currentPoint_);
         sortPointsArray();
     }
