@@ -10,6 +10,8 @@
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/timing/ControlTickSeams.h"
+#include "plugins/timing/views/PLWaveformGLView.h"
+#include "plugins/timing/views/PLWaveformInspector.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTextLabel.h"
@@ -66,6 +68,26 @@ bool readInt(const QVariantMap& s, const QString& key, int* out)
     return true;
 }
 
+// The editor stops drawing while the set of outputs changes, and draws again on every path out.
+class DrawingPaused {
+public:
+    explicit DrawingPaused(PLWaveformGLView* view) : view_(view)
+    {
+        if (view_)
+            view_->pauseDrawing();
+    }
+    ~DrawingPaused()
+    {
+        if (view_)
+            view_->resumeDrawing();
+    }
+    DrawingPaused(const DrawingPaused&) = delete;
+    DrawingPaused& operator=(const DrawingPaused&) = delete;
+
+private:
+    QPointer<PLWaveformGLView> view_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- class level
@@ -74,6 +96,8 @@ void LFOPlugin::classSetUp()
 {
     (void)registry();
     PLPlugin::classSetUp();
+    PLWaveform::initialize();
+    PLWaveformInspector::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("LFOPlugin"), [] { return std::static_pointer_cast<PLPlugin>(LFOPlugin::create()); });
     ControlTickSeams::timedPluginCallbacks.set(QStringLiteral("LFOPlugin"), [] { LFOPlugin::threadedLFODSCallback(); });
 }
@@ -175,12 +199,12 @@ QWidget* LFOPlugin::_makePanel()
     row->addWidget(record, 0);
     row->addWidget(durationTextLabel_, 0);
     column->addLayout(row);
-    // The curve editor goes here.
-    editorHost_ = new QWidget(view);
-    editorHost_->setObjectName(QStringLiteral("waveformViewHost"));
-    auto* host = new QVBoxLayout(editorHost_);
-    host->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(editorHost_, 1);
+    waveformView_ = new PLWaveformGLView(std::static_pointer_cast<WaveformViewDataSourceProtocol>(
+                                             std::static_pointer_cast<LFOPlugin>(shared_from_this())),
+                                         view);
+    waveformView_->setObjectName(QStringLiteral("waveformView"));
+    waveformView_->setMinimumHeight(160);
+    column->addWidget(waveformView_, 1);
     return view;
 }
 
@@ -303,6 +327,7 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformOfType(qint64 type)
 {
     if (deleted())
         return nullptr;
+    const DrawingPaused paused(waveformView_.data());
     auto out = _makeOutput(nextUniqueWaveformNameForBasePath(QString()));
     if (!out)
         return nullptr;
@@ -313,10 +338,11 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformOfType(qint64 type)
     return out;
 }
 
-LFOPlugin::WaveformPtr LFOPlugin::addWaveformFromSnapshot(const QVariantMap& snapshot)
+LFOPlugin::WaveformPtr LFOPlugin::addWaveformFromSnapshot(const QVariantMap& snapshot, bool)
 {
     if (snapshot.isEmpty() || deleted())
         return nullptr;
+    const DrawingPaused paused(waveformView_.data());
     auto out = _makeOutput(nextUniqueWaveformNameForBasePath(QString()));
     if (!out)
         return nullptr;
@@ -335,6 +361,7 @@ void LFOPlugin::removeWaveformAtIndexes(const QList<qsizetype>& indexes)
 {
     if (deleted())
         return;
+    const DrawingPaused paused(waveformView_.data());
     const QList<WaveformPtr> all = waveformsArray_.lockCreateArrayCopy();
     for (qsizetype i : indexes)
         if (i >= 0 && i < all.size())
@@ -365,11 +392,27 @@ void LFOPlugin::waveformDidChange(PLWaveform*) { refresh(); }
 
 void LFOPlugin::refresh()
 {
-    if (editorHost_)
-        runOnMain([host = editorHost_] {
-            if (host)
-                host->update();
+    if (waveformView_)
+        runOnMain([view = waveformView_] {
+            if (view)
+                view->reloadData();
         });
+}
+
+QList<std::shared_ptr<PLWaveform>> LFOPlugin::waveformsForView(QWidget*)
+{
+    QList<std::shared_ptr<PLWaveform>> out;
+    for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
+        out.append(w);
+    return out;
+}
+
+QString LFOPlugin::labelString()
+{
+    for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
+        if (w->inspected())
+            return w->nodeName();
+    return QString();
 }
 
 // ---------------------------------------------------------------- tick
@@ -521,6 +564,7 @@ void LFOPlugin::loadLocalPresetSnapshot(const QVariantMap& snapshot)
 {
     if (deleted())
         return;
+    const DrawingPaused paused(waveformView_.data());
     const QVariant list = snapshot.value(kWaveformsKey);
     if (list.typeId() == QMetaType::QVariantList) {
         const QVariantList entries = list.toList();
@@ -615,3 +659,5 @@ void LFOPlugin::loadSnapshot(const QVariantMap& snapshot)
         older.insert(QStringLiteral("quantizeButton"), QVariantMap{{QStringLiteral("val"), false}});
     transportControls_->loadSnapshot(older);
 }
+
+PLWaveformGLView* LFOPlugin::waveformView() const { return waveformView_.data(); }

@@ -18,6 +18,7 @@
 #include "plugins/core/PLPlugin.h"
 #include "plugins/timing/models/LFOPluginWaveformDS.h"
 #include "plugins/timing/models/WaveformDelegateProtocol.h"
+#include "plugins/timing/views/WaveformViewDataSourceProtocol.h"
 #include "platform/basics/MutLockArray.h"
 
 #include <QPointer>
@@ -29,10 +30,14 @@
 
 class ButtonUIObject;
 class PLNSTextLabel;
+class PLWaveformGLView;
 class PopUpButtonUIObject;
 class QWidget;
 
-class LFOPlugin : public PLPlugin, public WaveformDelegateProtocol, public TransportControlsDelegate {
+class LFOPlugin : public PLPlugin,
+                  public WaveformDelegateProtocol,
+                  public WaveformViewDataSourceProtocol,
+                  public TransportControlsDelegate {
 public:
     using Ptr = std::shared_ptr<LFOPlugin>;
     using WaveformPtr = LFOPluginWaveformDS::Ptr;
@@ -56,7 +61,7 @@ public:
 
     // ---- outputs (main)
     WaveformPtr addWaveformOfType(qint64 type);
-    WaveformPtr addWaveformFromSnapshot(const QVariantMap& snapshot);
+    WaveformPtr addWaveformFromSnapshot(const QVariantMap& snapshot, bool dropped = false);
     void removeWaveformAtIndexes(const QList<qsizetype>& indexes);
     WaveformPtr waveformDSWithNodeName(const QString& name) const;
     QString nextUniqueWaveformNameForBasePath(const QString& base) const;
@@ -74,6 +79,16 @@ public:
     void setRows(int v) { rows_.store(v); }
     // -1 with no duration; else the transport's position 0...1.
     double timeForWaveform() const;
+
+    // ---- the editor's data source (any thread: copies and atomics)
+    QList<std::shared_ptr<PLWaveform>> waveformsForView(QWidget* view) override;
+    int numberOfDivisionsForView(QWidget*) override { return divisions(); }
+    int numberOfSubdivisionsForView(QWidget*) override { return subdivisions(); }
+    int numberOfRowsForView(QWidget*) override { return rows(); }
+    double timeForWaveform(QWidget*) override { return timeForWaveform(); }
+    void addWaveformFromSnapshot(const QVariantMap& snapshot) override { (void)addWaveformFromSnapshot(snapshot, true); }
+    QString labelString() override;
+    PLWaveformGLView* waveformView() const;
 
     // ---- curve delegate
     void waveformDidChange(PLWaveform* waveform) override;
@@ -111,7 +126,7 @@ private:
     std::shared_ptr<PopUpButtonUIObject> tracksMenu_;
     std::shared_ptr<ButtonUIObject> recordButton_;
     QPointer<PLNSTextLabel> durationTextLabel_;
-    QPointer<QWidget> editorHost_;
+    QPointer<PLWaveformGLView> waveformView_;
 
     MutLockArray<WaveformPtr> waveformsArray_;
     std::atomic<qint64> timeMode_{0};
