@@ -68,10 +68,11 @@ bool readInt(const QVariantMap& s, const QString& key, int* out)
     return true;
 }
 
-// The editor stops drawing while the set of outputs changes, and draws again on every path out.
+// The editor stops drawing while the set of outputs changes, and draws again on every path out;
+// inside another such change only the outer one resumes.
 class DrawingPaused {
 public:
-    explicit DrawingPaused(PLWaveformGLView* view) : view_(view)
+    explicit DrawingPaused(PLWaveformGLView* view) : view_(view && !view->drawingPaused() ? view : nullptr)
     {
         if (view_)
             view_->pauseDrawing();
