@@ -40,6 +40,7 @@
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
+#include "plugins/timing/views/PLWaveformInspector.h"
 #include "project/ProjectFileManager.h"
 #include "project/presets/ProjPresets.h"
 #include "project/presets/panels/ProjPresetsTab.h"
@@ -250,6 +251,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              Performance::classSetUp();
              // The Clock kind, the clock pickers' and quantising players' seams, its inspector.
              ClockPlugin::classSetUp();
+             // The curve inspector, which curves reach through the inspector seams.
+             PLWaveformInspector::classSetUp();
              // The LFO kind, ticked after the clocks.
              LFOPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On

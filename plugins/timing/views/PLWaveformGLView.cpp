@@ -191,6 +191,9 @@ void PLWaveformGLView::updateSprites()
         layout.glDrawing = true;
         plot = core_.layOutCurves(QRectF(0, 0, W, H), layout);
     }
+    lines_.clear();
+    for (const auto& curve : core_.waveforms())
+        lines_.append({curve, PLWaveformViewCore::curveLine(*curve, core_.plotArea(), 0.5)});
     if (!bgSprite_) {
         bgSprite_ = manager->makeNewSpriteAtBottomForRect(QRectF(0, 0, 1, 1));
         // The background sprite draws the whole pass: grid, meters and label, then the curves,
@@ -247,7 +250,6 @@ void PLWaveformGLView::drawPass(QPainter& painter, const QRectF& bounds)
         DAZezaRozedLabelDrawResources(s).drawLabel(painter);
     }
     FlippedPainter flip(painter, H);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF plot = core_.plotArea();
     const QColor highlight = PLWaveformViewCore::color(colours, QStringLiteral("inspectedCurve"));
     for (const auto& curve : curves) {
@@ -256,7 +258,17 @@ void PLWaveformGLView::drawPass(QPainter& painter, const QRectF& bounds)
         QColor colour = curve->strokeColor();
         if (!colour.isValid())
             colour = PLWaveformViewCore::color(colours, QStringLiteral("curve"), PLWaveformViewCore::purple());
-        const QPolygonF line = PLWaveformViewCore::curveLine(*curve, plot, 0.5);
+        QPolygonF line;
+        bool found = false;
+        for (const auto& [weak, cached] : lines_) {
+            if (weak.lock() == curve) {
+                line = cached;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            line = PLWaveformViewCore::curveLine(*curve, plot, 0.5);
         if (curve->inspected()) {
             painter.setPen(QPen(colour, 5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             painter.drawPolyline(line);
@@ -269,7 +281,6 @@ void PLWaveformGLView::drawPass(QPainter& painter, const QRectF& bounds)
             painter.drawPolyline(line);
         }
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
     drawForeground(painter, bg, curves, t, colours);
 }
 

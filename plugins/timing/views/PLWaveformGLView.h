@@ -31,7 +31,7 @@
 #include <mutex>
 #include <optional>
 
-class QMenu;
+#include <QMenu>
 
 class PLWaveformGLView : public PLWaveformFlippedView<ThreadedCallbackSpriteMTLView> {
 public:
@@ -118,6 +118,8 @@ private:
     std::shared_ptr<PLSprite> levelSprite_;
     std::shared_ptr<PLSprite> textSprite_;
     QString labelText_;
+    // The curves' lines, sampled when the sprites are laid out (never per pass).
+    QList<std::pair<std::weak_ptr<PLWaveform>, QPolygonF>> lines_;
 
     mutable std::mutex colorLock_;   // a leaf
     QVariantMap colors_;

@@ -189,6 +189,13 @@ void PLWaveformInspector::uninspectAll()
     setNeedsRefresh(true);
 }
 
+void PLWaveformInspector::_objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected)
+{
+    InspectorObject::_objectInspectedChanged(object, inspected);
+    if (const auto curve = std::dynamic_pointer_cast<PLWaveform>(object))
+        curve->setInspected(inspected);
+}
+
 void PLWaveformInspector::setTablesNeedRefresh(bool needsRefresh)
 {
     tablesNeedRefresh_.store(needsRefresh);

@@ -84,6 +84,10 @@ public:
 
     void prepareToBeDeleted() override;
 
+protected:
+    // Curves hear it through setInspected.
+    void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override;
+
 private:
     void reloadTable();
     void selectRow(int row);

@@ -19,7 +19,7 @@
 
 #include <memory>
 
-class QMenu;
+#include <QMenu>
 
 class PLWaveformView : public PLWaveformFlippedView<PLSpriteView> {
 public:

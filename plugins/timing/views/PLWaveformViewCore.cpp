@@ -253,7 +253,7 @@ void PLWaveformViewCore::actionBgSprite(PLSprite& sprite)
     const QList<std::shared_ptr<PLWaveform>> list = waveforms();
     const int type = sprite.lastActionType();
     const QRectF R = (sprite.rect());
-    const QPointF press = (sprite.lastActionCoords());
+    const QPointF press = (sprite.mouseDownCoords());
     const bool rightSequence = view_->mouseDownEventType() == PLSpriteView::MouseRightDown;
 
     if (!editor) {
@@ -531,7 +531,7 @@ void PLWaveformViewCore::actionCurveSprite(PLSprite& sprite)
     }
     if (option()) {
         const QRectF R = (sprite.rect());
-        const QPointF press = (sprite.lastActionCoords());
+        const QPointF press = (sprite.mouseDownCoords());
         if (R.width() > 0 && R.height() > 0) {
             const auto node = target->addNodeAtPoint(
                 QPointF((press.x() - R.x()) / R.width(), (press.y() - R.y()) / R.height()));

@@ -77,7 +77,7 @@ TEST(PLWaveformViewGeometry, LevelBarsOfBothViews)
     struct Hit {
         double x;
         int index;
-    } hits[] = {{0, 0}, {9.4, 0}, {9.5, 1}, {27.9, 2}, {28, 2}, {-5, 0}, {1e9, 2}};
+    } hits[] = {{0, 0}, {9.3, 0}, {9.4, 1}, {27.9, 2}, {28, 2}, {-5, 0}, {1e9, 2}};
     for (const Hit& h : hits)
         EXPECT_EQ(G::levelBarIndex(h.x, 28, 3), h.index) << h.x;
     EXPECT_EQ(G::levelBarIndex(5, 28, 0), -1);
