@@ -13,8 +13,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, point_at, read_plist,  # noqa: E402
-                      receiver, run_cases, wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, point_at, receiver,  # noqa: E402
+                      run_cases, wait_for, wait_for_plist, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 OSC = 2          # data sender kind
@@ -31,7 +31,7 @@ class LFOPlugin(AppCase):
         return wait_for_plist(self.state_path, test, what, timeout)
 
     def floats(self, dump):
-        return [m for m in dump.messages("/e2e/sine")]
+        return dump.messages("/e2e/sine")
 
     def test_an_lfo_from_the_plus_menu_publishes_renames_and_takes_a_drawn_node(self):
         folder = os.path.dirname(self.media_path("x"))
@@ -96,10 +96,6 @@ class LFOPlugin(AppCase):
             xdotool("mouseup", "1")
             time.sleep(0.1)
             xdotool("keyup", "Alt_L")
-            import subprocess
-            from mirx_e2e import ensure_display
-            subprocess.run(["ffmpeg", "-y", "-loglevel", "error", "-f", "x11grab", "-video_size", "1920x1080", "-i", ensure_display() + "+0,0", "-frames:v", "1", "/tmp/lfo_shot.png"])
-            open("/tmp/lfo_debug.txt", "w").write(repr((held, screen.find_all(window="Wobble"))))
             after = self.state(lambda s: abs(s["addresses"]["/Wobble/Waveform"] - before) > 0.15,
                                "the drawn node in /Wobble/Waveform's value")
             self.assertLess(abs(after["addresses"]["/Wobble/Waveform"] - want), 0.2, (before, after["addresses"]))
