@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace {
@@ -159,6 +160,32 @@ void LFOPlugin::_finishCreation()
     recordButton_->setTitle(QStringLiteral("Record"));
     recordButton_->setButtonType(1);
     recordButton_->setAction(on(&LFOPlugin::recordButtonUsed));
+    addWaveformMenu_ = PopUpButtonUIObject::create();
+    {
+        auto menu = PLMenuRep::create(QStringLiteral("Add"));
+        menu->setAutoenablesItems(false);
+        if (const auto head = menu->addItemWithTitle(QStringLiteral("Add Output")))
+            head->setTag(-1);
+        const char* titles[] = {"Waveform", "Hold", "Ramp", "Sine", "Cosine", "Square", "Triangle", "Random", "Expression"};
+        for (qint64 type = 0; type < qint64(std::size(titles)); ++type)
+            if (const auto item = menu->addItemWithTitle(QString::fromLatin1(titles[type])))
+                item->setTag(type);
+        addWaveformMenu_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+        addWaveformMenu_->selectItemAtIndex(0, false);
+    }
+    addWaveformMenu_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        const auto p = weak.lock();
+        if (!p || p->deleted())
+            return;
+        const auto item = p->addWaveformMenu_->selectedItem();
+        p->addWaveformMenu_->selectItemAtIndex(0, false);
+        if (item && item->tag() >= 0)
+            p->addWaveformWithType(item->tag(), item->title());
+    });
+    removeWaveformButton_ = ButtonUIObject::create();
+    removeWaveformButton_->setTitle(QStringLiteral("Remove Output"));
+    removeWaveformButton_->setButtonType(0);
+    removeWaveformButton_->setAction(on(&LFOPlugin::removeSelectedWaveform));
 
     addWaveformOfType(PLWaveformNode::kLine);
     const QPair<qint64, const char*> named[] = {{PLWaveformNode::kSine, "Sine"}, {PLWaveformNode::kCosine, "Cosine"}, {PLWaveformNode::kRamp, "Ramp"}};
@@ -196,7 +223,15 @@ QWidget* LFOPlugin::_makePanel()
     recordButton_->addView(record);
     durationTextLabel_ = new PLNSTextLabel(view);
     durationTextLabel_->setObjectName(QStringLiteral("durationTextLabel"));
+    auto* add = new PLPopUpButton(view);
+    add->setObjectName(QStringLiteral("addWaveformMenu"));
+    addWaveformMenu_->addView(add);
+    auto* remove = new PLButton(view);
+    remove->setObjectName(QStringLiteral("removeWaveformButton"));
+    removeWaveformButton_->addView(remove);
     row->addWidget(tracks, 1);
+    row->addWidget(add, 0);
+    row->addWidget(remove, 0);
     row->addWidget(record, 0);
     row->addWidget(durationTextLabel_, 0);
     column->addLayout(row);
@@ -228,6 +263,10 @@ void LFOPlugin::prepareToBeDeleted()
         tracksMenu_->prepareToBeDeleted();
     if (recordButton_)
         recordButton_->prepareToBeDeleted();
+    if (addWaveformMenu_)
+        addWaveformMenu_->prepareToBeDeleted();
+    if (removeWaveformButton_)
+        removeWaveformButton_->prepareToBeDeleted();
     const QString subtree = QStringLiteral("/%1").arg(pluginName());
     PLPlugin::prepareToBeDeleted();
     OSCAddressSpace::mainAddressSpace()->setNode(nullptr, subtree);
@@ -370,6 +409,42 @@ void LFOPlugin::removeWaveformAtIndexes(const QList<qsizetype>& indexes)
     waveformsArray_.lockRemoveObjectsAtIndexes(indexes);
     updateTracksMenu();
     refresh();
+}
+
+LFOPlugin::WaveformPtr LFOPlugin::addWaveformWithType(qint64 type, const QString& title)
+{
+    if (deleted())
+        return nullptr;
+    const DrawingPaused paused(waveformView_.data());
+    const bool single = tracksMenu_ && tracksMenu_->indexOfSelectedItem() != 0;
+    const WaveformPtr out = addWaveformOfType(type);
+    if (!out)
+        return nullptr;
+    if (!title.isEmpty())
+        renameWaveform(out, title);
+    updateTracksMenu();
+    if (single) {
+        tracksMenu_->selectItemWithTitle(out->nodeName(), false);
+        setViewedTrackWithMenuItemTag();
+    }
+    return out;
+}
+
+void LFOPlugin::removeSelectedWaveform()
+{
+    if (deleted())
+        return;
+    const DrawingPaused paused(waveformView_.data());
+    const QList<WaveformPtr> outputs = waveformsArray_.lockCreateArrayCopy();
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        if (!outputs.at(i)->inspected())
+            continue;
+        if (waveformView_)
+            waveformView_->setSelectedNode(nullptr);
+        PLWaveform::uninspectThisObject(outputs.at(i));
+        removeWaveformAtIndexes({i});
+        return;
+    }
 }
 
 LFOPlugin::WaveformPtr LFOPlugin::waveformDSWithNodeName(const QString& name) const

@@ -98,6 +98,13 @@ public:
     std::shared_ptr<PLTransportControls> transportControls() const { return transportControls_; }
     std::shared_ptr<PopUpButtonUIObject> tracksMenu() const { return tracksMenu_; }
     std::shared_ptr<ButtonUIObject> recordButton() const { return recordButton_; }
+    // "Add Output", then one item per curve type (tag the type, title the new output's base name).
+    std::shared_ptr<PopUpButtonUIObject> addWaveformMenu() const { return addWaveformMenu_; }
+    std::shared_ptr<ButtonUIObject> removeWaveformButton() const { return removeWaveformButton_; }
+    // An output of the item's type named after its title; viewed alone when one track is viewed.
+    WaveformPtr addWaveformWithType(qint64 type, const QString& title);
+    // The output whose curve is inspected, if any, goes.
+    void removeSelectedWaveform();
     void updateTracksMenu();
     void setViewedTrackWithMenuItemTag();
     void recordButtonUsed();
@@ -125,6 +132,8 @@ private:
     std::shared_ptr<PLTransportControls> transportControls_;
     std::shared_ptr<PopUpButtonUIObject> tracksMenu_;
     std::shared_ptr<ButtonUIObject> recordButton_;
+    std::shared_ptr<PopUpButtonUIObject> addWaveformMenu_;
+    std::shared_ptr<ButtonUIObject> removeWaveformButton_;
     QPointer<PLNSTextLabel> durationTextLabel_;
     QPointer<PLWaveformGLView> waveformView_;
 

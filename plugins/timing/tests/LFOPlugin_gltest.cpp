@@ -113,6 +113,25 @@ TEST_F(LFOPluginTest, NewLFOHasFourOutputsOnItsAddresses)
     EXPECT_TRUE(lfo->waveformDSWithNodeName("Ramp"));
 }
 
+TEST_F(LFOPluginTest, AddMenuAddsAnOutputByTypeAndRemoveTakesTheViewedOne)
+{
+    const auto lfo = make();
+    const auto& add = lfo->addWaveformMenu();
+    add->selectItemWithTitle("Square", true);
+    EXPECT_EQ(add->indexOfSelectedItem(), 0) << "the menu shows its title again";
+    const auto square = lfo->waveformDSWithNodeName("Square");
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->wavePath(), "/LFO/Square");
+    add->selectItemWithTitle("Sine", true);
+    EXPECT_TRUE(lfo->waveformDSWithNodeName("Sine 2"));
+
+    lfo->tracksMenu()->selectItemWithTitle("Square", true);
+    EXPECT_TRUE(square->inspected());
+    lfo->removeWaveformButton()->bang();
+    EXPECT_FALSE(lfo->waveformDSWithNodeName("Square"));
+    EXPECT_FALSE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress("/LFO/Square"));
+}
+
 TEST_F(LFOPluginTest, EachTickPublishesOneFloatPerOutput)
 {
     const auto lfo = make();
