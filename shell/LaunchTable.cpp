@@ -40,6 +40,8 @@
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
+#include "plugins/timing/WaveformColorManager.h"
+#include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/views/PLWaveformInspector.h"
 #include "project/ProjectFileManager.h"
 #include "project/presets/ProjPresets.h"
@@ -253,6 +255,9 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              ClockPlugin::classSetUp();
              // The curve inspector, which curves reach through the inspector seams.
              PLWaveformInspector::classSetUp();
+             // The curves' theme colours and their editor.
+             PLWaveform::initialize();
+             WaveformColorManager::mainInstance();
              // The LFO kind, ticked after the clocks.
              LFOPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On

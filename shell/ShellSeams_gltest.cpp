@@ -30,8 +30,6 @@ namespace {
 
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
-    {"Conversion.convertB7SplineDict", "the curve editor's curves (older LFO and fade curves are left out of converted plugins)"},
-    {"Conversion.convertB7WaveformType", "the curve editor's curves (older LFO shapes are left out of converted plugins)"},
     {"Conversion.convertB7StepSequencerSnapDict", "the step sequencer (older sequences are left out of converted plugins)"},
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.captureInputsPushToTap", "capture device inputs"},
@@ -45,7 +43,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Shell.launchCompileInProgress", "composition compiles at launch"},
     {"MediaLibrary.isLiveInputUniqueID", "capture device inputs"},
     {"Routing.createNumFXSlider", "value-modifier parameter sliders drawn as slider items (the plain model serves)"},
-    {"Routing.createNumFXCurve", "the lookup-curve editor's curve model (straight segments serve)"},
     {"Routing.builtInDSProc", "the built-in data sources (the pointer on /Mouse/X and /Mouse/Y)"},
     {"Routing.controlSurfaceDSQueue", "control surfaces"},
     {"Routing.publishCallback", "control surfaces and OSCQuery clients"},
@@ -134,6 +131,9 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"LayerFX.showVidFXAssets", "ui/workspace"},
     {"LayerFX.pathToOpenProject", "project"},
     {"Conversion.updateWindowSnapDict", "ui/workspace/windows"},
+    {"Conversion.convertB7SplineDict", "plugins/timing/models"},
+    {"Conversion.convertB7WaveformType", "plugins/timing/models"},
+    {"Routing.createNumFXCurve", "plugins/timing/models"},
     {"DataSourceDrag.showArrow", "control/routing/panels"},
     {"DataSourceDrag.hideArrow", "control/routing/panels"},
     {"Routing.isB7SliderSnapDict", "ui/items"},

@@ -37,7 +37,10 @@
 #include "plugins/core/hosting/PLVuoPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
+#include "plugins/timing/models/PLWaveform.h"
+#include "plugins/timing/models/PLWaveformNumFXCurve.h"
 #include "project/conversion/ConversionSeams.h"
+#include "control/routing/RoutingSeams.h"
 #include "project/ProjectFileManager.h"
 #include "project/presets/panels/ProjPresetsTab.h"
 #include "project/templates/PluginTemplateManager.h"
@@ -216,6 +219,11 @@ void setSeams()
         WindowLayout::updateSnapDict(snap, WorkspaceLayoutHost::currentScreens());
         return snap;
     });
+    // Older LFO shapes and splines and older fade curves become curve snapshots.
+    ConversionSeams::convertB7SplineDict.set([](const QVariantMap& spline) { return PLWaveform::_convertB7SplineDict(spline); });
+    ConversionSeams::convertB7WaveformType.set([](qint64 shape) { return PLWaveform::_convertB7WaveformType(shape); });
+    // The lookup-curve value effect keeps a real curve, which the curve views can edit.
+    RoutingSeams::createNumFXCurve.set([]() -> std::shared_ptr<NumFXCurve> { return std::make_shared<PLWaveformNumFXCurve>(); });
 
     // The real screens, alerts and drags, where tests put their own.
     PLFoundationSeams::alertResponder.set(&PLShowAlert);

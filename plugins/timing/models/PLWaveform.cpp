@@ -152,7 +152,7 @@ void PLWaveform::prepareToBeDeleted()
     if (deleted())
         return;
     if (inspected())
-        uninspectThisObject(std::static_pointer_cast<PLWaveform>(shared_from_this()));
+        uninspectThisObject(weak_from_this().lock());
     setSpriteManager(nullptr);
     retireAllNodes();
     deleted_.store(true);
@@ -203,8 +203,12 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
     const QVariant points = snapshot.value(QStringLiteral("pointsArray"));
     if (points.isValid()) {
         retireAllNodes();
-        const auto self = std::static_pointer_cast<PLWaveform>(shared_from_this());
-        for (const QVariant& entry : points.toList()) {
+        const auto self = weak_from_this().lock();
+        const QVariantList entries = points.toList();
+        if (entries.size() > kMaxNodes)
+            PLLog("\t\terr: curve snapshot of %lld nodes, loading the first %lld %s", qlonglong(entries.size()),
+                  qlonglong(kMaxNodes), "-[PLWaveform loadSnapshot:]");
+        for (const QVariant& entry : entries.mid(0, kMaxNodes)) {
             if (entry.typeId() != QMetaType::QVariantMap)
                 continue;
             auto node = PLWaveformNode::createWithWaveform(self, QPointF(0, 0));
@@ -313,7 +317,7 @@ PLWaveform::NodePtr PLWaveform::addNodeAtPoint(QPointF point, qint64 ofType)
 {
     if (locked())
         return nullptr;
-    auto node = PLWaveformNode::createWithWaveform(std::static_pointer_cast<PLWaveform>(shared_from_this()), point);
+    auto node = PLWaveformNode::createWithWaveform(weak_from_this().lock(), point);
     if (!node)
         return nullptr;
     pointsArray_.lockAddObject(node);
@@ -622,7 +626,7 @@ QVariantMap& PLWaveform::_waveformColorDict()
 {
     // The default theme's curve colours, overlaid with the stored theme's ("colors").
     static QVariantMap dict = ThemeColorStore::buildColorDict(
-        QString::fromLatin1(kColorDictKey),
+        QString::fromLatin1(ThemeColorStore::kWaveformColorDict),
         UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
     return dict;
 }

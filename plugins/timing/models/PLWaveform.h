@@ -18,7 +18,8 @@
 // pointsLock (drawing geometry) is taken before the node list's read lock.
 //
 // Teardown: prepareToBeDeleted() uninspects, takes the sprites out of the view, retires the nodes
-// and marks the curve deleted; it then evaluates to 0. Held by shared_ptr (nodes hold it weakly).
+// and marks the curve deleted; it then evaluates to 0. Held by shared_ptr (nodes hold it weakly;
+// a curve not held by one cannot make nodes).
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
 #include "plugins/timing/models/PLWaveformNode.h"
@@ -47,6 +48,8 @@ public:
     static constexpr const char* kInspectorClassName = "PLWaveformInspector";
     static constexpr const char* kColorDictKey = "waveformColorDict";
     static constexpr const char* kRedrawNotification = "PLRedrawWaveformNotification";
+    // A snapshot from outside loads at most this many nodes (far beyond any drawn or recorded curve).
+    static constexpr qsizetype kMaxNodes = 65536;
 
     // An empty curve (init).
     static std::shared_ptr<PLWaveform> create();

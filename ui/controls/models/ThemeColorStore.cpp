@@ -113,6 +113,19 @@ QVariantMap defaultTheme()
     QVariantMap stickyAttribs = textAttribs(12, QColor(34, 34, 30));
     stickyAttribs.insert(QStringLiteral("BGColor"), QColor(250, 236, 150));
     theme.insert(QString::fromLatin1(ThemeColorStore::kStickyColorDict), QVariantMap{{QStringLiteral("textAttribs"), stickyAttribs}});
+    theme.insert(QString::fromLatin1(ThemeColorStore::kWaveformColorDict),
+                 QVariantMap{{QStringLiteral("background"), QColor(26, 26, 28)},
+                             {QStringLiteral("division"), QColor(62, 62, 68)},
+                             {QStringLiteral("curve"), QColor(200, 200, 204)},
+                             {QStringLiteral("inspectedCurve"), QColor(250, 200, 60)},
+                             {QStringLiteral("recordingStroke"), QColor(230, 70, 60)},
+                             {QStringLiteral("handleFill"), QColor(120, 170, 240)},
+                             {QStringLiteral("controlPointFill"), QColor(240, 150, 80)},
+                             {QStringLiteral("handleStroke"), QColor(236, 236, 238)},
+                             {QStringLiteral("currentTime"), QColor(90, 210, 120)},
+                             {QStringLiteral("levelFill"), QColor(70, 110, 170)},
+                             {QStringLiteral("levelSelectedFill"), QColor(110, 160, 230)},
+                             {QStringLiteral("textAttribs"), textAttribs(10, QColor(220, 220, 222))}});
     return theme;
 }
 

@@ -26,6 +26,8 @@ public:
     static constexpr const char* kMediaBinColorDict = "mediaBinColorDict";
     // Kept by the sticky notes themselves (their class owns the live dictionary).
     static constexpr const char* kStickyColorDict = "stickyColorDict";
+    // Kept by the curves (PLWaveform owns the live dictionary).
+    static constexpr const char* kWaveformColorDict = "waveformColorDict";
 
     // The live dictionaries, built at first use from the default theme and the user default.
     static QVariantMap& windowColorDict();

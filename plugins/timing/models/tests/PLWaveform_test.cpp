@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 namespace {
@@ -161,6 +163,303 @@ TEST(PLWaveform, AnEditShowsAtTheNextEvaluation)
     const double drawn = random->evaluateAtTime(0.3, true);
     EXPECT_EQ(drawn, nodeAt(random, 0)->lookupValueAtIndex(120));
     EXPECT_EQ(random->evaluateAtTime(0.3), first);
+}
+
+TEST(PLWaveform, DefaultsPerKind)
+{
+    struct Case {
+        qint64 kind;
+        QList<QPointF> points;
+        bool autospace;
+    };
+    QList<QPointF> diagonal;
+    for (int j = 0; j <= 8; ++j)
+        diagonal.append(QPointF(j / 8.0, j / 8.0));
+    const Case cases[] = {
+        {0, {{0, 0}, {0.5, 0.75}, {1, 1}}, false},
+        {1, diagonal, true},
+        {2, {{0, 0}}, false},
+        {3, {{0, 0.5}}, false},
+        {4, {{0, 1}}, false},
+        {5, {{0, 0}}, false},
+        {6, {{0, 0}}, false},
+        {7, {{0, 0}}, false},
+        {8, {{0, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        auto curve = PLWaveform::create();
+        curve->setLocked(true);  // a reset still fills a locked curve
+        curve->resetToDefaultForType(c.kind);
+        const auto nodes = curve->pointsArray().lockCreateArrayCopy();
+        ASSERT_EQ(nodes.size(), c.points.size()) << c.kind;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            EXPECT_EQ(nodes[i]->point(), c.points[i]) << c.kind;
+            EXPECT_EQ(nodes[i]->waveformType(), c.kind);
+        }
+        EXPECT_EQ(curve->autospace(), c.autospace) << c.kind;
+        EXPECT_EQ(curve->defaultNodeType(), c.kind);
+        EXPECT_TRUE(curve->curvePointsNeedsRefresh());
+    }
+    // An unknown kind empties the curve and leaves autospace as it was.
+    auto curve = PLWaveform::create();
+    curve->resetToDefaultForType(1);
+    curve->resetToDefaultForType(99);
+    EXPECT_EQ(curve->pointsArray().lockCount(), 0);
+    EXPECT_TRUE(curve->autospace());
+
+    auto fresh = PLWaveform::create();
+    EXPECT_TRUE(fresh->visible());
+    EXPECT_FALSE(fresh->autospace() || fresh->locked() || fresh->inspected() || fresh->recording() || fresh->useGLDrawing());
+    EXPECT_EQ(fresh->lastEvalTime(), -1.0);
+    EXPECT_EQ(fresh->recordTime(), -1.0);
+    EXPECT_TRUE(fresh->wavePath().isNull());
+}
+
+TEST(PLWaveform, SortLimitsControlPointsAndAutospaceRespaces)
+{
+    auto curve = curveOf({{{0.8, 0}, 0}, {{0.2, 0}, 0}, {{0.5, 0}, 0}});
+    const auto nodes = curve->pointsArray().lockCreateArrayCopy();
+    ASSERT_EQ(nodes.size(), 3);
+    EXPECT_EQ(nodes[0]->x(), 0.2);
+    EXPECT_EQ(nodes[2]->x(), 0.8);
+    for (const auto& n : nodes)
+        n->setUseControlPoint(true);
+    nodes[0]->setControlPoint({0.9, 0.2});   // beyond the next node
+    nodes[1]->setControlPoint({-0.2, 0.1});  // below 0
+    nodes[2]->setControlPoint({0.7, 0.3});   // the last is not limited
+    curve->sortPointsArray();
+    EXPECT_NEAR(nodes[0]->controlPoint().x(), 0.3, 1e-12);
+    EXPECT_EQ(nodes[0]->controlPoint().y(), 0.2);
+    EXPECT_EQ(nodes[1]->controlPoint().x(), 0.0);
+    EXPECT_EQ(nodes[2]->controlPoint().x(), 0.7);
+
+    // With autospace on, a node added anywhere ends last at x = 1 and the others at i/(n - 1).
+    auto spaced = curveOf({{{0, 0.1}, 0}, {{0.9, 0.2}, 0}, {{0.95, 0.3}, 0}});
+    spaced->setAutospace(true);
+    spaced->addNodeAtPoint({0.1, 0.4});
+    const auto after = spaced->pointsArray().lockCreateArrayCopy();
+    ASSERT_EQ(after.size(), 4);
+    for (qsizetype i = 0; i < 4; ++i)
+        EXPECT_NEAR(after[i]->x(), i / 3.0, 1e-12);
+    EXPECT_EQ(after[3]->y(), 0.4);
+}
+
+TEST(PLWaveform, LockedCurveRefusesNodes)
+{
+    auto curve = curveOf({{{0, 0}, 0}, {{1, 1}, 0}});
+    curve->setLocked(true);
+    EXPECT_EQ(curve->addNodeAtPoint({0.5, 0.5}), nullptr);
+    curve->removeNodeAtIndex(0);
+    EXPECT_EQ(curve->pointsArray().lockCount(), 2);
+    curve->setLocked(false);
+    auto node = nodeAt(curve, 0);
+    curve->removeNode(node);
+    EXPECT_EQ(curve->pointsArray().lockCount(), 1);
+    EXPECT_TRUE(node->deleted());
+    EXPECT_EQ(curve->indexOfNode(node), -1);
+    curve->removeNodeAtIndex(5);  // outside the list: nothing
+    EXPECT_EQ(curve->pointsArray().lockCount(), 1);
+}
+
+TEST(PLWaveform, SnapshotsRoundTripThroughFloats)
+{
+    auto curve = curveOf({{{0.1, 0.3}, PLWaveformNode::kSine}, {{0.7, 0.9}, PLWaveformNode::kExpression}});
+    auto sine = nodeAt(curve, 0);
+    sine->setUseControlPoint(true);
+    sine->setControlPoint({0.2, 0.05});
+    nodeAt(curve, 1)->setExprString(QStringLiteral("$Y - ($TIME - $X) * 0.5"));
+    curve->setVisible(false);
+    curve->setAutospace(true);
+    const QVariantMap snap = curve->createSnapshot();
+
+    auto copy = PLWaveform::create();
+    copy->loadSnapshot(snap);
+    EXPECT_EQ(copy->createSnapshot(), snap) << "save, load, save gives the same snapshot";
+    EXPECT_FALSE(copy->visible());
+    EXPECT_TRUE(copy->autospace());
+    const auto nodes = copy->pointsArray().lockCreateArrayCopy();
+    ASSERT_EQ(nodes.size(), 2);
+    EXPECT_EQ(nodes[0]->x(), 0.10000000149011612);
+    EXPECT_EQ(nodes[0]->waveformType(), PLWaveformNode::kSine);
+    EXPECT_TRUE(nodes[0]->useControlPoint());
+    EXPECT_EQ(nodes[0]->controlPoint().x(), double(0.2f));
+    EXPECT_EQ(nodes[1]->exprString(), QStringLiteral("$Y - ($TIME - $X) * 0.5"));
+    EXPECT_NEAR(copy->evaluateAtTime(0.9), 0.9 - 0.2 * 0.5, 1e-6);
+
+    // Bad values from disk keep what is set; entries that are not dictionaries are skipped.
+    QVariantMap bad = snap;
+    bad.insert(QStringLiteral("pointsArray"),
+               QVariantList{QVariantMap{{"point.x", std::nan("")}, {"point.y", QStringLiteral("high")}, {"waveformType", 2}},
+                            QStringLiteral("not a node")});
+    copy->loadSnapshot(bad);
+    const auto loaded = copy->pointsArray().lockCreateArrayCopy();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0]->point(), QPointF(0, 0));
+    EXPECT_EQ(loaded[0]->waveformType(), PLWaveformNode::kRamp);
+    EXPECT_TRUE(loaded[0]->exprString().isNull()) << "a snapshot without an expression leaves none";
+}
+
+TEST(PLWaveform, OldFormsConvert)
+{
+    const QVariantMap plain = PLWaveform::_convertB7SplineDict({});
+    const QVariantList nodes = plain.value("pointsArray").toList();
+    ASSERT_EQ(nodes.size(), 2);
+    EXPECT_EQ(nodes[0].toMap().value("point.x").toDouble(), 0.0);
+    EXPECT_EQ(nodes[1].toMap().value("point.y").toDouble(), 1.0);
+    EXPECT_EQ(plain.value("visible"), true);
+    EXPECT_EQ(plain.value("autospace"), false);
+
+    const QVariantMap spline = PLWaveform::_convertB7SplineDict(
+        {{"splineSnapsArray",
+          QVariantList{QVariantMap{{"cp0.x", 1.25}, {"cp0.y", 1.5}, {"useControlPoint", true}, {"cp1.x", 0.5}, {"cp1.y", 0.25}, {"cp2.x", 0.5}},
+                       QVariantMap{{"cp0.x", 0.5}, {"cp0.y", 0.2}, {"cp2.x", 2.75}}}}});
+    const QVariantList sn = spline.value("pointsArray").toList();
+    ASSERT_EQ(sn.size(), 3);
+    const QVariantMap a = sn[0].toMap();
+    EXPECT_EQ(a.value("point.x").toDouble(), 0.25);
+    EXPECT_EQ(a.value("point.y").toDouble(), 1.0);
+    EXPECT_EQ(a.value("controlPoint.y").toDouble(), 0.25 - 1.0);
+    EXPECT_EQ(a.value("controlPoint.x").toDouble(), (0.5 - 0.25) * 0.5);
+    EXPECT_FALSE(sn[1].toMap().contains("controlPoint.x"));
+    const QVariantMap end = sn[2].toMap();
+    EXPECT_EQ(end.value("point.x").toDouble(), 0.75);
+    EXPECT_EQ(end.value("point.y").toDouble(), double(0.2f)) << "a missing cp2.y repeats the entry's y";
+
+    struct Shape {
+        qint64 kind;
+        double y;
+    };
+    for (const Shape s : {Shape{3, 0.5}, Shape{4, 1.0}, Shape{2, 0.0}}) {
+        const QVariantMap w = PLWaveform::_convertB7WaveformType(s.kind);
+        const QVariantList one = w.value("pointsArray").toList();
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_EQ(one[0].toMap().value("point.y").toDouble(), s.y);
+        EXPECT_EQ(one[0].toMap().value("waveformType").toLongLong(), s.kind);
+        auto curve = PLWaveform::create();
+        curve->loadSnapshot(w);
+        EXPECT_EQ(nodeAt(curve, 0)->waveformType(), s.kind);
+    }
+}
+
+TEST(PLWaveformNode, RefusedExpressionsShowTheirErrorAndGiveTheFallback)
+{
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a loop", QStringLiteral("for (var i := 0; i < 1000000000; i += 1) { $TIME }")},
+        {"a while loop", QStringLiteral("while (true) { 1 }")},
+        {"a repeat loop", QStringLiteral("repeat 1 until (false)")},
+        {"huge text", QStringLiteral("$TIME + ").repeated(500) + QStringLiteral("1")},
+        {"a function nobody built in", QStringLiteral("myfunc($TIME)")},
+        {"a vector", QStringLiteral("var v[1000000] := {0}; v[0]")},
+        {"a string", QStringLiteral("'abc' + 1")},
+        {"an unknown value", QStringLiteral("$TIME + $Q")},
+        {"a text that does not parse", QStringLiteral("$TIME +")},
+    };
+    for (const Case& c : cases) {
+        auto curve = curveOf({{{0, 0}, PLWaveformNode::kExpression}});
+        auto node = nodeAt(curve, 0);
+        const double before = node->lookupValueAtIndex(10);
+        node->setExprString(c.text);
+        EXPECT_EQ(node->exprString(), c.text) << c.what << ": the text is kept";
+        EXPECT_FALSE(node->exprError().isEmpty()) << c.what;
+        EXPECT_FALSE(PLWaveformExpression::errorForText(c.text).isNull()) << c.what;
+        EXPECT_EQ(curve->evaluateAtTime(0.3), PLWaveformNode::kExpressionFallback) << c.what;
+        EXPECT_EQ(node->lookupValueAtIndex(10), before) << c.what << ": the drawing keeps its samples";
+    }
+
+    // What a curve may use: its values, built-in functions and constants, "$VAL" as no expression.
+    auto curve = curveOf({{{0, 0.5}, PLWaveformNode::kExpression}});
+    auto node = nodeAt(curve, 0);
+    node->setExprString(QStringLiteral("$Y + 0.25 * sin(2 * pi * $TIME) * clamp(0, $TIME - $X, 1)"));
+    EXPECT_TRUE(node->exprError().isNull()) << node->exprError().toStdString();
+    EXPECT_NEAR(curve->evaluateAtTime(0.25), 0.5 + 0.25 * 0.25, 1e-12);
+    EXPECT_NEAR(node->lookupValueAtIndex(399 / 4), curve->evaluateAtTime(99.0 / 399.0), 1e-12);
+    node->setExprString(QStringLiteral("$VAL"));
+    EXPECT_TRUE(node->exprString().isNull());
+    EXPECT_EQ(curve->evaluateAtTime(0.7), PLWaveformNode::kExpressionFallback);
+
+    // Every change of kind brings the default expression back.
+    node->setExprString(QStringLiteral("0.1"));
+    node->setWaveformType(PLWaveformNode::kExpression);
+    EXPECT_EQ(node->exprString(), QString::fromLatin1(PLWaveformNode::kDefaultExpression));
+    EXPECT_NEAR(curve->evaluateAtTime(0.7), 0.7 - 0 + 0.5, 1e-12);
+}
+
+TEST(PLWaveformNode, LookupTableBounds)
+{
+    auto curve = curveOf({{{0, 0.4}, PLWaveformNode::kRandom}});
+    auto node = nodeAt(curve, 0);
+    EXPECT_EQ(node->lookupValueAtIndex(-1), 0.4);
+    EXPECT_EQ(node->lookupValueAtIndex(399), 0.0) << "entry 399 stays 0 until set";
+    node->setLookupValueAtIndex(399, 0.7);
+    EXPECT_EQ(node->lookupValueAtIndex(400), 0.7);
+    EXPECT_EQ(node->lookupValueAtIndex(1000), 0.7);
+    node->setLookupValueAtIndex(400, 0.1);  // ignored
+    node->resetLookupTableToValue(0.25);
+    EXPECT_EQ(node->lookupValueAtIndex(398), 0.25);
+    EXPECT_EQ(node->lookupValueAtIndex(399), 0.7);
+    // Drawing a random segment reads the table, so it holds still; an edit of the table shows.
+    EXPECT_EQ(curve->evaluateAtTime(0.5, true), 0.25);
+    node->setLookupValueAtIndex(200, 0.9);
+    EXPECT_EQ(curve->evaluateAtTime(0.5, true), 0.9);
+}
+
+TEST(PLWaveform, DelegateHearsOfChanges)
+{
+    struct Counter : WaveformDelegateProtocol {
+        int changes = 0;
+        void waveformDidChange(PLWaveform*) override { ++changes; }
+    };
+    EXPECT_EQ(PLWaveform::createWithDelegate(nullptr), nullptr);
+    auto counter = std::make_shared<Counter>();
+    auto curve = PLWaveform::createWithDelegate(counter);
+    ASSERT_TRUE(curve);
+    EXPECT_FALSE(curve->curvePointsNeedsRefresh()) << "without a view the refresh only clears the flag";
+    auto node = curve->addNodeAtPoint({0, 0});
+    EXPECT_EQ(counter->changes, 1);
+    node->setPoint({0.2, 0.2});
+    node->setUseControlPoint(true);
+    EXPECT_EQ(counter->changes, 3);
+    curve->removeNode(node);
+    EXPECT_EQ(counter->changes, 3) << "removal does not tell the delegate";
+    curve->setInspected(true);
+    EXPECT_EQ(counter->changes, 4);
+
+    curve->addNodeAtPoint({0, 0.5});
+    curve->prepareToBeDeleted();
+    EXPECT_EQ(curve->evaluateAtTime(0.5), 0.0);
+    EXPECT_EQ(curve->pointsArray().lockCount(), 0);
+}
+
+TEST(PLWaveform, EvaluatingWhileEditingStaysInRange)
+{
+    // Every node lies in 0..1 and every kind used stays inside 0..1, so any value outside means a
+    // torn read of the list or of a node.
+    auto curve = curveOf({{{0, 0.2}, PLWaveformNode::kLine}, {{0.5, 0.5}, PLWaveformNode::kSine}, {{1, 0.8}, PLWaveformNode::kLine}});
+    std::atomic<bool> stop{false};
+    std::atomic<int> outside{0};
+    std::thread tick([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            const double v = curve->evaluateAtTime((i % 1000) / 1000.0 + 1e-7 * (i / 1000));
+            if (!(v >= 0.0 && v <= 1.0))
+                outside.fetch_add(1);
+        }
+    });
+    const QVariantMap snap = curve->createSnapshot();
+    for (int round = 0; round < 300; ++round) {
+        auto node = curve->addNodeAtPoint(QPointF((round % 10) / 10.0, 0.5), PLWaveformNode::kTriangle);
+        curve->sortPointsArray();
+        node->setPoint(QPointF(0.35, 0.4));
+        curve->removeNode(node);
+        if (round % 50 == 0)
+            curve->loadSnapshot(snap);
+    }
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(outside.load(), 0);
 }
 
 }  // namespace
