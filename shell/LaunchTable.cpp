@@ -39,6 +39,7 @@
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
+#include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
 #include "plugins/timing/WaveformColorManager.h"
 #include "plugins/timing/models/PLWaveform.h"
@@ -258,6 +259,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              WaveformColorManager::mainInstance();
              // The curve inspector, which curves reach through the inspector seams.
              PLWaveformInspector::classSetUp();
+             // The LFO kind, ticked after the clocks.
+             LFOPlugin::classSetUp();
              // The Two Channel Mixer kind and its options inspector.
              TwoChannelMixer::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On

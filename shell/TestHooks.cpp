@@ -49,6 +49,8 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/ClockSettingsController.h"
 #include "plugins/timing/ClockSettingsInsp.h"
+#include "plugins/timing/LFOPlugin.h"
+#include "plugins/timing/views/PLWaveformGLView.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "ui/workspace/InspChainManager.h"
@@ -98,6 +100,7 @@ const QString kStateSenderKey = QStringLiteral("testHookStateSender");
 const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
 const QString kClockStatePathKey = QStringLiteral("testHookClockStatePath");
 const QString kClockCommandsPathKey = QStringLiteral("testHookClockCommandsPath");
+const QString kLFOStatePathKey = QStringLiteral("testHookLFOStatePath");
 const QString kShownTextsPathKey = QStringLiteral("testHookShownTextsPath");
 
 std::shared_ptr<Layer> topLayer()
@@ -363,6 +366,33 @@ QVariantMap clockState()
     state.insert(QStringLiteral("midiSources"), sources);
     state.insert(QStringLiteral("nodes"), nodes);
     state.insert(QStringLiteral("midiDestinations"), destinations);
+    return state;
+}
+
+// The first LFO: its name, the last value at each node under its name in the address space, its
+// transport's position and its editor's plot area on the screen (x, y, w, h; y down).
+QVariantMap lfoState()
+{
+    QVariantMap state;
+    const QList<LFOPlugin::Ptr> live = LFOPlugin::liveLFOPlugins();
+    if (live.isEmpty())
+        return state;
+    const auto& lfo = live.first();
+    const QString name = lfo->pluginName();
+    QVariantMap addresses;
+    if (const auto root = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1").arg(name)))
+        for (const auto& child : root->nodeContents().lockCreateArrayCopy()) {
+            const auto value = child->lastReceivedValue();
+            addresses.insert(child->fullName(), value ? QVariant(double(value->calculateFloatValue())) : QVariant(QStringLiteral("none")));
+        }
+    state.insert(QStringLiteral("name"), name);
+    state.insert(QStringLiteral("addresses"), addresses);
+    state.insert(QStringLiteral("time"), lfo->transportControls() ? lfo->transportControls()->normalizedTime() : -1.0);
+    if (const PLWaveformGLView* view = lfo->waveformView(); view && view->isVisible()) {
+        const QRectF plot = view->plotArea();   // y up, in the view
+        const QPoint topLeft = view->mapToGlobal(QPoint(int(plot.x()), int(view->height() - plot.y() - plot.height())));
+        state.insert(QStringLiteral("plot"), QVariantList{topLeft.x(), topLeft.y(), plot.width(), plot.height()});
+    }
     return state;
 }
 
@@ -764,6 +794,7 @@ void TestHooks::applyAtLaunch()
     sendClipStates();
     driveStateAndCommands(kPluginListStatePathKey, QString(), pluginListState, [](const QJsonObject&) {});
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
+    driveStateAndCommands(kLFOStatePathKey, QString(), lfoState, [](const QJsonObject&) {});
     driveMediaBin();
     driveStateAndCommands(kMediaBinInspStatePathKey, QString(), mediaBinInspState, [](const QJsonObject&) {});
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);

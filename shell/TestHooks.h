@@ -31,6 +31,10 @@
 //                                      list: "name", "measureDuration", "nodes" with the last
 //                                      values of its BPM, Running, Time, MeasurePosition, first
 //                                      beat and 2-bar nodes, "midiDestinations") when it changed.
+//   "testHookLFOStatePath"             a file the first LFO's state is written to (XML property
+//                                      list: "name", "addresses" with the last value at each node
+//                                      under its name, "time", the editor's "plot" area on the
+//                                      screen) when it changed.
 //   "testHookClockCommandsPath"        JSON lines as above, for set-up through the clock's BPM field
 //                                      and its settings inspector: {"op": "bpm", "value"}, "mode"
 //                                      and "link" (see TestHooks.cpp).

@@ -1,0 +1,175 @@
+#pragma once
+// A self-contained transport with its own clock, for the timed plugins (the LFO, the step
+// sequencer): rate, pause, reverse, loop modes over the time slider's in/out envelope, jumps,
+// scratching and a duration, the time running free (seconds of the steady clock times the rate) or
+// following the clock picked in its clock picker ("quantized": measures of the clock's "Time").
+// Its controls are UI items; PLTransportControlsPanel (media/players/panels) shows them.
+//
+// Threads: made, snapshotted, switched and torn down on main; advanceTime() on the owner's control
+// tick ("DSProc"), which reads the controls through their own locked accessors. timeMode, maxRate,
+// currentTime and both durations are atomics. The clock's times arrive on the thread that
+// publishes them (the tick too) and are kept under timeLock_, a leaf. The delegate is called with
+// no lock held.
+#include "control/routing/FloatReceiverDelegateProtocol.h"
+#include "platform/foundation/MirxObject.h"
+#include "platform/foundation/PLObserverToken.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class ButtonUIObject;
+class FloatNodeReceiver;
+class PopUpButtonUIObject;
+class SliderUIObject;
+
+// What an owner of a transport hears of it.
+class TransportControlsDelegate {
+public:
+    virtual ~TransportControlsDelegate() = default;
+    virtual void transCtrlTimeChanged() = 0;   // after every advance, on the advancing thread
+    virtual void transCtrlQuantChanged() {}
+    virtual void transCtrlRateChanged() {}
+    virtual bool transCtrlFloatReceiverIsPathSafe(const QString& path) { (void)path; return true; }
+};
+
+// "Posted" when the duration field's text or the units label change; object = the transport.
+inline const QString PLTransportControlsFieldsChangedNotification = QStringLiteral("PLTransportControlsFieldsChangedNotification");
+
+class PLTransportControls : public MirxObject,
+                            public PLSliderDelegateProtocol,
+                            public FloatReceiverDelegateProtocol,
+                            public std::enable_shared_from_this<PLTransportControls> {
+public:
+    using Ptr = std::shared_ptr<PLTransportControls>;
+    // Seconds of a steady clock; the free-running time reads it (tests give their own).
+    using TimeSource = std::function<double()>;
+
+    static Ptr create(TimeSource now = {});
+    ~PLTransportControls() override;
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+    // ---- controls
+    std::shared_ptr<PopUpButtonUIObject> loopModePUB() const { return loopModePUB_; }
+    std::shared_ptr<SliderUIObject> scratchSlider() const { return scratchSlider_; }
+    std::shared_ptr<ButtonUIObject> pauseButton() const { return pauseButton_; }
+    std::shared_ptr<SliderUIObject> timeSlider() const { return timeSlider_; }
+    std::shared_ptr<ButtonUIObject> jumpBackButton() const { return jumpBackButton_; }
+    std::shared_ptr<ButtonUIObject> jumpFwdButton() const { return jumpFwdButton_; }
+    std::shared_ptr<SliderUIObject> jumpTimeSlider() const { return jumpTimeSlider_; }
+    std::shared_ptr<ButtonUIObject> quantizeButton() const { return quantizeButton_; }
+    std::shared_ptr<ButtonUIObject> syncButton() const { return syncButton_; }
+    std::shared_ptr<PopUpButtonUIObject> clockPickerPUB() const { return clockPickerPUB_; }
+    std::shared_ptr<ButtonUIObject> reverseButton() const { return reverseButton_; }
+    std::shared_ptr<SliderUIObject> rateSlider() const { return rateSlider_; }
+    // The duration field's text and the units label ("M:" or "S:"). Main thread.
+    QString durationText() const;
+    QString durationUnitsText() const;
+
+    void setDelegate(const std::shared_ptr<TransportControlsDelegate>& delegate);   // held weakly
+    std::shared_ptr<TransportControlsDelegate> delegate() const;
+
+    // ---- state
+    qint64 timeMode() const { return timeMode_.load(); }   // 0 free, 1 quantized, 2 set from outside
+    void setTimeMode(qint64 mode);
+    qint64 loopModeMask() const { return loopModeMask_.load(); }
+    void setLoopModeMask(qint64 mask);
+    double maxRate() const { return maxRate_.load(); }
+    void setMaxRate(double rate);
+    double durationInSeconds() const { return durationInSeconds_.load(); }
+    void setDurationInSeconds(double seconds);
+    double durationInMeasures() const { return durationInMeasures_.load(); }
+    void setDurationInMeasures(double measures);
+    double currentTime() const { return currentTime_.load(); }
+    void setCurrentTime(double time);
+    double duration() const;         // the time slider's maximum range
+    double normalizedTime() const;   // the time slider's position, 0...1
+    double actualRate() const;       // the rate slider's value; reverse not applied
+    // 1 while following a clock, 0 with none picked.
+    qint64 clockTimeMode() const;
+
+    // ---- clock
+    // One tick. On the owner's control tick.
+    void advanceTime();
+    // Time mode 2 only: shows `time` and tells the delegate; currentTime stays.
+    void advanceToTime(double time);
+    // A value of the followed clock's "Time" node, in measures.
+    void clockTimeUpdated(double time);
+
+    // ---- actions (main)
+    void timeUsed();
+    void scratchUsed();
+    void jumpBackUsed();
+    void jumpFwdUsed();
+    void quantizeUsed();
+    void syncUsed();
+    // Parses the typed duration: an expression, else a number; anything else is logged and the
+    // field shows the duration it had.
+    void measuresDurationUsed(const QString& text);
+    // The picker's choice: "-" follows nothing, a clock's title follows its "Time".
+    void clockPickerUsed();
+    // Refills the picker from the clocks, keeping the chosen one when it is still there.
+    void refreshClockPicker();
+    // Picks the first clock, when there is one.
+    void selectFirstClock();
+
+    // ---- snapshots
+    QVariantMap createLocalPresetSnapshot() const;
+    void loadLocalPresetSnapshot(const QVariantMap& snapshot);
+    QVariantMap createSnapshot() const;
+    void loadSnapshot(const QVariantMap& snapshot);
+    void setUIItemDescription(const QString& description);
+
+    // ---- the scratch slider's receiver latch
+    void sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver) override;
+    bool isReceiverPathSafe(PLNodeReceiver*, const QString&, SliderUIObjectProtocol*) override { return true; }
+
+    // ---- the clock receiver's delegate
+    void floatReceiverValueReceived(FloatNodeReceiver* receiver, double value) override;
+
+private:
+    explicit PLTransportControls(TimeSource now);
+    void _generalInit();
+    void _wireActions();
+    void _applyPresentation(bool measures);
+    void _setFields(const QString& duration, const QString& units);
+    double _now() const;
+
+    std::atomic<bool> deleted_{false};
+    TimeSource now_;
+
+    std::shared_ptr<PopUpButtonUIObject> loopModePUB_, clockPickerPUB_;
+    std::shared_ptr<SliderUIObject> scratchSlider_, timeSlider_, jumpTimeSlider_, rateSlider_;
+    std::shared_ptr<ButtonUIObject> pauseButton_, jumpBackButton_, jumpFwdButton_, quantizeButton_, syncButton_, reverseButton_;
+    std::shared_ptr<FloatNodeReceiver> clockTimeReceiver_;
+    PLObserverToken clocksChangedToken_;
+
+    std::weak_ptr<TransportControlsDelegate> delegate_;
+    mutable std::mutex delegateLock_;   // a leaf
+
+    std::atomic<qint64> timeMode_{0};
+    std::atomic<qint64> loopModeMask_{25};
+    std::atomic<double> maxRate_{8.0};
+    std::atomic<double> durationInSeconds_{10.0};
+    std::atomic<double> durationInMeasures_{2.0};
+    std::atomic<double> currentTime_{0.0};
+    std::atomic<bool> scratching_{false};
+    bool pausedOnScratch_ = false;
+    double scratchValInitialTime_ = 0;
+    double scratchValInitialScratch_ = 0;
+
+    mutable std::mutex timeLock_;   // a leaf: the stopwatch and the clock's times
+    double stopwatchStart_ = 0;
+    double lastClockTime_ = -1.0;
+    double nextClockTime_ = -1.0;
+
+    mutable std::mutex fieldsLock_;   // a leaf
+    QString durationText_;
+    QString durationUnitsText_;
+};

@@ -1,0 +1,239 @@
+// The transport's clock: free-running time from a scripted steady clock, quantized time from a
+// clock's "Time" node, the loop modes at the in and out points, rate and reverse, jumps, sync and
+// the typed duration.
+#include "media/players/PLTransportControls.h"
+
+#include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/testing/PLLogCapture.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ticks : TransportControlsDelegate {
+    void transCtrlTimeChanged() override { ++count; }
+    int count = 0;
+};
+
+class TransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        transport = PLTransportControls::create([this] { return now; });
+        ticks = std::make_shared<Ticks>();
+        transport->setDelegate(ticks);
+    }
+    void TearDown() override
+    {
+        transport->prepareToBeDeleted();
+        MovieClockSeams::clockPluginNames.reset();
+    }
+    void advance(double seconds)
+    {
+        now += seconds;
+        transport->advanceTime();
+    }
+    void selectLoop(qint64 tag)
+    {
+        const auto& pub = transport->loopModePUB();
+        for (qint64 i = 0; i < pub->numberOfItems(); ++i) {
+            pub->selectItemAtIndex(i, false);
+            if (pub->selectedItem()->tag() == tag)
+                return;
+        }
+        FAIL() << "no loop mode " << tag;
+    }
+
+    double now = 100.0;
+    PLTransportControls::Ptr transport;
+    std::shared_ptr<Ticks> ticks;
+};
+
+TEST_F(TransportTest, NewTransportLoopsFreeAtRateOneOverTenSeconds)
+{
+    EXPECT_EQ(transport->loopModePUB()->leafTitles(), (QStringList{"Once", "Loop", "Reversing Loop"}));
+    EXPECT_EQ(transport->loopModePUB()->titleOfSelectedItem(), "Loop");
+    EXPECT_DOUBLE_EQ(transport->rateSlider()->minRange(), -8.0);
+    EXPECT_DOUBLE_EQ(transport->rateSlider()->maxRange(), 8.0);
+    EXPECT_EQ(transport->rateSlider()->markRangedValues().size(), 9);
+    EXPECT_DOUBLE_EQ(transport->actualRate(), 1.0);
+    EXPECT_EQ(transport->timeMode(), 0);
+    EXPECT_DOUBLE_EQ(transport->duration(), 10.0);
+    EXPECT_EQ(transport->durationUnitsText(), "S:");
+}
+
+TEST_F(TransportTest, FreeTimeIsRateTimesTheStopwatchAndPauseHoldsIt)
+{
+    transport->rateSlider()->setValueWithRangedValue(2.0, false);
+    advance(0.5);
+    EXPECT_NEAR(transport->currentTime(), 1.0, 1e-9);
+    EXPECT_NEAR(transport->normalizedTime(), 0.1, 1e-9);
+    EXPECT_EQ(ticks->count, 1);
+
+    transport->pauseButton()->setBoolValue(true, false);
+    advance(3.0);
+    EXPECT_NEAR(transport->currentTime(), 1.0, 1e-9);
+    transport->pauseButton()->setBoolValue(false, false);
+    advance(0.25);   // the pause's own time is not caught up
+    EXPECT_NEAR(transport->currentTime(), 1.5, 1e-9);
+
+    transport->reverseButton()->setBoolValue(true, false);
+    advance(0.5);
+    EXPECT_NEAR(transport->currentTime(), 0.5, 1e-9);
+}
+
+TEST_F(TransportTest, LoopModesAtTheEnds)
+{
+    struct Case {
+        qint64 tag;
+        double from, step;   // seconds of rate 1 from `from`
+        double want;
+        bool flips;
+    };
+    const Case cases[] = {
+        {8, 0, 23, 3, false},     // wraps past the out point
+        {8, 1, -3, 8, false},     // and past the in point
+        {16, 0, 12, 8, true},     // reflects and turns round
+        {16, 1, -3, 2, true},
+        {1, 9, 5, 10, false},     // stops at the out point
+        {1, 1, -5, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << " from " << c.from << " by " << c.step);
+        selectLoop(c.tag);
+        transport->reverseButton()->setBoolValue(c.step < 0, false);
+        transport->setCurrentTime(c.from);
+        advance(std::abs(c.step));
+        EXPECT_NEAR(transport->currentTime(), c.want, 1e-9);
+        EXPECT_EQ(transport->reverseButton()->boolValue(), (c.step < 0) != c.flips);
+    }
+    // "Once" stays at the out point while the rate stays positive.
+    selectLoop(1);
+    transport->reverseButton()->setBoolValue(false, false);
+    transport->setCurrentTime(9.5);
+    advance(2);
+    advance(2);
+    EXPECT_DOUBLE_EQ(transport->currentTime(), 10.0);
+}
+
+TEST_F(TransportTest, InAndOutPointsBoundTheLoop)
+{
+    transport->timeSlider()->setMinEnv(0.2, false);
+    transport->timeSlider()->setMaxEnv(0.6, false);
+    transport->setCurrentTime(5);
+    advance(2);   // 7 is 1 past the out point 6: back to 2 + 1
+    EXPECT_NEAR(transport->currentTime(), 3.0, 1e-9);
+}
+
+TEST_F(TransportTest, ZeroDurationsBecomeAThousandthAtTheNextTick)
+{
+    transport->setDurationInSeconds(0);
+    transport->setDurationInMeasures(-4);
+    advance(0.0);
+    EXPECT_DOUBLE_EQ(transport->durationInSeconds(), 0.001);
+    EXPECT_DOUBLE_EQ(transport->durationInMeasures(), 0.001);
+}
+
+TEST_F(TransportTest, JumpsWrapRoundTheRange)
+{
+    transport->jumpTimeSlider()->setMaxRange(10);
+    transport->jumpTimeSlider()->setValueWithRangedValue(3, false);
+    transport->setCurrentTime(9);
+    transport->jumpFwdUsed();
+    EXPECT_NEAR(transport->currentTime(), 2.0, 1e-9);
+    transport->jumpBackUsed();
+    transport->jumpBackUsed();
+    EXPECT_NEAR(transport->currentTime(), 6.0, 1e-9);
+}
+
+TEST_F(TransportTest, TypedDurationIsAnExpressionOrANumber)
+{
+    transport->measuresDurationUsed("2*4");
+    EXPECT_DOUBLE_EQ(transport->durationInSeconds(), 8.0);
+    EXPECT_DOUBLE_EQ(transport->durationInMeasures(), 8.0);
+    EXPECT_DOUBLE_EQ(transport->duration(), 8.0);
+
+    PLLogCapture log;
+    transport->measuresDurationUsed("abc");
+    EXPECT_TRUE(log.has("cant parse string abc"));
+    EXPECT_DOUBLE_EQ(transport->durationInSeconds(), 8.0);
+    EXPECT_EQ(transport->durationText(), "8");
+}
+
+TEST(TransportClock, QuantizedTimeFollowsTheClocksMeasuresAndSyncs)
+{
+    MovieClockSeams::clockPluginNames.set([] { return QStringList{"TClock"}; });
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    const auto node = space->findNodeForAddress("/TClock/Time", true);
+    const auto send = [&node](float t) {
+        auto msg = OSCMessage::createWithAddress("/TClock/Time");
+        msg->addFloat(t);
+        node->dispatchMessage(msg);
+    };
+    double now = 0;
+    const auto transport = PLTransportControls::create([&now] { return now; });
+    EXPECT_EQ(transport->clockPickerPUB()->titleOfSelectedItem(), "TClock");
+    EXPECT_EQ(transport->timeMode(), 1) << "a clock exists: quantized from the start";
+    EXPECT_EQ(transport->durationUnitsText(), "M:");
+    transport->setDurationInMeasures(4);
+    EXPECT_DOUBLE_EQ(transport->duration(), 4.0);
+
+    send(17.25f);
+    EXPECT_DOUBLE_EQ(transport->currentTime(), 17.25);
+    transport->advanceTime();
+    send(17.75f);
+    transport->advanceTime();   // wraps into 0...4
+    EXPECT_NEAR(transport->currentTime(), 17.75 - 16, 1e-6);
+    transport->rateSlider()->setValueWithRangedValue(2.0, false);
+    send(18.0f);
+    transport->advanceTime();
+    EXPECT_NEAR(transport->currentTime(), 2.25, 1e-6);
+    EXPECT_NEAR(transport->normalizedTime(), 2.25 / 4, 1e-6);
+
+    // Paused ticks keep the last clock time: the first tick after adds the whole pause.
+    transport->pauseButton()->setBoolValue(true, false);
+    send(18.5f);
+    transport->advanceTime();
+    EXPECT_NEAR(transport->currentTime(), 2.25, 1e-6);
+    transport->pauseButton()->setBoolValue(false, false);
+    transport->rateSlider()->setValueWithRangedValue(1.0, false);
+    transport->advanceTime();
+    EXPECT_NEAR(transport->currentTime(), 2.75, 1e-6);
+
+    transport->syncUsed();   // 18.5 of a 4-measure range
+    EXPECT_NEAR(transport->currentTime(), 2.5, 1e-6);
+
+    // Picking no clock runs free again, in seconds.
+    transport->clockPickerPUB()->selectItemAtIndex(0, false);
+    transport->clockPickerUsed();
+    EXPECT_EQ(transport->timeMode(), 0);
+    EXPECT_EQ(transport->durationUnitsText(), "S:");
+    transport->prepareToBeDeleted();
+    MovieClockSeams::clockPluginNames.reset();
+}
+
+TEST(TransportClock, SnapshotKeepsDurationsAndControls)
+{
+    const auto a = PLTransportControls::create();
+    a->setDurationInSeconds(3.5);
+    a->rateSlider()->setValueWithRangedValue(-2.0, false);
+    a->pauseButton()->setBoolValue(true, false);
+    const QVariantMap snap = a->createSnapshot();
+    EXPECT_DOUBLE_EQ(snap.value("durationInSeconds").toDouble(), 3.5);
+    const auto b = PLTransportControls::create();
+    b->loadSnapshot(snap);
+    EXPECT_DOUBLE_EQ(b->durationInSeconds(), 3.5);
+    EXPECT_DOUBLE_EQ(b->duration(), 3.5);
+    EXPECT_NEAR(b->actualRate(), -2.0, 1e-9);
+    EXPECT_TRUE(b->pauseButton()->boolValue());
+    a->prepareToBeDeleted();
+    b->prepareToBeDeleted();
+}
+
+} // namespace

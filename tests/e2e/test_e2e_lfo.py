@@ -1,0 +1,105 @@
+"""End-to-end case of the LFO plugin: one is made from the Plugins tab's plus menu (it opens in a
+window of its own), its "Sine" output
+drives the top layer's opacity slider through a receiver bound to "/LFO/Sine", whose OSC sender
+carries each value to oscdump; renaming the LFO in its row moves its outputs to "/Wobble/...";
+with the LFO paused, a node drawn into its curve editor with the mouse (Alt-click) changes what
+its "Waveform" output publishes at the next tick. The hook "testHookLFOStatePath" reads the values
+at the LFO's addresses and where its editor's plot area lies (shell/TestHooks.h).
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_lfo.py LFOPlugin.test_an_lfo_from_the_plus_menu_publishes_renames_and_takes_a_drawn_node
+"""
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, point_at, receiver,  # noqa: E402
+                      run_cases, wait_for, wait_for_plist, xdotool)
+
+WORKSPACE = "<Unsaved Project>"
+OSC = 2          # data sender kind
+FLOAT_TYPE = 4   # the sender's message type: one float
+
+
+def osc_sender(address):
+    return dict(dataSenderType=OSC, enabled=True, outputLabel="e2e out", msgAddress=address, senderType=FLOAT_TYPE,
+                normalizeFlag=True)
+
+
+class LFOPlugin(AppCase):
+    def state(self, test=lambda s: True, what="the LFO's state", timeout=20):
+        return wait_for_plist(self.state_path, test, what, timeout)
+
+    def floats(self, dump):
+        return dump.messages("/e2e/sine")
+
+    def test_an_lfo_from_the_plus_menu_publishes_renames_and_takes_a_drawn_node(self):
+        folder = os.path.dirname(self.media_path("x"))
+        self.state_path = os.path.join(folder, "lfo.plist")
+        screen = ScreenWidgets(folder)
+        with OSCDump() as dump:
+            defaults = dict(screen.defaults(), testHookLFOStatePath=self.state_path, **osc_ports(free_udp_port(), dump.port))
+            self.launch(args=["--play", self.still("red")], defaults=defaults,
+                        opacity_item={"rcvrs": [receiver("/LFO/Sine")], "sndrs": [osc_sender("/e2e/sine")]})
+
+            # The plus menu of the Plugins tab makes the LFO.
+            screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+            screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+            screen.menu_items("LFO")
+            state = self.state(lambda s: s.get("name") == "LFO", "the new LFO")
+            for leaf in ("Waveform", "Sine", "Cosine", "Ramp"):
+                self.assertIn("/LFO/" + leaf, state["addresses"])
+
+            # Every tick's value of /LFO/Sine reaches the peer as one float, and it moves.
+            wait_for(lambda: len(self.floats(dump)) >= 40, 20, lambda: "floats of /LFO/Sine at oscdump (seen %r)" % dump.taken()[-3:])
+            start = len(self.floats(dump))
+            time.sleep(2.0)
+            got = self.floats(dump)[start:]
+            self.assertGreaterEqual(len(got), 20, "about one value per tick")
+            for m in got:
+                self.assertEqual(m[1], "f", m)
+                self.assertEqual(len(m), 3, "one float per message: %r" % (m,))
+            values = [float(m[2]) for m in got]
+            self.assertGreater(max(values) - min(values), 0.1, values)
+
+            # Renamed in its row, the LFO publishes under its new name.
+            row = screen.find("the LFO's row", **{"class": "row", "window": WORKSPACE, "text": "LFO"})
+            screen.retype(row, "Wobble")
+            state = self.state(lambda s: s.get("name") == "Wobble", "the renamed LFO")
+            self.assertTrue(all(a.startswith("/Wobble/") for a in state["addresses"]), state["addresses"])
+            first = self.state(lambda s: isinstance(s["addresses"].get("/Wobble/Sine"), float), "a value at /Wobble/Sine")
+            self.state(lambda s: s["addresses"].get("/Wobble/Sine") != first["addresses"]["/Wobble/Sine"],
+                       "/Wobble/Sine to move on")
+
+            # In its window: pause it, show the Waveform track, Alt-click a node into its editor.
+            screen.click(screen.find_still("the LFO's pause button", name="pauseButton", window="Wobble"))
+            time.sleep(0.5)
+            tracks = screen.find("the tracks menu", name="tracksMenu", window="Wobble")
+            screen.click(tracks)
+            screen.menu_items("Waveform")
+            state = self.state(lambda s: "plot" in s, "the editor on the screen")
+            before = state["addresses"]["/Wobble/Waveform"]
+            time.sleep(0.5)
+            held = self.state(lambda s: True)
+            self.assertAlmostEqual(held["addresses"]["/Wobble/Waveform"], before, places=5, msg="paused")
+            x, y, w, h = held["plot"]
+            want = 0.25 if before > 0.5 else 0.75
+            # The curve inspector opened beside it may cover the editor: the LFO's window comes to the front.
+            xdotool("search", "--name", "^Wobble$", "windowraise")
+            time.sleep(0.5)
+            # Just beside the time line, which is a sprite of its own.
+            point_at(int(x + held["time"] * w) + 8, int(y + (1 - want) * h))
+            xdotool("keydown", "Alt_L")
+            time.sleep(0.2)
+            xdotool("mousedown", "1")
+            time.sleep(0.1)
+            xdotool("mouseup", "1")
+            time.sleep(0.1)
+            xdotool("keyup", "Alt_L")
+            after = self.state(lambda s: abs(s["addresses"]["/Wobble/Waveform"] - before) > 0.15,
+                               "the drawn node in /Wobble/Waveform's value")
+            self.assertLess(abs(after["addresses"]["/Wobble/Waveform"] - want), 0.2, (before, after["addresses"]))
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
