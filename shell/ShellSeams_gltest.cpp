@@ -30,6 +30,7 @@ namespace {
 
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
+    {"ClockPlugin.timedPluginCallbacks", "the timecode, cue-list, step-sequencer and data-looper kinds"},
     {"Conversion.convertB7StepSequencerSnapDict", "the step sequencer (older sequences are left out of converted plugins)"},
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.captureInputsPushToTap", "capture device inputs"},
@@ -112,7 +113,6 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"Audio.layerAudioLevels", "render/layers"},
     {"MediaPlayers.makeMoviePlayer", "render/layers"},
     {"ClockPlugin.clockPluginNames", "plugins/timing"},
-    {"ClockPlugin.timedPluginCallbacks", "plugins/timing"},
     {"ClockPlugin.clockEngineNamed", "plugins/timing"},
     {"MediaLibrary.makeMoviePlayerHolder", "media/playback"},
     {"MediaLibrary.showBuiltInSource", "hosts"},

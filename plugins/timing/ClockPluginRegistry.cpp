@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/ControlTickSeams.h"
+#include "plugins/timing/LFOPlugin.h"
 #include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
@@ -31,13 +32,14 @@ MutNRLockArray<ClockPlugin>& registry()
 struct TimedStep {
     const char* kind;
     void (*complete)();
+    void (*builtIn)() = nullptr;   // a kind of this folder is called directly; the others through the seam
 };
 
 // The timed kinds in tick order, with the completion each reports (none for timecode).
 constexpr TimedStep kTimedSteps[] = {
     {"TimecodePlugin", nullptr},
     {"CuesPlugin", &NumFXChainManager::CPEvalComplete},
-    {"LFOPlugin", &NumFXChainManager::LFOEvalComplete},
+    {"LFOPlugin", &NumFXChainManager::LFOEvalComplete, &LFOPlugin::threadedLFODSCallback},
     {"StepSequencer", &NumFXChainManager::SSEvalComplete},
     {"DataLooper", &NumFXChainManager::DLEvalComplete},
 };
@@ -155,7 +157,10 @@ void ClockPluginRegistry::startEvaluatingClocks()
     NumFXChainManager::resetLFOandSSandDRandCPEval();
     for (const TimedStep& step : kTimedSteps) {
         try {
-            ControlTickSeams::timedPluginCallbacks.runEach({QString::fromLatin1(step.kind)});
+            if (step.builtIn)
+                step.builtIn();
+            else
+                ControlTickSeams::timedPluginCallbacks.runEach({QString::fromLatin1(step.kind)});
         } catch (const std::exception& e) {
             PLLog("\t\terr in %s, caught exception %s", step.kind, e.what());
         } catch (...) {

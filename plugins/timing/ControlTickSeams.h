@@ -1,7 +1,7 @@
 #pragma once
-// The timed plugin kinds the control tick runs after the clocks: each kind sets its class-level
-// callback under its class name at its own set-up ("TimecodePlugin", "CuesPlugin", "LFOPlugin",
-// "StepSequencer", "DataLooper"). The callback runs each live instance with its failures caught;
+// The timed plugin kinds the control tick runs after the clocks that live above plugins/timing:
+// each sets its class-level callback under its class name at its own set-up ("TimecodePlugin",
+// "CuesPlugin", "StepSequencer", "DataLooper"; the LFO, of this folder, is called directly). The callback runs each live instance with its failures caught;
 // the tick reports the kind's completion to the value-effect gate afterwards, also for a kind
 // that is not built in.
 //

@@ -9,7 +9,6 @@
 #include "platform/osc/OSCNode.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
-#include "plugins/timing/ControlTickSeams.h"
 #include "plugins/timing/views/PLWaveformGLView.h"
 #include "plugins/timing/views/PLWaveformInspector.h"
 #include "ui/controls/PLButton.h"
@@ -101,7 +100,6 @@ void LFOPlugin::classSetUp()
     PLWaveform::initialize();
     PLWaveformInspector::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("LFOPlugin"), [] { return std::static_pointer_cast<PLPlugin>(LFOPlugin::create()); });
-    ControlTickSeams::timedPluginCallbacks.set(QStringLiteral("LFOPlugin"), [] { LFOPlugin::threadedLFODSCallback(); });
 }
 
 QList<LFOPlugin::Ptr> LFOPlugin::liveLFOPlugins() { return registry().lockCreateArrayCopyFromObjects(); }

@@ -188,8 +188,8 @@ TEST_F(ClockPluginTest, TickAdvancesClocksUntilOneThrowsThenRunsTheTimedPlugins)
     for (const QString& kind : ClockPlugin::timedPluginKindsInTickOrder())
         ControlTickSeams::timedPluginCallbacks.set(kind, [&order, kind] {
             order << kind;
-            if (kind == QLatin1String("LFOPlugin"))
-                throw std::runtime_error("lfo fault");   // its kind's own failure still reports
+            if (kind == QLatin1String("StepSequencer"))
+                throw std::runtime_error("sequencer fault");   // its kind's own failure still reports
         });
     QList<QByteArray> logs;
     PLLogSetSink([&](const QByteArray& line) { logs.append(line); });
@@ -197,8 +197,8 @@ TEST_F(ClockPluginTest, TickAdvancesClocksUntilOneThrowsThenRunsTheTimedPlugins)
     for (int tick = 0; tick < 2; ++tick) {
         order.clear();
         ClockPlugin::startEvaluatingClocks();
-        EXPECT_EQ(order, (QStringList{"First", "Failing", "TimecodePlugin", "CuesPlugin", "LFOPlugin", "StepSequencer",
-                                      "DataLooper"}));
+        // The LFO kind, built in this folder, runs its own callback in its place, not the seam's.
+        EXPECT_EQ(order, (QStringList{"First", "Failing", "TimecodePlugin", "CuesPlugin", "StepSequencer", "DataLooper"}));
     }
     PLLogSetSink({});
     NumFXChainManager::numFXQueue().sync([] {});

@@ -78,7 +78,7 @@ protected:
         made_.append(p);
         return p;
     }
-    static void tick() { ControlTickSeams::timedPluginCallbacks.runEach({QStringLiteral("LFOPlugin")}); }
+    static void tick() { LFOPlugin::threadedLFODSCallback(); }
     static QStringList names(const LFOPlugin& p)
     {
         QStringList n;
