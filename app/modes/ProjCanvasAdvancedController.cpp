@@ -45,21 +45,6 @@ QRectF overlap(const QRectF& a, const QRectF& b)
     return (i.width() > 0 && i.height() > 0) ? i : QRectF();
 }
 
-// The live output window at `object`; the notification's object is trusted only once found.
-WindowPtr liveWindowAt(const void* object)
-{
-    if (!object)
-        return nullptr;
-    for (const auto& d : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy()) {
-        if (!d)
-            continue;
-        for (const auto& w : d->windowArray().lockCreateArrayCopy())
-            if (w.get() == object)
-                return w;
-    }
-    return nullptr;
-}
-
 // A fresh window loaded from a snapshot entry; null for an entry that is not a dictionary.
 WindowPtr windowFromEntry(const QVariant& entry)
 {
@@ -104,7 +89,7 @@ ProjCanvasAdvancedController::ProjCanvasAdvancedController(const std::shared_ptr
     resizedObserver_ = PLObserverToken(center.addObserver(
         QStringLiteral("UserResizedCanvasWindowNotification"), nullptr, [this](const PLNotification& n) {
             // Posted by the output window's view on the main thread.
-            if (auto live = liveWindowAt(n.object))
+            if (auto live = CanvasOutputs::mainOutputs().liveWindowAt(n.object))
                 userResizedCanvasWindowNotification(live.get());
         }));
 }

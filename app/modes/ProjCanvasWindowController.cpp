@@ -36,23 +36,6 @@ void setTransform(CanvasWindowPtr& window, const QRectF& canvasRect, qint64 sizi
         COM_PALUND_PLOPENSOURCE_PLSizingTool::inverseTransformThatFitsRect(canvasRect, frame, int(sizingMode)));
 }
 
-// The live output window at `object`, or null when no live output has it: the notification's
-// object is only trusted once it is found there.
-std::shared_ptr<CanvasWindowPtr> liveWindowAt(const void* object)
-{
-    if (!object)
-        return nullptr;
-    const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
-    for (const auto& d : displays) {
-        if (!d)
-            continue;
-        for (const auto& w : d->windowArray().lockCreateArrayCopy())
-            if (w.get() == object)
-                return w;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 ProjCanvasWindowController::ProjCanvasWindowController(const std::shared_ptr<Canvas>& canvas)
@@ -83,7 +66,7 @@ ProjCanvasWindowController::ProjCanvasWindowController(const std::shared_ptr<Can
     resizedObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("UserResizedCanvasWindowNotification"), nullptr, [this](const PLNotification& n) {
             // Posted by the output window's view on the main thread.
-            if (auto live = liveWindowAt(n.object))
+            if (auto live = CanvasOutputs::mainOutputs().liveWindowAt(n.object))
                 userResizedCanvasWindowNotification(live.get());
         }));
     observeScreens();

@@ -37,6 +37,20 @@ CanvasOutputs& CanvasOutputs::mainOutputs()
     return *outputs;
 }
 
+std::shared_ptr<CanvasWindowPtr> CanvasOutputs::liveWindowAt(const void* object) const
+{
+    if (!object)
+        return nullptr;
+    for (const auto& d : displayArray_.lockCreateArrayCopy()) {
+        if (!d)
+            continue;
+        for (const auto& w : d->windowArray().lockCreateArrayCopy())
+            if (w.get() == object)
+                return w;
+    }
+    return nullptr;
+}
+
 void CanvasOutputs::loadDisplayArray(const QList<std::shared_ptr<CanvasDisplayPtr>>& displays)
 {
     if (!isMainThread())

@@ -18,6 +18,7 @@
 #include <mutex>
 
 class CanvasDisplayPtr;
+class CanvasWindowPtr;
 using CanvasDisplayArray = MutLockArray<std::shared_ptr<CanvasDisplayPtr>>;
 
 class CanvasOutputs {
@@ -31,6 +32,9 @@ public:
     // Makes `displays` the live outputs (main thread). After stopPassesForQuit it starts no
     // link and no render thread.
     void loadDisplayArray(const QList<std::shared_ptr<CanvasDisplayPtr>>& displays);
+    // The live output window at `object` (a notification's object, trusted only once found
+    // here); null when no live display holds it.
+    std::shared_ptr<CanvasWindowPtr> liveWindowAt(const void* object) const;
     // Quit (main thread): ends every canvas pass and draw before the display goes. Stops the
     // links of the live displays and those still stopping in the background, then the main
     // canvas's render thread, and returns once their threads have ended (the main thread's events

@@ -3,9 +3,11 @@
 #include "libs/expression/ExprtkEngine.h"
 #include "libs/expression/ExprtkNSStringAdditions.h"
 
+#include <QLocale>
 #include <QTextBoundaryFinder>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -111,6 +113,26 @@ std::shared_ptr<ExprtkExpression> ExprtkExpression::createWithString(const QStri
     } catch (...) {
         return nullptr;  // out of memory: callers already handle a missing expression
     }
+}
+
+std::optional<double> ExprtkExpression::numberFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (const auto e = createWithString(trimmed)) {
+        double v = 0;
+        if (e->errors().isEmpty() && e->dependentVariables().value_or(QStringList()).isEmpty() && e->evaluateTo(&v) &&
+            std::isfinite(v))
+            return v;
+    }
+    for (const QLocale& locale : {QLocale(), QLocale::c()}) {
+        bool ok = false;
+        const double v = locale.toDouble(trimmed, &ok);
+        if (ok && std::isfinite(v))
+            return v;
+    }
+    return std::nullopt;
 }
 
 ExprtkExpression::ExprtkExpression() : ExprtkExpression(QStringLiteral(""))

@@ -45,6 +45,10 @@ public:
     static std::shared_ptr<ExprtkExpression> create();
     // Null when string is null (or memory runs out).
     static std::shared_ptr<ExprtkExpression> createWithString(const QString& string);
+    // What a typed number field takes: the value of a constant expression ("2*4", "pi/2"; a name
+    // in it would be a variable, so such a text is no number), else the text read as a number in
+    // the locale's form or the C form. None for empty text, no number, or a value not finite.
+    static std::optional<double> numberFromText(const QString& text);
 
     ExprtkExpression();
     // Compiles string at once (a null string counts as "").

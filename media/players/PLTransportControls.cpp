@@ -45,22 +45,6 @@ std::shared_ptr<ButtonUIObject> makeButton(const char* title, bool toggle)
 
 QString singlePrecision(double v) { return QLocale().toString(double(float(v)), 'g', 7); }
 
-// An expression without free names, else a number in the locale's or the C form.
-std::optional<double> parseDuration(const QString& text)
-{
-    double v = 0;
-    if (const auto e = ExprtkExpression::createWithString(text); e && e->evaluateTo(&v) && std::isfinite(v) &&
-                                                                  e->dependentVariables().value_or(QStringList()).isEmpty())
-        return v;
-    bool ok = false;
-    v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (ok && std::isfinite(v))
-        return v;
-    return std::nullopt;
-}
-
 } // namespace
 
 PLTransportControls::Ptr PLTransportControls::create(TimeSource now)
@@ -545,7 +529,7 @@ void PLTransportControls::measuresDurationUsed(const QString& text)
 {
     if (deleted())
         return;
-    const auto v = parseDuration(text);
+    const auto v = ExprtkExpression::numberFromText(text);
     if (!v) {
         PLLog("\t\terr: %s, cant parse string %s, bailing", "-[PLTransportControls measuresDurationUsed:]", qPrintable(text));
         _setFields(singlePrecision(timeMode() == 1 ? durationInMeasures() : durationInSeconds()), QString());

@@ -78,20 +78,7 @@ QImage followLinkImage()
 
 std::optional<double> numberForTypedText(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (const auto e = ExprtkExpression::createWithString(trimmed)) {
-        double v = 0;
-        // A name in the text would be a variable: such a text is no number.
-        if (e->errors().isEmpty() && e->dependentVariables().value_or(QStringList()).isEmpty() && e->evaluateTo(&v) && std::isfinite(v))
-            return v;
-    }
-    bool ok = false;
-    const double v = QLocale().toDouble(trimmed, &ok);
-    if (ok && std::isfinite(v))
-        return v;
-    return std::nullopt;
+    return ExprtkExpression::numberFromText(text);
 }
 
 QStringList detectKindTitles()

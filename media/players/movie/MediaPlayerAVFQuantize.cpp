@@ -28,20 +28,6 @@ QString formatMeasures(double v)
     return s;
 }
 
-std::optional<double> parseMeasures(const QString& text)
-{
-    double v = 0;
-    // A name nobody defined would count as a variable of 1: that is no number.
-    if (const auto e = ExprtkExpression::createWithString(text); e && e->evaluateTo(&v) && std::isfinite(v) &&
-                                                                  e->dependentVariables().value_or(QStringList()).isEmpty())
-        return v;
-    bool ok = false;
-    v = QLocale().toDouble(text.trimmed(), &ok);
-    if (ok && std::isfinite(v))
-        return v;
-    return std::nullopt;
-}
-
 } // namespace
 
 qint64 MediaPlayerAVF::appliedSyncMode() const
@@ -141,7 +127,7 @@ void MediaPlayerAVF::durationInMeasuresTextFieldUsed(const QString& text)
         _refreshSyncParameterField();
         return;
     }
-    if (const auto v = parseMeasures(text)) {
+    if (const auto v = ExprtkExpression::numberFromText(text)) {
         durationInMeasures_.store(*v);   // as typed, not quantized
         rateSliderUsed();
     } else {

@@ -379,19 +379,7 @@ void PLMasterPresetInspector::pasteFirstInspectedObject()
 
 std::optional<double> PLMasterPresetInspector::parseFadeDuration(const QString& text)
 {
-    std::optional<double> value;
-    if (const auto e = ExprtkExpression::createWithString(text)) {
-        double v = 0;
-        // Unknown names would be variables: such a text is no number.
-        if (e->evaluateTo(&v) && std::isfinite(v) && e->dependentVariables().value_or(QStringList()).isEmpty())
-            value = v;
-    }
-    if (!value) {
-        bool ok = false;
-        const double v = QLocale().toDouble(text.trimmed(), &ok);
-        if (ok && std::isfinite(v))
-            value = v;
-    }
+    const std::optional<double> value = ExprtkExpression::numberFromText(text);
     if (!value)
         return std::nullopt;
     return std::clamp(*value, 0.0, kMaxFadeDuration);
