@@ -52,13 +52,16 @@ class Labels(AppCase):
 
         # The composition tab (the window's last), chosen by a click on its title in the strip at
         # the window's foot.
-        win = app.windows(layer_window)[0]
+        # The hook may list the window's texts before the X server has mapped it under its title.
+        win = wait_for(lambda: next(iter(app.windows(layer_window)), None), 10,
+                       lambda: "the layer window %r on the X server (windows: %s)" % (layer_window, app.windows()))
         xdotool("mousemove", "--sync", win["x"] + win["w"] - TAB_FROM_RIGHT, win["y"] + win["h"] - 8, "click", "1")
         layer_window = wait_for(lambda: next((t["window"] for t in texts() if t["text"] == "Size & Position"), None), 10,
                                 lambda: "the composition panel (shown: %r)" % sorted({t["text"] for t in texts()}))
         composition = texts()
         # Back to the source tab (the first), as the window opened.
-        win = app.windows(layer_window)[0]
+        win = wait_for(lambda: next(iter(app.windows(layer_window)), None), 10,
+                       lambda: "the layer window %r on the X server (windows: %s)" % (layer_window, app.windows()))
         xdotool("mousemove", "--sync", win["x"] + 30, win["y"] + win["h"] - 8, "click", "1")
         wait_for(lambda: any(t["text"] == "Scratch" for t in texts()), 10, "the source panel again")
         source = texts()
