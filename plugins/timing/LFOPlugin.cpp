@@ -515,6 +515,22 @@ void LFOPlugin::removeSelectedWaveform()
     }
 }
 
+LFOPlugin::WaveformPtr LFOPlugin::duplicateSelectedWaveform()
+{
+    if (deleted())
+        return nullptr;
+    const DrawingPaused paused(waveformView_.data());
+    for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy()) {
+        if (!w->inspected())
+            continue;
+        const WaveformPtr copy = addWaveformFromSnapshot(w->createSnapshot(), false);
+        if (copy)
+            PLWaveform::inspectThisObject(copy);
+        return copy;
+    }
+    return nullptr;
+}
+
 LFOPlugin::WaveformPtr LFOPlugin::waveformDSWithNodeName(const QString& name) const
 {
     if (name.isNull() || deleted())

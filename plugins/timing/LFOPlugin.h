@@ -113,6 +113,8 @@ public:
     WaveformPtr addWaveformWithType(qint64 type, const QString& title);
     // The output whose curve is inspected, if any, goes.
     void removeSelectedWaveform();
+    // A copy of the output whose curve is inspected, if any, added last and inspected instead.
+    WaveformPtr duplicateSelectedWaveform();
     void updateTracksMenu();
     void setViewedTrackWithMenuItemTag();
     void recordButtonUsed();

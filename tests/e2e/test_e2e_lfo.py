@@ -100,6 +100,42 @@ class LFOPlugin(AppCase):
                                "the drawn node in /Wobble/Waveform's value")
             self.assertLess(abs(after["addresses"]["/Wobble/Waveform"] - want), 0.2, (before, after["addresses"]))
 
+    def test_an_output_added_in_the_lfo_inspector_publishes_on_its_address(self):
+        folder = os.path.dirname(self.media_path("x"))
+        self.state_path = os.path.join(folder, "lfo.plist")
+        screen = ScreenWidgets(folder)
+        with OSCDump() as dump:
+            defaults = dict(screen.defaults(), testHookLFOStatePath=self.state_path, **osc_ports(free_udp_port(), dump.port))
+            self.launch(args=["--play", self.still("red")], defaults=defaults,
+                        opacity_item={"rcvrs": [receiver("/LFO/Waveform 2")], "sndrs": [osc_sender("/e2e/added")]})
+            screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+            screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+            screen.menu_items("LFO")
+            state = self.state(lambda s: s.get("name") == "LFO", "the new LFO")
+            self.assertNotIn("/LFO/Waveform 2", state["addresses"])
+            time.sleep(1.0)
+
+            # Its row in the Plugins tab shows its settings in the workspace inspector.
+            screen.click_widget("the LFO's row", **{"class": "row", "text": "LFO", "window": WORKSPACE})
+            screen.scroll_to("the LFO inspector's add button", WORKSPACE, name="addButton")
+            screen.find("the LFO inspector's outputs table", name="waveformTableView", window=WORKSPACE)
+            screen.click(screen.find_still("the add button", name="addButton", window=WORKSPACE))
+            self.state(lambda s: "/LFO/Waveform 2" in s["addresses"], "the added output's address")
+            screen.find("the added output's row", **{"class": "row", "text": "Waveform 2", "window": WORKSPACE})
+            wait_for(lambda: len(dump.messages("/e2e/added")) >= 20, 20,
+                     lambda: "floats of /LFO/Waveform 2 at oscdump (seen %r)" % dump.taken()[-3:])
+            start = len(dump.messages("/e2e/added"))
+            time.sleep(2.0)
+            got = dump.messages("/e2e/added")[start:]
+            for m in got:
+                self.assertEqual(m[1], "f", m)
+            # What the peer gets follows the new output's value.
+            def close():
+                value = self.state()["addresses"].get("/LFO/Waveform 2")
+                last = dump.messages("/e2e/added")[-1]
+                return isinstance(value, float) and abs(float(last[2]) - value) < 0.1
+            wait_for(close, 10, "the peer's value to follow /LFO/Waveform 2")
+
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])
