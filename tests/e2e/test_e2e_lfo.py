@@ -3,7 +3,9 @@ window of its own), its "Sine" output
 drives the top layer's opacity slider through a receiver bound to "/LFO/Sine", whose OSC sender
 carries each value to oscdump; renaming the LFO in its row moves its outputs to "/Wobble/...";
 with the LFO paused, a node drawn into its curve editor with the mouse (Alt-click) changes what
-its "Waveform" output publishes at the next tick. The hook "testHookLFOStatePath" reads the values
+its "Waveform" output publishes at the next tick. A second case opens the LFO's settings in the
+workspace inspector from its row and adds an output with the inspector's add button; the new
+"/LFO/Waveform 2" reaches oscdump the same way. The hook "testHookLFOStatePath" reads the values
 at the LFO's addresses and where its editor's plot area lies (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_lfo.py LFOPlugin.test_an_lfo_from_the_plus_menu_publishes_renames_and_takes_a_drawn_node
 """
