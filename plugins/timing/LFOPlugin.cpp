@@ -9,6 +9,8 @@
 #include "platform/osc/OSCNode.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/timing/LFOSettingsController.h"
+#include "plugins/timing/LFOSettingsControllerInspector.h"
 #include "plugins/timing/views/PLWaveformGLView.h"
 #include "plugins/timing/views/PLWaveformInspector.h"
 #include "ui/controls/PLButton.h"
@@ -99,6 +101,7 @@ void LFOPlugin::classSetUp()
     PLPlugin::classSetUp();
     PLWaveform::initialize();
     PLWaveformInspector::classSetUp();
+    LFOSettingsController::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("LFOPlugin"), [] { return std::static_pointer_cast<PLPlugin>(LFOPlugin::create()); });
 }
 
@@ -193,6 +196,8 @@ void LFOPlugin::_finishCreation()
     if (const auto first = waveformsArray_.lockObjectAtIndex(0); first && first->recordNode())
         first->recordNode()->setEnabled(true);
 
+    settingsController_ = std::make_shared<LFOSettingsController>();
+    settingsController_->setPlugin(self);
     transportControls_ = PLTransportControls::create();
     transportControls_->setDelegate(std::static_pointer_cast<TransportControlsDelegate>(self));
     setContentView(_makePanel());
@@ -265,9 +270,30 @@ void LFOPlugin::prepareToBeDeleted()
         addWaveformMenu_->prepareToBeDeleted();
     if (removeWaveformButton_)
         removeWaveformButton_->prepareToBeDeleted();
+    if (settingsController_)
+        LFOSettingsController::uninspectThisObject(settingsController_);
     const QString subtree = QStringLiteral("/%1").arg(pluginName());
     PLPlugin::prepareToBeDeleted();
     OSCAddressSpace::mainAddressSpace()->setNode(nullptr, subtree);
+}
+
+void LFOPlugin::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    if (!settingsController_)
+        return;
+    if (inspected)
+        LFOSettingsController::inspectThisObject(settingsController_);
+    else
+        LFOSettingsController::uninspectThisObject(settingsController_);
+}
+
+void LFOPlugin::_settingsNeedRefresh()
+{
+    if (!settingsController_ || !settingsController_->inspected())
+        return;
+    if (const auto insp = LFOSettingsController::settingsInspector())
+        insp->setTablesNeedRefresh(true);
 }
 
 // ---------------------------------------------------------------- names
@@ -373,6 +399,7 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformOfType(qint64 type)
     waveformsArray_.lockAddObject(out);
     updateTracksMenu();
     refresh();
+    _settingsNeedRefresh();
     return out;
 }
 
@@ -392,7 +419,49 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformFromSnapshot(const QVariantMap& sna
     if (!wanted.isEmpty())
         renameWaveform(out, wanted);
     updateTracksMenu();
+    _settingsNeedRefresh();
     return out;
+}
+
+LFOPlugin::WaveformPtr LFOPlugin::insertWaveformFromSnapshot(const QVariantMap& snapshot, qsizetype index)
+{
+    if (snapshot.isEmpty() || deleted())
+        return nullptr;
+    const DrawingPaused paused(waveformView_.data());
+    auto out = _makeOutput(nextUniqueWaveformNameForBasePath(QString()));
+    if (!out)
+        return nullptr;
+    waveformsArray_.lockInsertObject(out, index);
+    QVariantMap snap = snapshot;
+    const QString wanted = snap.take(QStringLiteral("nodeName")).toString();
+    out->loadSnapshot(snap);
+    out->setUIItemDescription(uiItemDescription());
+    if (!wanted.isEmpty())
+        renameWaveform(out, wanted);
+    updateTracksMenu();
+    refresh();
+    _settingsNeedRefresh();
+    return out;
+}
+
+void LFOPlugin::moveWaveform(const WaveformPtr& waveform, qsizetype index)
+{
+    if (!waveform || deleted())
+        return;
+    {
+        auto g = waveformsArray_.writeGuard();
+        QList<WaveformPtr>& list = waveformsArray_.array();
+        const qsizetype from = list.indexOf(waveform);
+        if (from < 0)
+            return;
+        if (index >= list.size())
+            index = list.size() - 1;
+        list.removeAt(from);
+        list.insert(std::clamp<qsizetype>(index, 0, list.size()), waveform);
+    }
+    updateTracksMenu();
+    refresh();
+    _settingsNeedRefresh();
 }
 
 void LFOPlugin::removeWaveformAtIndexes(const QList<qsizetype>& indexes)
@@ -407,6 +476,7 @@ void LFOPlugin::removeWaveformAtIndexes(const QList<qsizetype>& indexes)
     waveformsArray_.lockRemoveObjectsAtIndexes(indexes);
     updateTracksMenu();
     refresh();
+    _settingsNeedRefresh();
 }
 
 LFOPlugin::WaveformPtr LFOPlugin::addWaveformWithType(qint64 type, const QString& title)
@@ -443,6 +513,22 @@ void LFOPlugin::removeSelectedWaveform()
         removeWaveformAtIndexes({i});
         return;
     }
+}
+
+LFOPlugin::WaveformPtr LFOPlugin::duplicateSelectedWaveform()
+{
+    if (deleted())
+        return nullptr;
+    const DrawingPaused paused(waveformView_.data());
+    for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy()) {
+        if (!w->inspected())
+            continue;
+        const WaveformPtr copy = addWaveformFromSnapshot(w->createSnapshot(), false);
+        if (copy)
+            PLWaveform::inspectThisObject(copy);
+        return copy;
+    }
+    return nullptr;
 }
 
 LFOPlugin::WaveformPtr LFOPlugin::waveformDSWithNodeName(const QString& name) const
@@ -674,6 +760,7 @@ void LFOPlugin::loadLocalPresetSnapshot(const QVariantMap& snapshot)
         setRows(v);
     if (transportControls_ && snapshot.value(kTransportKey).typeId() == QMetaType::QVariantMap)
         transportControls_->loadSnapshot(snapshot.value(kTransportKey).toMap());
+    _settingsNeedRefresh();
     bool ok = false;
     if (const double s = snapshot.value(QStringLiteral("durationInSeconds")).toDouble(&ok); ok && std::isfinite(s)) {
         durationInSeconds_.store(s);

@@ -29,6 +29,7 @@
 #include <memory>
 
 class ButtonUIObject;
+class LFOSettingsController;
 class PLNSTextLabel;
 class PLWaveformGLView;
 class PopUpButtonUIObject;
@@ -54,6 +55,9 @@ public:
     void setPluginName(const QString& name) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
     void prepareToBeDeleted() override;
+    // Inspected, the plugin shows its settings in the "LFO Inspector".
+    void setInspected(bool inspected) override;
+    std::shared_ptr<LFOSettingsController> settingsController() const { return settingsController_; }
 
     // ---- tick
     void threadProc();
@@ -63,6 +67,10 @@ public:
     WaveformPtr addWaveformOfType(qint64 type);
     WaveformPtr addWaveformFromSnapshot(const QVariantMap& snapshot, bool dropped = false);
     void removeWaveformAtIndexes(const QList<qsizetype>& indexes);
+    // A copy of a dragged output at `index`, under the next unique name built from its own.
+    WaveformPtr insertWaveformFromSnapshot(const QVariantMap& snapshot, qsizetype index);
+    // The output to `index` (past the end: last).
+    void moveWaveform(const WaveformPtr& waveform, qsizetype index);
     WaveformPtr waveformDSWithNodeName(const QString& name) const;
     QString nextUniqueWaveformNameForBasePath(const QString& base) const;
     bool isThisNameUnique(const QString& name) const;
@@ -105,6 +113,8 @@ public:
     WaveformPtr addWaveformWithType(qint64 type, const QString& title);
     // The output whose curve is inspected, if any, goes.
     void removeSelectedWaveform();
+    // A copy of the output whose curve is inspected, if any, added last and inspected instead.
+    WaveformPtr duplicateSelectedWaveform();
     void updateTracksMenu();
     void setViewedTrackWithMenuItemTag();
     void recordButtonUsed();
@@ -128,8 +138,11 @@ private:
     // new address is that one now.
     void _rebindOutputs(const QList<std::pair<WaveformPtr, QString>>& named);
     void _showDuration();
+    // The settings inspector re-reads its table when it shows this plugin.
+    void _settingsNeedRefresh();
 
     std::shared_ptr<PLTransportControls> transportControls_;
+    std::shared_ptr<LFOSettingsController> settingsController_;
     std::shared_ptr<PopUpButtonUIObject> tracksMenu_;
     std::shared_ptr<ButtonUIObject> recordButton_;
     std::shared_ptr<PopUpButtonUIObject> addWaveformMenu_;

@@ -3,7 +3,9 @@ window of its own), its "Sine" output
 drives the top layer's opacity slider through a receiver bound to "/LFO/Sine", whose OSC sender
 carries each value to oscdump; renaming the LFO in its row moves its outputs to "/Wobble/...";
 with the LFO paused, a node drawn into its curve editor with the mouse (Alt-click) changes what
-its "Waveform" output publishes at the next tick. The hook "testHookLFOStatePath" reads the values
+its "Waveform" output publishes at the next tick. A second case opens the LFO's settings in the
+workspace inspector from its row and adds an output with the inspector's add button; the new
+"/LFO/Waveform 2" reaches oscdump the same way. The hook "testHookLFOStatePath" reads the values
 at the LFO's addresses and where its editor's plot area lies (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_lfo.py LFOPlugin.test_an_lfo_from_the_plus_menu_publishes_renames_and_takes_a_drawn_node
 """
@@ -99,6 +101,42 @@ class LFOPlugin(AppCase):
             after = self.state(lambda s: abs(s["addresses"]["/Wobble/Waveform"] - before) > 0.15,
                                "the drawn node in /Wobble/Waveform's value")
             self.assertLess(abs(after["addresses"]["/Wobble/Waveform"] - want), 0.2, (before, after["addresses"]))
+
+    def test_an_output_added_in_the_lfo_inspector_publishes_on_its_address(self):
+        folder = os.path.dirname(self.media_path("x"))
+        self.state_path = os.path.join(folder, "lfo.plist")
+        screen = ScreenWidgets(folder)
+        with OSCDump() as dump:
+            defaults = dict(screen.defaults(), testHookLFOStatePath=self.state_path, **osc_ports(free_udp_port(), dump.port))
+            self.launch(args=["--play", self.still("red")], defaults=defaults,
+                        opacity_item={"rcvrs": [receiver("/LFO/Waveform 2")], "sndrs": [osc_sender("/e2e/added")]})
+            screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+            screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+            screen.menu_items("LFO")
+            state = self.state(lambda s: s.get("name") == "LFO", "the new LFO")
+            self.assertNotIn("/LFO/Waveform 2", state["addresses"])
+            time.sleep(1.0)
+
+            # Its row in the Plugins tab shows its settings in the workspace inspector.
+            screen.click_widget("the LFO's row", **{"class": "row", "text": "LFO", "window": WORKSPACE})
+            screen.scroll_to("the LFO inspector's add button", WORKSPACE, name="addButton")
+            screen.find("the LFO inspector's outputs table", name="waveformTableView", window=WORKSPACE)
+            screen.click(screen.find_still("the add button", name="addButton", window=WORKSPACE))
+            self.state(lambda s: "/LFO/Waveform 2" in s["addresses"], "the added output's address")
+            screen.find("the added output's row", **{"class": "row", "text": "Waveform 2", "window": WORKSPACE})
+            wait_for(lambda: len(dump.messages("/e2e/added")) >= 20, 20,
+                     lambda: "floats of /LFO/Waveform 2 at oscdump (seen %r)" % dump.taken()[-3:])
+            start = len(dump.messages("/e2e/added"))
+            time.sleep(2.0)
+            got = dump.messages("/e2e/added")[start:]
+            for m in got:
+                self.assertEqual(m[1], "f", m)
+            # What the peer gets follows the new output's value.
+            def close():
+                value = self.state()["addresses"].get("/LFO/Waveform 2")
+                last = dump.messages("/e2e/added")[-1]
+                return isinstance(value, float) and abs(float(last[2]) - value) < 0.1
+            wait_for(close, 10, "the peer's value to follow /LFO/Waveform 2")
 
 
 if __name__ == "__main__":

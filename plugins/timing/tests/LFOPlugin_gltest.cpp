@@ -132,6 +132,22 @@ TEST_F(LFOPluginTest, AddMenuAddsAnOutputByTypeAndRemoveTakesTheViewedOne)
     EXPECT_FALSE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress("/LFO/Square"));
 }
 
+TEST_F(LFOPluginTest, DuplicateCopiesTheInspectedOutputAndInspectsTheCopy)
+{
+    const auto lfo = make(QStringLiteral("Dup"));
+    PLWaveform::uninspectAll();
+    EXPECT_EQ(lfo->duplicateSelectedWaveform(), nullptr);   // nothing inspected
+    EXPECT_EQ(names(*lfo).size(), 4);
+    const auto sine = lfo->waveforms().at(1);
+    PLWaveform::inspectThisObject(sine);
+    const auto copy = lfo->duplicateSelectedWaveform();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(names(*lfo), (QStringList{"Waveform", "Sine", "Cosine", "Ramp", "Sine 2"}));
+    EXPECT_EQ(copy->pointsArray().lockCreateArrayCopy().size(), sine->pointsArray().lockCreateArrayCopy().size());
+    EXPECT_EQ(PLWaveform::firstInspectedObject(), copy);
+    PLWaveform::uninspectAll();
+}
+
 TEST_F(LFOPluginTest, EachTickPublishesOneFloatPerOutput)
 {
     const auto lfo = make();
