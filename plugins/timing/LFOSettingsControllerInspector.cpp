@@ -1,6 +1,7 @@
 #include "plugins/timing/LFOSettingsControllerInspector.h"
 
 #include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/panels/CellInspSupport.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -23,33 +24,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
 namespace {
 
 const QString kDragType = QString::fromLatin1(PLWaveformGLView::kLFODragType);
-
-QImage followLinkImage()
-{
-    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawEllipse(QRectF(0.5, 0.5, 11, 11));
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
-    QPainterPath arrow;
-    arrow.moveTo(4, 3);
-    arrow.lineTo(8.5, 6);
-    arrow.lineTo(4, 9);
-    arrow.closeSubpath();
-    p.drawPath(arrow);
-    return image;
-}
 
 // The outputs table: drags carry snapshots, and a drop goes to the inspector, which changes the
 // plugin's list and re-reads the table (the view itself moves no row).
@@ -150,12 +130,7 @@ void LFOSettingsControllerInspector::awakeFromNib()
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     const std::weak_ptr<LFOSettingsControllerInspector> weak =
         std::static_pointer_cast<LFOSettingsControllerInspector>(sharedInspector());
-    auto* cell = new PLTextImageCell(table);
-    cell->setFont(QFont(QStringLiteral("Lucida Grande"), 9));
-    cell->setEditable(true);
-    cell->setControlSize(PLControlSize::Mini);
-    cell->setImage(followLinkImage());
-    cell->setImageAction([weak](const PLTextImageCell::ImageClick& click) {
+    auto* cell = CellInsp::makeSourceAddressCell(table, [weak](const PLTextImageCell::ImageClick& click) {
         if (const auto self = weak.lock())
             self->openContextualMenuAt(click.globalPosition.toPoint());
     });
