@@ -43,7 +43,7 @@
 #include "plugins/timing/TwoChannelMixer.h"
 #include "plugins/timing/WaveformColorManager.h"
 #include "plugins/timing/models/PLWaveform.h"
-#include "plugins/timing/views/PLWaveformInspector.h"
+#include "plugins/timing/views/PLWaveformInsp.h"
 #include "project/ProjectFileManager.h"
 #include "project/presets/ProjPresets.h"
 #include "project/presets/panels/ProjPresetsTab.h"

@@ -1,6 +1,6 @@
 #include "plugins/timing/LFOSettingsController.h"
 
-#include "plugins/timing/LFOSettingsControllerInspector.h"
+#include "plugins/timing/LFOSettingsControllerInsp.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/workspace/InspChainManager.h"
 

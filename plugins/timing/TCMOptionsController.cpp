@@ -1,6 +1,6 @@
 #include "plugins/timing/TCMOptionsController.h"
 
-#include "plugins/timing/TCMOptionsInspector.h"
+#include "plugins/timing/TCMOptionsInsp.h"
 #include "plugins/timing/TwoChannelMixer.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/workspace/InspChainManager.h"

@@ -11,7 +11,7 @@
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/timing/TCMOptionsController.h"
-#include "plugins/timing/TCMOptionsInspector.h"
+#include "plugins/timing/TCMOptionsInsp.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"

@@ -6,7 +6,7 @@
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/sprites/PLSprite.h"
 #include "platform/sprites/PLSpriteManager.h"
-#include "plugins/timing/models/WaveformInspectorProtocol.h"
+#include "plugins/timing/models/WaveformInspProtocol.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/models/InspSeams.h"
 

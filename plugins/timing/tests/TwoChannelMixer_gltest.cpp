@@ -11,7 +11,7 @@
 #include "plugins/timing/TCMOptionsController.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/tests/LayerTestFixture.h"
-#include "plugins/timing/TCMOptionsInspector.h"
+#include "plugins/timing/TCMOptionsInsp.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/button/ButtonUIObject.h"
 

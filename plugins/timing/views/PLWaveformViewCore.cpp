@@ -5,7 +5,7 @@
 #include "platform/sprites/PLSpriteView.h"
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformNode.h"
-#include "plugins/timing/views/PLWaveformInspector.h"
+#include "plugins/timing/views/PLWaveformInsp.h"
 #include "plugins/timing/views/PLWaveformViewGeometry.h"
 
 #include <algorithm>

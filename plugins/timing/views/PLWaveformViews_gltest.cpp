@@ -6,7 +6,7 @@
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformNode.h"
 #include "plugins/timing/views/PLWaveformGLView.h"
-#include "plugins/timing/views/PLWaveformInspector.h"
+#include "plugins/timing/views/PLWaveformInsp.h"
 #include "plugins/timing/views/PLWaveformView.h"
 #include "ui/workspace/InspChainManager.h"
 

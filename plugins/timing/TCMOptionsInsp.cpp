@@ -1,4 +1,4 @@
-#include "plugins/timing/TCMOptionsInspector.h"
+#include "plugins/timing/TCMOptionsInsp.h"
 
 #include "platform/foundation/PLLog.h"
 #include "plugins/timing/TCMOptionsController.h"

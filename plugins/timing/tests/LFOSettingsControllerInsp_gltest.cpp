@@ -2,7 +2,7 @@
 // the add and remove buttons, a rename typed into the table moves the output's address (a "/"
 // is refused, the own name gets a number), the grid fields, the record-source column, and drops
 // of rows as copies and as moves, also onto another LFO's curve editor.
-#include "plugins/timing/LFOSettingsControllerInspector.h"
+#include "plugins/timing/LFOSettingsControllerInsp.h"
 
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NumFXChainManager.h"

@@ -9,7 +9,7 @@
 // Threads: setTablesNeedRefresh and the inspection calls from any thread (they set flags);
 // refresh, the table, the buttons and the field on main. Removal and the reselection after an
 // edit run later on main, after the table event that caused them.
-#include "plugins/timing/models/WaveformInspectorProtocol.h"
+#include "plugins/timing/models/WaveformInspProtocol.h"
 #include "ui/workspace/InspObject.h"
 
 #include <QCheckBox>

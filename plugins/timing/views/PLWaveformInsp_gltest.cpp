@@ -1,4 +1,4 @@
-#include "plugins/timing/views/PLWaveformInspector.h"
+#include "plugins/timing/views/PLWaveformInsp.h"
 
 #include "platform/testing/PLLogCapture.h"
 #include "plugins/timing/models/PLWaveform.h"

@@ -1,4 +1,4 @@
-#include "plugins/timing/views/PLWaveformInspector.h"
+#include "plugins/timing/views/PLWaveformInsp.h"
 
 #include "app/services/ApplicationSeams.h"
 #include "platform/foundation/MainThread.h"

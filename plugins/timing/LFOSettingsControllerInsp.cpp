@@ -1,4 +1,4 @@
-#include "plugins/timing/LFOSettingsControllerInspector.h"
+#include "plugins/timing/LFOSettingsControllerInsp.h"
 
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/panels/CellInspSupport.h"
@@ -10,7 +10,7 @@
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/LFOSettingsController.h"
 #include "plugins/timing/views/PLWaveformGLView.h"
-#include "plugins/timing/views/PLWaveformInspector.h"
+#include "plugins/timing/views/PLWaveformInsp.h"
 #include "ui/controls/views/PLTextImageCell.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
