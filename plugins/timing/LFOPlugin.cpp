@@ -403,7 +403,9 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformOfType(qint64 type)
     return out;
 }
 
-LFOPlugin::WaveformPtr LFOPlugin::addWaveformFromSnapshot(const QVariantMap& snapshot, bool)
+// An output made from a snapshot at `index` (appended when negative), named as the snapshot asks
+// where that name is free; the tracks menu follows.
+LFOPlugin::WaveformPtr LFOPlugin::_placeOutputFromSnapshot(const QVariantMap& snapshot, qsizetype index)
 {
     if (snapshot.isEmpty() || deleted())
         return nullptr;
@@ -411,7 +413,10 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformFromSnapshot(const QVariantMap& sna
     auto out = _makeOutput(nextUniqueWaveformNameForBasePath(QString()));
     if (!out)
         return nullptr;
-    waveformsArray_.lockAddObject(out);
+    if (index < 0)
+        waveformsArray_.lockAddObject(out);
+    else
+        waveformsArray_.lockInsertObject(out, index);
     QVariantMap snap = snapshot;
     const QString wanted = snap.take(QStringLiteral("nodeName")).toString();
     out->loadSnapshot(snap);
@@ -419,28 +424,24 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformFromSnapshot(const QVariantMap& sna
     if (!wanted.isEmpty())
         renameWaveform(out, wanted);
     updateTracksMenu();
-    _settingsNeedRefresh();
+    return out;
+}
+
+LFOPlugin::WaveformPtr LFOPlugin::addWaveformFromSnapshot(const QVariantMap& snapshot, bool)
+{
+    auto out = _placeOutputFromSnapshot(snapshot, -1);
+    if (out)
+        _settingsNeedRefresh();
     return out;
 }
 
 LFOPlugin::WaveformPtr LFOPlugin::insertWaveformFromSnapshot(const QVariantMap& snapshot, qsizetype index)
 {
-    if (snapshot.isEmpty() || deleted())
-        return nullptr;
-    const DrawingPaused paused(waveformView_.data());
-    auto out = _makeOutput(nextUniqueWaveformNameForBasePath(QString()));
-    if (!out)
-        return nullptr;
-    waveformsArray_.lockInsertObject(out, index);
-    QVariantMap snap = snapshot;
-    const QString wanted = snap.take(QStringLiteral("nodeName")).toString();
-    out->loadSnapshot(snap);
-    out->setUIItemDescription(uiItemDescription());
-    if (!wanted.isEmpty())
-        renameWaveform(out, wanted);
-    updateTracksMenu();
-    refresh();
-    _settingsNeedRefresh();
+    auto out = _placeOutputFromSnapshot(snapshot, std::max<qsizetype>(index, 0));
+    if (out) {
+        refresh();
+        _settingsNeedRefresh();
+    }
     return out;
 }
 

@@ -134,6 +134,7 @@ private:
     void _finishCreation();
     QWidget* _makePanel();
     WaveformPtr _makeOutput(const QString& name);
+    WaveformPtr _placeOutputFromSnapshot(const QVariantMap& snapshot, qsizetype index);
     // After a move of the plugin's or an output's address: a node merged into one already at the
     // new address is that one now.
     void _rebindOutputs(const QList<std::pair<WaveformPtr, QString>>& named);

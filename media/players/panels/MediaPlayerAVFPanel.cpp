@@ -2,6 +2,7 @@
 
 #include "media/players/movie/MediaPlayerAVF.h"
 #include "media/players/panels/MovieTimeSliderWaveformView.h"
+#include "media/players/panels/PanelBoundView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -18,19 +19,6 @@
 #include <initializer_list>
 #include <utility>
 
-namespace {
-
-template <class View, class Item>
-View* bound(QWidget* parent, const std::shared_ptr<Item>& item)
-{
-    auto* view = new View(parent);
-    if (item)
-        item->addView(view);
-    return view;
-}
-
-} // namespace
-
 MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& player, QWidget* parent)
     : QWidget(parent), player_(player)
 {
@@ -42,27 +30,27 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
     column->setSpacing(2);
     const MediaPlayerAVF& p = *player;
 
-    timeSlider_ = bound<PLSliderControl>(this, p.timeSlider());
-    auto* setIn = bound<PLButton>(this, p.setInBtn());
-    auto* resetIn = bound<PLButton>(this, p.resetInBtn());
-    auto* setOut = bound<PLButton>(this, p.setOutBtn());
-    auto* resetOut = bound<PLButton>(this, p.resetOutBtn());
-    scratchSlider_ = bound<ScratchSliderControl>(this, p.scratchSlider());
+    timeSlider_ = panelBoundView<PLSliderControl>(this, p.timeSlider());
+    auto* setIn = panelBoundView<PLButton>(this, p.setInBtn());
+    auto* resetIn = panelBoundView<PLButton>(this, p.resetInBtn());
+    auto* setOut = panelBoundView<PLButton>(this, p.setOutBtn());
+    auto* resetOut = panelBoundView<PLButton>(this, p.resetOutBtn());
+    scratchSlider_ = panelBoundView<ScratchSliderControl>(this, p.scratchSlider());
     scratchSlider_->setScratchDelegate(std::weak_ptr<ScratchSliderControlDelegate>(player));
     scratchSlider_->setTimeSlider(p.timeSlider());
     scratchSlider_->setPauseButton(p.playPauseButton());
     waveformView_ = MovieTimeSliderWaveformView::attach(timeSlider_, p.timeSliderWaveform());
-    rateSlider_ = bound<PLSliderControl>(this, p.rateSlider());
-    playPauseButton_ = bound<PLButton>(this, p.playPauseButton());
-    auto* reverse = bound<PLButton>(this, p.reverseButton());
-    loopModePopUpButton_ = bound<PLPopUpButton>(this, p.loopModePopUpButton());
-    auto* jumpTime = bound<PLSliderControl>(this, p.jumpTimeSlider());
-    auto* jumpUnit = bound<PLPopUpButton>(this, p.jumpTimeUnitButton());
-    auto* jumpBack = bound<PLButton>(this, p.jumpBackButton());
-    auto* jumpFwd = bound<PLButton>(this, p.jumpFwdButton());
-    auto* quantize = bound<PLButton>(this, p.quantizedPlaybackButton());
-    auto* clockSync = bound<PLButton>(this, p.clockSyncButton());
-    auto* clockPicker = bound<PLPopUpButton>(this, p.clockPickerButton());
+    rateSlider_ = panelBoundView<PLSliderControl>(this, p.rateSlider());
+    playPauseButton_ = panelBoundView<PLButton>(this, p.playPauseButton());
+    auto* reverse = panelBoundView<PLButton>(this, p.reverseButton());
+    loopModePopUpButton_ = panelBoundView<PLPopUpButton>(this, p.loopModePopUpButton());
+    auto* jumpTime = panelBoundView<PLSliderControl>(this, p.jumpTimeSlider());
+    auto* jumpUnit = panelBoundView<PLPopUpButton>(this, p.jumpTimeUnitButton());
+    auto* jumpBack = panelBoundView<PLButton>(this, p.jumpBackButton());
+    auto* jumpFwd = panelBoundView<PLButton>(this, p.jumpFwdButton());
+    auto* quantize = panelBoundView<PLButton>(this, p.quantizedPlaybackButton());
+    auto* clockSync = panelBoundView<PLButton>(this, p.clockSyncButton());
+    auto* clockPicker = panelBoundView<PLPopUpButton>(this, p.clockPickerButton());
 
     const auto row = [column](std::initializer_list<std::pair<QWidget*, int>> views) {
         auto* r = new QHBoxLayout;

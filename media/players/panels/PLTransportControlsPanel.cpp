@@ -1,6 +1,7 @@
 #include "media/players/panels/PLTransportControlsPanel.h"
 
 #include "media/players/PLTransportControls.h"
+#include "media/players/panels/PanelBoundView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -12,20 +13,6 @@
 #include <initializer_list>
 #include <utility>
 
-namespace {
-
-template <class View, class Item>
-View* bound(QWidget* parent, const std::shared_ptr<Item>& item, const char* name)
-{
-    auto* view = new View(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    if (item)
-        item->addView(view);
-    return view;
-}
-
-} // namespace
-
 PLTransportControlsPanel::PLTransportControlsPanel(const std::shared_ptr<PLTransportControls>& transport, QWidget* parent)
     : QWidget(parent), transport_(transport)
 {
@@ -35,18 +22,18 @@ PLTransportControlsPanel::PLTransportControlsPanel(const std::shared_ptr<PLTrans
     column->setSpacing(2);
     const PLTransportControls& t = *transport;
 
-    timeSlider_ = bound<PLSliderControl>(this, t.timeSlider(), "timeSlider");
-    auto* scratch = bound<PLSliderControl>(this, t.scratchSlider(), "scratchSlider");
-    auto* rate = bound<PLSliderControl>(this, t.rateSlider(), "rateSlider");
-    auto* pause = bound<PLButton>(this, t.pauseButton(), "pauseButton");
-    auto* reverse = bound<PLButton>(this, t.reverseButton(), "reverseButton");
-    loopModePUB_ = bound<PLPopUpButton>(this, t.loopModePUB(), "loopModePUB");
-    auto* jumpBack = bound<PLButton>(this, t.jumpBackButton(), "jumpBackButton");
-    auto* jumpTime = bound<PLSliderControl>(this, t.jumpTimeSlider(), "jumpTimeSlider");
-    auto* jumpFwd = bound<PLButton>(this, t.jumpFwdButton(), "jumpFwdButton");
-    auto* quantize = bound<PLButton>(this, t.quantizeButton(), "quantizeButton");
-    auto* sync = bound<PLButton>(this, t.syncButton(), "syncButton");
-    clockPickerPUB_ = bound<PLPopUpButton>(this, t.clockPickerPUB(), "clockPickerPUB");
+    timeSlider_ = panelBoundView<PLSliderControl>(this, t.timeSlider(), "timeSlider");
+    auto* scratch = panelBoundView<PLSliderControl>(this, t.scratchSlider(), "scratchSlider");
+    auto* rate = panelBoundView<PLSliderControl>(this, t.rateSlider(), "rateSlider");
+    auto* pause = panelBoundView<PLButton>(this, t.pauseButton(), "pauseButton");
+    auto* reverse = panelBoundView<PLButton>(this, t.reverseButton(), "reverseButton");
+    loopModePUB_ = panelBoundView<PLPopUpButton>(this, t.loopModePUB(), "loopModePUB");
+    auto* jumpBack = panelBoundView<PLButton>(this, t.jumpBackButton(), "jumpBackButton");
+    auto* jumpTime = panelBoundView<PLSliderControl>(this, t.jumpTimeSlider(), "jumpTimeSlider");
+    auto* jumpFwd = panelBoundView<PLButton>(this, t.jumpFwdButton(), "jumpFwdButton");
+    auto* quantize = panelBoundView<PLButton>(this, t.quantizeButton(), "quantizeButton");
+    auto* sync = panelBoundView<PLButton>(this, t.syncButton(), "syncButton");
+    clockPickerPUB_ = panelBoundView<PLPopUpButton>(this, t.clockPickerPUB(), "clockPickerPUB");
     unitsLabel_ = new PLNSTextLabel(this);
     unitsLabel_->setObjectName(QStringLiteral("durationUnitsTextField"));
     durationField_ = new PLNSTextField(this);
