@@ -126,6 +126,26 @@ QVariantMap defaultTheme()
                              {QStringLiteral("levelFill"), QColor(70, 110, 170)},
                              {QStringLiteral("levelSelectedFill"), QColor(110, 160, 230)},
                              {QStringLiteral("textAttribs"), textAttribs(10, QColor(220, 220, 222))}});
+    QVariantMap aaText = textAttribs(9, QColor(236, 236, 238));
+    aaText.insert(QStringLiteral("BGColor"), QColor::fromRgbF(0, 0, 0, 0.6f));
+    auto aaFilter = [](const QColor& handle, const QColor& curve, const QColor& outline) {
+        return QVariantMap{{QStringLiteral("filterHandle"), handle},
+                           {QStringLiteral("filterCurve"), curve},
+                           {QStringLiteral("filterOutline"), outline}};
+    };
+    theme.insert(QString::fromLatin1(ThemeColorStore::kAAColorDict),
+                 QVariantMap{{QStringLiteral("waveBG"), QColor(18, 18, 20)},
+                             {QStringLiteral("waveColor"), QColor::fromRgbF(0.25f, 0.45f, 0.75f, 0.8f)},
+                             {QStringLiteral("waveOutline"), QColor(140, 190, 250)},
+                             {QStringLiteral("peakBG"), QColor(34, 34, 38)},
+                             {QStringLiteral("peakColor"), QColor(250, 200, 60)},
+                             {QStringLiteral("textAttribs"), aaText},
+                             {QStringLiteral("filter"), aaFilter(QColor::fromRgbF(0.55f, 0.6f, 0.7f, 0.5f),
+                                                                 QColor::fromRgbF(0.4f, 0.5f, 0.8f, 0.25f),
+                                                                 QColor(120, 140, 200))},
+                             {QStringLiteral("inspectedFilter"), aaFilter(QColor::fromRgbF(0.9f, 0.55f, 0.2f, 0.6f),
+                                                                          QColor::fromRgbF(0.9f, 0.55f, 0.2f, 0.3f),
+                                                                          QColor(250, 160, 70))}});
     return theme;
 }
 

@@ -28,6 +28,8 @@ public:
     static constexpr const char* kStickyColorDict = "stickyColorDict";
     // Kept by the curves (PLWaveform owns the live dictionary).
     static constexpr const char* kWaveformColorDict = "waveformColorDict";
+    // Kept by the audio analysis views (AAFFTGLView owns the live dictionary).
+    static constexpr const char* kAAColorDict = "aaColorDict";
 
     // The live dictionaries, built at first use from the default theme and the user default.
     static QVariantMap& windowColorDict();
