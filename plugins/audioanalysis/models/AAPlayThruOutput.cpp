@@ -67,11 +67,13 @@ void AAPlayThruOutput::start(const std::shared_ptr<PLAudioDevice>& device, const
     device_ = device;
     feed_ = std::move(feed);
     published_.publish(feed_);
+    started_.store(true);
 }
 
 void AAPlayThruOutput::stop()
 {
     std::lock_guard g(lock_);
+    started_.store(false);
     output_->stop();
     device_.reset();
     published_.publish(nullptr);
@@ -111,13 +113,15 @@ void AAPlayThruOutput::setVolume(float volume)
     }
 }
 
-void AAPlayThruOutput::prepareForInputRate(double inputRate)
+bool AAPlayThruOutput::prepareForInputRate(double inputRate)
 {
     if (!(inputRate > 0) || deleted_.load())
-        return;
-    std::lock_guard g(lock_);
+        return true;
+    std::unique_lock g(lock_, std::try_to_lock);
+    if (!g.owns_lock())
+        return false;
     if (!feed_ || !device_ || feed_->inputRate.load() == inputRate)
-        return;
+        return true;
     auto conv = PLBufferedAVAudioConverter::create(PLAudioPCMBuffer::standardFormat(inputRate, 2),
                                                    PLAudioPCMBuffer::standardFormat(feed_->deviceRate, 2), 8192,
                                                    AUHALOutput::kDefaultMaxFrames);
@@ -125,6 +129,7 @@ void AAPlayThruOutput::prepareForInputRate(double inputRate)
         conv->setPrerollAmount(0);
     feed_->converter.publish(std::move(conv));
     feed_->inputRate.store(inputRate);
+    return true;
 }
 
 void AAPlayThruOutput::push(const PLAudioPCMBuffer& stereo)

@@ -34,8 +34,11 @@ public:
     std::uint32_t deviceChannelCount() const;
     // 0 ... 1 (NaN refused).
     void setVolume(float volume);
+    // Started on a device (the loop's lock-free look; running() asks the output).
+    bool started() const { return started_.load(); }
     // Not on an audio thread: a converter from that input rate to the device's, when none fits.
-    void prepareForInputRate(double inputRate);
+    // Only tries the lock: false when it was busy (ask again later).
+    bool prepareForInputRate(double inputRate);
     // The input audio thread: two planes; nothing while stopped or before a converter fits.
     void push(const PLAudioPCMBuffer& stereo);
     void prepareToBeDeleted();
@@ -48,4 +51,5 @@ private:
     std::shared_ptr<Feed> feed_;
     PLAudioPublished<Feed> published_;   // what push reads: feed_ while running, else null
     std::atomic<bool> deleted_{false};
+    std::atomic<bool> started_{false};
 };

@@ -833,8 +833,13 @@ void AudioAnalysisEngine::loadSnapshot(const QVariantMap& s, bool removeFiltersF
 void AudioAnalysisEngine::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer,
                                                            const PLAudioTime* atTime)
 {
-    if (deleted() || !device || device != inputRaw_.load())
+    if (deleted() || !device)
         return;
+    if (device != inputRaw_.load()) {
+        if (inputRaw_.load())
+            buffersOfAnotherDevice_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     const PLAudioFormat& format = buffer.format();
     const std::uint32_t channels = format.streamDescription.channelsPerFrame;
     if (channels == 0)
@@ -922,9 +927,10 @@ void AudioAnalysisEngine::_buildAskedConverters()
         if (next->buffered) {
             next->buffered->setPrerollAmount(0);
             const double rate = format.streamDescription.sampleRate;
-            if (playThru_->running()) {
-                playThru_->prepareForInputRate(rate);
-                const auto selection = playThruChannelSelection();
+            if (playThru_->started()) {
+                if (!playThru_->prepareForInputRate(rate))
+                    rebuildConverters_.store(true);   // busy on main: again next tick
+                const auto& selection = tick_.playThruSelection;
                 const bool stereo = !selection || selection->channelCount() == 2;
                 if (c < 0 && stereo && channels > 1)
                     next->stereoFold = PLAudioChannelFoldConverter::converterFromFormat(
@@ -975,7 +981,13 @@ void AudioAnalysisEngine::dsThreadProc()
             return;   // busy on main: this tick is skipped, never waited for
         if (!inputDevice_)
             silence = silenceRequested_.exchange(false);
+        tick_.raw = rawTap_;
+        tick_.fft = fftTap_;
+        tick_.levelNode = audioLevelNode_.object();
+        tick_.playThruSelection = playThruSelection_;
     }
+    if (const std::uint64_t others = buffersOfAnotherDevice_.exchange(0))
+        PLLog("error:still receiving from another device than the input (%llu buffers)", (unsigned long long)others);
     if (silence) {
         _publishSilence();
         return;
@@ -1019,8 +1031,8 @@ void AudioAnalysisEngine::_analyseBlock(const PLAudioPCMBuffer& block)
     const std::uint32_t n = block.frameLength();
     const float* samples = block.floatChannelData()[0];
     std::uint8_t row[kBlockFrames];
-    const auto raw = rawTap();
-    const auto spectrum = fftTap();
+    const auto& raw = tick_.raw;
+    const auto& spectrum = tick_.fft;
     waveformRow(samples, n, row);
     _publishRow(raw, row, n);
     lastRawTapWidth_ = n;
@@ -1070,12 +1082,7 @@ void AudioAnalysisEngine::_sendAudioLevel(float level)
     if (!std::isnan(lastSentAudioLevel_) && level == lastSentAudioLevel_)
         return;
     lastSentAudioLevel_ = level;
-    std::shared_ptr<OSCNode> node;
-    {
-        std::lock_guard g(lock_);
-        node = audioLevelNode_.object();
-    }
-    dispatchFloat(node, level);
+    dispatchFloat(tick_.levelNode, level);
 }
 
 void AudioAnalysisEngine::_publishSilence()
@@ -1093,8 +1100,8 @@ void AudioAnalysisEngine::_publishSilence()
     view->displayResults = displayFilters_->resultsForSilence();
     view->serial = ++viewSerial_;
     viewData_.publish(std::move(view));
-    _sendSilentFrame(127, lastRawTapWidth_, rawTap());
-    _sendSilentFrame(0, lastFFTTapWidth_, fftTap());
+    _sendSilentFrame(127, lastRawTapWidth_, tick_.raw);
+    _sendSilentFrame(0, lastFFTTapWidth_, tick_.fft);
 }
 
 void AudioAnalysisEngine::_sendSilentFrame(std::uint8_t value, std::uint32_t width, const std::shared_ptr<PLTapSend>& tap)

@@ -253,6 +253,14 @@ private:
     std::atomic<bool> rebuildConverters_{false};   // the channel or play-through changed
 
     // ---- the loop thread only
+    // What a tick uses of the fields under lock_, taken under its one try-lock.
+    struct TickFields {
+        std::shared_ptr<PLTapSend> raw, fft;
+        std::shared_ptr<OSCNode> levelNode;
+        std::shared_ptr<const PLAudioChannelSelection> playThruSelection;
+    };
+    TickFields tick_;
+    std::atomic<std::uint64_t> buffersOfAnotherDevice_{0};   // counted on the audio thread
     LayerAudioMeter levelMeter_;
     PLAudioRoutingMap levelMeterMap_;
     LayerAudioMeterWeights levelMeterWeights_;

@@ -346,3 +346,40 @@ TEST_F(EngineTest, SnapshotRoundTripsFiltersInputAndPlayThrough)
         other->prepareToBeDeleted();
     }
 }
+
+// A 44.1 or 96 kHz device is converted to 48 kHz: the same peak, 256 points and 128 bands.
+TEST_F(EngineTest, OtherDeviceRatesAreAnalysedAt48k)
+{
+    for (double rate : {44100.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        const auto device = addInput(1, rate);
+        listen(device, 1, rate);
+        const auto peak = record("Peak Frequency");
+        const auto tone = sineBlock(1000, 0.5, 4096, rate);
+        device->pushAudioBufferToInputDelegates(tone.get(), nullptr);
+        engine->dsThreadProc();
+        EXPECT_NEAR(peak->last(), 1000.0 / 24000.0, 0.003);
+        const auto view = engine->viewData();
+        ASSERT_TRUE(view->results);
+        EXPECT_EQ(view->results->resultsArray.size(), 256);
+        EXPECT_EQ(view->displayResults.size(), 128);
+    }
+}
+
+TEST_F(EngineTest, DeviceRemovedInUseGivesSilence)
+{
+    const auto device = addInput(1);
+    listen(device, 1);
+    const auto peak = record("Peak Frequency");
+    const auto tone = sineBlock(1000, 0.5);
+    device->pushAudioBufferToInputDelegates(tone.get(), nullptr);
+    engine->dsThreadProc();
+    ASSERT_GT(peak->last(), 0.0f);
+    PLLogCapture log;
+    PLAudioManager::defaultManager().removeDevice(device);
+    device->prepareToBeDeleted();
+    EXPECT_EQ(log.count("err: audio analysis input device was removed while in use"), 1);
+    EXPECT_EQ(engine->inputDevice(), nullptr);
+    engine->dsThreadProc();
+    EXPECT_EQ(peak->last(), 0.0f);
+}
