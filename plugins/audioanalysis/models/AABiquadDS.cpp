@@ -301,7 +301,6 @@ void AABiquadDS::prepareToBeDeleted()
             r->prepareToBeDeleted();
     setInspected(false);
     deleted_.store(true);
-    for (auto& r : receivers_)
-        r.reset();
+    // The receivers stay (torn down) until the filter goes: other threads may hold their getters.
     setBiquadNode(nullptr);
 }

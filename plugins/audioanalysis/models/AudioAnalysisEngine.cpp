@@ -571,10 +571,13 @@ void AudioAnalysisEngine::_devicesChangedNote()
         std::lock_guard g(lock_);
         noDevice = !inputDevice_;
     }
-    if (noDevice && isOn())
+    if (noDevice && isOn()) {
         _start();
-    else if (playThru_->running())
-        _resolvePlayThru();
+    } else if (!noDevice && !playThru_->running()) {
+        // A chosen output that was missing (or went away) is taken up when it is there.
+        if (!outputDeviceUID().isEmpty() || !outputDeviceName().isEmpty())
+            _resolvePlayThru();
+    }
     std::shared_ptr<AudioAnalysisEngineDelegate> d;
     {
         std::lock_guard g(lock_);

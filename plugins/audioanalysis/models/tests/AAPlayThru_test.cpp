@@ -141,3 +141,23 @@ TEST_F(PlayThruTest, DefaultOutputFollowsTheSystem)
     EXPECT_EQ(near(heard(other)), (std::vector<float>{0.5f, 0.25f, 0, 0}));
     EXPECT_EQ(near(heard(speakers)), (std::vector<float>{0, 0, 0, 0}));
 }
+
+// An output chosen while it is missing is kept and played once it appears.
+TEST_F(PlayThruTest, MissingOutputIsWaitedFor)
+{
+    const QString n = uniqueName("Later Out");
+    engine->setOutputWithDeviceUID(n + "-uid", QString());
+    start();
+    EXPECT_FALSE(engine->playThruRunning());
+    EXPECT_EQ(engine->playThruOutputKind(), "device");
+    other = std::make_shared<PLAudioDevice>(n, n + "-uid");
+    other->setMirxName(n);
+    other->setOutputFormat(PLAudioPCMBuffer::standardFormat(48000, 4));
+    PLAudioManager::defaultManager().addOutputDevice(other);
+    NotificationCenter::defaultCenter().post(PLAudioDevicesChangedNotification);
+    EXPECT_TRUE(engine->playThruRunning());
+    input->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    engine->dsThreadProc();
+    heard(other);
+    EXPECT_EQ(near(heard(other)), (std::vector<float>{0.5f, 0.25f, 0, 0}));
+}
