@@ -41,6 +41,7 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
+#include "plugins/audioanalysis/AudioAnalysisPlugin.h"
 #include "plugins/timing/WaveformColorManager.h"
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/views/PLWaveformInsp.h"
@@ -263,6 +264,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              LFOPlugin::classSetUp();
              // The Two Channel Mixer kind and its options inspector.
              TwoChannelMixer::classSetUp();
+             // The Audio Analysis kind, its inspector and the theme editor of its view's colours.
+             AudioAnalysisPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

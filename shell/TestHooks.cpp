@@ -4,6 +4,7 @@
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksMixer.h"
+#include "shell/TestHooksAudioAnalysis.h"
 #include "shell/TestHooksItems.h"
 #include "shell/TestHooksOutputs.h"
 #include "shell/TestHooksWidgets.h"
@@ -815,6 +816,7 @@ void TestHooks::applyAtLaunch()
     TestHooksItems::applyAtLaunch();
     TestHooksGroupLayout::applyAtLaunch();
     TestHooksMixer::applyAtLaunch();
+    TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

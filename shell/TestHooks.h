@@ -72,6 +72,11 @@
 //                                      Mixer's crossfader and picked layers (see TestHooksMixer.cpp).
 //   "testHookMixerListener"            a slider item's receivers and senders, for an item of no
 //                                      panel made once a mixer exists (see TestHooksMixer.cpp).
+//   "testHookAudioAnalysisStatePath"   each Audio Analysis plugin's name, input, channel,
+//                                      play-through, on/off and filters, and where its view's
+//                                      handles are on the screen (see TestHooksAudioAnalysis.cpp).
+//   "testHookAudioAnalysisListeners"   slider item snapshots (receivers, senders) for items of no
+//                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -75,10 +75,9 @@ void PLBufferedAVAudioConverter::applyPendingClear()
         fifo_.drop();
 }
 
-uint32_t PLBufferedAVAudioConverter::numberOfAvailableOutputFrames() const
+uint32_t PLBufferedAVAudioConverter::numberOfAvailableOutputFrames()
 {
-    if (clearPending_.load())
-        return 0;
+    applyPendingClear();
     return uint32_t(fifo_.readableFrames());
 }
 

@@ -34,7 +34,9 @@ public:
     // Converts and buffers; false (nothing buffered) for another format, a buffer longer than
     // maxInputFrames, or after prepareToBeDeleted. What does not fit in the buffer is lost.
     bool pushAudioBuffer(const PLAudioPCMBuffer& buffer, const PLAudioTime* withTimeStamp = nullptr);
-    uint32_t numberOfAvailableOutputFrames() const;
+    // An output call: a clear asked for by the producer takes effect here too, so that a consumer
+    // that waits for whole blocks sees the frames pushed after it.
+    uint32_t numberOfAvailableOutputFrames();
     // Forgets the buffered stream (the next output starts with the preroll again).
     void clearInputBuffer();
     // Exactly `frameCount` converted frames in the converter's own buffer (valid until the next

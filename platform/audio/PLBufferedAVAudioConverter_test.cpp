@@ -70,6 +70,11 @@ TEST(PLBufferedAVAudioConverter, DeviceBuffersBecomeBlocksOfTheConsumersSize)
     EXPECT_FALSE(bac->pushAudioBuffer(*filled(44100, 1, 600, {0})));     // above maxInputFrames
     bac->clearInputBuffer();
     EXPECT_EQ(bac->numberOfAvailableOutputFrames(), 0u);
+    // A consumer that waits for a whole block before reading sees what is pushed after a clear.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(bac->pushAudioBuffer(*in));
+    EXPECT_GE(bac->numberOfAvailableOutputFrames(), 1024u);
+    EXPECT_NE(bac->getOutputAudioBufferWithFrameCount(1024), nullptr);
     bac->prepareToBeDeleted();
     EXPECT_FALSE(bac->pushAudioBuffer(*in));
 }

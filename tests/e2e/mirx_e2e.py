@@ -1318,3 +1318,12 @@ def inspect_top_layer_opacity(app, state_path):
         return wait_for_plist(state_path, lambda s: s.get("inspected"), "the slider inspected", 2)
     wait_for(lambda: quietly(inspected), 20, "a shift-click to inspect the opacity slider", interval=0.5)
     return tabs
+
+
+class JackAudioTone(JackAudioSine):
+    """Plays a sine of `frequency` Hz (48 kHz divided by a whole number of frames) at peak
+    `level` on every output port."""
+
+    def __init__(self, name, frequency, level=0.5, channels=2):
+        self.PERIOD = max(2, round(48000 / frequency))
+        super().__init__(name, level=level, channels=channels)

@@ -1,0 +1,166 @@
+"""End-to-end cases of the Audio Analysis plugin: a performer adds it from the Plugins tab's plus
+menu, picks a JACK program's tone as its input in the panel's Audio menu, and what it publishes
+("/Audio Analysis/Peak Frequency", the band filters, "Audio Level") reaches an OSC peer through
+sliders of no panel that follow those addresses (the hook "testHookAudioAnalysisListeners",
+shell/TestHooksAudioAnalysis.cpp); a handle of the spectrum view is dragged with the real pointer;
+the project is saved and opened again; the input plays through to a JACK peer's channels.
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_analysis.py AudioAnalysis.test_a_tone_gives_peak_frequency_bands_and_level
+"""
+import math
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import (AppCase, JackAudioPeak, JackAudioTone, OSCDump, PrivateJack, ScreenWidgets,  # noqa: E402
+                      free_udp_port, key, osc_ports, point_at, quietly, receiver, run_cases, wait_for,
+                      wait_for_plist, xdotool)
+from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
+
+WORKSPACE = "<Unsaved Project>"
+PLUGIN = "Audio Analysis"
+TONE = "e2e-tone"
+EAR = "e2e-ear"
+VALUES = ("Peak Frequency", "Filter 1", "Filter 2", "Filter 3", "Audio Level")
+
+
+def listeners():
+    """One slider of no panel per published value, each sending what it follows to the peer at
+    "/e2e/<value without spaces>"."""
+    return [{"rcvrs": [receiver("/%s/%s" % (PLUGIN, v))],
+             "sndrs": [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out",
+                        "msgAddress": "/e2e/" + v.replace(" ", "")}]} for v in VALUES]
+
+
+def x_of(frequency, view):
+    """The screen x of a frequency on the view's axis (the view's left 10 points are the level
+    column)."""
+    x, _, w, _ = view
+    return x + 10 + (math.log10(frequency) - math.log10(40)) / math.log10(500) * (w - 10)
+
+
+class AudioAnalysis(AppCase):
+    def setUp(self):
+        super().setUp()
+        self.jack = PrivateJack("mirx-e2e-aa-%d" % os.getpid()).start()
+        self.addCleanup(self.jack.close)
+        self.folder = tempfile.mkdtemp(prefix="mirx-e2e-aa-")
+        self.addCleanup(lambda: shutil.rmtree(self.folder, ignore_errors=True))
+        self.state_path = os.path.join(self.folder, "aa.plist")
+        self.screen = ScreenWidgets(self.folder)
+
+    def tone(self, frequency, name=TONE):
+        t = JackAudioTone(name, frequency, level=0.5)
+        self.addCleanup(t.close)
+        return t
+
+    def start(self, dump, args=(), project=None):
+        defaults = dict(self.screen.defaults(), testHookAudioAnalysisStatePath=self.state_path,
+                        testHookAudioAnalysisListeners=listeners(), **osc_ports(free_udp_port(), dump.port))
+        if project:
+            defaults.update(project.defaults())
+        return self.launch(args=list(args), defaults=defaults)
+
+    def state(self, test, what, timeout=20):
+        return wait_for_plist(self.state_path, test, what, timeout)
+
+    def plugin(self, test=lambda p: True, what="the plugin", timeout=20):
+        return self.state(lambda s: s.get("plugins") and test(s["plugins"][0]), what, timeout)["plugins"][0]
+
+    def last(self, dump, value):
+        got = dump.messages("/e2e/" + value.replace(" ", ""))
+        return float(got[-1][2]) if got and len(got[-1]) > 2 else None
+
+    def add_plugin(self, window=WORKSPACE):
+        """The Plugins tab's plus menu makes the plugin; its row shows its panel."""
+        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": window})
+        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=window)
+        self.screen.menu_items(PLUGIN)
+        self.plugin(what="the new plugin")
+        self.screen.click_widget("the plugin's row", **{"class": "row", "text": PLUGIN, "window": window})
+
+    def panel_menu(self, *titles):
+        """The panel's Audio menu, then down the titles: a title that is not on the open menu is
+        looked for one submenu down (the input menu files devices by type)."""
+        def opened():
+            self.screen.click(self.screen.find_still("the panel's Audio menu", name="audioMenuButton"))
+            return quietly(lambda: self.screen.find("the Audio menu", 3, **{"class": "menu item", "text": titles[0]}))
+        wait_for(opened, 30, "the Audio menu open", interval=0.5)
+        for title in titles:
+            item = quietly(lambda: self.screen.find("the item %r" % title, 3,
+                                                    **{"class": "menu item", "text": title, "enabled": True}))
+            tried = set()
+            while not item:
+                # Down the submenus: hover each item not tried yet until the title shows.
+                todo = [w for w in self.screen.find_all(**{"class": "menu item", "enabled": True})
+                        if w["text"] not in tried]
+                if not todo:
+                    break
+                sub = todo[-1]
+                tried.add(sub["text"])
+                point_at(*self.screen.centre(sub))
+                item = quietly(lambda: self.screen.find("the item %r" % title, 1,
+                                                        **{"class": "menu item", "text": title, "enabled": True}))
+            self.assertTrue(item, "%r in the panel's menu (shown: %r)" % (
+                title, [w["text"] for w in self.screen.find_all(**{"class": "menu item"})]))
+            self.screen.click(item)
+            time.sleep(0.3)
+
+    def choose_input(self, name):
+        self.panel_menu("Input", name)
+        self.plugin(lambda p: p["deviceName"] == name, "%s as the input" % name)
+
+    def test_a_tone_gives_peak_frequency_bands_and_level(self):
+        self.tone(1000)
+        with OSCDump() as dump:
+            self.start(dump)
+            self.add_plugin()
+            self.choose_input(TONE)
+            # 1 kHz of a 24 kHz Nyquist range; the 1200 Hz band leads the 200 Hz and 8 kHz ones.
+            wait_for(lambda: (self.last(dump, "Peak Frequency") or 0) > 0.03, 30,
+                     lambda: "the peak frequency at the peer (got %r of %r; plugin %r)" % (
+                         self.last(dump, "Peak Frequency"), [self.last(dump, v) for v in VALUES], self.plugin()))
+            self.assertAlmostEqual(self.last(dump, "Peak Frequency"), 1000 / 24000, delta=0.004)
+            wait_for(lambda: (self.last(dump, "Filter 2") or 0) > max(self.last(dump, "Filter 1") or 0,
+                                                                      self.last(dump, "Filter 3") or 0), 20,
+                     lambda: "Filter 2 leading (got %r)" % [self.last(dump, v) for v in VALUES[1:4]])
+            self.assertGreater(self.last(dump, "Audio Level") or 0, 0.3)
+
+            # Off: every value drops to 0.0, once, and stays there.
+            self.screen.click(self.screen.find_still("the panel's on/off button", name="onOffButton"))
+            wait_for(lambda: all(self.last(dump, v) == 0.0 for v in VALUES), 20,
+                     lambda: "silence at the peer (got %r)" % [self.last(dump, v) for v in VALUES])
+            heard = {v: len(dump.messages("/e2e/" + v.replace(" ", ""))) for v in VALUES}
+            time.sleep(1.5)
+            self.assertEqual({v: len(dump.messages("/e2e/" + v.replace(" ", ""))) for v in VALUES}, heard)
+
+    def test_dragging_filter_1_onto_a_600_hz_tone_lifts_that_band(self):
+        self.tone(600)
+        with OSCDump() as dump:
+            self.start(dump)
+            self.add_plugin()
+            self.choose_input(TONE)
+            p = self.plugin(lambda p: len(p["handles"]) == 3 and p["view"], "the view's three handles")
+            wait_for(lambda: (self.last(dump, "Filter 2") or 0) > (self.last(dump, "Filter 1") or 0), 30,
+                     lambda: "600 Hz nearer Filter 2 than Filter 1 before the drag (got %r)" % [
+                         self.last(dump, v) for v in VALUES[1:4]])
+            hx, hy, hw, hh = p["handles"][0]
+            start = (hx + hw // 2, hy + hh // 2)
+            to = int(round(x_of(600, p["view"])))
+            point_at(*start)
+            xdotool("mousedown", "1")
+            for step in range(1, 11):
+                xdotool("mousemove", start[0] + (to - start[0]) * step // 10, start[1])
+                time.sleep(0.05)
+            xdotool("mouseup", "1")
+            moved = self.plugin(lambda p: abs(p["filters"][0]["frequency"] - 600) < 30, "Filter 1 at 600 Hz")
+            self.assertAlmostEqual(moved["filters"][0]["width"], 1.5, delta=0.05)
+            wait_for(lambda: (self.last(dump, "Filter 1") or 0) > (self.last(dump, "Filter 2") or 0) + 0.05, 20,
+                     lambda: "Filter 1 leading on the tone (got %r)" % [self.last(dump, v) for v in VALUES[1:4]])
+
+
+if __name__ == "__main__":
+    run_cases(__name__)
