@@ -52,8 +52,8 @@ class AudioAnalysis(AppCase):
         self.state_path = os.path.join(self.folder, "aa.plist")
         self.screen = ScreenWidgets(self.folder)
 
-    def tone(self, frequency, name=TONE):
-        t = JackAudioTone(name, frequency, level=0.5)
+    def tone(self, frequency, name=TONE, level=0.5):
+        t = JackAudioTone(name, frequency, level=level)
         self.addCleanup(t.close)
         return t
 
@@ -138,7 +138,8 @@ class AudioAnalysis(AppCase):
             self.assertEqual({v: len(dump.messages("/e2e/" + v.replace(" ", ""))) for v in VALUES}, heard)
 
     def test_dragging_filter_1_onto_a_600_hz_tone_lifts_that_band(self):
-        self.tone(600)
+        # Quiet enough that no band's value is clipped at 1.
+        self.tone(600, level=0.05)
         with OSCDump() as dump:
             self.start(dump)
             self.add_plugin()
@@ -158,8 +159,70 @@ class AudioAnalysis(AppCase):
             xdotool("mouseup", "1")
             moved = self.plugin(lambda p: abs(p["filters"][0]["frequency"] - 600) < 30, "Filter 1 at 600 Hz")
             self.assertAlmostEqual(moved["filters"][0]["width"], 1.5, delta=0.05)
-            wait_for(lambda: (self.last(dump, "Filter 1") or 0) > (self.last(dump, "Filter 2") or 0) + 0.05, 20,
+            wait_for(lambda: (self.last(dump, "Filter 1") or 0) > 2 * (self.last(dump, "Filter 2") or 0), 20,
                      lambda: "Filter 1 leading on the tone (got %r)" % [self.last(dump, v) for v in VALUES[1:4]])
+
+    def test_save_and_reopen_keeps_filters_device_channel_and_play_through(self):
+        self.tone(1000)
+        ear = JackAudioPeak(EAR)
+        self.addCleanup(ear.close)
+        path = os.path.join(self.folder, "analysis.mirx6")
+        project = ProjectHooks(self.folder)
+        menus = ProjectMenus(project, self.screen)
+        with OSCDump() as dump:
+            app = self.start(dump, project=project)
+            self.add_plugin()
+            self.choose_input(TONE)
+            self.panel_menu("Channel", "2")
+            self.plugin(lambda p: p["activeChannel"] == 1, "channel 2 analysed")
+            self.panel_menu("Play-Thru", EAR)
+            self.plugin(lambda p: p["outputDeviceName"] == EAR, "play-through to %s" % EAR)
+            # A fourth filter from the inspector's plus button.
+            self.screen.click(self.screen.find_still("the inspector's add button", name="addButton"))
+            before = self.plugin(lambda p: len(p["filters"]) == 4, "a fourth filter")
+            s = menus.save_as(path)
+            self.assertEqual(s["path"], path, s.get("alerts"))
+            app.stop()
+
+            self.start(dump, args=[path], project=ProjectHooks(self.folder))
+            after = self.plugin(lambda p: p["deviceUID"] == "jack:" + TONE and p["outputDeviceName"] == EAR,
+                                "the reopened plugin's input and play-through", 40)
+            self.assertEqual(after["filters"], before["filters"])
+            self.assertEqual(after["activeChannel"], 1)
+            self.assertEqual(after["outputDeviceUID"], before["outputDeviceUID"])
+            self.assertTrue(after["on"])
+            # The reopened plugin analyses and publishes again.
+            wait_for(lambda: abs((self.last(dump, "Peak Frequency") or 0) - 1000 / 24000) < 0.004, 30,
+                     lambda: "the peak frequency after reopening (got %r)" % self.last(dump, "Peak Frequency"))
+
+    def test_play_through_to_channels_3_and_4_is_heard_there_only(self):
+        self.tone(1000, level=0.5)
+        ear = JackAudioPeak(EAR, channels=4)
+        self.addCleanup(ear.close)
+        with OSCDump() as dump:
+            self.start(dump)
+            self.add_plugin()
+            self.choose_input(TONE)
+            self.panel_menu("Play-Thru", EAR)
+            self.plugin(lambda p: p["outputDeviceName"] == EAR, "play-through to %s" % EAR)
+            # The inspector's play-through channels: the pair 3 and 4.
+            def chosen():
+                self.screen.click(self.screen.find_still("the play-through channels", name="playThruChannelsPopUpButton"))
+                row = quietly(lambda: self.screen.find("the 3|4 row", 3, **{"class": "row", "text": "3|4"}))
+                if not row:
+                    key("Escape")
+                    return None
+                self.screen.click(row)
+                return quietly(lambda: self.plugin(lambda p: p["playThruChannels"] == "3|4", "3|4 chosen", 3))
+            wait_for(chosen, 40, lambda: "channels 3 and 4 chosen in the inspector (rows %r, pop-up %r)" % (
+                [w["text"] for w in self.screen.find_all(**{"class": "row"})],
+                self.screen.find_all(name="playThruChannelsPopUpButton")), interval=0.5)
+            wait_for(lambda: ear.peak(2) > 0.2 and ear.peak(3) > 0.2, 30,
+                     lambda: "the tone on channels 3 and 4 (heard %r)" % [round(ear.peak(c), 3) for c in range(4)])
+            time.sleep(1.0)
+            self.assertLess(ear.peak(0), 0.01)
+            self.assertLess(ear.peak(1), 0.01)
+            self.assertAlmostEqual(ear.frequency(2), 1000, delta=30)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,122 @@
+// The Audio Analysis plugin's panel over its engine: what a new plugin holds, the channel menu
+// with a channel the device lacks, and the snapshot round trip of the filters and controls.
+#include "plugins/audioanalysis/AudioAnalysisPlugin.h"
+
+#include "platform/osc/OSCAddressSpace.h"
+#include "plugins/audioanalysis/AAFFTGLView.h"
+#include "ui/items/UIItemsSetUp.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace {
+
+class AudioAnalysisPluginTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        UIItemsSetUp::classSetUp();
+        AudioAnalysisPlugin::classSetUp();
+    }
+    void TearDown() override
+    {
+        for (const auto& p : plugins)
+            p->prepareToBeDeleted();
+        plugins.clear();
+        QCoreApplication::processEvents();
+    }
+    AudioAnalysisPlugin::Ptr make()
+    {
+        auto p = AudioAnalysisPlugin::create();
+        plugins.append(p);
+        // The on/off button fires on main, through the event loop.
+        QCoreApplication::processEvents();
+        return p;
+    }
+    static QStringList titles(const QAction* item)
+    {
+        QStringList out;
+        if (item && item->menu())
+            for (const QAction* a : item->menu()->actions())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? QStringLiteral("*") : QString()));
+        return out;
+    }
+    QList<AudioAnalysisPlugin::Ptr> plugins;
+};
+
+TEST_F(AudioAnalysisPluginTest, ANewPluginIsOnWithThreeFiltersAndItsMenus)
+{
+    const auto p = make();
+    EXPECT_EQ(p->pluginName(), QStringLiteral("Audio Analysis"));
+    EXPECT_TRUE(p->engine()->isOn());
+    EXPECT_EQ(p->onOffButton()->intValue(), 1);
+    EXPECT_DOUBLE_EQ(p->gainSlider()->rangedValue(), 1.0);
+    const auto filters = p->viewFilters();
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_EQ(filters[1].name, QStringLiteral("Filter 2"));
+    EXPECT_EQ(filters[1].frequency, 1200);
+    EXPECT_TRUE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/Audio Analysis/Peak Frequency")));
+    EXPECT_EQ(titles(p->channelSelectionMenu()), QStringList{QStringLiteral("All*")});
+
+    // A channel beyond what the device has (none here): its own item, chosen; no warning
+    // without channels to compare with.
+    p->channelMenuUsed(2);
+    EXPECT_EQ(p->engine()->activeChannel(), 2);
+    EXPECT_EQ(titles(p->channelSelectionMenu()), (QStringList{QStringLiteral("All"), QStringLiteral("3*")}));
+
+    // The view's drag reaches the filter through the plugin; the minus button removes the
+    // selected one only.
+    p->setFilterFrequencyAndWidth(0, 600, 1.0);
+    EXPECT_EQ(p->viewFilters()[0].frequency, 600);
+    p->removeSelectedBiquadDS();
+    EXPECT_EQ(p->viewFilters().size(), 3);
+    p->fftView()->setSelectedFilterIndex(1);
+    p->removeSelectedBiquadDS();
+    ASSERT_EQ(p->viewFilters().size(), 2);
+    EXPECT_EQ(p->viewFilters()[1].name, QStringLiteral("Filter 3"));
+    EXPECT_EQ(p->fftView()->selectedFilterIndex(), -1);
+    EXPECT_FALSE(p->fftView()->drawingPaused());
+}
+
+TEST_F(AudioAnalysisPluginTest, SnapshotRoundTripKeepsFiltersChannelGainAndOnOff)
+{
+    const auto p = make();
+    p->setFilterFrequencyAndWidth(0, 600, 1.0);
+    p->addBiquadDS();
+    p->channelMenuUsed(1);
+    p->gainSlider()->setValueWithRangedValue(0.5, true);
+    p->onOffButton()->setIntValue(0, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(p->engine()->isOn());
+    const QVariantMap snap = p->createSnapshot();
+    for (const char* key : {"filtersArray", "lclPrsts", "gainSlider", "onOffButton", "activeChannel", "playThruOutput"})
+        EXPECT_TRUE(snap.contains(QLatin1String(key))) << key;
+
+    p->setPluginName(QStringLiteral("Old Analysis"));
+    const auto other = make();
+    ASSERT_EQ(other->pluginName(), QStringLiteral("Audio Analysis"));
+    QVariantMap load = snap;
+    load.insert(QStringLiteral("RestContent"), true);
+    other->loadSnapshot(load);
+    QCoreApplication::processEvents();
+    const auto filters = other->viewFilters();
+    ASSERT_EQ(filters.size(), 4);
+    EXPECT_NEAR(filters[0].frequency, 600, 1e-3);
+    EXPECT_NEAR(filters[0].width, 1.0, 1e-6);
+    EXPECT_EQ(filters[3].name, QStringLiteral("Filter 4"));
+    EXPECT_EQ(other->engine()->activeChannel(), 1);
+    EXPECT_NEAR(other->gainSlider()->rangedValue(), 0.5, 1e-6);
+    EXPECT_NEAR(other->engine()->gain(), 0.5, 1e-6);
+    EXPECT_FALSE(other->engine()->isOn());
+    EXPECT_FALSE(other->fftView()->drawingPaused());
+
+    // A snapshot that restores no content changes nothing and leaves the view drawing.
+    other->loadSnapshot({{QStringLiteral("name"), other->pluginName()}});
+    EXPECT_EQ(other->viewFilters().size(), 4);
+    EXPECT_FALSE(other->fftView()->drawingPaused());
+}
+
+} // namespace
