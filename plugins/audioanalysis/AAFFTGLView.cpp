@@ -78,6 +78,27 @@ double bandPassMagnitude(double f, double f0, double width)
 }
 
 constexpr int kCurvePoints = 48;
+constexpr int kMaxCurvePoints = 128;
+
+// A curve through `points` filled down to `bottom` (a triangle strip of point and foot pairs),
+// then outlined; false when the outline did not fit. At most kMaxCurvePoints, no allocation.
+bool encodeFilledCurve(CMVMTLDrawObject& object, const QPointF* points, int n, double bottom, const QColor& fill,
+                       const QColor& outline)
+{
+    n = std::min(n, kMaxCurvePoints);
+    QPointF strip[2 * kMaxCurvePoints];
+    uint16_t idx[2 * kMaxCurvePoints];
+    const int base = object.geometryBufferVertexCount();
+    for (int k = 0; k < n; ++k) {
+        strip[2 * k] = points[k];
+        strip[2 * k + 1] = QPointF(points[k].x(), bottom);
+        idx[2 * k] = uint16_t(base + 2 * k);
+        idx[2 * k + 1] = uint16_t(base + 2 * k + 1);
+    }
+    object.encodeRawPoints(strip, 2 * n, idx, 2 * n, fill);
+    object.encodePrimitiveRestartIndex();
+    return object.encodePointsAsLine(points, n, 1.0, outline);
+}
 
 } // namespace
 
@@ -397,22 +418,12 @@ std::shared_ptr<CMVMTLDrawObject> AAFFTGLView::makeCurveObject(const AAFFTViewSo
     const QRectF backing = localCopies()->localBackingBounds();
     const double x0 = 10 * m, w = backing.width() - 10 * m;
     QPointF points[kCurvePoints];
-    QPointF strip[2 * kCurvePoints];
-    uint16_t idx[2 * kCurvePoints];
-    const int base = object->geometryBufferVertexCount();
     for (int k = 0; k < kCurvePoints; ++k) {
         const double x = r.left() + r.width() * k / (kCurvePoints - 1);
         const double hz = G::frequencyForX(x, x0, w);
-        const double y = r.y() + bandPassMagnitude(hz, f.frequency, f.width) * r.height();
-        points[k] = QPointF(x, y);
-        strip[2 * k] = QPointF(x, y);
-        strip[2 * k + 1] = QPointF(x, r.y());
-        idx[2 * k] = uint16_t(base + 2 * k);
-        idx[2 * k + 1] = uint16_t(base + 2 * k + 1);
+        points[k] = QPointF(x, r.y() + bandPassMagnitude(hz, f.frequency, f.width) * r.height());
     }
-    object->encodeRawPoints(strip, 2 * kCurvePoints, idx, 2 * kCurvePoints, fill);
-    object->encodePrimitiveRestartIndex();
-    object->encodePointsAsLine(points, kCurvePoints, 1.0, outline);
+    encodeFilledCurve(*object, points, kCurvePoints, r.y(), fill, outline);
     return object;
 }
 
@@ -518,25 +529,14 @@ void AAFFTGLView::drawResultsSprite(PLSprite& sprite, QPainter& painter)
         const int n = int(std::min<qsizetype>(frame_.displayPoints.size(), 128));
         if (n >= 2) {
             // Fixed room for the 128 bands: nothing is allocated per point.
-            QPointF line[128];
-            QPointF strip[256];
-            uint16_t idx[256];
-            const int base = monolithicDrawObj_->geometryBufferVertexCount();
+            QPointF line[kMaxCurvePoints];
             for (int k = 0; k < n; ++k) {
                 const QPointF& p = frame_.displayPoints[k];
                 const double hz = p.x() > 0 ? p.x() : G::kMinFrequency;
                 const double level = std::clamp(std::isfinite(p.y()) ? p.y() : 0.0, 0.0, 1.0);
-                const double X = G::xForFrequencyF(float(hz), float(R.x()), float(R.width()));
-                const double Y = R.y() + level * R.height();
-                line[k] = QPointF(X, Y);
-                strip[2 * k] = QPointF(X, Y);
-                strip[2 * k + 1] = QPointF(X, R.y());
-                idx[2 * k] = uint16_t(base + 2 * k);
-                idx[2 * k + 1] = uint16_t(base + 2 * k + 1);
+                line[k] = QPointF(G::xForFrequencyF(float(hz), float(R.x()), float(R.width())), R.y() + level * R.height());
             }
-            monolithicDrawObj_->encodeRawPoints(strip, 2 * n, idx, 2 * n, fill);
-            monolithicDrawObj_->encodePrimitiveRestartIndex();
-            if (!monolithicDrawObj_->encodePointsAsLine(line, n, 1.0, outline))
+            if (!encodeFilledCurve(*monolithicDrawObj_, line, n, R.y(), fill, outline))
                 PLLog("ERR: unable to encode audio wave, %s", "drawResultsSprite");
         }
     }

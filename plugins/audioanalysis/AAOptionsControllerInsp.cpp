@@ -337,8 +337,19 @@ void AAOptionsControllerInspector::_updatePlayThruChannelsMenu()
     if (!selection)
         selection = PLAudioChannelSelection::automaticSelection();
     const bool chosen = engine && !engine->outputDeviceName().isEmpty();
+    // The running output's channels, else those of the chosen device (the output may start later).
+    uint64_t channels = engine ? engine->playThruOutputChannelCount() : 0;
+    if (chosen && channels == 0) {
+        auto& manager = PLAudioManager::defaultManager();
+        const QString name = engine->outputDeviceName();
+        const auto device = name == AudioAnalysisEngine::kDefaultOutputName
+                                ? manager.defaultOutputDevice()
+                                : manager.outputDeviceWithUID(engine->outputDeviceUID(), name);
+        if (const auto f = device ? device->outputFormat() : std::nullopt)
+            channels = f->streamDescription.channelsPerFrame;
+    }
     PLAudioChannelMenu builder;
-    builder.setChannelCount(engine ? engine->playThruOutputChannelCount() : 0);
+    builder.setChannelCount(channels);
     builder.setKinds(7);
     builder.setCurrentSelection(selection);
     const auto rep = builder.menuRep();

@@ -396,6 +396,18 @@ void AudioAnalysisPlugin::prepareDefaultFilters()
 
 // ---------------------------------------------------------------- menus
 
+bool AudioAnalysisPlugin::_sentToMain(void (AudioAnalysisPlugin::*rebuild)())
+{
+    if (isMainThread())
+        return false;
+    const std::weak_ptr<AudioAnalysisPlugin> weak = std::static_pointer_cast<AudioAnalysisPlugin>(shared_from_this());
+    runOnMain([weak, rebuild] {
+        if (const auto p = weak.lock())
+            (p.get()->*rebuild)();
+    });
+    return true;
+}
+
 void AudioAnalysisPlugin::_setSubmenu(QAction* item, QMenu* menu)
 {
     if (!item)
@@ -448,14 +460,8 @@ QMenu* AudioAnalysisPlugin::_inputsMenuFromMenuRep(const PLMenuRep& rep, const Q
 
 void AudioAnalysisPlugin::_updateInputsMenu()
 {
-    if (!isMainThread()) {
-        const std::weak_ptr<AudioAnalysisPlugin> weak = std::static_pointer_cast<AudioAnalysisPlugin>(shared_from_this());
-        runOnMain([weak] {
-            if (const auto p = weak.lock())
-                p->_updateInputsMenu();
-        });
+    if (_sentToMain(&AudioAnalysisPlugin::_updateInputsMenu))
         return;
-    }
     if (deleted() || !engine_)
         return;
     const auto rep = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager(), false);
@@ -466,14 +472,8 @@ void AudioAnalysisPlugin::_updateInputsMenu()
 
 void AudioAnalysisPlugin::_updatePlayThruMenu()
 {
-    if (!isMainThread()) {
-        const std::weak_ptr<AudioAnalysisPlugin> weak = std::static_pointer_cast<AudioAnalysisPlugin>(shared_from_this());
-        runOnMain([weak] {
-            if (const auto p = weak.lock())
-                p->_updatePlayThruMenu();
-        });
+    if (_sentToMain(&AudioAnalysisPlugin::_updatePlayThruMenu))
         return;
-    }
     if (deleted() || !engine_)
         return;
     const auto outputs = PLAudioManager::defaultManager().outputs().lockCreateArrayCopy();
@@ -511,14 +511,8 @@ void AudioAnalysisPlugin::_updatePlayThruMenu()
 
 void AudioAnalysisPlugin::_updateChannelSelectionMenu()
 {
-    if (!isMainThread()) {
-        const std::weak_ptr<AudioAnalysisPlugin> weak = std::static_pointer_cast<AudioAnalysisPlugin>(shared_from_this());
-        runOnMain([weak] {
-            if (const auto p = weak.lock())
-                p->_updateChannelSelectionMenu();
-        });
+    if (_sentToMain(&AudioAnalysisPlugin::_updateChannelSelectionMenu))
         return;
-    }
     if (deleted() || !engine_)
         return;
     const int active = engine_->activeChannel();

@@ -105,6 +105,8 @@ private:
     void _finishCreation();
     QMenu* _inputsMenuFromMenuRep(const PLMenuRep& rep, const QString& currentUID);
     void _setSubmenu(QAction* item, QMenu* menu);
+    // Off main, the rebuild is sent there without waiting (true); on main nothing (false).
+    bool _sentToMain(void (AudioAnalysisPlugin::*rebuild)());
 
     std::shared_ptr<AudioAnalysisEngine> engine_;
     std::shared_ptr<AAOptionsController> optionsController_;

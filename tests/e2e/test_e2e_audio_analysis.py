@@ -205,17 +205,20 @@ class AudioAnalysis(AppCase):
             self.choose_input(TONE)
             self.panel_menu("Play-Thru", EAR)
             self.plugin(lambda p: p["outputDeviceName"] == EAR, "play-through to %s" % EAR)
-            # The inspector's play-through channels: the pair 3 and 4.
+            # The inspector's play-through channels: the pair 3 and 4 of its Stereo submenu.
             def chosen():
                 self.screen.click(self.screen.find_still("the play-through channels", name="playThruChannelsPopUpButton"))
-                row = quietly(lambda: self.screen.find("the 3|4 row", 3, **{"class": "row", "text": "3|4"}))
+                stereo = quietly(lambda: self.screen.find("the Stereo submenu", 3, **{"class": "menu item", "text": "Stereo"}))
+                if stereo:
+                    point_at(*self.screen.centre(stereo))
+                row = stereo and quietly(lambda: self.screen.find("the 3|4 item", 3, **{"class": "menu item", "text": "3|4"}))
                 if not row:
                     key("Escape")
                     return None
                 self.screen.click(row)
                 return quietly(lambda: self.plugin(lambda p: p["playThruChannels"] == "3|4", "3|4 chosen", 3))
             wait_for(chosen, 40, lambda: "channels 3 and 4 chosen in the inspector (rows %r, pop-up %r)" % (
-                [w["text"] for w in self.screen.find_all(**{"class": "row"})],
+                [w["text"] for w in self.screen.find_all(**{"class": "menu item"})],
                 self.screen.find_all(name="playThruChannelsPopUpButton")), interval=0.5)
             wait_for(lambda: ear.peak(2) > 0.2 and ear.peak(3) > 0.2, 30,
                      lambda: "the tone on channels 3 and 4 (heard %r)" % [round(ear.peak(c), 3) for c in range(4)])
