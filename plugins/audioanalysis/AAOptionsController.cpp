@@ -1,5 +1,6 @@
 #include "plugins/audioanalysis/AAOptionsController.h"
 
+#include "plugins/audioanalysis/AABiquadDSInsp.h"
 #include "plugins/audioanalysis/AAOptionsControllerInsp.h"
 #include "plugins/audioanalysis/AudioAnalysisPlugin.h"
 #include "ui/workspace/InspChainManager.h"
@@ -69,11 +70,13 @@ void AAOptionsController::loadSnapshot(const QVariantMap&)
 
 void AAOptionsController::setInspected(bool inspected)
 {
-    if (inspected_.load() && !inspected)
+    if (inspected_.load() && !inspected) {
+        AABiquadDSInspector::inspectFilter(nullptr);
         if (const auto p = aaPlugin(); p && p->engine())
             for (const auto& f : p->engine()->filters())
                 if (f)
                     f->setInspected(false);
+    }
     inspected_.store(inspected);
 }
 

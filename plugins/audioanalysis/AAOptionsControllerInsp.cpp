@@ -1,6 +1,7 @@
 #include "plugins/audioanalysis/AAOptionsControllerInsp.h"
 
 #include "audio/PLAudioChannelMenu.h"
+#include "plugins/audioanalysis/AABiquadDSInsp.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioDeviceMenus.h"
 #include "audio/PLAudioInputRecents.h"
@@ -108,9 +109,8 @@ void AAOptionsControllerInspector::awakeFromNib()
         if (!p || !p->engine())
             return;
         const auto filters = p->engine()->filters();
-        for (int i = 0; i < filters.size(); ++i)
-            if (filters[i])
-                filters[i]->setInspected(i == row && !filtersTable_->selectedItems().isEmpty());
+        const bool selected = !filtersTable_->selectedItems().isEmpty() && row >= 0 && row < filters.size();
+        AABiquadDSInspector::inspectFilter(selected ? filters[row] : nullptr);
         if (AAFFTGLView* v = p->fftView())
             v->setSelectedFilterIndex(filtersTable_->selectedItems().isEmpty() ? -1 : row);
     });
@@ -257,9 +257,7 @@ void AAOptionsControllerInspector::reloadFilterTable()
     if (o && latent >= 0)
         o->setLatentFilterIndex(-1);
     tablesNeedRefresh_.store(false);
-    for (int i = 0; i < filters.size(); ++i)
-        if (filters[i])
-            filters[i]->setInspected(i == latent);
+    AABiquadDSInspector::inspectFilter(latent >= 0 && latent < filters.size() ? filters[latent] : nullptr);
     if (p && p->fftView() && latent >= 0)
         p->fftView()->setSelectedFilterIndex(latent);
 }

@@ -8,6 +8,7 @@
 #include "audio/PLAudioManager.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "plugins/audioanalysis/AABiquadDSInsp.h"
 #include "plugins/audioanalysis/AAColorManager.h"
 #include "plugins/audioanalysis/AAFFTGLView.h"
 #include "plugins/audioanalysis/AAOptionsController.h"
@@ -75,6 +76,7 @@ void AudioAnalysisPlugin::classSetUp()
 {
     PLPlugin::classSetUp();
     AAOptionsController::classSetUp();
+    AABiquadDSInspector::classSetUp();
     AAFFTGLView::_aaColorDict();
     AAColorManager::mainInstance();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });

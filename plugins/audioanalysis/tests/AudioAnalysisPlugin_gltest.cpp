@@ -3,7 +3,9 @@
 #include "plugins/audioanalysis/AudioAnalysisPlugin.h"
 
 #include "platform/osc/OSCAddressSpace.h"
+#include "plugins/audioanalysis/AABiquadDSInsp.h"
 #include "plugins/audioanalysis/AAFFTGLView.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,37 @@ TEST_F(AudioAnalysisPluginTest, SnapshotRoundTripKeepsFiltersChannelGainAndOnOff
     other->loadSnapshot({{QStringLiteral("name"), other->pluginName()}});
     EXPECT_EQ(other->viewFilters().size(), 4);
     EXPECT_FALSE(other->fftView()->drawingPaused());
+}
+
+TEST_F(AudioAnalysisPluginTest, TheFilterInspectorClampsTypedValuesAndSetsReceivers)
+{
+    const auto p = make();
+    const auto filter = p->engine()->filters().at(1);
+    AABiquadDSInspector::inspectFilter(filter);
+    const auto insp = AABiquadDSInspector::sharedInspector();
+    ASSERT_TRUE(insp && insp->settingsTable());
+    EXPECT_TRUE(filter->inspected());
+    insp->refresh();
+    QTableWidget* t = insp->settingsTable();
+    EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("1200"));
+    // Typed values out of range are clamped (and then by the filter's own range), never refused.
+    struct Case {
+        int row;
+        const char* typed;
+        double stored;
+    } cases[] = {{0, "5", 20}, {0, "30000", 20000}, {1, "0", 0.05}, {2, "-1", 0}, {3, "2", 1}, {0, "abc", 20000}};
+    for (const Case& c : cases) {
+        t->item(c.row, 1)->setText(QString::fromLatin1(c.typed));
+        const double v = c.row == 0 ? filter->frequency() : c.row == 1 ? filter->width() : c.row == 2 ? filter->gain() : filter->smoothing();
+        EXPECT_NEAR(v, c.stored, 1e-6) << c.row << " " << c.typed;
+        insp->refresh();
+    }
+    // A typed source address enables the receiver.
+    t->item(1, 3)->setText(QStringLiteral("/OSC/width"));
+    EXPECT_EQ(filter->widthReceiver()->srcString(), QStringLiteral("/OSC/width"));
+    EXPECT_TRUE(filter->widthReceiver()->enabled());
+    AABiquadDSInspector::inspectFilter(nullptr);
+    EXPECT_FALSE(filter->inspected());
 }
 
 } // namespace

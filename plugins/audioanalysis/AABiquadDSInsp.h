@@ -1,0 +1,67 @@
+#pragma once
+// "Bandpass Filter Inspector": the workspace inspector of one band filter of an Audio Analysis
+// plugin, shown while its row is selected in the plugin's filter list. A four-row table of the
+// filter's Frequency, Width, Gain and Smoothing: the value (typed values are clamped), whether
+// the parameter follows its receiver, and the receiver's source address.
+// The filter (a model object) is inspected through an AABiquadDSInspectable that holds it weakly.
+//
+// Threads: main.
+#include "platform/foundation/MirxObject.h"
+#include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspObjectProtocol.h"
+
+#include <QPointer>
+#include <QTableWidget>
+
+#include <memory>
+
+class AABiquadDS;
+
+class AABiquadDSInspectable : public MirxObject, public InspectableObjectProtocol {
+public:
+    explicit AABiquadDSInspectable(const std::shared_ptr<AABiquadDS>& filter) : filter_(filter) {}
+    QString description() const override { return QStringLiteral("<AABiquadDS>"); }
+    std::shared_ptr<AABiquadDS> filter() const { return filter_.lock(); }
+
+    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override;
+    void setInspected(bool inspected) override;
+    bool inspected() const override;
+    QString inspClassName() const override { return QStringLiteral("AABiquadDS"); }
+
+private:
+    std::weak_ptr<AABiquadDS> filter_;
+};
+
+class AABiquadDSInspector : public InspectorObject {
+public:
+    static constexpr const char* kInspectorName = "Bandpass Filter Inspector";
+    // Row, name, clamp of a typed value.
+    struct Row {
+        const char* name;
+        double min, max;
+    };
+    static const Row kRows[4];
+
+    AABiquadDSInspector();
+    ~AABiquadDSInspector() override;
+    QString className() const override { return QStringLiteral("AABiquadDSInspector"); }
+
+    // Makes and registers the one inspector; harmless to repeat.
+    static void classSetUp();
+    static std::shared_ptr<AABiquadDSInspector> sharedInspector();
+    // Shows that filter alone; null shows none.
+    static void inspectFilter(const std::shared_ptr<AABiquadDS>& filter);
+    static std::shared_ptr<AABiquadDS> inspectedFilter();
+
+    void awakeFromNib();
+    bool refresh() override;
+    QTableWidget* settingsTable() const { return settingsTable_.data(); }
+    // A typed cell: the value clamped and set, the enabled flag, or the source (which enables).
+    void cellEdited(int row, int column);
+
+private:
+    QPointer<QTableWidget> settingsTable_;
+    bool reloading_ = false;
+    // The inspector holds what it inspects weakly: the wrapper of the shown filter lives here.
+    std::shared_ptr<AABiquadDSInspectable> current_;
+};
