@@ -129,7 +129,8 @@ void AABiquadDSInspector::inspectFilter(const std::shared_ptr<AABiquadDS>& filte
     insp->current_ = filter ? std::make_shared<AABiquadDSInspectable>(filter) : nullptr;
     if (insp->current_)
         insp->inspectThisObject(insp->current_);
-    insp->setNeedsRefresh(true);
+    // Joins (or leaves) the workspace window's chain now: the chain only refreshes its members.
+    insp->refresh();
 }
 
 std::shared_ptr<AABiquadDS> AABiquadDSInspector::inspectedFilter()

@@ -254,8 +254,6 @@ void AAOptionsControllerInspector::reloadFilterTable()
     else
         filtersTable_->clearSelection();
     reloading_ = false;
-    if (o && latent >= 0)
-        o->setLatentFilterIndex(-1);
     tablesNeedRefresh_.store(false);
     AABiquadDSInspector::inspectFilter(latent >= 0 && latent < filters.size() ? filters[latent] : nullptr);
     if (p && p->fftView() && latent >= 0)

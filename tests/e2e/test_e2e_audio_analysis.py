@@ -158,6 +158,11 @@ class AudioAnalysis(AppCase):
                 time.sleep(0.05)
             xdotool("mouseup", "1")
             moved = self.plugin(lambda p: abs(p["filters"][0]["frequency"] - 600) < 30, "Filter 1 at 600 Hz")
+            # The click on the handle shows the filter in the Bandpass Filter Inspector, below the
+            # plugin's own in the workspace window.
+            for setting in ("Frequency", "Width", "Gain", "Smoothing"):
+                self.screen.scroll_to("the filter inspector's %s row" % setting, WORKSPACE,
+                                      **{"class": "row", "name": "settingsTable", "text": setting})
             self.assertAlmostEqual(moved["filters"][0]["width"], 1.5, delta=0.05)
             wait_for(lambda: (self.last(dump, "Filter 1") or 0) > 2 * (self.last(dump, "Filter 2") or 0), 20,
                      lambda: "Filter 1 leading on the tone (got %r)" % [self.last(dump, v) for v in VALUES[1:4]])
