@@ -108,10 +108,19 @@ class AudioAnalysis(AppCase):
                 title, [w["text"] for w in self.screen.find_all(**{"class": "menu item"})]))
             self.screen.click(item)
             time.sleep(0.3)
+        return True
+
+    def choose(self, titles, test, what):
+        """Down the panel's menu to the item, again while the plugin does not show the choice (a
+        menu that moved while it opened takes no click)."""
+        def chosen():
+            if not quietly(lambda: self.panel_menu(*titles)) and self.screen.find_all(**{"class": "menu item"}):
+                key("Escape")
+            return quietly(lambda: self.plugin(test, what, 3))
+        return wait_for(chosen, 40, what, interval=0.5)
 
     def choose_input(self, name):
-        self.panel_menu("Input", name)
-        self.plugin(lambda p: p["deviceName"] == name, "%s as the input" % name)
+        self.choose(("Input", name), lambda p: p["deviceName"] == name, "%s as the input" % name)
 
     def test_a_tone_gives_peak_frequency_bands_and_level(self):
         self.tone(1000)
@@ -178,10 +187,8 @@ class AudioAnalysis(AppCase):
             app = self.start(dump, project=project)
             self.add_plugin()
             self.choose_input(TONE)
-            self.panel_menu("Channel", "2")
-            self.plugin(lambda p: p["activeChannel"] == 1, "channel 2 analysed")
-            self.panel_menu("Play-Thru", EAR)
-            self.plugin(lambda p: p["outputDeviceName"] == EAR, "play-through to %s" % EAR)
+            self.choose(("Channel", "2"), lambda p: p["activeChannel"] == 1, "channel 2 analysed")
+            self.choose(("Play-Thru", EAR), lambda p: p["outputDeviceName"] == EAR, "play-through to %s" % EAR)
             # A fourth filter from the inspector's plus button.
             self.screen.click(self.screen.find_still("the inspector's add button", name="addButton"))
             before = self.plugin(lambda p: len(p["filters"]) == 4, "a fourth filter")
@@ -208,8 +215,7 @@ class AudioAnalysis(AppCase):
             self.start(dump)
             self.add_plugin()
             self.choose_input(TONE)
-            self.panel_menu("Play-Thru", EAR)
-            self.plugin(lambda p: p["outputDeviceName"] == EAR, "play-through to %s" % EAR)
+            self.choose(("Play-Thru", EAR), lambda p: p["outputDeviceName"] == EAR, "play-through to %s" % EAR)
             # The inspector's play-through channels: the pair 3 and 4 of its Stereo submenu.
             def chosen():
                 self.screen.click(self.screen.find_still("the play-through channels", name="playThruChannelsPopUpButton"))
