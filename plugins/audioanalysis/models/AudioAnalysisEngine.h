@@ -218,6 +218,8 @@ private:
     void _adoptSeenInputChannelCount();
     void _resolvePlayThru();
     void _filtersChanged();
+    std::shared_ptr<AudioAnalysisEngineDelegate> _delegate() const;
+    void _tellDevicesChanged();
     void _devicesChangedNote();
     void _observe();
     QString _address(const QString& leaf) const;
