@@ -383,3 +383,37 @@ TEST_F(AudioAnalysisEngineTest, DeviceRemovedInUseGivesSilence)
     engine->dsThreadProc();
     EXPECT_EQ(peak->last(), 0.0f);
 }
+
+// Play-through's two audio threads: the input pushing its pair and the output pulling it.
+TEST_F(AudioAnalysisEngineTest, PlayThroughPathsAreAllocationFree)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "not counted under a sanitizer";
+    const auto device = addInput(2);
+    const QString on = uniqueName("Speakers");
+    auto speakers = std::make_shared<PLAudioDevice>(on, on + "-uid");
+    speakers->setMirxName(on);
+    speakers->setOutputFormat(PLAudioPCMBuffer::standardFormat(44100, 2));
+    PLAudioManager::defaultManager().addOutputDevice(speakers);
+    devices.push_back(speakers);
+    engine->setOutputWithDeviceUID(speakers->deviceUID(), QString());
+    listen(device, 2);
+    ASSERT_TRUE(engine->playThruRunning());
+    auto in = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 2), 512);
+    fillSine(in->floatChannelData()[0], 512, 1000, 48000, 0.5);
+    fillSine(in->floatChannelData()[1], 512, 1000, 48000, 0.5);
+    in->setFrameLength(512);
+    auto out = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(44100, 2), 256);
+    out->setFrameLength(256);
+    for (int i = 0; i < 4; ++i)   // warm: the ring fills, the output's first pulls
+        engine->audioDeviceDidReceiveAudioBuffer(device.get(), *in, nullptr);
+    speakers->pullAudioBufferFromOutputDelegates(out.get(), nullptr);
+    const auto pushing = dsptest::realTimeCountsDuring([&] { engine->audioDeviceDidReceiveAudioBuffer(device.get(), *in, nullptr); });
+    EXPECT_TRUE(pushing.clean()) << pushing.allocations << " allocations, " << pushing.locks << " locks";
+    const auto pulling = dsptest::realTimeCountsDuring([&] { speakers->pullAudioBufferFromOutputDelegates(out.get(), nullptr); });
+    EXPECT_TRUE(pulling.clean()) << pulling.allocations << " allocations, " << pulling.locks << " locks";
+    float peak = 0;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        peak = std::max(peak, std::fabs(out->floatChannelData()[0][i]));
+    EXPECT_GT(peak, 0.3f);
+}
