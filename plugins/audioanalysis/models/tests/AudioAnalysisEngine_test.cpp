@@ -417,3 +417,32 @@ TEST_F(AudioAnalysisEngineTest, PlayThroughPathsAreAllocationFree)
         peak = std::max(peak, std::fabs(out->floatChannelData()[0][i]));
     EXPECT_GT(peak, 0.3f);
 }
+
+// Zeros, NaN and infinite samples are analysed as silence: every value published is finite, the
+// peak 0 Hz.
+TEST_F(AudioAnalysisEngineTest, ZeroAndNonFiniteBlocksPublishFiniteValues)
+{
+    const auto device = addInput(1);
+    listen(device, 1);
+    const char* leaves[] = {"Audio Level", "Peak Frequency", "Peak Frequency Magnitude", "FFT Delta", "Filter 1", "Filter 2", "Filter 3"};
+    std::vector<std::shared_ptr<ValueRecorder>> recorders;
+    for (const char* leaf : leaves)
+        recorders.push_back(record(leaf));
+    auto block = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 1), 1024);
+    block->setFrameLength(1024);
+    const float fills[] = {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f};
+    for (float v : fills) {
+        SCOPED_TRACE(v);
+        std::fill_n(block->floatChannelData()[0], 1024, v);
+        for (int i = 0; i < 4; ++i) {
+            device->pushAudioBufferToInputDelegates(block.get(), nullptr);
+            engine->dsThreadProc();
+        }
+        for (size_t i = 0; i < recorders.size(); ++i)
+            for (float x : recorders[i]->values())
+                EXPECT_TRUE(std::isfinite(x)) << leaves[i];
+        if (v == 0.0f || !std::isfinite(v)) {
+            EXPECT_EQ(recorders[1]->last(), 0.0f);
+        }
+    }
+}
