@@ -1,5 +1,7 @@
 #include "plugins/audioanalysis/models/AABiquadDS.h"
 
+#include "plugins/audioanalysis/models/AADispatch.h"
+
 #include "control/routing/FloatNodeReceiver.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/PLLog.h"
@@ -144,10 +146,7 @@ void AABiquadDS::updatePublishedDataSourceValue()
     const auto node = biquadNode();
     if (!node)
         return;
-    if (auto msg = OSCMessage::createWithAddress(node->fullName())) {
-        msg->addFloat(peak_.load());
-        node->dispatchMessage(msg);
-    }
+    AADispatchFloat(node, peak_.load());
 }
 
 void AABiquadDS::publishSilence()

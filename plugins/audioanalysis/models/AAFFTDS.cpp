@@ -1,5 +1,6 @@
 #include "plugins/audioanalysis/models/AAFFTDS.h"
 
+#include "plugins/audioanalysis/models/AADispatch.h"
 #include "plugins/audioanalysis/models/PLFFTCompareVector.h"
 
 #include "platform/foundation/PLLog.h"
@@ -9,16 +10,6 @@
 #include <cmath>
 
 namespace {
-
-void dispatchFloat(const std::shared_ptr<OSCNode>& node, float value)
-{
-    if (!node)
-        return;
-    if (auto msg = OSCMessage::createWithAddress(node->fullName())) {
-        msg->addFloat(value);
-        node->dispatchMessage(msg);
-    }
-}
 
 // Keeps the four largest (hi) or smallest (lo) values seen, sorted, a new one pushing the rest down.
 void pushHi(float (&hi)[4], float d)
@@ -117,10 +108,10 @@ void AAFFTDS::updatePublishedDataSourceValuesWithResults(const std::shared_ptr<P
         H = history_;
     }
     const float fraction = sr > 0 ? results->peakFrequency() / (sr * 0.5f) : 0.0f;
-    dispatchFloat(nodes[0], std::isfinite(fraction) ? fraction : 0.0f);
+    AADispatchFloat(nodes[0], std::isfinite(fraction) ? fraction : 0.0f);
     const float energy = results->overallEnergy();
-    dispatchFloat(nodes[1], std::isfinite(energy) ? energy : 0.0f);
-    dispatchFloat(nodes[2], v ? fftDelta(H) : 0.0f);
+    AADispatchFloat(nodes[1], std::isfinite(energy) ? energy : 0.0f);
+    AADispatchFloat(nodes[2], v ? fftDelta(H) : 0.0f);
 }
 
 void AAFFTDS::publishSilence()
@@ -136,7 +127,7 @@ void AAFFTDS::publishSilence()
             nodes[i] = nodes_[i].object();
     }
     for (const auto& node : nodes)
-        dispatchFloat(node, 0.0f);
+        AADispatchFloat(node, 0.0f);
 }
 
 void AAFFTDS::prepareToBeDeleted()

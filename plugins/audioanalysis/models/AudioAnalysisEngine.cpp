@@ -1,6 +1,7 @@
 #include "plugins/audioanalysis/models/AudioAnalysisEngine.h"
 
 #include "plugins/audioanalysis/models/AAFFTDS.h"
+#include "plugins/audioanalysis/models/AADispatch.h"
 #include "plugins/audioanalysis/models/AAInputDelegate.h"
 #include "plugins/audioanalysis/models/AAPlayThruOutput.h"
 
@@ -75,16 +76,6 @@ void leaveClassLoop(const AudioAnalysisEngine* engine)
         const auto e = w.lock();
         return !e || e.get() == engine;
     });
-}
-
-void dispatchFloat(const std::shared_ptr<OSCNode>& node, float value)
-{
-    if (!node)
-        return;
-    if (auto msg = OSCMessage::createWithAddress(node->fullName())) {
-        msg->addFloat(value);
-        node->dispatchMessage(msg);
-    }
 }
 
 std::shared_ptr<OSCNode> makeNode(const QString& address, int type)
@@ -198,8 +189,7 @@ void AudioAnalysisEngine::_observe()
                 e->deviceName_ = n.userInfo.value(QStringLiteral("newName")).toString();
             }
         }
-        if (auto d = e->delegate_.lock())
-            d->analysisDevicesChanged();
+        e->_tellDevicesChanged();
     }));
     observers_.append(center.addMainThreadObserver(PLAudioDefaultOutputDeviceChangedNotification, nullptr, [weak](const PLNotification&) {
         auto e = weak.lock();
@@ -208,8 +198,7 @@ void AudioAnalysisEngine::_observe()
         const auto now = PLAudioManager::defaultManager().defaultOutputDevice();
         if (now && now != e->playThru_->device() && e->playThru_->running())
             e->_resolvePlayThru();
-        if (auto d = e->delegate_.lock())
-            d->analysisDevicesChanged();
+        e->_tellDevicesChanged();
     }));
 }
 
@@ -410,13 +399,20 @@ void AudioAnalysisEngine::setUIItemDescription(const QString& description)
 
 void AudioAnalysisEngine::_filtersChanged()
 {
-    std::shared_ptr<AudioAnalysisEngineDelegate> d;
-    {
-        std::lock_guard g(lock_);
-        d = delegate_.lock();
-    }
-    if (d)
+    if (const auto d = _delegate())
         d->analysisFiltersChanged();
+}
+
+std::shared_ptr<AudioAnalysisEngineDelegate> AudioAnalysisEngine::_delegate() const
+{
+    std::lock_guard g(lock_);
+    return delegate_.lock();
+}
+
+void AudioAnalysisEngine::_tellDevicesChanged()
+{
+    if (const auto d = _delegate())
+        d->analysisDevicesChanged();
 }
 
 // ---- gain, on and off
@@ -578,13 +574,7 @@ void AudioAnalysisEngine::_devicesChangedNote()
         if (!outputDeviceUID().isEmpty() || !outputDeviceName().isEmpty())
             _resolvePlayThru();
     }
-    std::shared_ptr<AudioAnalysisEngineDelegate> d;
-    {
-        std::lock_guard g(lock_);
-        d = delegate_.lock();
-    }
-    if (d)
-        d->analysisDevicesChanged();
+    _tellDevicesChanged();
 }
 
 void AudioAnalysisEngine::audioDeviceWasRemoved(PLAudioDevice* device)
@@ -632,13 +622,7 @@ void AudioAnalysisEngine::setOutputWithDeviceUID(const QString& uid, const QStri
     }
     if (changed || (!newName.isEmpty() && isOn() && !playThru_->running()))
         _resolvePlayThru();
-    std::shared_ptr<AudioAnalysisEngineDelegate> d;
-    {
-        std::lock_guard g(lock_);
-        d = delegate_.lock();
-    }
-    if (d)
-        d->analysisDevicesChanged();
+    _tellDevicesChanged();
 }
 
 QString AudioAnalysisEngine::outputDeviceUID() const
@@ -1085,7 +1069,7 @@ void AudioAnalysisEngine::_sendAudioLevel(float level)
     if (!std::isnan(lastSentAudioLevel_) && level == lastSentAudioLevel_)
         return;
     lastSentAudioLevel_ = level;
-    dispatchFloat(tick_.levelNode, level);
+    AADispatchFloat(tick_.levelNode, level);
 }
 
 void AudioAnalysisEngine::_publishSilence()

@@ -17,8 +17,18 @@
 //   converters; no lock, allocation or log. A buffer the converters do not fit asks the loop for
 //   new ones and is dropped.
 // - the play-through device's audio thread (AAPlayThruOutput): reads its ring only.
-// Locks: lock_ (recursive; device choice, names, channel counts), then the filter list's lock;
-// neither is held while a filter, node, device or the delegate is called.
+// Locks: lock_ (recursive; device choice, names, channel counts, taps), then the filter list's
+// reader/writer lock. lock_ is never held while a filter, node, device or the delegate is called;
+// the loop runs the filters under the list's read lock, edits take its write lock and tear the
+// removed filters down after it.
+//
+// How the plugin drives it (main): create(name), setDelegate, then setInputWithDeviceUID(
+// "kDefaultCAInputUID", "<System Input>") and setOn(true) for a new plugin; its gain slider calls
+// setGain, its on/off button setOn, its menus setInputWithDeviceUID, setActiveChannel,
+// setOutputWithDeviceUID and setPlayThruChannelSelection; preset notifications are observed here.
+// The spectrum view reads viewData() when it draws (a new serial means a new tick), filters() for
+// the curves, and is each filter's AABiquadDS delegate; a handle drag calls the filter's
+// setFrequency.
 //
 // Teardown: prepareToBeDeleted (main) stops the input and output, leaves the loop, removes the
 // "/<name>" node subtree and the taps; every later call does nothing.
@@ -218,6 +228,8 @@ private:
     void _adoptSeenInputChannelCount();
     void _resolvePlayThru();
     void _filtersChanged();
+    std::shared_ptr<AudioAnalysisEngineDelegate> _delegate() const;
+    void _tellDevicesChanged();
     void _devicesChangedNote();
     void _observe();
     QString _address(const QString& leaf) const;

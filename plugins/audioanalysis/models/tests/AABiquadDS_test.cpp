@@ -61,14 +61,18 @@ TEST(AABiquadDS, NewFilterDefaultsAndReceiverMappings)
                                                                  f.ds->gainReceiver(), f.ds->smoothingReceiver()};
         f.ds->floatReceiverValueReceived(receivers[c.receiver].get(), c.x);
         SCOPED_TRACE(testing::Message() << "receiver " << c.receiver << " at " << c.x);
-        if (c.frequency >= 0)
+        if (c.frequency >= 0) {
             EXPECT_NEAR(f.ds->frequency(), c.frequency, 0.05f);
-        if (c.width >= 0)
+        }
+        if (c.width >= 0) {
             EXPECT_FLOAT_EQ(f.ds->width(), c.width);
-        if (c.gain >= 0)
+        }
+        if (c.gain >= 0) {
             EXPECT_FLOAT_EQ(f.ds->gain(), c.gain);
-        if (c.smoothing >= 0)
+        }
+        if (c.smoothing >= 0) {
             EXPECT_FLOAT_EQ(f.ds->smoothing(), c.smoothing);
+        }
     }
 }
 

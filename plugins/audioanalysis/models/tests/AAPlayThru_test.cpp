@@ -18,7 +18,7 @@ using namespace aatest;
 
 namespace {
 
-class PlayThruTest : public testing::Test {
+class AAPlayThruTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -88,7 +88,7 @@ std::vector<float> near(std::vector<float> v)
 
 } // namespace
 
-TEST_F(PlayThruTest, RoutedToTheChosenChannelsOnly)
+TEST_F(AAPlayThruTest, RoutedToTheChosenChannelsOnly)
 {
     struct Case {
         const char* what;
@@ -121,7 +121,7 @@ TEST_F(PlayThruTest, RoutedToTheChosenChannelsOnly)
     EXPECT_FALSE(engine->playThruRunning());
 }
 
-TEST_F(PlayThruTest, DefaultOutputFollowsTheSystem)
+TEST_F(AAPlayThruTest, DefaultOutputFollowsTheSystem)
 {
     other = addOutput("Headphones");
     auto& manager = PLAudioManager::defaultManager();
@@ -143,7 +143,7 @@ TEST_F(PlayThruTest, DefaultOutputFollowsTheSystem)
 }
 
 // An output chosen while it is missing is kept and played once it appears.
-TEST_F(PlayThruTest, MissingOutputIsWaitedFor)
+TEST_F(AAPlayThruTest, MissingOutputIsWaitedFor)
 {
     const QString n = uniqueName("Later Out");
     engine->setOutputWithDeviceUID(n + "-uid", QString());

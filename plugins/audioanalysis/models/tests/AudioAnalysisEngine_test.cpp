@@ -18,7 +18,7 @@ using namespace aatest;
 namespace {
 
 // An engine nobody but the test ticks, listening to a registered input device the test feeds.
-class EngineTest : public testing::Test {
+class AudioAnalysisEngineTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -64,7 +64,7 @@ protected:
 
 } // namespace
 
-TEST_F(EngineTest, StartsWithThreeDefaultFiltersAndNamesNewOnes)
+TEST_F(AudioAnalysisEngineTest, StartsWithThreeDefaultFiltersAndNamesNewOnes)
 {
     const auto filters = engine->filters();
     ASSERT_EQ(filters.size(), 3);
@@ -88,7 +88,7 @@ TEST_F(EngineTest, StartsWithThreeDefaultFiltersAndNamesNewOnes)
     EXPECT_EQ(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1/Kick").arg(name)), nullptr);
 }
 
-TEST_F(EngineTest, AutospaceSpreadsTheFilters)
+TEST_F(AudioAnalysisEngineTest, AutospaceSpreadsTheFilters)
 {
     struct Case {
         int n;
@@ -117,7 +117,7 @@ TEST_F(EngineTest, AutospaceSpreadsTheFilters)
     EXPECT_EQ(filters[2]->width(), 2.0f);
 }
 
-TEST_F(EngineTest, WaveAndSpectrumBytes)
+TEST_F(AudioAnalysisEngineTest, WaveAndSpectrumBytes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float samples[] = {0.0f, 1.0f, -1.0f, 0.5f, 1.5f, -7.0f, nan, -inf, 0.999f};
@@ -135,7 +135,7 @@ TEST_F(EngineTest, WaveAndSpectrumBytes)
 }
 
 // A tick that finds 3000 frames analyses the second block and keeps 952 for later.
-TEST_F(EngineTest, NewestBlockIsAnalysedAndTheRestKept)
+TEST_F(AudioAnalysisEngineTest, NewestBlockIsAnalysedAndTheRestKept)
 {
     const auto device = addInput(1);
     listen(device, 1);
@@ -164,7 +164,7 @@ TEST_F(EngineTest, NewestBlockIsAnalysedAndTheRestKept)
 
 // Off publishes 0.0 once on every data source, then nothing; a plugin that never analysed sends
 // no level it never had.
-TEST_F(EngineTest, SilenceIsPublishedOnce)
+TEST_F(AudioAnalysisEngineTest, SilenceIsPublishedOnce)
 {
     const auto device = addInput(2);
     listen(device, 2);
@@ -193,7 +193,7 @@ TEST_F(EngineTest, SilenceIsPublishedOnce)
 }
 
 // A 4-channel device: channel 2 alone, all folded, and a channel it lacks (then all).
-TEST_F(EngineTest, FoldsTheChosenChannel)
+TEST_F(AudioAnalysisEngineTest, FoldsTheChosenChannel)
 {
     const auto device = addInput(4);
     const auto peak = record("Peak Frequency");
@@ -225,7 +225,7 @@ TEST_F(EngineTest, FoldsTheChosenChannel)
 
 // Once the converters fit, a delivered buffer neither allocates nor locks; one of another format
 // is dropped the same way and the next tick builds for it.
-TEST_F(EngineTest, AudioThreadPathIsAllocationFree)
+TEST_F(AudioAnalysisEngineTest, AudioThreadPathIsAllocationFree)
 {
     if (!DSP_COUNTS_REAL_TIME)
         GTEST_SKIP() << "not counted under a sanitizer";
@@ -249,7 +249,7 @@ TEST_F(EngineTest, AudioThreadPathIsAllocationFree)
     EXPECT_GE(peak->count(), 1u);
 }
 
-TEST_F(EngineTest, RenamingMovesTheAddressesAndTaps)
+TEST_F(AudioAnalysisEngineTest, RenamingMovesTheAddressesAndTaps)
 {
     const QString to = uniqueName("Renamed");
     const auto level = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1/Audio Level").arg(name));
@@ -268,7 +268,7 @@ TEST_F(EngineTest, RenamingMovesTheAddressesAndTaps)
 
 // Snapshots from outside: out-of-range values clamped, thousands of filters capped with a log, a
 // missing device waited for.
-TEST_F(EngineTest, SnapshotsAreClampedCappedAndWaitForTheirDevice)
+TEST_F(AudioAnalysisEngineTest, SnapshotsAreClampedCappedAndWaitForTheirDevice)
 {
     QVariantList many;
     for (int i = 0; i < 3000; ++i)
@@ -304,7 +304,7 @@ TEST_F(EngineTest, SnapshotsAreClampedCappedAndWaitForTheirDevice)
     EXPECT_EQ(engine->filters().at(0)->frequency(), 300.0f);
 }
 
-TEST_F(EngineTest, SnapshotRoundTripsFiltersInputAndPlayThrough)
+TEST_F(AudioAnalysisEngineTest, SnapshotRoundTripsFiltersInputAndPlayThrough)
 {
     const auto input = addInput(2);
     const QString on = uniqueName("Speakers");
@@ -348,7 +348,7 @@ TEST_F(EngineTest, SnapshotRoundTripsFiltersInputAndPlayThrough)
 }
 
 // A 44.1 or 96 kHz device is converted to 48 kHz: the same peak, 256 points and 128 bands.
-TEST_F(EngineTest, OtherDeviceRatesAreAnalysedAt48k)
+TEST_F(AudioAnalysisEngineTest, OtherDeviceRatesAreAnalysedAt48k)
 {
     for (double rate : {44100.0, 96000.0}) {
         SCOPED_TRACE(rate);
@@ -366,7 +366,7 @@ TEST_F(EngineTest, OtherDeviceRatesAreAnalysedAt48k)
     }
 }
 
-TEST_F(EngineTest, DeviceRemovedInUseGivesSilence)
+TEST_F(AudioAnalysisEngineTest, DeviceRemovedInUseGivesSilence)
 {
     const auto device = addInput(1);
     listen(device, 1);
@@ -382,4 +382,67 @@ TEST_F(EngineTest, DeviceRemovedInUseGivesSilence)
     EXPECT_EQ(engine->inputDevice(), nullptr);
     engine->dsThreadProc();
     EXPECT_EQ(peak->last(), 0.0f);
+}
+
+// Play-through's two audio threads: the input pushing its pair and the output pulling it.
+TEST_F(AudioAnalysisEngineTest, PlayThroughPathsAreAllocationFree)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "not counted under a sanitizer";
+    const auto device = addInput(2);
+    const QString on = uniqueName("Speakers");
+    auto speakers = std::make_shared<PLAudioDevice>(on, on + "-uid");
+    speakers->setMirxName(on);
+    speakers->setOutputFormat(PLAudioPCMBuffer::standardFormat(44100, 2));
+    PLAudioManager::defaultManager().addOutputDevice(speakers);
+    devices.push_back(speakers);
+    engine->setOutputWithDeviceUID(speakers->deviceUID(), QString());
+    listen(device, 2);
+    ASSERT_TRUE(engine->playThruRunning());
+    auto in = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 2), 512);
+    fillSine(in->floatChannelData()[0], 512, 1000, 48000, 0.5);
+    fillSine(in->floatChannelData()[1], 512, 1000, 48000, 0.5);
+    in->setFrameLength(512);
+    auto out = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(44100, 2), 256);
+    out->setFrameLength(256);
+    for (int i = 0; i < 4; ++i)   // warm: the ring fills, the output's first pulls
+        engine->audioDeviceDidReceiveAudioBuffer(device.get(), *in, nullptr);
+    speakers->pullAudioBufferFromOutputDelegates(out.get(), nullptr);
+    const auto pushing = dsptest::realTimeCountsDuring([&] { engine->audioDeviceDidReceiveAudioBuffer(device.get(), *in, nullptr); });
+    EXPECT_TRUE(pushing.clean()) << pushing.allocations << " allocations, " << pushing.locks << " locks";
+    const auto pulling = dsptest::realTimeCountsDuring([&] { speakers->pullAudioBufferFromOutputDelegates(out.get(), nullptr); });
+    EXPECT_TRUE(pulling.clean()) << pulling.allocations << " allocations, " << pulling.locks << " locks";
+    float peak = 0;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        peak = std::max(peak, std::fabs(out->floatChannelData()[0][i]));
+    EXPECT_GT(peak, 0.3f);
+}
+
+// Zeros, NaN and infinite samples are analysed as silence: every value published is finite, the
+// peak 0 Hz.
+TEST_F(AudioAnalysisEngineTest, ZeroAndNonFiniteBlocksPublishFiniteValues)
+{
+    const auto device = addInput(1);
+    listen(device, 1);
+    const char* leaves[] = {"Audio Level", "Peak Frequency", "Peak Frequency Magnitude", "FFT Delta", "Filter 1", "Filter 2", "Filter 3"};
+    std::vector<std::shared_ptr<ValueRecorder>> recorders;
+    for (const char* leaf : leaves)
+        recorders.push_back(record(leaf));
+    auto block = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 1), 1024);
+    block->setFrameLength(1024);
+    const float fills[] = {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f};
+    for (float v : fills) {
+        SCOPED_TRACE(v);
+        std::fill_n(block->floatChannelData()[0], 1024, v);
+        for (int i = 0; i < 4; ++i) {
+            device->pushAudioBufferToInputDelegates(block.get(), nullptr);
+            engine->dsThreadProc();
+        }
+        for (size_t i = 0; i < recorders.size(); ++i)
+            for (float x : recorders[i]->values())
+                EXPECT_TRUE(std::isfinite(x)) << leaves[i];
+        if (v == 0.0f || !std::isfinite(v)) {
+            EXPECT_EQ(recorders[1]->last(), 0.0f);
+        }
+    }
 }
