@@ -33,8 +33,6 @@ namespace {
 
 const QString kTarget = QStringLiteral("aa");
 const QString kPresetType = QStringLiteral("AA");
-const QString kPresetStart = QStringLiteral("PresetStartNotification");
-const QString kPresetDone = QStringLiteral("PresetDoneNotification");
 const QString kRecentsChanged = QStringLiteral("PLAudioInputRecentsChangedNotification");
 const QString kSystemInputUID = QStringLiteral("kDefaultCAInputUID");
 const QString kSystemInputName = QStringLiteral("<System Input>");
@@ -187,14 +185,6 @@ void AudioAnalysisPlugin::_finishCreation()
     }
 
     auto& center = NotificationCenter::defaultCenter();
-    presetStartObserver_ = PLObserverToken(center.addObserver(kPresetStart, nullptr, [weak](const PLNotification&) {
-        if (const auto p = weak.lock(); p && p->engine_)
-            p->engine_->setRestoringPreset(true);
-    }));
-    presetDoneObserver_ = PLObserverToken(center.addObserver(kPresetDone, nullptr, [weak](const PLNotification&) {
-        if (const auto p = weak.lock(); p && p->engine_)
-            p->engine_->setRestoringPreset(false);
-    }));
     devicesObserver_ = PLObserverToken(center.addObserver(PLAudioDevicesChangedNotification, nullptr, [weak](const PLNotification&) {
         if (const auto p = weak.lock()) {
             p->_updateInputsMenu();
@@ -218,8 +208,6 @@ void AudioAnalysisPlugin::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    presetStartObserver_.reset();
-    presetDoneObserver_.reset();
     devicesObserver_.reset();
     recentsObserver_.reset();
     if (fftView_)

@@ -5,6 +5,7 @@
 // "<name>-Wave" and "<name>-FFT". This half is the panel: the on/off button, the gain slider, the
 // local presets of the filter list, one menu with the Input, Play-Thru and Channel submenus, and
 // the spectrum view, which reads the engine's hand-off through this plugin (AAFFTViewSource).
+// The engine itself follows preset restores and device changes.
 //
 // Threads: made, named, snapshotted, acted on and torn down on main. The view's reads
 // (viewFilters, viewFrame, the resets) come from the sprite draw thread and touch only the
@@ -120,8 +121,6 @@ private:
     QAction* inputsSubMenu_ = nullptr;        // owned by menu_
     QAction* playThruSubMenu_ = nullptr;
     QAction* channelSelectionMenu_ = nullptr;
-    PLObserverToken presetStartObserver_;
-    PLObserverToken presetDoneObserver_;
     PLObserverToken devicesObserver_;
     PLObserverToken recentsObserver_;
 };
