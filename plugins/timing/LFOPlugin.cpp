@@ -17,6 +17,8 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTextLabel.h"
 #include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
@@ -46,6 +48,7 @@ MutNRLockArray<LFOPlugin>& registry()
 
 const QString kWaveformsKey = QStringLiteral("waveformsArray");
 const QString kTransportKey = QStringLiteral("transportControls");
+const QString kLocalPresetKey = QStringLiteral("lfo");
 
 // At least one fraction digit: "2.0".
 QString formatDuration(double v)
@@ -200,7 +203,13 @@ void LFOPlugin::_finishCreation()
     settingsController_->setPlugin(self);
     transportControls_ = PLTransportControls::create();
     transportControls_->setDelegate(std::static_pointer_cast<TransportControlsDelegate>(self));
+    localPresetItem_ = LocalPresetUIObject::create();
+    localPresetItem_->setTriggerOnMain(true);
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<LFOPlugin>>(self);
+    localPresetItem_->addPresetTarget(localPresetTarget_, kLocalPresetKey);
+    localPresetItem_->setPresetTypeString(QStringLiteral("LFO"));
     setContentView(_makePanel());
+    localPresetItem_->addView(localPresetView_);
     registry().lockAddObject(self);
     inRegistry_.store(true);
     updateTracksMenu();
@@ -216,6 +225,10 @@ QWidget* LFOPlugin::_makePanel()
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
+    localPresetView_ = new LocalPresetUIObjectControl(view);
+    localPresetView_->setObjectName(QStringLiteral("localPresetControl"));
+    localPresetView_->setFixedHeight(20);
+    column->addWidget(localPresetView_);
     column->addWidget(new PLTransportControlsPanel(transportControls_, view));
     auto* row = new QHBoxLayout;
     auto* tracks = new PLPopUpButton(view);
@@ -270,6 +283,10 @@ void LFOPlugin::prepareToBeDeleted()
         addWaveformMenu_->prepareToBeDeleted();
     if (removeWaveformButton_)
         removeWaveformButton_->prepareToBeDeleted();
+    if (localPresetItem_) {
+        localPresetItem_->removePresetTargetForKey(kLocalPresetKey);
+        localPresetItem_->prepareToBeDeleted();
+    }
     if (settingsController_)
         LFOSettingsController::uninspectThisObject(settingsController_);
     const QString subtree = QStringLiteral("/%1").arg(pluginName());
@@ -334,6 +351,8 @@ void LFOPlugin::pushUIItemDescriptionToItems(const QString& description)
         transportControls_->setUIItemDescription(description);
     if (recordButton_)
         recordButton_->setUIItemDescription(description);
+    if (localPresetItem_)
+        localPresetItem_->setUIItemDescription(description);
     for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
         w->setUIItemDescription(description);
 }
@@ -780,6 +799,8 @@ QVariantMap LFOPlugin::createSnapshot()
     const QVariantMap local = createLocalPresetSnapshot();
     for (auto it = local.cbegin(); it != local.cend(); ++it)
         s.insert(it.key(), it.value());
+    if (localPresetItem_)
+        s.insert(QStringLiteral("lclPrsts"), localPresetItem_->createSnapshot());
     if (transportControls_)
         s.insert(kTransportKey, transportControls_->createSnapshot());
     return s;
@@ -799,6 +820,8 @@ void LFOPlugin::loadSnapshot(const QVariantMap& snapshot)
     if (!restoreContent())
         return;
     loadLocalPresetSnapshot(snapshot);
+    if (localPresetItem_ && snapshot.value(QStringLiteral("lclPrsts")).typeId() == QMetaType::QVariantMap)
+        localPresetItem_->loadSnapshot(snapshot.value(QStringLiteral("lclPrsts")).toMap(), false);
     if (recordButton_ && snapshot.value(QStringLiteral("recordButton")).typeId() == QMetaType::QVariantMap)
         recordButton_->loadSnapshot(snapshot.value(QStringLiteral("recordButton")).toMap(), false);
     if (!transportControls_)

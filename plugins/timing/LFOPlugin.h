@@ -30,6 +30,9 @@
 
 class ButtonUIObject;
 class LFOSettingsController;
+class LocalPresetTargetProtocol;
+class LocalPresetUIObject;
+class LocalPresetUIObjectControl;
 class PLNSTextLabel;
 class PLWaveformGLView;
 class PopUpButtonUIObject;
@@ -105,6 +108,7 @@ public:
     // ---- panel
     std::shared_ptr<PLTransportControls> transportControls() const { return transportControls_; }
     std::shared_ptr<PopUpButtonUIObject> tracksMenu() const { return tracksMenu_; }
+    std::shared_ptr<LocalPresetUIObject> localPresetItem() const { return localPresetItem_; }
     std::shared_ptr<ButtonUIObject> recordButton() const { return recordButton_; }
     // "Add Output", then one item per curve type (tag the type, title the new output's base name).
     std::shared_ptr<PopUpButtonUIObject> addWaveformMenu() const { return addWaveformMenu_; }
@@ -150,6 +154,10 @@ private:
     std::shared_ptr<ButtonUIObject> removeWaveformButton_;
     QPointer<PLNSTextLabel> durationTextLabel_;
     QPointer<PLWaveformGLView> waveformView_;
+    // The panel's local-preset grid: stores this plugin's local preset under "lfo".
+    std::shared_ptr<LocalPresetUIObject> localPresetItem_;
+    std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
+    QPointer<LocalPresetUIObjectControl> localPresetView_;
 
     MutLockArray<WaveformPtr> waveformsArray_;
     std::atomic<qint64> timeMode_{0};
