@@ -186,10 +186,18 @@ void LFOPlugin::_finishCreation()
         if (item && item->tag() >= 0)
             p->addWaveformWithType(item->tag(), item->title());
     });
-    removeWaveformButton_ = ButtonUIObject::create();
-    removeWaveformButton_->setTitle(QStringLiteral("Remove Output"));
-    removeWaveformButton_->setButtonType(0);
-    removeWaveformButton_->setAction(on(&LFOPlugin::removeSelectedWaveform));
+    outputMenu_ = PopUpButtonUIObject::create();
+    {
+        auto menu = PLMenuRep::create(QStringLiteral("Output"));
+        menu->setAutoenablesItems(false);
+        menu->addItemWithTitle(QStringLiteral("Output"));
+        outputMenu_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+        outputMenu_->selectItemAtIndex(0, false);
+    }
+    outputMenu_->setShownMenuExtraItems([weak]() -> std::shared_ptr<PLMenuRep> {
+        const auto p = weak.lock();
+        return p ? p->outputMenuItems() : nullptr;
+    });
 
     addWaveformOfType(PLWaveformNode::kLine);
     const QPair<qint64, const char*> named[] = {{PLWaveformNode::kSine, "Sine"}, {PLWaveformNode::kCosine, "Cosine"}, {PLWaveformNode::kRamp, "Ramp"}};
@@ -242,9 +250,11 @@ QWidget* LFOPlugin::_makePanel()
     auto* add = new PLPopUpButton(view);
     add->setObjectName(QStringLiteral("addWaveformMenu"));
     addWaveformMenu_->addView(add);
-    auto* remove = new PLButton(view);
-    remove->setObjectName(QStringLiteral("removeWaveformButton"));
-    removeWaveformButton_->addView(remove);
+    auto* remove = new PLPopUpButton(view);
+    remove->setObjectName(QStringLiteral("outputMenu"));
+    // Inspecting the menu would take the inspected curve it acts on out of the curve inspector.
+    remove->setPreventClickInspect(true);
+    outputMenu_->addView(remove);
     row->addWidget(tracks, 1);
     row->addWidget(add, 0);
     row->addWidget(remove, 0);
@@ -281,8 +291,10 @@ void LFOPlugin::prepareToBeDeleted()
         recordButton_->prepareToBeDeleted();
     if (addWaveformMenu_)
         addWaveformMenu_->prepareToBeDeleted();
-    if (removeWaveformButton_)
-        removeWaveformButton_->prepareToBeDeleted();
+    if (outputMenu_) {
+        outputMenu_->setShownMenuExtraItems(nullptr);
+        outputMenu_->prepareToBeDeleted();
+    }
     if (localPresetItem_) {
         localPresetItem_->removePresetTargetForKey(kLocalPresetKey);
         localPresetItem_->prepareToBeDeleted();
@@ -516,6 +528,31 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformWithType(qint64 type, const QString
         setViewedTrackWithMenuItemTag();
     }
     return out;
+}
+
+std::shared_ptr<PLMenuRep> LFOPlugin::outputMenuItems()
+{
+    if (deleted())
+        return nullptr;
+    bool inspected = false;
+    for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
+        inspected = inspected || w->inspected();
+    auto menu = PLMenuRep::create();
+    menu->setAutoenablesItems(false);
+    const std::weak_ptr<LFOPlugin> weak = std::static_pointer_cast<LFOPlugin>(shared_from_this());
+    const QPair<const char*, void (*)(LFOPlugin&)> entries[] = {
+        {"Duplicate Output", [](LFOPlugin& p) { p.duplicateSelectedWaveform(); }},
+        {"Remove Output", [](LFOPlugin& p) { p.removeSelectedWaveform(); }},
+    };
+    for (const auto& [title, run] : entries)
+        if (const auto item = menu->addItemWithTitle(QString::fromLatin1(title))) {
+            item->setEnabled(inspected);
+            item->setAction([weak, run = run](const std::shared_ptr<MirxObject>&, const PLMenuSender&) {
+                if (const auto p = weak.lock(); p && !p->deleted())
+                    run(*p);
+            });
+        }
+    return menu;
 }
 
 void LFOPlugin::removeSelectedWaveform()

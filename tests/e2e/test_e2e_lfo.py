@@ -6,7 +6,8 @@ with the LFO paused, a node drawn into its curve editor with the mouse (Alt-clic
 its "Waveform" output publishes at the next tick. A second case opens the LFO's settings in the
 workspace inspector from its row and adds an output with the inspector's add button; the new
 "/LFO/Waveform 2" reaches oscdump the same way. A third stores a local preset with the "+" of the
-LFO's preset row, adds an output from its Add menu and clicks the preset, which takes it away. The hook "testHookLFOStatePath" reads the values
+LFO's preset row, adds an output from its Add menu and clicks the preset, which takes it away;
+then the Output menu duplicates the output viewed in the tracks menu. The hook "testHookLFOStatePath" reads the values
 at the LFO's addresses, its outputs, its local presets and where its editor's plot area lies (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_lfo.py LFOPlugin.test_an_lfo_from_the_plus_menu_publishes_renames_and_takes_a_drawn_node
 """
@@ -154,8 +155,7 @@ class LFOPlugin(AppCase):
         screen.click(screen.find_still("the local presets' plus button", name="localPresetPlusButton", window="LFO"))
         self.state(lambda s: s.get("presets") == 1, "a stored local preset")
         # A fifth output from the Add menu...
-        screen.click(screen.find_still("the Add menu", name="addWaveformMenu", window="LFO"))
-        screen.menu_items("Square")
+        screen.choose("the Add menu", "Square", "LFO", name="addWaveformMenu")
         self.state(lambda s: s.get("outputs") == four + ["Square"], "the added output")
         # ...goes again when the preset's button, the row's first, is clicked.
         row = screen.find_still("the local-preset row", name="localPresetControl", window="LFO")
@@ -163,6 +163,11 @@ class LFOPlugin(AppCase):
         point_at(x + 8, y + h // 2)
         xdotool("click", "1")
         self.state(lambda s: s.get("outputs") == four, "the preset's four outputs")
+
+        # With "Sine" viewed in the tracks menu, the Output menu duplicates it.
+        screen.choose("the tracks menu", "Sine", "LFO", name="tracksMenu")
+        screen.choose("the Output menu", "Duplicate Output", "LFO", name="outputMenu")
+        self.state(lambda s: s.get("outputs") == four + ["Sine 2"], "the duplicated output")
 
 
 if __name__ == "__main__":

@@ -24,19 +24,12 @@ class TwoChannelMixer(AppCase):
         return (read_plist(self.state_path) or {}).get("layers", {})
 
     def pick(self, pop_up, layer):
-        """Opens the mixer's pop-up and chooses the layer's output in its menu. The click also
-        shows the pop-up in the inspector, and a window that changes while the menu opens may shut
-        it: the pop-up is clicked again until its menu stays open."""
+        """Chooses the layer's output in the mixer's pop-up. The first click also opens the
+        inspector, which may shut the menu under the pointer: the choice is made again until it takes."""
         side = "left" if pop_up == "leftLayerButton" else "right"
 
         def picked():
-            self.screen.click(self.screen.find_still("the mixer's %s" % pop_up, name=pop_up, window="TCM"))
-            item = quietly(lambda: self.screen.find("the menu item %r" % layer, 3,
-                                                    **{"class": "menu item", "text": layer, "enabled": True}))
-            if not item:
-                key("Escape")
-                return None
-            self.screen.click(item)
+            quietly(lambda: self.screen.choose("the mixer's %s" % pop_up, layer, "TCM", tries=1, name=pop_up))
             return quietly(lambda: self.state(lambda s: s["mixers"] and s["mixers"][0][side] == layer,
                                               "%s on the %s" % (layer, side), 3))
         wait_for(picked, 40, "%r picked in the %s" % (layer, pop_up), interval=0.5)
