@@ -1206,10 +1206,13 @@ class ScreenWidgets:
             xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
             time.sleep(0.3)
             self.click(self.find_still(what, window=window, **match))
-            item = quietly(lambda: self.find("the menu item %r" % (title,), 3,
-                                             **{"class": "menu item", "text": title, "enabled": True}))
-            if item:
-                return self.click(item)
+            # A busy machine may take seconds to show the menu; one that shows without the item
+            # gets the item's own, longer wait.
+            if quietly(lambda: self.find("a menu", 5, **{"class": "menu item"})):
+                item = quietly(lambda: self.find("the menu item %r" % (title,), 10,
+                                                 **{"class": "menu item", "text": title, "enabled": True}))
+                if item:
+                    return self.click(item)
             shown = [(m.get("text"), m.get("enabled")) for m in self.find_all(**{"class": "menu item"})]
             key("Escape")
         raise AssertionError("the menu item %r of %s never showed (last shown: %r)" % (title, what, shown))
