@@ -73,12 +73,7 @@ std::atomic<std::uint64_t> gCurveCount{0};
 // ---- the published node list
 
 struct PLWaveform::NodeList {
-    struct Entry {
-        const PLWaveformNode* node;
-        PLWaveformExpression* expr;
-        bool operator==(const Entry&) const = default;
-    };
-    std::vector<Entry> entries;
+    std::vector<PLWaveformNode::Segment> entries;
     // What keeps the entries alive.
     QList<NodePtr> nodes;
     std::vector<std::shared_ptr<PLWaveformExpression>> expressions;
@@ -242,32 +237,6 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
 
 // ---- evaluation
 
-double PLWaveform::evaluateNodes(const NodeList& list, double t, bool preview)
-{
-    const std::vector<NodeList::Entry>& nodes = list.entries;
-    const auto segment = [t, preview](const NodeList::Entry& e, const PLWaveformNode* next) {
-        return e.node->interpolateToNode(next, t, preview, e.expr);
-    };
-    const NodeList::Entry& first = nodes.front();
-    const NodeList::Entry& last = nodes.back();
-    if (first.node->x() > t)
-        return segment(first, nodes.size() > 1 ? nodes[1].node : nullptr);
-    if (t >= last.node->x())
-        return segment(last, nullptr);
-    double bound = last.node->x();
-    const PLWaveformNode* following = nullptr;
-    for (std::size_t i = nodes.size(); i-- > 0;) {
-        const double x = nodes[i].node->x();
-        if (x > t || t > bound) {
-            bound = x;
-            following = nodes[i].node;
-            continue;
-        }
-        return segment(nodes[i], following);
-    }
-    return 0.0;
-}
-
 double PLWaveform::evaluateAtTime(double t, bool preview)
 {
     if (deleted() || std::isnan(t))
@@ -287,7 +256,7 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
     const NodeList* list = record->pin(published_);
     if (!list || list->entries.empty())
         return 0.0;
-    value = evaluateNodes(*list, t, preview);
+    value = PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview);
     PLWaveformReaders::Cell* cell = record->cellFor(cache_[path].load(std::memory_order_relaxed), key);
     cell->write(key, rev, t, value);
     cache_[path].store(cell, std::memory_order_release);

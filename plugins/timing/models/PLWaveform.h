@@ -177,7 +177,6 @@ private:
         std::atomic<double> value{0.0};
     };
 
-    static double evaluateNodes(const NodeList& list, double t, bool preview);
     // Publishes a copy of the node list, unless it holds the same nodes and expressions as the
     // published one, and frees replaced copies that no thread pins. After every change of the
     // list or of a node's compiled expression; editing side (main, or the tick while recording).

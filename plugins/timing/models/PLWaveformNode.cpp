@@ -485,6 +485,28 @@ double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, b
     }
 }
 
+double PLWaveformNode::valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview)
+{
+    const Segment& first = nodes[0];
+    const Segment& last = nodes[count - 1];
+    if (first.node->x() > t)
+        return first.node->interpolateToNode(count > 1 ? nodes[1].node : nullptr, t, preview, first.expr);
+    if (t >= last.node->x())
+        return last.node->interpolateToNode(nullptr, t, preview, last.expr);
+    double bound = last.node->x();
+    const PLWaveformNode* following = nullptr;
+    for (std::size_t i = count; i-- > 0;) {
+        const double x = nodes[i].node->x();
+        if (x > t || t > bound) {
+            bound = x;
+            following = nodes[i].node;
+            continue;
+        }
+        return nodes[i].node->interpolateToNode(following, t, preview, nodes[i].expr);
+    }
+    return 0.0;
+}
+
 double PLWaveformNode::bezierValue(const PLWaveformNode* next, double t) const
 {
     const double p0x = x();

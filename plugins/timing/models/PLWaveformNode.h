@@ -24,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -102,6 +103,17 @@ public:
     // expr is this node's compiled expression as the caller's node list holds it (null for none),
     // alive for the call. Any thread; no allocation, no lock.
     double interpolateToNode(const PLWaveformNode* next, double t, bool preview, PLWaveformExpression* expr) const;
+    // A node of a curve's published node list with its compiled expression (null for none),
+    // which the list keeps alive.
+    struct Segment {
+        const PLWaveformNode* node;
+        PLWaveformExpression* expr;
+        bool operator==(const Segment&) const = default;
+    };
+    // A curve's value at t over its nodes in list order (at least one): the segment of the last
+    // node whose x is at most t up to the next node's x, the first node's before it. Here beside
+    // the segments, so that the walk and the segment compile as one.
+    static double valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview);
     // The compiled expression (null for none), for the curve's published node list.
     std::shared_ptr<PLWaveformExpression> compiledExpression() const;
 
