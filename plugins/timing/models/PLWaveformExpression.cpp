@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <ctime>
+
 namespace {
 
 // The engine's built-in functions a curve may call; anything else called is refused, so that no
@@ -126,10 +128,17 @@ std::shared_ptr<PLWaveformExpression> PLWaveformExpression::compile(const QStrin
         made->error_ = QStringLiteral("Expression does not evaluate");
         return made;
     }
-    const auto start = std::chrono::steady_clock::now();
+    // Timed on this thread's processor clock: on a busy machine the wall clock also counts the
+    // time other threads had, and would refuse a cheap expression.
+    const auto threadNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto start = threadNow();
     for (int i = 0; i < kTrials; ++i)
         expr->ExprtkExpression::evaluateTo(&result);
-    const auto spent = std::chrono::steady_clock::now() - start;
+    const auto spent = threadNow() - start;
     if (spent > kEvalBudget * kTrials) {
         made->error_ = QStringLiteral("Expression takes too long to evaluate");
         return made;
