@@ -22,6 +22,7 @@
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/PLTime.h"
+#include "platform/midi/PLMIDIMessage.h"
 
 #include <QColor>
 #include <QHash>
@@ -37,6 +38,7 @@
 class CueValue;
 class CueValueDataSourceDelegateProtocol;
 class DataSender;
+class MIDISender;
 class OSCNode;
 
 class CueValueDataSource : public DataProviderSenderProtocol,
@@ -125,6 +127,9 @@ public:
     qsizetype dataSenderCount() override;
     void inspectSenderAtIndex(qsizetype index) override;
     void updateAllowedDataSenderTypes();
+    // The message a MIDI sender of this kind sends for value v (null: nothing to send); its data
+    // bytes are always 0..127.
+    static PLMIDIMessage::Ptr midiMessageForValue(const MIDISender& sender, double v, bool isEvent, bool fired);
     void senderDetailsChanged(MirxObject* sender) override;
 
     QVariantMap createSnapshot() const;
