@@ -105,30 +105,9 @@ public:
                 out_.timeSignatureMode = 0;
                 keys_.append(kTime);
             } else if (f.startsWith(QLatin1String("Measures")) || f.startsWith(QLatin1String("MEASURES"))) {
-                out_.timeSignatureMode = 2;
-                keys_.append(kTime);
-                const QStringList pieces = digitRuns(f);
-                if (pieces.size() == 3) {
-                    out_.beatsPerMeasure = headerCount(pieces.at(1));
-                    out_.divisions = headerCount(pieces.at(2));
-                } else {
-                    PLLog("err: failed to read clock divisions from %s, %s", qPrintable(f),
-                          qPrintable(pieces.join(QLatin1String(", "))));
-                    out_.beatsPerMeasure = 4;
-                    out_.divisions = 4;
-                }
+                clockHeader(f, 2);
             } else if (f.startsWith(QLatin1String("Beats")) || f.startsWith(QLatin1String("BEATS"))) {
-                out_.timeSignatureMode = 1;
-                keys_.append(kTime);
-                const QStringList pieces = digitRuns(f);
-                if (pieces.size() == 2) {
-                    out_.beatsPerMeasure = headerCount(pieces.at(1));
-                } else {
-                    PLLog("err: failed to read clock divisions from %s, %s", qPrintable(f),
-                          qPrintable(pieces.join(QLatin1String(", "))));
-                    out_.beatsPerMeasure = 4;
-                }
-                out_.divisions = 4;
+                clockHeader(f, 1);
             } else if (f.compare(QLatin1String("Seconds"), Qt::CaseInsensitive) == 0) {
                 out_.timeSignatureMode = 3;
                 keys_.append(kTime);
@@ -147,6 +126,25 @@ public:
                 keys_.append(f);
             }
         }
+    }
+
+    // "Measures <B>:<D>" (mode 2) or "Beats <B>" (mode 1, divisions 4); 4 for what is missing.
+    void clockHeader(const QString& f, std::int64_t mode)
+    {
+        out_.timeSignatureMode = mode;
+        keys_.append(kTime);
+        const QStringList pieces = digitRuns(f);
+        const qsizetype expected = mode == 2 ? 3 : 2;
+        out_.beatsPerMeasure = 4;
+        out_.divisions = 4;
+        if (pieces.size() != expected) {
+            PLLog("err: failed to read clock divisions from %s, %s", qPrintable(f),
+                  qPrintable(pieces.join(QLatin1String(", "))));
+            return;
+        }
+        out_.beatsPerMeasure = headerCount(pieces.at(1));
+        if (mode == 2)
+            out_.divisions = headerCount(pieces.at(2));
     }
 
     void record(qint64 number, const QStringList& fields)

@@ -112,46 +112,12 @@ qint64 CueListNavigation::currentPosition(const CuesEngine& engine, const QList<
     return cues.indexOf(top);
 }
 
-void CueListNavigation::beforeStep(CuesEngine& engine)
-{
-    if (engine.loopMode() != 2 && engine.reachedEnd()) {
-        engine.setReachedEnd(false);
-        engine.setPaused(false);
-    }
-    if (engine.autoPauseAtCues())
-        engine.setPaused(true);
-}
+void CueListNavigation::jumpToPreviousCue() { step(false); }
+void CueListNavigation::jumpToNextCue() { step(true); }
 
-void CueListNavigation::jumpToPreviousCue()
-{
-    const auto engine = engine_.lock();
-    if (!engine || engine->deleted())
-        return;
-    const QList<CuesEngine::CuePtr> cues = engine->cues();
-    if (cues.isEmpty())
-        return;
-    const double x = engine->currentTime();
-    qint64 n = currentPosition(*engine, cues);
-    if (n < 0 || n >= cues.size())
-        n = cues.size() - 1;
-    qint64 found = -1;
-    for (qint64 i = n; i >= 0; --i) {
-        if (isOn(cues.at(i)) && cues.at(i)->startTime() < x) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0) {
-        if (engine->loopMode() != 2)
-            return;
-        found = cues.size() - 1;
-    } else {
-        beforeStep(*engine);
-    }
-    jumpToCueAtIndex(found);
-}
-
-void CueListNavigation::jumpToNextCue()
+// Next: the first enabled cue after the time; previous: from the current cue down, the first
+// enabled one before it. At either end only a looping list goes round.
+void CueListNavigation::step(bool forward)
 {
     const auto engine = engine_.lock();
     if (!engine || engine->deleted())
@@ -161,18 +127,29 @@ void CueListNavigation::jumpToNextCue()
         return;
     const double x = engine->currentTime();
     qint64 found = -1;
-    for (qint64 i = 0; i < cues.size(); ++i) {
-        if (isOn(cues.at(i)) && cues.at(i)->startTime() > x) {
-            found = i;
-            break;
-        }
+    if (forward) {
+        for (qint64 i = 0; i < cues.size() && found < 0; ++i)
+            if (isOn(cues.at(i)) && cues.at(i)->startTime() > x)
+                found = i;
+    } else {
+        qint64 n = currentPosition(*engine, cues);
+        if (n < 0 || n >= cues.size())
+            n = cues.size() - 1;
+        for (qint64 i = n; i >= 0 && found < 0; --i)
+            if (isOn(cues.at(i)) && cues.at(i)->startTime() < x)
+                found = i;
     }
     if (found < 0) {
         if (engine->loopMode() != 2)
             return;
-        found = 0;
+        found = forward ? 0 : cues.size() - 1;
     } else {
-        beforeStep(*engine);
+        if (engine->loopMode() != 2 && engine->reachedEnd()) {
+            engine->setReachedEnd(false);
+            engine->setPaused(false);
+        }
+        if (engine->autoPauseAtCues())
+            engine->setPaused(true);
     }
     jumpToCueAtIndex(found);
 }

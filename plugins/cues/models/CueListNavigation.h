@@ -65,8 +65,7 @@ public:
 private:
     void generalInit();
     void refreshInspector() const;
-    // The reached-end and auto-pause handling of previous and next.
-    void beforeStep(CuesEngine& engine);
+    void step(bool forward);
     qint64 currentPosition(const CuesEngine& engine, const QList<CuesEngine::CuePtr>& cues) const;
 
     std::weak_ptr<CuesEngine> engine_;

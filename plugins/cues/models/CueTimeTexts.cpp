@@ -55,6 +55,22 @@ double applySign(double v, bool negative)
     return negative ? -v : v;
 }
 
+// The text of |time| a in the list's mode, Index and Beats as the caller writes them; seconds
+// with two decimals for other modes or no text.
+QString modeText(const CueTimeSettings& c, double a, const QString& indexText, const QString& beatsText)
+{
+    QString text;
+    switch (c.timeSignatureMode) {
+    case 0: text = indexText; break;
+    case 1: text = beatsText; break;
+    case 2: text = clockStringForTimeInMeasures(a, c.beatsPerMeasure, c.divisions); break;
+    case 3: text = twoDecimals(a); break;
+    case 4: text = smpteStringForTimeInSeconds(a, c.displayFPS); break;
+    default: break;
+    }
+    return text.isEmpty() ? twoDecimals(a) : text;
+}
+
 double floatValue(const QString& text)
 {
     return double(float(PLStringDoubleValue(text)));
@@ -65,17 +81,8 @@ double floatValue(const QString& text)
 QString cueStartTimeDisplayString(const CueTimeSettings& c, double s)
 {
     const double a = std::abs(s);
-    QString text;
-    switch (c.timeSignatureMode) {
-    case 0: text = QString::number(wholePart(a)); break;
-    case 1: text = QString::number(wholePart(c.beatsPerMeasure * a) + 1); break;
-    case 2: text = clockStringForTimeInMeasures(a, c.beatsPerMeasure, c.divisions); break;
-    case 3: text = twoDecimals(a); break;
-    case 4: text = smpteStringForTimeInSeconds(a, c.displayFPS); break;
-    default: break;
-    }
-    if (text.isEmpty())
-        text = twoDecimals(a);
+    const QString beats = QString::number(wholePart(c.beatsPerMeasure * a) + 1);
+    const QString text = modeText(c, a, QString::number(wholePart(a)), beats);
     return s < 0 ? QLatin1Char('-') + text : text;
 }
 
@@ -168,24 +175,12 @@ CueTimeLabel cueTimeLabelText(const CueTimeSettings& c, const CueTimeLabelState&
     if (!std::isfinite(v))
         v = 0;
     const double a = std::abs(v);
-    QString text;
-    switch (c.timeSignatureMode) {
-    case 0:
-        if (c.syncSourceMode == 2)
-            text = smpteStringForTimeInSeconds(a, c.displayFPS);
-        else if (c.syncSourceMode == 1)
-            text = clockStringForTimeInMeasures(a, c.divisions, c.divisions);
-        else
-            text = twoDecimals(a);
-        break;
-    case 1: text = twoDecimals(c.beatsPerMeasure * a + 1); break;
-    case 2: text = clockStringForTimeInMeasures(a, c.beatsPerMeasure, c.divisions); break;
-    case 3: text = twoDecimals(a); break;
-    case 4: text = smpteStringForTimeInSeconds(a, c.displayFPS); break;
-    default: break;
-    }
-    if (text.isEmpty())
-        text = twoDecimals(a);
+    QString indexText;
+    if (c.syncSourceMode == 2)
+        indexText = smpteStringForTimeInSeconds(a, c.displayFPS);
+    else if (c.syncSourceMode == 1)
+        indexText = clockStringForTimeInMeasures(a, c.divisions, c.divisions);
+    const QString text = modeText(c, a, indexText, twoDecimals(c.beatsPerMeasure * a + 1));
     if (v < 0)
         out.text = QLatin1Char('-') + text;
     else if (v > 0)
