@@ -364,6 +364,20 @@ void CueListEditing::deleteDataSource(const CuesEngine::DataSourcePtr& ds, bool 
         e->removeCues(doomed);
 }
 
+CuesEngine::DataSourcePtr CueListEditing::createDataSourceFromDragValueDict(const QVariantMap& drag)
+{
+    PLLog("\t\terr: can't drag to this UI item, no OSCQuery server \"%s\", %s",
+          qPrintable(drag.value(QStringLiteral("serverName")).toString()), "createDataSourceFromDragValueDict");
+    return nullptr;
+}
+
+QList<CuesEngine::DataSourcePtr> CueListEditing::createDataSourcesFromDragNodeDict(const QVariantMap& drag)
+{
+    PLLog("\t\terr: can't drag to this UI item, no OSCQuery server \"%s\", %s",
+          qPrintable(drag.value(QStringLiteral("serverName")).toString()), "createDataSourcesFromDragNodeDict");
+    return {};
+}
+
 void CueListEditing::moveCueDataSourceFromIndex(qint64 from, qint64 to)
 {
     const auto e = engine();

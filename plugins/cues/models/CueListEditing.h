@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -65,6 +66,11 @@ public:
     // ---- data sources
     void deleteDataSource(const CuesEngine::DataSourcePtr& ds, bool andDeleteAssociatedCues = false);
     void moveCueDataSourceFromIndex(qint64 from, qint64 to);
+    // Data sources from a node value or a node dragged from a remote OSCQuery server's tree
+    // ({"serverName", "snap": {"a", "i", "c"}} or {"serverName", "address"}). No OSCQuery client
+    // runs in this program, so no server is found: none is made (logged).
+    CuesEngine::DataSourcePtr createDataSourceFromDragValueDict(const QVariantMap& drag);
+    QList<CuesEngine::DataSourcePtr> createDataSourcesFromDragNodeDict(const QVariantMap& drag);
     // Media cues of the old layer name follow the new one.
     void layerRenamed(const QString& oldName, const QString& newName);
 

@@ -152,6 +152,13 @@ TEST(CueListEditing, DataSourcesAndLayers)
     EXPECT_TRUE(kept->targetName().isEmpty());
     EXPECT_EQ(kept->type(), CueTypes::None);
 
+    // Remote OSCQuery trees: no server is known, so nothing is made.
+    const auto before = f.list->dataSources().size();
+    EXPECT_FALSE(f.edit.createDataSourceFromDragValueDict(
+        {{"serverName", "Desk"}, {"snap", QVariantMap{{"a", "/x"}, {"i", 0}, {"c", 1}}}}));
+    EXPECT_TRUE(f.edit.createDataSourcesFromDragNodeDict({{"serverName", "Desk"}, {"address", "/"}}).isEmpty());
+    EXPECT_EQ(f.list->dataSources().size(), before);
+
     f.edit.layerRenamed("Layer 1", "Stage");
     EXPECT_EQ(clip->targetName(), "Stage");
     EXPECT_EQ(grouped->targetName(), "Stage");
