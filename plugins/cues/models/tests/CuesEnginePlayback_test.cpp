@@ -4,6 +4,7 @@
 #include "plugins/cues/models/CuesEngine.h"
 
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
@@ -260,4 +261,52 @@ TEST(CuesEnginePlayback, AnOrdinaryTickAllocatesOnlyItsMessages)
     EXPECT_GT(bare.allocations, 0);
     RecordProperty("tickAllocations", int(tick.allocations));
     RecordProperty("bareAllocations", int(bare.allocations));
+}
+
+namespace {
+struct FourFourTempo : MovieClockEngine {
+    double measureDuration() const override { return 2.0; }
+    qint64 beatsPerMeasure() const override { return 4; }
+    qint64 measuresElapsed() const override { return 0; }
+    double measurePosition() const override { return 0; }
+};
+} // namespace
+
+TEST(CuesEnginePlayback, AMeasuresListFollowsAClock)
+{
+    MovieClockSeams::clockPluginNames.set([] { return QStringList{QStringLiteral("CEP Clock")}; });
+    MovieClockSeams::clockEngineNamed.set([](const QString& name) -> std::shared_ptr<MovieClockEngine> {
+        return name == QLatin1String("CEP Clock") ? std::make_shared<FourFourTempo>() : nullptr;
+    });
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    const auto timeNode = space->findNodeForAddress(QStringLiteral("/CEP Clock/Time"), true);
+    space->findNodeForAddress(QStringLiteral("/CEP Clock/BPM"), true);
+    List l(QStringLiteral("CEP Measures"));
+    const auto ds = l.engine->createDataSourceOfType(CueTypes::Event);
+    l.cue(3, ds->cueNodeName(), CueTypes::Event);   // bar 3 (measures)
+    l.cue(8, ds->cueNodeName(), CueTypes::Event);
+    l.engine->resortAndFilterCuesArray();
+    l.engine->clockReceiver()->reloadMenu();
+    ASSERT_TRUE(l.engine->clockReceiver()->selectItemWithTitle(QStringLiteral("CEP Clock")));
+    EXPECT_TRUE(l.engine->useClockTime());
+    EXPECT_EQ(l.engine->timeSignatureMode(), CuesEngine::TimeModeMeasures);
+    EXPECT_DOUBLE_EQ(l.engine->clockBPM(), 120);
+    auto watcher = std::make_shared<Watcher>();
+    ds->cueNode()->addDelegate(watcher);
+    const auto clockAt = [&](double measures) {
+        auto msg = OSCMessage::createWithAddress(QStringLiteral("/CEP Clock/Time"));
+        msg->addFloat(float(measures));
+        timeNode->dispatchMessage(msg);
+        l.engine->threadProc();
+    };
+    for (double m = 0; m < 2.95; m += 0.25)
+        clockAt(m);
+    EXPECT_EQ(watcher->ones.load(), 0);
+    clockAt(3.02);
+    EXPECT_EQ(watcher->ones.load(), 1);
+    EXPECT_NEAR(l.engine->currentTime(), 3.02, 1e-5);
+    clockAt(3.3);
+    EXPECT_EQ(watcher->ones.load(), 1);
+    MovieClockSeams::clockPluginNames.reset();
+    MovieClockSeams::clockEngineNamed.reset();
 }
