@@ -1,6 +1,7 @@
 #include "plugins/cues/models/CueListCSV.h"
 
 #include "plugins/cues/models/CueTypes.h"
+#include "plugins/cues/models/CuesCanvasLayers.h"
 #include "app/services/TheApplication.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "media/library/PLFile.h"
@@ -141,10 +142,9 @@ CueListCSVMedia CueListCSV::defaultMedia(const CuesEngine& engine)
     CueListCSVMedia m;
     const std::shared_ptr<CuesEngineHost> host = engine.host();
     m.layerNamed = [host](const QString& name) {
-        if (host)
-            for (const QString& layer : host->cuesLayerNames())
-                if (CuesEngine::targetNamesMatch(layer, name))
-                    return layer;
+        for (const QString& layer : host ? host->cuesLayerNames() : CuesCanvasLayers::layerNames())
+            if (CuesEngine::targetNamesMatch(layer, name))
+                return layer;
         return QString();
     };
     m.clipPathMatching = [](const QString& path) {

@@ -2,6 +2,7 @@
 
 #include "plugins/cues/models/CueListCSVReader.h"
 #include "plugins/cues/models/CueTypes.h"
+#include "plugins/cues/models/CuesCanvasLayers.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
@@ -224,13 +225,16 @@ void CueListEditing::setColor(const QList<CuePtr>& items, const QColor& color)
 void CueListEditing::updateSelectedLayerCuesToTargetClip(const QList<CuePtr>& items)
 {
     const auto e = engine();
-    const auto host = e ? e->host() : nullptr;
-    if (!host)
+    if (!e)
         return;
+    const auto host = e->host();
     for (const CuePtr& c : items) {
-        if (!c || c->type() != CueTypes::Media || !host->cuesLayerExists(c->targetName()))
+        if (!c || c->type() != CueTypes::Media)
             continue;
-        const QString path = host->cuesSettledFilePathOnLayer(c->targetName());
+        const QString layer = c->targetName();
+        if (!(host ? host->cuesLayerExists(layer) : CuesCanvasLayers::layerExists(layer)))
+            continue;
+        const QString path = host ? host->cuesSettledFilePathOnLayer(layer) : CuesCanvasLayers::settledFilePathOnLayer(layer);
         if (!path.isEmpty())
             c->setFilePath(path);
     }
@@ -428,7 +432,7 @@ QList<CueListEditing::TargetMenuEntry> CueListEditing::targetsMenu() const
     }
     menu.append(separator);
     const auto host = e->host();
-    const QStringList layers = host ? host->cuesLayerNames() : QStringList();
+    const QStringList layers = host ? host->cuesLayerNames() : CuesCanvasLayers::layerNames();
     if (layers.isEmpty()) {
         menu.append(heading(QStringLiteral("No Layers")));
     } else {
