@@ -78,6 +78,31 @@ TEST(CueListCSV, StarterListExports)
     EXPECT_EQ(CueListCSV::textForCues(*makeList()), "#Cue List\nSMPTE30,Target,Value,Title\n");
 }
 
+// Out and in again, in every time mode: the same cues at the same times with the same values.
+TEST(CueListCSV, ExportedListsReadBackTheSame)
+{
+    for (std::int64_t mode : {0, 1, 2, 3, 4}) {
+        const auto from = makeList(true);
+        from->setTimeSignatureMode(mode);
+        from->cues().at(1)->setLocked(true);
+        from->cues().at(2)->setEnabled(false);
+        const QByteArray text = CueListCSV::textForCues(*from);
+        Fixture f;
+        ASSERT_TRUE(f.import(text)) << text.toStdString();
+        const auto a = from->cues(), b = f.list->cues();
+        ASSERT_EQ(a.size(), b.size()) << mode;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a.at(i)->startTime(), b.at(i)->startTime(), mode == 0 ? 0.5 : 1e-6) << mode << " " << i;
+            EXPECT_EQ(a.at(i)->targetName(), b.at(i)->targetName());
+            EXPECT_EQ(a.at(i)->doubleValue(), b.at(i)->doubleValue()) << mode << " " << i;
+            EXPECT_EQ(a.at(i)->type(), b.at(i)->type());
+            EXPECT_EQ(a.at(i)->locked(), b.at(i)->locked());
+            EXPECT_EQ(a.at(i)->enabled(), b.at(i)->enabled());
+        }
+        EXPECT_EQ(CueListCSV::textForCues(*f.list), text) << mode;
+    }
+}
+
 TEST(CueListCSV, TimeFieldsInEveryMode)
 {
     struct Case {
