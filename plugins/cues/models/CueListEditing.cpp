@@ -6,6 +6,7 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
 #include "ui/controls/additions/PLPasteboard.h"
 
 #include <cmath>
@@ -26,6 +27,18 @@ QList<CueListEditing::CuePtr> CueListEditing::allCuesWithSubCues() const
                 all.append(c->subCues());
         }
     return all;
+}
+
+bool CueListEditing::suppressDeleteWarning()
+{
+    return UserDefaults::standardUserDefaults().boolForKey(suppressDeleteWarningKey());
+}
+
+void CueListEditing::setSuppressDeleteWarning(bool suppress)
+{
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setBool(suppress, suppressDeleteWarningKey());
+    d.synchronize();
 }
 
 // ---------------------------------------------------------------- cues

@@ -25,6 +25,9 @@ public:
     explicit CueListEditing(const std::weak_ptr<CuesEngine>& engine) : engine_(engine) {}
 
     static QString suppressDeleteWarningKey() { return QStringLiteral("cueListSuppressDeleteWarning"); }
+    // The user default (absent = false); the setter writes and synchronises at once.
+    static bool suppressDeleteWarning();
+    static void setSuppressDeleteWarning(bool suppress);
     static QString pasteboardName() { return QStringLiteral("copypasta"); }
     static QString pasteboardKey() { return QStringLiteral("genCuesPboard"); }
 

@@ -81,6 +81,12 @@ TEST(CueListEditing, DeleteAsksByNameAndKeepsLockedCues)
     f.list->setUseClockTime(true);
     EXPECT_EQ(f.edit.deleteQuestion({f.list->cues().first()}), "Delete \u201cCue 1\u201d at time 2:1:1?");
 
+    // The warning shows until the user ticks its box.
+    EXPECT_FALSE(CueListEditing::suppressDeleteWarning());
+    CueListEditing::setSuppressDeleteWarning(true);
+    EXPECT_TRUE(CueListEditing::suppressDeleteWarning());
+    CueListEditing::setSuppressDeleteWarning(false);
+
     const auto first = f.list->cues().first();
     first->setLocked(true);
     f.edit.deleteSelectedCues(f.list->cues());
