@@ -864,10 +864,7 @@ QString CuesEngine::searchString() const
 
 void CuesEngine::setSearchString(const QString& text)
 {
-    {
-        std::lock_guard g(propLock_);
-        searchString_ = text;
-    }
+    store(searchString_, text);
     _resortAndFilterCuesArrayPublishing(false);
 }
 
@@ -1126,10 +1123,7 @@ void CuesEngine::setStartTime(double t)
 
 void CuesEngine::setTimeSignatureMode(std::int64_t mode)
 {
-    {
-        std::lock_guard g(propLock_);
-        timeSignatureMode_ = mode;
-    }
+    store(timeSignatureMode_, mode);
     updateTimeCalcRate();
     reloadOutline();
     post(CuesEngineNotifications::SliderChanged);
@@ -1143,10 +1137,7 @@ void CuesEngine::setTimeDisplayMode(std::int64_t mode)
 
 void CuesEngine::setUseClockTime(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        useClockTime_ = v;
-    }
+    store(useClockTime_, v);
     reloadOutline();
 }
 
@@ -1160,10 +1151,7 @@ void CuesEngine::setSyncOffset(double v)
 
 void CuesEngine::setSlaveToSync(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        slaveToSync_ = v;
-    }
+    store(slaveToSync_, v);
     if (v)
         syncTime_.store(sourceSyncTime_.load());
 }
@@ -1181,38 +1169,26 @@ void CuesEngine::setAutoFollowTime(bool v)
 
 void CuesEngine::setPreloadMedia(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        preloadMedia_ = v;
-    }
+    store(preloadMedia_, v);
     refreshInspector();
 }
 
 void CuesEngine::setClipDisplayMode(std::int32_t v)
 {
-    {
-        std::lock_guard g(propLock_);
-        clipDisplayMode_ = v;
-    }
+    store(clipDisplayMode_, v);
     reloadOutline();
     refreshInspector();
 }
 
 void CuesEngine::setAutoPauseAtCues(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        autoPauseAtCues_ = v;
-    }
+    store(autoPauseAtCues_, v);
     refreshInspector();
 }
 
 void CuesEngine::setColorMode(std::int64_t v)
 {
-    {
-        std::lock_guard g(propLock_);
-        colorMode_ = v;
-    }
+    store(colorMode_, v);
     for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
         ds->setColorMode(v);
 }
@@ -1249,10 +1225,7 @@ void CuesEngine::setDisplayFPS(double fps)
 {
     if (!isFiniteValue(fps))
         return;
-    {
-        std::lock_guard g(propLock_);
-        displayFPS_ = std::clamp(fps, 1.0, 100.0);
-    }
+    store(displayFPS_, std::clamp(fps, 1.0, 100.0));
     refreshInspector();
     reloadOutline();
 }
@@ -1261,10 +1234,7 @@ void CuesEngine::setClockBPM(double bpm)
 {
     if (!isFiniteValue(bpm))
         return;
-    {
-        std::lock_guard g(propLock_);
-        clockBPM_ = std::max(1.0, bpm);
-    }
+    store(clockBPM_, std::max(1.0, bpm));
     updateTimeCalcRate();
     refreshInspector();
     reloadOutline();
@@ -1272,10 +1242,7 @@ void CuesEngine::setClockBPM(double bpm)
 
 void CuesEngine::setClockBeatsPerMeasure(std::int32_t beats)
 {
-    {
-        std::lock_guard g(propLock_);
-        clockBeatsPerMeasure_ = std::clamp(beats, 1, 9);
-    }
+    store(clockBeatsPerMeasure_, std::clamp(beats, 1, 9));
     updateTimeCalcRate();
     refreshInspector();
     reloadOutline();
@@ -1283,10 +1250,7 @@ void CuesEngine::setClockBeatsPerMeasure(std::int32_t beats)
 
 void CuesEngine::setClockDivisions(std::int32_t divisions)
 {
-    {
-        std::lock_guard g(propLock_);
-        clockDivisions_ = std::clamp(divisions, 1, 9);
-    }
+    store(clockDivisions_, std::clamp(divisions, 1, 9));
     refreshInspector();
     reloadOutline();
 }

@@ -270,6 +270,12 @@ public:
 
 private:
     void generalInit();
+    template <class T, class V>
+    void store(T& setting, const V& value)
+    {
+        std::lock_guard g(propLock_);
+        setting = T(value);
+    }
     void post(const QString& name, const QVariantMap& info = {}) const;
     void reloadOutline() const;
     void refreshInspector() const;
