@@ -448,8 +448,11 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
 {
     Published p;
     const std::int64_t ty = type();
-    if (deleted() || ty == CueTypes::None || !F || !std::isfinite(t))
+    // A cue torn down since the last resort is not published (the resort that follows drops it).
+    if (deleted() || ty == CueTypes::None || !F || F->deleted() || !std::isfinite(t))
         return p;
+    if (N && N->deleted())
+        N = nullptr;
     const auto node = cueNode();
     if (!node)
         return p;
