@@ -4,6 +4,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -796,6 +797,14 @@ void CueValueDataSource::senderDetailsChanged(MirxObject* sender)
 {
     (void)sender;
     tellChanged(false);
+}
+
+void CueValueDataSource::oscSendDropHappened(const QVariantMap& drop)
+{
+    (void)drop;
+    if (deleted())
+        return;
+    PLLog("\t\terr: %s - BAIL", "oscSendDropHappened (no OSCQuery client)");
 }
 
 // ---------------------------------------------------------------- snapshots
