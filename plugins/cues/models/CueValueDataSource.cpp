@@ -529,8 +529,9 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         default: break;
         }
     }
-    lastTime_.store(t);
-    lastStartTime_.store(sF);
+    // Publishing is serialised by the caller: plain ordering is enough for these.
+    lastTime_.store(t, std::memory_order_release);
+    lastStartTime_.store(sF, std::memory_order_release);
     node->dispatchMessage(msg);
     p.sent = true;
 
