@@ -310,3 +310,50 @@ TEST(CuesEnginePlayback, AMeasuresListFollowsAClock)
     MovieClockSeams::clockPluginNames.reset();
     MovieClockSeams::clockEngineNamed.reset();
 }
+
+TEST(CuesEnginePlayback, PauseResumesAtTheComputedRate)
+{
+    List l(QStringLiteral("CEP Pause"), true);
+    l.engine->setTimeSignatureMode(CuesEngine::TimeModeMeasures);
+    EXPECT_DOUBLE_EQ(l.engine->timeCalc()->rate(), 120.0 / (4 * 60));
+    l.engine->setPaused(true);
+    EXPECT_EQ(l.engine->timeCalc()->rate(), 0);
+    l.engine->setClockBPM(240);   // while paused the timer stays stopped
+    EXPECT_EQ(l.engine->timeCalc()->rate(), 0);
+    l.engine->setPaused(false);
+    EXPECT_DOUBLE_EQ(l.engine->timeCalc()->rate(), 240.0 / (4 * 60));
+}
+
+TEST(CuesEnginePlayback, OutsideANarrowEnvelopeAPlayOnceListPublishesNothing)
+{
+    List l(QStringLiteral("CEP Envelope"), true);
+    l.engine->setLoopMode(PLPlaybackClock::LoopModeStop);
+    l.engine->setEnvelope(10, 40);
+    const auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/CEP Envelope/Float 1"), false);
+    ASSERT_TRUE(node);
+    l.engine->publishCuesForTime(50);
+    EXPECT_EQ(node->lastReceivedMessage(), nullptr);
+    l.engine->publishCuesForTime(20);
+    ASSERT_TRUE(node->lastReceivedMessage());
+    EXPECT_NEAR(node->lastReceivedMessage()->calculateDoubleValue(), 0.3333333, 1e-5);
+    // At the envelope's upper end every target takes its last cue as current.
+    l.engine->publishCuesForTime(40);
+    EXPECT_EQ(l.engine->currentCuesDict().lockObjectForKey(QStringLiteral("Float 1"))->startTime(), 60);
+}
+
+TEST(CuesEnginePlayback, APlayOnceListStopsAtItsEnd)
+{
+    List l(QStringLiteral("CEP Once"), true);
+    l.engine->setLoopMode(PLPlaybackClock::LoopModeStop);
+    *l.ticks += 100'000'000'000;
+    l.engine->threadProc();
+    EXPECT_TRUE(l.engine->reachedEnd());
+    EXPECT_TRUE(l.engine->paused());
+    EXPECT_NEAR(l.engine->currentTime(), 60, 1e-6);
+    // Resuming starts the list again from its start.
+    l.engine->setPaused(false);
+    EXPECT_FALSE(l.engine->reachedEnd());
+    *l.ticks += 1'000'000'000;
+    l.engine->threadProc();
+    EXPECT_NEAR(l.engine->currentTime(), 1, 1e-3);
+}
