@@ -393,6 +393,16 @@ void CuesOutlineController::selectCue(const CuePtr& cue)
     view_->scrollTo(i);
 }
 
+void CuesOutlineController::selectCues(const QList<CuePtr>& cues)
+{
+    if (!view_)
+        return;
+    view_->selectionModel()->clearSelection();
+    for (const CuePtr& cue : cues)
+        if (const QModelIndex i = indexOfCue(cue.get()); i.isValid())
+            view_->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 bool CuesOutlineController::_isCurrent(const CueValue* cue) const
 {
     if (!cue)

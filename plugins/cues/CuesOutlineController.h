@@ -63,7 +63,10 @@ public:
     QModelIndex indexOfCue(const CueValue* cue, int column = 0) const;
     // The rows acted on: the selected ones, else the row last right-clicked; in row order.
     QList<CuePtr> cuesActedOn() const;
+    // The cue's row alone, scrolled into view.
     void selectCue(const CuePtr& cue);
+    // Exactly these cues' rows.
+    void selectCues(const QList<CuePtr>& cues);
 
     // ---- values and cells
     QVariant objectValue(int column, const CuePtr& cue) const;

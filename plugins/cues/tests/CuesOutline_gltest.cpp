@@ -123,8 +123,9 @@ TEST(CuesOutline, EveryKindGetsItsCellAndValue)
         const QModelIndex v = o.cell(k.cue, CuesOutlineController::ValueColumn);
         ASSERT_TRUE(v.isValid()) << k.cue->type();
         EXPECT_EQ(v.data(CuesOutlineCells::CellRole).toInt(), k.cell) << k.cue->type();
-        if (k.value.isValid())
+        if (k.value.isValid()) {
             EXPECT_EQ(v.data(Qt::DisplayRole).toString(), k.value.toString()) << k.cue->type();
+        }
         EXPECT_EQ(bool(o.model()->flags(v) & Qt::ItemIsEditable), k.editable) << k.cue->type();
     }
     EXPECT_EQ(o.cell(s, CuesOutlineController::ValueColumn).data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("Text"));
