@@ -19,7 +19,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/cues/CuesOutlineController.h"
+#include "plugins/cues/CuesOutlineEngineHost.h"
+#include "plugins/cues/models/CueListCSV.h"
+#include "plugins/cues/models/CueListNavigation.h"
 #include "plugins/cues/models/CueTimeTexts.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/StringNodeReceiver.h"
 #include "plugins/cues/models/CuesEngine.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
 #include "plugins/timing/ControlTickSeams.h"
@@ -59,6 +65,23 @@ public:
     {
         if (const auto p = plugin_.lock(); p && snapshot.typeId() == QMetaType::QVariantMap)
             p->loadLocalPresetSnapshot(snapshot.toMap());
+    }
+
+private:
+    std::weak_ptr<CuesPlugin> plugin_;
+};
+
+// The outline's host: the engine's, with the delete question of the plugin.
+class CuesPluginOutlineHost : public CuesOutlineEngineHost {
+public:
+    CuesPluginOutlineHost(const std::weak_ptr<CuesEngine>& engine, const std::weak_ptr<CuesPlugin>& plugin)
+        : CuesOutlineEngineHost(engine), plugin_(plugin)
+    {
+    }
+    void deleteCues(const QList<CuePtr>& cues) override
+    {
+        if (const auto p = plugin_.lock(); p && !p->deleted())
+            p->deleteCues(cues);
     }
 
 private:
@@ -113,16 +136,14 @@ void CuesPlugin::setSuppressDeleteWarning(bool suppress)
     defaults.synchronize();
 }
 
-bool CuesPlugin::confirmDeleteOfCues(int count)
+bool CuesPlugin::confirmDeleteOfCues(const QString& message)
 {
-    if (count <= 0)
-        return false;
     if (suppressDeleteWarning() || PLWillFullscreenHideAModal())
         return true;
     PLAlertRequest request;
-    request.title = QStringLiteral("Delete Cues");
-    request.message = count == 1 ? QStringLiteral("Delete the selected cue?") : QStringLiteral("Delete the %1 selected cues?").arg(count);
-    request.button1 = QStringLiteral("Delete");
+    request.title = QStringLiteral("Warning!");
+    request.message = message;
+    request.button1 = QStringLiteral("Yes");
     request.button2 = QStringLiteral("Cancel");
     request.suppressionButton = true;
     const PLAlertAnswer answer = PLRunAlert(request);
@@ -131,6 +152,50 @@ bool CuesPlugin::confirmDeleteOfCues(int count)
     if (answer.suppressed)
         setSuppressDeleteWarning(true);
     return true;
+}
+
+QString CuesPlugin::deleteQuestionForCues(const QList<std::shared_ptr<CueValue>>& cues) const
+{
+    if (cues.size() != 1 || !cues.first() || !engine_)
+        return QStringLiteral("Delete %1 cues?").arg(cues.size());
+    const auto& cue = cues.first();
+    const CuesEngine& e = *engine_;
+    const QString time = e.useClockTime()
+                             ? CueListCSV::timeFieldText(CuesEngine::TimeModeMeasures, cue->startTime(), e.clockBeatsPerMeasure(),
+                                                         e.clockDivisions(), e.displayFPS())
+                             : CueListCSV::timeFieldText(CuesEngine::TimeModeSMPTE, cue->startTime(), e.clockBeatsPerMeasure(),
+                                                         e.clockDivisions(), e.displayFPS());
+    const QList<CuesEngine::CuePtr> top = e.cues();
+    QString name = cue->cueName();
+    if (name.isEmpty()) {
+        const auto parent = cue->parentCue();
+        if (parent) {
+            const qsizetype inGroup = parent->subCues().indexOf(cue) + 1;
+            name = parent->cueName().isEmpty() ? QStringLiteral("Cue %1-%2").arg(top.indexOf(parent) + 1).arg(inGroup)
+                                               : QStringLiteral("Cue %1-%2").arg(parent->cueName()).arg(inGroup);
+        } else {
+            name = QStringLiteral("Cue %1").arg(top.indexOf(cue) + 1);
+        }
+    }
+    return cue->isGroup() ? QStringLiteral("Delete group \u201c%1\u201d at time %2 and its contents?").arg(name, time)
+                          : QStringLiteral("Delete \u201c%1\u201d at time %2?").arg(name, time);
+}
+
+void CuesPlugin::deleteCues(const QList<std::shared_ptr<CueValue>>& cues)
+{
+    if (deleted() || !engine_ || !confirmDeleteOfCues(deleteQuestionForCues(cues)))
+        return;
+    QList<CuesEngine::CuePtr> going;
+    for (const auto& cue : cues) {
+        if (!cue)
+            continue;
+        if (cue->locked())
+            PLLog("err: not deleting locked cue at time %f", cue->startTime());
+        else
+            going.append(cue);
+    }
+    if (!going.isEmpty())
+        engine_->removeCues(going);
 }
 
 namespace {
@@ -223,8 +288,10 @@ void CuesPlugin::_finishCreation()
 {
     const auto self = std::static_pointer_cast<CuesPlugin>(shared_from_this());
     engine_ = CuesEngine::create(pluginName(), std::static_pointer_cast<CuesEngineHost>(self));
+    navigation_ = CueListNavigation::create(engine_);
     _makeItems();
     setContentView(panel_.setUp(items_));
+    _makeOutline();
     _buildCuesMenu();
     _observeEngine();
     _reloadButtonImages();
@@ -279,6 +346,15 @@ void CuesPlugin::_makeItems()
     localPresetTarget_ = std::make_shared<CuesPluginLocalPreset>(std::static_pointer_cast<CuesPlugin>(shared_from_this()));
     items_.localPreset->addPresetTarget(localPresetTarget_, kPresetKey);
     items_.localPreset->setPresetTypeString(QStringLiteral("CUE"));
+}
+
+void CuesPlugin::_makeOutline()
+{
+    outlineHost_ = std::make_unique<CuesPluginOutlineHost>(engine_, std::static_pointer_cast<CuesPlugin>(shared_from_this()));
+    outline_ = std::make_unique<CuesOutlineController>(*outlineHost_, panel_.outlineSlot);
+    outlineHost_->attach(outline_.get());
+    panel_.setOutlineView(outline_->view());
+    outline_->reloadOutline();
 }
 
 void CuesPlugin::_buildCuesMenu()
@@ -403,6 +479,10 @@ void CuesPlugin::prepareToBeDeleted()
     if (deleted())
         return;
     engineTokens_.clear();
+    if (outlineHost_)
+        outlineHost_->attach(nullptr);
+    if (navigation_)
+        navigation_->prepareToBeDeleted();
     if (items_.localPreset)
         items_.localPreset->removePresetTargetForKey(kPresetKey);
     PLPlugin::prepareToBeDeleted();
@@ -443,6 +523,9 @@ void CuesPlugin::pushUIItemDescriptionToItems(const QString& description)
         for (const auto& cue : engine_->cues())
             cue->setUIItemDescription(description);
     }
+    for (const auto& [key, receiver] : _navigationReceivers())
+        if (receiver)
+            receiver->setReceiverDescription(description);
 }
 
 void CuesPlugin::setInspected(bool inspected)
@@ -466,6 +549,15 @@ QList<std::pair<QString, std::shared_ptr<PLUIObject>>> CuesPlugin::_snapshotItem
     return out;
 }
 
+QList<std::pair<QString, std::shared_ptr<PLNodeReceiver>>> CuesPlugin::_navigationReceivers() const
+{
+    if (!navigation_)
+        return {};
+    return {{QStringLiteral("setByFloatReceiver"), navigation_->setByFloatReceiver()},
+            {QStringLiteral("setByIndexReceiver"), navigation_->setByIndexReceiver()},
+            {QStringLiteral("setByNameReceiver"), navigation_->setByNameReceiver()}};
+}
+
 QVariantMap CuesPlugin::createLocalPresetSnapshot() const
 {
     if (deleted() || !engine_)
@@ -474,11 +566,9 @@ QVariantMap CuesPlugin::createLocalPresetSnapshot() const
     for (const auto& [key, item] : _snapshotItems())
         if (item)
             s.insert(key, item->createSnapshot());
-    const auto receiver = engine_->clockReceiver();
-    if (receiver) {
-        const QString desired = receiver->desiredPluginReceiverName();
-        s.insert(QStringLiteral("desiredSyncReceiverName"), desired.isEmpty() ? receiver->selectedTitle() : desired);
-    }
+    for (const auto& [key, receiver] : _navigationReceivers())
+        if (receiver)
+            s.insert(key, receiver->createSnapshot());
     return s;
 }
 
@@ -493,13 +583,10 @@ void CuesPlugin::loadLocalPresetSnapshot(const QVariantMap& snapshot)
         if (item && snapshot.value(key).typeId() == QMetaType::QVariantMap)
             item->loadSnapshot(snapshot.value(key).toMap(), key == QLatin1String("prevCueButton"));
     engine_->loadLocalPresetSnapshot(snapshot);
-    if (const auto receiver = engine_->clockReceiver(); receiver && snapshot.contains(QStringLiteral("desiredSyncReceiverName"))) {
-        const QString name = snapshot.value(QStringLiteral("desiredSyncReceiverName")).toString();
-        receiver->setDesiredPluginReceiverName(name);
-        receiver->reloadMenu();
-        receiver->selectItemWithTitle(name, true);
-        _showTimeSyncMenu();
-    }
+    for (const auto& [key, receiver] : _navigationReceivers())
+        if (receiver && snapshot.value(key).typeId() == QMetaType::QVariantMap)
+            receiver->loadSnapshot(snapshot.value(key).toMap());
+    _showTimeSyncMenu();
     engine_->setLoadingPreset(wasLoading);
     // The restored pause button's state applies.
     if (items_.pauseButton)
@@ -561,20 +648,20 @@ void CuesPlugin::syncButtonUsed()
 
 void CuesPlugin::prevCueButtonUsed()
 {
-    if (engine_)
-        (void)0; // jumpToPreviousCue: the navigation model
+    if (navigation_)
+        navigation_->jumpToPreviousCue();
 }
 
 void CuesPlugin::nextCueButtonUsed()
 {
-    if (engine_)
-        (void)0; // jumpToNextCue: the navigation model
+    if (navigation_)
+        navigation_->jumpToNextCue();
 }
 
 void CuesPlugin::randCueButtonUsed()
 {
-    if (engine_)
-        (void)0; // jumpToRandomCue: the navigation model
+    if (navigation_)
+        navigation_->jumpToRandomCue();
 }
 
 void CuesPlugin::loopButtonUsed()
@@ -633,7 +720,6 @@ void CuesPlugin::updateLabelText()
     panel_.showLabels(e.descriptionTextString(), cueTimeLabelText(settings, state).text);
 }
 
-void CuesPlugin::setOutlineView(QWidget* view) { panel_.setOutlineView(view); }
 
 // ---------------------------------------------------------------- the engine's host
 
@@ -730,7 +816,8 @@ void CuesPlugin::exportCSVUsed()
             return;
         const QString path = panel->selectedFiles().first();
         rememberCSVFolder(path);
-        (void)path; // writeCuesToTextFileAtPath
+        if (!CueListCSV::writeCuesToTextFileAtPath(*p->engine_, path) && !PLWillFullscreenHideAModal())
+            PLRunAlertPanel(QStringLiteral("Error"), QStringLiteral("Could not write the cues to %1.").arg(path));
     });
 }
 
@@ -754,6 +841,31 @@ void CuesPlugin::importCSVUsed()
             return;
         const QString path = panel->selectedFiles().first();
         rememberCSVFolder(path);
-        (void)path; // importCuesFromTextFileAtPath
+        p->importCuesFromTextFileAtPath(path);
+    });
+}
+
+void CuesPlugin::importCuesFromTextFileAtPath(const QString& path)
+{
+    if (deleted() || !engine_ || path.isEmpty())
+        return;
+    PLError error;
+    auto read = CueListCSV::importCuesFromTextFileAtPath(*engine_, path, &error);
+    if (!read) {
+        if (!PLWillFullscreenHideAModal())
+            PLRunAlertPanel(CueListCSV::errorAlertTitle(), error.localizedDescription().isEmpty() ? CueListCSV::noCuesMessage()
+                                                                                                : error.localizedDescription());
+        return;
+    }
+    auto import = std::make_shared<CueListCSVImport>(std::move(*read));
+    const std::weak_ptr<CuesPlugin> weak = std::static_pointer_cast<CuesPlugin>(shared_from_this());
+    askToReplaceCues(import->cueCount(), [weak, import](bool replace) {
+        const auto p = weak.lock();
+        if (!replace || !p || p->deleted() || !p->engine_) {
+            CueListCSV::cancelImport(*import);
+            return;
+        }
+        CueListCSV::applyImport(*p->engine_, *import);
+        p->_showSettings();
     });
 }

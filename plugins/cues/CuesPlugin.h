@@ -31,9 +31,14 @@
 #include <vector>
 
 class ButtonUIObject;
+class CueListNavigation;
+class CueValue;
 class CuesEngine;
+class CuesOutlineController;
+class CuesOutlineEngineHost;
 class LocalPresetTargetProtocol;
 class LocalPresetUIObject;
+class PLNodeReceiver;
 class PLUIObject;
 class PopUpButtonUIObject;
 class SliderUIObject;
@@ -56,9 +61,13 @@ public:
     // and is asked once the main screen shows alerts again; a newer question replaces a waiting
     // one, whose answer is then no. `answer` runs on main. Main thread.
     static void askToReplaceCues(int count, std::function<void(bool replace)> answer);
-    // Asks before `count` cues go, unless the performer said not to; a fullscreen output that
-    // would hide the question answers yes. Main thread.
-    static bool confirmDeleteOfCues(int count);
+    // "Warning!" with the message and "Yes" / "Cancel" before cues are deleted, unless the
+    // performer said not to ask again or a fullscreen output would hide it (then yes). Main thread.
+    static bool confirmDeleteOfCues(const QString& message);
+    // The question's text for these cues: the one cue by name and time, else their count.
+    QString deleteQuestionForCues(const QList<std::shared_ptr<CueValue>>& cues) const;
+    // Deletes the cues that are not locked, after the question.
+    void deleteCues(const QList<std::shared_ptr<CueValue>>& cues);
 
     QString pluginClassName() const override { return QStringLiteral("CuesPlugin"); }
     void setPluginName(const QString& name) override;
@@ -67,6 +76,8 @@ public:
     void prepareToBeDeleted() override;
 
     std::shared_ptr<CuesEngine> engine() const { return engine_; }
+    std::shared_ptr<CueListNavigation> navigation() const { return navigation_; }
+    CuesOutlineController* outline() const { return outline_.get(); }
     const CuesPluginPanel& panel() const { return panel_; }
 
     // ---- the panel's items (null once deleted)
@@ -99,11 +110,11 @@ public:
     void randCueButtonUsed();
     void loopButtonUsed();
     void timeSyncPickerUsed();
-    // The CSV exchange, from the "Cues" menu: file dialogs, then the engine's import or export.
+    // The CSV exchange, from the "Cues" menu: file dialogs, then the export or the import (whose
+    // cues replace the list's only after "Continue").
     void exportCSVUsed();
     void importCSVUsed();
-    // Hosts the list view below the labels (null puts the placeholder back).
-    void setOutlineView(QWidget* view);
+    void importCuesFromTextFileAtPath(const QString& path);
 
     // ---- CuesEngineHost (any thread)
     QString cuesPluginName() const override { return pluginName(); }
@@ -132,8 +143,14 @@ private:
     void _showSliderSpan();
     void _showTimeSyncMenu();
     QList<std::pair<QString, std::shared_ptr<PLUIObject>>> _snapshotItems() const;
+    QList<std::pair<QString, std::shared_ptr<PLNodeReceiver>>> _navigationReceivers() const;
+
+    void _makeOutline();
 
     std::shared_ptr<CuesEngine> engine_;
+    std::shared_ptr<CueListNavigation> navigation_;
+    std::unique_ptr<CuesOutlineEngineHost> outlineHost_;
+    std::unique_ptr<CuesOutlineController> outline_;
     CuesPluginPanel::Items items_;
     std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
     std::vector<PLObserverToken> engineTokens_;

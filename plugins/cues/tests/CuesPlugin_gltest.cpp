@@ -141,25 +141,39 @@ TEST_F(CuesPluginTest, TheButtonRedrawIsPassedOn)
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-// Deleting cues asks first; "Don't show this again" is kept in the defaults and spares the next
-// question; a cancel deletes nothing.
+// Deleting cues asks first, naming the one cue by name and time or counting them; "Don't show
+// this again" is kept in the defaults and spares the next question; a cancel deletes nothing and
+// a locked cue stays.
 TEST_F(CuesPluginTest, DeletingCuesAsksUntilToldNotTo)
 {
-    int asked = 0;
+    const auto p = make(QStringLiteral("Cues E"));
+    ASSERT_TRUE(p);
+    QStringList asked;
     PLAlertAnswer answer;
     PLFoundationSeams::alertResponder.set([&](const PLAlertRequest& r) {
-        ++asked;
+        asked.append(r.title + QStringLiteral(": ") + r.message);
         EXPECT_TRUE(r.suppressionButton);
+        EXPECT_EQ(r.button1, QStringLiteral("Yes"));
         return answer;
     });
+    QList<CuesEngine::CuePtr> cues = p->engine()->cues();
+    ASSERT_EQ(cues.size(), 5);
+    cues.at(1)->setCueName(QStringLiteral("Intro"));
     answer.button = 1001;
-    EXPECT_FALSE(CuesPlugin::confirmDeleteOfCues(2));
+    p->deleteCues({cues.at(1)});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.last(), QStringLiteral("Warning!: Delete \u201cIntro\u201d at time 00:00:15:00?"));
+    EXPECT_EQ(p->engine()->cues().size(), 5);
+
+    cues.at(2)->setLocked(true);
     answer = PLAlertAnswer{1000, true};
-    EXPECT_TRUE(CuesPlugin::confirmDeleteOfCues(2));
+    p->deleteCues({cues.at(2), cues.at(3)});
+    EXPECT_EQ(asked.last(), QStringLiteral("Warning!: Delete 2 cues?"));
     EXPECT_TRUE(CuesPlugin::suppressDeleteWarning());
-    EXPECT_TRUE(CuesPlugin::confirmDeleteOfCues(1));
-    EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(CuesPlugin::confirmDeleteOfCues(0));
+    EXPECT_EQ(p->engine()->cues().size(), 4) << "the locked cue stays";
+    p->deleteCues({cues.at(4)});
+    EXPECT_EQ(asked.size(), 2) << "not asked again";
+    EXPECT_EQ(p->engine()->cues().size(), 3);
 }
 
 // The import's question: answered at once on a free main screen; under a fullscreen output it
