@@ -17,7 +17,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, grab, make_counter_movie, mean_rgb,  # noqa: E402
-                      osc_ports, point_at, read_plist, receiver, run_cases, wait_for, wait_for_plist, xdotool)
+                      osc_ports, point_at, quietly, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -31,6 +31,14 @@ def starter_value(t):
         if times[i] <= t <= times[i + 1]:
             return values[i] + (values[i + 1] - values[i]) * (t - times[i]) / 15.0
     return 1.0
+
+
+def first_frame_colour(movie):
+    """The mean colour of the movie's frame 0, as mean_rgb takes it from the output."""
+    w, h = 320, 180
+    out = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", movie, "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=30).stdout
+    return mean_rgb((w, h, out))
 
 
 class CueHooks:
@@ -80,7 +88,11 @@ class CueList(AppCase):
         return self.cues.first(lambda c: c["paused"], "the list paused")
 
     def put_slider_at(self, fraction):
-        """Clicks the time slider at that fraction of its width."""
+        """Clicks the time slider at that fraction of its width. A click on a control inspects
+        it, and the item inspector that opens may cover the list's window: it comes to the front
+        first."""
+        xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+        time.sleep(0.3)
         x, y, w, h = self.screen.find_still("the time slider", name="timeSlider", window=LIST)["rect"]
         point_at(x + int(w * fraction), y + h // 2)
         xdotool("click", "1")
@@ -117,14 +129,16 @@ class CueList(AppCase):
             state = self.cues.first()
             snap = state["snapshot"]
             sources = snap["cuesDataSources"]
-            sources[0]["sndrs"] = [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out",
-                                    "msgAddress": "/e2e/float", "senderType": 4}]
-            index = dict(snap.get("setByIndexReceiver", {}), src="/e2e/cue", enabled=True)
-            self.cues.run(op="loadCues", snapshot={"cuesDataSources": sources, "setByIndexReceiver": index})
-            self.cues.first(lambda c: c["snapshot"].get("setByIndexReceiver", {}).get("enabled"), "the index receiver on")
+            sources[0]["dataSenders"] = [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out",
+                                          "msgAddress": "/e2e/float", "senderType": 4, "normalizeFlag": True}]
+            self.cues.run(op="loadCues", snapshot={"cuesDataSources": sources, "startTime1": 0.0,
+                                                   "setByIndexReceiver": receiver("/OSC/e2e/cue")})
+            self.cues.first(lambda c: c["snapshot"].get("setByIndexReceiver", {}).get("wantsEnbl"), "the index receiver on")
             # A performer's controller sends the position of the cue at 30 s.
-            subprocess.run(["oscsend", "127.0.0.1", str(in_port), "/e2e/cue", "i", "2"], check=True, timeout=10)
-            self.cues.first(lambda c: abs(c["time"] - 30.0) < 0.01, "the jump to the cue at 30 s")
+            def jumped():
+                send_osc(in_port, "/e2e/cue", 2)
+                return quietly(lambda: self.cues.first(lambda c: abs(c["time"] - 30.0) < 0.01, "the jump", 1))
+            wait_for(jumped, 20, "the jump to the cue at 30 s", interval=0.5)
             wait_for(lambda: any(len(m) > 2 and abs(float(m[2]) - 0.5) < 1e-6 for m in dump.messages("/e2e/float")), 20,
                      lambda: "0.5 from Float 1's sender at oscdump (got %r)" % dump.messages("/e2e/float")[-3:])
 
@@ -136,19 +150,21 @@ class CueList(AppCase):
         layer = "Layer 1"
         cues = [{"startTime1": 2.0, "targetName": layer, "type": 64, "filePath": movie},
                 {"startTime1": 4.0, "targetName": layer, "type": 64}]
-        self.cues.run(op="loadCues", snapshot={"cues": cues})
+        self.cues.run(op="loadCues", snapshot={"cues": cues, "startTime1": 0.0})
         self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 2, "the two media cues")
         black = mean_rgb(grab())
         # The slider at 2 s: frame 0 of the movie (its test pattern) shows.
-        span = self.cues.first()["snapshot"]
         self.put_slider_at(0.5)   # the span is 0 ... 4 s
         self.cues.first(lambda c: 1.8 < c["time"] < 2.3, "the list at 2 s")
-        wait_for(lambda: sum(mean_rgb(grab())) > sum(black) + 60, 20, "the movie's first frame on the output")
-        # At 4 s the eject cue clears the layer again.
-        self.put_slider_at(0.99)
-        self.cues.first(lambda c: c["time"] > 3.9, "the list at 4 s")
+        self.wait_for_picture(first_frame_colour(movie), tolerance=20)
+        # Played once from there (loop off, play), the list passes the eject cue at 4 s, which
+        # clears the layer, and stops at its end.
+        xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+        self.screen.click(self.screen.find_still("the list's loop button", name="loopButton", window=LIST))
+        self.cues.first(lambda c: c["snapshot"].get("loopMode") == 1, "the list playing once")
+        self.screen.click(self.screen.find_still("the list's pause button", name="pauseButton", window=LIST))
+        self.cues.first(lambda c: c["time"] > 4.0, "the list past 4 s")
         self.wait_for_picture(black, tolerance=14)
-        del span
 
     def test_a_saved_and_reopened_project_gives_an_equal_cue_list(self):
         project = ProjectHooks(self.media_path("x").rsplit("/", 1)[0])
