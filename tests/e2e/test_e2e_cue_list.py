@@ -16,7 +16,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, grab, make_counter_movie, mean_rgb,  # noqa: E402
+from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, grab, jack_ports, key, make_counter_movie, mean_rgb,  # noqa: E402
                       osc_ports, point_at, quietly, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
@@ -165,6 +165,63 @@ class CueList(AppCase):
         self.screen.click(self.screen.find_still("the list's pause button", name="pauseButton", window=LIST))
         self.cues.first(lambda c: c["time"] > 4.0, "the list past 4 s")
         self.wait_for_picture(black, tolerance=14)
+
+    def test_a_measures_list_on_the_clock_fires_at_bar_3_of_an_outside_midi_clock(self):
+        from test_e2e_clock import ClockPeer, peer_path
+        self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
+        peer = ClockPeer("e2e-cues")
+        self.addCleanup(peer.close)
+        wait_for(lambda: "e2e-cues:clock out" in jack_ports(), 10, "the peer's port")
+        clock_state = os.path.join(os.path.dirname(self.media_path("x")), "clock.plist")
+        clock_commands = clock_state + ".jsonl"
+        open(clock_commands, "w").close()
+        with OSCDump() as dump:
+            self.start(more=dict(osc_ports(free_udp_port(), dump.port), testHookClockStatePath=clock_state,
+                                 testHookClockCommandsPath=clock_commands))
+            wait_for_plist(clock_state, lambda s: "clock out" in s.get("midiSources", []), "the peer among the clock's sources")
+            # Set-up: the Clock follows the peer's MIDI clock.
+            with open(clock_commands, "a") as f:
+                f.write(json.dumps({"op": "mode", "value": 1, "source": "clock out"}) + "\n")
+            wait_for_plist(clock_state, lambda s: s.get("mode") == 1, "the clock following MIDI clock")
+            self.add_cue_list()
+            # The picker of the list's time base, as a performer picks the Clock.
+            # A click also shows the pop-up in the inspector, and a window that changes while the
+            # menu opens may shut it: it is clicked again until its menu stays open.
+            def picked():
+                xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+                self.screen.click(self.screen.find_still("the time-base picker", name="timeSyncPickerPUB", window=LIST))
+                item = quietly(lambda: self.screen.find("the menu item Clock", 3,
+                                                        **{"class": "menu item", "text": "Clock", "enabled": True}))
+                if not item:
+                    key("Escape")
+                    return None
+                self.screen.click(item)
+                return quietly(lambda: self.cues.first(lambda c: c["snapshot"].get("desiredSyncReceiverName") == "Clock"
+                                                       and c["snapshot"].get("timeSignatureMode") == 2,
+                                                       "the list on the Clock's measures", 3))
+            wait_for(picked, 40, "the Clock picked as the list's time base", interval=0.5)
+            # Set-up: an event target sending on to oscdump, its cue at the start of bar 3 (two
+            # measures in); the list pinned to the clock, played once.
+            sender = {"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out", "msgAddress": "/e2e/bar",
+                      "senderType": 4, "normalizeFlag": True}
+            sources = [{"nodeName": "Bar", "type": 128, "fadeCurve": 0, "dataSenders": [sender]}]
+            cues = [{"startTime1": 2.0, "targetName": "Bar", "type": 128}, {"startTime1": 4.0, "targetName": "Bar", "type": 128}]
+            self.cues.run(op="loadCues", snapshot={"cuesDataSources": sources, "cues": cues, "startTime1": 0.0,
+                                                   "slaveToSync": True, "loopMode": 1, "desiredSyncReceiverName": "Clock"})
+            self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 2, "the event cues")
+            time.sleep(1.0)
+            self.assertEqual(dump.messages("/e2e/bar"), [], "nothing fires before the clock runs")
+
+            # 120 BPM: a measure every 2 s, bar 3 at 4 s after the start.
+            peer.send("clock 120")
+            started = time.monotonic()
+            wait_for(lambda: dump.messages("/e2e/bar"), 20, "the event of bar 3 at oscdump")
+            fired = time.monotonic() - started
+            self.assertGreater(fired, 3.7, "not before bar 3")
+            self.assertLess(fired, 4.5, "at bar 3")
+            time.sleep(1.0)
+            self.assertEqual(len(dump.messages("/e2e/bar")), 1, "once: %r" % dump.messages("/e2e/bar"))
+            peer.send("clock 0")
 
     def test_a_saved_and_reopened_project_gives_an_equal_cue_list(self):
         project = ProjectHooks(self.media_path("x").rsplit("/", 1)[0])
