@@ -38,7 +38,7 @@ CueValue::Ptr CueValue::createAtStartTime(double startTime)
     return cue;
 }
 
-CueValue::CueValue(Key, double startTime) : startTime_(finiteOr(startTime, 0)) {}
+CueValue::CueValue(Key, double startTime) : startTime_(finiteOr(startTime, 0)) { startTimeMirror_.store(startTime_); }
 
 CueValue::~CueValue()
 {
@@ -104,7 +104,6 @@ QVariant CueValue::numberValue() const { CUE_GET(QVariant, numberValue_, QVarian
 QColor CueValue::colorValue() const { CUE_GET(QColor, colorValue_, QColor()) }
 std::int32_t CueValue::possibleValIndex() const { CUE_GET(std::int32_t, possibleValIndex_, -1) }
 std::uint64_t CueValue::timeIndex() const { CUE_GET(std::uint64_t, timeIndex_, 0) }
-double CueValue::startTime() const { CUE_GET(double, startTime_, 0.0) }
 bool CueValue::enabled() const { CUE_GET(bool, enabled_, false) }
 bool CueValue::locked() const { CUE_GET(bool, locked_, false) }
 QString CueValue::filePath() const { CUE_GET(QString, filePath_, QString()) }
@@ -112,28 +111,19 @@ QString CueValue::filePath() const { CUE_GET(QString, filePath_, QString()) }
 
 void CueValue::setCueName(const QString& name)
 {
-    {
-        std::lock_guard g(propLock_);
-        cueName_ = name;
-    }
+    store(cueName_, name);
     reportDisplayChanged();
 }
 
 void CueValue::setTargetName(const QString& name)
 {
-    {
-        std::lock_guard g(propLock_);
-        targetName_ = name;
-    }
+    store(targetName_, name);
     reportChanged();
 }
 
 void CueValue::setCueNote(const QString& note)
 {
-    {
-        std::lock_guard g(propLock_);
-        cueNote_ = note;
-    }
+    store(cueNote_, note);
     reportDisplayChanged();
 }
 
@@ -151,19 +141,13 @@ void CueValue::justSetType(std::int64_t type)
 
 void CueValue::setFadeCurve(std::int64_t curve)
 {
-    {
-        std::lock_guard g(propLock_);
-        fadeCurve_ = curve;
-    }
+    store(fadeCurve_, curve);
     reportChanged();
 }
 
 void CueValue::setStringValue(const QString& value)
 {
-    {
-        std::lock_guard g(propLock_);
-        stringValue_ = value;
-    }
+    store(stringValue_, value);
     reportChanged();
 }
 
@@ -174,6 +158,7 @@ void CueValue::setNumberValue(const QVariant& value)
     {
         std::lock_guard g(propLock_);
         numberValue_ = value;
+        numberMirror_.store(value.toDouble());
     }
     reportChanged();
 }
@@ -191,20 +176,14 @@ void CueValue::setColorValue(const QColor& color)
 
 void CueValue::setPossibleValIndex(std::int32_t index)
 {
-    {
-        std::lock_guard g(propLock_);
-        possibleValIndex_ = index;
-    }
+    store(possibleValIndex_, index);
     for (const Ptr& sub : subCuesArray_.lockCreateArrayCopy())
         sub->setPossibleValIndex(index);
 }
 
 void CueValue::setTimeIndex(std::uint64_t index)
 {
-    {
-        std::lock_guard g(propLock_);
-        timeIndex_ = index;
-    }
+    store(timeIndex_, index);
     for (const Ptr& sub : subCuesArray_.lockCreateArrayCopy())
         sub->setTimeIndex(index);
 }
@@ -218,6 +197,7 @@ void CueValue::setStartTime(double time)
         std::lock_guard g(propLock_);
         if (!locked_) {
             startTime_ = time;
+            startTimeMirror_.store(time);
             report = !loadingSnapshot();
         }
     }
@@ -233,8 +213,10 @@ void CueValue::justSetStartTime(double time)
         return;
     {
         std::lock_guard g(propLock_);
-        if (!locked_)
+        if (!locked_) {
             startTime_ = time;
+            startTimeMirror_.store(time);
+        }
     }
     for (const Ptr& sub : subCuesArray_.lockCreateArrayCopy())
         sub->justSetStartTime(time);
@@ -266,12 +248,6 @@ void CueValue::setLocked(bool locked)
         sub->setLocked(locked);
     if (report)
         reportDisplayChanged();
-}
-
-double CueValue::doubleValue() const
-{
-    const QVariant n = numberValue();
-    return n.isValid() ? n.toDouble() : 0.0;
 }
 
 std::int32_t CueValue::intValue() const
@@ -490,10 +466,7 @@ QString CueValue::groupValue() const
 
 void CueValue::setFilePath(const QString& path)
 {
-    {
-        std::lock_guard g(propLock_);
-        filePath_ = path;
-    }
+    store(filePath_, path);
     if (!deleted())
         reportChanged();
 }
@@ -670,7 +643,8 @@ void CueValue::loadSnapshot(const QVariantMap& s)
     snapshotLoading_.store(true);
     {
         std::lock_guard g(propLock_);
-        read(s, "startTime1", startTime_);
+        if (read(s, "startTime1", startTime_))
+            startTimeMirror_.store(startTime_);
         read(s, "type", type_);
         read(s, "fadeCurve", fadeCurve_);
         read(s, "enabled", enabled_);

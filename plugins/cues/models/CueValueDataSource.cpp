@@ -380,6 +380,16 @@ QString CueValueDataSource::displayTitleForPossibleValAtIndex(qsizetype index) c
 
 // ---------------------------------------------------------------- publishing
 
+QString CueValueDataSource::nodeAddress(const std::shared_ptr<OSCNode>& node)
+{
+    const std::uint64_t generation = OSCNode::structureGeneration();
+    if (generation != addressGeneration_ || address_.isEmpty()) {
+        address_ = node->fullName();
+        addressGeneration_ = generation;
+    }
+    return address_;
+}
+
 CueValueDataSource::CueVal CueValueDataSource::valueOf(const CueValue* cue, bool usePossible) const
 {
     CueVal out;
@@ -443,12 +453,13 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
     const auto node = cueNode();
     if (!node)
         return p;
-    const QString address = node->fullName();
-    auto msg = OSCMessage::createWithAddress(address);
+    auto msg = OSCMessage::createWithAddress(nodeAddress(node));
     if (!msg)
         return p;
 
-    const double now = wallClock_();
+    // The wall clock only serves the event rule.
+    const bool isEvent = ty == CueTypes::Event;
+    const double now = isEvent ? wallClock_() : 0.0;
     const double sinceLast = now - lastPublishWall_.load();
     const bool usePossible = typeSupportsPossibleVals() && usePossibleVals_.load();
     const bool range = !usePossible;
@@ -469,7 +480,7 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         p.number = v;
         msg->addFloat(float(v));
     };
-    if (ty == CueTypes::Event) {
+    if (isEvent) {
         const double s = way == Reached ? sN : sF;
         p.fired = eventFires(s, t, sinceLast);
         p.hasNumber = true;
@@ -552,7 +563,8 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         }
     }
     sendToSenders(p);
-    lastPublishWall_.store(now);
+    if (isEvent)
+        lastPublishWall_.store(now);
     return p;
 }
 

@@ -116,7 +116,8 @@ public:
     QString displayTitleForPossibleValAtIndex(qsizetype index) const;
 
     // Publishes for time t with the current cue (required) and the next (may be null). Nothing
-    // once deleted, for type 0, without a current cue or without a node.
+    // once deleted, for type 0, without a current cue or without a node. Calls are made one at a
+    // time (the engine's publish lock).
     Published publishInterpolatedFromCueValue(const CueValue* current, const CueValue* next, double t);
 
     // ---- senders
@@ -143,6 +144,7 @@ private:
     void sendToSenders(const Published& p);
     void applySenderTypes(const std::shared_ptr<DataSender>& sender, bool leaveOtherTypes) const;
     void tellChanged(bool display);
+    QString nodeAddress(const std::shared_ptr<OSCNode>& node);
 
     std::atomic<bool> deleted_{false};
     std::weak_ptr<OSCNode> cueNode_;
@@ -165,6 +167,10 @@ private:
     std::weak_ptr<CueValueDataSourceDelegateProtocol> delegate_;
     QHash<QString, std::weak_ptr<OSCNode>> nodeDict_;   // colour component nodes by key
     QVariantList possibleVals_;
+    // The node's address as of the address tree's generation addressGeneration_ (renames move it).
+    // Touched by publishing only, which its caller serialises.
+    QString address_;
+    std::uint64_t addressGeneration_ = ~std::uint64_t(0);
     // The component nodes' addresses by key ("R" … "V"), so a publish makes no text.
     QHash<QString, QString> componentAddresses_;
 };
