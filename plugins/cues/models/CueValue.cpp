@@ -38,7 +38,7 @@ CueValue::Ptr CueValue::createAtStartTime(double startTime)
     return cue;
 }
 
-CueValue::CueValue(Key, double startTime) : startTime_(finiteOr(startTime, 0)) {}
+CueValue::CueValue(Key, double startTime) : startTime_(finiteOr(startTime, 0)) { startTimeMirror_.store(startTime_); }
 
 CueValue::~CueValue()
 {
@@ -104,7 +104,6 @@ QVariant CueValue::numberValue() const { CUE_GET(QVariant, numberValue_, QVarian
 QColor CueValue::colorValue() const { CUE_GET(QColor, colorValue_, QColor()) }
 std::int32_t CueValue::possibleValIndex() const { CUE_GET(std::int32_t, possibleValIndex_, -1) }
 std::uint64_t CueValue::timeIndex() const { CUE_GET(std::uint64_t, timeIndex_, 0) }
-double CueValue::startTime() const { CUE_GET(double, startTime_, 0.0) }
 bool CueValue::enabled() const { CUE_GET(bool, enabled_, false) }
 bool CueValue::locked() const { CUE_GET(bool, locked_, false) }
 QString CueValue::filePath() const { CUE_GET(QString, filePath_, QString()) }
@@ -174,6 +173,7 @@ void CueValue::setNumberValue(const QVariant& value)
     {
         std::lock_guard g(propLock_);
         numberValue_ = value;
+        numberMirror_.store(value.toDouble());
     }
     reportChanged();
 }
@@ -218,6 +218,7 @@ void CueValue::setStartTime(double time)
         std::lock_guard g(propLock_);
         if (!locked_) {
             startTime_ = time;
+            startTimeMirror_.store(time);
             report = !loadingSnapshot();
         }
     }
@@ -233,8 +234,10 @@ void CueValue::justSetStartTime(double time)
         return;
     {
         std::lock_guard g(propLock_);
-        if (!locked_)
+        if (!locked_) {
             startTime_ = time;
+            startTimeMirror_.store(time);
+        }
     }
     for (const Ptr& sub : subCuesArray_.lockCreateArrayCopy())
         sub->justSetStartTime(time);
@@ -266,12 +269,6 @@ void CueValue::setLocked(bool locked)
         sub->setLocked(locked);
     if (report)
         reportDisplayChanged();
-}
-
-double CueValue::doubleValue() const
-{
-    const QVariant n = numberValue();
-    return n.isValid() ? n.toDouble() : 0.0;
 }
 
 std::int32_t CueValue::intValue() const
@@ -670,7 +667,8 @@ void CueValue::loadSnapshot(const QVariantMap& s)
     snapshotLoading_.store(true);
     {
         std::lock_guard g(propLock_);
-        read(s, "startTime1", startTime_);
+        if (read(s, "startTime1", startTime_))
+            startTimeMirror_.store(startTime_);
         read(s, "type", type_);
         read(s, "fadeCurve", fadeCurve_);
         read(s, "enabled", enabled_);

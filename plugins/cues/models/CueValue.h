@@ -70,7 +70,8 @@ public:
     void setTimeIndex(std::uint64_t index);       // passed to sub-cues, no report
 
     // Start time: a locked cue keeps its own; a group passes the time to each sub-cue.
-    double startTime() const;
+    // Read without the lock (the tick reads it for every target).
+    double startTime() const { return deleted() ? 0.0 : startTimeMirror_.load(std::memory_order_relaxed); }
     void setStartTime(double time);               // changed, when stored
     void justSetStartTime(double time);           // no report
     bool enabled() const;
@@ -79,7 +80,7 @@ public:
     void setLocked(bool locked);                  // display changed when it differs; passed to sub-cues
 
     // ---- values read as numbers (0 / false without a number)
-    double doubleValue() const;
+    double doubleValue() const { return deleted() ? 0.0 : numberMirror_.load(std::memory_order_relaxed); }
     std::int32_t intValue() const;
     bool boolValue() const;
     // The value of the cue's type as text or number (see CueTypes); null for none and groups.
@@ -157,6 +158,10 @@ private:
     QString filePath_;
     std::uint64_t timeIndex_ = 0;
     std::weak_ptr<CueValue> parentCue_;
+    // Copies of startTime_ and of numberValue_ as a double, written with them under the lock and
+    // read without it.
+    std::atomic<double> startTimeMirror_{0};
+    std::atomic<double> numberMirror_{0};
     std::weak_ptr<CueValueDelegateProtocol> delegate_;
     std::shared_ptr<BoolNodeReceiver> jumpRxr_;
     MutLockArray<Ptr> subCuesArray_;   // owned: a group owns its sub-cues

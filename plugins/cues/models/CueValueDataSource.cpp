@@ -380,6 +380,16 @@ QString CueValueDataSource::displayTitleForPossibleValAtIndex(qsizetype index) c
 
 // ---------------------------------------------------------------- publishing
 
+QString CueValueDataSource::nodeAddress(const std::shared_ptr<OSCNode>& node)
+{
+    const std::uint64_t generation = OSCNode::structureGeneration();
+    if (generation != addressGeneration_ || address_.isEmpty()) {
+        address_ = node->fullName();
+        addressGeneration_ = generation;
+    }
+    return address_;
+}
+
 CueValueDataSource::CueVal CueValueDataSource::valueOf(const CueValue* cue, bool usePossible) const
 {
     CueVal out;
@@ -443,12 +453,13 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
     const auto node = cueNode();
     if (!node)
         return p;
-    const QString address = node->fullName();
-    auto msg = OSCMessage::createWithAddress(address);
+    auto msg = OSCMessage::createWithAddress(nodeAddress(node));
     if (!msg)
         return p;
 
-    const double now = wallClock_();
+    // The wall clock only serves the event rule.
+    const bool isEvent = ty == CueTypes::Event;
+    const double now = isEvent ? wallClock_() : 0.0;
     const double sinceLast = now - lastPublishWall_.load();
     const bool usePossible = typeSupportsPossibleVals() && usePossibleVals_.load();
     const bool range = !usePossible;
@@ -469,7 +480,7 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         p.number = v;
         msg->addFloat(float(v));
     };
-    if (ty == CueTypes::Event) {
+    if (isEvent) {
         const double s = way == Reached ? sN : sF;
         p.fired = eventFires(s, t, sinceLast);
         p.hasNumber = true;
@@ -552,8 +563,49 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         }
     }
     sendToSenders(p);
-    lastPublishWall_.store(now);
+    if (isEvent)
+        lastPublishWall_.store(now);
     return p;
+}
+
+PLMIDIMessage::Ptr CueValueDataSource::midiMessageForValue(const MIDISender& sender, double v, bool isEvent, bool fired)
+{
+    const MIDISender* m = &sender;
+    v = finiteOr(v, 0);
+    // MIDI data bytes stay within 0..127 whatever the range made of the value.
+    const std::int32_t vel = std::clamp(toInt32(v * 127), 0, 127);
+    const std::int32_t ch = std::clamp(m->channel(), 0, 15);
+    PLMIDIMessage::Ptr out;
+    switch (m->senderType()) {
+    case MIDISender::TypeController:
+        if (isEvent && !fired)
+            break;
+        out = PLMIDIMessage::createFromVals(0xB0, ch, midiByte(m->ctrl()), isEvent ? 127 : vel);
+        break;
+    case MIDISender::TypeNoteRange: {
+        const std::int32_t velocity = std::max(1, midiByte(m->staticVelFlag() ? m->staticVel() : vel));
+        const double note = (m->noteRangeHigh() - m->noteRangeLow()) * v + m->noteRangeLow();
+        out = PLMIDIMessage::createFromVals(0x90, ch, midiByte(note), velocity);
+        break;
+    }
+    case MIDISender::TypeSingleNote: {
+        const std::int32_t velocity = midiByte(m->staticVelFlag() ? m->staticVel() : vel);
+        const std::int32_t note = midiByte(m->singleNote());
+        if (isEvent) {
+            if (fired)
+                out = PLMIDIMessage::createFromVals(0x90, ch, note, velocity);
+            break;
+        }
+        const double h = m->singleNoteThresh() / 127.0;
+        if ((h > 0 && v >= h) || (h == 0 && v > 0))
+            out = PLMIDIMessage::createFromVals(0x90, ch, note, std::max(1, velocity));
+        else
+            out = PLMIDIMessage::createFromVals(0x80, ch, note, midiByte(m->noteOffVel()));
+        break;
+    }
+    default: break;
+    }
+    return out;
 }
 
 void CueValueDataSource::sendToSenders(const Published& p)
@@ -563,8 +615,6 @@ void CueValueDataSource::sendToSenders(const Published& p)
     const bool isEvent = type() == CueTypes::Event;
     const double v = p.hasNumber ? finiteOr(p.number, 0) : 0;
     const double vbar = 1 - v;
-    // MIDI data bytes stay within 0..127 whatever the range made of the value.
-    const std::int32_t vel = std::clamp(toInt32(v * 127), 0, 127);
     for (const auto& holder : dataSenders_.lockCreateArrayCopy()) {
         if (!holder || !holder->enabled())
             continue;
@@ -573,37 +623,7 @@ void CueValueDataSource::sendToSenders(const Published& p)
             const auto m = holder->midiSender();
             if (!m)
                 break;
-            const std::int32_t ch = std::clamp(m->channel(), 0, 15);
-            PLMIDIMessage::Ptr out;
-            switch (m->senderType()) {
-            case MIDISender::TypeController:
-                if (isEvent && !p.fired)
-                    break;
-                out = PLMIDIMessage::createFromVals(0xB0, ch, midiByte(m->ctrl()), isEvent ? 127 : vel);
-                break;
-            case MIDISender::TypeNoteRange: {
-                const std::int32_t velocity = std::max(1, midiByte(m->staticVelFlag() ? m->staticVel() : vel));
-                const double note = (m->noteRangeHigh() - m->noteRangeLow()) * v + m->noteRangeLow();
-                out = PLMIDIMessage::createFromVals(0x90, ch, midiByte(note), velocity);
-                break;
-            }
-            case MIDISender::TypeSingleNote: {
-                const std::int32_t velocity = midiByte(m->staticVelFlag() ? m->staticVel() : vel);
-                const std::int32_t note = midiByte(m->singleNote());
-                if (isEvent) {
-                    if (p.fired)
-                        out = PLMIDIMessage::createFromVals(0x90, ch, note, velocity);
-                    break;
-                }
-                const double h = m->singleNoteThresh() / 127.0;
-                if ((h > 0 && v >= h) || (h == 0 && v > 0))
-                    out = PLMIDIMessage::createFromVals(0x90, ch, note, std::max(1, velocity));
-                else
-                    out = PLMIDIMessage::createFromVals(0x80, ch, note, midiByte(m->noteOffVel()));
-                break;
-            }
-            default: break;
-            }
+            const auto out = midiMessageForValue(*m, v, isEvent, p.fired);
             if (out)
                 m->sendMIDI(out, p.fired);
             break;

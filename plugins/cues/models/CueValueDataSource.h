@@ -23,6 +23,7 @@
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/PLTime.h"
 #include "platform/foundation/MirxObject.h"
+#include "platform/midi/PLMIDIMessage.h"
 
 #include <QColor>
 #include <QHash>
@@ -38,6 +39,7 @@
 class CueValue;
 class CueValueDataSourceDelegateProtocol;
 class DataSender;
+class MIDISender;
 class OSCNode;
 
 // A MirxObject so that its inspector (plugins/cues) can hold it among the inspected objects.
@@ -117,7 +119,8 @@ public:
     QString displayTitleForPossibleValAtIndex(qsizetype index) const;
 
     // Publishes for time t with the current cue (required) and the next (may be null). Nothing
-    // once deleted, for type 0, without a current cue or without a node.
+    // once deleted, for type 0, without a current cue or without a node. Calls are made one at a
+    // time (the engine's publish lock).
     Published publishInterpolatedFromCueValue(const CueValue* current, const CueValue* next, double t);
 
     // ---- senders
@@ -128,6 +131,9 @@ public:
     qsizetype dataSenderCount() override;
     void inspectSenderAtIndex(qsizetype index) override;
     void updateAllowedDataSenderTypes();
+    // The message a MIDI sender of this kind sends for value v (null: nothing to send); its data
+    // bytes are always 0..127.
+    static PLMIDIMessage::Ptr midiMessageForValue(const MIDISender& sender, double v, bool isEvent, bool fired);
     void senderDetailsChanged(MirxObject* sender) override;
 
     QVariantMap createSnapshot() const;
@@ -141,6 +147,7 @@ private:
     void sendToSenders(const Published& p);
     void applySenderTypes(const std::shared_ptr<DataSender>& sender, bool leaveOtherTypes) const;
     void tellChanged(bool display);
+    QString nodeAddress(const std::shared_ptr<OSCNode>& node);
 
     std::atomic<bool> deleted_{false};
     std::weak_ptr<OSCNode> cueNode_;
@@ -163,6 +170,10 @@ private:
     std::weak_ptr<CueValueDataSourceDelegateProtocol> delegate_;
     QHash<QString, std::weak_ptr<OSCNode>> nodeDict_;   // colour component nodes by key
     QVariantList possibleVals_;
+    // The node's address as of the address tree's generation addressGeneration_ (renames move it).
+    // Touched by publishing only, which its caller serialises.
+    QString address_;
+    std::uint64_t addressGeneration_ = ~std::uint64_t(0);
     // The component nodes' addresses by key ("R" … "V"), so a publish makes no text.
     QHash<QString, QString> componentAddresses_;
 };

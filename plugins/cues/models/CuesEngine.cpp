@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -28,6 +29,8 @@ MutLockArray<std::weak_ptr<CuesEngine>>& registry()
 }
 
 bool isFiniteValue(double v) { return std::isfinite(v); }
+
+constexpr double kForever = std::numeric_limits<double>::infinity();
 
 } // namespace
 
@@ -344,8 +347,11 @@ void CuesEngine::_publishLocked(double t, int depth)
         const std::size_t count = table->targets.size();
         for (std::size_t i = 0; i < count && !recomputeNow; ++i) {
             const auto& target = table->targets[i];
-            const double c = ps.current[i] >= 0 ? target.starts[std::size_t(ps.current[i])] : 0.0;
-            const double n = ps.next[i] >= 0 ? target.starts[std::size_t(ps.next[i])] : table->sliderMax;
+            // A target without a current cue has no lower bound, one without a next cue no upper
+            // one: a list that ran past its end, or a target without cues, is not recomputed
+            // every tick.
+            const double c = ps.current[i] >= 0 ? target.starts[std::size_t(ps.current[i])] : -kForever;
+            const double n = ps.next[i] >= 0 ? target.starts[std::size_t(ps.next[i])] : kForever;
             if (leftWindow(c, n, t)) {
                 recomputeNow = true;
                 pause = autoPauseAtCues();
