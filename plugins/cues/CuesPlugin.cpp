@@ -22,6 +22,7 @@
 #include "plugins/cues/CuesOutlineController.h"
 #include "plugins/cues/CuesOutlineEngineHost.h"
 #include "plugins/cues/models/CueListCSV.h"
+#include "plugins/cues/models/CueListCSVReader.h"
 #include "plugins/cues/models/CueListNavigation.h"
 #include "plugins/cues/models/CueTimeTexts.h"
 #include "control/routing/FloatNodeReceiver.h"
@@ -161,9 +162,9 @@ QString CuesPlugin::deleteQuestionForCues(const QList<std::shared_ptr<CueValue>>
     const auto& cue = cues.first();
     const CuesEngine& e = *engine_;
     const QString time = e.useClockTime()
-                             ? CueListCSV::timeFieldText(CuesEngine::TimeModeMeasures, cue->startTime(), e.clockBeatsPerMeasure(),
+                             ? CueListCSVReader::timeFieldText(CuesEngine::TimeModeMeasures, cue->startTime(), e.clockBeatsPerMeasure(),
                                                          e.clockDivisions(), e.displayFPS())
-                             : CueListCSV::timeFieldText(CuesEngine::TimeModeSMPTE, cue->startTime(), e.clockBeatsPerMeasure(),
+                             : CueListCSVReader::timeFieldText(CuesEngine::TimeModeSMPTE, cue->startTime(), e.clockBeatsPerMeasure(),
                                                          e.clockDivisions(), e.displayFPS());
     const QList<CuesEngine::CuePtr> top = e.cues();
     QString name = cue->cueName();
