@@ -21,7 +21,10 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/cues/CuesOutlineController.h"
 #include "plugins/cues/CuesOutlineEngineHost.h"
+#include "plugins/cues/CuesPluginOptions.h"
+#include "plugins/cues/CuesPluginOptionsInsp.h"
 #include "plugins/cues/models/CueListCSV.h"
+#include "plugins/cues/models/CueListCSVReader.h"
 #include "plugins/cues/models/CueListNavigation.h"
 #include "plugins/cues/models/CueTimeTexts.h"
 #include "control/routing/FloatNodeReceiver.h"
@@ -161,9 +164,9 @@ QString CuesPlugin::deleteQuestionForCues(const QList<std::shared_ptr<CueValue>>
     const auto& cue = cues.first();
     const CuesEngine& e = *engine_;
     const QString time = e.useClockTime()
-                             ? CueListCSV::timeFieldText(CuesEngine::TimeModeMeasures, cue->startTime(), e.clockBeatsPerMeasure(),
+                             ? CueListCSVReader::timeFieldText(CuesEngine::TimeModeMeasures, cue->startTime(), e.clockBeatsPerMeasure(),
                                                          e.clockDivisions(), e.displayFPS())
-                             : CueListCSV::timeFieldText(CuesEngine::TimeModeSMPTE, cue->startTime(), e.clockBeatsPerMeasure(),
+                             : CueListCSVReader::timeFieldText(CuesEngine::TimeModeSMPTE, cue->startTime(), e.clockBeatsPerMeasure(),
                                                          e.clockDivisions(), e.displayFPS());
     const QList<CuesEngine::CuePtr> top = e.cues();
     QString name = cue->cueName();
@@ -284,11 +287,45 @@ CuesPlugin::~CuesPlugin()
         prepareToBeDeleted();
 }
 
+namespace {
+// The options inspector's view of the plugin: its engine, navigation and picker, and its CSV
+// import with the question that waits while a fullscreen output would hide it.
+class CuesPluginOptionsHost : public CuesOptionsHost {
+public:
+    explicit CuesPluginOptionsHost(std::weak_ptr<CuesPlugin> plugin) : plugin_(std::move(plugin)) {}
+    std::shared_ptr<CuesEngine> cuesEngine() const override
+    {
+        const auto p = plugin_.lock();
+        return p && !p->deleted() ? p->engine() : nullptr;
+    }
+    std::shared_ptr<CueListNavigation> cuesNavigation() const override
+    {
+        const auto p = plugin_.lock();
+        return p ? p->navigation() : nullptr;
+    }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> timeSyncPickerItem() const override
+    {
+        const auto p = plugin_.lock();
+        return p ? std::dynamic_pointer_cast<PopUpButtonUIObjectProtocol>(p->timeSyncPickerPUB()) : nullptr;
+    }
+    void importCuesFromTextFileAtPath(const QString& path) override
+    {
+        if (const auto p = plugin_.lock())
+            p->importCuesFromTextFileAtPath(path);
+    }
+
+private:
+    std::weak_ptr<CuesPlugin> plugin_;
+};
+} // namespace
+
 void CuesPlugin::_finishCreation()
 {
     const auto self = std::static_pointer_cast<CuesPlugin>(shared_from_this());
     engine_ = CuesEngine::create(pluginName(), std::static_pointer_cast<CuesEngineHost>(self));
     navigation_ = CueListNavigation::create(engine_);
+    optionsHost_ = std::make_shared<CuesPluginOptionsHost>(self);
+    options_ = std::make_shared<CuesPluginOptions>(optionsHost_);
     _makeItems();
     setContentView(panel_.setUp(items_));
     _makeOutline();
@@ -479,6 +516,8 @@ void CuesPlugin::prepareToBeDeleted()
     if (deleted())
         return;
     engineTokens_.clear();
+    if (options_)
+        options_->setInspectedAndInspect(false);
     if (outlineHost_)
         outlineHost_->attach(nullptr);
     if (navigation_)
@@ -528,9 +567,20 @@ void CuesPlugin::pushUIItemDescriptionToItems(const QString& description)
             receiver->setReceiverDescription(description);
 }
 
+void CuesPlugin::cuesPluginRefreshInspector()
+{
+    refreshInspectorIfInspected();
+    // The options inspector exists while the options are inspected.
+    if (options_ && options_->inspected())
+        if (const auto insp = CuesPluginOptions::optionsInspector())
+            insp->setTablesNeedRefresh(true);
+}
+
 void CuesPlugin::setInspected(bool inspected)
 {
     PLPlugin::setInspected(inspected);
+    if (options_ && !deleted())
+        options_->setInspectedAndInspect(inspected);
 }
 
 // ---------------------------------------------------------------- snapshots

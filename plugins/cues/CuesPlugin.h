@@ -36,6 +36,8 @@ class CueValue;
 class CuesEngine;
 class CuesOutlineController;
 class CuesOutlineEngineHost;
+class CuesOptionsHost;
+class CuesPluginOptions;
 class LocalPresetTargetProtocol;
 class LocalPresetUIObject;
 class PLNodeReceiver;
@@ -78,6 +80,8 @@ public:
     std::shared_ptr<CuesEngine> engine() const { return engine_; }
     std::shared_ptr<CueListNavigation> navigation() const { return navigation_; }
     CuesOutlineController* outline() const { return outline_.get(); }
+    // What the "Cues Inspector" shows while this plugin is inspected.
+    std::shared_ptr<CuesPluginOptions> options() const { return options_; }
     const CuesPluginPanel& panel() const { return panel_; }
 
     // ---- the panel's items (null once deleted)
@@ -119,7 +123,7 @@ public:
     // ---- CuesEngineHost (any thread)
     QString cuesPluginName() const override { return pluginName(); }
     bool cuesPluginInspected() const override { return inspected(); }
-    void cuesPluginRefreshInspector() override { refreshInspectorIfInspected(); }
+    void cuesPluginRefreshInspector() override;
     QStringList cuesLayerNames() const override;
     bool cuesLayerExists(const QString& layerName) const override;
     void cuesLoadFileOnLayer(const QString& layerName, const QString& filePath) override;
@@ -151,6 +155,8 @@ private:
     std::shared_ptr<CueListNavigation> navigation_;
     std::unique_ptr<CuesOutlineEngineHost> outlineHost_;
     std::unique_ptr<CuesOutlineController> outline_;
+    std::shared_ptr<CuesOptionsHost> optionsHost_;
+    std::shared_ptr<CuesPluginOptions> options_;
     CuesPluginPanel::Items items_;
     std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
     std::vector<PLObserverToken> engineTokens_;

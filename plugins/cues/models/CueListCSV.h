@@ -12,6 +12,7 @@
 // cue, or one that is no readable CSV, gives an error instead.
 //
 // Main thread (reads the list's settings and data sources; applyImport edits the list).
+#include "plugins/cues/models/CueListCSVReader.h"
 #include "plugins/cues/models/CuesEngine.h"
 #include "platform/foundation/PLError.h"
 
@@ -25,38 +26,13 @@
 #include <functional>
 #include <optional>
 
-// A file read, waiting for the user's answer.
-struct CueListCSVImport {
-    std::int64_t timeSignatureMode = 0;   // the header's, else the list's
-    double displayFPS = 0;                // 0: the header named no rate
-    std::int32_t beatsPerMeasure = 0;     // 0: none named
-    std::int32_t divisions = 0;
-    double earliestTime = -1, latestTime = -1;   // -1: no time read
-    QVariantList cues;                           // top-level cue snapshots, groups with "subCues"
-    QList<QPair<QString, std::int64_t>> dataSources;   // new targets in the order first met
-
-    int cueCount() const { return int(cues.size()); }
-};
-
-// What the import asks of the program about layers and the media bin; by default the engine's
-// host and the media library.
-struct CueListCSVMedia {
-    // The layer's name as the canvas spells it (matched ignoring case and diacritics); null for none.
-    std::function<QString(const QString& name)> layerNamed;
-    // The file path of the first media-bin clip matching the path (by path, then by the clip
-    // name of its last component); null for none.
-    std::function<QString(const QString& path)> clipPathMatching;
-    std::function<void(const QString& expandedPath)> addToMediaBin;   // at the end of the first page
-    std::function<bool(const QString& path)> canOpenMedia;
-};
-
 class CueListCSV {
 public:
     CueListCSV() = delete;
 
-    static constexpr qint64 kMaxRecords = 100000;   // far beyond any show; bounds a stray file
-    static const QString& errorDomain();            // "CueListCSVErrorDomain"
-    enum ErrorCode : qint64 { NoCues = 1, Unreadable = 2 };
+    static constexpr qint64 kMaxRecords = CueListCSVReader::kMaxRecords;
+    static const QString& errorDomain() { return CueListCSVReader::errorDomain(); }
+    enum ErrorCode : qint64 { NoCues = CueListCSVReader::NoCues, Unreadable = CueListCSVReader::Unreadable };
 
     // The alerts of the import, for whoever shows them (PLRunAlertPanel).
     static QString errorAlertTitle() { return QStringLiteral("Error"); }
@@ -88,8 +64,6 @@ public:
     // After "Cancel": logs "err: cancel import of %d cues from CSV".
     static void cancelImport(const CueListCSVImport& import);
 
-    // ---- the time column's texts (also the outline's delete question uses the clock text)
-    static QString timeFieldText(std::int64_t mode, double t, std::int32_t beats, std::int32_t divisions, double fps);
-    static double timeForField(std::int64_t mode, const QString& field, std::int32_t beats, std::int32_t divisions,
-                               double fps);
+    // Reads the list's settings and data sources for the reader.
+    static CueListCSVList listFor(const CuesEngine& engine);
 };

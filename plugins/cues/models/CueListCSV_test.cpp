@@ -1,6 +1,7 @@
 #include "plugins/cues/models/CueListCSV.h"
 
 #include "plugins/cues/models/CueTypes.h"
+#include "app/services/TheApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,10 @@ struct Fixture {
             return QString();
         };
         m.clipPathMatching = [this](const QString& p) { return binClips.contains(p) ? p : QString(); };
-        m.addToMediaBin = [this](const QString& p) { added.append(p); };
+        m.addToMediaBin = [this](const QString& p) {
+            added.append(TheApplication::expandTilde(p));
+            return added.last();
+        };
         m.canOpenMedia = [](const QString& p) { return p.endsWith(QLatin1String(".mov")); };
         return m;
     }
@@ -88,13 +92,14 @@ TEST(CueListCSV, TimeFieldsInEveryMode)
         {4, -1.5, "-00:00:01:15"},   {4, 36000, "10:00:00:00"},
     };
     for (const Case& c : cases) {
-        const QString text = CueListCSV::timeFieldText(c.mode, c.t, 4, 4, 30);
+        const QString text = CueListCSVReader::timeFieldText(c.mode, c.t, 4, 4, 30);
         EXPECT_EQ(text, c.text) << c.mode << " " << c.t;
-        if (c.t >= 0 && c.mode != 0 && c.t != 59.99)
-            EXPECT_NEAR(CueListCSV::timeForField(c.mode, text, 4, 4, 30), c.t, 1e-6) << c.text;
+        if (c.t >= 0 && c.mode != 0 && c.t != 59.99) {
+            EXPECT_NEAR(CueListCSVReader::timeForField(c.mode, text, 4, 4, 30), c.t, 1e-6) << c.text;
+        }
     }
-    EXPECT_TRUE(CueListCSV::timeFieldText(7, 1, 4, 4, 30).isNull());
-    EXPECT_EQ(CueListCSV::timeForField(2, "5", 0, 4, 30), 0);   // no beats: nothing to count in
+    EXPECT_TRUE(CueListCSVReader::timeFieldText(7, 1, 4, 4, 30).isNull());
+    EXPECT_EQ(CueListCSVReader::timeForField(2, "5", 0, 4, 30), 0);   // no beats: nothing to count in
 }
 
 TEST(CueListCSV, ImportsSecondsWithANewFloatTarget)

@@ -3,6 +3,8 @@
 // renames that move its addresses, snapshots that give the same list back, the button redraw
 // passed on, and the question before cues are deleted.
 #include "plugins/cues/CuesPlugin.h"
+#include "plugins/cues/CuesPluginOptions.h"
+#include "plugins/cues/CuesPluginOptionsInsp.h"
 
 #include "control/routing/NumFXChainManager.h"
 #include "app/services/ModalVisibility.h"
@@ -209,3 +211,20 @@ TEST_F(CuesPluginTest, TheImportQuestionWaitsForAFullscreenOutput)
 }
 
 } // namespace
+
+// Inspecting the list shows its options in the "Cues Inspector", whose controls reach its engine;
+// leaving it lets the inspector go.
+TEST_F(CuesPluginTest, InspectingTheListShowsItsOptions)
+{
+    const auto p = make(QStringLiteral("Cues Options"));
+    ASSERT_TRUE(p && p->options());
+    p->setInspected(true);
+    const auto insp = CuesPluginOptions::optionsInspector();
+    ASSERT_TRUE(insp);
+    EXPECT_EQ(insp->plugin() ? insp->plugin()->cuesEngine() : nullptr, p->engine());
+    insp->refresh();
+    insp->publishHSVAButton()->click();
+    EXPECT_EQ(p->engine()->colorMode(), 2);
+    p->setInspected(false);
+    EXPECT_EQ(insp->plugin(), nullptr);
+}

@@ -1,0 +1,223 @@
+#include "plugins/cues/CuesPluginOptions.h"
+
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/StringNodeReceiver.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "plugins/cues/CueValueDataSourceInsp.h"
+#include "plugins/cues/CuesPluginOptionsInsp.h"
+#include "plugins/cues/models/CueListCSV.h"
+#include "plugins/cues/models/CueListNavigation.h"
+#include "plugins/cues/models/CuesEngine.h"
+#include "ui/workspace/InspChainManager.h"
+
+#include <QApplication>
+
+#include <mutex>
+
+// ---- the host's defaults
+
+CuesOptionsHost::~CuesOptionsHost() = default;
+
+void CuesOptionsHost::inspectCueValueDataSourceAtIndex(qsizetype index)
+{
+    const auto e = cuesEngine();
+    const auto ds = e ? e->cuesDataSourcesArray().lockObjectAtIndex(index) : nullptr;
+    CueValueDataSourceInspector::uninspectAllDataSources();
+    if (ds)
+        CueValueDataSourceInspector::inspectDataSource(ds);
+}
+
+std::shared_ptr<PLNodeReceiver> CuesOptionsHost::navReceiverAtIndex(int row) const
+{
+    const auto nav = cuesNavigation();
+    if (!nav)
+        return nullptr;
+    switch (row) {
+    case 0: return nav->setByFloatReceiver();
+    case 1: return nav->setByIndexReceiver();
+    case 2: return nav->setByNameReceiver();
+    default: return nullptr;
+    }
+}
+
+void CuesOptionsHost::inspectNavReceiverAtIndex(qsizetype index)
+{
+    FloatNodeReceiver::uninspectAll();
+    StringNodeReceiver::uninspectAll();
+    if (index < 0 || index > 2)
+        return;
+    const auto receiver = navReceiverAtIndex(int(index));
+    if (const auto f = std::dynamic_pointer_cast<FloatNodeReceiver>(receiver))
+        FloatNodeReceiver::inspectThisObject(f);
+    else if (const auto s = std::dynamic_pointer_cast<StringNodeReceiver>(receiver))
+        StringNodeReceiver::inspectThisObject(s);
+}
+
+void CuesOptionsHost::deleteDataSource(const std::shared_ptr<CueValueDataSource>& ds, bool andDeleteAssociatedCues)
+{
+    const auto e = cuesEngine();
+    if (!e || !ds)
+        return;
+    const QString name = ds->cueNodeName();
+    QList<CuesEngine::CuePtr> targeting;
+    for (const auto& cue : e->cues()) {
+        if (cue->isGroup()) {
+            for (const auto& sub : cue->subCues())
+                if (sub->targetName() == name)
+                    targeting.append(sub);
+        } else if (cue->targetName() == name)
+            targeting.append(cue);
+    }
+    e->removeDataSource(ds);
+    if (andDeleteAssociatedCues)
+        e->removeCues(targeting);
+    else {
+        for (const auto& cue : targeting)
+            cue->setTargetName(QString());
+        e->resortAndFilterCuesArray();
+    }
+}
+
+void CuesOptionsHost::moveCueDataSource(qsizetype from, qsizetype to)
+{
+    const auto e = cuesEngine();
+    if (!e)
+        return;
+    auto& list = e->cuesDataSourcesArray();
+    {
+        auto guard = list.writeGuard();
+        auto& a = list.array();
+        if (from < 0 || from >= a.size())
+            return;
+        const auto ds = a.takeAt(from);
+        a.insert(std::clamp<qsizetype>(to, 0, a.size()), ds);
+    }
+    e->resortAndFilterCuesArray();
+}
+
+void CuesOptionsHost::cueValueDataSourceNameChanged(const std::shared_ptr<CueValueDataSource>& ds, const QString& oldName)
+{
+    if (const auto e = cuesEngine(); e && ds)
+        e->cueValueDataSourceNameChanged(ds.get(), oldName);
+}
+
+void CuesOptionsHost::importCuesFromTextFileAtPath(const QString& path)
+{
+    const auto e = cuesEngine();
+    if (!e)
+        return;
+    PLError error;
+    const auto import = CueListCSV::importCuesFromTextFileAtPath(*e, path, &error);
+    if (!import) {
+        PLRunAlertPanel(CueListCSV::errorAlertTitle(),
+                        error.userInfo.value(QStringLiteral("NSLocalizedDescription"), CueListCSV::noCuesMessage()).toString());
+        return;
+    }
+    if (PLRunAlertPanel(CueListCSV::confirmTitle(), CueListCSV::confirmMessage(*import), CueListCSV::continueButton(),
+                        CueListCSV::cancelButton()) == 1000)
+        CueListCSV::applyImport(*e, *import);
+    else
+        CueListCSV::cancelImport(*import);
+}
+
+bool CuesOptionsHost::writeCuesToTextFileAtPath(const QString& path)
+{
+    const auto e = cuesEngine();
+    return e && CueListCSV::writeCuesToTextFileAtPath(*e, path);
+}
+
+// ---- the options object
+
+namespace {
+// Lives for the process: options may outlive main().
+std::shared_ptr<CuesPluginOptionsInspector>& shared()
+{
+    static auto* inspector = new std::shared_ptr<CuesPluginOptionsInspector>();
+    return *inspector;
+}
+std::mutex& sharedLock()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+} // namespace
+
+CuesPluginOptions::CuesPluginOptions(std::weak_ptr<CuesOptionsHost> plugin) : plugin_(std::move(plugin)) {}
+
+std::shared_ptr<CuesPluginOptionsInspector> CuesPluginOptions::optionsInspector()
+{
+    std::shared_ptr<CuesPluginOptionsInspector> made;
+    {
+        std::lock_guard lock(sharedLock());
+        if (shared())
+            return shared();
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return nullptr;
+        shared() = std::make_shared<CuesPluginOptionsInspector>();
+        made = shared();
+    }
+    runOnMainSync([made] { made->awakeFromNib(); });
+    InspectorChainManager::registerInspectorObject(made);
+    return made;
+}
+
+std::shared_ptr<InspectorPaneProtocol> CuesPluginOptions::inspectorInstance() const
+{
+    return optionsInspector();
+}
+
+void CuesPluginOptions::inspectThisObject(const std::shared_ptr<CuesPluginOptions>& object)
+{
+    if (const auto insp = object ? optionsInspector() : nullptr)
+        insp->inspectThisObject(object);
+}
+
+void CuesPluginOptions::inspectThisObjectToo(const std::shared_ptr<CuesPluginOptions>& object)
+{
+    if (const auto insp = object ? optionsInspector() : nullptr)
+        insp->inspectThisObjectToo(object);
+}
+
+void CuesPluginOptions::uninspectThisObject(const std::shared_ptr<CuesPluginOptions>& object)
+{
+    std::shared_ptr<CuesPluginOptionsInspector> insp;
+    {
+        std::lock_guard lock(sharedLock());
+        insp = shared();
+    }
+    if (insp && object)
+        insp->uninspectThisObject(object);
+}
+
+void CuesPluginOptions::uninspectAll()
+{
+    std::shared_ptr<CuesPluginOptionsInspector> insp;
+    {
+        std::lock_guard lock(sharedLock());
+        insp = shared();
+    }
+    if (insp)
+        insp->uninspectAll();
+}
+
+std::shared_ptr<CuesPluginOptions> CuesPluginOptions::firstInspectedObject()
+{
+    std::shared_ptr<CuesPluginOptionsInspector> insp;
+    {
+        std::lock_guard lock(sharedLock());
+        insp = shared();
+    }
+    return insp ? std::dynamic_pointer_cast<CuesPluginOptions>(insp->firstInspectedObject()) : nullptr;
+}
+
+void CuesPluginOptions::setInspectedAndInspect(bool inspected)
+{
+    if (inspected_.exchange(inspected) == inspected)
+        return;
+    if (inspected)
+        inspectThisObject(shared_from_this());
+    else
+        uninspectThisObject(shared_from_this());
+}
