@@ -8,6 +8,7 @@ snapshot go through the hooks "testHookCueListStatePath" and "testHookCueListCom
 window's pixels, OSC peers and the project's menus.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_cue_list.py CueList.test_the_starter_list_drives_the_top_layers_opacity
 """
+import csv
 import json
 import os
 import subprocess
@@ -222,6 +223,46 @@ class CueList(AppCase):
             time.sleep(1.0)
             self.assertEqual(len(dump.messages("/e2e/bar")), 1, "once: %r" % dump.messages("/e2e/bar"))
             peer.send("clock 0")
+
+    def test_the_cues_menu_exports_and_imports_csv(self):
+        project = ProjectHooks(os.path.dirname(self.media_path("x")))
+        self.start(more=project.defaults())
+        self.add_cue_list()
+        self.pause()
+
+        def cues_menu(item, title, path):
+            xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+            self.screen.click(self.screen.find_still("the list's Cues menu", name="cuesMenuButton", window=LIST))
+            self.screen.menu_items(item)
+            self.screen.file_dialog(title, path)
+
+        # Export: the name line, the header of the time mode (SMPTE at 30 fps) and one row a cue.
+        exported = os.path.join(self.folder, "out.csv")
+        cues_menu("Export CSV...", "Export to file:", exported)
+        wait_for(lambda: os.path.exists(exported), 10, "the exported file")
+        with open(exported, newline="", encoding="utf-8-sig") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(rows[0], ["#Cue List"], rows)
+        self.assertEqual(rows[1][:4], ["SMPTE30", "Target", "Value", "Title"], rows)
+        self.assertEqual([r[1] for r in rows[2:]], ["Float 1"] * 5, rows)
+
+        # Import: a file typed elsewhere replaces the cues once the question is answered with
+        # "Continue" (the hook answers alerts with their first button and keeps them).
+        typed = os.path.join(self.folder, "in.csv")
+        with open(typed, "w", newline="") as f:
+            w = csv.writer(f)
+            w.writerow(["Seconds", "Target", "Value"])
+            w.writerow(["1.5", "Dimmer", "0.5"])
+            w.writerow(["3", "Dimmer", "1"])
+        cues_menu("Import CSV...", "Import file:", typed)
+        state = project.state(lambda s: any(a.startswith("Finished reading CSV") for a in s.get("alerts", [])),
+                              "the import's question")
+        self.assertTrue(any("Replace existing cues with 2 cues read from CSV?" in a for a in state["alerts"]), state["alerts"])
+        state = self.cues.first(lambda c: [x.get("targetName") for x in c["snapshot"]["cues"]] == ["Dimmer", "Dimmer"],
+                                "the imported cues")
+        self.assertEqual([round(x["startTime1"], 6) for x in state["snapshot"]["cues"]], [1.5, 3.0])
+        dimmer = [d for d in state["snapshot"]["cuesDataSources"] if d["nodeName"] == "Dimmer"]
+        self.assertEqual([d["type"] for d in dimmer], [2], state["snapshot"]["cuesDataSources"])
 
     def test_a_saved_and_reopened_project_gives_an_equal_cue_list(self):
         project = ProjectHooks(self.media_path("x").rsplit("/", 1)[0])
