@@ -1,7 +1,9 @@
 #include "plugins/cues/CuesPluginOptionsInsp.h"
 
+#include "app/services/ModalVisibility.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/cues/CueValueDataSourceInsp.h"
 #include "plugins/cues/CuesInspRules.h"
@@ -435,38 +437,40 @@ void rememberFolder(const QString& path)
 }
 } // namespace
 
-void CuesPluginOptionsInspector::exportToCSVButtonUsed()
+void CuesPluginOptionsInspector::runExportDialog(QWidget* parent, const std::shared_ptr<CuesOptionsHost>& host)
 {
-    const auto p = plugin();
-    const auto e = _engine();
-    if (!p || !e || !objectView())
+    const auto e = host ? host->cuesEngine() : nullptr;
+    if (!e)
         return;
-    auto* panel = new QFileDialog(objectView(), QStringLiteral("Export to file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
+    auto* panel = new QFileDialog(parent, QStringLiteral("Export to file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the export destination directory and file name"));
     panel->selectFile(exportFileNameForPlugin(e->pluginName()) + QStringLiteral(".csv"));
-    std::weak_ptr<CuesOptionsHost> weak = p;
+    std::weak_ptr<CuesOptionsHost> weak = host;
     beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
         const auto host = weak.lock();
         const QStringList files = panel->selectedFiles();
         if (response != 1 || !host || files.isEmpty())
             return;
         rememberFolder(files.first());
-        host->writeCuesToTextFileAtPath(files.first());
+        // A file that could not be written is said, not passed over.
+        if (!host->writeCuesToTextFileAtPath(files.first()) && !PLWillFullscreenHideAModal())
+            PLRunAlertPanel(CueListCSV::errorAlertTitle(), QStringLiteral("Could not write the cues to %1.").arg(files.first()));
     });
 }
 
-void CuesPluginOptionsInspector::mergeWithCSVButtonUsed()
+void CuesPluginOptionsInspector::runImportDialog(QWidget* parent, const std::shared_ptr<CuesOptionsHost>& host)
 {
-    const auto p = plugin();
-    if (!p || !objectView())
+    if (!host)
         return;
-    auto* panel = new QFileDialog(objectView(), QStringLiteral("Import file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
+    auto* panel = new QFileDialog(parent, QStringLiteral("Import file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the import cues csv"));
-    std::weak_ptr<CuesOptionsHost> weak = p;
+    std::weak_ptr<CuesOptionsHost> weak = host;
     beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
         const auto host = weak.lock();
         const QStringList files = panel->selectedFiles();
@@ -475,4 +479,16 @@ void CuesPluginOptionsInspector::mergeWithCSVButtonUsed()
         rememberFolder(files.first());
         host->importCuesFromTextFileAtPath(files.first());
     });
+}
+
+void CuesPluginOptionsInspector::exportToCSVButtonUsed()
+{
+    if (objectView())
+        runExportDialog(objectView(), plugin());
+}
+
+void CuesPluginOptionsInspector::mergeWithCSVButtonUsed()
+{
+    if (objectView())
+        runImportDialog(objectView(), plugin());
 }
