@@ -646,9 +646,12 @@ void CuesPlugin::loadSnapshot(const QVariantMap& snapshot)
         for (const auto& ds : engine_->dataSources())
             engine_->removeDataSource(ds);
     PLPlugin::loadSnapshot(snapshot);
-    if (items_.localPreset && snapshot.value(QStringLiteral("lclPrsts")).typeId() == QMetaType::QVariantMap)
-        items_.localPreset->loadSnapshot(snapshot.value(QStringLiteral("lclPrsts")).toMap(), false);
-    loadLocalPresetSnapshot(snapshot);
+    // A snapshot that keeps the content (a window-only restore) leaves the cues as they are.
+    if (restoreContent()) {
+        if (items_.localPreset && snapshot.value(QStringLiteral("lclPrsts")).typeId() == QMetaType::QVariantMap)
+            items_.localPreset->loadSnapshot(snapshot.value(QStringLiteral("lclPrsts")).toMap(), false);
+        loadLocalPresetSnapshot(snapshot);
+    }
     engine_->setLoadingPreset(false);
 }
 
