@@ -510,6 +510,11 @@ void CuesEngine::recompute(const CuesPlayTable& table, double t, double eMax)
         auto w = nextCuesDict_.writeGuard();
         nextCuesDict_.dict() = next;
     }
+    // The new current cues' jump receivers echo "on" (the old ones were turned off).
+    for (const CuePtr& c : current)
+        if (c->enabledReceiver())
+            if (const auto rx = c->jumpRxr())
+                rx->echoBoolVal(true);
     CuePtr latest, earliest;
     for (const CuePtr& c : current)
         if (!latest || c->startTime() > latest->startTime())
