@@ -135,6 +135,7 @@ public:
         case Cells::PlaceholderRole: return looks.placeholder.isEmpty() ? QVariant() : QVariant(looks.placeholder);
         case Cells::BorderedRole: return looks.bordered;
         case Cells::MenuTitlesRole: return looks.menuTitles;
+        case Cells::MenuEnabledRole: return looks.menuEnabled;
         case Cells::ImageRole: return QVariant();
         case PLColorWellCell::RepresentedObjectRole: return looks.fill.isValid() ? QVariant(looks.fill) : QVariant();
         case PLColorWellCell::ActionColorRole: return looks.text.isValid() ? QVariant(looks.text) : QVariant();
@@ -440,7 +441,7 @@ QVariant CuesOutlineController::objectValue(int column, const CuePtr& cue) const
             return {};
         const QList<CuesOutlineHost::TargetItem> menu = host_.targetsMenu();
         for (int i = 0; i < menu.size(); ++i)
-            if (menu.at(i).kind == kind && menu.at(i).title == target)
+            if (menu.at(i).enabled && !menu.at(i).separator && menu.at(i).kind == kind && menu.at(i).title == target)
                 return i;
         return -1;
     }
@@ -499,8 +500,10 @@ CuesOutlineController::CellLooks CuesOutlineController::cellFor(int column, cons
             break;
         }
         looks.cell = Cells::MenuCell;
-        for (const auto& item : host_.targetsMenu())
+        for (const auto& item : host_.targetsMenu()) {
             looks.menuTitles.append(item.title);
+            looks.menuEnabled.append(item.enabled && !item.separator);
+        }
         looks.editable = unlocked;
         looks.selectable = unlocked;
         break;
@@ -650,6 +653,8 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
         if (!ok || i < 0 || i >= menu.size())
             i = 0;   // "None"
         const CuesOutlineHost::TargetItem item = menu.at(i);
+        if (!item.enabled || item.separator)
+            return;   // headings are not targets
         host_.setLoadingPreset(true);
         const QString old = cue->targetName();
         QList<CuePtr> rows = _selectedCues();
@@ -754,7 +759,14 @@ bool CuesOutlineController::outlineViewReturnKeyPressed(PLNSCuesOutlineView* vie
     (void)view;
     if (event->modifiers() & Qt::ControlModifier) {
         host_.clearSearch();
-        host_.createNewCueAtSelectedRow();
+        const QList<CuePtr> selected = _selectedCues();
+        const CuePtr last = !selected.isEmpty() ? selected.last() : clickedCue_.lock();
+        const CuePtr made = host_.createNewCueAtSelectedRow(last, !selected.isEmpty());
+        _reloadNow();
+        if (made) {
+            selectCue(made);
+            view_->editColumn(made->parentCue() ? ValueColumn : NameColumn, indexOfCue(made.get()));
+        }
         return true;
     }
     const QList<CuePtr> acted = cuesActedOn();

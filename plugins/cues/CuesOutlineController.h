@@ -78,6 +78,7 @@ public:
         QString placeholder;
         bool bordered = false;
         QStringList menuTitles;
+        QVariantList menuEnabled;   // per title: chosen it can be
         QColor fill, text, frame;   // the jump button
     };
     CellLooks cellFor(int column, const CuePtr& cue) const;

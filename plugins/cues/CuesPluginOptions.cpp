@@ -8,6 +8,7 @@
 #include "plugins/cues/CueValueDataSourceInsp.h"
 #include "plugins/cues/CuesPluginOptionsInsp.h"
 #include "plugins/cues/models/CueListCSV.h"
+#include "plugins/cues/models/CueListEditing.h"
 #include "plugins/cues/models/CueListNavigation.h"
 #include "plugins/cues/models/CuesEngine.h"
 #include "ui/workspace/InspChainManager.h"
@@ -57,44 +58,14 @@ void CuesOptionsHost::inspectNavReceiverAtIndex(qsizetype index)
 
 void CuesOptionsHost::deleteDataSource(const std::shared_ptr<CueValueDataSource>& ds, bool andDeleteAssociatedCues)
 {
-    const auto e = cuesEngine();
-    if (!e || !ds)
-        return;
-    const QString name = ds->cueNodeName();
-    QList<CuesEngine::CuePtr> targeting;
-    for (const auto& cue : e->cues()) {
-        if (cue->isGroup()) {
-            for (const auto& sub : cue->subCues())
-                if (sub->targetName() == name)
-                    targeting.append(sub);
-        } else if (cue->targetName() == name)
-            targeting.append(cue);
-    }
-    e->removeDataSource(ds);
-    if (andDeleteAssociatedCues)
-        e->removeCues(targeting);
-    else {
-        for (const auto& cue : targeting)
-            cue->setTargetName(QString());
-        e->resortAndFilterCuesArray();
-    }
+    if (const auto e = cuesEngine(); e && ds)
+        CueListEditing(e).deleteDataSource(ds, andDeleteAssociatedCues);
 }
 
 void CuesOptionsHost::moveCueDataSource(qsizetype from, qsizetype to)
 {
-    const auto e = cuesEngine();
-    if (!e)
-        return;
-    auto& list = e->cuesDataSourcesArray();
-    {
-        auto guard = list.writeGuard();
-        auto& a = list.array();
-        if (from < 0 || from >= a.size())
-            return;
-        const auto ds = a.takeAt(from);
-        a.insert(std::clamp<qsizetype>(to, 0, a.size()), ds);
-    }
-    e->resortAndFilterCuesArray();
+    if (const auto e = cuesEngine())
+        CueListEditing(e).moveCueDataSourceFromIndex(from, to);
 }
 
 void CuesOptionsHost::cueValueDataSourceNameChanged(const std::shared_ptr<CueValueDataSource>& ds, const QString& oldName)
