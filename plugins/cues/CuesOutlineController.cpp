@@ -609,7 +609,7 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
     const QList<CuePtr> selectionBefore = _selectedCues();
     if (column == LockColumn) {
         cue->setLocked(value.toInt() != 0);
-        reloadOutline();
+        _reloadSoon();
         return;
     }
     if (locked) {
@@ -621,12 +621,12 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
         const QString name = value.toString();
         cue->setCueName(name.isEmpty() ? QString() : name);
         cue->setUIItemDescription(host_.pluginName());
-        reloadOutline();
+        _reloadSoon();
         break;
     }
     case EnableColumn:
         cue->setEnabled(value.toInt() != 0);
-        reloadOutline();
+        _reloadSoon();
         break;
     case TimeColumn: {
         const CuesOutlineRules::TimeBase base = host_.timeBase();
@@ -676,7 +676,7 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
         host_.resortAndFilterCuesArray();
         if (item.kind == CueTypes::Color)
             host_.colorClick(cue);
-        reloadOutline();
+        _reloadSoon();
         break;
     }
     case ValueColumn: {
@@ -731,6 +731,16 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
     }
     default: break;
     }
+}
+
+void CuesOutlineController::_reloadSoon()
+{
+    // Never inside the commit: Qt still holds the edited row.
+    std::weak_ptr<void> life = life_;
+    runOnMain([this, life] {
+        if (!life.expired())
+            _reloadNow();
+    });
 }
 
 void CuesOutlineController::_reloadAfterCommitSelectingCue(const CuePtr& cue, const QList<CuePtr>& selectionBefore)

@@ -125,6 +125,7 @@ private:
     friend class Model;
 
     void _reloadNow();
+    void _reloadSoon();   // posted, also from main
     void _reloadAfterCommitSelectingCue(const CuePtr& cue, const QList<CuePtr>& selectionBefore);
     QList<CuePtr> _selectedCues() const;
     bool _isCurrent(const CueValue* cue) const;

@@ -433,46 +433,43 @@ void rememberFolder(const QString& path)
     defaults.setObject(QFileInfo(path).absolutePath(), CueListCSV::lastExportLocationKey());
     defaults.synchronize();
 }
+// Shows the panel as a sheet; on OK the folder is remembered and `chosen` gets the file, while
+// the plugin lives. Cancel changes nothing.
+void runCSVPanel(QFileDialog* panel, const std::shared_ptr<CuesOptionsHost>& plugin,
+                 std::function<void(CuesOptionsHost& host, const QString& path)> chosen)
+{
+    std::weak_ptr<CuesOptionsHost> weak = plugin;
+    beginModalSheetWithCompletionHandler(panel, [panel, weak, chosen = std::move(chosen)](int response) {
+        const auto host = weak.lock();
+        const QStringList files = panel->selectedFiles();
+        if (response != 1 || !host || files.isEmpty())
+            return;
+        rememberFolder(files.first());
+        chosen(*host, files.first());
+    });
+}
 } // namespace
 
 void CuesPluginOptionsInspector::exportToCSVButtonUsed()
 {
-    const auto p = plugin();
     const auto e = _engine();
-    if (!p || !e || !objectView())
+    if (!e || !objectView())
         return;
     auto* panel = new QFileDialog(objectView(), QStringLiteral("Export to file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the export destination directory and file name"));
     panel->selectFile(exportFileNameForPlugin(e->pluginName()) + QStringLiteral(".csv"));
-    std::weak_ptr<CuesOptionsHost> weak = p;
-    beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
-        const auto host = weak.lock();
-        const QStringList files = panel->selectedFiles();
-        if (response != 1 || !host || files.isEmpty())
-            return;
-        rememberFolder(files.first());
-        host->writeCuesToTextFileAtPath(files.first());
-    });
+    runCSVPanel(panel, plugin(), [](CuesOptionsHost& host, const QString& path) { host.writeCuesToTextFileAtPath(path); });
 }
 
 void CuesPluginOptionsInspector::mergeWithCSVButtonUsed()
 {
-    const auto p = plugin();
-    if (!p || !objectView())
+    if (!plugin() || !objectView())
         return;
     auto* panel = new QFileDialog(objectView(), QStringLiteral("Import file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the import cues csv"));
-    std::weak_ptr<CuesOptionsHost> weak = p;
-    beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
-        const auto host = weak.lock();
-        const QStringList files = panel->selectedFiles();
-        if (response != 1 || !host || files.isEmpty())
-            return;
-        rememberFolder(files.first());
-        host->importCuesFromTextFileAtPath(files.first());
-    });
+    runCSVPanel(panel, plugin(), [](CuesOptionsHost& host, const QString& path) { host.importCuesFromTextFileAtPath(path); });
 }
