@@ -252,6 +252,7 @@ QString CuesOutlineController::Model::smpteText(double seconds) const
 CuesOutlineController::CuesOutlineController(CuesOutlineHost& host, QWidget* parent) : host_(host)
 {
     view_ = new PLNSCuesOutlineView(parent);
+    view_->setObjectName(QStringLiteral("cuesOutlineView"));
     model_ = new Model(*this, view_);
     view_->setModel(model_);
     view_->setCuesDelegate(this);
