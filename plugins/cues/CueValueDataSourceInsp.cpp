@@ -8,28 +8,16 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "plugins/cues/CVDSInspectorValsController.h"
+#include "plugins/cues/CuesSharedInsp.h"
 #include "plugins/cues/models/CueValueDataSource.h"
 #include "ui/controls/PLNSTabView.h"
-#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include <mutex>
 
 namespace {
-// Lives for the process: data sources may outlive main().
-std::shared_ptr<CueValueDataSourceInspector>& shared()
-{
-    static auto* inspector = new std::shared_ptr<CueValueDataSourceInspector>();
-    return *inspector;
-}
-std::mutex& sharedLock()
-{
-    static auto* m = new std::mutex;
-    return *m;
-}
 std::shared_ptr<MirxObject> asObject(const std::shared_ptr<CueValueDataSource>& ds)
 {
     auto object = std::dynamic_pointer_cast<MirxObject>(ds);
@@ -53,19 +41,7 @@ CueValueDataSourceInspector::~CueValueDataSourceInspector()
 
 std::shared_ptr<CueValueDataSourceInspector> CueValueDataSourceInspector::sharedInstance()
 {
-    std::shared_ptr<CueValueDataSourceInspector> made;
-    {
-        std::lock_guard lock(sharedLock());
-        if (shared())
-            return shared();
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return nullptr;
-        shared() = std::make_shared<CueValueDataSourceInspector>();
-        made = shared();
-    }
-    runOnMainSync([made] { made->awakeFromNib(); });
-    InspectorChainManager::registerInspectorObject(made);
-    return made;
+    return CuesSharedInsp<CueValueDataSourceInspector>::instance();
 }
 
 void CueValueDataSourceInspector::inspectDataSource(const std::shared_ptr<CueValueDataSource>& ds)
@@ -84,23 +60,13 @@ void CueValueDataSourceInspector::uninspectDataSource(const std::shared_ptr<CueV
     const auto object = asObject(ds);
     if (!object)
         return;
-    std::shared_ptr<CueValueDataSourceInspector> insp;
-    {
-        std::lock_guard lock(sharedLock());
-        insp = shared();
-    }
-    if (insp)
+    if (const auto insp = CuesSharedInsp<CueValueDataSourceInspector>::instance(false))
         insp->uninspectThisObject(object);
 }
 
 void CueValueDataSourceInspector::uninspectAllDataSources()
 {
-    std::shared_ptr<CueValueDataSourceInspector> insp;
-    {
-        std::lock_guard lock(sharedLock());
-        insp = shared();
-    }
-    if (insp)
+    if (const auto insp = CuesSharedInsp<CueValueDataSourceInspector>::instance(false))
         insp->uninspectAll();
 }
 

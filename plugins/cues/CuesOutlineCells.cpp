@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QStandardItemModel>
 
 CuesOutlineCells::CuesOutlineCells(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view)
 {
@@ -139,6 +140,11 @@ QWidget* CuesOutlineCells::createEditor(QWidget* parent, const QStyleOptionViewI
             return nullptr;
         auto* box = new QComboBox(parent);
         box->addItems(titles);
+        const QVariantList enabled = index.data(MenuEnabledRole).toList();
+        if (auto* items = qobject_cast<QStandardItemModel*>(box->model()))
+            for (int i = 0; i < enabled.size() && i < items->rowCount(); ++i)
+                if (!enabled.at(i).toBool())
+                    items->item(i)->setEnabled(false);
         // A choice is taken at once, as a menu's is.
         auto* self = const_cast<CuesOutlineCells*>(this);
         QObject::connect(box, &QComboBox::activated, self, [self, box] {

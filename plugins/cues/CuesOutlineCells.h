@@ -23,6 +23,7 @@ public:
         BorderedRole,       // bool: a frame round the cell
         MenuTitlesRole,     // QStringList of a pop-up cell; its value is the chosen index
         ImageRole,          // QImage of an image cell
+        MenuEnabledRole,    // QVariantList of bools: which titles can be chosen (headings cannot)
     };
     enum Cell { TextCell = 0, CheckCell, ColorWellCell, JumpButtonCell, ImageCell, MenuCell, NoCell };
 

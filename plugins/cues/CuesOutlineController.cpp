@@ -135,6 +135,7 @@ public:
         case Cells::PlaceholderRole: return looks.placeholder.isEmpty() ? QVariant() : QVariant(looks.placeholder);
         case Cells::BorderedRole: return looks.bordered;
         case Cells::MenuTitlesRole: return looks.menuTitles;
+        case Cells::MenuEnabledRole: return looks.menuEnabled;
         case Cells::ImageRole: return QVariant();
         case PLColorWellCell::RepresentedObjectRole: return looks.fill.isValid() ? QVariant(looks.fill) : QVariant();
         case PLColorWellCell::ActionColorRole: return looks.text.isValid() ? QVariant(looks.text) : QVariant();
@@ -251,6 +252,7 @@ QString CuesOutlineController::Model::smpteText(double seconds) const
 CuesOutlineController::CuesOutlineController(CuesOutlineHost& host, QWidget* parent) : host_(host)
 {
     view_ = new PLNSCuesOutlineView(parent);
+    view_->setObjectName(QStringLiteral("cuesOutlineView"));
     model_ = new Model(*this, view_);
     view_->setModel(model_);
     view_->setCuesDelegate(this);
@@ -440,7 +442,7 @@ QVariant CuesOutlineController::objectValue(int column, const CuePtr& cue) const
             return {};
         const QList<CuesOutlineHost::TargetItem> menu = host_.targetsMenu();
         for (int i = 0; i < menu.size(); ++i)
-            if (menu.at(i).kind == kind && menu.at(i).title == target)
+            if (menu.at(i).enabled && !menu.at(i).separator && menu.at(i).kind == kind && menu.at(i).title == target)
                 return i;
         return -1;
     }
@@ -499,8 +501,10 @@ CuesOutlineController::CellLooks CuesOutlineController::cellFor(int column, cons
             break;
         }
         looks.cell = Cells::MenuCell;
-        for (const auto& item : host_.targetsMenu())
+        for (const auto& item : host_.targetsMenu()) {
             looks.menuTitles.append(item.title);
+            looks.menuEnabled.append(item.enabled && !item.separator);
+        }
         looks.editable = unlocked;
         looks.selectable = unlocked;
         break;
@@ -606,7 +610,7 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
     const QList<CuePtr> selectionBefore = _selectedCues();
     if (column == LockColumn) {
         cue->setLocked(value.toInt() != 0);
-        reloadOutline();
+        _reloadSoon();
         return;
     }
     if (locked) {
@@ -618,12 +622,12 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
         const QString name = value.toString();
         cue->setCueName(name.isEmpty() ? QString() : name);
         cue->setUIItemDescription(host_.pluginName());
-        reloadOutline();
+        _reloadSoon();
         break;
     }
     case EnableColumn:
         cue->setEnabled(value.toInt() != 0);
-        reloadOutline();
+        _reloadSoon();
         break;
     case TimeColumn: {
         const CuesOutlineRules::TimeBase base = host_.timeBase();
@@ -650,6 +654,8 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
         if (!ok || i < 0 || i >= menu.size())
             i = 0;   // "None"
         const CuesOutlineHost::TargetItem item = menu.at(i);
+        if (!item.enabled || item.separator)
+            return;   // headings are not targets
         host_.setLoadingPreset(true);
         const QString old = cue->targetName();
         QList<CuePtr> rows = _selectedCues();
@@ -671,7 +677,7 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
         host_.resortAndFilterCuesArray();
         if (item.kind == CueTypes::Color)
             host_.colorClick(cue);
-        reloadOutline();
+        _reloadSoon();
         break;
     }
     case ValueColumn: {
@@ -728,6 +734,16 @@ void CuesOutlineController::setObjectValue(const QVariant& value, int column, co
     }
 }
 
+void CuesOutlineController::_reloadSoon()
+{
+    // Never inside the commit: Qt still holds the edited row.
+    std::weak_ptr<void> life = life_;
+    runOnMain([this, life] {
+        if (!life.expired())
+            _reloadNow();
+    });
+}
+
 void CuesOutlineController::_reloadAfterCommitSelectingCue(const CuePtr& cue, const QList<CuePtr>& selectionBefore)
 {
     std::weak_ptr<void> life = life_;
@@ -754,7 +770,14 @@ bool CuesOutlineController::outlineViewReturnKeyPressed(PLNSCuesOutlineView* vie
     (void)view;
     if (event->modifiers() & Qt::ControlModifier) {
         host_.clearSearch();
-        host_.createNewCueAtSelectedRow();
+        const QList<CuePtr> selected = _selectedCues();
+        const CuePtr last = !selected.isEmpty() ? selected.last() : clickedCue_.lock();
+        const CuePtr made = host_.createNewCueAtSelectedRow(last, !selected.isEmpty());
+        _reloadNow();
+        if (made) {
+            selectCue(made);
+            view_->editColumn(made->parentCue() ? ValueColumn : NameColumn, indexOfCue(made.get()));
+        }
         return true;
     }
     const QList<CuePtr> acted = cuesActedOn();

@@ -78,6 +78,7 @@ public:
         QString placeholder;
         bool bordered = false;
         QStringList menuTitles;
+        QVariantList menuEnabled;   // per title: chosen it can be
         QColor fill, text, frame;   // the jump button
     };
     CellLooks cellFor(int column, const CuePtr& cue) const;
@@ -124,6 +125,7 @@ private:
     friend class Model;
 
     void _reloadNow();
+    void _reloadSoon();   // posted, also from main
     void _reloadAfterCommitSelectingCue(const CuePtr& cue, const QList<CuePtr>& selectionBefore);
     QList<CuePtr> _selectedCues() const;
     bool _isCurrent(const CueValue* cue) const;

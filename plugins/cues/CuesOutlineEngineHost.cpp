@@ -1,7 +1,11 @@
 #include "plugins/cues/CuesOutlineEngineHost.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "control/routing/BoolNodeReceiver.h"
+#include "media/library/PLFileManager.h"
+#include "media/library/PLPageController.h"
 #include "plugins/cues/CuesOutlineController.h"
+#include "plugins/cues/models/CueListEditing.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngine.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
@@ -80,16 +84,11 @@ QList<std::shared_ptr<CueValueDataSource>> CuesOutlineEngineHost::dataSources() 
 
 QList<CuesOutlineHost::TargetItem> CuesOutlineEngineHost::targetsMenu() const
 {
-    QList<TargetItem> menu{{CueTypes::None, QStringLiteral("None")}};
-    const auto e = engine();
-    if (!e)
-        return menu;
-    for (const auto& ds : e->dataSources())
-        if (ds && !ds->cueNodeName().isEmpty())
-            menu.append({ds->type(), ds->cueNodeName()});
-    if (const auto h = e->host())
-        for (const QString& layer : h->cuesLayerNames())
-            menu.append({CueTypes::Media, layer});
+    QList<TargetItem> menu;
+    for (const auto& entry : CueListEditing(engine_).targetsMenu())
+        menu.append({entry.tag, entry.title, entry.enabled, entry.separator});   // headings come disabled
+    if (menu.isEmpty())
+        menu.append({CueTypes::None, QStringLiteral("None")});
     return menu;
 }
 
@@ -161,28 +160,7 @@ void CuesOutlineEngineHost::removeTopLevelCues(const QList<CuePtr>& cues)
 
 void CuesOutlineEngineHost::insertCuesAtTime(const QList<CuePtr>& cues, double time, int baseIndex)
 {
-    const auto e = engine();
-    if (!e || cues.isEmpty() || !cues.first())
-        return;
-    MutLockArray<CuePtr>& list = e->cuesArray();
-    const CuePtr first = cues.first();
-    {
-        auto guard = list.writeGuard();
-        QList<CuePtr>& a = list.array();
-        const qsizetype n = a.size();
-        const qsizetype f = baseIndex < 0 || baseIndex > n ? n : baseIndex;
-        const qsizetype h = a.indexOf(first);
-        if (h >= 0) {
-            a.removeAt(h);
-            const qsizetype at = f >= h ? f - 1 : f;
-            a.insert(std::clamp<qsizetype>(at, 0, a.size()), first);
-        }
-    }
-    const double t = time >= 0 ? time : 0.0;
-    const double d = first->startTime() - t;
-    for (const CuePtr& cue : cues)
-        if (cue)
-            cue->setStartTime(cue->startTime() - d);
+    CueListEditing(engine_).insertCues(cues, time, baseIndex);
 }
 
 CuesOutlineHost::CuePtr CuesOutlineEngineHost::createCueAtStartTime(double time)
@@ -198,23 +176,55 @@ CuesOutlineHost::CuePtr CuesOutlineEngineHost::createCueAtStartTime(double time)
 
 void CuesOutlineEngineHost::deleteCues(const QList<CuePtr>& cues)
 {
-    if (const auto e = engine(); e && !cues.isEmpty())
-        e->removeCues(cues);
+    if (!cues.isEmpty())
+        CueListEditing(engine_).deleteSelectedCues(cues);
 }
 
 void CuesOutlineEngineHost::shiftCuesByTime(const QList<CuePtr>& cues, double delta)
 {
-    const auto e = engine();
-    if (!e)
-        return;
-    for (const CuePtr& cue : cues)
-        if (cue && !cue->locked())
-            cue->justSetStartTime(cue->startTime() + delta);
-    e->resortAndFilterCuesArray();
+    CueListEditing(engine_).shiftSelectedCuesByTime(cues, delta);
     if (controller_) {
         controller_->reloadOutline();
-        controller_->selectCues(cues);
+        controller_->selectCues(cues);   // locked ones too
     }
+}
+
+std::optional<double> CuesOutlineEngineHost::mediaDurationAtPath(const QString& path) const
+{
+    const auto manager = PLFileManager::defaultManager();
+    const auto file = manager && !path.isEmpty() ? manager->fileAtPath(path) : nullptr;
+    if (!file)
+        return std::nullopt;
+    return file->durationInSeconds();
+}
+
+QList<CuesOutlineHost::MediaMenuEntry> CuesOutlineEngineHost::mediaMenuEntries() const
+{
+    QList<MediaMenuEntry> out;
+    const auto pages = PLPageController::defaultController();
+    if (!pages)
+        return out;
+    for (const auto& page : pages->contents()) {
+        if (!page)
+            continue;
+        MediaMenuEntry entry{page->fileName(), QString(), {}};
+        for (const auto& file : page->contents())
+            if (file && !file->filePath().isEmpty())
+                entry.children.append({file->fileName(), file->filePath(), {}});
+        out.append(entry);
+    }
+    return out;
+}
+
+CuesOutlineHost::CuePtr CuesOutlineEngineHost::createNewCueAtSelectedRow(const CuePtr& lastSelected, bool rowSelected)
+{
+    return CueListEditing(engine_).createNewCueAtSelectedRow(lastSelected, rowSelected);
+}
+
+void CuesOutlineEngineHost::inspectJumpReceiver(const CuePtr& cue)
+{
+    if (const auto receiver = cue ? cue->jumpRxr() : nullptr)
+        BoolNodeReceiver::inspectThisObject(receiver);
 }
 
 void CuesOutlineEngineHost::setTimeFromOutline(double time)

@@ -44,7 +44,12 @@ public:
     void insertCuesAtTime(const QList<CuePtr>& cues, double time, int baseIndex) override;
     CuePtr createCueAtStartTime(double time) override;
 
+    std::optional<double> mediaDurationAtPath(const QString& path) const override;
+    QList<MediaMenuEntry> mediaMenuEntries() const override;
+
     void deleteCues(const QList<CuePtr>& cues) override;
+    CuePtr createNewCueAtSelectedRow(const CuePtr& lastSelected, bool rowSelected) override;
+    void inspectJumpReceiver(const CuePtr& cue) override;
     void shiftCuesByTime(const QList<CuePtr>& cues, double delta) override;
     void setTimeFromOutline(double time) override;
     void jumpToCue(const CuePtr& cue) override;

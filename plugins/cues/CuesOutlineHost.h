@@ -27,6 +27,8 @@ public:
     struct TargetItem {
         std::int64_t kind = 0;
         QString title;
+        bool enabled = true;     // headings are not
+        bool separator = false;
     };
 
     virtual ~CuesOutlineHost() = default;
@@ -79,7 +81,13 @@ public:
 
     // ---- commands the outline's keys and clicks run
     virtual void deleteCues(const QList<CuePtr>& cues) { (void)cues; }
-    virtual void createNewCueAtSelectedRow() {}
+    // A new cue at the last selected row's cue (`rowSelected`: its row is selected); the new cue,
+    // or none.
+    virtual CuePtr createNewCueAtSelectedRow(const CuePtr& lastSelected, bool rowSelected)
+    {
+        (void)lastSelected, (void)rowSelected;
+        return nullptr;
+    }
     virtual void clearSearch() {}
     virtual void shiftCuesByTime(const QList<CuePtr>& cues, double delta) { (void)cues, (void)delta; }
     // Moves the list's time there (the time slider) and refreshes the current-cue display.

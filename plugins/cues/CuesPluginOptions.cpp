@@ -7,14 +7,13 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "plugins/cues/CueValueDataSourceInsp.h"
 #include "plugins/cues/CuesPluginOptionsInsp.h"
+#include "plugins/cues/CuesSharedInsp.h"
 #include "plugins/cues/models/CueListCSV.h"
+#include "plugins/cues/models/CueListEditing.h"
 #include "plugins/cues/models/CueListNavigation.h"
 #include "plugins/cues/models/CuesEngine.h"
-#include "ui/workspace/InspChainManager.h"
 
-#include <QApplication>
 
-#include <mutex>
 
 // ---- the host's defaults
 
@@ -57,44 +56,14 @@ void CuesOptionsHost::inspectNavReceiverAtIndex(qsizetype index)
 
 void CuesOptionsHost::deleteDataSource(const std::shared_ptr<CueValueDataSource>& ds, bool andDeleteAssociatedCues)
 {
-    const auto e = cuesEngine();
-    if (!e || !ds)
-        return;
-    const QString name = ds->cueNodeName();
-    QList<CuesEngine::CuePtr> targeting;
-    for (const auto& cue : e->cues()) {
-        if (cue->isGroup()) {
-            for (const auto& sub : cue->subCues())
-                if (sub->targetName() == name)
-                    targeting.append(sub);
-        } else if (cue->targetName() == name)
-            targeting.append(cue);
-    }
-    e->removeDataSource(ds);
-    if (andDeleteAssociatedCues)
-        e->removeCues(targeting);
-    else {
-        for (const auto& cue : targeting)
-            cue->setTargetName(QString());
-        e->resortAndFilterCuesArray();
-    }
+    if (const auto e = cuesEngine(); e && ds)
+        CueListEditing(e).deleteDataSource(ds, andDeleteAssociatedCues);
 }
 
 void CuesOptionsHost::moveCueDataSource(qsizetype from, qsizetype to)
 {
-    const auto e = cuesEngine();
-    if (!e)
-        return;
-    auto& list = e->cuesDataSourcesArray();
-    {
-        auto guard = list.writeGuard();
-        auto& a = list.array();
-        if (from < 0 || from >= a.size())
-            return;
-        const auto ds = a.takeAt(from);
-        a.insert(std::clamp<qsizetype>(to, 0, a.size()), ds);
-    }
-    e->resortAndFilterCuesArray();
+    if (const auto e = cuesEngine())
+        CueListEditing(e).moveCueDataSourceFromIndex(from, to);
 }
 
 void CuesOptionsHost::cueValueDataSourceNameChanged(const std::shared_ptr<CueValueDataSource>& ds, const QString& oldName)
@@ -130,37 +99,11 @@ bool CuesOptionsHost::writeCuesToTextFileAtPath(const QString& path)
 
 // ---- the options object
 
-namespace {
-// Lives for the process: options may outlive main().
-std::shared_ptr<CuesPluginOptionsInspector>& shared()
-{
-    static auto* inspector = new std::shared_ptr<CuesPluginOptionsInspector>();
-    return *inspector;
-}
-std::mutex& sharedLock()
-{
-    static auto* m = new std::mutex;
-    return *m;
-}
-} // namespace
-
 CuesPluginOptions::CuesPluginOptions(std::weak_ptr<CuesOptionsHost> plugin) : plugin_(std::move(plugin)) {}
 
 std::shared_ptr<CuesPluginOptionsInspector> CuesPluginOptions::optionsInspector()
 {
-    std::shared_ptr<CuesPluginOptionsInspector> made;
-    {
-        std::lock_guard lock(sharedLock());
-        if (shared())
-            return shared();
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return nullptr;
-        shared() = std::make_shared<CuesPluginOptionsInspector>();
-        made = shared();
-    }
-    runOnMainSync([made] { made->awakeFromNib(); });
-    InspectorChainManager::registerInspectorObject(made);
-    return made;
+    return CuesSharedInsp<CuesPluginOptionsInspector>::instance();
 }
 
 std::shared_ptr<InspectorPaneProtocol> CuesPluginOptions::inspectorInstance() const
@@ -182,33 +125,19 @@ void CuesPluginOptions::inspectThisObjectToo(const std::shared_ptr<CuesPluginOpt
 
 void CuesPluginOptions::uninspectThisObject(const std::shared_ptr<CuesPluginOptions>& object)
 {
-    std::shared_ptr<CuesPluginOptionsInspector> insp;
-    {
-        std::lock_guard lock(sharedLock());
-        insp = shared();
-    }
-    if (insp && object)
+    if (const auto insp = object ? CuesSharedInsp<CuesPluginOptionsInspector>::instance(false) : nullptr)
         insp->uninspectThisObject(object);
 }
 
 void CuesPluginOptions::uninspectAll()
 {
-    std::shared_ptr<CuesPluginOptionsInspector> insp;
-    {
-        std::lock_guard lock(sharedLock());
-        insp = shared();
-    }
-    if (insp)
+    if (const auto insp = CuesSharedInsp<CuesPluginOptionsInspector>::instance(false))
         insp->uninspectAll();
 }
 
 std::shared_ptr<CuesPluginOptions> CuesPluginOptions::firstInspectedObject()
 {
-    std::shared_ptr<CuesPluginOptionsInspector> insp;
-    {
-        std::lock_guard lock(sharedLock());
-        insp = shared();
-    }
+    const auto insp = CuesSharedInsp<CuesPluginOptionsInspector>::instance(false);
     return insp ? std::dynamic_pointer_cast<CuesPluginOptions>(insp->firstInspectedObject()) : nullptr;
 }
 

@@ -435,6 +435,21 @@ void rememberFolder(const QString& path)
     defaults.setObject(QFileInfo(path).absolutePath(), CueListCSV::lastExportLocationKey());
     defaults.synchronize();
 }
+// Shows the panel as a sheet; on OK the folder is remembered and `chosen` gets the file, while
+// the plugin lives. Cancel changes nothing.
+void runCSVPanel(QFileDialog* panel, const std::shared_ptr<CuesOptionsHost>& plugin,
+                 std::function<void(CuesOptionsHost& host, const QString& path)> chosen)
+{
+    std::weak_ptr<CuesOptionsHost> weak = plugin;
+    beginModalSheetWithCompletionHandler(panel, [panel, weak, chosen = std::move(chosen)](int response) {
+        const auto host = weak.lock();
+        const QStringList files = panel->selectedFiles();
+        if (response != 1 || !host || files.isEmpty())
+            return;
+        rememberFolder(files.first());
+        chosen(*host, files.first());
+    });
+}
 } // namespace
 
 void CuesPluginOptionsInspector::runExportDialog(QWidget* parent, const std::shared_ptr<CuesOptionsHost>& host)
@@ -448,16 +463,10 @@ void CuesPluginOptionsInspector::runExportDialog(QWidget* parent, const std::sha
     panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the export destination directory and file name"));
     panel->selectFile(exportFileNameForPlugin(e->pluginName()) + QStringLiteral(".csv"));
-    std::weak_ptr<CuesOptionsHost> weak = host;
-    beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
-        const auto host = weak.lock();
-        const QStringList files = panel->selectedFiles();
-        if (response != 1 || !host || files.isEmpty())
-            return;
-        rememberFolder(files.first());
+    runCSVPanel(panel, host, [](CuesOptionsHost& h, const QString& path) {
         // A file that could not be written is said, not passed over.
-        if (!host->writeCuesToTextFileAtPath(files.first()) && !PLWillFullscreenHideAModal())
-            PLRunAlertPanel(CueListCSV::errorAlertTitle(), QStringLiteral("Could not write the cues to %1.").arg(files.first()));
+        if (!h.writeCuesToTextFileAtPath(path) && !PLWillFullscreenHideAModal())
+            PLRunAlertPanel(CueListCSV::errorAlertTitle(), QStringLiteral("Could not write the cues to %1.").arg(path));
     });
 }
 
@@ -470,15 +479,7 @@ void CuesPluginOptionsInspector::runImportDialog(QWidget* parent, const std::sha
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the import cues csv"));
-    std::weak_ptr<CuesOptionsHost> weak = host;
-    beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
-        const auto host = weak.lock();
-        const QStringList files = panel->selectedFiles();
-        if (response != 1 || !host || files.isEmpty())
-            return;
-        rememberFolder(files.first());
-        host->importCuesFromTextFileAtPath(files.first());
-    });
+    runCSVPanel(panel, host, [](CuesOptionsHost& h, const QString& path) { h.importCuesFromTextFileAtPath(path); });
 }
 
 void CuesPluginOptionsInspector::exportToCSVButtonUsed()

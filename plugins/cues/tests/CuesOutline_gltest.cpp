@@ -1,5 +1,7 @@
 #include "plugins/cues/CuesOutlineCells.h"
 #include "plugins/cues/CuesOutlineController.h"
+#include "plugins/cues/CuesOutlineEngineHost.h"
+#include "plugins/cues/models/CuesEngine.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CueValue.h"
 
@@ -305,4 +307,39 @@ TEST(CuesOutline, ShiftArrowsShiftTheSelectedCuesByTheModesStep)
     EXPECT_DOUBLE_EQ(o.list.shifts.at(0).second, 1.0 / 3);
     EXPECT_DOUBLE_EQ(o.list.shifts.at(1).second, 3.0);
     EXPECT_EQ(o.list.shifts.at(0).first, QList<CuePtr>{cue});
+}
+
+TEST(CuesOutline, OverAnEngineTheStarterListShowsWithItsTargetsMenu)
+{
+    const auto engine = CuesEngine::create(QStringLiteral("Outline List"));
+    {
+        CuesOutlineEngineHost host(engine);
+        CuesOutlineController controller(host);
+        host.attach(&controller);
+        controller.reloadOutline();
+        QApplication::processEvents();
+        const QList<CuePtr> cues = engine->sortedFilteredCuesArray().lockCreateArrayCopy();
+        ASSERT_EQ(controller.view()->model()->rowCount(), 5);
+        ASSERT_EQ(cues.size(), 5);
+        const QModelIndex target = controller.indexOfCue(cues.at(1).get(), CuesOutlineController::TargetNameColumn);
+        const QStringList titles = target.data(CuesOutlineCells::MenuTitlesRole).toStringList();
+        const QVariantList enabled = target.data(CuesOutlineCells::MenuEnabledRole).toList();
+        const int floatItem = int(titles.indexOf(QStringLiteral("Float 1")));
+        ASSERT_GT(floatItem, 0);
+        EXPECT_EQ(target.data(Qt::EditRole).toInt(), floatItem);
+        const int heading = int(enabled.indexOf(false));
+        ASSERT_GE(heading, 0);
+        controller.view()->model()->setData(target, heading, Qt::EditRole);   // a heading is no target
+        EXPECT_EQ(cues.at(1)->targetName(), QStringLiteral("Float 1"));
+        EXPECT_EQ(controller.indexOfCue(cues.at(1).get(), CuesOutlineController::ValueColumn).data().toString(), QStringLiteral("0.25"));
+
+        // A move within the list through the engine's own placing: the cue at 45 s lands on 15 s,
+        // where the cue of its target already is, and so moves one frame on (SMPTE at 30 fps).
+        std::unique_ptr<QMimeData> data(controller.writeItems({cues.at(3)}));
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(controller.acceptDrop(data.get(), nullptr, 2, false));
+        EXPECT_DOUBLE_EQ(cues.at(3)->startTime(), 15.0 + 1.0 / 30);
+        host.attach(nullptr);
+    }
+    engine->prepareToBeDeleted();
 }
