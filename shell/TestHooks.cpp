@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
+#include "shell/TestHooksCues.h"
 #include "shell/TestHooksMixer.h"
 #include "shell/TestHooksItems.h"
 #include "shell/TestHooksOutputs.h"
@@ -822,6 +823,7 @@ void TestHooks::applyAtLaunch()
     TestHooksItems::applyAtLaunch();
     TestHooksGroupLayout::applyAtLaunch();
     TestHooksMixer::applyAtLaunch();
+    TestHooksCues::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

@@ -72,6 +72,8 @@
 //                                      Mixer's crossfader and picked layers (see TestHooksMixer.cpp).
 //   "testHookMixerListener"            a slider item's receivers and senders, for an item of no
 //                                      panel made once a mixer exists (see TestHooksMixer.cpp).
+//   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
+//   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

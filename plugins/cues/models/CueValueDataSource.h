@@ -22,6 +22,7 @@
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/PLTime.h"
+#include "platform/foundation/MirxObject.h"
 #include "platform/midi/PLMIDIMessage.h"
 
 #include <QColor>
@@ -41,7 +42,9 @@ class DataSender;
 class MIDISender;
 class OSCNode;
 
-class CueValueDataSource : public DataProviderSenderProtocol,
+// A MirxObject so that its inspector (plugins/cues) can hold it among the inspected objects.
+class CueValueDataSource : public MirxObject,
+                           public DataProviderSenderProtocol,
                            public MIDIOSCDMXSenderDelegateProtocol,
                            public std::enable_shared_from_this<CueValueDataSource> {
     struct Key {
