@@ -343,3 +343,31 @@ TEST(CuesOutline, OverAnEngineTheStarterListShowsWithItsTargetsMenu)
     }
     engine->prepareToBeDeleted();
 }
+
+TEST(CuesOutline, TheContextMenuGroupsTheSelectedCues)
+{
+    const auto engine = CuesEngine::create(QStringLiteral("Menu List"));
+    {
+        CuesOutlineEngineHost host(engine);
+        CuesOutlineController controller(host);
+        host.attach(&controller);
+        controller.reloadOutline();
+        QApplication::processEvents();
+        const QList<CuePtr> cues = engine->sortedFilteredCuesArray().lockCreateArrayCopy();
+        ASSERT_EQ(cues.size(), 5);
+        controller.selectCues({cues.at(1), cues.at(2)});
+        QMenu* menu = host.contextualMenu();
+        ASSERT_TRUE(menu);
+        QAction* group = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Group"))
+                group = a;
+        ASSERT_TRUE(group);
+        group->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(controller.view()->model()->rowCount(), 4);   // two cues became one group
+        EXPECT_TRUE(cues.at(1)->parentCue() && cues.at(1)->parentCue() == cues.at(2)->parentCue());
+        host.attach(nullptr);
+    }
+    engine->prepareToBeDeleted();
+}
