@@ -127,6 +127,30 @@ std::vector<double> tickTimes(int ticks, int perTarget, bool leaving)
     return t;
 }
 
+// For the record, not the ratio: the messages alone, made and dispatched on the same nodes (what
+// any publisher of these values pays in the address space).
+double messagesAlone(const Ours& o, int ticks, int rounds)
+{
+    std::vector<std::shared_ptr<OSCNode>> nodes;
+    std::vector<QString> addresses;
+    for (const auto& ds : o.engine->dataSources()) {
+        nodes.push_back(ds->cueNode());
+        addresses.push_back(ds->cueNode()->fullName());
+    }
+    std::vector<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < ticks; ++i)
+            for (std::size_t k = 0; k < nodes.size(); ++k) {
+                auto msg = OSCMessage::createWithAddress(addresses[k]);
+                msg->addFloat(float(i) * 0.001f);
+                nodes[k]->dispatchMessage(msg);
+            }
+        ms.push_back(benchMsSince(t0) / ticks);
+    }
+    return benchMedian(ms);
+}
+
 struct Result {
     double ours = 0, bare = 0;   // median ms per tick
 };
@@ -154,7 +178,10 @@ Result run(int cues, bool leaving, int ticks, int rounds, bool baselineOnly, int
         bareMs.push_back(benchMsSince(t1) / ticks);
     }
     if (!baselineOnly) {
-        std::printf("    (recomputes %llu, read sum %.3g)\n", (unsigned long long)o.engine->recomputeCount(), o.reader->sum);
+        std::printf("    (recomputes %llu, read sum %.3g", (unsigned long long)o.engine->recomputeCount(), o.reader->sum);
+        if (!leaving)
+            std::printf("; the same messages alone, made and dispatched: %.4f ms", messagesAlone(o, ticks, rounds));
+        std::printf(")\n");
         o.engine->prepareToBeDeleted();
     }
     return {benchMedian(oursMs), benchMedian(bareMs)};

@@ -111,28 +111,19 @@ QString CueValue::filePath() const { CUE_GET(QString, filePath_, QString()) }
 
 void CueValue::setCueName(const QString& name)
 {
-    {
-        std::lock_guard g(propLock_);
-        cueName_ = name;
-    }
+    store(cueName_, name);
     reportDisplayChanged();
 }
 
 void CueValue::setTargetName(const QString& name)
 {
-    {
-        std::lock_guard g(propLock_);
-        targetName_ = name;
-    }
+    store(targetName_, name);
     reportChanged();
 }
 
 void CueValue::setCueNote(const QString& note)
 {
-    {
-        std::lock_guard g(propLock_);
-        cueNote_ = note;
-    }
+    store(cueNote_, note);
     reportDisplayChanged();
 }
 
@@ -150,19 +141,13 @@ void CueValue::justSetType(std::int64_t type)
 
 void CueValue::setFadeCurve(std::int64_t curve)
 {
-    {
-        std::lock_guard g(propLock_);
-        fadeCurve_ = curve;
-    }
+    store(fadeCurve_, curve);
     reportChanged();
 }
 
 void CueValue::setStringValue(const QString& value)
 {
-    {
-        std::lock_guard g(propLock_);
-        stringValue_ = value;
-    }
+    store(stringValue_, value);
     reportChanged();
 }
 
@@ -191,20 +176,14 @@ void CueValue::setColorValue(const QColor& color)
 
 void CueValue::setPossibleValIndex(std::int32_t index)
 {
-    {
-        std::lock_guard g(propLock_);
-        possibleValIndex_ = index;
-    }
+    store(possibleValIndex_, index);
     for (const Ptr& sub : subCuesArray_.lockCreateArrayCopy())
         sub->setPossibleValIndex(index);
 }
 
 void CueValue::setTimeIndex(std::uint64_t index)
 {
-    {
-        std::lock_guard g(propLock_);
-        timeIndex_ = index;
-    }
+    store(timeIndex_, index);
     for (const Ptr& sub : subCuesArray_.lockCreateArrayCopy())
         sub->setTimeIndex(index);
 }
@@ -487,10 +466,7 @@ QString CueValue::groupValue() const
 
 void CueValue::setFilePath(const QString& path)
 {
-    {
-        std::lock_guard g(propLock_);
-        filePath_ = path;
-    }
+    store(filePath_, path);
     if (!deleted())
         reportChanged();
 }

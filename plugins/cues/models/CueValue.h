@@ -135,6 +135,12 @@ public:
 
 private:
     void generalInit(double startTime);
+    template <class T>
+    void store(T& field, const T& value)
+    {
+        std::lock_guard g(propLock_);
+        field = value;
+    }
     void reportChanged();
     void reportDisplayChanged();
     bool loadingSnapshot() const { return snapshotLoading_.load(); }

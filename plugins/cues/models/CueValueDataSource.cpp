@@ -4,6 +4,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -448,8 +449,11 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
 {
     Published p;
     const std::int64_t ty = type();
-    if (deleted() || ty == CueTypes::None || !F || !std::isfinite(t))
+    // A cue torn down since the last resort is not published (the resort that follows drops it).
+    if (deleted() || ty == CueTypes::None || !F || F->deleted() || !std::isfinite(t))
         return p;
+    if (N && N->deleted())
+        N = nullptr;
     const auto node = cueNode();
     if (!node)
         return p;
@@ -525,8 +529,9 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         default: break;
         }
     }
-    lastTime_.store(t);
-    lastStartTime_.store(sF);
+    // Publishing is serialised by the caller: plain ordering is enough for these.
+    lastTime_.store(t, std::memory_order_release);
+    lastStartTime_.store(sF, std::memory_order_release);
     node->dispatchMessage(msg);
     p.sent = true;
 
@@ -793,6 +798,14 @@ void CueValueDataSource::senderDetailsChanged(MirxObject* sender)
 {
     (void)sender;
     tellChanged(false);
+}
+
+void CueValueDataSource::oscSendDropHappened(const QVariantMap& drop)
+{
+    (void)drop;
+    if (deleted())
+        return;
+    PLLog("\t\terr: %s - BAIL", "oscSendDropHappened (no OSCQuery client)");
 }
 
 // ---------------------------------------------------------------- snapshots

@@ -136,6 +136,10 @@ public:
     static PLMIDIMessage::Ptr midiMessageForValue(const MIDISender& sender, double v, bool isEvent, bool fired);
     void senderDetailsChanged(MirxObject* sender) override;
 
+    // A value dragged from a remote OSCQuery server ("serverName", "snap"): refused, with its log
+    // line, while no OSCQuery client exists to find the server.
+    void oscSendDropHappened(const QVariantMap& drop);
+
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);
 

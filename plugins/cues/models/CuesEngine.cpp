@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -42,8 +43,29 @@ struct CuesEngine::PlayState {
     std::vector<char> ejected;   // per target: its layer was ejected since its last trigger
     CuePtr latestCurrent, earliestNext;
     CuePtr lastShown;
-    QString label;
+    // What a publish found to tell or do, done once the publish lock is released.
+    bool reloadOutline = false, pauseChanged = false, follow = false;
+    CuePtr followCue;
+    struct MediaAction {
+        QString layer, path;   // a null path ejects
+    };
+    std::vector<MediaAction> media;
 };
+
+namespace {
+// The engines whose publish lock this thread holds: a publish that reaches one of them again
+// through a node (one list following another) is left to the outer publish, never waited for.
+constexpr int kMaxNestedLists = 8;
+thread_local const CuesEngine* tHeld[kMaxNestedLists];
+thread_local int tHeldCount = 0;
+bool heldHere(const CuesEngine* e)
+{
+    for (int i = 0; i < tHeldCount; ++i)
+        if (tHeld[i] == e)
+            return true;
+    return false;
+}
+} // namespace
 
 // ---------------------------------------------------------------- life
 
@@ -270,12 +292,58 @@ void CuesEngine::threadProc()
     }
 }
 
-void CuesEngine::publishCuesForTime(double t)
+void CuesEngine::publishCuesForTime(double t) { publish(t, true); }
+
+void CuesEngine::publish(double t, bool wait)
 {
     if (deleted() || loadingPreset() || !isFiniteValue(t))
         return;
-    std::lock_guard g(publishLock_);
-    _publishLocked(t, 0);
+    pendingTime_.store(t);
+    pendingPublish_.store(true);
+    // Held by this thread (a node of ours reached us again) or too deep: the holder publishes
+    // the latest time before it lets go.
+    if (heldHere(this) || tHeldCount >= kMaxNestedLists)
+        return;
+    std::unique_lock lock(publishLock_, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock())
+        return;   // the holder sees the request
+    for (;;) {
+        tHeld[tHeldCount++] = this;
+        // A bounded number of rounds: requests that keep coming are taken by the next holder.
+        for (int round = 0; round < 4 && pendingPublish_.exchange(false); ++round)
+            _publishLocked(pendingTime_.load(), 0);
+        --tHeldCount;
+        PlayState& ps = *play_;
+        const bool outline = std::exchange(ps.reloadOutline, false);
+        const bool pause = std::exchange(ps.pauseChanged, false);
+        const bool follow = std::exchange(ps.follow, false);
+        const CuePtr followCue = std::move(ps.followCue);
+        std::vector<PlayState::MediaAction> media;
+        if (!ps.media.empty())
+            media.swap(ps.media);
+        lock.unlock();
+
+        if (!media.empty())
+            if (const auto h = host())
+                for (const auto& a : media) {
+                    if (a.path.isNull())
+                        h->cuesEjectLayer(a.layer);
+                    else
+                        h->cuesLoadFileOnLayer(a.layer, a.path);
+                }
+        if (outline)
+            reloadOutline();
+        if (pause)
+            post(CuesEngineNotifications::PauseChanged);
+        if (follow)
+            post(CuesEngineNotifications::FollowCurrentCues,
+                 {{QStringLiteral("cue"), qulonglong(reinterpret_cast<quintptr>(followCue.get()))}});
+        // A request that came after the last round and found the lock held.
+        if (!pendingPublish_.load() || deleted() || !lock.try_lock())
+            return;
+    }
 }
 
 void CuesEngine::jumpToTime(double t)
@@ -290,7 +358,7 @@ void CuesEngine::jumpToTime(double t)
     else
         syncTime_.store(t);
     currentTime_.store(t);
-    publishCuesForTime(t);
+    publish(t, false);
 }
 
 void CuesEngine::jumpToCue(CueValue* cue)
@@ -329,10 +397,10 @@ void CuesEngine::_publishLocked(double t, int depth)
         loopCount_.store(loops);
         _publishLocked(eMax, depth + 1);
         publishedCuesNeedsUpdate_.store(true);
-        reloadOutline();
+        ps.reloadOutline = true;
         if (autoPauseAtCues()) {
             setPaused(true);
-            post(CuesEngineNotifications::PauseChanged);
+            ps.pauseChanged = true;
             return;
         }
     } else {
@@ -360,7 +428,7 @@ void CuesEngine::_publishLocked(double t, int depth)
     }
     if (pause && !paused()) {
         setPaused(true);
-        post(CuesEngineNotifications::PauseChanged);
+        ps.pauseChanged = true;
     }
     QList<CuePtr> oldCurrent;
     if (recomputeNow) {
@@ -390,8 +458,8 @@ void CuesEngine::_publishLocked(double t, int depth)
     const CuePtr show = reachedEnd() ? cuesArray_.lockLastObject() : ps.latestCurrent;
     if (recomputeNow || show != ps.lastShown) {
         ps.lastShown = show;
-        post(CuesEngineNotifications::FollowCurrentCues,
-             {{QStringLiteral("cue"), qulonglong(reinterpret_cast<quintptr>(show.get()))}});
+        ps.follow = true;
+        ps.followCue = show;
     }
 }
 
@@ -442,6 +510,11 @@ void CuesEngine::recompute(const CuesPlayTable& table, double t, double eMax)
         auto w = nextCuesDict_.writeGuard();
         nextCuesDict_.dict() = next;
     }
+    // The new current cues' jump receivers echo "on" (the old ones were turned off).
+    for (const CuePtr& c : current)
+        if (c->enabledReceiver())
+            if (const auto rx = c->jumpRxr())
+                rx->echoBoolVal(true);
     CuePtr latest, earliest;
     for (const CuePtr& c : current)
         if (!latest || c->startTime() > latest->startTime())
@@ -513,7 +586,7 @@ void CuesEngine::publishMedia(const CuesPlayTable& table, double t, bool out, bo
         const auto eject = [&] {
             if (!out && h && !ps.ejected[i]) {
                 ps.ejected[i] = 1;
-                h->cuesEjectLayer(name);
+                ps.media.push_back({name, QString()});
             }
         };
         if (!C) {
@@ -543,7 +616,7 @@ void CuesEngine::publishMedia(const CuesPlayTable& table, double t, bool out, bo
         recentTriggersDict_.lockSetObject(P, name);
         ps.ejected[i] = 0;
         if (h && !out && h->cuesLayerExists(name)) {
-            h->cuesLoadFileOnLayer(name, P);
+            ps.media.push_back({name, P});
             if (const auto rx = C->jumpRxr())
                 rx->echoBoolVal(true);
         }
@@ -796,10 +869,7 @@ QString CuesEngine::searchString() const
 
 void CuesEngine::setSearchString(const QString& text)
 {
-    {
-        std::lock_guard g(propLock_);
-        searchString_ = text;
-    }
+    store(searchString_, text);
     _resortAndFilterCuesArrayPublishing(false);
 }
 
@@ -1058,10 +1128,7 @@ void CuesEngine::setStartTime(double t)
 
 void CuesEngine::setTimeSignatureMode(std::int64_t mode)
 {
-    {
-        std::lock_guard g(propLock_);
-        timeSignatureMode_ = mode;
-    }
+    store(timeSignatureMode_, mode);
     updateTimeCalcRate();
     reloadOutline();
     post(CuesEngineNotifications::SliderChanged);
@@ -1075,10 +1142,7 @@ void CuesEngine::setTimeDisplayMode(std::int64_t mode)
 
 void CuesEngine::setUseClockTime(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        useClockTime_ = v;
-    }
+    store(useClockTime_, v);
     reloadOutline();
 }
 
@@ -1092,10 +1156,7 @@ void CuesEngine::setSyncOffset(double v)
 
 void CuesEngine::setSlaveToSync(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        slaveToSync_ = v;
-    }
+    store(slaveToSync_, v);
     if (v)
         syncTime_.store(sourceSyncTime_.load());
 }
@@ -1113,38 +1174,26 @@ void CuesEngine::setAutoFollowTime(bool v)
 
 void CuesEngine::setPreloadMedia(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        preloadMedia_ = v;
-    }
+    store(preloadMedia_, v);
     refreshInspector();
 }
 
 void CuesEngine::setClipDisplayMode(std::int32_t v)
 {
-    {
-        std::lock_guard g(propLock_);
-        clipDisplayMode_ = v;
-    }
+    store(clipDisplayMode_, v);
     reloadOutline();
     refreshInspector();
 }
 
 void CuesEngine::setAutoPauseAtCues(bool v)
 {
-    {
-        std::lock_guard g(propLock_);
-        autoPauseAtCues_ = v;
-    }
+    store(autoPauseAtCues_, v);
     refreshInspector();
 }
 
 void CuesEngine::setColorMode(std::int64_t v)
 {
-    {
-        std::lock_guard g(propLock_);
-        colorMode_ = v;
-    }
+    store(colorMode_, v);
     for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
         ds->setColorMode(v);
 }
@@ -1181,10 +1230,7 @@ void CuesEngine::setDisplayFPS(double fps)
 {
     if (!isFiniteValue(fps))
         return;
-    {
-        std::lock_guard g(propLock_);
-        displayFPS_ = std::clamp(fps, 1.0, 100.0);
-    }
+    store(displayFPS_, std::clamp(fps, 1.0, 100.0));
     refreshInspector();
     reloadOutline();
 }
@@ -1193,10 +1239,7 @@ void CuesEngine::setClockBPM(double bpm)
 {
     if (!isFiniteValue(bpm))
         return;
-    {
-        std::lock_guard g(propLock_);
-        clockBPM_ = std::max(1.0, bpm);
-    }
+    store(clockBPM_, std::max(1.0, bpm));
     updateTimeCalcRate();
     refreshInspector();
     reloadOutline();
@@ -1204,10 +1247,7 @@ void CuesEngine::setClockBPM(double bpm)
 
 void CuesEngine::setClockBeatsPerMeasure(std::int32_t beats)
 {
-    {
-        std::lock_guard g(propLock_);
-        clockBeatsPerMeasure_ = std::clamp(beats, 1, 9);
-    }
+    store(clockBeatsPerMeasure_, std::clamp(beats, 1, 9));
     updateTimeCalcRate();
     refreshInspector();
     reloadOutline();
@@ -1215,10 +1255,7 @@ void CuesEngine::setClockBeatsPerMeasure(std::int32_t beats)
 
 void CuesEngine::setClockDivisions(std::int32_t divisions)
 {
-    {
-        std::lock_guard g(propLock_);
-        clockDivisions_ = std::clamp(divisions, 1, 9);
-    }
+    store(clockDivisions_, std::clamp(divisions, 1, 9));
     refreshInspector();
     reloadOutline();
 }

@@ -14,11 +14,12 @@
 // sync offset.
 //
 // Threads: made and torn down on main; settings and edits on main (also snapshot loading);
-// threadProc on the control tick ("DSProc"); publishCuesForTime also on the thread of a jump
-// (main for buttons, the dispatching thread for receivers). Publishing runs one at a time under
-// publishLock_; settings sit behind propLock_ (a leaf, held only for copies). Lock order:
-// publishLock_ before a container's lock and before propLock_; no lock is held while calling the
-// host, a cue, a data source or posting a notification. The tick reads the per-target lists as
+// threadProc on the control tick ("DSProc"); publishing also on the thread of a jump (main for
+// buttons, the dispatching thread for receivers). Publishing runs one at a time under
+// publishLock_, and within it the data sources dispatch on their nodes, jump receivers echo and the
+// host's layer questions (cuesLayerExists, cuesSettledFilePathOnLayer) are asked; loads, ejects
+// and notifications follow once it is released. Settings sit behind propLock_ (a leaf, held only
+// for copies). Lock order: publishLock_ before a container's lock and before propLock_. The tick reads the per-target lists as
 // one published table (swapped whole by a resort) and keeps its current and next cue per target
 // as positions in it, so an ordinary tick compares two start times per target and publishes,
 // allocating nothing but its messages.
@@ -104,7 +105,9 @@ public:
     // One list's tick: reads the time, publishes it on the time nodes, publishes the cues,
     // notes the end of a play-once list and paces the label notifications.
     void threadProc();
-    // Publishes every target for time t (tick, jumps). Nothing while a snapshot is applied.
+    // Publishes every target for time t (the tick; waits for a publish under way). Nothing while
+    // a snapshot is applied. A call that reaches this list again from inside its own publish (a
+    // list following its own or another list's nodes) leaves the time to the publish under way.
     void publishCuesForTime(double t);
 
     // ---- cues
@@ -237,7 +240,8 @@ public:
     // The starter content: "Float 1" (linear) with cues at 0, 15, 30, 45, 60 s set to
     // 0, 0.25, 0.5, 0.75, 1.
     void resetToDefault();
-    // Marks a snapshot being applied by the plugin around its own steps (publishing stops).
+    // Marks a snapshot being applied by the plugin around its own steps, or a batch of edits (a
+    // CSV import): publishing stops and cue changes do not resort; resort once at the end.
     void setLoadingPreset(bool loading) { loadingPreset_.store(loading); }
 
     // ---- as the cues' delegate
@@ -257,16 +261,26 @@ public:
     void timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps) override;
     void timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double time) override;
 
-    // A jump to a cue: the time line moves to its start and the list publishes there at once
-    // (on the caller's thread, one publish at a time with the tick). Navigation builds on it.
+    // A jump: the time line moves to t and the list publishes there at once on the caller's
+    // thread, or, when a publish is under way (the tick, another jump), that publish takes the
+    // new time before it lets go: one publish at a time, and a jump never waits (so two lists
+    // that follow each other's nodes from two threads cannot lock each other). Navigation builds
+    // on it.
     void jumpToTime(double t);
 
 private:
     void generalInit();
+    template <class T, class V>
+    void store(T& setting, const V& value)
+    {
+        std::lock_guard g(propLock_);
+        setting = T(value);
+    }
     void post(const QString& name, const QVariantMap& info = {}) const;
     void reloadOutline() const;
     void refreshInspector() const;
     void applyClockTempo(const QString& clockName);
+    void publish(double t, bool wait);
     void _publishLocked(double t, int depth);
     bool recomputeIfLeft(double t, double eMin, double eMax, bool& pause);
     void recompute(const CuesPlayTable& table, double t, double eMax);
@@ -295,6 +309,8 @@ private:
 
     // The tick's own state (under publishLock_).
     std::mutex publishLock_;
+    std::atomic<bool> pendingPublish_{false};
+    std::atomic<double> pendingTime_{0};
     struct PlayState;
     std::unique_ptr<PlayState> play_;
 

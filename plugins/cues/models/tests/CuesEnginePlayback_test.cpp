@@ -4,6 +4,7 @@
 #include "plugins/cues/models/CuesEngine.h"
 
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
@@ -260,4 +261,99 @@ TEST(CuesEnginePlayback, AnOrdinaryTickAllocatesOnlyItsMessages)
     EXPECT_GT(bare.allocations, 0);
     RecordProperty("tickAllocations", int(tick.allocations));
     RecordProperty("bareAllocations", int(bare.allocations));
+}
+
+namespace {
+struct FourFourTempo : MovieClockEngine {
+    double measureDuration() const override { return 2.0; }
+    qint64 beatsPerMeasure() const override { return 4; }
+    qint64 measuresElapsed() const override { return 0; }
+    double measurePosition() const override { return 0; }
+};
+} // namespace
+
+TEST(CuesEnginePlayback, AMeasuresListFollowsAClock)
+{
+    MovieClockSeams::clockPluginNames.set([] { return QStringList{QStringLiteral("CEP Clock")}; });
+    MovieClockSeams::clockEngineNamed.set([](const QString& name) -> std::shared_ptr<MovieClockEngine> {
+        return name == QLatin1String("CEP Clock") ? std::make_shared<FourFourTempo>() : nullptr;
+    });
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    const auto timeNode = space->findNodeForAddress(QStringLiteral("/CEP Clock/Time"), true);
+    space->findNodeForAddress(QStringLiteral("/CEP Clock/BPM"), true);
+    List l(QStringLiteral("CEP Measures"));
+    const auto ds = l.engine->createDataSourceOfType(CueTypes::Event);
+    l.cue(3, ds->cueNodeName(), CueTypes::Event);   // bar 3 (measures)
+    l.cue(8, ds->cueNodeName(), CueTypes::Event);
+    l.engine->resortAndFilterCuesArray();
+    l.engine->clockReceiver()->reloadMenu();
+    ASSERT_TRUE(l.engine->clockReceiver()->selectItemWithTitle(QStringLiteral("CEP Clock")));
+    EXPECT_TRUE(l.engine->useClockTime());
+    EXPECT_EQ(l.engine->timeSignatureMode(), CuesEngine::TimeModeMeasures);
+    EXPECT_DOUBLE_EQ(l.engine->clockBPM(), 120);
+    auto watcher = std::make_shared<Watcher>();
+    ds->cueNode()->addDelegate(watcher);
+    const auto clockAt = [&](double measures) {
+        auto msg = OSCMessage::createWithAddress(QStringLiteral("/CEP Clock/Time"));
+        msg->addFloat(float(measures));
+        timeNode->dispatchMessage(msg);
+        l.engine->threadProc();
+    };
+    for (double m = 0; m < 2.95; m += 0.25)
+        clockAt(m);
+    EXPECT_EQ(watcher->ones.load(), 0);
+    clockAt(3.02);
+    EXPECT_EQ(watcher->ones.load(), 1);
+    EXPECT_NEAR(l.engine->currentTime(), 3.02, 1e-5);
+    clockAt(3.3);
+    EXPECT_EQ(watcher->ones.load(), 1);
+    MovieClockSeams::clockPluginNames.reset();
+    MovieClockSeams::clockEngineNamed.reset();
+}
+
+TEST(CuesEnginePlayback, PauseResumesAtTheComputedRate)
+{
+    List l(QStringLiteral("CEP Pause"), true);
+    l.engine->setTimeSignatureMode(CuesEngine::TimeModeMeasures);
+    EXPECT_DOUBLE_EQ(l.engine->timeCalc()->rate(), 120.0 / (4 * 60));
+    l.engine->setPaused(true);
+    EXPECT_EQ(l.engine->timeCalc()->rate(), 0);
+    l.engine->setClockBPM(240);   // while paused the timer stays stopped
+    EXPECT_EQ(l.engine->timeCalc()->rate(), 0);
+    l.engine->setPaused(false);
+    EXPECT_DOUBLE_EQ(l.engine->timeCalc()->rate(), 240.0 / (4 * 60));
+}
+
+TEST(CuesEnginePlayback, OutsideANarrowEnvelopeAPlayOnceListPublishesNothing)
+{
+    List l(QStringLiteral("CEP Envelope"), true);
+    l.engine->setLoopMode(PLPlaybackClock::LoopModeStop);
+    l.engine->setEnvelope(10, 40);
+    const auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/CEP Envelope/Float 1"), false);
+    ASSERT_TRUE(node);
+    l.engine->publishCuesForTime(50);
+    EXPECT_EQ(node->lastReceivedMessage(), nullptr);
+    l.engine->publishCuesForTime(20);
+    ASSERT_TRUE(node->lastReceivedMessage());
+    EXPECT_NEAR(node->lastReceivedMessage()->calculateDoubleValue(), 0.3333333, 1e-5);
+    // At the envelope's upper end every target takes its last cue as current.
+    l.engine->publishCuesForTime(40);
+    EXPECT_EQ(l.engine->currentCuesDict().lockObjectForKey(QStringLiteral("Float 1"))->startTime(), 60);
+}
+
+TEST(CuesEnginePlayback, APlayOnceListStopsAtItsEnd)
+{
+    List l(QStringLiteral("CEP Once"), true);
+    l.engine->setLoopMode(PLPlaybackClock::LoopModeStop);
+    *l.ticks += 100'000'000'000;
+    l.engine->threadProc();
+    EXPECT_TRUE(l.engine->reachedEnd());
+    EXPECT_TRUE(l.engine->paused());
+    EXPECT_NEAR(l.engine->currentTime(), 60, 1e-6);
+    // Resuming starts the list again from its start.
+    l.engine->setPaused(false);
+    EXPECT_FALSE(l.engine->reachedEnd());
+    *l.ticks += 1'000'000'000;
+    l.engine->threadProc();
+    EXPECT_NEAR(l.engine->currentTime(), 1, 1e-3);
 }
