@@ -3,20 +3,16 @@
 #include "app/canvas/Canvas.h"
 #include "app/services/ModalVisibility.h"
 #include "app/services/PLBackgroundNotice.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/StringNodeReceiver.h"
 #include "media/library/PLFile.h"
 #include "media/players/FilePlayer.h"
-#include "platform/osc/OSCAddressSpace.h"
-#include "render/layers/Layer.h"
-#include "render/layers/LayerSrcController.h"
-#include "ui/builder/models/ElementServiceSeams.h"
-#include "ui/items/popup/PopUpButtonUIObject.h"
-#include "ui/items/slider/SliderUIObject.h"
-#include "plugins/timing/ClockPlugin.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/cues/CuesOutlineController.h"
@@ -27,32 +23,31 @@
 #include "plugins/cues/models/CueListCSVReader.h"
 #include "plugins/cues/models/CueListNavigation.h"
 #include "plugins/cues/models/CueTimeTexts.h"
-#include "control/routing/FloatNodeReceiver.h"
-#include "control/routing/StringNodeReceiver.h"
 #include "plugins/cues/models/CuesEngine.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
+#include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/ControlTickSeams.h"
-#include "ui/controls/models/RedrawNotifications.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayerSrcController.h"
+#include "ui/builder/models/ElementServiceSeams.h"
 #include "ui/controls/ViewAdditions.h"
+#include "ui/controls/models/RedrawNotifications.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QPointer>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
-#include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
 
 const QString kSuppressDeleteWarningKey = QStringLiteral("cueListSuppressDeleteWarning");
-const QString kExportLocationKey = QStringLiteral("lastCueListCSVExportLocation");
 const QString kPresetKey = QStringLiteral("cues");
 
 // What the local presets store: the engine's local-preset snapshot. Holds the plugin weakly.
@@ -90,21 +85,6 @@ public:
 private:
     std::weak_ptr<CuesPlugin> plugin_;
 };
-
-QString csvFolder()
-{
-    const QString stored = UserDefaults::standardUserDefaults().stringForKey(kExportLocationKey);
-    if (!stored.isEmpty() && QFileInfo(stored).isDir())
-        return stored;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-void rememberCSVFolder(const QString& file)
-{
-    auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(QFileInfo(file).absolutePath(), kExportLocationKey);
-    defaults.synchronize();
-}
 
 } // namespace
 
@@ -666,9 +646,12 @@ void CuesPlugin::loadSnapshot(const QVariantMap& snapshot)
         for (const auto& ds : engine_->dataSources())
             engine_->removeDataSource(ds);
     PLPlugin::loadSnapshot(snapshot);
-    if (items_.localPreset && snapshot.value(QStringLiteral("lclPrsts")).typeId() == QMetaType::QVariantMap)
-        items_.localPreset->loadSnapshot(snapshot.value(QStringLiteral("lclPrsts")).toMap(), false);
-    loadLocalPresetSnapshot(snapshot);
+    // A snapshot that keeps the content (a window-only restore) leaves the cues as they are.
+    if (restoreContent()) {
+        if (items_.localPreset && snapshot.value(QStringLiteral("lclPrsts")).typeId() == QMetaType::QVariantMap)
+            items_.localPreset->loadSnapshot(snapshot.value(QStringLiteral("lclPrsts")).toMap(), false);
+        loadLocalPresetSnapshot(snapshot);
+    }
     engine_->setLoadingPreset(false);
 }
 
@@ -845,54 +828,14 @@ std::optional<CuesEngineHost::ClockTempo> CuesPlugin::cuesClockTempoNamed(const 
 
 void CuesPlugin::exportCSVUsed()
 {
-    if (deleted() || !engine_)
-        return;
-    const QString name = pluginName().isEmpty() ? QStringLiteral("Mirx Cues Export") : pluginName();
-    auto* panel = new QFileDialog(panel_.cuesMenuButton ? panel_.cuesMenuButton->window() : nullptr);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setObjectName(QStringLiteral("exportCuesPanel"));
-    panel->setWindowTitle(QStringLiteral("Export to file:"));
-    panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the export destination directory and file name"));
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setNameFilter(QStringLiteral("CSV (*.csv)"));
-    panel->setDefaultSuffix(QStringLiteral("csv"));
-    panel->setDirectory(csvFolder());
-    panel->selectFile(name + QStringLiteral(".csv"));
-    const std::weak_ptr<CuesPlugin> weak = std::static_pointer_cast<CuesPlugin>(shared_from_this());
-    beginModalSheetWithCompletionHandler(panel, [weak, panel](int response) {
-        const auto p = weak.lock();
-        if (response != 1 || !p || p->deleted() || panel->selectedFiles().isEmpty())
-            return;
-        const QString path = panel->selectedFiles().first();
-        rememberCSVFolder(path);
-        if (!CueListCSV::writeCuesToTextFileAtPath(*p->engine_, path) && !PLWillFullscreenHideAModal())
-            PLRunAlertPanel(QStringLiteral("Error"), QStringLiteral("Could not write the cues to %1.").arg(path));
-    });
+    if (!deleted())
+        CuesPluginOptionsInspector::runExportDialog(panel_.cuesMenuButton ? panel_.cuesMenuButton->window() : nullptr, optionsHost_);
 }
 
 void CuesPlugin::importCSVUsed()
 {
-    if (deleted() || !engine_)
-        return;
-    auto* panel = new QFileDialog(panel_.cuesMenuButton ? panel_.cuesMenuButton->window() : nullptr);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setObjectName(QStringLiteral("importCuesPanel"));
-    panel->setWindowTitle(QStringLiteral("Import file:"));
-    panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the import cues csv"));
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilter(QStringLiteral("CSV (*.csv)"));
-    panel->setDirectory(csvFolder());
-    const std::weak_ptr<CuesPlugin> weak = std::static_pointer_cast<CuesPlugin>(shared_from_this());
-    beginModalSheetWithCompletionHandler(panel, [weak, panel](int response) {
-        const auto p = weak.lock();
-        if (response != 1 || !p || p->deleted() || panel->selectedFiles().isEmpty())
-            return;
-        const QString path = panel->selectedFiles().first();
-        rememberCSVFolder(path);
-        p->importCuesFromTextFileAtPath(path);
-    });
+    if (!deleted())
+        CuesPluginOptionsInspector::runImportDialog(panel_.cuesMenuButton ? panel_.cuesMenuButton->window() : nullptr, optionsHost_);
 }
 
 void CuesPlugin::importCuesFromTextFileAtPath(const QString& path)

@@ -1,7 +1,9 @@
 #include "plugins/cues/CuesPluginOptionsInsp.h"
 
+#include "app/services/ModalVisibility.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/cues/CueValueDataSourceInsp.h"
 #include "plugins/cues/CuesInspRules.h"
@@ -450,26 +452,44 @@ void runCSVPanel(QFileDialog* panel, const std::shared_ptr<CuesOptionsHost>& plu
 }
 } // namespace
 
-void CuesPluginOptionsInspector::exportToCSVButtonUsed()
+void CuesPluginOptionsInspector::runExportDialog(QWidget* parent, const std::shared_ptr<CuesOptionsHost>& host)
 {
-    const auto e = _engine();
-    if (!e || !objectView())
+    const auto e = host ? host->cuesEngine() : nullptr;
+    if (!e)
         return;
-    auto* panel = new QFileDialog(objectView(), QStringLiteral("Export to file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
+    auto* panel = new QFileDialog(parent, QStringLiteral("Export to file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the export destination directory and file name"));
     panel->selectFile(exportFileNameForPlugin(e->pluginName()) + QStringLiteral(".csv"));
-    runCSVPanel(panel, plugin(), [](CuesOptionsHost& host, const QString& path) { host.writeCuesToTextFileAtPath(path); });
+    runCSVPanel(panel, host, [](CuesOptionsHost& h, const QString& path) {
+        // A file that could not be written is said, not passed over.
+        if (!h.writeCuesToTextFileAtPath(path) && !PLWillFullscreenHideAModal())
+            PLRunAlertPanel(CueListCSV::errorAlertTitle(), QStringLiteral("Could not write the cues to %1.").arg(path));
+    });
+}
+
+void CuesPluginOptionsInspector::runImportDialog(QWidget* parent, const std::shared_ptr<CuesOptionsHost>& host)
+{
+    if (!host)
+        return;
+    auto* panel = new QFileDialog(parent, QStringLiteral("Import file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the import cues csv"));
+    runCSVPanel(panel, host, [](CuesOptionsHost& h, const QString& path) { h.importCuesFromTextFileAtPath(path); });
+}
+
+void CuesPluginOptionsInspector::exportToCSVButtonUsed()
+{
+    if (objectView())
+        runExportDialog(objectView(), plugin());
 }
 
 void CuesPluginOptionsInspector::mergeWithCSVButtonUsed()
 {
-    if (!plugin() || !objectView())
-        return;
-    auto* panel = new QFileDialog(objectView(), QStringLiteral("Import file:"), rememberedFolder(), QStringLiteral("CSV (*.csv)"));
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the import cues csv"));
-    runCSVPanel(panel, plugin(), [](CuesOptionsHost& host, const QString& path) { host.importCuesFromTextFileAtPath(path); });
+    if (objectView())
+        runImportDialog(objectView(), plugin());
 }

@@ -59,6 +59,10 @@ public:
     void mergeWithCSVButtonUsed();
     // The file name a CSV export proposes.
     static QString exportFileNameForPlugin(const QString& pluginName);
+    // The export and import dialogs (also the list panel's "Cues" menu): on OK the folder is
+    // remembered and the host writes or imports the chosen file. Main thread.
+    static void runExportDialog(QWidget* parent, const std::shared_ptr<CuesOptionsHost>& host);
+    static void runImportDialog(QWidget* parent, const std::shared_ptr<CuesOptionsHost>& host);
 
     // ---- the panel (tests and layout)
     PLNSTabView* tabView() const { return tabView_.data(); }

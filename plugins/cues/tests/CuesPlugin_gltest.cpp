@@ -127,6 +127,13 @@ TEST_F(CuesPluginTest, RenamesAndSnapshotsKeepTheList)
         EXPECT_EQ(back.value(QString::fromLatin1(key)), snap.value(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(q->engine()->paused());
 
+    // A window-only restore keeps the list's own cues.
+    q->engine()->removeAllCues();
+    QVariantMap windowOnly = into;
+    windowOnly.insert(QStringLiteral("RestContent"), false);
+    q->loadSnapshot(windowOnly);
+    EXPECT_TRUE(q->engine()->cues().isEmpty());
+
     p->prepareToBeDeleted();
     EXPECT_FALSE(p->createSnapshot().contains(QStringLiteral("cues")));
     EXPECT_FALSE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/Cues C/Float 1")));
