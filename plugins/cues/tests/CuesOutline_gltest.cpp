@@ -129,6 +129,9 @@ TEST(CuesOutline, EveryKindGetsItsCellAndValue)
             EXPECT_EQ(v.data(Qt::DisplayRole).toString(), k.value.toString()) << k.cue->type();
         }
         EXPECT_EQ(bool(o.model()->flags(v) & Qt::ItemIsEditable), k.editable) << k.cue->type();
+        if (k.cell == CuesOutlineCells::TextCell && k.editable) {   // edited in a line, never a spin box
+            EXPECT_EQ(v.data(Qt::EditRole).typeId(), QMetaType::QString) << k.cue->type();
+        }
     }
     EXPECT_EQ(o.cell(s, CuesOutlineController::ValueColumn).data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("Text"));
     EXPECT_EQ(o.cell(m, CuesOutlineController::ValueColumn).data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("Media Name"));
