@@ -123,8 +123,12 @@ public:
             const QVariant v = c_.objectValue(column, cue);
             if (column == EnableColumn || column == LockColumn || column == ButtonColumn)
                 return role == Qt::EditRole ? v : QVariant();
-            if (column == TimeColumn && v.typeId() == QMetaType::Double && role == Qt::DisplayRole)
-                return smpteText(v.toDouble());
+            if (column == TimeColumn && v.typeId() == QMetaType::Double)
+                return smpteText(v.toDouble());   // edited as timecode text too
+            // Text cells edit text: a number would get a spin box, which rounds and bounds it.
+            if (column == ValueColumn && role == Qt::EditRole && v.isValid() && v.typeId() != QMetaType::QString
+                && c_.cellFor(column, cue).cell == Cells::TextCell)
+                return v.toString();
             if (column == ValueColumn && v.typeId() == QMetaType::QColor)
                 return role == Qt::EditRole ? v : QVariant();
             return v;

@@ -1,5 +1,6 @@
 #include "plugins/cues/CuesOutlineEngineHost.h"
 
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "media/library/PLFileManager.h"
@@ -10,7 +11,10 @@
 #include "plugins/cues/models/CuesEngine.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
 
+#include <QAction>
+
 #include <algorithm>
+#include <functional>
 
 CuesOutlineEngineHost::CuesOutlineEngineHost(std::weak_ptr<CuesEngine> engine) : engine_(std::move(engine)) {}
 
@@ -237,4 +241,60 @@ void CuesOutlineEngineHost::jumpToCue(const CuePtr& cue)
 {
     if (const auto e = engine(); e && cue)
         e->jumpToCue(cue.get());
+}
+
+QMenu* CuesOutlineEngineHost::contextualMenu() const
+{
+    if (contextualMenu_)
+        return contextualMenu_.get();
+    contextualMenu_ = std::make_unique<QMenu>();
+    QMenu* menu = contextualMenu_.get();
+    auto* self = const_cast<CuesOutlineEngineHost*>(this);
+    // Each command edits the rows acted on, then the list is put back in order and shown.
+    auto command = [menu, self](const QString& title, std::function<void(CueListEditing&, const QList<CuePtr>&)> run) {
+        QAction* action = menu->addAction(title);
+        QObject::connect(action, &QAction::triggered, menu, [self, run = std::move(run)] {
+            if (!self->controller_ || !self->engine())
+                return;
+            CueListEditing editing(self->engine_);
+            run(editing, self->controller_->cuesActedOn());
+            self->resortAndFilterCuesArray();
+            self->controller_->reloadOutline();
+        });
+    };
+    command(QStringLiteral("New Cue"), [self](CueListEditing& e, const QList<CuePtr>& items) {
+        if (const CuePtr made = e.createNewCueAtSelectedRow(items.isEmpty() ? nullptr : items.last(), !items.isEmpty()))
+            runOnMain([self, weak = std::weak_ptr<CueValue>(made)] {
+                if (self->controller_)
+                    if (const CuePtr cue = weak.lock())
+                        self->controller_->selectCue(cue);
+            });
+    });
+    command(QStringLiteral("Delete"), [self](CueListEditing&, const QList<CuePtr>& items) { self->deleteCues(items); });
+    menu->addSeparator();
+    command(QStringLiteral("Group"), [](CueListEditing& e, const QList<CuePtr>& items) { e.groupSelectedCues(items); });
+    command(QStringLiteral("Auto Group"), [](CueListEditing& e, const QList<CuePtr>& items) { e.autoGroupCues(items); });
+    menu->addSeparator();
+    command(QStringLiteral("Copy"), [](CueListEditing& e, const QList<CuePtr>& items) { e.copyCues(items); });
+    command(QStringLiteral("Paste"), [](CueListEditing& e, const QList<CuePtr>& items) {
+        e.pasteCues(items.isEmpty() ? nullptr : items.first());
+    });
+    menu->addSeparator();
+    command(QStringLiteral("Enable"), [](CueListEditing& e, const QList<CuePtr>& items) { e.setEnabled(items, true); });
+    command(QStringLiteral("Disable"), [](CueListEditing& e, const QList<CuePtr>& items) { e.setEnabled(items, false); });
+    command(QStringLiteral("Lock"), [](CueListEditing& e, const QList<CuePtr>& items) { e.setLocked(items, true); });
+    command(QStringLiteral("Unlock"), [](CueListEditing& e, const QList<CuePtr>& items) { e.setLocked(items, false); });
+    menu->addSeparator();
+    command(QStringLiteral("Update Clips From Layers"),
+            [](CueListEditing& e, const QList<CuePtr>& items) { e.updateSelectedLayerCuesToTargetClip(items); });
+    menu->addSeparator();
+    QObject::connect(menu->addAction(QStringLiteral("Expand All")), &QAction::triggered, menu, [self] {
+        if (self->controller_ && self->controller_->view())
+            self->controller_->view()->expandAll();
+    });
+    QObject::connect(menu->addAction(QStringLiteral("Collapse All")), &QAction::triggered, menu, [self] {
+        if (self->controller_ && self->controller_->view())
+            self->controller_->view()->collapseAll();
+    });
+    return menu;
 }

@@ -10,6 +10,8 @@
 
 #include "platform/foundation/PLObserverToken.h"
 
+#include <QMenu>
+
 #include <memory>
 
 class CuesEngine;
@@ -53,6 +55,10 @@ public:
     void shiftCuesByTime(const QList<CuePtr>& cues, double delta) override;
     void setTimeFromOutline(double time) override;
     void jumpToCue(const CuePtr& cue) override;
+    // The outline's context menu: new, delete, group, auto-group, copy, paste, enable, disable,
+    // lock, unlock, update clips from their layers, expand and collapse all; each acts on the
+    // rows acted on. Made once, on main.
+    QMenu* contextualMenu() const override;
 
 private:
     std::weak_ptr<CuesEngine> engine_;
@@ -60,4 +66,5 @@ private:
     PLObserverToken reloadObserver_;
     PLObserverToken followObserver_;
     PLObserverToken dataSourcesObserver_;
+    mutable std::unique_ptr<QMenu> contextualMenu_;
 };

@@ -129,6 +129,9 @@ TEST(CuesOutline, EveryKindGetsItsCellAndValue)
             EXPECT_EQ(v.data(Qt::DisplayRole).toString(), k.value.toString()) << k.cue->type();
         }
         EXPECT_EQ(bool(o.model()->flags(v) & Qt::ItemIsEditable), k.editable) << k.cue->type();
+        if (k.cell == CuesOutlineCells::TextCell && k.editable) {   // edited in a line, never a spin box
+            EXPECT_EQ(v.data(Qt::EditRole).typeId(), QMetaType::QString) << k.cue->type();
+        }
     }
     EXPECT_EQ(o.cell(s, CuesOutlineController::ValueColumn).data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("Text"));
     EXPECT_EQ(o.cell(m, CuesOutlineController::ValueColumn).data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("Media Name"));
@@ -309,16 +312,32 @@ TEST(CuesOutline, ShiftArrowsShiftTheSelectedCuesByTheModesStep)
     EXPECT_EQ(o.list.shifts.at(0).first, QList<CuePtr>{cue});
 }
 
-TEST(CuesOutline, OverAnEngineTheStarterListShowsWithItsTargetsMenu)
-{
-    const auto engine = CuesEngine::create(QStringLiteral("Outline List"));
+// An outline over a real engine with its starter list.
+struct EngineOutline {
+    std::shared_ptr<CuesEngine> engine;
+    CuesOutlineEngineHost host{engine};
+    CuesOutlineController controller{host};
+
+    explicit EngineOutline(const QString& name) : engine(CuesEngine::create(name))
     {
-        CuesOutlineEngineHost host(engine);
-        CuesOutlineController controller(host);
         host.attach(&controller);
         controller.reloadOutline();
         QApplication::processEvents();
-        const QList<CuePtr> cues = engine->sortedFilteredCuesArray().lockCreateArrayCopy();
+    }
+    ~EngineOutline()
+    {
+        host.attach(nullptr);
+        engine->prepareToBeDeleted();
+    }
+    QList<CuePtr> cues() const { return engine->sortedFilteredCuesArray().lockCreateArrayCopy(); }
+};
+
+TEST(CuesOutline, OverAnEngineTheStarterListShowsWithItsTargetsMenu)
+{
+    {
+        EngineOutline o(QStringLiteral("Outline List"));
+        auto& controller = o.controller;
+        const QList<CuePtr> cues = o.cues();
         ASSERT_EQ(controller.view()->model()->rowCount(), 5);
         ASSERT_EQ(cues.size(), 5);
         const QModelIndex target = controller.indexOfCue(cues.at(1).get(), CuesOutlineController::TargetNameColumn);
@@ -339,7 +358,28 @@ TEST(CuesOutline, OverAnEngineTheStarterListShowsWithItsTargetsMenu)
         ASSERT_TRUE(data);
         ASSERT_TRUE(controller.acceptDrop(data.get(), nullptr, 2, false));
         EXPECT_DOUBLE_EQ(cues.at(3)->startTime(), 15.0 + 1.0 / 30);
-        host.attach(nullptr);
     }
-    engine->prepareToBeDeleted();
+}
+
+TEST(CuesOutline, TheContextMenuGroupsTheSelectedCues)
+{
+    {
+        EngineOutline o(QStringLiteral("Menu List"));
+        auto& host = o.host;
+        auto& controller = o.controller;
+        const QList<CuePtr> cues = o.cues();
+        ASSERT_EQ(cues.size(), 5);
+        controller.selectCues({cues.at(1), cues.at(2)});
+        QMenu* menu = host.contextualMenu();
+        ASSERT_TRUE(menu);
+        QAction* group = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Group"))
+                group = a;
+        ASSERT_TRUE(group);
+        group->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(controller.view()->model()->rowCount(), 4);   // two cues became one group
+        EXPECT_TRUE(cues.at(1)->parentCue() && cues.at(1)->parentCue() == cues.at(2)->parentCue());
+    }
 }
