@@ -7,7 +7,7 @@
 #include "control/routing/panels/DataProviderSenderController.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
-#include "plugins/cues/CVDSInspectorValsController.h"
+#include "plugins/cues/CVDSInspValsController.h"
 #include "plugins/cues/CuesSharedInsp.h"
 #include "plugins/cues/models/CueValueDataSource.h"
 #include "ui/controls/PLNSTabView.h"

@@ -51,24 +51,6 @@ const QString kSuppressDeleteWarningKey = QStringLiteral("cueListSuppressDeleteW
 const QString kPresetKey = QStringLiteral("cues");
 
 // What the local presets store: the engine's local-preset snapshot. Holds the plugin weakly.
-class CuesPluginLocalPreset : public LocalPresetTargetProtocol {
-public:
-    explicit CuesPluginLocalPreset(const std::shared_ptr<CuesPlugin>& plugin) : plugin_(plugin) {}
-    QVariant createLocalPresetSnapshot() override
-    {
-        const auto p = plugin_.lock();
-        return p && !p->deleted() ? QVariant(p->createLocalPresetSnapshot()) : QVariant();
-    }
-    void loadLocalPresetSnapshot(const QVariant& snapshot) override
-    {
-        if (const auto p = plugin_.lock(); p && snapshot.typeId() == QMetaType::QVariantMap)
-            p->loadLocalPresetSnapshot(snapshot.toMap());
-    }
-
-private:
-    std::weak_ptr<CuesPlugin> plugin_;
-};
-
 // The outline's host: the engine's, with the delete question of the plugin.
 class CuesPluginOutlineHost : public CuesOutlineEngineHost {
 public:
@@ -360,7 +342,7 @@ void CuesPlugin::_makeItems()
 
     items_.localPreset = LocalPresetUIObject::create();
     items_.localPreset->setTriggerOnMain(true);
-    localPresetTarget_ = std::make_shared<CuesPluginLocalPreset>(std::static_pointer_cast<CuesPlugin>(shared_from_this()));
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<CuesPlugin>>(std::static_pointer_cast<CuesPlugin>(shared_from_this()));
     items_.localPreset->addPresetTarget(localPresetTarget_, kPresetKey);
     items_.localPreset->setPresetTypeString(QStringLiteral("CUE"));
 }
@@ -520,12 +502,7 @@ void CuesPlugin::prepareToBeDeleted()
 
 void CuesPlugin::setPluginName(const QString& name)
 {
-    const QString old = pluginName();
-    PLPlugin::setPluginName(name);
-    const QString now = pluginName();
-    if (!old.isEmpty() && old != now)
-        OSCAddressSpace::mainAddressSpace()->renameAddress(QStringLiteral("/%1").arg(old), QStringLiteral("/%1").arg(now));
-    OSCAddressSpaceMenu::refreshMenu();
+    setPluginNameMovingAddresses(name);
 }
 
 void CuesPlugin::pushUIItemDescriptionToItems(const QString& description)

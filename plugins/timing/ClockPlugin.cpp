@@ -252,12 +252,8 @@ void ClockPlugin::prepareToBeDeleted()
 void ClockPlugin::setPluginName(const QString& name)
 {
     const QString old = pluginName();
-    PLPlugin::setPluginName(name);
-    const QString now = pluginName();
-    if (!old.isEmpty() && old != now)
-        OSCAddressSpace::mainAddressSpace()->renameAddress(QStringLiteral("/%1").arg(old), QStringLiteral("/%1").arg(now));
-    OSCAddressSpaceMenu::refreshMenu();
-    if (clockDS_ && old != now)
+    setPluginNameMovingAddresses(name);
+    if (clockDS_ && old != pluginName())
         _postClocksChanged();
 }
 

@@ -329,17 +329,13 @@ void LFOPlugin::_settingsNeedRefresh()
 
 void LFOPlugin::setPluginName(const QString& name)
 {
-    const QString old = pluginName();
-    PLPlugin::setPluginName(name);
-    const QString now = pluginName();
-    if (!old.isEmpty() && old != now) {
-        QList<std::pair<WaveformPtr, QString>> named;
-        for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
-            named.append({w, w->nodeName()});
-        OSCAddressSpace::mainAddressSpace()->renameAddress(QStringLiteral("/%1").arg(old), QStringLiteral("/%1").arg(now));
+    // The outputs' names, read before their nodes move, find the moved nodes again.
+    QList<std::pair<WaveformPtr, QString>> named;
+    if (setPluginNameMovingAddresses(name, [&] {
+            for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
+                named.append({w, w->nodeName()});
+        }))
         _rebindOutputs(named);
-    }
-    OSCAddressSpaceMenu::refreshMenu();
 }
 
 void LFOPlugin::_rebindOutputs(const QList<std::pair<WaveformPtr, QString>>& named)

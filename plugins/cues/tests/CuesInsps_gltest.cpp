@@ -1,4 +1,4 @@
-#include "plugins/cues/CVDSInspectorValsController.h"
+#include "plugins/cues/CVDSInspValsController.h"
 #include "plugins/cues/CueValueDataSourceInsp.h"
 #include "plugins/cues/CuesPluginOptions.h"
 #include "plugins/cues/CuesPluginOptionsInsp.h"

@@ -1,4 +1,4 @@
-#include "plugins/cues/CVDSInspectorValsController.h"
+#include "plugins/cues/CVDSInspValsController.h"
 
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/CellInspTableModel.h"
