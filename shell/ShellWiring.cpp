@@ -11,6 +11,7 @@
 #include "app/services/TheApplication.h"
 #include "assets/AssetMgrVidFX.h"
 #include "audio/PLAudioDeviceTapController.h"
+#include "audio/PLAudioBandLevelsInput.h"
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
 #include "browser/MediaBrowserTriggerView.h"
@@ -104,6 +105,8 @@ void setSeams()
         []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });
     // Every listed audio input offers its waveform and spectrum taps.
     PLAudioDeviceTapController::installDeviceTapsSeam();
+    // The builder's audio-spectrum elements capture through the audio devices.
+    PLAudioBandLevelsInput::installSeams();
     // Movie audio keeps its pitch in the time-stretch pitch modes.
     PLAudioStretchRendererBuilder::install();
     // Clips of live sources start with the players' default audio source.

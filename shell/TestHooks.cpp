@@ -29,6 +29,7 @@
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "media/library/PLPageController.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
@@ -387,6 +388,12 @@ QVariantMap lfoState()
         }
     state.insert(QStringLiteral("name"), name);
     state.insert(QStringLiteral("addresses"), addresses);
+    QStringList outputs;
+    for (const auto& w : lfo->waveforms())
+        outputs.append(w->nodeName());
+    state.insert(QStringLiteral("outputs"), outputs);
+    if (const auto presets = lfo->localPresetItem())
+        state.insert(QStringLiteral("presets"), qint64(presets->presets().size()));
     state.insert(QStringLiteral("time"), lfo->transportControls() ? lfo->transportControls()->normalizedTime() : -1.0);
     if (const PLWaveformGLView* view = lfo->waveformView(); view && view->isVisible()) {
         const QRectF plot = view->plotArea();   // y up, in the view

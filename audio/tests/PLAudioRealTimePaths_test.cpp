@@ -2,6 +2,9 @@
 // lock: each path is driven through its stream callbacks (as the backend's real-time thread calls
 // them) for a few hundred cycles with the counter armed, its non-real-time side running between.
 #include "audio/LayerAudioTap.h"
+#include "audio/PLAudioBiquadFilter.h"
+#include "audio/PLAudioBiquadFilterArray.h"
+#include "audio/PLAudioBandLevelsInput.h"
 #include "audio/LiveInputAudioProvider.h"
 #include "audio/PLAudioDeviceLevelMeter.h"
 #include "audio/PLAudioDeviceTapController.h"
@@ -148,6 +151,27 @@ TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
                              in->prepareToBeDeleted();
                          }};
          }},
+        {"a spectrum element's capture",
+         [&] {
+             auto in = hardware(mic);
+             auto loop = std::make_shared<PLAudioProcessingManager>();   // ticked by hand
+             auto arrived = std::make_shared<std::atomic<int>>(0);
+             auto answered = std::make_shared<int>(0);
+             auto capture = PLAudioBandLevelsInput::startWithDevice(in, [arrived] { arrived->fetch_add(1); }, *loop);
+             EXPECT_TRUE(capture && in->inputRunning());
+             return Path{streams(mic, QString()),
+                         [loop, capture, answered] {
+                             loop->threadedCallback();
+                             if (capture->audioSpectrum())
+                                 ++*answered;
+                         },
+                         [in, loop, capture, arrived, answered] {
+                             EXPECT_GT(arrived->load(), kCountedCycles / 2) << "audio arrived";
+                             EXPECT_GT(*answered, kCountedCycles / 4) << "levels were answered";
+                             capture->stop();
+                             in->prepareToBeDeleted();
+                         }};
+         }},
         {"a layer audio device's tap",
          [&] {
              auto tap = std::make_shared<LayerAudioTap>();
@@ -243,4 +267,34 @@ TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
         EXPECT_EQ(counted.locks, 0) << c.what;
         path.teardown();
     }
+}
+
+// The band filter and the bank on the analysis loop: once a block of the format has been seen,
+// blocks neither allocate nor lock.
+TEST(RealTimeAnalysis, FiltersAndBankNeitherAllocateNorLock)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "allocations and locks are not counted under a sanitizer";
+    auto block = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 2), 1024);
+    block->setFrameLength(1024);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        for (std::uint32_t i = 0; i < 1024; ++i)
+            block->floatChannelData()[c][i] = 0.5f * float(std::sin(2 * M_PI * 1000.0 * i / 48000.0));
+    PLAudioBiquadFilter filter;
+    PLAudioBiquadFilterArray bank;
+    bank.setPointCount(128, 48000);
+    filter.processedAudioBuffer(block.get());
+    QPointF points[PLAudioBiquadFilterArray::kMaxBands];
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        for (int k = 0; k < 20; ++k) {
+            filter.setFrequency(k % 2 ? 1200.f : 200.f);   // coefficients recomputed in place
+            filter.processedAudioBuffer(block.get());
+            bank.analyseAudioBuffer(block.get());
+            bank.displayPointsInto(points, PLAudioBiquadFilterArray::kMaxBands);
+            bank.resetDisplayValues();
+        }
+    });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_GT(points[70].y(), 0.1);   // 1 kHz lies in the bank's upper half
 }

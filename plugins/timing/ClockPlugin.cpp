@@ -128,9 +128,11 @@ void ClockPlugin::finishCreation()
     _wireControls();
     localPresetItem_ = LocalPresetUIObject::create();
     localPresetItem_->setTriggerOnMain(true);
-    localPresetTarget_ = std::make_shared<ClockPluginLocalPreset>(self);
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<ClockPlugin>>(self);
     localPresetItem_->addPresetTarget(localPresetTarget_, QStringLiteral("clockPlugin"));
     localPresetItem_->setPresetTypeString(QStringLiteral("CLCK"));
+    if (panel_.localPresetView)
+        localPresetItem_->addView(panel_.localPresetView);
 
     ClockPluginRegistry::add(self);
     inRegistry_.store(true);

@@ -64,6 +64,7 @@
 #include "ui/builder/models/ElementBox.h"
 #include "ui/builder/models/FileElement.h"
 #include "ui/builder/models/ISFCompilerErrorElement.h"
+#include "ui/builder/models/PLAudioSpctrmReceiver.h"
 #include "ui/builder/models/PopUpElement.h"
 #include "ui/builder/models/PositionElement.h"
 #include "ui/builder/models/RectangleElement.h"
@@ -143,6 +144,7 @@ class UIBuilder : public MirxObject,
                   public PopUpElementDelegate,
                   public StringElementDelegate,
                   public FileElementDelegate,
+                  public PLAudioSpectrumReceiverDelegate,
                   public std::enable_shared_from_this<UIBuilder> {
 public:
     static constexpr const char* kInspectorName = UIBuilderInspection::kInspectorName;
@@ -231,6 +233,12 @@ public:
     { return createElementForKey<AudioElement>(key, 27, UIBuilderSideList::AudioTap); }
     std::shared_ptr<AudioFFTElement> createAudioFFTElementForKey(const QString& key)
     { return createElementForKey<AudioFFTElement>(key, 27, UIBuilderSideList::AudioTap); }
+    // A composition's audio-spectrum input, titled "Choose Audio Input".
+    std::shared_ptr<PLAudioSpectrumReceiver> createAudioSpectrumReceiverForKey(const QString& key)
+    {
+        return createElementForKey<PLAudioSpectrumReceiver, PLAudioSpectrumReceiverDelegate>(
+            key, 27, UIBuilderSideList::None, [](PLAudioSpectrumReceiver& e) { e.setTitle(QStringLiteral("Choose Audio Input")); });
+    }
     // Keyed and titled with kISFCompilerErrorElementKey; the host sets the visible title.
     std::shared_ptr<ISFCompilerErrorElement> createISFCompilerErrorElement()
     { return createElementForKey<ISFCompilerErrorElement>(QString::fromLatin1(kISFCompilerErrorElementKey), 50); }
@@ -278,6 +286,7 @@ public:
     void popUpElementUsed(PopUpElement* element) override { _elementUsed(element); }
     void stringElementUsed(StringElement* element) override { _elementUsed(element); }
     void fileElementUsed(FileElement* element) override { _elementUsed(element); }
+    void audioSpectrumUpdated(PLAudioSpectrumReceiver* element) override { _elementUsed(element); }
     // OSC-node elements record nothing (the host reads their side list); the items' receivers
     // may take any path (the builder is no item's delegate for that, so their answer is yes).
 

@@ -1,0 +1,1171 @@
+#include "plugins/audioanalysis/models/AudioAnalysisEngine.h"
+
+#include "plugins/audioanalysis/models/AAFFTDS.h"
+#include "plugins/audioanalysis/models/AADispatch.h"
+#include "plugins/audioanalysis/models/AAInputDelegate.h"
+#include "plugins/audioanalysis/models/AAPlayThruOutput.h"
+
+#include "audio/PLAudioBiquadFilterArray.h"
+#include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioFFT.h"
+#include "audio/PLAudioManager.h"
+#include "control/routing/PLTapSend.h"
+#include "control/routing/PLTapType.h"
+#include "control/routing/PLTapTypeInfo.h"
+#include "platform/audio/PLAudioChannelFold.h"
+#include "platform/audio/PLAudioChannelFoldConverter.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioPCMBufferVolume.h"
+#include "platform/audio/PLBufferedAVAudioConverter.h"
+#include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/osc/OSCAddressSpace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <shared_mutex>
+#include <vector>
+
+namespace {
+
+const QString kPeakFrequency = QStringLiteral("Peak Frequency");
+const QString kPeakFrequencyMagnitude = QStringLiteral("Peak Frequency Magnitude");
+const QString kFFTDelta = QStringLiteral("FFT Delta");
+const QString kAudioLevel = QStringLiteral("Audio Level");
+const QString kSubgroup = QStringLiteral("Audio Analysis");
+constexpr qint64 kTapPriority = 2;
+constexpr std::uint32_t kMonoTag = PLChannelLayoutTag::Mono;   // 6553601
+
+// The engines the class loop ticks, in creation order; dead ones drop out at the next tick.
+struct ClassLoop {
+    std::shared_mutex lock;
+    std::vector<std::weak_ptr<AudioAnalysisEngine>> engines;
+    std::unique_ptr<PLThreadLoop> loop;
+};
+
+ClassLoop& classLoop()
+{
+    static ClassLoop c;
+    return c;
+}
+
+void joinClassLoop(const std::shared_ptr<AudioAnalysisEngine>& engine)
+{
+    ClassLoop& c = classLoop();
+    std::unique_lock g(c.lock);
+    c.engines.push_back(engine);
+    if (!c.loop) {
+        c.loop = std::make_unique<PLThreadLoop>(1.0 / 60.0, [] { AudioAnalysisEngine::threadedCallbackAADS(); });
+        c.loop->start();
+    }
+}
+
+void leaveClassLoop(const AudioAnalysisEngine* engine)
+{
+    ClassLoop& c = classLoop();
+    std::unique_lock g(c.lock);
+    std::erase_if(c.engines, [engine](const std::weak_ptr<AudioAnalysisEngine>& w) {
+        const auto e = w.lock();
+        return !e || e.get() == engine;
+    });
+}
+
+std::shared_ptr<OSCNode> makeNode(const QString& address, int type)
+{
+    auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
+    if (node)
+        node->setNodeType(OSCNodeType(type));
+    return node;
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    return (a.isNull() && b.isNull()) || (!a.isNull() && !b.isNull() && a == b);
+}
+
+} // namespace
+
+// The converters a delivered buffer goes through, made together on the loop for one source
+// format and effective channel: the fold to mono, the buffer at 48 kHz the loop drains, and for
+// play-through the left/right pair (a stereo fold of all channels, or the mono twice).
+struct AudioAnalysisEngine::Converters {
+    std::shared_ptr<PLAudioChannelFoldConverter> fold;
+    std::int32_t channel = -1;
+    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
+    std::shared_ptr<PLAudioChannelFoldConverter> stereoFold;   // null: the mono goes to both sides
+    std::shared_ptr<PLAudioPCMBuffer> pair;                    // null: no play-through
+};
+
+QString AudioAnalysisEngine::unavailableChannelToolTip()
+{
+    return QStringLiteral("This device doesn't have this channel. All of its channels are analyzed until it does.");
+}
+
+std::shared_ptr<AudioAnalysisEngine> AudioAnalysisEngine::create(const QString& pluginName, bool join)
+{
+    auto engine = std::make_shared<AudioAnalysisEngine>(Key(), pluginName);
+    engine->inputDelegate_ = std::make_shared<AAInputDelegate>(engine.get(), engine);
+    engine->setPluginName(pluginName);
+    engine->prepareDefaultFilters();
+    engine->_observe();
+    if (join)
+        joinClassLoop(engine);
+    return engine;
+}
+
+AudioAnalysisEngine::AudioAnalysisEngine(Key, const QString& pluginName)
+    : playThru_(std::make_shared<AAPlayThruOutput>()), lastSentAudioLevel_(std::numeric_limits<float>::quiet_NaN())
+{
+    pluginName_ = pluginName;
+    makeNode(_address(QString()), OSCNodeDirectory);
+    const auto freq = makeNode(_address(kPeakFrequency), OSCNodeTypeFloat);
+    const auto mag = makeNode(_address(kPeakFrequencyMagnitude), OSCNodeTypeFloat);
+    const auto diff = makeNode(_address(kFFTDelta), OSCNodeTypeFloat);
+    if (const auto level = makeNode(_address(kAudioLevel), OSCNodeTypeFloat))
+        audioLevelNode_.setZWRObject(level);
+    fft_ = std::make_shared<AAFFTDS>(freq, mag, diff);
+
+    levelMeterMap_.mixChannelCount = 1;
+    for (auto& d : levelMeterMap_.destChannels)
+        d = 0;
+    LayerAudioMeterWeightsMake(&levelMeterWeights_, kMonoTag, 1);
+    block_ = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kAnalysisRate, 1), kBlockFrames);
+    displayFilters_ = std::make_shared<PLAudioBiquadFilterArray>();
+    displayFilters_->setPointCount(kDisplayBands, kAnalysisRate);
+    viewData_.publish(std::make_shared<const AAViewData>());
+}
+
+AudioAnalysisEngine::~AudioAnalysisEngine()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+}
+
+QString AudioAnalysisEngine::_address(const QString& leaf) const
+{
+    std::lock_guard g(lock_);
+    return leaf.isEmpty() ? QStringLiteral("/%1").arg(pluginName_) : QStringLiteral("/%1/%2").arg(pluginName_, leaf);
+}
+
+void AudioAnalysisEngine::setDelegate(const std::weak_ptr<AudioAnalysisEngineDelegate>& delegate)
+{
+    std::lock_guard g(lock_);
+    delegate_ = delegate;
+}
+
+void AudioAnalysisEngine::_observe()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<AudioAnalysisEngine> weak = weak_from_this();
+    observers_.append(center.addObserver(QStringLiteral("PresetStartNotification"), nullptr, [weak](const PLNotification&) {
+        if (auto e = weak.lock())
+            e->setRestoringPreset(true);
+    }));
+    observers_.append(center.addObserver(QStringLiteral("PresetDoneNotification"), nullptr, [weak](const PLNotification&) {
+        if (auto e = weak.lock())
+            e->setRestoringPreset(false);
+    }));
+    observers_.append(center.addMainThreadObserver(PLAudioDevicesChangedNotification, nullptr, [weak](const PLNotification&) {
+        if (auto e = weak.lock())
+            e->_devicesChangedNote();
+    }));
+    observers_.append(center.addMainThreadObserver(PLAudioDeviceRenamedNotification, nullptr, [weak](const PLNotification& n) {
+        auto e = weak.lock();
+        if (!e || e->deleted())
+            return;
+        {
+            std::lock_guard g(e->lock_);
+            const QString oldUID = n.userInfo.value(QStringLiteral("oldUID")).toString();
+            if (n.object == e->inputDevice_.get() || (!oldUID.isEmpty() && e->deviceUID_ == oldUID)) {
+                e->deviceUID_ = n.userInfo.value(QStringLiteral("newUID")).toString();
+                e->deviceName_ = n.userInfo.value(QStringLiteral("newName")).toString();
+            }
+        }
+        e->_tellDevicesChanged();
+    }));
+    observers_.append(center.addMainThreadObserver(PLAudioDefaultOutputDeviceChangedNotification, nullptr, [weak](const PLNotification&) {
+        auto e = weak.lock();
+        if (!e || e->deleted() || e->outputDeviceName() != kDefaultOutputName)
+            return;
+        const auto now = PLAudioManager::defaultManager().defaultOutputDevice();
+        if (now && now != e->playThru_->device() && e->playThru_->running())
+            e->_resolvePlayThru();
+        e->_tellDevicesChanged();
+    }));
+}
+
+// ---- name and taps
+
+QString AudioAnalysisEngine::pluginName() const
+{
+    std::lock_guard g(lock_);
+    return pluginName_;
+}
+
+void AudioAnalysisEngine::setPluginName(const QString& name)
+{
+    if (deleted() || name.isEmpty())
+        return;
+    std::shared_ptr<PLTapSend> taps[2];
+    {
+        std::lock_guard g(lock_);
+        if (pluginName_ != name)
+            OSCAddressSpace::mainAddressSpace()->renameAddress(QStringLiteral("/%1").arg(pluginName_), QStringLiteral("/%1").arg(name));
+        pluginName_ = name;
+        taps[0] = rawTap_;
+        taps[1] = fftTap_;
+    }
+    const QString names[2] = {QStringLiteral("%1-Wave").arg(name), QStringLiteral("%1-FFT").arg(name)};
+    const qint64 types[2] = {PLTapType::AudioWave, PLTapType::AudioFFT};
+    for (int i = 0; i < 2; ++i) {
+        if (taps[i]) {
+            taps[i]->setName(names[i]);
+            continue;
+        }
+        taps[i] = PLTapSend::create(names[i], types[i], kSubgroup, kTapPriority,
+                                    ImageForSymbolOrImageName(QStringLiteral("chart.bar.xaxis")), QString());
+        if (!taps[i])
+            PLLog("\t\terr: %s, tap \"%s\" not made, another tap has that name", __func__, qPrintable(names[i]));
+    }
+    std::lock_guard g(lock_);
+    rawTap_ = taps[0];
+    fftTap_ = taps[1];
+}
+
+std::shared_ptr<PLTapSend> AudioAnalysisEngine::rawTap() const
+{
+    std::lock_guard g(lock_);
+    return rawTap_;
+}
+
+std::shared_ptr<PLTapSend> AudioAnalysisEngine::fftTap() const
+{
+    std::lock_guard g(lock_);
+    return fftTap_;
+}
+
+// ---- filters
+
+QList<std::shared_ptr<AABiquadDS>> AudioAnalysisEngine::filters() const
+{
+    auto g = filters_.readGuard();
+    return filters_.array();
+}
+
+bool AudioAnalysisEngine::isThisNameUnique(const QString& name) const
+{
+    if (name.isNull())
+        return false;
+    for (const auto& f : filters())
+        if (f->nodeName() == name)
+            return false;
+    return true;
+}
+
+QString AudioAnalysisEngine::nextUnqiueFilterNameForBasePath(const QString& base) const
+{
+    const bool numbered = base.isEmpty() || base == QLatin1String("Filter");
+    const QString stem = numbered ? QStringLiteral("Filter") : base;
+    if (!numbered && isThisNameUnique(stem))
+        return stem;
+    for (int i = 1;; ++i) {
+        const QString candidate = QStringLiteral("%1 %2").arg(stem).arg(i);
+        if (isThisNameUnique(candidate))
+            return candidate;
+    }
+}
+
+std::shared_ptr<AABiquadDS> AudioAnalysisEngine::addFilterWithName(const QString& base)
+{
+    if (deleted())
+        return nullptr;
+    if (filters().size() >= kMaxFilters) {
+        PLLog("\t\terr: %s, at most %d filters", __func__, kMaxFilters);
+        return nullptr;
+    }
+    const QString name = nextUnqiueFilterNameForBasePath(base);
+    auto filter = AABiquadDS::createWithNode(makeNode(_address(name), OSCNodeTypeFloat));
+    if (!filter)
+        return nullptr;
+    filters_.lockAddObject(filter);
+    _filtersChanged();
+    return filter;
+}
+
+void AudioAnalysisEngine::removeFilter(const std::shared_ptr<AABiquadDS>& filter)
+{
+    if (!filter)
+        return;
+    bool removed = false;
+    {
+        auto g = filters_.writeGuard();
+        removed = filters_.array().removeOne(filter);
+    }
+    if (!removed)
+        return;
+    filter->prepareToBeDeleted();
+    _filtersChanged();
+}
+
+void AudioAnalysisEngine::removeFilterAtIndex(qsizetype index)
+{
+    const auto list = filters();
+    if (index >= 0 && index < list.size())
+        removeFilter(list.at(index));
+}
+
+void AudioAnalysisEngine::removeInspectedBiquadDS()
+{
+    QList<std::shared_ptr<AABiquadDS>> taken;
+    {
+        auto g = filters_.writeGuard();
+        auto& a = filters_.array();
+        for (qsizetype i = a.size() - 1; i >= 0; --i)
+            if (a.at(i)->inspected())
+                taken.append(a.takeAt(i));
+    }
+    for (const auto& f : taken)
+        f->prepareToBeDeleted();
+    if (!taken.isEmpty())
+        _filtersChanged();
+}
+
+QList<AudioAnalysisEngine::Placement> AudioAnalysisEngine::autospacePlacements(qsizetype n)
+{
+    QList<Placement> out;
+    if (n <= 0)
+        return out;
+    if (n == 1) {
+        out.append({5000.0f, 1.5f});
+        return out;
+    }
+    const float width = std::clamp(10.0f / float(n - 1), 0.15f, 2.0f);
+    const float low = n <= 3 ? 250.0f : (n <= 7 ? 200.0f : 120.0f);
+    const float lo = std::log10(low), hi = std::log10(20000.0f);
+    for (qsizetype k = 0; k < n; ++k) {
+        const float t = float(k) / float(n);
+        out.append({std::pow(10.0f, t * (hi - lo) + lo), width});
+    }
+    return out;
+}
+
+void AudioAnalysisEngine::autospaceAllFilters()
+{
+    const auto list = filters();
+    const auto places = autospacePlacements(list.size());
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        list.at(k)->setWidth(places.at(k).width);
+        list.at(k)->setFrequency(places.at(k).frequency);
+    }
+}
+
+void AudioAnalysisEngine::prepareDefaultFilters()
+{
+    QList<std::shared_ptr<AABiquadDS>> taken;
+    {
+        auto g = filters_.writeGuard();
+        taken.swap(filters_.array());
+    }
+    for (const auto& f : taken)
+        f->prepareToBeDeleted();
+    const Placement defaults[3] = {{200.0f, 1.5f}, {1200.0f, 1.5f}, {8000.0f, 2.0f}};
+    for (const Placement& p : defaults)
+        if (auto f = addFilterWithName(QStringLiteral("Filter"))) {
+            f->setFrequency(p.frequency);
+            f->setWidth(p.width);
+        }
+}
+
+void AudioAnalysisEngine::resetDisplayValues()
+{
+    for (const auto& f : filters())
+        f->resetDisplayPeak();
+    displayFilters_->resetDisplayValues();
+}
+
+void AudioAnalysisEngine::setUIItemDescription(const QString& description)
+{
+    for (const auto& f : filters())
+        f->setUIItemDescription(description);
+}
+
+void AudioAnalysisEngine::_filtersChanged()
+{
+    if (const auto d = _delegate())
+        d->analysisFiltersChanged();
+}
+
+std::shared_ptr<AudioAnalysisEngineDelegate> AudioAnalysisEngine::_delegate() const
+{
+    std::lock_guard g(lock_);
+    return delegate_.lock();
+}
+
+void AudioAnalysisEngine::_tellDevicesChanged()
+{
+    if (const auto d = _delegate())
+        d->analysisDevicesChanged();
+}
+
+// ---- gain, on and off
+
+void AudioAnalysisEngine::setGain(double gain)
+{
+    if (std::isnan(gain)) {
+        PLLog("\t\terr: %s, gain is not a number, kept %g", __func__, gain_.load());
+        return;
+    }
+    gain_.store(std::clamp(gain, 0.0, kMaxGain));
+    playThru_->setVolume(float(gain_.load()));
+}
+
+void AudioAnalysisEngine::setOn(bool on)
+{
+    if (deleted())
+        return;
+    on_.store(on);
+    if (on)
+        _start();
+    else
+        _stop();
+    _requestSilenceIfStopped();
+}
+
+void AudioAnalysisEngine::_requestSilenceIfStopped()
+{
+    std::lock_guard g(lock_);
+    if (!inputDevice_)
+        silenceRequested_.store(true);
+}
+
+void AudioAnalysisEngine::_start()
+{
+    if (deleted())
+        return;
+    std::shared_ptr<PLAudioDevice> device;
+    QString uid, name;
+    {
+        std::lock_guard g(lock_);
+        uid = deviceUID_;
+        name = deviceName_;
+    }
+    if (!uid.isEmpty() || !name.isEmpty())
+        device = PLAudioManager::defaultManager().deviceWithUID(uid, name);
+    {
+        std::lock_guard g(lock_);
+        inputDevice_ = device;
+        inputRaw_.store(device.get());
+        if (device) {
+            deviceName_ = device->MirxName();
+            if (const auto f = device->inputFormat())
+                inputChannelCount_ = f->streamDescription.channelsPerFrame;
+        }
+    }
+    if (!device)
+        return;
+    if (const auto c = converters_.load())
+        c->buffered->clearInputBuffer();
+    silenceRequested_.store(false);
+    device->addInputDelegate(inputDelegate_);
+    _resolvePlayThru();
+}
+
+void AudioAnalysisEngine::_stop()
+{
+    playThru_->stop();
+    std::shared_ptr<PLAudioDevice> old;
+    {
+        std::lock_guard g(lock_);
+        old = std::move(inputDevice_);
+        inputDevice_.reset();
+        inputRaw_.store(nullptr);
+    }
+    if (const auto c = converters_.load())
+        c->buffered->clearInputBuffer();
+    if (old)
+        old->removeInputDelegate(inputDelegate_);
+}
+
+// ---- input
+
+void AudioAnalysisEngine::setInputWithDeviceUID(const QString& uid, const QString& name)
+{
+    if (deleted())
+        return;
+    _stop();
+    std::shared_ptr<PLAudioDevice> found;
+    if (!uid.isEmpty() || !name.isEmpty()) {
+        found = PLAudioManager::defaultManager().deviceWithUID(uid, name);
+        if (!found)
+            PLLog("\t\terr: %s, could not look up %s", __func__, qPrintable(uid.isEmpty() ? name : uid));
+    }
+    {
+        std::lock_guard g(lock_);
+        // A device not there yet keeps its UID: the devices-changed notification takes it up.
+        deviceUID_ = found ? found->deviceUID() : uid;
+        deviceName_ = found ? found->MirxName() : name;
+        inputChannelCount_ = 0;
+        if (found)
+            if (const auto f = found->inputFormat())
+                inputChannelCount_ = f->streamDescription.channelsPerFrame;
+    }
+    seenInputChannelCount_.store(0);
+    setOn(isOn());
+    _devicesChangedNote();
+}
+
+QString AudioAnalysisEngine::deviceUID() const
+{
+    std::lock_guard g(lock_);
+    return deviceUID_;
+}
+
+QString AudioAnalysisEngine::deviceName() const
+{
+    std::lock_guard g(lock_);
+    return deviceName_;
+}
+
+std::shared_ptr<PLAudioDevice> AudioAnalysisEngine::inputDevice() const
+{
+    std::lock_guard g(lock_);
+    return inputDevice_;
+}
+
+std::uint32_t AudioAnalysisEngine::inputChannelCount() const
+{
+    std::lock_guard g(lock_);
+    return inputChannelCount_;
+}
+
+void AudioAnalysisEngine::setActiveChannel(std::int32_t channel)
+{
+    activeChannel_.store(channel < 0 ? -1 : std::min<std::int32_t>(channel, PLAudioChannelFold::kMaxSourceChannels - 1));
+    rebuildConverters_.store(true);
+}
+
+bool AudioAnalysisEngine::activeChannelUnavailable() const
+{
+    const std::int32_t c = activeChannel();
+    return c >= 0 && std::uint32_t(c) >= inputChannelCount();
+}
+
+void AudioAnalysisEngine::_devicesChangedNote()
+{
+    if (deleted())
+        return;
+    bool noDevice = false;
+    {
+        std::lock_guard g(lock_);
+        noDevice = !inputDevice_;
+    }
+    if (noDevice && isOn()) {
+        _start();
+    } else if (!noDevice && !playThru_->running()) {
+        // A chosen output that was missing (or went away) is taken up when it is there.
+        if (!outputDeviceUID().isEmpty() || !outputDeviceName().isEmpty())
+            _resolvePlayThru();
+    }
+    _tellDevicesChanged();
+}
+
+void AudioAnalysisEngine::audioDeviceWasRemoved(PLAudioDevice* device)
+{
+    std::shared_ptr<PLAudioDevice> old;
+    {
+        std::lock_guard g(lock_);
+        if (!device || device != inputDevice_.get())
+            return;
+        PLLog("err: audio analysis input device was removed while in use");
+        old = std::move(inputDevice_);
+        inputDevice_.reset();
+        inputRaw_.store(nullptr);
+        silenceRequested_.store(true);
+    }
+    playThru_->stop();
+    old->removeInputDelegate(inputDelegate_);
+}
+
+// ---- play-through
+
+void AudioAnalysisEngine::setOutputWithDeviceUID(const QString& uid, const QString& name)
+{
+    if (deleted())
+        return;
+    QString newUID, newName;
+    if (!uid.isEmpty() || !name.isEmpty()) {
+        if (name == kDefaultOutputName && uid.isEmpty()) {
+            newName = kDefaultOutputName;
+        } else if (const auto found = PLAudioManager::defaultManager().deviceWithUID(uid, name)) {
+            newUID = found->deviceUID();
+            newName = found->MirxName();
+        } else {
+            // Waited for: played once the device appears.
+            newUID = uid;
+            newName = name;
+        }
+    }
+    bool changed = false;
+    {
+        std::lock_guard g(lock_);
+        changed = !sameText(newUID, outputDeviceUID_) || !sameText(newName, outputDeviceName_);
+        outputDeviceUID_ = newUID;
+        outputDeviceName_ = newName;
+    }
+    if (changed || (!newName.isEmpty() && isOn() && !playThru_->running()))
+        _resolvePlayThru();
+    _tellDevicesChanged();
+}
+
+QString AudioAnalysisEngine::outputDeviceUID() const
+{
+    std::lock_guard g(lock_);
+    return outputDeviceUID_;
+}
+
+QString AudioAnalysisEngine::outputDeviceName() const
+{
+    std::lock_guard g(lock_);
+    return outputDeviceName_;
+}
+
+QString AudioAnalysisEngine::playThruOutputKind() const
+{
+    std::lock_guard g(lock_);
+    if (outputDeviceName_ == kDefaultOutputName)
+        return QStringLiteral("default");
+    if (!outputDeviceUID_.isEmpty())
+        return QStringLiteral("device");
+    return QStringLiteral("off");
+}
+
+void AudioAnalysisEngine::setPlayThruChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
+{
+    {
+        std::lock_guard g(lock_);
+        playThruSelection_ = selection && !selection->isAutomatic() ? selection : nullptr;
+    }
+    if (playThru_->running())
+        _resolvePlayThru();
+}
+
+std::shared_ptr<const PLAudioChannelSelection> AudioAnalysisEngine::playThruChannelSelection() const
+{
+    std::lock_guard g(lock_);
+    return playThruSelection_;
+}
+
+std::uint32_t AudioAnalysisEngine::playThruOutputChannelCount() const
+{
+    return playThru_->deviceChannelCount();
+}
+
+bool AudioAnalysisEngine::playThruRunning() const
+{
+    return playThru_->running();
+}
+
+// Main: (re)starts the output on the resolved device with the selection's routing, or stops it.
+void AudioAnalysisEngine::_resolvePlayThru()
+{
+    QString uid, name;
+    std::shared_ptr<const PLAudioChannelSelection> selection;
+    bool hasInput = false;
+    {
+        std::lock_guard g(lock_);
+        uid = outputDeviceUID_;
+        name = outputDeviceName_;
+        selection = playThruSelection_;
+        hasInput = inputDevice_ != nullptr;
+    }
+    std::shared_ptr<PLAudioDevice> device;
+    if (hasInput && !deleted()) {
+        if (name == kDefaultOutputName)
+            device = PLAudioManager::defaultManager().defaultOutputDevice();
+        else if (!uid.isEmpty() || !name.isEmpty())
+            device = PLAudioManager::defaultManager().outputDeviceWithUID(uid, name);
+    }
+    if (!device) {
+        playThru_->stop();
+        rebuildConverters_.store(true);
+        return;
+    }
+    std::shared_ptr<const PLAudioOutputRouting> routing;
+    const auto format = device->outputFormat();
+    const std::uint32_t n = format ? format->streamDescription.channelsPerFrame : 0;
+    if (selection && selection->kind() == PLAudioChannelSelection::kindChannels && n > 0 && selection->isSatisfiedByChannelCount(n)) {
+        if (selection->channelCount() == 1)
+            routing = PLAudioOutputRouting::monoRoutingToChannel(selection->channels().at(0));
+        else if (selection->channelCount() == 2)
+            routing = PLAudioOutputRouting::stereoRoutingToLeftChannel(selection->channels().at(0), selection->channels().at(1));
+    }
+    playThru_->start(device, routing);
+    playThru_->setVolume(float(gain()));
+    rebuildConverters_.store(true);
+}
+
+// ---- snapshots
+
+QVariantMap AudioAnalysisEngine::createLocalPresetSnapshot() const
+{
+    QVariantList list;
+    for (const auto& f : filters())
+        list.append(f->createSnapshot());
+    return {{QStringLiteral("filtersArray"), list}};
+}
+
+void AudioAnalysisEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    const auto it = snapshot.constFind(QStringLiteral("filtersArray"));
+    if (it == snapshot.cend() || it->typeId() != QMetaType::QVariantList)
+        return;
+    QVariantList entries = it->toList();
+    if (entries.size() > kMaxFilters) {
+        PLLog("\t\terr: %s, %lld filters, the first %d are kept", __func__, qlonglong(entries.size()), kMaxFilters);
+        entries = entries.mid(0, kMaxFilters);
+    }
+    QList<std::shared_ptr<AABiquadDS>> taken;
+    {
+        auto g = filters_.writeGuard();
+        auto& a = filters_.array();
+        while (a.size() > entries.size())
+            taken.append(a.takeLast());
+    }
+    for (const auto& f : taken)
+        f->prepareToBeDeleted();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        auto f = filters_.lockObjectAtIndex(i);
+        if (!f)
+            f = addFilterWithName();
+        if (f)
+            f->loadSnapshot(entries.at(i).toMap());
+    }
+    _filtersChanged();
+}
+
+QVariantMap AudioAnalysisEngine::createSnapshot() const
+{
+    QVariantMap s = createLocalPresetSnapshot();
+    std::lock_guard g(lock_);
+    if (!deviceUID_.isEmpty())
+        s.insert(QStringLiteral("deviceUID"), deviceUID_);
+    if (!outputDeviceUID_.isEmpty())
+        s.insert(QStringLiteral("outputDeviceUID"), outputDeviceUID_);
+    s.insert(QStringLiteral("playThruOutput"), playThruOutputKind());
+    if (playThruSelection_)
+        s.insert(QStringLiteral("playThruChannels"), playThruSelection_->persistedValue());
+    s.insert(QStringLiteral("activeChannel"), qint64(activeChannel()));
+    s.insert(QStringLiteral("gain"), gain());
+    s.insert(QStringLiteral("on"), isOn());
+    return s;
+}
+
+void AudioAnalysisEngine::loadSnapshot(const QVariantMap& s, bool removeFiltersFirst)
+{
+    if (deleted())
+        return;
+    if (removeFiltersFirst) {
+        QList<std::shared_ptr<AABiquadDS>> taken;
+        {
+            auto g = filters_.writeGuard();
+            taken.swap(filters_.array());
+        }
+        for (const auto& f : taken)
+            f->prepareToBeDeleted();
+    }
+    loadLocalPresetSnapshot(s);
+    bool ok = false;
+    const qint64 channel = s.value(QStringLiteral("activeChannel")).toLongLong(&ok);
+    if (ok)
+        setActiveChannel(std::int32_t(std::clamp<qint64>(channel, -1, PLAudioChannelFold::kMaxSourceChannels - 1)));
+    const double gain = s.value(QStringLiteral("gain")).toDouble(&ok);
+    if (ok)
+        setGain(gain);
+    const auto onIt = s.constFind(QStringLiteral("on"));
+    if (onIt != s.cend() && onIt->typeId() == QMetaType::Bool)
+        on_.store(onIt->toBool());
+    const QString uid = s.value(QStringLiteral("deviceUID")).toString();
+    const QString oldName = s.value(QStringLiteral("deviceID")).toString();
+    if (!uid.isEmpty())
+        setInputWithDeviceUID(uid, QString());
+    else if (!oldName.isEmpty())
+        setInputWithDeviceUID(QString(), oldName);
+    else
+        setOn(isOn());
+    const auto channels = s.constFind(QStringLiteral("playThruChannels"));
+    setPlayThruChannelSelection(channels != s.cend() ? PLAudioChannelSelection::selectionWithPersistedValue(*channels) : nullptr);
+    const QString kind = s.value(QStringLiteral("playThruOutput")).toString();
+    if (kind == QLatin1String("off"))
+        setOutputWithDeviceUID(QString(), QString());
+    else if (kind == QLatin1String("default"))
+        setOutputWithDeviceUID(QString(), kDefaultOutputName);
+    else if (!s.value(QStringLiteral("outputDeviceUID")).toString().isEmpty())
+        setOutputWithDeviceUID(s.value(QStringLiteral("outputDeviceUID")).toString(), QString());
+    else if (!s.value(QStringLiteral("outputDeviceID")).toString().isEmpty())
+        setOutputWithDeviceUID(QString(), s.value(QStringLiteral("outputDeviceID")).toString());
+}
+
+// ---- the audio thread: no lock, allocation or log
+
+void AudioAnalysisEngine::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer,
+                                                           const PLAudioTime* atTime)
+{
+    if (deleted() || !device)
+        return;
+    if (device != inputRaw_.load()) {
+        if (inputRaw_.load())
+            buffersOfAnotherDevice_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    const PLAudioFormat& format = buffer.format();
+    const std::uint32_t channels = format.streamDescription.channelsPerFrame;
+    if (channels == 0)
+        return;
+    seenInputChannelCount_.store(channels);
+    const std::int32_t active = activeChannel_.load();
+    const std::int32_t c = active >= 0 && std::uint32_t(active) < channels ? active : -1;
+    const auto conv = converters_.load();
+    if (!conv || conv->channel != c || !PLAudioFormatIsEqual(conv->fold->sourceFormat(), format)
+        || conv->fold->frameCapacity() < buffer.frameLength() || conv->buffered->maxInputFrames() < buffer.frameLength()) {
+        // The loop builds what fits; this buffer is let go.
+        formatAsked_.ask(format, buffer.frameCapacity());
+        return;
+    }
+    const PLAudioPCMBuffer* mono = conv->fold->createOutputFromBuffer(buffer);
+    if (!mono)
+        return;
+    conv->buffered->pushAudioBuffer(*mono, atTime);
+    if (!conv->pair)
+        return;
+    if (conv->stereoFold) {
+        if (const PLAudioPCMBuffer* pair = conv->stereoFold->createOutputFromBuffer(buffer))
+            playThru_->push(*pair);
+        return;
+    }
+    PLAudioPCMBuffer& pair = *conv->pair;
+    const std::uint32_t n = std::min(mono->frameLength(), pair.frameCapacity());
+    for (std::uint32_t k = 0; k < 2; ++k)
+        std::memcpy(pair.floatChannelData()[k], mono->floatChannelData()[0], n * sizeof(float));
+    pair.setFrameLength(n);
+    playThru_->push(pair);
+}
+
+// ---- the loop
+
+void AudioAnalysisEngine::threadedCallbackAADS()
+{
+    std::vector<std::weak_ptr<AudioAnalysisEngine>> engines;
+    {
+        ClassLoop& c = classLoop();
+        std::shared_lock g(c.lock);
+        engines = c.engines;
+    }
+    for (const auto& w : engines)
+        if (const auto e = w.lock())
+            e->dsThreadProc();
+}
+
+// Converters for what a buffer asked for, or for the last format after a channel or play-through
+// change. Made here, never on the audio thread; the old ones stay alive until no reader has them.
+void AudioAnalysisEngine::_buildAskedConverters()
+{
+    const auto current = converters_.load();
+    auto asked = formatAsked_.take();
+    const bool fromAsk = asked.has_value();
+    if (!asked && current && rebuildConverters_.exchange(false))
+        asked = PLAudioFormatRequest::Asked{current->fold->sourceFormat(), current->fold->frameCapacity()};
+    if (!asked)
+        return;
+    const PLAudioFormat& format = asked->format;
+    const std::uint32_t channels = format.streamDescription.channelsPerFrame;
+    const std::uint32_t capacity = std::max(PLAudioChannelFoldConverter::kDefaultFrameCapacity, asked->frames);
+    const std::int32_t active = activeChannel_.load();
+    const std::int32_t c = active >= 0 && std::uint32_t(active) < channels ? active : -1;
+    const PLAudioChannelLayout mono = PLAudioChannelLayout::withTag(PLChannelLayoutTag::Mono);
+    std::shared_ptr<PLAudioChannelFoldConverter> fold;
+    if (c >= 0) {
+        if (auto f = PLAudioChannelFold::foldSelectingChannels({std::uint32_t(c)}, int(channels), mono))
+            fold = PLAudioChannelFoldConverter::create(format, f, mono, capacity);
+    } else {
+        fold = PLAudioChannelFoldConverter::converterFromFormat(format, mono, 1, capacity);
+    }
+    if (!fold) {
+        PLLog("\t\terr: %s couldn't fold %s to mono", __func__, qUtf8Printable(PLAudioFormatLogText(format)));
+    } else {
+        auto next = std::make_shared<Converters>();
+        next->fold = fold;
+        next->channel = c;
+        if (current && PLAudioFormatIsEqual(current->buffered->inputFormat(), fold->outputFormat())
+            && current->buffered->maxInputFrames() >= capacity)
+            next->buffered = current->buffered;
+        else
+            next->buffered = PLBufferedAVAudioConverter::create(fold->outputFormat(), PLAudioPCMBuffer::standardFormat(kAnalysisRate, 1),
+                                                                std::max<std::uint32_t>(512, capacity), kBlockFrames);
+        if (next->buffered) {
+            next->buffered->setPrerollAmount(0);
+            const double rate = format.streamDescription.sampleRate;
+            if (playThru_->started()) {
+                if (!playThru_->prepareForInputRate(rate))
+                    rebuildConverters_.store(true);   // busy on main: again next tick
+                const auto& selection = tick_.playThruSelection;
+                const bool stereo = !selection || selection->channelCount() == 2;
+                if (c < 0 && stereo && channels > 1)
+                    next->stereoFold = PLAudioChannelFoldConverter::converterFromFormat(
+                        format, PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo), 1, capacity);
+                next->pair = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(rate, 2), capacity);
+            }
+            converters_.publish(std::move(next));
+        } else {
+            PLLog("\t\terr: %s, no buffered converter from %s", __func__, qUtf8Printable(PLAudioFormatLogText(fold->outputFormat())));
+        }
+    }
+    if (fromAsk)
+        formatAsked_.done();
+}
+
+void AudioAnalysisEngine::_adoptSeenInputChannelCount()
+{
+    const std::uint32_t seen = seenInputChannelCount_.load();
+    if (seen == 0 || seen == toldChannelCount_)
+        return;
+    toldChannelCount_ = seen;
+    std::weak_ptr<AudioAnalysisEngine> weak = weak_from_this();
+    runOnMain([weak, seen] {
+        auto e = weak.lock();
+        if (!e || e->deleted())
+            return;
+        std::shared_ptr<AudioAnalysisEngineDelegate> d;
+        {
+            std::lock_guard g(e->lock_);
+            if (e->inputChannelCount_ == seen)
+                return;
+            e->inputChannelCount_ = seen;
+            d = e->delegate_.lock();
+        }
+        if (d)
+            d->analysisDevicesChanged();
+    });
+}
+
+void AudioAnalysisEngine::dsThreadProc()
+{
+    if (deleted() || restoringPreset())
+        return;
+    bool silence = false;
+    {
+        std::unique_lock g(lock_, std::try_to_lock);
+        if (!g.owns_lock())
+            return;   // busy on main: this tick is skipped, never waited for
+        if (!inputDevice_)
+            silence = silenceRequested_.exchange(false);
+        tick_.raw = rawTap_;
+        tick_.fft = fftTap_;
+        tick_.levelNode = audioLevelNode_.object();
+        tick_.playThruSelection = playThruSelection_;
+    }
+    if (const std::uint64_t others = buffersOfAnotherDevice_.exchange(0))
+        PLLog("error:still receiving from another device than the input (%llu buffers)", (unsigned long long)others);
+    if (silence) {
+        _publishSilence();
+        return;
+    }
+    _buildAskedConverters();
+    _adoptSeenInputChannelCount();
+    const auto conv = converters_.load();
+    if (!conv || !block_)
+        return;
+    bool got = false;
+    while (conv->buffered->numberOfAvailableOutputFrames() >= kBlockFrames) {
+        const PLAudioPCMBuffer* out = conv->buffered->getOutputAudioBufferWithFrameCount(kBlockFrames);
+        if (!out)
+            break;
+        float* dst = block_->floatChannelData()[0];
+        const float* src = out->floatChannelData()[0];
+        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
+            dst[i] = std::isfinite(src[i]) ? src[i] : 0.0f;   // NaN and infinities are silence
+        block_->setFrameLength(kBlockFrames);
+        levelMeter_.ioMeasureBuffer(block_.get(), &levelMeterMap_, &levelMeterWeights_);
+        got = true;
+        if (deleted() || restoringPreset())
+            break;
+    }
+    if (deleted() || restoringPreset())
+        return;
+    if (!got) {
+        if (!publishedSilence_)
+            _publishAudioLevel(true);
+        return;
+    }
+    publishedSilence_ = false;
+    _publishAudioLevel(false);
+    _analyseBlock(*block_);
+}
+
+void AudioAnalysisEngine::_analyseBlock(const PLAudioPCMBuffer& block)
+{
+    const float g = float(gain());
+    PLAudioPCMBufferAdjustVolume(*block_, g, g);
+    const std::uint32_t n = block.frameLength();
+    const float* samples = block.floatChannelData()[0];
+    std::uint8_t row[kBlockFrames];
+    const auto& raw = tick_.raw;
+    const auto& spectrum = tick_.fft;
+    waveformRow(samples, n, row);
+    _publishRow(raw, row, n);
+    lastRawTapWidth_ = n;
+
+    std::shared_ptr<PLFFTResults> results;
+    if (n > 0)
+        results = fft_->processFloatsWithFFT(samples, n, kAnalysisRate);
+    if (results) {
+        const QList<QPointF> points = results->resultsArray;
+        const std::uint32_t width = std::uint32_t(std::min<qsizetype>(points.size(), kBlockFrames));
+        for (std::uint32_t i = 0; i < width; ++i)
+            row[i] = spectrumByte(points.at(i).y());
+        _publishRow(spectrum, row, width);
+        lastFFTTapWidth_ = width;
+    }
+    {
+        auto rg = filters_.readGuard();
+        for (const auto& f : filters_.array())
+            f->processedAudioBuffer(&block);
+    }
+    auto view = std::make_shared<AAViewData>();
+    view->results = results;
+    view->displayResults = displayFilters_->resultsForAudioBuffer(&block);
+    view->audioLevel = lastAudioLevel_;
+    view->serial = ++viewSerial_;
+    viewData_.publish(std::move(view));
+    fft_->updatePublishedDataSourceValuesWithResults(results);
+}
+
+void AudioAnalysisEngine::_publishAudioLevel(bool updateView)
+{
+    float gained[3] = {0, 0, 0};
+    levelMeter_.readLevels(nullptr, gain(), std::numeric_limits<double>::infinity(), gained);
+    lastAudioLevel_ = std::isfinite(gained[2]) ? gained[2] : 0.0f;
+    if (updateView) {
+        const auto old = viewData_.load();
+        auto view = std::make_shared<AAViewData>(old ? *old : AAViewData());
+        view->audioLevel = lastAudioLevel_;
+        view->serial = ++viewSerial_;
+        viewData_.publish(std::move(view));
+    }
+    _sendAudioLevel(lastAudioLevel_);
+}
+
+void AudioAnalysisEngine::_sendAudioLevel(float level)
+{
+    if (!std::isnan(lastSentAudioLevel_) && level == lastSentAudioLevel_)
+        return;
+    lastSentAudioLevel_ = level;
+    AADispatchFloat(tick_.levelNode, level);
+}
+
+void AudioAnalysisEngine::_publishSilence()
+{
+    if (publishedSilence_)
+        return;
+    publishedSilence_ = true;
+    for (const auto& f : filters())
+        f->publishSilence();
+    fft_->publishSilence();
+    levelMeter_.restartReading();
+    lastAudioLevel_ = 0;
+    _sendAudioLevel(0.0f);
+    auto view = std::make_shared<AAViewData>();
+    view->displayResults = displayFilters_->resultsForSilence();
+    view->serial = ++viewSerial_;
+    viewData_.publish(std::move(view));
+    _sendSilentFrame(127, lastRawTapWidth_, tick_.raw);
+    _sendSilentFrame(0, lastFFTTapWidth_, tick_.fft);
+}
+
+void AudioAnalysisEngine::_sendSilentFrame(std::uint8_t value, std::uint32_t width, const std::shared_ptr<PLTapSend>& tap)
+{
+    if (!tap || width == 0)
+        return;
+    std::vector<std::uint8_t> row(width, value);
+    _publishRow(tap, row.data(), width);
+}
+
+void AudioAnalysisEngine::_publishRow(const std::shared_ptr<PLTapSend>& tap, const std::uint8_t* bytes, std::uint32_t width)
+{
+    const auto pool = PLMTLPool::global();
+    if (!tap || !pool || width == 0)
+        return;
+    const auto image = pool->bufferBackedLum8TexSized(QSizeF(width, 1));
+    const auto texture = image ? image->texture() : nullptr;
+    const auto backing = texture ? texture->backingBuffer() : nullptr;
+    if (!backing || backing->length() < width)
+        return;
+    std::memcpy(backing->contents(), bytes, width);
+    backing->didModifyRange(0, width);
+    pool->timestampThis(image);
+    tap->setBuffer(image);
+}
+
+void AudioAnalysisEngine::waveformRow(const float* samples, std::uint32_t count, std::uint8_t* into)
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float s = samples[i];
+        const float v = std::isfinite(s) ? (s + 1.0f) * 127.5f : 127.5f;
+        into[i] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));   // truncation toward zero, never wrapped
+    }
+}
+
+std::uint8_t AudioAnalysisEngine::spectrumByte(double value)
+{
+    if (!(value > 0))
+        return 0;
+    return std::uint8_t(std::min(value / 3.0, 1.0) * 255.0);
+}
+
+// ---- teardown
+
+void AudioAnalysisEngine::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    _stop();
+    deleted_.store(true);
+    playThru_->prepareToBeDeleted();
+    leaveClassLoop(this);
+    inputDelegate_->detach();
+    if (const auto c = converters_.load())
+        c->buffered->prepareToBeDeleted();
+    converters_.publish(nullptr);
+    for (const auto token : observers_)
+        NotificationCenter::defaultCenter().removeObserver(token);
+    observers_.clear();
+    QList<std::shared_ptr<AABiquadDS>> taken;
+    {
+        auto g = filters_.writeGuard();
+        taken.swap(filters_.array());
+    }
+    for (const auto& f : taken)
+        f->prepareToBeDeleted();
+    fft_->prepareToBeDeleted();
+    std::shared_ptr<PLTapSend> taps[2];
+    QString root;
+    {
+        std::lock_guard g(lock_);
+        taps[0] = std::move(rawTap_);
+        taps[1] = std::move(fftTap_);
+        root = QStringLiteral("/%1").arg(pluginName_);
+    }
+    OSCAddressSpace::mainAddressSpace()->setNode(nullptr, root);
+    for (const auto& t : taps)
+        if (t)
+            t->prepareToBeDeleted();
+}
