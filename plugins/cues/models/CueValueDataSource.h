@@ -74,6 +74,10 @@ public:
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
+    // Whether the data-source inspector shows it (kept for the inspector).
+    bool inspected() const { return inspected_.load(); }
+    void setInspected(bool inspected) { inspected_.store(inspected); }
+
     // Wall-clock seconds for the event rule; tests pass their own. Before publishing starts.
     void setWallClock(PLSecondsClock clock);
 
@@ -154,6 +158,7 @@ private:
     QString nodeAddress(const std::shared_ptr<OSCNode>& node);
 
     std::atomic<bool> deleted_{false};
+    std::atomic<bool> inspected_{false};
     std::weak_ptr<OSCNode> cueNode_;
     MutLockArray<std::shared_ptr<DataSender>> dataSenders_;   // owned
     std::atomic<std::int64_t> type_{0};
