@@ -54,6 +54,10 @@ const QHash<QString, QString> kWaitingForSubsystems = {
 // Seams answered from above, with the folder (or folders, for a named seam) that answers each:
 // some caller of each may not include it.
 const QHash<QString, QString> kAnsweredFromAbove = {
+    {"PLAudioManager.menuRepForAudioInputs", "audio"},
+    {"PLAudioManager.handleAudioInputMenuNonChoice", "audio"},
+    {"PLAudioManager.startAudioBandLevelsSource", "audio"},
+    {"PLAudioManager.noteAudioInputChosen", "audio"},
     {"ButtonViews.contextualMenu", "ui/items/views"},
     {"ButtonViews.hardwareLearnShowTab", "ui/items/views"},
     {"SliderView.makeDataSourceMenu", "ui/items/views"},
