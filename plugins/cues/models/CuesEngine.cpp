@@ -350,9 +350,10 @@ void CuesEngine::jumpToTime(double t)
 {
     if (deleted() || !isFiniteValue(t))
         return;
+    // Every jump recomputes: one that lands exactly on the next cue's start has not left the
+    // window, and would not take that cue until the time moved on.
     publishedClipsNeedRetrigger_.store(true);
-    if (t < currentTime_.load() || t < startTime())
-        publishedCuesNeedsUpdate_.store(true);
+    publishedCuesNeedsUpdate_.store(true);
     if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
         timeCalc_->seekToTime(t);
     else

@@ -166,6 +166,20 @@ TEST(CuesEnginePlayback, MediaCuesLoadAndEjectOnce)
     EXPECT_EQ(l.host->events, (QStringList{"load Layer 1 /tmp/counter.mov", "eject Layer 1"}));
 }
 
+TEST(CuesEnginePlayback, AJumpOntoTheNextCuesStartTakesItAtOnce)
+{
+    // "Next" while paused lands exactly on the next cue's start: the eject happens without the
+    // time moving on.
+    List l(QStringLiteral("CEP Jump"));
+    l.host->layers = {QStringLiteral("Layer 1")};
+    l.cue(2, QStringLiteral("Layer 1"), CueTypes::Media)->setFilePath(QStringLiteral("/tmp/counter.mov"));
+    l.cue(4, QStringLiteral("Layer 1"), CueTypes::Media);
+    l.engine->resortAndFilterCuesArray();
+    l.engine->publishCuesForTime(2.5);
+    l.engine->jumpToTime(4.0);
+    EXPECT_EQ(l.host->events, (QStringList{"load Layer 1 /tmp/counter.mov", "eject Layer 1"}));
+}
+
 TEST(CuesEnginePlayback, NothingPublishedWhileASnapshotIsApplied)
 {
     List l(QStringLiteral("CEP Loading"), true);
