@@ -42,6 +42,13 @@ PLAudioBandLevelsInput::PLAudioBandLevelsInput(const std::shared_ptr<PLAudioDevi
 
 PLAudioBandLevelsInput::~PLAudioBandLevelsInput() = default;
 
+QString PLAudioBandLevelsInput::deviceName() const
+{
+    const auto device = device_.lock();
+    const QString name = device ? device->MirxName() : QString();
+    return name.isNull() ? deviceName_ : name;
+}
+
 void PLAudioBandLevelsInput::installSeams()
 {
     ElementServiceSeams::menuRepForAudioInputs.set(

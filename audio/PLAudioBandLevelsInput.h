@@ -42,7 +42,8 @@ public:
     static void installSeams();
     ~PLAudioBandLevelsInput() override;
 
-    QString deviceName() const override { return deviceName_; }
+    // The device's name now (it follows renames), else the one it had at the start.
+    QString deviceName() const override;
     std::optional<QList<float>> audioSpectrum() override;
     float peakValue() const override { return peakValue_.load(std::memory_order_relaxed); }
     void stop() override;

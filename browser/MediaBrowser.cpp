@@ -41,24 +41,6 @@ MutNRLockArray<MediaBrowser>& registry()
     return *r;
 }
 
-class MediaBrowserLocalPresetTarget : public LocalPresetTargetProtocol {
-public:
-    explicit MediaBrowserLocalPresetTarget(const std::shared_ptr<MediaBrowser>& bin) : bin_(bin) {}
-    QVariant createLocalPresetSnapshot() override
-    {
-        const auto b = bin_.lock();
-        return b && !b->deleted() ? QVariant(b->createLocalPresetSnapshot()) : QVariant();
-    }
-    void loadLocalPresetSnapshot(const QVariant& snapshot) override
-    {
-        if (const auto b = bin_.lock(); b && snapshot.typeId() == QMetaType::QVariantMap)
-            b->loadLocalPresetSnapshot(snapshot.toMap());
-    }
-
-private:
-    std::weak_ptr<MediaBrowser> bin_;
-};
-
 QVariant mapOrNull(const QVariantMap& snap, const QString& key)
 {
     const QVariant v = snap.value(key);
@@ -337,7 +319,7 @@ void MediaBrowser::awakeFromNib()
 {
     if (pagesViewController_)
         pagesViewController_->awakeFromNib();
-    localPresetTarget_ = std::make_shared<MediaBrowserLocalPresetTarget>(std::static_pointer_cast<MediaBrowser>(shared_from_this()));
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<MediaBrowser>>(std::static_pointer_cast<MediaBrowser>(shared_from_this()));
     localPresetControl_->addPresetTarget(localPresetTarget_, QStringLiteral("mb"));
     localPresetControl_->setPresetTypeString(QStringLiteral("MB"));
 }

@@ -38,6 +38,7 @@
 #include "plugins/core/kinds/Performance.h"
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
+#include "plugins/cues/CuesPlugin.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
@@ -266,6 +267,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              TwoChannelMixer::classSetUp();
              // The Audio Analysis kind, its inspector and the theme editor of its view's colours.
              AudioAnalysisPlugin::classSetUp();
+             // The Cue List kind, ticked first among the timed plugins after the clocks.
+             CuesPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

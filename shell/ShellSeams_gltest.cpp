@@ -30,7 +30,6 @@ namespace {
 
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
-    {"ClockPlugin.timedPluginCallbacks", "the timecode, cue-list, step-sequencer and data-looper kinds"},
     {"Conversion.convertB7StepSequencerSnapDict", "the step sequencer (older sequences are left out of converted plugins)"},
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.captureInputsPushToTap", "capture device inputs"},
@@ -55,6 +54,10 @@ const QHash<QString, QString> kWaitingForSubsystems = {
 // Seams answered from above, with the folder (or folders, for a named seam) that answers each:
 // some caller of each may not include it.
 const QHash<QString, QString> kAnsweredFromAbove = {
+    {"PLAudioManager.menuRepForAudioInputs", "audio"},
+    {"PLAudioManager.handleAudioInputMenuNonChoice", "audio"},
+    {"PLAudioManager.startAudioBandLevelsSource", "audio"},
+    {"PLAudioManager.noteAudioInputChosen", "audio"},
     {"ButtonViews.contextualMenu", "ui/items/views"},
     {"ButtonViews.hardwareLearnShowTab", "ui/items/views"},
     {"SliderView.makeDataSourceMenu", "ui/items/views"},
@@ -76,6 +79,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"UIBuilder.showAndInspectPlugin", "ui/workspace"},
     {"UIBuilder.fontMenuWithSearch", "ui/builder"},
     {"ClockPlugin.menuRepOfClockPlugins", "plugins/timing"},
+    {"ClockPlugin.timedPluginCallbacks", "plugins/cues"},
     {"Metadata.kindForRecord", "media/library"},
     {"TheApplication.uninspectAll", "browser/inspectors, control/routing/panels, plugins/core, project/presets/panels, render/fx/panels, render/layers, render/layers/panels, ui/builder, ui/builder/models, ui/items/views"},
     {"PLBackgroundNotice.presentNoticeWindow", "app/panels"},

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
+#include "shell/TestHooksCues.h"
 #include "shell/TestHooksMixer.h"
 #include "shell/TestHooksAudioAnalysis.h"
 #include "shell/TestHooksItems.h"
@@ -30,6 +31,7 @@
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "media/library/PLPageController.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
@@ -388,6 +390,12 @@ QVariantMap lfoState()
         }
     state.insert(QStringLiteral("name"), name);
     state.insert(QStringLiteral("addresses"), addresses);
+    QStringList outputs;
+    for (const auto& w : lfo->waveforms())
+        outputs.append(w->nodeName());
+    state.insert(QStringLiteral("outputs"), outputs);
+    if (const auto presets = lfo->localPresetItem())
+        state.insert(QStringLiteral("presets"), qint64(presets->presets().size()));
     state.insert(QStringLiteral("time"), lfo->transportControls() ? lfo->transportControls()->normalizedTime() : -1.0);
     if (const PLWaveformGLView* view = lfo->waveformView(); view && view->isVisible()) {
         const QRectF plot = view->plotArea();   // y up, in the view
@@ -817,6 +825,7 @@ void TestHooks::applyAtLaunch()
     TestHooksGroupLayout::applyAtLaunch();
     TestHooksMixer::applyAtLaunch();
     TestHooksAudioAnalysis::applyAtLaunch();
+    TestHooksCues::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

@@ -77,6 +77,8 @@
 //                                      handles are on the screen (see TestHooksAudioAnalysis.cpp).
 //   "testHookAudioAnalysisListeners"   slider item snapshots (receivers, senders) for items of no
 //                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
+//   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
+//   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

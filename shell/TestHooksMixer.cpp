@@ -6,12 +6,16 @@
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/timing/TwoChannelMixer.h"
 #include "render/layers/CompositeeController.h"
+#include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerAudioController.h"
 #include "render/layers/Layer.h"
+#include "render/layers/LayerSrcController.h"
 #include "shell/TestHooksSupport.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 // "testHookMixerStatePath" gets (XML property list, when it changed) "layers": {layer name: its
-// opacity slider's value} of the top-level layers, and "mixers": per Two Channel Mixer {"name",
+// opacity slider's value} of the top-level layers, "volumes": {layer name: its movie's volume
+// slider's value} of those playing a file, and "mixers": per Two Channel Mixer {"name",
 // "crossfader", "left" and "right" (the picked layers' names, empty for none)}.
 // "testHookMixerListener": a slider item snapshot (receivers, senders) for an item of no panel,
 // loaded once the first mixer exists, so that its receivers can follow what the mixer publishes
@@ -59,6 +63,7 @@ void loadListenerOnce(bool haveMixer)
 QVariantMap mixerState()
 {
     QVariantMap layers;
+    QVariantMap volumes;
     if (Canvas* canvas = Canvas::mainCanvas(); canvas && canvas->layerArray())
         for (const auto& node : canvas->layerArray()->lockCreateArrayCopy()) {
             const auto layer = std::dynamic_pointer_cast<Layer>(node);
@@ -66,6 +71,11 @@ QVariantMap mixerState()
             const auto alpha = comp ? comp->alphaItem() : nullptr;
             if (alpha)
                 layers.insert(layer->layerName(), alpha->doubleValue());
+            const auto src = layer ? layer->srcController() : nullptr;
+            const auto player = src ? src->filePlayer() : nullptr;
+            const auto audio = player ? player->audioController() : nullptr;
+            if (const auto volume = audio ? audio->volumeSlider() : nullptr)
+                volumes.insert(layer->layerName(), volume->doubleValue());
         }
     QVariantList mixers;
     const auto live = liveMixers();
@@ -78,7 +88,7 @@ QVariantMap mixerState()
                                   {QStringLiteral("right"), r ? r->layerName() : QString()}});
     }
     loadListenerOnce(!live.isEmpty());
-    return {{QStringLiteral("layers"), layers}, {QStringLiteral("mixers"), mixers}};
+    return {{QStringLiteral("layers"), layers}, {QStringLiteral("volumes"), volumes}, {QStringLiteral("mixers"), mixers}};
 }
 
 } // namespace

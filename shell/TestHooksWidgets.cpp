@@ -24,7 +24,8 @@
 // top-level window as {"title", "class", "rect"}, and "widgets": every visible widget that a
 // performer can point at, as {"window" (its window's title), "class", "name" (object name),
 // "text", "rect", "enabled"}; tabs of a tab bar, items of a menu bar or an open menu, the rows an
-// item view shows (column 0, "row" their path of row numbers) and the plus, minus and sprocket
+// item view shows (column 0, "row" their path of row numbers, "columns" each column's cell, [] when
+// hidden) and the plus, minus and sprocket
 // buttons of a list's bottom bar ("plus", "minus", "sprocket") and the corner handles of a quad-warp
 // editor ("quad handle", named "Top Left" and so on) come as entries of their own; any
 // other widget comes with its class and name only. Rectangles are global: [x, y, w, h].
@@ -63,6 +64,14 @@ void addRows(const QAbstractItemView* view, const QModelIndex& parent, const QSt
             row.insert(QStringLiteral("class"), QStringLiteral("row"));
             row.insert(QStringLiteral("name"), view->objectName());
             row.insert(QStringLiteral("row"), path);
+            // Every shown column's cell, so that a case can point at a cell past column 0.
+            QVariantList columns;
+            for (int c = 0; c < model->columnCount(parent); ++c) {
+                const QRect at = view->visualRect(model->index(r, c, parent));
+                columns.append(at.isValid() && shown.intersects(at) ? QVariant(rectOf(view->viewport(), at.intersected(shown)))
+                                                                    : QVariant(QVariantList{}));
+            }
+            row.insert(QStringLiteral("columns"), columns);
             out.append(row);
         }
         if (model->hasChildren(index))

@@ -2,7 +2,7 @@
 // times, against hand-written loops doing the same work in the same run, alternating:
 //     mixed       a curve of line, Bezier, hold, ramp, sine, cosine, square and triangle segments;
 //                 the baseline walks a plain array of the same nodes the same way and computes the
-//                 same formulas inline
+//                 same formulas inline (in full: also the control-point variants it does not take)
 //     expression  one expression segment; the baseline sets the same three values of the same
 //                 compiled expression and evaluates it directly, as a caller of the engine would
 // The last line is the geometric mean of the two ratios ours / hand-written.
@@ -69,14 +69,18 @@ double segment(const Node& n, const Node* next, double t)
     }
     if (n.kind == 1)
         return n.y;
+    // The periodic kinds' formulas in full: with a control point the period and swing come from
+    // it (none of these nodes has one, but a curve cannot know that in advance).
     const double u = (t - n.x) / (nx - n.x);
-    const double p = u;
+    const bool thousand = n.use && !(n.cpx >= 0.0001);
+    const double p = u * (!n.use ? 1.0 : (thousand ? 1000.0 : (nx - n.x) / n.cpx));
+    const double angle = thousand ? u * kTwoPi * 1000 : kTwoPi * p;
     const double f = p - std::floor(p);
-    const double a = 1 - 2 * n.y;
+    const double a = n.use ? n.cpy : 1 - 2 * n.y;
     switch (n.kind) {
     case 2: return n.y + f * a;
-    case 3: return n.y + 0.5 * (1 - 2 * std::abs(n.y - 0.5)) * std::sin(kTwoPi * p);
-    case 4: return n.y + (std::cos(kTwoPi * p + M_PI) + 1) * (2 * n.y - 1) * -0.5;
+    case 3: return n.y + 0.5 * (n.use ? 2 * n.cpy : 1 - 2 * std::abs(n.y - 0.5)) * std::sin(angle);
+    case 4: return n.y + (std::cos(angle + M_PI) + 1) * (n.use ? -n.cpy : 2 * n.y - 1) * -0.5;
     case 5: return f > 0.5 ? n.y + a : n.y;
     default: return f > 0.5 ? n.y + a * (2 - 2 * f) : n.y + a * 2 * f;
     }

@@ -4,6 +4,7 @@
 #include "bench/fuzz/FuzzSupport.h"
 #include "control/input/M5DedicatedSources.h"
 #include "control/input/PLDedicatedSourceCSV.h"
+#include "platform/basics/PLCSVRecords.h"
 
 #include <cstdlib>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray in = fuzz::bytes(data, size);
     PLError error;
     if (const auto records = PLDedicatedSourceCSV::parseRecords(in, &error)) {
-        const auto back = PLDedicatedSourceCSV::parseRecords(PLDedicatedSourceCSV::csvTextForRows(*records), &error);
+        const auto back = PLDedicatedSourceCSV::parseRecords(PLCSVRecords::textForRows(*records), &error);
         fuzz::check(back && *back == *records);
     } else {
         fuzz::check(!error.localizedDescription().isEmpty());

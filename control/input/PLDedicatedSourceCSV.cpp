@@ -1,13 +1,13 @@
 #include "control/input/PLDedicatedSourceCSV.h"
 
 #include "control/input/M5DedicatedSources.h"
+#include "platform/basics/PLCSVRecords.h"
 #include "platform/osc/OSCAddressSpace.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -31,118 +31,6 @@ void setError(PLError* out, PLError e)
         *out = std::move(e);
 }
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-// One pass over decoded text. A quote opens a quoted field only where the field so far is blank;
-// anywhere else it is an ordinary character, and text after a closing quote is kept.
-class RecordParser {
-public:
-    std::optional<QList<QStringList>> parse(const QString& text, PLError* error)
-    {
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = text.at(i);
-            if (inQuotes_) {
-                if (c == QLatin1Char('"')) {
-                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                        quotedText_ += c;
-                        ++i;
-                    } else {
-                        inQuotes_ = false;
-                    }
-                } else {
-                    quotedText_ += c;
-                }
-                continue;
-            }
-            if (c == QLatin1Char(',')) {
-                endField();
-            } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-                if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                    ++i;
-                if (!endRecord(error))
-                    return std::nullopt;
-            } else if (c == QLatin1Char('"') && !quoted_ && field_.trimmed().isEmpty()) {
-                inQuotes_ = true;
-                quoted_ = true;
-                quoteRow_ = records_.size() + 1;
-                field_.clear();
-            } else {
-                field_ += c;
-            }
-        }
-        if (inQuotes_) {
-            setError(error, csvError(QStringLiteral("Couldn't read the file as CSV: the quoted field that starts in row "
-                                                    "%1 is never closed.")
-                                         .arg(quoteRow_)));
-            return std::nullopt;
-        }
-        if (quoted_ || !field_.isEmpty() || !fields_.isEmpty()) {
-            if (!endRecord(error))
-                return std::nullopt;
-        }
-        return records_;
-    }
-
-private:
-    void endField()
-    {
-        QString value;
-        if (quoted_) {
-            // Blanks after the closing quote go; other text there is kept as written.
-            qsizetype e = field_.size();
-            while (e > 0 && isBlank(field_.at(e - 1)))
-                --e;
-            value = quotedText_ + field_.left(e);
-        } else {
-            value = field_.trimmed();
-        }
-        if (fields_.size() < PLDedicatedSourceCSV::kMaxFieldsPerRecord)
-            fields_.append(value);
-        field_.clear();
-        quotedText_.clear();
-        quoted_ = false;
-    }
-
-    bool endRecord(PLError* error)
-    {
-        endField();
-        if (records_.size() >= PLDedicatedSourceCSV::kMaxRecords) {
-            setError(error, csvError(QStringLiteral("The file has more than %1 rows; it can't be a list of dedicated "
-                                                    "sources.")
-                                         .arg(PLDedicatedSourceCSV::kMaxRecords)));
-            return false;
-        }
-        records_.append(fields_);
-        fields_.clear();
-        return true;
-    }
-
-    QList<QStringList> records_;
-    QStringList fields_;
-    QString field_;        // unquoted text of the current field (after the closing quote, if quoted)
-    QString quotedText_;   // the text between the quotes
-    bool quoted_ = false;
-    bool inQuotes_ = false;
-    qsizetype quoteRow_ = 0;
-};
-
-QString csvField(const QString& s)
-{
-    static const QString special = QStringLiteral(",\"\r\n");
-    // The reader trims white space around unquoted fields and drops a byte-order mark that starts
-    // the text: a field that begins or ends with either is quoted.
-    const bool padded = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace() || s.front() == QChar::ByteOrderMark);
-    if (!padded && std::none_of(s.begin(), s.end(), [](QChar c) { return special.contains(c); }))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 } // namespace
 
 const QString& PLDedicatedSourceCSV::errorDomain()
@@ -155,36 +43,16 @@ const QString& PLDedicatedSourceCSV::errorDomain()
 
 std::optional<QList<QStringList>> PLDedicatedSourceCSV::parseRecords(const QByteArray& data, PLError* error)
 {
-    if (data.size() > kMaxFileBytes) {
-        setError(error, csvError(QStringLiteral("The file is larger than %1 MB; it can't be a list of dedicated "
-                                                "sources.")
-                                     .arg(kMaxFileBytes / (1024 * 1024))));
-        return std::nullopt;
-    }
-    QByteArrayView bytes(data);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        setError(error, csvError(QStringLiteral("Couldn't read the file as CSV: it is not UTF-8 text.")));
-        return std::nullopt;
-    }
-    return RecordParser().parse(text, error);
-}
-
-QByteArray PLDedicatedSourceCSV::csvTextForRows(const QList<QStringList>& rows)
-{
-    QString out;
-    for (const QStringList& row : rows) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                out += QLatin1Char(',');
-            out += csvField(row.at(i));
-        }
-        out += QLatin1Char('\n');
-    }
-    return out.toUtf8();
+    PLCSVRecords::Options options;
+    options.maxBytes = kMaxFileBytes;
+    options.maxRecords = kMaxRecords;
+    options.maxFieldsPerRecord = kMaxFieldsPerRecord;
+    options.kind = QStringLiteral("a list of dedicated sources");
+    PLError e;
+    std::optional<QList<QStringList>> rows = PLCSVRecords::readRows(data, options, &e);
+    if (!rows)
+        setError(error, csvError(e.localizedDescription()));
+    return rows;
 }
 
 // --- writing
@@ -213,7 +81,7 @@ std::optional<QByteArray> PLDedicatedSourceCSV::dataForMappings(const QVariantMa
     QList<QStringList> table{{QStringLiteral("Source"), QStringLiteral("Data Source Name"), QStringLiteral("Note")}};
     for (const Row& r : std::as_const(rows))
         table.append({r.key, r.name, r.note});
-    return csvTextForRows(table);
+    return PLCSVRecords::textForRows(table);
 }
 
 bool PLDedicatedSourceCSV::writeMappings(const QVariantMap& mappings, const QVariantMap& notes, const QString& toURL,

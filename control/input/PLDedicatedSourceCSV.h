@@ -44,10 +44,7 @@ public:
                                                            const QStringList& reservedFirstComponents = {},
                                                            PLError* error = nullptr);
 
-    // --- the CSV layer
-    // Records of fields: quotes undone, white space around unquoted fields and outside quotes
-    // removed, backslashes ordinary. A blank line is a record of one empty field; a line end at the
-    // end of the data starts no record.
+    // The records of the text (PLCSVRecords, no comments) within this file's bounds; errors in
+    // this file's domain. Written by PLCSVRecords::textForRows.
     static std::optional<QList<QStringList>> parseRecords(const QByteArray& data, PLError* error = nullptr);
-    static QByteArray csvTextForRows(const QList<QStringList>& rows);
 };

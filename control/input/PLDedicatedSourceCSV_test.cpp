@@ -1,4 +1,5 @@
 #include "control/input/PLDedicatedSourceCSV.h"
+#include "platform/basics/PLCSVRecords.h"
 
 #include "platform/testing/PLGuardedBytes.h"
 
@@ -73,7 +74,7 @@ TEST(DedicatedSourceCSV, WrittenRecordsReadBack)
         {{{QString(QChar::ByteOrderMark) + "/1/CC/7", "x"}}, "\"\xEF\xBB\xBF/1/CC/7\",x\n"},
     };
     for (const Case& c : cases) {
-        const QByteArray text = PLDedicatedSourceCSV::csvTextForRows(c.rows);
+        const QByteArray text = PLCSVRecords::textForRows(c.rows);
         EXPECT_EQ(text, c.text);
         const auto back = PLDedicatedSourceCSV::parseRecords(text);
         ASSERT_TRUE(back.has_value()) << text.toStdString();

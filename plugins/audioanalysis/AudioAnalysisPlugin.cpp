@@ -37,24 +37,6 @@ const QString kRecentsChanged = QStringLiteral("PLAudioInputRecentsChangedNotifi
 const QString kSystemInputUID = QStringLiteral("kDefaultCAInputUID");
 const QString kSystemInputName = QStringLiteral("<System Input>");
 
-class AALocalPreset : public LocalPresetTargetProtocol {
-public:
-    explicit AALocalPreset(const std::shared_ptr<AudioAnalysisPlugin>& plugin) : plugin_(plugin) {}
-    QVariant createLocalPresetSnapshot() override
-    {
-        const auto p = plugin_.lock();
-        return p ? QVariant(p->createLocalPresetSnapshot()) : QVariant();
-    }
-    void loadLocalPresetSnapshot(const QVariant& snapshot) override
-    {
-        if (const auto p = plugin_.lock(); p && snapshot.typeId() == QMetaType::QVariantMap)
-            p->loadLocalPresetSnapshot(snapshot.toMap());
-    }
-
-private:
-    std::weak_ptr<AudioAnalysisPlugin> plugin_;
-};
-
 QVariantMap mapAt(const QVariantMap& s, const char* key)
 {
     const QVariant v = s.value(QLatin1String(key));
@@ -177,7 +159,7 @@ void AudioAnalysisPlugin::_finishCreation()
         gainSlider_->createMarkWithRangedValue(mark);
     gainSlider_->setValueWithRangedValue(1.0, true);
 
-    localPresetTarget_ = std::make_shared<AALocalPreset>(self);
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<AudioAnalysisPlugin>>(self);
     if (const auto item = localPresetControl_->localPresetUIObject()) {
         item->setTriggerOnMain(true);
         item->addPresetTarget(localPresetTarget_, kTarget);

@@ -10,6 +10,8 @@
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/OSCAddressSpaceMenu.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <mutex>
@@ -285,4 +287,19 @@ void PLPlugin::prepareToBeDeleted()
         if (const auto self = std::static_pointer_cast<PLPlugin>(weak_from_this().lock()))
             uninspectThisObject(self);
     DragTabViewController::prepareToBeDeleted();
+}
+
+bool PLPlugin::setPluginNameMovingAddresses(const QString& name, const std::function<void()>& beforeMove)
+{
+    const QString old = pluginName();
+    PLPlugin::setPluginName(name);
+    const QString now = pluginName();
+    const bool moved = !old.isEmpty() && old != now;
+    if (moved) {
+        if (beforeMove)
+            beforeMove();
+        OSCAddressSpace::mainAddressSpace()->renameAddress(QStringLiteral("/%1").arg(old), QStringLiteral("/%1").arg(now));
+    }
+    OSCAddressSpaceMenu::refreshMenu();
+    return moved;
 }

@@ -21,6 +21,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -85,6 +86,10 @@ public:
 
 protected:
     void setBasePluginName(const QString& name);
+    // For kinds that publish under "/<name>": sets the name and moves that subtree of the address
+    // space to the new name (`beforeMove` runs just before), then refreshes the address menus.
+    // Answers whether the name changed.
+    bool setPluginNameMovingAddresses(const QString& name, const std::function<void()>& beforeMove = {});
 
 private:
     std::atomic<bool> inspected_{false};

@@ -128,9 +128,11 @@ void ClockPlugin::finishCreation()
     _wireControls();
     localPresetItem_ = LocalPresetUIObject::create();
     localPresetItem_->setTriggerOnMain(true);
-    localPresetTarget_ = std::make_shared<ClockPluginLocalPreset>(self);
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<ClockPlugin>>(self);
     localPresetItem_->addPresetTarget(localPresetTarget_, QStringLiteral("clockPlugin"));
     localPresetItem_->setPresetTypeString(QStringLiteral("CLCK"));
+    if (panel_.localPresetView)
+        localPresetItem_->addView(panel_.localPresetView);
 
     ClockPluginRegistry::add(self);
     inRegistry_.store(true);
@@ -250,12 +252,8 @@ void ClockPlugin::prepareToBeDeleted()
 void ClockPlugin::setPluginName(const QString& name)
 {
     const QString old = pluginName();
-    PLPlugin::setPluginName(name);
-    const QString now = pluginName();
-    if (!old.isEmpty() && old != now)
-        OSCAddressSpace::mainAddressSpace()->renameAddress(QStringLiteral("/%1").arg(old), QStringLiteral("/%1").arg(now));
-    OSCAddressSpaceMenu::refreshMenu();
-    if (clockDS_ && old != now)
+    setPluginNameMovingAddresses(name);
+    if (clockDS_ && old != pluginName())
         _postClocksChanged();
 }
 

@@ -40,18 +40,6 @@ std::optional<bool> boolIn(const QVariantMap& snap, const QString& key)
 
 } // namespace
 
-QVariant ClockPluginLocalPreset::createLocalPresetSnapshot()
-{
-    const auto p = plugin_.lock();
-    return p && !p->deleted() ? QVariant(p->createLocalPresetSnapshot()) : QVariant();
-}
-
-void ClockPluginLocalPreset::loadLocalPresetSnapshot(const QVariant& snapshot)
-{
-    if (const auto p = plugin_.lock(); p && snapshot.typeId() == QMetaType::QVariantMap)
-        p->loadLocalPresetSnapshot(snapshot.toMap());
-}
-
 QVariantMap ClockPluginLocalPreset::snapshotOf(ClockPlugin& plugin)
 {
     QVariantMap s = plugin.PLPlugin::createSnapshot();

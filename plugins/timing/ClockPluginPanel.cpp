@@ -82,6 +82,10 @@ QWidget* ClockPluginPanel::setUp()
     grid->addWidget(vadevavedNormalRateButton, 4, 1);
     grid->addWidget(vadevavedFastRateButton, 4, 2);
     grid->addWidget(vadevavedActiveButton, 4, 3);
+    localPresetView = new LocalPresetUIObjectControl(view);
+    localPresetView->setObjectName(QStringLiteral("localPresetControl"));
+    localPresetView->setFixedHeight(20);
+    grid->addWidget(localPresetView, 5, 0, 1, 4);
     vadevavedActiveButton->setPreventClickInspect(true);
 
     // Shown by the clock settings inspector, so not in this panel.

@@ -10,6 +10,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/views/PLNSTextField.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 
 #include <QList>
 #include <QPointer>
@@ -40,6 +41,7 @@ public:
     // The value unless the performer is typing into the field.
     static void showValueUnlessEdited(PLNSTextField* field, double value);
 
+    QPointer<LocalPresetUIObjectControl> localPresetView;   // bound to the plugin's local-preset item
     QPointer<ClockPluginMeasureDial> measureDial;
     QPointer<PLNSTextField> bpmTextField;
     QPointer<PLNSTextField> secTextField;

@@ -17,6 +17,8 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTextLabel.h"
 #include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
@@ -46,6 +48,7 @@ MutNRLockArray<LFOPlugin>& registry()
 
 const QString kWaveformsKey = QStringLiteral("waveformsArray");
 const QString kTransportKey = QStringLiteral("transportControls");
+const QString kLocalPresetKey = QStringLiteral("lfo");
 
 // At least one fraction digit: "2.0".
 QString formatDuration(double v)
@@ -183,10 +186,18 @@ void LFOPlugin::_finishCreation()
         if (item && item->tag() >= 0)
             p->addWaveformWithType(item->tag(), item->title());
     });
-    removeWaveformButton_ = ButtonUIObject::create();
-    removeWaveformButton_->setTitle(QStringLiteral("Remove Output"));
-    removeWaveformButton_->setButtonType(0);
-    removeWaveformButton_->setAction(on(&LFOPlugin::removeSelectedWaveform));
+    outputMenu_ = PopUpButtonUIObject::create();
+    {
+        auto menu = PLMenuRep::create(QStringLiteral("Output"));
+        menu->setAutoenablesItems(false);
+        menu->addItemWithTitle(QStringLiteral("Output"));
+        outputMenu_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+        outputMenu_->selectItemAtIndex(0, false);
+    }
+    outputMenu_->setShownMenuExtraItems([weak]() -> std::shared_ptr<PLMenuRep> {
+        const auto p = weak.lock();
+        return p ? p->outputMenuItems() : nullptr;
+    });
 
     addWaveformOfType(PLWaveformNode::kLine);
     const QPair<qint64, const char*> named[] = {{PLWaveformNode::kSine, "Sine"}, {PLWaveformNode::kCosine, "Cosine"}, {PLWaveformNode::kRamp, "Ramp"}};
@@ -200,7 +211,13 @@ void LFOPlugin::_finishCreation()
     settingsController_->setPlugin(self);
     transportControls_ = PLTransportControls::create();
     transportControls_->setDelegate(std::static_pointer_cast<TransportControlsDelegate>(self));
+    localPresetItem_ = LocalPresetUIObject::create();
+    localPresetItem_->setTriggerOnMain(true);
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<LFOPlugin>>(self);
+    localPresetItem_->addPresetTarget(localPresetTarget_, kLocalPresetKey);
+    localPresetItem_->setPresetTypeString(QStringLiteral("LFO"));
     setContentView(_makePanel());
+    localPresetItem_->addView(localPresetView_);
     registry().lockAddObject(self);
     inRegistry_.store(true);
     updateTracksMenu();
@@ -216,6 +233,10 @@ QWidget* LFOPlugin::_makePanel()
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
+    localPresetView_ = new LocalPresetUIObjectControl(view);
+    localPresetView_->setObjectName(QStringLiteral("localPresetControl"));
+    localPresetView_->setFixedHeight(20);
+    column->addWidget(localPresetView_);
     column->addWidget(new PLTransportControlsPanel(transportControls_, view));
     auto* row = new QHBoxLayout;
     auto* tracks = new PLPopUpButton(view);
@@ -229,9 +250,11 @@ QWidget* LFOPlugin::_makePanel()
     auto* add = new PLPopUpButton(view);
     add->setObjectName(QStringLiteral("addWaveformMenu"));
     addWaveformMenu_->addView(add);
-    auto* remove = new PLButton(view);
-    remove->setObjectName(QStringLiteral("removeWaveformButton"));
-    removeWaveformButton_->addView(remove);
+    auto* remove = new PLPopUpButton(view);
+    remove->setObjectName(QStringLiteral("outputMenu"));
+    // Inspecting the menu would take the inspected curve it acts on out of the curve inspector.
+    remove->setPreventClickInspect(true);
+    outputMenu_->addView(remove);
     row->addWidget(tracks, 1);
     row->addWidget(add, 0);
     row->addWidget(remove, 0);
@@ -268,8 +291,14 @@ void LFOPlugin::prepareToBeDeleted()
         recordButton_->prepareToBeDeleted();
     if (addWaveformMenu_)
         addWaveformMenu_->prepareToBeDeleted();
-    if (removeWaveformButton_)
-        removeWaveformButton_->prepareToBeDeleted();
+    if (outputMenu_) {
+        outputMenu_->setShownMenuExtraItems(nullptr);
+        outputMenu_->prepareToBeDeleted();
+    }
+    if (localPresetItem_) {
+        localPresetItem_->removePresetTargetForKey(kLocalPresetKey);
+        localPresetItem_->prepareToBeDeleted();
+    }
     if (settingsController_)
         LFOSettingsController::uninspectThisObject(settingsController_);
     const QString subtree = QStringLiteral("/%1").arg(pluginName());
@@ -300,17 +329,13 @@ void LFOPlugin::_settingsNeedRefresh()
 
 void LFOPlugin::setPluginName(const QString& name)
 {
-    const QString old = pluginName();
-    PLPlugin::setPluginName(name);
-    const QString now = pluginName();
-    if (!old.isEmpty() && old != now) {
-        QList<std::pair<WaveformPtr, QString>> named;
-        for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
-            named.append({w, w->nodeName()});
-        OSCAddressSpace::mainAddressSpace()->renameAddress(QStringLiteral("/%1").arg(old), QStringLiteral("/%1").arg(now));
+    // The outputs' names, read before their nodes move, find the moved nodes again.
+    QList<std::pair<WaveformPtr, QString>> named;
+    if (setPluginNameMovingAddresses(name, [&] {
+            for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
+                named.append({w, w->nodeName()});
+        }))
         _rebindOutputs(named);
-    }
-    OSCAddressSpaceMenu::refreshMenu();
 }
 
 void LFOPlugin::_rebindOutputs(const QList<std::pair<WaveformPtr, QString>>& named)
@@ -334,6 +359,8 @@ void LFOPlugin::pushUIItemDescriptionToItems(const QString& description)
         transportControls_->setUIItemDescription(description);
     if (recordButton_)
         recordButton_->setUIItemDescription(description);
+    if (localPresetItem_)
+        localPresetItem_->setUIItemDescription(description);
     for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
         w->setUIItemDescription(description);
 }
@@ -497,6 +524,31 @@ LFOPlugin::WaveformPtr LFOPlugin::addWaveformWithType(qint64 type, const QString
         setViewedTrackWithMenuItemTag();
     }
     return out;
+}
+
+std::shared_ptr<PLMenuRep> LFOPlugin::outputMenuItems()
+{
+    if (deleted())
+        return nullptr;
+    bool inspected = false;
+    for (const WaveformPtr& w : waveformsArray_.lockCreateArrayCopy())
+        inspected = inspected || w->inspected();
+    auto menu = PLMenuRep::create();
+    menu->setAutoenablesItems(false);
+    const std::weak_ptr<LFOPlugin> weak = std::static_pointer_cast<LFOPlugin>(shared_from_this());
+    const QPair<const char*, void (*)(LFOPlugin&)> entries[] = {
+        {"Duplicate Output", [](LFOPlugin& p) { p.duplicateSelectedWaveform(); }},
+        {"Remove Output", [](LFOPlugin& p) { p.removeSelectedWaveform(); }},
+    };
+    for (const auto& [title, run] : entries)
+        if (const auto item = menu->addItemWithTitle(QString::fromLatin1(title))) {
+            item->setEnabled(inspected);
+            item->setAction([weak, run = run](const std::shared_ptr<MirxObject>&, const PLMenuSender&) {
+                if (const auto p = weak.lock(); p && !p->deleted())
+                    run(*p);
+            });
+        }
+    return menu;
 }
 
 void LFOPlugin::removeSelectedWaveform()
@@ -780,6 +832,8 @@ QVariantMap LFOPlugin::createSnapshot()
     const QVariantMap local = createLocalPresetSnapshot();
     for (auto it = local.cbegin(); it != local.cend(); ++it)
         s.insert(it.key(), it.value());
+    if (localPresetItem_)
+        s.insert(QStringLiteral("lclPrsts"), localPresetItem_->createSnapshot());
     if (transportControls_)
         s.insert(kTransportKey, transportControls_->createSnapshot());
     return s;
@@ -799,6 +853,8 @@ void LFOPlugin::loadSnapshot(const QVariantMap& snapshot)
     if (!restoreContent())
         return;
     loadLocalPresetSnapshot(snapshot);
+    if (localPresetItem_ && snapshot.value(QStringLiteral("lclPrsts")).typeId() == QMetaType::QVariantMap)
+        localPresetItem_->loadSnapshot(snapshot.value(QStringLiteral("lclPrsts")).toMap(), false);
     if (recordButton_ && snapshot.value(QStringLiteral("recordButton")).typeId() == QMetaType::QVariantMap)
         recordButton_->loadSnapshot(snapshot.value(QStringLiteral("recordButton")).toMap(), false);
     if (!transportControls_)

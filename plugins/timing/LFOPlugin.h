@@ -30,8 +30,12 @@
 
 class ButtonUIObject;
 class LFOSettingsController;
+class LocalPresetTargetProtocol;
+class LocalPresetUIObject;
+class LocalPresetUIObjectControl;
 class PLNSTextLabel;
 class PLWaveformGLView;
+class PLMenuRep;
 class PopUpButtonUIObject;
 class QWidget;
 
@@ -105,10 +109,14 @@ public:
     // ---- panel
     std::shared_ptr<PLTransportControls> transportControls() const { return transportControls_; }
     std::shared_ptr<PopUpButtonUIObject> tracksMenu() const { return tracksMenu_; }
+    std::shared_ptr<LocalPresetUIObject> localPresetItem() const { return localPresetItem_; }
     std::shared_ptr<ButtonUIObject> recordButton() const { return recordButton_; }
     // "Add Output", then one item per curve type (tag the type, title the new output's base name).
     std::shared_ptr<PopUpButtonUIObject> addWaveformMenu() const { return addWaveformMenu_; }
-    std::shared_ptr<ButtonUIObject> removeWaveformButton() const { return removeWaveformButton_; }
+    // The panel's output menu: its title, then "Duplicate Output" and "Remove Output", added each
+    // time it opens and enabled only while some output's curve is inspected.
+    std::shared_ptr<PopUpButtonUIObject> outputMenu() const { return outputMenu_; }
+    std::shared_ptr<PLMenuRep> outputMenuItems();
     // An output of the item's type named after its title; viewed alone when one track is viewed.
     WaveformPtr addWaveformWithType(qint64 type, const QString& title);
     // The output whose curve is inspected, if any, goes.
@@ -147,9 +155,13 @@ private:
     std::shared_ptr<PopUpButtonUIObject> tracksMenu_;
     std::shared_ptr<ButtonUIObject> recordButton_;
     std::shared_ptr<PopUpButtonUIObject> addWaveformMenu_;
-    std::shared_ptr<ButtonUIObject> removeWaveformButton_;
+    std::shared_ptr<PopUpButtonUIObject> outputMenu_;
     QPointer<PLNSTextLabel> durationTextLabel_;
     QPointer<PLWaveformGLView> waveformView_;
+    // The panel's local-preset grid: stores this plugin's local preset under "lfo".
+    std::shared_ptr<LocalPresetUIObject> localPresetItem_;
+    std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
+    QPointer<LocalPresetUIObjectControl> localPresetView_;
 
     MutLockArray<WaveformPtr> waveformsArray_;
     std::atomic<qint64> timeMode_{0};

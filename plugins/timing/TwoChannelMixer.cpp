@@ -20,6 +20,7 @@
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 
@@ -37,25 +38,6 @@ namespace {
 const QString kTarget = QStringLiteral("TCM");
 const QString kPresetStart = QStringLiteral("PresetStartNotification");
 const QString kPresetDone = QStringLiteral("PresetDoneNotification");
-
-// The mixer's part of a local preset.
-class TwoChannelMixerLocalPreset : public LocalPresetTargetProtocol {
-public:
-    explicit TwoChannelMixerLocalPreset(const std::shared_ptr<TwoChannelMixer>& mixer) : mixer_(mixer) {}
-    QVariant createLocalPresetSnapshot() override
-    {
-        const auto m = mixer_.lock();
-        return m ? QVariant(m->createLocalPresetSnapshot()) : QVariant();
-    }
-    void loadLocalPresetSnapshot(const QVariant& snapshot) override
-    {
-        if (const auto m = mixer_.lock(); m && snapshot.typeId() == QMetaType::QVariantMap)
-            m->loadLocalPresetSnapshot(snapshot.toMap(), true);
-    }
-
-private:
-    std::weak_ptr<TwoChannelMixer> mixer_;
-};
 
 double steadySeconds()
 {
@@ -130,6 +112,10 @@ TwoChannelMixer::TwoChannelMixer()
     grid->addWidget(cutButton_, 2, 0);
     grid->addWidget(fadeButton_, 2, 1);
     grid->addWidget(autoFadeButton_, 2, 2);
+    localPresetView_ = new LocalPresetUIObjectControl(view);
+    localPresetView_->setObjectName(QStringLiteral("localPresetControl"));
+    localPresetView_->setFixedHeight(20);
+    grid->addWidget(localPresetView_, 3, 0, 1, 3);
     setContentView(view);
 
     // The mark at the middle, where Cut and Fade change sides.
@@ -162,9 +148,11 @@ void TwoChannelMixer::_finishCreation()
 
     localPresetItem_ = LocalPresetUIObject::create();
     localPresetItem_->setTriggerOnMain(true);
-    localPresetTarget_ = std::make_shared<TwoChannelMixerLocalPreset>(self);
+    localPresetTarget_ = std::make_shared<LocalPresetWeakTarget<TwoChannelMixer>>(self);
     localPresetItem_->addPresetTarget(localPresetTarget_, kTarget);
     localPresetItem_->setPresetTypeString(kTarget);
+    if (localPresetView_)
+        localPresetItem_->addView(localPresetView_);
 
     crossfadeSlider_->setDelegate(std::static_pointer_cast<PLSliderDelegateProtocol>(self));
     crossfadeSlider_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {

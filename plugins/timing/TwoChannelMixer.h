@@ -34,6 +34,7 @@
 class Layer;
 class LocalPresetTargetProtocol;
 class LocalPresetUIObject;
+class LocalPresetUIObjectControl;
 class PLTapReceive;
 class QTimer;
 class TCMOptionsController;
@@ -137,6 +138,7 @@ private:
     std::shared_ptr<PLWaveform> rightFadeCurve_;
     std::shared_ptr<LocalPresetUIObject> localPresetItem_;
     std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
+    QPointer<LocalPresetUIObjectControl> localPresetView_;
     std::function<double()> clock_;
     PLObserverToken layerTriggerObserver_;
     PLObserverToken presetStartObserver_;

@@ -1196,6 +1196,27 @@ class ScreenWidgets:
                     break   # the menu stands open without the item: the item's own wait says so
         return self.menu_items(*titles[1:])
 
+    def choose(self, what, title, window, tries=10, **match):
+        """Opens the pop-up and clicks the item of its menu. The click also inspects the pop-up, and
+        a window that changes while the menu opens may shut it: the pop-up is clicked again until
+        the item shows. The pop-up's window comes to the front first: the inspector that an earlier
+        click opened may lie over it."""
+        shown = []
+        for _ in range(tries):
+            xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
+            time.sleep(0.3)
+            self.click(self.find_still(what, window=window, **match))
+            # A busy machine may take seconds to show the menu; one that shows without the item
+            # gets the item's own, longer wait.
+            if quietly(lambda: self.find("a menu", 5, **{"class": "menu item"})):
+                item = quietly(lambda: self.find("the menu item %r" % (title,), 10,
+                                                 **{"class": "menu item", "text": title, "enabled": True}))
+                if item:
+                    return self.click(item)
+            shown = [(m.get("text"), m.get("enabled")) for m in self.find_all(**{"class": "menu item"})]
+            key("Escape")
+        raise AssertionError("the menu item %r of %s never showed (last shown: %r)" % (title, what, shown))
+
     def menu_items(self, *titles):
         """Clicks down the open menu's items by title (a callable tests the title)."""
         entry = None

@@ -5,8 +5,10 @@ carries each value to oscdump; renaming the LFO in its row moves its outputs to 
 with the LFO paused, a node drawn into its curve editor with the mouse (Alt-click) changes what
 its "Waveform" output publishes at the next tick. A second case opens the LFO's settings in the
 workspace inspector from its row and adds an output with the inspector's add button; the new
-"/LFO/Waveform 2" reaches oscdump the same way. The hook "testHookLFOStatePath" reads the values
-at the LFO's addresses and where its editor's plot area lies (shell/TestHooks.h).
+"/LFO/Waveform 2" reaches oscdump the same way. A third stores a local preset with the "+" of the
+LFO's preset row, adds an output from its Add menu and clicks the preset, which takes it away;
+then the Output menu duplicates the output viewed in the tracks menu. The hook "testHookLFOStatePath" reads the values
+at the LFO's addresses, its outputs, its local presets and where its editor's plot area lies (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_lfo.py LFOPlugin.test_an_lfo_from_the_plus_menu_publishes_renames_and_takes_a_drawn_node
 """
 import os
@@ -137,6 +139,35 @@ class LFOPlugin(AppCase):
                 last = dump.messages("/e2e/added")[-1]
                 return isinstance(value, float) and abs(float(last[2]) - value) < 0.1
             wait_for(close, 10, "the peer's value to follow /LFO/Waveform 2")
+
+    def test_a_local_preset_of_the_lfo_recalls_its_outputs(self):
+        folder = os.path.dirname(self.media_path("x"))
+        self.state_path = os.path.join(folder, "lfo.plist")
+        screen = ScreenWidgets(folder)
+        self.launch(args=["--play", self.still("red")], defaults=dict(screen.defaults(), testHookLFOStatePath=self.state_path))
+        screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+        screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+        screen.menu_items("LFO")
+        four = ["Waveform", "Sine", "Cosine", "Ramp"]
+        self.state(lambda s: s.get("outputs") == four and s.get("presets") == 0, "the new LFO without presets")
+
+        # "+" of the panel's preset row stores the four outputs.
+        screen.click(screen.find_still("the local presets' plus button", name="localPresetPlusButton", window="LFO"))
+        self.state(lambda s: s.get("presets") == 1, "a stored local preset")
+        # A fifth output from the Add menu...
+        screen.choose("the Add menu", "Square", "LFO", name="addWaveformMenu")
+        self.state(lambda s: s.get("outputs") == four + ["Square"], "the added output")
+        # ...goes again when the preset's button, the row's first, is clicked.
+        row = screen.find_still("the local-preset row", name="localPresetControl", window="LFO")
+        x, y, w, h = row["rect"]
+        point_at(x + 8, y + h // 2)
+        xdotool("click", "1")
+        self.state(lambda s: s.get("outputs") == four, "the preset's four outputs")
+
+        # With "Sine" viewed in the tracks menu, the Output menu duplicates it.
+        screen.choose("the tracks menu", "Sine", "LFO", name="tracksMenu")
+        screen.choose("the Output menu", "Duplicate Output", "LFO", name="outputMenu")
+        self.state(lambda s: s.get("outputs") == four + ["Sine 2"], "the duplicated output")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 """End-to-end case of the Two Channel Mixer: on the demo project (two layers) a mixer is made from
 the Plugins tab's plus menu, its left and right layers are picked in its own pop-ups, and its Cut
-and Fade buttons move the two layers' opacities, read back through the hook
+and Fade buttons move the two layers' opacities and, while "Fade Audio" is ticked in its options,
+the movies' volumes, read back through the hook
 "testHookMixerStatePath" (shell/TestHooksMixer.cpp); what the mixer publishes at "/TCM/crossfader"
 reaches an OSC peer through a slider that follows that address and sends it on.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_two_channel_mixer.py TwoChannelMixer.test_cut_and_fade_move_the_picked_layers_and_publish_the_crossfader
 """
 import os
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,22 +26,15 @@ class TwoChannelMixer(AppCase):
         return (read_plist(self.state_path) or {}).get("layers", {})
 
     def pick(self, pop_up, layer):
-        """Opens the mixer's pop-up and chooses the layer's output in its menu. The click also
-        shows the pop-up in the inspector, and a window that changes while the menu opens may shut
-        it: the pop-up is clicked again until its menu stays open."""
+        """Chooses the layer's output in the mixer's pop-up. The first click also opens the
+        inspector, which may shut the menu under the pointer: the choice is made again until it takes."""
         side = "left" if pop_up == "leftLayerButton" else "right"
 
         def picked():
-            self.screen.click(self.screen.find_still("the mixer's %s" % pop_up, name=pop_up, window="TCM"))
-            item = quietly(lambda: self.screen.find("the menu item %r" % layer, 3,
-                                                    **{"class": "menu item", "text": layer, "enabled": True}))
-            if not item:
-                key("Escape")
-                return None
-            self.screen.click(item)
+            quietly(lambda: self.screen.choose("the mixer's %s" % pop_up, layer, "TCM", tries=1, name=pop_up))
             return quietly(lambda: self.state(lambda s: s["mixers"] and s["mixers"][0][side] == layer,
-                                              "%s on the %s" % (layer, side), 3))
-        wait_for(picked, 40, "%r picked in the %s" % (layer, pop_up), interval=0.5)
+                                              "%s on the %s" % (layer, side), 5))
+        wait_for(picked, 90, "%r picked in the %s" % (layer, pop_up), interval=0.5)
 
     def press(self, button):
         self.screen.click(self.screen.find_still("the mixer's %s button" % button, name=button, window="TCM"))
@@ -79,6 +74,19 @@ class TwoChannelMixer(AppCase):
             self.press("cutButton")
             self.state(lambda s: s["mixers"][0]["crossfader"] == 0.0 and s["layers"][left] == 1.0
                        and s["layers"][right] == 0.0, "the cut back to the left layer")
+
+            # "Fade Audio" is on at first: the cuts set the movies' volumes too. Turned off in the
+            # mixer's options, a cut leaves them.
+            self.state(lambda s: s["volumes"].get(left) == 1.0 and s["volumes"].get(right) == 0.0, "the left movie alone audible")
+            self.screen.click_widget("the mixer's row", **{"class": "row", "text": "TCM", "window": WORKSPACE})
+            self.screen.tick(self.screen.scroll_to("the options' Fade Audio box", WORKSPACE,
+                                                   **{"class": "QCheckBox", "text": "Fade Audio"}))
+            self.press("cutButton")
+            self.state(lambda s: s["layers"][right] == 1.0, "the cut to the right layer")
+            time.sleep(0.5)
+            self.state(lambda s: s["volumes"][left] == 1.0 and s["volumes"][right] == 0.0, "the volumes left as they were")
+            self.press("cutButton")
+            self.state(lambda s: s["mixers"][0]["crossfader"] == 0.0 and s["layers"][left] == 1.0, "the left layer again")
 
             # Fade: over the fade time (1 s) the layers pass each other on the way to the right.
             seen = []

@@ -7,6 +7,7 @@
 #include "ui/builder/models/IMGSrcElement.h"
 #include "ui/builder/models/MeasurePosElement.h"
 #include "ui/builder/models/OSCNodeElement.h"
+#include "ui/builder/models/PLAudioSpctrmReceiver.h"
 #include "ui/builder/models/PopUpElement.h"
 #include "ui/builder/models/TXTSrcElement.h"
 #include "ui/builder/models/TapElement.h"
@@ -89,4 +90,5 @@ void registerPopUpElementViews()
     registerFor<BPMElement>();
     registerFor<MeasurePosElement>();
     registerFor<OSCNodeElement>();
+    registerFor<PLAudioSpectrumReceiver>();
 }

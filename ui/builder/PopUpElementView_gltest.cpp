@@ -8,6 +8,7 @@
 #include "ui/builder/models/IMGSrcElement.h"
 #include "ui/builder/models/MeasurePosElement.h"
 #include "ui/builder/models/OSCNodeElement.h"
+#include "ui/builder/models/PLAudioSpctrmReceiver.h"
 #include "ui/builder/models/PopUpElement.h"
 #include "ui/builder/models/TXTSrcElement.h"
 #include "ui/builder/models/TapElement.h"
@@ -52,6 +53,7 @@ TEST(PopUpElementView, EveryPopUpElementIsShownByAPopUpBoundToItsItem)
         [] { return BPMElement::create(QRectF(0, 0, 120, 30)); },
         [] { return MeasurePosElement::create(QRectF(0, 0, 120, 30)); },
         [] { return OSCNodeElement::create(QRectF(0, 0, 120, 30)); },
+        [] { return PLAudioSpectrumReceiver::create(QRectF(0, 0, 120, 30)); },
     };
     for (const auto& make : makers) {
         const auto element = make();

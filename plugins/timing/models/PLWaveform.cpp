@@ -65,50 +65,57 @@ float limited(float y)
     return y > 1.0f ? 1.0f : y;
 }
 
-// A write lock's worth of tries before an evaluation gives its path's last value instead.
-constexpr int kReadLockTries = 64;
+// Numbers curves by creation, for cache keys that no later curve at the same address repeats.
+std::atomic<std::uint64_t> gCurveCount{0};
 
 } // namespace
 
-// ---- cache
+// ---- the published node list
 
-bool PLWaveform::EvalCache::read(double t, std::uint64_t rev, double& out) const
+struct PLWaveform::NodeList {
+    std::vector<PLWaveformNode::Segment> entries;
+    // What keeps the entries alive.
+    QList<NodePtr> nodes;
+    std::vector<std::shared_ptr<PLWaveformExpression>> expressions;
+};
+
+void PLWaveform::publishNodeList()
 {
-    const std::uint32_t before = seq.load(std::memory_order_acquire);
-    if (before & 1u)
-        return false;
-    const double cachedTime = time.load(std::memory_order_relaxed);
-    const double cachedValue = value.load(std::memory_order_relaxed);
-    const std::uint64_t cachedRev = revision.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (seq.load(std::memory_order_relaxed) != before)
-        return false;
-    if (cachedTime != t || cachedRev != rev)
-        return false;
-    out = cachedValue;
-    return true;
+    std::vector<const NodeList*> freed;
+    {
+        std::lock_guard lock(publishLock_);
+        auto fresh = std::make_unique<NodeList>();
+        fresh->nodes = pointsArray_.lockCreateArrayCopy();
+        fresh->entries.reserve(std::size_t(fresh->nodes.size()));
+        for (const NodePtr& node : fresh->nodes) {
+            auto expr = node->compiledExpression();
+            fresh->entries.push_back({node.get(), expr.get()});
+            if (expr)
+                fresh->expressions.push_back(std::move(expr));
+        }
+        const NodeList* old = published_.load(std::memory_order_relaxed);
+        if (old && old->entries == fresh->entries)
+            return;
+        published_.store(fresh.release(), std::memory_order_seq_cst);
+        if (old)
+            retired_.push_back(old);
+        const auto kept = std::partition(retired_.begin(), retired_.end(),
+                                         [](const NodeList* list) { return PLWaveformReaders::pinned(list); });
+        freed.assign(kept, retired_.end());
+        retired_.erase(kept, retired_.end());
+    }
+    // Outside the lock: the last reference to a node may go with its copy.
+    for (const NodeList* list : freed)
+        delete list;
 }
 
-void PLWaveform::EvalCache::store(double t, std::uint64_t rev, double v)
+void PLWaveform::freeNodeLists()
 {
-    std::uint32_t s = seq.load(std::memory_order_relaxed);
-    if ((s & 1u) || !seq.compare_exchange_strong(s, s + 1, std::memory_order_acquire))
-        return;  // another thread is storing: its entry is as good
-    std::atomic_thread_fence(std::memory_order_release);
-    time.store(t, std::memory_order_relaxed);
-    value.store(v, std::memory_order_relaxed);
-    revision.store(rev, std::memory_order_relaxed);
-    seq.store(s + 2, std::memory_order_release);
-}
-
-double PLWaveform::EvalCache::lastTime() const
-{
-    return time.load(std::memory_order_relaxed);
-}
-
-double PLWaveform::EvalCache::lastValue() const
-{
-    return value.load(std::memory_order_relaxed);
+    // Only when no thread can evaluate this curve any more (its destruction).
+    delete published_.exchange(nullptr);
+    for (const NodeList* list : retired_)
+        delete list;
+    retired_.clear();
 }
 
 // ---- life
@@ -129,7 +136,10 @@ std::shared_ptr<PLWaveform> PLWaveform::createWithDelegate(const std::shared_ptr
     return made;
 }
 
-PLWaveform::PLWaveform() = default;
+PLWaveform::PLWaveform()
+    : cacheKey_(2 * (gCurveCount.fetch_add(1, std::memory_order_relaxed) + 1))
+{
+}
 
 PLWaveform::~PLWaveform()
 {
@@ -140,6 +150,7 @@ PLWaveform::~PLWaveform()
         retireAllNodes();
         deleted_.store(true);
     }
+    freeNodeLists();
 }
 
 QString PLWaveform::description() const
@@ -165,6 +176,7 @@ void PLWaveform::retireAllNodes()
     for (const NodePtr& node : nodes)
         node->prepareToBeDeleted();
     pointsArray_.lockRemoveAllObjects();
+    publishNodeList();
     bumpRevision();
 }
 
@@ -217,6 +229,7 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
             node->loadSnapshot(entry.toMap());
             pointsArray_.lockAddObject(node);
         }
+        publishNodeList();
     }
     sortPointsArray();
     bumpRevision();
@@ -228,53 +241,38 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
 {
     if (deleted() || std::isnan(t))
         return 0.0;
-    EvalCache& cache = preview ? previewCache_ : liveCache_;
+    const int path = preview ? 1 : 0;
+    const std::uint64_t key = cacheKey_ + std::uint64_t(path);
     const std::uint64_t rev = revision();
     double value = 0.0;
-    if (cache.read(t, rev, value))
+    const PLWaveformReaders::Cell* cached = cache_[path].load(std::memory_order_acquire);
+    if (cached && cached->read(key, rev, t, value))
         return value;
 
-    auto g = pointsArray_.tryReadGuard();
-    for (int i = 1; !g && i < kReadLockTries; ++i)
-        g = pointsArray_.tryReadGuard();
-    if (!g)
-        return cache.lastValue();  // a writer holds the list: never wait on the tick
-    const QList<NodePtr>& nodes = pointsArray_.array();
-    if (nodes.isEmpty())
+    const PLWaveformReaders::Reader reader;
+    PLWaveformReaders::Record* record = reader.record();
+    if (!record)
+        return last_[path].value.load(std::memory_order_relaxed);  // more threads than records: rare
+    const NodeList* list = record->pin(published_);
+    if (!list || list->entries.empty())
         return 0.0;
-    const PLWaveformNode* first = nodes.first().get();
-    const PLWaveformNode* last = nodes.last().get();
-    if (first->x() > t) {
-        value = first->interpolateToNode(nodes.size() > 1 ? nodes.at(1).get() : nullptr, t, preview);
-    } else if (t >= last->x()) {
-        value = last->interpolateToNode(nullptr, t, preview);
-    } else {
-        value = 0.0;
-        double bound = last->x();
-        const PLWaveformNode* following = nullptr;
-        for (qsizetype i = nodes.size() - 1; i >= 0; --i) {
-            const PLWaveformNode* node = nodes.at(i).get();
-            if (node->x() > t || t > bound) {
-                bound = node->x();
-                following = node;
-                continue;
-            }
-            value = node->interpolateToNode(following, t, preview);
-            break;
-        }
-    }
-    cache.store(t, rev, value);
+    value = PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview);
+    PLWaveformReaders::Cell* cell = record->cellFor(cache_[path].load(std::memory_order_relaxed), key);
+    cell->write(key, rev, t, value);
+    cache_[path].store(cell, std::memory_order_release);
+    last_[path].time.store(t, std::memory_order_relaxed);
+    last_[path].value.store(value, std::memory_order_relaxed);
     return value;
 }
 
 double PLWaveform::lastEvalTime() const
 {
-    return liveCache_.lastTime();
+    return last_[0].time.load(std::memory_order_relaxed);
 }
 
 double PLWaveform::lastEvalValue() const
 {
-    return liveCache_.lastValue();
+    return last_[0].value.load(std::memory_order_relaxed);
 }
 
 // ---- nodes
@@ -284,6 +282,7 @@ void PLWaveform::sortPointsArray()
     if (pointsArray_.lockCount() == 0)
         return;
     pointsArray_.lockSortUsing([](const NodePtr& a, const NodePtr& b) { return a->nodeLocationCompare(b.get()) < 0; });
+    publishNodeList();
     bumpRevision();
     auto g = pointsArray_.readGuard();
     const QList<NodePtr>& nodes = pointsArray_.array();
@@ -321,6 +320,7 @@ PLWaveform::NodePtr PLWaveform::addNodeAtPoint(QPointF point, qint64 ofType)
     if (!node)
         return nullptr;
     pointsArray_.lockAddObject(node);
+    publishNodeList();
     node->randomizeLookupTable();
     node->setWaveformType(ofType);
     if (autospace())
@@ -343,6 +343,7 @@ void PLWaveform::removeNode(const NodePtr& node)
         return;
     node->prepareToBeDeleted();
     pointsArray_.lockRemoveIdenticalPtr(node);
+    publishNodeList();
     bumpRevision();
     if (autospace())
         autospaceNodes();
@@ -407,11 +408,9 @@ void PLWaveform::resetToDefaultForType(qint64 type)
         break;
     }
     locked_.store(wasLocked);
-    {
-        auto g = pointsArray_.readGuard();
-        for (const NodePtr& node : pointsArray_.array())
-            node->setWaveformType(type);
-    }
+    // On a copy: a new kind may compile an expression, which publishes the list.
+    for (const NodePtr& node : pointsArray_.lockCreateArrayCopy())
+        node->setWaveformType(type);
     sortPointsArray();
     setCurvePointsNeedsRefresh(true);
     bumpRevision();

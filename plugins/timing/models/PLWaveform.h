@@ -5,17 +5,20 @@
 // main at the crossfader position, the lookup-curve value effect on "NumFX", and the curve views
 // draw it (preview mode) on the item render thread.
 //
-// Evaluation: any thread, several at once; it never allocates, never waits and takes no lock but
-// a try of the node list's read lock (when a writer holds it, the path's last value is given). The
-// result is cached per path (live and preview apart), keyed by the time and the curve's revision,
-// which every change of a node or of the list bumps: a repeated time is answered from the cache,
-// and an edit shows at the next evaluation.
+// Evaluation: any thread, several at once; it never allocates, never waits and takes no lock. It
+// reads an immutable copy of the node list (the nodes and their compiled expressions) that every
+// change of the list publishes; editors free a replaced copy once no evaluating thread can still
+// read it (PLWaveformReaders). Node fields are atomics read as they are. The result is cached per
+// path (live and preview apart), keyed by the time and the curve's revision, which every change of
+// a node or of the list bumps: a repeated time is answered from the cache, and an edit shows at
+// the next evaluation.
 //
-// Edits: the node list (pointsArray) is a MutLockArray; edits go through its locked operations.
-// Changes reach the delegate (waveformDidChange) and, for an inspected curve, the curve inspector
-// (setTablesNeedRefresh) on the thread of the change, possibly under the list's read lock: they
-// must not edit the node list. Lock order: the node list, then a node's expression lock;
-// pointsLock (drawing geometry) is taken before the node list's read lock.
+// Edits: the node list (pointsArray) is a MutLockArray; edits go through the curve's operations
+// (which publish the copy), never the list's own. Changes reach the delegate (waveformDidChange)
+// and, for an inspected curve, the curve inspector (setTablesNeedRefresh) on the thread of the
+// change, possibly under the list's read lock: they must not edit the node list. Lock order:
+// publishLock, then the node list, then a node's expression lock; pointsLock (drawing geometry)
+// is taken before the node list's read lock.
 //
 // Teardown: prepareToBeDeleted() uninspects, takes the sprites out of the view, retires the nodes
 // and marks the curve deleted; it then evaluates to 0. Held by shared_ptr (nodes hold it weakly;
@@ -23,6 +26,7 @@
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
 #include "plugins/timing/models/PLWaveformNode.h"
+#include "plugins/timing/models/PLWaveformReaders.h"
 #include "plugins/timing/models/WaveformDelegateProtocol.h"
 
 #include <QColor>
@@ -34,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class InspectorPaneProtocol;
 class PLSprite;
@@ -70,7 +75,8 @@ public:
     // ---- evaluation (any thread)
     double evaluateAtTime(double t) { return evaluateAtTime(t, false); }
     double evaluateAtTime(double t, bool preview);
-    // The live path's last evaluation (-1.0 and 0 before the first).
+    // The live path's last evaluation (-1.0 and 0 before the first); with several threads
+    // evaluating at once, each is the latest written.
     double lastEvalTime() const;
     double lastEvalValue() const;
     // Bumped by every change that can change a value; the cache key besides the time.
@@ -91,8 +97,7 @@ public:
     void nodeDidChange(PLWaveformNode* node);
     void resetToDefaultForType(qint64 type);
     void autospaceNodes();
-    // The live node list (copy it with lockCreateArrayCopy, or use its locked operations).
-    NodeArray& pointsArray() { return pointsArray_; }
+    // The node list, to read (copy it with lockCreateArrayCopy); edits go through the curve.
     const NodeArray& pointsArray() const { return pointsArray_; }
 
     // ---- inspection
@@ -149,7 +154,7 @@ public:
     QString description() const override;
 
 protected:
-    // Fields subclasses reach (an LFO output writes recording and autospace, empties the list).
+    // Fields subclasses reach (an LFO output writes recording and autospace).
     std::atomic<bool> deleted_{false};
     std::atomic<bool> autospace_{false};
     std::atomic<bool> inspected_{false};
@@ -164,20 +169,19 @@ protected:
 private:
     friend class PLWaveformNode;
 
-    // One path's cached evaluation; a seqlock, so readers never see a torn entry and a writer
-    // that finds another writing just skips storing.
-    struct EvalCache {
-        std::atomic<std::uint32_t> seq{0};
+    // The published copy of the node list (defined in the .cpp).
+    struct NodeList;
+    // A path's last evaluation, as whichever thread wrote it last.
+    struct PathLast {
         std::atomic<double> time{-1.0};
         std::atomic<double> value{0.0};
-        std::atomic<std::uint64_t> revision{0};
-        bool read(double t, std::uint64_t rev, double& value) const;
-        void store(double t, std::uint64_t rev, double value);
-        double lastTime() const;
-        double lastValue() const;
     };
 
-    double evaluateNodes(double t, bool preview) const;
+    // Publishes a copy of the node list, unless it holds the same nodes and expressions as the
+    // published one, and frees replaced copies that no thread pins. After every change of the
+    // list or of a node's compiled expression; editing side (main, or the tick while recording).
+    void publishNodeList();
+    void freeNodeLists();
     void tellInspectorTablesNeedRefresh();
     void retireAllNodes();
 
@@ -186,8 +190,16 @@ private:
     std::atomic<bool> useGLDrawing_{false};
     std::atomic<qint64> defaultNodeType_{0};
     std::atomic<std::uint64_t> revision_{1};
-    EvalCache liveCache_;
-    EvalCache previewCache_;
+    // Cache keys: this curve's own number (never reused) twice, plus the path.
+    const std::uint64_t cacheKey_;
+    // Each path's cache: the cell of its last evaluation, in the record of the thread that made it.
+    std::atomic<PLWaveformReaders::Cell*> cache_[2] = {};
+    PathLast last_[2];
+
+    std::atomic<const NodeList*> published_{nullptr};
+    // Serialises publishing and freeing (editing side only; evaluation never takes it).
+    std::mutex publishLock_;
+    std::vector<const NodeList*> retired_;  // replaced copies some thread may still read
 
     // Guards the fields below (short: never held while calling out).
     mutable std::mutex fieldLock_;

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <ctime>
+
 namespace {
 
 // The engine's built-in functions a curve may call; anything else called is refused, so that no
@@ -115,26 +117,42 @@ std::shared_ptr<PLWaveformExpression> PLWaveformExpression::compile(const QStrin
             return made;
         }
     }
-    made->expr_ = std::move(expr);
 
     // The trial run: the same test values an editor uses, then the cost of a few evaluations.
     constexpr int kTrials = 16;
     double result = 0.0;
-    made->expr_->setDependentVariable(made->timeIndex_, 0.5);
-    made->expr_->setDependentVariable(made->xIndex_, 0.0);
-    made->expr_->setDependentVariable(made->yIndex_, 0.0);
-    if (!made->expr_->ExprtkExpression::evaluateTo(&result)) {
-        made->expr_.reset();
+    expr->setDependentVariable(made->timeIndex_, 0.5);
+    expr->setDependentVariable(made->xIndex_, 0.0);
+    expr->setDependentVariable(made->yIndex_, 0.0);
+    if (!expr->ExprtkExpression::evaluateTo(&result)) {
         made->error_ = QStringLiteral("Expression does not evaluate");
         return made;
     }
-    const auto start = std::chrono::steady_clock::now();
+    // Timed on this thread's processor clock: on a busy machine the wall clock also counts the
+    // time other threads had, and would refuse a cheap expression.
+    const auto threadNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto start = threadNow();
     for (int i = 0; i < kTrials; ++i)
-        made->expr_->ExprtkExpression::evaluateTo(&result);
-    const auto spent = std::chrono::steady_clock::now() - start;
+        expr->ExprtkExpression::evaluateTo(&result);
+    const auto spent = threadNow() - start;
     if (spent > kEvalBudget * kTrials) {
-        made->expr_.reset();
         made->error_ = QStringLiteral("Expression takes too long to evaluate");
+        return made;
+    }
+    // The other lanes: the same text, so the same variables in the same order.
+    const QString engineText = PLValExpression::exprtkTextForString(text);
+    made->lanes_[0] = std::move(expr);
+    for (std::size_t i = 1; i < made->lanes_.size(); ++i) {
+        auto lane = ExprtkExpression::createWithString(engineText);
+        // One evaluation here, so that none of the lane's first work falls on the tick.
+        if (lane && lane->errors().isEmpty() && lane->dependentVariables() == names && lane->ExprtkExpression::evaluateTo(&result))
+            made->lanes_[i] = std::move(lane);
+        else
+            made->busy_[i].store(true, std::memory_order_relaxed);  // never taken
     }
     return made;
 }
@@ -142,4 +160,21 @@ std::shared_ptr<PLWaveformExpression> PLWaveformExpression::compile(const QStrin
 QString PLWaveformExpression::errorForText(const QString& text)
 {
     return compile(text)->error();
+}
+
+int PLWaveformExpression::takeLane()
+{
+    const auto free = [this] {
+        for (std::size_t i = 0; i < busy_.size(); ++i)
+            if (!busy_[i].load(std::memory_order_relaxed) && !busy_[i].exchange(true, std::memory_order_acquire))
+                return int(i);
+        return -1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBudget;
+    for (;;) {
+        if (const int lane = free(); lane >= 0)
+            return lane;
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
+    }
 }

@@ -7,14 +7,20 @@
 // such a text has no loops, its cost does not depend on the values, so the live evaluation stays
 // within that bound. A refused text keeps its error for the views and evaluates to nothing.
 //
-// Threads: made on any non-real-time thread; evaluate() one caller at a time (the node's
-// expression lock); text() and error() from any thread (immutable after construction).
+// Threads: made on any non-real-time thread; evaluate() from any thread. The engine's objects
+// take one caller at a time, so a text is compiled into kLanes of them, each taken by a flag: a
+// caller takes the first free one, and only when all are held (more callers at once than lanes,
+// or holders that lost their processor) spins, never sleeping, for at most kWaitBudget, then
+// gives nothing. text() and error() from any thread (immutable after construction).
 #include "libs/expression/ExprtkExpression.h"
 
 #include <QString>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -22,6 +28,10 @@ class PLWaveformExpression {
 public:
     static constexpr qsizetype kMaxLength = 1024;
     static constexpr std::chrono::microseconds kEvalBudget{20};
+    // Longer than one evaluation takes, so that only a holder that lost its processor outlasts it.
+    static constexpr std::chrono::microseconds kWaitBudget{2 * kEvalBudget};
+    // The tick, the views' render thread, "NumFX" and main's table may meet on one expression.
+    static constexpr int kLanes = 4;
 
     // Never null; a refused text answers refused() with its error().
     static std::shared_ptr<PLWaveformExpression> compile(const QString& text);
@@ -30,22 +40,36 @@ public:
     static QString errorForText(const QString& text);
 
     const QString& text() const { return text_; }
-    bool refused() const { return !expr_; }
+    bool refused() const { return !lanes_[0]; }
     const QString& error() const { return error_; }
 
-    // The value at curve time `time` for a node at (x, y); nullopt when refused, when the
-    // evaluation fails or when it gives NaN or an infinity.
+    // The value at curve time `time` for a node at (x, y); `fallback` when refused, when the
+    // evaluation fails, when it gives NaN or an infinity, or when another caller held the object
+    // beyond kWaitBudget. (A plain double: no optional through memory on the tick.)
+    double evaluateOr(double time, double x, double y, double fallback)
+    {
+        if (!lanes_[0]) [[unlikely]]
+            return fallback;
+        int lane = 0;
+        if (busy_[0].exchange(true, std::memory_order_acquire)) [[unlikely]] {
+            lane = takeLane();
+            if (lane < 0)
+                return fallback;
+        }
+        ExprtkExpression& expr = *lanes_[std::size_t(lane)];
+        expr.setDependentVariable(timeIndex_, time);  // an unused one (-1) sets nothing
+        expr.setDependentVariable(xIndex_, x);
+        expr.setDependentVariable(yIndex_, y);
+        double result = 0.0;
+        const bool ok = expr.ExprtkExpression::evaluateTo(&result);
+        busy_[std::size_t(lane)].store(false, std::memory_order_release);
+        return ok && std::isfinite(result) ? result : fallback;
+    }
+    // The same, nullopt for the fallback.
     std::optional<double> evaluate(double time, double x, double y)
     {
-        if (!expr_) [[unlikely]]
-            return std::nullopt;
-        expr_->setDependentVariable(timeIndex_, time);  // an unused one (-1) sets nothing
-        expr_->setDependentVariable(xIndex_, x);
-        expr_->setDependentVariable(yIndex_, y);
-        double result = 0.0;
-        if (!expr_->ExprtkExpression::evaluateTo(&result) || !std::isfinite(result)) [[unlikely]]
-            return std::nullopt;
-        return result;
+        const double v = evaluateOr(time, x, y, std::numeric_limits<double>::quiet_NaN());
+        return std::isnan(v) ? std::nullopt : std::optional<double>(v);
     }
 
     PLWaveformExpression(const PLWaveformExpression&) = delete;
@@ -53,10 +77,15 @@ public:
 
 private:
     PLWaveformExpression() = default;
+    // A free lane, taken; -1 when none came free within kWaitBudget.
+    int takeLane();
 
     QString text_;
     QString error_;
-    std::shared_ptr<ExprtkExpression> expr_;  // null when refused
+    // The same text compiled kLanes times (all null when refused; a lane that failed to compile
+    // is null and its flag stays held); busy_[i] is held by lane i's one caller.
+    std::array<std::shared_ptr<ExprtkExpression>, kLanes> lanes_;
+    std::array<std::atomic<bool>, kLanes> busy_{};
     qsizetype timeIndex_ = -1;
     qsizetype xIndex_ = -1;
     qsizetype yIndex_ = -1;

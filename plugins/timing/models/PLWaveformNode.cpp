@@ -268,11 +268,14 @@ void PLWaveformNode::setWaveformType(qint64 waveformType)
 {
     type_.store(waveformType, std::memory_order_relaxed);
     // Every change of kind gives the node the default expression (compiled only for kind 8).
+    std::shared_ptr<PLWaveformExpression> dropped;
     {
         std::lock_guard lock(exprLock_);
         if (waveformType != kExpression)
-            expr_.reset();
+            dropped = std::move(expr_);
     }
+    if (dropped)
+        expressionReplaced();
     setExprString(QString::fromLatin1(kDefaultExpression));
     reportChange();
 }
@@ -289,12 +292,12 @@ void PLWaveformNode::setExprString(const QString& exprString)
         const QString next = exprString == QLatin1String(kNoExpression) ? QString() : exprString;
         if (exprString.isNull() != exprString_.isNull() || exprString != exprString_) {
             exprString_ = next;
-            expr_.reset();
             changed = true;
         }
     }
-    // An expression node whose text is not compiled yet (it came while the node had another
-    // kind) compiles now.
+    // A changed text compiles, and its compiled form replaces the old one (evaluation keeps the
+    // old one until then, never a gap). An expression node whose text is not compiled yet (it
+    // came while the node had another kind) compiles now.
     bool compiled = false;
     {
         std::lock_guard lock(exprLock_);
@@ -317,12 +320,27 @@ void PLWaveformNode::compileExpression()
     // that names no value (one that does has no values to name there and fails).
     const bool wanted = !text.isNull() && (waveformType() == kExpression || !text.contains(QLatin1Char('$')));
     std::shared_ptr<PLWaveformExpression> made = wanted ? PLWaveformExpression::compile(text) : nullptr;
-    std::shared_ptr<PLWaveformExpression> dropped;
+    {
+        std::lock_guard lock(exprLock_);
+        if (exprString_ != text)
+            return;  // another text came meanwhile and compiles itself
+        if (expr_ == made)
+            return;  // none before and none now
+        made.swap(expr_);
+    }
+    expressionReplaced();
+}
+
+void PLWaveformNode::expressionReplaced()
+{
+    if (auto curve = waveform_.lock())
+        curve->publishNodeList();
+}
+
+std::shared_ptr<PLWaveformExpression> PLWaveformNode::compiledExpression() const
+{
     std::lock_guard lock(exprLock_);
-    if (exprString_ != text)
-        return;  // another text came meanwhile and compiles itself
-    dropped = std::move(expr_);
-    expr_ = std::move(made);
+    return expr_;
 }
 
 QString PLWaveformNode::exprString() const
@@ -349,12 +367,8 @@ void PLWaveformNode::updateEquationLookupTable()
     const double px = x();
     const double py = y();
     for (int i = 0; i < kLookupTableSize - 1; ++i) {
-        std::optional<double> v;
-        {
-            // One evaluation at a time, so the tick waits at most for one.
-            std::lock_guard lock(exprLock_);
-            v = expr->evaluate(double(i) / 399.0, px, py);
-        }
+        // One evaluation at a time (the expression's own turn), so the tick waits at most for one.
+        const std::optional<double> v = expr->evaluate(double(i) / 399.0, px, py);
         if (v)
             lookupTable_[std::size_t(i)].store(*v, std::memory_order_relaxed);
     }
@@ -405,7 +419,8 @@ int PLWaveformNode::nodeLocationCompare(const PLWaveformNode* other) const
 
 // ---- segments
 
-double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, bool preview) const
+double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, bool preview,
+                                         PLWaveformExpression* expr) const
 {
     const qint64 kind = waveformType();
     const double px = x();
@@ -464,10 +479,32 @@ double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, b
     case kRandom:
         return randomValue(next, t, preview);
     case kExpression:
-        return expressionValue(t, preview);
+        return expressionValue(t, preview, expr);
     default:
         return 0.5;
     }
+}
+
+double PLWaveformNode::valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview)
+{
+    const Segment& first = nodes[0];
+    const Segment& last = nodes[count - 1];
+    if (first.node->x() > t)
+        return first.node->interpolateToNode(count > 1 ? nodes[1].node : nullptr, t, preview, first.expr);
+    if (t >= last.node->x())
+        return last.node->interpolateToNode(nullptr, t, preview, last.expr);
+    double bound = last.node->x();
+    const PLWaveformNode* following = nullptr;
+    for (std::size_t i = count; i-- > 0;) {
+        const double x = nodes[i].node->x();
+        if (x > t || t > bound) {
+            bound = x;
+            following = nodes[i].node;
+            continue;
+        }
+        return nodes[i].node->interpolateToNode(following, t, preview, nodes[i].expr);
+    }
+    return 0.0;
 }
 
 double PLWaveformNode::bezierValue(const PLWaveformNode* next, double t) const
@@ -537,15 +574,14 @@ double PLWaveformNode::randomValue(const PLWaveformNode* next, double t, bool pr
     return low + std::abs(l1 - l2) * w;
 }
 
-double PLWaveformNode::expressionValue(double t, bool preview) const
+double PLWaveformNode::expressionValue(double t, bool preview, PLWaveformExpression* expr) const
 {
     if (preview) {
         const double scaled = std::clamp(400.0 * t, 0.0, 398.0);
         const int i = std::isnan(scaled) ? 0 : int(scaled);
         return lookupValueAtIndex(i) * t + (1.0 - t) * lookupValueAtIndex(i + 1);
     }
-    std::lock_guard lock(exprLock_);
-    if (!expr_)
+    if (!expr)
         return kExpressionFallback;
-    return expr_->evaluate(t, x(), y()).value_or(kExpressionFallback);
+    return expr->evaluateOr(t, x(), y(), kExpressionFallback);
 }

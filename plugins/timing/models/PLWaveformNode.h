@@ -9,9 +9,11 @@
 // render thread) while the main thread edits: point, control point, flags, kind and table are
 // atomics read without a lock. The expression is compiled by setExprString() on the calling
 // thread (main; curves never compile on the tick, see PLWaveformExpression) and installed under
-// exprLock, which live evaluation holds only for one evaluation. Every setter ends with the owning
-// curve's nodeDidChange() on the thread of the change.
-// Lock order: the curve's node-list lock, then exprLock.
+// exprLock; evaluation never takes that lock: the curve's published node list holds each node's
+// compiled expression (a new one is published with it), and the expression serialises its own
+// callers. Every setter ends with the owning curve's nodeDidChange() on the thread of the change.
+// Lock order: the curve's node-list lock, then exprLock; exprLock is never held while the curve
+// publishes its list.
 // Teardown: prepareToBeDeleted() (by the curve) takes the handle sprites out of the view, drops
 // the owner and marks the node deleted; it then ignores expressions and reports nothing.
 #include "platform/foundation/MirxObject.h"
@@ -22,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -97,8 +100,22 @@ public:
 
     // The value of this node's segment toward `next` (or toward none: a node at (x + 1, y)) at
     // curve time t. Preview is drawing: tables instead of fresh random values and the parser.
-    // Any thread; no allocation.
-    double interpolateToNode(const PLWaveformNode* next, double t, bool preview = false) const;
+    // expr is this node's compiled expression as the caller's node list holds it (null for none),
+    // alive for the call. Any thread; no allocation, no lock.
+    double interpolateToNode(const PLWaveformNode* next, double t, bool preview, PLWaveformExpression* expr) const;
+    // A node of a curve's published node list with its compiled expression (null for none),
+    // which the list keeps alive.
+    struct Segment {
+        const PLWaveformNode* node;
+        PLWaveformExpression* expr;
+        bool operator==(const Segment&) const = default;
+    };
+    // A curve's value at t over its nodes in list order (at least one): the segment of the last
+    // node whose x is at most t up to the next node's x, the first node's before it. Here beside
+    // the segments, so that the walk and the segment compile as one.
+    static double valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview);
+    // The compiled expression (null for none), for the curve's published node list.
+    std::shared_ptr<PLWaveformExpression> compiledExpression() const;
 
     // The text, or null for none. Setting compiles it (see PLWaveformExpression); a refused text
     // is kept with its error, and the segment gives kExpressionFallback.
@@ -114,7 +131,10 @@ public:
 private:
     double bezierValue(const PLWaveformNode* next, double t) const;
     double randomValue(const PLWaveformNode* next, double t, bool preview) const;
-    double expressionValue(double t, bool preview) const;
+    double expressionValue(double t, bool preview, PLWaveformExpression* expr) const;
+    // Tells the curve that the compiled expression changed, so that it publishes its list again.
+    // Not under exprLock.
+    void expressionReplaced();
     // Compiles the text for a kind-8 node (or a text naming no value); drops the compiled form
     // otherwise. Not under exprLock.
     void compileExpression();
@@ -137,7 +157,7 @@ private:
     std::weak_ptr<PLSprite> pointSprite_;
     std::weak_ptr<PLSprite> controlPointSprite_;
 
-    // Guards the expression text and its compiled form; held only for a swap or one evaluation.
+    // Guards the expression text and its compiled form; held only for a read or a swap.
     mutable std::mutex exprLock_;
     QString exprString_;
     std::shared_ptr<PLWaveformExpression> expr_;

@@ -125,9 +125,18 @@ TEST_F(LFOPluginTest, AddMenuAddsAnOutputByTypeAndRemoveTakesTheViewedOne)
     add->selectItemWithTitle("Sine", true);
     EXPECT_TRUE(lfo->waveformDSWithNodeName("Sine 2"));
 
+    PLWaveform::uninspectAll();
+    const auto closed = lfo->outputMenuItems();
+    ASSERT_EQ(closed->numberOfItems(), 2);
+    EXPECT_FALSE(closed->itemAtIndex(0)->enabled()) << "nothing inspected, nothing to act on";
+    EXPECT_FALSE(closed->itemAtIndex(1)->enabled());
     lfo->tracksMenu()->selectItemWithTitle("Square", true);
     EXPECT_TRUE(square->inspected());
-    lfo->removeWaveformButton()->bang();
+    const auto items = lfo->outputMenuItems();
+    EXPECT_TRUE(items->itemAtIndex(0)->enabled());
+    EXPECT_EQ(items->itemAtIndex(1)->title(), "Remove Output");
+    ASSERT_TRUE(items->itemAtIndex(1)->enabled());
+    items->itemAtIndex(1)->action()(nullptr, {});
     EXPECT_FALSE(lfo->waveformDSWithNodeName("Square"));
     EXPECT_FALSE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress("/LFO/Square"));
 }

@@ -117,15 +117,16 @@ LocalPresetUIObjectControl::LocalPresetUIObjectControl(QWidget* parent) : PLUIOb
     setRenderKind(UIItemRenderPass::LocalPreset);
     // One row of buttons: the view never turns upright.
     setSkipBoundsRotation(true);
-    const auto make = [this](bool hidden) {
+    const auto make = [this](bool hidden, const char* name) {
         auto* b = new ButtonUIObjectControl(this);
+        b->setObjectName(QString::fromLatin1(name));
         b->setHidden(hidden);
         return b;
     };
-    plusButtonControl_ = make(false);
-    editButtonControl_ = make(false);
-    prevPageControl_ = make(true);
-    nextPageControl_ = make(true);
+    plusButtonControl_ = make(false, "localPresetPlusButton");
+    editButtonControl_ = make(false, "localPresetEditButton");
+    prevPageControl_ = make(true, "localPresetPrevButton");
+    nextPageControl_ = make(true, "localPresetNextButton");
     prevPageControl_->setGeometry(0, 0, 20, 20);
     nextPageControl_->setGeometry(0, 0, 20, 20);
     _placeButtons();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -460,6 +461,54 @@ TEST(PLWaveform, EvaluatingWhileEditingStaysInRange)
     stop.store(true);
     tick.join();
     EXPECT_EQ(outside.load(), 0);
+}
+
+TEST(PLWaveform, AnEditDuringEvaluationShowsWholeAtTheNextEvaluation)
+{
+    // Edit g makes the value (g + 0.3)/1000, off the grid of the fallback 0.5: a reader that
+    // has seen edit g done must get step g or a later one, from its own evaluation or from
+    // another thread's cache; anything else is a stale or torn value. The fallback is right only
+    // after an edit whose text the compile refused (its trial run timed on a busy machine).
+    constexpr int kEdits = 200;
+    const auto valueOf = [](int g) { return (g + 0.3) / 1000.0; };
+    const auto textFor = [&](int g) { return QStringLiteral("$Y + %1").arg(valueOf(g), 0, 'g', 12); };
+    auto curve = PLWaveform::create();
+    auto node = curve->addNodeAtPoint(QPointF(0, 0), PLWaveformNode::kExpression);
+    node->setExprString(textFor(0));
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> lastSeenAtFallback{-1};
+    const auto read = [&] {
+        for (int i = 0; !stop.load(); ++i) {
+            const int seen = done.load(std::memory_order_acquire);
+            const double v = curve->evaluateAtTime(0.5 + (i % 5) * 1e-3);
+            const double step = v * 1000.0 - 0.3;
+            if (v == PLWaveformNode::kExpressionFallback) {
+                int last = lastSeenAtFallback.load();
+                while (seen > last && !lastSeenAtFallback.compare_exchange_weak(last, seen)) {
+                }
+            } else if (std::abs(step - std::round(step)) > 1e-6 || step < seen - 1e-6 || step > kEdits + 1e-6)
+                wrong.fetch_add(1);
+        }
+    };
+    int lastRefused = node->exprError().isNull() ? -1 : 0;
+    std::thread a(read), b(read);
+    for (int g = 1; g <= kEdits; ++g) {
+        // The list changes beside it (published and freed while the readers read).
+        curve->removeNode(curve->addNodeAtPoint(QPointF(0.9, 0.9)));
+        node->setExprString(textFor(g));
+        curve->sortPointsArray();
+        const bool refused = !node->exprError().isNull();
+        lastRefused = refused ? g : lastRefused;
+        EXPECT_NEAR(curve->evaluateAtTime(0.5), refused ? PLWaveformNode::kExpressionFallback : valueOf(g), 1e-12);
+        done.store(g, std::memory_order_release);
+    }
+    stop.store(true);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(lastSeenAtFallback.load(), lastRefused);
 }
 
 }  // namespace

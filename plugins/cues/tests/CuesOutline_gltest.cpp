@@ -1,0 +1,385 @@
+#include "plugins/cues/CuesOutlineCells.h"
+#include "plugins/cues/CuesOutlineController.h"
+#include "plugins/cues/CuesOutlineEngineHost.h"
+#include "plugins/cues/models/CuesEngine.h"
+#include "plugins/cues/models/CueTypes.h"
+#include "plugins/cues/models/CueValue.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using CuePtr = std::shared_ptr<CueValue>;
+
+// A cue list without an engine: its cues sorted by time, targets "None", "Float 1", "Layer 1".
+class FakeList : public CuesOutlineHost {
+public:
+    QList<CuePtr> cues;
+    CuesOutlineRules::TimeBase base{CuesOutlineRules::SecondsMode, 4, 4, 30.0};
+    QHash<QString, double> durations;
+    const CueValue* current = nullptr;
+    QList<std::pair<QList<CuePtr>, double>> shifts;
+
+    QString pluginName() const override { return QStringLiteral("Cue List"); }
+    QList<CuePtr> sortedFilteredCues() const override { return cues; }
+    QList<CuePtr> cuesArray() const override { return cues; }
+    std::shared_ptr<CueValueDataSource> findDataSourceWithName(const QString&) const override { return nullptr; }
+    QList<TargetItem> targetsMenu() const override
+    {
+        return {{0, QStringLiteral("None")}, {2, QStringLiteral("Float 1")}, {64, QStringLiteral("Layer 1")}};
+    }
+    bool isCurrentCue(const CueValue* cue) const override { return cue == current; }
+    double currentCueStartTime() const override { return -1; }
+    CuesOutlineRules::TimeBase timeBase() const override { return base; }
+    std::optional<double> mediaDurationAtPath(const QString& path) const override
+    {
+        return durations.contains(path) ? std::optional<double>(durations.value(path)) : std::nullopt;
+    }
+    void resortAndFilterCuesArray() override
+    {
+        std::stable_sort(cues.begin(), cues.end(), [](const CuePtr& a, const CuePtr& b) { return a->startTime() < b->startTime(); });
+    }
+    void validateCueValues() override {}
+    void appendCues(const QList<CuePtr>& added) override { cues.append(added); }
+    void removeTopLevelCues(const QList<CuePtr>& removed) override
+    {
+        for (const CuePtr& cue : removed)
+            cues.removeAll(cue);
+    }
+    void insertCuesAtTime(const QList<CuePtr>& moved, double time, int) override
+    {
+        if (moved.isEmpty())
+            return;
+        const double d = moved.first()->startTime() - std::max(0.0, time);
+        for (const CuePtr& cue : moved)
+            cue->setStartTime(cue->startTime() - d);
+    }
+    CuePtr createCueAtStartTime(double time) override { return CueValue::createAtStartTime(time); }
+    void shiftCuesByTime(const QList<CuePtr>& shifted, double delta) override { shifts.append({shifted, delta}); }
+
+    CuePtr add(double time, std::int64_t type, const QString& target = QString())
+    {
+        CuePtr cue = CueValue::createAtStartTime(time);
+        cue->setType(type);
+        if (!target.isNull())
+            cue->setTargetName(target);
+        cues.append(cue);
+        resortAndFilterCuesArray();
+        return cue;
+    }
+    QList<double> times() const
+    {
+        QList<double> out;
+        for (const CuePtr& cue : cues)
+            out.append(cue->startTime());
+        return out;
+    }
+};
+
+struct Outline {
+    FakeList list;
+    CuesOutlineController controller{list};
+
+    QAbstractItemModel* model() const { return controller.view()->model(); }
+    QModelIndex cell(const CuePtr& cue, int column) const { return controller.indexOfCue(cue.get(), column); }
+    void reload()
+    {
+        controller.reloadOutline();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(CuesOutline, EveryKindGetsItsCellAndValue)
+{
+    Outline o;
+    const CuePtr f = o.list.add(0, CueTypes::Float, QStringLiteral("Float 1"));
+    f->setNumberValue(0.25f);
+    const CuePtr b = o.list.add(1, CueTypes::Bool, QStringLiteral("Bool 1"));
+    b->setNumberValue(1);
+    const CuePtr c = o.list.add(2, CueTypes::Color, QStringLiteral("Color 1"));
+    const CuePtr s = o.list.add(3, CueTypes::String, QStringLiteral("String 1"));
+    const CuePtr m = o.list.add(4, CueTypes::Media, QStringLiteral("Layer 1"));
+    const CuePtr e = o.list.add(5, CueTypes::Event, QStringLiteral("Event 1"));
+    const CuePtr i = o.list.add(6, CueTypes::Index, QStringLiteral("Index 1"));
+    i->setNumberValue(3);
+    const CuePtr g = o.list.add(7, CueTypes::Group);
+    const CuePtr sub = CueValue::createAtStartTime(7);
+    sub->setType(CueTypes::Float);
+    g->insertSubCue(sub);
+    o.reload();
+
+    struct Case { CuePtr cue; int cell; QVariant value; bool editable; };
+    for (const Case& k : {Case{f, CuesOutlineCells::TextCell, 0.25f, true}, Case{b, CuesOutlineCells::CheckCell, 1, true},
+                          Case{c, CuesOutlineCells::ColorWellCell, QVariant(), false}, Case{s, CuesOutlineCells::TextCell, QString(""), true},
+                          Case{m, CuesOutlineCells::TextCell, QString(), false}, Case{e, CuesOutlineCells::TextCell, QStringLiteral("-"), false},
+                          Case{i, CuesOutlineCells::TextCell, 3, true}}) {
+        const QModelIndex v = o.cell(k.cue, CuesOutlineController::ValueColumn);
+        ASSERT_TRUE(v.isValid()) << k.cue->type();
+        EXPECT_EQ(v.data(CuesOutlineCells::CellRole).toInt(), k.cell) << k.cue->type();
+        if (k.value.isValid()) {
+            EXPECT_EQ(v.data(Qt::DisplayRole).toString(), k.value.toString()) << k.cue->type();
+        }
+        EXPECT_EQ(bool(o.model()->flags(v) & Qt::ItemIsEditable), k.editable) << k.cue->type();
+        if (k.cell == CuesOutlineCells::TextCell && k.editable) {   // edited in a line, never a spin box
+            EXPECT_EQ(v.data(Qt::EditRole).typeId(), QMetaType::QString) << k.cue->type();
+        }
+    }
+    EXPECT_EQ(o.cell(s, CuesOutlineController::ValueColumn).data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("Text"));
+    EXPECT_EQ(o.cell(m, CuesOutlineController::ValueColumn).data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("Media Name"));
+
+    // A group: its count in the target column, its sub-cue below it with its time as placeholder.
+    EXPECT_EQ(o.cell(g, CuesOutlineController::TargetNameColumn).data().toString(), QStringLiteral("1 Cue"));
+    const QModelIndex subTime = o.cell(sub, CuesOutlineController::TimeColumn);
+    ASSERT_TRUE(subTime.isValid());
+    EXPECT_EQ(subTime.parent(), o.cell(g, 0));
+    EXPECT_FALSE(subTime.data().isValid());
+    EXPECT_EQ(subTime.data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("7.00"));
+    EXPECT_EQ(o.cell(sub, CuesOutlineController::ButtonColumn).data(CuesOutlineCells::CellRole).toInt(), CuesOutlineCells::TextCell);
+    EXPECT_EQ(o.cell(g, CuesOutlineController::ButtonColumn).data(CuesOutlineCells::CellRole).toInt(), CuesOutlineCells::JumpButtonCell);
+    // The target column shows the menu item of kind and name; an unknown target -1.
+    EXPECT_EQ(o.cell(f, CuesOutlineController::TargetNameColumn).data(Qt::EditRole).toInt(), 1);
+    EXPECT_EQ(o.cell(b, CuesOutlineController::TargetNameColumn).data(Qt::EditRole).toInt(), -1);
+    // The current cue's time cell is framed.
+    o.list.current = f.get();
+    EXPECT_TRUE(o.cell(f, CuesOutlineController::TimeColumn).data(CuesOutlineCells::BorderedRole).toBool());
+    EXPECT_FALSE(o.cell(b, CuesOutlineController::TimeColumn).data(CuesOutlineCells::BorderedRole).toBool());
+}
+
+TEST(CuesOutline, TimeEditsCommitInTheModeTheyBeganIn)
+{
+    Outline o;
+    o.list.base = {CuesOutlineRules::BeatsMode, 4, 4, 30.0};
+    const CuePtr cue = o.list.add(0.5, CueTypes::Float, QStringLiteral("Float 1"));
+    o.reload();
+    EXPECT_EQ(o.cell(cue, CuesOutlineController::TimeColumn).data().toString(), QStringLiteral("3.00"));
+
+    o.controller.outlineViewWillEditTableColumn(o.controller.view(), CuesOutlineController::TimeColumn, o.cell(cue, 0));
+    o.model()->setData(o.cell(cue, CuesOutlineController::TimeColumn), QStringLiteral("5"), Qt::EditRole);
+    EXPECT_DOUBLE_EQ(cue->startTime(), 1.0);
+
+    o.controller.outlineViewWillEditTableColumn(o.controller.view(), CuesOutlineController::TimeColumn, o.cell(cue, 0));
+    o.list.base.mode = CuesOutlineRules::SecondsMode;   // changed while the cell was open
+    o.model()->setData(o.cell(cue, CuesOutlineController::TimeColumn), QStringLiteral("9"), Qt::EditRole);
+    EXPECT_DOUBLE_EQ(cue->startTime(), 1.0);
+
+    cue->setLocked(true);
+    o.model()->setData(o.cell(cue, CuesOutlineController::NameColumn), QStringLiteral("Renamed"), Qt::EditRole);
+    EXPECT_TRUE(cue->cueName().isEmpty());
+    o.model()->setData(o.cell(cue, CuesOutlineController::LockColumn), 0, Qt::EditRole);   // unlocking is allowed
+    EXPECT_FALSE(cue->locked());
+}
+
+TEST(CuesOutline, RetargetingChangesTheSelectedCuesThatSharedTheTarget)
+{
+    Outline o;
+    const CuePtr a = o.list.add(0, CueTypes::Float, QStringLiteral("Float 1"));
+    const CuePtr b = o.list.add(1, CueTypes::Float, QStringLiteral("Float 1"));
+    const CuePtr c = o.list.add(2, CueTypes::Float, QStringLiteral("Float 2"));
+    o.reload();
+    auto* selection = o.controller.view()->selectionModel();
+    for (const CuePtr& cue : {a, b, c})
+        selection->select(o.cell(cue, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    o.model()->setData(o.cell(a, CuesOutlineController::TargetNameColumn), 2, Qt::EditRole);   // "Layer 1"
+    EXPECT_EQ(a->targetName(), QStringLiteral("Layer 1"));
+    EXPECT_EQ(b->type(), CueTypes::Media);
+    EXPECT_EQ(c->targetName(), QStringLiteral("Float 2"));
+    o.model()->setData(o.cell(c, CuesOutlineController::TargetNameColumn), 99, Qt::EditRole);   // past the menu: "None"
+    EXPECT_EQ(c->type(), CueTypes::None);
+    EXPECT_TRUE(c->targetName().isNull());
+}
+
+TEST(CuesOutline, CuesDraggedToAnotherListAreCopiedThroughTheirMimeData)
+{
+    Outline from;
+    const CuePtr first = from.list.add(2.0, CueTypes::Float, QStringLiteral("Float 1"));
+    first->setNumberValue(0.75f);
+    from.list.add(3.5, CueTypes::Float, QStringLiteral("Float 1"));
+    const CuePtr locked = from.list.add(4.0, CueTypes::Float, QStringLiteral("Float 1"));
+    locked->setLocked(true);
+    from.reload();
+    EXPECT_EQ(from.controller.writeItems({locked}), nullptr);   // only locked cues: no drag
+    std::unique_ptr<QMimeData> data(from.controller.writeItems(from.list.cues));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->formats(), QStringList{QStringLiteral("CueValueDragType")});
+
+    for (const bool copy : {true, false}) {   // a move from another list copies too
+        Outline to;
+        to.list.add(10.0, CueTypes::Float, QStringLiteral("Float 1"));
+        to.reload();
+        ASSERT_TRUE(to.controller.acceptDrop(data.get(), nullptr, 1, copy));
+        EXPECT_EQ(to.list.times(), (QList<double>{10.0, 10.0, 11.5})) << copy;
+        EXPECT_FLOAT_EQ(to.list.cues.at(1)->doubleValue() + to.list.cues.at(2)->doubleValue(), 0.75f + 0.0f) << copy;
+        EXPECT_EQ(from.list.cues.size(), 3) << copy;   // the source keeps its cues
+    }
+
+    // Anything but plain values in the payload is refused whole.
+    QMimeData bad;
+    bad.setData(QStringLiteral("CueValueDragType"), QByteArray("not an archive"));
+    Outline to;
+    to.list.add(10.0, CueTypes::Float, QStringLiteral("Float 1"));
+    EXPECT_FALSE(to.controller.acceptDrop(&bad, nullptr, 1, false));
+    EXPECT_EQ(to.list.cues.size(), 1);
+}
+
+TEST(CuesOutline, MovesWithinTheListAndDropsPastTheEnd)
+{
+    Outline o;
+    o.list.add(0, CueTypes::Float, QStringLiteral("Float 1"));
+    const CuePtr moved = o.list.add(5, CueTypes::Float, QStringLiteral("Float 1"));
+    o.list.add(8, CueTypes::Float, QStringLiteral("Float 1"));
+    o.reload();
+    std::unique_ptr<QMimeData> data(o.controller.writeItems({moved}));
+    ASSERT_TRUE(data);
+    // A child index past the end refers to the last row, never to a row that is not there.
+    ASSERT_TRUE(o.controller.acceptDrop(data.get(), nullptr, 99, false));
+    EXPECT_EQ(o.list.cues.size(), 3);
+    EXPECT_DOUBLE_EQ(moved->startTime(), 8.0);
+    EXPECT_TRUE(o.controller.localDragCues().isEmpty());
+    // The drag ended with that drop: a second drop of the same data is a copy from elsewhere.
+    ASSERT_TRUE(o.controller.acceptDrop(data.get(), nullptr, 99, false));
+    EXPECT_EQ(o.list.cues.size(), 4);
+}
+
+TEST(CuesOutline, ClipsFromTheMediaBinBecomeMediaCuesOneAfterAnother)
+{
+    Outline o;
+    o.list.add(8, CueTypes::Float, QStringLiteral("Float 1"));
+    o.reload();
+    o.list.durations = {{QStringLiteral("/m/a.mov"), 4.0}, {QStringLiteral("/m/c.mov"), 0.0}};
+    QMimeData data;
+    data.setData(QStringLiteral("com.palund.PLFileDragType"),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>"
+                            "<string>/m/a.mov</string><string>/m/b.mov</string><string>/m/c.mov</string></array></plist>"));
+    ASSERT_TRUE(o.controller.acceptDrop(&data, nullptr, -1, false));
+    EXPECT_EQ(o.list.times(), (QList<double>{8, 8, 12, 14}));
+    const CuePtr clip = o.list.cues.at(1);
+    EXPECT_EQ(clip->type(), CueTypes::Media);
+    EXPECT_EQ(clip->targetName(), QStringLiteral("Layer 1"));   // the targets menu's first layer
+
+    // One clip onto a media cue replaces its file and makes nothing new.
+    QMimeData one;
+    one.setData(QStringLiteral("com.palund.PLFileDragType"),
+                QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>/m/z.mov</string></array></plist>"));
+    ASSERT_TRUE(o.controller.acceptDrop(&one, clip, -1, false));
+    EXPECT_EQ(clip->filePath(), QStringLiteral("/m/z.mov"));
+    EXPECT_EQ(o.list.cues.size(), 4);
+    // A plain file from another program, or an empty list, changes nothing.
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(QStringLiteral("/m/y.mov"))});
+    EXPECT_EQ(o.controller.validateDrop(&urls, clip, -1, 16), CuesOutlineRules::OperationGeneric);
+    EXPECT_FALSE(o.controller.acceptDrop(&urls, clip, -1, false));
+    EXPECT_EQ(clip->filePath(), QStringLiteral("/m/z.mov"));
+}
+
+TEST(CuesOutline, DataSourceDragsOfferTheTargetsReceivers)
+{
+    Outline o;
+    const CuePtr index = o.list.add(0, CueTypes::Index, QStringLiteral("Index 1"));
+    const CuePtr media = o.list.add(1, CueTypes::Media, QStringLiteral("Layer 1"));
+    const CuePtr none = o.list.add(2, CueTypes::Float);
+    const QVariantMap dict = o.controller.dataSourceDragDict(index);
+    EXPECT_EQ(dict.keys(), (QStringList{"BoolNodeReceiver", "FloatNodeReceiver", "IndexNodeReceiver"}));
+    EXPECT_EQ(dict.value(QStringLiteral("FloatNodeReceiver")).toMap().value(QStringLiteral("src")).toString(), QStringLiteral("/Cue List/Index 1"));
+    EXPECT_TRUE(o.controller.dataSourceDragDict(media).isEmpty());
+    EXPECT_TRUE(o.controller.dataSourceDragDict(none).isEmpty());
+}
+
+TEST(CuesOutline, ShiftArrowsShiftTheSelectedCuesByTheModesStep)
+{
+    Outline o;
+    o.list.base = {CuesOutlineRules::BeatsMode, 3, 4, 30.0};
+    const CuePtr cue = o.list.add(1, CueTypes::Float, QStringLiteral("Float 1"));
+    o.reload();
+    o.controller.view()->selectionModel()->select(o.cell(cue, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+    QKeyEvent altRight(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    EXPECT_FALSE(o.controller.outlineViewShouldRightArrow(o.controller.view(), &right));
+    EXPECT_FALSE(o.controller.outlineViewShouldRightArrow(o.controller.view(), &altRight));
+    EXPECT_TRUE(o.controller.outlineViewShouldRightArrow(o.controller.view(), &plain));
+    ASSERT_EQ(o.list.shifts.size(), 2);
+    EXPECT_DOUBLE_EQ(o.list.shifts.at(0).second, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(o.list.shifts.at(1).second, 3.0);
+    EXPECT_EQ(o.list.shifts.at(0).first, QList<CuePtr>{cue});
+}
+
+// An outline over a real engine with its starter list.
+struct EngineOutline {
+    std::shared_ptr<CuesEngine> engine;
+    CuesOutlineEngineHost host{engine};
+    CuesOutlineController controller{host};
+
+    explicit EngineOutline(const QString& name) : engine(CuesEngine::create(name))
+    {
+        host.attach(&controller);
+        controller.reloadOutline();
+        QApplication::processEvents();
+    }
+    ~EngineOutline()
+    {
+        host.attach(nullptr);
+        engine->prepareToBeDeleted();
+    }
+    QList<CuePtr> cues() const { return engine->sortedFilteredCuesArray().lockCreateArrayCopy(); }
+};
+
+TEST(CuesOutline, OverAnEngineTheStarterListShowsWithItsTargetsMenu)
+{
+    {
+        EngineOutline o(QStringLiteral("Outline List"));
+        auto& controller = o.controller;
+        const QList<CuePtr> cues = o.cues();
+        ASSERT_EQ(controller.view()->model()->rowCount(), 5);
+        ASSERT_EQ(cues.size(), 5);
+        const QModelIndex target = controller.indexOfCue(cues.at(1).get(), CuesOutlineController::TargetNameColumn);
+        const QStringList titles = target.data(CuesOutlineCells::MenuTitlesRole).toStringList();
+        const QVariantList enabled = target.data(CuesOutlineCells::MenuEnabledRole).toList();
+        const int floatItem = int(titles.indexOf(QStringLiteral("Float 1")));
+        ASSERT_GT(floatItem, 0);
+        EXPECT_EQ(target.data(Qt::EditRole).toInt(), floatItem);
+        const int heading = int(enabled.indexOf(false));
+        ASSERT_GE(heading, 0);
+        controller.view()->model()->setData(target, heading, Qt::EditRole);   // a heading is no target
+        EXPECT_EQ(cues.at(1)->targetName(), QStringLiteral("Float 1"));
+        EXPECT_EQ(controller.indexOfCue(cues.at(1).get(), CuesOutlineController::ValueColumn).data().toString(), QStringLiteral("0.25"));
+
+        // A move within the list through the engine's own placing: the cue at 45 s lands on 15 s,
+        // where the cue of its target already is, and so moves one frame on (SMPTE at 30 fps).
+        std::unique_ptr<QMimeData> data(controller.writeItems({cues.at(3)}));
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(controller.acceptDrop(data.get(), nullptr, 2, false));
+        EXPECT_DOUBLE_EQ(cues.at(3)->startTime(), 15.0 + 1.0 / 30);
+    }
+}
+
+TEST(CuesOutline, TheContextMenuGroupsTheSelectedCues)
+{
+    {
+        EngineOutline o(QStringLiteral("Menu List"));
+        auto& host = o.host;
+        auto& controller = o.controller;
+        const QList<CuePtr> cues = o.cues();
+        ASSERT_EQ(cues.size(), 5);
+        controller.selectCues({cues.at(1), cues.at(2)});
+        QMenu* menu = host.contextualMenu();
+        ASSERT_TRUE(menu);
+        QAction* group = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Group"))
+                group = a;
+        ASSERT_TRUE(group);
+        group->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(controller.view()->model()->rowCount(), 4);   // two cues became one group
+        EXPECT_TRUE(cues.at(1)->parentCue() && cues.at(1)->parentCue() == cues.at(2)->parentCue());
+    }
+}

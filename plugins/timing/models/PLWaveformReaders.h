@@ -1,0 +1,136 @@
+#pragma once
+// What lets curves (PLWaveform) be evaluated on any thread with no lock and no atomic
+// read-modify-write per evaluation: each thread that evaluates takes a record of its own from a
+// fixed pool at its first evaluation and gives it back when it ends. A record holds
+//   pins   the published node lists the thread may be reading. A pin stays after the evaluation
+//          (most threads read the same few curves again and again), so reading an unchanged list
+//          costs a pointer comparison; a list that changed is pinned with one store and a fence.
+//          Editors free a retired list only when no record pins it (pinned()).
+//   cells  the thread's cached evaluations (key, revision, time, value), each written by the
+//          record's holder alone under a sequence counter and read by any thread; a curve points
+//          at the cell of its path's last evaluation. A cell taken over for another key reads as
+//          a miss.
+// Records and cells are never freed, so a stale pointer to one is always safe to read.
+// Threads: any. Nothing here allocates or waits; claiming a record is a scan of the pool, once
+// per thread (the release at thread exit is registered then). When the pool is used up, threads
+// share one spare record, one at a time (Reader).
+#include <atomic>
+#include <cstdint>
+
+class PLWaveformReaders {
+public:
+    static constexpr int kPins = 4;
+    static constexpr int kCells = 32;
+    static constexpr int kRecords = 128;
+
+    struct Cell {
+        std::atomic<std::uint32_t> seq{0};
+        std::atomic<std::uint64_t> key{0};  // 0: none
+        std::atomic<std::uint64_t> revision{0};
+        std::atomic<double> time{0.0};
+        std::atomic<double> value{0.0};
+
+        bool read(std::uint64_t k, std::uint64_t rev, double t, double& out) const
+        {
+            const std::uint32_t before = seq.load(std::memory_order_acquire);
+            if (before & 1u)
+                return false;
+            const std::uint64_t cachedKey = key.load(std::memory_order_relaxed);
+            const std::uint64_t cachedRev = revision.load(std::memory_order_relaxed);
+            const double cachedTime = time.load(std::memory_order_relaxed);
+            const double cachedValue = value.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (seq.load(std::memory_order_relaxed) != before)
+                return false;
+            if (cachedKey != k || cachedRev != rev || cachedTime != t)
+                return false;
+            out = cachedValue;
+            return true;
+        }
+        // The record's holder only.
+        void write(std::uint64_t k, std::uint64_t rev, double t, double v)
+        {
+            const std::uint32_t s = seq.load(std::memory_order_relaxed);
+            seq.store(s + 1, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_release);
+            key.store(k, std::memory_order_relaxed);
+            revision.store(rev, std::memory_order_relaxed);
+            time.store(t, std::memory_order_relaxed);
+            value.store(v, std::memory_order_relaxed);
+            seq.store(s + 2, std::memory_order_release);
+        }
+    };
+
+    struct Record {
+        std::atomic<bool> used{false};
+        std::atomic<const void*> pins[kPins]{};
+        Cell cells[kCells];
+        unsigned nextPin = 0;   // holder only
+        unsigned nextCell = 0;  // holder only
+
+        // The list `published` points at, pinned: it stays alive until this record pins kPins
+        // other lists (or is given back). The holder only.
+        template <class T> const T* pin(const std::atomic<const T*>& published)
+        {
+            const T* list = published.load(std::memory_order_acquire);
+            for (const auto& p : pins)
+                if (p.load(std::memory_order_relaxed) == list)
+                    return list;
+            std::atomic<const void*>& slot = pins[nextPin++ % kPins];
+            for (;;) {
+                // Against the editor's store of a new list and its scan of the pins: one of
+                // the two sees the other.
+                slot.store(list, std::memory_order_seq_cst);
+                const T* again = published.load(std::memory_order_seq_cst);
+                if (again == list)
+                    return list;
+                list = again;
+            }
+        }
+        // Where the holder stores an evaluation under key: the curve's current cell when it is
+        // this record's and still holds the key, else the next one. The holder only.
+        Cell* cellFor(Cell* current, std::uint64_t key)
+        {
+            const auto at = reinterpret_cast<std::uintptr_t>(current);
+            const auto begin = reinterpret_cast<std::uintptr_t>(&cells[0]);
+            const auto end = reinterpret_cast<std::uintptr_t>(&cells[kCells]);
+            if (current && at >= begin && at < end && current->key.load(std::memory_order_relaxed) == key)
+                return current;
+            return &cells[nextCell++ % kCells];
+        }
+    };
+
+    // The calling thread's record for the length of one evaluation: its own, else the spare
+    // when no other thread holds it, else none (the caller then gives its last value).
+    class Reader {
+    public:
+        Reader() : record_(tRecord)
+        {
+            if (!record_) [[unlikely]]
+                acquireSlowly();
+        }
+        ~Reader()
+        {
+            if (spare_) [[unlikely]]
+                releaseSpare();
+        }
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        Record* record() const { return record_; }
+
+    private:
+        void acquireSlowly();
+        void releaseSpare();
+        Record* record_ = nullptr;
+        bool spare_ = false;
+    };
+
+    // Whether any record pins p. Editors call it after publishing the list that replaces p.
+    static bool pinned(const void* p);
+
+private:
+    struct Releaser;  // gives a thread's record back when the thread ends
+    static thread_local Releaser tReleaser;
+    // The calling thread's own record once claimed (constant-initialised: read without a call).
+    static inline thread_local constinit Record* tRecord = nullptr;
+};
