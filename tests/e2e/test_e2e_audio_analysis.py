@@ -2,10 +2,11 @@
 menu, picks a JACK program's tone as its input in the panel's Audio menu, and what it publishes
 ("/Audio Analysis/Peak Frequency", the band filters, "Audio Level") reaches an OSC peer through
 sliders of no panel that follow those addresses (the hook "testHookAudioAnalysisListeners",
-shell/TestHooksAudioAnalysis.cpp); a handle of the spectrum view is dragged with the real pointer;
-the project is saved and opened again; the input plays through to a JACK peer's channels; an ISF
-effect on the top layer takes the "Audio Analysis-Wave" tap from its audio pop-up and the output
-shows the tone.
+shell/TestHooksAudioAnalysis.cpp); a handle of the spectrum view is dragged with the real pointer,
+a peer's address typed into the filter inspector binds the filter's Frequency and its address
+chooser's "Clear Receiver" lets it go; the project is saved and opened again; the input plays
+through to a JACK peer's channels; an ISF effect on the top layer takes the "Audio Analysis-Wave"
+tap from its audio pop-up and the output shows the tone.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_analysis.py AudioAnalysis.test_a_tone_gives_peak_frequency_bands_and_level
 """
 import math
@@ -19,7 +20,7 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackAudioPeak, JackAudioTone, OSCDump, PrivateJack, ScreenWidgets,  # noqa: E402
                       free_udp_port, grab, key, mean_rgb, osc_ports, point_at, quietly, receiver, run_cases,
-                      wait_for, wait_for_plist, xdotool)
+                      send_osc, wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -78,8 +79,9 @@ class AudioAnalysis(AppCase):
         return t
 
     def start(self, dump, args=(), project=None, extra=None):
+        self.in_port = free_udp_port()
         defaults = dict(self.screen.defaults(), testHookAudioAnalysisStatePath=self.state_path,
-                        testHookAudioAnalysisListeners=listeners(), **osc_ports(free_udp_port(), dump.port))
+                        testHookAudioAnalysisListeners=listeners(), **osc_ports(self.in_port, dump.port))
         if project:
             defaults.update(project.defaults())
         defaults.update(extra or {})
@@ -196,6 +198,46 @@ class AudioAnalysis(AppCase):
             self.assertAlmostEqual(moved["filters"][0]["width"], 1.5, delta=0.05)
             wait_for(lambda: (self.last(dump, "Filter 1") or 0) > 2 * (self.last(dump, "Filter 2") or 0), 20,
                      lambda: "Filter 1 leading on the tone (got %r)" % [self.last(dump, v) for v in VALUES[1:4]])
+
+            # The peer's address typed into the Frequency row's Receiver cell (left of its chooser
+            # image) binds it; the input nodes are kept out of the address chooser itself.
+            row = self.screen.scroll_to("the filter inspector's Frequency row", WORKSPACE,
+                                        **{"class": "row", "name": "settingsTable", "text": "Frequency"})
+            x, y, w, h = row["columns"][3]
+            self.screen.retype({"rect": [x, y, w - 2 * h, h]}, "/OSC/e2e/freq")
+
+            def follows(value, frequency):
+                send_osc(self.in_port, "/e2e/freq", value)
+                return quietly(lambda: self.plugin(lambda p: abs(p["filters"][0]["frequency"] - frequency) < 30,
+                                                   "Filter 1 at %g Hz" % frequency, 1))
+            # 0.8 of the receiver's range is 10^(3 * 0.8 + log10 20) Hz; the other filters stay.
+            moved = wait_for(lambda: follows(0.8, 5024), 30, lambda: "Filter 1 at 5 kHz from the peer (%r)" % (
+                self.plugin()["filters"],))
+            self.assertEqual([f["frequency"] for f in moved["filters"][1:]], [1200, 8000])
+
+            # The row's address chooser: "Clear Receiver" lets the peer go.
+            self.choose_in_chooser("Frequency", ("Clear Receiver",))
+            for _ in range(5):
+                send_osc(self.in_port, "/e2e/freq", 0.2)
+                time.sleep(0.3)
+            self.assertAlmostEqual(self.plugin()["filters"][0]["frequency"], 5024, delta=30)
+
+    def choose_in_chooser(self, setting, titles):
+        """Clicks the image of the setting's Receiver cell and the titles down the address
+        chooser, again while the chooser does not open (a table that moved takes no click)."""
+        def chosen():
+            row = self.screen.scroll_to("the filter inspector's %s row" % setting, WORKSPACE,
+                                        **{"class": "row", "name": "settingsTable", "text": setting})
+            x, y, w, h = row["columns"][3]
+            point_at(x + w - h // 2, y + h // 2)
+            xdotool("click", "1")
+            if not quietly(lambda: self.screen.find("the chooser", 5, **{"class": "menu item", "text": "Clear Receiver"})):
+                return False
+            if quietly(lambda: self.screen.menu_items(*titles)):
+                return True
+            key("Escape")
+            return False
+        wait_for(chosen, 60, "%r chosen in the %s row's chooser" % (titles, setting), interval=0.5)
 
     def test_save_and_reopen_keeps_filters_device_channel_and_play_through(self):
         self.tone(1000)
