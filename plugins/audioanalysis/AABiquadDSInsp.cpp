@@ -1,13 +1,18 @@
 #include "plugins/audioanalysis/AABiquadDSInsp.h"
 
 #include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/PLHardwareLearn.h"
+#include "control/routing/ReceiverDetection.h"
+#include "control/routing/panels/CellInspSupport.h"
+#include "control/routing/panels/CellInspTableModel.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "plugins/audioanalysis/models/AABiquadDS.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHeaderView>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -145,22 +150,61 @@ void AABiquadDSInspector::awakeFromNib()
     if (objectView() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     auto* view = new InspObjectView;
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(8, 8, 8, 8);
+    auto* grid = new QGridLayout(view);
+    grid->setContentsMargins(8, 8, 8, 8);
     settingsTable_ = new QTableWidget(4, 4, view);
     settingsTable_->setObjectName(QStringLiteral("settingsTable"));
     settingsTable_->setHorizontalHeaderLabels(
         {QStringLiteral("Setting"), QStringLiteral("Value"), QStringLiteral("Rcv"), QStringLiteral("Receiver")});
     settingsTable_->verticalHeader()->hide();
-    settingsTable_->horizontalHeader()->setStretchLastSection(true);
+    // The receiver column takes what the others leave: its chooser image stays in view.
+    for (int c : {NameColumn, ValueColumn, EnabledColumn})
+        settingsTable_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    settingsTable_->horizontalHeader()->setSectionResizeMode(PathColumn, QHeaderView::Stretch);
     settingsTable_->setMinimumHeight(120);
+    settingsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    settingsTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The inspector is held by its slot: the controls reach it weakly, never past its end.
+    const std::weak_ptr<AABiquadDSInspector> weak =
+        std::static_pointer_cast<AABiquadDSInspector>(sharedInspector());
+    settingsTable_->setItemDelegateForColumn(PathColumn, CellInsp::makeSourceAddressCell(settingsTable_,
+        [weak](const PLTextImageCell::ImageClick& click) {
+            if (const auto self = weak.lock())
+                self->openContextualMenuAt(click.globalPosition.toPoint());
+        }));
     QObject::connect(settingsTable_, &QTableWidget::cellChanged, settingsTable_, [this](int row, int col) {
         if (!reloading_)
             cellEdited(row, col);
     });
-    column->addWidget(settingsTable_);
+    QObject::connect(settingsTable_->selectionModel(), &QItemSelectionModel::selectionChanged, settingsTable_, [this] {
+        if (!reloading_)
+            latentTableSelectionIndex_ = selectedRow();
+    });
+    grid->addWidget(settingsTable_, 0, 0, 1, 3);
+
+    detectKindButton_ = new PLPopUpButton(view);
+    detectKindButton_->setObjectName(QStringLiteral("detectKindButton"));
+    detectKindButton_->addItemsWithTitles(CellInsp::detectKindTitles());
+    detectKindButton_->setPreventClickInspect(true);
+    detectKindButton_->selectItemAtIndex(0, false);
+    detectButton_ = new PLButton(view);
+    detectButton_->setObjectName(QStringLiteral("detectButton"));
+    detectButton_->setTitle(QStringLiteral("Detect"));
+    detectButton_->setPreventClickInspect(true);
+    detectButton_->setAction(CellInsp::mainAction(weak, [this] { detectButtonUsed(); }));
+    grid->addWidget(detectKindButton_, 1, 0);
+    grid->addWidget(detectButton_, 1, 1);
+    grid->setColumnStretch(2, 1);
     view->adjustSize();
     setObjectView(view);
+    setUIItemDescription(QString());
+
+    // Learn mode changes how receivers show: the table is read again.
+    learnObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        PLHardwareLearn::kChangedNotification, nullptr, [weak](const PLNotification&) {
+            if (const auto self = weak.lock())
+                self->setNeedsRefresh(true);
+        }));
 }
 
 bool AABiquadDSInspector::refresh()
@@ -187,6 +231,9 @@ bool AABiquadDSInspector::refresh()
         settingsTable_->setItem(row, EnabledColumn, enabled);
         settingsTable_->setItem(row, PathColumn, new QTableWidgetItem(receiver ? receiver->srcString() : QString()));
     }
+    // One row is always selected, the last one chosen.
+    if (selectedRow() < 0)
+        CellInspTableModel::selectRowQuietly(settingsTable_, std::clamp(latentTableSelectionIndex_, 0, 3));
     reloading_ = false;
     return changed;
 }
@@ -210,4 +257,53 @@ void AABiquadDSInspector::cellEdited(int row, int column)
         receiver->setEnabled(true);
     }
     setNeedsRefresh(true);
+}
+
+int AABiquadDSInspector::selectedRow() const
+{
+    return CellInspTableModel::selectedRow(settingsTable_.data());
+}
+
+void AABiquadDSInspector::openContextualMenuAt(const QPoint& globalPosition)
+{
+    if (!settingsTable_ || selectedRow() < 0)
+        return;
+    const std::weak_ptr<AABiquadDSInspector> weak = std::static_pointer_cast<AABiquadDSInspector>(sharedInspector());
+    CellInsp::popUpReceiverMenu(settingsTable_, globalPosition, [weak](const QString& address) {
+        if (const auto self = weak.lock())
+            self->oscNodeChosen(address);
+    });
+}
+
+void AABiquadDSInspector::oscNodeChosen(const QString& address)
+{
+    const auto f = inspectedFilter();
+    const int row = selectedRow();
+    if (!f || row < 0 || row >= 4)
+        return;
+    if (const auto& receiver = receiverOf(*f, row)) {
+        CellInsp::applyChosenNode(*receiver, address);
+        setNeedsRefresh(true);
+    }
+}
+
+void AABiquadDSInspector::detectButtonUsed()
+{
+    const auto f = inspectedFilter();
+    const int row = selectedRow();
+    const qint64 kind = detectKindButton_ ? detectKindButton_->indexOfSelectedItem() : -1;
+    if (!f || row < 0 || row >= 4 || kind < DetectKindAll || kind > DetectKindButton)
+        return;
+    if (const auto& receiver = receiverOf(*f, row))
+        startDetectOfKind(*receiver, int(kind));
+}
+
+void AABiquadDSInspector::setUIItemDescription(const QString& description)
+{
+    InspectorObject::setUIItemDescription(description);
+    const QString mine = uiItemDescription();
+    if (detectButton_)
+        detectButton_->setUIItemDescription(mine);
+    if (detectKindButton_)
+        detectKindButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Kind").arg(mine));
 }

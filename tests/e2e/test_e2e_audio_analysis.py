@@ -2,8 +2,11 @@
 menu, picks a JACK program's tone as its input in the panel's Audio menu, and what it publishes
 ("/Audio Analysis/Peak Frequency", the band filters, "Audio Level") reaches an OSC peer through
 sliders of no panel that follow those addresses (the hook "testHookAudioAnalysisListeners",
-shell/TestHooksAudioAnalysis.cpp); a handle of the spectrum view is dragged with the real pointer;
-the project is saved and opened again; the input plays through to a JACK peer's channels.
+shell/TestHooksAudioAnalysis.cpp); a handle of the spectrum view is dragged with the real pointer,
+a peer's address typed into the filter inspector binds the filter's Frequency and its address
+chooser's "Clear Receiver" lets it go; the project is saved and opened again; the input plays
+through to a JACK peer's channels; an ISF effect on the top layer takes the "Audio Analysis-Wave"
+tap from its audio pop-up and the output shows the tone.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_analysis.py AudioAnalysis.test_a_tone_gives_peak_frequency_bands_and_level
 """
 import math
@@ -16,8 +19,8 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackAudioPeak, JackAudioTone, OSCDump, PrivateJack, ScreenWidgets,  # noqa: E402
-                      free_udp_port, key, osc_ports, point_at, quietly, receiver, run_cases, wait_for,
-                      wait_for_plist, xdotool)
+                      free_udp_port, grab, key, mean_rgb, osc_ports, point_at, quietly, receiver, run_cases,
+                      send_osc, wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -25,6 +28,24 @@ PLUGIN = "Audio Analysis"
 TONE = "e2e-tone"
 EAR = "e2e-ear"
 VALUES = ("Peak Frequency", "Filter 1", "Filter 2", "Filter 3", "Audio Level")
+WAVE_TAP = PLUGIN + "-Wave"
+
+# Grey as bright as the loudest of 64 samples across the wave row (silence is the row's middle).
+WAVE_SHADER = """/*{
+  "ISFVSN": "2",
+  "CATEGORIES": ["Test"],
+  "INPUTS": [
+    {"NAME": "inputImage", "TYPE": "image"},
+    {"NAME": "sound", "TYPE": "audio"}
+  ]
+}*/
+void main() {
+    float loud = 0.0;
+    for (int i = 0; i < 64; i++)
+        loud = max(loud, abs(IMG_NORM_PIXEL(sound, vec2((float(i) + 0.5) / 64.0, 0.5)).r - 0.5) * 2.0);
+    gl_FragColor = vec4(vec3(loud), 1.0);
+}
+"""
 
 
 def listeners():
@@ -57,11 +78,13 @@ class AudioAnalysis(AppCase):
         self.addCleanup(t.close)
         return t
 
-    def start(self, dump, args=(), project=None):
+    def start(self, dump, args=(), project=None, extra=None):
+        self.in_port = free_udp_port()
         defaults = dict(self.screen.defaults(), testHookAudioAnalysisStatePath=self.state_path,
-                        testHookAudioAnalysisListeners=listeners(), **osc_ports(free_udp_port(), dump.port))
+                        testHookAudioAnalysisListeners=listeners(), **osc_ports(self.in_port, dump.port))
         if project:
             defaults.update(project.defaults())
+        defaults.update(extra or {})
         return self.launch(args=list(args), defaults=defaults)
 
     def state(self, test, what, timeout=20):
@@ -176,6 +199,46 @@ class AudioAnalysis(AppCase):
             wait_for(lambda: (self.last(dump, "Filter 1") or 0) > 2 * (self.last(dump, "Filter 2") or 0), 20,
                      lambda: "Filter 1 leading on the tone (got %r)" % [self.last(dump, v) for v in VALUES[1:4]])
 
+            # The peer's address typed into the Frequency row's Receiver cell (left of its chooser
+            # image) binds it; the input nodes are kept out of the address chooser itself.
+            row = self.screen.scroll_to("the filter inspector's Frequency row", WORKSPACE,
+                                        **{"class": "row", "name": "settingsTable", "text": "Frequency"})
+            x, y, w, h = row["columns"][3]
+            self.screen.retype({"rect": [x, y, w - 2 * h, h]}, "/OSC/e2e/freq")
+
+            def follows(value, frequency):
+                send_osc(self.in_port, "/e2e/freq", value)
+                return quietly(lambda: self.plugin(lambda p: abs(p["filters"][0]["frequency"] - frequency) < 30,
+                                                   "Filter 1 at %g Hz" % frequency, 1))
+            # 0.8 of the receiver's range is 10^(3 * 0.8 + log10 20) Hz; the other filters stay.
+            moved = wait_for(lambda: follows(0.8, 5024), 30, lambda: "Filter 1 at 5 kHz from the peer (%r)" % (
+                self.plugin()["filters"],))
+            self.assertEqual([f["frequency"] for f in moved["filters"][1:]], [1200, 8000])
+
+            # The row's address chooser: "Clear Receiver" lets the peer go.
+            self.choose_in_chooser("Frequency", ("Clear Receiver",))
+            for _ in range(5):
+                send_osc(self.in_port, "/e2e/freq", 0.2)
+                time.sleep(0.3)
+            self.assertAlmostEqual(self.plugin()["filters"][0]["frequency"], 5024, delta=30)
+
+    def choose_in_chooser(self, setting, titles):
+        """Clicks the image of the setting's Receiver cell and the titles down the address
+        chooser, again while the chooser does not open (a table that moved takes no click)."""
+        def chosen():
+            row = self.screen.scroll_to("the filter inspector's %s row" % setting, WORKSPACE,
+                                        **{"class": "row", "name": "settingsTable", "text": setting})
+            x, y, w, h = row["columns"][3]
+            point_at(x + w - h // 2, y + h // 2)
+            xdotool("click", "1")
+            if not quietly(lambda: self.screen.find("the chooser", 5, **{"class": "menu item", "text": "Clear Receiver"})):
+                return False
+            if quietly(lambda: self.screen.menu_items(*titles)):
+                return True
+            key("Escape")
+            return False
+        wait_for(chosen, 60, "%r chosen in the %s row's chooser" % (titles, setting), interval=0.5)
+
     def test_save_and_reopen_keeps_filters_device_channel_and_play_through(self):
         self.tone(1000)
         ear = JackAudioPeak(EAR)
@@ -237,6 +300,68 @@ class AudioAnalysis(AppCase):
             self.assertLess(ear.peak(0), 0.01)
             self.assertLess(ear.peak(1), 0.01)
             self.assertAlmostEqual(ear.frequency(2), 1000, delta=30)
+
+    def test_an_isf_effect_reading_the_wave_tap_shows_the_tone(self):
+        self.tone(1000, level=0.5)
+        shader = os.path.join(self.folder, "wave.fs")
+        with open(shader, "w") as f:
+            f.write(WAVE_SHADER)
+        with OSCDump() as dump:
+            app = self.start(dump, args=["--play", self.still("red")],
+                             extra={"testHookTopLayerISFEffect": {"path": shader}})
+            self.add_plugin()
+            self.choose_input(TONE)
+            wait_for(lambda: (self.last(dump, "Audio Level") or 0) > 0.3, 30, "the tone analysed")
+            # The layer's effects tab (second of the strip along its window's foot) shows the
+            # effect's audio pop-up; the tap comes from its menu (a submenu per group of taps).
+            tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 20,
+                            "the layer's tab window")[0]
+            xdotool("mousemove", tabs["x"] + 124, tabs["y"] + tabs["h"] - 9)
+            time.sleep(0.2)
+            xdotool("click", "1")
+            wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 FX"], 20, "the effects tab")
+
+            def combos():
+                return [w for w in self.screen.find_all(window="Layer 1 FX")
+                        if "Combo" in w["class"] or "PopUp" in w["class"]]
+
+            def chosen():
+                popup = quietly(lambda: self.screen.find_still("the effect's audio pop-up", 10, window="Layer 1 FX",
+                                                               text=lambda t: bool(t) and t.endswith("-Wave")))
+                if not popup:
+                    return False
+                if popup["text"] == WAVE_TAP:
+                    return True
+                self.screen.click(popup)
+                if not quietly(lambda: self.screen.find("the tap menu", 5, **{"class": "menu item"})):
+                    return False
+                item = quietly(lambda: self.screen.find("the wave tap", 1, **{"class": "menu item", "text": WAVE_TAP}))
+                for sub in [w for w in self.screen.find_all(**{"class": "menu item", "enabled": True})
+                            if PLUGIN in (w["text"] or "")] if not item else []:
+                    point_at(*self.screen.centre(sub))
+                    item = quietly(lambda: self.screen.find("the wave tap", 2, **{"class": "menu item", "text": WAVE_TAP}))
+                    if item:
+                        break
+                if not item:
+                    key("Escape")
+                    key("Escape")
+                    return False
+                self.screen.click(item)
+                return False   # the pop-up's title shows the choice at the next look
+            wait_for(chosen, 60, lambda: "%r chosen in the effect's pop-up (shown %r; menu %r)" % (
+                WAVE_TAP, combos(), [w["text"] for w in self.screen.find_all(**{"class": "menu item"})]), interval=0.5)
+
+            # The tone lights the output; the plugin switched off, its silent row darkens it.
+            seen = []
+
+            def brightness(test):
+                seen[:] = [mean_rgb(grab())]
+                return test(seen[0][0])
+            wait_for(lambda: brightness(lambda v: v > 60), 20, lambda: "the tone in the output (seen %r)" % seen,
+                     interval=0.3)
+            self.screen.click(self.screen.find_still("the panel's on/off button", name="onOffButton"))
+            wait_for(lambda: brightness(lambda v: v < 15), 20, lambda: "silence in the output (seen %r)" % seen,
+                     interval=0.3)
 
 
 if __name__ == "__main__":

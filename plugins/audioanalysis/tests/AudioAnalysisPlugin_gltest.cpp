@@ -1,18 +1,24 @@
 // The Audio Analysis plugin's panel over its engine: what a new plugin holds, the channel menu
-// with a channel the device lacks, and the snapshot round trip of the filters and controls.
+// with a channel the device lacks, the snapshot round trip of the filters and controls, and the
+// filter inspector's typed values, address chooser and detect.
 #include "plugins/audioanalysis/AudioAnalysisPlugin.h"
 
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/audioanalysis/AABiquadDSInsp.h"
 #include "plugins/audioanalysis/AAFFTGLView.h"
 #include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/PLNodeReceiver.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -150,6 +156,72 @@ TEST_F(AudioAnalysisPluginTest, TheFilterInspectorClampsTypedValuesAndSetsReceiv
     EXPECT_TRUE(filter->widthReceiver()->enabled());
     AABiquadDSInspector::inspectFilter(nullptr);
     EXPECT_FALSE(filter->inspected());
+}
+
+TEST_F(AudioAnalysisPluginTest, TheFilterInspectorsChooserBindsTheSelectedRowAndItsDetectStarts)
+{
+    const auto p = make();
+    const auto filter = p->engine()->filters().at(0);
+    OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/AAChooser/freq"), true);
+    AABiquadDSInspector::inspectFilter(filter);
+    const auto insp = AABiquadDSInspector::sharedInspector();
+    ASSERT_TRUE(insp && insp->detectButton() && insp->detectKindButton());
+    insp->refresh();
+    EXPECT_EQ(insp->selectedRow(), 0) << "a row is always selected";
+    EXPECT_EQ(insp->detectKindButton()->indexOfSelectedItem(), 0);
+
+    // The chooser as the path cell's image opens it: "Clear Receiver", a separator, the tree.
+    QStringList top;
+    const auto choose = [&](const QStringList& path) {
+        QTimer::singleShot(0, [&top, path] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            top.clear();
+            for (const QAction* a : menu->actions())
+                top << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            QMenu* at = menu;
+            for (int i = 0; at && i < path.size(); ++i) {
+                const auto actions = at->actions();
+                const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == path[i]; });
+                if (found == actions.end())
+                    break;
+                if (i + 1 < path.size()) {
+                    at = (*found)->menu();
+                } else {
+                    (*found)->trigger();
+                }
+            }
+            menu->close();
+        });
+        insp->openContextualMenuAt(QPoint(20, 20));
+        insp->refresh();
+    };
+    choose({QStringLiteral("AAChooser"), QStringLiteral("freq")});
+    ASSERT_GE(top.size(), 3);
+    EXPECT_EQ(top.mid(0, 2), (QStringList{QStringLiteral("Clear Receiver"), QStringLiteral("-")}));
+    EXPECT_EQ(filter->frequencyReceiver()->srcString(), QStringLiteral("/AAChooser/freq"));
+    EXPECT_TRUE(filter->frequencyReceiver()->enabled());
+    EXPECT_EQ(insp->settingsTable()->item(0, 3)->text(), QStringLiteral("/AAChooser/freq"));
+    choose({QStringLiteral("Clear Receiver")});
+    EXPECT_FALSE(filter->frequencyReceiver()->enabled());
+    EXPECT_EQ(filter->frequencyReceiver()->srcString(), QStringLiteral("/<No Src Chosen>"));
+
+    // The detect of the pop-up's kind starts on the selected row's receiver only.
+    insp->settingsTable()->selectRow(2);
+    const struct {
+        int kind;
+        std::int32_t state;
+    } kinds[] = {{1, PLNodeReceiver::DetectMIDI}, {2, PLNodeReceiver::DetectOSC}, {3, PLNodeReceiver::DetectDMX}};
+    for (const auto& k : kinds) {
+        insp->detectKindButton()->selectItemAtIndex(k.kind, false);
+        insp->detectButtonUsed();
+        EXPECT_TRUE(filter->gainReceiver()->detectFlag()) << k.kind;
+        EXPECT_EQ(filter->gainReceiver()->detectState(), k.state) << k.kind;
+        filter->gainReceiver()->stopAllDetects();
+    }
+    EXPECT_FALSE(filter->frequencyReceiver()->detectFlag());
+    AABiquadDSInspector::inspectFilter(nullptr);
 }
 
 } // namespace
