@@ -84,9 +84,10 @@ public:
     // The rows the taps carry, for `count` samples / points.
     static void waveformRow(const float* shiftedSamples, uint32_t count, uint8_t* into);
     static void spectrumRow(const PLFFTResults& results, uint8_t* into);
+    // Puts a row into a one-line luminance texture of the global pool and hands it to the tap.
+    static void publishRow(const std::shared_ptr<PLTapSend>& tap, const uint8_t* bytes, uint32_t width);
 
 private:
-    void publishRow(const std::shared_ptr<PLTapSend>& tap, const uint8_t* bytes, uint32_t width);
     // The converters a device buffer goes through, made together for one input format.
     struct Converters {
         std::shared_ptr<PLAudioChannelFoldConverter> fold;

@@ -7,6 +7,7 @@
 
 #include "audio/PLAudioBiquadFilterArray.h"
 #include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioDeviceTapController.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioFFT.h"
 #include "audio/PLAudioManager.h"
@@ -21,10 +22,6 @@
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/gpu/PLMTLBuffer.h"
-#include "platform/gpu/PLMTLPool.h"
-#include "platform/gpu/PLMTLTexture.h"
-#include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/osc/OSCAddressSpace.h"
 
 #include <algorithm>
@@ -1021,7 +1018,7 @@ void AudioAnalysisEngine::_analyseBlock(const PLAudioPCMBuffer& block)
     const auto& raw = tick_.raw;
     const auto& spectrum = tick_.fft;
     waveformRow(samples, n, row);
-    _publishRow(raw, row, n);
+    PLAudioDeviceTapController::publishRow(raw, row, n);
     lastRawTapWidth_ = n;
 
     std::shared_ptr<PLFFTResults> results;
@@ -1032,7 +1029,7 @@ void AudioAnalysisEngine::_analyseBlock(const PLAudioPCMBuffer& block)
         const std::uint32_t width = std::uint32_t(std::min<qsizetype>(points.size(), kBlockFrames));
         for (std::uint32_t i = 0; i < width; ++i)
             row[i] = spectrumByte(points.at(i).y());
-        _publishRow(spectrum, row, width);
+        PLAudioDeviceTapController::publishRow(spectrum, row, width);
         lastFFTTapWidth_ = width;
     }
     {
@@ -1096,23 +1093,7 @@ void AudioAnalysisEngine::_sendSilentFrame(std::uint8_t value, std::uint32_t wid
     if (!tap || width == 0)
         return;
     std::vector<std::uint8_t> row(width, value);
-    _publishRow(tap, row.data(), width);
-}
-
-void AudioAnalysisEngine::_publishRow(const std::shared_ptr<PLTapSend>& tap, const std::uint8_t* bytes, std::uint32_t width)
-{
-    const auto pool = PLMTLPool::global();
-    if (!tap || !pool || width == 0)
-        return;
-    const auto image = pool->bufferBackedLum8TexSized(QSizeF(width, 1));
-    const auto texture = image ? image->texture() : nullptr;
-    const auto backing = texture ? texture->backingBuffer() : nullptr;
-    if (!backing || backing->length() < width)
-        return;
-    std::memcpy(backing->contents(), bytes, width);
-    backing->didModifyRange(0, width);
-    pool->timestampThis(image);
-    tap->setBuffer(image);
+    PLAudioDeviceTapController::publishRow(tap, row.data(), width);
 }
 
 void AudioAnalysisEngine::waveformRow(const float* samples, std::uint32_t count, std::uint8_t* into)

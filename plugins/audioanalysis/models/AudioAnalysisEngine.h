@@ -222,7 +222,6 @@ private:
     void _publishAudioLevel(bool updateView);
     void _sendAudioLevel(float level);
     void _analyseBlock(const PLAudioPCMBuffer& block);
-    void _publishRow(const std::shared_ptr<PLTapSend>& tap, const std::uint8_t* bytes, std::uint32_t width);
     void _sendSilentFrame(std::uint8_t value, std::uint32_t width, const std::shared_ptr<PLTapSend>& tap);
     void _buildAskedConverters();
     void _adoptSeenInputChannelCount();
