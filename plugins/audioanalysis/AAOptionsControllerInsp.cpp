@@ -55,6 +55,13 @@ AAOptionsControllerInspector::AAOptionsControllerInspector() : InspectorObject(Q
     setWorkspaceInspector(true);
 }
 
+void AAOptionsControllerInspector::prepareToBeDeleted()
+{
+    devicesObserver_.reset();
+    recentsObserver_.reset();
+    InspectorObject::prepareToBeDeleted();
+}
+
 AAOptionsControllerInspector::~AAOptionsControllerInspector()
 {
     devicesObserver_.reset();
@@ -135,24 +142,21 @@ void AAOptionsControllerInspector::awakeFromNib()
     setObjectView(view);
 
     auto& center = NotificationCenter::defaultCenter();
-    devicesObserver_ = PLObserverToken(center.addObserver(PLAudioDevicesChangedNotification, nullptr, [this](const PLNotification&) {
-        runOnMain([this] {
-            if (deleted())
-                return;
-            _updateInputsMenu();
-            _updateOutputsMenu();
-            _updatePlayThruChannelsMenu();
-        });
+    // On main; the devices still post while the program quits, when the menus are past updating.
+    devicesObserver_ = PLObserverToken(center.addMainThreadObserver(PLAudioDevicesChangedNotification, nullptr, [this](const PLNotification&) {
+        if (deleted() || !QCoreApplication::instance())
+            return;
+        _updateInputsMenu();
+        _updateOutputsMenu();
+        _updatePlayThruChannelsMenu();
     }));
-    recentsObserver_ = PLObserverToken(center.addObserver(QStringLiteral("PLAudioInputRecentsChangedNotification"), nullptr,
-                                                          [this](const PLNotification&) {
-                                                              runOnMain([this] {
-                                                                  if (deleted())
-                                                                      return;
-                                                                  _updateInputsMenu();
-                                                                  setNeedsRefresh(true);
-                                                              });
-                                                          }));
+    recentsObserver_ = PLObserverToken(center.addMainThreadObserver(QStringLiteral("PLAudioInputRecentsChangedNotification"), nullptr,
+                                                                    [this](const PLNotification&) {
+                                                                        if (deleted() || !QCoreApplication::instance())
+                                                                            return;
+                                                                        _updateInputsMenu();
+                                                                        setNeedsRefresh(true);
+                                                                    }));
     _updateInputsMenu();
     _updateOutputsMenu();
     _updatePlayThruChannelsMenu();

@@ -28,6 +28,7 @@ public:
 
     AAOptionsControllerInspector();
     ~AAOptionsControllerInspector() override;
+    void prepareToBeDeleted() override;
     QString className() const override { return QStringLiteral("AAOptionsControllerInspector"); }
 
     // Builds the panel (nothing without a widget application).
