@@ -4,7 +4,8 @@
 //     window-leaving  every tick moves every target on to its next cue (the recompute)
 // with 1,000 and 10,000 cues spread over 50 float targets (linear fades), each target's node read
 // by a delegate. The bare side, per target and tick: std::upper_bound over the target's start
-// times, the linear fade between the two cues, and an oscpack message packed with the value.
+// times, the linear fade between the two cues, and an oscpack message packed with the value and
+// read back by a reader.
 // The last line is the geometric mean of the ordinary ratios ours / bare.
 //     build/bench/cue_tick/bench_cue_tick [ticks] [rounds] [--baseline]
 #include "bench/common/BenchArgs.h"
@@ -17,6 +18,7 @@
 #include "plugins/cues/models/CuesEngine.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
+#include <oscpack/osc/OscReceivedElements.h>
 
 #include <algorithm>
 #include <chrono>
@@ -109,7 +111,9 @@ void bareTick(Bare& b, double t)
         }
         osc::OutboundPacketStream packet(b.buffer.data(), b.buffer.size());
         packet << osc::BeginMessage(target.address.c_str()) << float(v) << osc::EndMessage;
-        b.sum += double(packet.Size());
+        // Delivered to a reader, as ours is to its node's delegate.
+        const osc::ReceivedMessage read(osc::ReceivedPacket(packet.Data(), osc::osc_bundle_element_size_t(packet.Size())));
+        b.sum += double(read.ArgumentsBegin()->AsFloat());
     }
 }
 
