@@ -325,8 +325,12 @@ void LTCReceiver::processBufferQueue(double now)
             const std::size_t n = ring->read(chunk_.data(), chunk);
             if (n == 0)
                 break;
-            for (std::size_t i = 0; i < n; ++i)
-                peak = std::max(peak, std::fabs(chunk_[i]));
+            // libltc makes 8-bit samples of these: nothing outside -1 … 1, no NaN, may reach it.
+            for (std::size_t i = 0; i < n; ++i) {
+                const float x = std::isnan(chunk_[i]) ? 0.0f : std::clamp(chunk_[i], -1.0f, 1.0f);
+                chunk_[i] = x;
+                peak = std::max(peak, std::fabs(x));
+            }
             ltc_decoder_write_float(ltcDecoder_, chunk_.data(), n, sampleOffset_);
             sampleOffset_ += ltc_off_t(n);
         }
