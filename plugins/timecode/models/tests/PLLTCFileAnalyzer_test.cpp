@@ -3,6 +3,7 @@
 #include "plugins/timecode/models/tests/LTCWavWriter.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,4 +203,30 @@ TEST_F(PLLTCFileAnalyzerTest, BadFilesGiveAReportLineEach)
     const PLLTCFileReport cancelled = analyzer.findStartOfFileAtURL(mono);
     EXPECT_EQ(cancelled.status, PLLTCFileReport::kNoLTC);
     EXPECT_EQ(cancelled.errorString, "cancelled");
+}
+
+// The peer's files (what the end-to-end tests turn into reference times) read as the peer wrote them.
+TEST_F(PLLTCFileAnalyzerTest, ThePeersFilesStartWhereThePeerPutTheirLTC)
+{
+    const struct {
+        const char* fps;
+        const char* start;
+        const char* found;
+        double rate;
+    } cases[] = {{"25", "01:00:00:00", "01:00:00:00", 25}, {"29.97", "00:10:00;00", "00:10:00;00", 30 / 1.001}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("peer-%1.wav").arg(c.fps));
+        QProcess peer;
+        peer.start(QStringLiteral(MIRX_PEER_LTC), {"write", path, "--fps", c.fps, "--start", c.start, "--seconds", "3", "--lead",
+                                                   "1.5", "--channels", "2", "--channel", "1"});
+        ASSERT_TRUE(peer.waitForFinished(10000));
+        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+        EXPECT_TRUE(peer.readAllStandardOutput().startsWith("wrote "));
+        const PLLTCFileReport r = analyzer.findStartOfFileAtURL(path);
+        EXPECT_EQ(r.status, PLLTCFileReport::kFound) << c.fps;
+        EXPECT_EQ(r.channel, 1);
+        EXPECT_EQ(r.startLabel->stringValue(), c.found);
+        EXPECT_DOUBLE_EQ(r.fps, c.rate);
+        EXPECT_NEAR(r.leadingSeconds, 1.5, 0.002);
+    }
 }
