@@ -4,6 +4,11 @@
 
 #include <QDir>
 #include <QProcess>
+
+#include "platform/foundation/SerialQueue.h"
+
+#include <atomic>
+#include <thread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -229,4 +234,40 @@ TEST_F(PLLTCFileAnalyzerTest, ThePeersFilesStartWhereThePeerPutTheirLTC)
         EXPECT_DOUBLE_EQ(r.fps, c.rate);
         EXPECT_NEAR(r.leadingSeconds, 1.5, 0.002);
     }
+}
+
+// Off main on the analysis queue, cancelled from main between files: the files after come back
+// cancelled at once, the one under way stops after its block.
+TEST_F(PLLTCFileAnalyzerTest, ARunOnTheAnalysisQueueStopsWhenCancelled)
+{
+    LTCTrack t(25, 48000, LTC_TV_625_50);
+    t.silence(20);   // no LTC: a start search reads its whole window
+    const QString path = write("quiet.wav", {t.samples});
+    auto shared = std::make_shared<PLLTCFileAnalyzer>();
+    std::atomic<int> started{0};
+    QList<PLLTCFileReport> reports;
+    std::mutex lock;
+    std::atomic<bool> done{false};
+    EXPECT_EQ(PLLTCFileAnalyzer::analysisQueue().label(), "com.palund.TimecodeLTCFileAnalysis");
+    PLLTCFileAnalyzer::analysisQueue().async([&, shared] {
+        for (int i = 0; i < 20; ++i) {
+            started.fetch_add(1);
+            const PLLTCFileReport r = shared->findStartOfFileAtURL(path);
+            std::lock_guard g(lock);
+            reports.append(r);
+        }
+        done.store(true);
+    });
+    while (started.load() < 2)
+        std::this_thread::yield();
+    shared->setCancelled(true);
+    PLLTCFileAnalyzer::analysisQueue().sync([] {});
+    ASSERT_TRUE(done.load());
+    ASSERT_EQ(reports.size(), 20);
+    EXPECT_EQ(reports.last().errorString, "cancelled");
+    EXPECT_EQ(reports.last().samplesRead, 0);
+    int cancelled = 0;
+    for (const auto& r : reports)
+        cancelled += r.errorString == "cancelled" ? 1 : 0;
+    EXPECT_GE(cancelled, 18);
 }
