@@ -97,9 +97,9 @@ void TimeCodeClockReceiver::setDelegate(const std::weak_ptr<TimeCodeClockReceive
 void TimeCodeClockReceiver::setUIItemDescription(const QString& description)
 {
     if (bpmReceiver_)
-        bpmReceiver_->setReceiverDescription(QStringLiteral("%1 -> Sync BPM").arg(description));
+        bpmReceiver_->setReceiverDescription(QStringLiteral("%1 -> Receiver for timecode metadata").arg(description));
     if (timeReceiver_)
-        timeReceiver_->setReceiverDescription(QStringLiteral("%1 -> Sync Time").arg(description));
+        timeReceiver_->setReceiverDescription(QStringLiteral("%1 -> Receiver for timecode").arg(description));
 }
 
 QStringList TimeCodeClockReceiver::menuTitles() const
