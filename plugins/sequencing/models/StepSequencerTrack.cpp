@@ -62,10 +62,6 @@ void setValue(OSCMessage& m, const OSCValue::Ptr& v)
 // What one publish keeps for the next: the pool and the addresses it fills messages with (read
 // again only when the address tree changed), and the colour and string values of the rows.
 struct StepSequencerTrack::PublishScratch {
-    // Messages of numbers and messages of colours or strings come from pools of their own, so a
-    // refill finds a value of its kind to reuse.
-    std::thread::id poolThread;
-    std::unique_ptr<OSCMessagePool> numberPool, valuePool;
     std::uint64_t generation = ~std::uint64_t(0);
     std::weak_ptr<OSCNode> node;
     QByteArray address;
@@ -539,15 +535,11 @@ void StepSequencerTrack::refreshAddressesIfMoved()
 
 std::shared_ptr<OSCMessage> StepSequencerTrack::messageFor(const QByteArray& address, bool number)
 {
-    PublishScratch& s = *scratch_;
-    if (!s.numberPool) {
-        s.numberPool = std::make_unique<OSCMessagePool>();
-        s.valuePool = std::make_unique<OSCMessagePool>();
-        s.poolThread = std::this_thread::get_id();
-    }
-    if (s.poolThread != std::this_thread::get_id())
-        return OSCMessage::createWithAddress(QString::fromUtf8(address));
-    auto m = (number ? s.numberPool : s.valuePool)->take();
+    // One pair of pools per publishing thread (a pool hands out messages on its own thread only):
+    // messages of numbers and messages of colours or strings apart, so that a refill finds a
+    // value of its kind to reuse.
+    thread_local OSCMessagePool numbers, values;
+    auto m = (number ? numbers : values).take();
     m->_refillAddress(address.constData(), address.size());
     return m;
 }

@@ -7,9 +7,9 @@
 // Publishing (publishValueForStepAtInterpolatedIndex, on the control tick "DSProc"): the step
 // under the position, faded towards the next step over the last fadeTime of the step; numbers
 // and indices only when the step or the value changed, booleans the same, strings once per step,
-// colours every call. Messages come from a pool owned by the first thread that publishes, their
-// buffers refilled in place, and colour and string values are kept per row, so a playing
-// sequencer allocates nothing per tick (only while a colour fades, for the mixed colour).
+// colours every call. Messages come from pools of the publishing thread, their buffers refilled in
+// place, and colour and string values are kept per row, so a playing sequencer allocates nothing
+// per tick (only while a colour fades, for the mixed colour).
 //
 // Threads: made, edited (type, rows, fade, colour mode, steps, snapshots) and torn down on main;
 // step values and flags also from the view and the steps' receivers; publishing on "DSProc".
@@ -37,12 +37,10 @@
 #include <mutex>
 #include <optional>
 #include <random>
-#include <thread>
 #include <vector>
 
 class OSCAddressSpace;
 class OSCMessage;
-class OSCMessagePool;
 class OSCNode;
 class OSCValue;
 class StepSequencerTrack;
@@ -178,9 +176,8 @@ private:
     void stepsChanged();
     void _setNumberOfRowsLocked(int count);
     QVariant defaultRowValue(int row) const;
-    // The pooled message for `address` (UTF-8), of numbers or of other values; a new one off the
-    // pools' thread.
-    std::shared_ptr<OSCMessage> messageFor(const QByteArray& address, bool number);
+    // A pooled message for `address` (UTF-8), of numbers or of other values.
+    static std::shared_ptr<OSCMessage> messageFor(const QByteArray& address, bool number);
     void publishComponents(const QColor& color);
     void refreshAddressesIfMoved();
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 namespace T = StepSequencerTypes;
@@ -60,6 +62,17 @@ TEST(StepSequencerRealTime, APlayingTickAllocatesNothing)
             ctl->setCurrentTime((i % 120) / 120.0);
     });
     EXPECT_EQ(publish.allocations, 0);
+    // The same on a tick thread of its own, after its first ticks.
+    long threadAllocations = -1;
+    std::thread([&] {
+        for (int i = 0; i < 300; ++i)
+            ctl->setCurrentTime((i % 120) / 120.0);
+        threadAllocations = dsptest::realTimeCountsDuring([&] {
+                                for (int i = 0; i < 600; ++i)
+                                    ctl->setCurrentTime((i % 120) / 120.0);
+                            }).allocations;
+    }).join();
+    EXPECT_EQ(threadAllocations, 0);
 
     // The whole tick adds nothing to what the transport's own advance costs (its time slider
     // copies its list of senders on every change), measured over the same ticks.
