@@ -1,6 +1,7 @@
 #include "plugins/sequencing/models/StepSequencerController.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
@@ -327,11 +328,23 @@ void StepSequencerController::setCurrentTime(double t)
     std::unique_lock pg(publishLock_, std::try_to_lock);
     if (!pg.owns_lock())
         return;
+    // The tracks are taken under their lock and published outside it, so that a receiver reached
+    // through a node (a menu or button item bound to a track) may read or change the tracks.
     {
         auto r = tracks_.readGuard();
-        for (const auto& track : tracks_.array())
-            track->publishValueForStepAtInterpolatedIndex(p);
+        publishScratch_.assign(tracks_.array().cbegin(), tracks_.array().cend());
     }
+    bool anyTornDown = false;
+    for (const auto& track : publishScratch_) {
+        track->publishValueForStepAtInterpolatedIndex(p);
+        anyTornDown = anyTornDown || track->deleted();
+    }
+    if (anyTornDown) {
+        // A track removed meanwhile may be held here alone: it is let go on main.
+        QList<TrackPtr> held(publishScratch_.cbegin(), publishScratch_.cend());
+        runOnMain([held = std::move(held)] {});
+    }
+    publishScratch_.clear();
     pg.unlock();
     const int step = currentStepForStepSequencerView();
     if (lastCurrentStep_.exchange(step) != step)

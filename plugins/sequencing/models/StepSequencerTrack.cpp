@@ -148,8 +148,6 @@ void StepSequencerTrack::prepareToBeDeleted()
     steps_.lockRemoveAllObjects();
     for (const auto& s : steps)
         s->prepareToBeDeleted();
-    std::lock_guard g(publishLock_);
-    scratch_ = std::make_unique<PublishScratch>();
 }
 
 std::shared_ptr<StepSequencerTrackDelegate> StepSequencerTrack::delegate() const
@@ -579,8 +577,10 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
 {
     if (deleted() || !std::isfinite(x) || x < 0)
         return;
-    std::lock_guard pg(publishLock_);
-    if (deleted())
+    // One publish at a time; one reached again through a node (a receiver of this track's value
+    // publishing it) leaves it to the publish under way.
+    std::unique_lock pg(publishLock_, std::try_to_lock);
+    if (!pg.owns_lock() || deleted())
         return;
     refreshAddressesIfMoved();
     PublishScratch& s = *scratch_;

@@ -13,7 +13,8 @@
 //
 // Threads: made, edited (type, rows, fade, colour mode, steps, snapshots) and torn down on main;
 // step values and flags also from the view and the steps' receivers; publishing on "DSProc".
-// Locks, in this order: publishLock_ (one publish at a time, the tick's scratch), then steps_ or
+// Locks, in this order: publishLock_ (one publish at a time, the tick's scratch; taken with
+// try-lock, so a publish reached again through a node is skipped), then steps_ or
 // rowValues_ (reader/writer, never held while calling out), then the leaves colorLock_,
 // descriptionLock_, delegateLock_ and nodeDictLock_. The delegate is called with no lock held.
 //

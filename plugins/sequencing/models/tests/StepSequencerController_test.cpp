@@ -329,4 +329,25 @@ TEST_F(ControllerTest, ATrackPublishesOnItsNodeWhenTheTimeMoves)
     EXPECT_EQ(rec->values, (QList<double>{0, 0.25, 0.5, 0.75, 1, 0, 0.25, 0.5}));
 }
 
+TEST_F(ControllerTest, AReceiverReachedThroughATrackMayChangeTheTracks)
+{
+    struct Adder : OSCNodeDelegateProtocol {
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>&) override
+        {
+            if (auto c = controller.lock(); c && c->trackCount() < 3) {
+                c->addTrackOfType(StepSequencerTypes::Number);
+                c->removeTracksAtIndexes({0});
+            }
+        }
+        std::weak_ptr<StepSequencerController> controller;
+    };
+    auto adder = std::make_shared<Adder>();
+    adder->controller = controller;
+    controller->trackAtIndex(0)->trackNode()->addDelegate(adder);
+    controller->setCurrentTime(0.1);   // Track 1 publishes, is removed and a Number track added
+    EXPECT_EQ(names(), (QStringList{"Track 2"}));
+    controller->setCurrentTime(0.6);
+    EXPECT_EQ(controller->trackAtIndex(0)->lastPublishedTime(), 4.8);
+}
+
 } // namespace
