@@ -240,38 +240,21 @@ bool StepSequencerTrack::switchToTrackType(std::int64_t type)
     trackType_.store(type);
     setNumberOfRows(m);
     setColorMode(0);
-    const auto node = trackNode();
-    const auto atMostOneRow = [this] { return numberOfRows() <= 1; };
-    switch (type) {
-    case StepSequencerTypes::Number:
-        if (node)
-            node->setNodeType(OSCNodeTypeFloat);
-        if (atMostOneRow())
-            setNumberOfRows(8);
-        break;
-    case StepSequencerTypes::Index:
-        if (node)
-            node->setNodeType(OSCNodeTypeFloat);
-        if (atMostOneRow())
-            setNumberOfRows(5);
-        break;
-    case StepSequencerTypes::Boolean:
-        if (node)
-            node->setNodeType(OSCNodeTypeFloat);
-        setNumberOfRows(1);
-        break;
-    case StepSequencerTypes::Color:
-        if (node)
-            node->setNodeType(4);
-        if (atMostOneRow())
-            setNumberOfRows(6);
-        break;
-    case StepSequencerTypes::String:
-        if (node)
-            node->setNodeType(5);
-        break;
-    default: break;
-    }
+    // The node type each kind publishes and the rows it starts with when it has at most one.
+    struct Rule {
+        int nodeType;
+        int rows;      // 0: none are made
+        bool always;   // the row count is always set
+    };
+    const Rule rule = type == StepSequencerTypes::Number  ? Rule{OSCNodeTypeFloat, 8, false}
+                      : type == StepSequencerTypes::Index ? Rule{OSCNodeTypeFloat, 5, false}
+                      : type == StepSequencerTypes::Boolean ? Rule{OSCNodeTypeFloat, 1, true}
+                      : type == StepSequencerTypes::Color   ? Rule{4, 6, false}
+                                                            : Rule{5, 0, false};
+    if (const auto node = trackNode())
+        node->setNodeType(rule.nodeType);
+    if (rule.always || (rule.rows > 0 && numberOfRows() <= 1))
+        setNumberOfRows(rule.rows);
     trackChanged();
     return true;
 }
