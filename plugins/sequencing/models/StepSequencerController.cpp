@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const QString kTrack = QStringLiteral("Track");
@@ -496,7 +497,7 @@ void StepSequencerController::setViewedTrackWithMenuItemTag()
     const auto item = tracksMenu_->selectedItem();
     if (!item)
         return;
-    setViewedTrack(int(std::clamp<qint64>(item->tag(), -1, StepSequencerTypes::kMaxSteps * 1024)));
+    setViewedTrack(int(std::clamp<qint64>(item->tag(), -1, std::numeric_limits<int>::max())));
     spritesNeedUpdate();
     tablesNeedRefresh();
 }
@@ -590,9 +591,10 @@ void StepSequencerController::loadLocalPresetSnapshot(const QVariantMap& snapsho
     const auto view = viewDelegate();
     if (view)
         view->stepSequencerPauseDrawing();
-    if (const auto n = StepSequencerCounts::cappedCount(snapshot.value(QStringLiteral("numberOfSteps")), StepSequencerTypes::kMaxSteps,
-                                                        "steps", "-[StepSequencerController loadLocalPresetSnapshot:]"))
-        setNumberOfSteps(*n);
+    const auto steps = StepSequencerCounts::cappedCount(snapshot.value(QStringLiteral("numberOfSteps")), StepSequencerTypes::kMaxSteps,
+                                                        "steps", "-[StepSequencerController loadLocalPresetSnapshot:]");
+    if (steps)
+        setNumberOfSteps(*steps);
     const QVariant tracksValue = snapshot.value(QStringLiteral("tracks"));
     if (tracksValue.typeId() == QMetaType::QVariantList) {
         const QVariantList entries = tracksValue.toList();
@@ -617,6 +619,18 @@ void StepSequencerController::loadLocalPresetSnapshot(const QVariantMap& snapsho
             track->loadSnapshot(entries.at(k).toMap());
             track->setColorMode(defaultColorMode());
         }
+        // Every track keeps the sequencer's step count, whatever its entry held: without a count of
+        // its own the snapshot's longest track gives it, so no step is lost.
+        if (!steps) {
+            int longest = 0;
+            for (const auto& t : tracksCopy())
+                longest = std::max(longest, t->numberOfSteps());
+            if (longest > 0)
+                setNumberOfSteps(longest);
+        }
+        for (const auto& t : tracksCopy())
+            if (t->numberOfSteps() != numberOfSteps())
+                t->setNumberOfSteps(numberOfSteps());
         if (entries.size() < existing.size()) {
             QList<int> extra;
             for (int k = int(entries.size()); k < existing.size(); ++k)

@@ -264,6 +264,18 @@ TEST_F(ControllerTest, LocalPresetsReuseTracksInPlace)
     EXPECT_EQ(names(), (QStringList{"T0", "T1", "T2", "T3", "T4"}));
 }
 
+TEST_F(ControllerTest, EveryTrackKeepsTheSequencersStepCountAfterARestore)
+{
+    const QVariantList uneven{QVariantMap{{"steps", QVariantList(3, QVariantMap())}}, QVariantMap{{"steps", QVariantList(12, QVariantMap())}}};
+    controller->loadLocalPresetSnapshot({{"tracks", uneven}, {"numberOfSteps", 6}});
+    EXPECT_EQ(controller->numberOfSteps(), 6);
+    EXPECT_EQ(controller->trackAtIndex(0)->numberOfSteps(), 6);
+    EXPECT_EQ(controller->trackAtIndex(1)->numberOfSteps(), 6);
+    controller->loadLocalPresetSnapshot({{"tracks", uneven}});   // no count: the longest track's
+    EXPECT_EQ(controller->numberOfSteps(), 12);
+    EXPECT_EQ(controller->trackAtIndex(0)->numberOfSteps(), 12);
+}
+
 TEST_F(ControllerTest, SavedNamesComeBackWhenUniqueEvenInAnotherOrder)
 {
     controller->addTrackOfType(T::Number);

@@ -1,6 +1,6 @@
 // A playing sequencer's tick allocates nothing: the class tick over the live list, the transport,
 // the controller and every track's publish, with steady, fading and colour tracks and a receiver
-// on each node. (This file holds the folder's one real-time counter: include it nowhere else.)
+// on each node.
 #include "plugins/sequencing/models/StepSequencerEngine.h"
 
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
