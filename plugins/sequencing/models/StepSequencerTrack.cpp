@@ -62,7 +62,8 @@ void setValue(OSCMessage& m, const OSCValue::Ptr& v)
 // What one publish keeps for the next: the pool and the addresses it fills messages with (read
 // again only when the address tree changed), and the colour and string values of the rows.
 struct StepSequencerTrack::PublishScratch {
-    std::uint64_t generation = ~std::uint64_t(0);
+    std::uint64_t generation = ~std::uint64_t(0);        // of the address tree
+    std::uint64_t nodesGeneration = ~std::uint64_t(0);   // of this track's nodes
     std::weak_ptr<OSCNode> node;
     QByteArray address;
     std::array<std::weak_ptr<OSCNode>, ComponentCount> components;
@@ -131,6 +132,7 @@ void StepSequencerTrack::prepareToBeDeleted()
             components[i] = componentNodes_[i].lock();
             componentNodes_[i].reset();
         }
+        nodesGeneration_.fetch_add(1, std::memory_order_release);
     }
     const auto remove = [](const std::shared_ptr<OSCNode>& n) {
         if (!n)
@@ -363,10 +365,12 @@ void StepSequencerTrack::setColorMode(std::int64_t mode)
                 n->setNodeType(OSCNodeTypeFloat);
             std::lock_guard g(nodeLock_);
             componentNodes_[c] = n;
+            nodesGeneration_.fetch_add(1, std::memory_order_release);
         } else if (!wanted(c) && have) {
             drop.append(have);
             std::lock_guard g(nodeLock_);
             componentNodes_[c].reset();
+            nodesGeneration_.fetch_add(1, std::memory_order_release);
         }
     }
     for (const auto& n : drop) {
@@ -499,10 +503,13 @@ std::optional<QColor> StepSequencerTrack::lastPublishedColor() const
 void StepSequencerTrack::refreshAddressesIfMoved()
 {
     PublishScratch& s = *scratch_;
+    // Both read before the nodes, so a change made meanwhile is seen at the next publish.
     const std::uint64_t generation = OSCNode::structureGeneration();
-    if (generation == s.generation)
+    const std::uint64_t nodes = nodesGeneration_.load(std::memory_order_acquire);
+    if (generation == s.generation && nodes == s.nodesGeneration)
         return;
     s.generation = generation;
+    s.nodesGeneration = nodes;
     std::lock_guard g(nodeLock_);
     s.node = trackNode_;
     const auto node = trackNode_.lock();

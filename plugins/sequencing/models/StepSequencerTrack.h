@@ -16,7 +16,8 @@
 // Locks, in this order: publishLock_ (one publish at a time, the tick's scratch; taken with
 // try-lock, so a publish reached again through a node is skipped), then steps_ or
 // rowValues_ (reader/writer, never held while calling out), then the leaves colorLock_,
-// descriptionLock_, delegateLock_ and nodeDictLock_. The delegate is called with no lock held.
+// descriptionLock_, delegateLock_, nodeLock_ and randomLock_. The delegate is called with no lock
+// held.
 //
 // Teardown: prepareToBeDeleted removes the node and the component nodes from the address space
 // and tears the steps down; afterwards the track publishes nothing and every setter returns early.
@@ -199,6 +200,7 @@ private:
     mutable std::mutex nodeLock_;          // a leaf: the node and its component nodes
     std::weak_ptr<OSCNode> trackNode_;
     std::array<std::weak_ptr<OSCNode>, 7> componentNodes_;   // R G B H S V A
+    std::atomic<std::uint64_t> nodesGeneration_{0};          // bumped after each change of them
 
     mutable std::mutex colorLock_;         // a leaf
     QColor lastPublishedColor_;
