@@ -17,7 +17,7 @@ double floorF(double v) { return std::floor(double(float(v))); }
 
 Vertex vertex(double x, double y, const QColor& c)
 {
-    const QColor rgb = c.spec() == QColor::Rgb ? c : c.toRgb();
+    const QColor rgb = c.toRgb();
     return Vertex{float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF()), float(rgb.alphaF()), float(x), float(y)};
 }
 

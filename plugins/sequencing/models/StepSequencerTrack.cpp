@@ -34,7 +34,7 @@ QColor rowColor(const QVariant& v)
     if (v.typeId() == QMetaType::QColor) {
         const QColor c = v.value<QColor>();
         if (c.isValid())
-            return c.spec() == QColor::Rgb ? c : c.toRgb();
+            return c.toRgb();
     }
     return kGrey;
 }
