@@ -155,6 +155,12 @@ void DataLooperEngine::threadProc()
         t->model()->applyClockTime(phase);
 }
 
+void DataLooperEngine::showPublishedValues()
+{
+    for (const TrackPtr& t : tracksCopy())
+        t->showPublishedValue();
+}
+
 // ---------------------------------------------------------------- clock
 
 void DataLooperEngine::setClockTime(double measures)

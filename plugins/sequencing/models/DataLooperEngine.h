@@ -73,6 +73,11 @@ public:
     // One engine's tick: every track's model gets the clock phase, in list order.
     void threadProc();
 
+    // Every strip's slider shows its track's last published value (DataLooperTrack::
+    // showPublishedValue); the plugin's views call it at their drawing pace. Main or the UI-item
+    // render thread.
+    void showPublishedValues();
+
     // ---- the clock
     const TimeCodeClockReceiver::Ptr& clockReceiver() const { return clockReceiver_; }
     // The clock's time in measures (the receiver's delegate does this too); non-finite ignored.

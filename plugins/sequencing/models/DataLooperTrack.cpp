@@ -381,6 +381,17 @@ void DataLooperTrack::trackModelStatusDidChange(DataLooperTrackModel*)
 
 void DataLooperTrack::trackModelPublishedValue(DataLooperTrackModel*, double value)
 {
-    if (!deleted())
-        valueSlider_->setDoubleValue(value, false, true);
+    publishedValue_.store(value, std::memory_order_relaxed);
+    publishedValuePending_.store(true, std::memory_order_release);
+}
+
+bool DataLooperTrack::showPublishedValue()
+{
+    if (deleted() || !publishedValuePending_.exchange(false, std::memory_order_acquire))
+        return false;
+    const double v = publishedValue_.load(std::memory_order_relaxed);
+    if (valueSlider_->doubleValue() == v)
+        return false;
+    valueSlider_->setDoubleValue(v, false, true);
+    return true;
 }

@@ -12,7 +12,8 @@
 // Threads: made, named, snapshotted and torn down on main. The items' actions run on the thread
 // that moved them (a receiver's for MIDI or OSC): the slider's value goes straight to the
 // model's atomic input. Model callbacks come mostly from the tick; the items are then set
-// without output (safe from any thread) and the delegates told (trackModeChanged on main).
+// without output (safe from any thread) and the delegates told (trackModeChanged on main). The
+// published value waits in an atomic for showPublishedValue.
 // uiItemLock_ guards nothing but the description; the items are fixed for the strip's life.
 //
 // Teardown: prepareToBeDeleted retires the items and the model; later calls do nothing.
@@ -84,6 +85,12 @@ public:
     void loadSnapshot(const QVariantMap& snapshot);
     static QString snapshotName(const QVariantMap& snapshot);
 
+    // The slider shows the value the track last published (without output or smoothing), when
+    // it published since the last call: the views call it at their drawing pace (main or the
+    // UI-item render thread), so that the tick never sets the slider, whose senders and echoes
+    // allocate. True when the slider moved.
+    bool showPublishedValue();
+
     // ---- item actions (also what the views call)
     // A recording mode on a locked strip is refused: the pop-up shows the model's mode again.
     void modePUBUsed(qint64 index);
@@ -122,6 +129,8 @@ private:
     mutable std::mutex trackDelegateLock_;   // leaf
     std::weak_ptr<DataLooperTrackDelegate> trackDelegate_;
     std::weak_ptr<DataLooperTrackDelegate> previewDelegate_;
+    std::atomic<double> publishedValue_{0};
+    std::atomic<bool> publishedValuePending_{false};
     mutable std::mutex uiItemDescriptionLock_;   // leaf
     QString uiItemDescription_;
 };

@@ -669,8 +669,12 @@ void ExtendTimedValuesToWholeMeasure(DataLooperTrackValues& vals)
     const DataLooperTrackValue last = vals.back();
     if (!std::isfinite(last.time))
         return;
-    const double end = std::ceil(last.time);
-    for (double t = last.time + DataLooperTrackModel::kPadStep; t < end && vals.size() < DataLooperTrackValue::kMaxSamples;
-         t += DataLooperTrackModel::kPadStep)
+    // A step that lands within a hair of the measure's end counts as reaching it.
+    const double end = std::ceil(last.time) - 1e-9;
+    for (long k = 1; vals.size() < DataLooperTrackValue::kMaxSamples; ++k) {
+        const double t = last.time + double(k) * DataLooperTrackModel::kPadStep;
+        if (!(t < end))
+            break;
         vals.push_back({t, last.value});
+    }
 }
