@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace looptest;
 using M = DataLooperTrackModel;
 using Vals = DataLooperTrackValues;
@@ -40,6 +42,17 @@ struct NoHost : DataLooperEngineHost {
 };
 
 } // namespace
+
+TEST(DataLooperNoAllocation, TheCounterSeesAllocationsInThisProgram)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "allocations are not counted under a sanitizer";
+    EXPECT_GE(dsptest::realTimeCountsDuring([] {
+                  void* volatile p = std::malloc(64);
+                  std::free(p);
+              }).allocations,
+              1);
+}
 
 TEST(DataLooperTrackModel, APlayingTickAllocatesNothing)
 {
