@@ -14,7 +14,8 @@
 // model's atomic input. Model callbacks come mostly from the tick; the items are then set
 // without output (safe from any thread) and the delegates told (trackModeChanged on main). The
 // published value waits in an atomic for showPublishedValue.
-// uiItemLock_ guards nothing but the description; the items are fixed for the strip's life.
+// The items are fixed for the strip's life; the two leaf locks guard the delegates and the
+// description.
 //
 // Teardown: prepareToBeDeleted retires the items and the model; later calls do nothing.
 #include "plugins/sequencing/models/DataLooperTrackDelegate.h"

@@ -316,7 +316,9 @@ void DataLooperTrackModel::setMode(std::int64_t m)
             lastMode_ = c;
             mode_ = m;
             waitingToStop_ = false;
-            waitingToStart_ = !isRecordingMode(c) && isRecordingMode(m) && rec && rec->waitToStart();
+            // The same mode again keeps a take waiting for its measure (and cancels a pending stop).
+            if (m != c)
+                waitingToStart_ = !isRecordingMode(c) && isRecordingMode(m) && rec && rec->waitToStart();
         }
         // A stop put off to the next measure is no change yet: the take must not be trimmed now.
         changed = mode_ == m && m != c;

@@ -125,6 +125,8 @@ TEST(DataLooperTrackModel, WaitingStartsAndContinuedStops)
     t.run(1, 24);   // 0.4 into the measure
     t.model->setMode(M::ModeRecNew);
     EXPECT_EQ(t.model->statusLabelString(), QStringLiteral("Track 1 (Waiting to REC)"));
+    t.model->setMode(M::ModeRecNew);   // chosen again: still waiting for the measure
+    EXPECT_TRUE(t.model->waitingToStart());
     t.run(25, 59);   // nothing recorded before the measure ends
     EXPECT_EQ(t.model->trackVals().lockCount(), 1u);
     t.run(60, 62);
