@@ -77,6 +77,13 @@ TEST(DataLooperEngine, TracksAreNamedWithTheFirstFreeNumber)
     l.engine->deleteTrackAtIndex(7);   // out of range: nothing goes
     EXPECT_EQ(l.engine->tracks().lockCount(), 2);
     EXPECT_GE(l.host->listChanges, 4);
+
+    // Retired: the plugin's subtree goes, the tick no longer runs it, its calls do nothing.
+    l.engine->prepareToBeDeleted();
+    EXPECT_FALSE(nodeAt(QStringLiteral("/Loop Engine Names")));
+    EXPECT_FALSE(DataLooperEngine::liveInstances().contains(l.engine));
+    EXPECT_FALSE(l.engine->makeNewTrack());
+    EXPECT_TRUE(l.engine->createLocalPresetSnapshot().isEmpty());
 }
 
 TEST(DataLooperEngine, RenamesMoveTheNodes)
