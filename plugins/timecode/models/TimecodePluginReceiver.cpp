@@ -271,6 +271,14 @@ QString TimecodePluginReceiver::midiDeviceName() const
     return QString();
 }
 
+void TimecodePluginReceiver::setMIDIDeviceName(const QString& fullName)
+{
+    if (deleted() || type() != KindMTC || fullName.isEmpty())
+        return;
+    floatRxr_->setSrcString(QStringLiteral("/MIDI/%1/MTC").arg(fullName));
+    floatRxr_->setEnabled(true);   // a receiver that found no node before binds now
+}
+
 QString TimecodePluginReceiver::ltcDeviceName() const
 {
     if (deleted() || type() != KindLTC || !ltcRxr_)
