@@ -1,5 +1,6 @@
 #include "plugins/timecode/models/TimecodeEngine.h"
 
+#include "app/services/TheApplication.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -9,7 +10,12 @@
 #include "plugins/timecode/models/LTCGlobalController.h"
 #include "plugins/timecode/models/TimecodeEngineNotifications.h"
 #include "plugins/timecode/models/TimecodeRefTimesCSV.h"
+#include "ui/workspace/models/PLMenuRep.h"
 #include "ui/controls/additions/TimeColorStrings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +57,30 @@ std::optional<double> numberIn(const QVariantMap& m, const QString& key)
     if (!ok || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || !std::isfinite(d))
         return std::nullopt;
     return d;
+}
+
+// The reference files: at most TimecodeRefTimesCSV::kMaxBytes read, written through a temporary
+// file in the same folder.
+std::optional<QByteArray> readRefTimesFile(const QString& expanded, PLError* error)
+{
+    QFile f(expanded);
+    if (expanded.isEmpty() || !QFileInfo(expanded).isFile() || !f.open(QIODevice::ReadOnly)) {
+        *error = PLError(QStringLiteral("TimecodeRefTimesCSVErrorDomain"), 2, QStringLiteral("Couldn't open %1.").arg(expanded));
+        return std::nullopt;
+    }
+    // One byte past the bound: a file that grows while read is refused too.
+    const QByteArray data = f.read(TimecodeRefTimesCSV::kMaxBytes + 1);
+    if (f.error() != QFileDevice::NoError) {
+        *error = PLError(QStringLiteral("TimecodeRefTimesCSVErrorDomain"), 2, f.errorString());
+        return std::nullopt;
+    }
+    return data;   // the reader refuses one past the bound
+}
+
+bool writeRefTimesFile(const QString& expanded, const QByteArray& text)
+{
+    QSaveFile f(expanded);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
 }
 
 } // namespace
@@ -189,6 +219,24 @@ TimecodeEngine::Ptr TimecodeEngine::firstTimecodePluginInstance()
 {
     const QList<Ptr> live = liveInstances();
     return live.isEmpty() ? nullptr : live.first();
+}
+
+std::shared_ptr<PLMenuRep> TimecodeEngine::menuRepOfTimecodePlugins()
+{
+    auto menu = PLMenuRep::create(QStringLiteral("QWER"));
+    menu->setAutoenablesItems(false);
+    QStringList titles;
+    for (const Ptr& e : liveInstances())
+        if (!e->isDeleted())
+            titles.append(e->pluginName());
+    if (titles.isEmpty()) {
+        menu->addItemWithTitle(QString::fromLatin1(kNoTimecodeTitle));
+        return menu;
+    }
+    menu->addItemWithTitle(QStringLiteral("-"));
+    for (const QString& t : titles)
+        menu->addItemWithTitle(t);
+    return menu;
 }
 
 void TimecodeEngine::threadedTimecodeCallback()
@@ -644,10 +692,10 @@ bool TimecodeEngine::writeRefTimesToCSVFileAtPath(const QString& path) const
     for (const RefTimePtr& r : refTimes())
         if (r)
             rows.append({r->name(), r->time()});
-    PLError e;
-    if (!TimecodeRefTimesCSV::writeFile(path, TimecodeRefTimesCSV::textForRefTimes(pluginName(), fps(), rows), &e)) {
+    const QString expanded = TheApplication::expandTilde(path);
+    if (!writeRefTimesFile(expanded, TimecodeRefTimesCSV::textForRefTimes(pluginName(), fps(), rows))) {
         PLLog("err: %s, could not init csv writer for %s", "-[TimecodePlugin writeRefTimesToCSVFileAtPath:]",
-              qPrintable(TimecodeRefTimesCSV::expandedPath(path)));
+              qPrintable(expanded));
         return false;
     }
     return true;
@@ -658,12 +706,13 @@ std::int64_t TimecodeEngine::importRefTimesFromCSVFileAtPath(const QString& path
     if (path.isNull() || isDeleted())
         return -1;
     PLError e;
+    const QString expanded = TheApplication::expandTilde(path);
     std::optional<TimecodeRefTimesCSVImport> import;
-    if (const auto data = TimecodeRefTimesCSV::readFile(path, &e))
+    if (const auto data = readRefTimesFile(expanded, &e))
         import = TimecodeRefTimesCSV::read(*data, fps(), &e);
     if (!import) {
         PLLog("err: %s, could not read %s: %s", "-[TimecodePlugin importRefTimesFromCSVFileAtPath:]",
-              qPrintable(TimecodeRefTimesCSV::expandedPath(path)), qPrintable(e.localizedDescription()));
+              qPrintable(expanded), qPrintable(e.localizedDescription()));
         return -1;
     }
     std::int64_t added = 0;

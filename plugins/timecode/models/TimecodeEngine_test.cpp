@@ -5,6 +5,8 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,29 @@ TEST_F(EngineTest, OutputsAndLocalPresets)
     EXPECT_TRUE(engine->dataSourceAddressPath().isNull());
     EXPECT_FALSE(space->findNodeForAddress("/Timecode", false));
     EXPECT_FALSE(engine->createSender());
+}
+
+TEST_F(EngineTest, LiveListAndMenu)
+{
+    auto titles = [] {
+        QStringList t;
+        for (qsizetype i = 0; i < TimecodeEngine::menuRepOfTimecodePlugins()->numberOfItems(); ++i)
+            t.append(TimecodeEngine::menuRepOfTimecodePlugins()->itemArray().lockObjectAtIndex(i)->title());
+        return t;
+    };
+    EXPECT_EQ(titles(), QStringList({TimecodeEngine::kNoTimecodeTitle}));
+    EXPECT_FALSE(TimecodeEngine::findTimecodeNamed("Timecode"));
+    engine->joinRegistry();
+    EXPECT_EQ(TimecodeEngine::findTimecodeNamed("Timecode"), engine);
+    EXPECT_EQ(TimecodeEngine::firstTimecodePluginInstance(), engine);
+    EXPECT_EQ(titles(), QStringList({"-", "Timecode"}));
+    // The tick runs the live engines: the paused generated clock publishes its time.
+    engine->rxr()->seekToTimeInSeconds(42);
+    TimecodeEngine::threadedTimecodeCallback();
+    EXPECT_DOUBLE_EQ(last("Timecode")->calculateDoubleValue(), 42);
+    engine->prepareToBeDeleted();
+    EXPECT_FALSE(TimecodeEngine::findTimecodeNamed("Timecode"));
+    EXPECT_TRUE(TimecodeEngine::liveInstances().isEmpty());
 }
 
 TEST_F(EngineTest, PanelActions)
