@@ -4,6 +4,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
@@ -47,16 +48,6 @@ void send(const std::shared_ptr<OSCNode>& node, const std::function<void(OSCMess
         fill(*msg);
         node->dispatchMessage(msg);
     }
-}
-
-std::optional<double> numberIn(const QVariantMap& m, const QString& key)
-{
-    const QVariant v = m.value(key);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || !std::isfinite(d))
-        return std::nullopt;
-    return d;
 }
 
 // The reference files: at most TimecodeRefTimesCSV::kMaxBytes read, written through a temporary
@@ -669,12 +660,12 @@ std::int64_t TimecodeEngine::addRefTimes(const QVariantList& refs)
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap m = v.toMap();
-        const auto t = numberIn(m, QStringLiteral("time"));
+        const auto t = PLSnapshotValue::number(m.value(QStringLiteral("time")));
         if (!t)
             continue;
         const QVariant n = m.value(QStringLiteral("name"));
         const QString name = n.typeId() == QMetaType::QString && !n.toString().isEmpty() ? n.toString() : QString();
-        const auto f = numberIn(m, QStringLiteral("fps"));
+        const auto f = PLSnapshotValue::number(m.value(QStringLiteral("fps")));
         const double fps = f && *f > 0 ? *f : 30;
         if (_addRefTimeNamed(name, *t, 0.5 / fps + 0.000001))
             ++added;
@@ -789,7 +780,7 @@ void TimecodeEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     const QVariant sort = snapshot.value(kSortByTime);
     {
         std::lock_guard g(propLock_);
-        sortRefTimesByTime_ = sort.typeId() == QMetaType::Bool ? sort.toBool() : true;
+        sortRefTimesByTime_ = PLSnapshotValue::boolean(sort).value_or(true);
     }
     {
         auto w = refTimes_.writeGuard();

@@ -136,8 +136,9 @@ TEST_F(SenderTest, KindsAndSnapshots)
     EXPECT_EQ(out->midiSender(), midi) << "the MIDI destination survives";
     EXPECT_FALSE(out->ltcSender());
     EXPECT_TRUE(out->mtcClockRunning()) << "and the generator is rebuilt";
-    out->setType(7);   // stops MTC, keeps the kind
+    out->setType(7);   // an unknown kind (a snapshot from elsewhere) is refused: MTC goes on
     EXPECT_EQ(out->type(), TimecodePluginSender::KindMTC);
+    EXPECT_TRUE(out->mtcClockRunning());
 
     auto other = TimecodePluginSender::create({manager, nullptr, [this] { return now; }});
     other->loadSnapshot({{"type", 2}, {"mtcSMPTEFormat", 1}, {"offsetTime", 2.5}, {"ltcSender", QVariantMap{{"format", 1}}}});
