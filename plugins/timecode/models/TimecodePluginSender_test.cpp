@@ -3,6 +3,12 @@
 #include "plugins/timecode/models/TimecodePluginSender.h"
 
 #include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
+#include "platform/foundation/PLNetwork.h"
+#include "platform/osc/OSCInPort.h"
+#include "platform/osc/OSCManager.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/testing/PLWaitFor.h"
 #include "platform/midi/PLMIDIManager.h"
 #include "platform/midi/PLMIDITimecode.h"
 #include "platform/midi/PLMIDIVirtualBackend.h"
@@ -156,4 +162,50 @@ TEST_F(SenderTest, KindsAndSnapshots)
     other->prepareToBeDeleted();
     EXPECT_TRUE(other->createSnapshot().isEmpty());
     other->gotNewValue(3);
+}
+
+namespace {
+class Inbox : public OSCInPortDelegateProtocol {
+public:
+    void receivedOSCMessage(const OSCMessage::Ptr& m) override
+    {
+        std::lock_guard g(lock);
+        messages.append(m);
+    }
+    std::mutex lock;
+    QList<OSCMessage::Ptr> messages;
+};
+} // namespace
+
+// OSC: one double per time, the output's offset added, to the port and address chosen.
+TEST(TimecodeOSCOutput, SendsOneDoubleBehindByItsOffset)
+{
+    ASSERT_TRUE(PLNetworkLoopbackOnly()) << "these tests run with MIRX_NETWORK=loopback";
+    auto in = OSCInPort::createWithPort(0, "in");
+    ASSERT_TRUE(in);
+    auto inbox = std::make_shared<Inbox>();
+    in->setDelegate(inbox);
+    in->start();
+    auto manager = std::make_shared<OSCManager>();
+    ASSERT_TRUE(manager->createNewOutputToAddress("127.0.0.1", in->port(), "TC out"));
+    auto out = TimecodePluginSender::create({nullptr, manager, {}});
+    out->setType(TimecodePluginSender::KindOSC);
+    ASSERT_TRUE(out->oscSender());
+    out->oscSender()->setMsgAddress("/tc");
+    out->setOffsetTimeInSeconds(-1.0);
+    out->gotNewValue(3723.5);
+    ASSERT_TRUE(PLWaitFor([&] {
+        std::lock_guard g(inbox->lock);
+        return !inbox->messages.isEmpty();
+    }));
+    {
+        std::lock_guard g(inbox->lock);
+        const auto m = inbox->messages.first();
+        EXPECT_EQ(m->address(), "/tc");
+        EXPECT_EQ(m->typeTagString(), "d");
+        EXPECT_DOUBLE_EQ(m->value()->doubleValue(), 3722.5);
+    }
+    out->prepareToBeDeleted();
+    in->prepareToBeDeleted();
+    manager->prepareToBeDeleted();
 }
