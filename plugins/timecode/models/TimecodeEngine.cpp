@@ -1,7 +1,7 @@
 #include "plugins/timecode/models/TimecodeEngine.h"
 
 #include "app/services/TheApplication.h"
-#include "platform/foundation/MainThread.h"
+#include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -20,15 +20,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace {
 
-// The live engines: weak references under a reader/writer lock; never destroyed (the tick may run
-// while the program exits).
-MutLockArray<std::weak_ptr<TimecodeEngine>>& registry()
+PLLiveInstances<TimecodeEngine>& registry()
 {
-    static auto* r = new MutLockArray<std::weak_ptr<TimecodeEngine>>();
+    static auto* r = new PLLiveInstances<TimecodeEngine>();
     return *r;
 }
 
@@ -116,13 +113,7 @@ void TimecodeEngine::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
-    {
-        auto w = registry().writeGuard();
-        registry().array().removeIf([this](const std::weak_ptr<TimecodeEngine>& p) {
-            const auto e = p.lock();
-            return !e || e.get() == this;
-        });
-    }
+    registry().leave(this);
     const bool wasLive = inRegistry_.exchange(false);
     const QString name = pluginName();
     if (!name.isEmpty() && space()->findNodeForAddress(QStringLiteral("/%1").arg(name), false))
@@ -182,19 +173,11 @@ void TimecodeEngine::joinRegistry()
 {
     if (isDeleted() || inRegistry_.exchange(true))
         return;
-    registry().lockAddObject(weak_from_this());
+    registry().join(weak_from_this());
     NotificationCenter::defaultCenter().post(PLTimecodePluginsChangedNotification);
 }
 
-QList<TimecodeEngine::Ptr> TimecodeEngine::liveInstances()
-{
-    QList<Ptr> live;
-    auto r = registry().readGuard();
-    for (const auto& w : registry().array())
-        if (auto e = w.lock())
-            live.append(std::move(e));
-    return live;
-}
+QList<TimecodeEngine::Ptr> TimecodeEngine::liveInstances() { return registry().live(); }
 
 TimecodeEngine::Ptr TimecodeEngine::findTimecodeNamed(const QString& name)
 {
@@ -239,26 +222,8 @@ void TimecodeEngine::threadedTimecodeCallback()
     } catch (...) {
         PLLog("\t\terr in %s, caught exception %s", "threadedTimecodeCallback", "(unknown)");
     }
-    if (registry().lockCount() == 0)
-        return;
-    QList<Ptr> engines = liveInstances();
-    for (const Ptr& engine : engines) {
-        try {
-            engine->threadProc();
-        } catch (const std::exception& e) {
-            PLLog("\t\terr in %s, caught exception %s", "threadedTimecodeCallback", e.what());
-        } catch (...) {
-            PLLog("\t\terr in %s, caught exception %s", "threadedTimecodeCallback", "(unknown)");
-        }
-    }
-    // An engine torn down while this tick held it is let go on main, where its plugin lives.
-    QList<Ptr> tornDown;
-    for (Ptr& engine : engines)
-        if (engine->isDeleted())
-            tornDown.append(std::move(engine));
-    engines.clear();
-    if (!tornDown.isEmpty())
-        runOnMain([held = std::move(tornDown)] {});
+    registry().runEach("threadedTimecodeCallback", [](TimecodeEngine& e) { e.threadProc(); },
+                       [](const TimecodeEngine& e) { return e.isDeleted(); });
 }
 
 void TimecodeEngine::threadProc()
