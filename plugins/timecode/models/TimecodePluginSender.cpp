@@ -6,11 +6,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "platform/midi/PLMIDIOutputScheduler.h"
 #include "plugins/timecode/models/LTCSender.h"
 #include "plugins/timecode/models/MTCGenerator.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -20,13 +20,6 @@ const QString kOffset = QStringLiteral("offsetTime");
 const QString kMIDISender = QStringLiteral("midiSender");
 const QString kOSCSender = QStringLiteral("oscSender");
 const QString kLTCSender = QStringLiteral("ltcSender");
-
-std::uint64_t monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
-}
 
 std::optional<QVariantMap> mapIn(const QVariantMap& s, const QString& key)
 {
@@ -90,7 +83,10 @@ void TimecodePluginSender::prepareToBeDeleted()
         ltc->prepareToBeDeleted();
 }
 
-std::uint64_t TimecodePluginSender::now() const { return settings_.hostClock ? settings_.hostClock() : monotonicNs(); }
+std::uint64_t TimecodePluginSender::now() const
+{
+    return settings_.hostClock ? settings_.hostClock() : PLMIDIOutputScheduler::nowNanoseconds();
+}
 
 std::int64_t TimecodePluginSender::type() const
 {
