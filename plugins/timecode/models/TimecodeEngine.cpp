@@ -195,14 +195,26 @@ TimecodeEngine::Ptr TimecodeEngine::firstTimecodePluginInstance()
     return live.isEmpty() ? nullptr : live.first();
 }
 
+QStringList TimecodeEngine::timecodePluginNames()
+{
+    QStringList names;
+    for (const Ptr& e : liveInstances())
+        if (!e->isDeleted())
+            names.append(e->pluginName());
+    return names;
+}
+
+std::optional<double> TimecodeEngine::timecodeFPSNamed(const QString& name)
+{
+    const Ptr e = findTimecodeNamed(name);
+    return e ? std::optional<double>(e->fps()) : std::nullopt;
+}
+
 std::shared_ptr<PLMenuRep> TimecodeEngine::menuRepOfTimecodePlugins()
 {
     auto menu = PLMenuRep::create(QStringLiteral("QWER"));
     menu->setAutoenablesItems(false);
-    QStringList titles;
-    for (const Ptr& e : liveInstances())
-        if (!e->isDeleted())
-            titles.append(e->pluginName());
+    const QStringList titles = timecodePluginNames();
     if (titles.isEmpty()) {
         menu->addItemWithTitle(QString::fromLatin1(kNoTimecodeTitle));
         return menu;

@@ -91,6 +91,10 @@ public:
     static QList<Ptr> liveInstances();
     static Ptr findTimecodeNamed(const QString& name);   // exact; null for a null name or none
     static Ptr firstTimecodePluginInstance();
+    // What the time-source pickers ask through TimecodePluginSeams (the plugin's class set-up sets
+    // them to these): the live engines' names in list order, and one's frame rate by name.
+    static QStringList timecodePluginNames();
+    static std::optional<double> timecodeFPSNamed(const QString& name);
     // "QWER", automatic enabling off: "-" then one item per live plugin by name, or the single
     // item kNoTimecodeTitle when there is none (the clock and timecode pickers).
     static std::shared_ptr<PLMenuRep> menuRepOfTimecodePlugins();

@@ -161,6 +161,9 @@ TEST_F(EngineTest, LiveListAndMenu)
     EXPECT_EQ(TimecodeEngine::findTimecodeNamed("Timecode"), engine);
     EXPECT_EQ(TimecodeEngine::firstTimecodePluginInstance(), engine);
     EXPECT_EQ(titles(), QStringList({"-", "Timecode"}));
+    EXPECT_EQ(TimecodeEngine::timecodePluginNames(), QStringList({"Timecode"}));
+    EXPECT_EQ(TimecodeEngine::timecodeFPSNamed("Timecode"), std::optional<double>(25));
+    EXPECT_FALSE(TimecodeEngine::timecodeFPSNamed("Other"));
     // The tick runs the live engines: the paused generated clock publishes its time.
     engine->rxr()->seekToTimeInSeconds(42);
     TimecodeEngine::threadedTimecodeCallback();
