@@ -1,6 +1,7 @@
 #include "plugins/timecode/models/TimecodeEngine.h"
 
 #include "app/services/TheApplication.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -396,6 +397,14 @@ void TimecodeEngine::removeDataSourceNodes()
         if (!address.isEmpty())
             sp->setNode(nullptr, address);
     }
+}
+
+void TimecodeEngine::setUIItemDescription(const QString& description)
+{
+    if (isDeleted())
+        return;
+    if (const auto f = rxr_->floatRxr())
+        f->setReceiverDescription(QStringLiteral("%1 (internal)").arg(description));
 }
 
 // ---------------------------------------------------------------- panel actions

@@ -25,6 +25,13 @@
 // the reference and output lists have their own reader/writer locks (outputs are called under the
 // read lock of theirs, references searched under theirs). Nothing is called with propLock_ held.
 //
+// The widget plugin ("TimecodePlugin", plugins/timecode) wires it so: create() with itself as host,
+// joinRegistry(); its class set-up sets ControlTickSeams::timedPluginCallbacks "TimecodePlugin" to
+// threadedTimecodeCallback and TimecodePluginSeams to timecodePluginNames / timecodeFPSNamed;
+// setPluginName calls pluginRenamed; _pushUIItemDescriptionToItems calls setUIItemDescription;
+// loadSnapshot with "RestContent" calls removeDataSourceNodes before the base loads and
+// createDataSources after; its local-preset snapshot adds this engine's keys to its buttons'.
+//
 // Teardown: prepareToBeDeleted leaves the live list, removes "/<plugin name>" from the space,
 // tears the source and the outputs down; afterwards every call returns early and the snapshots
 // are empty.
@@ -122,6 +129,9 @@ public:
     void pluginRenamed(const QString& oldName, const QString& newName);
     // Takes the five nodes out of the space (a snapshot that restores content makes them again).
     void removeDataSourceNodes();
+
+    // The plugin's item description: the source's float receiver shows "<description> (internal)".
+    void setUIItemDescription(const QString& description);
 
     // ---- panel actions (main)
     void playPauseButtonUsed(bool paused);      // kind 4

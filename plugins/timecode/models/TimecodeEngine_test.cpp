@@ -1,6 +1,7 @@
 // The engine: what it publishes for each new time, renaming, outputs and the local-preset snapshot.
 #include "plugins/timecode/models/TimecodeEngine.h"
 
+#include "control/routing/FloatNodeReceiver.h"
 #include "platform/midi/PLMIDIManager.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -186,6 +187,8 @@ TEST_F(EngineTest, PanelActions)
     EXPECT_EQ(engine->refTimesPUBTitles(), QStringList({"Cue- 00:00:30:00"}));
     engine->playPauseButtonUsed(true);
     EXPECT_TRUE(engine->rxr()->paused());
+    engine->setUIItemDescription(QStringLiteral("Plugin 'Timecode'"));
+    EXPECT_EQ(engine->rxr()->floatRxr()->receiverDescription(), "Plugin 'Timecode' (internal)");
 
     engine->rxr()->setType(TimecodePluginReceiver::KindTimeOfDay);
     engine->smpteFieldUsed(QStringLiteral("00:02:00:00"));   // typing only for the generated clock
