@@ -754,6 +754,8 @@ void TimecodeEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     const QVariantList entries = snapshot.value(current ? kRefTimes : kLegacyRefTimes).toList();
     const double legacyFPS = double(rxr_->displayFPS());
     for (const QVariant& v : entries) {
+        if (refs.size() >= kMaxRefTimes)
+            break;
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
         auto ref = std::make_shared<TimecodePluginRefTime>();
@@ -775,6 +777,8 @@ void TimecodeEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     refTimesChanged(true);
 
     for (const QVariant& v : snapshot.value(kSenders).toList()) {
+        if (senders_.lockCount() >= kMaxSenders)
+            break;
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
         const auto s = createSender();

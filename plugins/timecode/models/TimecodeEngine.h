@@ -77,6 +77,9 @@ public:
     using Ptr = std::shared_ptr<TimecodeEngine>;
     using RefTimePtr = TimecodePluginRefTime::Ptr;
     static constexpr double kPanelFPS = 5;
+    // What a snapshot (outside input) may make at most.
+    static constexpr qsizetype kMaxSenders = 256;
+    static constexpr qsizetype kMaxRefTimes = 200000;
 
     // Makes the source (kind 4, running from 0) and the nodes under "/<pluginName>".
     static Ptr create(const QString& pluginName, const std::weak_ptr<TimecodeEngineHost>& host = {},
