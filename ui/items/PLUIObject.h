@@ -119,6 +119,7 @@ public:
     std::shared_ptr<PLNodeReceiver> createNewReceiver() override;
     bool usingAReceiver() const override;
     QList<std::shared_ptr<PLNodeReceiver>> receivers() const;
+    qsizetype receiverCount() const { return routing_.receiverCount(); }
     void deleteAllReceivers();
     void deleteReceiverAtIndex(qint64 index);
     // The inspectors' reorder: the receiver at `from` is taken out and put back at `to` (an index of
@@ -142,6 +143,7 @@ public:
     // The OSC value types the item can send (2 int, 4 float, 8 string, 16 colour, 32 momentary).
     virtual std::int32_t senderTypesMask() const { return 4; }
     QList<std::shared_ptr<DataSender>> senders() const;
+    qsizetype senderCount() const { return routing_.senderCount(); }
     void deleteAllSenders();
     void deleteSenderAtIndex(qint64 index);   // an index outside the list deletes nothing
     // As moveReceiverAtIndex, for the senders.

@@ -179,6 +179,9 @@ double SliderUIObject::_clampedToEnvelope(double v) const
 
 void SliderUIObject::_sendToSenders(double v) const
 {
+    // Most sliders a tick moves send nothing: no copy of the list for them.
+    if (senderCount() == 0)
+        return;
     const auto list = senders();
     if (!list.isEmpty())
         SliderSenderOutput::send(list, v, sliderMode(), minRange(), maxRange());
@@ -227,6 +230,8 @@ void SliderUIObject::_reapplyInput(bool andOutput)
 
 void SliderUIObject::_echoBound(int target, double normalized)
 {
+    if (receiverCount() == 0)
+        return;
     SliderReceivers::echo(receivers(), target, normalized, [this](double v) { return convertValToRanged(v); });
 }
 
