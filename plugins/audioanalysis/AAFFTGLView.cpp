@@ -5,7 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/sprites/PLSprite.h"
-#include "plugins/audioanalysis/AADrawObjectPainter.h"
+#include "platform/gpu/CMVMTLDrawObjectPainter.h"
 #include "plugins/audioanalysis/AAFFTViewGeometry.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
@@ -452,7 +452,7 @@ void AAFFTGLView::prepForDrawing()
 void AAFFTGLView::spritesFinishedDrawing(QPainter& painter)
 {
     if (monolithicDrawObj_) {
-        AADrawObjectPainter::paint(painter, *monolithicDrawObj_);
+        CMVMTLDrawObjectPainter::paint(painter, *monolithicDrawObj_);
         monolithicDrawObj_.reset();
     }
 }
@@ -465,7 +465,7 @@ void AAFFTGLView::drawBiquadSprite(int index, QPainter& painter)
     const QRectF b = localCopies()->localBounds();
     painter.translate(0, b.height());
     painter.scale(1 / layoutM_, -1 / layoutM_);
-    AADrawObjectPainter::paint(painter, *filterSprites_[index].curveObject);
+    CMVMTLDrawObjectPainter::paint(painter, *filterSprites_[index].curveObject);
     painter.restore();
 }
 

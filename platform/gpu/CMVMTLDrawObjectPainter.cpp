@@ -1,11 +1,11 @@
-#include "plugins/audioanalysis/AADrawObjectPainter.h"
+#include "platform/gpu/CMVMTLDrawObjectPainter.h"
 
 #include "platform/gpu/CMVMTLDrawObject.h"
 
 #include <QPainter>
 #include <QPolygonF>
 
-namespace AADrawObjectPainter {
+namespace CMVMTLDrawObjectPainter {
 
 void paint(QPainter& painter, const CMVMTLDrawObject& object)
 {
@@ -45,4 +45,4 @@ void paint(QPainter& painter, const CMVMTLDrawObject& object)
     painter.restore();
 }
 
-} // namespace AADrawObjectPainter
+} // namespace CMVMTLDrawObjectPainter

@@ -6,6 +6,6 @@
 class CMVMTLDrawObject;
 class QPainter;
 
-namespace AADrawObjectPainter {
+namespace CMVMTLDrawObjectPainter {
 void paint(QPainter& painter, const CMVMTLDrawObject& object);
 }
