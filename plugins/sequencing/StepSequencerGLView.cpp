@@ -273,17 +273,26 @@ void StepSequencerGLView::mouseDoubleClickEvent(QMouseEvent* e)
         const auto sprite = manager ? manager->spriteAtPoint(p) : nullptr;
         if (sprite && sprite->userInfo().typeId() == QMetaType::QPointF) {
             const int track = int(std::floor(sprite->userInfo().toPointF().y()));
-            lastClickedTrack_ = track;
+            setClickedTrack(track);
             viewedTrack_.store(track);
             markForUpdate();
-            if (onViewedTrackChanged_)
-                onViewedTrackChanged_(track);
+            if (const auto s = source_.lock())
+                s->viewViewedTrackChanged(track);
             e->accept();
             return;
         }
     }
     // Otherwise a second press like any other.
     relay(e, 0);
+}
+
+void StepSequencerGLView::setClickedTrack(int track)
+{
+    if (lastClickedTrack_ == track)
+        return;
+    lastClickedTrack_ = track;
+    if (const auto s = source_.lock())
+        s->viewLastClickedTrackChanged(track);
 }
 
 void StepSequencerGLView::popUpTrackMenu()
@@ -298,7 +307,7 @@ void StepSequencerGLView::actionBGSprite(PLSprite& sprite)
 {
     if (deleted())
         return;
-    lastClickedTrack_ = -1;
+    setClickedTrack(-1);
     if (sprite.lastActionType() == PLSprite::ActionRightMouseUp)
         popUpTrackMenu();
 }
@@ -309,7 +318,7 @@ void StepSequencerGLView::actionTrackInfoSprite(PLSprite& sprite)
         return;
     const int index = int(std::floor(sprite.userInfo().toPointF().y()));
     const int viewed = viewedTrack_.load();
-    lastClickedTrack_ = viewed < 0 ? index : viewed;
+    setClickedTrack(viewed < 0 ? index : viewed);
     const int type = sprite.lastActionType();
     if (type == PLSprite::ActionRightMouseUp) {
         if (!actingAsDSDragSource_.load())
@@ -418,7 +427,7 @@ void StepSequencerGLView::actionDrawModeSprite(PLSprite& sprite)
         return;
     const int type = sprite.lastActionType();
     if (type == PLSprite::ActionMouseUp) {
-        lastClickedTrack_ = -1;
+        setClickedTrack(-1);
         endGestureUndo();
         return;
     }
@@ -443,7 +452,7 @@ void StepSequencerGLView::actionDrawModeSprite(PLSprite& sprite)
     }
     const bool startsGesture = lastClickedTrack_ == -1;
     if (startsGesture)
-        lastClickedTrack_ = under;
+        setClickedTrack(under);
     // A gesture never leaves its track: above it counts as the top, below as the bottom.
     const double frac = under == lastClickedTrack_ ? f : (under < lastClickedTrack_ ? 1.0 : 0.0);
     if (type == PLSprite::ActionRightMouseDown) {
@@ -572,11 +581,8 @@ void StepSequencerGLView::updateSprites()
     const bool hasSteps = source && source->viewNumberOfSteps() > 0;
     const double W = double(float(28 * m));
     int viewed = viewedTrack_.load();
-    if (viewed >= tracks_.size()) {
-        // The viewed track has gone: all of them again.
-        viewed = -1;
-        viewedTrack_.store(-1);
-    }
+    if (viewed >= tracks_.size())
+        viewed = -1;   // the viewed track has gone: all of them
     const int R = std::max(0, viewed < 0 ? int(tracks_.size()) : tracks_[viewed].rows);
     const QRectF grid(W + 1, B.y(), B.width() - W - 1, B.height() - 1);
 
@@ -657,6 +663,14 @@ void StepSequencerGLView::prepForDrawing()
         return;
     frameHold_ = std::unique_lock<std::recursive_mutex>(lock_);
     const auto source = source_.lock();
+    if (source) {
+        // The model keeps the view's state: follow it, laying out again when it moved.
+        const StepSequencerViewSource::ViewState state = source->viewState();
+        drawMode_.store(state.drawMode);
+        drawValueLabels_.store(state.drawValueLabels);
+        if (viewedTrack_.exchange(state.viewedTrack) != state.viewedTrack || source->viewTakeLayoutRequest())
+            setSpritesNeedUpdate(true);
+    }
     frameTracks_ = source ? source->viewTracks() : QList<StepSequencerViewTrack>();
     frameSteps_ = source ? source->viewNumberOfSteps() : 0;
     frameCurrentStep_ = source ? source->viewCurrentStep() : 0;

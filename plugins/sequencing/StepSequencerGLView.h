@@ -46,13 +46,11 @@ public:
     // Held weakly; main thread.
     void setDatasource(const std::weak_ptr<StepSequencerViewSource>& source);
     void setTrackContextualMenu(QMenu* menu) { trackContextualMenu_ = menu; }
-    // Told (main) when a double click shows one track alone.
-    void setOnViewedTrackChanged(std::function<void(int)> fn) { onViewedTrackChanged_ = std::move(fn); }
 
     int viewedTrack() const { return viewedTrack_.load(); }
     void setViewedTrack(int track) { viewedTrack_.store(track); }
     int lastClickedTrack() const { return lastClickedTrack_; }
-    void setLastClickedTrack(int track) { lastClickedTrack_ = track; }
+    void setLastClickedTrack(int track) { setClickedTrack(track); }
     bool drawMode() const { return drawMode_.load(); }
     void setDrawMode(bool on) { drawMode_.store(on); }
     bool drawValueLabels() const { return drawValueLabels_.load(); }
@@ -103,6 +101,7 @@ private:
     QVariantMap colors() const;
     void relay(QMouseEvent* e, int which);
     void popUpTrackMenu();
+    void setClickedTrack(int track);   // and tells the source
 
     // ---- actions (main)
     void actionBGSprite(PLSprite& sprite);
@@ -124,7 +123,6 @@ private:
     std::weak_ptr<StepSequencerViewSource> source_;
     QPointer<QMenu> trackContextualMenu_;
     QPointer<QColorDialog> colorWell_;
-    std::function<void(int)> onViewedTrackChanged_;
     PLObserverToken redrawObserver_;
     std::atomic<bool> doDrawing_{true};
     std::atomic<bool> drawMode_{false};

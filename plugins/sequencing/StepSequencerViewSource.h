@@ -54,6 +54,20 @@ public:
     // Where the view's edits are registered for undo; none: not undoable.
     virtual PLUndoManager* viewUndoManager() const { return nullptr; }
 
+    // ---- the view's state kept by the model (viewed track -1: all; the track last clicked)
+    struct ViewState {
+        int viewedTrack = -1;
+        bool drawMode = false;
+        bool drawValueLabels = true;
+    };
+    // Any thread. True once per change of the tracks, the step count or the state above since the
+    // last call: the view lays out again.
+    virtual bool viewTakeLayoutRequest() { return false; }
+    virtual ViewState viewState() const { return {}; }
+    // Main: the view's own changes (a double click shows a track alone; a click picks a track).
+    virtual void viewViewedTrackChanged(int track) { (void)track; }
+    virtual void viewLastClickedTrackChanged(int track) { (void)track; }
+
     // ---- inspection (main)
     virtual bool viewSourceInspected() const { return false; }
     virtual void viewSourceRefreshInspector() {}
