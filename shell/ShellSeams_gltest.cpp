@@ -30,7 +30,6 @@ namespace {
 
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
-    {"Conversion.convertB7StepSequencerSnapDict", "the step sequencer (older sequences are left out of converted plugins)"},
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.captureInputsPushToTap", "capture device inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},
@@ -79,7 +78,8 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"UIBuilder.showAndInspectPlugin", "ui/workspace"},
     {"UIBuilder.fontMenuWithSearch", "ui/builder"},
     {"ClockPlugin.menuRepOfClockPlugins", "plugins/timing"},
-    {"ClockPlugin.timedPluginCallbacks", "plugins/cues"},
+    {"ClockPlugin.timedPluginCallbacks", "plugins/cues, plugins/sequencing"},
+    {"Conversion.convertB7StepSequencerSnapDict", "plugins/sequencing/models"},
     {"Metadata.kindForRecord", "media/library"},
     {"TheApplication.uninspectAll", "browser/inspectors, control/routing/panels, plugins/core, project/presets/panels, render/fx/panels, render/layers, render/layers/panels, ui/builder, ui/builder/models, ui/items/views"},
     {"PLBackgroundNotice.presentNoticeWindow", "app/panels"},

@@ -21,6 +21,7 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/models/PLUndoManager.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

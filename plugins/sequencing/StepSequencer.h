@@ -14,7 +14,10 @@
 // view shows it reads through copies on the sprite draw thread.
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
+#include "plugins/sequencing/StepSequencerGLView.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -23,13 +26,10 @@
 
 class LocalPresetTargetProtocol;
 class LocalPresetUIObject;
-class LocalPresetUIObjectControl;
-class QMenu;
 class StepSequencerColorManager;
 class StepSequencerController;
 class StepSequencerControllerInspTarget;
 class StepSequencerEngine;
-class StepSequencerGLView;
 class StepSequencerViewAdapter;
 
 class StepSequencer : public PLPlugin {

@@ -2,11 +2,11 @@
 // The options tab of "Step Sequencer Controls": the view's draw mode (a drag keeps editing the
 // step it began on) and value labels, and the component nodes colour tracks publish (RGBA, HSVA).
 // Main thread only.
+#include <QCheckBox>
 #include <QPointer>
 
 #include <memory>
 
-class QCheckBox;
 class QWidget;
 class StepSequencerController;
 class StepSequencerControllerInsp;

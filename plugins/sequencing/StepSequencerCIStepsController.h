@@ -3,11 +3,11 @@
 // receiver; the selected row's receiver is shown in the bool-receiver inspector. Main thread only.
 #include "plugins/sequencing/StepSequencerReceiverTable.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include <memory>
 
-class QLineEdit;
 class QWidget;
 class StepSequencerController;
 class StepSequencerControllerInsp;

@@ -4,10 +4,10 @@
 // duplicate and delete. The selected row's track is shown in "Step Sequencer Track" and alone in
 // the view. Main thread only.
 #include <QPointer>
+#include <QTableWidget>
 
 #include <memory>
 
-class QTableWidget;
 class QToolButton;
 class QPushButton;
 class QWidget;

@@ -12,13 +12,14 @@
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
+#include "plugins/core/PLPluginInspLoadTemplateView.h"
+
 #include <QPointer>
+#include <QTabWidget>
 
 #include <atomic>
 #include <memory>
 
-class PLPluginInspectorLoadTemplateView;
-class QTabWidget;
 class StepSequencer;
 class StepSequencerCIOptionsController;
 class StepSequencerCIStepsController;

@@ -22,6 +22,7 @@
 #include "plugins/sequencing/StepSequencerViewSource.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteMTLView.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -33,7 +34,6 @@
 class CMVMTLDrawObject;
 class PLSprite;
 class QColorDialog;
-class QMenu;
 
 class StepSequencerGLView : public ThreadedCallbackSpriteMTLView {
 public:

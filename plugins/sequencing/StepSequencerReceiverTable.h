@@ -5,15 +5,16 @@
 // row's source. What the rows are and what a selected row shows elsewhere come from the owner.
 //
 // Threads: main only.
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+
 #include <QPointer>
+#include <QTableWidget>
 
 #include <functional>
 #include <memory>
 
-class PLButton;
 class PLNodeReceiver;
-class PLPopUpButton;
-class QTableWidget;
 class QWidget;
 
 class StepSequencerReceiverTable {

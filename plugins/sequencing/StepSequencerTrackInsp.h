@@ -9,14 +9,14 @@
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
+#include <QCheckBox>
 #include <QPointer>
+#include <QTableWidget>
+#include <QTabWidget>
 
 #include <atomic>
 #include <memory>
 
-class QCheckBox;
-class QTableWidget;
-class QTabWidget;
 class StepSequencerTIColReceiversController;
 class StepSequencerTrack;
 
