@@ -434,10 +434,13 @@ void StepSequencerGLView::actionDrawModeSprite(PLSprite& sprite)
     const auto source = source_.lock();
     if (!source)
         return;
-    QList<StepSequencerViewTrack> tracks;
+    // The steps as they are now (a lock or a toggle since the layout counts); the indices are the
+    // layout's, whose track count the rows follow.
+    QList<StepSequencerViewTrack> tracks = source->viewTracks();
     {
         std::lock_guard g(lock_);
-        tracks = tracks_;
+        if (tracks.size() != tracks_.size())
+            tracks = tracks_;
     }
     const QRectF r = sprite.rect();
     const QPointF p = sprite.lastActionCoords();
