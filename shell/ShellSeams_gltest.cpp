@@ -137,6 +137,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"Conversion.updateWindowSnapDict", "ui/workspace/windows"},
     {"Conversion.convertB7SplineDict", "plugins/timing/models"},
     {"Conversion.convertB7WaveformType", "plugins/timing/models"},
+    {"Conversion.convertB7StepSequencerSnapDict", "plugins/sequencing/models"},
     {"Routing.createNumFXCurve", "plugins/timing/models"},
     {"DataSourceDrag.showArrow", "control/routing/panels"},
     {"DataSourceDrag.hideArrow", "control/routing/panels"},

@@ -228,44 +228,37 @@ void StepSequencerController::removeTracksAtIndexes(const QList<int>& indexes)
     tablesNeedRefresh();
 }
 
-bool StepSequencerController::isThisNameUnique(const QString& name) const
+bool StepSequencerController::isNameFree(const QString& name, const StepSequencerTrack* except) const
 {
     if (name.isNull())
         return false;
     auto r = tracks_.readGuard();
     for (const auto& t : tracks_.array())
-        if (t->nodeName() == name)
+        if (t.get() != except && t->nodeName() == name)
             return false;
     return true;
 }
 
-QString StepSequencerController::nextUniqueTrackNameForBaseString(const QString& base) const
+QString StepSequencerController::nextFreeName(const QString& base, const StepSequencerTrack* except) const
 {
     const QString b = base.isEmpty() ? kTrack : base;
-    if (b != kTrack && isThisNameUnique(b))
+    if (b != kTrack && isNameFree(b, except))
         return b;
     for (int i = 1; i < kMaxNameCandidates; ++i) {
         const QString candidate = QStringLiteral("%1 %2").arg(b).arg(i);
-        if (isThisNameUnique(candidate))
+        if (isNameFree(candidate, except))
             return candidate;
     }
     return QStringLiteral("%1 %2").arg(b).arg(kMaxNameCandidates);
 }
 
+bool StepSequencerController::isThisNameUnique(const QString& name) const { return isNameFree(name, nullptr); }
+
+QString StepSequencerController::nextUniqueTrackNameForBaseString(const QString& base) const { return nextFreeName(base, nullptr); }
+
 QString StepSequencerController::uniqueNameForTrack(StepSequencerTrack* track, const QString& wanted)
 {
-    if (wanted.isEmpty())
-        return wanted;
-    bool taken = false;
-    {
-        auto r = tracks_.readGuard();
-        for (const auto& t : tracks_.array())
-            if (t.get() != track && t->nodeName() == wanted) {
-                taken = true;
-                break;
-            }
-    }
-    return taken ? nextUniqueTrackNameForBaseString(wanted) : wanted;
+    return wanted.isEmpty() ? wanted : nextFreeName(wanted, track);
 }
 
 bool StepSequencerController::renameTrack(const TrackPtr& track, const QString& name)

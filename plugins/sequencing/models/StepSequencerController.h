@@ -190,6 +190,9 @@ private:
     void spritesNeedUpdate() const;
     void tablesNeedRefresh() const;
     int indexOfReceiver(const BoolNodeReceiver* receiver) const;
+    // Whether no track but `except` has the name; the first free name as nextUnique… says.
+    bool isNameFree(const QString& name, const StepSequencerTrack* except) const;
+    QString nextFreeName(const QString& base, const StepSequencerTrack* except) const;
     std::uint32_t nextTrackSeed();
 
     std::atomic<bool> deleted_{false};

@@ -62,8 +62,10 @@ void setValue(OSCMessage& m, const OSCValue::Ptr& v)
 // What one publish keeps for the next: the pool and the addresses it fills messages with (read
 // again only when the address tree changed), and the colour and string values of the rows.
 struct StepSequencerTrack::PublishScratch {
+    // Messages of numbers and messages of colours or strings come from pools of their own, so a
+    // refill finds a value of its kind to reuse.
     std::thread::id poolThread;
-    std::unique_ptr<OSCMessagePool> pool;
+    std::unique_ptr<OSCMessagePool> numberPool, valuePool;
     std::uint64_t generation = ~std::uint64_t(0);
     std::weak_ptr<OSCNode> node;
     QByteArray address;
@@ -535,16 +537,17 @@ void StepSequencerTrack::refreshAddressesIfMoved()
     }
 }
 
-std::shared_ptr<OSCMessage> StepSequencerTrack::messageFor(const QByteArray& address)
+std::shared_ptr<OSCMessage> StepSequencerTrack::messageFor(const QByteArray& address, bool number)
 {
     PublishScratch& s = *scratch_;
-    if (!s.pool) {
-        s.pool = std::make_unique<OSCMessagePool>();
+    if (!s.numberPool) {
+        s.numberPool = std::make_unique<OSCMessagePool>();
+        s.valuePool = std::make_unique<OSCMessagePool>();
         s.poolThread = std::this_thread::get_id();
     }
     if (s.poolThread != std::this_thread::get_id())
         return OSCMessage::createWithAddress(QString::fromUtf8(address));
-    auto m = s.pool->take();
+    auto m = (number ? s.numberPool : s.valuePool)->take();
     m->_refillAddress(address.constData(), address.size());
     return m;
 }
@@ -559,7 +562,7 @@ void StepSequencerTrack::publishComponents(const QColor& c)
         const auto n = s.components[component].lock();
         if (!n || s.componentAddresses[component].isEmpty())
             return;
-        if (auto m = messageFor(s.componentAddresses[component])) {
+        if (auto m = messageFor(s.componentAddresses[component], true)) {
             setNumber(*m, OSCValFloat, 0, double(float(v)));
             n->dispatchMessage(m);
         }
@@ -615,14 +618,29 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
             b = (f - (1 - fade)) / fade;
     }
 
-    const QList<QVariant> rows = rowValues_.lockCreateArrayCopy();
-    const qsizetype rowCount = rows.size();
-    const double R = double(rowCount);
     const double v = current->value();
     const double w = next->active() ? next->value() : v;
+    const std::int64_t type = trackType();
+    // The rows this publish needs, read under their lock without copying the list.
+    qsizetype rowCount = 0;
+    QVariant rowV, rowW;
+    {
+        auto r = rowValues_.readGuard();
+        const auto& rows = rowValues_.array();
+        rowCount = rows.size();
+        if (type == StepSequencerTypes::Color && rowCount > 0) {
+            const auto rowOf = [rowCount](double val) { return qsizetype(std::clamp(std::floor(val), 0.0, double(rowCount - 1))); };
+            rowV = rows.at(rowOf(v));
+            rowW = rows.at(rowOf(w));
+        } else if (type == StepSequencerTypes::String) {
+            const double row = std::trunc(v);
+            if (row >= 0 && row < double(rowCount))
+                rowV = rows.at(qsizetype(row));
+        }
+    }
+    const double R = double(rowCount);
     bool publish = std::floor(x) != std::floor(lastPublishedTime());
     const bool normalized = publishNormalizedValues() && rowCount >= 2;
-    const std::int64_t type = trackType();
 
     double value = 0;
     std::shared_ptr<OSCMessage> msg;
@@ -653,7 +671,7 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         }
         value = a * (1 - b) + c * b;
         publish = publish || value != lastPublishedValue();
-        if (publish && (msg = messageFor(s.address)))
+        if (publish && (msg = messageFor(s.address, true)))
             setNumber(*msg, OSCValFloat, 0, double(float(value)));
         break;
     }
@@ -665,34 +683,31 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         }
         value = i * (1 - b) + j * b;
         publish = publish || value != lastPublishedValue();
-        if (publish && (msg = messageFor(s.address)))
+        if (publish && (msg = messageFor(s.address, true)))
             setNumber(*msg, OSCValFloat, 0, double(float(value)));
         break;
     }
     case StepSequencerTypes::Boolean: {
         value = v > 0.001 ? 1.0 : 0.0;
         publish = publish || value != lastPublishedValue();
-        if (publish && (msg = messageFor(s.address)))
+        if (publish && (msg = messageFor(s.address, true)))
             setNumber(*msg, OSCValBool, value != 0 ? 1 : 0, 0);
         break;
     }
     case StepSequencerTypes::Color: {
         if (rowCount == 0)
             return;   // nothing to show: no row to index
-        const auto rowOf = [rowCount](double val) {
-            return qsizetype(std::clamp(std::floor(val), 0.0, double(rowCount - 1)));
-        };
-        const qsizetype i = rowOf(v), j = rowOf(w);
-        const QColor c1 = rowColor(rows.at(i));
+        const qsizetype i = qsizetype(std::clamp(std::floor(v), 0.0, R - 1));
+        const QColor c1 = rowColor(rowV);
         publish = true;
         value = 0;
-        if (!(msg = messageFor(s.address)))
+        if (!(msg = messageFor(s.address, false)))
             break;
         if (b == 0) {
             color = c1;
-            setValue(*msg, rowValue(i, rows.at(i), true));
+            setValue(*msg, rowValue(i, rowV, true));
         } else {
-            color = mixColors(c1, rowColor(rows.at(j)), b);
+            color = mixColors(c1, rowColor(rowW), b);
             setValue(*msg, OSCValue::createWithColor(*color));
         }
         break;
@@ -702,8 +717,8 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         if (!(row >= 0 && row < R))
             return;   // a step past the rows publishes nothing
         value = 0;
-        if (publish && (msg = messageFor(s.address)))
-            setValue(*msg, rowValue(qsizetype(row), rows.at(qsizetype(row)), false));
+        if (publish && (msg = messageFor(s.address, false)))
+            setValue(*msg, rowValue(qsizetype(row), rowV, false));
         break;
     }
     default: return;

@@ -178,8 +178,9 @@ private:
     void stepsChanged();
     void _setNumberOfRowsLocked(int count);
     QVariant defaultRowValue(int row) const;
-    // The pooled message for `address` (UTF-8), or a new one off the pool's thread.
-    std::shared_ptr<OSCMessage> messageFor(const QByteArray& address);
+    // The pooled message for `address` (UTF-8), of numbers or of other values; a new one off the
+    // pools' thread.
+    std::shared_ptr<OSCMessage> messageFor(const QByteArray& address, bool number);
     void publishComponents(const QColor& color);
     void refreshAddressesIfMoved();
 
