@@ -1,10 +1,6 @@
 #include "shell/TestHooksSequencing.h"
 
 #include "media/players/PLTransportControls.h"
-#include "platform/osc/OSCAddressSpace.h"
-#include "platform/osc/OSCNode.h"
-#include "platform/osc/OSCValue.h"
-#include "plugins/core/ProjPlugins.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/sequencing/models/StepSequencerController.h"
 #include "plugins/sequencing/models/StepSequencerEngine.h"
@@ -24,43 +20,15 @@ namespace {
 const QString kStatePathKey = QStringLiteral("testHookStepSequencerStatePath");
 const QString kCommandsPathKey = QStringLiteral("testHookStepSequencerCommandsPath");
 
-QList<StepSequencer::Ptr> liveSequencers()
-{
-    QList<StepSequencer::Ptr> out;
-    const auto list = ProjPlugins::mainInstance();
-    if (!list)
-        return out;
-    for (const auto& p : list->plugins())
-        if (auto s = std::dynamic_pointer_cast<StepSequencer>(p); s && !s->deleted())
-            out.append(s);
-    return out;
-}
-
-void addNodeValues(const OSCNode::Ptr& node, QVariantMap& into, int depth)
-{
-    if (!node || depth > 4)
-        return;
-    for (const auto& child : node->nodeContents().lockCreateArrayCopy()) {
-        const auto value = child->lastReceivedValue();
-        QVariant shown = QStringLiteral("none");
-        if (value)
-            shown = value->type() == OSCValString ? QVariant(value->stringValue()) : QVariant(double(value->calculateFloatValue()));
-        into.insert(child->fullName(), shown);
-        addNodeValues(child, into, depth + 1);
-    }
-}
-
 QVariantMap sequencerState()
 {
     QVariantList sequencers;
-    for (const auto& s : liveSequencers()) {
+    for (const auto& s : livePluginsOfKind<StepSequencer>()) {
         const auto engine = s->engine();
         const auto controller = s->sequencerController();
         if (!engine || !controller)
             continue;
-        QVariantMap addresses;
-        addNodeValues(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1").arg(s->pluginName())),
-                      addresses, 0);
+        const QVariantMap addresses = lastValuesUnderAddress(s->pluginName());
         const auto transport = engine->transportControls();
         sequencers.append(QVariantMap{{QStringLiteral("name"), s->pluginName()},
                                       {QStringLiteral("time"), transport ? transport->currentTime() : 0.0},
@@ -74,7 +42,7 @@ QVariantMap sequencerState()
 
 void runSequencerCommand(const QJsonObject& command)
 {
-    const auto sequencers = liveSequencers();
+    const auto sequencers = livePluginsOfKind<StepSequencer>();
     if (sequencers.isEmpty())
         return;
     if (command.value(QStringLiteral("op")).toString() == QLatin1String("loadSequence"))

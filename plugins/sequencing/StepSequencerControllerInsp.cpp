@@ -8,26 +8,11 @@
 #include "plugins/sequencing/StepSequencerCITracksController.h"
 #include "plugins/sequencing/StepSequencerTrackInsp.h"
 #include "plugins/sequencing/models/StepSequencerController.h"
-#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-// Lives for the process: controllers may outlive main().
-std::shared_ptr<StepSequencerControllerInsp>& shared()
-{
-    static auto* inspector = new std::shared_ptr<StepSequencerControllerInsp>();
-    return *inspector;
-}
-std::mutex& sharedLock()
-{
-    static auto* m = new std::mutex;
-    return *m;
-}
-} // namespace
 
 // ---------------------------------------------------------------- the inspected object
 
@@ -51,41 +36,28 @@ void StepSequencerControllerInspTarget::setInspected(bool inspected)
 
 // ---------------------------------------------------------------- class level
 
-void StepSequencerControllerInsp::classSetUp()
-{
-    std::shared_ptr<StepSequencerControllerInsp> made;
-    {
-        std::lock_guard lock(sharedLock());
-        if (shared())
-            return;
-        shared() = std::make_shared<StepSequencerControllerInsp>();
-        made = shared();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
+void StepSequencerControllerInsp::classSetUp() { _sharedInstance<StepSequencerControllerInsp>(true); }
 
 std::shared_ptr<StepSequencerControllerInsp> StepSequencerControllerInsp::sharedInstance()
 {
-    std::lock_guard lock(sharedLock());
-    return shared();
+    return _sharedInstance<StepSequencerControllerInsp>(false);
 }
 
 void StepSequencerControllerInsp::inspectThisObject(const std::shared_ptr<StepSequencerControllerInspTarget>& target)
 {
     if (const auto insp = sharedInstance(); insp && target)
-        insp->inspectThisObject(std::static_pointer_cast<MirxObject>(target));
+        insp->StepSequencerInspBase::inspectThisObject(std::static_pointer_cast<MirxObject>(target));
 }
 
 void StepSequencerControllerInsp::uninspectThisObject(const std::shared_ptr<StepSequencerControllerInspTarget>& target)
 {
     if (const auto insp = sharedInstance(); insp && target)
-        insp->uninspectThisObject(std::static_pointer_cast<MirxObject>(target));
+        insp->StepSequencerInspBase::uninspectThisObject(std::static_pointer_cast<MirxObject>(target));
 }
 
 // ---------------------------------------------------------------- life
 
-StepSequencerControllerInsp::StepSequencerControllerInsp() : InspectorObject(QStringLiteral("Step Sequencer Controls"))
+StepSequencerControllerInsp::StepSequencerControllerInsp() : StepSequencerInspBase(QStringLiteral("Step Sequencer Controls"))
 {
     setWorkspaceInspector(true);
 }
@@ -142,44 +114,8 @@ void StepSequencerControllerInsp::_objectInspectedChanged(const std::shared_ptr<
         t->setInspected(inspected);
 }
 
-void StepSequencerControllerInsp::setTablesNeedRefresh(bool needs)
+void StepSequencerControllerInsp::_didUninspect()
 {
-    tablesNeedRefresh_.store(needs);
-    if (needs)
-        setNeedsRefresh(true);
-}
-
-void StepSequencerControllerInsp::inspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    InspectorObject::inspectThisObject(object);
-}
-
-void StepSequencerControllerInsp::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    InspectorObject::inspectThisObjectToo(object);
-}
-
-void StepSequencerControllerInsp::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    InspectorObject::uninspectThisObject(object);
-    StepSequencerTrackInsp::uninspectAllTracks();
-}
-
-void StepSequencerControllerInsp::uninspectAll()
-{
-    if (deleted())
-        return;
-    setTablesNeedRefresh(true);
-    InspectorObject::uninspectAll();
     StepSequencerTrackInsp::uninspectAllTracks();
 }
 
@@ -192,14 +128,14 @@ bool StepSequencerControllerInsp::refresh()
     const auto plugin = t ? t->plugin() : nullptr;
     if (plugin && objectView())
         objectView()->setRightJustifiedTitle(QStringLiteral("(%1)").arg(plugin->pluginName()));
-    if (tablesNeedRefresh_.load())
+    if (tablesNeedRefresh())
         tabViewElementChanged();
     return changed;
 }
 
 void StepSequencerControllerInsp::tabViewElementChanged()
 {
-    tablesNeedRefresh_.store(false);
+    _takeTablesNeedRefresh();
     if (!tabView_)
         return;
     switch (tabView_->currentIndex()) {

@@ -9,7 +9,7 @@
 // Threads: main thread; setTablesNeedRefresh from any thread only marks the tables for the next
 // refresh.
 #include "platform/foundation/MirxObject.h"
-#include "ui/workspace/InspObject.h"
+#include "plugins/sequencing/StepSequencerInspBase.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
@@ -46,7 +46,7 @@ private:
     std::atomic<bool> inspected_{false};
 };
 
-class StepSequencerControllerInsp : public InspectorObject {
+class StepSequencerControllerInsp : public StepSequencerInspBase {
 public:
     enum Tab { TracksTab = 0, StepsTab = 1, OptionsTab = 2 };
 
@@ -64,15 +64,11 @@ public:
 
     void awakeFromNib();
     bool refresh() override;
-    void setTablesNeedRefresh(bool needs);
-    bool tablesNeedRefresh() const { return tablesNeedRefresh_.load(); }
     // The current tab's controller refreshes; leaving the tracks tab lets the track go.
     void tabViewElementChanged();
 
-    void inspectThisObject(const std::shared_ptr<MirxObject>& object) override;
-    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
-    void uninspectThisObject(const std::shared_ptr<MirxObject>& object) override;
-    void uninspectAll() override;
+    using StepSequencerInspBase::inspectThisObject;
+    using StepSequencerInspBase::uninspectThisObject;
 
     // The first inspected sequencer's parts (null when none).
     std::shared_ptr<StepSequencerControllerInspTarget> target() const;
@@ -86,6 +82,8 @@ public:
 
 protected:
     void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override;
+    // Every track goes from "Step Sequencer Track" with its sequencer.
+    void _didUninspect() override;
 
 private:
     QPointer<QTabWidget> tabView_;
@@ -93,5 +91,4 @@ private:
     std::unique_ptr<StepSequencerCIStepsController> steps_;
     std::unique_ptr<StepSequencerCIOptionsController> options_;
     QPointer<PLPluginInspectorLoadTemplateView> loadTemplateView_;
-    std::atomic<bool> tablesNeedRefresh_{false};
 };

@@ -89,7 +89,7 @@ QVariantMap StepSequencerGLView::dataSourceDragDict(std::int64_t trackType, cons
 // ---------------------------------------------------------------- life
 
 StepSequencerGLView::StepSequencerGLView(QWidget* parent, PLSecondsClock clock)
-    : ThreadedCallbackSpriteMTLView(parent, std::move(clock))
+    : BackingSpriteMTLView(parent, std::move(clock))
 {
     setMinimumSize(120, 60);
     redrawObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
@@ -116,7 +116,7 @@ void StepSequencerGLView::prepareToBeDeleted()
         colorWell_->close();
         colorWell_->deleteLater();
     }
-    ThreadedCallbackSpriteMTLView::prepareToBeDeleted();
+    BackingSpriteMTLView::prepareToBeDeleted();
     std::lock_guard g(lock_);
     caches_.clear();
     cellSprites_.clear();
@@ -168,7 +168,7 @@ void StepSequencerGLView::reloadStepSeqNotification()
 
 void StepSequencerGLView::resizeEvent(QResizeEvent* e)
 {
-    ThreadedCallbackSpriteMTLView::resizeEvent(e);
+    BackingSpriteMTLView::resizeEvent(e);
     markForUpdate();
 }
 
@@ -194,26 +194,6 @@ QVariantMap StepSequencerGLView::colors() const
 
 // ---------------------------------------------------------------- coordinates
 
-double StepSequencerGLView::backingMultiplier() const
-{
-    const auto v = localCopies()->values();
-    if (v.bounds.width() > 0 && v.backingBounds.width() > 0)
-        return v.backingBounds.width() / v.bounds.width();
-    return devicePixelRatioF();
-}
-
-QPointF StepSequencerGLView::backingPointForWidgetPoint(const QPointF& p) const
-{
-    const double m = backingMultiplier();
-    return QPointF(p.x() * m, (height() - p.y()) * m);
-}
-
-QPointF StepSequencerGLView::widgetPointForBackingPoint(const QPointF& p) const
-{
-    const double m = backingMultiplier();
-    return QPointF(p.x() / m, height() - p.y() / m);
-}
-
 QRectF StepSequencerGLView::gridRect() const
 {
     std::lock_guard g(lock_);
@@ -233,21 +213,6 @@ QRectF StepSequencerGLView::infoRectForRow(int row) const
     return QRectF();
 }
 
-void StepSequencerGLView::relay(QMouseEvent* e, int which)
-{
-    QMouseEvent f(e->type(), backingPointForWidgetPoint(e->position()), e->scenePosition(), e->globalPosition(),
-                  e->button(), e->buttons(), e->modifiers());
-    if (which == 0)
-        ThreadedCallbackSpriteMTLView::mousePressEvent(&f);
-    else if (which == 1)
-        ThreadedCallbackSpriteMTLView::mouseMoveEvent(&f);
-    else
-        ThreadedCallbackSpriteMTLView::mouseReleaseEvent(&f);
-    e->setAccepted(f.isAccepted());
-}
-
-void StepSequencerGLView::mousePressEvent(QMouseEvent* e) { relay(e, 0); }
-
 void StepSequencerGLView::mouseMoveEvent(QMouseEvent* e)
 {
     // The sprites hear no right-button drags: one that began on an info cell drags the track out.
@@ -259,10 +224,8 @@ void StepSequencerGLView::mouseMoveEvent(QMouseEvent* e)
             return;
         }
     }
-    relay(e, 1);
+    BackingSpriteMTLView::mouseMoveEvent(e);
 }
-
-void StepSequencerGLView::mouseReleaseEvent(QMouseEvent* e) { relay(e, 2); }
 
 void StepSequencerGLView::mouseDoubleClickEvent(QMouseEvent* e)
 {
@@ -283,7 +246,7 @@ void StepSequencerGLView::mouseDoubleClickEvent(QMouseEvent* e)
         }
     }
     // Otherwise a second press like any other.
-    relay(e, 0);
+    BackingSpriteMTLView::mousePressEvent(e);
 }
 
 void StepSequencerGLView::setClickedTrack(int track)

@@ -20,7 +20,7 @@
 // "PLRedrawStepSeqNotification") for the draw thread to read.
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/sequencing/StepSequencerViewSource.h"
-#include "ui/controls/render-views/ThreadedCallbackSpriteMTLView.h"
+#include "ui/controls/render-views/BackingSpriteMTLView.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -35,7 +35,7 @@ class CMVMTLDrawObject;
 class PLSprite;
 class QColorDialog;
 
-class StepSequencerGLView : public ThreadedCallbackSpriteMTLView {
+class StepSequencerGLView : public BackingSpriteMTLView {
 public:
     explicit StepSequencerGLView(QWidget* parent = nullptr, PLSecondsClock clock = {});
     ~StepSequencerGLView() override;
@@ -67,9 +67,6 @@ public:
     void reloadStepSeqNotification();
 
     // ---- where things are (main; backing pixels, y up, as the last layout made them)
-    double backingMultiplier() const;
-    QPointF backingPointForWidgetPoint(const QPointF& p) const;
-    QPointF widgetPointForBackingPoint(const QPointF& p) const;
     QRectF gridRect() const;
     QRectF infoRectForRow(int row) const;   // the info sprite of that row (bottom = 0)
     bool actingAsDSDragSource() const { return actingAsDSDragSource_.load(); }
@@ -84,9 +81,7 @@ public:
 
 protected:
     void updateSprites() override;
-    void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -99,7 +94,6 @@ private:
 
     void formatSupplierMayHaveChanged();
     QVariantMap colors() const;
-    void relay(QMouseEvent* e, int which);
     void popUpTrackMenu();
     void setClickedTrack(int track);   // and tells the source
 

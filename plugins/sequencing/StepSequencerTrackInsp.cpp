@@ -5,7 +5,6 @@
 #include "plugins/sequencing/StepSequencerTIColReceiversController.h"
 #include "plugins/sequencing/models/StepSequencerNotifications.h"
 #include "plugins/sequencing/models/StepSequencerTrack.h"
-#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
@@ -13,19 +12,6 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-std::shared_ptr<StepSequencerTrackInsp>& shared()
-{
-    static auto* inspector = new std::shared_ptr<StepSequencerTrackInsp>();
-    return *inspector;
-}
-std::mutex& sharedLock()
-{
-    static auto* m = new std::mutex;
-    return *m;
-}
-} // namespace
 
 std::shared_ptr<InspectorPaneProtocol> StepSequencerTrackInspTarget::inspectorInstance() const
 {
@@ -41,24 +27,11 @@ void StepSequencerTrackInspTarget::setInspected(bool inspected)
 
 // ---------------------------------------------------------------- class level
 
-void StepSequencerTrackInsp::classSetUp()
-{
-    std::shared_ptr<StepSequencerTrackInsp> made;
-    {
-        std::lock_guard lock(sharedLock());
-        if (shared())
-            return;
-        shared() = std::make_shared<StepSequencerTrackInsp>();
-        made = shared();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
+void StepSequencerTrackInsp::classSetUp() { _sharedInstance<StepSequencerTrackInsp>(true); }
 
 std::shared_ptr<StepSequencerTrackInsp> StepSequencerTrackInsp::sharedInstance()
 {
-    std::lock_guard lock(sharedLock());
-    return shared();
+    return _sharedInstance<StepSequencerTrackInsp>(false);
 }
 
 void StepSequencerTrackInsp::inspectTrack(const std::shared_ptr<StepSequencerTrack>& track)
@@ -81,7 +54,7 @@ void StepSequencerTrackInsp::uninspectAllTracks()
 
 // ---------------------------------------------------------------- life
 
-StepSequencerTrackInsp::StepSequencerTrackInsp() : InspectorObject(QStringLiteral("Step Sequencer Track"))
+StepSequencerTrackInsp::StepSequencerTrackInsp() : StepSequencerInspBase(QStringLiteral("Step Sequencer Track"))
 {
     setWorkspaceInspector(true);
 }
@@ -138,42 +111,10 @@ void StepSequencerTrackInsp::_objectInspectedChanged(const std::shared_ptr<MirxO
         t->setInspected(inspected);
 }
 
-void StepSequencerTrackInsp::setTablesNeedRefresh(bool needs)
+void StepSequencerTrackInsp::_didUninspect()
 {
-    tablesNeedRefresh_.store(needs);
-    if (needs)
-        setNeedsRefresh(true);
-}
-
-void StepSequencerTrackInsp::inspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    InspectorObject::inspectThisObject(object);
-}
-
-void StepSequencerTrackInsp::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    InspectorObject::inspectThisObjectToo(object);
-}
-
-void StepSequencerTrackInsp::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    InspectorObject::uninspectThisObject(object);
-}
-
-void StepSequencerTrackInsp::uninspectAll()
-{
-    if (deleted())
-        return;
-    InspectorObject::uninspectAll();
-    current_.reset();
+    if (!track())
+        current_.reset();
 }
 
 bool StepSequencerTrackInsp::refresh()
@@ -184,7 +125,7 @@ bool StepSequencerTrackInsp::refresh()
     const auto t = track();
     if (t && objectView())
         objectView()->setRightJustifiedTitle(QStringLiteral("(%1)").arg(t->nodeName()));
-    if (tablesNeedRefresh_.load()) {
+    if (tablesNeedRefresh()) {
         tabViewElementChanged();
         if (t && publishNormalized_)
             publishNormalized_->setChecked(t->publishNormalizedValues());
@@ -194,7 +135,7 @@ bool StepSequencerTrackInsp::refresh()
 
 void StepSequencerTrackInsp::tabViewElementChanged()
 {
-    tablesNeedRefresh_.store(false);
+    _takeTablesNeedRefresh();
     if (tabView_ && tabView_->currentIndex() == 0)
         steps_->refresh();
 }

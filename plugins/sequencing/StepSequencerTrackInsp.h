@@ -6,7 +6,7 @@
 // Threads: main thread; setTablesNeedRefresh from any thread only marks the tables.
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
-#include "ui/workspace/InspObject.h"
+#include "plugins/sequencing/StepSequencerInspBase.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
 #include <QCheckBox>
@@ -36,7 +36,7 @@ private:
     std::atomic<bool> inspected_{false};
 };
 
-class StepSequencerTrackInsp : public InspectorObject {
+class StepSequencerTrackInsp : public StepSequencerInspBase {
 public:
     static void classSetUp();
     static std::shared_ptr<StepSequencerTrackInsp> sharedInstance();
@@ -50,14 +50,8 @@ public:
 
     void awakeFromNib();
     bool refresh() override;
-    void setTablesNeedRefresh(bool needs);
     void tabViewElementChanged();
     void publishNormalizedButtonUsed();
-
-    void inspectThisObject(const std::shared_ptr<MirxObject>& object) override;
-    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
-    void uninspectThisObject(const std::shared_ptr<MirxObject>& object) override;
-    void uninspectAll() override;
 
     std::shared_ptr<StepSequencerTrack> track() const;
     QTabWidget* tabView() const { return tabView_.data(); }
@@ -67,13 +61,13 @@ public:
 
 protected:
     void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override;
+    void _didUninspect() override;
 
 private:
     QPointer<QTabWidget> tabView_;
     std::unique_ptr<StepSequencerTIColReceiversController> steps_;
     QPointer<QTableWidget> valuesTable_;
     QPointer<QCheckBox> publishNormalized_;
-    std::atomic<bool> tablesNeedRefresh_{false};
     PLObserverToken refreshToken_;
     // The inspector holds what it shows weakly: this keeps the shown track's target (main).
     std::shared_ptr<StepSequencerTrackInspTarget> current_;
