@@ -1,6 +1,7 @@
 #include "plugins/sequencing/models/StepSequencerController.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const QString kTrack = QStringLiteral("Track");
@@ -327,11 +329,23 @@ void StepSequencerController::setCurrentTime(double t)
     std::unique_lock pg(publishLock_, std::try_to_lock);
     if (!pg.owns_lock())
         return;
+    // The tracks are taken under their lock and published outside it, so that a receiver reached
+    // through a node (a menu or button item bound to a track) may read or change the tracks.
     {
         auto r = tracks_.readGuard();
-        for (const auto& track : tracks_.array())
-            track->publishValueForStepAtInterpolatedIndex(p);
+        publishScratch_.assign(tracks_.array().cbegin(), tracks_.array().cend());
     }
+    bool anyTornDown = false;
+    for (const auto& track : publishScratch_) {
+        track->publishValueForStepAtInterpolatedIndex(p);
+        anyTornDown = anyTornDown || track->deleted();
+    }
+    if (anyTornDown) {
+        // A track removed meanwhile may be held here alone: it is let go on main.
+        QList<TrackPtr> held(publishScratch_.cbegin(), publishScratch_.cend());
+        runOnMain([held = std::move(held)] {});
+    }
+    publishScratch_.clear();
     pg.unlock();
     const int step = currentStepForStepSequencerView();
     if (lastCurrentStep_.exchange(step) != step)
@@ -483,7 +497,7 @@ void StepSequencerController::setViewedTrackWithMenuItemTag()
     const auto item = tracksMenu_->selectedItem();
     if (!item)
         return;
-    setViewedTrack(int(std::clamp<qint64>(item->tag(), -1, StepSequencerTypes::kMaxSteps * 1024)));
+    setViewedTrack(int(std::clamp<qint64>(item->tag(), -1, std::numeric_limits<int>::max())));
     spritesNeedUpdate();
     tablesNeedRefresh();
 }
@@ -577,9 +591,10 @@ void StepSequencerController::loadLocalPresetSnapshot(const QVariantMap& snapsho
     const auto view = viewDelegate();
     if (view)
         view->stepSequencerPauseDrawing();
-    if (const auto n = StepSequencerCounts::cappedCount(snapshot.value(QStringLiteral("numberOfSteps")), StepSequencerTypes::kMaxSteps,
-                                                        "steps", "-[StepSequencerController loadLocalPresetSnapshot:]"))
-        setNumberOfSteps(*n);
+    const auto steps = StepSequencerCounts::cappedCount(snapshot.value(QStringLiteral("numberOfSteps")), StepSequencerTypes::kMaxSteps,
+                                                        "steps", "-[StepSequencerController loadLocalPresetSnapshot:]");
+    if (steps)
+        setNumberOfSteps(*steps);
     const QVariant tracksValue = snapshot.value(QStringLiteral("tracks"));
     if (tracksValue.typeId() == QMetaType::QVariantList) {
         const QVariantList entries = tracksValue.toList();
@@ -604,6 +619,18 @@ void StepSequencerController::loadLocalPresetSnapshot(const QVariantMap& snapsho
             track->loadSnapshot(entries.at(k).toMap());
             track->setColorMode(defaultColorMode());
         }
+        // Every track keeps the sequencer's step count, whatever its entry held: without a count of
+        // its own the snapshot's longest track gives it, so no step is lost.
+        if (!steps) {
+            int longest = 0;
+            for (const auto& t : tracksCopy())
+                longest = std::max(longest, t->numberOfSteps());
+            if (longest > 0)
+                setNumberOfSteps(longest);
+        }
+        for (const auto& t : tracksCopy())
+            if (t->numberOfSteps() != numberOfSteps())
+                t->setNumberOfSteps(numberOfSteps());
         if (entries.size() < existing.size()) {
             QList<int> extra;
             for (int k = int(entries.size()); k < existing.size(); ++k)

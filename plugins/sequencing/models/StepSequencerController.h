@@ -10,12 +10,13 @@
 // lastClickedTrack, drawMode, drawValueLabels); the view reads and sets it through the accessors
 // and hears of changes through StepSequencerViewDelegate.
 //
-// Threads: made, edited and torn down on main. setCurrentTime on the control tick ("DSProc"),
-// under the tracks' read lock; adding and removing tracks take the write lock, so a tick never sees
-// a half-removed track. The jump receivers call in on their delivering thread and only store a
-// time and call the host. Locks, in this order: publishLock_ (one publish at a time; a publish
-// that finds it taken leaves the time to the one under way), tracks_ / stepReceivers_ (never held
-// while calling out, except the tracks' own publish), propLock_ (a leaf).
+// Threads: made, edited and torn down on main. setCurrentTime on the control tick ("DSProc"): it
+// takes the tracks under their read lock and publishes them after it (a track removed meanwhile is
+// torn down, publishes nothing, and is let go on main). The jump receivers call in on their
+// delivering thread and only store a time and call the host. Locks, in this order: publishLock_
+// (one publish at a time; a publish that finds it taken, one reached again through a node, leaves
+// the time to the one under way), tracks_ / stepReceivers_ (never held while calling out),
+// propLock_ (a leaf).
 //
 // Teardown: prepareToBeDeleted tears down the tracks, receivers and items; afterwards every call
 // returns early.
@@ -34,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <vector>
 
 class BoolNodeReceiver;
 class ButtonUIObject;
@@ -215,7 +217,7 @@ private:
     std::atomic<int> lastCurrentStep_{-1};
 
     std::mutex publishLock_;
-    std::atomic<bool> pendingPublish_{false};
+    std::vector<TrackPtr> publishScratch_;   // under publishLock_; keeps its room between ticks
 
     mutable std::mutex propLock_;   // a leaf: the names, the delegates, the generator
     QString baseNodeName_;

@@ -1,5 +1,6 @@
 #include "plugins/sequencing/models/StepSequencerEngine.h"
 
+#include "platform/basics/MutNRLockArray.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -13,11 +14,15 @@
 
 namespace {
 
-// The live sequencers: weak references under a reader/writer lock; never destroyed (the tick may
-// run while the program exits).
-MutLockArray<std::weak_ptr<StepSequencerEngine>>& registry()
+// The live sequencers in the order they joined: zeroing weak holders under a reader/writer lock;
+// never destroyed (the tick may run while the program exits).
+MutNRLockArray<StepSequencerEngine>& registry()
 {
-    static auto* r = new MutLockArray<std::weak_ptr<StepSequencerEngine>>();
+    static auto* r = [] {
+        auto* a = new MutNRLockArray<StepSequencerEngine>();
+        a->setZwrFlag(true);
+        return a;
+    }();
     return *r;
 }
 
@@ -81,10 +86,8 @@ void StepSequencerEngine::prepareToBeDeleted()
         return;
     {
         auto w = registry().writeGuard();
-        registry().array().removeIf([this](const std::weak_ptr<StepSequencerEngine>& p) {
-            const auto e = p.lock();
-            return !e || e.get() == this;
-        });
+        registry().removeIdenticalPtr(this);
+        registry().purgeEmptyHolders();
     }
     inRegistry_.store(false);
     if (transport_)
@@ -149,18 +152,10 @@ void StepSequencerEngine::joinRegistry()
 {
     if (deleted() || inRegistry_.exchange(true))
         return;
-    registry().lockAddObject(weak_from_this());
+    registry().lockAddObject(shared_from_this());
 }
 
-QList<StepSequencerEngine::Ptr> StepSequencerEngine::liveInstances()
-{
-    QList<Ptr> live;
-    auto r = registry().readGuard();
-    for (const auto& w : registry().array())
-        if (auto e = w.lock())
-            live.append(std::move(e));
-    return live;
-}
+QList<StepSequencerEngine::Ptr> StepSequencerEngine::liveInstances() { return registry().lockCreateArrayCopyFromObjects(); }
 
 void StepSequencerEngine::threadedStepSequencerCallback()
 {
@@ -168,8 +163,8 @@ void StepSequencerEngine::threadedStepSequencerCallback()
     thread_local std::vector<Ptr> live;
     {
         auto r = registry().readGuard();
-        for (const auto& w : registry().array())
-            if (auto e = w.lock())
+        for (const auto& holder : registry().array())
+            if (auto e = holder.object())
                 live.push_back(std::move(e));
     }
     try {

@@ -34,7 +34,7 @@ QColor rowColor(const QVariant& v)
     if (v.typeId() == QMetaType::QColor) {
         const QColor c = v.value<QColor>();
         if (c.isValid())
-            return c.spec() == QColor::Rgb ? c : c.toRgb();
+            return c.toRgb();
     }
     return kGrey;
 }
@@ -62,11 +62,8 @@ void setValue(OSCMessage& m, const OSCValue::Ptr& v)
 // What one publish keeps for the next: the pool and the addresses it fills messages with (read
 // again only when the address tree changed), and the colour and string values of the rows.
 struct StepSequencerTrack::PublishScratch {
-    // Messages of numbers and messages of colours or strings come from pools of their own, so a
-    // refill finds a value of its kind to reuse.
-    std::thread::id poolThread;
-    std::unique_ptr<OSCMessagePool> numberPool, valuePool;
-    std::uint64_t generation = ~std::uint64_t(0);
+    std::uint64_t generation = ~std::uint64_t(0);        // of the address tree
+    std::uint64_t nodesGeneration = ~std::uint64_t(0);   // of this track's nodes
     std::weak_ptr<OSCNode> node;
     QByteArray address;
     std::array<std::weak_ptr<OSCNode>, ComponentCount> components;
@@ -135,6 +132,7 @@ void StepSequencerTrack::prepareToBeDeleted()
             components[i] = componentNodes_[i].lock();
             componentNodes_[i].reset();
         }
+        nodesGeneration_.fetch_add(1, std::memory_order_release);
     }
     const auto remove = [](const std::shared_ptr<OSCNode>& n) {
         if (!n)
@@ -152,8 +150,6 @@ void StepSequencerTrack::prepareToBeDeleted()
     steps_.lockRemoveAllObjects();
     for (const auto& s : steps)
         s->prepareToBeDeleted();
-    std::lock_guard g(publishLock_);
-    scratch_ = std::make_unique<PublishScratch>();
 }
 
 std::shared_ptr<StepSequencerTrackDelegate> StepSequencerTrack::delegate() const
@@ -246,38 +242,21 @@ bool StepSequencerTrack::switchToTrackType(std::int64_t type)
     trackType_.store(type);
     setNumberOfRows(m);
     setColorMode(0);
-    const auto node = trackNode();
-    const auto atMostOneRow = [this] { return numberOfRows() <= 1; };
-    switch (type) {
-    case StepSequencerTypes::Number:
-        if (node)
-            node->setNodeType(OSCNodeTypeFloat);
-        if (atMostOneRow())
-            setNumberOfRows(8);
-        break;
-    case StepSequencerTypes::Index:
-        if (node)
-            node->setNodeType(OSCNodeTypeFloat);
-        if (atMostOneRow())
-            setNumberOfRows(5);
-        break;
-    case StepSequencerTypes::Boolean:
-        if (node)
-            node->setNodeType(OSCNodeTypeFloat);
-        setNumberOfRows(1);
-        break;
-    case StepSequencerTypes::Color:
-        if (node)
-            node->setNodeType(4);
-        if (atMostOneRow())
-            setNumberOfRows(6);
-        break;
-    case StepSequencerTypes::String:
-        if (node)
-            node->setNodeType(5);
-        break;
-    default: break;
-    }
+    // The node type each kind publishes and the rows it starts with when it has at most one.
+    struct Rule {
+        int nodeType;
+        int rows;      // 0: none are made
+        bool always;   // the row count is always set
+    };
+    const Rule rule = type == StepSequencerTypes::Number  ? Rule{OSCNodeTypeFloat, 8, false}
+                      : type == StepSequencerTypes::Index ? Rule{OSCNodeTypeFloat, 5, false}
+                      : type == StepSequencerTypes::Boolean ? Rule{OSCNodeTypeFloat, 1, true}
+                      : type == StepSequencerTypes::Color   ? Rule{4, 6, false}
+                                                            : Rule{5, 0, false};
+    if (const auto node = trackNode())
+        node->setNodeType(rule.nodeType);
+    if (rule.always || (rule.rows > 0 && numberOfRows() <= 1))
+        setNumberOfRows(rule.rows);
     trackChanged();
     return true;
 }
@@ -386,10 +365,12 @@ void StepSequencerTrack::setColorMode(std::int64_t mode)
                 n->setNodeType(OSCNodeTypeFloat);
             std::lock_guard g(nodeLock_);
             componentNodes_[c] = n;
+            nodesGeneration_.fetch_add(1, std::memory_order_release);
         } else if (!wanted(c) && have) {
             drop.append(have);
             std::lock_guard g(nodeLock_);
             componentNodes_[c].reset();
+            nodesGeneration_.fetch_add(1, std::memory_order_release);
         }
     }
     for (const auto& n : drop) {
@@ -522,10 +503,13 @@ std::optional<QColor> StepSequencerTrack::lastPublishedColor() const
 void StepSequencerTrack::refreshAddressesIfMoved()
 {
     PublishScratch& s = *scratch_;
+    // Both read before the nodes, so a change made meanwhile is seen at the next publish.
     const std::uint64_t generation = OSCNode::structureGeneration();
-    if (generation == s.generation)
+    const std::uint64_t nodes = nodesGeneration_.load(std::memory_order_acquire);
+    if (generation == s.generation && nodes == s.nodesGeneration)
         return;
     s.generation = generation;
+    s.nodesGeneration = nodes;
     std::lock_guard g(nodeLock_);
     s.node = trackNode_;
     const auto node = trackNode_.lock();
@@ -539,15 +523,11 @@ void StepSequencerTrack::refreshAddressesIfMoved()
 
 std::shared_ptr<OSCMessage> StepSequencerTrack::messageFor(const QByteArray& address, bool number)
 {
-    PublishScratch& s = *scratch_;
-    if (!s.numberPool) {
-        s.numberPool = std::make_unique<OSCMessagePool>();
-        s.valuePool = std::make_unique<OSCMessagePool>();
-        s.poolThread = std::this_thread::get_id();
-    }
-    if (s.poolThread != std::this_thread::get_id())
-        return OSCMessage::createWithAddress(QString::fromUtf8(address));
-    auto m = (number ? s.numberPool : s.valuePool)->take();
+    // One pair of pools per publishing thread (a pool hands out messages on its own thread only):
+    // messages of numbers and messages of colours or strings apart, so that a refill finds a
+    // value of its kind to reuse.
+    thread_local OSCMessagePool numbers, values;
+    auto m = (number ? numbers : values).take();
     m->_refillAddress(address.constData(), address.size());
     return m;
 }
@@ -587,8 +567,10 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
 {
     if (deleted() || !std::isfinite(x) || x < 0)
         return;
-    std::lock_guard pg(publishLock_);
-    if (deleted())
+    // One publish at a time; one reached again through a node (a receiver of this track's value
+    // publishing it) leaves it to the publish under way.
+    std::unique_lock pg(publishLock_, std::try_to_lock);
+    if (!pg.owns_lock() || deleted())
         return;
     refreshAddressesIfMoved();
     PublishScratch& s = *scratch_;

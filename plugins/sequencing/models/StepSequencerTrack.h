@@ -7,15 +7,17 @@
 // Publishing (publishValueForStepAtInterpolatedIndex, on the control tick "DSProc"): the step
 // under the position, faded towards the next step over the last fadeTime of the step; numbers
 // and indices only when the step or the value changed, booleans the same, strings once per step,
-// colours every call. Messages come from a pool owned by the first thread that publishes, their
-// buffers refilled in place, and colour and string values are kept per row, so a playing
-// sequencer allocates nothing per tick (only while a colour fades, for the mixed colour).
+// colours every call. Messages come from pools of the publishing thread, their buffers refilled in
+// place, and colour and string values are kept per row, so a playing sequencer allocates nothing
+// per tick (only while a colour fades, for the mixed colour).
 //
 // Threads: made, edited (type, rows, fade, colour mode, steps, snapshots) and torn down on main;
 // step values and flags also from the view and the steps' receivers; publishing on "DSProc".
-// Locks, in this order: publishLock_ (one publish at a time, the tick's scratch), then steps_ or
+// Locks, in this order: publishLock_ (one publish at a time, the tick's scratch; taken with
+// try-lock, so a publish reached again through a node is skipped), then steps_ or
 // rowValues_ (reader/writer, never held while calling out), then the leaves colorLock_,
-// descriptionLock_, delegateLock_ and nodeDictLock_. The delegate is called with no lock held.
+// descriptionLock_, delegateLock_, nodeLock_ and randomLock_. The delegate is called with no lock
+// held.
 //
 // Teardown: prepareToBeDeleted removes the node and the component nodes from the address space
 // and tears the steps down; afterwards the track publishes nothing and every setter returns early.
@@ -37,12 +39,10 @@
 #include <mutex>
 #include <optional>
 #include <random>
-#include <thread>
 #include <vector>
 
 class OSCAddressSpace;
 class OSCMessage;
-class OSCMessagePool;
 class OSCNode;
 class OSCValue;
 class StepSequencerTrack;
@@ -178,9 +178,8 @@ private:
     void stepsChanged();
     void _setNumberOfRowsLocked(int count);
     QVariant defaultRowValue(int row) const;
-    // The pooled message for `address` (UTF-8), of numbers or of other values; a new one off the
-    // pools' thread.
-    std::shared_ptr<OSCMessage> messageFor(const QByteArray& address, bool number);
+    // A pooled message for `address` (UTF-8), of numbers or of other values.
+    static std::shared_ptr<OSCMessage> messageFor(const QByteArray& address, bool number);
     void publishComponents(const QColor& color);
     void refreshAddressesIfMoved();
 
@@ -201,6 +200,7 @@ private:
     mutable std::mutex nodeLock_;          // a leaf: the node and its component nodes
     std::weak_ptr<OSCNode> trackNode_;
     std::array<std::weak_ptr<OSCNode>, 7> componentNodes_;   // R G B H S V A
+    std::atomic<std::uint64_t> nodesGeneration_{0};          // bumped after each change of them
 
     mutable std::mutex colorLock_;         // a leaf
     QColor lastPublishedColor_;

@@ -264,6 +264,18 @@ TEST_F(ControllerTest, LocalPresetsReuseTracksInPlace)
     EXPECT_EQ(names(), (QStringList{"T0", "T1", "T2", "T3", "T4"}));
 }
 
+TEST_F(ControllerTest, EveryTrackKeepsTheSequencersStepCountAfterARestore)
+{
+    const QVariantList uneven{QVariantMap{{"steps", QVariantList(3, QVariantMap())}}, QVariantMap{{"steps", QVariantList(12, QVariantMap())}}};
+    controller->loadLocalPresetSnapshot({{"tracks", uneven}, {"numberOfSteps", 6}});
+    EXPECT_EQ(controller->numberOfSteps(), 6);
+    EXPECT_EQ(controller->trackAtIndex(0)->numberOfSteps(), 6);
+    EXPECT_EQ(controller->trackAtIndex(1)->numberOfSteps(), 6);
+    controller->loadLocalPresetSnapshot({{"tracks", uneven}});   // no count: the longest track's
+    EXPECT_EQ(controller->numberOfSteps(), 12);
+    EXPECT_EQ(controller->trackAtIndex(0)->numberOfSteps(), 12);
+}
+
 TEST_F(ControllerTest, SavedNamesComeBackWhenUniqueEvenInAnotherOrder)
 {
     controller->addTrackOfType(T::Number);
@@ -327,6 +339,27 @@ TEST_F(ControllerTest, ATrackPublishesOnItsNodeWhenTheTimeMoves)
     for (int i = 0; i < 16; ++i)
         controller->setCurrentTime(i / 16.0);
     EXPECT_EQ(rec->values, (QList<double>{0, 0.25, 0.5, 0.75, 1, 0, 0.25, 0.5}));
+}
+
+TEST_F(ControllerTest, AReceiverReachedThroughATrackMayChangeTheTracks)
+{
+    struct Adder : OSCNodeDelegateProtocol {
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>&) override
+        {
+            if (auto c = controller.lock(); c && c->trackCount() < 3) {
+                c->addTrackOfType(StepSequencerTypes::Number);
+                c->removeTracksAtIndexes({0});
+            }
+        }
+        std::weak_ptr<StepSequencerController> controller;
+    };
+    auto adder = std::make_shared<Adder>();
+    adder->controller = controller;
+    controller->trackAtIndex(0)->trackNode()->addDelegate(adder);
+    controller->setCurrentTime(0.1);   // Track 1 publishes, is removed and a Number track added
+    EXPECT_EQ(names(), (QStringList{"Track 2"}));
+    controller->setCurrentTime(0.6);
+    EXPECT_EQ(controller->trackAtIndex(0)->lastPublishedTime(), 4.8);
 }
 
 } // namespace

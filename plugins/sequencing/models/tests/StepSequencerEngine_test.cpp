@@ -187,6 +187,39 @@ TEST(StepSequencerEngine, SnapshotsRoundTripAndRestoringContentClearsFirst)
     EXPECT_FALSE(t.engine->loadingPreset());
 }
 
+TEST(StepSequencerEngine, WhileAPresetIsAppliedTicksAndJumpsDoNothing)
+{
+    // The view hears of the restore while it runs: a tick and a jump made then change nothing.
+    struct View : StepSequencerViewDelegate {
+        void stepSequencerPauseDrawing() override
+        {
+            const auto e = engine.lock();
+            if (!e)
+                return;
+            loading = e->loadingPreset();
+            const double before = e->transportControls()->currentTime();
+            *now += 1.0;
+            e->threadProc();
+            e->setTimeTo(0.5);
+            unchanged = e->transportControls()->currentTime() == before;
+        }
+        std::weak_ptr<StepSequencerEngine> engine;
+        double* now = nullptr;
+        bool loading = false, unchanged = false;
+    };
+    Seq s(QStringLiteral("Seq"));
+    s.advance(0);
+    auto view = std::make_shared<View>();
+    view->engine = s.engine;
+    view->now = &s.now;
+    s.engine->sequencerController()->setViewDelegate(view);
+    s.engine->loadLocalPresetSnapshot(s.engine->createLocalPresetSnapshot());
+    EXPECT_TRUE(view->loading);
+    EXPECT_TRUE(view->unchanged);
+    EXPECT_EQ(s.recorder->values.size(), 1);
+    EXPECT_FALSE(s.engine->loadingPreset());
+}
+
 TEST(StepSequencerEngine, OlderSequencesConvert)
 {
     struct Case {

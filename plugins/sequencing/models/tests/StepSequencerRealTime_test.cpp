@@ -1,6 +1,6 @@
 // A playing sequencer's tick allocates nothing: the class tick over the live list, the transport,
 // the controller and every track's publish, with steady, fading and colour tracks and a receiver
-// on each node. (This file holds the folder's one real-time counter: include it nowhere else.)
+// on each node.
 #include "plugins/sequencing/models/StepSequencerEngine.h"
 
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
@@ -10,6 +10,8 @@
 #include "platform/osc/OSCNodeDelegateProtocol.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,17 @@ TEST(StepSequencerRealTime, APlayingTickAllocatesNothing)
             ctl->setCurrentTime((i % 120) / 120.0);
     });
     EXPECT_EQ(publish.allocations, 0);
+    // The same on a tick thread of its own, after its first ticks.
+    long threadAllocations = -1;
+    std::thread([&] {
+        for (int i = 0; i < 300; ++i)
+            ctl->setCurrentTime((i % 120) / 120.0);
+        threadAllocations = dsptest::realTimeCountsDuring([&] {
+                                for (int i = 0; i < 600; ++i)
+                                    ctl->setCurrentTime((i % 120) / 120.0);
+                            }).allocations;
+    }).join();
+    EXPECT_EQ(threadAllocations, 0);
 
     // The whole tick adds nothing to what the transport's own advance costs (its time slider
     // copies its list of senders on every change), measured over the same ticks.

@@ -9,10 +9,13 @@
 #include "platform/osc/OSCNode.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -451,6 +454,31 @@ TEST_F(TrackTest, ATrackFollowsItsRenamedNode)
     track->publishValueForStepAtIndex(0);
     ASSERT_EQ(published(), 2);
     EXPECT_EQ(recorder->messages.last()->address(), QStringLiteral("/Seq A/Track 1"));
+}
+
+TEST_F(TrackTest, ComponentNodesMadeWhileTheTickRunsArePublished)
+{
+    make(T::Color, {1.0, 2.0}, 3);
+    struct Seen : OSCNodeDelegateProtocol {
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>&) override { ++count; }
+        std::atomic<int> count{0};
+    };
+    auto seen = std::make_shared<Seen>();
+    std::atomic<bool> stop{false};
+    std::thread tick([&] {
+        for (long i = 0; !stop.load(); ++i)
+            track->publishValueForStepAtInterpolatedIndex((i % 20) / 10.0);
+    });
+    for (int round = 0; round < 20; ++round) {
+        track->setColorMode(round % 2 ? 0 : 3);
+        track->setFadeTime(round % 3 / 2.0);
+    }
+    track->setColorMode(1);
+    space->findNodeForAddress(QStringLiteral("/Seq/Track 1/G"), false)->addDelegate(seen);
+    EXPECT_TRUE(PLWaitFor([&] { return seen->count.load() > 10; }));
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(track->colorComponentNodeNames(), (QStringList{"A", "B", "G", "R"}));
 }
 
 } // namespace
