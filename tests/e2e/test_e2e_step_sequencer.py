@@ -4,7 +4,8 @@ of four steps, its transport following the Clock (which follows the JACK MIDI cl
 120 BPM, a measure every 2 s, one step a measure), steps the top layer's opacity: the output shows
 each step's level in turn and the opacity slider's OSC sender gives oscdump one message a step. A
 track dragged out of the view's info column with the right button onto the opacity slider binds
-it. A click in the grid sets the step under it, and Edit > Undo puts it back ("track edit"). A
+it. A click in the grid sets the step under it, and Edit > Undo puts it back ("track edit");
+Ctrl-click turns a step off and the mutate button draws new values. A
 saved and reopened project keeps the steps and the names. Set-up of a sequencer's tracks and the
 read-back of its steps and published values go through the hooks "testHookStepSequencerStatePath"
 and "testHookStepSequencerCommandsPath" (shell/TestHooksSequencing.cpp); the steps each case
@@ -202,6 +203,16 @@ class StepSequencer(AppCase):
         self.assertEqual(self.screen.edit("Undo", WORKSPACE), "track edit")
         back = self.seq.first(lambda s: abs(steps_of(s)[2] - before[2]) < 1e-4, "the undone step")
         self.assertEqual(steps_of(back), before)
+
+        # Ctrl-click turns a step off; the mutate button gives the steps new values.
+        self.raise_window()
+        point_at(*self.cell(5, 0.5, 8))
+        xdotool("keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        off = self.seq.first(lambda s: not s["controller"]["tracks"][0]["steps"][5]["active"], "step 6 off")
+        self.assertTrue(all(st["active"] for i, st in enumerate(off["controller"]["tracks"][0]["steps"]) if i != 5))
+        self.screen.click(self.screen.find_still("the mutate button", name="mutateButton", window=SEQ))
+        mutated = self.seq.first(lambda s: sum(abs(a - b) > 1e-6 for a, b in zip(steps_of(s), before)) >= 4, "mutated steps")
+        self.assertTrue(all(0 <= v <= 5 for v in steps_of(mutated)), steps_of(mutated))
 
     def test_a_saved_and_reopened_project_keeps_the_steps_and_names(self):
         project = ProjectHooks(os.path.dirname(self.media_path("x")))
