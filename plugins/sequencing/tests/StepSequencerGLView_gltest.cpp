@@ -317,3 +317,19 @@ TEST(StepSequencerGLView, ARightDragOutOfTheInfoColumnOffersTheTracksAddressOnce
     EXPECT_EQ(payloads[1].value(QStringLiteral("ColorNodeReceiver")).toMap().value(QStringLiteral("src")), QStringLiteral("/Seq/Colours"));
     EXPECT_FALSE(f.view->actingAsDSDragSource());
 }
+
+TEST(StepSequencerGLView, AColourTrackFadesInColourTowardsTheNextStep)
+{
+    Fixture f;
+    f.source->tracks = {makeTrack(QStringLiteral("Colours"), G::kColor, 2, {0, 1, 0, 1})};
+    f.source->tracks[0].rowColors = {Qt::red, Qt::blue};
+    f.source->tracks[0].fadeTime = 1.0;   // the whole column ramps
+    f.attach();
+    const QImage img = f.pass();
+    // Step 0 stands in row 0 (the lower half): red at its left edge, blue at its right, mixed between.
+    const QColor left(img.pixel(29 + 3, 75)), middle(img.pixel(29 + 50, 75)), right(img.pixel(29 + 96, 75));
+    EXPECT_GT(left.red(), 200);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_NEAR(middle.red(), 128, 30);
+    EXPECT_NEAR(middle.blue(), 128, 30);
+}
