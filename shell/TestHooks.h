@@ -79,6 +79,8 @@
 //                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
 //   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
+//   "testHookStepSequencerStatePath"   each Step Sequencer's time, step, published values and
+//   "testHookStepSequencerCommandsPath" tracks; set-up of the first one's (TestHooksSequencing.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -1,9 +1,5 @@
 #include "shell/TestHooksCues.h"
 
-#include "platform/osc/OSCAddressSpace.h"
-#include "platform/osc/OSCNode.h"
-#include "platform/osc/OSCValue.h"
-#include "plugins/core/ProjPlugins.h"
 #include "plugins/cues/CuesPlugin.h"
 #include "shell/TestHooksSupport.h"
 
@@ -22,39 +18,11 @@ namespace {
 const QString kStatePathKey = QStringLiteral("testHookCueListStatePath");
 const QString kCommandsPathKey = QStringLiteral("testHookCueListCommandsPath");
 
-QList<CuesPlugin::Ptr> liveCueLists()
-{
-    QList<CuesPlugin::Ptr> out;
-    const auto list = ProjPlugins::mainInstance();
-    if (!list)
-        return out;
-    for (const auto& p : list->plugins())
-        if (auto c = std::dynamic_pointer_cast<CuesPlugin>(p); c && !c->deleted())
-            out.append(c);
-    return out;
-}
-
-void addNodeValues(const OSCNode::Ptr& node, QVariantMap& into, int depth)
-{
-    if (!node || depth > 4)
-        return;
-    for (const auto& child : node->nodeContents().lockCreateArrayCopy()) {
-        const auto value = child->lastReceivedValue();
-        QVariant shown = QStringLiteral("none");
-        if (value)
-            shown = value->type() == OSCValString ? QVariant(value->stringValue()) : QVariant(double(value->calculateFloatValue()));
-        into.insert(child->fullName(), shown);
-        addNodeValues(child, into, depth + 1);
-    }
-}
-
 QVariantMap cueListState()
 {
     QVariantList lists;
-    for (const auto& c : liveCueLists()) {
-        QVariantMap addresses;
-        addNodeValues(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1").arg(c->pluginName())),
-                      addresses, 0);
+    for (const auto& c : livePluginsOfKind<CuesPlugin>()) {
+        const QVariantMap addresses = lastValuesUnderAddress(c->pluginName());
         QVariantMap snapshot = c->createSnapshot();
         snapshot.remove(QStringLiteral("timeSlider"));
         const CuesPluginPanel& ui = c->panel();
@@ -71,7 +39,7 @@ QVariantMap cueListState()
 
 void runCueListCommand(const QJsonObject& command)
 {
-    const auto lists = liveCueLists();
+    const auto lists = livePluginsOfKind<CuesPlugin>();
     if (lists.isEmpty())
         return;
     if (command.value(QStringLiteral("op")).toString() == QLatin1String("loadCues"))

@@ -1,6 +1,9 @@
 #include "shell/TestHooksSupport.h"
 
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCNode.h"
+#include "platform/osc/OSCValue.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QByteArray>
@@ -57,4 +60,27 @@ void driveStateAndCommands(const QString& statePathKey, const QString& commandsP
         *busy = false;
     });
     timer->start(200);
+}
+
+namespace {
+void addNodeValues(const OSCNode::Ptr& node, QVariantMap& into, int depth)
+{
+    if (!node || depth > 4)
+        return;
+    for (const auto& child : node->nodeContents().lockCreateArrayCopy()) {
+        const auto value = child->lastReceivedValue();
+        QVariant shown = QStringLiteral("none");
+        if (value)
+            shown = value->type() == OSCValString ? QVariant(value->stringValue()) : QVariant(double(value->calculateFloatValue()));
+        into.insert(child->fullName(), shown);
+        addNodeValues(child, into, depth + 1);
+    }
+}
+} // namespace
+
+QVariantMap lastValuesUnderAddress(const QString& name)
+{
+    QVariantMap values;
+    addNodeValues(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1").arg(name)), values, 0);
+    return values;
 }

@@ -5,7 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/sprites/PLSprite.h"
-#include "plugins/audioanalysis/AADrawObjectPainter.h"
+#include "platform/gpu/CMVMTLDrawObjectPainter.h"
 #include "plugins/audioanalysis/AAFFTViewGeometry.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
@@ -115,7 +115,7 @@ QVariantMap& AAFFTGLView::_aaColorDict()
 
 // ---------------------------------------------------------------- life
 
-AAFFTGLView::AAFFTGLView(QWidget* parent, PLSecondsClock clock) : ThreadedCallbackSpriteMTLView(parent, std::move(clock))
+AAFFTGLView::AAFFTGLView(QWidget* parent, PLSecondsClock clock) : BackingSpriteMTLView(parent, std::move(clock))
 {
     setMinimumSize(200, 80);
     setMouseTracking(false);
@@ -141,7 +141,7 @@ void AAFFTGLView::prepareToBeDeleted()
         return;
     redrawObserver_.reset();
     doDrawing_.store(false);
-    ThreadedCallbackSpriteMTLView::prepareToBeDeleted();
+    BackingSpriteMTLView::prepareToBeDeleted();
     std::lock_guard g(lock_);
     filterSprites_.clear();
     monolithicDrawObj_.reset();
@@ -209,7 +209,7 @@ void AAFFTGLView::markForUpdate()
 
 void AAFFTGLView::resizeEvent(QResizeEvent* e)
 {
-    ThreadedCallbackSpriteMTLView::resizeEvent(e);
+    BackingSpriteMTLView::resizeEvent(e);
     markForUpdate();
 }
 
@@ -234,26 +234,6 @@ QVariantMap AAFFTGLView::colors() const
 
 // ---------------------------------------------------------------- coordinates
 
-double AAFFTGLView::backingMultiplier() const
-{
-    const auto v = localCopies()->values();
-    if (v.bounds.width() > 0 && v.backingBounds.width() > 0)
-        return v.backingBounds.width() / v.bounds.width();
-    return devicePixelRatioF();
-}
-
-QPointF AAFFTGLView::backingPointForWidgetPoint(const QPointF& p) const
-{
-    const double m = backingMultiplier();
-    return QPointF(p.x() * m, (height() - p.y()) * m);
-}
-
-QPointF AAFFTGLView::widgetPointForBackingPoint(const QPointF& p) const
-{
-    const double m = backingMultiplier();
-    return QPointF(p.x() / m, height() - p.y() / m);
-}
-
 QRectF AAFFTGLView::handleRectForFilter(int index) const
 {
     std::lock_guard g(lock_);
@@ -267,23 +247,6 @@ QRectF AAFFTGLView::resultsRect() const
     std::lock_guard g(lock_);
     return resultsSprite_ ? resultsSprite_->rect() : QRectF();
 }
-
-void AAFFTGLView::relay(QMouseEvent* e, int which)
-{
-    QMouseEvent f(e->type(), backingPointForWidgetPoint(e->position()), e->scenePosition(), e->globalPosition(),
-                  e->button(), e->buttons(), e->modifiers());
-    if (which == 0)
-        ThreadedCallbackSpriteMTLView::mousePressEvent(&f);
-    else if (which == 1)
-        ThreadedCallbackSpriteMTLView::mouseMoveEvent(&f);
-    else
-        ThreadedCallbackSpriteMTLView::mouseReleaseEvent(&f);
-    e->setAccepted(f.isAccepted());
-}
-
-void AAFFTGLView::mousePressEvent(QMouseEvent* e) { relay(e, 0); }
-void AAFFTGLView::mouseMoveEvent(QMouseEvent* e) { relay(e, 1); }
-void AAFFTGLView::mouseReleaseEvent(QMouseEvent* e) { relay(e, 2); }
 
 // ---------------------------------------------------------------- mouse actions (main)
 
@@ -452,7 +415,7 @@ void AAFFTGLView::prepForDrawing()
 void AAFFTGLView::spritesFinishedDrawing(QPainter& painter)
 {
     if (monolithicDrawObj_) {
-        AADrawObjectPainter::paint(painter, *monolithicDrawObj_);
+        CMVMTLDrawObjectPainter::paint(painter, *monolithicDrawObj_);
         monolithicDrawObj_.reset();
     }
 }
@@ -465,7 +428,7 @@ void AAFFTGLView::drawBiquadSprite(int index, QPainter& painter)
     const QRectF b = localCopies()->localBounds();
     painter.translate(0, b.height());
     painter.scale(1 / layoutM_, -1 / layoutM_);
-    AADrawObjectPainter::paint(painter, *filterSprites_[index].curveObject);
+    CMVMTLDrawObjectPainter::paint(painter, *filterSprites_[index].curveObject);
     painter.restore();
 }
 

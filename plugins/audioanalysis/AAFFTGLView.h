@@ -16,7 +16,7 @@
 // are copied on main (at set-up and on "PLRedrawAANotification") for the draw thread to read.
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/audioanalysis/AAFFTViewSource.h"
-#include "ui/controls/render-views/ThreadedCallbackSpriteMTLView.h"
+#include "ui/controls/render-views/BackingSpriteMTLView.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -29,7 +29,7 @@ class CMVMTLDrawObject;
 class PLSprite;
 #include <QMenu>
 
-class AAFFTGLView : public ThreadedCallbackSpriteMTLView {
+class AAFFTGLView : public BackingSpriteMTLView {
 public:
     explicit AAFFTGLView(QWidget* parent = nullptr, PLSecondsClock clock = {});
     ~AAFFTGLView() override;
@@ -57,11 +57,6 @@ public:
     // Sprites laid out again at the next frame.
     void markForUpdate();
 
-    // Backing multiplier the view lays out with (the screen's, unless a test sets one).
-    double backingMultiplier() const;
-    // Backing pixels (y up) of a widget point, and back.
-    QPointF backingPointForWidgetPoint(const QPointF& p) const;
-    QPointF widgetPointForBackingPoint(const QPointF& p) const;
     // Where a filter's handle is now (backing pixels); empty when it has none.
     QRectF handleRectForFilter(int index) const;
     QRectF resultsRect() const;
@@ -70,9 +65,6 @@ public:
 
 protected:
     void updateSprites() override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -84,7 +76,6 @@ private:
 
     void formatSupplierMayHaveChanged();
     QVariantMap colors() const;
-    void relay(QMouseEvent* e, int which);
     void actionBgSprite(PLSprite& sprite);
     void actionBiquadHandle(PLSprite& sprite, int index);
     double nyquist() const;

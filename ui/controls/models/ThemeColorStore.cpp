@@ -126,6 +126,18 @@ QVariantMap defaultTheme()
                              {QStringLiteral("levelFill"), QColor(70, 110, 170)},
                              {QStringLiteral("levelSelectedFill"), QColor(110, 160, 230)},
                              {QStringLiteral("textAttribs"), textAttribs(10, QColor(220, 220, 222))}});
+    theme.insert(QString::fromLatin1(ThemeColorStore::kStepSequencerColorDict),
+                 QVariantMap{{QStringLiteral("background"), QColor(24, 24, 26)},
+                             {QStringLiteral("division"), QColor(58, 58, 64)},
+                             {QStringLiteral("currentTime"), QColor(250, 250, 250)},
+                             {QStringLiteral("floatFill"), QColor(70, 130, 210)},
+                             {QStringLiteral("indexFill"), QColor(90, 190, 120)},
+                             {QStringLiteral("boolFill"), QColor(230, 150, 60)},
+                             {QStringLiteral("handleFill"), QColor(180, 120, 220)},
+                             {QStringLiteral("floatLevelFill"), QColor(110, 170, 250)},
+                             {QStringLiteral("indexLevelFill"), QColor(130, 230, 160)},
+                             {QStringLiteral("boolLevelFill"), QColor(250, 190, 90)},
+                             {QStringLiteral("textAttribs"), textAttribs(8, QColor(255, 255, 255))}});
     QVariantMap aaText = textAttribs(9, QColor(236, 236, 238));
     aaText.insert(QStringLiteral("BGColor"), QColor::fromRgbF(0, 0, 0, 0.6f));
     auto aaFilter = [](const QColor& handle, const QColor& curve, const QColor& outline) {

@@ -28,6 +28,8 @@ public:
     static constexpr const char* kStickyColorDict = "stickyColorDict";
     // Kept by the curves (PLWaveform owns the live dictionary).
     static constexpr const char* kWaveformColorDict = "waveformColorDict";
+    // Kept by the step views (StepSequencer owns the live dictionary).
+    static constexpr const char* kStepSequencerColorDict = "stepSequencerColorDict";
     // Kept by the audio analysis views (AAFFTGLView owns the live dictionary).
     static constexpr const char* kAAColorDict = "aaColorDict";
 
