@@ -24,7 +24,7 @@
 #include "plugins/sequencing/models/DataLooperEngineHost.h"
 #include "plugins/sequencing/models/DataLooperTrack.h"
 #include "platform/basics/MutLockArray.h"
-#include "plugins/timing/models/TimeCodeClockReceiver.h"
+#include "control/routing/TimeCodeClockReceiver.h"
 
 #include <QList>
 #include <QString>
