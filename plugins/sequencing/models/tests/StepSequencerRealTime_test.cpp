@@ -74,8 +74,7 @@ TEST(StepSequencerRealTime, APlayingTickAllocatesNothing)
     }).join();
     EXPECT_EQ(threadAllocations, 0);
 
-    // The whole tick adds nothing to what the transport's own advance costs (its time slider
-    // copies its list of senders on every change), measured over the same ticks.
+    // The whole tick, and the transport's own advance within it, allocate nothing either.
     const auto transport = engine->transportControls();
     transport->setDelegate(nullptr);
     const auto advanceAlone = dsptest::realTimeCountsDuring([&] {
@@ -90,8 +89,8 @@ TEST(StepSequencerRealTime, APlayingTickAllocatesNothing)
             tick();
     });
     EXPECT_GT(counter->messages - before, 1200);   // the colour track alone publishes every tick
-    EXPECT_LE(ticks.allocations, advanceAlone.allocations);
-    RecordProperty("transportAllocationsPerTick", int(advanceAlone.allocations / 600));
+    EXPECT_EQ(advanceAlone.allocations, 0);
+    EXPECT_EQ(ticks.allocations, 0);
     engine->prepareToBeDeleted();
 }
 
