@@ -10,7 +10,8 @@
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectPainter.h"
 #include "platform/sprites/PLSprite.h"
-#include "plugins/sequencing/StepSequencerTrackGeometry.h"
+#include "plugins/sequencing/models/StepSequencerGeometry.h"
+#include "plugins/sequencing/models/StepSequencerTypes.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/controls/render-views/DAZezaRozedLabel.h"
@@ -24,19 +25,64 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Geo = StepSequencerTrackGeometry;
+namespace Geo = StepSequencerGeometry;
+namespace Types = StepSequencerTypes;
 
 namespace {
 
 constexpr const char* kTrackEdit = "track edit";
 
-QColor colorAt(const QVariantMap& dict, const char* key)
+// What the geometry reads of a track copy; without the steps for the meters, which read only
+// what the track published (so a frame copies no step list for them).
+Geo::TrackInput inputOf(const StepSequencerViewTrack& t, bool withSteps = true)
 {
-    return Geo::themeColor(dict, QString::fromLatin1(key));
+    Geo::TrackInput in;
+    in.type = t.type;
+    in.fadeTime = t.fadeTime;
+    in.rows = t.rows;
+    in.rowColors = t.rowColors;
+    in.lastPublishedValue = t.lastPublishedValue;
+    if (t.lastPublishedColor.isValid())
+        in.lastPublishedColor = t.lastPublishedColor;
+    in.publishNormalizedValues = t.publishNormalizedValues;
+    if (withSteps) {
+        in.steps.reserve(std::size_t(t.steps.size()));
+        for (const StepSequencerViewStep& s : t.steps)
+            in.steps.push_back({s.value, s.active, s.locked});
+    }
+    return in;
 }
 
-// Floors after rounding to single precision, as the layout's geometry does.
-double floorF(double v) { return std::floor(double(float(v))); }
+CMVMTLVertex gpuVertex(const Geo::Vertex& v)
+{
+    CMVMTLVertex out = {};
+    out.color[0] = v.r;
+    out.color[1] = v.g;
+    out.color[2] = v.b;
+    out.color[3] = v.a;
+    out.position[0] = v.x;
+    out.position[1] = v.y;
+    out.position[3] = 1;
+    out.texIndex = CMVMTLDrawObject::noTexture;
+    return out;
+}
+
+// Appends a draw list's strips to the frame's object, one vertex at a time so that nothing is
+// allocated on the draw thread; each index follows what the object holds already.
+void appendDrawList(CMVMTLDrawObject& object, const Geo::DrawList& list)
+{
+    for (const Geo::Batch& batch : list.batches()) {
+        for (const std::uint16_t i : batch.indices) {
+            if (i == Geo::kPrimitiveRestart) {
+                object.encodePrimitiveRestartIndex();
+                continue;
+            }
+            const CMVMTLVertex v = gpuVertex(batch.vertices[i]);
+            const auto index = uint16_t(object.geometryBufferVertexCount());
+            object.encodeVertices(&v, 1, &index, 1);
+        }
+    }
+}
 
 DAZezaRozedLabelState labelState(const QString& text, const QVariantMap& colours, double m)
 {
@@ -74,7 +120,7 @@ QVariantMap& StepSequencerGLView::_stepSequencerColorDict()
 
 QVariantMap StepSequencerGLView::dataSourceDragDict(std::int64_t trackType, const QString& address)
 {
-    if (trackType == Geo::kColor) {
+    if (trackType == Types::Color) {
         QVariantMap colour = ColorNodeReceiver::createGenericSnapshot();
         colour.insert(QStringLiteral("src"), address);
         return {{QStringLiteral("ColorNodeReceiver"), colour}};
@@ -297,7 +343,7 @@ void StepSequencerGLView::actionTrackInfoSprite(PLSprite& sprite)
             return;
         track = tracks_[viewed];
     }
-    if (track.type != Geo::kColor || index < 0 || index >= track.rowColors.size())
+    if (track.type != Types::Color || index < 0 || index >= track.rowColors.size())
         return;
     clickedRowIndex_ = index;
     openColorWell(viewed, index, track.rowColors[index]);
@@ -468,7 +514,7 @@ void StepSequencerGLView::actionDrawModeSprite(PLSprite& sprite)
         } else if (type == PLSprite::ActionDrag && e != draggedRowIndex_) {
             sweep(toggle);
         }
-    } else if (track.type == Geo::kBoolean) {
+    } else if (track.type == Types::Boolean) {
         if (type == PLSprite::ActionMouseDown && !track.steps[e].locked)
             source->setStepValue(t, e, track.steps[e].value != 0 ? 0.0 : 1.0);
     } else {
@@ -545,39 +591,29 @@ void StepSequencerGLView::updateSprites()
     const auto source = source_.lock();
     tracks_ = source ? source->viewTracks() : QList<StepSequencerViewTrack>();
     const bool hasSteps = source && source->viewNumberOfSteps() > 0;
-    const double W = double(float(28 * m));
     int viewed = viewedTrack_.load();
     if (viewed >= tracks_.size())
         viewed = -1;   // the viewed track has gone: all of them
-    const int R = std::max(0, viewed < 0 ? int(tracks_.size()) : tracks_[viewed].rows);
-    const QRectF grid(W + 1, B.y(), B.width() - W - 1, B.height() - 1);
+    const Geo::Layout layout =
+        Geo::layout(B, m, int(tracks_.size()), viewed < 0 ? -1 : viewed, viewed < 0 ? 0 : tracks_[viewed].rows, hasSteps);
+    const QRectF grid = layout.grid;
 
     caches_.clear();
     caches_.resize(tracks_.size());
-    const QVariantMap colours = colors();
-    const auto addTrackSprite = [&](int track, const QRectF& rect) {
-        caches_[track].rect = rect;
-        buildTrackGeometry(track, rect);
-        auto sprite = manager->makeNewSpriteAtTopForRect(rect);
+    for (const Geo::Sprite& t : layout.tracks) {
+        if (t.index < 0 || t.index >= caches_.size())
+            continue;
+        caches_[t.index].rect = t.rect;
+        buildTrackGeometry(t.index, t.rect);
+        auto sprite = manager->makeNewSpriteAtTopForRect(t.rect);
         sprite->setLocked(true);
-        sprite->setUserInfo(track);
+        sprite->setUserInfo(t.index);
         sprite->setDrawCallback([this](PLSprite& s, QPainter&) { drawTrackSprite(s); });
         cellSprites_.append(sprite);
-    };
-    if (viewed < 0) {
-        const double h = R > 0 ? B.height() / R : 0;
-        const double width = hasSteps ? std::floor(B.width() - W - 1) : 0;
-        for (int i = 0; i < R; ++i)
-            addTrackSprite(R - 1 - i, QRectF(W + 1, floorF(i * h + B.y()) + 0.5, width, h));
-    } else if (R > 0) {
-        addTrackSprite(viewed, grid);
     }
-    const double hi = R > 0 ? (B.height() - 1) / R : 0;
-    for (int i = 0; i < R; ++i) {
-        const int index = viewed < 0 ? R - 1 - i : i;
-        const double width = hasSteps || viewed >= 0 ? W : 0;
-        auto sprite = manager->makeNewSpriteAtTopForRect(QRectF(0, std::floor(hi * i) + B.y() + 0.5, width, hi));
-        sprite->setUserInfo(QPointF(-1, index));
+    for (const Geo::Sprite& info : layout.infos) {
+        auto sprite = manager->makeNewSpriteAtTopForRect(info.rect);
+        sprite->setUserInfo(QPointF(-1, info.index));
         sprite->setDrawCallback([this](PLSprite& s, QPainter&) { drawTrackInfoSprite(s); });
         sprite->setActionCallback([this](PLSprite& s) { actionTrackInfoSprite(s); });
         cellSprites_.append(sprite);
@@ -616,7 +652,8 @@ void StepSequencerGLView::buildTrackGeometry(int index, const QRectF& rect)
     TrackCache& c = caches_[index];
     c.drawn = tracks_[index];
     c.rect = rect;
-    c.object = Geo::vertexDataForRect(c.drawn, rect, colors());
+    c.input = inputOf(c.drawn);
+    c.list = Geo::trackVertices(c.input, rect, Geo::Colors::fromDict(colors()));
 }
 
 // ---------------------------------------------------------------- a frame (draw thread)
@@ -651,7 +688,7 @@ void StepSequencerGLView::prepForDrawing()
         const TrackCache& c = caches_[i];
         const StepSequencerViewTrack& now = frameTracks_[i];
         const StepSequencerViewTrack& was = c.drawn;
-        if (!c.rect.isValid() && !c.object)
+        if (!c.rect.isValid() && c.list.isEmpty())
             continue;
         if (stale || now.steps != was.steps || now.type != was.type || now.rows != was.rows || now.fadeTime != was.fadeTime
             || now.rowColors != was.rowColors) {
@@ -667,11 +704,10 @@ void StepSequencerGLView::prepForDrawing()
     const int R = one ? frameTracks_[viewed].rows : int(frameTracks_.size());
     // Room for the whole frame: the track strips are appended, the rest is counted.
     int trackVertices = 0, trackIndices = 0;
-    for (const auto& c : caches_)
-        if (c.object) {
-            trackVertices += c.object->geometryBufferVertexCount();
-            trackIndices += c.object->indexCount();
-        }
+    for (const auto& c : caches_) {
+        trackVertices += int(c.list.vertexCount());
+        trackIndices += int(c.list.vertexCount() + c.list.stripCount());
+    }
     const int vertices = trackVertices + (12 * S + 12) * T + 12 * std::max(R, 0) + 6 * S + 40;
     const int indices = trackIndices + (15 * S + 15) * T + 15 * std::max(R, 0) + 8 * S + 40;
     monolithicDrawObj_ = CMVMTLDrawObject::createWithGeometryBufferCount(std::min(vertices, CMVMTLDrawObject::maxVertices),
@@ -682,26 +718,12 @@ void StepSequencerGLView::drawDrawModeSprite(PLSprite& sprite)
 {
     if (!frameHold_.owns_lock() || !monolithicDrawObj_)
         return;
-    const QVariantMap colours = colors();
-    const QColor division = colorAt(colours, "division");
-    const QRectF r = sprite.rect();
+    const QColor division = Geo::Colors::fromDict(colors()).division;
     const int viewed = viewedTrack_.load();
     const int R = viewed < 0 ? int(frameTracks_.size()) : (viewed < frameTracks_.size() ? frameTracks_[viewed].rows : 0);
-    const int S = std::max(0, frameSteps_);
-    const double rh = R > 0 ? r.height() / R : 1;
-    const double sw = S > 0 ? r.width() / S : 1;
-    const auto line = [&](double x0, double y0, double x1, double y1) {
-        const QPointF pts[2] = {QPointF(x0, y0), QPointF(x1, y1)};
+    for (const Geo::Line& l : Geo::gridLines(sprite.rect(), R, frameSteps_)) {
+        const QPointF pts[2] = {l.a, l.b};
         monolithicDrawObj_->encodePointsAsLine(pts, 2, 1.0, division);
-    };
-    line(0.5, 0, 0.5, r.height());
-    for (int j = 0; j <= S; ++j) {
-        const double x = floorF(j * sw + r.x()) - 0.5;
-        line(x, r.y(), x, r.y() + r.height());
-    }
-    for (int j = 0; j <= R; ++j) {
-        const double y = floorF(j * rh + r.y()) + 0.5;
-        line(0, y, r.x() + r.width(), y);
     }
 }
 
@@ -710,37 +732,24 @@ void StepSequencerGLView::drawTrackSprite(PLSprite& sprite)
     if (!frameHold_.owns_lock() || !monolithicDrawObj_)
         return;
     const int index = sprite.userInfo().toInt();
-    if (index < 0 || index >= caches_.size() || index >= frameTracks_.size() || !caches_[index].object)
+    if (index < 0 || index >= caches_.size() || index >= frameTracks_.size() || caches_[index].list.isEmpty())
         return;
-    const auto& object = *caches_[index].object;
-    const std::vector<CMVMTLVertex> v = object.vertices();
-    const std::vector<uint16_t> idx = object.indices();
-    // Appended with its indices moved to follow what the frame holds already.
-    const int base = monolithicDrawObj_->geometryBufferVertexCount();
-    std::vector<uint16_t> moved(idx.size());
-    for (size_t k = 0; k < idx.size(); ++k)
-        moved[k] = idx[k] == CMVMTLDrawObject::restartIndex ? idx[k] : uint16_t(idx[k] + base);
-    monolithicDrawObj_->encodeVertices(v.data(), int(v.size()), moved.data(), int(moved.size()));
+    const TrackCache& c = caches_[index];
+    appendDrawList(*monolithicDrawObj_, c.list);
 
-    // Value labels, when the steps are wide enough to hold one.
-    const StepSequencerViewTrack& t = frameTracks_[index];
+    // Value labels, from the steps the geometry was built from (this frame's, see prepForDrawing).
     const QRectF r = sprite.rect();
     const double m = layoutM_;
-    const int N = int(t.steps.size());
-    if (N == 0 || !drawValueLabels_.load())
+    const int N = int(c.input.steps.size());
+    const double stepPoints = N > 0 ? r.width() / m / N : 0;
+    if (!Geo::drawsValueLabels(N, stepPoints, drawValueLabels_.load()))
         return;
-    const double stepPoints = r.width() / m / N;
-    if (stepPoints < 10)
-        return;
-    const int M = t.rows;
+    const QRectF points(r.x() / m, r.y() / m, r.width() / m, r.height() / m);
     for (int i = 0; i < N; ++i) {
-        const StepSequencerViewStep& s = t.steps[i];
-        if (!s.active)
-            continue;
-        const QString text = Geo::valueLabelText(t.type, s.value, s.locked, M, stepPoints);
+        const QString text = Geo::valueLabelText(c.input, i, stepPoints);
         if (text.isEmpty())
             continue;
-        labels_.append({text, QPointF(std::floor(i * stepPoints + r.x() / m), std::floor(r.y() / m)), r.height() / m, false});
+        labels_.append({text, Geo::valueLabelOrigin(points, i, stepPoints), {}, r.height() / m});
     }
 }
 
@@ -748,20 +757,20 @@ void StepSequencerGLView::drawTrackInfoSprite(PLSprite& sprite)
 {
     if (!frameHold_.owns_lock() || !monolithicDrawObj_)
         return;
-    const QVariantMap colours = colors();
+    const Geo::Colors colours = Geo::Colors::fromDict(colors());
     const QRectF r = sprite.rect();
-    const double m = layoutM_;
     const int index = int(std::floor(sprite.userInfo().toPointF().y()));
     const int viewed = viewedTrack_.load();
     if (viewed < 0) {
-        monolithicDrawObj_->encodeQuad(r, colorAt(colours, "division"));
-        if (index < 0 || index >= frameTracks_.size())
+        if (index < 0 || index >= frameTracks_.size()) {
+            monolithicDrawObj_->encodeQuad(r, colours.division);
             return;
+        }
         const StepSequencerViewTrack& t = frameTracks_[index];
-        const Geo::Meter meter = Geo::meterForTrack(t, r, colours);
-        if (meter.rect.height() > 0 && meter.rect.width() > 0)
-            monolithicDrawObj_->encodeQuad(meter.rect, meter.color);
-        labels_.append({t.nodeName, QPointF(std::floor(r.x()) / m, r.height() / 2 + r.y()), r.height() / m, true});
+        for (const Geo::Fill& fill : Geo::infoMeterFills(r, inputOf(t, false), colours))
+            if (fill.rect.height() > 0 && fill.rect.width() > 0)
+                monolithicDrawObj_->encodeQuad(fill.rect, fill.color);
+        labels_.append({t.nodeName, {}, r, 0});
         return;
     }
     if (viewed >= frameTracks_.size())
@@ -769,8 +778,8 @@ void StepSequencerGLView::drawTrackInfoSprite(PLSprite& sprite)
     const StepSequencerViewTrack& t = frameTracks_[viewed];
     const int cur = std::clamp(frameCurrentStep_, 0, std::max(0, int(t.steps.size()) - 1));
     const double curValue = cur < t.steps.size() ? t.steps[cur].value : 0;
-    for (const Geo::Meter& q : Geo::rowCellForTrack(t, index, curValue, r, colours))
-        monolithicDrawObj_->encodeQuad(q.rect, q.color);
+    for (const Geo::Fill& fill : Geo::infoCellFills(r, index, inputOf(t, false), curValue, colours))
+        monolithicDrawObj_->encodeQuad(fill.rect, fill.color);
 }
 
 void StepSequencerGLView::drawTimeSprite(PLSprite& sprite, QPainter& painter)
@@ -781,11 +790,8 @@ void StepSequencerGLView::drawTimeSprite(PLSprite& sprite, QPainter& painter)
     const QRectF r = sprite.rect();
     const double m = layoutM_;
     if (monolithicDrawObj_) {
-        const int S = std::max(0, frameSteps_);
-        const double sw = S > 0 ? r.width() / S : 4;
-        const int c = frameCurrentStep_;
-        monolithicDrawObj_->encodeStrokedQuad(QRectF(floorF(c * sw + r.x()), floorF(r.y()), floorF(sw), floorF(r.height())),
-                                              m, colorAt(colours, "currentTime"));
+        monolithicDrawObj_->encodeStrokedQuad(Geo::timeCursorRect(r, std::max(0, frameSteps_), frameCurrentStep_), m,
+                                              Geo::Colors::fromDict(colours).currentTime);
         // The frame's geometry, drawn in backing pixels with y up.
         painter.save();
         const QRectF b = localCopies()->localBounds();
@@ -800,11 +806,16 @@ void StepSequencerGLView::drawTimeSprite(PLSprite& sprite, QPainter& painter)
     for (const PendingLabel& l : labels_) {
         DAZezaRozedLabelState s = labelState(l.text, colours, m);
         const QRectF lr = DAZezaRozedLabelDrawResources(s).labelBoundingRect();
-        // Only a label less tall than its sprite.
-        if (lr.height() >= l.limit)
-            continue;
-        const double bottom = l.centred ? std::floor(l.origin.y() - lr.height() * m / 2) / m : l.origin.y();
-        s.origin = QPointF(l.origin.x(), HB - bottom - lr.height());
+        QPointF origin = l.origin;
+        if (l.cell.isValid()) {
+            const std::optional<QPointF> centred = Geo::infoNameOrigin(l.cell, lr.height(), m);
+            if (!centred)
+                continue;
+            origin = *centred;
+        } else if (lr.height() >= l.limit) {
+            continue;   // only a label less tall than its sprite
+        }
+        s.origin = QPointF(origin.x(), HB - origin.y() - lr.height());
         DAZezaRozedLabelDrawResources(s).drawLabel(painter);
     }
     labels_.clear();

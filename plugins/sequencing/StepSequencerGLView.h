@@ -20,6 +20,7 @@
 // "PLRedrawStepSeqNotification") for the draw thread to read.
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/sequencing/StepSequencerViewSource.h"
+#include "plugins/sequencing/models/StepSequencerGeometry.h"
 #include "ui/controls/render-views/BackingSpriteMTLView.h"
 
 #include <QMenu>
@@ -88,8 +89,9 @@ protected:
 private:
     struct TrackCache {
         StepSequencerViewTrack drawn;   // what the geometry was built from
+        StepSequencerGeometry::TrackInput input;   // the same, as the geometry reads it
         QRectF rect;
-        std::shared_ptr<CMVMTLDrawObject> object;
+        StepSequencerGeometry::DrawList list;
     };
 
     void formatSupplierMayHaveChanged();
@@ -149,9 +151,9 @@ private:
     // A label of this frame, drawn after the geometry.
     struct PendingLabel {
         QString text;
-        QPointF origin;   // points, y up: the bottom-left corner (centred: y is the centre line in backing pixels)
-        double limit;     // points: drawn only when less tall than this
-        bool centred;
+        QPointF origin;   // points, y up: the bottom-left corner
+        QRectF cell;      // a name label: centred in this info cell (backing pixels) when it fits
+        double limit;     // points: a value label is drawn only when less tall than this
     };
     QList<PendingLabel> labels_;
     double layoutM_ = 1;
