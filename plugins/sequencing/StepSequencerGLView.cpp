@@ -1,9 +1,6 @@
 #include "plugins/sequencing/StepSequencerGLView.h"
 
-#include "control/routing/BoolNodeReceiver.h"
-#include "control/routing/ColorNodeReceiver.h"
 #include "control/routing/DataSourceDrag.h"
-#include "control/routing/FloatNodeReceiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
@@ -11,7 +8,6 @@
 #include "platform/gpu/CMVMTLDrawObjectPainter.h"
 #include "platform/sprites/PLSprite.h"
 #include "plugins/sequencing/models/StepSequencerGeometry.h"
-#include "plugins/sequencing/models/StepSequencerTypes.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/controls/render-views/DAZezaRozedLabel.h"
@@ -26,7 +22,6 @@
 #include <cmath>
 
 namespace Geo = StepSequencerGeometry;
-namespace Types = StepSequencerTypes;
 
 namespace {
 
@@ -116,20 +111,6 @@ QVariantMap& StepSequencerGLView::_stepSequencerColorDict()
         QString::fromLatin1(ThemeColorStore::kStepSequencerColorDict),
         UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
     return dict;
-}
-
-QVariantMap StepSequencerGLView::dataSourceDragDict(std::int64_t trackType, const QString& address)
-{
-    if (trackType == Types::Color) {
-        QVariantMap colour = ColorNodeReceiver::createGenericSnapshot();
-        colour.insert(QStringLiteral("src"), address);
-        return {{QStringLiteral("ColorNodeReceiver"), colour}};
-    }
-    QVariantMap boolSnap = BoolNodeReceiver::createGenericValFromInputSnapshot();
-    boolSnap.insert(QStringLiteral("src"), address);
-    QVariantMap floatSnap = FloatNodeReceiver::createGenericSnapshot();
-    floatSnap.insert(QStringLiteral("src"), address);
-    return {{QStringLiteral("BoolNodeReceiver"), boolSnap}, {QStringLiteral("FloatNodeReceiver"), floatSnap}};
 }
 
 // ---------------------------------------------------------------- life
@@ -261,12 +242,14 @@ QRectF StepSequencerGLView::infoRectForRow(int row) const
 
 void StepSequencerGLView::mouseMoveEvent(QMouseEvent* e)
 {
-    // The sprites hear no right-button drags: one that began on an info cell drags the track out.
+    // The sprites hear no right-button drags: the editor hears those that began on an info cell.
     if (mouseIsDown() && mouseDownEventType() == MouseRightDown && !actingAsDSDragSource_.load()) {
         const auto manager = spriteManager();
         const auto sprite = manager ? manager->spriteInUse() : nullptr;
         if (sprite && sprite->userInfo().typeId() == QMetaType::QPointF) {
-            beginDataSourceDrag();
+            gridTarget_.refresh();
+            followReply(editor_.infoAction(StepSequencerMouse::Drag, int(std::floor(sprite->userInfo().toPointF().y())), true,
+                                           actingAsDSDragSource_.load()));
             return;
         }
     }
@@ -275,20 +258,20 @@ void StepSequencerGLView::mouseMoveEvent(QMouseEvent* e)
 
 void StepSequencerGLView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // A double click on a track's info cell while all tracks show: that track alone.
-    if (e->button() == Qt::LeftButton && viewedTrack_.load() < 0) {
+    // The sprites hear no double clicks: the editor hears those on a track's info cell.
+    if (e->button() == Qt::LeftButton) {
         const QPointF p = backingPointForWidgetPoint(e->position());
         const auto manager = spriteManager();
         const auto sprite = manager ? manager->spriteAtPoint(p) : nullptr;
         if (sprite && sprite->userInfo().typeId() == QMetaType::QPointF) {
-            const int track = int(std::floor(sprite->userInfo().toPointF().y()));
-            setClickedTrack(track);
-            viewedTrack_.store(track);
-            markForUpdate();
-            if (const auto s = source_.lock())
-                s->viewViewedTrackChanged(track);
-            e->accept();
-            return;
+            gridTarget_.refresh();
+            const Reply reply = editor_.infoAction(StepSequencerMouse::DoubleClick, int(std::floor(sprite->userInfo().toPointF().y())),
+                                                   false, actingAsDSDragSource_.load());
+            if (reply == Reply::Relayout) {
+                followReply(reply);
+                e->accept();
+                return;
+            }
         }
     }
     // Otherwise a second press like any other.
@@ -312,44 +295,60 @@ void StepSequencerGLView::popUpTrackMenu()
 
 // ---------------------------------------------------------------- mouse actions (main)
 
+namespace {
+
+StepSequencerMouse mouseOf(int actionType)
+{
+    switch (actionType) {
+    case PLSprite::ActionMouseDown: return StepSequencerMouse::Down;
+    case PLSprite::ActionDrag: return StepSequencerMouse::Drag;
+    case PLSprite::ActionMouseUp: return StepSequencerMouse::Up;
+    case PLSprite::ActionRightMouseDown: return StepSequencerMouse::RightDown;
+    default: return StepSequencerMouse::RightUp;
+    }
+}
+
+bool isMouseAction(int actionType)
+{
+    return actionType == PLSprite::ActionMouseDown || actionType == PLSprite::ActionDrag || actionType == PLSprite::ActionMouseUp
+        || actionType == PLSprite::ActionRightMouseDown || actionType == PLSprite::ActionRightMouseUp;
+}
+
+} // namespace
+
+void StepSequencerGLView::followReply(Reply reply)
+{
+    switch (reply) {
+    case Reply::None: break;
+    case Reply::ShowContextMenu: popUpTrackMenu(); break;
+    case Reply::Relayout:
+        markForUpdate();
+        if (const auto s = source_.lock())
+            s->viewViewedTrackChanged(viewedTrack_.load());
+        break;
+    case Reply::BeginDataSourceDrag: beginDataSourceDrag(); break;
+    case Reply::OpenColorWell: openColorWell(viewedTrack_.load(), editor_.clickedRowColor()); break;
+    }
+}
+
 void StepSequencerGLView::actionBGSprite(PLSprite& sprite)
 {
-    if (deleted())
+    if (deleted() || !isMouseAction(sprite.lastActionType()))
         return;
-    setClickedTrack(-1);
-    if (sprite.lastActionType() == PLSprite::ActionRightMouseUp)
-        popUpTrackMenu();
+    followReply(editor_.backgroundAction(mouseOf(sprite.lastActionType())));
 }
 
 void StepSequencerGLView::actionTrackInfoSprite(PLSprite& sprite)
 {
-    if (deleted())
+    if (deleted() || !isMouseAction(sprite.lastActionType()))
         return;
+    gridTarget_.refresh();
     const int index = int(std::floor(sprite.userInfo().toPointF().y()));
-    const int viewed = viewedTrack_.load();
-    setClickedTrack(viewed < 0 ? index : viewed);
-    const int type = sprite.lastActionType();
-    if (type == PLSprite::ActionRightMouseUp) {
-        if (!actingAsDSDragSource_.load())
-            popUpTrackMenu();
-        return;
-    }
-    if (type != PLSprite::ActionMouseDown || viewed < 0)
-        return;
-    StepSequencerViewTrack track;
-    {
-        std::lock_guard g(lock_);
-        if (viewed >= tracks_.size())
-            return;
-        track = tracks_[viewed];
-    }
-    if (track.type != Types::Color || index < 0 || index >= track.rowColors.size())
-        return;
-    clickedRowIndex_ = index;
-    openColorWell(viewed, index, track.rowColors[index]);
+    followReply(editor_.infoAction(mouseOf(sprite.lastActionType()), index, mouseDownEventType() == MouseRightDown,
+                                   actingAsDSDragSource_.load()));
 }
 
-void StepSequencerGLView::openColorWell(int track, int row, const QColor& color)
+void StepSequencerGLView::openColorWell(int track, const QColor& color)
 {
     if (!colorWell_) {
         colorWell_ = new QColorDialog(this);
@@ -361,7 +360,6 @@ void StepSequencerGLView::openColorWell(int track, int row, const QColor& color)
     colorWellTrack_ = -1;   // no edit while the well takes the row's colour
     colorWell_->setCurrentColor(color);
     colorWellTrack_ = track;
-    clickedRowIndex_ = row;
     colorWell_->show();
     colorWell_->raise();
 }
@@ -369,12 +367,10 @@ void StepSequencerGLView::openColorWell(int track, int row, const QColor& color)
 void StepSequencerGLView::colorWellUsed(const QColor& color)
 {
     const int viewed = viewedTrack_.load();
-    if (deleted() || viewed < 0 || viewed != colorWellTrack_ || clickedRowIndex_ < 0 || !color.isValid())
+    if (deleted() || viewed < 0 || viewed != colorWellTrack_)
         return;
-    if (const auto s = source_.lock())
-        s->setRowColor(viewed, clickedRowIndex_, color.toRgb());
-    geometryStale_.store(true);
-    update();
+    gridTarget_.refresh();
+    editor_.colorWellUsed(color);
 }
 
 void StepSequencerGLView::beginGestureUndo(int track)
@@ -432,109 +428,86 @@ void StepSequencerGLView::endGestureUndo()
 
 void StepSequencerGLView::actionDrawModeSprite(PLSprite& sprite)
 {
-    if (deleted())
-        return;
     const int type = sprite.lastActionType();
-    if (type == PLSprite::ActionMouseUp) {
-        setClickedTrack(-1);
-        endGestureUndo();
+    if (deleted() || !isMouseAction(type))
         return;
-    }
-    const auto source = source_.lock();
-    if (!source)
-        return;
-    // The steps as they are now (a lock or a toggle since the layout counts); the indices are the
-    // layout's, whose track count the rows follow.
-    QList<StepSequencerViewTrack> tracks = source->viewTracks();
-    {
-        std::lock_guard g(lock_);
-        if (tracks.size() != tracks_.size())
-            tracks = tracks_;
-    }
-    const QRectF r = sprite.rect();
-    const QPointF p = sprite.lastActionCoords();
-    const int viewed = viewedTrack_.load();
-    const int T = int(tracks.size());
-    double f = r.height() > 0 ? (p.y() - r.y()) / r.height() : 0;
-    int under = viewed;
-    if (viewed < 0) {
-        const int l = int(std::floor(f * T));
-        under = T - 1 - l;
-        f = f * T - l;
-    }
-    const bool startsGesture = lastClickedTrack_ == -1;
-    if (startsGesture)
-        setClickedTrack(under);
-    // A gesture never leaves its track: above it counts as the top, below as the bottom.
-    const double frac = under == lastClickedTrack_ ? f : (under < lastClickedTrack_ ? 1.0 : 0.0);
-    if (type == PLSprite::ActionRightMouseDown) {
-        popUpTrackMenu();
-        return;
-    }
-    const int t = lastClickedTrack_;
-    if (t < 0 || t >= T || tracks[t].steps.isEmpty() || r.width() <= 0)
-        return;
-    const StepSequencerViewTrack& track = tracks[t];
-    const int N = int(track.steps.size());
-    const double s = (p.x() - r.x()) * N / r.width();
-    const int sIndex = std::clamp(int(std::floor(s)), 0, N - 1);
-    if (type == PLSprite::ActionMouseDown) {
-        lastClickedStep_ = sIndex;
-        if (startsGesture || gestureAddress_.isEmpty())
-            beginGestureUndo(t);
-    }
-    const int e = drawMode_.load() ? lastClickedStep_ : sIndex;
-    // The steps after draggedRowIndex_ up to and including e, in the direction of the movement.
-    const auto sweep = [&](auto&& apply) {
-        if (draggedRowIndex_ < 0 || draggedRowIndex_ >= N) {
-            apply(e);
-        } else {
-            const int dir = e > draggedRowIndex_ ? 1 : -1;
-            for (int k = draggedRowIndex_ + dir; k >= 0 && k < N; k += dir) {
-                apply(k);
-                if (k == e)
-                    break;
-            }
-        }
-        draggedRowIndex_ = e;
-    };
+    if (type == PLSprite::ActionMouseDown && lastClickedTrack_ == -1)
+        gestureAddress_.clear();   // a new gesture: its undo starts at its first edit
+    gridTarget_.refresh();
     const Qt::KeyboardModifiers flags = lastMouseEvent().modifiers;
-    const bool command = flags & Qt::ControlModifier;
-    const bool option = (flags & Qt::AltModifier) && !command;
-    if (command || option) {
-        const auto toggle = [&](int k) {
-            if (command)
-                source->setStepActive(t, k, !track.steps[k].active);
-            else
-                source->setStepLocked(t, k, !track.steps[k].locked);
-        };
-        if (type == PLSprite::ActionMouseDown) {
-            toggle(e);
-            draggedRowIndex_ = e;
-        } else if (type == PLSprite::ActionDrag && e != draggedRowIndex_) {
-            sweep(toggle);
-        }
-    } else if (track.type == Types::Boolean) {
-        if (type == PLSprite::ActionMouseDown && !track.steps[e].locked)
-            source->setStepValue(t, e, track.steps[e].value != 0 ? 0.0 : 1.0);
-    } else {
-        const double value = double(float(track.rows * std::clamp(frac, 0.0, 1.0)));
-        const auto set = [&](int k) {
-            if (!track.steps[k].locked)
-                source->setStepValue(t, k, value);
-        };
-        if (type == PLSprite::ActionMouseDown) {
-            set(e);
-            draggedRowIndex_ = e;
-        } else if (type == PLSprite::ActionDrag) {
-            if (e == draggedRowIndex_)
-                set(e);
-            else
-                sweep(set);
-        }
+    const Reply reply = editor_.gridAction(mouseOf(type), sprite.rect(), sprite.lastActionCoords(),
+                                           {bool(flags & Qt::ControlModifier), bool(flags & Qt::AltModifier)});
+    if (type == PLSprite::ActionMouseUp)
+        endGestureUndo();
+    followReply(reply);
+}
+
+// ---------------------------------------------------------------- the editor's target (main)
+
+void StepSequencerGLView::GridTarget::refresh()
+{
+    const auto s = view_.source_.lock();
+    QList<StepSequencerViewTrack> now = s ? s->viewTracks() : QList<StepSequencerViewTrack>();
+    std::lock_guard g(view_.lock_);
+    // The indices are the layout's, whose track count the rows follow.
+    tracks_ = now.size() == view_.tracks_.size() ? std::move(now) : view_.tracks_;
+}
+
+std::optional<StepSequencerGeometry::TrackInput> StepSequencerGLView::GridTarget::gridTrack(int track) const
+{
+    if (track < 0 || track >= tracks_.size())
+        return std::nullopt;
+    return inputOf(tracks_[track]);
+}
+
+QString StepSequencerGLView::GridTarget::gridTrackAddress(int track) const
+{
+    return track >= 0 && track < tracks_.size() ? tracks_[track].address : QString();
+}
+
+std::shared_ptr<StepSequencerViewSource> StepSequencerGLView::GridTarget::editing(int track)
+{
+    if (view_.gestureAddress_.isEmpty())
+        view_.beginGestureUndo(track);
+    return view_.source_.lock();
+}
+
+void StepSequencerGLView::GridTarget::edited()
+{
+    view_.geometryStale_.store(true);
+    view_.update();
+}
+
+void StepSequencerGLView::GridTarget::setStepValue(int track, int step, double value)
+{
+    if (const auto s = editing(track)) {
+        s->setStepValue(track, step, value);
+        edited();
     }
-    geometryStale_.store(true);
-    update();
+}
+
+void StepSequencerGLView::GridTarget::setStepActive(int track, int step, bool active)
+{
+    if (const auto s = editing(track)) {
+        s->setStepActive(track, step, active);
+        edited();
+    }
+}
+
+void StepSequencerGLView::GridTarget::setStepLocked(int track, int step, bool locked)
+{
+    if (const auto s = editing(track)) {
+        s->setStepLocked(track, step, locked);
+        edited();
+    }
+}
+
+void StepSequencerGLView::GridTarget::setRowColor(int track, int row, const QColor& color)
+{
+    if (const auto s = view_.source_.lock()) {
+        s->setRowColor(track, row, color);
+        edited();
+    }
 }
 
 // ---------------------------------------------------------------- drags (main)
@@ -543,22 +516,16 @@ void StepSequencerGLView::beginDataSourceDrag()
 {
     if (deleted() || actingAsDSDragSource_.exchange(true))
         return;
-    const int viewed = viewedTrack_.load();
-    const int index = viewed >= 0 ? viewed : lastClickedTrack_;
-    StepSequencerViewTrack track;
-    {
-        std::lock_guard g(lock_);
-        if (index < 0 || index >= tracks_.size()) {
-            actingAsDSDragSource_.store(false);
-            return;
-        }
-        track = tracks_[index];
+    gridTarget_.refresh();
+    const QVariantMap content = editor_.dataSourceDragContent();
+    if (content.isEmpty()) {
+        actingAsDSDragSource_.store(false);
+        return;
     }
     const auto manager = spriteManager();
     const auto sprite = manager ? manager->spriteInUse() : nullptr;
     const QPointF start = mapToGlobal(sprite ? widgetPointForBackingPoint(sprite->mouseDownCoords()) : lastMouseEvent().position);
-    DataSourceDrag::runSession(this, dataSourceDragDict(track.type, track.address), start,
-                               "-[StepSequencerGLView beginDataSourceDrag]");
+    DataSourceDrag::runSession(this, content, start, "-[StepSequencerGLView beginDataSourceDrag]");
     endDataSourceDrag();
     if (manager) {
         manager->terminatePresentMouseSession();
