@@ -1,16 +1,13 @@
 #include "plugins/sequencing/StepSequencerGLView.h"
 
-#include "control/routing/BoolNodeReceiver.h"
-#include "control/routing/ColorNodeReceiver.h"
 #include "control/routing/DataSourceDrag.h"
-#include "control/routing/FloatNodeReceiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectPainter.h"
 #include "platform/sprites/PLSprite.h"
-#include "plugins/sequencing/StepSequencerTrackGeometry.h"
+#include "plugins/sequencing/models/StepSequencerGeometry.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/controls/render-views/DAZezaRozedLabel.h"
@@ -24,19 +21,63 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Geo = StepSequencerTrackGeometry;
+namespace Geo = StepSequencerGeometry;
 
 namespace {
 
 constexpr const char* kTrackEdit = "track edit";
 
-QColor colorAt(const QVariantMap& dict, const char* key)
+// What the geometry reads of a track copy; without the steps for the meters, which read only
+// what the track published (so a frame copies no step list for them).
+Geo::TrackInput inputOf(const StepSequencerViewTrack& t, bool withSteps = true)
 {
-    return Geo::themeColor(dict, QString::fromLatin1(key));
+    Geo::TrackInput in;
+    in.type = t.type;
+    in.fadeTime = t.fadeTime;
+    in.rows = t.rows;
+    in.rowColors = t.rowColors;
+    in.lastPublishedValue = t.lastPublishedValue;
+    if (t.lastPublishedColor.isValid())
+        in.lastPublishedColor = t.lastPublishedColor;
+    in.publishNormalizedValues = t.publishNormalizedValues;
+    if (withSteps) {
+        in.steps.reserve(std::size_t(t.steps.size()));
+        for (const StepSequencerViewStep& s : t.steps)
+            in.steps.push_back({s.value, s.active, s.locked});
+    }
+    return in;
 }
 
-// Floors after rounding to single precision, as the layout's geometry does.
-double floorF(double v) { return std::floor(double(float(v))); }
+CMVMTLVertex gpuVertex(const Geo::Vertex& v)
+{
+    CMVMTLVertex out = {};
+    out.color[0] = v.r;
+    out.color[1] = v.g;
+    out.color[2] = v.b;
+    out.color[3] = v.a;
+    out.position[0] = v.x;
+    out.position[1] = v.y;
+    out.position[3] = 1;
+    out.texIndex = CMVMTLDrawObject::noTexture;
+    return out;
+}
+
+// Appends a draw list's strips to the frame's object, one vertex at a time so that nothing is
+// allocated on the draw thread; each index follows what the object holds already.
+void appendDrawList(CMVMTLDrawObject& object, const Geo::DrawList& list)
+{
+    for (const Geo::Batch& batch : list.batches()) {
+        for (const std::uint16_t i : batch.indices) {
+            if (i == Geo::kPrimitiveRestart) {
+                object.encodePrimitiveRestartIndex();
+                continue;
+            }
+            const CMVMTLVertex v = gpuVertex(batch.vertices[i]);
+            const auto index = uint16_t(object.geometryBufferVertexCount());
+            object.encodeVertices(&v, 1, &index, 1);
+        }
+    }
+}
 
 DAZezaRozedLabelState labelState(const QString& text, const QVariantMap& colours, double m)
 {
@@ -70,20 +111,6 @@ QVariantMap& StepSequencerGLView::_stepSequencerColorDict()
         QString::fromLatin1(ThemeColorStore::kStepSequencerColorDict),
         UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
     return dict;
-}
-
-QVariantMap StepSequencerGLView::dataSourceDragDict(std::int64_t trackType, const QString& address)
-{
-    if (trackType == Geo::kColor) {
-        QVariantMap colour = ColorNodeReceiver::createGenericSnapshot();
-        colour.insert(QStringLiteral("src"), address);
-        return {{QStringLiteral("ColorNodeReceiver"), colour}};
-    }
-    QVariantMap boolSnap = BoolNodeReceiver::createGenericValFromInputSnapshot();
-    boolSnap.insert(QStringLiteral("src"), address);
-    QVariantMap floatSnap = FloatNodeReceiver::createGenericSnapshot();
-    floatSnap.insert(QStringLiteral("src"), address);
-    return {{QStringLiteral("BoolNodeReceiver"), boolSnap}, {QStringLiteral("FloatNodeReceiver"), floatSnap}};
 }
 
 // ---------------------------------------------------------------- life
@@ -215,12 +242,14 @@ QRectF StepSequencerGLView::infoRectForRow(int row) const
 
 void StepSequencerGLView::mouseMoveEvent(QMouseEvent* e)
 {
-    // The sprites hear no right-button drags: one that began on an info cell drags the track out.
+    // The sprites hear no right-button drags: the editor hears those that began on an info cell.
     if (mouseIsDown() && mouseDownEventType() == MouseRightDown && !actingAsDSDragSource_.load()) {
         const auto manager = spriteManager();
         const auto sprite = manager ? manager->spriteInUse() : nullptr;
         if (sprite && sprite->userInfo().typeId() == QMetaType::QPointF) {
-            beginDataSourceDrag();
+            gridTarget_.refresh();
+            followReply(editor_.infoAction(StepSequencerMouse::Drag, int(std::floor(sprite->userInfo().toPointF().y())), true,
+                                           actingAsDSDragSource_.load()));
             return;
         }
     }
@@ -229,20 +258,20 @@ void StepSequencerGLView::mouseMoveEvent(QMouseEvent* e)
 
 void StepSequencerGLView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // A double click on a track's info cell while all tracks show: that track alone.
-    if (e->button() == Qt::LeftButton && viewedTrack_.load() < 0) {
+    // The sprites hear no double clicks: the editor hears those on a track's info cell.
+    if (e->button() == Qt::LeftButton) {
         const QPointF p = backingPointForWidgetPoint(e->position());
         const auto manager = spriteManager();
         const auto sprite = manager ? manager->spriteAtPoint(p) : nullptr;
         if (sprite && sprite->userInfo().typeId() == QMetaType::QPointF) {
-            const int track = int(std::floor(sprite->userInfo().toPointF().y()));
-            setClickedTrack(track);
-            viewedTrack_.store(track);
-            markForUpdate();
-            if (const auto s = source_.lock())
-                s->viewViewedTrackChanged(track);
-            e->accept();
-            return;
+            gridTarget_.refresh();
+            const Reply reply = editor_.infoAction(StepSequencerMouse::DoubleClick, int(std::floor(sprite->userInfo().toPointF().y())),
+                                                   false, actingAsDSDragSource_.load());
+            if (reply == Reply::Relayout) {
+                followReply(reply);
+                e->accept();
+                return;
+            }
         }
     }
     // Otherwise a second press like any other.
@@ -266,44 +295,60 @@ void StepSequencerGLView::popUpTrackMenu()
 
 // ---------------------------------------------------------------- mouse actions (main)
 
+namespace {
+
+StepSequencerMouse mouseOf(int actionType)
+{
+    switch (actionType) {
+    case PLSprite::ActionMouseDown: return StepSequencerMouse::Down;
+    case PLSprite::ActionDrag: return StepSequencerMouse::Drag;
+    case PLSprite::ActionMouseUp: return StepSequencerMouse::Up;
+    case PLSprite::ActionRightMouseDown: return StepSequencerMouse::RightDown;
+    default: return StepSequencerMouse::RightUp;
+    }
+}
+
+bool isMouseAction(int actionType)
+{
+    return actionType == PLSprite::ActionMouseDown || actionType == PLSprite::ActionDrag || actionType == PLSprite::ActionMouseUp
+        || actionType == PLSprite::ActionRightMouseDown || actionType == PLSprite::ActionRightMouseUp;
+}
+
+} // namespace
+
+void StepSequencerGLView::followReply(Reply reply)
+{
+    switch (reply) {
+    case Reply::None: break;
+    case Reply::ShowContextMenu: popUpTrackMenu(); break;
+    case Reply::Relayout:
+        markForUpdate();
+        if (const auto s = source_.lock())
+            s->viewViewedTrackChanged(viewedTrack_.load());
+        break;
+    case Reply::BeginDataSourceDrag: beginDataSourceDrag(); break;
+    case Reply::OpenColorWell: openColorWell(viewedTrack_.load(), editor_.clickedRowColor()); break;
+    }
+}
+
 void StepSequencerGLView::actionBGSprite(PLSprite& sprite)
 {
-    if (deleted())
+    if (deleted() || !isMouseAction(sprite.lastActionType()))
         return;
-    setClickedTrack(-1);
-    if (sprite.lastActionType() == PLSprite::ActionRightMouseUp)
-        popUpTrackMenu();
+    followReply(editor_.backgroundAction(mouseOf(sprite.lastActionType())));
 }
 
 void StepSequencerGLView::actionTrackInfoSprite(PLSprite& sprite)
 {
-    if (deleted())
+    if (deleted() || !isMouseAction(sprite.lastActionType()))
         return;
+    gridTarget_.refresh();
     const int index = int(std::floor(sprite.userInfo().toPointF().y()));
-    const int viewed = viewedTrack_.load();
-    setClickedTrack(viewed < 0 ? index : viewed);
-    const int type = sprite.lastActionType();
-    if (type == PLSprite::ActionRightMouseUp) {
-        if (!actingAsDSDragSource_.load())
-            popUpTrackMenu();
-        return;
-    }
-    if (type != PLSprite::ActionMouseDown || viewed < 0)
-        return;
-    StepSequencerViewTrack track;
-    {
-        std::lock_guard g(lock_);
-        if (viewed >= tracks_.size())
-            return;
-        track = tracks_[viewed];
-    }
-    if (track.type != Geo::kColor || index < 0 || index >= track.rowColors.size())
-        return;
-    clickedRowIndex_ = index;
-    openColorWell(viewed, index, track.rowColors[index]);
+    followReply(editor_.infoAction(mouseOf(sprite.lastActionType()), index, mouseDownEventType() == MouseRightDown,
+                                   actingAsDSDragSource_.load()));
 }
 
-void StepSequencerGLView::openColorWell(int track, int row, const QColor& color)
+void StepSequencerGLView::openColorWell(int track, const QColor& color)
 {
     if (!colorWell_) {
         colorWell_ = new QColorDialog(this);
@@ -315,7 +360,6 @@ void StepSequencerGLView::openColorWell(int track, int row, const QColor& color)
     colorWellTrack_ = -1;   // no edit while the well takes the row's colour
     colorWell_->setCurrentColor(color);
     colorWellTrack_ = track;
-    clickedRowIndex_ = row;
     colorWell_->show();
     colorWell_->raise();
 }
@@ -323,12 +367,10 @@ void StepSequencerGLView::openColorWell(int track, int row, const QColor& color)
 void StepSequencerGLView::colorWellUsed(const QColor& color)
 {
     const int viewed = viewedTrack_.load();
-    if (deleted() || viewed < 0 || viewed != colorWellTrack_ || clickedRowIndex_ < 0 || !color.isValid())
+    if (deleted() || viewed < 0 || viewed != colorWellTrack_)
         return;
-    if (const auto s = source_.lock())
-        s->setRowColor(viewed, clickedRowIndex_, color.toRgb());
-    geometryStale_.store(true);
-    update();
+    gridTarget_.refresh();
+    editor_.colorWellUsed(color);
 }
 
 void StepSequencerGLView::beginGestureUndo(int track)
@@ -386,109 +428,86 @@ void StepSequencerGLView::endGestureUndo()
 
 void StepSequencerGLView::actionDrawModeSprite(PLSprite& sprite)
 {
-    if (deleted())
-        return;
     const int type = sprite.lastActionType();
-    if (type == PLSprite::ActionMouseUp) {
-        setClickedTrack(-1);
-        endGestureUndo();
+    if (deleted() || !isMouseAction(type))
         return;
-    }
-    const auto source = source_.lock();
-    if (!source)
-        return;
-    // The steps as they are now (a lock or a toggle since the layout counts); the indices are the
-    // layout's, whose track count the rows follow.
-    QList<StepSequencerViewTrack> tracks = source->viewTracks();
-    {
-        std::lock_guard g(lock_);
-        if (tracks.size() != tracks_.size())
-            tracks = tracks_;
-    }
-    const QRectF r = sprite.rect();
-    const QPointF p = sprite.lastActionCoords();
-    const int viewed = viewedTrack_.load();
-    const int T = int(tracks.size());
-    double f = r.height() > 0 ? (p.y() - r.y()) / r.height() : 0;
-    int under = viewed;
-    if (viewed < 0) {
-        const int l = int(std::floor(f * T));
-        under = T - 1 - l;
-        f = f * T - l;
-    }
-    const bool startsGesture = lastClickedTrack_ == -1;
-    if (startsGesture)
-        setClickedTrack(under);
-    // A gesture never leaves its track: above it counts as the top, below as the bottom.
-    const double frac = under == lastClickedTrack_ ? f : (under < lastClickedTrack_ ? 1.0 : 0.0);
-    if (type == PLSprite::ActionRightMouseDown) {
-        popUpTrackMenu();
-        return;
-    }
-    const int t = lastClickedTrack_;
-    if (t < 0 || t >= T || tracks[t].steps.isEmpty() || r.width() <= 0)
-        return;
-    const StepSequencerViewTrack& track = tracks[t];
-    const int N = int(track.steps.size());
-    const double s = (p.x() - r.x()) * N / r.width();
-    const int sIndex = std::clamp(int(std::floor(s)), 0, N - 1);
-    if (type == PLSprite::ActionMouseDown) {
-        lastClickedStep_ = sIndex;
-        if (startsGesture || gestureAddress_.isEmpty())
-            beginGestureUndo(t);
-    }
-    const int e = drawMode_.load() ? lastClickedStep_ : sIndex;
-    // The steps after draggedRowIndex_ up to and including e, in the direction of the movement.
-    const auto sweep = [&](auto&& apply) {
-        if (draggedRowIndex_ < 0 || draggedRowIndex_ >= N) {
-            apply(e);
-        } else {
-            const int dir = e > draggedRowIndex_ ? 1 : -1;
-            for (int k = draggedRowIndex_ + dir; k >= 0 && k < N; k += dir) {
-                apply(k);
-                if (k == e)
-                    break;
-            }
-        }
-        draggedRowIndex_ = e;
-    };
+    if (type == PLSprite::ActionMouseDown && lastClickedTrack_ == -1)
+        gestureAddress_.clear();   // a new gesture: its undo starts at its first edit
+    gridTarget_.refresh();
     const Qt::KeyboardModifiers flags = lastMouseEvent().modifiers;
-    const bool command = flags & Qt::ControlModifier;
-    const bool option = (flags & Qt::AltModifier) && !command;
-    if (command || option) {
-        const auto toggle = [&](int k) {
-            if (command)
-                source->setStepActive(t, k, !track.steps[k].active);
-            else
-                source->setStepLocked(t, k, !track.steps[k].locked);
-        };
-        if (type == PLSprite::ActionMouseDown) {
-            toggle(e);
-            draggedRowIndex_ = e;
-        } else if (type == PLSprite::ActionDrag && e != draggedRowIndex_) {
-            sweep(toggle);
-        }
-    } else if (track.type == Geo::kBoolean) {
-        if (type == PLSprite::ActionMouseDown && !track.steps[e].locked)
-            source->setStepValue(t, e, track.steps[e].value != 0 ? 0.0 : 1.0);
-    } else {
-        const double value = double(float(track.rows * std::clamp(frac, 0.0, 1.0)));
-        const auto set = [&](int k) {
-            if (!track.steps[k].locked)
-                source->setStepValue(t, k, value);
-        };
-        if (type == PLSprite::ActionMouseDown) {
-            set(e);
-            draggedRowIndex_ = e;
-        } else if (type == PLSprite::ActionDrag) {
-            if (e == draggedRowIndex_)
-                set(e);
-            else
-                sweep(set);
-        }
+    const Reply reply = editor_.gridAction(mouseOf(type), sprite.rect(), sprite.lastActionCoords(),
+                                           {bool(flags & Qt::ControlModifier), bool(flags & Qt::AltModifier)});
+    if (type == PLSprite::ActionMouseUp)
+        endGestureUndo();
+    followReply(reply);
+}
+
+// ---------------------------------------------------------------- the editor's target (main)
+
+void StepSequencerGLView::GridTarget::refresh()
+{
+    const auto s = view_.source_.lock();
+    QList<StepSequencerViewTrack> now = s ? s->viewTracks() : QList<StepSequencerViewTrack>();
+    std::lock_guard g(view_.lock_);
+    // The indices are the layout's, whose track count the rows follow.
+    tracks_ = now.size() == view_.tracks_.size() ? std::move(now) : view_.tracks_;
+}
+
+std::optional<StepSequencerGeometry::TrackInput> StepSequencerGLView::GridTarget::gridTrack(int track) const
+{
+    if (track < 0 || track >= tracks_.size())
+        return std::nullopt;
+    return inputOf(tracks_[track]);
+}
+
+QString StepSequencerGLView::GridTarget::gridTrackAddress(int track) const
+{
+    return track >= 0 && track < tracks_.size() ? tracks_[track].address : QString();
+}
+
+std::shared_ptr<StepSequencerViewSource> StepSequencerGLView::GridTarget::editing(int track)
+{
+    if (view_.gestureAddress_.isEmpty())
+        view_.beginGestureUndo(track);
+    return view_.source_.lock();
+}
+
+void StepSequencerGLView::GridTarget::edited()
+{
+    view_.geometryStale_.store(true);
+    view_.update();
+}
+
+void StepSequencerGLView::GridTarget::setStepValue(int track, int step, double value)
+{
+    if (const auto s = editing(track)) {
+        s->setStepValue(track, step, value);
+        edited();
     }
-    geometryStale_.store(true);
-    update();
+}
+
+void StepSequencerGLView::GridTarget::setStepActive(int track, int step, bool active)
+{
+    if (const auto s = editing(track)) {
+        s->setStepActive(track, step, active);
+        edited();
+    }
+}
+
+void StepSequencerGLView::GridTarget::setStepLocked(int track, int step, bool locked)
+{
+    if (const auto s = editing(track)) {
+        s->setStepLocked(track, step, locked);
+        edited();
+    }
+}
+
+void StepSequencerGLView::GridTarget::setRowColor(int track, int row, const QColor& color)
+{
+    if (const auto s = view_.source_.lock()) {
+        s->setRowColor(track, row, color);
+        edited();
+    }
 }
 
 // ---------------------------------------------------------------- drags (main)
@@ -497,22 +516,16 @@ void StepSequencerGLView::beginDataSourceDrag()
 {
     if (deleted() || actingAsDSDragSource_.exchange(true))
         return;
-    const int viewed = viewedTrack_.load();
-    const int index = viewed >= 0 ? viewed : lastClickedTrack_;
-    StepSequencerViewTrack track;
-    {
-        std::lock_guard g(lock_);
-        if (index < 0 || index >= tracks_.size()) {
-            actingAsDSDragSource_.store(false);
-            return;
-        }
-        track = tracks_[index];
+    gridTarget_.refresh();
+    const QVariantMap content = editor_.dataSourceDragContent();
+    if (content.isEmpty()) {
+        actingAsDSDragSource_.store(false);
+        return;
     }
     const auto manager = spriteManager();
     const auto sprite = manager ? manager->spriteInUse() : nullptr;
     const QPointF start = mapToGlobal(sprite ? widgetPointForBackingPoint(sprite->mouseDownCoords()) : lastMouseEvent().position);
-    DataSourceDrag::runSession(this, dataSourceDragDict(track.type, track.address), start,
-                               "-[StepSequencerGLView beginDataSourceDrag]");
+    DataSourceDrag::runSession(this, content, start, "-[StepSequencerGLView beginDataSourceDrag]");
     endDataSourceDrag();
     if (manager) {
         manager->terminatePresentMouseSession();
@@ -545,39 +558,29 @@ void StepSequencerGLView::updateSprites()
     const auto source = source_.lock();
     tracks_ = source ? source->viewTracks() : QList<StepSequencerViewTrack>();
     const bool hasSteps = source && source->viewNumberOfSteps() > 0;
-    const double W = double(float(28 * m));
     int viewed = viewedTrack_.load();
     if (viewed >= tracks_.size())
         viewed = -1;   // the viewed track has gone: all of them
-    const int R = std::max(0, viewed < 0 ? int(tracks_.size()) : tracks_[viewed].rows);
-    const QRectF grid(W + 1, B.y(), B.width() - W - 1, B.height() - 1);
+    const Geo::Layout layout =
+        Geo::layout(B, m, int(tracks_.size()), viewed < 0 ? -1 : viewed, viewed < 0 ? 0 : tracks_[viewed].rows, hasSteps);
+    const QRectF grid = layout.grid;
 
     caches_.clear();
     caches_.resize(tracks_.size());
-    const QVariantMap colours = colors();
-    const auto addTrackSprite = [&](int track, const QRectF& rect) {
-        caches_[track].rect = rect;
-        buildTrackGeometry(track, rect);
-        auto sprite = manager->makeNewSpriteAtTopForRect(rect);
+    for (const Geo::Sprite& t : layout.tracks) {
+        if (t.index < 0 || t.index >= caches_.size())
+            continue;
+        caches_[t.index].rect = t.rect;
+        buildTrackGeometry(t.index, t.rect);
+        auto sprite = manager->makeNewSpriteAtTopForRect(t.rect);
         sprite->setLocked(true);
-        sprite->setUserInfo(track);
+        sprite->setUserInfo(t.index);
         sprite->setDrawCallback([this](PLSprite& s, QPainter&) { drawTrackSprite(s); });
         cellSprites_.append(sprite);
-    };
-    if (viewed < 0) {
-        const double h = R > 0 ? B.height() / R : 0;
-        const double width = hasSteps ? std::floor(B.width() - W - 1) : 0;
-        for (int i = 0; i < R; ++i)
-            addTrackSprite(R - 1 - i, QRectF(W + 1, floorF(i * h + B.y()) + 0.5, width, h));
-    } else if (R > 0) {
-        addTrackSprite(viewed, grid);
     }
-    const double hi = R > 0 ? (B.height() - 1) / R : 0;
-    for (int i = 0; i < R; ++i) {
-        const int index = viewed < 0 ? R - 1 - i : i;
-        const double width = hasSteps || viewed >= 0 ? W : 0;
-        auto sprite = manager->makeNewSpriteAtTopForRect(QRectF(0, std::floor(hi * i) + B.y() + 0.5, width, hi));
-        sprite->setUserInfo(QPointF(-1, index));
+    for (const Geo::Sprite& info : layout.infos) {
+        auto sprite = manager->makeNewSpriteAtTopForRect(info.rect);
+        sprite->setUserInfo(QPointF(-1, info.index));
         sprite->setDrawCallback([this](PLSprite& s, QPainter&) { drawTrackInfoSprite(s); });
         sprite->setActionCallback([this](PLSprite& s) { actionTrackInfoSprite(s); });
         cellSprites_.append(sprite);
@@ -616,7 +619,8 @@ void StepSequencerGLView::buildTrackGeometry(int index, const QRectF& rect)
     TrackCache& c = caches_[index];
     c.drawn = tracks_[index];
     c.rect = rect;
-    c.object = Geo::vertexDataForRect(c.drawn, rect, colors());
+    c.input = inputOf(c.drawn);
+    c.list = Geo::trackVertices(c.input, rect, Geo::Colors::fromDict(colors()));
 }
 
 // ---------------------------------------------------------------- a frame (draw thread)
@@ -651,7 +655,7 @@ void StepSequencerGLView::prepForDrawing()
         const TrackCache& c = caches_[i];
         const StepSequencerViewTrack& now = frameTracks_[i];
         const StepSequencerViewTrack& was = c.drawn;
-        if (!c.rect.isValid() && !c.object)
+        if (!c.rect.isValid() && c.list.isEmpty())
             continue;
         if (stale || now.steps != was.steps || now.type != was.type || now.rows != was.rows || now.fadeTime != was.fadeTime
             || now.rowColors != was.rowColors) {
@@ -667,11 +671,10 @@ void StepSequencerGLView::prepForDrawing()
     const int R = one ? frameTracks_[viewed].rows : int(frameTracks_.size());
     // Room for the whole frame: the track strips are appended, the rest is counted.
     int trackVertices = 0, trackIndices = 0;
-    for (const auto& c : caches_)
-        if (c.object) {
-            trackVertices += c.object->geometryBufferVertexCount();
-            trackIndices += c.object->indexCount();
-        }
+    for (const auto& c : caches_) {
+        trackVertices += int(c.list.vertexCount());
+        trackIndices += int(c.list.vertexCount() + c.list.stripCount());
+    }
     const int vertices = trackVertices + (12 * S + 12) * T + 12 * std::max(R, 0) + 6 * S + 40;
     const int indices = trackIndices + (15 * S + 15) * T + 15 * std::max(R, 0) + 8 * S + 40;
     monolithicDrawObj_ = CMVMTLDrawObject::createWithGeometryBufferCount(std::min(vertices, CMVMTLDrawObject::maxVertices),
@@ -682,26 +685,12 @@ void StepSequencerGLView::drawDrawModeSprite(PLSprite& sprite)
 {
     if (!frameHold_.owns_lock() || !monolithicDrawObj_)
         return;
-    const QVariantMap colours = colors();
-    const QColor division = colorAt(colours, "division");
-    const QRectF r = sprite.rect();
+    const QColor division = Geo::Colors::fromDict(colors()).division;
     const int viewed = viewedTrack_.load();
     const int R = viewed < 0 ? int(frameTracks_.size()) : (viewed < frameTracks_.size() ? frameTracks_[viewed].rows : 0);
-    const int S = std::max(0, frameSteps_);
-    const double rh = R > 0 ? r.height() / R : 1;
-    const double sw = S > 0 ? r.width() / S : 1;
-    const auto line = [&](double x0, double y0, double x1, double y1) {
-        const QPointF pts[2] = {QPointF(x0, y0), QPointF(x1, y1)};
+    for (const Geo::Line& l : Geo::gridLines(sprite.rect(), R, frameSteps_)) {
+        const QPointF pts[2] = {l.a, l.b};
         monolithicDrawObj_->encodePointsAsLine(pts, 2, 1.0, division);
-    };
-    line(0.5, 0, 0.5, r.height());
-    for (int j = 0; j <= S; ++j) {
-        const double x = floorF(j * sw + r.x()) - 0.5;
-        line(x, r.y(), x, r.y() + r.height());
-    }
-    for (int j = 0; j <= R; ++j) {
-        const double y = floorF(j * rh + r.y()) + 0.5;
-        line(0, y, r.x() + r.width(), y);
     }
 }
 
@@ -710,37 +699,24 @@ void StepSequencerGLView::drawTrackSprite(PLSprite& sprite)
     if (!frameHold_.owns_lock() || !monolithicDrawObj_)
         return;
     const int index = sprite.userInfo().toInt();
-    if (index < 0 || index >= caches_.size() || index >= frameTracks_.size() || !caches_[index].object)
+    if (index < 0 || index >= caches_.size() || index >= frameTracks_.size() || caches_[index].list.isEmpty())
         return;
-    const auto& object = *caches_[index].object;
-    const std::vector<CMVMTLVertex> v = object.vertices();
-    const std::vector<uint16_t> idx = object.indices();
-    // Appended with its indices moved to follow what the frame holds already.
-    const int base = monolithicDrawObj_->geometryBufferVertexCount();
-    std::vector<uint16_t> moved(idx.size());
-    for (size_t k = 0; k < idx.size(); ++k)
-        moved[k] = idx[k] == CMVMTLDrawObject::restartIndex ? idx[k] : uint16_t(idx[k] + base);
-    monolithicDrawObj_->encodeVertices(v.data(), int(v.size()), moved.data(), int(moved.size()));
+    const TrackCache& c = caches_[index];
+    appendDrawList(*monolithicDrawObj_, c.list);
 
-    // Value labels, when the steps are wide enough to hold one.
-    const StepSequencerViewTrack& t = frameTracks_[index];
+    // Value labels, from the steps the geometry was built from (this frame's, see prepForDrawing).
     const QRectF r = sprite.rect();
     const double m = layoutM_;
-    const int N = int(t.steps.size());
-    if (N == 0 || !drawValueLabels_.load())
+    const int N = int(c.input.steps.size());
+    const double stepPoints = N > 0 ? r.width() / m / N : 0;
+    if (!Geo::drawsValueLabels(N, stepPoints, drawValueLabels_.load()))
         return;
-    const double stepPoints = r.width() / m / N;
-    if (stepPoints < 10)
-        return;
-    const int M = t.rows;
+    const QRectF points(r.x() / m, r.y() / m, r.width() / m, r.height() / m);
     for (int i = 0; i < N; ++i) {
-        const StepSequencerViewStep& s = t.steps[i];
-        if (!s.active)
-            continue;
-        const QString text = Geo::valueLabelText(t.type, s.value, s.locked, M, stepPoints);
+        const QString text = Geo::valueLabelText(c.input, i, stepPoints);
         if (text.isEmpty())
             continue;
-        labels_.append({text, QPointF(std::floor(i * stepPoints + r.x() / m), std::floor(r.y() / m)), r.height() / m, false});
+        labels_.append({text, Geo::valueLabelOrigin(points, i, stepPoints), {}, r.height() / m});
     }
 }
 
@@ -748,20 +724,20 @@ void StepSequencerGLView::drawTrackInfoSprite(PLSprite& sprite)
 {
     if (!frameHold_.owns_lock() || !monolithicDrawObj_)
         return;
-    const QVariantMap colours = colors();
+    const Geo::Colors colours = Geo::Colors::fromDict(colors());
     const QRectF r = sprite.rect();
-    const double m = layoutM_;
     const int index = int(std::floor(sprite.userInfo().toPointF().y()));
     const int viewed = viewedTrack_.load();
     if (viewed < 0) {
-        monolithicDrawObj_->encodeQuad(r, colorAt(colours, "division"));
-        if (index < 0 || index >= frameTracks_.size())
+        if (index < 0 || index >= frameTracks_.size()) {
+            monolithicDrawObj_->encodeQuad(r, colours.division);
             return;
+        }
         const StepSequencerViewTrack& t = frameTracks_[index];
-        const Geo::Meter meter = Geo::meterForTrack(t, r, colours);
-        if (meter.rect.height() > 0 && meter.rect.width() > 0)
-            monolithicDrawObj_->encodeQuad(meter.rect, meter.color);
-        labels_.append({t.nodeName, QPointF(std::floor(r.x()) / m, r.height() / 2 + r.y()), r.height() / m, true});
+        for (const Geo::Fill& fill : Geo::infoMeterFills(r, inputOf(t, false), colours))
+            if (fill.rect.height() > 0 && fill.rect.width() > 0)
+                monolithicDrawObj_->encodeQuad(fill.rect, fill.color);
+        labels_.append({t.nodeName, {}, r, 0});
         return;
     }
     if (viewed >= frameTracks_.size())
@@ -769,8 +745,8 @@ void StepSequencerGLView::drawTrackInfoSprite(PLSprite& sprite)
     const StepSequencerViewTrack& t = frameTracks_[viewed];
     const int cur = std::clamp(frameCurrentStep_, 0, std::max(0, int(t.steps.size()) - 1));
     const double curValue = cur < t.steps.size() ? t.steps[cur].value : 0;
-    for (const Geo::Meter& q : Geo::rowCellForTrack(t, index, curValue, r, colours))
-        monolithicDrawObj_->encodeQuad(q.rect, q.color);
+    for (const Geo::Fill& fill : Geo::infoCellFills(r, index, inputOf(t, false), curValue, colours))
+        monolithicDrawObj_->encodeQuad(fill.rect, fill.color);
 }
 
 void StepSequencerGLView::drawTimeSprite(PLSprite& sprite, QPainter& painter)
@@ -781,11 +757,8 @@ void StepSequencerGLView::drawTimeSprite(PLSprite& sprite, QPainter& painter)
     const QRectF r = sprite.rect();
     const double m = layoutM_;
     if (monolithicDrawObj_) {
-        const int S = std::max(0, frameSteps_);
-        const double sw = S > 0 ? r.width() / S : 4;
-        const int c = frameCurrentStep_;
-        monolithicDrawObj_->encodeStrokedQuad(QRectF(floorF(c * sw + r.x()), floorF(r.y()), floorF(sw), floorF(r.height())),
-                                              m, colorAt(colours, "currentTime"));
+        monolithicDrawObj_->encodeStrokedQuad(Geo::timeCursorRect(r, std::max(0, frameSteps_), frameCurrentStep_), m,
+                                              Geo::Colors::fromDict(colours).currentTime);
         // The frame's geometry, drawn in backing pixels with y up.
         painter.save();
         const QRectF b = localCopies()->localBounds();
@@ -800,11 +773,16 @@ void StepSequencerGLView::drawTimeSprite(PLSprite& sprite, QPainter& painter)
     for (const PendingLabel& l : labels_) {
         DAZezaRozedLabelState s = labelState(l.text, colours, m);
         const QRectF lr = DAZezaRozedLabelDrawResources(s).labelBoundingRect();
-        // Only a label less tall than its sprite.
-        if (lr.height() >= l.limit)
-            continue;
-        const double bottom = l.centred ? std::floor(l.origin.y() - lr.height() * m / 2) / m : l.origin.y();
-        s.origin = QPointF(l.origin.x(), HB - bottom - lr.height());
+        QPointF origin = l.origin;
+        if (l.cell.isValid()) {
+            const std::optional<QPointF> centred = Geo::infoNameOrigin(l.cell, lr.height(), m);
+            if (!centred)
+                continue;
+            origin = *centred;
+        } else if (lr.height() >= l.limit) {
+            continue;   // only a label less tall than its sprite
+        }
+        s.origin = QPointF(origin.x(), HB - origin.y() - lr.height());
         DAZezaRozedLabelDrawResources(s).drawLabel(painter);
     }
     labels_.clear();

@@ -8,7 +8,8 @@
 // that row's colour, a double click on a track's info cell shows it alone, the right button opens
 // the track menu, and a right-drag out of the info column drags the track's address away as a
 // data source (a bool and a float receiver, or a colour receiver for a colour track). A gesture's
-// edits are one undo step, "track edit".
+// edits are one undo step, "track edit". The layout and drawing rules are StepSequencerGeometry's
+// and the mouse rules StepSequencerGridEditor's; the view keeps the sprites, undo and widgets.
 //
 // Sprites sit in backing pixels, y up (m = the backing multiplier); mouse events are turned into
 // that frame before they reach the sprite manager. A frame collects the grid, the tracks' cached
@@ -20,6 +21,8 @@
 // "PLRedrawStepSeqNotification") for the draw thread to read.
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/sequencing/StepSequencerViewSource.h"
+#include "plugins/sequencing/models/StepSequencerGeometry.h"
+#include "plugins/sequencing/models/StepSequencerGridEditor.h"
 #include "ui/controls/render-views/BackingSpriteMTLView.h"
 
 #include <QMenu>
@@ -72,8 +75,6 @@ public:
     bool actingAsDSDragSource() const { return actingAsDSDragSource_.load(); }
 
     // ---- drags (main)
-    // The data-source payload of a track of that type at that address.
-    static QVariantMap dataSourceDragDict(std::int64_t trackType, const QString& address);
     void beginDataSourceDrag();
     void endDataSourceDrag();
 
@@ -88,9 +89,40 @@ protected:
 private:
     struct TrackCache {
         StepSequencerViewTrack drawn;   // what the geometry was built from
+        StepSequencerGeometry::TrackInput input;   // the same, as the geometry reads it
         QRectF rect;
-        std::shared_ptr<CMVMTLDrawObject> object;
+        StepSequencerGeometry::DrawList list;
     };
+
+    // The grid editor's view of this view: its state and the source's tracks as they are at each
+    // action (the layout's copy when the track count has changed since).
+    class GridTarget : public StepSequencerGridTarget {
+    public:
+        explicit GridTarget(StepSequencerGLView& view) : view_(view) {}
+        void refresh();
+        int viewedTrack() const override { return view_.viewedTrack_.load(); }
+        void setViewedTrack(int track) override { view_.viewedTrack_.store(track); }
+        int lastClickedTrack() const override { return view_.lastClickedTrack_; }
+        void setLastClickedTrack(int track) override { view_.setClickedTrack(track); }
+        bool drawMode() const override { return view_.drawMode_.load(); }
+        int trackCount() const override { return int(tracks_.size()); }
+        std::optional<StepSequencerGeometry::TrackInput> gridTrack(int track) const override;
+        QString gridTrackAddress(int track) const override;
+        void setStepValue(int track, int step, double value) override;
+        void setStepActive(int track, int step, bool active) override;
+        void setStepLocked(int track, int step, bool locked) override;
+        void setRowColor(int track, int row, const QColor& color) override;
+
+    private:
+        // The source, once the gesture's undo holds the track as it was before its first edit.
+        std::shared_ptr<StepSequencerViewSource> editing(int track);
+        void edited();
+
+        StepSequencerGLView& view_;
+        QList<StepSequencerViewTrack> tracks_;
+    };
+    using Reply = StepSequencerGridEditor::Reply;
+    void followReply(Reply reply);
 
     void formatSupplierMayHaveChanged();
     QVariantMap colors() const;
@@ -101,7 +133,7 @@ private:
     void actionBGSprite(PLSprite& sprite);
     void actionTrackInfoSprite(PLSprite& sprite);
     void actionDrawModeSprite(PLSprite& sprite);
-    void openColorWell(int track, int row, const QColor& color);
+    void openColorWell(int track, const QColor& color);
     void colorWellUsed(const QColor& color);
     void beginGestureUndo(int track);
     void endGestureUndo();
@@ -127,10 +159,9 @@ private:
 
     // Main thread: the gesture.
     int lastClickedTrack_ = -1;
-    int lastClickedStep_ = 0;
-    int draggedRowIndex_ = -1;
-    int clickedRowIndex_ = -1;
     int colorWellTrack_ = -1;
+    GridTarget gridTarget_{*this};
+    StepSequencerGridEditor editor_{gridTarget_};
     QString gestureAddress_;
     QList<StepSequencerViewStep> gestureBefore_;
 
@@ -149,9 +180,9 @@ private:
     // A label of this frame, drawn after the geometry.
     struct PendingLabel {
         QString text;
-        QPointF origin;   // points, y up: the bottom-left corner (centred: y is the centre line in backing pixels)
-        double limit;     // points: drawn only when less tall than this
-        bool centred;
+        QPointF origin;   // points, y up: the bottom-left corner
+        QRectF cell;      // a name label: centred in this info cell (backing pixels) when it fits
+        double limit;     // points: a value label is drawn only when less tall than this
     };
     QList<PendingLabel> labels_;
     double layoutM_ = 1;

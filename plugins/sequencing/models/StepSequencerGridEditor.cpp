@@ -3,50 +3,40 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/ColorNodeReceiver.h"
 #include "control/routing/FloatNodeReceiver.h"
-#include "platform/osc/OSCNode.h"
+#include "plugins/sequencing/models/StepSequencerTypes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 namespace T = StepSequencerTypes;
-
-StepSequencerGridEditor::TrackPtr trackAt(const QList<StepSequencerGridEditor::TrackPtr>& tracks, int i)
-{
-    return i >= 0 && i < tracks.size() ? tracks.at(i) : nullptr;
-}
 } // namespace
-
-StepSequencerGridEditor::StepSequencerGridEditor(const std::weak_ptr<StepSequencerController>& controller) : controller_(controller) {}
 
 StepSequencerGridEditor::Reply StepSequencerGridEditor::backgroundAction(StepSequencerMouse action)
 {
-    if (const auto c = controller())
-        c->setLastClickedTrack(-1);
+    target_.setLastClickedTrack(-1);
     return action == StepSequencerMouse::RightUp ? Reply::ShowContextMenu : Reply::None;
 }
 
-StepSequencerGridEditor::Reply StepSequencerGridEditor::infoAction(StepSequencerMouse action, int index, const QList<TrackPtr>& tracks,
-                                                                   bool rightGesture, bool dragRunning)
+StepSequencerGridEditor::Reply StepSequencerGridEditor::infoAction(StepSequencerMouse action, int index, bool rightGesture,
+                                                                   bool dragRunning)
 {
-    const auto c = controller();
-    if (!c)
-        return Reply::None;
-    const bool all = c->viewedTrack() == -1;
-    c->setLastClickedTrack(all ? index : c->viewedTrack());
+    const int viewed = target_.viewedTrack();
+    const bool all = viewed == -1;
+    target_.setLastClickedTrack(all ? index : viewed);
     if (action == StepSequencerMouse::RightUp && !dragRunning)
         return Reply::ShowContextMenu;
     if (action == StepSequencerMouse::DoubleClick && all) {
-        if (!trackAt(tracks, index))
+        if (!target_.gridTrack(index))
             return Reply::None;
-        c->setViewedTrack(index);
+        target_.setViewedTrack(index);
         return Reply::Relayout;
     }
     if (action == StepSequencerMouse::Drag && rightGesture)
-        return dragRunning || !trackAt(tracks, all ? index : c->viewedTrack()) ? Reply::None : Reply::BeginDataSourceDrag;
+        return dragRunning || !target_.gridTrack(all ? index : viewed) ? Reply::None : Reply::BeginDataSourceDrag;
     if (action == StepSequencerMouse::Down && !all) {
-        const auto t = trackAt(tracks, c->viewedTrack());
-        if (t && t->trackType() == T::Color && index >= 0 && index < t->numberOfRows()) {
+        const auto t = target_.gridTrack(viewed);
+        if (t && t->type == T::Color && index >= 0 && index < t->rows) {
             clickedRowIndex_ = index;
             return Reply::OpenColorWell;
         }
@@ -55,13 +45,10 @@ StepSequencerGridEditor::Reply StepSequencerGridEditor::infoAction(StepSequencer
 }
 
 StepSequencerGridEditor::Reply StepSequencerGridEditor::gridAction(StepSequencerMouse action, const QRectF& r, const QPointF& p,
-                                                                   StepSequencerModifiers modifiers, const QList<TrackPtr>& tracks)
+                                                                   StepSequencerModifiers modifiers)
 {
-    const auto c = controller();
-    if (!c)
-        return Reply::None;
     if (action == StepSequencerMouse::Up) {
-        c->setLastClickedTrack(-1);
+        target_.setLastClickedTrack(-1);
         return Reply::None;
     }
     if (!(r.height() > 0) || !(r.width() > 0) || !std::isfinite(p.x()) || !std::isfinite(p.y()))
@@ -70,39 +57,39 @@ StepSequencerGridEditor::Reply StepSequencerGridEditor::gridAction(StepSequencer
     // The track under the pointer and the height within its row.
     double f = (p.y() - r.y()) / r.height();
     int under;
-    if (c->viewedTrack() == -1) {
-        const int count = int(tracks.size());
+    if (target_.viewedTrack() == -1) {
+        const int count = target_.trackCount();
         const double l = std::floor(f * count);
         under = int(std::clamp(count - 1 - l, -1.0, double(count)));
         f = f * count - l;
     } else {
-        under = c->viewedTrack();
+        under = target_.viewedTrack();
     }
-    if (c->lastClickedTrack() == -1)
-        c->setLastClickedTrack(under);
-    const int clicked = c->lastClickedTrack();
+    if (target_.lastClickedTrack() == -1)
+        target_.setLastClickedTrack(under);
+    const int clicked = target_.lastClickedTrack();
     if (under != clicked)
         f = under < clicked ? 1.0 : 0.0;   // above the gesture's track (track 0 is the top row): its top
 
     if (action == StepSequencerMouse::RightDown)
         return Reply::ShowContextMenu;
 
-    const auto track = trackAt(tracks, clicked);
+    const auto track = target_.gridTrack(clicked);
     if (!track)
         return Reply::None;
-    const auto steps = track->stepsCopy();
+    const auto& steps = track->steps;
     const int N = int(steps.size());
     if (N == 0)
         return Reply::None;
     const double s = (p.x() - r.x()) * N / r.width();
-    const int under_step = int(std::clamp(std::floor(s), -1.0, double(N)));
+    const int underStep = int(std::clamp(std::floor(s), -1.0, double(N)));
     const bool down = action == StepSequencerMouse::Down;
     const bool drag = action == StepSequencerMouse::Drag;
     if (down) {
-        lastClickedStep_ = under_step;
+        lastClickedStep_ = underStep;
         draggedRowIndex_ = -1;
     }
-    int e = c->drawMode() ? lastClickedStep_ : under_step;
+    int e = target_.drawMode() ? lastClickedStep_ : underStep;
     if (down && (e < 0 || e >= N))
         return Reply::None;   // outside the steps
     if (drag) {
@@ -117,80 +104,68 @@ StepSequencerGridEditor::Reply StepSequencerGridEditor::gridAction(StepSequencer
     const auto eachPassed = [&](const auto& fn) {
         const int from = draggedRowIndex_, step = e > from ? 1 : -1;
         for (int i = from + step; i != e + step; i += step)
-            fn(*steps.at(i));
+            fn(i);
     };
-    bool changed = false;
     if (modifiers.command || modifiers.option) {
-        const auto toggle = [&](StepSequencerStep& st) {
+        const auto toggle = [&](int i) {
             if (modifiers.command)
-                st.setActive(!st.active());
+                target_.setStepActive(clicked, i, !steps[std::size_t(i)].active);
             else
-                st.setLocked(!st.locked());
-            changed = true;
+                target_.setStepLocked(clicked, i, !steps[std::size_t(i)].locked);
         };
         if (down) {
-            toggle(*steps.at(e));
+            toggle(e);
             draggedRowIndex_ = e;
         } else if (e != draggedRowIndex_) {
             eachPassed(toggle);
             draggedRowIndex_ = e;
         }
-    } else if (track->trackType() == T::Boolean) {
-        if (down && !steps.at(e)->locked()) {
-            steps.at(e)->setValue(steps.at(e)->value() != 0 ? 0.0 : 1.0);
-            changed = true;
-        }
+    } else if (track->type == T::Boolean) {
+        const auto& st = steps[std::size_t(e)];
+        if (down && !st.locked)
+            target_.setStepValue(clicked, e, st.value != 0 ? 0.0 : 1.0);
     } else {
-        const double value = double(float(track->numberOfRows() * std::clamp(f, 0.0, 1.0)));
-        const auto set = [&](StepSequencerStep& st) {
-            if (!st.locked()) {
-                st.setValue(value);
-                changed = true;
-            }
+        const double value = double(float(track->rows * std::clamp(f, 0.0, 1.0)));
+        const auto set = [&](int i) {
+            if (!steps[std::size_t(i)].locked)
+                target_.setStepValue(clicked, i, value);
         };
         if (down || e == draggedRowIndex_)
-            set(*steps.at(e));
+            set(e);
         else
             eachPassed(set);
         draggedRowIndex_ = e;
     }
-    if (changed)
-        track->setVertexArrayNeedsUpdate(true);
     return Reply::None;
 }
 
-void StepSequencerGridEditor::colorWellUsed(const QColor& color, const QList<TrackPtr>& tracks)
+void StepSequencerGridEditor::colorWellUsed(const QColor& color)
 {
-    const auto c = controller();
-    if (!c || !color.isValid())
+    if (!color.isValid())
         return;
-    const auto t = trackAt(tracks, c->viewedTrack());
-    if (t && t->trackType() == T::Color && clickedRowIndex_ >= 0)
-        t->setRowValue(clickedRowIndex_, color.toRgb());
+    const int viewed = target_.viewedTrack();
+    const auto t = target_.gridTrack(viewed);
+    if (t && t->type == T::Color && clickedRowIndex_ >= 0)
+        target_.setRowColor(viewed, clickedRowIndex_, color.toRgb());
 }
 
-QColor StepSequencerGridEditor::clickedRowColor(const QList<TrackPtr>& tracks) const
+QColor StepSequencerGridEditor::clickedRowColor() const
 {
-    const auto c = controller();
-    const auto t = c ? trackAt(tracks, c->viewedTrack()) : nullptr;
-    if (!t || t->trackType() != T::Color)
+    const auto t = target_.gridTrack(target_.viewedTrack());
+    if (!t || t->type != T::Color || clickedRowIndex_ < 0 || clickedRowIndex_ >= t->rowColors.size())
         return QColor();
-    const QVariant v = t->rowValueAtIndex(clickedRowIndex_);
-    return v.typeId() == QMetaType::QColor ? v.value<QColor>() : QColor();
+    return t->rowColors.at(clickedRowIndex_);
 }
 
-QVariantMap StepSequencerGridEditor::dataSourceDragContent(const QList<TrackPtr>& tracks) const
+QVariantMap StepSequencerGridEditor::dataSourceDragContent() const
 {
-    const auto c = controller();
-    if (!c)
-        return {};
-    const auto t = trackAt(tracks, c->viewedTrack() != -1 ? c->viewedTrack() : c->lastClickedTrack());
-    const auto node = t ? t->trackNode() : nullptr;
-    const QString address = node ? node->fullName() : QString();
+    const int index = target_.viewedTrack() != -1 ? target_.viewedTrack() : target_.lastClickedTrack();
+    const auto t = target_.gridTrack(index);
+    const QString address = t ? target_.gridTrackAddress(index) : QString();
     if (address.isEmpty())
         return {};
     const QString src = QStringLiteral("src");
-    if (t->trackType() == T::Color) {
+    if (t->type == T::Color) {
         QVariantMap color = ColorNodeReceiver::createGenericSnapshot();
         color.insert(src, address);
         return {{QStringLiteral("ColorNodeReceiver"), color}};

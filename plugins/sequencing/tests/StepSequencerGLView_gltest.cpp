@@ -4,7 +4,8 @@
 #include "control/routing/DataSourceDrag.h"
 #include "platform/testing/PLWaitFor.h"
 #include "plugins/sequencing/StepSequencerGLView.h"
-#include "plugins/sequencing/StepSequencerTrackGeometry.h"
+#include "plugins/sequencing/models/StepSequencerGeometry.h"
+#include "plugins/sequencing/models/StepSequencerTypes.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 
 #include <mutex>
 
-namespace G = StepSequencerTrackGeometry;
+namespace G = StepSequencerTypes;
 
 namespace {
 
@@ -147,7 +148,7 @@ struct Fixture {
     }
 };
 
-QColor theme(const char* key) { return G::themeColor(StepSequencerGLView::_stepSequencerColorDict(), QString::fromLatin1(key)); }
+StepSequencerGeometry::Colors theme() { return StepSequencerGeometry::Colors::fromDict(StepSequencerGLView::_stepSequencerColorDict()); }
 
 bool near(QRgb a, const QColor& b, int tol = 12)
 {
@@ -161,14 +162,14 @@ TEST(StepSequencerGLView, DrawsEveryTrackInItsRowWithTheCursorOnTheCurrentStep)
     Fixture f;
     // Track 0 (top half): Index of 5 rows, steps in rows 4, 0, 2 and an inactive one. Track 1
     // (bottom half): Number of 4 rows, a full step, an empty one, a half one, a quarter one.
-    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::kIndex, 5, {4.5, 0, 2, 1}),
-                        makeTrack(QStringLiteral("Track 2"), G::kNumber, 4, {4, 0, 2, 1})};
+    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::Index, 5, {4.5, 0, 2, 1}),
+                        makeTrack(QStringLiteral("Track 2"), G::Number, 4, {4, 0, 2, 1})};
     f.source->tracks[0].steps[3].active = false;
     f.source->current = 2;
     f.attach();
     const QImage img = f.pass();
-    const QColor index = theme("indexFill"), number = theme("floatFill"), division = theme("division");
-    const QColor cursor = theme("currentTime");
+    const QColor index = theme().indexFill, number = theme().floatFill, division = theme().division;
+    const QColor cursor = theme().currentTime;
     // Rows of widget pixels (y down): track 0 spans 0..49, track 1 50..100.
     const auto px = [&](double step, int y) { return img.pixel(int(29 + 100 * step + 50), y); };
     EXPECT_TRUE(near(px(0, 4), index)) << "row 4 of the top track, at its top";
@@ -195,12 +196,12 @@ TEST(StepSequencerGLView, DrawsEveryTrackInItsRowWithTheCursorOnTheCurrentStep)
 TEST(StepSequencerGLView, OneTrackSpreadsOverItsRowsAndIsLaidOutAgainWhenTheModelSaysSo)
 {
     Fixture f;
-    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::kIndex, 5, {4, 0, 0, 0}),
-                        makeTrack(QStringLiteral("Track 2"), G::kIndex, 5, {0, 0, 0, 0})};
+    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::Index, 5, {4, 0, 0, 0}),
+                        makeTrack(QStringLiteral("Track 2"), G::Index, 5, {0, 0, 0, 0})};
     f.source->state.viewedTrack = 1;
     f.attach();
     QImage img = f.pass();
-    const QColor index = theme("indexFill");
+    const QColor index = theme().indexFill;
     // Track 2 alone: its first step in row 0, at the bottom fifth of the whole height.
     EXPECT_TRUE(near(img.pixel(29 + 50, 95), index));
     EXPECT_FALSE(near(img.pixel(29 + 50, 10), index));
@@ -228,21 +229,21 @@ TEST(StepSequencerGLView, GesturesEditStepsOfTheTrackTheyBeganOn)
         QList<bool> active;
     };
     const Case cases[] = {
-        {"a click sets the step to its height", G::kIndex, {}, false, {{1, 0.7}}, 0, {1, 3.5, 1, 1}, {}},
-        {"a drag sets every step it reaches", G::kIndex, {}, false, {{0, 0.2}, {1, 0.4}, {3, 0.8}}, 1, {1, 2, 4, 4}, {}},
-        {"in draw mode only the clicked step follows", G::kIndex, {}, true, {{0, 0.2}, {2, 0.6}}, 0, {3, 1, 1, 1}, {}},
-        {"a drag up out of the track sets the rows' count", G::kNumber, {}, false, {{0, 0.5}, {0, 1.5}}, 1, {5, 1, 1, 1}, {}},
-        {"a drag down out of the track sets 0", G::kNumber, {}, false, {{2, 0.5}, {2, -0.8}}, 0, {1, 1, 0, 1}, {}},
-        {"Ctrl toggles each step it crosses once", G::kIndex, Qt::ControlModifier, false, {{0, 0.5}, {1, 0.5}, {3, 0.5}}, 0,
+        {"a click sets the step to its height", G::Index, {}, false, {{1, 0.7}}, 0, {1, 3.5, 1, 1}, {}},
+        {"a drag sets every step it reaches", G::Index, {}, false, {{0, 0.2}, {1, 0.4}, {3, 0.8}}, 1, {1, 2, 4, 4}, {}},
+        {"in draw mode only the clicked step follows", G::Index, {}, true, {{0, 0.2}, {2, 0.6}}, 0, {3, 1, 1, 1}, {}},
+        {"a drag up out of the track sets the rows' count", G::Number, {}, false, {{0, 0.5}, {0, 1.5}}, 1, {5, 1, 1, 1}, {}},
+        {"a drag down out of the track sets 0", G::Number, {}, false, {{2, 0.5}, {2, -0.8}}, 0, {1, 1, 0, 1}, {}},
+        {"Ctrl toggles each step it crosses once", G::Index, Qt::ControlModifier, false, {{0, 0.5}, {1, 0.5}, {3, 0.5}}, 0,
          {1, 1, 1, 1}, {false, false, false, false}},
-        {"Ctrl in draw mode toggles the clicked step only", G::kIndex, Qt::ControlModifier, true, {{1, 0.5}, {3, 0.5}}, 0,
+        {"Ctrl in draw mode toggles the clicked step only", G::Index, Qt::ControlModifier, true, {{1, 0.5}, {3, 0.5}}, 0,
          {1, 1, 1, 1}, {true, false, true, true}},
-        {"a boolean step flips on the press only", G::kBoolean, {}, false, {{0, 0.5}, {1, 0.5}, {2, 0.5}}, 0, {0, 1, 1, 1}, {}},
+        {"a boolean step flips on the press only", G::Boolean, {}, false, {{0, 0.5}, {1, 0.5}, {2, 0.5}}, 0, {0, 1, 1, 1}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
-        const int rows = c.type == G::kBoolean ? 1 : 5;
+        const int rows = c.type == G::Boolean ? 1 : 5;
         f.source->tracks = {makeTrack(QStringLiteral("Track 1"), c.type, rows, {1, 1, 1, 1}),
                             makeTrack(QStringLiteral("Track 2"), c.type, rows, {1, 1, 1, 1})};
         f.source->state.drawMode = c.drawMode;
@@ -265,7 +266,7 @@ TEST(StepSequencerGLView, LockedStepsKeepTheirValuesAndAGestureIsOneUndoStep)
     Fixture f;
     PLUndoManager undo;
     f.source->undo = &undo;
-    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::kIndex, 5, {1, 1, 1, 1})};
+    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::Index, 5, {1, 1, 1, 1})};
     f.attach();
     f.pass();
     // Alt locks the second step; a drag over all four leaves it as it was.
@@ -289,8 +290,8 @@ TEST(StepSequencerGLView, LockedStepsKeepTheirValuesAndAGestureIsOneUndoStep)
 TEST(StepSequencerGLView, ARightDragOutOfTheInfoColumnOffersTheTracksAddressOnce)
 {
     Fixture f;
-    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::kIndex, 5, {1, 1, 1, 1}),
-                        makeTrack(QStringLiteral("Colours"), G::kColor, 3, {0, 1, 2, 0})};
+    f.source->tracks = {makeTrack(QStringLiteral("Track 1"), G::Index, 5, {1, 1, 1, 1}),
+                        makeTrack(QStringLiteral("Colours"), G::Color, 3, {0, 1, 2, 0})};
     f.source->tracks[1].rowColors = {Qt::red, Qt::green, Qt::blue};
     f.attach();
     f.pass();
@@ -321,7 +322,7 @@ TEST(StepSequencerGLView, ARightDragOutOfTheInfoColumnOffersTheTracksAddressOnce
 TEST(StepSequencerGLView, AColourTrackFadesInColourTowardsTheNextStep)
 {
     Fixture f;
-    f.source->tracks = {makeTrack(QStringLiteral("Colours"), G::kColor, 2, {0, 1, 0, 1})};
+    f.source->tracks = {makeTrack(QStringLiteral("Colours"), G::Color, 2, {0, 1, 0, 1})};
     f.source->tracks[0].rowColors = {Qt::red, Qt::blue};
     f.source->tracks[0].fadeTime = 1.0;   // the whole column ramps
     f.attach();

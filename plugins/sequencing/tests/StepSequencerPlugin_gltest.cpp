@@ -2,6 +2,7 @@
 // control tick's "StepSequencer" callback, its panel bound to its engine's items, a rename that
 // moves its tracks' addresses, and snapshots that give the same sequence back.
 #include "plugins/sequencing/StepSequencer.h"
+#include "plugins/sequencing/StepSequencerViewAdapter.h"
 
 #include "control/routing/NumFXChainManager.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -10,6 +11,8 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/sequencing/models/StepSequencerController.h"
 #include "plugins/sequencing/models/StepSequencerEngine.h"
+#include "plugins/sequencing/models/StepSequencerTrack.h"
+#include "plugins/sequencing/models/StepSequencerTypes.h"
 #include "plugins/timing/ControlTickSeams.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -119,4 +122,32 @@ TEST_F(StepSequencerPluginTest, ASnapshotGivesTheSameSequenceBackAndAWindowOnlyO
     windowOnly.insert(QStringLiteral("name"), QStringLiteral("Seq X"));   // its own window's snapshot
     c->loadSnapshot(windowOnly);
     EXPECT_EQ(json(c->sequencerController()->createLocalPresetSnapshot()), json(kept));
+}
+
+TEST(StepSequencerViewAdapter, TheViewsEditsMarkTheTrackForRedrawing)
+{
+    StepSequencerControllerSettings s;
+    s.addressSpace = OSCAddressSpace::createWithName();
+    const auto controller = StepSequencerController::create(s);
+    controller->setBaseNodeName(QStringLiteral("Seq"));
+    controller->setNumberOfSteps(4);
+    const auto track = controller->addTrackOfType(StepSequencerTypes::Number);
+    ASSERT_TRUE(track);
+    const int index = int(controller->tracksCopy().indexOf(track));
+    StepSequencerViewAdapter adapter(controller);
+    const std::function<void()> edits[] = {
+        [&] { adapter.setStepValue(index, 1, 3); },
+        [&] { adapter.setStepActive(index, 2, false); },
+        [&] { adapter.setStepLocked(index, 3, true); },
+    };
+    for (const auto& edit : edits) {
+        track->setVertexArrayNeedsUpdate(false);
+        edit();
+        EXPECT_TRUE(track->vertexArrayNeedsUpdate());
+    }
+    const auto steps = track->stepsCopy();
+    EXPECT_EQ(steps[1]->value(), 3.0);
+    EXPECT_FALSE(steps[2]->active());
+    EXPECT_TRUE(steps[3]->locked());
+    controller->prepareToBeDeleted();
 }

@@ -59,6 +59,10 @@ TEST(StepSequencerGeometry, StepShapesByType)
         // 4 steps in 1000 px: columns every 250 px; fade 0 gives no ramp
         {"number", track(T::Number, 10, {5, 10, 0, 2.5}),
          {{0.5, 50}, {0.5, 0}, {249.5, 50}, {249.5, 0}, {249.5, 100}, {249.5, 0}}},
+        {"number above its rows is drawn at the rows", track(T::Number, 10, {15, 10}),
+         {{0.5, 100}, {0.5, 0}, {499.5, 100}, {499.5, 0}, {499.5, 100}, {499.5, 0}}},
+        {"number fading over the last quarter", track(T::Number, 10, {5, 10}, 0.25),
+         {{0.5, 50}, {0.5, 0}, {374.75, 50}, {374.75, 0}, {499.5, 100}, {499.5, 0}}},
         {"number ramping the whole step to an inactive next step", nextOff,
          {{0.5, 50}, {0.5, 0}, {0.5, 50}, {0.5, 0}, {499.5, 50}, {499.5, 0}}},
         {"inactive fills its column", inactive, {{0.5, 100}, {0.5, 0}, {499.5, 100}, {499.5, 0}, {499.5, 100}, {499.5, 0}}},
@@ -75,6 +79,7 @@ TEST(StepSequencerGeometry, StepShapesByType)
         ASSERT_GE(p.size(), 6);
         EXPECT_EQ(p.mid(0, 6), c.first);
     }
+    EXPECT_TRUE(G::trackVertices(track(T::Index, 5, {}), QRectF(0, 0, 1000, 100), {}).isEmpty());
 }
 
 TEST(StepSequencerGeometry, ColourStepsTakeTheirRowsColoursAndBlendToTheNext)
@@ -162,6 +167,12 @@ TEST(StepSequencerGeometry, InfoMeters)
     num.publishNormalizedValues = false;
     num.lastPublishedValue = 3;
     EXPECT_EQ(G::infoMeterFills(r, num, c)[1].rect, QRectF(0, 0, 28, 25));
+
+    G::TrackInput boolean = track(T::Boolean, 1, {});
+    boolean.lastPublishedValue = 0;
+    EXPECT_EQ(G::infoMeterFills(r, boolean, c).size(), 1);
+    boolean.lastPublishedValue = 1;
+    EXPECT_EQ(G::infoMeterFills(r, boolean, c)[1].color, c.boolLevelFill);
 
     G::TrackInput col = track(T::Color, 3, {});
     col.lastPublishedColor = QColor(Qt::green);

@@ -5,6 +5,9 @@
 
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
+#include "plugins/sequencing/models/StepSequencerController.h"
+#include "plugins/sequencing/models/StepSequencerTrack.h"
+#include "plugins/sequencing/models/StepSequencerTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,55 @@ namespace {
 
 namespace T = StepSequencerTypes;
 using M = StepSequencerMouse;
+
+// The grid's state from a controller and its tracks as a layout took them, each read as it is at
+// the action.
+class ControllerTarget : public StepSequencerGridTarget {
+public:
+    explicit ControllerTarget(const StepSequencerController::Ptr& c) : c_(c), tracks_(c->tracksCopy()) {}
+    int viewedTrack() const override { return c_->viewedTrack(); }
+    void setViewedTrack(int t) override { c_->setViewedTrack(t); }
+    int lastClickedTrack() const override { return c_->lastClickedTrack(); }
+    void setLastClickedTrack(int t) override { c_->setLastClickedTrack(t); }
+    bool drawMode() const override { return c_->drawMode(); }
+    int trackCount() const override { return int(tracks_.size()); }
+    std::optional<StepSequencerGeometry::TrackInput> gridTrack(int t) const override
+    {
+        const auto track = trackAt(t);
+        return track ? std::optional(StepSequencerGeometry::trackInput(*track)) : std::nullopt;
+    }
+    QString gridTrackAddress(int t) const override
+    {
+        const auto track = trackAt(t);
+        const auto node = track ? track->trackNode() : nullptr;
+        return node ? node->fullName() : QString();
+    }
+    void setStepValue(int t, int s, double v) override { step(t, s, [v](StepSequencerStep& x) { x.setValue(v); }); }
+    void setStepActive(int t, int s, bool a) override { step(t, s, [a](StepSequencerStep& x) { x.setActive(a); }); }
+    void setStepLocked(int t, int s, bool l) override { step(t, s, [l](StepSequencerStep& x) { x.setLocked(l); }); }
+    void setRowColor(int t, int row, const QColor& color) override
+    {
+        if (const auto track = trackAt(t))
+            track->setRowValue(row, color);
+    }
+
+private:
+    StepSequencerTrack::Ptr trackAt(int t) const
+    {
+        return t >= 0 && t < tracks_.size() ? tracks_.at(t) : nullptr;
+    }
+    template <class F>
+    void step(int t, int s, F f)
+    {
+        const auto track = trackAt(t);
+        const auto steps = track ? track->stepsCopy() : QList<StepSequencerStep::Ptr>();
+        if (s >= 0 && s < steps.size())
+            f(*steps.at(s));
+    }
+
+    StepSequencerController::Ptr c_;
+    QList<StepSequencerTrack::Ptr> tracks_;
+};
 
 class GridEditorTest : public ::testing::Test {
 protected:
@@ -28,8 +80,8 @@ protected:
         for (const auto& t : {top, bottom})
             for (const auto& st : t->stepsCopy())
                 st->setValue(1.0);
-        tracks = controller->tracksCopy();
-        editor = std::make_unique<StepSequencerGridEditor>(controller);
+        target = std::make_unique<ControllerTarget>(controller);
+        editor = std::make_unique<StepSequencerGridEditor>(*target);
         controller->setViewedTrack(-1);
     }
     void TearDown() override { controller->prepareToBeDeleted(); }
@@ -37,7 +89,7 @@ protected:
     // The grid is 800 × 200: steps 100 px wide; the top track's row is y 100..200.
     void act(M action, double x, double y, StepSequencerModifiers mods = {})
     {
-        editor->gridAction(action, QRectF(0, 0, 800, 200), QPointF(x, y), mods, tracks);
+        editor->gridAction(action, QRectF(0, 0, 800, 200), QPointF(x, y), mods);
     }
     QList<double> values(const StepSequencerTrack::Ptr& t) const
     {
@@ -56,7 +108,7 @@ protected:
 
     StepSequencerController::Ptr controller;
     StepSequencerTrack::Ptr top, bottom;
-    QList<StepSequencerTrack::Ptr> tracks;
+    std::unique_ptr<ControllerTarget> target;
     std::unique_ptr<StepSequencerGridEditor> editor;
 };
 
@@ -70,7 +122,6 @@ TEST_F(GridEditorTest, APlainDragSetsEachStepItPassesToThePointersHeight)
     EXPECT_EQ(values(top), (QList<double>{1, 1, 6, 3, 9, 9, 1, 1}));
     EXPECT_EQ(values(bottom), QList<double>(8, 1.0));
     EXPECT_EQ(controller->lastClickedTrack(), -1);
-    EXPECT_TRUE(top->vertexArrayNeedsUpdate());
 }
 
 TEST_F(GridEditorTest, AGestureNeverLeavesItsTrack)
@@ -175,33 +226,33 @@ TEST_F(GridEditorTest, DragsPastTheLastStepEditUpToItAndNoFurther)
 TEST_F(GridEditorTest, TheInfoColumn)
 {
     using R = StepSequencerGridEditor::Reply;
-    EXPECT_EQ(editor->infoAction(M::Down, 1, tracks, false, false), R::None);   // all tracks: no colour well
-    EXPECT_EQ(editor->infoAction(M::RightUp, 1, tracks, true, false), R::ShowContextMenu);
-    EXPECT_EQ(editor->infoAction(M::RightUp, 1, tracks, true, true), R::None);
-    EXPECT_EQ(editor->infoAction(M::DoubleClick, 1, tracks, false, false), R::Relayout);
+    EXPECT_EQ(editor->infoAction(M::Down, 1, false, false), R::None);   // all tracks: no colour well
+    EXPECT_EQ(editor->infoAction(M::RightUp, 1, true, false), R::ShowContextMenu);
+    EXPECT_EQ(editor->infoAction(M::RightUp, 1, true, true), R::None);
+    EXPECT_EQ(editor->infoAction(M::DoubleClick, 1, false, false), R::Relayout);
     EXPECT_EQ(controller->viewedTrack(), 1);
-    EXPECT_EQ(editor->infoAction(M::DoubleClick, 0, tracks, false, false), R::None);   // one track shown
+    EXPECT_EQ(editor->infoAction(M::DoubleClick, 0, false, false), R::None);   // one track shown
     EXPECT_EQ(controller->viewedTrack(), 1);
-    EXPECT_EQ(editor->infoAction(M::Down, 2, tracks, false, false), R::None);   // not a colour track
+    EXPECT_EQ(editor->infoAction(M::Down, 2, false, false), R::None);   // not a colour track
 
     bottom->switchToTrackType(T::Color);
-    EXPECT_EQ(editor->infoAction(M::Down, 2, tracks, false, false), R::OpenColorWell);
-    EXPECT_EQ(editor->clickedRowColor(tracks), QColor::fromRgbF(1, 0, 0, 1));
-    editor->colorWellUsed(QColor(Qt::cyan), tracks);
+    EXPECT_EQ(editor->infoAction(M::Down, 2, false, false), R::OpenColorWell);
+    EXPECT_EQ(editor->clickedRowColor(), QColor::fromRgbF(1, 0, 0, 1));
+    editor->colorWellUsed(QColor(Qt::cyan));
     EXPECT_EQ(bottom->rowValueAtIndex(2).value<QColor>(), QColor(Qt::cyan).toRgb());
 
     // A right drag starts one data-source drag; a colour track offers a colour receiver.
-    EXPECT_EQ(editor->infoAction(M::Drag, 0, tracks, true, false), R::BeginDataSourceDrag);
-    EXPECT_EQ(editor->infoAction(M::Drag, 0, tracks, true, true), R::None);
-    EXPECT_EQ(editor->infoAction(M::Drag, 0, tracks, false, false), R::None);
-    const QVariantMap colour = editor->dataSourceDragContent(tracks);
+    EXPECT_EQ(editor->infoAction(M::Drag, 0, true, false), R::BeginDataSourceDrag);
+    EXPECT_EQ(editor->infoAction(M::Drag, 0, true, true), R::None);
+    EXPECT_EQ(editor->infoAction(M::Drag, 0, false, false), R::None);
+    const QVariantMap colour = editor->dataSourceDragContent();
     EXPECT_EQ(colour.keys(), QStringList{"ColorNodeReceiver"});
     EXPECT_EQ(colour.value("ColorNodeReceiver").toMap().value("src"), QStringLiteral("/Seq/Track 2"));
     EXPECT_EQ(colour.value("ColorNodeReceiver").toMap().value("wantsEnbl"), true);
 
     controller->setViewedTrack(-1);
-    editor->infoAction(M::Down, 0, tracks, true, false);
-    const QVariantMap number = editor->dataSourceDragContent(tracks);
+    editor->infoAction(M::Down, 0, true, false);
+    const QVariantMap number = editor->dataSourceDragContent();
     EXPECT_EQ(number.keys(), (QStringList{"BoolNodeReceiver", "FloatNodeReceiver"}));
     EXPECT_EQ(number.value("BoolNodeReceiver").toMap().value("tog"), false);
     EXPECT_EQ(number.value("FloatNodeReceiver").toMap().value("src"), QStringLiteral("/Seq/Track 1"));
