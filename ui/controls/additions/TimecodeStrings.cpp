@@ -1,6 +1,6 @@
 #include "ui/controls/additions/TimecodeStrings.h"
 
-#include <QStringList>
+#include <QList>
 
 #include <algorithm>
 #include <cmath>
@@ -8,96 +8,163 @@
 
 namespace {
 
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-// A run of decimal digits as a number; an empty run is 0. Doubles, so long runs cannot overflow.
-double runValue(QStringView run)
+// A run of decimal digits as a number; an empty run is 0. False when it does not fit 32 bits.
+bool runValue(QStringView run, std::int32_t* out)
 {
-    double v = 0;
-    for (QChar c : run)
+    std::int64_t v = 0;
+    for (QChar c : run) {
         v = v * 10 + (c.unicode() - '0');
-    return v;
+        if (v > kInt32Max)
+            return false;
+    }
+    *out = std::int32_t(v);
+    return true;
 }
 
 } // namespace
 
+double EffectiveTimecodeFPS(double fps) { return std::isfinite(fps) && fps > 0 ? fps : 30; }
+
+TimecodeParts TimecodePartsFromSeconds(TimecodeRounding rounding, double seconds, double fps)
+{
+    TimecodeParts p;
+    if (!std::isfinite(seconds))
+        return p;
+    const double f = EffectiveTimecodeFPS(fps);
+    const double a = std::fabs(seconds);
+    p.negative = seconds < 0;
+    // Whole seconds bounded so that hours stay within 32 bits.
+    constexpr double kMaxWhole = double(kInt32Max) * 3600.0 + 3599.0;
+    double w = std::min(std::floor(a), kMaxWhole);
+    const double x = (a - std::floor(a)) * f;
+    double frames = rounding == TimecodeRounding::Truncate ? std::floor(x + 0.000001) : std::round(x);
+    if (frames >= f) {
+        w = std::min(w + 1, kMaxWhole);
+        frames = 0;
+    }
+    const auto whole = std::int64_t(w);
+    p.hours = std::int32_t(whole / 3600);
+    p.minutes = std::int32_t((whole % 3600) / 60);
+    p.seconds = std::int32_t(whole % 60);
+    p.frames = std::int32_t(std::clamp(frames, 0.0, double(kInt32Max)));
+    return p;
+}
+
+double SecondsFromTimecodeParts(const TimecodeParts& parts, double fps)
+{
+    const double s = double(parts.frames) / EffectiveTimecodeFPS(fps) + double(parts.seconds) +
+                     double(parts.hours) * 3600.0 + double(parts.minutes) * 60.0;
+    return parts.negative ? -s : s;
+}
+
+QString TimecodeStringFromParts(bool showsSign, bool truncateLeadingZeroGroups, bool oneBasedFrames,
+                                const TimecodeParts& parts)
+{
+    const char* sign = parts.negative ? "-" : (showsSign ? "+" : "");
+    const std::int64_t frame = std::int64_t(parts.frames) + (oneBasedFrames ? 1 : 0);
+    const std::int64_t h = parts.hours, m = parts.minutes, s = parts.seconds;
+    if (truncateLeadingZeroGroups && h == 0) {
+        if (m == 0)
+            return QString::asprintf("%s%02lld:%02lld", sign, qlonglong(s), qlonglong(frame));
+        return QString::asprintf("%s%02lld:%02lld:%02lld", sign, qlonglong(m), qlonglong(s), qlonglong(frame));
+    }
+    return QString::asprintf("%s%02lld:%02lld:%02lld:%02lld", sign, qlonglong(h), qlonglong(m), qlonglong(s),
+                             qlonglong(frame));
+}
+
 QString TimecodeStringFromSeconds(TimecodeRounding rounding, bool showPlusSign, bool trimLeadingZeroGroups,
                                   bool oneBasedFrames, double seconds, double fps)
 {
-    if (!(fps > 0))
-        fps = 30;
-    qint64 whole = 0, frames = 0;
-    QString sign;
-    if (std::isfinite(seconds)) {
-        const double a = std::fabs(seconds);
-        // Hours stay printable: beyond this the text would be meaningless anyway.
-        const double w = std::min(std::floor(a), 9.0e15);
-        double f = (a - std::floor(a)) * fps;
-        f = rounding == TimecodeRounding::Truncate ? std::trunc(f + 0.000001) : std::round(f);
-        whole = qint64(w);
-        frames = qint64(std::min(f, 9.0e15));
-        if (double(frames) >= fps) {
-            ++whole;
-            frames = 0;
-        }
-        sign = seconds < 0 ? QStringLiteral("-") : (showPlusSign ? QStringLiteral("+") : QString());
-    }
-    if (oneBasedFrames)
-        ++frames;
-    const qint64 h = whole / 3600, m = (whole % 3600) / 60, s = whole % 60;
-    if (trimLeadingZeroGroups && h == 0) {
-        if (m == 0)
-            return QString::asprintf("%s%02lld:%02lld", qPrintable(sign), s, frames);
-        return QString::asprintf("%s%02lld:%02lld:%02lld", qPrintable(sign), m, s, frames);
-    }
-    return QString::asprintf("%s%02lld:%02lld:%02lld:%02lld", qPrintable(sign), h, m, s, frames);
+    return TimecodeStringFromParts(showPlusSign, trimLeadingZeroGroups, oneBasedFrames,
+                                   TimecodePartsFromSeconds(rounding, seconds, fps));
 }
 
-bool SecondsFromTimecodeString(const QString& text, bool oneBasedFrames, double* outSeconds, double fps)
+bool TimecodePartsFromString(const QString& text, bool oneBasedFrames, TimecodeParts* outParts)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty() || !std::any_of(t.cbegin(), t.cend(), isDigit))
+    if (!outParts)
+        return false;
+    QStringView t = QStringView(text).trimmed();
+    if (t.isEmpty())
         return false;
     bool negative = false;
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
         negative = t.at(0) == QLatin1Char('-');
-        t.remove(0, 1);
+        t = t.mid(1);
     }
-    // Runs of digits between runs of anything else; empty runs where a separator ends the text.
+    if (!std::any_of(t.cbegin(), t.cend(), isDigit))
+        return false;
+    // Runs of digits between runs of anything else; empty runs where a separator starts or ends
+    // the text.
     QList<QStringView> runs;
     qsizetype i = 0;
-    const QStringView v(t);
     while (true) {
         const qsizetype start = i;
-        while (i < v.size() && isDigit(v.at(i)))
+        while (i < t.size() && isDigit(t.at(i)))
             ++i;
-        runs << v.mid(start, i - start);
-        if (i >= v.size())
+        runs << t.mid(start, i - start);
+        if (i >= t.size())
             break;
-        while (i < v.size() && !isDigit(v.at(i)))
+        while (i < t.size() && !isDigit(t.at(i)))
             ++i;
     }
-    double h = 0, m = 0, s = 0, f = 0;
+    TimecodeParts p;
+    p.negative = negative;
+    bool ok = true;
     if (runs.size() > 1) {
         const qsizetype n = runs.size();
-        f = runValue(runs.at(n - 1));
-        s = runValue(runs.at(n - 2));
-        m = n > 2 ? runValue(runs.at(n - 3)) : 0;
-        h = n > 3 ? runValue(runs.at(n - 4)) : 0;
+        ok = runValue(runs.at(n - 1), &p.frames) && runValue(runs.at(n - 2), &p.seconds) &&
+             (n < 3 || runValue(runs.at(n - 3), &p.minutes)) && (n < 4 || runValue(runs.at(n - 4), &p.hours));
     } else {
         const QStringView d = runs.at(0);
         const qsizetype n = d.size();
-        f = runValue(d.mid(std::max<qsizetype>(0, n - 2)));
-        s = n > 2 ? runValue(d.mid(std::max<qsizetype>(0, n - 4), std::min<qsizetype>(2, n - 2))) : 0;
-        m = n > 4 ? runValue(d.mid(std::max<qsizetype>(0, n - 6), std::min<qsizetype>(2, n - 4))) : 0;
-        h = n > 6 ? runValue(d.left(n - 6)) : 0;
+        const auto pair = [&](qsizetype fromRight) { // the two digits ending fromRight digits from the end
+            const qsizetype end = n - fromRight;
+            const qsizetype start = std::max<qsizetype>(0, end - 2);
+            return end > 0 ? d.mid(start, end - start) : QStringView();
+        };
+        ok = runValue(pair(0), &p.frames) && runValue(pair(2), &p.seconds) && runValue(pair(4), &p.minutes) &&
+             runValue(n > 6 ? d.left(n - 6) : QStringView(), &p.hours);
     }
+    if (!ok)
+        return false;
     if (oneBasedFrames)
-        f = std::max(0.0, f - 1);
-    if (!(fps > 0))
-        fps = 30;
-    const double out = h * 3600 + m * 60 + s + f / fps;
-    if (outSeconds)
-        *outSeconds = negative ? -out : out;
+        p.frames = std::max(0, p.frames - 1);
+    *outParts = p;
     return true;
+}
+
+bool SecondsFromTimecodeString(const QString& text, bool oneBasedFrames, double* outSeconds, double fps)
+{
+    TimecodeParts p;
+    if (!TimecodePartsFromString(text, oneBasedFrames, &p))
+        return false;
+    if (outSeconds)
+        *outSeconds = SecondsFromTimecodeParts(p, fps);
+    return true;
+}
+
+bool StringIsFormattedTimecode(const QString& text)
+{
+    // Matched by hand: the same as the pattern above, with no shared state between threads.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    const qsizetype firstStart = i;
+    while (i < n && isDigit(text.at(i)))
+        ++i;
+    if (i == firstStart)
+        return false;
+    int groups = 0;
+    while (i < n) {
+        if (text.at(i) != QLatin1Char(':') || i + 2 >= n || !isDigit(text.at(i + 1)) || !isDigit(text.at(i + 2)))
+            return false;
+        i += 3;
+        ++groups;
+    }
+    return groups >= 1 && groups <= 3;
 }

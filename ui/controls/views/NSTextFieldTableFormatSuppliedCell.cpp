@@ -38,7 +38,7 @@ void NSTextFieldTableFormatSuppliedCell::paint(QPainter* painter, const QStyleOp
     painter->setFont(font);
     painter->setPen(textColor_.isValid() ? textColor_ : option.palette.color(QPalette::Text));
     painter->drawText(option.rect.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(font).elidedText(value.toString(), Qt::ElideRight, option.rect.width() - 6));
+                      QFontMetrics(font).elidedText(textForValue(value), Qt::ElideRight, option.rect.width() - 6));
     painter->restore();
 }
 

@@ -29,6 +29,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    // The text drawn for a value; a formatting cell replaces it.
+    virtual QString textForValue(const QVariant& value) const { return value.toString(); }
+
 private:
     QColor textColor_;
     QFont font_;
