@@ -79,6 +79,9 @@
 //                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
 //   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
+//   "testHookTimecodeStatePath"        each Timecode plugin's source, published values, reference
+//   "testHookTimecodeCommandsPath"     times and outputs; set-up of the first one's references
+//                                      (see TestHooksTimecode.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

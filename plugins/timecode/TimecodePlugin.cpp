@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/timecode/TimecodePluginSettingsEntry.h"
@@ -118,14 +119,14 @@ void TimecodePlugin::_observeEngine()
         p._refreshSettingsIfInspected();
     });
     onMain(TimecodeEngineNotifications::RefIndexChanged, [](TimecodePlugin& p, const PLNotification& n) {
-        p._showRefIndex(n.userInfo().value(QStringLiteral("index"), -1).toLongLong());
+        p._showRefIndex(n.userInfo.value(QStringLiteral("index"), -1).toLongLong());
     });
     onMain(TimecodeEngineNotifications::SourceTypeChanged, [](TimecodePlugin& p, const PLNotification&) {
         p._showSourceType();
         p._refreshSettingsIfInspected();
     });
     onMain(TimecodeEngineNotifications::UpdateTimecodeText, [](TimecodePlugin& p, const PLNotification& n) {
-        p.panel_.showTimecode(n.userInfo().value(QStringLiteral("text")).toString(), n.userInfo().value(QStringLiteral("fps"), 30.0).toDouble());
+        p.panel_.showTimecode(n.userInfo.value(QStringLiteral("text")).toString(), n.userInfo.value(QStringLiteral("fps"), 30.0).toDouble());
     });
     onMain(TimecodeEngineNotifications::SettingsChanged, [](TimecodePlugin& p, const PLNotification&) { p._refreshSettingsIfInspected(); });
 }

@@ -206,7 +206,7 @@ void TimecodePluginReceiverUICtrlr::_observe()
     });
     onMain(PLAudioDeviceRenamedNotification, [this](const PLNotification& n) {
         if (audioPUB)
-            PLAudioInputPopUps::retitleInputMenuOfPopUp(audioPUB, n.userInfo());
+            PLAudioInputPopUps::retitleInputMenuOfPopUp(audioPUB, n.userInfo);
     });
     onMain(QStringLiteral("PLAudioInputRecentsChangedNotification"), [this, alive](const PLNotification&) {
         if (!audioPUB)

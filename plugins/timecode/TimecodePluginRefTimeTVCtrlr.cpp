@@ -110,7 +110,7 @@ public:
         if (action != Qt::MoveAction || !canDropMimeData(data, action, row, column, parent))
             return false;
         const auto p = c_._inspectedPlugin();
-        const qsizetype count = p ? p->refTimes().count() : 0;
+        const qsizetype count = p ? p->refTimes().size() : 0;
         const auto rows = PLDragRows::read(data->data(QString::fromLatin1(TimecodePluginRefTimeTVCtrlr::kRowsType)),
                                            PLDragRows::Envelope::Array, std::max<qsizetype>(count, 1));
         if (!rows)
@@ -134,7 +134,7 @@ TimecodePluginRefTimeTVCtrlr::~TimecodePluginRefTimeTVCtrlr() = default;
 std::shared_ptr<TimecodeEngine> TimecodePluginRefTimeTVCtrlr::_inspectedPlugin() const
 {
     const auto p = plugin_ ? plugin_() : nullptr;
-    return p && !p->deleted() ? p : nullptr;
+    return p && !p->isDeleted() ? p : nullptr;
 }
 
 void TimecodePluginRefTimeTVCtrlr::awakeFromNib(QWidget* parent)
@@ -171,7 +171,7 @@ int TimecodePluginRefTimeTVCtrlr::numberOfRows()
     const auto p = _inspectedPlugin();
     if (!p)
         return 0;
-    const QList<RefTimePtr> all = p->refTimes().lockCreateArrayCopy();
+    const QList<RefTimePtr> all = p->refTimes();
     const QString filter = filterField ? folded(filterField->text()) : QString();
     for (int i = 0; i < all.size(); ++i) {
         const auto& r = all[i];
@@ -191,9 +191,9 @@ void TimecodePluginRefTimeTVCtrlr::reloadData()
 
 void TimecodePluginRefTimeTVCtrlr::endEditing()
 {
-    if (refTimesTV && refTimesTV->state() == QAbstractItemView::EditingState)
-        if (QWidget* editor = refTimesTV->indexWidget(refTimesTV->currentIndex()); !editor)
-            refTimesTV->setFocus();   // commits the open editor
+    // Taking the focus from the open editor commits it.
+    if (refTimesTV && refTimesTV->editingRow() >= 0)
+        refTimesTV->setFocus();
 }
 
 TimecodePluginRefTimeTVCtrlr::RefTimePtr TimecodePluginRefTimeTVCtrlr::refTimeAtRow(int row) const
@@ -287,8 +287,7 @@ bool TimecodePluginRefTimeTVCtrlr::setObjectValue(int column, int row, const QVa
             const auto rxr = p->rxr();
             r->setTime(timeInSecondsForSMPTEString(text, rxr ? rxr->sourceSMPTEFPS() : 30.0));
         }
-        p->sortRefTimes();
-        p->populateRefTimesPUB();
+        p->refTimeEdited();
         _reloadAfterCommitSelectingRefTime(r, before);
         return true;
     }
@@ -297,7 +296,7 @@ bool TimecodePluginRefTimeTVCtrlr::setObjectValue(int column, int row, const QVa
         const bool taken = p->isRefTimeNameUnique(name);
         if (taken)
             r->setName(name);
-        p->populateRefTimesPUB();
+        p->refTimeEdited();
         _reloadAfterCommitSelectingRefTime(nullptr, before);
         return taken;
     }
@@ -322,14 +321,14 @@ void TimecodePluginRefTimeTVCtrlr::_reloadAfterCommitSelectingRefTime(const RefT
 
 void TimecodePluginRefTimeTVCtrlr::tableViewReturnKeyPressed(PLNSTableView* table, QKeyEvent*)
 {
-    if (!table || !model_ || table->state() == QAbstractItemView::EditingState)
+    if (!table || !model_ || table->editingRow() >= 0)
         return;
     const auto rows = table->selectionModel() ? table->selectionModel()->selectedRows() : QModelIndexList();
     if (rows.isEmpty())
         return;
     const QModelIndex cell = model_->index(rows.first().row(), TimeColumn);
     table->setCurrentIndex(cell);
-    table->edit(cell);
+    static_cast<QAbstractItemView*>(table)->edit(cell);
 }
 
 // ---------------------------------------------------------------- drags
@@ -345,7 +344,7 @@ bool TimecodePluginRefTimeTVCtrlr::acceptDrop(const QList<int>& rows, int destin
     const auto p = _inspectedPlugin();
     if (!p || !canDragRows())
         return false;
-    const qsizetype count = p->refTimes().count();
+    const qsizetype count = p->refTimes().size();
     QList<int> kept;
     for (const int r : rows)
         if (r >= 0 && r < count)
@@ -353,12 +352,12 @@ bool TimecodePluginRefTimeTVCtrlr::acceptDrop(const QList<int>& rows, int destin
     if (kept.isEmpty() || destination < 0 || destination > count)
         return false;
     endEditing();
-    const QList<RefTimePtr> all = p->refTimes().lockCreateArrayCopy();
+    const QList<RefTimePtr> all = p->refTimes();
     QList<RefTimePtr> moved;
     for (const int r : kept)
         moved.append(all[r]);
-    p->moveRefTimesAtIndexes(kept, destination);
-    p->populateRefTimesPUB();
+    p->moveRefTimesAtIndexes(std::set<std::int64_t>(kept.cbegin(), kept.cend()), destination);
+    p->refTimeEdited();
     const std::weak_ptr<bool> alive = alive_;
     // After the view has finished its drop.
     runOnMain([this, alive, moved] {

@@ -4,10 +4,10 @@
 #include "audio/PLAudioDeviceMenus.h"
 #include "audio/PLAudioManager.h"
 #include "control/input/M5MIDIManager.h"
+#include "control/input/M5OSCManager.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/osc/OSCManager.h"
 #include "platform/osc/OSCStringAdditions.h"
 #include "plugins/timecode/models/LTCSender.h"
 #include "plugins/timecode/models/TimecodePluginSender.h"
@@ -323,7 +323,7 @@ void TimecodePluginSenderCellView::_populateOSCPUB()
     if (deleted_ || !oscPUB)
         return;
     oscPUB->removeAllItems();
-    const QStringList labels = OSCManager::mainManager()->outPortLabelArray();
+    const QStringList labels = M5OSCManager::mainManager()->outPortLabelArray();
     if (labels.isEmpty())
         oscPUB->addItemWithTitle(QStringLiteral("No OSC outputs- use the OSC prefs!"));
     for (const QString& label : labels)

@@ -8,6 +8,7 @@
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/timecode/TimecodeLTCNotice.h"
+#include "plugins/timecode/TimecodePluginSettingsEntry.h"
 #include "plugins/timecode/TimecodePluginReceiverUICtrlr.h"
 #include "plugins/timecode/TimecodePluginRefTimeTVCtrlr.h"
 #include "plugins/timecode/TimecodePluginSenderCellView.h"
@@ -302,9 +303,9 @@ void TimecodePluginSettingsInsp::awakeFromNib()
 
 std::shared_ptr<TimecodeEngine> TimecodePluginSettingsInsp::_inspectedPlugin() const
 {
-    const auto settings = std::dynamic_pointer_cast<TimecodePluginSettings>(firstInspectedObject());
-    const auto p = settings ? settings->plugin() : nullptr;
-    return p && !p->deleted() ? p : nullptr;
+    const auto entry = std::dynamic_pointer_cast<TimecodePluginSettingsEntry>(firstInspectedObject());
+    const auto p = entry && entry->settings() ? entry->settings()->plugin() : nullptr;
+    return p && !p->isDeleted() ? p : nullptr;
 }
 
 void TimecodePluginSettingsInsp::_objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected)
@@ -340,7 +341,7 @@ void TimecodePluginSettingsInsp::_reloadSenders()
     if (!senderTV_ || !senderModel_)
         return;
     const auto p = _inspectedPlugin();
-    const auto senders = p ? p->senders().lockCreateArrayCopy() : QList<std::shared_ptr<TimecodePluginSender>>();
+    const auto senders = p ? p->senders() : QList<std::shared_ptr<TimecodePluginSender>>();
     const auto r = p ? p->rxr() : nullptr;
     const double displayFPS = r ? r->displayFPS() : 30;
     // Cells that show their output already stay (a refresh while a pop-up is open keeps it).
@@ -407,7 +408,7 @@ void TimecodePluginSettingsInsp::validateMenuItems()
     if (!refTimesMenu_)
         return;
     const auto p = _inspectedPlugin();
-    const qsizetype count = p ? p->refTimes().count() : 0;
+    const qsizetype count = p ? p->refTimes().size() : 0;
     const bool selection = p && refTimesTVCtrlr_ && !refTimesTVCtrlr_->selectedRefTimes().isEmpty();
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     for (QAction* a : refTimesMenu_->actions()) {
@@ -452,7 +453,7 @@ QString TimecodePluginSettingsInsp::clearAllQuestion(qsizetype count, bool someH
 void TimecodePluginSettingsInsp::clearAllRefTimesUsed()
 {
     const auto p = _inspectedPlugin();
-    const qsizetype n = p ? p->refTimes().count() : 0;
+    const qsizetype n = p ? p->refTimes().size() : 0;
     if (!p || n <= 0 || PLWillFullscreenHideAModal() || !refTimesTVCtrlr_)
         return;
     const bool hidden = refTimesTVCtrlr_->isFiltering() && refTimesTVCtrlr_->numberOfRows() < n;
@@ -585,7 +586,7 @@ void TimecodePluginSettingsInsp::copySelectedRefTimesUsed()
 void TimecodePluginSettingsInsp::copyAllRefTimesUsed()
 {
     if (const auto p = _inspectedPlugin())
-        _copyRefTimes(p->refTimes().lockCreateArrayCopy(), p);
+        _copyRefTimes(p->refTimes(), p);
 }
 
 void TimecodePluginSettingsInsp::pasteRefTimesUsed()
@@ -597,7 +598,7 @@ void TimecodePluginSettingsInsp::pasteRefTimesUsed()
     if (!entries)
         return;
     refTimesTVCtrlr_->endEditing();
-    const auto before = p->refTimes().lockCreateArrayCopy();
+    const auto before = p->refTimes();
     if (p->addRefTimes(*entries) <= 0) {
         QApplication::beep();
         return;
@@ -605,7 +606,7 @@ void TimecodePluginSettingsInsp::pasteRefTimesUsed()
     refTimesTVCtrlr_->clearFilter();
     refTimesTVCtrlr_->reloadData();
     QList<std::shared_ptr<TimecodePluginRefTime>> fresh;
-    for (const auto& r : p->refTimes().lockCreateArrayCopy())
+    for (const auto& r : p->refTimes())
         if (!before.contains(r))
             fresh.append(r);
     refTimesTVCtrlr_->selectRefTimes(fresh);
@@ -782,7 +783,7 @@ void TimecodePluginSettingsInsp::_finishLTCAnalysis(const std::shared_ptr<PLLTCF
     ltcAnalyzer_.reset();
     _hideLTCProgress();
     const auto p = weakPlugin.lock();
-    if (cancelled || !p || p->deleted() || deleted())
+    if (cancelled || !p || p->isDeleted() || deleted())
         return;
     const double rate = p->fps();
     QList<TimecodeLTCNotice::FileResult> results;

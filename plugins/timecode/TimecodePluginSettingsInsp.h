@@ -11,6 +11,8 @@
 // notice and the analysis' results on main; the LTC search on "com.palund.TimecodeLTCFileAnalysis",
 // which touches only the chosen files and its analyser.
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
+#include "ui/controls/PLNSTabView.h"
+#include "ui/controls/views/PLNSTableView.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/windows/BottomBarDelegateProtocol.h"
 
@@ -23,8 +25,6 @@
 class BottomBarPlusMinus;
 class PLLTCFileAnalyzer;
 class PLLTCFileReport;
-class PLNSTabView;
-class PLNSTableView;
 class QAction;
 class QLabel;
 class QMenu;
