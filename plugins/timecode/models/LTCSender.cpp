@@ -237,8 +237,7 @@ double LTCSender::fps() const
 
 LTC_TV_STANDARD LTCSender::standard() const
 {
-    std::lock_guard p(propLock_);
-    return standard_;
+    return standard_.load();
 }
 
 void LTCSender::setTargetAudioChannel(int32_t channel)
@@ -256,9 +255,8 @@ void LTCSender::seekToTimeInSeconds(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    std::lock_guard p(propLock_);
-    seekTime_ = seconds;
-    seekPending_ = true;
+    seekTime_.store(seconds);
+    seekPending_.store(true, std::memory_order_release);
 }
 
 int32_t LTCSender::numberOfAvailableOutputChannels() const
@@ -269,8 +267,7 @@ int32_t LTCSender::numberOfAvailableOutputChannels() const
 
 double LTCSender::sampleRate() const
 {
-    std::lock_guard p(propLock_);
-    return sampleRate_;
+    return sampleRate_.load();
 }
 
 bool LTCSender::deviceWasDisconnected() const
@@ -291,19 +288,12 @@ void LTCSender::audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioP
     _writeEncoderFrameToAudioBuffer(buffer);
 }
 
-// Output thread, under encoderLock_. The settings lock is only tried: when busy, the reset waits.
+// Output thread, under encoderLock_.
 bool LTCSender::_resetEncoder()
 {
-    double rate, fps;
-    LTC_TV_STANDARD standard;
-    {
-        std::unique_lock p(propLock_, std::try_to_lock);
-        if (!p.owns_lock())
-            return false;
-        rate = sampleRate_;
-        fps = fps_.load();
-        standard = standard_;
-    }
+    const double rate = sampleRate_.load();
+    const double fps = fps_.load();
+    const LTC_TV_STANDARD standard = standard_.load();
     if (!(rate > 0) || !(fps > 0))
         return false;
     const std::size_t count = std::size_t(std::ceil(rate / fps)) + 1;
@@ -352,17 +342,8 @@ void LTCSender::_encodeNextFrame()
     if (deleted() || dataBuffer_.empty() || dataBufferCapacity_ <= 0)
         return;
     std::fill(dataBuffer_.begin(), dataBuffer_.begin() + dataBufferCapacity_, 0.0f);
-    bool seek = false;
-    double t = 0;
-    {
-        // A busy settings lock only delays the seek to the next frame.
-        std::unique_lock p(propLock_, std::try_to_lock);
-        if (p.owns_lock() && seekPending_) {
-            t = std::max(0.0, seekTime_);
-            seekPending_ = false;
-            seek = true;
-        }
-    }
+    const bool seek = seekPending_.exchange(false, std::memory_order_acquire);
+    const double t = seek ? std::max(0.0, seekTime_.load()) : 0;
     const double fps = fps_.load();
     if (seek && fps > 0) {
         const double whole = std::floor(t);

@@ -4,8 +4,8 @@
 // seek only when it lands more than two frames away. One frame at a time is encoded with libltc
 // on the device's output thread, which only ever tries encoderLock_.
 // Threads: settings, snapshots and teardown on main (any thread but an audio one); seeks from the
-// control tick; the output callback on the device's audio thread (no wait, allocation or log:
-// the encoder's buffers are sized on attachment for any rate from 24 fps up).
+// control tick; the output callback on the device's audio thread (only encoderLock_ is tried; no
+// wait, allocation or log: the encoder's buffers are sized on attachment for any rate from 24 fps up).
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/NotificationCenterTypes.h"
 
@@ -92,18 +92,19 @@ private:
     std::atomic<bool> _encoderNeedsReset{true};
     double preparedRate_ = 0;                    // the rate the buffers were sized for
 
-    mutable std::mutex propLock_;   // settings and the seek request
+    mutable std::mutex propLock_;   // the settings below; the atomics are what the output thread reads
     QString preferredAudioDeviceName_;
     int32_t numberOfAvailableOutputChannels_ = 0;
-    double sampleRate_ = 48000.0;
+    std::atomic<double> sampleRate_{48000.0};
     bool enabled_ = true;
     bool deviceWasDisconnected_ = false;
     qint64 format_ = 3;
     std::atomic<int32_t> targetAudioChannel_{0};
     std::atomic<double> fps_{30.0};
-    LTC_TV_STANDARD standard_ = LTC_TV_1125_60;
-    double seekTime_ = -1.0;
-    bool seekPending_ = false;
+    std::atomic<LTC_TV_STANDARD> standard_{LTC_TV_1125_60};
+    // A seek: the time, then the flag (release); the output thread takes the flag, then the time.
+    std::atomic<double> seekTime_{-1.0};
+    std::atomic<bool> seekPending_{false};
     SMPTETimecode lastEncodedSMPTE_{};
     double lastEncodedTime_ = 0;
     PLNotificationToken devicesToken_ = 0;
