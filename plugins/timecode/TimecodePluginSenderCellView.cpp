@@ -64,11 +64,11 @@ void TimecodePluginSenderCellView::generalInit()
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(4);
     auto* left = new QVBoxLayout;
-    typePUB = makePopUp("typePUB", this, 70);
+    typePUB = makePopUp("senderTypePUB", this, 70);
     for (int i = 0; i < kTypeTitles.size(); ++i)
         typePUB->addItemWithTitle(kTypeTitles[i], i + 1);
     offsetTimeField = new PLTimecodeField(this);
-    offsetTimeField->setObjectName(QStringLiteral("offsetTimeField"));
+    offsetTimeField->setObjectName(QStringLiteral("senderOffsetTimeField"));
     offsetTimeField->setShowsSign(true);
     left->addWidget(typePUB);
     left->addWidget(offsetTimeField);
@@ -96,8 +96,8 @@ void TimecodePluginSenderCellView::generalInit()
     }
     {
         QWidget* w = page(QStringLiteral("LTC"));
-        audioPUB = makePopUp("audioPUB", w, 150);
-        audioChannelPUB = makePopUp("audioChannelPUB", w, 50);
+        audioPUB = makePopUp("senderAudioPUB", w, 150);
+        audioChannelPUB = makePopUp("senderAudioChannelPUB", w, 50);
         audioSMPTEPUB = makePopUp("audioSMPTEPUB", w, 70);
         for (int i = 0; i < kLTCFormats.size(); ++i)
             audioSMPTEPUB->addItemWithTitle(kLTCFormats[i], i);

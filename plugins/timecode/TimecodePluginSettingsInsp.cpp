@@ -14,6 +14,7 @@
 #include "plugins/timecode/TimecodePluginSenderCellView.h"
 #include "plugins/timecode/TimecodeRefTimesPasteboard.h"
 #include "plugins/timecode/models/PLLTCFileAnalyzer.h"
+#include "plugins/timecode/models/PLLTCFileReport.h"
 #include "plugins/timecode/models/TimecodeEngine.h"
 #include "plugins/timecode/models/TimecodePluginReceiver.h"
 #include "plugins/timecode/models/TimecodePluginRefTime.h"
@@ -692,7 +693,7 @@ void TimecodePluginSettingsInsp::_startLTCAnalysisOfURLs(const QList<QUrl>& urls
     const std::weak_ptr<TimecodeEngine> weakPlugin = plugin;
     analysisQueue().async([this, alive, analyzer, urls, weakPlugin] {
         const QList<QUrl> files = _audioFileURLsForURLs(urls);
-        QList<std::shared_ptr<PLLTCFileReport>> reports;
+        QList<PLLTCFileReport> reports;
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (analyzer->cancelled())
                 break;
@@ -701,7 +702,7 @@ void TimecodePluginSettingsInsp::_startLTCAnalysisOfURLs(const QList<QUrl>& urls
                 if (alive.lock() && ltcAnalyzer_ == analyzer)
                     _updateLTCProgress(i, n, name);
             });
-            reports.append(analyzer->findStartOfFileAtURL(files[i]));
+            reports.append(analyzer->findStartOfFileAtURL(files[i].toLocalFile()));
         }
         const bool cancelled = analyzer->cancelled();
         runOnMain([this, alive, analyzer, weakPlugin, reports, n = files.size(), cancelled] {
@@ -775,7 +776,7 @@ void TimecodePluginSettingsInsp::_hideLTCProgress()
 
 void TimecodePluginSettingsInsp::_finishLTCAnalysis(const std::shared_ptr<PLLTCFileAnalyzer>& analyzer,
                                                     const std::weak_ptr<TimecodeEngine>& weakPlugin,
-                                                    const QList<std::shared_ptr<PLLTCFileReport>>& reports, qsizetype fileCount,
+                                                    const QList<PLLTCFileReport>& reports, qsizetype fileCount,
                                                     bool cancelled)
 {
     if (!analyzer || ltcAnalyzer_ != analyzer)
@@ -787,23 +788,21 @@ void TimecodePluginSettingsInsp::_finishLTCAnalysis(const std::shared_ptr<PLLTCF
         return;
     const double rate = p->fps();
     QList<TimecodeLTCNotice::FileResult> results;
-    for (const auto& r : reports) {
-        if (!r)
-            continue;
+    for (const PLLTCFileReport& r : reports) {
         TimecodeLTCNotice::FileResult f;
-        f.fileName = QFileInfo(r->url().toLocalFile()).fileName();
-        f.status = r->status();
-        if (const auto start = r->startLabel()) {
+        f.fileName = QFileInfo(r.url).fileName();
+        f.status = r.status;
+        if (r.startLabel) {
             f.hasStart = true;
-            f.hours = start->hours();
-            f.minutes = start->minutes();
-            f.seconds = start->seconds();
-            f.frames = start->frames();
+            f.hours = r.startLabel->hours();
+            f.minutes = r.startLabel->minutes();
+            f.seconds = r.startLabel->seconds();
+            f.frames = r.startLabel->frames();
         }
-        f.dropFrame = r->dropFrame();
-        f.nominalFPS = r->nominalFPS();
-        f.fpsString = r->fpsString();
-        f.channel = int(r->channel());
+        f.dropFrame = r.dropFrame;
+        f.nominalFPS = r.nominalFPS;
+        f.fpsString = r.fpsString();
+        f.channel = int(std::clamp<int64_t>(r.channel, -1, 4096));
         results.append(f);
     }
     const TimecodeLTCNotice::Outcome outcome = TimecodeLTCNotice::sortReports(results, rate);
@@ -816,7 +815,7 @@ void TimecodePluginSettingsInsp::_finishLTCAnalysis(const std::shared_ptr<PLLTCF
         _reloadRefTimesTable(add);
     else
         add();
-    const QString text = TimecodeLTCNotice::noticeText(outcome, fileCount, added, rate, analyzer->startSearchSeconds());
+    const QString text = TimecodeLTCNotice::noticeText(outcome, fileCount, added, rate, analyzer->startSearchSeconds);
     PLLog("%s: %s", "TimecodePluginSettingsInsp::_finishLTCAnalysis", qPrintable(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" "))));
     PLBackgroundNotice::showNoticeWithTitle(QStringLiteral("Add References from LTC Audio Files"), text, QStringLiteral("OK"));
 }

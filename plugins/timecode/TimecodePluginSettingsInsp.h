@@ -24,7 +24,7 @@
 
 class BottomBarPlusMinus;
 class PLLTCFileAnalyzer;
-class PLLTCFileReport;
+struct PLLTCFileReport;
 class QAction;
 class QLabel;
 class QMenu;
@@ -102,7 +102,7 @@ private:
     void _updateLTCProgress(qsizetype index, qsizetype count, const QString& fileName);
     void _hideLTCProgress();
     void _finishLTCAnalysis(const std::shared_ptr<PLLTCFileAnalyzer>& analyzer, const std::weak_ptr<TimecodeEngine>& plugin,
-                            const QList<std::shared_ptr<PLLTCFileReport>>& reports, qsizetype fileCount, bool cancelled);
+                            const QList<PLLTCFileReport>& reports, qsizetype fileCount, bool cancelled);
     QAction* addMenuAction(const char* name, const QString& title, void (TimecodePluginSettingsInsp::*fn)());
 
     std::unique_ptr<TimecodePluginReceiverUICtrlr> rxrCtrlr_;

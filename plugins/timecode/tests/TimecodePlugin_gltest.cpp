@@ -22,6 +22,7 @@
 #include "ui/controls/PLNSTabView.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTableView.h"
+#include "ui/controls/views/PLNSSearchField.h"
 #include "ui/controls/views/PLNSTextField.h"
 #include "ui/controls/views/PLNSTextLabel.h"
 #include "ui/controls/views/PLTimecodeField.h"
@@ -133,18 +134,21 @@ TEST_F(TimecodePluginTest, TheSourcePanelSwitchesKindsAndSaysWhatTheLTCInputHear
     EXPECT_EQ(ui.tabView->selectedTabViewIndex(), 4);
     EXPECT_EQ(ui.smpteDisplayTabView->selectedTabViewIndex(), 1);
 
+    // The pop-ups act on main, on the next turn of the loop.
     ui.typePUB->selectItemWithTitle(QStringLiteral("LTC"), true);
-    EXPECT_EQ(p->engine()->rxr()->type(), TimecodePluginReceiver::KindLTC);
+    EXPECT_TRUE(PLWaitFor([&] { return p->engine()->rxr()->type() == TimecodePluginReceiver::KindLTC; }));
     EXPECT_TRUE(PLWaitFor([&] { return ui.tabView->selectedTabViewIndex() == 2; }));
     EXPECT_EQ(ui.smpteDisplayTabView->selectedTabViewIndex(), 0);
     EXPECT_TRUE(ui.audioStatusLabel->stringValue().startsWith(QStringLiteral("Waiting for LTC"))) << qPrintable(ui.audioStatusLabel->stringValue());
     // A display rate chosen while the kind has its own rate is not taken.
     const auto before = p->engine()->rxr()->displayFPS();
     ui.smpteDisplayPUB->selectItemWithTitle(before == 60 ? QStringLiteral("24") : QStringLiteral("60"), true);
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(p->engine()->rxr()->displayFPS(), before);
 
     // A typed offset at the display rate.
     ui.typePUB->selectItemWithTitle(QStringLiteral("Data Source"), true);
+    EXPECT_TRUE(PLWaitFor([&] { return p->engine()->rxr()->type() == TimecodePluginReceiver::KindDataSource; }));
     ui.offsetTimeField->setStringValue(QStringLiteral("00:00:10:00"));
     ui.offsetTimeFieldUsed();
     EXPECT_DOUBLE_EQ(p->engine()->rxr()->offsetTimeInSeconds(), 10.0);
@@ -221,14 +225,12 @@ TEST_F(TimecodePluginTest, AnOutputCellSwitchesKindAndCleansTheOSCAddress)
     cell.refreshWithSender(sender, 30);
     EXPECT_EQ(cell.typePUB->titleOfSelectedItem(), QStringLiteral("MTC"));
     cell.typePUB->selectItemWithTitle(QStringLiteral("OSC"), true);
-    ASSERT_EQ(sender->type(), TimecodePluginSender::KindOSC);
+    ASSERT_TRUE(PLWaitFor([&] { return sender->type() == TimecodePluginSender::KindOSC; }));
     ASSERT_TRUE(sender->oscSender());
-    cell.oscAddressField->setStringValue(QStringLiteral("/tc out#1"));
+    cell.oscAddressField->setStringValue(QStringLiteral("tc//out#1*/"));
     cell.oscAddressFieldUsed();
-    const QString taken = sender->oscSender()->msgAddress();
-    EXPECT_FALSE(taken.contains(QLatin1Char(' ')));
-    EXPECT_FALSE(taken.contains(QLatin1Char('#')));
-    EXPECT_EQ(cell.oscAddressField->text(), taken);
+    EXPECT_EQ(sender->oscSender()->msgAddress(), QStringLiteral("/tc/out_1_"));
+    EXPECT_EQ(cell.oscAddressField->text(), QStringLiteral("/tc/out_1_"));
 }
 
 } // namespace
