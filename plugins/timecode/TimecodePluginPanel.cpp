@@ -5,7 +5,9 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/views/LocalPresetUIObjectControl.h"
 
+#include <QEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,6 +23,27 @@ View* bound(QWidget* parent, const std::shared_ptr<Item>& item, const char* name
         item->addView(view);
     return view;
 }
+
+// Holds the field's text while it has the keyboard (see holdingField_).
+class FieldHold : public QObject {
+public:
+    FieldHold(std::shared_ptr<bool> held, QObject* parent) : QObject(parent), held_(std::move(held)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            *held_ = true;
+        else if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            if (k != Qt::Key_Return && k != Qt::Key_Enter)
+                *held_ = true;
+        } else if (event->type() == QEvent::FocusOut)
+            *held_ = false;
+        return false;
+    }
+
+private:
+    std::shared_ptr<bool> held_;
+};
 
 } // namespace
 
@@ -41,6 +64,9 @@ QWidget* TimecodePluginPanel::setUp(const Items& items)
     smpteField->setAlignment(Qt::AlignCenter);
     smpteField->setMinimumHeight(34);
     column->addWidget(smpteField);
+    auto* hold = new FieldHold(holdingField_, smpteField);
+    smpteField->installEventFilter(hold);
+    QObject::connect(smpteField, &QLineEdit::editingFinished, hold, [held = holdingField_] { *held = false; });
 
     auto* transport = new QHBoxLayout;
     transport->setSpacing(2);
@@ -67,7 +93,7 @@ void TimecodePluginPanel::showTimecode(const QString& text, double fps)
     if (!smpteField)
         return;
     smpteField->setFps(fps);
-    if (!smpteField->editing() && smpteField->text() != text)
+    if (!*holdingField_ && !smpteField->editing() && smpteField->text() != text)
         smpteField->setStringValue(text);
 }
 

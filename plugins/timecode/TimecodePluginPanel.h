@@ -43,4 +43,9 @@ public:
     QPointer<PLButton> resetButton;
     QPointer<PLPopUpButton> refTimesPUB;
     QPointer<LocalPresetUIObjectControl> localPresetControl;
+
+private:
+    // From the field taking the keyboard until editing ends (Return, leaving it): the performer's
+    // text is not replaced, also before the first key changes it.
+    std::shared_ptr<bool> holdingField_ = std::make_shared<bool>(false);
 };

@@ -1032,9 +1032,10 @@ class LTCPeer(_LineReader):
         self.wait_for_line(r"^ready ", 10)
 
     def seek(self, label):
+        done = sum(1 for line in self.taken() if line == "ok seek")
         self.proc.stdin.write("seek %s\n" % label)
         self.proc.stdin.flush()
-        self.wait_for_line(r"^ok seek %s$" % re.escape(label), 10)
+        wait_for(lambda: sum(1 for line in self.taken() if line == "ok seek") > done, 10, "the peer to take the seek")
 
     def frames(self):
         return [line.split()[1] for line in self.taken() if line.startswith("frame ")]

@@ -65,6 +65,12 @@ class Timecode(AppCase):
         self.screen.click_widget("the plugin's row", **{"class": "row", "text": PLUGIN, "window": WORKSPACE})
         self.screen.find("the settings' source pop-up", name="typePUB", window=WORKSPACE)
 
+    @staticmethod
+    def front(window):
+        """Brings the window to the front: the plugin's own window may lie over the settings."""
+        xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
+        time.sleep(0.3)
+
     def tab(self, title):
         """The settings' tab of that title: its tab button, the lowest of that title in the
         workspace window (the window's own tabs are above the settings)."""
@@ -72,6 +78,7 @@ class Timecode(AppCase):
         buttons = wait_for(lambda: self.screen.find_all(**{"class": "QWidget", "text": title, "window": WORKSPACE}), 20,
                            "the %r tab" % title)
         self.shown_tab = max(buttons, key=lambda b: b["rect"][1])
+        self.front(WORKSPACE)
         self.screen.click(self.shown_tab)
 
     def choose(self, name, title, test=None, what=None):
@@ -87,6 +94,7 @@ class Timecode(AppCase):
         """The audio device pop-up `name`: the device is on its menu or one submenu down (the input
         menu files devices by type)."""
         def picked():
+            self.front(WORKSPACE)
             self.screen.click(self.screen.scroll_to("the %s pop-up" % name, WORKSPACE, name=name))
             item = quietly(lambda: self.screen.find("the item %r" % device, 3,
                                                     **{"class": "menu item", "text": device, "enabled": True}))
@@ -113,13 +121,26 @@ class Timecode(AppCase):
         top = self.shown_tab["rect"][1]
         bars = wait_for(lambda: [b for b in self.screen.find_all(name="plus", window=WORKSPACE) if b["rect"][1] > top], 20,
                         "the plus button under %s" % table)
+        self.front(WORKSPACE)
         self.screen.click(bars[0])
+
+    def references_menu(self, title):
+        """The References menu of the settings, opened again until the item shows; clicks it."""
+        def opened():
+            self.front(WORKSPACE)
+            self.screen.click(self.screen.find_still("the references menu", name="refTimesMenuButton", window=WORKSPACE))
+            item = quietly(lambda: self.screen.find("the item %r" % title, 3, **{"class": "menu item", "text": title, "enabled": True}))
+            if not item:
+                self.last_menu = [(m.get("text"), m.get("enabled")) for m in self.screen.find_all(**{"class": "menu item"})]
+                key("Escape")
+            return item
+        self.screen.click(wait_for(opened, 40, lambda: "the item %r of the References menu (last shown: %r)" % (
+            title, getattr(self, "last_menu", None)), interval=0.5))
 
     def panel_widget(self, what, name):
         """A widget of the plugin's own window, brought to the front first (the workspace window
         may lie over it)."""
-        xdotool("search", "--name", "^%s$" % re.escape(PLUGIN), "windowraise")
-        time.sleep(0.3)
+        self.front(PLUGIN)
         return self.screen.find_still(what, name=name, window=PLUGIN)
 
     def type_timecode(self, text):
@@ -139,7 +160,9 @@ class Timecode(AppCase):
             self.plugin(lambda p: [s["type"] for s in p["senders"]] == [1], "one MTC output")
             self.choose("senderTypePUB", "OSC", lambda p: p["senders"][0]["type"] == 3, "the output sending OSC")
             self.choose("oscPUB", "e2e out")
-            self.screen.type_into(self.screen.scroll_to("the OSC address field", WORKSPACE, name="oscAddressField"), "/e2e/tc")
+            field = self.screen.scroll_to("the OSC address field", WORKSPACE, name="oscAddressField")
+            self.front(WORKSPACE)
+            self.screen.type_into(field, "/e2e/tc")
             wait_for(lambda: dump.messages("/e2e/tc"), 20, "the time at oscdump")
             # One double per new time.
             for message in dump.messages("/e2e/tc")[-5:]:
@@ -196,7 +219,7 @@ class Timecode(AppCase):
             at = next((i for i, f in enumerate(frames) if f >= target - 2), None)
             return at is not None and len(frames) - at > 50 and (frames, at)
         frames, at = wait_for(after_jump, 40, lambda: "50 frames after 01:00:00:00 at the peer (last %r)" % ear.frames()[-3:])
-        self.assertLessEqual(abs(frames[at] - target), 2, ear.frames()[at])
+        self.assertLessEqual(abs(frames[at] - target), 2, ear.frames()[max(0, at - 5):at + 5])
         run = frames[at:at + 50]
         self.assertEqual([b - a for a, b in zip(run, run[1:])], [1] * 49, run)
 
@@ -212,8 +235,7 @@ class Timecode(AppCase):
         self.start()
         self.add_plugin()
         self.tab("References")
-        self.screen.click(self.screen.scroll_to("the references menu", WORKSPACE, name="refTimesMenuButton"))
-        self.screen.menu_items("Add References from LTC Audio Files...")
+        self.references_menu("Add References from LTC Audio Files...")
         title = "Add references from LTC audio files:"
         self.screen.window(title)
         field = self.screen.find_still("the dialog's name field", window=title, name="fileNameEdit")
@@ -227,11 +249,9 @@ class Timecode(AppCase):
         self.assertAlmostEqual(refs["Act 1"], 3600.0, places=3)
         self.assertAlmostEqual(refs["Act 2"], 3600 + 12 * 60 + 30 + 12 / 25.0, places=3)
         # The notice says what was added and which file had no LTC.
-        notice = self.screen.window("Add References from LTC Audio Files", 30)
-        self.assertTrue(notice)
-        texts = [w.get("text") or "" for w in self.screen.find_all(window="Add References from LTC Audio Files")]
-        self.assertTrue(any("Added 2 reference times." in t for t in texts), texts)
-        self.assertTrue(any("silence.wav" in t for t in texts), texts)
+        notice = self.screen.find("the closing notice", 30, **{"class": "QLabel",
+                                                               "text": lambda t: "Added 2 reference times." in (t or "")})
+        self.assertIn("No LTC found in the first 10 seconds of: silence.wav", notice["text"])
         # The table shows them.
         self.screen.find("the Act 2 row", **{"class": "row", "name": "refTimesTV", "window": WORKSPACE,
                                              "text": lambda t: t is not None})
