@@ -48,6 +48,8 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
+    {"TimecodePlugin.timecodePluginNames", "the Timecode plugin (the time-source pickers list no timecode)"},
+    {"TimecodePlugin.timecodeFPSNamed", "the Timecode plugin"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 

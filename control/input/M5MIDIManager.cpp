@@ -277,6 +277,7 @@ void M5MIDIManager::receivedMIDI(const QList<PLMIDIMessage::Ptr>& messages, cons
 
         OSCNode::Ptr target;
         bool dedicated = false;
+        bool positionKnown = true;
         if (route == Route::Channel || route == Route::Timecode) {
             const QString key = route == Route::Channel ? QStringLiteral("/%1/%2").arg(channelName, leaf)
                                                         : QStringLiteral("/%1/MTC").arg(source);
@@ -290,14 +291,17 @@ void M5MIDIManager::receivedMIDI(const QList<PLMIDIMessage::Ptr>& messages, cons
             } else if (const OSCNode::Ptr device = midi->findLocalNodeNamed(source, true)) {
                 target = device->findLocalNodeNamed(kMTC, true);
             }
-            if (route == Route::Timecode)
+            if (route == Route::Timecode) {
                 value = fromNode->MTCQuarterFrameSMPTEAsDouble();
+                // Pieces before the first whole position carry none: the node hears nothing yet.
+                positionKnown = fromNode->MTCFPS() > 0;
+            }
         } else if (route == Route::Device) {
             if (const OSCNode::Ptr device = midi->findLocalNodeNamed(source, true))
                 target = device->findLocalNodeNamed(leaf, true);
         }
 
-        if (target) {
+        if (target && positionKnown) {
             if (OSCMessage::Ptr msg = OSCMessage::createWithAddress(target->fullName())) {
                 msg->setMsgInfo(source);
                 msg->addDouble(value);

@@ -326,6 +326,7 @@ TEST_F(MIDIManagerTest, DedicatedSourcesReachTheirNamedNodeOnly)
 
     // A device's timecode can be dedicated too; clock and transport never are.
     ASSERT_TRUE(manager->dedicateSourceKey("/Keys:Out/MTC", "Show clock"));
+    ASSERT_TRUE(keys->_noteTimecode(*messages("f07f7f010100000000f7").first()));   // a position to pass on
     manager->receivedMIDI(messages("f100"), keys);
     EXPECT_TRUE(last("/Dedicated MIDI/Show clock"));
     EXPECT_FALSE(node("/MIDI/Keys:Out/MTC"));
@@ -352,6 +353,12 @@ TEST_F(MIDIManagerTest, PortsDriveTheNodes)
     ASSERT_TRUE(backend->sendFromSource(keysId, QByteArray::fromHex("913c64")));
     ASSERT_TRUE(PLWaitFor([&] { return last("/MIDI/ch. 2/note [60]") != nullptr; }));
     EXPECT_EQ(last("/MIDI/ch. 2/note [60]")->msgInfo(), "Keys:Out");
+
+    // Pieces before the first whole position reach no node (it would hear a time never sent).
+    backend->sendFromSource(padsId, QByteArray::fromHex("f140f150f160"));
+    backend->sendFromSource(keysId, QByteArray::fromHex("913d64"));
+    ASSERT_TRUE(PLWaitFor([&] { return last("/MIDI/ch. 2/note [61]") != nullptr; }));
+    EXPECT_FALSE(last("/MIDI/Pads:Out/MTC"));
 
     // 00:00:02:00 at 30 fps in quarter frames, then a full frame of 01:00:00:00.
     backend->sendFromSource(padsId, QByteArray::fromHex("f100f110f122f130f140f150f160f176"));

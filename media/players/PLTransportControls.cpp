@@ -1,6 +1,5 @@
 #include "media/players/PLTransportControls.h"
 
-#include "control/routing/FloatNodeReceiver.h"
 #include "libs/expression/ExprtkExpression.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/foundation/MainThread.h"
@@ -20,8 +19,6 @@
 #include <optional>
 
 namespace {
-
-const QString kNoSource = QStringLiteral("/<No Src Chosen>");
 
 struct LoopMode {
     qint64 tag;
@@ -95,16 +92,17 @@ void PLTransportControls::_generalInit()
     maxRate_.store(4.0);
     stopwatchStart_ = _now();
 
-    clockTimeReceiver_ = FloatNodeReceiver::createWithSrc(kNoSource, false);
-    clockTimeReceiver_->setDelegate(std::static_pointer_cast<PLNodeReceiverDelegateProtocol>(
-        std::static_pointer_cast<FloatReceiverDelegateProtocol>(shared_from_this())));
-    clockTimeReceiver_->setEchoAllowed(false);
+    timeSource_ = TimeCodeClockReceiver::create();
+    timeSource_->setDelegate(std::static_pointer_cast<TimeCodeClockReceiverDelegate>(shared_from_this()));
     const std::weak_ptr<PLTransportControls> weak = shared_from_this();
-    clocksChangedToken_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
-        PLClockPluginsChangedNotification, nullptr, [weak](const PLNotification&) {
-            if (const auto self = weak.lock())
-                self->refreshClockPicker();
-        }));
+    const auto changed = [weak](const PLNotification&) {
+        if (const auto self = weak.lock())
+            self->refreshClockPicker();
+    };
+    clocksChangedToken_ =
+        PLObserverToken(NotificationCenter::defaultCenter().addObserver(PLClockPluginsChangedNotification, nullptr, changed));
+    timecodesChangedToken_ = PLObserverToken(
+        NotificationCenter::defaultCenter().addObserver(PLTimecodePluginsChangedNotification, nullptr, changed));
     refreshClockPicker();
     selectFirstClock();
 
@@ -142,14 +140,15 @@ void PLTransportControls::prepareToBeDeleted()
     if (deleted_.exchange(true))
         return;
     clocksChangedToken_.reset();
+    timecodesChangedToken_.reset();
+    if (timeSource_)
+        timeSource_->prepareToBeDeleted();
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
              loopModePUB_.get(), scratchSlider_.get(), pauseButton_.get(), timeSlider_.get(), jumpBackButton_.get(),
              jumpFwdButton_.get(), jumpTimeSlider_.get(), quantizeButton_.get(), syncButton_.get(), clockPickerPUB_.get(),
              reverseButton_.get(), rateSlider_.get()})
         if (c)
             c->prepareToBeDeleted();
-    if (clockTimeReceiver_)
-        clockTimeReceiver_->prepareToBeDeleted();
 }
 
 // ---------------------------------------------------------------- accessors
@@ -196,9 +195,17 @@ double PLTransportControls::duration() const { return timeSlider_->maxRange(); }
 double PLTransportControls::normalizedTime() const { return timeSlider_->doubleValue(); }
 double PLTransportControls::actualRate() const { return rateSlider_->rangedValue(); }
 
+qint64 PLTransportControls::sourceTimeMode() const
+{
+    // A source whose nodes are missing is followed by nothing.
+    if (clockPickerPUB_->indexOfSelectedItem() <= 0 || timeSource_->timeAddress().isEmpty())
+        return 0;
+    return timeSource_->timeMode();
+}
+
 qint64 PLTransportControls::clockTimeMode() const
 {
-    return clockPickerPUB_->indexOfSelectedItem() > 0 && clockTimeReceiver_->enabled() ? 1 : 0;
+    return sourceTimeMode() == TimeCodeClockReceiver::TimeModeClock ? 1 : 0;
 }
 
 void PLTransportControls::setCurrentTime(double time)
@@ -268,9 +275,9 @@ void PLTransportControls::setDurationInMeasures(double measures)
 
 // ---------------------------------------------------------------- modes
 
-void PLTransportControls::_applyPresentation(bool measures)
+void PLTransportControls::_applyPresentation(qint64 kind)
 {
-    if (measures) {
+    if (kind == TimeCodeClockReceiver::TimeModeClock) {
         setDurationInMeasures(durationInMeasures());
         _setFields(QString(), QStringLiteral("M:"));
         jumpTimeSlider_->setSliderName(QStringLiteral("Measures"));
@@ -279,7 +286,7 @@ void PLTransportControls::_applyPresentation(bool measures)
         setDurationInSeconds(durationInSeconds());
         _setFields(QString(), QStringLiteral("S:"));
         jumpTimeSlider_->setSliderName(QStringLiteral("Seconds"));
-        syncButton_->setTitle(QStringLiteral("Reset"));
+        syncButton_->setTitle(kind == TimeCodeClockReceiver::TimeModeTimecode ? QStringLiteral("Sync") : QStringLiteral("Reset"));
         std::lock_guard g(timeLock_);
         stopwatchStart_ = _now();
     }
@@ -292,10 +299,10 @@ void PLTransportControls::setTimeMode(qint64 mode)
     timeMode_.store(mode);
     if (mode == 1) {
         quantizeButton_->setBoolValue(true, false);
-        _applyPresentation(clockTimeMode() == 1);
+        _applyPresentation(sourceTimeMode());
     } else if (mode == 0) {
         quantizeButton_->setBoolValue(false, false);
-        _applyPresentation(false);
+        _applyPresentation(0);
     }
     if (const auto d = delegate(); d && (mode == 0 || mode == 1))
         d->transCtrlQuantChanged();
@@ -305,12 +312,12 @@ void PLTransportControls::quantizeUsed()
 {
     if (deleted())
         return;
-    if (quantizeButton_->intValue() == 1 && clockTimeMode() == 1) {
+    if (const qint64 source = sourceTimeMode(); quantizeButton_->intValue() == 1 && source != 0) {
         timeMode_.store(1);
-        _applyPresentation(true);
+        _applyPresentation(source);
     } else {
         timeMode_.store(0);
-        _applyPresentation(false);
+        _applyPresentation(0);
     }
 }
 
@@ -342,18 +349,12 @@ void PLTransportControls::refreshClockPicker()
     if (deleted())
         return;
     const QString kept = clockPickerPUB_->indexOfSelectedItem() > 0 ? clockPickerPUB_->titleOfSelectedItem() : QString();
-    auto menu = PLMenuRep::create(QStringLiteral("TimeCode"));
-    menu->setAutoenablesItems(false);
-    if (const auto none = menu->addItemWithTitle(QStringLiteral("-")))
-        none->setTag(0);
-    for (const QString& name : movieClockPluginNames())
-        if (const auto item = menu->addItemWithTitle(name))
-            item->setTag(1);
-    clockPickerPUB_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+    timeSource_->reloadMenu();
+    clockPickerPUB_->updateButtonMenuRepWithContentsOfMenuRep(timeSource_->menuRep());
     if (!kept.isEmpty() && clockPickerPUB_->indexOfItemWithTitle(kept) > 0) {
         clockPickerPUB_->selectItemWithTitle(kept, false);
     } else if (!kept.isEmpty()) {
-        // The followed clock is gone (or renamed): follow nothing until one is picked.
+        // The followed source is gone (or renamed): follow nothing until one is picked.
         clockPickerPUB_->selectItemAtIndex(0, false);
         clockPickerUsed();
     }
@@ -376,13 +377,8 @@ void PLTransportControls::clockPickerUsed()
     if (deleted())
         return;
     const auto item = clockPickerPUB_->selectedItem();
-    if (item && item->tag() == 1) {
-        const QString address = QStringLiteral("/%1/Time").arg(item->title());
-        clockTimeReceiver_->setSrcString(address);
-        clockTimeReceiver_->setEnabled(true);
-    } else {
-        clockTimeReceiver_->setEnabled(false);
-    }
+    if (!item || !timeSource_->selectItemWithTitle(item->title(), true))
+        timeSource_->selectItemWithTitle(QString::fromLatin1(TimeCodeClockReceiver::kNoSourceTitle), true);
     // A change of source re-applies the quantized mode and re-syncs.
     if (timeMode() == 1 || quantizeButton_->intValue() == 1) {
         quantizeUsed();
@@ -390,9 +386,9 @@ void PLTransportControls::clockPickerUsed()
     }
 }
 
-void PLTransportControls::floatReceiverValueReceived(FloatNodeReceiver* receiver, double value)
+void PLTransportControls::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double value)
 {
-    if (deleted() || receiver != clockTimeReceiver_.get())
+    if (deleted() || receiver != timeSource_.get())
         return;
     clockTimeUpdated(value);
 }
@@ -646,5 +642,5 @@ void PLTransportControls::setUIItemDescription(const QString& d)
              scratchSlider_.get(), pauseButton_.get(), timeSlider_.get(), jumpBackButton_.get(), jumpFwdButton_.get(),
              jumpTimeSlider_.get(), quantizeButton_.get(), syncButton_.get(), reverseButton_.get(), rateSlider_.get()})
         c->setUIItemDescription(d);
-    clockTimeReceiver_->setReceiverDescription(QStringLiteral("%1 -> Receiver for timecode").arg(d));
+    timeSource_->setUIItemDescription(d);
 }

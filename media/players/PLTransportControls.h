@@ -2,7 +2,8 @@
 // A self-contained transport with its own clock, for the timed plugins (the LFO, the step
 // sequencer): rate, pause, reverse, loop modes over the time slider's in/out envelope, jumps,
 // scratching and a duration, the time running free (seconds of the steady clock times the rate) or
-// following the clock picked in its clock picker ("quantized": measures of the clock's "Time").
+// following the source picked in its clock picker ("quantized": measures of a clock's "Time", or
+// seconds of a Timecode plugin's timecode), through a TimeCodeClockReceiver.
 // Its controls are UI items; PLTransportControlsPanel (media/players/panels) shows them.
 //
 // Threads: made, snapshotted, switched and torn down on main; advanceTime() on the owner's control
@@ -10,7 +11,7 @@
 // currentTime and both durations are atomics. The clock's times arrive on the thread that
 // publishes them (the tick too) and are kept under timeLock_, a leaf. The delegate is called with
 // no lock held.
-#include "control/routing/FloatReceiverDelegateProtocol.h"
+#include "control/routing/TimeCodeClockReceiver.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
@@ -24,7 +25,6 @@
 #include <mutex>
 
 class ButtonUIObject;
-class FloatNodeReceiver;
 class PopUpButtonUIObject;
 class SliderUIObject;
 
@@ -43,7 +43,7 @@ inline const QString PLTransportControlsFieldsChangedNotification = QStringLiter
 
 class PLTransportControls : public MirxObject,
                             public PLSliderDelegateProtocol,
-                            public FloatReceiverDelegateProtocol,
+                            public TimeCodeClockReceiverDelegate,
                             public std::enable_shared_from_this<PLTransportControls> {
 public:
     using Ptr = std::shared_ptr<PLTransportControls>;
@@ -91,15 +91,18 @@ public:
     double duration() const;         // the time slider's maximum range
     double normalizedTime() const;   // the time slider's position, 0...1
     double actualRate() const;       // the rate slider's value; reverse not applied
-    // 1 while following a clock, 0 with none picked.
+    // 1 while following a clock, 0 with none picked (or a timecode).
     qint64 clockTimeMode() const;
+    // The picked source's kind: 0 none, 1 a clock, 2 a Timecode plugin.
+    qint64 sourceTimeMode() const;
+    std::shared_ptr<TimeCodeClockReceiver> timeSource() const { return timeSource_; }
 
     // ---- clock
     // One tick. On the owner's control tick.
     void advanceTime();
     // Time mode 2 only: shows `time` and tells the delegate; currentTime stays.
     void advanceToTime(double time);
-    // A value of the followed clock's "Time" node, in measures.
+    // A value of the followed source's time: measures of a clock, seconds of a timecode.
     void clockTimeUpdated(double time);
 
     // ---- actions (main)
@@ -112,9 +115,10 @@ public:
     // Parses the typed duration: an expression, else a number; anything else is logged and the
     // field shows the duration it had.
     void measuresDurationUsed(const QString& text);
-    // The picker's choice: "-" follows nothing, a clock's title follows its "Time".
+    // The picker's choice: "-" follows nothing, a clock's title its "Time", a timecode's title its
+    // "Timecode" (or, as "Ref: ", its "Time since last ref").
     void clockPickerUsed();
-    // Refills the picker from the clocks, keeping the chosen one when it is still there.
+    // Refills the picker from the clocks and timecodes, keeping the chosen one when it is still there.
     void refreshClockPicker();
     // Picks the first clock, when there is one.
     void selectFirstClock();
@@ -130,14 +134,15 @@ public:
     void sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver) override;
     bool isReceiverPathSafe(PLNodeReceiver*, const QString&, SliderUIObjectProtocol*) override { return true; }
 
-    // ---- the clock receiver's delegate
-    void floatReceiverValueReceived(FloatNodeReceiver* receiver, double value) override;
+    // ---- the time source's delegate (values on the dispatching thread)
+    void timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double time) override;
 
 private:
     explicit PLTransportControls(TimeSource now);
     void _generalInit();
     void _wireActions();
-    void _applyPresentation(bool measures);
+    // 0 free-running seconds, 1 a clock's measures, 2 a timecode's seconds.
+    void _applyPresentation(qint64 kind);
     void _setFields(const QString& duration, const QString& units);
     double _now() const;
 
@@ -147,8 +152,9 @@ private:
     std::shared_ptr<PopUpButtonUIObject> loopModePUB_, clockPickerPUB_;
     std::shared_ptr<SliderUIObject> scratchSlider_, timeSlider_, jumpTimeSlider_, rateSlider_;
     std::shared_ptr<ButtonUIObject> pauseButton_, jumpBackButton_, jumpFwdButton_, quantizeButton_, syncButton_, reverseButton_;
-    std::shared_ptr<FloatNodeReceiver> clockTimeReceiver_;
+    std::shared_ptr<TimeCodeClockReceiver> timeSource_;
     PLObserverToken clocksChangedToken_;
+    PLObserverToken timecodesChangedToken_;
 
     std::weak_ptr<TransportControlsDelegate> delegate_;
     mutable std::mutex delegateLock_;   // a leaf

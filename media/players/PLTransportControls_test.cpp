@@ -218,6 +218,49 @@ TEST(TransportClock, QuantizedTimeFollowsTheClocksMeasuresAndSyncs)
     MovieClockSeams::clockPluginNames.reset();
 }
 
+TEST(TransportClock, QuantizedTimeFollowsATimecodesSeconds)
+{
+    TimecodePluginSeams::timecodePluginNames.set([] { return QStringList{"TTC"}; });
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    const auto node = space->findNodeForAddress("/TTC/Timecode", true);
+    space->findNodeForAddress("/TTC/FPS", true);
+    const auto send = [&node](double t) {
+        auto msg = OSCMessage::createWithAddress("/TTC/Timecode");
+        msg->addDouble(t);
+        node->dispatchMessage(msg);
+    };
+    const auto transport = PLTransportControls::create([] { return 0.0; });
+    EXPECT_EQ(transport->timeMode(), 0) << "no clock: free-running";
+    transport->setDurationInSeconds(10);
+    transport->quantizeButton()->setBoolValue(true, false);
+    transport->clockPickerPUB()->selectItemWithTitle("TTC", false);
+    ASSERT_EQ(transport->clockPickerPUB()->titleOfSelectedItem(), "TTC");
+    transport->clockPickerUsed();
+    EXPECT_EQ(transport->sourceTimeMode(), 2);
+    EXPECT_EQ(transport->timeMode(), 1);
+    EXPECT_EQ(transport->durationUnitsText(), "S:");   // seconds, not measures
+    EXPECT_EQ(transport->syncButton()->title(), "Sync");
+    EXPECT_DOUBLE_EQ(transport->duration(), 10.0);
+
+    send(3.0);
+    transport->advanceTime();
+    send(4.5);
+    transport->advanceTime();
+    EXPECT_NEAR(transport->currentTime(), 4.5, 1e-9);
+    EXPECT_NEAR(transport->normalizedTime(), 0.45, 1e-9);
+
+    // The snapshot names the timecode; a new transport follows it again.
+    const QVariantMap snap = transport->createSnapshot();
+    EXPECT_EQ(snap.value("desiredClockReceiverName").toString(), "TTC");
+    const auto b = PLTransportControls::create([] { return 0.0; });
+    b->loadSnapshot(snap);
+    EXPECT_EQ(b->sourceTimeMode(), 2);
+    EXPECT_EQ(b->timeSource()->timeAddress(), "/TTC/Timecode");
+    transport->prepareToBeDeleted();
+    b->prepareToBeDeleted();
+    TimecodePluginSeams::timecodePluginNames.reset();
+}
+
 TEST(TransportClock, SnapshotKeepsDurationsAndControls)
 {
     const auto a = PLTransportControls::create();

@@ -1,14 +1,37 @@
 #include "plugins/cues/CuesOutlineCells.h"
 
+#include "ui/controls/additions/PLTimecodeFormatter.h"
 #include "ui/controls/views/PLColorWellCell.h"
 #include "ui/controls/views/PLNSButtonCell.h"
 #include "ui/controls/views/PLNSOutlineView.h"
+#include "ui/controls/views/PLTimecodeLineEditing.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStandardItemModel>
+
+namespace {
+
+// The formatter of one open time cell; it goes with its editor.
+class TimecodeEditing : public QObject {
+public:
+    explicit TimecodeEditing(QObject* parent) : QObject(parent) {}
+    PLTimecodeFormatter formatter;
+};
+
+void attachTimecodeEditing(QLineEdit* line, double fps)
+{
+    auto* editing = new TimecodeEditing(line);
+    editing->formatter.setFps(fps);
+    line->setValidator(new PLTimecodeCharValidator(line));
+    const QPointer<TimecodeEditing> held(editing);
+    new PLTimecodeEditorKeys(line, [held]() -> PLTimecodeFormatter* { return held ? &held->formatter : nullptr; });
+}
+
+} // namespace
 
 CuesOutlineCells::CuesOutlineCells(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view)
 {
@@ -130,10 +153,14 @@ QSize CuesOutlineCells::sizeHint(const QStyleOptionViewItem& option, const QMode
 QWidget* CuesOutlineCells::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     switch (cellOf(index)) {
-    case TextCell:
-        if (QAbstractItemDelegate* cell = textCell())
-            return cell->createEditor(parent, option, index);
-        return QStyledItemDelegate::createEditor(parent, option, index);
+    case TextCell: {
+        QAbstractItemDelegate* cell = textCell();
+        QWidget* editor = cell ? cell->createEditor(parent, option, index)
+                               : QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.data(TimecodeFPSRole).isValid())
+            attachTimecodeEditing(line, index.data(TimecodeFPSRole).toDouble());
+        return editor;
+    }
     case MenuCell: {
         const QStringList titles = index.data(MenuTitlesRole).toStringList();
         if (titles.isEmpty())

@@ -3,7 +3,8 @@
 // with the cell its model names for it (CellRole): text (the outline's themed text cell, with a
 // placeholder where the value is empty), a check box, a colour well, the jump button, an image,
 // or a pop-up of titles (the targets menu, a target's possible values). The time column's cell is
-// framed while its row's cue is current (BorderedRole). Main thread only.
+// framed while its row's cue is current (BorderedRole); in SMPTE mode it is typed as timecode
+// (TimecodeFPSRole: digits overwrite, Up/Down nudge). Main thread only.
 #include <QColor>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -24,6 +25,7 @@ public:
         MenuTitlesRole,     // QStringList of a pop-up cell; its value is the chosen index
         ImageRole,          // QImage of an image cell
         MenuEnabledRole,    // QVariantList of bools: which titles can be chosen (headings cannot)
+        TimecodeFPSRole,    // double: the text cell is typed as timecode at this rate
     };
     enum Cell { TextCell = 0, CheckCell, ColorWellCell, JumpButtonCell, ImageCell, MenuCell, NoCell };
 

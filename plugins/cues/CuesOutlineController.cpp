@@ -133,6 +133,12 @@ public:
                 return role == Qt::EditRole ? v : QVariant();
             return v;
         }
+        if (role == Cells::TimecodeFPSRole) {
+            // A time shown as timecode is typed as timecode, at the rate it is shown at.
+            if (column != TimeColumn || c_.objectValue(column, cue).typeId() != QMetaType::Double)
+                return {};
+            return double(float(c_.host_.timeBase().fps));
+        }
         const CellLooks looks = c_.cellFor(column, cue);
         switch (role) {
         case Cells::CellRole: return looks.cell;

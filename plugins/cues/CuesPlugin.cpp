@@ -400,6 +400,7 @@ void CuesPlugin::_observeEngine()
     onMain(CuesEngineNotifications::SliderChanged, engine_.get(), &CuesPlugin::_showSliderSpan);
     onMain(QString::fromLatin1(kReloadCuesButtonImagesNotification), nullptr, &CuesPlugin::_reloadButtonImages);
     onMain(PLClockPluginsChangedNotificationName, nullptr, &CuesPlugin::_showTimeSyncMenu);
+    onMain(PLTimecodePluginsChangedNotification, nullptr, &CuesPlugin::_showTimeSyncMenu);
 
     // The slider follows the time line at the panel's own pace, not the tick's; never while the
     // performer holds it.

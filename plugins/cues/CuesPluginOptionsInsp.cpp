@@ -14,6 +14,7 @@
 #include "plugins/cues/models/CuesEngine.h"
 #include "ui/controls/ViewAdditions.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/views/PLTimecodeField.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
@@ -111,6 +112,17 @@ void CuesPluginOptionsInspector::awakeFromNib()
         });
         return f;
     };
+    // The start time and sync offset are typed as timecode when the list counts in timecode.
+    auto timecodeField = [&](QWidget* page, const char* name) {
+        auto* f = new PLTimecodeField(page);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setTimecodeEnabled(false);
+        f->setAction([weak](PLNSTextField* sender) {
+            if (const auto self = weak.lock())
+                self->textFieldUsed(sender);
+        });
+        return f;
+    };
     auto check = [&](QWidget* page, const QString& title, const char* name) {
         auto* box = new QCheckBox(title, page);
         box->setObjectName(QString::fromLatin1(name));
@@ -137,10 +149,10 @@ void CuesPluginOptionsInspector::awakeFromNib()
     resumeOnDropoutButton_ = check(timePage, QStringLiteral("Resume On Dropout"), "resumeOnDropoutButton");
     timeGrid->addWidget(slaveToSyncButton_, row, 0);
     timeGrid->addWidget(resumeOnDropoutButton_, row++, 1, 1, 2);
-    startTimeField_ = field(timePage, "startTimeField");
+    startTimeField_ = timecodeField(timePage, "startTimeField");
     timeGrid->addWidget(new QLabel(QStringLiteral("Start Time"), timePage), row, 0);
     timeGrid->addWidget(startTimeField_, row++, 1, 1, 2);
-    syncOffsetField_ = field(timePage, "syncOffsetField");
+    syncOffsetField_ = timecodeField(timePage, "syncOffsetField");
     timeGrid->addWidget(new QLabel(QStringLiteral("Sync Offset"), timePage), row, 0);
     timeGrid->addWidget(syncOffsetField_, row++, 1, 1, 2);
     displayFPSField_ = field(timePage, "displayFPSField");
@@ -289,6 +301,16 @@ void CuesPluginOptionsInspector::updateTimeSignatureTextFields()
     }
     signatureUnitsField_->setVisible(f.unitsShown);
     signatureUnitsField_->setText(f.unitsText);
+    const double fps = e->displayFPS();
+    if (auto* offset = qobject_cast<PLTimecodeField*>(syncOffsetField_.data())) {
+        offset->setShowsSign(true);
+        offset->setFps(fps);
+        offset->setTimecodeEnabled(f.syncOffsetAsTimecode);
+    }
+    if (auto* start = qobject_cast<PLTimecodeField*>(startTimeField_.data())) {
+        start->setFps(fps);
+        start->setTimecodeEnabled(f.startTimeAsTimecode);
+    }
 }
 
 void CuesPluginOptionsInspector::updateTimeTextFields()

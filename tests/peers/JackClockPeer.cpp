@@ -1,8 +1,8 @@
 // Another program on the JACK server for the MIDI clock tests and benchmark: a bare JACK client
 // (the jack C API, none of the application's MIDI layer). It sends MIDI clock at 24 per quarter
 // note from its own process callback, on the frame where each clock falls, with start, stop,
-// continue and song position on request, and records everything that reaches its two inputs with
-// the frame it arrived at.
+// continue and song position on request, MIDI timecode quarter frames on request, and records
+// everything that reaches its two inputs with the frame it arrived at.
 //
 // Usage: mirx_peer_jackclock [client name [clock in port name]]   (joins JACK_DEFAULT_SERVER, never
 // starts a server)
@@ -11,6 +11,7 @@
 // Commands on stdin, one a line:
 //   connect <from port> <to port>      clock <bpm>   (start 0xFA, then clocks; 0 stops them)
 //   start | stop | continue | spp <sixteenths> | clocks <n> (a burst in one cycle) | quit   (EOF quits too)
+//   mtc <fps 24|25|30> <seconds>      (quarter frames from that time, on their frames; mtc 0 0 stops)
 // Lines on stdout:
 //   server realtime <0|1>                           whether the server runs its clients' cycles in real time
 //   ready <client name>
@@ -41,7 +42,7 @@ namespace {
 struct Event {
     std::uint8_t input;
     std::uint8_t size;
-    std::uint8_t bytes[6];
+    std::uint8_t bytes[16];   // a full-frame timecode message is 10
     std::uint64_t frame;
     std::int64_t hostNs;
 };
@@ -75,12 +76,18 @@ struct Peer {
     jack_ringbuffer_t* received = jack_ringbuffer_create(1 << 20);
     jack_ringbuffer_t* toSend = jack_ringbuffer_create(1 << 12);
     std::atomic<double> clockBPM{0};   // asked for by the main thread
+    std::atomic<int> mtcFPS{0};
+    std::atomic<double> mtcFrom{0};
+    std::atomic<int> mtcSerial{0};     // a new request restarts the quarter frames
     std::atomic<int> xruns{0};
     std::atomic<std::uint64_t> lostEvents{0};
     std::atomic<bool> serverGone{false};
     // process thread only
     double runningBPM = 0;
     double nextClockFrame = 0;
+    int runningMTCSerial = 0;
+    double mtcStartFrame = 0;
+    std::uint64_t mtcQuarter = 0;
 
     static int process(jack_nframes_t frames, void* arg) { return static_cast<Peer*>(arg)->run(frames); }
     static int xrun(void* arg)
@@ -128,6 +135,13 @@ struct Peer {
                 if (jack_midi_data_t* room = jack_midi_event_reserve(outBuf, 0, 1))
                     room[0] = 0xFA;
         }
+        if (const int serial = mtcSerial.load(); serial != runningMTCSerial) {
+            runningMTCSerial = serial;
+            mtcStartFrame = double(cycle);
+            mtcQuarter = 0;
+        }
+        if (const int fps = mtcFPS.load(); fps > 0)
+            sendQuarterFrames(outBuf, cycle, frames, fps);
         if (runningBPM > 0) {
             const double perClock = double(jack_get_sample_rate(client)) * 60.0 / (runningBPM * 24.0);
             while (nextClockFrame < double(cycle) + frames) {
@@ -138,6 +152,31 @@ struct Peer {
             }
         }
         return 0;
+    }
+
+    // Quarter frame q falls on frame start + q × rate / (4 × fps); every piece of a group of eight
+    // carries the labels of the frame where the group starts.
+    void sendQuarterFrames(void* outBuf, jack_nframes_t cycle, jack_nframes_t frames, int fps)
+    {
+        const double per = double(jack_get_sample_rate(client)) / (4.0 * fps);
+        const int code = fps == 24 ? 0 : fps == 25 ? 1 : 3;
+        for (;;) {
+            const double at = std::floor(mtcStartFrame + double(mtcQuarter) * per) - double(cycle);
+            if (at >= frames)
+                break;
+            const std::uint64_t q = mtcQuarter++;
+            if (at < 0)
+                continue;
+            const int piece = int(q % 8);
+            const long long total = std::llround(mtcFrom.load() * fps) + static_cast<long long>((q - q % 8) / 4);
+            const int f = int(total % fps), sec = int(total / fps % 60), m = int(total / fps / 60 % 60),
+                      h = int(total / fps / 3600 % 24);
+            const int nibbles[8] = {f & 15, f >> 4, sec & 15, sec >> 4, m & 15, m >> 4, h & 15, (h >> 4) | (code << 1)};
+            if (jack_midi_data_t* room = jack_midi_event_reserve(outBuf, jack_nframes_t(at), 2)) {
+                room[0] = 0xF1;
+                room[1] = jack_midi_data_t((piece << 4) | nibbles[piece]);
+            }
+        }
     }
 
     bool queue(std::initializer_list<std::uint8_t> bytes)
@@ -217,6 +256,17 @@ bool handle(Peer& p, const std::string& line)
         for (int i = 0; i < n; ++i)
             if (!p.queue({0xF8}))
                 return false;
+        return true;
+    }
+    if (cmd == "mtc") {
+        int fps = -1;
+        double from = -1;
+        in >> fps >> from;
+        if ((fps != 0 && fps != 24 && fps != 25 && fps != 30) || !(from >= 0) || from > 86400)
+            return false;
+        p.mtcFrom.store(from);
+        p.mtcFPS.store(fps);
+        ++p.mtcSerial;
         return true;
     }
     if (cmd == "start")

@@ -2,8 +2,8 @@
 
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "control/routing/BoolNodeReceiver.h"
+#include "platform/basics/PLLiveInstances.h"
 #include "platform/basics/PLTimedValueSearch.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -15,17 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <utility>
 
 namespace {
 
-// The live lists: weak references under a reader/writer lock; never destroyed (the tick may run
-// while the program exits).
-MutLockArray<std::weak_ptr<CuesEngine>>& registry()
+PLLiveInstances<CuesEngine>& registry()
 {
-    static auto* r = new MutLockArray<std::weak_ptr<CuesEngine>>();
+    static auto* r = new PLLiveInstances<CuesEngine>();
     return *r;
 }
 
@@ -116,14 +113,7 @@ void CuesEngine::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
-    {
-        auto w = registry().writeGuard();
-        auto& a = registry().array();
-        a.removeIf([this](const std::weak_ptr<CuesEngine>& p) {
-            const auto e = p.lock();
-            return !e || e.get() == this;
-        });
-    }
+    registry().leave(this);
     inRegistry_.store(false);
     if (clockReceiver_)
         clockReceiver_->prepareToBeDeleted();
@@ -198,41 +188,15 @@ void CuesEngine::joinRegistry()
 {
     if (deleted() || inRegistry_.exchange(true))
         return;
-    registry().lockAddObject(weak_from_this());
+    registry().join(weak_from_this());
 }
 
-QList<CuesEngine::Ptr> CuesEngine::liveInstances()
-{
-    QList<Ptr> live;
-    auto r = registry().readGuard();
-    for (const auto& w : registry().array())
-        if (auto e = w.lock())
-            live.append(std::move(e));
-    return live;
-}
+QList<CuesEngine::Ptr> CuesEngine::liveInstances() { return registry().live(); }
 
 void CuesEngine::threadedCuesCallback()
 {
-    if (registry().lockCount() == 0)
-        return;
-    QList<Ptr> lists = liveInstances();
-    for (const Ptr& list : lists) {
-        try {
-            list->threadProc();
-        } catch (const std::exception& e) {
-            PLLog("\t\terr in %s, caught exception %s", "threadedCuesCallback", e.what());
-        } catch (...) {
-            PLLog("\t\terr in %s, caught exception %s", "threadedCuesCallback", "(unknown)");
-        }
-    }
-    // A list torn down while this tick held it is let go on main, where its plugin lives.
-    QList<Ptr> tornDown;
-    for (Ptr& list : lists)
-        if (list->deleted())
-            tornDown.append(std::move(list));
-    lists.clear();
-    if (!tornDown.isEmpty())
-        runOnMain([held = std::move(tornDown)] {});
+    registry().runEach("threadedCuesCallback", [](CuesEngine& list) { list.threadProc(); },
+                       [](const CuesEngine& list) { return list.deleted(); });
 }
 
 void CuesEngine::threadProc()

@@ -36,7 +36,7 @@
 #include "platform/basics/MutLockDict.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/basics/PLTime.h"
-#include "plugins/timing/models/TimeCodeClockReceiver.h"
+#include "control/routing/TimeCodeClockReceiver.h"
 
 #include <QHash>
 #include <QString>

@@ -5,9 +5,12 @@
 #include "plugins/cues/CuesPluginOptionsInspTables.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngine.h"
+#include "ui/controls/additions/TimecodeStrings.h"
+#include "ui/controls/views/PLTimecodeField.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -79,6 +82,40 @@ TEST(CuesPluginOptionsInsp, TimeFieldsFollowTheModeAndControlsWriteTheEngine)
     i.insp->checkBoxUsed(i.insp->loopPlaybackButton());
     EXPECT_EQ(i.engine()->loopMode(), 1);
     EXPECT_EQ(CuesPluginOptionsInspector::exportFileNameForPlugin(QString()), QStringLiteral("Mirx Cues Export"));
+}
+
+// In SMPTE mode the start time is typed as timecode: digits overwrite in place, Return sets it.
+TEST(CuesPluginOptionsInsp, TheStartTimeIsTypedAsTimecodeInSMPTEMode)
+{
+    Inspected i;
+    i.insp->timeSignatureModeButton()->selectItemAtIndex(4, true);
+    QApplication::processEvents();
+    auto* start = qobject_cast<PLTimecodeField*>(i.insp->startTimeField());
+    auto* offset = qobject_cast<PLTimecodeField*>(i.insp->syncOffsetField());
+    ASSERT_TRUE(start && offset);
+    EXPECT_TRUE(start->timecodeEnabled());
+    EXPECT_DOUBLE_EQ(start->fps(), i.engine()->displayFPS());
+    EXPECT_FALSE(offset->timecodeEnabled());   // no timecode followed
+    EXPECT_TRUE(offset->showsSign());
+    ASSERT_TRUE(StringIsFormattedTimecode(start->text())) << start->text().toStdString();
+
+    const auto key = [&](int qtKey, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+        QApplication::sendEvent(start, &down);
+    };
+    start->setCursorPosition(start->text().size() - 5);   // the seconds
+    key(Qt::Key_1, QStringLiteral("1"));
+    key(Qt::Key_2, QStringLiteral("2"));
+    key(Qt::Key_X, QStringLiteral("x"));   // refused
+    double typed = -1;
+    ASSERT_TRUE(SecondsFromTimecodeString(start->text(), false, &typed, i.engine()->displayFPS()));
+    EXPECT_GE(typed, 12.0);
+    key(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_NEAR(i.engine()->startTime(), typed, 1e-9);
+
+    i.insp->timeSignatureModeButton()->selectItemAtIndex(3, true);   // seconds: plain text
+    QApplication::processEvents();
+    EXPECT_FALSE(start->timecodeEnabled());
 }
 
 TEST(CuesPluginOptionsInsp, DataSourcesAreAddedRenamedAndDraggedWithinAndBetweenLists)

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyleOptionViewItem>
 #include <QMimeData>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -152,6 +154,48 @@ TEST(CuesOutline, EveryKindGetsItsCellAndValue)
     o.list.current = f.get();
     EXPECT_TRUE(o.cell(f, CuesOutlineController::TimeColumn).data(CuesOutlineCells::BorderedRole).toBool());
     EXPECT_FALSE(o.cell(b, CuesOutlineController::TimeColumn).data(CuesOutlineCells::BorderedRole).toBool());
+}
+
+// In SMPTE mode the time cell's editor follows the timecode typing rules at the list's rate.
+TEST(CuesOutline, TheTimeCellIsTypedAsTimecodeInSMPTEMode)
+{
+    Outline o;
+    o.list.base = {CuesOutlineRules::SMPTEMode, 4, 4, 25.0};
+    const CuePtr cue = o.list.add(61.5, CueTypes::Float, QStringLiteral("Float 1"));
+    o.reload();
+    const QModelIndex time = o.cell(cue, CuesOutlineController::TimeColumn);
+    EXPECT_EQ(time.data().toString(), QStringLiteral("00:01:01:13"));
+    EXPECT_DOUBLE_EQ(time.data(CuesOutlineCells::TimecodeFPSRole).toDouble(), 25.0);
+    EXPECT_FALSE(o.cell(cue, CuesOutlineController::NameColumn).data(CuesOutlineCells::TimecodeFPSRole).isValid());
+
+    QAbstractItemDelegate* cells = o.controller.view()->itemDelegateForColumn(CuesOutlineController::TimeColumn);
+    ASSERT_TRUE(cells);
+    QStyleOptionViewItem option;
+    option.widget = o.controller.view();
+    o.controller.outlineViewWillEditTableColumn(o.controller.view(), CuesOutlineController::TimeColumn, o.cell(cue, 0));
+    std::unique_ptr<QWidget> editor(cells->createEditor(o.controller.view()->viewport(), option, time));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_TRUE(line);
+    cells->setEditorData(line, time);
+    ASSERT_EQ(line->text(), QStringLiteral("00:01:01:13"));
+    const auto key = [&](int qtKey, const QString& text = QString()) {
+        QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+        QApplication::sendEvent(line, &down);
+    };
+    line->setCursorPosition(3);
+    key(Qt::Key_2, QStringLiteral("2"));   // overwrites the minutes' first digit
+    EXPECT_EQ(line->text(), QStringLiteral("00:21:01:13"));
+    line->setCursorPosition(10);
+    key(Qt::Key_Up);   // one frame
+    EXPECT_EQ(line->text(), QStringLiteral("00:21:01:14"));
+    key(Qt::Key_A, QStringLiteral("a"));   // refused
+    EXPECT_EQ(line->text(), QStringLiteral("00:21:01:14"));
+    cells->setModelData(line, o.model(), time);
+    EXPECT_NEAR(cue->startTime(), 21 * 60 + 1 + 14.0 / 25, 1e-4);
+
+    o.list.base.mode = CuesOutlineRules::SecondsMode;
+    o.reload();
+    EXPECT_FALSE(o.cell(cue, CuesOutlineController::TimeColumn).data(CuesOutlineCells::TimecodeFPSRole).isValid());
 }
 
 TEST(CuesOutline, TimeEditsCommitInTheModeTheyBeganIn)

@@ -1,5 +1,7 @@
 #include "plugins/timecode/models/LTCReceiver.h"
 
+#include "plugins/timecode/models/LTCDeviceLink.h"
+
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioDeviceDelegate.h"
 #include "audio/PLAudioManager.h"
@@ -11,43 +13,29 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 const QString kSystemInputName = QStringLiteral("<System Input>");
 }
 
-// What the device holds: the device keeps its delegates strongly, so this holds the receiver by a
-// plain pointer that the teardown clears (waiting out a buffer under way). The audio thread so
-// never drops the last reference to a receiver.
+// What the device holds (strongly): the receiver through a link its teardown cuts.
 class LTCReceiverInput : public PLAudioInputDeviceDelegate {
 public:
-    LTCReceiverInput(LTCReceiver* receiver, std::weak_ptr<LTCReceiver> weak) : receiver_(receiver), weak_(std::move(weak)) {}
+    LTCReceiverInput(LTCReceiver* receiver, std::weak_ptr<LTCReceiver> weak) : link(receiver), weak_(std::move(weak)) {}
 
     void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer,
                                           const PLAudioTime* atTime) override
     {
-        calls_.fetch_add(1);
-        if (LTCReceiver* r = receiver_.load())
-            r->audioDeviceDidReceiveAudioBuffer(device, buffer, atTime);
-        calls_.fetch_sub(1);
+        link.enter([&](LTCReceiver& r) { r.audioDeviceDidReceiveAudioBuffer(device, buffer, atTime); });
     }
     void audioDeviceWasRemoved(PLAudioDevice* device) override
     {
         if (auto r = weak_.lock())
             r->audioDeviceWasRemoved(device);
     }
-    // No buffer reaches the receiver once this returns. Never from a delivery.
-    void detach()
-    {
-        receiver_.store(nullptr);
-        while (calls_.load() != 0)
-            std::this_thread::yield();
-    }
+    LTCDeviceLink<LTCReceiver> link;
 
 private:
-    std::atomic<LTCReceiver*> receiver_;
-    std::atomic<int> calls_{0};
     std::weak_ptr<LTCReceiver> weak_;
 };
 
@@ -100,7 +88,7 @@ void LTCReceiver::prepareToBeDeleted()
         inputAudioDevice_.reset();
         feed_.publish(nullptr);
     }
-    input_->detach();
+    input_->link.detach();
     if (previous)
         previous->removeInputDelegate(input_);
 }
@@ -325,8 +313,12 @@ void LTCReceiver::processBufferQueue(double now)
             const std::size_t n = ring->read(chunk_.data(), chunk);
             if (n == 0)
                 break;
-            for (std::size_t i = 0; i < n; ++i)
-                peak = std::max(peak, std::fabs(chunk_[i]));
+            // libltc makes 8-bit samples of these: nothing outside -1 … 1, no NaN, may reach it.
+            for (std::size_t i = 0; i < n; ++i) {
+                const float x = std::isnan(chunk_[i]) ? 0.0f : std::clamp(chunk_[i], -1.0f, 1.0f);
+                chunk_[i] = x;
+                peak = std::max(peak, std::fabs(x));
+            }
             ltc_decoder_write_float(ltcDecoder_, chunk_.data(), n, sampleOffset_);
             sampleOffset_ += ltc_off_t(n);
         }

@@ -1,12 +1,11 @@
 #include "plugins/timecode/models/LTCResultsReceiver.h"
 
 #include "plugins/timecode/models/LTCGlobalController.h"
+#include "plugins/timecode/models/LTCSnapshotKeys.h"
 
 namespace {
 const QString kSystemInputName = QStringLiteral("<System Input>");
-const QString kEnabledKey = QStringLiteral("enabled");
-const QString kChannelKey = QStringLiteral("targetAudioChannel");
-const QString kDeviceKey = QStringLiteral("preferredAudioDeviceName");
+using namespace LTCSnapshotKeys;
 }
 
 std::shared_ptr<LTCResultsReceiver> LTCResultsReceiver::create()
@@ -208,10 +207,10 @@ QVariantMap LTCResultsReceiver::createSnapshot() const
 {
     std::lock_guard p(propLock_);
     QVariantMap s;
-    s.insert(kEnabledKey, enabled_);
-    s.insert(kChannelKey, qint64(targetAudioChannel_));
+    s.insert(kEnabled, enabled_);
+    s.insert(kTargetAudioChannel, qint64(targetAudioChannel_));
     if (!preferredAudioDeviceName_.isNull())
-        s.insert(kDeviceKey, preferredAudioDeviceName_);
+        s.insert(kPreferredAudioDeviceName, preferredAudioDeviceName_);
     return s;
 }
 
@@ -219,19 +218,15 @@ void LTCResultsReceiver::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted() || snapshot.isEmpty())
         return;
-    const QVariant enabled = snapshot.value(kEnabledKey);
-    if (enabled.isValid() && enabled.canConvert<bool>()) {
+    if (const auto enabled = flag(snapshot, kEnabled)) {
         std::lock_guard p(propLock_);
-        enabled_ = enabled.toBool();
+        enabled_ = *enabled;
     }
-    const QVariant channel = snapshot.value(kChannelKey);
-    bool ok = false;
-    const qint64 ch = channel.toLongLong(&ok);
-    if (ok && ch >= 0 && ch <= std::numeric_limits<int32_t>::max())
-        setTargetAudioChannel(int32_t(ch));
-    const QVariant name = snapshot.value(kDeviceKey);
-    if (name.typeId() == QMetaType::QString)
-        setInputDeviceByName(name.toString());
+    if (const auto ch = channel(snapshot, 0))
+        setTargetAudioChannel(*ch);
+    const QString name = deviceName(snapshot);
+    if (!name.isNull())
+        setInputDeviceByName(name);
     // A loaded "enabled" must reach the shared receiver even when the pair did not change.
     if (const auto r = receiver())
         r->evaluateEnabledStateFromDelegates();

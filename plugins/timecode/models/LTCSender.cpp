@@ -1,5 +1,8 @@
 #include "plugins/timecode/models/LTCSender.h"
 
+#include "plugins/timecode/models/LTCDeviceLink.h"
+#include "plugins/timecode/models/LTCSnapshotKeys.h"
+
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioDeviceDelegate.h"
 #include "audio/PLAudioManager.h"
@@ -11,45 +14,31 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 namespace {
-const QString kEnabledKey = QStringLiteral("enabled");
-const QString kChannelKey = QStringLiteral("targetAudioChannel");
 const QString kFormatKey = QStringLiteral("format");
-const QString kDeviceKey = QStringLiteral("preferredAudioDeviceName");
+using namespace LTCSnapshotKeys;
 constexpr int kUseDate = 1;          // LTC_USE_DATE: user bits carry a date
 constexpr double kSlowestFPS = 24;   // the encoder's buffers are sized for this rate
 }
 
-// What the device holds (strongly): the sender by a plain pointer the teardown clears, waiting out
-// a buffer under way, so the output thread never drops the last reference to a sender.
+// What the device holds (strongly): the sender through a link its teardown cuts.
 class LTCSenderOutput : public PLAudioOutputDeviceDelegate {
 public:
-    LTCSenderOutput(LTCSender* sender, std::weak_ptr<LTCSender> weak) : sender_(sender), weak_(std::move(weak)) {}
+    LTCSenderOutput(LTCSender* sender, std::weak_ptr<LTCSender> weak) : link(sender), weak_(std::move(weak)) {}
 
     void audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
     {
-        calls_.fetch_add(1);
-        if (LTCSender* s = sender_.load())
-            s->audioDeviceWillOutputAudioBuffer(device, buffer, atTime);
-        calls_.fetch_sub(1);
+        link.enter([&](LTCSender& s) { s.audioDeviceWillOutputAudioBuffer(device, buffer, atTime); });
     }
     void audioDeviceWasRemoved(PLAudioDevice* device) override
     {
         if (auto s = weak_.lock())
             s->audioDeviceWasRemoved(device);
     }
-    void detach()
-    {
-        sender_.store(nullptr);
-        while (calls_.load() != 0)
-            std::this_thread::yield();
-    }
+    LTCDeviceLink<LTCSender> link;
 
 private:
-    std::atomic<LTCSender*> sender_;
-    std::atomic<int> calls_{0};
     std::weak_ptr<LTCSender> weak_;
 };
 
@@ -114,7 +103,7 @@ void LTCSender::prepareToBeDeleted()
     NotificationCenter::defaultCenter().removeObserver(devicesToken_);
     deleted_.store(true);
     if (output_)
-        output_->detach();
+        output_->link.detach();
 }
 
 // Main, under encoderLock_: buffers for any frame rate from 24 fps at that sample rate, so the
@@ -435,11 +424,11 @@ QVariantMap LTCSender::createSnapshot() const
 {
     std::lock_guard p(propLock_);
     QVariantMap s;
-    s.insert(kEnabledKey, enabled_);
-    s.insert(kChannelKey, qint64(targetAudioChannel_.load()));
+    s.insert(kEnabled, enabled_);
+    s.insert(kTargetAudioChannel, qint64(targetAudioChannel_.load()));
     s.insert(kFormatKey, format_);
     if (!preferredAudioDeviceName_.isNull())
-        s.insert(kDeviceKey, preferredAudioDeviceName_);
+        s.insert(kPreferredAudioDeviceName, preferredAudioDeviceName_);
     return s;
 }
 
@@ -447,19 +436,17 @@ void LTCSender::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted() || snapshot.isEmpty())
         return;
-    const QVariant enabled = snapshot.value(kEnabledKey);
-    if (enabled.isValid() && enabled.canConvert<bool>()) {
+    if (const auto enabled = flag(snapshot, kEnabled)) {
         std::lock_guard p(propLock_);
-        enabled_ = enabled.toBool();
+        enabled_ = *enabled;
     }
+    if (const auto ch = channel(snapshot, std::numeric_limits<int32_t>::min()))
+        setTargetAudioChannel(*ch);
     bool ok = false;
-    const qint64 channel = snapshot.value(kChannelKey).toLongLong(&ok);
-    if (ok && channel >= std::numeric_limits<int32_t>::min() && channel <= std::numeric_limits<int32_t>::max())
-        setTargetAudioChannel(int32_t(channel));
     const qint64 format = snapshot.value(kFormatKey).toLongLong(&ok);
     if (ok)
         setFormat(format);
-    const QVariant name = snapshot.value(kDeviceKey);
-    if (name.typeId() == QMetaType::QString)
-        setOutputDeviceByName(name.toString());
+    const QString name = deviceName(snapshot);
+    if (!name.isNull())
+        setOutputDeviceByName(name);
 }

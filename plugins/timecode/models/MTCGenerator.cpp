@@ -1,17 +1,11 @@
 #include "plugins/timecode/models/MTCGenerator.h"
 
+#include "platform/midi/PLMIDIOutputScheduler.h"
+
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace {
-
-std::uint64_t monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
-}
 
 struct Labels {
     int hours = 0, minutes = 0, seconds = 0, frames = 0;
@@ -109,7 +103,7 @@ PLMIDIMessage::Ptr MTCGenerator::fullFrameMessage(double seconds, std::int32_t f
 
 MTCGenerator::MTCGenerator(Send send, HostClock clock) : send_(std::move(send)), clock_(std::move(clock)) {}
 
-std::uint64_t MTCGenerator::now() const { return clock_ ? clock_() : monotonicNs(); }
+std::uint64_t MTCGenerator::now() const { return clock_ ? clock_() : PLMIDIOutputScheduler::nowNanoseconds(); }
 
 std::int32_t MTCGenerator::format() const
 {

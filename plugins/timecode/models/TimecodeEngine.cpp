@@ -1,27 +1,31 @@
 #include "plugins/timecode/models/TimecodeEngine.h"
 
-#include "platform/foundation/MainThread.h"
+#include "app/services/TheApplication.h"
+#include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
 #include "plugins/timecode/models/LTCGlobalController.h"
 #include "plugins/timecode/models/TimecodeEngineNotifications.h"
 #include "plugins/timecode/models/TimecodeRefTimesCSV.h"
+#include "ui/workspace/models/PLMenuRep.h"
 #include "ui/controls/additions/TimeColorStrings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace {
 
-// The live engines: weak references under a reader/writer lock; never destroyed (the tick may run
-// while the program exits).
-MutLockArray<std::weak_ptr<TimecodeEngine>>& registry()
+PLLiveInstances<TimecodeEngine>& registry()
 {
-    static auto* r = new MutLockArray<std::weak_ptr<TimecodeEngine>>();
+    static auto* r = new PLLiveInstances<TimecodeEngine>();
     return *r;
 }
 
@@ -43,14 +47,28 @@ void send(const std::shared_ptr<OSCNode>& node, const std::function<void(OSCMess
     }
 }
 
-std::optional<double> numberIn(const QVariantMap& m, const QString& key)
+// The reference files: at most TimecodeRefTimesCSV::kMaxBytes read, written through a temporary
+// file in the same folder.
+std::optional<QByteArray> readRefTimesFile(const QString& expanded, PLError* error)
 {
-    const QVariant v = m.value(key);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || !std::isfinite(d))
+    QFile f(expanded);
+    if (expanded.isEmpty() || !QFileInfo(expanded).isFile() || !f.open(QIODevice::ReadOnly)) {
+        *error = PLError(QStringLiteral("TimecodeRefTimesCSVErrorDomain"), 2, QStringLiteral("Couldn't open %1.").arg(expanded));
         return std::nullopt;
-    return d;
+    }
+    // One byte past the bound: a file that grows while read is refused too.
+    const QByteArray data = f.read(TimecodeRefTimesCSV::kMaxBytes + 1);
+    if (f.error() != QFileDevice::NoError) {
+        *error = PLError(QStringLiteral("TimecodeRefTimesCSVErrorDomain"), 2, f.errorString());
+        return std::nullopt;
+    }
+    return data;   // the reader refuses one past the bound
+}
+
+bool writeRefTimesFile(const QString& expanded, const QByteArray& text)
+{
+    QSaveFile f(expanded);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
 }
 
 } // namespace
@@ -95,13 +113,7 @@ void TimecodeEngine::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
-    {
-        auto w = registry().writeGuard();
-        registry().array().removeIf([this](const std::weak_ptr<TimecodeEngine>& p) {
-            const auto e = p.lock();
-            return !e || e.get() == this;
-        });
-    }
+    registry().leave(this);
     const bool wasLive = inRegistry_.exchange(false);
     const QString name = pluginName();
     if (!name.isEmpty() && space()->findNodeForAddress(QStringLiteral("/%1").arg(name), false))
@@ -161,19 +173,11 @@ void TimecodeEngine::joinRegistry()
 {
     if (isDeleted() || inRegistry_.exchange(true))
         return;
-    registry().lockAddObject(weak_from_this());
+    registry().join(weak_from_this());
     NotificationCenter::defaultCenter().post(PLTimecodePluginsChangedNotification);
 }
 
-QList<TimecodeEngine::Ptr> TimecodeEngine::liveInstances()
-{
-    QList<Ptr> live;
-    auto r = registry().readGuard();
-    for (const auto& w : registry().array())
-        if (auto e = w.lock())
-            live.append(std::move(e));
-    return live;
-}
+QList<TimecodeEngine::Ptr> TimecodeEngine::liveInstances() { return registry().live(); }
 
 TimecodeEngine::Ptr TimecodeEngine::findTimecodeNamed(const QString& name)
 {
@@ -191,6 +195,24 @@ TimecodeEngine::Ptr TimecodeEngine::firstTimecodePluginInstance()
     return live.isEmpty() ? nullptr : live.first();
 }
 
+std::shared_ptr<PLMenuRep> TimecodeEngine::menuRepOfTimecodePlugins()
+{
+    auto menu = PLMenuRep::create(QStringLiteral("QWER"));
+    menu->setAutoenablesItems(false);
+    QStringList titles;
+    for (const Ptr& e : liveInstances())
+        if (!e->isDeleted())
+            titles.append(e->pluginName());
+    if (titles.isEmpty()) {
+        menu->addItemWithTitle(QString::fromLatin1(kNoTimecodeTitle));
+        return menu;
+    }
+    menu->addItemWithTitle(QStringLiteral("-"));
+    for (const QString& t : titles)
+        menu->addItemWithTitle(t);
+    return menu;
+}
+
 void TimecodeEngine::threadedTimecodeCallback()
 {
     try {
@@ -200,26 +222,8 @@ void TimecodeEngine::threadedTimecodeCallback()
     } catch (...) {
         PLLog("\t\terr in %s, caught exception %s", "threadedTimecodeCallback", "(unknown)");
     }
-    if (registry().lockCount() == 0)
-        return;
-    QList<Ptr> engines = liveInstances();
-    for (const Ptr& engine : engines) {
-        try {
-            engine->threadProc();
-        } catch (const std::exception& e) {
-            PLLog("\t\terr in %s, caught exception %s", "threadedTimecodeCallback", e.what());
-        } catch (...) {
-            PLLog("\t\terr in %s, caught exception %s", "threadedTimecodeCallback", "(unknown)");
-        }
-    }
-    // An engine torn down while this tick held it is let go on main, where its plugin lives.
-    QList<Ptr> tornDown;
-    for (Ptr& engine : engines)
-        if (engine->isDeleted())
-            tornDown.append(std::move(engine));
-    engines.clear();
-    if (!tornDown.isEmpty())
-        runOnMain([held = std::move(tornDown)] {});
+    registry().runEach("threadedTimecodeCallback", [](TimecodeEngine& e) { e.threadProc(); },
+                       [](const TimecodeEngine& e) { return e.isDeleted(); });
 }
 
 void TimecodeEngine::threadProc()
@@ -621,12 +625,12 @@ std::int64_t TimecodeEngine::addRefTimes(const QVariantList& refs)
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap m = v.toMap();
-        const auto t = numberIn(m, QStringLiteral("time"));
+        const auto t = PLSnapshotValue::number(m.value(QStringLiteral("time")));
         if (!t)
             continue;
         const QVariant n = m.value(QStringLiteral("name"));
         const QString name = n.typeId() == QMetaType::QString && !n.toString().isEmpty() ? n.toString() : QString();
-        const auto f = numberIn(m, QStringLiteral("fps"));
+        const auto f = PLSnapshotValue::number(m.value(QStringLiteral("fps")));
         const double fps = f && *f > 0 ? *f : 30;
         if (_addRefTimeNamed(name, *t, 0.5 / fps + 0.000001))
             ++added;
@@ -644,10 +648,10 @@ bool TimecodeEngine::writeRefTimesToCSVFileAtPath(const QString& path) const
     for (const RefTimePtr& r : refTimes())
         if (r)
             rows.append({r->name(), r->time()});
-    PLError e;
-    if (!TimecodeRefTimesCSV::writeFile(path, TimecodeRefTimesCSV::textForRefTimes(pluginName(), fps(), rows), &e)) {
+    const QString expanded = TheApplication::expandTilde(path);
+    if (!writeRefTimesFile(expanded, TimecodeRefTimesCSV::textForRefTimes(pluginName(), fps(), rows))) {
         PLLog("err: %s, could not init csv writer for %s", "-[TimecodePlugin writeRefTimesToCSVFileAtPath:]",
-              qPrintable(TimecodeRefTimesCSV::expandedPath(path)));
+              qPrintable(expanded));
         return false;
     }
     return true;
@@ -658,12 +662,13 @@ std::int64_t TimecodeEngine::importRefTimesFromCSVFileAtPath(const QString& path
     if (path.isNull() || isDeleted())
         return -1;
     PLError e;
+    const QString expanded = TheApplication::expandTilde(path);
     std::optional<TimecodeRefTimesCSVImport> import;
-    if (const auto data = TimecodeRefTimesCSV::readFile(path, &e))
+    if (const auto data = readRefTimesFile(expanded, &e))
         import = TimecodeRefTimesCSV::read(*data, fps(), &e);
     if (!import) {
         PLLog("err: %s, could not read %s: %s", "-[TimecodePlugin importRefTimesFromCSVFileAtPath:]",
-              qPrintable(TimecodeRefTimesCSV::expandedPath(path)), qPrintable(e.localizedDescription()));
+              qPrintable(expanded), qPrintable(e.localizedDescription()));
         return -1;
     }
     std::int64_t added = 0;
@@ -740,7 +745,7 @@ void TimecodeEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     const QVariant sort = snapshot.value(kSortByTime);
     {
         std::lock_guard g(propLock_);
-        sortRefTimesByTime_ = sort.typeId() == QMetaType::Bool ? sort.toBool() : true;
+        sortRefTimesByTime_ = PLSnapshotValue::boolean(sort).value_or(true);
     }
     {
         auto w = refTimes_.writeGuard();

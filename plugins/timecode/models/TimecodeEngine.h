@@ -51,6 +51,7 @@
 
 class OSCAddressSpace;
 class OSCNode;
+class PLMenuRep;
 
 // What an engine is made with besides its name; empty members are the application's own.
 struct TimecodeEngineSettings {
@@ -90,6 +91,10 @@ public:
     static QList<Ptr> liveInstances();
     static Ptr findTimecodeNamed(const QString& name);   // exact; null for a null name or none
     static Ptr firstTimecodePluginInstance();
+    // "QWER", automatic enabling off: "-" then one item per live plugin by name, or the single
+    // item kNoTimecodeTitle when there is none (the clock and timecode pickers).
+    static std::shared_ptr<PLMenuRep> menuRepOfTimecodePlugins();
+    static constexpr const char* kNoTimecodeTitle = "No timecode- Add one in Workspace Inspector / Plugins.";
     // The control tick of every live engine (see above); each engine inside its own error guard
     // ("\t\terr in %s, caught exception %s"). On "DSProc".
     static void threadedTimecodeCallback();

@@ -3,6 +3,7 @@
 #include "app/outputs/CanvasOutputs.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/FloatNodeReceiver.h"
+#include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
 #include "plugins/timecode/models/LTCResultsReceiver.h"
@@ -23,16 +24,6 @@ const QString kOffset = QStringLiteral("offsetTime");
 const QString kDisplayFPS = QStringLiteral("displayFPS");
 
 constexpr std::int64_t kMinDisplayFPS = 1, kMaxDisplayFPS = 120;
-
-std::optional<double> finiteIn(const QVariantMap& s, const QString& key)
-{
-    const QVariant v = s.value(key);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
 
 bool validKind(std::int64_t k) { return k >= TimecodePluginReceiver::KindMTC && k <= TimecodePluginReceiver::KindTimeOfDay; }
 
@@ -269,6 +260,14 @@ QString TimecodePluginReceiver::midiDeviceName() const
     if (parts.size() == 3 && parts.at(0) == QLatin1String("MIDI") && parts.at(2) == QLatin1String("MTC"))
         return parts.at(1);
     return QString();
+}
+
+void TimecodePluginReceiver::setMIDIDeviceName(const QString& fullName)
+{
+    if (deleted() || type() != KindMTC || fullName.isEmpty())
+        return;
+    floatRxr_->setSrcString(QStringLiteral("/MIDI/%1/MTC").arg(fullName));
+    floatRxr_->setEnabled(true);   // a receiver that found no node before binds now
 }
 
 QString TimecodePluginReceiver::ltcDeviceName() const
@@ -537,22 +536,21 @@ void TimecodePluginReceiver::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted() || snapshot.isEmpty())
         return;
-    if (const auto fps = finiteIn(snapshot, kDisplayFPS))
+    if (const auto fps = PLSnapshotValue::number(snapshot.value(kDisplayFPS)))
         setDisplayFPS(std::int64_t(std::clamp(*fps, double(kMinDisplayFPS), double(kMaxDisplayFPS))));
-    if (const auto o = finiteIn(snapshot, kOffset))
+    if (const auto o = PLSnapshotValue::number(snapshot.value(kOffset)))
         setOffsetTimeInSeconds(*o);
     double start = 0;
-    if (const auto s = finiteIn(snapshot, kStartTime))
+    if (const auto s = PLSnapshotValue::number(snapshot.value(kStartTime)))
         start = *s;
-    else if (const auto legacy = finiteIn(snapshot, kLegacyStartTime))
+    else if (const auto legacy = PLSnapshotValue::number(snapshot.value(kLegacyStartTime)))
         start = *legacy + 1.0 / double(displayFPS());
     timeCalc_->setStartTime(std::clamp(start, 0.0, kEndTime));
     {
         std::lock_guard g(propLock_);
-        const QVariant jam = snapshot.value(kJamSync);
-        jamSync_ = jam.typeId() == QMetaType::Bool && jam.toBool();
+        jamSync_ = PLSnapshotValue::boolean(snapshot.value(kJamSync)).value_or(false);
     }
-    if (const auto k = finiteIn(snapshot, kType); k && validKind(std::int64_t(*k))) {
+    if (const auto k = PLSnapshotValue::integer(snapshot.value(kType)); k && validKind(*k)) {
         const std::int64_t kind = std::int64_t(*k);
         const QVariant sub = snapshot.value(kind == KindLTC ? kLTCRxr : kRxr);
         const QVariantMap map = sub.toMap();

@@ -104,6 +104,8 @@ public:
     std::shared_ptr<FloatNodeReceiver> floatRxr() const;   // null once deleted
     std::shared_ptr<LTCResultsReceiver> ltcRxr() const;
     QString midiDeviceName() const;   // kind 1: the MIDI source of the address "/MIDI/<name>/MTC"
+    // Kind 1: follows that MIDI source's timecode ("/MIDI/<full name>/MTC", bound at once).
+    void setMIDIDeviceName(const QString& fullName);
     QString ltcDeviceName() const;    // kind 2: the LTC input device
 
     // ---- transport (kind 4 only)

@@ -1,27 +1,15 @@
 #include "plugins/timecode/models/TimecodePluginRefTime.h"
 
+#include "platform/foundation/PLSnapshotValue.h"
+
 #include <cmath>
 
 namespace {
 const QString kName = QStringLiteral("n");
 const QString kTime = QStringLiteral("t");
 
-// A finite number under the key, else nothing (a snapshot from disk is outside input).
-std::optional<double> finiteNumber(const QVariantMap& snapshot, const QString& key)
-{
-    const QVariant v = snapshot.value(key);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
-
-QString nameIn(const QVariantMap& snapshot)
-{
-    const QVariant v = snapshot.value(kName);
-    return v.typeId() == QMetaType::QString ? v.toString() : QString();
-}
+QString nameIn(const QVariantMap& snapshot) { return PLSnapshotValue::string(snapshot.value(kName)).value_or(QString()); }
+double timeIn(const QVariantMap& snapshot) { return PLSnapshotValue::number(snapshot.value(kTime)).value_or(0.0); }
 } // namespace
 
 TimecodePluginRefTime::Ptr TimecodePluginRefTime::create(const QString& name, double time)
@@ -63,7 +51,7 @@ QVariantMap TimecodePluginRefTime::createSnapshot() const
 void TimecodePluginRefTime::loadSnapshot(const QVariantMap& snapshot)
 {
     setName(nameIn(snapshot));
-    time_.store(finiteNumber(snapshot, kTime).value_or(0.0));
+    time_.store(timeIn(snapshot));
 }
 
 void TimecodePluginRefTime::loadLegacySnapshot(const QVariantMap& snapshot, double fps)
@@ -71,7 +59,7 @@ void TimecodePluginRefTime::loadLegacySnapshot(const QVariantMap& snapshot, doub
     if (fps == 0 || !std::isfinite(fps))
         return;
     setName(nameIn(snapshot));
-    const double t = finiteNumber(snapshot, kTime).value_or(0.0) + 1.0 / fps;
+    const double t = timeIn(snapshot) + 1.0 / fps;
     time_.store(std::isfinite(t) ? t : 0.0);
 }
 

@@ -5,11 +5,12 @@
 #include "control/routing/OSCSender.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLSnapshotValue.h"
+#include "platform/midi/PLMIDIOutputScheduler.h"
 #include "plugins/timecode/models/LTCSender.h"
 #include "plugins/timecode/models/MTCGenerator.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -19,33 +20,6 @@ const QString kOffset = QStringLiteral("offsetTime");
 const QString kMIDISender = QStringLiteral("midiSender");
 const QString kOSCSender = QStringLiteral("oscSender");
 const QString kLTCSender = QStringLiteral("ltcSender");
-
-std::uint64_t monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
-}
-
-std::optional<qint64> integerIn(const QVariantMap& s, const QString& key)
-{
-    const QVariant v = s.value(key);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString || !std::isfinite(d) || d < -1e15 || d > 1e15)
-        return std::nullopt;
-    return qint64(d);
-}
-
-std::optional<double> finiteIn(const QVariantMap& s, const QString& key)
-{
-    const QVariant v = s.value(key);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
 
 std::optional<QVariantMap> mapIn(const QVariantMap& s, const QString& key)
 {
@@ -109,7 +83,10 @@ void TimecodePluginSender::prepareToBeDeleted()
         ltc->prepareToBeDeleted();
 }
 
-std::uint64_t TimecodePluginSender::now() const { return settings_.hostClock ? settings_.hostClock() : monotonicNs(); }
+std::uint64_t TimecodePluginSender::now() const
+{
+    return settings_.hostClock ? settings_.hostClock() : PLMIDIOutputScheduler::nowNanoseconds();
+}
 
 std::int64_t TimecodePluginSender::type() const
 {
@@ -125,7 +102,9 @@ void TimecodePluginSender::setType(std::int64_t kind)
     std::shared_ptr<LTCSender> oldLTC;
     {
         std::lock_guard g(propLock_);
-        if (kind == type_)
+        // An unknown kind (a snapshot from elsewhere) changes nothing: the output stays as it was
+        // rather than turning silent while it shows its kind.
+        if (kind == type_ || kind < KindMTC || kind > KindOSC)
             return;
         switch (type_) {
         case KindOSC: oldOSC.swap(oscSender_); break;
@@ -398,11 +377,11 @@ void TimecodePluginSender::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted() || snapshot.isEmpty())
         return;
-    if (const auto f = integerIn(snapshot, kFormat); f && *f >= INT32_MIN && *f <= INT32_MAX)
+    if (const auto f = PLSnapshotValue::integer(snapshot.value(kFormat), INT32_MIN, INT32_MAX))
         setMTCSMPTEFormat(std::int32_t(*f));
-    if (const auto k = integerIn(snapshot, kType))
+    if (const auto k = PLSnapshotValue::integer(snapshot.value(kType)))
         setType(*k);
-    if (const auto o = finiteIn(snapshot, kOffset))
+    if (const auto o = PLSnapshotValue::number(snapshot.value(kOffset)))
         setOffsetTimeInSeconds(*o);
     std::shared_ptr<MIDISender> midi;
     std::shared_ptr<OSCSender> osc;

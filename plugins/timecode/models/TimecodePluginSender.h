@@ -70,7 +70,7 @@ public:
     bool deleted() const { return deleted_.load(); }
     QString description() const override;
 
-    // ---- kind: 0 none, 1 MTC, 2 LTC, 3 OSC; another value stops the current kind and keeps it
+    // ---- kind: 0 none (only before the first), 1 MTC, 2 LTC, 3 OSC; other values are refused
     std::int64_t type() const;
     void setType(std::int64_t kind);
 

@@ -1,14 +1,10 @@
 #include "plugins/timecode/models/TimecodeRefTimesCSV.h"
 
-#include "app/services/TheApplication.h"
 #include "platform/basics/PLCSVParser.h"
 #include "platform/basics/PLCSVRecords.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/TimeColorStrings.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -160,37 +156,4 @@ std::optional<TimecodeRefTimesCSVImport> TimecodeRefTimesCSV::read(const QByteAr
     }
     result.tolerance = seconds ? 0.000001 : 0.5 / result.fps + 0.000001;
     return result;
-}
-
-QString TimecodeRefTimesCSV::expandedPath(const QString& path) { return TheApplication::expandTilde(path); }
-
-std::optional<QByteArray> TimecodeRefTimesCSV::readFile(const QString& path, PLError* error)
-{
-    const QString expanded = expandedPath(path);
-    QFile f(expanded);
-    if (expanded.isEmpty() || !QFileInfo(expanded).isFile() || !f.open(QIODevice::ReadOnly)) {
-        setError(error, PLError(kDomain, 2, QStringLiteral("Couldn't open %1.").arg(expanded)));
-        return std::nullopt;
-    }
-    // One byte past the bound: a file that grows while read is refused too.
-    const QByteArray data = f.read(kMaxBytes + 1);
-    if (data.size() > kMaxBytes) {
-        setError(error, PLError(kDomain, 1, QStringLiteral("The file is larger than %1 bytes.").arg(kMaxBytes)));
-        return std::nullopt;
-    }
-    if (f.error() != QFileDevice::NoError) {
-        setError(error, PLError(kDomain, 2, f.errorString()));
-        return std::nullopt;
-    }
-    return data;
-}
-
-bool TimecodeRefTimesCSV::writeFile(const QString& path, const QByteArray& text, PLError* error)
-{
-    QSaveFile f(expandedPath(path));
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        setError(error, PLError(kDomain, 3, f.errorString()));
-        return false;
-    }
-    return true;
 }

@@ -10,7 +10,8 @@
 // an earlier one. Without a header: time in column 0 as timecode, name in column 1. Rows too short
 // or with an empty time are skipped; times that do not read are 0.
 //
-// Bounded by PLCSVRecords (bytes, records, fields per record). Pure functions; any thread.
+// Bounded by PLCSVRecords (bytes, records, fields per record). Pure functions; any thread. The
+// engine reads and writes the files (TimecodeEngine::importRefTimesFromCSVFileAtPath).
 #include "platform/foundation/PLError.h"
 
 #include <QByteArray>
@@ -46,9 +47,4 @@ public:
     // defaultFPS: the plugin's rate (30 for 0 or less).
     static std::optional<TimecodeRefTimesCSVImport> read(const QByteArray& data, double defaultFPS,
                                                          PLError* error = nullptr);
-    // Reads the file at path ("~" expanded), at most kMaxBytes.
-    static std::optional<QByteArray> readFile(const QString& path, PLError* error = nullptr);
-    // Writes the file in place through a temporary file in the same folder ("~" expanded).
-    static bool writeFile(const QString& path, const QByteArray& text, PLError* error = nullptr);
-    static QString expandedPath(const QString& path);
 };

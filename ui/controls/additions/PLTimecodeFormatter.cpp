@@ -169,10 +169,8 @@ bool PLTimecodeFormatter::getSeconds(double* outSeconds, const QString& string) 
     return SecondsFromTimecodeString(string, settings_.oneBasedFrames, outSeconds, settings_.fps);
 }
 
-QString PLTimecodeFormatter::stringForObjectValue(const QVariant& value) const
+bool PLTimecodeFormatter::isNumberValue(const QVariant& value)
 {
-    if (!value.isValid())
-        return QStringLiteral("");
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -183,11 +181,20 @@ QString PLTimecodeFormatter::stringForObjectValue(const QVariant& value) const
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool: return stringForSeconds(value.toDouble());
-    case QMetaType::QString: return value.toString();
-    default: return {};
+    case QMetaType::UShort: return true;
+    default: return false;
     }
+}
+
+QString PLTimecodeFormatter::stringForObjectValue(const QVariant& value) const
+{
+    if (!value.isValid())
+        return QStringLiteral("");
+    if (isNumberValue(value))
+        return stringForSeconds(value.toDouble());
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    return {};
 }
 
 bool PLTimecodeFormatter::getObjectValue(QVariant* outValue, const QString& string, QString* errorDescription) const
@@ -214,15 +221,7 @@ TimecodeEditResult PLTimecodeFormatter::isPartialStringValid(const QString& prop
                                                              std::optional<PLStringRange> proposedSelectedRange,
                                                              const QString& original, PLStringRange originalSelectedRange)
 {
-    TimecodeEdit e;
-    e.command = TimecodeEditCommand::Proposal;
-    e.proposed = proposed;
-    e.proposedSelection = proposedSelectedRange;
-    e.original = original;
-    e.originalSelection = originalSelectedRange;
-    TimecodeEditResult r = TimecodeEditStep(settings_, entry_, e);
-    entry_ = r.entry;
-    return r;
+    return step({TimecodeEditCommand::Proposal, original, originalSelectedRange, proposed, proposedSelectedRange});
 }
 
 TimecodeEditResult PLTimecodeFormatter::nudgeForCommand(TimecodeEditCommand command, const QString& text,
@@ -230,13 +229,12 @@ TimecodeEditResult PLTimecodeFormatter::nudgeForCommand(TimecodeEditCommand comm
 {
     if (command == TimecodeEditCommand::Proposal || command == TimecodeEditCommand::Other)
         return outcome(TimecodeEditResult::NotHandled, entry_);
-    TimecodeEdit e;
-    e.command = command;
-    e.original = text;
-    e.originalSelection = selection;
-    e.shift = shift;
-    e.option = option;
-    TimecodeEditResult r = TimecodeEditStep(settings_, entry_, e);
+    return step({command, text, selection, QString(), std::nullopt, shift, option});
+}
+
+TimecodeEditResult PLTimecodeFormatter::step(const TimecodeEdit& edit)
+{
+    TimecodeEditResult r = TimecodeEditStep(settings_, entry_, edit);
     entry_ = r.entry;
     return r;
 }

@@ -87,6 +87,8 @@ public:
 
     QString stringForSeconds(double seconds) const;
     bool getSeconds(double* outSeconds, const QString& string) const;
+    // A value that holds a number (of seconds).
+    static bool isNumberValue(const QVariant& value);
     // Invalid -> ""; a number -> its timecode; a string -> itself; anything else -> null.
     QString stringForObjectValue(const QVariant& value) const;
     // Blank text: no object (invalid) and true. Unreadable: false and "Not a timecode". Otherwise
@@ -111,6 +113,9 @@ public:
     static constexpr const char* kNotATimecode = "Not a timecode";
 
 private:
+    // One step with the remembered entry, keeping the entry it leaves.
+    TimecodeEditResult step(const TimecodeEdit& edit);
+
     PLTimecodeFormatterSettings settings_;
     TimecodeSegmentEntry entry_;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace ltctest;
@@ -93,6 +94,9 @@ TEST_F(LTCReceiverTest, NoiseSilenceAndClippingDecodeNoFrameAndResetOnceAfterASe
     std::vector<float> bad(48000 * 3);
     for (auto& s : bad)
         s = noise(random);
+    // Values no device should give, among them.
+    for (std::size_t i = 0; i < bad.size(); i += 97)
+        bad[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : i % 3 == 1 ? 1e30f : -std::numeric_limits<float>::infinity();
     int frames = 0;
     feed(bad, [&] { frames += receiver->currentTime() >= 0 ? 1 : 0; });
     EXPECT_EQ(frames, 0);

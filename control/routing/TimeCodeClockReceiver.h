@@ -1,9 +1,12 @@
 #pragma once
-// The time base a cue list can follow instead of its own timer: a picker (a widget-free menu model
-// with "-" and the clock plugins by name) and two receivers that follow the chosen clock's
-// "/<clock>/BPM" and "/<clock>/Time" (its time in measures) in the application-wide address space.
-// Every value that arrives goes to the delegate on the thread that dispatched it. A timecode
-// plugin's entries (tag 2) join the menu when timecode plugins exist.
+// The time base a cue list or a transport can follow instead of its own timer: a picker (a
+// widget-free menu model) and two receivers in the application-wide address space. The menu holds
+// "-" (tag 0), the clock plugins by name (tag 1: "/<clock>/BPM" and "/<clock>/Time", its time in
+// measures), the Timecode plugins by name (tag 2: "/<timecode>/FPS" and "/<timecode>/Timecode",
+// seconds) and, as "Ref: <timecode>", their time since the last reference ("/<timecode>/Time
+// since last ref"), each group under a disabled header. The plugins are listed through
+// TimeSourceSeams; the menu is rebuilt when either list changes. Every value that arrives goes
+// to the delegate on the thread that dispatched it.
 //
 // Threads: choices, menu rebuilds and teardown on main (or a loading snapshot); values on the
 // dispatching thread. The choice sits behind lock_ (leaf), never held while calling out.
@@ -28,7 +31,7 @@ class TimeCodeClockReceiver;
 class TimeCodeClockReceiverDelegate {
 public:
     virtual ~TimeCodeClockReceiverDelegate() = default;
-    // After a choice (timeMode tells which kind).
+    // After a choice, and after a plugin list changed (timeMode tells which kind).
     virtual void timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver) { (void)receiver; }
     // Clock mode: beats per measure × 60 ÷ measure duration.
     virtual void timeCodeClockReceiverBpmUpdated(TimeCodeClockReceiver* receiver, double bpm)
@@ -36,6 +39,7 @@ public:
         (void)receiver;
         (void)bpm;
     }
+    // Timecode mode: the frame rate, once at the choice and then as its "FPS" node sends it.
     virtual void timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps)
     {
         (void)receiver;
@@ -59,8 +63,10 @@ public:
     using Ptr = std::shared_ptr<TimeCodeClockReceiver>;
     enum TimeMode : std::int64_t { TimeModeNone = 0, TimeModeClock = 1, TimeModeTimecode = 2 };
     static constexpr const char* kNoSourceTitle = "-";
+    static constexpr const char* kRefPrefix = "Ref: ";
+    enum TimecodeSource : std::int64_t { TimecodeSourceTimecode = 0, TimecodeSourceSinceLastRef = 1 };
 
-    // Observes the clock-plugin list; the menu starts with "-" selected.
+    // Observes the clock and Timecode plugin lists; the menu starts with "-" selected.
     static Ptr create();
     explicit TimeCodeClockReceiver(Key);
     ~TimeCodeClockReceiver() override;
@@ -72,18 +78,28 @@ public:
     void setDelegate(const std::weak_ptr<TimeCodeClockReceiverDelegate>& delegate);
     void setUIItemDescription(const QString& description);
 
-    // ---- the picker: "-" (tag 0), then one item per clock plugin (tag 1)
+    // ---- the picker
     std::shared_ptr<PLMenuRep> menuRep() const { return menu_; }
+    // The titles of the items (headers included, separators left out).
     QStringList menuTitles() const;
-    // Rebuilds the menu from the live clock plugins, keeping the choice by title (or the desired
-    // name once it is listed).
+    // Rebuilds the menu from the live plugins, keeping the choice by title (or the desired name
+    // once it is listed).
     void reloadMenu();
-    // A choice by title or index; with output the receivers follow it and the delegate is told.
-    // False for a title or index the menu does not have.
+    // A choice by title or index of an enabled item; with output the receivers follow it and the
+    // delegate is told. False for a title or index the menu does not have (or a header).
     bool selectItemWithTitle(const QString& title, bool output = true);
     bool selectItemAtIndex(qint64 index, bool output = true);
+    // Picks the first clock, when there is one, else "-".
+    void selectFirstClock();
     QString selectedTitle() const;
     std::int64_t timeMode() const;   // the selected item's tag
+    std::int64_t timecodeSource() const;   // with a Timecode plugin: which of its times
+    // The chosen plugin's name ("Ref: " left out); null with "-".
+    QString selectedPluginName() const;
+    // "Ref: <name>" for the time since the last reference, the name itself otherwise.
+    static QString titleForTimecodePluginName(const QString& name, std::int64_t source);
+    // The plugin name of a timecode title, and which time it names.
+    static QString pluginNameForTitle(const QString& title, std::int64_t* outSource = nullptr);
     QString desiredPluginReceiverName() const;
     void setDesiredPluginReceiverName(const QString& name);
     // The addresses followed now; empty with "-".
@@ -96,16 +112,21 @@ public:
 private:
     void generalInit();
     void popUpButtonUsed();
+    void pluginsChanged();
+    // Hands the value a node already holds to the receiver following it.
+    void feedLastValue(const std::shared_ptr<PLNodeReceiver>& receiver);
 
     std::atomic<bool> deleted_{false};
     std::shared_ptr<PLMenuRep> menu_;
     std::shared_ptr<PLNodeReceiver> bpmReceiver_;
     std::shared_ptr<PLNodeReceiver> timeReceiver_;
     PLObserverToken clocksChangedToken_;
+    PLObserverToken timecodesChangedToken_;
 
     mutable std::mutex lock_;   // leaf lock: the fields below
     std::weak_ptr<TimeCodeClockReceiverDelegate> delegate_;
     QString selectedTitle_{QString::fromLatin1(kNoSourceTitle)};
     std::int64_t timeMode_ = TimeModeNone;
+    std::int64_t timecodeSource_ = TimecodeSourceTimecode;
     QString desiredName_;
 };

@@ -1,0 +1,309 @@
+// MIDI timecode through JACK, both ways, on a dummy server of this test's own: the outputs'
+// generator reaches another program every 1/120 s at 30 fps, on the frames of its stamps, and the
+// source follows another program's 30 fps timecode within a frame. The other program is a bare
+// JACK client of this process (the jack C API, none of the application's MIDI layer) that records
+// what reaches its input with the frame it arrived at and sends quarter frames from its process
+// callback on the frame where each falls.
+#include "control/input/M5MIDIManager.h"
+#include "platform/audio/tests/PLAudioJackTestReader.h"
+#include "platform/midi/PLMIDIJackBackend.h"
+#include "platform/midi/PLMIDITimecode.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "control/routing/MIDISender.h"
+#include "plugins/timecode/models/TimecodePluginReceiver.h"
+#include "plugins/timecode/models/TimecodePluginSender.h"
+
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr std::uint64_t kTick = 16666667;   // ns, a control tick at 60 Hz
+
+QByteArray ownName(const char* base) { return QStringLiteral("%1-%2").arg(QLatin1String(base)).arg(getpid()).toUtf8(); }
+
+// The other program: "mtc in" records, "mtc out" sends 30 fps quarter frames from 01:00:00:00
+// once asked. Its process callback only touches its rings and atomics.
+class MTCPeer {
+public:
+    struct Event {
+        std::uint64_t frame;
+        std::uint8_t size;
+        std::uint8_t bytes[14];
+    };
+
+    explicit MTCPeer(const QString& server)
+    {
+        const QByteArray s = server.toUtf8();
+        jack_status_t status{};
+        client_ = jack_client_open(ownName("MTCPeer").constData(), jack_options_t(JackNoStartServer | JackServerName), &status,
+                                   s.constData());
+        if (!client_)
+            return;
+        in_ = jack_port_register(client_, "mtc in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "mtc out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &MTCPeer::process, this);
+        ok_ = in_ && out_ && jack_activate(client_) == 0;
+    }
+    ~MTCPeer()
+    {
+        if (client_) {
+            jack_deactivate(client_);
+            jack_client_close(client_);
+        }
+        jack_ringbuffer_free(received_);
+    }
+    bool ok() const { return ok_; }
+    QString name() const { return QString::fromUtf8(jack_get_client_name(client_)); }
+    void startSending() { sendFrom_.store(jack_frame_time(client_) + 1024); }
+    // Where its timecode stands now (seconds), once sending.
+    double positionNow() const
+    {
+        const std::uint64_t from = sendFrom_.load();
+        const jack_nframes_t now = jack_frame_time(client_);
+        return 3600.0 + double(std::int64_t(std::uint32_t(now - jack_nframes_t(from)))) / kRate;
+    }
+    QList<Event> take()
+    {
+        QList<Event> events;
+        Event e{};
+        while (jack_ringbuffer_read_space(received_) >= sizeof e) {
+            jack_ringbuffer_read(received_, reinterpret_cast<char*>(&e), sizeof e);
+            events.append(e);
+        }
+        return events;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<MTCPeer*>(arg);
+        const jack_nframes_t cycle = jack_last_frame_time(self->client_);
+        void* in = jack_port_get_buffer(self->in_, frames);
+        for (jack_nframes_t k = 0, n = jack_midi_get_event_count(in); k < n; ++k) {
+            jack_midi_event_t m;
+            if (jack_midi_event_get(&m, in, k) != 0 || m.size == 0 || m.size > sizeof Event::bytes)
+                continue;
+            Event e{};
+            e.frame = std::uint64_t(cycle) + m.time;
+            e.size = std::uint8_t(m.size);
+            std::memcpy(e.bytes, m.buffer, m.size);
+            if (jack_ringbuffer_write_space(self->received_) >= sizeof e)
+                jack_ringbuffer_write(self->received_, reinterpret_cast<const char*>(&e), sizeof e);
+        }
+        void* out = jack_port_get_buffer(self->out_, frames);
+        jack_midi_clear_buffer(out);
+        const std::uint64_t from = self->sendFrom_.load();
+        if (from == 0)
+            return 0;
+        // Quarter frame q falls on frame from + q × 400; its group's labels are 01:00:00:00 plus
+        // the group's two frames each.
+        const double per = kRate / 120;
+        for (;;) {
+            const std::uint64_t q = self->nextQuarter_;
+            const double at = double(from) + double(q) * per - double(cycle);
+            if (at >= frames)
+                break;
+            ++self->nextQuarter_;
+            if (at < 0)
+                continue;
+            const int piece = int(q % 8);
+            const std::uint64_t frame = (q - q % 8) / 4;   // 30 fps frames since 01:00:00:00
+            const int f = int(frame % 30), s = int(frame / 30 % 60), m = int(frame / 1800 % 60), h = 1;
+            const int nibbles[8] = {f & 15, f >> 4, s & 15, s >> 4, m & 15, m >> 4, h & 15, (h >> 4) | (3 << 1)};
+            if (jack_midi_data_t* room = jack_midi_event_reserve(out, jack_nframes_t(at), 2)) {
+                room[0] = 0xF1;
+                room[1] = jack_midi_data_t((piece << 4) | nibbles[piece]);
+            }
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_ringbuffer_t* received_ = jack_ringbuffer_create(1 << 18);
+    std::atomic<std::uint64_t> sendFrom_{0};
+    std::uint64_t nextQuarter_ = 0;   // process thread only
+    bool ok_ = false;
+};
+
+std::uint64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
+}
+
+class JackMTC : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
+        previousServer = qgetenv("JACK_DEFAULT_SERVER");
+        qputenv("JACK_DEFAULT_SERVER", server.name().toUtf8());
+        peer = std::make_unique<MTCPeer>(server.name());
+        ASSERT_TRUE(peer->ok());
+        backend = std::make_shared<PLMIDIJackBackend>(QStringLiteral("MirxTC"));
+    }
+    void TearDown() override
+    {
+        backend.reset();
+        peer.reset();
+        qputenv("JACK_DEFAULT_SERVER", previousServer);
+    }
+    PLAudioJackTestServer server{QString::fromUtf8(ownName("mirx-tc"))};
+    QByteArray previousServer;
+    std::unique_ptr<MTCPeer> peer;
+    std::shared_ptr<PLMIDIJackBackend> backend;
+};
+
+} // namespace
+
+TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
+{
+    PLMIDIManagerSettings s;
+    s.clientName = QStringLiteral("MirxTC");
+    s.backends = {backend};
+    auto manager = std::make_shared<PLMIDIManager>(std::move(s));
+    manager->generalInit();
+    const QString dest = peer->name() + QStringLiteral(":mtc in");
+    ASSERT_TRUE(manager->findDestNodeWithFullName(dest)) << "the peer's input is a destination";
+    auto out = TimecodePluginSender::create({manager, nullptr, {}});
+    out->setType(TimecodePluginSender::KindMTC);
+    out->midiSender()->switchToOutPortAtIndex(manager->destArray().lockIndexOfIdenticalPtr(manager->findDestNodeWithFullName(dest)));
+    out->_reloadMIDIClock();
+    ASSERT_TRUE(out->mtcClockRunning());
+
+    // The dummy server without real-time scheduling may lose a cycle on a loaded machine: a run
+    // whose spacing is off is tried again, a few times.
+    bool clean = false;
+    QString why;
+    for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
+        peer->take();
+        const double t0 = 600 + attempt * 10;
+        const std::uint64_t start = monotonicNs();
+        std::uint64_t next = start;
+        while (monotonicNs() - start < 1200000000ull) {   // 1.2 s of control ticks with a running time
+            out->gotNewValue(t0 + double(monotonicNs() - start) / 1e9);
+            out->tick();
+            next += kTick;
+            const std::uint64_t now = monotonicNs();
+            if (next > now)
+                usleep(useconds_t((next - now) / 1000));
+        }
+        QThread::msleep(100);
+        QList<MTCPeer::Event> quarters;
+        for (const MTCPeer::Event& e : peer->take())
+            if (e.size == 2 && e.bytes[0] == 0xF1)
+                quarters.append(e);
+        // The first group follows the restart at t0; look at the steady part after it.
+        if (quarters.size() < 120) {
+            why = QStringLiteral("only %1 quarter frames").arg(quarters.size());
+            continue;
+        }
+        clean = true;
+        PLMIDITimecode follower;
+        for (qsizetype i = 16; i < quarters.size(); ++i) {
+            const double gap = double(quarters[i].frame - quarters[i - 1].frame) / kRate;
+            if (std::abs(gap - 1.0 / 120) > 0.001) {
+                clean = false;
+                why = QStringLiteral("gap of %1 ms at %2").arg(gap * 1000).arg(i);
+                break;
+            }
+            follower.addQuarterFrame(quarters[i].bytes[1]);
+        }
+        if (clean) {
+            // What the peer assembled stands where the time was: t0 plus the run, within a frame.
+            EXPECT_TRUE(follower.valid());
+            EXPECT_DOUBLE_EQ(follower.fps(), 30.0);
+            const double span = double(quarters.last().frame - quarters[0].frame) / kRate;
+            EXPECT_NEAR(follower.seconds(), t0 + span, 0.1) << "t0 " << t0;
+        }
+    }
+    EXPECT_TRUE(clean) << qPrintable(why);
+    out->prepareToBeDeleted();
+    manager->prepareToBeDeleted();
+}
+
+namespace {
+class Follow : public TimecodePluginReceiverDelegate {
+public:
+    explicit Follow(MTCPeer* peer) : peer_(peer) {}
+    void receiverGotNewValue(TimecodePluginReceiver*, double seconds) override
+    {
+        const double off = seconds - peer_->positionNow();
+        std::lock_guard g(lock);
+        values.append(seconds);
+        offsets.append(off);
+    }
+    QString receiverForbiddenAddress(TimecodePluginReceiver*) override { return QStringLiteral("/TC/Timecode"); }
+    std::mutex lock;
+    QList<double> values, offsets;
+
+private:
+    MTCPeer* peer_;
+};
+} // namespace
+
+TEST_F(JackMTC, FollowsAnotherProgramWithinAFrame)
+{
+    auto space = OSCAddressSpace::createWithName();
+    M5MIDIManagerSettings s;
+    s.midi.clientName = QStringLiteral("MirxTC");
+    s.midi.backends = {backend};
+    s.space = space;
+    auto manager = M5MIDIManager::create(std::move(s));
+    const QString source = peer->name() + QStringLiteral(":mtc out");
+    ASSERT_TRUE(manager->findSourceNodeWithFullName(source));
+    for (const PLMIDINode::Ptr& n : manager->sourceArray().lockCreateArrayCopy())
+        n->setEnabled(n->fullName() == source);
+
+    TimecodePluginReceiver::Settings rs;
+    rs.midiManager = manager;
+    rs.space = space;
+    rs.withLTC = false;
+    auto rxr = TimecodePluginReceiver::create(rs);
+    auto follow = std::make_shared<Follow>(peer.get());
+    rxr->setDelegate(follow);
+    space->findNodeForAddress(QStringLiteral("/MIDI/%1/MTC").arg(source), true);
+    rxr->setType(TimecodePluginReceiver::KindMTC);
+    rxr->setMIDIDeviceName(source);
+    ASSERT_EQ(rxr->midiDeviceName(), source);
+
+    peer->startSending();
+    ASSERT_TRUE(PLWaitFor([&] {
+        std::lock_guard g(follow->lock);
+        return follow->offsets.size() > 240;   // two seconds of quarter frames
+    }));
+    EXPECT_DOUBLE_EQ(rxr->sourceSMPTEFPS(), 30.0) << "the rate of the source that sent it";
+    std::lock_guard g(follow->lock);
+    // The time is the peer's own: 01:00:00:00 plus 1.75 frames once the first group is whole,
+    // then a quarter frame (1/120 s) on with every piece.
+    EXPECT_NEAR(follow->values.first(), 3600 + 7.0 / 120, 1e-9);
+    // A cycle of the peer's that ran late loses its pieces: the assembly starts again (the time
+    // stays) and then goes on on the same grid.
+    int steps = 0;
+    for (qsizetype i = 1; i < follow->values.size(); ++i) {
+        const double quarters = (follow->values[i] - follow->values[i - 1]) * 120;
+        ASSERT_NEAR(quarters, std::round(quarters), 1e-6) << i;
+        ASSERT_GE(std::round(quarters), 0) << i;
+        steps += std::round(quarters) == 1;
+    }
+    EXPECT_GE(steps, (follow->values.size() - 1) * 9 / 10);
+    // And it arrives while the peer is still within that frame: the median delivery (a lost
+    // cycle of the dummy server, a late wake-up of the MIDI thread, delays a few).
+    QList<double> offsets = follow->offsets;
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_LT(std::abs(offsets[offsets.size() / 2]), 1.0 / 30);
+    EXPECT_NEAR(rxr->lastReceivedTimeInSeconds(), follow->values.last(), 1e-9);
+    rxr->prepareToBeDeleted();
+    manager->prepareToBeDeleted();
+}
