@@ -11,10 +11,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <chrono>
+
 // "testHookTimecodeStatePath" gets (XML property list, when it changed) per Timecode plugin, in
 // list order, under "plugins": "name", "sourceType", "paused", "fps" (the source's rate), "time"
 // (the source's last time without its offset), "addresses" (the last value at each node under the
-// plugin's name: a number, a string, or "none"), "refTimes" ([{"name", "time"}], list order) and
+// plugin's name: a number, a string, or "none"), "hostTime" (CLOCK_MONOTONIC seconds when this was
+// read), "refTimes" ([{"name", "time"}], list order) and
 // "senders" (each output's "type", "mtcRunning" and "mtcTime"). "testHookTimecodeCommandsPath"
 // runs, on the first plugin, for set-up: {"op": "addRefTimes", "refTimes": [{"name", "time"}]}.
 
@@ -33,6 +36,11 @@ QList<TimecodePlugin::Ptr> livePlugins()
         if (auto t = std::dynamic_pointer_cast<TimecodePlugin>(p); t && !t->deleted() && t->engine())
             out.append(t);
     return out;
+}
+
+double hostSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QVariantMap timecodeState()
@@ -63,6 +71,7 @@ QVariantMap timecodeState()
                                    {QStringLiteral("paused"), rxr && rxr->paused()},
                                    {QStringLiteral("fps"), e->fps()},
                                    {QStringLiteral("time"), rxr ? rxr->lastReceivedTimeInSeconds() : 0.0},
+                                   {QStringLiteral("hostTime"), hostSeconds()},
                                    {QStringLiteral("addresses"), addresses},
                                    {QStringLiteral("refTimes"), refs},
                                    {QStringLiteral("senders"), senders}});

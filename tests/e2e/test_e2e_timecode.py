@@ -20,6 +20,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_e2e_clock import ClockPeer, peer_path  # noqa: E402
 from mirx_e2e import (AppCase, LTCPeer, OSCDump, ScreenWidgets, free_udp_port, frames_of_label, jack_ports, key,  # noqa: E402
                       osc_ports, peer_binary, point_at, quietly, run_cases, wait_for, wait_for_plist, write_ltc_wav,
                       xdotool)
@@ -27,6 +28,23 @@ from mirx_e2e import (AppCase, LTCPeer, OSCDump, ScreenWidgets, free_udp_port, f
 WORKSPACE = "<Unsaved Project>"
 PLUGIN = "Timecode"
 TIMECODE = "/Timecode/Timecode"
+
+
+class MTCPeer(ClockPeer):
+    """The JACK MIDI peer: "mtc <fps> <seconds>" sends quarter frames out of "clock out"; what
+    reaches "clock in" is kept with its host time."""
+
+    def received_with_time(self):
+        """Every message at "clock in" as (host ns, hex bytes), in order."""
+        out = []
+        for line in self.taken():
+            parts = line.split(" ")
+            if len(parts) == 5 and parts[0] == "in" and parts[1] == "0":
+                out.append((int(parts[3]), parts[4]))
+        return out
+
+    def received_all(self):
+        return [b for _, b in self.received_with_time()]
 
 
 class Timecode(AppCase):
@@ -255,6 +273,71 @@ class Timecode(AppCase):
         # The table shows them.
         self.screen.find("the Act 2 row", **{"class": "row", "name": "refTimesTV", "window": WORKSPACE,
                                              "text": lambda t: t is not None})
+
+    def mtc_peer(self, name):
+        self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
+        peer = MTCPeer(name)
+        self.addCleanup(peer.close)
+        return peer
+
+    def test_peer_mtc_at_30_fps_is_followed_within_a_frame(self):
+        peer = self.mtc_peer("e2e-mtc")
+        self.start()
+        self.add_plugin()
+        self.choose("typePUB", "MTC", lambda p: p["sourceType"] == 1, "the MTC source")
+        self.choose("midiPUB", lambda t: "clock out" in (t or ""))
+        peer.send("mtc 30 3600")
+        sent = time.monotonic()
+        self.plugin(lambda p: p["time"] >= 3601.0, "the peer's MTC past 01:00:01:00", 30)
+        self.assertAlmostEqual(self.plugin()["fps"], 30.0, delta=0.01)
+        # The time keeps one distance from the clock the peer runs on: within a frame.
+        offsets = []
+
+        def sampled():
+            p = self.plugin()
+            offsets.append(p["time"] - (3600.0 + p["hostTime"] - sent))
+            time.sleep(0.1)
+            return len(offsets) >= 20
+        wait_for(sampled, 30, "twenty samples of the time")
+        self.assertLessEqual(max(offsets) - min(offsets), 1.0 / 30 + 1.0 / 120, offsets)
+        self.assertLess(abs(statistics.median(offsets)), 0.25, offsets)
+
+    def test_mtc_output_reaches_the_peer_every_quarter_frame(self):
+        peer = self.mtc_peer("e2e-mtc-in")
+        self.start()
+        self.add_plugin()
+        self.tab("Outputs")
+        self.plus_below("senderTV")
+        self.plugin(lambda p: [s["type"] for s in p["senders"]] == [1], "one MTC output")
+        self.choose("midiSMPTEPUB", "30")
+        self.choose("midiDstPUB", lambda t: "clock in" in (t or ""))
+        wait_for(lambda: len([b for b in peer.received_all() if b.startswith("f1")]) > 400, 40,
+                 lambda: "quarter frames at the peer (got %r)" % peer.taken()[-3:])
+        times = [ns for ns, b in peer.received_with_time() if b.startswith("f1")][-400:]
+        gaps = [(b - a) / 1e6 for a, b in zip(times, times[1:])]
+        # 30 frames a second, four quarter frames each: one every 1/120 s.
+        self.assertAlmostEqual(statistics.median(gaps), 1000.0 / 120, delta=0.1)
+        within = [g for g in gaps if abs(g - 1000.0 / 120) <= 1.0]
+        self.assertGreaterEqual(len(within), 0.95 * len(gaps), sorted(gaps)[:5] + sorted(gaps)[-5:])
+
+    def test_mtc_output_reaches_an_alsa_sequencer_port(self):
+        if not os.path.exists("/dev/snd/seq"):
+            self.skipTest("no ALSA sequencer on this machine (/dev/snd/seq is missing)")
+        if not shutil.which("aseqdump"):
+            self.skipTest("aseqdump (alsa-utils) is not installed")
+        dump = subprocess.Popen(["aseqdump"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.addCleanup(dump.kill)
+        port = dump.stdout.readline()   # "Waiting for data at port 128:0. ..."
+        self.start()
+        self.add_plugin()
+        self.tab("Outputs")
+        self.plus_below("senderTV")
+        self.choose("midiDstPUB", lambda t: "aseqdump" in (t or "").lower())
+        lines = []
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and len([l for l in lines if "MTC quarter frame" in l]) < 40:
+            lines.append(dump.stdout.readline())
+        self.assertGreaterEqual(len([l for l in lines if "MTC quarter frame" in l]), 40, (port, lines[-5:]))
 
 
 if __name__ == "__main__":
