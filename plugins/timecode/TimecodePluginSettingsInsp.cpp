@@ -31,7 +31,6 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
-#include <QCollator>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -84,9 +83,41 @@ bool isAudioFile(const QFileInfo& info)
         return false;
     static const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(info);
+    const QStringList parents = type.allAncestors();
     return type.name().startsWith(QStringLiteral("audio/"))
-           || std::any_of(type.parentMimeTypes().cbegin(), type.parentMimeTypes().cend(),
-                          [](const QString& p) { return p.startsWith(QStringLiteral("audio/")); });
+           || std::any_of(parents.cbegin(), parents.cend(), [](const QString& p) { return p.startsWith(QStringLiteral("audio/")); });
+}
+
+// File-manager order: case ignored, runs of digits compared as numbers ("a9" before "a10").
+bool naturalLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros aside, the longer run is the larger number.
+            QStringView x = QStringView(a).mid(i, ei - i), y = QStringView(b).mid(j, ej - j);
+            while (x.size() > 1 && x.front() == QLatin1Char('0'))
+                x = x.mid(1);
+            while (y.size() > 1 && y.front() == QLatin1Char('0'))
+                y = y.mid(1);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int c = x.compare(y); c != 0)
+                return c < 0;
+            i = ei, j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i, ++j;
+    }
+    return a.size() - i < b.size() - j;
 }
 
 } // namespace
@@ -655,9 +686,6 @@ QList<QUrl> TimecodePluginSettingsInsp::_audioFileURLsForURLs(const QList<QUrl>&
             out.append(QUrl::fromLocalFile(info.absoluteFilePath()));
         }
     };
-    QCollator order;
-    order.setNumericMode(true);
-    order.setCaseSensitivity(Qt::CaseInsensitive);
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
@@ -672,7 +700,7 @@ QList<QUrl> TimecodePluginSettingsInsp::_audioFileURLsForURLs(const QList<QUrl>&
         QDirIterator it(info.absoluteFilePath(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext())
             paths.append(it.next());
-        std::sort(paths.begin(), paths.end(), [&order](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+        std::sort(paths.begin(), paths.end(), naturalLess);
         for (const QString& path : paths)
             add(QFileInfo(path));
     }

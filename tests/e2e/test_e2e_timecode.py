@@ -9,6 +9,7 @@ The published values and the references are read back through the hook "testHook
 (shell/TestHooksTimecode.cpp); every step a case proves goes through the real widgets.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_timecode.py Timecode.test_peer_ltc_drives_the_timecode_and_the_status_line
 """
+import json
 import os
 import re
 import shutil
@@ -273,6 +274,32 @@ class Timecode(AppCase):
         # The table shows them.
         self.screen.find("the Act 2 row", **{"class": "row", "name": "refTimesTV", "window": WORKSPACE,
                                              "text": lambda t: t is not None})
+
+    def test_references_copied_from_one_plugin_paste_into_another(self):
+        commands = os.path.join(self.folder, "timecode-commands.jsonl")
+        open(commands, "w").close()
+        self.start(more={"testHookTimecodeCommandsPath": commands})
+        self.add_plugin()
+        # Set-up: two references on the first plugin.
+        with open(commands, "a") as f:
+            f.write(json.dumps({"op": "addRefTimes", "refTimes": [{"name": "Intro", "time": 10.0},
+                                                                  {"name": "Act 2", "time": 750.0}]}) + "\n")
+        self.plugin(lambda p: len(p["refTimes"]) == 2, "the two references")
+        self.tab("References")
+        self.references_menu("Copy All")
+
+        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+        self.screen.menu_items(PLUGIN)
+        second = PLUGIN + " 2"
+        wait_for_plist(self.state_path, lambda s: len(s.get("plugins", [])) == 2, "the second plugin")
+        self.screen.click_widget("the second plugin's row", **{"class": "row", "text": second, "window": WORKSPACE})
+        self.tab("References")
+        self.references_menu("Paste")
+        state = wait_for_plist(self.state_path, lambda s: len(s["plugins"]) == 2 and len(s["plugins"][1]["refTimes"]) == 2,
+                               "the references pasted into %s" % second)
+        self.assertEqual(state["plugins"][1]["name"], second)
+        self.assertEqual(sorted((r["name"], r["time"]) for r in state["plugins"][1]["refTimes"]),
+                         [("Act 2", 750.0), ("Intro", 10.0)])
 
     def mtc_peer(self, name):
         self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")

@@ -30,7 +30,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,27 @@ TEST_F(TimecodePluginTest, AnOutputCellSwitchesKindAndCleansTheOSCAddress)
     cell.oscAddressFieldUsed();
     EXPECT_EQ(sender->oscSender()->msgAddress(), QStringLiteral("/tc/out_1_"));
     EXPECT_EQ(cell.oscAddressField->text(), QStringLiteral("/tc/out_1_"));
+}
+
+// The files an LTC search takes from what was chosen: audio files below folders (subfolders too,
+// in file-manager order, "._" files skipped), each once however often it was chosen.
+TEST(TimecodeLTCFiles, FoldersGiveTheirAudioFilesOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("b")));
+    for (const char* name : {"a.wav", "b/c.wav", "._d.wav", "notes.txt", "a10.wav", "a9.wav"}) {
+        QFile f(root + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+    }
+    const QList<QUrl> got = TimecodePluginSettingsInsp::_audioFileURLsForURLs(
+        {QUrl::fromLocalFile(root), QUrl::fromLocalFile(root + QStringLiteral("/a.wav"))});
+    QStringList names;
+    for (const QUrl& u : got)
+        names.append(QDir(root).relativeFilePath(u.toLocalFile()));
+    EXPECT_EQ(names, (QStringList{"a.wav", "a9.wav", "a10.wav", "b/c.wav"}));
 }
 
 } // namespace
