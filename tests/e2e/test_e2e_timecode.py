@@ -93,7 +93,6 @@ class Timecode(AppCase):
     def tab(self, title):
         """The settings' tab of that title: its tab button, the lowest of that title in the
         workspace window (the window's own tabs are above the settings)."""
-        self.screen.scroll_to("the settings' source pop-up", WORKSPACE, name="typePUB")
         buttons = wait_for(lambda: self.screen.find_all(**{"class": "QWidget", "text": title, "window": WORKSPACE}), 20,
                            "the %r tab" % title)
         self.shown_tab = max(buttons, key=lambda b: b["rect"][1])
