@@ -8,6 +8,7 @@
 #include "ui/controls/additions/TimeColorStrings.h"
 #include "ui/controls/views/PLNSSearchField.h"
 #include "ui/controls/views/PLNSTableView.h"
+#include "ui/controls/views/PLTimecodeFieldCell.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -57,11 +58,8 @@ public:
         switch (index.column()) {
         case IndexColumn:
             return c_.visibleRefTimeIndexes.value(index.row());
-        case TimeColumn: {
-            const auto p = c_._inspectedPlugin();
-            const auto rxr = p ? p->rxr() : nullptr;
-            return smpteStringForTimeInSeconds(r->time(), rxr ? rxr->sourceSMPTEFPS() : 30.0);
-        }
+        case TimeColumn:
+            return r->time();   // seconds: the time cell shows and edits them as timecode
         default:
             return r->name();
         }
@@ -157,6 +155,8 @@ void TimecodePluginRefTimeTVCtrlr::awakeFromNib(QWidget* parent)
     refTimesTV->setDefaultDropAction(Qt::MoveAction);
     refTimesTV->setDragDropOverwriteMode(false);
     refTimesTV->horizontalHeader()->setStretchLastSection(true);
+    timeCell_ = new PLTimecodeFieldCell(refTimesTV);
+    refTimesTV->setItemDelegateForColumn(TimeColumn, timeCell_);
     refTimesTV->setColumnWidth(IndexColumn, 36);
     refTimesTV->setColumnWidth(TimeColumn, 110);
     refTimesTV->setMinimumHeight(120);
@@ -172,6 +172,12 @@ int TimecodePluginRefTimeTVCtrlr::numberOfRows()
     if (!p)
         return 0;
     const QList<RefTimePtr> all = p->refTimes();
+    // The table shows times at the incoming timecode's rate.
+    if (timeCell_) {
+        const auto rxr = p->rxr();
+        timeCell_->setFps(rxr ? rxr->sourceSMPTEFPS() : 30.0);
+        timeCell_->setTimecodeEnabled(true);
+    }
     const QString filter = filterField ? folded(filterField->text()) : QString();
     for (int i = 0; i < all.size(); ++i) {
         const auto& r = all[i];

@@ -17,6 +17,7 @@
 
 class PLNSSearchField;
 class PLNSTableView;
+class PLTimecodeFieldCell;
 class QWidget;
 class TimecodeEngine;
 class TimecodePluginRefTime;
@@ -70,5 +71,6 @@ private:
 
     std::function<std::shared_ptr<TimecodeEngine>()> plugin_;
     TimecodeRefTimesModel* model_ = nullptr;   // owned by the table
+    QPointer<PLTimecodeFieldCell> timeCell_;   // owned by the table
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
