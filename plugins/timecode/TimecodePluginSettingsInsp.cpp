@@ -557,7 +557,10 @@ void TimecodePluginSettingsInsp::exportRefTimesCSVUsed()
         if (response != 1 || !plugin || files.isEmpty())
             return;
         rememberFolder(kCSVLocationKey, QFileInfo(files.first()).absolutePath());
-        plugin->writeRefTimesToCSVFileAtPath(files.first());
+        // A file that could not be written is said, not passed over.
+        if (!plugin->writeRefTimesToCSVFileAtPath(files.first()) && !PLWillFullscreenHideAModal())
+            PLRunAlertPanel(QStringLiteral("Export Reference Times"),
+                            QStringLiteral("Could not write the reference times to %1.").arg(files.first()));
     });
 }
 

@@ -300,6 +300,46 @@ class Timecode(AppCase):
         self.assertEqual(sorted((r["name"], r["time"]) for r in state["plugins"][1]["refTimes"]),
                          [("Act 2", 750.0), ("Intro", 10.0)])
 
+    def test_references_go_out_and_in_as_csv_and_are_renamed_in_the_table(self):
+        commands = os.path.join(self.folder, "timecode-commands.jsonl")
+        open(commands, "w").close()
+        self.start(more={"testHookTimecodeCommandsPath": commands})
+        self.add_plugin()
+        with open(commands, "a") as f:
+            f.write(json.dumps({"op": "addRefTimes", "refTimes": [{"name": "Intro", "time": 10.0},
+                                                                  {"name": "Act 2", "time": 750.0}]}) + "\n")
+        self.plugin(lambda p: len(p["refTimes"]) == 2, "the two references")
+        self.tab("References")
+        path = os.path.join(self.folder, "refs.csv")
+        self.references_menu("Export CSV...")
+        self.screen.file_dialog("Export reference times to file:", path)
+        wait_for(lambda: os.path.exists(path), 20, "the exported file")
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        fps = int(round(self.plugin()["fps"]))
+        self.assertEqual(lines[0], "#Timecode")
+        self.assertEqual(lines[1], "SMPTE%d,Name" % fps)
+        self.assertEqual(lines[2:], ["00:00:10:00,Intro", "00:12:30:00,Act 2"])
+
+        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+        self.screen.menu_items(PLUGIN)
+        second = PLUGIN + " 2"
+        wait_for_plist(self.state_path, lambda s: len(s.get("plugins", [])) == 2, "the second plugin")
+        self.screen.click_widget("the second plugin's row", **{"class": "row", "text": second, "window": WORKSPACE})
+        self.tab("References")
+        self.references_menu("Import CSV...")
+        self.screen.file_dialog("Import reference times from file:", path)
+        state = wait_for_plist(self.state_path, lambda s: len(s["plugins"][1]["refTimes"]) == 2, "the imported references")
+        self.assertEqual([(r["name"], r["time"]) for r in state["plugins"][1]["refTimes"]], [("Intro", 10.0), ("Act 2", 750.0)])
+
+        # A name typed over the first row's.
+        row = self.screen.find_still("the first reference's row", **{"class": "row", "name": "refTimesTV", "row": "0",
+                                                                       "window": WORKSPACE})
+        name_cell = dict(row, rect=row["columns"][2])
+        self.front(WORKSPACE)
+        self.screen.retype(name_cell, "Opening")
+        wait_for_plist(self.state_path, lambda s: s["plugins"][1]["refTimes"][0]["name"] == "Opening", "the renamed reference")
+
     def mtc_peer(self, name):
         self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
         peer = MTCPeer(name)
