@@ -17,12 +17,15 @@
 //   --rate <hz>               write: sample rate (default 48000; play/listen use the server's)
 //   --channels <n> --channel <k>   write: n channels, the LTC on zero-based channel k (default 1, 0)
 //   --volume <dBFS>           play/write: output level (libltc's default -3 dBFS)
-// Joins JACK_DEFAULT_SERVER and never starts a server.
+// Joins JACK_DEFAULT_SERVER and never starts a server. Mirx's JACK back end lists a playing peer as
+// an audio input and a listening one as an audio output, each named after its client (device UID
+// "jack:<client name>"), so no --connect is needed to reach Mirx.
 // Commands on stdin while playing, one a line:
 //   seek HH:MM:SS:FF   (the next frame carries that label)   quit
 // Lines on stdout:
 //   ready <client name> <port full name> <sample rate>
-//   frame HH:MM:SS:FF <drop-frame bit 0|1> <reverse 0|1> <first sample> <last sample>   (listen)
+//   frame HH:MM:SS:FF <drop-frame bit 0|1> <reverse 0|1> <first sample> <last sample>   (listen;
+//                                                  ';' before the frames when the bit is set)
 //   xrun                                           (a cycle was lost)
 //   wrote <file> <sample frames>                   (write)
 //   ok <command> | error <what>

@@ -135,8 +135,10 @@ QString LTCSender::outputDeviceName() const
 {
     {
         std::lock_guard e(encoderLock_);
-        if (outputAudioDevice_)
-            return outputAudioDevice_->deviceName();
+        if (outputAudioDevice_) {
+            const QString unique = outputAudioDevice_->MirxName();
+            return unique.isNull() ? outputAudioDevice_->deviceName() : unique;
+        }
     }
     std::lock_guard p(propLock_);
     return preferredAudioDeviceName_;

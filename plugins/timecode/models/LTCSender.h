@@ -38,6 +38,7 @@ public:
     LTCSender& operator=(const LTCSender&) = delete;
 
     void setOutputDeviceByName(const QString& name);
+    // The held device's unique name (else its system name), else the stored name.
     QString outputDeviceName() const;
     void setEnabled(bool enabled);
     bool enabled() const;

@@ -4,6 +4,8 @@
 #include "plugins/timecode/models/PLLTCChannelDecoder.h"
 #include "plugins/timecode/models/PLLTCFrames.h"
 
+#include "platform/foundation/SerialQueue.h"
+
 #include <ltc.h>
 
 #include <algorithm>
@@ -35,6 +37,12 @@ QString openErrorText(int rc)
 } // namespace
 
 using namespace PLLTCFrames;
+
+SerialQueue& PLLTCFileAnalyzer::analysisQueue()
+{
+    static SerialQueue* queue = new SerialQueue(QStringLiteral("com.palund.TimecodeLTCFileAnalysis"));   // for good
+    return *queue;
+}
 
 bool PLLTCFileAnalyzer::_open(PLLTCAudioFile& file, PLLTCFileReport& report, std::vector<int64_t>& channels)
 {

@@ -17,10 +17,14 @@
 #include <vector>
 
 class PLLTCAudioFile;
+class SerialQueue;
 
 class PLLTCFileAnalyzer {
 public:
     PLLTCFileAnalyzer() = default;
+
+    // The one queue the program's LTC file analyses run on, "com.palund.TimecodeLTCFileAnalysis".
+    static SerialQueue& analysisQueue();
 
     int64_t channel = -1;               // negative: search every channel
     double forcedFPS = 0;               // > 0: assumed instead of inferred

@@ -3,6 +3,12 @@
 #include "plugins/timecode/models/tests/LTCWavWriter.h"
 
 #include <QDir>
+#include <QProcess>
+
+#include "platform/foundation/SerialQueue.h"
+
+#include <atomic>
+#include <thread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,4 +208,66 @@ TEST_F(PLLTCFileAnalyzerTest, BadFilesGiveAReportLineEach)
     const PLLTCFileReport cancelled = analyzer.findStartOfFileAtURL(mono);
     EXPECT_EQ(cancelled.status, PLLTCFileReport::kNoLTC);
     EXPECT_EQ(cancelled.errorString, "cancelled");
+}
+
+// The peer's files (what the end-to-end tests turn into reference times) read as the peer wrote them.
+TEST_F(PLLTCFileAnalyzerTest, ThePeersFilesStartWhereThePeerPutTheirLTC)
+{
+    const struct {
+        const char* fps;
+        const char* start;
+        const char* found;
+        double rate;
+    } cases[] = {{"25", "01:00:00:00", "01:00:00:00", 25}, {"29.97", "00:10:00;00", "00:10:00;00", 30 / 1.001}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("peer-%1.wav").arg(c.fps));
+        QProcess peer;
+        peer.start(QStringLiteral(MIRX_PEER_LTC), {"write", path, "--fps", c.fps, "--start", c.start, "--seconds", "3", "--lead",
+                                                   "1.5", "--channels", "2", "--channel", "1"});
+        ASSERT_TRUE(peer.waitForFinished(10000));
+        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+        EXPECT_TRUE(peer.readAllStandardOutput().startsWith("wrote "));
+        const PLLTCFileReport r = analyzer.findStartOfFileAtURL(path);
+        EXPECT_EQ(r.status, PLLTCFileReport::kFound) << c.fps;
+        EXPECT_EQ(r.channel, 1);
+        EXPECT_EQ(r.startLabel->stringValue(), c.found);
+        EXPECT_DOUBLE_EQ(r.fps, c.rate);
+        EXPECT_NEAR(r.leadingSeconds, 1.5, 0.002);
+    }
+}
+
+// Off main on the analysis queue, cancelled from main between files: the files after come back
+// cancelled at once, the one under way stops after its block.
+TEST_F(PLLTCFileAnalyzerTest, ARunOnTheAnalysisQueueStopsWhenCancelled)
+{
+    LTCTrack t(25, 48000, LTC_TV_625_50);
+    t.silence(20);   // no LTC: a start search reads its whole window
+    const QString path = write("quiet.wav", {t.samples});
+    auto shared = std::make_shared<PLLTCFileAnalyzer>();
+    std::atomic<int> started{0};
+    QList<PLLTCFileReport> reports;
+    std::mutex lock;
+    std::atomic<bool> done{false};
+    EXPECT_EQ(PLLTCFileAnalyzer::analysisQueue().label(), "com.palund.TimecodeLTCFileAnalysis");
+    PLLTCFileAnalyzer::analysisQueue().async([&, shared] {
+        for (int i = 0; i < 20; ++i) {
+            started.fetch_add(1);
+            const PLLTCFileReport r = shared->findStartOfFileAtURL(path);
+            std::lock_guard g(lock);
+            reports.append(r);
+        }
+        done.store(true);
+    });
+    while (started.load() < 2)
+        std::this_thread::yield();
+    shared->setCancelled(true);
+    PLLTCFileAnalyzer::analysisQueue().sync([] {});
+    ASSERT_TRUE(done.load());
+    ASSERT_EQ(reports.size(), 20);
+    EXPECT_EQ(reports.last().errorString, "cancelled");
+    EXPECT_EQ(reports.last().samplesRead, 0);
+    int cancelled = 0;
+    for (const auto& r : reports)
+        cancelled += r.errorString == "cancelled" ? 1 : 0;
+    EXPECT_GE(cancelled, 18);
 }
