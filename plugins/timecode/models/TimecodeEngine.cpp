@@ -1,6 +1,7 @@
 #include "plugins/timecode/models/TimecodeEngine.h"
 
 #include "app/services/TheApplication.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -195,14 +196,26 @@ TimecodeEngine::Ptr TimecodeEngine::firstTimecodePluginInstance()
     return live.isEmpty() ? nullptr : live.first();
 }
 
+QStringList TimecodeEngine::timecodePluginNames()
+{
+    QStringList names;
+    for (const Ptr& e : liveInstances())
+        if (!e->isDeleted())
+            names.append(e->pluginName());
+    return names;
+}
+
+std::optional<double> TimecodeEngine::timecodeFPSNamed(const QString& name)
+{
+    const Ptr e = findTimecodeNamed(name);
+    return e ? std::optional<double>(e->fps()) : std::nullopt;
+}
+
 std::shared_ptr<PLMenuRep> TimecodeEngine::menuRepOfTimecodePlugins()
 {
     auto menu = PLMenuRep::create(QStringLiteral("QWER"));
     menu->setAutoenablesItems(false);
-    QStringList titles;
-    for (const Ptr& e : liveInstances())
-        if (!e->isDeleted())
-            titles.append(e->pluginName());
+    const QStringList titles = timecodePluginNames();
     if (titles.isEmpty()) {
         menu->addItemWithTitle(QString::fromLatin1(kNoTimecodeTitle));
         return menu;
@@ -384,6 +397,14 @@ void TimecodeEngine::removeDataSourceNodes()
         if (!address.isEmpty())
             sp->setNode(nullptr, address);
     }
+}
+
+void TimecodeEngine::setUIItemDescription(const QString& description)
+{
+    if (isDeleted())
+        return;
+    if (const auto f = rxr_->floatRxr())
+        f->setReceiverDescription(QStringLiteral("%1 (internal)").arg(description));
 }
 
 // ---------------------------------------------------------------- panel actions
@@ -733,6 +754,8 @@ void TimecodeEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     const QVariantList entries = snapshot.value(current ? kRefTimes : kLegacyRefTimes).toList();
     const double legacyFPS = double(rxr_->displayFPS());
     for (const QVariant& v : entries) {
+        if (refs.size() >= kMaxRefTimes)
+            break;
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
         auto ref = std::make_shared<TimecodePluginRefTime>();
@@ -754,6 +777,8 @@ void TimecodeEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     refTimesChanged(true);
 
     for (const QVariant& v : snapshot.value(kSenders).toList()) {
+        if (senders_.lockCount() >= kMaxSenders)
+            break;
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
         const auto s = createSender();

@@ -25,6 +25,13 @@
 // the reference and output lists have their own reader/writer locks (outputs are called under the
 // read lock of theirs, references searched under theirs). Nothing is called with propLock_ held.
 //
+// The widget plugin ("TimecodePlugin", plugins/timecode) wires it so: create() with itself as host,
+// joinRegistry(); its class set-up sets ControlTickSeams::timedPluginCallbacks "TimecodePlugin" to
+// threadedTimecodeCallback and TimecodePluginSeams to timecodePluginNames / timecodeFPSNamed;
+// setPluginName calls pluginRenamed; _pushUIItemDescriptionToItems calls setUIItemDescription;
+// loadSnapshot with "RestContent" calls removeDataSourceNodes before the base loads and
+// createDataSources after; its local-preset snapshot adds this engine's keys to its buttons'.
+//
 // Teardown: prepareToBeDeleted leaves the live list, removes "/<plugin name>" from the space,
 // tears the source and the outputs down; afterwards every call returns early and the snapshots
 // are empty.
@@ -70,6 +77,9 @@ public:
     using Ptr = std::shared_ptr<TimecodeEngine>;
     using RefTimePtr = TimecodePluginRefTime::Ptr;
     static constexpr double kPanelFPS = 5;
+    // What a snapshot (outside input) may make at most.
+    static constexpr qsizetype kMaxSenders = 256;
+    static constexpr qsizetype kMaxRefTimes = 200000;
 
     // Makes the source (kind 4, running from 0) and the nodes under "/<pluginName>".
     static Ptr create(const QString& pluginName, const std::weak_ptr<TimecodeEngineHost>& host = {},
@@ -91,6 +101,10 @@ public:
     static QList<Ptr> liveInstances();
     static Ptr findTimecodeNamed(const QString& name);   // exact; null for a null name or none
     static Ptr firstTimecodePluginInstance();
+    // What the time-source pickers ask through TimecodePluginSeams (the plugin's class set-up sets
+    // them to these): the live engines' names in list order, and one's frame rate by name.
+    static QStringList timecodePluginNames();
+    static std::optional<double> timecodeFPSNamed(const QString& name);
     // "QWER", automatic enabling off: "-" then one item per live plugin by name, or the single
     // item kNoTimecodeTitle when there is none (the clock and timecode pickers).
     static std::shared_ptr<PLMenuRep> menuRepOfTimecodePlugins();
@@ -118,6 +132,9 @@ public:
     void pluginRenamed(const QString& oldName, const QString& newName);
     // Takes the five nodes out of the space (a snapshot that restores content makes them again).
     void removeDataSourceNodes();
+
+    // The plugin's item description: the source's float receiver shows "<description> (internal)".
+    void setUIItemDescription(const QString& description);
 
     // ---- panel actions (main)
     void playPauseButtonUsed(bool paused);      // kind 4

@@ -3,6 +3,8 @@
 // engine as object (observe with addMainThreadObserver and the engine's address). Posted on the
 // thread of the change: main for edits, "DSProc" for the tick (only when something changed, the
 // text at most five times a second), a receiver's thread for values that arrive there.
+#include "control/routing/TimeSourceSeams.h"
+
 #include <QString>
 
 namespace TimecodeEngineNotifications {
@@ -24,6 +26,6 @@ inline const QString UpdateTimecodeText = QStringLiteral("TimecodeEngineUpdateTi
 inline const QString SettingsChanged = QStringLiteral("TimecodeEngineSettingsChangedNotification");
 } // namespace TimecodeEngineNotifications
 
-// Class-wide, object null: a timecode plugin joined or left the live list or was renamed (the
-// clock and timecode pickers rebuild their menus). Posted by the engine; the plugin does not.
-inline const QString PLTimecodePluginsChangedNotification = QStringLiteral("PLTimecodePluginsChangedNotification");
+// Class-wide, object null: PLTimecodePluginsChangedNotification (control/routing/TimeSourceSeams.h)
+// when an engine joins or leaves the live list or is renamed (the clock and timecode pickers
+// rebuild their menus). Posted by the engine; the plugin does not.

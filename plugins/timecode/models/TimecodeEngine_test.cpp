@@ -1,8 +1,10 @@
 // The engine: what it publishes for each new time, renaming, outputs and the local-preset snapshot.
 #include "plugins/timecode/models/TimecodeEngine.h"
 
+#include "control/routing/FloatNodeReceiver.h"
 #include "platform/midi/PLMIDIManager.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCManager.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
@@ -31,6 +33,7 @@ protected:
         s.receiver.hostClock = [this] { return now; };
         s.receiver.midiManager = midi;
         s.senders.midiManager = midi;
+        s.senders.oscManager = osc;
         engine = TimecodeEngine::create(host->name, host, s);
         engine->rxr()->pause();
         engine->rxr()->seekToTimeInSeconds(0);
@@ -39,6 +42,7 @@ protected:
     {
         engine->prepareToBeDeleted();
         midi->prepareToBeDeleted();
+        osc->prepareToBeDeleted();
     }
     OSCMessage::Ptr last(const QString& leaf) const
     {
@@ -53,6 +57,7 @@ protected:
     std::uint64_t now = 1000000000ull;
     std::shared_ptr<OSCAddressSpace> space = OSCAddressSpace::createWithName();
     std::shared_ptr<PLMIDIManager> midi = std::make_shared<PLMIDIManager>(PLMIDIManagerSettings{});
+    std::shared_ptr<OSCManager> osc = std::make_shared<OSCManager>();   // no ports: nothing is sent
     std::shared_ptr<Host> host = std::make_shared<Host>();
     TimecodeEngine::Ptr engine;
 };
@@ -139,6 +144,12 @@ TEST_F(EngineTest, OutputsAndLocalPresets)
     ASSERT_EQ(engine->refTimes().size(), 1);
     EXPECT_NEAR(engine->refTimes().first()->time(), 1.0 + 1.0 / 25, 1e-9) << "older times were a frame early";
 
+    QVariantList many;
+    for (int i = 0; i < TimecodeEngine::kMaxSenders + 10; ++i)
+        many.append(QVariantMap{{"type", 3}});
+    engine->loadLocalPresetSnapshot({{"senders", many}});
+    EXPECT_EQ(engine->senders().size(), TimecodeEngine::kMaxSenders) << "a snapshot makes no more outputs than that";
+    EXPECT_EQ(engine->senders().first()->type(), TimecodePluginSender::KindOSC);
     engine->deleteSenderAtIndex(5);
     engine->prepareToBeDeleted();
     EXPECT_TRUE(engine->createLocalPresetSnapshot().isEmpty());
@@ -161,6 +172,9 @@ TEST_F(EngineTest, LiveListAndMenu)
     EXPECT_EQ(TimecodeEngine::findTimecodeNamed("Timecode"), engine);
     EXPECT_EQ(TimecodeEngine::firstTimecodePluginInstance(), engine);
     EXPECT_EQ(titles(), QStringList({"-", "Timecode"}));
+    EXPECT_EQ(TimecodeEngine::timecodePluginNames(), QStringList({"Timecode"}));
+    EXPECT_EQ(TimecodeEngine::timecodeFPSNamed("Timecode"), std::optional<double>(25));
+    EXPECT_FALSE(TimecodeEngine::timecodeFPSNamed("Other"));
     // The tick runs the live engines: the paused generated clock publishes its time.
     engine->rxr()->seekToTimeInSeconds(42);
     TimecodeEngine::threadedTimecodeCallback();
@@ -183,6 +197,8 @@ TEST_F(EngineTest, PanelActions)
     EXPECT_EQ(engine->refTimesPUBTitles(), QStringList({"Cue- 00:00:30:00"}));
     engine->playPauseButtonUsed(true);
     EXPECT_TRUE(engine->rxr()->paused());
+    engine->setUIItemDescription(QStringLiteral("Plugin 'Timecode'"));
+    EXPECT_EQ(engine->rxr()->floatRxr()->receiverDescription(), "Plugin 'Timecode' (internal)");
 
     engine->rxr()->setType(TimecodePluginReceiver::KindTimeOfDay);
     engine->smpteFieldUsed(QStringLiteral("00:02:00:00"));   // typing only for the generated clock

@@ -147,6 +147,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start()) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
+        hadServer = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
         previousServer = qgetenv("JACK_DEFAULT_SERVER");
         qputenv("JACK_DEFAULT_SERVER", server.name().toUtf8());
         peer = std::make_unique<MTCPeer>(server.name());
@@ -157,10 +158,14 @@ protected:
     {
         backend.reset();
         peer.reset();
-        qputenv("JACK_DEFAULT_SERVER", previousServer);
+        if (hadServer)
+            qputenv("JACK_DEFAULT_SERVER", previousServer);
+        else
+            qunsetenv("JACK_DEFAULT_SERVER");
     }
     PLAudioJackTestServer server{QString::fromUtf8(ownName("mirx-tc"))};
     QByteArray previousServer;
+    bool hadServer = false;
     std::unique_ptr<MTCPeer> peer;
     std::shared_ptr<PLMIDIJackBackend> backend;
 };

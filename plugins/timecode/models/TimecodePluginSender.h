@@ -9,8 +9,9 @@
 // (restart there), and parks it (stopped, set to the time) when the time has stood still, or no
 // time has come at all, for more than kParkAfter while the generator ran more than a frame past
 // it. So steady input causes no MIDI traffic beyond the generator's own. The destination is the
-// MIDI sender's (kept for the life of the output, also across kind changes); the generator is
-// rebuilt on a switch to MTC, on a value while there is none, and on every MIDI setup change.
+// MIDI sender's, read at each message (kept for the life of the output, also across kind changes,
+// so a destination chosen later is used at once); the generator is rebuilt on a switch to MTC, on
+// a value while there is none, and on every MIDI setup change.
 //
 // Threads: gotNewValue on the plugin's delivery thread (the control tick, or a receiver's thread);
 // tick on the control tick; kind, format and sub-sender settings on main; the MIDI setup
