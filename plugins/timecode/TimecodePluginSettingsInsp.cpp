@@ -58,12 +58,6 @@ namespace {
 const QString kCSVLocationKey = QStringLiteral("lastTimecodeRefTimesCSVLocation");
 const QString kLTCLocationKey = QStringLiteral("lastTimecodeRefTimesLTCLocation");
 
-SerialQueue& analysisQueue()
-{
-    static auto* queue = new SerialQueue(QStringLiteral("com.palund.TimecodeLTCFileAnalysis"));
-    return *queue;
-}
-
 QString rememberedFolder(const QString& key)
 {
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(key);
@@ -722,7 +716,7 @@ void TimecodePluginSettingsInsp::_startLTCAnalysisOfURLs(const QList<QUrl>& urls
             _showLTCProgressForAnalyzer(analyzer);
     });
     const std::weak_ptr<TimecodeEngine> weakPlugin = plugin;
-    analysisQueue().async([this, alive, analyzer, urls, weakPlugin] {
+    PLLTCFileAnalyzer::analysisQueue().async([this, alive, analyzer, urls, weakPlugin] {
         const QList<QUrl> files = _audioFileURLsForURLs(urls);
         QList<PLLTCFileReport> reports;
         for (qsizetype i = 0; i < files.size(); ++i) {
