@@ -12,6 +12,8 @@
 
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/OSCSender.h"
+#include "platform/foundation/PLFoundationSeams.h"
+#include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/osc/OSCValue.h"
@@ -216,6 +218,57 @@ TEST_F(TimecodePluginTest, ReferencesCopyAndPasteBetweenPlugins)
     EXPECT_EQ(insp->refTimesTVCtrlr()->selectedRefTimes().size(), 2);
     insp->pasteRefTimesUsed();
     EXPECT_EQ(b->engine()->refTimes().size(), 2);
+}
+
+// Save, load, save: the second plugin's snapshot equals the first's (its state, references,
+// outputs and panel items).
+TEST_F(TimecodePluginTest, ASnapshotGivesTheSamePluginBack)
+{
+    const auto a = make(QStringLiteral("TC Snap"));
+    const auto& e = a->engine();
+    e->rxr()->setStartTimeInSeconds(12.5);
+    e->rxr()->setOffsetTimeInSeconds(-1.0);
+    e->addRefTimes({QVariantMap{{"name", "Intro"}, {"time", 10.0}}});
+    e->createSender()->setType(TimecodePluginSender::KindOSC);
+    const QVariantMap saved = a->createSnapshot();
+    ASSERT_TRUE(saved.value("state").toMap().contains("refTimes1"));
+    a->prepareToBeDeleted();
+    made_.removeAll(a);
+
+    const auto b = make(QStringLiteral("TC Snap"));
+    b->loadSnapshot(saved);
+    EXPECT_EQ(b->engine()->refTimes().size(), 1);
+    EXPECT_EQ(b->engine()->senders().size(), 1);
+    EXPECT_EQ(b->createSnapshot().value("state"), saved.value("state"));
+    EXPECT_EQ(b->createSnapshot().value("lclPrsts"), saved.value("lclPrsts"));
+}
+
+// Clear All asks first, naming what the filter hides; on "Clear All" the list empties, on "Cancel"
+// it stays.
+TEST_F(TimecodePluginTest, ClearAllAsksFirst)
+{
+    EXPECT_EQ(TimecodePluginSettingsInsp::clearAllQuestion(1, false), QStringLiteral("Delete the 1 reference time? This can't be undone."));
+    EXPECT_EQ(TimecodePluginSettingsInsp::clearAllQuestion(3, true),
+              QStringLiteral("Delete all 3 reference times? This includes the ones the filter hides. This can't be undone."));
+    const auto p = make(QStringLiteral("TC Clear"));
+    p->engine()->addRefTimes({QVariantMap{{"name", "A"}, {"time", 1.0}}, QVariantMap{{"name", "B"}, {"time", 2.0}}});
+    const auto insp = inspect(p);
+    ASSERT_TRUE(insp);
+    insp->refTimesTVCtrlr()->filterField->setText(QStringLiteral("A"));
+    QString asked;
+    int answer = 1001;
+    PLFoundationSeams::alertResponder.set([&](const PLAlertRequest& r) {
+        asked = r.message;
+        return PLAlertAnswer{answer, false};
+    });
+    insp->clearAllRefTimesUsed();
+    EXPECT_EQ(asked, TimecodePluginSettingsInsp::clearAllQuestion(2, true));
+    EXPECT_EQ(p->engine()->refTimes().size(), 2);
+    answer = 1000;
+    insp->clearAllRefTimesUsed();
+    EXPECT_TRUE(p->engine()->refTimes().isEmpty());
+    PLFoundationSeams::alertResponder.set({});
+    insp->refTimesTVCtrlr()->clearFilter();
 }
 
 // A new output is MTC; its cell switches it to OSC, and an address typed with characters OSC
