@@ -22,6 +22,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_e2e_clock import ClockPeer, peer_path  # noqa: E402
+from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 from mirx_e2e import (AppCase, LTCPeer, OSCDump, ScreenWidgets, free_udp_port, frames_of_label, jack_ports, key,  # noqa: E402
                       osc_ports, peer_binary, point_at, quietly, run_cases, wait_for, wait_for_plist, write_ltc_wav,
                       xdotool)
@@ -339,6 +340,34 @@ class Timecode(AppCase):
         self.front(WORKSPACE)
         self.screen.retype(name_cell, "Opening")
         wait_for_plist(self.state_path, lambda s: s["plugins"][1]["refTimes"][0]["name"] == "Opening", "the renamed reference")
+
+    def test_a_saved_and_reopened_project_gives_the_same_references_and_outputs(self):
+        commands = os.path.join(self.folder, "timecode-commands.jsonl")
+        open(commands, "w").close()
+        project = ProjectHooks(self.folder)
+        app = self.start(more=dict(project.defaults(), testHookTimecodeCommandsPath=commands))
+        menus = ProjectMenus(project, self.screen)
+        self.add_plugin()
+        with open(commands, "a") as f:
+            f.write(json.dumps({"op": "addRefTimes", "refTimes": [{"name": "Intro", "time": 10.0}]}) + "\n")
+        self.tab("Outputs")
+        self.plus_below("senderTV")
+        self.choose("senderTypePUB", "LTC", lambda p: p["senders"] and p["senders"][0]["type"] == 2, "an LTC output")
+        before = self.plugin(lambda p: p["refTimes"], "the reference")
+        path = os.path.join(self.folder, "timecode.mirx6")
+        saved = menus.save_as(path)
+        self.assertEqual(saved["path"], path, saved.get("alerts"))
+        app.close()
+
+        os.remove(self.state_path)
+        project = ProjectHooks(self.folder)
+        self.launch(args=[path], defaults=dict(self.screen.defaults(), testHookTimecodeStatePath=self.state_path,
+                                               **project.defaults()))
+        project.state(lambda s: s.get("path") == path, "the saved project opened")
+        after = self.plugin(lambda p: p["name"] == PLUGIN and p["refTimes"], "the reopened plugin")
+        self.assertEqual(after["refTimes"], before["refTimes"])
+        self.assertEqual([s["type"] for s in after["senders"]], [2])
+        self.assertEqual(after["sourceType"], before["sourceType"])
 
     def mtc_peer(self, name):
         self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
