@@ -672,11 +672,19 @@ void TimecodePluginSettingsInsp::addRefTimesFromLTCFilesUsed()
     });
 }
 
-QList<QUrl> TimecodePluginSettingsInsp::_audioFileURLsForURLs(const QList<QUrl>& urls)
+QList<QUrl> TimecodePluginSettingsInsp::_audioFileURLsForURLs(const QList<QUrl>& urls, QStringList* unreadable)
 {
     QList<QUrl> out;
     QSet<QString> seen;
+    static const QMimeDatabase db;
     const auto add = [&](const QFileInfo& info) {
+        // A link that leads nowhere (dangling, or a loop) under an audio file's name is said.
+        if (info.isSymLink() && !info.exists()) {
+            if (unreadable && db.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).name().startsWith(QStringLiteral("audio/"))
+                && !info.fileName().startsWith(QStringLiteral("._")))
+                unreadable->append(info.absoluteFilePath());
+            return;
+        }
         const QString path = info.canonicalFilePath().isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : info.canonicalFilePath();
         if (isAudioFile(info) && !seen.contains(path)) {
             seen.insert(path);
@@ -692,9 +700,9 @@ QList<QUrl> TimecodePluginSettingsInsp::_audioFileURLsForURLs(const QList<QUrl>&
             continue;
         }
         // Hidden files are skipped; links to folders are not followed, so a loop cannot hold
-        // the search.
+        // the search (System: links that lead nowhere are listed, to be said).
         QStringList paths;
-        QDirIterator it(info.absoluteFilePath(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(info.absoluteFilePath(), QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext())
             paths.append(it.next());
         std::sort(paths.begin(), paths.end(), naturalLess);
@@ -717,8 +725,16 @@ void TimecodePluginSettingsInsp::_startLTCAnalysisOfURLs(const QList<QUrl>& urls
     });
     const std::weak_ptr<TimecodeEngine> weakPlugin = plugin;
     PLLTCFileAnalyzer::analysisQueue().async([this, alive, analyzer, urls, weakPlugin] {
-        const QList<QUrl> files = _audioFileURLsForURLs(urls);
+        QStringList unreadable;
+        const QList<QUrl> files = _audioFileURLsForURLs(urls, &unreadable);
         QList<PLLTCFileReport> reports;
+        for (const QString& path : unreadable) {
+            PLLTCFileReport r;
+            r.url = path;
+            r.status = PLLTCFileReport::kUnreadable;
+            r.errorString = QStringLiteral("the link leads to no file");
+            reports.append(r);
+        }
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (analyzer->cancelled())
                 break;
@@ -730,7 +746,7 @@ void TimecodePluginSettingsInsp::_startLTCAnalysisOfURLs(const QList<QUrl>& urls
             reports.append(analyzer->findStartOfFileAtURL(files[i].toLocalFile()));
         }
         const bool cancelled = analyzer->cancelled();
-        runOnMain([this, alive, analyzer, weakPlugin, reports, n = files.size(), cancelled] {
+        runOnMain([this, alive, analyzer, weakPlugin, reports, n = files.size() + unreadable.size(), cancelled] {
             if (alive.lock())
                 _finishLTCAnalysis(analyzer, weakPlugin, reports, n, cancelled);
         });

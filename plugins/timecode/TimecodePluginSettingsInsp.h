@@ -79,8 +79,9 @@ public:
     // The LTC start search over the files and folders (the open panel's OK); nothing while one runs.
     void _startLTCAnalysisOfURLs(const QList<QUrl>& urls, const std::shared_ptr<TimecodeEngine>& plugin);
     bool analysisRunning() const { return ltcAnalyzer_ != nullptr; }
-    // Audio files among the URLs and below the folders, once each, folders in file-manager order.
-    static QList<QUrl> _audioFileURLsForURLs(const QList<QUrl>& urls);
+    // Audio files among the URLs and below the folders, once each, folders in file-manager order;
+    // links under audio names that lead nowhere (dangling, loops) go to `unreadable`. Any thread.
+    static QList<QUrl> _audioFileURLsForURLs(const QList<QUrl>& urls, QStringList* unreadable = nullptr);
     void _cancelLTCAnalysisUsed();
 
     // ---- the panel (tests and layout)

@@ -302,8 +302,17 @@ TEST(TimecodeLTCFiles, FoldersGiveTheirAudioFilesOnce)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("RIFF");
     }
+    // A link in a loop, a dangling one and a link to the folder itself (not followed).
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/loop2.wav"), root + QStringLiteral("/loop1.wav")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/loop1.wav"), root + QStringLiteral("/loop2.wav")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone.wav"), root + QStringLiteral("/b/dangling.wav")));
+    ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/b/up")));
+    QStringList unreadable;
     const QList<QUrl> got = TimecodePluginSettingsInsp::_audioFileURLsForURLs(
-        {QUrl::fromLocalFile(root), QUrl::fromLocalFile(root + QStringLiteral("/a.wav"))});
+        {QUrl::fromLocalFile(root), QUrl::fromLocalFile(root + QStringLiteral("/a.wav"))}, &unreadable);
+    for (QString& u : unreadable)
+        u = QDir(root).relativeFilePath(u);
+    EXPECT_EQ(unreadable, (QStringList{"b/dangling.wav", "loop1.wav", "loop2.wav"}));
     QStringList names;
     for (const QUrl& u : got)
         names.append(QDir(root).relativeFilePath(u.toLocalFile()));
