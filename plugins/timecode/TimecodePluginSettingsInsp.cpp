@@ -114,6 +114,22 @@ bool naturalLess(const QString& a, const QString& b)
     return a.size() - i < b.size() - j;
 }
 
+// Qt's own file dialog that takes folders as well as files: "Add" (or Return) with folders or
+// files chosen takes them as they are, where the plain dialog would open a folder instead.
+class FilesAndFoldersDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && std::all_of(chosen.cbegin(), chosen.cend(), [](const QString& p) { return QFileInfo::exists(p); })) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 // A press anywhere in an output's cell selects its row; the pop-up pressed still gets it.
@@ -650,7 +666,7 @@ void TimecodePluginSettingsInsp::addRefTimesFromLTCFilesUsed()
     const auto p = _inspectedPlugin();
     if (!p || analysisRunning() || !objectView())
         return;
-    auto* panel = new QFileDialog(objectView(), QStringLiteral("Add references from LTC audio files:"), rememberedFolder(kLTCLocationKey));
+    auto* panel = new FilesAndFoldersDialog(objectView(), QStringLiteral("Add references from LTC audio files:"), rememberedFolder(kLTCLocationKey));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     // Files and folders, several at once: Qt's own dialog, whose list takes both.

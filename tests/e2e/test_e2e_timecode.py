@@ -247,7 +247,10 @@ class Timecode(AppCase):
         files = os.path.join(self.folder, "takes")
         os.makedirs(files)
         write_ltc_wav(os.path.join(files, "Act 1.wav"), "--fps", 25, "--start", "01:00:00:00", "--seconds", 3)
-        write_ltc_wav(os.path.join(files, "Act 2.wav"), "--fps", 25, "--start", "01:12:30:12", "--seconds", 3, "--lead", 1)
+        os.makedirs(os.path.join(files, "later"))
+        write_ltc_wav(os.path.join(files, "later", "Act 2.wav"), "--fps", 25, "--start", "01:12:30:12", "--seconds", 3, "--lead", 1)
+        shutil.copy(os.path.join(files, "Act 1.wav"), os.path.join(files, "._Act 1.wav"))   # a file manager's shadow
+        os.symlink(os.path.join(files, "missing.wav"), os.path.join(files, "lost.wav"))
         with open(os.path.join(files, "silence.wav"), "wb") as f:
             subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                             "anullsrc=r=48000:cl=mono", "-t", "2", "-f", "wav", "-"], stdout=f, check=True, timeout=60)
@@ -255,13 +258,8 @@ class Timecode(AppCase):
         self.add_plugin()
         self.tab("References")
         self.references_menu("Add References from LTC Audio Files...")
-        title = "Add references from LTC audio files:"
-        self.screen.window(title)
-        field = self.screen.find_still("the dialog's name field", window=title, name="fileNameEdit")
-        self.screen.type_into(field, files)   # into the folder
-        time.sleep(0.5)
-        field = self.screen.find_still("the dialog's name field", window=title, name="fileNameEdit")
-        self.screen.type_into(field, '"Act 1.wav" "Act 2.wav" "silence.wav"')
+        # The folder itself: it is searched, the subfolder too.
+        self.screen.file_dialog("Add references from LTC audio files:", files)
         p = self.plugin(lambda p: len(p["refTimes"]) == 2, "two references from the files", 60)
         refs = {r["name"]: r["time"] for r in p["refTimes"]}
         self.assertEqual(sorted(refs), ["Act 1", "Act 2"])
@@ -271,6 +269,7 @@ class Timecode(AppCase):
         notice = self.screen.find("the closing notice", 30, **{"class": "QLabel",
                                                                "text": lambda t: "Added 2 reference times." in (t or "")})
         self.assertIn("No LTC found in the first 10 seconds of: silence.wav", notice["text"])
+        self.assertIn("Couldn\u2019t read: lost.wav", notice["text"])
         # The table shows them.
         self.screen.find("the Act 2 row", **{"class": "row", "name": "refTimesTV", "window": WORKSPACE,
                                              "text": lambda t: t is not None})
