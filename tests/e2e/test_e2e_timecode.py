@@ -199,6 +199,9 @@ class Timecode(AppCase):
             # Playing again, it runs on from there.
             self.screen.click(self.panel_widget("the play/pause button", "playPauseButton"))
             wait_for(lambda: float(dump.messages("/e2e/tc")[-1][2]) > 3600.5, 20, "the time running on")
+            # Reset, with no reference chosen, goes back to the start time.
+            self.screen.click(self.panel_widget("the reset button", "resetButton"))
+            wait_for(lambda: float(dump.messages("/e2e/tc")[-1][2]) < 60.0, 20, "the time back at the start")
 
     def test_peer_ltc_drives_the_timecode_and_the_status_line(self):
         peer = self.peer("play", "e2e-ltc", "--fps", 25, "--start", "01:00:00:00")
