@@ -166,6 +166,29 @@ class Timecode(AppCase):
         """Types into the plugin panel's timecode field and takes it with Return."""
         self.screen.type_into(self.panel_widget("the timecode field", "smpteField"), text)
 
+    def start_with_two_references(self):
+        """The app with one plugin holding "Intro" at 10 s and "Act 2" at 750 s (set up through
+        the hook), its References tab shown."""
+        commands = os.path.join(self.folder, "timecode-commands.jsonl")
+        open(commands, "w").close()
+        self.start(more={"testHookTimecodeCommandsPath": commands})
+        self.add_plugin()
+        with open(commands, "a") as f:
+            f.write(json.dumps({"op": "addRefTimes", "refTimes": [{"name": "Intro", "time": 10.0},
+                                                                  {"name": "Act 2", "time": 750.0}]}) + "\n")
+        self.plugin(lambda p: len(p["refTimes"]) == 2, "the two references")
+        self.tab("References")
+
+    def add_second_plugin(self):
+        """A second plugin from the plus menu, its settings' References tab shown; answers its name."""
+        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+        self.screen.menu_items(PLUGIN)
+        second = PLUGIN + " 2"
+        wait_for_plist(self.state_path, lambda s: len(s.get("plugins", [])) == 2, "the second plugin")
+        self.screen.click_widget("the second plugin's row", **{"class": "row", "text": second, "window": WORKSPACE})
+        self.tab("References")
+        return second
+
     # ---------------------------------------------------------------- cases
 
     def test_a_typed_start_seeks_the_generator_and_an_osc_output_sends_one_double(self):
@@ -278,24 +301,10 @@ class Timecode(AppCase):
                                              "text": lambda t: t is not None})
 
     def test_references_copied_from_one_plugin_paste_into_another(self):
-        commands = os.path.join(self.folder, "timecode-commands.jsonl")
-        open(commands, "w").close()
-        self.start(more={"testHookTimecodeCommandsPath": commands})
-        self.add_plugin()
-        # Set-up: two references on the first plugin.
-        with open(commands, "a") as f:
-            f.write(json.dumps({"op": "addRefTimes", "refTimes": [{"name": "Intro", "time": 10.0},
-                                                                  {"name": "Act 2", "time": 750.0}]}) + "\n")
-        self.plugin(lambda p: len(p["refTimes"]) == 2, "the two references")
-        self.tab("References")
+        self.start_with_two_references()
         self.references_menu("Copy All")
 
-        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-        self.screen.menu_items(PLUGIN)
-        second = PLUGIN + " 2"
-        wait_for_plist(self.state_path, lambda s: len(s.get("plugins", [])) == 2, "the second plugin")
-        self.screen.click_widget("the second plugin's row", **{"class": "row", "text": second, "window": WORKSPACE})
-        self.tab("References")
+        second = self.add_second_plugin()
         self.references_menu("Paste")
         state = wait_for_plist(self.state_path, lambda s: len(s["plugins"]) == 2 and len(s["plugins"][1]["refTimes"]) == 2,
                                "the references pasted into %s" % second)
@@ -304,15 +313,7 @@ class Timecode(AppCase):
                          [("Act 2", 750.0), ("Intro", 10.0)])
 
     def test_references_go_out_and_in_as_csv_and_are_renamed_in_the_table(self):
-        commands = os.path.join(self.folder, "timecode-commands.jsonl")
-        open(commands, "w").close()
-        self.start(more={"testHookTimecodeCommandsPath": commands})
-        self.add_plugin()
-        with open(commands, "a") as f:
-            f.write(json.dumps({"op": "addRefTimes", "refTimes": [{"name": "Intro", "time": 10.0},
-                                                                  {"name": "Act 2", "time": 750.0}]}) + "\n")
-        self.plugin(lambda p: len(p["refTimes"]) == 2, "the two references")
-        self.tab("References")
+        self.start_with_two_references()
         path = os.path.join(self.folder, "refs.csv")
         self.references_menu("Export CSV...")
         self.screen.file_dialog("Export reference times to file:", path)
@@ -324,12 +325,7 @@ class Timecode(AppCase):
         self.assertEqual(lines[1], "SMPTE%d,Name" % fps)
         self.assertEqual(lines[2:], ["00:00:10:00,Intro", "00:12:30:00,Act 2"])
 
-        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-        self.screen.menu_items(PLUGIN)
-        second = PLUGIN + " 2"
-        wait_for_plist(self.state_path, lambda s: len(s.get("plugins", [])) == 2, "the second plugin")
-        self.screen.click_widget("the second plugin's row", **{"class": "row", "text": second, "window": WORKSPACE})
-        self.tab("References")
+        self.add_second_plugin()
         self.references_menu("Import CSV...")
         self.screen.file_dialog("Import reference times from file:", path)
         state = wait_for_plist(self.state_path, lambda s: len(s["plugins"][1]["refTimes"]) == 2, "the imported references")
