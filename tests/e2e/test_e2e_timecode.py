@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_e2e_clock import ClockPeer, peer_path  # noqa: E402
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
-from mirx_e2e import (AppCase, LTCPeer, OSCDump, ScreenWidgets, free_udp_port, frames_of_label, jack_ports, key,  # noqa: E402
+from mirx_e2e import (AppCase, LTCPeer, OSCDump, ScreenWidgets, free_udp_port, frames_of_label, key,  # noqa: E402
                       osc_ports, peer_binary, point_at, quietly, run_cases, wait_for, wait_for_plist, write_ltc_wav,
                       xdotool)
 
