@@ -40,6 +40,7 @@
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/sequencing/StepSequencer.h"
+#include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
@@ -272,6 +273,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              CuesPlugin::classSetUp();
              // The Step Sequencer kind, ticked after the LFOs; older projects' sequences convert.
              StepSequencer::classSetUp();
+             // The Timecode kind, ticked before the cue lists, and its settings inspector.
+             TimecodePlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

@@ -5,6 +5,7 @@
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
 #include "shell/TestHooksSequencing.h"
+#include "shell/TestHooksTimecode.h"
 #include "shell/TestHooksMixer.h"
 #include "shell/TestHooksAudioAnalysis.h"
 #include "shell/TestHooksItems.h"
@@ -828,6 +829,7 @@ void TestHooks::applyAtLaunch()
     TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksCues::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();
+    TestHooksTimecode::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

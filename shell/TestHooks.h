@@ -81,6 +81,9 @@
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
 //   "testHookStepSequencerStatePath"   each Step Sequencer's time, step, published values and
 //   "testHookStepSequencerCommandsPath" tracks; set-up of the first one's (TestHooksSequencing.cpp).
+//   "testHookTimecodeStatePath"        each Timecode plugin's source, published values, reference
+//   "testHookTimecodeCommandsPath"     times and outputs; set-up of the first one's references
+//                                      (see TestHooksTimecode.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -10,6 +10,8 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
   JackMidiDump   jack_midi_dump as a client of its own, collecting what arrives.
   JackAudioSine  a JACK client playing a sine of a given level on its output ports.
   JackAudioPeak  a JACK client with input ports that keeps the recent peak of what it hears.
+  LTCPeer        tests/peers/mirx_peer_ltc playing LTC into JACK or printing the frames it decodes;
+                 write_ltc_wav has it write LTC audio files.
   send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
   windows_of / press_keys   the app's windows and typing into them (xdotool)
   archive / unarchive       the keyed archives a project file keeps its layers and plugins in
@@ -1005,6 +1007,64 @@ class PrivateJack:
             os.environ.pop("JACK_DEFAULT_SERVER", None)
         else:
             os.environ["JACK_DEFAULT_SERVER"] = self._before
+
+
+def peer_binary(name):
+    """A test peer of tests/peers, built beside the program under test."""
+    return os.path.join(os.path.dirname(MIRX6), "tests", "peers", name)
+
+
+class LTCPeer(_LineReader):
+    """tests/peers/mirx_peer_ltc as JACK client `name`: mode "play" sends LTC out of its port
+    "ltc out", "listen" prints the frames it decodes from "ltc in"; `args` are its options
+    ("--fps", "--start", "--connect"...). seek() moves a playing peer; frames() answers the
+    decoded labels in order."""
+
+    def __init__(self, mode, name, *args):
+        ensure_jack()
+        self.name = name
+        self.lines = []
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen([peer_binary("mirx_peer_ltc"), mode, "--client", name] + [str(a) for a in args],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+        self.wait_for_line(r"^ready ", 10)
+
+    def seek(self, label):
+        done = sum(1 for line in self.taken() if line == "ok seek")
+        self.proc.stdin.write("seek %s\n" % label)
+        self.proc.stdin.flush()
+        wait_for(lambda: sum(1 for line in self.taken() if line == "ok seek") > done, 10, "the peer to take the seek")
+
+    def frames(self):
+        return [line.split()[1] for line in self.taken() if line.startswith("frame ")]
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.write("quit\n")
+                self.proc.stdin.flush()
+            except (BrokenPipeError, OSError):
+                pass
+        try:
+            self.proc.stdin.close()
+        except (BrokenPipeError, OSError):
+            pass
+        super().close()
+
+
+def write_ltc_wav(path, *args):
+    """An LTC WAV file written by the LTC peer (options as its "write" takes them)."""
+    subprocess.run([peer_binary("mirx_peer_ltc"), "write", path] + [str(a) for a in args], check=True, timeout=60,
+                   stdout=subprocess.DEVNULL)
+    return path
+
+
+def frames_of_label(label, fps):
+    """HH:MM:SS:FF (or ;FF) as a frame count at a whole rate."""
+    h, m, s, f = (int(x) for x in re.split("[:;]", label))
+    return ((h * 60 + m) * 60 + s) * fps + f
 
 
 def jack_connect(source, destination):
