@@ -30,7 +30,6 @@ namespace {
 
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
-    {"Conversion.convertB7StepSequencerSnapDict", "the step sequencer (older sequences are left out of converted plugins)"},
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.captureInputsPushToTap", "capture device inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},
@@ -137,6 +136,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"Conversion.updateWindowSnapDict", "ui/workspace/windows"},
     {"Conversion.convertB7SplineDict", "plugins/timing/models"},
     {"Conversion.convertB7WaveformType", "plugins/timing/models"},
+    {"Conversion.convertB7StepSequencerSnapDict", "plugins/sequencing/models"},
     {"Routing.createNumFXCurve", "plugins/timing/models"},
     {"DataSourceDrag.showArrow", "control/routing/panels"},
     {"DataSourceDrag.hideArrow", "control/routing/panels"},

@@ -2,7 +2,8 @@
 // Counts what a real-time path must not do: heap allocations (malloc and friends, which operator
 // new uses) and lock acquisitions (pthread mutexes, which std::mutex and std::recursive_mutex use,
 // read-write locks, semaphore waits), made by one thread while it is armed. The functions are
-// wrapped for the whole test program: include this header in exactly one file of it.
+// wrapped for the whole test program; the wrappers are weak, so several files of one program may
+// include this header and the linker keeps one copy.
 // Qt's mutexes take their uncontended path inline, without a call, and are not seen.
 #include <pthread.h>
 #include <semaphore.h>
@@ -85,45 +86,46 @@ Fn next(Fn& cache, const char* name)
 }
 } // namespace dsptest::detail
 
+#define DSP_RT_WEAK __attribute__((weak))
 extern "C" {
-void* malloc(size_t size)
+DSP_RT_WEAK void* malloc(size_t size)
 {
     dsptest::detail::noteAllocation();
     return __libc_malloc(size);
 }
-void* calloc(size_t count, size_t size)
+DSP_RT_WEAK void* calloc(size_t count, size_t size)
 {
     dsptest::detail::noteAllocation();
     return __libc_calloc(count, size);
 }
-void* realloc(void* p, size_t size)
+DSP_RT_WEAK void* realloc(void* p, size_t size)
 {
     dsptest::detail::noteAllocation();
     return __libc_realloc(p, size);
 }
-void* aligned_alloc(size_t alignment, size_t size)
+DSP_RT_WEAK void* aligned_alloc(size_t alignment, size_t size)
 {
     dsptest::detail::noteAllocation();
     return __libc_memalign(alignment, size);
 }
-void* memalign(size_t alignment, size_t size)
+DSP_RT_WEAK void* memalign(size_t alignment, size_t size)
 {
     dsptest::detail::noteAllocation();
     return __libc_memalign(alignment, size);
 }
-int posix_memalign(void** out, size_t alignment, size_t size)
+DSP_RT_WEAK int posix_memalign(void** out, size_t alignment, size_t size)
 {
     dsptest::detail::noteAllocation();
     *out = __libc_memalign(alignment, size);
     return *out ? 0 : 12;   // ENOMEM
 }
-void free(void* p)
+DSP_RT_WEAK void free(void* p)
 {
     __libc_free(p);
 }
 
 #define DSP_WRAP_LOCK(name, T)                                                                                                                 \
-    int name(T* lock)                                                                                                                          \
+    DSP_RT_WEAK int name(T* lock)                                                                                                              \
     {                                                                                                                                          \
         static int (*real)(T*) = nullptr;                                                                                                      \
         dsptest::detail::noteLock();                                                                                                           \
@@ -138,13 +140,13 @@ DSP_WRAP_LOCK(pthread_rwlock_trywrlock, pthread_rwlock_t)
 DSP_WRAP_LOCK(pthread_spin_lock, pthread_spinlock_t)
 DSP_WRAP_LOCK(sem_wait, sem_t)
 #undef DSP_WRAP_LOCK
-int pthread_mutex_timedlock(pthread_mutex_t* lock, const struct timespec* until)
+DSP_RT_WEAK int pthread_mutex_timedlock(pthread_mutex_t* lock, const struct timespec* until)
 {
     static int (*real)(pthread_mutex_t*, const struct timespec*) = nullptr;
     dsptest::detail::noteLock();
     return dsptest::detail::next(real, "pthread_mutex_timedlock")(lock, until);
 }
-int sem_timedwait(sem_t* sem, const struct timespec* until)
+DSP_RT_WEAK int sem_timedwait(sem_t* sem, const struct timespec* until)
 {
     static int (*real)(sem_t*, const struct timespec*) = nullptr;
     dsptest::detail::noteLock();

@@ -1,27 +1,36 @@
 #pragma once
+// Shared words of the step sequencer's model: the track kinds (their numbers are the saved
+// "trackType" values, so they never change), the colour-component bits and the caps on what a
+// snapshot may ask for.
+#include <QString>
 
 #include <cstdint>
 
-namespace mirx {
+namespace StepSequencerTypes {
 
-// The kinds of step-sequencer track: the value decides what the track publishes. The numbers are
-// the saved "trackType" values and a bit set (menus filter by them), so they never change.
-enum class StepSequencerTrackType : std::int64_t {
-    Number = 1,
-    Index = 2,
-    Boolean = 4,
-    Color = 64,
-    String = 128,
-};
+inline constexpr std::int64_t Number = 1;
+inline constexpr std::int64_t Index = 2;
+inline constexpr std::int64_t Boolean = 4;
+inline constexpr std::int64_t Color = 64;
+inline constexpr std::int64_t String = 128;
 
-// Colour components a colour track also publishes on its sub-nodes ("colorMode" bits).
-namespace StepSequencerColorMode {
-inline constexpr std::int64_t RGBA = 1;
-inline constexpr std::int64_t HSVA = 2;
-} // namespace StepSequencerColorMode
+// Whether the type is one of the five kinds above (anything else is refused).
+inline constexpr bool isKnownTrackType(std::int64_t t)
+{
+    return t == Number || t == Index || t == Boolean || t == Color || t == String;
+}
 
-// Snapshots asking for more steps or rows than this are capped (and the cap logged).
-inline constexpr int kStepSequencerMaxSteps = 1024;
-inline constexpr int kStepSequencerMaxRows = 1024;
+// "Number", "Index", "Boolean", "Color", "String"; null for any other type.
+QString trackTypeName(std::int64_t t);
 
-} // namespace mirx
+// The colour components a colour track also publishes on its sub-nodes ("colorMode" bits).
+inline constexpr std::int64_t ColorModeRGBA = 1;   // "R", "G", "B", "A"
+inline constexpr std::int64_t ColorModeHSVA = 2;   // "H", "S", "V", "A"
+
+// Step and row counts asked for beyond these (by a snapshot, a field, a receiver) are capped, with
+// a log line: the view's geometry stays within 16-bit indices and a hostile file cannot make a
+// sequencer allocate without bound.
+inline constexpr int kMaxSteps = 1024;
+inline constexpr int kMaxRows = 1024;
+
+} // namespace StepSequencerTypes
