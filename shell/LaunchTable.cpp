@@ -39,6 +39,7 @@
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/cues/CuesPlugin.h"
+#include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
@@ -269,6 +270,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              AudioAnalysisPlugin::classSetUp();
              // The Cue List kind, ticked first among the timed plugins after the clocks.
              CuesPlugin::classSetUp();
+             // The Data Looper kind, ticked after the step sequencers.
+             DataLooper::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

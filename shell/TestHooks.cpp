@@ -4,6 +4,7 @@
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
+#include "shell/TestHooksDataLooper.h"
 #include "shell/TestHooksMixer.h"
 #include "shell/TestHooksAudioAnalysis.h"
 #include "shell/TestHooksItems.h"
@@ -826,6 +827,7 @@ void TestHooks::applyAtLaunch()
     TestHooksMixer::applyAtLaunch();
     TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksCues::applyAtLaunch();
+    TestHooksDataLooper::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

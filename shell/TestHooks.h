@@ -79,6 +79,9 @@
 //                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
 //   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
+//   "testHookDataLooperStatePath"      each Data Looper's name, tracks (name, mode, samples, last
+//                                      time) and the last value at its addresses (see
+//                                      TestHooksDataLooper.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo
