@@ -46,6 +46,8 @@ void DataLooper::classSetUp()
     PLRegisterPluginFactory(QStringLiteral("DataLooper"), [] { return std::static_pointer_cast<PLPlugin>(DataLooper::create()); });
     ControlTickSeams::timedPluginCallbacks.set(QString::fromLatin1(DataLooperEngine::kTimedCallbackName),
                                                [] { DataLooperEngine::threadedDataLooperCallback(); });
+    _dlColorDict();
+    _dlColorManager();
 }
 
 QVariantMap& DataLooper::_dlColorDict()

@@ -48,6 +48,11 @@ QColor shifted(const QColor& c, double by)
     return QColor::fromRgbF(f(c.redF()), f(c.greenF()), f(c.blueF()), 1.0);
 }
 
+bool isPressDragOrRelease(int type)
+{
+    return type == PLSprite::ActionMouseDown || type == PLSprite::ActionDrag || type == PLSprite::ActionMouseUp;
+}
+
 double timeAt(double x, const QRectF& r, double D)
 {
     return r.width() > 0 ? (x - r.x()) / r.width() * D : 0.0;
@@ -620,7 +625,7 @@ void DataLooperTrackEditor::editAreaSpriteAction(PLSprite& sprite)
             beginDataSourceDrag();
         return;
     }
-    if (type != PLSprite::ActionMouseDown && type != PLSprite::ActionDrag && type != PLSprite::ActionMouseUp)
+    if (!isPressDragOrRelease(type))
         return;
     Gesture& g = *gesture_;
     if (type == PLSprite::ActionMouseUp && g.kind != Gesture::Section)
@@ -663,15 +668,7 @@ void DataLooperTrackEditor::editAreaSpriteAction(PLSprite& sprite)
     DataLooperEdit edit = Edits::MoveTrackSection(vals, warps, g.copy, g.S, g.E, delta, g.L);
     g.vals = std::move(edit.vals);
     g.warps = std::move(edit.warps);
-    if (type == PLSprite::ActionMouseUp) {
-        DataLooperTrackValues v = g.vals, w = g.warps;
-        *gesture_ = Gesture{};
-        model_->editCompleteLoadTrackVals(std::move(v), std::move(w));
-        return;
-    }
-    trackValsVBONeedsUpdate_ = true;
-    setSpritesNeedUpdate(true);
-    update();
+    previewOrCommit(type == PLSprite::ActionMouseUp);
 }
 
 void DataLooperTrackEditor::bottomTrackSpriteAction(PLSprite& sprite)
@@ -679,7 +676,7 @@ void DataLooperTrackEditor::bottomTrackSpriteAction(PLSprite& sprite)
     if (deleted() || (sprite.mouseDownModifierFlags() & Qt::ControlModifier))
         return;
     const int type = sprite.lastActionType();
-    if (type != PLSprite::ActionMouseDown && type != PLSprite::ActionDrag && type != PLSprite::ActionMouseUp)
+    if (!isPressDragOrRelease(type))
         return;
     Gesture& g = *gesture_;
     const QRectF band = sprite.rect();
@@ -703,15 +700,7 @@ void DataLooperTrackEditor::bottomTrackSpriteAction(PLSprite& sprite)
     g.anchorOnRight = startSide;
     g.vals = startSide ? Edits::ResizeTrackAtStart(vals, L, N) : Edits::ResizeTrackAtEnd(vals, L, N);
     g.warps = startSide ? Edits::ShiftWarpPointsWithin(warps, N - L, 0, N) : Edits::ShiftWarpPointsWithin(warps, 0, 0, N);
-    if (type == PLSprite::ActionMouseUp) {
-        DataLooperTrackValues v = g.vals, w = g.warps;
-        *gesture_ = Gesture{};
-        model_->editCompleteLoadTrackVals(std::move(v), std::move(w));
-        return;
-    }
-    trackValsVBONeedsUpdate_ = true;
-    setSpritesNeedUpdate(true);
-    update();
+    previewOrCommit(type == PLSprite::ActionMouseUp);
 }
 
 void DataLooperTrackEditor::warpLineSpriteAction(PLSprite& sprite)
@@ -719,7 +708,7 @@ void DataLooperTrackEditor::warpLineSpriteAction(PLSprite& sprite)
     if (deleted() || (sprite.mouseDownModifierFlags() & Qt::ControlModifier))
         return;
     const int type = sprite.lastActionType();
-    if (type != PLSprite::ActionMouseDown && type != PLSprite::ActionDrag && type != PLSprite::ActionMouseUp)
+    if (!isPressDragOrRelease(type))
         return;
     Gesture& g = *gesture_;
     const DataLooperTrackValues vals = model_->trackVals();
@@ -786,26 +775,36 @@ void DataLooperTrackEditor::warpLineSpriteAction(PLSprite& sprite)
                         moved.erase(it);
                         break;
                     }
-            *gesture_ = Gesture{};
             sprite.setHidden(false);
-            model_->editCompleteLoadTrackVals(vals, std::move(moved));
+            g.vals = vals;
+            g.warps = std::move(moved);
+            previewOrCommit(true);
             return;
         }
     } else {
         t = std::max(std::min(t, g.Q), g.P);
         g.vals = Edits::WarpTimedValues(g.src, g.P, g.t0, t, g.Q);
         if (type == PLSprite::ActionMouseUp) {
-            DataLooperTrackValues w = warps;
-            for (auto& p : w)
+            g.warps = warps;
+            for (auto& p : g.warps)
                 if (p.time == g.t0) {
                     p.time = t;
                     break;
                 }
-            DataLooperTrackValues v = g.vals;
-            *gesture_ = Gesture{};
-            model_->editCompleteLoadTrackVals(std::move(v), std::move(w));
+            previewOrCommit(true);
             return;
         }
+    }
+    previewOrCommit(false);
+}
+
+void DataLooperTrackEditor::previewOrCommit(bool release)
+{
+    if (release) {
+        DataLooperTrackValues v = std::move(gesture_->vals), w = std::move(gesture_->warps);
+        *gesture_ = Gesture{};
+        model_->editCompleteLoadTrackVals(std::move(v), std::move(w));
+        return;
     }
     trackValsVBONeedsUpdate_ = true;
     setSpritesNeedUpdate(true);

@@ -105,6 +105,8 @@ private:
     double beatsPerMeasure() const;
     bool blocked() const;
     void cancelPress();
+    // A gesture's release commits its preview; a drag only redraws it.
+    void previewOrCommit(bool release);
 
     void topTrackSpriteAction(PLSprite& sprite);
     void editAreaSpriteAction(PLSprite& sprite);
