@@ -78,7 +78,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"UIBuilder.showAndInspectPlugin", "ui/workspace"},
     {"UIBuilder.fontMenuWithSearch", "ui/builder"},
     {"ClockPlugin.menuRepOfClockPlugins", "plugins/timing"},
-    {"ClockPlugin.timedPluginCallbacks", "plugins/cues"},
+    {"ClockPlugin.timedPluginCallbacks", "plugins/cues, plugins/sequencing"},
     {"Metadata.kindForRecord", "media/library"},
     {"TheApplication.uninspectAll", "browser/inspectors, control/routing/panels, plugins/core, project/presets/panels, render/fx/panels, render/layers, render/layers/panels, ui/builder, ui/builder/models, ui/items/views"},
     {"PLBackgroundNotice.presentNoticeWindow", "app/panels"},

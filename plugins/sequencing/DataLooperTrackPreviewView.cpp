@@ -146,13 +146,10 @@ void DataLooperTrackPreviewView::setTrackNeedsRender(bool needs)
         std::lock_guard g(trackLock_);
         trackNeedsRender_ = needs;
     }
-    if (needs) {
-        const QPointer<DataLooperTrackPreviewView> self(this);
-        runOnMain([self] {
-            if (self)
-                self->update();
-        }, true);
-    }
+    // Off main (the tick while a take records) only the flag is set, allocation-free: the
+    // preview repaints at its own pace while its track plays or records, and sees it then.
+    if (needs && isMainThread())
+        update();
 }
 
 bool DataLooperTrackPreviewView::trackNeedsRender() const

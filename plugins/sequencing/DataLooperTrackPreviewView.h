@@ -9,8 +9,9 @@
 // The curve is painted into an image on the previews' own queue, never on the GUI thread, at
 // twice the view's backing size, whenever the data, the wave colour or the size changed; frames
 // reuse the last image.
-// Threads: a widget (main). setTrackNeedsRender and setTrackLabel from any thread; the image is
-// swapped under trackLock_, which is never held while painting or rendering.
+// Threads: a widget (main). setTrackNeedsRender and setTrackLabel from any thread (the first only
+// sets a flag there, so a recording tick allocates nothing); the image is swapped under
+// trackLock_, which is never held while painting or rendering.
 #include "control/routing/panels/DSDragSourceView.h"
 #include "platform/foundation/PLObserverToken.h"
 
