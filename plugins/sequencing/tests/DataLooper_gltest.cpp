@@ -2,6 +2,7 @@
 // list, picker, "New", snapshots, renames), the curve image and the preview drawn from a take, the
 // track editor drawn and edited with the mouse (one "track edit" undo step per gesture), and the
 // options inspector's threshold field and track table. Pixels are read from the widgets as drawn.
+#include "plugins/sequencing/DLColorManager.h"
 #include "plugins/sequencing/DataLooper.h"
 #include "plugins/sequencing/DataLooperOptionsInsp.h"
 #include "plugins/sequencing/DataLooperTrackEditor.h"
@@ -11,6 +12,7 @@
 #include "plugins/sequencing/DataLooperWaveformImage.h"
 
 #include "control/routing/NumFXChainManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/testing/PLWaitFor.h"
@@ -20,6 +22,8 @@
 #include "plugins/sequencing/models/DataLooperTrack.h"
 #include "plugins/sequencing/models/DataLooperTrackEditorModel.h"
 #include "plugins/sequencing/models/DataLooperTrackModel.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/models/ThemeColorStore.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -282,4 +286,27 @@ TEST_F(DataLooperTest, TheOptionsInspectorsFieldAndTableReachTheLooper)
     EXPECT_EQ(p->engine()->tracksCopy().first()->name(), QStringLiteral("Bass"));
     EXPECT_TRUE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/DL Options/Bass")));
     p->setInspected(false);
+}
+
+// The colour editor writes the looper's colours; the wave colour also asks the previews to paint
+// their curves again.
+TEST(DLColorManager, TheWaveColourAlsoRedrawsTheCurves)
+{
+    QVariantMap dict = ThemeColorStore::defaultColorsDictForKey(QString::fromLatin1(ThemeColorStore::kDLColorDict));
+    for (const char* key : {"timeColor", "waveColor", "warpColor"})
+        ASSERT_TRUE(dict.value(QString::fromLatin1(key)).value<QColor>().isValid()) << key;
+    DLColorManager m(&dict);
+    int curves = 0, redraws = 0;
+    auto& center = NotificationCenter::defaultCenter();
+    const auto a = center.addObserver(QString::fromLatin1(kDataLooperRedrawNotification), nullptr, [&](const PLNotification&) { ++curves; });
+    const auto b = center.addObserver(QString::fromLatin1(RedrawNotifications::kDR), nullptr, [&](const PLNotification&) { ++redraws; });
+    m.control<ThemeColorManager::ColorWell>(QStringLiteral("timeColor"))->setColor(QColor(1, 2, 3), true);
+    EXPECT_EQ(dict.value(QStringLiteral("timeColor")).value<QColor>().rgb(), QColor(1, 2, 3).rgb());
+    EXPECT_EQ(curves, 0);
+    m.control<ThemeColorManager::ColorWell>(QStringLiteral("waveColor"))->setColor(QColor(4, 5, 6), true);
+    EXPECT_EQ(dict.value(QStringLiteral("waveColor")).value<QColor>().rgb(), QColor(4, 5, 6).rgb());
+    EXPECT_EQ(curves, 1);
+    EXPECT_EQ(redraws, 2);
+    center.removeObserver(a);
+    center.removeObserver(b);
 }
