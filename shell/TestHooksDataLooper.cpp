@@ -22,7 +22,7 @@
 
 // "testHookDataLooperStatePath" gets (XML property list, when it changed) per Data Looper, in list
 // order, under "loopers": "name", "clock" (the clock picker's title), "shown" (the track the
-// editor shows, "" for the list) and "tracks", each with "name", "mode", "status", "lastTime",
+// editor shows, "" for the list), "continueRecording" and "tracks", each with "name", "mode", "status", "lastTime",
 // "duration", "value" (the last value at its node), "receivers" (the Value slider's {"src",
 // "enabled"}) and "samples" ([time, value] pairs, at most 4000). The same path with ".history"
 // appended gets the first looper's first track as polled every 10 ms, under "history":
@@ -91,6 +91,7 @@ QVariantMap looperState()
         loopers.append(QVariantMap{{QStringLiteral("name"), d->pluginName()},
                                    {QStringLiteral("clock"), d->clockPUB() ? d->clockPUB()->titleOfSelectedItem() : QString()},
                                    {QStringLiteral("shown"), shown ? shown->name() : QString()},
+                                   {QStringLiteral("continueRecording"), d->engine()->continueRecording()},
                                    {QStringLiteral("tracks"), tracks}});
     }
     return {{QStringLiteral("loopers"), loopers}};

@@ -4,8 +4,9 @@ Clock follows the JACK MIDI clock peer (tests/peers/mirx_peer_jackclock) at 120 
 every 2 s. Track 1's Value slider learns its receiver in the slider's inspector (shift-click,
 Receiving tab, plus, kind, Learn) from the first message of an outside peer: oscsend for the OSC
 case, a JACK MIDI client playing control changes for the MIDI one. Rec(New) picked in the track's
-mode pop-up records a ramp sent over two measures; Play picked there replays it, every two
-measures, to within a canvas frame of the take. Renamed "Loops" in its row of the Plugins tab, the
+mode pop-up records a ramp sent over two measures; Play picked there in the second measure (the
+looper's inspector set to wait for the measure to stop) ends the take at the third and replays it,
+every two measures, to within a canvas frame of the take. Renamed "Loops" in its row of the Plugins tab, the
 looper feeds a layer opacity slider bound to "/Loops/Track 1", whose OSC sender reaches oscdump.
 Saved and reopened through the File menu, the project keeps the looper's name and its take.
 The take, the track's mode and time and the values at its address are read back through the hook
@@ -178,6 +179,13 @@ class DataLooper(AppCase):
     def record_ramp(self, send):
         """Rec(New) at the start of a measure, a ramp 0 -> 1 sent with send(v) over two measures,
         then Play; answers the take."""
+        # The looper's inspector (in the workspace window while the looper is inspected, as a new
+        # one is): a take ends at the measure boundary after Play is picked.
+        self.screen.click_widget("the looper's row", **{"class": "row", "window": WORKSPACE, "text": self.looper()["name"]})
+        box = self.screen.scroll_to("the box to wait for the measure to stop", WORKSPACE,
+                                    text="Wait for the measure to stop recording")
+        self.screen.tick(box)
+        self.looper(lambda l: l["continueRecording"], "the take waiting for the measure to stop")
         self.pick_mode("Solo", 1)
         self.measure = self.measure_seconds()
         # Wait for a measure to begin, so that the take starts near its downbeat.
@@ -195,8 +203,8 @@ class DataLooper(AppCase):
                 time.sleep(0.02)
         sender = threading.Thread(target=ramp, daemon=True)
         sender.start()
-        # A little into the third measure the take ends, and is cut back to two.
-        self.pick_mode("Play", PLAY, when=lambda: 2.02 < self.now_playing())
+        # Picked in the second measure, Play ends the take at the start of the third.
+        self.pick_mode("Play", PLAY, when=lambda: 1.3 < self.now_playing())
         sender.join(10)
         return self.track(lambda t: t["mode"] == PLAY and t["status"] == 2, "the take playing")
 
