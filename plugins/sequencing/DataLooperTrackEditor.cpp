@@ -673,11 +673,9 @@ void DataLooperTrackEditor::editAreaSpriteAction(PLSprite& sprite)
 
 void DataLooperTrackEditor::bottomTrackSpriteAction(PLSprite& sprite)
 {
-    if (deleted() || (sprite.mouseDownModifierFlags() & Qt::ControlModifier))
+    if (!takesGesture(sprite))
         return;
     const int type = sprite.lastActionType();
-    if (!isPressDragOrRelease(type))
-        return;
     Gesture& g = *gesture_;
     const QRectF band = sprite.rect();
     const double x0 = sprite.mouseDownCoords().x() - band.x();
@@ -705,11 +703,9 @@ void DataLooperTrackEditor::bottomTrackSpriteAction(PLSprite& sprite)
 
 void DataLooperTrackEditor::warpLineSpriteAction(PLSprite& sprite)
 {
-    if (deleted() || (sprite.mouseDownModifierFlags() & Qt::ControlModifier))
+    if (!takesGesture(sprite))
         return;
     const int type = sprite.lastActionType();
-    if (!isPressDragOrRelease(type))
-        return;
     Gesture& g = *gesture_;
     const DataLooperTrackValues vals = model_->trackVals();
     const DataLooperTrackValues warps = model_->warpLineVals();
@@ -796,6 +792,11 @@ void DataLooperTrackEditor::warpLineSpriteAction(PLSprite& sprite)
         }
     }
     previewOrCommit(false);
+}
+
+bool DataLooperTrackEditor::takesGesture(const PLSprite& sprite) const
+{
+    return !deleted() && !(sprite.mouseDownModifierFlags() & Qt::ControlModifier) && isPressDragOrRelease(sprite.lastActionType());
 }
 
 void DataLooperTrackEditor::previewOrCommit(bool release)

@@ -105,6 +105,8 @@ private:
     double beatsPerMeasure() const;
     bool blocked() const;
     void cancelPress();
+    // A press, drag or release of a live editor without Control at the press.
+    bool takesGesture(const PLSprite& sprite) const;
     // A gesture's release commits its preview; a drag only redraws it.
     void previewOrCommit(bool release);
 
