@@ -7,6 +7,8 @@
 #include "platform/osc/OSCValue.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/sequencing/DataLooper.h"
+#include "plugins/sequencing/DataLooperTrackEditor.h"
+#include "plugins/sequencing/models/DataLooperTrackEditorModel.h"
 #include "plugins/sequencing/models/DataLooperEngine.h"
 #include "plugins/sequencing/models/DataLooperTrack.h"
 #include "plugins/sequencing/models/DataLooperTrackModel.h"
@@ -22,7 +24,8 @@
 
 // "testHookDataLooperStatePath" gets (XML property list, when it changed) per Data Looper, in list
 // order, under "loopers": "name", "clock" (the clock picker's title), "shown" (the track the
-// editor shows, "" for the list), "continueRecording" and "tracks", each with "name", "mode", "status", "lastTime",
+// editor shows, "" for the list), "warps" (the editor's warp points), "continueRecording" and
+// "tracks", each with "name", "mode", "status", "lastTime",
 // "duration", "value" (the last value at its node), "receivers" (the Value slider's {"src",
 // "enabled"}) and "samples" ([time, value] pairs, at most 4000). The same path with ".history"
 // appended gets the first looper's first track as polled every 10 ms, under "history":
@@ -92,6 +95,7 @@ QVariantMap looperState()
                                    {QStringLiteral("clock"), d->clockPUB() ? d->clockPUB()->titleOfSelectedItem() : QString()},
                                    {QStringLiteral("shown"), shown ? shown->name() : QString()},
                                    {QStringLiteral("continueRecording"), d->engine()->continueRecording()},
+                                   {QStringLiteral("warps"), d->trackEditor() ? qint64(d->trackEditor()->editorModel()->warpLineVals().size()) : 0},
                                    {QStringLiteral("tracks"), tracks}});
     }
     return {{QStringLiteral("loopers"), loopers}};

@@ -128,6 +128,7 @@ class DataLooper(AppCase):
             wait_for(when, 20, "the moment to pick %s" % title, interval=0.01)
         self.screen.click(item)
 
+
         return self.track(lambda t: t["mode"] == code, "Track 1 in %s" % title)
 
     def learn_value_receiver(self, kind, nudge):
@@ -188,9 +189,8 @@ class DataLooper(AppCase):
         self.looper(lambda l: l["continueRecording"], "the take waiting for the measure to stop")
         self.pick_mode("Solo", 1)
         self.measure = self.measure_seconds()
-        # Wait for a measure to begin, so that the take starts near its downbeat.
-        wait_for(lambda: (self.track()["lastTime"] % 1.0) < 0.2, 10, "the start of a measure", interval=0.02)
-        self.pick_mode("Rec(New)", REC_NEW)
+        # Early in a measure, clear of its downbeat: the take starts in the measure it was picked in.
+        self.pick_mode("Rec(New)", REC_NEW, when=lambda: 0.2 < self.now_playing() % 1.0 < 0.5)
 
         def ramp():
             # 0 -> 1 over the take's first two measures, as often as the peer sends.
@@ -231,8 +231,10 @@ class DataLooper(AppCase):
         self.assertLess(len(off), len(played) // 20, "the replay follows the take: %r" % off[:10])
 
     def test_an_osc_ramp_recorded_over_two_measures_replays_every_two_measures(self):
+        from test_e2e_projects import ProjectHooks, ProjectMenus
+        project = ProjectHooks(os.path.dirname(self.media_path("x")))
         in_port = free_udp_port()
-        self.launch_looper(more=osc_ports(in_port))
+        self.launch_looper(more=dict(project.defaults(), **osc_ports(in_port)))
 
         def send(v):
             subprocess.run(["oscsend", "127.0.0.1", str(in_port), "/e2e/ramp", "f", "%f" % v], check=True, timeout=5)
@@ -240,6 +242,23 @@ class DataLooper(AppCase):
         self.assertIn("/e2e/ramp", src)
         self.record_ramp(send)
         self.assert_replays_every_two_measures()
+
+        # Track 1 picked in the track picker shows the editor; a click in its top band puts a
+        # warp point there, one "track edit" that Edit > Undo takes back.
+        self.screen.choose("the track picker", "Track 1", LOOPER, name="trackPickerPUB")
+        self.looper(lambda l: l["shown"] == "Track 1", "the editor showing Track 1")
+        xdotool("search", "--name", "^%s$" % LOOPER, "windowraise")
+        editor = self.screen.find_still("the track editor", name="trackEditor", window=LOOPER)
+        x, y, w, h = editor["rect"]
+        point_at(x + min(w // 4, 200), y + 34 + 12)   # below the two control rows
+        xdotool("click", "1")
+        self.looper(lambda l: l["warps"] == 1, "a warp point in the editor")
+        project.state(lambda s: s.get("undo") == "track edit", "a track edit to undo")
+        menus = ProjectMenus(project, self.screen)
+        while self.looper()["warps"]:
+            self.assertEqual(menus.undo(), "track edit")
+            time.sleep(0.5)
+        self.assertEqual(round(self.track()["duration"]), 2, "the take stays as it was")
 
     def test_a_ramp_of_control_changes_recorded_over_two_measures_replays_every_two_measures(self):
         with JackMidiOut("e2e-looper-cc") as out:
