@@ -25,6 +25,7 @@
 namespace {
 
 constexpr double kRate = 48000;
+constexpr double kPeerStart = 3600.0;   // the peer sends from 01:00:00:00
 constexpr std::uint64_t kTick = 16666667;   // ns, a control tick at 60 Hz
 
 QByteArray ownName(const char* base) { return QStringLiteral("%1-%2").arg(QLatin1String(base)).arg(getpid()).toUtf8(); }
@@ -67,8 +68,10 @@ public:
     double positionNow() const
     {
         const std::uint64_t from = sendFrom_.load();
-        const jack_nframes_t now = jack_frame_time(client_);
-        return 3600.0 + double(std::int64_t(std::uint32_t(now - jack_nframes_t(from)))) / kRate;
+        const jack_nframes_t frame = jack_frame_time(client_);
+        // Frames since the start, through the 32-bit frame counter's wrap.
+        const double since = double(std::int64_t(std::uint32_t(frame - jack_nframes_t(from)))) / kRate;
+        return kPeerStart + since;
     }
     QList<Event> take()
     {
@@ -292,7 +295,7 @@ TEST_F(JackMTC, FollowsAnotherProgramWithinAFrame)
     std::lock_guard g(follow->lock);
     // The time is the peer's own: 01:00:00:00 plus 1.75 frames once the first group is whole,
     // then a quarter frame (1/120 s) on with every piece.
-    EXPECT_NEAR(follow->values.first(), 3600 + 7.0 / 120, 1e-9);
+    EXPECT_NEAR(follow->values.first(), kPeerStart + 7.0 / 120, 1e-9);
     // A cycle of the peer's that ran late loses its pieces: the assembly starts again (the time
     // stays) and then goes on on the same grid.
     int steps = 0;
