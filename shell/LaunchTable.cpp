@@ -41,7 +41,6 @@
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
-#include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
@@ -276,8 +275,6 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              StepSequencer::classSetUp();
              // The Timecode kind, ticked before the cue lists, and its settings inspector.
              TimecodePlugin::classSetUp();
-             // The Data Looper kind, ticked after the step sequencers.
-             DataLooper::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();
