@@ -39,8 +39,7 @@ DataLooperEngine::Ptr DataLooperEngine::create(const QString& pluginName, const 
     auto e = std::make_shared<DataLooperEngine>(Key{}, pluginName, host);
     e->clockReceiver_->setDelegate(std::static_pointer_cast<TimeCodeClockReceiverDelegate>(e));
     // As the looper's picker: the first clock when there is one.
-    if (e->clockReceiver_->menuTitles().size() > 1)
-        e->clockReceiver_->selectItemAtIndex(1, true);
+    e->clockReceiver_->selectFirstClock();
     e->joinRegistry();
     if (firstTrack)
         e->makeNewTrack();
