@@ -486,7 +486,8 @@ TEST(PLAudioTrackDecoder, StreamingEvictsFarChunksAndDecodesThemAgain)
     ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(2); }));
 
     rig.jumpTo(10 * kChunk + 100);
-    ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(12); }));
+    // The window around the new playhead is 9-12; its chunks need not land in order.
+    ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(9) && rig.hasChunk(12); }));
     EXPECT_EQ(rig.cache->segmentCount(), 7);
 
     rig.jumpTo(20 * kChunk + 100);
