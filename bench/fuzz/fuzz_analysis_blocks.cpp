@@ -6,6 +6,7 @@
 #include "audio/PLAudioBiquadFilter.h"
 #include "audio/PLAudioBiquadFilterArray.h"
 #include "audio/PLAudioFFT.h"
+#include "bench/fuzz/FuzzByteReader.h"
 #include "bench/fuzz/FuzzSupport.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 
@@ -14,20 +15,7 @@
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    template <class T>
-    T take()
-    {
-        T v{};
-        if (at + sizeof(T) <= size)
-            std::memcpy(&v, data + at, sizeof(T));
-        at += sizeof(T);
-        return v;
-    }
-};
+using Reader = fuzz::ByteReader;
 
 bool finite(const QPointF& p)
 {

@@ -3,6 +3,7 @@
 // (its dropout-bridging delay line and libltc), then its start scanner, rate inference and frame
 // check over whatever frames came out, and the report's texts. Everything must stay finite and in
 // range: rates among 24, 25 and 30, a decoded fraction within 0 … 1, frames inside the audio.
+#include "bench/fuzz/FuzzByteReader.h"
 #include "plugins/timecode/models/PLLTCChannelDecoder.h"
 #include "plugins/timecode/models/PLLTCFileAnalyzer.h"
 #include "plugins/timecode/models/PLLTCFrames.h"
@@ -26,20 +27,7 @@ void check(bool ok, int line)
 }
 #define CHECK(x) check((x), __LINE__)
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    template <class T>
-    T take()
-    {
-        T v{};
-        if (at + sizeof(T) <= size)
-            std::memcpy(&v, data + at, sizeof(T));
-        at += sizeof(T);
-        return v;
-    }
-};
+using Reader = fuzz::ByteReader;
 
 } // namespace
 
