@@ -47,8 +47,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
-    {"TimecodePlugin.timecodePluginNames", "the Timecode plugin (the time-source pickers list no timecode)"},
-    {"TimecodePlugin.timecodeFPSNamed", "the Timecode plugin"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
@@ -81,6 +79,8 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"UIBuilder.fontMenuWithSearch", "ui/builder"},
     {"ClockPlugin.menuRepOfClockPlugins", "plugins/timing"},
     {"ClockPlugin.timedPluginCallbacks", "plugins/cues, plugins/sequencing, plugins/timecode"},
+    {"TimecodePlugin.timecodePluginNames", "plugins/timecode"},
+    {"TimecodePlugin.timecodeFPSNamed", "plugins/timecode"},
     {"Metadata.kindForRecord", "media/library"},
     {"TheApplication.uninspectAll", "browser/inspectors, control/routing/panels, plugins/core, project/presets/panels, render/fx/panels, render/layers, render/layers/panels, ui/builder, ui/builder/models, ui/items/views"},
     {"PLBackgroundNotice.presentNoticeWindow", "app/panels"},

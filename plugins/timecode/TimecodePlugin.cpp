@@ -3,6 +3,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/TimeSourceSeams.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/timecode/TimecodePluginSettingsEntry.h"
@@ -29,6 +30,9 @@ void TimecodePlugin::classSetUp()
     PLPlugin::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("TimecodePlugin"), [] { return std::static_pointer_cast<PLPlugin>(TimecodePlugin::create()); });
     ControlTickSeams::timedPluginCallbacks.set(QStringLiteral("TimecodePlugin"), [] { TimecodeEngine::threadedTimecodeCallback(); });
+    // The time-source pickers of cue lists and transports list the live timecode plugins.
+    TimecodePluginSeams::timecodePluginNames.set([] { return TimecodeEngine::timecodePluginNames(); });
+    TimecodePluginSeams::timecodeFPSNamed.set([](const QString& name) { return TimecodeEngine::timecodeFPSNamed(name); });
 }
 
 // ---------------------------------------------------------------- life

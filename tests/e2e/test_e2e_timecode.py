@@ -432,6 +432,36 @@ class Timecode(AppCase):
             lines.append(dump.stdout.readline())
         self.assertGreaterEqual(len([l for l in lines if "MTC quarter frame" in l]), 40, (port, lines[-5:]))
 
+    def test_a_cue_list_picks_the_timecode_as_its_time_base_and_follows_its_generator(self):
+        from test_e2e_cue_list import LIST, CueHooks
+        cues = CueHooks(self.folder)
+        self.start(more=cues.defaults())
+        self.add_plugin()
+        self.plugin(lambda p: p["sourceType"] == 4 and isinstance(p["addresses"].get(TIMECODE), float),
+                    "the generator publishing %s" % TIMECODE)
+        # Paused at a typed start, the timecode stands still at 600 s.
+        self.screen.click(self.panel_widget("the play/pause button", "playPauseButton"))
+        self.plugin(lambda p: p["paused"], "the generator paused")
+        self.type_timecode("00:10:00:00")
+        wait_for(lambda: abs((self.value() or 0) - 600.0) < 0.1, 20, "the timecode at 600 s")
+
+        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
+        self.screen.menu_items(LIST)
+        cues.first(lambda c: c["name"] == LIST, "the new Cue List")
+        # The list's time-base picker, as a performer picks the timecode plugin in it.
+        self.screen.choose("the time-base picker", PLUGIN, LIST, name="timeSyncPickerPUB")
+        cues.first(lambda c: c["snapshot"].get("desiredSyncReceiverName") == PLUGIN, "the list on the timecode")
+        # Playing again, the timecode runs on from 600 s and the list's time with it, looped over
+        # the list's length (its time over its normalised time).
+        self.screen.click(self.panel_widget("the play/pause button", "playPauseButton"))
+
+        def following(c):
+            tc, t = self.value(), c["time"]
+            n = c["addresses"].get("/Cue List/Control/Normalized Time") or 0
+            return bool(tc) and tc > 601.0 and n > 0 and abs(t - tc % (t / n)) < 1.0
+        cues.first(following, "the cue list's time on the running timecode", 30)
+
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])
