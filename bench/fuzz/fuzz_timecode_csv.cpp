@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     fuzz::check(first->fps > 0 && first->fps <= 1000);
-    fuzz::check(first->tolerance > 0 && first->tolerance < 1);
+    // Half a frame: a header may name any rate above 0, so a slow one gives a wide tolerance.
+    fuzz::check(first->tolerance > 0);
     for (const TimecodeRefTimeRow& r : first->rows)
         fuzz::check(std::isfinite(r.time) && (r.name.isNull() || !r.name.isEmpty()));
 
