@@ -1285,6 +1285,13 @@ class ScreenWidgets:
             self.click(entry)
         return entry
 
+    def add_plugin(self, *titles, window):
+        """Makes a plugin as a performer does: the Plugins tab, its plus button, then the kind's
+        menu items by title."""
+        self.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": window})
+        self.click_widget("the Plugins tab's plus button", name="plus", window=window)
+        return self.menu_items(*titles)
+
     def edit(self, verb, window):
         """Clicks the window's Edit > Undo… or Redo… item (verb "Undo" or "Redo"); answers the
         step the item named ("Create Layer"), "" where it named none."""

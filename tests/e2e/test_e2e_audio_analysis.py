@@ -99,9 +99,7 @@ class AudioAnalysis(AppCase):
 
     def add_plugin(self, window=WORKSPACE):
         """The Plugins tab's plus menu makes the plugin; its row shows its panel."""
-        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": window})
-        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=window)
-        self.screen.menu_items(PLUGIN)
+        self.screen.add_plugin(PLUGIN, window=window)
         self.plugin(what="the new plugin")
         self.screen.click_widget("the plugin's row", **{"class": "row", "text": PLUGIN, "window": window})
 

@@ -77,9 +77,7 @@ class CueList(AppCase):
 
     def add_cue_list(self):
         """The Plugins tab's plus menu makes a Cue List, which opens in a window of its own."""
-        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-        self.screen.menu_items(LIST)
+        self.screen.add_plugin(LIST, window=WORKSPACE)
         return self.cues.first(lambda c: c["name"] == LIST, "the new Cue List")
 
     def pause(self):

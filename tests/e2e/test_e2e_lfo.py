@@ -47,9 +47,7 @@ class LFOPlugin(AppCase):
                         opacity_item={"rcvrs": [receiver("/LFO/Sine")], "sndrs": [osc_sender("/e2e/sine")]})
 
             # The plus menu of the Plugins tab makes the LFO.
-            screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-            screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-            screen.menu_items("LFO")
+            screen.add_plugin("LFO", window=WORKSPACE)
             state = self.state(lambda s: s.get("name") == "LFO", "the new LFO")
             for leaf in ("Waveform", "Sine", "Cosine", "Ramp"):
                 self.assertIn("/LFO/" + leaf, state["addresses"])
@@ -112,9 +110,7 @@ class LFOPlugin(AppCase):
             defaults = dict(screen.defaults(), testHookLFOStatePath=self.state_path, **osc_ports(free_udp_port(), dump.port))
             self.launch(args=["--play", self.still("red")], defaults=defaults,
                         opacity_item={"rcvrs": [receiver("/LFO/Waveform 2")], "sndrs": [osc_sender("/e2e/added")]})
-            screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-            screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-            screen.menu_items("LFO")
+            screen.add_plugin("LFO", window=WORKSPACE)
             state = self.state(lambda s: s.get("name") == "LFO", "the new LFO")
             self.assertNotIn("/LFO/Waveform 2", state["addresses"])
             time.sleep(1.0)
@@ -145,9 +141,7 @@ class LFOPlugin(AppCase):
         self.state_path = os.path.join(folder, "lfo.plist")
         screen = ScreenWidgets(folder)
         self.launch(args=["--play", self.still("red")], defaults=dict(screen.defaults(), testHookLFOStatePath=self.state_path))
-        screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-        screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-        screen.menu_items("LFO")
+        screen.add_plugin("LFO", window=WORKSPACE)
         four = ["Waveform", "Sine", "Cosine", "Ramp"]
         self.state(lambda s: s.get("outputs") == four and s.get("presets") == 0, "the new LFO without presets")
 

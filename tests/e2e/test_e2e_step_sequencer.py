@@ -75,9 +75,7 @@ class StepSequencer(AppCase):
 
     def add_sequencer(self):
         """The Plugins tab's plus menu makes a Step Sequencer, which opens in a window of its own."""
-        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-        self.screen.menu_items(SEQ)
+        self.screen.add_plugin(SEQ, window=WORKSPACE)
         return self.seq.first(lambda s: s["name"] == SEQ and s["controller"].get("tracks"), "the new Step Sequencer")
 
     def raise_window(self):

@@ -78,9 +78,7 @@ class Timecode(AppCase):
 
     def add_plugin(self):
         """The Plugins tab's plus menu makes the plugin; choosing its row shows its settings."""
-        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-        self.screen.menu_items(PLUGIN)
+        self.screen.add_plugin(PLUGIN, window=WORKSPACE)
         self.plugin(what="the new plugin")
         self.screen.click_widget("the plugin's row", **{"class": "row", "text": PLUGIN, "window": WORKSPACE})
         self.screen.find("the settings' source pop-up", name="typePUB", window=WORKSPACE)
@@ -445,9 +443,7 @@ class Timecode(AppCase):
         self.type_timecode("00:10:00:00")
         wait_for(lambda: abs((self.value() or 0) - 600.0) < 0.1, 20, "the timecode at 600 s")
 
-        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-        self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-        self.screen.menu_items(LIST)
+        self.screen.add_plugin(LIST, window=WORKSPACE)
         cues.first(lambda c: c["name"] == LIST, "the new Cue List")
         # The list's time-base picker, as a performer picks the timecode plugin in it.
         self.screen.choose("the time-base picker", PLUGIN, LIST, name="timeSyncPickerPUB")

@@ -56,9 +56,7 @@ class TwoChannelMixer(AppCase):
             left, right = layers
 
             # The Plugins tab's plus menu makes the mixer; its row shows its panel.
-            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
-            self.screen.click_widget("the Plugins tab's plus button", name="plus", window=WORKSPACE)
-            self.screen.menu_items("Two Channel Mixer")
+            self.screen.add_plugin("Two Channel Mixer", window=WORKSPACE)
             self.state(lambda s: [m["name"] for m in s["mixers"]] == ["TCM"], "the new mixer")
             self.screen.click_widget("the mixer's row", **{"class": "row", "text": "TCM", "window": WORKSPACE})
 
