@@ -49,7 +49,7 @@ class TimecodeFollow(AppCase):
     add_plugin = tc.Timecode.add_plugin
     plugin = tc.Timecode.plugin
     value = tc.Timecode.value
-    front = tc.Timecode.front
+    front = staticmethod(tc.Timecode.front)
     choose = tc.Timecode.choose
     choose_device = tc.Timecode.choose_device
     peer = tc.Timecode.peer
@@ -71,23 +71,35 @@ class TimecodeFollow(AppCase):
         self.src = self.screen.window("Layer 1 Src: grey")["title"]
 
     def osc_source(self):
-        """The plugin's source: the Data Source page pointed at "/OSC/tc"."""
-        oscsend(self.port, "/tc", 0.0)   # the node comes with its first message
+        """The plugin's source: the Data Source page's receiver, inspected and taught "/OSC/tc" by
+        its Learn button (input nodes are kept out of the address chooser)."""
         self.choose("typePUB", "Data Source", lambda p: p["sourceType"] == 3, "the Data Source source")
         self.front(WORKSPACE)
-        self.screen.click(self.screen.find("the data source button", name="dsPUB", window=WORKSPACE))
-        self.screen.menu_items("OSC", "tc")
-        self.screen.find("the data source /OSC/tc", name="dsPUB", text="/OSC/tc", window=WORKSPACE)
+        self.screen.click(self.screen.find("the Inspect button", name="inspectReceiverButton", window=WORKSPACE))
+        learn = self.screen.scroll_to("the receiver inspector's Learn button", "Inspector", text="Learn")
+        self.screen.click(learn)
+
+        def learned():
+            oscsend(self.port, "/tc", 0.5)
+            return abs((self.plugin().get("time") or 0) - 0.5) < 1e-3
+        wait_for(learned, 30, lambda: "the data source learning /OSC/tc (plugin %r; inspector %r)" % (
+            self.plugin(), sorted({(w.get("class"), w.get("text")) for w in self.screen.find_all(window="Inspector")})),
+            interval=0.5)
 
     def follow_plugin(self):
         """In the layer's source tab: Quantize on, the Timecode plugin in the clock picker."""
         self.front(self.src)
-        picker = self.screen.find("the clock picker", window=self.src, text=lambda t: t in ("-", "Timecode"))
+        sync = self.screen.find("the Sync button", window=self.src, text="Sync")
+        x, y, w = sync["rect"][:3]
+        picker = wait_for(lambda: min((p for p in self.screen.find_all(window=self.src)
+                                       if p["rect"][1] == y and p["rect"][0] >= x + w), key=lambda p: p["rect"][0],
+                                      default=None), 10, "the clock picker right of Sync")
         if picker.get("text") != tc.PLUGIN:
             self.screen.click(picker)
             self.screen.click(self.screen.find("the picker's Timecode item", **{
                 "class": "menu item", "text": tc.PLUGIN, "enabled": True}))
-        self.screen.find("the picker on the Timecode plugin", window=self.src, text=tc.PLUGIN)
+        wait_for(lambda: [p for p in self.screen.find_all(window=self.src, text=tc.PLUGIN) if p["rect"][1] == y], 10,
+                 "the picker on the Timecode plugin")
         self.screen.click(self.screen.find("the Quantize button", window=self.src, text="Quantize"))
 
     def shows(self, second, what, timeout=15):
