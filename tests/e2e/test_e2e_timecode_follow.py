@@ -95,11 +95,11 @@ class TimecodeFollow(AppCase):
                                        if p["rect"][1] == y and p["rect"][0] >= x + w), key=lambda p: p["rect"][0],
                                       default=None), 10, "the clock picker right of Sync")
         if picker.get("text") != tc.PLUGIN:
-            self.screen.click(picker)
-            self.screen.click(self.screen.find("the picker's Timecode item", **{
-                "class": "menu item", "text": tc.PLUGIN, "enabled": True}))
+            where = picker["rect"]
+            self.screen.choose("the clock picker", tc.PLUGIN, self.src, rect=lambda r: r == where)
         wait_for(lambda: [p for p in self.screen.find_all(window=self.src, text=tc.PLUGIN) if p["rect"][1] == y], 10,
-                 "the picker on the Timecode plugin")
+                 lambda: "the picker on the Timecode plugin (the row shows %r)" % [
+                     (p.get("text"), p["rect"]) for p in self.screen.find_all(window=self.src) if p["rect"][1] == y])
         self.screen.click(self.screen.find("the Quantize button", window=self.src, text="Quantize"))
 
     def shows(self, second, what, timeout=15):
