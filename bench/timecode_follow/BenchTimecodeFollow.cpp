@@ -35,14 +35,16 @@ double followPass(LayerMovie& layer, MediaPlayerAVF& movie, int frames, std::vec
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < frames; ++n) {
         movie.timeCodeClockReceiverTimeUpdated(movie.timeSource().get(), n / kFps);
-        double shown = -1;
+        // The frame itself or, played on between values at the measured speed, up to two later;
+        // a picture left from before the value (the last pass's end) does not count.
+        long shown = -1;
         if (!layer.passesUntil([&](double t) {
-                shown = t;
-                return std::lround(t * kFps) >= n;
+                shown = std::lround(t * kFps);
+                return shown >= n && shown <= n + (n > 0 ? 2 : 0);
             }))
             return 0;
         if (n > 0)
-            offsets->push_back(std::abs(double(std::lround(shown * kFps) - n)));
+            offsets->push_back(double(shown - n));
     }
     return frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -70,7 +72,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString path = dir.filePath(QStringLiteral("h264_1080.mov"));
-    if (!runFFmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v", QString::number(frames + 1),
+    if (!runFFmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v", QString::number(frames + 50),
                                "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", path})) {
         std::fprintf(stderr, "bench_timecode_follow: the ffmpeg tool could not make %s\n", qPrintable(path));
         return 2;
