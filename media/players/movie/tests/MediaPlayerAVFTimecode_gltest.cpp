@@ -47,15 +47,7 @@ void feed(MediaPlayerAVF& p, double value) { p.timeCodeClockReceiverTimeUpdated(
 class MovieTimecode : public testing::Test {
 protected:
     void SetUp() override { UIItemsSetUp::classSetUp(); }
-    std::shared_ptr<FakeHolder> play(double duration)
-    {
-        const auto f = rig.file("a.mov");
-        rig.load(f);
-        auto h = rig.made.back();
-        h->durationValue = duration;
-        h->finish(*rig.player, f->filePath());
-        return h;
-    }
+    std::shared_ptr<FakeHolder> play(double duration) { return rig.playFor(duration); }
     void follow(const QString& title)
     {
         p().clockPickerButton()->selectItemWithTitle(title, true);
@@ -155,11 +147,7 @@ TEST_F(MovieTimecode, SwappedHolderRelocksAndTheOldOneIsNeverCued)
     p().renderUpkeep();
     ASSERT_EQ(first->cues.size(), 1u);
 
-    const auto f = rig.file("b.mov");
-    rig.load(f);
-    const auto second = rig.made.back();
-    second->durationValue = 10;
-    second->finish(*rig.player, f->filePath());
+    const auto second = rig.playFor(10, "b.mov");
     ASSERT_EQ(p().playerHolder(), second);
     EXPECT_TRUE(p().timecodeFollowing());
     EXPECT_TRUE(second->scratching);
