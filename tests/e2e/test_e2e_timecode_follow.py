@@ -71,7 +71,7 @@ class TimecodeFollow(AppCase):
         self.src = self.screen.window("Layer 1 Src: grey")["title"]
 
     def osc_source(self):
-        """The plugin's source: the Data Source page's receiver, inspected and taught "/OSC/tc" by
+        """The plugin's source: the Data Source page's receiver, opened by its Inspect button and taught "/OSC/tc" by
         its Learn button (input nodes are kept out of the address chooser)."""
         self.choose("typePUB", "Data Source", lambda p: p["sourceType"] == 3, "the Data Source source")
         self.front(WORKSPACE)
@@ -82,7 +82,7 @@ class TimecodeFollow(AppCase):
         def learned():
             oscsend(self.port, "/tc", 0.5)
             return abs((self.plugin().get("time") or 0) - 0.5) < 1e-3
-        wait_for(learned, 30, lambda: "the data source learning /OSC/tc (plugin %r; inspector %r)" % (
+        wait_for(learned, 30, lambda: "the data source learning /OSC/tc (plugin %r; the Inspector window shows %r)" % (
             self.plugin(), sorted({(w.get("class"), w.get("text")) for w in self.screen.find_all(window="Inspector")})),
             interval=0.5)
 
