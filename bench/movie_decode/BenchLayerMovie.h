@@ -161,13 +161,25 @@ private:
     // then one pixel of the canvas read back, which waits for the pass's GL work.
     bool passesUntilShown(int n)
     {
+        return passesUntil([this, n](double shown) { return std::lround(shown * fps_) == n; });
+    }
+
+public:
+    // Main thread, after load: the movie source player of the layer.
+    std::shared_ptr<MediaPlayerAVF> moviePlayer() const
+    {
+        return player_ ? std::dynamic_pointer_cast<MediaPlayerAVF>(player_->srcAVF()) : nullptr;
+    }
+    // Render thread: passes as passesUntilShown does, until `shown` holds of the layer's frame time.
+    bool passesUntil(const std::function<bool(double)>& shown)
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (std::chrono::steady_clock::now() < until) {
             setLastDisplayLinkOutputTime(PLDisplayLinkTimeStamp::make(uint64_t(std::llround(now() * 1e9)), 16666667));
             canvas_->renderCallback();
             canvas_->renderUpkeep();
             const auto out = layer_->allocAndSafelyGetBuffer();
-            if (out && std::lround(out->time() * fps_) == n) {
+            if (out && shown(out->time())) {
                 const auto tap = canvas_->sTap();
                 const auto drawn = tap ? tap->allocAndSafelyGetBuffer() : nullptr;
                 if (!drawn)
@@ -187,6 +199,7 @@ private:
         return false;
     }
 
+private:
     Canvas* canvas_ = nullptr;
     std::shared_ptr<Layer> layer_;
     std::shared_ptr<FilePlayer> player_;

@@ -132,6 +132,8 @@ void MediaPlayerAVF::prepareToBeDeleted()
             NotificationCenter::defaultCenter().removeObserver(*token);
         *token = 0;
     }
+    if (timeSource_)
+        timeSource_->prepareToBeDeleted();
     _flushHolderPool();
     nudgeTimerCancelled_.store(true);
     _disarmNudgeTimer();
@@ -461,9 +463,12 @@ void MediaPlayerAVF::_finishLoadingFile()
     }
     loopModePopUpButtonUsed();
     rateSliderUsed();
-    // A latch engaged before the load takes the new holder's playhead; timecode follow joins
-    // here once it exists.
+    // A latch engaged before the load takes the new holder's playhead; so does timecode follow.
     _resyncScratchReceiverLatch();
+    if (_wantsTimecodeFollow()) {
+        _enterTimecodeFollow();
+        _relockTimecodeFollow();
+    }
     _updateHostOwnsPlayhead();
     if (holder)
         holder->beginAudioDecodingIfNeeded();
@@ -533,10 +538,14 @@ std::shared_ptr<PLFrame> MediaPlayerAVF::allocAndRenderFrameInCommandBuffer(cons
     std::unique_lock render(renderLock_, std::try_to_lock);
     if (!render.owns_lock())
         return nullptr;
-    // Timecode follow clamped to black answers black here once it exists.
     const auto holder = playerHolder();
     if (!holder)
         return nullptr;
+    // Timecode outside the span in "Cut to Black": the file player's black frame.
+    if (tcFollow_.following && tcFollow_.clampedBlack) {
+        fileLink()->setQuicktimeWantsBlackFrame();
+        return nullptr;
+    }
     if (const auto pool = PLMTLPool::global()) {
         if (auto texture = holder->allocBufferWithTexCache(pool.get())) {
             renderedFirstFrame_.store(true);
@@ -558,8 +567,10 @@ void MediaPlayerAVF::renderUpkeep()
     {
         // Busy with a load or an eject: the loop count is caught up at the next pass.
         std::unique_lock render(renderLock_, std::try_to_lock);
-        if (render.owns_lock())
+        if (render.owns_lock()) {
             holder->renderUpkeep();
+            _consumeTimecode(*holder);
+        }
     }
     if (!deleted())
         _followPlayheadForDisplay();

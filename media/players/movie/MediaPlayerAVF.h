@@ -26,8 +26,10 @@
 // before renderLock_ is taken.
 //
 // Teardown: prepareToBeDeleted (main), then release.
+#include "control/routing/TimeCodeClockReceiver.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
+#include "media/players/movie/MovieTimecodeFollow.h"
 #include "platform/foundation/NotificationCenterTypes.h"
 #include "ui/controls/models/ScratchSliderProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
@@ -85,7 +87,8 @@ class MediaPlayerAVF : public MediaPlayer,
                        public PLMoviePlayerHolderDelegate,
                        public TimeBasedMediaPlayerDelegateProtocol,
                        public PLSliderDelegateProtocol,
-                       public ScratchSliderControlDelegate {
+                       public ScratchSliderControlDelegate,
+                       public TimeCodeClockReceiverDelegate {
 public:
     static constexpr int64_t kParkedAudioCacheBytes = 1;
     static constexpr int64_t kReusedAudioCacheBytes = 46137344;   // 44 MiB
@@ -245,7 +248,7 @@ public:
     void setSelection(const QVariantMap& range);
     void setDurationInMeasures(double measures);
     double tcStartTime() const { return tcStartTime_.load(); }
-    void setTcStartTime(double t) { tcStartTime_.store(t); }
+    void setTcStartTime(double t);
     void setQuantizeSourceName(const QString& name);
     QVariant legacyQuantizedClockIndex() const;   // invalid outside clock mode
     void setLegacyQuantizedClockIndex(const QVariant& index);
@@ -270,6 +273,26 @@ public:
         bool editable = true;
     };
     SyncField syncField() const;
+
+    // ---- Timecode follow: with quantized playback on and a Timecode plugin picked, the
+    // playhead follows the plugin's timecode (MovieTimecodeFollow) instead of the movie's rate.
+    // Values arrive on the thread that delivers the plugin's data and only touch tcLock_'s
+    // fields; the render upkeep consumes the newest; enter, exit and relock run on main under
+    // renderLock_.
+    std::shared_ptr<TimeCodeClockReceiver> timeSource() const { return timeSource_; }
+    void timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double value) override;
+    void timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps) override;
+    void timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver) override;
+    bool _wantsTimecodeFollow() const;
+    void _enterTimecodeFollow();
+    void _exitTimecodeFollow();
+    void _relockTimecodeFollow();
+    void _consumeTimecode(PLMoviePlayerHolder& holder);   // render upkeep, renderLock_ held
+    double _tcWrap(double t, double in, double out);
+    bool timecodeFollowing() const;
+    bool timecodeClampedBlack() const;
+    double timecodeFollowTime() const;
+    double tcSourceFPS() const { return tcSourceFPS_.load(); }
 
     // ---- Chapters: {"time": seconds, "title": string}, tied to the time slider's marks
     void setChapters(const QVariantList& chapters);
@@ -399,6 +422,14 @@ private:
     std::optional<QString> appliedSyncName_;
     std::atomic<double> tcSourceFPS_{0.0};
     std::atomic<double> tcStartTime_{0.0};
+    std::shared_ptr<TimeCodeClockReceiver> timeSource_;   // made with the controls
+    mutable std::mutex tcLock_;   // leaf: tcInput_
+    MovieTimecodeFollow::Input tcInput_;
+    MovieTimecodeFollow tcFollow_;                   // under renderLock_
+    MovieTimecodeFollow::Controls tcControls_;       // under renderLock_; read by the render pass
+    void _refreshTcControls();                       // main: the controls as follow reads them
+    bool pickerUpdating_ = false;                    // main: our own choice on timeSource_
+    void _selectTimeSource(const QString& title);    // main
     mutable std::mutex syncFieldLock_;   // leaf
     SyncField syncField_{QStringLiteral("M:"), QString(), true};
 

@@ -159,7 +159,12 @@ void MediaPlayerAVF::_wireControls()
                     self->clockPluginsChanged();
             });
     }
-    // The sync source: "-", then the clocks; a player nobody chose a source for follows the first.
+    // The sync source: "-", the clocks, then the Timecode plugins; a player nobody chose a source
+    // for follows the first clock.
+    if (!timeSource_) {
+        timeSource_ = TimeCodeClockReceiver::create();
+        timeSource_->setDelegate(std::weak_ptr<TimeCodeClockReceiverDelegate>(sharedAVF()));
+    }
     _refillClockPicker();
     _syncSourceChanged();
 }
@@ -180,7 +185,7 @@ void MediaPlayerAVF::timecodeFollowModePrefChanged()
     if (deleted())
         return;
     timecodeFollowMode_.store(MovieTimecodeFollowModeEnabled() ? 1 : 0);
-    // Timecode follow relocks here, under renderLock_, once it exists.
+    _relockTimecodeFollow();
 }
 
 void MediaPlayerAVF::resetToDefault()
@@ -311,6 +316,8 @@ void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
 void MediaPlayerAVF::setUIItemDescription(const QString& description)
 {
     MediaPlayer::setUIItemDescription(description);
+    if (timeSource_)
+        timeSource_->setUIItemDescription(description);
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
              timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), quantizedPlaybackButton_.get(),
              clockSyncButton_.get(), jumpTimeSlider_.get(), jumpFwdButton_.get(), jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(),

@@ -151,22 +151,57 @@ void MediaPlayerAVF::clockPickerButtonUsed()
         std::lock_guard g(syncSourceLock_);
         mode = syncTimeMode_;
     }
+    bool enter = false, relock = false, leave = false;
     {
         std::lock_guard render(renderLock_);
         const std::optional<QString> name = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
         if (mode == appliedSyncMode_ && name == appliedSyncName_)
             return;
+        const bool sourceChanged = name != appliedSyncName_;
         appliedSyncMode_ = mode;
         appliedSyncName_ = name;
-        // Timecode follow is entered, relocked or left here once it exists.
+        if (mode == 2) {
+            enter = !tcFollow_.following;
+            relock = tcFollow_.following && sourceChanged;
+        } else {
+            leave = tcFollow_.following;
+        }
     }
+    if (enter)
+        _enterTimecodeFollow();
+    if (relock)
+        _relockTimecodeFollow();
     _refreshSyncParameterField();
-    rateSliderUsed();
+    if (leave)
+        _exitTimecodeFollow();   // applies the rate again
+    else
+        rateSliderUsed();
+}
+
+// 1 for a live clock's title, 2 for a live Timecode plugin's (or its "Ref:" item), else 0.
+static qint64 syncModeForTitle(const QString& title)
+{
+    if (title.isEmpty() || title == QLatin1String(TimeCodeClockReceiver::kNoSourceTitle))
+        return 0;
+    if (movieClockPluginNames().contains(title))
+        return 1;
+    const QString name = TimeCodeClockReceiver::pluginNameForTitle(title);
+    return !name.isEmpty() && timecodePluginNames().contains(name) ? 2 : 0;
+}
+
+void MediaPlayerAVF::_selectTimeSource(const QString& title)
+{
+    // The receivers follow the picked source's addresses (nothing for "-"); the choice's own
+    // change report is not a plugin list change.
+    const bool was = pickerUpdating_;
+    pickerUpdating_ = true;
+    if (title.isEmpty() || !timeSource_->selectItemWithTitle(title, true))
+        timeSource_->selectItemWithTitle(QString::fromLatin1(TimeCodeClockReceiver::kNoSourceTitle), true);
+    pickerUpdating_ = was;
 }
 
 void MediaPlayerAVF::_refillClockPicker()
 {
-    const QStringList names = movieClockPluginNames();
     QString keep;
     {
         std::lock_guard g(syncSourceLock_);
@@ -174,23 +209,30 @@ void MediaPlayerAVF::_refillClockPicker()
     }
     if (keep.isEmpty())
         keep = clockPickerButton_->titleOfSelectedItem();
-    clockPickerButton_->removeAllItems();
-    clockPickerButton_->addItemWithTitle(QStringLiteral("-"));
-    for (const QString& name : names)
-        clockPickerButton_->addItemWithTitle(name);
-    const qint64 i = names.indexOf(keep);
-    clockPickerButton_->selectItemAtIndex(i >= 0 ? i + 1 : 0, false);
+    {
+        const bool was = pickerUpdating_;
+        pickerUpdating_ = true;
+        timeSource_->reloadMenu();
+        pickerUpdating_ = was;
+    }
+    clockPickerButton_->updateButtonMenuRepWithContentsOfMenuRep(timeSource_->menuRep());
+    const qint64 mode = syncModeForTitle(keep);
+    if (mode != 0)
+        clockPickerButton_->selectItemWithTitle(keep, false);
+    else
+        clockPickerButton_->selectItemAtIndex(0, false);
+    _selectTimeSource(mode != 0 ? keep : QString());
     std::lock_guard g(syncSourceLock_);
-    syncTimeMode_ = i >= 0 ? 1 : 0;
+    syncTimeMode_ = mode;
 }
 
 void MediaPlayerAVF::_clockPickerSelectionUsed()
 {
     if (deleted())
         return;
-    const qint64 index = clockPickerButton_->indexOfSelectedItem();
-    const QString title = clockPickerButton_->titleOfSelectedItem();
-    const qint64 mode = index > 0 && movieClockPluginNames().contains(title) ? 1 : 0;
+    const QString title = clockPickerButton_->indexOfSelectedItem() > 0 ? clockPickerButton_->titleOfSelectedItem() : QString();
+    const qint64 mode = syncModeForTitle(title);
+    _selectTimeSource(mode != 0 ? title : QString());
     {
         std::lock_guard g(syncSourceLock_);
         syncTimeMode_ = mode;
@@ -208,7 +250,7 @@ void MediaPlayerAVF::_syncSourceChanged()
         chosen = sourceWasChosen_;
     }
     if (clockPickerButton_->indexOfSelectedItem() <= 0 && !chosen && !movieClockPluginNames().isEmpty()) {
-        clockPickerButton_->selectItemAtIndex(1, false);   // the first clock
+        clockPickerButton_->selectItemWithTitle(movieClockPluginNames().first(), false);   // the first clock
         _clockPickerSelectionUsed();
         return;
     }
@@ -244,8 +286,12 @@ void MediaPlayerAVF::quantizeSyncButtonUsed()
 {
     if (deleted() || quantizedPlaybackButton_->intValue() != 1)
         return;
+    if (appliedSyncMode() == 2) {
+        _relockTimecodeFollow();
+        return;
+    }
     if (appliedSyncMode() != 1)
-        return;   // timecode follow relocks here once it exists
+        return;
     const auto clock = _pickedClock();
     const auto holder = playerHolder();
     if (!clock || !holder)

@@ -78,9 +78,12 @@ void MediaPlayerAVF::loopModePopUpButtonUsed()
     qint64 mode = items && items->loopMode ? items->loopMode->indexOfSelectedItem() : -1;
     if (mode < 0 || mode > 3)
         mode = 2;
-    std::lock_guard render(renderLock_);
-    if (const auto holder = playerHolder())
-        holder->setLoopMode(mode);
+    {
+        std::lock_guard render(renderLock_);
+        if (const auto holder = playerHolder())
+            holder->setLoopMode(mode);
+    }
+    _refreshTcControls();
 }
 
 double MediaPlayerAVF::_quantizeFactor() const
@@ -113,10 +116,10 @@ void MediaPlayerAVF::rateSliderUsed()
     if (quantized && appliedSyncMode() == 1 && durationInMeasures_.load() < 0)
         computeDurationInMeasures();
     rate *= _quantizeFactor();
+    _refreshTcControls();
     std::lock_guard render(renderLock_);
     const auto holder = playerHolder();
-    // Timecode follow keeps the rate from the holder too once it exists.
-    if (holder && !scratchingViaReceiver_ && !mouseScratching_)
+    if (holder && !scratchingViaReceiver_ && !mouseScratching_ && !tcFollow_.following)
         holder->setRate(rate);
 }
 
@@ -140,6 +143,8 @@ void MediaPlayerAVF::timeSliderUsed()
         }
         if (holder)
             holder->seekToTime(t);
+        if (tcFollow_.following)
+            tcFollow_.followTime = t;
     }
     if (abortedWithEngine)
         rateSliderUsed();
@@ -257,9 +262,12 @@ void MediaPlayerAVF::sliderPropertyDidChange(SliderUIObjectProtocol* slider, int
         return;
     if (property == 1 || property == 2) {
         const double t = property == 1 ? rangedIn(*slider) : rangedOut(*slider);
-        std::lock_guard render(renderLock_);
-        if (const auto holder = playerHolder())
-            property == 1 ? holder->setStartTime(t) : holder->setEndTime(t);
+        {
+            std::lock_guard render(renderLock_);
+            if (const auto holder = playerHolder())
+                property == 1 ? holder->setStartTime(t) : holder->setEndTime(t);
+        }
+        _refreshTcControls();
     } else if (property == 3 && !loadingChapters_.load()) {
         updateMovieChaptersToSliderMarks();
         // The file inspector's rows are refreshed here once it shows this player's attributes.
@@ -310,8 +318,7 @@ void MediaPlayerAVF::_updateHostOwnsPlayhead()
     const auto holder = playerHolder();
     if (!holder)
         return;
-    // Timecode follow takes the playhead too once it exists.
-    const bool wanted = scratchingViaReceiver_;
+    const bool wanted = scratchingViaReceiver_ || tcFollow_.following;
     if (wanted == hostOwnsPlayhead_)
         return;
     hostOwnsPlayhead_ = wanted;
@@ -581,7 +588,8 @@ void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>
     if (hostOwnsPlayhead_ && old && old != holder)
         old->endScratching();
     hostOwnsPlayhead_ = false;
-    // Timecode follow's state is cleared here too once it exists.
+    if (old != holder)
+        tcFollow_.resetForNewHolder();
     {
         std::lock_guard g(playerHolderSwapLock_);
         playerHolder_ = holder;

@@ -23,15 +23,7 @@ namespace {
 class MovieTransport : public testing::Test {
 protected:
     void SetUp() override { UIItemsSetUp::classSetUp(); }
-    std::shared_ptr<FakeHolder> play(double duration)
-    {
-        const auto f = rig.file("a.mov");
-        rig.load(f);
-        auto h = rig.made.back();
-        h->durationValue = duration;
-        h->finish(*rig.player, f->filePath());
-        return h;
-    }
+    std::shared_ptr<FakeHolder> play(double duration) { return rig.playFor(duration); }
     MediaPlayerAVF& p() { return *rig.player; }
     // Ticks at 120 Hz on the manual clock until the nudge ends (at most `limit` ticks).
     int tickUntilIdle(int limit = 600)

@@ -269,6 +269,16 @@ struct Rig {
             h->finish(*player, f->filePath());
         return h;
     }
+    // Loads `name` through a new holder of that length and finishes it.
+    std::shared_ptr<FakeHolder> playFor(double duration, const char* name = "a.mov")
+    {
+        const auto f = file(name);
+        load(f);
+        auto h = made.back();
+        h->durationValue = duration;
+        h->finish(*player, f->filePath());
+        return h;
+    }
 };
 
 } // namespace movietest
