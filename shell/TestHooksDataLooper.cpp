@@ -23,7 +23,8 @@
 #include <deque>
 
 // "testHookDataLooperStatePath" gets (XML property list, when it changed) per Data Looper, in list
-// order, under "loopers": "name", "clock" (the clock picker's title), "shown" (the track the
+// order, under "loopers": "name", "clock" (the clock picker's title), "clockTime" (the address the looper's clock
+// receiver follows, "" with none), "shown" (the track the
 // editor shows, "" for the list), "warps" (the editor's warp points), "continueRecording" and
 // "tracks", each with "name", "mode", "status", "lastTime",
 // "duration", "value" (the last value at its node), "receivers" (the Value slider's {"src",
@@ -93,6 +94,7 @@ QVariantMap looperState()
         const auto shown = d->displayedTrack();
         loopers.append(QVariantMap{{QStringLiteral("name"), d->pluginName()},
                                    {QStringLiteral("clock"), d->clockPUB() ? d->clockPUB()->titleOfSelectedItem() : QString()},
+                                   {QStringLiteral("clockTime"), d->engine()->clockReceiver() ? d->engine()->clockReceiver()->timeAddress() : QString()},
                                    {QStringLiteral("shown"), shown ? shown->name() : QString()},
                                    {QStringLiteral("continueRecording"), d->engine()->continueRecording()},
                                    {QStringLiteral("warps"), d->trackEditor() ? qint64(d->trackEditor()->editorModel()->warpLineVals().size()) : 0},

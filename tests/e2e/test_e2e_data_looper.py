@@ -101,8 +101,13 @@ class DataLooper(AppCase):
         self.screen.window(LOOPER)
 
     def pick_clock(self):
+        """A new looper follows the first clock; picked off ("-") and back in its pop-up, it
+        follows the Clock's time again."""
+        self.looper(lambda l: l["clockTime"] == "/Clock/Time", "the new looper following the Clock")
+        self.screen.choose("the looper's clock pop-up", "-", LOOPER, name="clockRxrPUB")
+        self.looper(lambda l: l["clock"] == "-" and l["clockTime"] == "", "the looper following no clock")
         self.screen.choose("the looper's clock pop-up", "Clock", LOOPER, name="clockRxrPUB")
-        self.looper(lambda l: l["clock"] == "Clock", "the Clock picked")
+        self.looper(lambda l: l["clock"] == "Clock" and l["clockTime"] == "/Clock/Time", "the Clock picked")
 
     def open_mode_menu(self, title):
         """Opens Track 1's mode pop-up on its arrow at the right end (the pop-up's presets "Solo",
@@ -140,6 +145,11 @@ class DataLooper(AppCase):
         # Near its left end: the inspector that the clock pop-up's click opened may cover the rest.
         point_at(x + 6, y + h // 2)
         xdotool("keydown", "shift", "click", "1", "keyup", "shift")
+        # The looper's window, raised for the click, may lie over the inspector's lower part: a
+        # click meant for the inspector's tab would land in the looper and end the inspection.
+        self.screen.find("the slider's Receiving tab", **{"class": "tab", "text": "Receiving", "window": "Inspector"})
+        xdotool("search", "--name", "^Inspector$", "windowraise")
+        time.sleep(0.3)
         tab = self.screen.click_widget("the Receiving tab", **{"class": "tab", "text": "Receiving", "window": "Inspector"})
         # The chain may show the clock pop-up's inspector above the slider's: its controls are
         # the ones below the slider's Receiving tab.
