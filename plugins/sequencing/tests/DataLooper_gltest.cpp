@@ -16,6 +16,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/testing/PLWaitFor.h"
+#include "plugins/sequencing/tests/SequencingPluginFixture.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/sequencing/models/DataLooperEngine.h"
 #include "plugins/sequencing/models/DataLooperOptions.h"
@@ -50,31 +51,9 @@ bool filled(const QImage& image, int x, int y)
     return qAlpha(image.pixel(x, y)) > 128;
 }
 
-class DataLooperTest : public ::testing::Test {
+class DataLooperTest : public SequencingPluginFixture<DataLooper> {
 protected:
-    static void SetUpTestSuite()
-    {
-        UIItemsSetUp::classSetUp();
-        NumFXChainManager::initialize();
-        DataLooper::classSetUp();
-    }
-    void TearDown() override
-    {
-        for (const auto& p : made_)
-            p->prepareToBeDeleted();
-        made_.clear();
-    }
-    DataLooper::Ptr make(const QString& name)
-    {
-        const auto factory = SafePluginClassFromPluginClassName(QStringLiteral("DataLooper"));
-        auto p = factory ? std::dynamic_pointer_cast<DataLooper>(factory()) : nullptr;
-        EXPECT_TRUE(p);
-        if (!p)
-            return nullptr;
-        p->setPluginName(name);
-        made_.append(p);
-        return p;
-    }
+    DataLooper::Ptr make(const QString& name) { return makeKind(QStringLiteral("DataLooper"), name); }
     // The panel on the screen at a given size, its events run.
     static QWidget* show(const DataLooper::Ptr& p, QSize size = QSize(640, 300))
     {
@@ -84,7 +63,6 @@ protected:
         PLWaitFor([] { return false; }, std::chrono::milliseconds(100));
         return view;
     }
-    QList<DataLooper::Ptr> made_;
 };
 
 } // namespace
