@@ -41,6 +41,7 @@
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
+#include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
@@ -275,6 +276,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              StepSequencer::classSetUp();
              // The Timecode kind, ticked before the cue lists, and its settings inspector.
              TimecodePlugin::classSetUp();
+             // The Data Looper kind, ticked after the step sequencers.
+             DataLooper::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

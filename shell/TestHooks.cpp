@@ -6,6 +6,7 @@
 #include "shell/TestHooksCues.h"
 #include "shell/TestHooksSequencing.h"
 #include "shell/TestHooksTimecode.h"
+#include "shell/TestHooksDataLooper.h"
 #include "shell/TestHooksMixer.h"
 #include "shell/TestHooksAudioAnalysis.h"
 #include "shell/TestHooksItems.h"
@@ -830,6 +831,7 @@ void TestHooks::applyAtLaunch()
     TestHooksCues::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();
     TestHooksTimecode::applyAtLaunch();
+    TestHooksDataLooper::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
 }

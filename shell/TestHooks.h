@@ -84,6 +84,9 @@
 //   "testHookTimecodeStatePath"        each Timecode plugin's source, published values, reference
 //   "testHookTimecodeCommandsPath"     times and outputs; set-up of the first one's references
 //                                      (see TestHooksTimecode.cpp).
+//   "testHookDataLooperStatePath"      each Data Looper's name, tracks (name, mode, samples, last
+//                                      time) and the last value at its addresses (see
+//                                      TestHooksDataLooper.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

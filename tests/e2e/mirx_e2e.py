@@ -1269,8 +1269,10 @@ class ScreenWidgets:
             # A busy machine may take seconds to show the menu; one that shows without the item
             # gets the item's own, longer wait.
             if quietly(lambda: self.find("a menu", 5, **{"class": "menu item"})):
-                item = quietly(lambda: self.find("the menu item %r" % (title,), 10,
-                                                 **{"class": "menu item", "text": title, "enabled": True}))
+                # Held still a moment first: the inspector window that the click opens may map
+                # just after the menu and shut it, and a click on the gone item chooses nothing.
+                item = quietly(lambda: self.find_still("the menu item %r" % (title,), 10,
+                                                       **{"class": "menu item", "text": title, "enabled": True}))
                 if item:
                     return self.click(item)
             shown = [(m.get("text"), m.get("enabled")) for m in self.find_all(**{"class": "menu item"})]

@@ -8,6 +8,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/testing/PLWaitFor.h"
+#include "plugins/sequencing/tests/SequencingPluginFixture.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/sequencing/models/StepSequencerController.h"
 #include "plugins/sequencing/models/StepSequencerEngine.h"
@@ -27,32 +28,9 @@
 
 namespace {
 
-class StepSequencerPluginTest : public ::testing::Test {
+class StepSequencerPluginTest : public SequencingPluginFixture<StepSequencer> {
 protected:
-    static void SetUpTestSuite()
-    {
-        UIItemsSetUp::classSetUp();
-        NumFXChainManager::initialize();
-        StepSequencer::classSetUp();
-    }
-    void TearDown() override
-    {
-        for (const auto& p : made_)
-            p->prepareToBeDeleted();
-        made_.clear();
-    }
-    StepSequencer::Ptr make(const QString& name)
-    {
-        const auto factory = SafePluginClassFromPluginClassName(QStringLiteral("StepSequencer"));
-        auto p = factory ? std::dynamic_pointer_cast<StepSequencer>(factory()) : nullptr;
-        EXPECT_TRUE(p);
-        if (!p)
-            return nullptr;
-        p->setPluginName(name);
-        made_.append(p);
-        return p;
-    }
-    QList<StepSequencer::Ptr> made_;
+    StepSequencer::Ptr make(const QString& name) { return makeKind(QStringLiteral("StepSequencer"), name); }
 };
 
 // What a snapshot says, whatever number types carry it.

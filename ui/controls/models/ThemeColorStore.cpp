@@ -158,6 +158,10 @@ QVariantMap defaultTheme()
                              {QStringLiteral("inspectedFilter"), aaFilter(QColor::fromRgbF(0.9f, 0.55f, 0.2f, 0.6f),
                                                                           QColor::fromRgbF(0.9f, 0.55f, 0.2f, 0.3f),
                                                                           QColor(250, 160, 70))}});
+    theme.insert(QString::fromLatin1(ThemeColorStore::kDLColorDict),
+                 QVariantMap{{QStringLiteral("timeColor"), QColor(90, 210, 120)},
+                             {QStringLiteral("waveColor"), QColor::fromRgbF(0.35f, 0.55f, 0.85f, 0.9f)},
+                             {QStringLiteral("warpColor"), QColor(250, 200, 60)}});
     return theme;
 }
 

@@ -32,6 +32,8 @@ public:
     static constexpr const char* kStepSequencerColorDict = "stepSequencerColorDict";
     // Kept by the audio analysis views (AAFFTGLView owns the live dictionary).
     static constexpr const char* kAAColorDict = "aaColorDict";
+    // Kept by the data looper's views (DataLooper owns the live dictionary).
+    static constexpr const char* kDLColorDict = "dlColorDict";
 
     // The live dictionaries, built at first use from the default theme and the user default.
     static QVariantMap& windowColorDict();
