@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -50,8 +51,10 @@ QNetworkAccessManager* networkAccess()
 {
     // Made and used on the layer's thread only.
     static QNetworkAccessManager* nam = nullptr;
-    if (!nam)
+    if (!nam) {
         nam = new QNetworkAccessManager(DIZAZQueryThread::context());
+        nam->setProxy(QNetworkProxy::NoProxy);   // peers are reached directly, never through a proxy
+    }
     return nam;
 }
 
@@ -523,6 +526,7 @@ void DIZAZQueryRemoteServer::openWebSocket()
         });
     }
     impl->ws = new QWebSocket;
+    impl->ws->setProxy(QNetworkProxy::NoProxy);
     impl->ws->setMaxAllowedIncomingMessageSize(kMaxIncomingWebSocketMessage);
     QWebSocket* ws = impl->ws;
     QObject::connect(ws, &QWebSocket::connected, ws, [weak] {

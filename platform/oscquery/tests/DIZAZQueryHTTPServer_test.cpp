@@ -25,7 +25,7 @@ struct Http {
 Http curl(std::uint16_t port, const QByteArray& target)
 {
     QProcess p;
-    p.start(QStringLiteral("curl"), {"-s", "--path-as-is", "--max-time", "10", "-o", "-", "-w", "\n%{http_code}",
+    p.start(QStringLiteral("curl"), {"-s", "--noproxy", "*", "--path-as-is", "--max-time", "10", "-o", "-", "-w", "\n%{http_code}",
                                      QStringLiteral("http://127.0.0.1:%1").arg(port) + QString::fromLatin1(target)});
     if (!p.waitForFinished(20000))
         return {};
