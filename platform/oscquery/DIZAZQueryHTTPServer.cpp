@@ -158,6 +158,8 @@ public:
     void textFrame(Client* c, const QString& text);
     void listen(Client* c, const QString& address, bool on);
     void broadcastText(const QByteArray& json);
+    // {"COMMAND": command, "DATA": data} to every client, from any thread.
+    void broadcastLater(const QString& command, const QJsonValue& data);
     void shutDown();
 };
 
@@ -344,6 +346,16 @@ void DIZAZQueryHTTPServer::Impl::listen(Client* c, const QString& address, bool 
     }
 }
 
+void DIZAZQueryHTTPServer::Impl::broadcastLater(const QString& command, const QJsonValue& data)
+{
+    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, command}, {kPLOSCQ_WS_Data, data}})
+                                .toJson(QJsonDocument::Compact);
+    DIZAZQueryThread::post([this, json] {
+        if (http)
+            broadcastText(json);
+    });
+}
+
 void DIZAZQueryHTTPServer::Impl::broadcastText(const QByteArray& json)
 {
     const QString text = QString::fromUtf8(json);
@@ -461,25 +473,12 @@ void DIZAZQueryHTTPServer::sendOSCPacketToListeners(const QString& address, cons
 
 void DIZAZQueryHTTPServer::sendPathEvent(const QString& command, const QString& path)
 {
-    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, command}, {kPLOSCQ_WS_Data, path}})
-                                .toJson(QJsonDocument::Compact);
-    Impl* impl = impl_.get();
-    DIZAZQueryThread::post([impl, json] {
-        if (impl->http)
-            impl->broadcastText(json);
-    });
+    impl_->broadcastLater(command, path);
 }
 
 void DIZAZQueryHTTPServer::sendPathRenamed(const QString& oldPath, const QString& newPath)
 {
-    const QJsonObject data{{kPLOSCQ_WS_RenamedOld, oldPath}, {kPLOSCQ_WS_RenamedNew, newPath}};
-    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, kPLOSCQ_WS_PathRenamed}, {kPLOSCQ_WS_Data, data}})
-                                .toJson(QJsonDocument::Compact);
-    Impl* impl = impl_.get();
-    DIZAZQueryThread::post([impl, json] {
-        if (impl->http)
-            impl->broadcastText(json);
-    });
+    impl_->broadcastLater(kPLOSCQ_WS_PathRenamed, QJsonObject{{kPLOSCQ_WS_RenamedOld, oldPath}, {kPLOSCQ_WS_RenamedNew, newPath}});
 }
 
 int DIZAZQueryHTTPServer::webSocketClientCount() const

@@ -30,25 +30,17 @@ public:
     Removed removed;
 
     void start();
-    void callResolved(const DIZAZQueryZeroConfService& s)
+    // The callback in `member`, called outside the lock so that it may browse again.
+    template <class Callback, class... Args>
+    void call(Callback Impl::*member, const Args&... args)
     {
-        Resolved r;
+        Callback callback;
         {
             std::lock_guard g(callbacksLock);
-            r = resolved;
+            callback = this->*member;
         }
-        if (r)
-            r(s);
-    }
-    void callRemoved(const QString& name)
-    {
-        Removed r;
-        {
-            std::lock_guard g(callbacksLock);
-            r = removed;
-        }
-        if (r)
-            r(name);
+        if (callback)
+            callback(args...);
     }
 };
 
@@ -68,7 +60,7 @@ void resolverDone(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiRes
     if (event == AVAHI_RESOLVER_FOUND && address && address->proto == AVAHI_PROTO_INET && port != 0) {
         char text[AVAHI_ADDRESS_STR_MAX];
         avahi_address_snprint(text, sizeof text, address);
-        impl->callResolved({QString::fromUtf8(name), QString::fromLatin1(text), port});
+        impl->call(&DIZAZQueryZeroConf::Impl::resolved, DIZAZQueryZeroConfService{QString::fromUtf8(name), QString::fromLatin1(text), port});
     }
     avahi_service_resolver_free(r);
 }
@@ -85,7 +77,7 @@ void browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protoco
                   avahi_strerror(avahi_client_errno(impl->client)));
         break;
     case AVAHI_BROWSER_REMOVE:
-        impl->callRemoved(QString::fromUtf8(name));
+        impl->call(&DIZAZQueryZeroConf::Impl::removed, QString::fromUtf8(name));
         break;
     case AVAHI_BROWSER_FAILURE:
         PLLog("\t\terr: zero-conf: browsing %s failed", kDIZAZQueryZeroConfServiceType.toUtf8().constData());
