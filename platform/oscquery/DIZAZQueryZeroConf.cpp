@@ -46,6 +46,8 @@ public:
 
 namespace {
 
+constexpr AvahiIfIndex kAnyInterface = -1;   // every network interface
+
 void clientChanged(AvahiClient*, AvahiClientState state, void*)
 {
     if (state == AVAHI_CLIENT_FAILURE)
@@ -157,7 +159,7 @@ int DIZAZQueryZeroConf::advertise(const QString& name, std::uint16_t port)
     AvahiEntryGroup* group = avahi_entry_group_new(impl_->client, groupChanged, nullptr);
     const QByteArray n = name.toUtf8().left(63);
     const QByteArray type = kDIZAZQueryZeroConfServiceType.toUtf8();
-    if (group && avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, AvahiPublishFlags(0), n.constData(),
+    if (group && avahi_entry_group_add_service(group, kAnyInterface, AVAHI_PROTO_INET, AvahiPublishFlags(0), n.constData(),
                                                type.constData(), nullptr, nullptr, port, nullptr) == 0
         && avahi_entry_group_commit(group) == 0) {
         token = impl_->nextToken++;
@@ -193,7 +195,7 @@ void DIZAZQueryZeroConf::startBrowsing(Resolved resolved, Removed removed)
         return;
     avahi_threaded_poll_lock(impl_->poll);
     if (!impl_->browser) {
-        impl_->browser = avahi_service_browser_new(impl_->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET,
+        impl_->browser = avahi_service_browser_new(impl_->client, kAnyInterface, AVAHI_PROTO_INET,
                                                    kDIZAZQueryZeroConfServiceType.toUtf8().constData(), nullptr,
                                                    AvahiLookupFlags(0), browsed, impl_.get());
         if (!impl_->browser)
