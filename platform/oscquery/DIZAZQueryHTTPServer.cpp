@@ -306,6 +306,10 @@ void DIZAZQueryHTTPServer::Impl::removeClient(Client* c)
                 listenCounts.remove(a);
         clientCount = int(clients.size());
     }
+    // Nothing of the socket reaches `c` once it is gone: its signals and timers stop here.
+    c->socket->disconnect();
+    for (QTimer* t : c->socket->findChildren<QTimer*>())
+        t->stop();
     c->socket->deleteLater();
     delete c;
 }

@@ -8,9 +8,12 @@
 #include "platform/testing/PLWaitFor.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -246,4 +249,32 @@ TEST(DIZAZQueryRemoteServerStall, APeerThatNeverAnswersTimesOut)
     EXPECT_TRUE(log.has("failed") || log.has("timed out"));
     EXPECT_TRUE(remote->oscServerAddressString().isEmpty());
     DIZAZQueryRemoteServer::removeServerAtAddress("127.0.0.1", silent.serverPort());
+}
+
+TEST(DIZAZQueryRemoteServerStall, APeerThatTricklesIsCutOff)
+{
+    // Answers with a long body a byte at a time: never stalled, never done.
+    QTcpServer trickle;
+    ASSERT_TRUE(trickle.listen(QHostAddress::LocalHost));
+    QObject::connect(&trickle, &QTcpServer::newConnection, &trickle, [&] {
+        QTcpSocket* s = trickle.nextPendingConnection();
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n{");
+        auto* t = new QTimer(s);
+        QObject::connect(t, &QTimer::timeout, s, [s] { s->write(" "); });
+        t->start(20);
+    });
+    auto remote = DIZAZQueryRemoteServer::addServerAtAddress("127.0.0.1", trickle.serverPort());
+    ASSERT_TRUE(remote);
+    PLLogCapture log;
+    std::atomic<bool> done{false};
+    std::optional<QJsonObject> got = QJsonObject{{"x", 1}};
+    std::thread worker([&] {
+        got = remote->jsonObjectForOSCMethodAtAddress("/", "", 0.2);
+        done = true;
+    });
+    EXPECT_TRUE(PLWaitFor([&] { return done.load(); }, std::chrono::seconds(30)));
+    worker.join();
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(log.has("timed out"));
+    DIZAZQueryRemoteServer::removeServerAtAddress("127.0.0.1", trickle.serverPort());
 }
