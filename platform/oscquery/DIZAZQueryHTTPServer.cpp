@@ -111,6 +111,8 @@ protected:
             if (webSockets && isWebSocketUpgrade(head.left(head.indexOf("\r\n\r\n")))) {
                 delete timer;
                 watched_.removeAll(socket);
+                // The WebSocket owns the socket from here on.
+                disconnect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
                 webSockets->handleConnection(socket);
                 return;
             }
