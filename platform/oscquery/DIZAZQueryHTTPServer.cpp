@@ -111,8 +111,9 @@ protected:
             if (webSockets && isWebSocketUpgrade(head.left(head.indexOf("\r\n\r\n")))) {
                 delete timer;
                 watched_.removeAll(socket);
-                // The WebSocket owns the socket from here on.
+                // The WebSocket owns the socket from here on, not this server nor its clean-up.
                 disconnect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+                socket->setParent(nullptr);
                 webSockets->handleConnection(socket);
                 return;
             }
