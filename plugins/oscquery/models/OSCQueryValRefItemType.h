@@ -1,8 +1,8 @@
 #pragma once
 // Which kind of UI item shows one value (or one run of values) of a mirrored remote node, and
-// what that kind is called. The client view builds items by it, the client inspector names
+// what that kind is called. The client view builds items by it, the client's value rows name
 // them, and the typed node value joins the names for search filters (through
-// InputSeams::uiItemTypeNameForValueRef, set by setUpClass). The inspector's value cell
+// InputSeams::uiItemTypeNameForValueRef, set by setUpClass). The value-row cell
 // (OSCQueryClientViewInspOVValRefView) answers its class operations from here.
 // Any thread: reads the value's accessors only.
 #include "control/input/M5OSCAddressSpace.h"
