@@ -62,13 +62,16 @@ BenchHalf oscqueryMirrorHalf()
 {
     const QByteArray bytes = remoteTree();
     constexpr int kRounds = 9;
-    M5OSCAddressSpace::Ptr as;
+    // Every round's mirror lives to the end, so that no round times the teardown of the last.
+    std::vector<M5OSCAddressSpace::Ptr> mirrors;
+    mirrors.reserve(kRounds);
     const double ours = medianSeconds(kRounds, [&] {
-        as = M5OSCAddressSpace::createWithName();
+        const M5OSCAddressSpace::Ptr& as = mirrors.emplace_back(M5OSCAddressSpace::createWithName());
         const std::optional<QJsonObject> reply = M5OSCQueryMirrorUpdate::parseReply(bytes);
         if (reply)
             M5OSCQueryMirrorUpdate::populateOSCNodeWithOSCQueryJSONObj(*as, *reply);
     });
+    const M5OSCAddressSpace::Ptr& as = mirrors.back();
     int nodes = 0;
     for (int g = 0; g < kGroups; ++g)
         if (const OSCNode::Ptr n = as->findNodeForAddress(QStringLiteral("/group%1").arg(g)))

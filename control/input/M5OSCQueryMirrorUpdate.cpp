@@ -61,9 +61,9 @@ struct Pass {
     bool loggedOutside = false;
 };
 
-void applyNode(Pass& pass, const OSCNode::Ptr& node, const QJsonObject& obj, int depth)
+// `address` is the node's full address, carried down rather than asked of every node.
+void applyNode(Pass& pass, const OSCNode::Ptr& node, const QString& address, const QJsonObject& obj, int depth)
 {
-    const QString address = node->fullName();
     if (exceedsCounts(obj)) {
         PLLog("\t\terr: %s, %s lists more than %d entries, kept as it was", __func__, qPrintable(address), kMaxCount);
         return;
@@ -122,11 +122,11 @@ void applyNode(Pass& pass, const OSCNode::Ptr& node, const QJsonObject& obj, int
 
     for (const OSCNode::Ptr& present : node->nodeContents().lockCreateArrayCopy())
         if (!names.contains(present->nodeName()))
-            pass.as.setNode(nullptr, present->fullName());
+            pass.as.setNode(nullptr, prefix + present->nodeName());
 
     for (const auto& [name, child] : listed)
         if (const OSCNode::Ptr c = node->findLocalNodeNamed(name, true))
-            applyNode(pass, c, child, depth + 1);
+            applyNode(pass, c, prefix + name, child, depth + 1);
 }
 
 } // namespace
@@ -167,7 +167,7 @@ bool populateOSCNodeWithOSCQueryJSONObj(M5OSCAddressSpace& as, const QJsonObject
         return false;
     }
     Pass pass{as};
-    applyNode(pass, node, obj, int(components.size()));
+    applyNode(pass, node, node->fullName(), obj, int(components.size()));
     return true;
 }
 
