@@ -28,6 +28,8 @@ const M5OSCQueryManager::Ptr& M5OSCQueryManager::mainManager()
                                                                  self->remoteServerRemovedNotification(
                                                                      static_cast<const DIZAZQueryRemoteServer*>(n.object));
                                                          }));
+        // Observing first, so that no announcement of the browse is missed.
+        DIZAZQueryRemoteServer::startDiscovery();
         return m;
     }();
     return manager;

@@ -28,7 +28,8 @@ public:
         std::function<int()> oscQueryInPort;
     };
 
-    // The one registry, made on first use; it observes the protocol layer's announcements.
+    // The one registry, made on first use; it observes the protocol layer's announcements, then
+    // starts its zero-conf browse.
     static const Ptr& mainManager();
     // A registry that observes nothing by itself (tests feed it with addRemote / removeRemote).
     static Ptr create(OwnServer own, M5OSCQueryServer::Scheduler scheduler = {});

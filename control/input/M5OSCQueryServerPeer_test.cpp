@@ -2,6 +2,9 @@
 // the protocol layer, with its OSC port a UDP socket of the test.
 #include "control/input/M5OSCQueryServer.h"
 
+#include "control/input/M5OSCQueryManager.h"
+#include "control/input/M5OSCQueryServerHolder.h"
+
 #include "control/input/M5OSCNode.h"
 #include "control/input/tests/OSCQueryTestRemote.h"
 #include "platform/testing/PLLogCapture.h"
@@ -32,12 +35,13 @@ QString peerScript()
 
 class Peer {
 public:
-    bool start(std::uint16_t oscPort)
+    bool start(std::uint16_t oscPort, std::uint16_t port = 0)
     {
         const QString script = peerScript();
         if (script.isEmpty())
             return false;
-        process_.start(QStringLiteral("/usr/bin/python3"), {script, "--osc-port", QString::number(oscPort)});
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       {script, "--osc-port", QString::number(oscPort), "--port", QString::number(port)});
         if (!PLWaitFor([&] { return port_ > 0 || (read(), port_ > 0); }))
             return false;
         return true;
@@ -146,6 +150,49 @@ TEST(QueryServerPeerTest, MirrorsListensFollowsAndWritesBack)
     EXPECT_TRUE(datagram.startsWith("/ints/slider"));
 
     DIZAZQueryRemoteServer::removeServerAtAddress(QStringLiteral("127.0.0.1"), peer.port());
+}
+
+struct FoundAgain : M5OSCQueryServerHolderDelegate {
+    std::atomic<int> found = 0;
+    void queryServerFoundAgain(const M5OSCQueryServer::Ptr&) override { ++found; }
+};
+
+TEST(QueryServerPeerTest, RegistryListsAnnouncedPeersAndHoldersSurviveARestart)
+{
+    const M5OSCQueryManager::Ptr& registry = M5OSCQueryManager::mainManager();
+    const auto holder = M5OSCQueryServerHolder::create();
+    const auto d = std::make_shared<FoundAgain>();
+    holder->setDelegate(d);
+
+    std::uint16_t port = 0;
+    QString fullName;
+    {
+        Peer peer;
+        ASSERT_TRUE(peer.start(9));
+        port = peer.port();
+        fullName = QStringLiteral("127.0.0.1:%1-oscquery_peer").arg(port);
+        holder->setServerWithFullName(fullName);
+        ASSERT_NE(DIZAZQueryRemoteServer::addServerAtAddress(QStringLiteral("127.0.0.1"), port), nullptr);
+        ASSERT_TRUE(PLWaitFor([&] { return registry->findServerWithFullName(fullName) != nullptr; }));
+        ASSERT_TRUE(PLWaitFor([&] { return holder->server() != nullptr; }));
+        EXPECT_EQ(d->found, 1);
+        DIZAZQueryRemoteServer::removeServerAtAddress(QStringLiteral("127.0.0.1"), port);
+        EXPECT_EQ(registry->findServerWithFullName(fullName), nullptr);
+        // Work already scheduled (its first output look-up) may hold the proxy a moment longer.
+        EXPECT_TRUE(PLWaitFor([&] { return holder->server() == nullptr; }));
+        EXPECT_EQ(holder->desiredFullName(), fullName);
+    }
+
+    // The peer comes back on its port and is announced again: the holder finds it.
+    Peer again;
+    ASSERT_TRUE(again.start(9, port));
+    ASSERT_NE(DIZAZQueryRemoteServer::addServerAtAddress(QStringLiteral("127.0.0.1"), port), nullptr);
+    ASSERT_TRUE(PLWaitFor([&] { return holder->server() != nullptr; }));
+    EXPECT_EQ(d->found, 2);
+    EXPECT_NE(holder->server()->addressSpace()->findNodeForAddress("/floats/grid"), nullptr);
+    DIZAZQueryRemoteServer::removeServerAtAddress(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(PLWaitFor([&] { return holder->server() == nullptr; }));
+    holder->prepareToBeDeleted();
 }
 
 } // namespace
