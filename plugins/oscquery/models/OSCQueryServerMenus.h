@@ -1,7 +1,7 @@
 #pragma once
 // The server menus of the remote-server registry (M5OSCQueryManager), built here because menus
 // live above the input layer: one item per listed server, in list order, carrying its full name
-// as represented object. The client's inspector and the browser window build their server
+// as represented object. The client's settings panel and the browser window build their server
 // pop-ups from them. Any thread.
 #include "control/input/M5OSCQueryManager.h"
 #include "ui/workspace/models/PLMenuRep.h"
