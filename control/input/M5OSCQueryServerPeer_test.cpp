@@ -195,4 +195,31 @@ TEST(QueryServerPeerTest, RegistryListsAnnouncedPeersAndHoldersSurviveARestart)
     holder->prepareToBeDeleted();
 }
 
+TEST(QueryServerPeerTest, APeerThatNeverAnswersHoldsNothingUp)
+{
+    std::uint16_t port = 0;
+    M5OSCQueryServer::Ptr server;
+    bool fetched = false;
+    {
+        Peer peer;
+        ASSERT_TRUE(peer.start(9));
+        ASSERT_TRUE(peer.command("silent on"));
+        port = peer.port();
+        const auto remote = DIZAZQueryRemoteServer::addServerAtAddress(QStringLiteral("127.0.0.1"), port);
+        ASSERT_NE(remote, nullptr);
+        server = M5OSCQueryServer::createWithServer(remote);
+        server->populateAddressSpaceWithCompletionBlock([&] { fetched = true; });
+        // The fetch waits on the proxy's own queue; the main thread goes on meanwhile.
+        ASSERT_TRUE(PLWaitFor([&] { return peer.count("HTTP /?HOST_INFO") + peer.count("HTTP /") > 0; }));
+        PLWaitFor([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_TRUE(server->rootResyncPending());
+        EXPECT_FALSE(fetched);
+        DIZAZQueryRemoteServer::removeServerAtAddress(QStringLiteral("127.0.0.1"), port);
+    }
+    // The peer is gone: the waiting fetch fails, and with the remote no longer listed the
+    // retries end without the handler.
+    EXPECT_TRUE(PLWaitFor([&] { return !server->rootResyncPending(); }, std::chrono::seconds(40)));
+    EXPECT_FALSE(fetched);
+}
+
 } // namespace
