@@ -1,0 +1,87 @@
+#include "bench/oscquery/MirrorHalf.h"
+
+#include "control/input/M5OSCQueryMirrorUpdate.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kGroups = 50, kLeaves = 99;   // 50 groups + 4,950 leaves = 5,000 nodes
+
+QByteArray remoteTree()
+{
+    QJsonObject groups;
+    for (int g = 0; g < kGroups; ++g) {
+        QJsonObject leaves;
+        for (int l = 0; l < kLeaves; ++l) {
+            const QString path = QStringLiteral("/group%1/param%2").arg(g).arg(l);
+            QJsonObject leaf{{"FULL_PATH", path}, {"ACCESS", 3}, {"DESCRIPTION", QStringLiteral("parameter %1").arg(l)}};
+            if (l % 3 == 0) {
+                leaf["TYPE"] = "f";
+                leaf["VALUE"] = QJsonArray{0.5};
+                leaf["RANGE"] = QJsonArray{QJsonObject{{"MIN", 0.0}, {"MAX", 1.0}}};
+            } else if (l % 3 == 1) {
+                leaf["TYPE"] = "i";
+                leaf["VALUE"] = QJsonArray{3};
+                leaf["RANGE"] = QJsonArray{QJsonObject{{"MIN", 0}, {"MAX", 1000}}};
+            } else {
+                leaf["TYPE"] = "T";
+                leaf["VALUE"] = QJsonArray{true};
+            }
+            leaves[QStringLiteral("param%1").arg(l)] = leaf;
+        }
+        const QString path = QStringLiteral("/group%1").arg(g);
+        groups[QStringLiteral("group%1").arg(g)] = QJsonObject{{"FULL_PATH", path}, {"CONTENTS", leaves}};
+    }
+    return QJsonDocument(QJsonObject{{"FULL_PATH", "/"}, {"CONTENTS", groups}}).toJson(QJsonDocument::Compact);
+}
+
+template <class F>
+double medianSeconds(int rounds, F&& f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+} // namespace
+
+BenchHalf oscqueryMirrorHalf()
+{
+    const QByteArray bytes = remoteTree();
+    constexpr int kRounds = 9;
+    // Every round's mirror lives to the end, so that no round times the teardown of the last.
+    std::vector<M5OSCAddressSpace::Ptr> mirrors;
+    mirrors.reserve(kRounds);
+    const double ours = medianSeconds(kRounds, [&] {
+        const M5OSCAddressSpace::Ptr& as = mirrors.emplace_back(M5OSCAddressSpace::createWithName());
+        const std::optional<QJsonObject> reply = M5OSCQueryMirrorUpdate::parseReply(bytes);
+        if (reply)
+            M5OSCQueryMirrorUpdate::populateOSCNodeWithOSCQueryJSONObj(*as, *reply);
+    });
+    const M5OSCAddressSpace::Ptr& as = mirrors.back();
+    int nodes = 0;
+    for (int g = 0; g < kGroups; ++g)
+        if (const OSCNode::Ptr n = as->findNodeForAddress(QStringLiteral("/group%1").arg(g)))
+            nodes += 1 + int(n->nodeContents().lockCreateArrayCopy().size());
+    qsizetype objects = 0;
+    const double baseline = medianSeconds(kRounds, [&] {
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        objects = doc.object().size();
+    });
+    std::printf("mirror: %d nodes from %lld bytes in %.2f ms; fromJson %.2f ms (%lld)\n", nodes, qlonglong(bytes.size()),
+                ours * 1e3, baseline * 1e3, qlonglong(objects));
+    return {ours, baseline};
+}

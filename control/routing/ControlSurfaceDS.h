@@ -1,0 +1,17 @@
+#pragma once
+// The serial queue "ControlSurfaceDS", on which the value-effect pass queues the publish passes
+// of the control surfaces and then of the OSCQuery clients (RoutingSeams::publishCallback), so
+// that the two never run at once and never hold up the value-effect queue. setUpClass makes the
+// queue once and answers RoutingSeams::controlSurfaceDSQueue with it; the control-surface and
+// OSCQuery-client classes call it at their own set-up. Any thread.
+#include "platform/foundation/SerialQueue.h"
+
+#include <memory>
+
+namespace ControlSurfaceDS {
+
+void setUpClass();
+// The queue; made on first use.
+std::shared_ptr<SerialQueue> queue();
+
+} // namespace ControlSurfaceDS
