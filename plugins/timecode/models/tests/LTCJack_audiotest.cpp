@@ -1,6 +1,8 @@
-// LTC through real JACK ports on the suite's dummy server, with the LTC peer (tests/peers) as the
-// other program: the peer's 25 fps LTC from 01:00:00:00 decodes in a receiver at the peer +1 per
-// frame, and a sender's LTC into the peer's input decodes there as consecutive labels.
+// LTC through real JACK ports on a dummy server of the test's own (real time where the system
+// allows it), with the LTC peer (tests/peers) as the other program: the peer's 25 fps LTC from
+// 01:00:00:00 decodes in a receiver at the peer +1 per frame, and a sender's LTC into the peer's
+// input decodes there as consecutive labels. On a shared server another program's late client
+// makes every client there lose cycles, and the lost samples would break the labels.
 #include "plugins/timecode/models/LTCGlobalController.h"
 #include "plugins/timecode/models/LTCReceiver.h"
 #include "plugins/timecode/models/LTCResultsReceiver.h"
@@ -10,6 +12,7 @@
 #include "audio/PLAudioManager.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "platform/audio/PLJackBackend.h"
+#include "platform/audio/tests/PLAudioJackTestReader.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QProcess>
@@ -97,12 +100,44 @@ public:
 
 } // namespace
 
+// This program's clients and the peers it starts use the server while it lives.
+class OwnJackServer {
+public:
+    OwnJackServer() : server_(QStringLiteral("mirx-ltc-%1").arg(getpid()), PLAudioJackTestServer::Timing::RealTimeWhereAllowed)
+    {
+        started_ = server_.start();
+        if (started_) {
+            hadServer_ = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
+            previous_ = qgetenv("JACK_DEFAULT_SERVER");
+            qputenv("JACK_DEFAULT_SERVER", server_.name().toUtf8());
+        }
+    }
+    ~OwnJackServer()
+    {
+        server_.stop();
+        if (!started_)
+            return;
+        if (hadServer_)
+            qputenv("JACK_DEFAULT_SERVER", previous_);
+        else
+            qunsetenv("JACK_DEFAULT_SERVER");
+    }
+    bool started() const { return started_; }
+
+private:
+    PLAudioJackTestServer server_;
+    QByteArray previous_;
+    bool hadServer_ = false;
+    bool started_ = false;
+};
+
 TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
 {
+    OwnJackServer server;
+    ASSERT_TRUE(server.started()) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
     Peer player({"play", "--fps", "25", "--start", "01:00:00:00", "--client", clientName("Play")});
     if (!player.ready)
-        GTEST_FAIL() << "the LTC peer found no JACK server (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData()
-                     << "); run under scripts/test";
+        GTEST_FAIL() << "the LTC peer found no JACK server (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
     auto controller = std::make_unique<PLBuiltInAudioDevicesController>(std::make_shared<PLJackBackend>(clientName("Mirx")));
     std::shared_ptr<PLAudioDevice> input;
     ASSERT_TRUE(PLWaitFor([&] { return (input = PLAudioManager::defaultManager().deviceWithUID("jack:" + clientName("Play"))) != nullptr; }));

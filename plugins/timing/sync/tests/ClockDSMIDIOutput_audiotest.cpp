@@ -1,8 +1,13 @@
 // MIDI clock out through JACK to another program on the server (the bare JACK client of
-// tests/peers), which records every event with the frame it arrived at. Needs the JACK dummy
-// server that the test scripts start (JACK_DEFAULT_SERVER).
+// tests/peers), which records every event with the frame it arrived at. Each test starts a JACK
+// dummy server of its own (real time where the system allows it): a client of another program
+// that is late on a shared server makes every client there lose its cycles, and the grid's
+// timing would say nothing of ours.
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/audio/tests/PLAudioJackTestReader.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "tests/PeerProcess.h"
 
@@ -10,14 +15,45 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
 const QString kClient = QStringLiteral("MirxTest");
 constexpr std::uint64_t kSecond = 1000000000ull;
 constexpr int kTries = 5;   // the dummy server without real-time priority may lose a cycle
+
+// What our client's process work did while armed: steps run before and after the MIDI back end's
+// on JACK's thread (slots run in the order they were taken), summed for the test (atomics).
+struct CountedCycles {
+    std::atomic<bool> counting{false};
+    std::atomic<int> cycles{0};
+    std::atomic<long> allocations{0}, locks{0};
+    bool armed = false;   // JACK's thread only
+
+    static void arm(jack_nframes_t, void* arg)
+    {
+        auto* c = static_cast<CountedCycles*>(arg);
+        if (!c->counting.load(std::memory_order_acquire))
+            return;
+        c->armed = true;
+        dsptest::armRealTimeCounter();
+    }
+    static void disarm(jack_nframes_t, void* arg)
+    {
+        auto* c = static_cast<CountedCycles*>(arg);
+        if (!c->armed)
+            return;
+        c->armed = false;
+        const dsptest::RealTimeCounts once = dsptest::disarmRealTimeCounter();
+        c->allocations.fetch_add(once.allocations);
+        c->locks.fetch_add(once.locks);
+        c->cycles.fetch_add(1);
+    }
+};
 
 struct Heard {
     int input = -1;
@@ -30,8 +66,12 @@ class JackClockOut : public testing::Test {
 protected:
     void SetUp() override
     {
-        // Other test programs share the server, and clock goes to every destination of the chosen
-        // port name: this program's peer records under a name no other program uses.
+        ASSERT_TRUE(server.start()) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
+        hadServer = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
+        previousServer = qgetenv("JACK_DEFAULT_SERVER");
+        qputenv("JACK_DEFAULT_SERVER", server.name().toUtf8());
+        // Clock goes to every destination of the chosen port name: this program's peer records
+        // under a name no other program uses.
         clockIn = QStringLiteral("clock in %1").arg(QCoreApplication::applicationPid());
         peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec", clockIn});
         ASSERT_TRUE(peer->started());
@@ -42,6 +82,11 @@ protected:
                                       << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
         peerName = QString::fromUtf8(ready.mid(6));
         serverRealtime = peer->lines().contains("server realtime 1");
+        jack = PLJackClient::acquire(kClient);
+        ASSERT_TRUE(jack->isConnected());
+        before = jack->addProcess(&CountedCycles::arm, &counted);
+        ASSERT_GE(before, 0);
+        jack->setProcessGeneration(before, jack->generation());
         backend = std::make_shared<PLMIDIJackBackend>(kClient);
         PLMIDIManagerSettings s;
         s.clientName = kClient;
@@ -56,13 +101,29 @@ protected:
             source->setEnabled(false);
         out = std::make_unique<ClockDSMIDIOutput>(manager);
         out->setActiveStateForDeviceNamed(clockIn, true);
+        // The back end's process work is in place once its ports are.
+        after = jack->addProcess(&CountedCycles::disarm, &counted);
+        ASSERT_GT(after, before);
+        jack->setProcessGeneration(after, jack->generation());
     }
     void TearDown() override
     {
+        if (jack) {
+            for (int p : {before, after})
+                if (p >= 0)
+                    jack->removeProcess(p);
+        }
         out.reset();
         if (manager)
             manager->prepareToBeDeleted();
+        backend.reset();
+        jack.reset();
         peer.reset();
+        server.stop();
+        if (hadServer)
+            qputenv("JACK_DEFAULT_SERVER", previousServer);
+        else
+            qunsetenv("JACK_DEFAULT_SERVER");
     }
     // What the peer (or another one) heard since the last call; false when it lost a cycle meanwhile.
     bool take(QList<Heard>* heard, PeerProcess* from = nullptr)
@@ -92,6 +153,12 @@ protected:
         return all;
     }
 
+    PLAudioJackTestServer server{QStringLiteral("mirx-clock-%1").arg(getpid()), PLAudioJackTestServer::Timing::RealTimeWhereAllowed};
+    QByteArray previousServer;
+    bool hadServer = false;
+    std::shared_ptr<PLJackClient> jack;
+    CountedCycles counted;
+    int before = -1, after = -1;   // the counting steps
     QString clockIn;   // the peer's recording input
     std::unique_ptr<PeerProcess> peer;
     QString peerName;
@@ -203,6 +270,9 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         int clocks;
         int calls;
     } cases[] = {{"one clock", 1, 15}, {"two clocks", 2, 15}, {"one call, then a stalled control tick", 1, 1}};
+    // The back end's cycles while it writes the grids: a callback that waits is late whatever the
+    // machine, so it is counted, not timed.
+    counted.counting.store(true, std::memory_order_release);
     for (const auto& c : cases) {
         const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4
         const std::uint64_t interval = measure / 96;
@@ -221,6 +291,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             take(&got);
             got.clear();
             const std::uint64_t missed = backend->missedCycles();
+            const qint64 logFrom = server.logEnd();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
             for (int k = 0; k < c.clocks; ++k)
                 outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
@@ -240,9 +311,19 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             ASSERT_GE(stamps.size(), 9 * c.clocks);
             got = waitFor(int(stamps.size()));
             const bool clean = take(&got);
+            // A server whose timer woke late (a stall of the machine) moved its estimate of the
+            // frames' times as one without real time does: its ticks are held to that bound.
+            const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
+            const bool steady = serverRealtime && cycles.overruns == 0;
             // Without real time, under half a cycle (256 frames): a grid put a cycle off is further.
             constexpr std::int64_t frameNs = 1000000000 / 48000 + 1;
-            bad = offGrid(got, stamps, serverRealtime ? 2 * frameNs : 2500000);
+            bad = offGrid(got, stamps, steady ? 2 * frameNs : 2500000);
+            if (!bad.isEmpty() && cycles.overruns)
+                bad.append(QStringLiteral("the server's timer woke late %1 times (by up to %2 us)")
+                               .arg(cycles.overruns)
+                               .arg(cycles.largestOverrunUs));
+            if (!bad.isEmpty() && cycles.lateCycles)
+                bad.append(QStringLiteral("the server logged our client late in %1 cycles it kept").arg(cycles.lateCycles));
             if (!clean)
                 bad.append("the peer lost a cycle");
             if (backend->missedCycles() != missed)
@@ -252,6 +333,10 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
     }
+    counted.counting.store(false, std::memory_order_release);
+    EXPECT_GT(counted.cycles.load(), 100);
+    EXPECT_EQ(counted.allocations.load(), 0) << "the MIDI back end's process work allocated";
+    EXPECT_EQ(counted.locks.load(), 0) << "the MIDI back end's process work took a lock";
 }
 
 // The peer's own sending, which the clock-following tests rely on: 24 clocks per quarter note on
@@ -268,7 +353,9 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
     ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
     bool clean = false;
     QList<Heard> got;
+    PLAudioJackTestServer::Cycles cycles;
     for (int i = 0; i < kTries && !clean; ++i) {
+        const qint64 logFrom = server.logEnd();
         take(&got, &listener);
         take(&got);
         got.clear();
@@ -283,6 +370,7 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
         clean = take(&got, &listener);
         QList<Heard> sent;
         clean = take(&sent) && clean;   // the sender's lost cycles too
+        cycles = server.cyclesSince(logFrom, backend->jackClientName());
         QList<Heard> heard;
         for (const Heard& h : got)
             if (h.input == 1)
@@ -300,5 +388,7 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
             previous = heard[k].frame;
         }
     }
-    EXPECT_TRUE(clean) << "every try lost a cycle";
+    EXPECT_TRUE(clean) << "every try lost a cycle; in the last the server's timer woke late " << cycles.overruns
+                       << " times (by up to " << cycles.largestOverrunUs << " us) and our client was late in " << cycles.lateCycles
+                       << " cycles it kept";
 }
