@@ -58,6 +58,8 @@ public:
                 continue;
             while (process.canReadLine()) {
                 const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                if (line == QStringLiteral("xrun"))
+                    ++xruns;
                 if (line.startsWith(prefix))
                     return line;
             }
@@ -66,6 +68,7 @@ public:
     }
     QProcess process;
     bool ready = false;
+    int xruns = 0;   // the cycles it said it lost
 };
 
 // The control tick, as the timecode tick drives it: every receiver decodes what it queued.
@@ -123,6 +126,7 @@ public:
             qunsetenv("JACK_DEFAULT_SERVER");
     }
     bool started() const { return started_; }
+    PLAudioJackTestServer& server() { return server_; }
 
 private:
     PLAudioJackTestServer server_;
@@ -182,15 +186,30 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     sender->seekToTimeInSeconds(36000);
     sender->setOutputDeviceByName(output->MirxName().isNull() ? output->deviceName() : output->MirxName());
     EXPECT_EQ(sender->sampleRate(), 48000);
+    // Labels heard across a cycle the peer lost say nothing of ours: they are taken again, unless
+    // the server logged our client late in a cycle it kept.
     QStringList frames;
-    for (int i = 0; i < 30; ++i) {
-        const QString line = listener.readLine(QStringLiteral("frame "), 3000);
-        if (line.isEmpty())
+    QString firstLabel;
+    PLAudioJackTestServer::Cycles cycles;
+    for (int take = 0; take < 3; ++take) {
+        const qint64 logFrom = server.server().logEnd();
+        const int xruns = listener.xruns;
+        frames.clear();
+        for (int i = 0; i < 30; ++i) {
+            const QString line = listener.readLine(QStringLiteral("frame "), 3000);
+            if (line.isEmpty())
+                break;
+            frames.append(line.section(' ', 1, 1));
+        }
+        if (take == 0 && !frames.isEmpty())
+            firstLabel = frames.first();
+        cycles = server.server().cyclesSince(logFrom, clientName("Mirx"));
+        if (listener.xruns == xruns || cycles.lateCycles)
             break;
-        frames.append(line.section(' ', 1, 1));
     }
+    EXPECT_EQ(cycles.lateCycles, 0) << "the server logged our client late in cycles it kept";
     ASSERT_EQ(frames.size(), 30);
-    EXPECT_TRUE(frames.first().startsWith("10:00:00:")) << frames.first().toStdString();
+    EXPECT_TRUE(firstLabel.startsWith("10:00:00:")) << firstLabel.toStdString();
     for (int i = 1; i < frames.size(); ++i) {
         const auto f = [](const QString& l) { return l.section(':', 2, 2).toInt() * 25 + l.section(':', 3, 3).toInt(); };
         EXPECT_EQ(f(frames[i]), f(frames[i - 1]) + 1) << frames[i - 1].toStdString() << " then " << frames[i].toStdString();

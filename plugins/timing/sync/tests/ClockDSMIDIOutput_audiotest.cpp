@@ -64,12 +64,28 @@ struct Heard {
 
 class JackClockOut : public testing::Test {
 protected:
-    void SetUp() override
+    // One server for the program's tests: one stopped under a client still open leaves libjack
+    // hanging in its close.
+    static void SetUpTestSuite()
     {
-        ASSERT_TRUE(server.start()) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
+        server = new PLAudioJackTestServer(QStringLiteral("mirx-clock-%1").arg(getpid()), PLAudioJackTestServer::Timing::RealTimeWhereAllowed);
+        serverStarted = server->start();
         hadServer = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
         previousServer = qgetenv("JACK_DEFAULT_SERVER");
-        qputenv("JACK_DEFAULT_SERVER", server.name().toUtf8());
+        qputenv("JACK_DEFAULT_SERVER", server->name().toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        if (hadServer)
+            qputenv("JACK_DEFAULT_SERVER", previousServer);
+        else
+            qunsetenv("JACK_DEFAULT_SERVER");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverStarted) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
         // Clock goes to every destination of the chosen port name: this program's peer records
         // under a name no other program uses.
         clockIn = QStringLiteral("clock in %1").arg(QCoreApplication::applicationPid());
@@ -116,14 +132,10 @@ protected:
         out.reset();
         if (manager)
             manager->prepareToBeDeleted();
+        manager.reset();
         backend.reset();
         jack.reset();
         peer.reset();
-        server.stop();
-        if (hadServer)
-            qputenv("JACK_DEFAULT_SERVER", previousServer);
-        else
-            qunsetenv("JACK_DEFAULT_SERVER");
     }
     // What the peer (or another one) heard since the last call; false when it lost a cycle meanwhile.
     bool take(QList<Heard>* heard, PeerProcess* from = nullptr)
@@ -153,9 +165,10 @@ protected:
         return all;
     }
 
-    PLAudioJackTestServer server{QStringLiteral("mirx-clock-%1").arg(getpid()), PLAudioJackTestServer::Timing::RealTimeWhereAllowed};
-    QByteArray previousServer;
-    bool hadServer = false;
+    static inline PLAudioJackTestServer* server = nullptr;
+    static inline bool serverStarted = false;
+    static inline QByteArray previousServer;
+    static inline bool hadServer = false;
     std::shared_ptr<PLJackClient> jack;
     CountedCycles counted;
     int before = -1, after = -1;   // the counting steps
@@ -258,6 +271,23 @@ QString estimateJump(const QList<Heard>& got)
     return {};
 }
 
+// How far the server's host-time estimate of its frames (as the receiver reads it) moved against
+// the frames over the heard ticks: the dummy driver keeps the host clock's rate, so on a steady
+// server this is the rounding. A loaded machine wakes the server's cycles late now and then and
+// its estimate follows, without a jump or a logged overrun; the ticks, put on frames by the
+// estimate their cycle had, are off their stamps by as much.
+std::int64_t estimateWanderNs(const QList<Heard>& got)
+{
+    constexpr double kFrameNs = 1e9 / 48000;
+    double lo = 0, hi = 0;
+    for (qsizetype k = 1; k < got.size(); ++k) {
+        const double d = double(got[k].hostNs - got[0].hostNs) - double(std::int64_t(got[k].frame - got[0].frame)) * kFrameNs;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    return std::llround(hi - lo);
+}
+
 TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
 {
     // Two clocks to one destination, half a tick apart: each clock waits for its own time, also
@@ -291,7 +321,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             take(&got);
             got.clear();
             const std::uint64_t missed = backend->missedCycles();
-            const qint64 logFrom = server.logEnd();
+            const qint64 logFrom = server->logEnd();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
             for (int k = 0; k < c.clocks; ++k)
                 outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
@@ -311,13 +341,11 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             ASSERT_GE(stamps.size(), 9 * c.clocks);
             got = waitFor(int(stamps.size()));
             const bool clean = take(&got);
-            // A server whose timer woke late (a stall of the machine) moved its estimate of the
-            // frames' times as one without real time does: its ticks are held to that bound.
-            const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
-            const bool steady = serverRealtime && cycles.overruns == 0;
-            // Without real time, under half a cycle (256 frames): a grid put a cycle off is further.
+            const PLAudioJackTestServer::Cycles cycles = server->cyclesSince(logFrom, backend->jackClientName());
+            // In real time, the rounding and what the server's estimate moved meanwhile; without,
+            // under half a cycle (256 frames). A grid put a cycle off is further.
             constexpr std::int64_t frameNs = 1000000000 / 48000 + 1;
-            bad = offGrid(got, stamps, steady ? 2 * frameNs : 2500000);
+            bad = offGrid(got, stamps, serverRealtime ? 2 * frameNs + estimateWanderNs(got) : 2500000);
             if (!bad.isEmpty() && cycles.overruns)
                 bad.append(QStringLiteral("the server's timer woke late %1 times (by up to %2 us)")
                                .arg(cycles.overruns)
@@ -355,7 +383,7 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
     QList<Heard> got;
     PLAudioJackTestServer::Cycles cycles;
     for (int i = 0; i < kTries && !clean; ++i) {
-        const qint64 logFrom = server.logEnd();
+        const qint64 logFrom = server->logEnd();
         take(&got, &listener);
         take(&got);
         got.clear();
@@ -370,7 +398,7 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
         clean = take(&got, &listener);
         QList<Heard> sent;
         clean = take(&sent) && clean;   // the sender's lost cycles too
-        cycles = server.cyclesSince(logFrom, backend->jackClientName());
+        cycles = server->cyclesSince(logFrom, backend->jackClientName());
         QList<Heard> heard;
         for (const Heard& h : got)
             if (h.input == 1)
