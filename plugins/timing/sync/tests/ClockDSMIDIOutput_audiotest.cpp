@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unistd.h>
 
@@ -25,35 +26,6 @@ namespace {
 const QString kClient = QStringLiteral("MirxTest");
 constexpr std::uint64_t kSecond = 1000000000ull;
 constexpr int kTries = 5;   // the dummy server without real-time priority may lose a cycle
-
-// What our client's process work did while armed: steps run before and after the MIDI back end's
-// on JACK's thread (slots run in the order they were taken), summed for the test (atomics).
-struct CountedCycles {
-    std::atomic<bool> counting{false};
-    std::atomic<int> cycles{0};
-    std::atomic<long> allocations{0}, locks{0};
-    bool armed = false;   // JACK's thread only
-
-    static void arm(jack_nframes_t, void* arg)
-    {
-        auto* c = static_cast<CountedCycles*>(arg);
-        if (!c->counting.load(std::memory_order_acquire))
-            return;
-        c->armed = true;
-        dsptest::armRealTimeCounter();
-    }
-    static void disarm(jack_nframes_t, void* arg)
-    {
-        auto* c = static_cast<CountedCycles*>(arg);
-        if (!c->armed)
-            return;
-        c->armed = false;
-        const dsptest::RealTimeCounts once = dsptest::disarmRealTimeCounter();
-        c->allocations.fetch_add(once.allocations);
-        c->locks.fetch_add(once.locks);
-        c->cycles.fetch_add(1);
-    }
-};
 
 struct Heard {
     int input = -1;
@@ -100,7 +72,7 @@ protected:
         serverRealtime = peer->lines().contains("server realtime 1");
         jack = PLJackClient::acquire(kClient);
         ASSERT_TRUE(jack->isConnected());
-        before = jack->addProcess(&CountedCycles::arm, &counted);
+        before = jack->addProcess(&dsptest::CountedCycles::arm, &counted);
         ASSERT_GE(before, 0);
         jack->setProcessGeneration(before, jack->generation());
         backend = std::make_shared<PLMIDIJackBackend>(kClient);
@@ -118,7 +90,7 @@ protected:
         out = std::make_unique<ClockDSMIDIOutput>(manager);
         out->setActiveStateForDeviceNamed(clockIn, true);
         // The back end's process work is in place once its ports are.
-        after = jack->addProcess(&CountedCycles::disarm, &counted);
+        after = jack->addProcess(&dsptest::CountedCycles::disarm, &counted);
         ASSERT_GT(after, before);
         jack->setProcessGeneration(after, jack->generation());
     }
@@ -170,7 +142,7 @@ protected:
     static inline QByteArray previousServer;
     static inline bool hadServer = false;
     std::shared_ptr<PLJackClient> jack;
-    CountedCycles counted;
+    dsptest::CountedCycles counted;   // by steps before and after the MIDI back end's process work
     int before = -1, after = -1;   // the counting steps
     QString clockIn;   // the peer's recording input
     std::unique_ptr<PeerProcess> peer;
@@ -302,7 +274,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
     } cases[] = {{"one clock", 1, 15}, {"two clocks", 2, 15}, {"one call, then a stalled control tick", 1, 1}};
     // The back end's cycles while it writes the grids: a callback that waits is late whatever the
     // machine, so it is counted, not timed.
-    counted.counting.store(true, std::memory_order_release);
+    counted.wanted.store(std::numeric_limits<int>::max(), std::memory_order_release);
     for (const auto& c : cases) {
         const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4
         const std::uint64_t interval = measure / 96;
@@ -361,7 +333,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
     }
-    counted.counting.store(false, std::memory_order_release);
+    counted.wanted.store(0, std::memory_order_release);
     EXPECT_GT(counted.cycles.load(), 100);
     EXPECT_EQ(counted.allocations.load(), 0) << "the MIDI back end's process work allocated";
     EXPECT_EQ(counted.locks.load(), 0) << "the MIDI back end's process work took a lock";
