@@ -31,35 +31,6 @@ namespace {
 
 constexpr int kCountedCycles = 400;
 
-// What the armed cycles did, summed by the step after the back end's (JACK's thread only, but
-// read by the test: atomics).
-struct CountedCycles {
-    std::atomic<int> wanted{0};
-    std::atomic<int> cycles{0};
-    std::atomic<long> allocations{0}, locks{0};
-    bool armed = false;   // JACK's thread only
-
-    static void arm(jack_nframes_t, void* arg)
-    {
-        auto* c = static_cast<CountedCycles*>(arg);
-        if (c->wanted.load(std::memory_order_acquire) <= c->cycles.load(std::memory_order_relaxed))
-            return;
-        c->armed = true;
-        dsptest::armRealTimeCounter();
-    }
-    static void disarm(jack_nframes_t, void* arg)
-    {
-        auto* c = static_cast<CountedCycles*>(arg);
-        if (!c->armed)
-            return;
-        c->armed = false;
-        const dsptest::RealTimeCounts once = dsptest::disarmRealTimeCounter();
-        c->allocations.fetch_add(once.allocations);
-        c->locks.fetch_add(once.locks);
-        c->cycles.fetch_add(1, std::memory_order_release);
-    }
-};
-
 // Stands in for a layer's audio stage: an output delegate that plays a sine and writes each buffer
 // to the layer's tap, as a stage does on the output's thread.
 class LayerStageStandIn : public PLAudioOutputDeviceDelegate {
@@ -135,12 +106,12 @@ TEST(JackRealTimePath, ProcessCyclesNeitherAllocateNorLockWithEveryKindOfDeviceL
     // The counting steps go round the back end's: slots run in the order they were taken, and
     // this server's client is new.
     const QString clientName = QStringLiteral("MirxRT");
-    CountedCycles counted;
+    dsptest::CountedCycles counted;
     const auto jack = PLJackClient::acquire(clientName, server.name());
     ASSERT_TRUE(jack->isConnected());
-    const int before = jack->addProcess(&CountedCycles::arm, &counted);
+    const int before = jack->addProcess(&dsptest::CountedCycles::arm, &counted);
     auto controller = std::make_unique<PLBuiltInAudioDevicesController>(std::make_shared<PLJackBackend>(clientName, server.name()));
-    const int after = jack->addProcess(&CountedCycles::disarm, &counted);
+    const int after = jack->addProcess(&dsptest::CountedCycles::disarm, &counted);
     ASSERT_GE(before, 0);
     ASSERT_GT(after, before + 1);
     jack->setProcessGeneration(before, jack->generation());

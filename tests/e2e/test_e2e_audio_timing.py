@@ -16,7 +16,7 @@ import wave
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, jack_ports, run_cases, wait_for  # noqa: E402
 
 EAR = "e2e-timing-ear"   # and the case's name after it
 RATE = 48000
@@ -63,17 +63,19 @@ class JackRecorder(_JackAudioClient):
         return self._buf[:self._want]
 
 
-def record_port(port, seconds, folder):
-    """`seconds` of what a JACK output port plays, recorded by jack_rec (a C client: it keeps up on a
-    busy machine where a Python one would miss cycles of its own), as floats; the first half second,
-    while jack_rec connects, is left out."""
+def record_ports(ports, seconds, folder):
+    """`seconds` of what JACK output ports play, recorded in the same cycles by jack_rec (a C client:
+    it keeps up on a busy machine where a Python one would miss cycles of its own), as floats, one
+    list a port; the first half second, while jack_rec connects, is left out."""
     path = os.path.join(folder, "heard.wav")
-    subprocess.run(["jack_rec", "-f", path, "-d", str(seconds + 0.5), "-b", "24", port], stdout=subprocess.DEVNULL,
+    subprocess.run(["jack_rec", "-f", path, "-d", str(seconds + 0.5), "-b", "24"] + ports, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=seconds + 60, check=True)
     with wave.open(path, "rb") as w:
-        assert w.getsampwidth() == 3 and w.getnchannels() == 1, (w.getsampwidth(), w.getnchannels())
+        n = len(ports)
+        assert w.getsampwidth() == 3 and w.getnchannels() == n, (w.getsampwidth(), w.getnchannels())
         raw = w.readframes(w.getnframes())
-    return [int.from_bytes(raw[i:i + 3], "little", signed=True) / 8388608.0 for i in range(RATE // 2 * 3, len(raw) - 2, 3)]
+    values = [int.from_bytes(raw[i:i + 3], "little", signed=True) / 8388608.0 for i in range(RATE // 2 * 3 * n, len(raw) - 2, 3)]
+    return [values[k::n] for k in range(n)]
 
 
 def port_playing_into(port):
@@ -85,12 +87,18 @@ def port_playing_into(port):
     raise AssertionError("nothing plays into %s" % port)
 
 
-def thd_n_db(samples, tone=TONE, block=2048):
-    """THD+N of a sine in dB: in blocks of `block` frames, the sine (its frequency from the block's
-    zero crossings, amplitude and phase let drift linearly across the block) is fitted by least
-    squares, and what is left over is the noise and distortion. Blocks of silence count in full."""
-    residual = fundamental = 0.0
+def db_of(residual, fundamental):
+    return 10 * math.log10(max(residual, 1e-30) / max(fundamental, 1e-30))
+
+
+def block_fits(samples, tone=TONE, block=2048):
+    """THD+N of a sine, block by block: in blocks of `block` frames, the sine (its frequency from the
+    block's zero crossings, amplitude and phase let drift linearly across the block) is fitted by
+    least squares; each block's energy left over (the noise and distortion; a block of silence is
+    all left over) and the fitted sine's energy."""
+    fits = []
     for start in range(0, len(samples) - block + 1, block):
+        residual = fundamental = 0.0
         x = samples[start:start + block]
         ups = [i + x[i] / (x[i] - x[i + 1]) for i in range(block - 1) if x[i] < 0.0 <= x[i + 1]]
         f = (len(ups) - 1) / (ups[-1] - ups[0]) * RATE if len(ups) > 2 else tone
@@ -107,7 +115,31 @@ def thd_n_db(samples, tone=TONE, block=2048):
             fit = sum(cj * bj for cj, bj in zip(coef, b))
             fundamental += fit * fit
             residual += (v - fit) ** 2
-    return 10 * math.log10(max(residual, 1e-30) / max(fundamental, 1e-30))
+        fits.append((residual, fundamental))
+    return fits
+
+
+# jack_simple_client (a client of that name) plays a table of 200 samples of a sine on this port.
+BARE_CLIENT = "jack_simple_client"
+BARE_PORT = BARE_CLIENT + ":output1"
+BARE_TONE = RATE / 200.0
+# A block of the bare client's sine worse than this was broken by the server, not by its client.
+REFERENCE_BROKEN_DB = -60
+
+
+def thd_n_db_where_the_server_kept_time(heard, reference, block=2048):
+    """THD+N of `heard` over the blocks in which `reference`, a bare client's sine recorded in the
+    same cycles, is clean, and how many blocks were left out: a cycle the server itself lost breaks
+    every client's sound at once, the bare one's too, and says nothing of ours. A block next to a
+    broken one goes too (a lost cycle may straddle two)."""
+    ours = block_fits(heard, TONE, block)
+    theirs = block_fits(reference, BARE_TONE, block)
+    broken = {k for k, fit in enumerate(theirs) if db_of(*fit) > REFERENCE_BROKEN_DB}
+    left_out = broken | {k + 1 for k in broken} | {k - 1 for k in broken}
+    kept = [fit for k, fit in enumerate(ours) if k not in left_out]
+    if not kept:
+        return 0.0, len(ours)
+    return db_of(*map(sum, zip(*kept))), len(ours) - len(kept)
 
 
 def solve(a, b):
@@ -186,30 +218,39 @@ class AudioTiming(AppCase):
         wait_for(loud, 60, lambda: "the movie's sine on %s (peak %s)" % (self.ear_name, heard))
 
     def test_a_movie_sine_stays_clean_at_small_and_large_periods(self):
-        # A callback a little early or late is no seek: a crossfade there would break the sine.
+        # A callback a little early or late is no seek: a crossfade there would break the sine. A bare
+        # client's sine, recorded in the same cycles, tells the cycles the server itself lost (a stall
+        # of the machine breaks every client at once) from those ours broke.
         jack, ear = self.serve(128)
+        bare = subprocess.Popen([BARE_CLIENT], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (bare.terminate(), bare.wait(10)))
+        wait_for(lambda: BARE_PORT in jack_ports(), 10, "the bare client's port")
         for period in (128, 1024):
             with self.subTest(period=period):
                 subprocess.run(["jack_bufsize", str(period)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                timeout=20, check=True)
                 app = self.play(1)
                 self.wait_for_tone(ear, 0.8 * LEVEL)
-                for _ in range(3):   # a recording through a stall of the whole machine is taken again
+                for _ in range(3):   # a recording the server's stalls left too little of is taken again
                     start = os.path.getsize(jack.log_path)
-                    heard = record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie))
+                    heard, reference = record_ports([port_playing_into(ear.ports[0]), BARE_PORT], 6,
+                                                    os.path.dirname(self.movie))
                     overruns = server_overruns(jack.log_path, start)
-                    if not overruns:
+                    level, left_out = thd_n_db_where_the_server_kept_time(heard, reference)
+                    blocks = len(heard) // 2048
+                    if 2 * left_out <= blocks:
                         break
                 app.stop()
-                level = thd_n_db(heard)
-                message = "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle (the server's own overruns %d)" % (
-                    level, TONE, period, overruns)
+                message = ("THD+N %.1f dB of the movie's %g Hz at %d frames a cycle, %d of %d blocks left out where "
+                           "the bare client's sine broke too (the server's own overruns %d)") % (
+                    level, TONE, period, left_out, blocks, overruns)
                 print(message, file=sys.stderr)
                 self.assertLess(level, -50, message)
+                self.assertLessEqual(2 * left_out, blocks, "the server lost too many cycles to judge: " + message)
 
     def test_eight_movie_layers_finish_their_cycles_like_a_bare_client(self):
         jack, ear = self.serve(128)
-        bare = subprocess.Popen(["jack_simple_client"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bare = subprocess.Popen([BARE_CLIENT], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (bare.terminate(), bare.wait(10)))
         self.play(8)
         self.wait_for_tone(ear, 0.1)
@@ -218,7 +259,7 @@ class AudioTiming(AppCase):
         began = time.monotonic()
         ear.record(8, 60)
         wall = time.monotonic() - began
-        ours, theirs = late_cycles(jack.log_path, start, "Mirx6"), late_cycles(jack.log_path, start, "simple")
+        ours, theirs = late_cycles(jack.log_path, start, "Mirx6"), late_cycles(jack.log_path, start, BARE_CLIENT)
         figures = ("late cycles in %.1f s, the server's own overruns %d left out: Mirx6 %d, a bare client %d, the "
                    "recorder %d" % (wall, server_overruns(jack.log_path, start), ours, theirs,
                                     late_cycles(jack.log_path, start, self.ear_name)))

@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -53,6 +55,36 @@ RealTimeCounts realTimeCountsDuring(F&& fn)
     fn();
     return disarmRealTimeCounter();
 }
+
+// Counting steps for a real-time thread's cycles (a JACK client's process work): arm runs before
+// the work to count, disarm after it, each cycle, until `wanted` cycles were counted. What the
+// armed cycles did is summed for the test (atomics).
+struct CountedCycles {
+    std::atomic<int> wanted{0};
+    std::atomic<int> cycles{0};
+    std::atomic<long> allocations{0}, locks{0};
+    bool armed = false;   // the real-time thread only
+
+    static void arm(std::uint32_t, void* arg)
+    {
+        auto* c = static_cast<CountedCycles*>(arg);
+        if (c->wanted.load(std::memory_order_acquire) <= c->cycles.load(std::memory_order_relaxed))
+            return;
+        c->armed = true;
+        armRealTimeCounter();
+    }
+    static void disarm(std::uint32_t, void* arg)
+    {
+        auto* c = static_cast<CountedCycles*>(arg);
+        if (!c->armed)
+            return;
+        c->armed = false;
+        const RealTimeCounts once = disarmRealTimeCounter();
+        c->allocations.fetch_add(once.allocations);
+        c->locks.fetch_add(once.locks);
+        c->cycles.fetch_add(1, std::memory_order_release);
+    }
+};
 
 } // namespace dsptest
 

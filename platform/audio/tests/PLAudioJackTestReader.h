@@ -1,5 +1,8 @@
 #pragma once
 // Other programs on a JACK server for the audio tests, and a JACK server of a test's own.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -109,26 +112,43 @@ private:
     std::atomic<float> peak_[kPorts] = {};
 };
 
-// A JACK dummy server of its own for a test that stops and starts it.
+// A JACK dummy server of its own for a test that stops and starts it, or that times what crosses
+// it: no other program's client can stall its cycles. Real time (as on stage) only when asked and
+// the system allows it; its messages go to a log the test reads (cyclesSince).
 class PLAudioJackTestServer {
 public:
-    explicit PLAudioJackTestServer(QString name) : name_(std::move(name)) {}
-    ~PLAudioJackTestServer() { stop(); }
+    enum class Timing { Plain, RealTimeWhereAllowed };
+    explicit PLAudioJackTestServer(QString name, Timing timing = Timing::Plain)
+        : name_(std::move(name)),
+          logPath_(QDir::temp().filePath(name_ + QStringLiteral(".log"))),
+          realTime_(timing == Timing::RealTimeWhereAllowed && QProcess::execute(QStringLiteral("chrt"), {"-f", "1", "true"}) == 0)
+    {
+    }
+    ~PLAudioJackTestServer()
+    {
+        stop();
+        QFile::remove(logPath_);
+    }
     const QString& name() const { return name_; }
+    bool realTime() const { return realTime_; }
 
     // A server that ends at once (another jackd starting beside it) is started again, ten times
-    // at most.
+    // at most; a real-time one that never comes up is tried without real time the last time.
     bool start()
     {
         // The server ends with this process, also when it is killed (a test past its time): a
         // server left behind takes one of the few places libjack has for servers on the machine.
         process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setStandardOutputFile(logPath_, QIODevice::Append);
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (attempt)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-            process_.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
-                                                     QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                                     QStringLiteral("-p"), QStringLiteral("256")});
+            if (attempt == 9)
+                realTime_ = false;
+            process_.start(QStringLiteral("jackd"), {realTime_ ? QStringLiteral("-R") : QStringLiteral("--no-realtime"), QStringLiteral("-n"),
+                                                     name_, QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
+                                                     QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
             if (!process_.waitForStarted())
                 return false;
             bool up = false;
@@ -155,6 +175,44 @@ public:
         }
     }
 
+    // Where the log ends now: cyclesSince(logEnd()) covers what happens from here on.
+    qint64 logEnd() const { return QFileInfo(logPath_).size(); }
+
+    // What the server logged of its cycles since byte `from` of its log. Its dummy driver's timer
+    // woke late ("overruns", the largest by how much): the machine stalled the server itself, so
+    // its estimate of the frames' times moved and whoever ran then was caught. `client` was not
+    // finished, or finished after its cycle, in a bad cycle the server itself kept ("lateCycles"):
+    // the client's own lateness.
+    struct Cycles {
+        int overruns = 0;
+        qint64 largestOverrunUs = 0;
+        int lateCycles = 0;
+    };
+    Cycles cyclesSince(qint64 from, const QString& client) const
+    {
+        Cycles c;
+        QFile f(logPath_);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
+            return c;
+        bool overranSinceBadCycle = false, late = false;
+        const QByteArray unfinished = "client = " + client.toUtf8() + " was not finished";
+        const QByteArray after = "client " + client.toUtf8() + " finished after";
+        for (QByteArray line; !(line = f.readLine()).isEmpty();) {
+            if (const qsizetype at = line.indexOf("JackTimedDriver::Process XRun = "); at >= 0) {
+                ++c.overruns;
+                c.largestOverrunUs = std::max(c.largestOverrunUs, line.mid(at + 32).split(' ').first().toLongLong());
+                overranSinceBadCycle = true;
+            } else if (line.contains(unfinished) || line.contains(after)) {
+                late = true;
+            } else if (line.contains("Process error")) {
+                if (late && !overranSinceBadCycle)
+                    ++c.lateCycles;
+                late = overranSinceBadCycle = false;
+            }
+        }
+        return c;
+    }
+
 private:
     // Asked of another process: a client of this one would hold libjack's state of the server.
     bool running() const
@@ -170,5 +228,7 @@ private:
     }
 
     QString name_;
+    QString logPath_;
+    bool realTime_;
     QProcess process_;
 };

@@ -1,6 +1,8 @@
-// LTC through real JACK ports on the suite's dummy server, with the LTC peer (tests/peers) as the
-// other program: the peer's 25 fps LTC from 01:00:00:00 decodes in a receiver at the peer +1 per
-// frame, and a sender's LTC into the peer's input decodes there as consecutive labels.
+// LTC through real JACK ports on a dummy server of the test's own (real time where the system
+// allows it), with the LTC peer (tests/peers) as the other program: the peer's 25 fps LTC from
+// 01:00:00:00 decodes in a receiver at the peer +1 per frame, and a sender's LTC into the peer's
+// input decodes there as consecutive labels. On a shared server another program's late client
+// makes every client there lose cycles, and the lost samples would break the labels.
 #include "plugins/timecode/models/LTCGlobalController.h"
 #include "plugins/timecode/models/LTCReceiver.h"
 #include "plugins/timecode/models/LTCResultsReceiver.h"
@@ -10,6 +12,7 @@
 #include "audio/PLAudioManager.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "platform/audio/PLJackBackend.h"
+#include "platform/audio/tests/PLAudioJackTestReader.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QProcess>
@@ -55,6 +58,8 @@ public:
                 continue;
             while (process.canReadLine()) {
                 const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                if (line == QStringLiteral("xrun"))
+                    ++xruns;
                 if (line.startsWith(prefix))
                     return line;
             }
@@ -63,6 +68,7 @@ public:
     }
     QProcess process;
     bool ready = false;
+    int xruns = 0;   // the cycles it said it lost
 };
 
 // The control tick, as the timecode tick drives it: every receiver decodes what it queued.
@@ -97,12 +103,45 @@ public:
 
 } // namespace
 
+// This program's clients and the peers it starts use the server while it lives.
+class OwnJackServer {
+public:
+    OwnJackServer() : server_(QStringLiteral("mirx-ltc-%1").arg(getpid()), PLAudioJackTestServer::Timing::RealTimeWhereAllowed)
+    {
+        started_ = server_.start();
+        if (started_) {
+            hadServer_ = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
+            previous_ = qgetenv("JACK_DEFAULT_SERVER");
+            qputenv("JACK_DEFAULT_SERVER", server_.name().toUtf8());
+        }
+    }
+    ~OwnJackServer()
+    {
+        server_.stop();
+        if (!started_)
+            return;
+        if (hadServer_)
+            qputenv("JACK_DEFAULT_SERVER", previous_);
+        else
+            qunsetenv("JACK_DEFAULT_SERVER");
+    }
+    bool started() const { return started_; }
+    PLAudioJackTestServer& server() { return server_; }
+
+private:
+    PLAudioJackTestServer server_;
+    QByteArray previous_;
+    bool hadServer_ = false;
+    bool started_ = false;
+};
+
 TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
 {
+    OwnJackServer server;
+    ASSERT_TRUE(server.started()) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
     Peer player({"play", "--fps", "25", "--start", "01:00:00:00", "--client", clientName("Play")});
     if (!player.ready)
-        GTEST_FAIL() << "the LTC peer found no JACK server (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData()
-                     << "); run under scripts/test";
+        GTEST_FAIL() << "the LTC peer found no JACK server (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
     auto controller = std::make_unique<PLBuiltInAudioDevicesController>(std::make_shared<PLJackBackend>(clientName("Mirx")));
     std::shared_ptr<PLAudioDevice> input;
     ASSERT_TRUE(PLWaitFor([&] { return (input = PLAudioManager::defaultManager().deviceWithUID("jack:" + clientName("Play"))) != nullptr; }));
@@ -147,15 +186,30 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     sender->seekToTimeInSeconds(36000);
     sender->setOutputDeviceByName(output->MirxName().isNull() ? output->deviceName() : output->MirxName());
     EXPECT_EQ(sender->sampleRate(), 48000);
+    // Labels heard across a cycle the peer lost say nothing of ours: they are taken again, unless
+    // the server logged our client late in a cycle it kept.
     QStringList frames;
-    for (int i = 0; i < 30; ++i) {
-        const QString line = listener.readLine(QStringLiteral("frame "), 3000);
-        if (line.isEmpty())
+    QString firstLabel;
+    PLAudioJackTestServer::Cycles cycles;
+    for (int take = 0; take < 3; ++take) {
+        const qint64 logFrom = server.server().logEnd();
+        const int xruns = listener.xruns;
+        frames.clear();
+        for (int i = 0; i < 30; ++i) {
+            const QString line = listener.readLine(QStringLiteral("frame "), 3000);
+            if (line.isEmpty())
+                break;
+            frames.append(line.section(' ', 1, 1));
+        }
+        if (take == 0 && !frames.isEmpty())
+            firstLabel = frames.first();
+        cycles = server.server().cyclesSince(logFrom, clientName("Mirx"));
+        if (listener.xruns == xruns || cycles.lateCycles)
             break;
-        frames.append(line.section(' ', 1, 1));
     }
+    EXPECT_EQ(cycles.lateCycles, 0) << "the server logged our client late in cycles it kept";
     ASSERT_EQ(frames.size(), 30);
-    EXPECT_TRUE(frames.first().startsWith("10:00:00:")) << frames.first().toStdString();
+    EXPECT_TRUE(firstLabel.startsWith("10:00:00:")) << firstLabel.toStdString();
     for (int i = 1; i < frames.size(); ++i) {
         const auto f = [](const QString& l) { return l.section(':', 2, 2).toInt() * 25 + l.section(':', 3, 3).toInt(); };
         EXPECT_EQ(f(frames[i]), f(frames[i - 1]) + 1) << frames[i - 1].toStdString() << " then " << frames[i].toStdString();

@@ -1,8 +1,13 @@
 // MIDI clock out through JACK to another program on the server (the bare JACK client of
-// tests/peers), which records every event with the frame it arrived at. Needs the JACK dummy
-// server that the test scripts start (JACK_DEFAULT_SERVER).
+// tests/peers), which records every event with the frame it arrived at. Each test starts a JACK
+// dummy server of its own (real time where the system allows it): a client of another program
+// that is late on a shared server makes every client there lose its cycles, and the grid's
+// timing would say nothing of ours.
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/audio/tests/PLAudioJackTestReader.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "tests/PeerProcess.h"
 
@@ -10,8 +15,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -28,10 +36,30 @@ struct Heard {
 
 class JackClockOut : public testing::Test {
 protected:
+    // One server for the program's tests: one stopped under a client still open leaves libjack
+    // hanging in its close.
+    static void SetUpTestSuite()
+    {
+        server = new PLAudioJackTestServer(QStringLiteral("mirx-clock-%1").arg(getpid()), PLAudioJackTestServer::Timing::RealTimeWhereAllowed);
+        serverStarted = server->start();
+        hadServer = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
+        previousServer = qgetenv("JACK_DEFAULT_SERVER");
+        qputenv("JACK_DEFAULT_SERVER", server->name().toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        if (hadServer)
+            qputenv("JACK_DEFAULT_SERVER", previousServer);
+        else
+            qunsetenv("JACK_DEFAULT_SERVER");
+    }
     void SetUp() override
     {
-        // Other test programs share the server, and clock goes to every destination of the chosen
-        // port name: this program's peer records under a name no other program uses.
+        ASSERT_TRUE(serverStarted) << "this test starts a JACK dummy server of its own with jackd (jackd2)";
+        // Clock goes to every destination of the chosen port name: this program's peer records
+        // under a name no other program uses.
         clockIn = QStringLiteral("clock in %1").arg(QCoreApplication::applicationPid());
         peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec", clockIn});
         ASSERT_TRUE(peer->started());
@@ -42,6 +70,11 @@ protected:
                                       << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
         peerName = QString::fromUtf8(ready.mid(6));
         serverRealtime = peer->lines().contains("server realtime 1");
+        jack = PLJackClient::acquire(kClient);
+        ASSERT_TRUE(jack->isConnected());
+        before = jack->addProcess(&dsptest::CountedCycles::arm, &counted);
+        ASSERT_GE(before, 0);
+        jack->setProcessGeneration(before, jack->generation());
         backend = std::make_shared<PLMIDIJackBackend>(kClient);
         PLMIDIManagerSettings s;
         s.clientName = kClient;
@@ -56,12 +89,24 @@ protected:
             source->setEnabled(false);
         out = std::make_unique<ClockDSMIDIOutput>(manager);
         out->setActiveStateForDeviceNamed(clockIn, true);
+        // The back end's process work is in place once its ports are.
+        after = jack->addProcess(&dsptest::CountedCycles::disarm, &counted);
+        ASSERT_GT(after, before);
+        jack->setProcessGeneration(after, jack->generation());
     }
     void TearDown() override
     {
+        if (jack) {
+            for (int p : {before, after})
+                if (p >= 0)
+                    jack->removeProcess(p);
+        }
         out.reset();
         if (manager)
             manager->prepareToBeDeleted();
+        manager.reset();
+        backend.reset();
+        jack.reset();
         peer.reset();
     }
     // What the peer (or another one) heard since the last call; false when it lost a cycle meanwhile.
@@ -92,6 +137,13 @@ protected:
         return all;
     }
 
+    static inline PLAudioJackTestServer* server = nullptr;
+    static inline bool serverStarted = false;
+    static inline QByteArray previousServer;
+    static inline bool hadServer = false;
+    std::shared_ptr<PLJackClient> jack;
+    dsptest::CountedCycles counted;   // by steps before and after the MIDI back end's process work
+    int before = -1, after = -1;   // the counting steps
     QString clockIn;   // the peer's recording input
     std::unique_ptr<PeerProcess> peer;
     QString peerName;
@@ -191,6 +243,23 @@ QString estimateJump(const QList<Heard>& got)
     return {};
 }
 
+// How far the server's host-time estimate of its frames (as the receiver reads it) moved against
+// the frames over the heard ticks: the dummy driver keeps the host clock's rate, so on a steady
+// server this is the rounding. A loaded machine wakes the server's cycles late now and then and
+// its estimate follows, without a jump or a logged overrun; the ticks, put on frames by the
+// estimate their cycle had, are off their stamps by as much.
+std::int64_t estimateWanderNs(const QList<Heard>& got)
+{
+    constexpr double kFrameNs = 1e9 / 48000;
+    double lo = 0, hi = 0;
+    for (qsizetype k = 1; k < got.size(); ++k) {
+        const double d = double(got[k].hostNs - got[0].hostNs) - double(std::int64_t(got[k].frame - got[0].frame)) * kFrameNs;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    return std::llround(hi - lo);
+}
+
 TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
 {
     // Two clocks to one destination, half a tick apart: each clock waits for its own time, also
@@ -203,6 +272,9 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         int clocks;
         int calls;
     } cases[] = {{"one clock", 1, 15}, {"two clocks", 2, 15}, {"one call, then a stalled control tick", 1, 1}};
+    // The back end's cycles while it writes the grids: a callback that waits is late whatever the
+    // machine, so it is counted, not timed.
+    counted.wanted.store(std::numeric_limits<int>::max(), std::memory_order_release);
     for (const auto& c : cases) {
         const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4
         const std::uint64_t interval = measure / 96;
@@ -221,6 +293,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             take(&got);
             got.clear();
             const std::uint64_t missed = backend->missedCycles();
+            const qint64 logFrom = server->logEnd();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
             for (int k = 0; k < c.clocks; ++k)
                 outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
@@ -240,9 +313,17 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             ASSERT_GE(stamps.size(), 9 * c.clocks);
             got = waitFor(int(stamps.size()));
             const bool clean = take(&got);
-            // Without real time, under half a cycle (256 frames): a grid put a cycle off is further.
+            const PLAudioJackTestServer::Cycles cycles = server->cyclesSince(logFrom, backend->jackClientName());
+            // In real time, the rounding and what the server's estimate moved meanwhile; without,
+            // under half a cycle (256 frames). A grid put a cycle off is further.
             constexpr std::int64_t frameNs = 1000000000 / 48000 + 1;
-            bad = offGrid(got, stamps, serverRealtime ? 2 * frameNs : 2500000);
+            bad = offGrid(got, stamps, serverRealtime ? 2 * frameNs + estimateWanderNs(got) : 2500000);
+            if (!bad.isEmpty() && cycles.overruns)
+                bad.append(QStringLiteral("the server's timer woke late %1 times (by up to %2 us)")
+                               .arg(cycles.overruns)
+                               .arg(cycles.largestOverrunUs));
+            if (!bad.isEmpty() && cycles.lateCycles)
+                bad.append(QStringLiteral("the server logged our client late in %1 cycles it kept").arg(cycles.lateCycles));
             if (!clean)
                 bad.append("the peer lost a cycle");
             if (backend->missedCycles() != missed)
@@ -252,6 +333,10 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
     }
+    counted.wanted.store(0, std::memory_order_release);
+    EXPECT_GT(counted.cycles.load(), 100);
+    EXPECT_EQ(counted.allocations.load(), 0) << "the MIDI back end's process work allocated";
+    EXPECT_EQ(counted.locks.load(), 0) << "the MIDI back end's process work took a lock";
 }
 
 // The peer's own sending, which the clock-following tests rely on: 24 clocks per quarter note on
@@ -268,7 +353,9 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
     ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
     bool clean = false;
     QList<Heard> got;
+    PLAudioJackTestServer::Cycles cycles;
     for (int i = 0; i < kTries && !clean; ++i) {
+        const qint64 logFrom = server->logEnd();
         take(&got, &listener);
         take(&got);
         got.clear();
@@ -283,6 +370,7 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
         clean = take(&got, &listener);
         QList<Heard> sent;
         clean = take(&sent) && clean;   // the sender's lost cycles too
+        cycles = server->cyclesSince(logFrom, backend->jackClientName());
         QList<Heard> heard;
         for (const Heard& h : got)
             if (h.input == 1)
@@ -300,5 +388,7 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
             previous = heard[k].frame;
         }
     }
-    EXPECT_TRUE(clean) << "every try lost a cycle";
+    EXPECT_TRUE(clean) << "every try lost a cycle; in the last the server's timer woke late " << cycles.overruns
+                       << " times (by up to " << cycles.largestOverrunUs << " us) and our client was late in " << cycles.lateCycles
+                       << " cycles it kept";
 }
