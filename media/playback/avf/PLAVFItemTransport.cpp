@@ -53,6 +53,14 @@ bool PLAVFItemTransport::wraps(double playhead) const
     return loopMode_ == LoopMode::Loop && inLoop(playhead);
 }
 
+bool PLAVFItemTransport::loopFits(double playhead, int capacity) const
+{
+    if (!inLoop(playhead))
+        return false;
+    const int frames = int(std::ceil((loopEnd_ - loopStart_) / frameDuration_ - 0.01));
+    return frames + 2 <= capacity;
+}
+
 bool PLAVFItemTransport::pastTurn(double playhead, int capacity, double* lo, double* hi) const
 {
     if (loopMode_ != LoopMode::Palindrome || !inLoop(playhead))

@@ -38,6 +38,10 @@ public:
     // The frames past the wrap within `reach` seconds of play from the playhead: [*lo, *hi];
     // false when play does not reach the wrap within it.
     bool pastWrap(double playhead, double reach, double* lo, double* hi) const;
+    // Whether play from `playhead` stays within in and out points whose frames all fit in a cache
+    // of `capacity` frames, with room for the frame on either side of them: the cache then keeps
+    // the whole loop, so that from its second pass on a wrap or a turn decodes nothing.
+    bool loopFits(double playhead, int capacity) const;
     // How far the frame at `pts` lies from the playhead in the order of play (past a wrap or a
     // turn, as a cache of `capacity` frames keeps them).
     double playDistance(double playhead, double pts, int capacity) const;

@@ -294,8 +294,14 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
     const double aheadForward = std::min(8, capacity / 3) * fd, aheadReverse = (capacity - 4) * fd;
     Plan plan;
     double m = 0;
+    // A loop the cache holds whole is read ahead whole: the frames past the wrap are ready long
+    // before it, however long the climb to the in point from its key frame.
+    const bool wholeLoop = transport_.loopFits(playhead, capacity);
+    const double loopLength = transport_.loopEnd() - transport_.loopStart();
     if (transport_.rate() > kStillRate) {
-        const double ahead = std::min(aheadForward * std::max(1.0, transport_.rate()), (capacity / 2) * fd);
+        double ahead = std::min(aheadForward * std::max(1.0, transport_.rate()), (capacity / 2) * fd);
+        if (wholeLoop)
+            ahead = std::max(ahead, loopLength);
         const double lo = skipTo_ >= 0 ? std::max(playhead, skipTo_) : playhead;
         double hi = std::min(lo + ahead, lastT);
         // Near a loop's wrap, the frames from the in point follow the ones up to the out point.
@@ -316,6 +322,7 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
         // out point follows, within what the budget leaves there (a palindrome turns there instead).
         const double floor = transport_.inLoop(playhead) ? transport_.loopStart() : 0.0;
         double wrapLo = 0, wrapHi = 0;
+        const double wrapReach = wholeLoop ? std::max(aheadReverse / 2, loopLength) : aheadReverse / 2;
         if (firstMissing(playhead, std::max(playhead - aheadReverse / 2, floor), -fd, &m)) {
             const double inHand = std::max(0.0, playhead - m);
             const double reach = std::min(aheadReverse / 2, inHand + 4 * fd);
@@ -334,10 +341,10 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
             double low = m;
             firstMissing(lo, m, fd, &low);
             plan = {true, low, low, m};
-        } else if (transport_.pastWrap(playhead, aheadReverse / 2, &wrapLo, &wrapHi)
+        } else if (transport_.pastWrap(playhead, wrapReach, &wrapLo, &wrapHi)
                    && firstMissing(wrapHi, wrapLo, -fd, &m)) {
             double roomLo = 0, roomHi = 0;
-            transport_.pastWrap(playhead, aheadReverse, &roomLo, &roomHi);
+            transport_.pastWrap(playhead, std::max(aheadReverse, wrapReach), &roomLo, &roomHi);
             const double key = keyFrames_.atOrBefore(wrapLo);
             double lo = std::isfinite(key) ? std::min(key, wrapLo) : wrapLo;
             lo = std::clamp(lo, std::min(roomLo, m), m);
@@ -377,11 +384,17 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     const bool turn = std::abs(rate) > kStillRate && transport_.pastTurn(playhead, capacity, &turnLo, &turnHi);
     // The frame after a jump stays until it is handed out.
     const auto isLanding = [this](double pts) { return landingPending_ && landingPts_ >= 0 && pts == landingPts_; };
+    // A loop that fits keeps all its frames; those outside it go first.
+    const bool wholeLoop = std::abs(rate) > kStillRate && transport_.loopFits(playhead, capacity);
+    const auto inWholeLoop = [&](const auto& it) {
+        return wholeLoop && it->second.coversUntil > transport_.loopStart() && it->first < transport_.loopEnd();
+    };
     const size_t before = cache_.size();
     for (auto it = cache_.begin(); it != cache_.end();) {
         const bool pastWrap = wrap && it->second.coversUntil > wrapLo && it->first <= wrapHi + fd;
         const bool pastTurn = turn && it->second.coversUntil > turnLo && it->first < turnHi;
-        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap && !pastTurn && !isLanding(it->first))
+        if ((it->second.coversUntil <= lo || it->first > hi) && !pastWrap && !pastTurn && !isLanding(it->first)
+            && !inWholeLoop(it))
             it = cache_.erase(it);
         else
             ++it;
@@ -391,7 +404,7 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
         auto farthest = cache_.end();
         double distance = -1;
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-            const double d = transport_.playDistance(playhead, it->first, capacity);
+            const double d = transport_.playDistance(playhead, it->first, capacity) + (inWholeLoop(it) ? 0.0 : 1e6);
             if (d >= distance && !isLanding(it->first)) {   // on a tie the later, as before
                 distance = d;
                 farthest = it;

@@ -116,7 +116,9 @@ public:
     // The player's in and out points and what it does at them. A loop wraps the item's own time
     // (an anchor inside the points runs on from the in point past the out point, or back from the
     // out point past the in point), so that the picture after the wrap shows before the player
-    // re-anchors; near the wrap the decoder readies the frames past it. A palindrome's time turns
+    // re-anchors; near the wrap the decoder readies the frames past it. A loop whose frames all fit
+    // in the cache is read ahead and kept whole, so that its wraps and turns then decode nothing
+    // however busy the machine. A palindrome's time turns
     // at the points in the same way, on the frames just shown, which the cache keeps for the next
     // leg.
     using LoopMode = PLAVFItemTransport::LoopMode;

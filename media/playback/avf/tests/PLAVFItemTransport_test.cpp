@@ -86,3 +86,17 @@ TEST(PLAVFItemTransport, FramesPastTheWrapLieAheadInPlay)
         EXPECT_NEAR(c.t.playDistance(c.playhead, c.pts, 20), c.expected, 1e-9);
     }
 }
+
+// The cache keeps a loop whole when its frames and one on either side fit; never while still,
+// outside the points, or without a loop.
+TEST(PLAVFItemTransport, ALoopFitsWhenItsFramesAndTwoMoreDo)
+{
+    EXPECT_TRUE(transport(1, 3, Mode::Loop).loopFits(3, 22)) << "20 frames and two";
+    EXPECT_FALSE(transport(1, 3, Mode::Loop).loopFits(3, 21));
+    EXPECT_TRUE(transport(-1, 3, Mode::Palindrome).loopFits(3, 22));
+    EXPECT_TRUE(transport(1, 3, Mode::Loop, 2, 3.95).loopFits(3, 22)) << "a part frame counts whole";
+    EXPECT_FALSE(transport(1, 3, Mode::Loop, 2, 3.95).loopFits(3, 21));
+    EXPECT_FALSE(transport(0, 3, Mode::Loop).loopFits(3, 64)) << "still";
+    EXPECT_FALSE(transport(1, 5, Mode::Loop).loopFits(5, 64)) << "past the out point";
+    EXPECT_FALSE(transport(1, 3).loopFits(3, 64)) << "no loop";
+}

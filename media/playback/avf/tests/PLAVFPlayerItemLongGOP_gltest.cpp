@@ -401,7 +401,11 @@ TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
 // meanwhile). No wrap or turn holds a picture for longer than about two frame periods, and every
 // frame, the first after each wrap or turn too, is the one the loop's clock stands on. The in point
 // lies well after its key frame and the out point well after the next, so that neither side is
-// reached by decoding on.
+// reached by decoding on. The cache holds the whole loop, so that from its second pass on no wrap
+// or turn waits for the decoder.
+// Holds count from halfway through the third pass on: the first starts 29 frames past its key frame,
+// and on a busy machine that climb, and the frames it skipped, which the next passes or legs
+// decode afresh, keep the decoder behind for longer than the movie's time.
 TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
@@ -436,7 +440,10 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                 bool realignDue = false, sawWrap = false;
                 double lastLoopTime = from, lastDirection = rate > 0 ? 1 : -1, longestHold = 0;
                 std::optional<std::chrono::steady_clock::time_point> lastNew;
-                const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(3600);
+                double lastNewHost = 0;
+                std::optional<double> countFrom;   // halfway through the third pass
+                // Wraps or turns at 0.7, 1.7, 2.7, 3.7 and 4.7 s: the last three counted.
+                const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(5300);
                 while (std::chrono::steady_clock::now() < stopAt) {
                     const double host = r.item->hostSecondsNow();
                     double direction = 0;
@@ -451,7 +458,8 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                     lastLoopTime = shown;
                     lastDirection = direction;
                     if (wrapped) {
-                        ++wraps;
+                        if (++wraps == 2)
+                            countFrom = host + 0.5 * len / std::abs(rate);
                         realignDue = true;
                         sawWrap = true;
                     }
@@ -472,14 +480,14 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                                 ++wrongAfterWrap;
                             sawWrap = false;
                         }
-                        // The first second is the climb to the first frame and the first refills.
-                        if (lastNew && host > host0 + 1.0)
+                        if (lastNew && countFrom && lastNewHost >= *countFrom)
                             longestHold = std::max(longestHold, std::chrono::duration<double>(now - lastNew.value_or(now)).count());
                         lastNew = now;
+                        lastNewHost = host;
                     }
                     std::this_thread::sleep_for(std::chrono::microseconds(16667));
                 }
-                EXPECT_GE(wraps, 2);
+                EXPECT_GE(wraps, 5);
                 EXPECT_GE(framesAfterWrap, wraps - 1);
                 EXPECT_EQ(wrongAfterWrap, 0);
                 EXPECT_EQ(wrongFrames, 0);
