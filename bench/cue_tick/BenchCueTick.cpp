@@ -5,13 +5,15 @@
 // with 1,000 and 10,000 cues spread over 50 float targets (linear fades), each target's node read
 // by a delegate. The bare side, per target and tick: std::upper_bound over the target's start
 // times, the linear fade between the two cues, and an oscpack message packed with the value and
-// read back by a reader.
+// read back by a reader. Ours takes each message from the publishing thread's pool, as the
+// bare side reuses its packing buffer.
 // The last line is the geometric mean of the ordinary ratios ours / bare.
 //     build/bench/cue_tick/bench_cue_tick [ticks] [rounds] [--baseline]
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"
 #include "plugins/cues/models/CueTypes.h"
@@ -131,23 +133,23 @@ std::vector<double> tickTimes(int ticks, int perTarget, bool leaving)
     return t;
 }
 
-// For the record, not the ratio: the messages alone, made and dispatched on the same nodes (what
-// any publisher of these values pays in the address space).
+// For the record, not the ratio: the messages alone, taken from the publisher's pool and
+// dispatched on the same nodes (what any publisher of these values pays in the address space).
 double messagesAlone(const Ours& o, int ticks, int rounds)
 {
     std::vector<std::shared_ptr<OSCNode>> nodes;
-    std::vector<QString> addresses;
+    std::vector<QByteArray> addresses;
     for (const auto& ds : o.engine->dataSources()) {
         nodes.push_back(ds->cueNode());
-        addresses.push_back(ds->cueNode()->fullName());
+        addresses.push_back(ds->cueNode()->fullName().toUtf8());
     }
     std::vector<double> ms;
     for (int r = 0; r < rounds; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < ticks; ++i)
             for (std::size_t k = 0; k < nodes.size(); ++k) {
-                auto msg = OSCMessage::createWithAddress(addresses[k]);
-                msg->addFloat(float(i) * 0.001f);
+                auto msg = OSCPublisherMessages::take(addresses[k]);
+                OSCPublisherMessages::setOnlyFloat(*msg, float(i) * 0.001f);
                 nodes[k]->dispatchMessage(msg);
             }
         ms.push_back(benchMsSince(t0) / ticks);

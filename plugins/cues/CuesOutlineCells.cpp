@@ -4,34 +4,13 @@
 #include "ui/controls/views/PLColorWellCell.h"
 #include "ui/controls/views/PLNSButtonCell.h"
 #include "ui/controls/views/PLNSOutlineView.h"
-#include "ui/controls/views/PLTimecodeLineEditing.h"
+#include "ui/controls/views/PLTimecodeFieldCell.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
-#include <QLineEdit>
 #include <QPainter>
 #include <QStandardItemModel>
-
-namespace {
-
-// The formatter of one open time cell; it goes with its editor.
-class TimecodeEditing : public QObject {
-public:
-    explicit TimecodeEditing(QObject* parent) : QObject(parent) {}
-    PLTimecodeFormatter formatter;
-};
-
-void attachTimecodeEditing(QLineEdit* line, double fps)
-{
-    auto* editing = new TimecodeEditing(line);
-    editing->formatter.setFps(fps);
-    line->setValidator(new PLTimecodeCharValidator(line));
-    const QPointer<TimecodeEditing> held(editing);
-    new PLTimecodeEditorKeys(line, [held]() -> PLTimecodeFormatter* { return held ? &held->formatter : nullptr; });
-}
-
-} // namespace
 
 CuesOutlineCells::CuesOutlineCells(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view)
 {
@@ -49,9 +28,29 @@ CuesOutlineCells::CuesOutlineCells(QAbstractItemView* view) : QStyledItemDelegat
         if (jumpClick_)
             jumpClick_(index);
     });
+    timeCell_ = new PLTimecodeFieldCell(this);
 }
 
 CuesOutlineCells::~CuesOutlineCells() = default;
+
+void CuesOutlineCells::setTextColor(const QColor& color)
+{
+    timeCell_->setTextColor(color);
+}
+
+void CuesOutlineCells::setFont(const QFont& font)
+{
+    timeCell_->setFont(font);
+}
+
+QString CuesOutlineCells::editingText(const QModelIndex& index) const
+{
+    const QVariant value = index.data(Qt::EditRole);
+    if (cellOf(index) == TimecodeCell)
+        if (const PLTimecodeFormatter* formatter = timeCell_->timecodeFormatter())
+            return formatter->stringForObjectValue(value);
+    return value.toString();
+}
 
 void CuesOutlineCells::setValueFont(const QFont& font)
 {
@@ -129,7 +128,7 @@ void CuesOutlineCells::paint(QPainter* painter, const QStyleOptionViewItem& opti
             const QRect r = option.rect.adjusted(3, 0, -3, 0);
             painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, painter->fontMetrics().elidedText(placeholder, Qt::ElideRight, r.width()));
             painter->restore();
-        } else if (QAbstractItemDelegate* cell = textCell())
+        } else if (QAbstractItemDelegate* cell = cellOf(index) == TimecodeCell ? timeCell_ : textCell())
             cell->paint(painter, option, index);
         break;
     }
@@ -153,14 +152,11 @@ QSize CuesOutlineCells::sizeHint(const QStyleOptionViewItem& option, const QMode
 QWidget* CuesOutlineCells::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     switch (cellOf(index)) {
-    case TextCell: {
-        QAbstractItemDelegate* cell = textCell();
-        QWidget* editor = cell ? cell->createEditor(parent, option, index)
-                               : QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.data(TimecodeFPSRole).isValid())
-            attachTimecodeEditing(line, index.data(TimecodeFPSRole).toDouble());
-        return editor;
-    }
+    case TextCell:
+        if (QAbstractItemDelegate* cell = textCell())
+            return cell->createEditor(parent, option, index);
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    case TimecodeCell: return timeCell_->createEditor(parent, option, index);
     case MenuCell: {
         const QStringList titles = index.data(MenuTitlesRole).toStringList();
         if (titles.isEmpty())
@@ -188,6 +184,10 @@ QWidget* CuesOutlineCells::createEditor(QWidget* parent, const QStyleOptionViewI
 
 void CuesOutlineCells::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    if (cellOf(index) == TimecodeCell) {
+        timeCell_->setEditorData(editor, index);
+        return;
+    }
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         const QVariant v = index.data(Qt::EditRole);
         box->setCurrentIndex(v.isValid() ? v.toInt() : -1);
@@ -198,12 +198,24 @@ void CuesOutlineCells::setEditorData(QWidget* editor, const QModelIndex& index) 
 
 void CuesOutlineCells::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (cellOf(index) == TimecodeCell) {
+        timeCell_->setModelData(editor, model, index);
+        return;
+    }
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         if (const int chosen = box->currentIndex(); chosen >= 0)
             model->setData(index, chosen, Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void CuesOutlineCells::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (cellOf(index) == TimecodeCell)
+        timeCell_->destroyEditor(editor, index);
+    else
+        QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 bool CuesOutlineCells::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -10,9 +10,9 @@
 #include "plugins/cues/models/CueValue.h"
 #include "plugins/cues/models/CueValueDataSource.h"
 #include "ui/controls/models/RedrawNotifications.h"
-#include "ui/controls/additions/TimeColorStrings.h"
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/views/PLColorWellCell.h"
+#include "ui/controls/views/PLTimecodeFieldCell.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -123,8 +123,6 @@ public:
             const QVariant v = c_.objectValue(column, cue);
             if (column == EnableColumn || column == LockColumn || column == ButtonColumn)
                 return role == Qt::EditRole ? v : QVariant();
-            if (column == TimeColumn && v.typeId() == QMetaType::Double)
-                return smpteText(v.toDouble());   // edited as timecode text too
             // Text cells edit text: a number would get a spin box, which rounds and bounds it.
             if (column == ValueColumn && role == Qt::EditRole && v.isValid() && v.typeId() != QMetaType::QString
                 && c_.cellFor(column, cue).cell == Cells::TextCell)
@@ -132,12 +130,6 @@ public:
             if (column == ValueColumn && v.typeId() == QMetaType::QColor)
                 return role == Qt::EditRole ? v : QVariant();
             return v;
-        }
-        if (role == Cells::TimecodeFPSRole) {
-            // A time shown as timecode is typed as timecode, at the rate it is shown at.
-            if (column != TimeColumn || c_.objectValue(column, cue).typeId() != QMetaType::Double)
-                return {};
-            return double(float(c_.host_.timeBase().fps));
         }
         const CellLooks looks = c_.cellFor(column, cue);
         switch (role) {
@@ -245,17 +237,11 @@ private:
         return n >= 0 && n < nodes_.size() ? nodes_.at(n).children : none;
     }
     static int maskOf(Qt::DropAction action) { return action == Qt::CopyAction ? CuesOutlineRules::OperationCopy : 16; }
-    QString smpteText(double seconds) const;
 
     CuesOutlineController& c_;
     QList<Node> nodes_;
     QList<int> roots_;
 };
-
-QString CuesOutlineController::Model::smpteText(double seconds) const
-{
-    return smpteStringForTimeInSeconds(seconds, float(c_.host_.timeBase().fps));
-}
 
 // ---- the controller
 
@@ -304,8 +290,12 @@ CuesOutlineController::~CuesOutlineController()
     redrawObserver_.reset();
     learnObserver_.reset();
     life_.reset();
-    if (view_)
+    // The view's model and cells call back into this controller: the view goes with it, so that
+    // a paint or a click that comes later finds nothing.
+    if (view_) {
         view_->setCuesDelegate(nullptr);
+        delete view_.data();
+    }
 }
 
 void CuesOutlineController::reloadOutline()
@@ -324,6 +314,7 @@ void CuesOutlineController::_reloadNow()
     if (!view_)
         return;
     view_->endEditingCommittingIfTyped();
+    _refreshTimeColumnTimecodeCell();
     // Expanded groups and the selection survive the rebuild by cue.
     QList<std::weak_ptr<CueValue>> expanded;
     for (int row = 0; row < model_->topLevelCount(); ++row) {
@@ -342,6 +333,20 @@ void CuesOutlineController::_reloadNow()
         if (const QModelIndex i = model_->indexOf(cue.get(), 0); i.isValid())
             view_->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view_->viewport()->update();
+}
+
+void CuesOutlineController::_refreshTimeColumnTimecodeCell()
+{
+    // SMPTE times are numbers (seconds) that the cell shows and types as timecode at the list's
+    // rate. Only changes are pushed: the cell's formatter holds the typing state of an open edit.
+    PLTimecodeFieldCell* cell = cells_->timeCell();
+    const CuesOutlineRules::TimeBase base = host_.timeBase();
+    const double fps = double(float(base.fps));
+    if (cell->fps() != fps)
+        cell->setFps(fps);
+    const bool timecode = base.mode == CuesOutlineRules::SMPTEMode;
+    if (cell->timecodeEnabled() != timecode)
+        cell->setTimecodeEnabled(timecode);
 }
 
 void CuesOutlineController::tableRedrawNotification()
@@ -519,6 +524,7 @@ CuesOutlineController::CellLooks CuesOutlineController::cellFor(int column, cons
         looks.selectable = unlocked;
         break;
     case TimeColumn:
+        looks.cell = Cells::TimecodeCell;
         if (parent) {
             looks.selectable = false;
             looks.placeholder = CuesOutlineRules::subCueTimePlaceholder(host_.timeBase(), parent->startTime());

@@ -7,7 +7,7 @@
 //
 // The plugin makes one with its host interface, puts view() in its panel and calls reloadOutline()
 // whenever its cues or settings change. The controller holds the host by reference: the plugin
-// owns the controller and destroys it first.
+// owns the controller and destroys it first. The view is destroyed with the controller.
 //
 // Threads: main only; reloadOutline may be called from any thread (it is sent to main).
 #include "plugins/cues/CuesOutlineHost.h"
@@ -125,6 +125,7 @@ private:
     friend class Model;
 
     void _reloadNow();
+    void _refreshTimeColumnTimecodeCell();   // its rate, and timecode exactly in SMPTE mode
     void _reloadSoon();   // posted, also from main
     void _reloadAfterCommitSelectingCue(const CuePtr& cue, const QList<CuePtr>& selectionBefore);
     QList<CuePtr> _selectedCues() const;

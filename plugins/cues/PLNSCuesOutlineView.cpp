@@ -1,5 +1,7 @@
 #include "plugins/cues/PLNSCuesOutlineView.h"
 
+#include "plugins/cues/CuesOutlineCells.h"
+
 #include "app/services/TheApplication.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/UIItemKeyRouter.h"
@@ -46,7 +48,9 @@ void PLNSCuesOutlineView::endEditingCommittingIfTyped()
         return;
     }
     committingEdit_ = true;
-    const QString shown = index.data(Qt::EditRole).toString();
+    // What the editor opened with, in its cell's format (a timecode cell's text, not its seconds).
+    const auto* cells = qobject_cast<const CuesOutlineCells*>(itemDelegateForIndex(index));
+    const QString shown = cells ? cells->editingText(index) : index.data(Qt::EditRole).toString();
     if (field->text() == shown)
         QAbstractItemView::closeEditor(field, QAbstractItemDelegate::RevertModelCache);
     else {

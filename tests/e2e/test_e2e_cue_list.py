@@ -23,6 +23,7 @@ from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
 LIST = "Cue List"
+TIME_COLUMN = 2   # of the outline
 
 
 def starter_value(t):
@@ -86,6 +87,24 @@ class CueList(AppCase):
             self.screen.click(self.screen.find_still("the list's pause button", name="pauseButton", window=LIST))
         return self.cues.first(lambda c: c["paused"], "the list paused")
 
+    def outline_rows(self, count):
+        return wait_for(lambda: (lambda rows: len(rows) == count and rows)(
+            self.screen.find_all(**{"class": "row", "name": "cuesOutlineView", "window": LIST})), 20,
+            "%d rows in the cue outline" % count)
+
+    def open_outline_cell(self, row, column):
+        """Double-clicks a cell of the outline and waits for its editor. Selecting the row first shows
+        its cue's jump receiver in the floating inspector, which may open over the list: the list
+        comes up again before the cell is opened."""
+        self.screen.click({"rect": row["columns"][1]})
+        time.sleep(0.5)
+        for window in xdotool("search", "--name", "^%s$" % LIST).split():
+            xdotool("windowraise", window)
+        time.sleep(0.3)
+        self.screen.click({"rect": row["columns"][column]}, double=True)
+        wait_for(lambda: any("LineEdit" in w.get("class", "") for w in self.screen.find_all(window=LIST)), 10,
+                 "the editor of the outline's cell")
+
     def put_slider_at(self, fraction):
         """Clicks the time slider at that fraction of its width. A click on a control inspects
         it, and the item inspector that opens may cover the list's window: it comes to the front
@@ -140,6 +159,31 @@ class CueList(AppCase):
             wait_for(jumped, 20, "the jump to the cue at 30 s", interval=0.5)
             wait_for(lambda: any(len(m) > 2 and abs(float(m[2]) - 0.5) < 1e-6 for m in dump.messages("/e2e/float")), 20,
                      lambda: "0.5 from Float 1's sender at oscdump (got %r)" % dump.messages("/e2e/float")[-3:])
+
+    def test_a_cues_smpte_time_is_typed_and_nudged_in_the_outline(self):
+        self.start()
+        self.add_cue_list()
+        self.pause()
+        rows = self.outline_rows(5)
+        # The starter list shows its times as SMPTE at 30 fps; the cue at 15 s opens as 00:00:15:00.
+        second = next(r for r in rows if r["row"] == "1")
+        self.open_outline_cell(second, TIME_COLUMN)
+        # The seconds' digits are typed over "15", then Up in the frames nudges one frame on.
+        key("Home", *(["Right"] * 6))
+        key("2", "0", "End", "Left", "Up", "Return")
+        want = 20.0 + 1.0 / 30.0
+        state = self.cues.first(lambda c: any(abs(float(q.get("startTime1", -1)) - want) < 1e-4
+                                              for q in c["snapshot"].get("cues", [])),
+                                "a cue moved to 00:00:20:01 (%.4f s)" % want)
+        starts = sorted(round(float(q["startTime1"]), 4) for q in state["snapshot"]["cues"])
+        self.assertEqual(starts, [0.0, round(want, 4), 30.0, 45.0, 60.0])
+        # Letters are no timecode: the cell refuses them and the time stays.
+        rows = self.outline_rows(5)
+        self.open_outline_cell(next(r for r in rows if r["row"] == "1"), TIME_COLUMN)
+        key("x", "y", "Return")
+        time.sleep(1.0)
+        starts = sorted(round(float(q["startTime1"]), 4) for q in self.cues.first()["snapshot"]["cues"])
+        self.assertEqual(starts, [0.0, round(want, 4), 30.0, 45.0, 60.0])
 
     def test_a_media_cue_shows_the_movies_first_frame_and_an_eject_cue_clears_it(self):
         movie = make_counter_movie(self.media_path("counter.mp4"), seconds=10)

@@ -6,11 +6,10 @@ Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_cue_outline.py C
 """
 import os
 import sys
-import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, run_cases, xdotool  # noqa: E402
 import test_e2e_cue_list as cue_list  # noqa: E402   (a module, so its cases are not collected here again)
 
 LIST = cue_list.LIST
@@ -32,10 +31,8 @@ class CueOutline(AppCase):
     pause = cue_list.CueList.pause
     put_slider_at = cue_list.CueList.put_slider_at
 
-    def outline_rows(self, count):
-        return wait_for(lambda: (lambda rows: len(rows) == count and rows)(
-            self.screen.find_all(**{"class": "row", "name": "cuesOutlineView", "window": LIST})), 20,
-            "%d rows in the cue outline" % count)
+    outline_rows = cue_list.CueList.outline_rows
+    open_outline_cell = cue_list.CueList.open_outline_cell
 
     def test_a_value_typed_into_a_cell_goes_into_the_list(self):
         self.start()
@@ -43,18 +40,8 @@ class CueOutline(AppCase):
         self.pause()
         rows = self.outline_rows(5)
         second = next(r for r in rows if r["row"] == "1")   # the cue at 15 s, 0.25
-        cell = second["columns"][VALUE_COLUMN]
-        self.assertTrue(cell, second)
-        # Selecting the row shows its cue's jump receiver in the floating inspector, which may open
-        # over the list: select first, bring the list up again, then open the cell.
-        self.screen.click({"rect": second["columns"][1]})
-        time.sleep(0.5)
-        for window in xdotool("search", "--name", "^%s$" % LIST).split():
-            xdotool("windowraise", window)
-        time.sleep(0.3)
-        self.screen.click({"rect": cell}, double=True)
-        wait_for(lambda: any("LineEdit" in w.get("class", "") for w in self.screen.find_all(window=LIST)), 10,
-                 "the value cell's editor")
+        self.assertTrue(second["columns"][VALUE_COLUMN], second)
+        self.open_outline_cell(second, VALUE_COLUMN)
         xdotool("key", "ctrl+a")
         xdotool("type", "0.9")
         xdotool("key", "Return")

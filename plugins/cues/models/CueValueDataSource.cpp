@@ -8,6 +8,7 @@
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/osc/OSCStringAdditions.h"
 #include "plugins/cues/models/CueTypes.h"
@@ -381,11 +382,11 @@ QString CueValueDataSource::displayTitleForPossibleValAtIndex(qsizetype index) c
 
 // ---------------------------------------------------------------- publishing
 
-QString CueValueDataSource::nodeAddress(const std::shared_ptr<OSCNode>& node)
+const QByteArray& CueValueDataSource::nodeAddress(const std::shared_ptr<OSCNode>& node)
 {
     const std::uint64_t generation = OSCNode::structureGeneration();
     if (generation != addressGeneration_ || address_.isEmpty()) {
-        address_ = node->fullName();
+        address_ = node->fullName().toUtf8();
         addressGeneration_ = generation;
     }
     return address_;
@@ -457,9 +458,20 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
     const auto node = cueNode();
     if (!node)
         return p;
-    auto msg = OSCMessage::createWithAddress(nodeAddress(node));
+    // One pooled message a tick: the node lets go of the last one as it takes this one.
+    auto msg = OSCPublisherMessages::take(nodeAddress(node));
     if (!msg)
         return p;
+    // Its one value, set by the way taken below; none when nothing is set.
+    bool filled = false;
+    const auto setFloat = [&](float v) {
+        OSCPublisherMessages::setOnlyFloat(*msg, v);
+        filled = true;
+    };
+    const auto setValue = [&](OSCValue::Ptr v) {
+        OSCPublisherMessages::setOnlyValue(*msg, std::move(v));
+        filled = true;
+    };
 
     // The wall clock only serves the event rule.
     const bool isEvent = ty == CueTypes::Event;
@@ -482,7 +494,7 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
             v = applyRange(v, asIndex);
         p.hasNumber = true;
         p.number = v;
-        msg->addFloat(float(v));
+        setFloat(float(v));
     };
     if (isEvent) {
         const double s = way == Reached ? sN : sF;
@@ -490,7 +502,7 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         p.hasNumber = true;
         p.number = p.fired ? 1 : 0;
         if (p.fired)
-            msg->addFloat(1.0f);
+            setFloat(1.0f);
     } else if (way == Fading) {
         const double x = shape(curve, (t - sF) / (sN - sF));
         const CueVal a = valueOf(F, usePossible), b = valueOf(N, usePossible);
@@ -500,11 +512,11 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         case CueTypes::Bool:
             p.hasNumber = true;
             p.number = (1 - x) * a.number + x * b.number;
-            msg->addFloat(float(p.number));
+            setFloat(float(p.number));
             break;
         case CueTypes::Color:
             p.color = mixColors(a.color, b.color, x);
-            msg->addColor(p.color);
+            setValue(OSCValue::createWithColor(p.color));
             break;
         default: break;
         }
@@ -516,19 +528,21 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
         case CueTypes::Bool:
             p.hasNumber = true;
             p.number = v.number;
-            msg->addFloat(float(v.number));
+            setFloat(float(v.number));
             break;
         case CueTypes::Color:
             p.color = v.color;
-            msg->addColor(p.color);
+            setValue(OSCValue::createWithColor(p.color));
             break;
         case CueTypes::String:
             p.string = v.string;
-            msg->addString(v.string);
+            setValue(OSCValue::createWithString(v.string));
             break;
         default: break;
         }
     }
+    if (!filled)
+        OSCPublisherMessages::setOnlyValue(*msg, nullptr);
     // Publishing is serialised by the caller: plain ordering is enough for these.
     lastTime_.store(t, std::memory_order_release);
     lastStartTime_.store(sF, std::memory_order_release);

@@ -25,6 +25,7 @@
 #include "platform/foundation/MirxObject.h"
 #include "platform/midi/PLMIDIMessage.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QString>
@@ -155,7 +156,7 @@ private:
     void sendToSenders(const Published& p);
     void applySenderTypes(const std::shared_ptr<DataSender>& sender, bool leaveOtherTypes) const;
     void tellChanged(bool display);
-    QString nodeAddress(const std::shared_ptr<OSCNode>& node);
+    const QByteArray& nodeAddress(const std::shared_ptr<OSCNode>& node);   // UTF-8
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> inspected_{false};
@@ -181,7 +182,7 @@ private:
     QVariantList possibleVals_;
     // The node's address as of the address tree's generation addressGeneration_ (renames move it).
     // Touched by publishing only, which its caller serialises.
-    QString address_;
+    QByteArray address_;
     std::uint64_t addressGeneration_ = ~std::uint64_t(0);
     // The component nodes' addresses by key ("R" … "V"), so a publish makes no text.
     QHash<QString, QString> componentAddresses_;

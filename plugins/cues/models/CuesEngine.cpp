@@ -8,6 +8,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
@@ -220,17 +221,24 @@ void CuesEngine::threadProc()
     if (!isFiniteValue(t))
         return;
     currentTime_.store(t);
-    if (const auto n = timeNode())
-        if (auto msg = OSCMessage::createWithAddress(n->fullName())) {
-            msg->addFloat(float(t));
-            n->dispatchMessage(msg);
+    const auto timeNode = this->timeNode();
+    const auto normTimeNode = normTimeNode_.lock();
+    if (const std::uint64_t generation = OSCNode::structureGeneration(); generation != timeAddressGeneration_) {
+        timeAddress_ = timeNode ? timeNode->fullName().toUtf8() : QByteArray();
+        normTimeAddress_ = normTimeNode ? normTimeNode->fullName().toUtf8() : QByteArray();
+        timeAddressGeneration_ = generation;
+    }
+    if (timeNode)
+        if (auto msg = OSCPublisherMessages::take(timeAddress_)) {
+            OSCPublisherMessages::setOnlyFloat(*msg, float(t));
+            timeNode->dispatchMessage(msg);
         }
-    if (const auto n = normTimeNode_.lock()) {
+    if (normTimeNode) {
         const double lo = sliderMinRange(), hi = sliderMaxRange();
         const double norm = hi > lo ? std::clamp((t - lo) / (hi - lo), 0.0, 1.0) : 0.0;
-        if (auto msg = OSCMessage::createWithAddress(n->fullName())) {
-            msg->addDouble(norm);
-            n->dispatchMessage(msg);
+        if (auto msg = OSCPublisherMessages::take(normTimeAddress_)) {
+            OSCPublisherMessages::setOnlyDouble(*msg, norm);
+            normTimeNode->dispatchMessage(msg);
         }
     }
     publishCuesForTime(t);

@@ -38,6 +38,7 @@
 #include "platform/basics/PLTime.h"
 #include "control/routing/TimeCodeClockReceiver.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -306,6 +307,10 @@ private:
     std::shared_ptr<PLPlaybackClock> timeCalc_;
     std::shared_ptr<TimeCodeClockReceiver> clockReceiver_;
     std::weak_ptr<OSCNode> timeNode_, normTimeNode_;
+    // Their addresses (UTF-8) as of the address tree's generation; read again after a rename.
+    // threadProc's own.
+    QByteArray timeAddress_, normTimeAddress_;
+    std::uint64_t timeAddressGeneration_ = ~std::uint64_t(0);
 
     // The tick's own state (under publishLock_).
     std::mutex publishLock_;

@@ -4,6 +4,8 @@
 #include "plugins/cues/models/CuesEngine.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CueValue.h"
+#include "ui/controls/views/PLTimecodeFieldCell.h"
+#include "ui/controls/views/TextFieldsTestSupport.h"
 
 #include <QApplication>
 #include <QHash>
@@ -156,46 +158,69 @@ TEST(CuesOutline, EveryKindGetsItsCellAndValue)
     EXPECT_FALSE(o.cell(b, CuesOutlineController::TimeColumn).data(CuesOutlineCells::BorderedRole).toBool());
 }
 
-// In SMPTE mode the time cell's editor follows the timecode typing rules at the list's rate.
-TEST(CuesOutline, TheTimeCellIsTypedAsTimecodeInSMPTEMode)
+// In SMPTE mode the time column holds seconds, which the timecode cell shows and types as
+// timecode at the list's rate; a reload commits typed text and leaves an untouched edit alone.
+TEST(CuesOutline, TheTimeCellTypesAndNudgesTimecodeInSMPTEMode)
 {
     Outline o;
     o.list.base = {CuesOutlineRules::SMPTEMode, 4, 4, 25.0};
     const CuePtr cue = o.list.add(61.5, CueTypes::Float, QStringLiteral("Float 1"));
+    const CuePtr offFrame = o.list.add(70.51, CueTypes::Float, QStringLiteral("Float 1"));
     o.reload();
+    PLTimecodeFieldCell* cell = o.controller.cells()->timeCell();
+    ASSERT_NE(cell->timecodeFormatter(), nullptr);
+    EXPECT_DOUBLE_EQ(cell->fps(), 25.0);
     const QModelIndex time = o.cell(cue, CuesOutlineController::TimeColumn);
-    EXPECT_EQ(time.data().toString(), QStringLiteral("00:01:01:13"));
-    EXPECT_DOUBLE_EQ(time.data(CuesOutlineCells::TimecodeFPSRole).toDouble(), 25.0);
-    EXPECT_FALSE(o.cell(cue, CuesOutlineController::NameColumn).data(CuesOutlineCells::TimecodeFPSRole).isValid());
+    EXPECT_EQ(time.data(CuesOutlineCells::CellRole).toInt(), CuesOutlineCells::TimecodeCell);
+    EXPECT_DOUBLE_EQ(time.data(Qt::EditRole).toDouble(), 61.5);
+    EXPECT_EQ(o.controller.cells()->editingText(time), QStringLiteral("00:01:01:13"));
 
-    QAbstractItemDelegate* cells = o.controller.view()->itemDelegateForColumn(CuesOutlineController::TimeColumn);
-    ASSERT_TRUE(cells);
-    QStyleOptionViewItem option;
-    option.widget = o.controller.view();
-    o.controller.outlineViewWillEditTableColumn(o.controller.view(), CuesOutlineController::TimeColumn, o.cell(cue, 0));
-    std::unique_ptr<QWidget> editor(cells->createEditor(o.controller.view()->viewport(), option, time));
-    auto* line = qobject_cast<QLineEdit*>(editor.get());
-    ASSERT_TRUE(line);
-    cells->setEditorData(line, time);
-    ASSERT_EQ(line->text(), QStringLiteral("00:01:01:13"));
+    PLNSCuesOutlineView* view = o.controller.view();
+    view->resize(600, 300);
+    ASSERT_TRUE(showActive(*view));
+    QLineEdit* editor = nullptr;
+    auto open = [&](const CuePtr& c) {
+        view->editColumn(CuesOutlineController::TimeColumn, o.cell(c, 0));
+        return waitUntil([&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); });
+    };
+    auto closed = [&] { return waitUntil([&] { return !qobject_cast<QLineEdit*>(QApplication::focusWidget()); }); };
     const auto key = [&](int qtKey, const QString& text = QString()) {
         QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
-        QApplication::sendEvent(line, &down);
+        QApplication::sendEvent(QApplication::focusWidget(), &down);
     };
-    line->setCursorPosition(3);
+    ASSERT_TRUE(open(cue));
+    EXPECT_EQ(editor->text(), QStringLiteral("00:01:01:13"));
+    editor->setCursorPosition(3);
     key(Qt::Key_2, QStringLiteral("2"));   // overwrites the minutes' first digit
-    EXPECT_EQ(line->text(), QStringLiteral("00:21:01:13"));
-    line->setCursorPosition(10);
+    EXPECT_EQ(editor->text(), QStringLiteral("00:21:01:13"));
+    editor->setCursorPosition(10);
     key(Qt::Key_Up);   // one frame
-    EXPECT_EQ(line->text(), QStringLiteral("00:21:01:14"));
+    EXPECT_EQ(editor->text(), QStringLiteral("00:21:01:14"));
     key(Qt::Key_A, QStringLiteral("a"));   // refused
-    EXPECT_EQ(line->text(), QStringLiteral("00:21:01:14"));
-    cells->setModelData(line, o.model(), time);
+    EXPECT_EQ(editor->text(), QStringLiteral("00:21:01:14"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
     EXPECT_NEAR(cue->startTime(), 21 * 60 + 1 + 14.0 / 25, 1e-4);
 
-    o.list.base.mode = CuesOutlineRules::SecondsMode;
+    // Untouched, a reload closes the edit and the time between frames stays as it was.
+    ASSERT_TRUE(open(offFrame));
     o.reload();
-    EXPECT_FALSE(o.cell(cue, CuesOutlineController::TimeColumn).data(CuesOutlineCells::TimecodeFPSRole).isValid());
+    ASSERT_TRUE(closed());
+    EXPECT_DOUBLE_EQ(offFrame->startTime(), 70.51);
+    // Typed, the reload commits it.
+    ASSERT_TRUE(open(offFrame));
+    editor->setCursorPosition(0);
+    key(Qt::Key_1, QStringLiteral("1"));
+    o.reload();
+    ASSERT_TRUE(closed());
+    EXPECT_NEAR(offFrame->startTime(), 36000 + 70 + 13.0 / 25, 1e-4);   // shown at its nearest frame
+
+    // Out of SMPTE mode the cell is the plain text cell again, at the list's new rate.
+    o.list.base = {CuesOutlineRules::SecondsMode, 4, 4, 30.0};
+    o.reload();
+    EXPECT_EQ(cell->timecodeFormatter(), nullptr);
+    EXPECT_DOUBLE_EQ(cell->fps(), 30.0);
+    EXPECT_EQ(o.cell(offFrame, CuesOutlineController::TimeColumn).data().toString(), QStringLiteral("36070.52"));
 }
 
 TEST(CuesOutline, TimeEditsCommitInTheModeTheyBeganIn)

@@ -273,6 +273,15 @@ TEST(CuesEnginePlayback, AnOrdinaryTickAllocatesOnlyItsMessages)
     EXPECT_EQ(l.engine->recomputeCount(), recomputes);
     EXPECT_LE(tick.allocations, bare.allocations);
     EXPECT_GT(bare.allocations, 0);
+    // Once every node has let go of a pooled message, the targets' publish allocates nothing (a
+    // value that a receiver keeps is made anew: the list's time, held by its own receivers).
+    for (int i = 0; i < 3; ++i) {
+        *l.ticks += 10'000'000;
+        l.engine->threadProc();
+    }
+    const auto warm = dsptest::realTimeCountsDuring([&] { l.engine->publishCuesForTime(15.1); });
+    EXPECT_EQ(l.engine->recomputeCount(), recomputes);
+    EXPECT_EQ(warm.allocations, 0);
     RecordProperty("tickAllocations", int(tick.allocations));
     RecordProperty("bareAllocations", int(bare.allocations));
 }

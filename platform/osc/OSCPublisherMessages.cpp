@@ -1,0 +1,40 @@
+#include "platform/osc/OSCPublisherMessages.h"
+
+namespace {
+
+void setOnlyNumber(OSCMessage& m, OSCValueType t, double v)
+{
+    if (m.valueCount() >= 1 && m._refillNumberAt(0, t, 0, v)) {
+        m._truncateValues(1);
+        return;
+    }
+    OSCPublisherMessages::setOnlyValue(m, t == OSCValFloat ? OSCValue::createWithFloat(float(v)) : OSCValue::createWithDouble(v));
+}
+
+} // namespace
+
+namespace OSCPublisherMessages {
+
+OSCMessage::Ptr take(const QByteArray& utf8Address)
+{
+    if (utf8Address.isEmpty() || utf8Address.at(0) != '/')
+        return nullptr;
+    // Per thread: a pool hands out messages on its own thread only.
+    thread_local OSCMessagePool pool;
+    OSCMessage::Ptr m = pool.take();
+    m->_refillAddress(utf8Address.constData(), utf8Address.size());
+    return m;
+}
+
+void setOnlyFloat(OSCMessage& m, float v) { setOnlyNumber(m, OSCValFloat, double(v)); }
+
+void setOnlyDouble(OSCMessage& m, double v) { setOnlyNumber(m, OSCValDouble, v); }
+
+void setOnlyValue(OSCMessage& m, OSCValue::Ptr v)
+{
+    m._truncateValues(0);   // the list keeps its room
+    if (v)
+        m._placeValue(0, std::move(v));
+}
+
+} // namespace OSCPublisherMessages
