@@ -4,6 +4,7 @@
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
+#include "shell/TestHooksOSCQuery.h"
 #include "shell/TestHooksSequencing.h"
 #include "shell/TestHooksTimecode.h"
 #include "shell/TestHooksMixer.h"
@@ -828,6 +829,7 @@ void TestHooks::applyAtLaunch()
     TestHooksMixer::applyAtLaunch();
     TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksCues::applyAtLaunch();
+    TestHooksOSCQuery::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();
     TestHooksTimecode::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();

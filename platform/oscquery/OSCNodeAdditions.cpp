@@ -115,8 +115,8 @@ DIZAZQueryReply OSCNodeAdditions::createReplyForOSCQuery(const OSCNode& node, co
 {
     const std::optional<PLOrderedJSONObject> o = createJSONObjectForQueryParams(node, query);
     if (!o)
-        return DIZAZQueryReply::withErrorCode(404);
-    return DIZAZQueryReply::withJSONBytes(PLOrderedJSONWriter::write(*o));
+        return DIZAZQueryReply(404);
+    return DIZAZQueryReply::fromJSONBytes(PLOrderedJSONWriter::write(*o));
 }
 
 int OSCNodeAdditions::numberOfDelegates(const OSCNode& node)
