@@ -1,21 +1,474 @@
 #include "platform/oscquery/DIZAZQueryHTTPServer.h"
 
-class DIZAZQueryHTTPServer::Impl {
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
+#include "platform/foundation/PLNetwork.h"
+#include "platform/oscquery/DIZAZQueryAttributes.h"
+#include "platform/oscquery/DIZAZQueryJSON.h"
+#include "platform/oscquery/DIZAZQueryThread.h"
+
+#include <QAbstractHttpServer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <mutex>
+
+namespace {
+
+constexpr int kMaxConnections = 256;
+constexpr int kMaxListensPerClient = 1024;
+constexpr qint64 kMaxIncomingWebSocketMessage = 1 << 20;
+constexpr qint64 kMaxStaticFileBytes = 16 << 20;
+constexpr int kPortTries = 100;
+
+QByteArray mimeTypeFor(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == u"html" || suffix == u"htm")
+        return "text/html";
+    if (suffix == u"js")
+        return "text/javascript";
+    if (suffix == u"css")
+        return "text/css";
+    if (suffix == u"json")
+        return "application/json";
+    if (suffix == u"png")
+        return "image/png";
+    if (suffix == u"svg")
+        return "image/svg+xml";
+    return "application/octet-stream";
+}
+
+// Drops a connection that sends nothing for the stall time: a client that opens and waits, or
+// trickles an endless request, holds no socket for long. Upgraded connections leave it (their
+// WebSocket has its own check).
+class StallingTcpServer : public QTcpServer {
 public:
-    Callbacks callbacks;
+    int stallMs = 30000;
+
+    void stopWatching(const QHostAddress& peer, quint16 peerPort)
+    {
+        for (auto it = watched_.begin(); it != watched_.end();) {
+            QTcpSocket* s = *it;
+            if (!s) {
+                it = watched_.erase(it);
+                continue;
+            }
+            if (s->peerPort() == peerPort && s->peerAddress() == peer) {
+                if (auto* t = s->findChild<QTimer*>(QStringLiteral("stall"), Qt::FindDirectChildrenOnly))
+                    delete t;
+                it = watched_.erase(it);
+                continue;
+            }
+            ++it;
+        }
+    }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        watched_.removeAll(nullptr);
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        if (watched_.size() >= kMaxConnections) {
+            PLLog("\t\terr: OSCQuery server refused a connection: %d open", int(watched_.size()));
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        auto* timer = new QTimer(socket);
+        timer->setObjectName(QStringLiteral("stall"));
+        timer->setSingleShot(true);
+        timer->setInterval(stallMs);
+        connect(timer, &QTimer::timeout, socket, [socket] {
+            PLLog("\t\terr: OSCQuery server dropped a stalled client %s:%u",
+                  socket->peerAddress().toString().toUtf8().constData(), unsigned(socket->peerPort()));
+            socket->abort();
+        });
+        connect(socket, &QIODevice::readyRead, timer, qOverload<>(&QTimer::start));
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        timer->start();
+        watched_.append(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    QList<QPointer<QTcpSocket>> watched_;
 };
 
+} // namespace
+
+class DIZAZQueryHTTPServer::Impl {
+public:
+    class Http;
+
+    struct Client {
+        QWebSocket* socket = nullptr;
+        QSet<QString> listening;
+        QTimer* stall = nullptr;
+    };
+
+    // Set before start, read on the layer thread.
+    Callbacks callbacks;
+    QString htmlFolder;
+    int stallMs = 30000;
+
+    // Layer thread only.
+    Http* http = nullptr;
+    StallingTcpServer* tcp = nullptr;
+    QList<Client*> clients;
+
+    // Any thread.
+    mutable std::mutex lock;   // listenCounts, boundPort, clientCount
+    QHash<QString, int> listenCounts;
+    std::uint16_t boundPort = 0;
+    int clientCount = 0;
+
+    void handle(const QHttpServerRequest& request, QHttpServerResponder& responder);
+    void serveStaticFile(const QString& relative, QHttpServerResponder& responder);
+    void addWebSocket(std::unique_ptr<QWebSocket> ws);
+    void removeClient(Client* c);
+    void textFrame(Client* c, const QString& text);
+    void listen(Client* c, const QString& address, bool on);
+    void broadcastText(const QByteArray& json);
+    void shutDown();
+};
+
+class DIZAZQueryHTTPServer::Impl::Http : public QAbstractHttpServer {
+public:
+    explicit Http(Impl* impl) : impl_(impl) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        impl_->handle(request, responder);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    Impl* impl_;
+};
+
+void DIZAZQueryHTTPServer::Impl::handle(const QHttpServerRequest& request, QHttpServerResponder& responder)
+{
+    using Status = QHttpServerResponder::StatusCode;
+    if (request.method() != QHttpServerRequest::Method::Get) {
+        responder.write(Status::MethodNotAllowed);
+        return;
+    }
+    // Fully encoded, so that the parser decodes exactly once.
+    const QUrl url = request.url();
+    QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+    const DIZAZQueryRequestTarget parsed = DIZAZQueryParseRequestTarget(target);
+    switch (parsed.kind) {
+    case DIZAZQueryRequestTarget::Kind::Refused:
+        PLLog("\t\terr: OSCQuery server refused \"%s\": %s", PLLogBounded(QString::fromUtf8(target)).constData(),
+              parsed.error.toUtf8().constData());
+        responder.write(Status(parsed.refusedStatus));
+        return;
+    case DIZAZQueryRequestTarget::Kind::StaticFile:
+        serveStaticFile(parsed.staticFile, responder);
+        return;
+    case DIZAZQueryRequestTarget::Kind::HostInfo:
+        if (!callbacks.hostInfo) {
+            responder.write(Status::NotFound);
+            return;
+        }
+        responder.write(QJsonDocument(callbacks.hostInfo()).toJson(QJsonDocument::Compact), "application/json");
+        return;
+    case DIZAZQueryRequestTarget::Kind::Query:
+        break;
+    }
+    if (!callbacks.query) {
+        responder.write(Status::NotFound);
+        return;
+    }
+    const DIZAZQueryReply reply = callbacks.query(parsed.query);
+    if (reply.isError())
+        responder.write(Status(reply.errorCode()));
+    else
+        responder.write(reply.jsonBytes(), "application/json");
+}
+
+void DIZAZQueryHTTPServer::Impl::serveStaticFile(const QString& relative, QHttpServerResponder& responder)
+{
+    using Status = QHttpServerResponder::StatusCode;
+    if (htmlFolder.isEmpty()) {
+        responder.write(Status::NotFound);
+        return;
+    }
+    // The parser left no dot segments; the canonical check also keeps symbolic links inside.
+    const QString root = QFileInfo(htmlFolder).canonicalFilePath();
+    const QFileInfo info(QDir(root).filePath(relative));
+    const QString file = info.canonicalFilePath();
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + u'/') || !info.isFile()) {
+        responder.write(Status::NotFound);
+        return;
+    }
+    if (info.size() > kMaxStaticFileBytes) {
+        PLLog("\t\terr: OSCQuery server will not send \"%s\": too large", PLLogBounded(relative, kPLLogBoundedPathChars).constData());
+        responder.write(Status::NotFound);
+        return;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        responder.write(Status::NotFound);
+        return;
+    }
+    responder.write(f.readAll(), mimeTypeFor(file));
+}
+
+void DIZAZQueryHTTPServer::Impl::addWebSocket(std::unique_ptr<QWebSocket> ws)
+{
+    tcp->stopWatching(ws->peerAddress(), ws->peerPort());
+    auto* c = new Client;
+    c->socket = ws.release();
+    c->socket->setParent(http);
+    c->socket->setMaxAllowedIncomingMessageSize(kMaxIncomingWebSocketMessage);
+    clients.append(c);
+    {
+        std::lock_guard g(lock);
+        clientCount = int(clients.size());
+    }
+    // A silent client is pinged; one that answers nothing for the stall time is dropped.
+    c->stall = new QTimer(c->socket);
+    c->stall->setInterval(stallMs);
+    c->stall->setSingleShot(true);
+    auto* pinger = new QTimer(c->socket);
+    pinger->setInterval(std::max(100, stallMs / 3));
+    QObject::connect(pinger, &QTimer::timeout, c->socket, [c] { c->socket->ping(); });
+    QObject::connect(c->stall, &QTimer::timeout, c->socket, [c] {
+        PLLog("\t\terr: OSCQuery server dropped a silent WebSocket client");
+        c->socket->abort();
+    });
+    auto alive = [c] { c->stall->start(); };
+    QObject::connect(c->socket, &QWebSocket::pong, c->stall, alive);
+    QObject::connect(c->socket, &QWebSocket::textMessageReceived, c->socket, [this, c, alive](const QString& text) {
+        alive();
+        textFrame(c, text);
+    });
+    QObject::connect(c->socket, &QWebSocket::binaryMessageReceived, c->socket, [this, alive](const QByteArray& bytes) {
+        alive();
+        if (callbacks.oscPacket && !bytes.isEmpty())
+            callbacks.oscPacket(bytes.constData(), bytes.size());
+    });
+    QObject::connect(c->socket, &QWebSocket::disconnected, c->socket, [this, c] { removeClient(c); });
+    c->stall->start();
+    pinger->start();
+}
+
+void DIZAZQueryHTTPServer::Impl::removeClient(Client* c)
+{
+    if (!clients.removeOne(c))
+        return;
+    {
+        std::lock_guard g(lock);
+        for (const QString& a : c->listening)
+            if (--listenCounts[a] <= 0)
+                listenCounts.remove(a);
+        clientCount = int(clients.size());
+    }
+    c->socket->deleteLater();
+    delete c;
+}
+
+void DIZAZQueryHTTPServer::Impl::textFrame(Client* c, const QString& text)
+{
+    QString error;
+    const auto json = DIZAZQueryParseJSONObject(text.toUtf8(), &error);
+    const QString command = json ? json->value(kPLOSCQ_WS_Command).toString() : QString();
+    const QJsonValue data = json ? json->value(kPLOSCQ_WS_Data) : QJsonValue();
+    if ((command == kPLOSCQ_WS_Listen || command == kPLOSCQ_WS_Ignore) && data.isString() && data.toString().startsWith(u'/')) {
+        listen(c, data.toString(), command == kPLOSCQ_WS_Listen);
+        return;
+    }
+    PLLog("\t\terr: OSCQuery server dropped a WebSocket message: %s",
+          PLLogBounded(error.isEmpty() ? text : error).constData());
+}
+
+void DIZAZQueryHTTPServer::Impl::listen(Client* c, const QString& address, bool on)
+{
+    if (on) {
+        if (c->listening.contains(address))
+            return;
+        if (c->listening.size() >= kMaxListensPerClient) {
+            PLLog("\t\terr: OSCQuery server refused LISTEN \"%s\": client listens to %d addresses",
+                  PLLogBounded(address).constData(), kMaxListensPerClient);
+            return;
+        }
+        if (callbacks.wantsToListenTo && !callbacks.wantsToListenTo(address))
+            return;
+        c->listening.insert(address);
+        std::lock_guard g(lock);
+        ++listenCounts[address];
+    } else if (c->listening.remove(address)) {
+        std::lock_guard g(lock);
+        if (--listenCounts[address] <= 0)
+            listenCounts.remove(address);
+    }
+}
+
+void DIZAZQueryHTTPServer::Impl::broadcastText(const QByteArray& json)
+{
+    const QString text = QString::fromUtf8(json);
+    for (Client* c : std::as_const(clients))
+        c->socket->sendTextMessage(text);
+}
+
+void DIZAZQueryHTTPServer::Impl::shutDown()
+{
+    for (Client* c : std::as_const(clients)) {
+        c->socket->disconnect();
+        c->socket->abort();
+        delete c->socket;
+        delete c;
+    }
+    clients.clear();
+    delete http;   // owns tcp
+    http = nullptr;
+    tcp = nullptr;
+    std::lock_guard g(lock);
+    listenCounts.clear();
+    boundPort = 0;
+    clientCount = 0;
+}
+
 DIZAZQueryHTTPServer::DIZAZQueryHTTPServer() : impl_(std::make_unique<Impl>()) {}
-DIZAZQueryHTTPServer::~DIZAZQueryHTTPServer() { stop(); }
+
+DIZAZQueryHTTPServer::~DIZAZQueryHTTPServer()
+{
+    stop();
+    // Sends posted before now run first and still find this object.
+    DIZAZQueryThread::runSync([] {});
+}
+
 void DIZAZQueryHTTPServer::setCallbacks(Callbacks callbacks) { impl_->callbacks = std::move(callbacks); }
-void DIZAZQueryHTTPServer::setHTMLFolder(const QString&) {}
-void DIZAZQueryHTTPServer::setStallTimeoutMs(int) {}
-bool DIZAZQueryHTTPServer::start(std::uint16_t, bool) { return false; }
-void DIZAZQueryHTTPServer::stop() {}
-bool DIZAZQueryHTTPServer::isRunning() const { return false; }
-std::uint16_t DIZAZQueryHTTPServer::port() const { return 0; }
-bool DIZAZQueryHTTPServer::isAnyClientListeningTo(const QString&) const { return false; }
-void DIZAZQueryHTTPServer::sendOSCPacketToListeners(const QString&, const QByteArray&) {}
-void DIZAZQueryHTTPServer::sendPathEvent(const QString&, const QString&) {}
-void DIZAZQueryHTTPServer::sendPathRenamed(const QString&, const QString&) {}
-int DIZAZQueryHTTPServer::webSocketClientCount() const { return 0; }
+
+void DIZAZQueryHTTPServer::setHTMLFolder(const QString& directory) { impl_->htmlFolder = directory; }
+
+void DIZAZQueryHTTPServer::setStallTimeoutMs(int ms) { impl_->stallMs = std::max(50, ms); }
+
+bool DIZAZQueryHTTPServer::start(std::uint16_t port, bool orNextFree)
+{
+    stop();
+    Impl* impl = impl_.get();
+    bool ok = false;
+    DIZAZQueryThread::runSync([impl, port, orNextFree, &ok] {
+        impl->http = new Impl::Http(impl);
+        impl->tcp = new StallingTcpServer;
+        impl->tcp->stallMs = impl->stallMs;
+        const QHostAddress address(PLNetworkBindAddress());
+        const int tries = (port == 0 || !orNextFree) ? 1 : kPortTries;
+        for (int i = 0; i < tries && port + i <= 65535; ++i) {
+            if (impl->tcp->listen(address, quint16(port + i))) {
+                ok = true;
+                break;
+            }
+        }
+        if (!ok) {
+            PLLog("\t\terr: OSCQuery server could not listen on port %u%s: %s", unsigned(port),
+                  tries > 1 ? " or the next ones" : "", impl->tcp->errorString().toUtf8().constData());
+            delete impl->tcp;
+            impl->shutDown();
+            return;
+        }
+        impl->tcp->setParent(impl->http);
+        impl->http->bind(impl->tcp);
+        QObject::connect(impl->http, &QAbstractHttpServer::newWebSocketConnection, impl->http, [impl] {
+            while (impl->http->hasPendingWebSocketConnections())
+                impl->addWebSocket(impl->http->nextPendingWebSocketConnection());
+        });
+        std::lock_guard g(impl->lock);
+        impl->boundPort = impl->tcp->serverPort();
+    });
+    return ok;
+}
+
+void DIZAZQueryHTTPServer::stop()
+{
+    Impl* impl = impl_.get();
+    if (!isRunning())
+        return;
+    DIZAZQueryThread::runSync([impl] { impl->shutDown(); });
+}
+
+bool DIZAZQueryHTTPServer::isRunning() const { return port() != 0; }
+
+std::uint16_t DIZAZQueryHTTPServer::port() const
+{
+    std::lock_guard g(impl_->lock);
+    return impl_->boundPort;
+}
+
+bool DIZAZQueryHTTPServer::isAnyClientListeningTo(const QString& address) const
+{
+    std::lock_guard g(impl_->lock);
+    return impl_->listenCounts.contains(address);
+}
+
+void DIZAZQueryHTTPServer::sendOSCPacketToListeners(const QString& address, const QByteArray& bytes)
+{
+    if (!isAnyClientListeningTo(address))
+        return;
+    Impl* impl = impl_.get();
+    DIZAZQueryThread::post([impl, address, bytes] {
+        if (!impl->http)
+            return;
+        for (Impl::Client* c : std::as_const(impl->clients))
+            if (c->listening.contains(address))
+                c->socket->sendBinaryMessage(bytes);
+    });
+}
+
+void DIZAZQueryHTTPServer::sendPathEvent(const QString& command, const QString& path)
+{
+    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, command}, {kPLOSCQ_WS_Data, path}})
+                                .toJson(QJsonDocument::Compact);
+    Impl* impl = impl_.get();
+    DIZAZQueryThread::post([impl, json] {
+        if (impl->http)
+            impl->broadcastText(json);
+    });
+}
+
+void DIZAZQueryHTTPServer::sendPathRenamed(const QString& oldPath, const QString& newPath)
+{
+    const QJsonObject data{{kPLOSCQ_WS_RenamedOld, oldPath}, {kPLOSCQ_WS_RenamedNew, newPath}};
+    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, kPLOSCQ_WS_PathRenamed}, {kPLOSCQ_WS_Data, data}})
+                                .toJson(QJsonDocument::Compact);
+    Impl* impl = impl_.get();
+    DIZAZQueryThread::post([impl, json] {
+        if (impl->http)
+            impl->broadcastText(json);
+    });
+}
+
+int DIZAZQueryHTTPServer::webSocketClientCount() const
+{
+    std::lock_guard g(impl_->lock);
+    return impl_->clientCount;
+}

@@ -19,6 +19,7 @@
 #include <optional>
 
 class DIZAZQueryRemoteServer;
+class QWebSocket;
 
 // Posted with the server as object (a DIZAZQueryRemoteServer*) on the thread that added or
 // removed it; userInfo carries "bonjourName", "webServerAddressString" and "webServerPort".
@@ -89,10 +90,18 @@ public:
     // The clock the WebSocket's retries are timed on (tests inject one); the next attempt's time.
     void setRetryClock(DIZAZQueryRetrySchedule::Clock clock);
     double nextWebSocketAttemptTime() const;
+    int webSocketFailures() const;
 
     class Impl;
 
 private:
     DIZAZQueryRemoteServer(const QString& host, std::uint16_t port, const QString& bonjourName);
+    // On the layer's thread.
+    void sendCommand(const QString& command, const QString& address);
+    void openWebSocket();
+    void webSocketConnected();
+    void webSocketDisconnected(QWebSocket* ws);
+    void retryWebSocketIfDue();
+    void webSocketText(const QString& text);
     std::unique_ptr<Impl> impl_;
 };

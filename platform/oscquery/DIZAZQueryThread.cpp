@@ -6,6 +6,8 @@
 
 namespace {
 
+// Never destroyed: servers and clients held in statics may still reach it at exit. The
+// application's teardown stops the loop; later calls then run on the caller.
 struct LayerThread {
     QThread thread;
     QObject* context = new QObject;
@@ -14,21 +16,23 @@ struct LayerThread {
     {
         thread.setObjectName(QStringLiteral("DIZAZQueryProtocol"));
         context->moveToThread(&thread);
-        QObject::connect(&thread, &QThread::finished, context, &QObject::deleteLater);
         thread.start();
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] {
+                layerThread().thread.quit();
+                layerThread().thread.wait();
+            });
     }
-    ~LayerThread()
-    {
-        thread.quit();
-        thread.wait();
-    }
+    static LayerThread& layerThread();
 };
 
-LayerThread& layerThread()
+LayerThread& LayerThread::layerThread()
 {
-    static LayerThread t;
-    return t;
+    static LayerThread* t = new LayerThread;
+    return *t;
 }
+
+LayerThread& layerThread() { return LayerThread::layerThread(); }
 
 } // namespace
 
@@ -45,7 +49,7 @@ void post(std::function<void()> fn)
 
 void runSync(const std::function<void()>& fn)
 {
-    if (isCurrent()) {
+    if (isCurrent() || !thread()->isRunning()) {
         fn();
         return;
     }
