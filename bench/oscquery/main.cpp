@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,7 +33,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The whole response to "GET /" (headers and body), empty on failure.
+// The length the headers give, or -1.
+qsizetype contentLength(const QByteArray& response, qsizetype headerEnd)
+{
+    const QByteArray headers = response.left(headerEnd).toLower();
+    const qsizetype at = headers.indexOf("\r\ncontent-length:");
+    if (at < 0)
+        return -1;
+    const qsizetype end = headers.indexOf("\r\n", at + 2);
+    bool ok = false;
+    const qsizetype n = headers.mid(at + 17, end < 0 ? -1 : end - at - 17).trimmed().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+// The whole response to "GET /" (headers and body), empty on failure. Read up to the length the
+// headers give (a keep-alive server leaves the connection open), else to the end.
 QByteArray fetchRoot(std::uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -47,8 +62,19 @@ QByteArray fetchRoot(std::uint16_t port)
         static const char req[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         if (::send(fd, req, sizeof req - 1, 0) == ssize_t(sizeof req - 1)) {
             char buf[65536];
-            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            qsizetype want = -1;
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
                 out.append(buf, qsizetype(n));
+                if (want < 0) {
+                    const qsizetype headerEnd = out.indexOf("\r\n\r\n");
+                    if (headerEnd >= 0) {
+                        const qsizetype length = contentLength(out, headerEnd);
+                        want = length < 0 ? std::numeric_limits<qsizetype>::max() : headerEnd + 4 + length;
+                    }
+                }
+                if (want >= 0 && out.size() >= want)
+                    break;
+            }
         }
     }
     ::close(fd);
@@ -146,8 +172,8 @@ int main(int argc, char** argv)
     index.close();
     const std::uint16_t pyPort = freeTCPPort();
     QProcess python;
-    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     python.setStandardOutputFile(QProcess::nullDevice());
+    python.setStandardErrorFile(QProcess::nullDevice());   // one access line per request
     python.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(pyPort),
                                              QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), dir.path()});
     if (!python.waitForStarted(5000))
@@ -174,6 +200,19 @@ int main(int argc, char** argv)
     if (args.baselineOnly)
         return 0;
     const double mirxMedian = median(mirx);
+    {
+        // Of which building the reply, without the network.
+        std::vector<double> build;
+        DIZAZQuery q{QStringLiteral("/"), std::nullopt};
+        for (int i = 0; i < perRound; ++i) {
+            const auto t0 = Clock::now();
+            const auto r = M5OSCManager::mainManager()->serverWantsReplyForQuery(M5OSCManager::oscQueryServer(), &q);
+            build.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            if (!r || r->jsonBytes().size() != json.size())
+                return 1;
+        }
+        std::printf("  of which the reply's JSON:        %8.3f ms (median)\n", median(build) * 1000);
+    }
     std::printf("  Mirx OSCQuery server, \"/\":      %8.3f ms per request (median)\n", mirxMedian * 1000);
     double ratio = mirxMedian / pyMedian;
     std::printf("  serving ratio: %.2f\n", ratio);

@@ -6,21 +6,58 @@
 
 namespace {
 
-void insertList(PLOrderedJSONObject& o, const QString& key, const QVariantList& list)
-{
-    if (!list.isEmpty())
-        o.insert(key, QJsonArray::fromVariantList(list));
-}
+// Where a node's attributes go: an ordered object (for queries that pick attributes and for
+// callers that compare), or straight into bytes (the whole-tree reply, the common large one).
+struct ObjectSink {
+    PLOrderedJSONObject o;
+    void add(const QString& key, const QJsonValue& v) { o.insert(key, v); }
+    void addList(const QString& key, const QVariantList& list)
+    {
+        if (!list.isEmpty())
+            o.insert(key, QJsonArray::fromVariantList(list));
+    }
+};
+
+struct BytesSink {
+    QByteArray& out;
+    bool open = false;
+    void key(const QString& k)
+    {
+        out.append(open ? ',' : '{');
+        open = true;
+        PLOrderedJSONWriter::appendString(out, k);
+        out.append(':');
+    }
+    void add(const QString& k, const QJsonValue& v)
+    {
+        key(k);
+        PLOrderedJSONWriter::append(out, v);
+    }
+    void addList(const QString& k, const QVariantList& list)
+    {
+        if (list.isEmpty())
+            return;
+        key(k);
+        out.append('[');
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i)
+                out.append(',');
+            PLOrderedJSONWriter::appendVariant(out, list[i]);
+        }
+        out.append(']');
+    }
+};
 
 // VALUE follows the last message; a boolean node that never had one reports what its type says.
-void insertValue(PLOrderedJSONObject& o, const OSCNode& node, const QString& type)
+template <class Sink>
+void addValue(Sink& sink, const OSCNode& node, const QString& type)
 {
     const OSCMessage::Ptr msg = node.lastReceivedMessage();
     if (!msg) {
         if (type == QLatin1String("F"))
-            o.insert(QString(kPLOSCQ_OptAttr_Value), QJsonArray{false});
+            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{false});
         else if (type == QLatin1String("T"))
-            o.insert(QString(kPLOSCQ_OptAttr_Value), QJsonArray{true});
+            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{true});
         return;
     }
     const int count = msg->valueCount();
@@ -28,7 +65,7 @@ void insertValue(PLOrderedJSONObject& o, const OSCNode& node, const QString& typ
         const OSCValue::Ptr v = msg->value();
         const QJsonValue j = v ? v->jsonValue() : QJsonValue(QJsonValue::Undefined);
         if (!j.isUndefined())
-            o.insert(QString(kPLOSCQ_OptAttr_Value), QJsonArray{j});
+            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{j});
         return;
     }
     if (count < 1)
@@ -41,32 +78,41 @@ void insertValue(PLOrderedJSONObject& o, const OSCNode& node, const QString& typ
         if (!j.isUndefined())
             values.append(j);
     }
-    o.insert(QString(kPLOSCQ_OptAttr_Value), values);
+    sink.add(kPLOSCQ_OptAttr_Value, values);
 }
 
 enum class Children { None, OneLevel, All };
 
-std::optional<PLOrderedJSONObject> nodeJSON(const OSCNode& node, Children children)
+// The attributes before CONTENTS; false (nothing added) for a node without a full address.
+template <class Sink>
+bool addAttributes(Sink& sink, const OSCNode& node)
 {
     const QString fullName = node.fullName();
     if (fullName.isNull())
-        return std::nullopt;
-    PLOrderedJSONObject o;
-    o.insert(QString(kPLOSCQ_ReqAttr_Path), fullName);
+        return false;
+    sink.add(kPLOSCQ_ReqAttr_Path, fullName);
     const QString description = node.oscDescription();
     if (!description.isEmpty())
-        o.insert(QString(kPLOSCQ_ReqAttr_Desc), description);
-    insertList(o, QString(kPLOSCQ_OptAttr_Tags), node.tags());
+        sink.add(kPLOSCQ_ReqAttr_Desc, description);
+    sink.addList(kPLOSCQ_OptAttr_Tags, node.tags());
     const QString type = node.typeTagString();
     if (!type.isEmpty())
-        o.insert(QString(kPLOSCQ_ReqAttr_Type), type);
-    insertList(o, QString(kPLOSCQ_OptAttr_Ext_Type), node.extendedType());
-    insertValue(o, node, type);
-    insertList(o, QString(kPLOSCQ_OptAttr_Range), node.range());
-    insertList(o, QString(kPLOSCQ_OptAttr_Clipmode), node.clipmode());
-    insertList(o, QString(kPLOSCQ_OptAttr_Unit), node.units());
+        sink.add(kPLOSCQ_ReqAttr_Type, type);
+    sink.addList(kPLOSCQ_OptAttr_Ext_Type, node.extendedType());
+    addValue(sink, node, type);
+    sink.addList(kPLOSCQ_OptAttr_Range, node.range());
+    sink.addList(kPLOSCQ_OptAttr_Clipmode, node.clipmode());
+    sink.addList(kPLOSCQ_OptAttr_Unit, node.units());
+    return true;
+}
+
+std::optional<PLOrderedJSONObject> nodeJSON(const OSCNode& node, Children children)
+{
+    ObjectSink sink;
+    if (!addAttributes(sink, node))
+        return std::nullopt;
     if (children == Children::None)
-        return o;
+        return std::move(sink.o);
 
     const Children below = children == Children::All ? Children::All : Children::None;
     PLOrderedJSONObject contents;
@@ -80,8 +126,42 @@ std::optional<PLOrderedJSONObject> nodeJSON(const OSCNode& node, Children childr
             contents.insert(name, std::move(*c));
     }
     if (!contents.isEmpty())
-        o.insert(QString(kPLOSCQ_ReqAttr_Contents), std::move(contents));
-    return o;
+        sink.o.insert(kPLOSCQ_ReqAttr_Contents, std::move(contents));
+    return std::move(sink.o);
+}
+
+// The whole subtree written as nodeJSON(node, Children::All) would be; false, nothing written,
+// for a node without a full address.
+bool writeSubtree(QByteArray& out, const OSCNode& node)
+{
+    BytesSink sink{out};
+    if (!addAttributes(sink, node))
+        return false;
+    const qsizetype beforeContents = out.size();
+    bool any = false;
+    for (const OSCNode::Ptr& child : node.nodeContents().lockCreateArrayCopy()) {
+        if (!child)
+            continue;
+        const QString name = child->nodeName();
+        if (name.isEmpty())
+            continue;
+        const qsizetype beforeChild = out.size();
+        if (!any)
+            sink.key(kPLOSCQ_ReqAttr_Contents);
+        out.append(any ? ',' : '{');
+        PLOrderedJSONWriter::appendString(out, name);
+        out.append(':');
+        if (writeSubtree(out, *child))
+            any = true;
+        else
+            out.truncate(beforeChild);
+    }
+    if (any)
+        out.append('}');
+    else
+        out.truncate(beforeContents);
+    out.append('}');
+    return true;
 }
 
 } // namespace
@@ -113,6 +193,13 @@ std::optional<PLOrderedJSONObject> OSCNodeAdditions::createJSONObjectForQueryPar
 
 DIZAZQueryReply OSCNodeAdditions::createReplyForOSCQuery(const OSCNode& node, const DIZAZQuery& query)
 {
+    if (!query.params || query.params->isEmpty()) {
+        QByteArray out;
+        out.reserve(4096);
+        if (!writeSubtree(out, node))
+            return DIZAZQueryReply(404);
+        return DIZAZQueryReply::fromJSONBytes(out);
+    }
     const std::optional<PLOrderedJSONObject> o = createJSONObjectForQueryParams(node, query);
     if (!o)
         return DIZAZQueryReply(404);

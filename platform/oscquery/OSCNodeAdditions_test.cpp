@@ -81,6 +81,25 @@ TEST(OSCNodeAdditions, ValueFollowsTheLastMessage)
     }
 }
 
+TEST(OSCNodeAdditions, TheWholeTreeReplyIsTheObjectWritten)
+{
+    // The whole-tree reply is written straight to bytes; it must say what the object says.
+    Space s;
+    const auto odd = s.space->findNodeForAddress(QString::fromUtf8("/OSCQUERY/Surface/caf\xc3\xa9 \"1\""), true);
+    odd->setTags({QStringLiteral("a"), 2});
+    odd->setExtendedType({QStringLiteral("position.x")});
+    odd->setClipmode({QStringLiteral("both")});
+    odd->setTypeTagString(QStringLiteral("fis"));
+    dispatch(odd, {OSCValue::createWithFloat(0.125f), OSCValue::createWithInt(-4), OSCValue::createWithString("\t")});
+    s.space->findNodeForAddress(QStringLiteral("/empty/leaf"), true);
+    for (const OSCNode::Ptr& n : {OSCNode::Ptr(s.space), s.plugin, odd}) {
+        const auto o = OSCNodeAdditions::createJSONObjectForOSCQueryRecursively(*n, true);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(s.reply(n), PLOrderedJSONWriter::write(*o));
+        EXPECT_EQ(QJsonDocument::fromJson(s.reply(n)).object(), o->toJsonObject()) << "valid JSON";
+    }
+}
+
 TEST(OSCNodeAdditions, QueriesPickAttributes)
 {
     Space s;

@@ -168,29 +168,102 @@ void PLOrderedJSONWriter::append(QByteArray& out, const QJsonValue& value)
     }
 }
 
-void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
+void PLOrderedJSONWriter::appendVariant(QByteArray& out, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantList: {
+        out.append('[');
+        bool first = true;
+        for (const QVariant& v : value.toList()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendVariant(out, v);
+        }
+        out.append(']');
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = value.toMap();   // sorted by key, as QJsonObject would be
+        out.append('{');
+        bool first = true;
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendString(out, it.key());
+            out.append(':');
+            appendVariant(out, it.value());
+        }
+        out.append('}');
+        return;
+    }
+    case QMetaType::QString:
+        appendString(out, value.toString());
+        return;
+    case QMetaType::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        return;
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char: case QMetaType::SChar:
+        out.append(QByteArray::number(value.toLongLong()));
+        return;
+    case QMetaType::UInt: case QMetaType::UShort: case QMetaType::UChar:
+        out.append(QByteArray::number(value.toULongLong()));
+        return;
+    case QMetaType::Double: case QMetaType::Float:
+        append(out, QJsonValue(value.toDouble()));
+        return;
+    default:
+        append(out, QJsonValue::fromVariant(value));
+        return;
+    }
+}
+
+namespace {
+
+// Writes one byte of a string's UTF-8, escaped as JSON needs; at most 6 bytes.
+inline char* putEscaped(char* p, unsigned char u)
 {
     static const char kHex[] = "0123456789abcdef";
-    const QByteArray utf8 = s.toUtf8();
-    out.append('"');
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (u) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default:
-            if (u < 0x20) {
-                const char esc[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xf]};
-                out.append(esc, sizeof esc);
-            } else {
-                out.append(c);
-            }
+    switch (u) {
+    case '"': *p++ = '\\'; *p++ = '"'; return p;
+    case '\\': *p++ = '\\'; *p++ = '\\'; return p;
+    case '\n': *p++ = '\\'; *p++ = 'n'; return p;
+    case '\r': *p++ = '\\'; *p++ = 'r'; return p;
+    case '\t': *p++ = '\\'; *p++ = 't'; return p;
+    case '\b': *p++ = '\\'; *p++ = 'b'; return p;
+    case '\f': *p++ = '\\'; *p++ = 'f'; return p;
+    default:
+        if (u < 0x20) {
+            *p++ = '\\'; *p++ = 'u'; *p++ = '0'; *p++ = '0';
+            *p++ = kHex[u >> 4]; *p++ = kHex[u & 0xf];
+        } else {
+            *p++ = char(u);
         }
+        return p;
     }
-    out.append('"');
+}
+
+} // namespace
+
+void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
+{
+    // Names and addresses are mostly ASCII: written straight from the UTF-16, the rest through UTF-8.
+    const QChar* c = s.constData();
+    const qsizetype n = s.size();
+    qsizetype ascii = 0;
+    while (ascii < n && c[ascii].unicode() < 0x80)
+        ++ascii;
+    const QByteArray tail = ascii < n ? QStringView(s).mid(ascii).toUtf8() : QByteArray();
+    const qsizetype base = out.size();
+    out.resize(base + 2 + 6 * (ascii + tail.size()));
+    char* const start = out.data();
+    char* p = start + base;
+    *p++ = '"';
+    for (qsizetype i = 0; i < ascii; ++i)
+        p = putEscaped(p, static_cast<unsigned char>(c[i].unicode()));
+    for (const char b : tail)
+        p = putEscaped(p, static_cast<unsigned char>(b));
+    *p++ = '"';
+    out.truncate(p - start);
 }

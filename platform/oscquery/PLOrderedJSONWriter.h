@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,5 +58,7 @@ public:
     static QByteArray write(const PLOrderedJSONObject& object);
     static void append(QByteArray& out, const PLOrderedJSONObject& object);
     static void append(QByteArray& out, const QJsonValue& value);
+    // A property-list value as QJsonValue::fromVariant would give it, without building that.
+    static void appendVariant(QByteArray& out, const QVariant& value);
     static void appendString(QByteArray& out, const QString& s);
 };
