@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
+#include <QWebSocketServer>
 #include <mutex>
 
 namespace {
@@ -51,30 +52,27 @@ QByteArray mimeTypeFor(const QString& file)
     return "application/octet-stream";
 }
 
-// Drops a connection that sends nothing for the stall time: a client that opens and waits, or
-// trickles an endless request, holds no socket for long. Upgraded connections leave it (their
-// WebSocket has its own check).
+// Whether the request head in `head` asks for a WebSocket.
+bool isWebSocketUpgrade(const QByteArray& head)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.first(colon).trimmed().compare("upgrade", Qt::CaseInsensitive) == 0)
+            return line.sliced(colon + 1).trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
+// Takes the connections: reads (without consuming) the first request's head and hands WebSocket
+// upgrades to the WebSocket server, everything else to the HTTP server. (Qt 6.4's HTTP server
+// consumes the upgrade request before handing it on, and the handshake then never completes.)
+// A connection that sends nothing for the stall time is dropped, so a client that opens and
+// waits, or trickles an endless request, holds no socket for long; upgraded connections leave
+// this check for their WebSocket's own.
 class StallingTcpServer : public QTcpServer {
 public:
     int stallMs = 30000;
-
-    void stopWatching(const QHostAddress& peer, quint16 peerPort)
-    {
-        for (auto it = watched_.begin(); it != watched_.end();) {
-            QTcpSocket* s = *it;
-            if (!s) {
-                it = watched_.erase(it);
-                continue;
-            }
-            if (s->peerPort() == peerPort && s->peerAddress() == peer) {
-                if (auto* t = s->findChild<QTimer*>(QStringLiteral("stall"), Qt::FindDirectChildrenOnly))
-                    delete t;
-                it = watched_.erase(it);
-                continue;
-            }
-            ++it;
-        }
-    }
+    QWebSocketServer* webSockets = nullptr;
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -92,7 +90,6 @@ protected:
             return;
         }
         auto* timer = new QTimer(socket);
-        timer->setObjectName(QStringLiteral("stall"));
         timer->setSingleShot(true);
         timer->setInterval(stallMs);
         connect(timer, &QTimer::timeout, socket, [socket] {
@@ -104,7 +101,24 @@ protected:
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         timer->start();
         watched_.append(socket);
-        addPendingConnection(socket);
+        auto route = std::make_shared<QMetaObject::Connection>();
+        *route = connect(socket, &QIODevice::readyRead, this, [this, socket, timer, route] {
+            const QByteArray head = socket->peek(kDIZAZQueryMaxTargetBytes * 2);
+            const bool complete = head.contains("\r\n\r\n") || head.contains("\n\n");
+            if (!complete && head.size() < kDIZAZQueryMaxTargetBytes * 2)
+                return;
+            disconnect(*route);
+            if (webSockets && isWebSocketUpgrade(head.left(head.indexOf("\r\n\r\n")))) {
+                delete timer;
+                watched_.removeAll(socket);
+                // The WebSocket owns the socket from here on.
+                disconnect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+                webSockets->handleConnection(socket);
+                return;
+            }
+            addPendingConnection(socket);
+            Q_EMIT socket->readyRead();   // the head is already waiting
+        });
     }
 
 private:
@@ -146,11 +160,14 @@ public:
     void textFrame(Client* c, const QString& text);
     void listen(Client* c, const QString& address, bool on);
     void broadcastText(const QByteArray& json);
+    // {"COMMAND": command, "DATA": data} to every client, from any thread.
+    void broadcastLater(const QString& command, const QJsonValue& data);
     void shutDown();
 };
 
 class DIZAZQueryHTTPServer::Impl::Http : public QAbstractHttpServer {
 public:
+
     explicit Http(Impl* impl) : impl_(impl) {}
 
 protected:
@@ -244,7 +261,6 @@ void DIZAZQueryHTTPServer::Impl::serveStaticFile(const QString& relative, QHttpS
 
 void DIZAZQueryHTTPServer::Impl::addWebSocket(std::unique_ptr<QWebSocket> ws)
 {
-    tcp->stopWatching(ws->peerAddress(), ws->peerPort());
     auto* c = new Client;
     c->socket = ws.release();
     c->socket->setParent(http);
@@ -292,6 +308,10 @@ void DIZAZQueryHTTPServer::Impl::removeClient(Client* c)
                 listenCounts.remove(a);
         clientCount = int(clients.size());
     }
+    // Nothing of the socket reaches `c` once it is gone: its signals and timers stop here.
+    c->socket->disconnect();
+    for (QTimer* t : c->socket->findChildren<QTimer*>())
+        t->stop();
     c->socket->deleteLater();
     delete c;
 }
@@ -330,6 +350,16 @@ void DIZAZQueryHTTPServer::Impl::listen(Client* c, const QString& address, bool 
         if (--listenCounts[address] <= 0)
             listenCounts.remove(address);
     }
+}
+
+void DIZAZQueryHTTPServer::Impl::broadcastLater(const QString& command, const QJsonValue& data)
+{
+    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, command}, {kPLOSCQ_WS_Data, data}})
+                                .toJson(QJsonDocument::Compact);
+    DIZAZQueryThread::post([this, json] {
+        if (http)
+            broadcastText(json);
+    });
 }
 
 void DIZAZQueryHTTPServer::Impl::broadcastText(const QByteArray& json)
@@ -398,9 +428,12 @@ bool DIZAZQueryHTTPServer::start(std::uint16_t port, bool orNextFree)
         }
         impl->tcp->setParent(impl->http);
         impl->http->bind(impl->tcp);
-        QObject::connect(impl->http, &QAbstractHttpServer::newWebSocketConnection, impl->http, [impl] {
-            while (impl->http->hasPendingWebSocketConnections())
-                impl->addWebSocket(impl->http->nextPendingWebSocketConnection());
+        auto* ws = new QWebSocketServer(QStringLiteral("OSCQuery"), QWebSocketServer::NonSecureMode, impl->http);
+        ws->setHandshakeTimeout(std::chrono::milliseconds(impl->stallMs));
+        impl->tcp->webSockets = ws;
+        QObject::connect(ws, &QWebSocketServer::newConnection, impl->http, [impl, ws] {
+            while (ws->hasPendingConnections())
+                impl->addWebSocket(std::unique_ptr<QWebSocket>(ws->nextPendingConnection()));
         });
         std::lock_guard g(impl->lock);
         impl->boundPort = impl->tcp->serverPort();
@@ -446,25 +479,12 @@ void DIZAZQueryHTTPServer::sendOSCPacketToListeners(const QString& address, cons
 
 void DIZAZQueryHTTPServer::sendPathEvent(const QString& command, const QString& path)
 {
-    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, command}, {kPLOSCQ_WS_Data, path}})
-                                .toJson(QJsonDocument::Compact);
-    Impl* impl = impl_.get();
-    DIZAZQueryThread::post([impl, json] {
-        if (impl->http)
-            impl->broadcastText(json);
-    });
+    impl_->broadcastLater(command, path);
 }
 
 void DIZAZQueryHTTPServer::sendPathRenamed(const QString& oldPath, const QString& newPath)
 {
-    const QJsonObject data{{kPLOSCQ_WS_RenamedOld, oldPath}, {kPLOSCQ_WS_RenamedNew, newPath}};
-    const QByteArray json = QJsonDocument(QJsonObject{{kPLOSCQ_WS_Command, kPLOSCQ_WS_PathRenamed}, {kPLOSCQ_WS_Data, data}})
-                                .toJson(QJsonDocument::Compact);
-    Impl* impl = impl_.get();
-    DIZAZQueryThread::post([impl, json] {
-        if (impl->http)
-            impl->broadcastText(json);
-    });
+    impl_->broadcastLater(kPLOSCQ_WS_PathRenamed, QJsonObject{{kPLOSCQ_WS_RenamedOld, oldPath}, {kPLOSCQ_WS_RenamedNew, newPath}});
 }
 
 int DIZAZQueryHTTPServer::webSocketClientCount() const

@@ -4,8 +4,9 @@
 // static folder; WebSocket upgrades on the same port take LISTEN and IGNORE commands per client
 // and binary frames of OSC, and receive the OSC packets and path events the owner sends.
 // All sockets live on the layer's own event-loop thread ("DIZAZQueryProtocol"); every callback
-// runs there, so a callback must not wait on that thread. Set the callbacks before start;
-// start, stop and the rest from any thread other than the callbacks'.
+// runs there. start, stop and the destructor wait for that thread, so a callback never waits on
+// the thread that may be stopping the server (main, typically). Set the callbacks before start;
+// start, stop and the rest from any thread, the destructor never from a callback.
 #include "platform/oscquery/DIZAZQuery.h"
 #include "platform/oscquery/DIZAZQueryReply.h"
 
@@ -34,7 +35,7 @@ public:
     // The folder served under "/oscqueryhtml/"; empty (the default) serves none.
     void setHTMLFolder(const QString& directory);
     // A client that sends nothing for this long (an unfinished request, a silent WebSocket) is
-    // dropped. Default 30 s.
+    // dropped. Default 30 s; taken at start.
     void setStallTimeoutMs(int ms);
 
     // Listens on `port`, or when taken and `orNextFree`, on the next free port above it (up to 100

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -50,8 +51,10 @@ QNetworkAccessManager* networkAccess()
 {
     // Made and used on the layer's thread only.
     static QNetworkAccessManager* nam = nullptr;
-    if (!nam)
+    if (!nam) {
         nam = new QNetworkAccessManager(DIZAZQueryThread::context());
+        nam->setProxy(QNetworkProxy::NoProxy);   // peers are reached directly, never through a proxy
+    }
     return nam;
 }
 
@@ -60,7 +63,7 @@ struct Fetch {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
-    bool abandoned = false;
+    QPointer<QNetworkReply> reply;   // layer thread only
     int status = 0;
     QByteArray body;
     QString error;
@@ -120,6 +123,7 @@ void startFetch(const std::shared_ptr<Fetch>& fetch, const QUrl& url, int stallM
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(stallMs);
     QNetworkReply* reply = networkAccess()->get(request);
+    fetch->reply = reply;
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxReplyBytes)
             reply->abort();
@@ -162,7 +166,11 @@ std::optional<QByteArray> blockingGet(const QString& host, std::uint16_t port, c
     std::unique_lock g(fetch->lock);
     const auto limit = std::chrono::milliseconds(std::max(4 * stallMs, stallMs + 2000));
     if (!fetch->done.wait_for(g, limit, [&] { return fetch->finished; })) {
-        fetch->abandoned = true;
+        // A peer that trickles bytes is cut off rather than left to run on.
+        DIZAZQueryThread::post([fetch] {
+            if (fetch->reply)
+                fetch->reply->abort();
+        });
         PLLog("\t\terr: OSCQuery fetch of %s from %s:%u timed out", logTarget.constData(), PLLogBounded(host).constData(),
               unsigned(port));
         return std::nullopt;
@@ -523,6 +531,7 @@ void DIZAZQueryRemoteServer::openWebSocket()
         });
     }
     impl->ws = new QWebSocket;
+    impl->ws->setProxy(QNetworkProxy::NoProxy);
     impl->ws->setMaxAllowedIncomingMessageSize(kMaxIncomingWebSocketMessage);
     QWebSocket* ws = impl->ws;
     QObject::connect(ws, &QWebSocket::connected, ws, [weak] {

@@ -1,0 +1,201 @@
+// The server against real clients on loopback: curl for HTTP, python3-websockets for a LISTEN
+// client, and raw sockets for clients that stall.
+#include "platform/oscquery/DIZAZQueryAttributes.h"
+#include "platform/oscquery/DIZAZQueryHTTPServer.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+struct Http {
+    int status = 0;
+    QByteArray body;
+};
+
+Http curl(std::uint16_t port, const QByteArray& target)
+{
+    QProcess p;
+    p.start(QStringLiteral("curl"), {"-s", "--noproxy", "*", "--path-as-is", "--max-time", "10", "-o", "-", "-w", "\n%{http_code}",
+                                     QStringLiteral("http://127.0.0.1:%1").arg(port) + QString::fromLatin1(target)});
+    if (!p.waitForFinished(20000))
+        return {};
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype nl = out.lastIndexOf('\n');
+    return {out.mid(nl + 1).toInt(), out.left(nl)};
+}
+
+QString pythonWithWebSockets()
+{
+    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable(QStringLiteral("python3"))})
+        if (!candidate.isEmpty() && QProcess::execute(candidate, {"-c", "import websockets"}) == 0)
+            return candidate;
+    return {};
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DIZAZQueryHTTPServer::Callbacks cb;
+        cb.query = [](const DIZAZQuery& q) {
+            if (q.path == u"/")
+                return q.params ? DIZAZQueryReply(QJsonObject{{"KEYS", q.params->keys().join(u',')}})
+                                : DIZAZQueryReply::fromJSONBytes(R"({"FULL_PATH":"/","DESCRIPTION":"root node"})");
+            return DIZAZQueryReply(404);
+        };
+        cb.hostInfo = [] { return QJsonObject{{kPLOSCQ_HostInfo_Name, "test"}, {kPLOSCQ_HostInfo_OSCPort, 9}}; };
+        cb.oscPacket = [this](const char* bytes, qsizetype sized) {
+            std::lock_guard g(lock);
+            packets.append(QByteArray(bytes, sized));
+        };
+        cb.wantsToListenTo = [](const QString& a) { return a != u"/refused"; };
+        server.setCallbacks(cb);
+        ASSERT_TRUE(server.start(0));
+        ASSERT_NE(server.port(), 0);
+    }
+
+    DIZAZQueryHTTPServer server;
+    std::mutex lock;
+    QList<QByteArray> packets;
+};
+
+} // namespace
+
+TEST_F(ServerTest, AnswersQueriesHostInfoAndErrors)
+{
+    const Http root = curl(server.port(), "/");
+    EXPECT_EQ(root.status, 200);
+    EXPECT_EQ(root.body, QByteArray(R"({"FULL_PATH":"/","DESCRIPTION":"root node"})"));
+    EXPECT_EQ(curl(server.port(), "/?TYPE&CONTENTS").body, QByteArray(R"({"KEYS":"CONTENTS,TYPE"})"));
+    EXPECT_EQ(curl(server.port(), "/?HOST_INFO").body, QByteArray(R"({"NAME":"test","OSC_PORT":9})"));
+    for (const char* target : {"/nothing", "/../", "/%2e%2e/", "/a/../", "/oscqueryhtml/index.html"}) {
+        SCOPED_TRACE(target);
+        const Http r = curl(server.port(), target);
+        EXPECT_EQ(r.status, 404);
+        EXPECT_TRUE(r.body.isEmpty());
+    }
+    const Http huge = curl(server.port(), "/" + QByteArray(20000, 'a'));
+    EXPECT_NE(huge.status, 200);
+}
+
+TEST_F(ServerTest, StaticFilesStayInsideTheFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("oscqueryhtml/js"));
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(root.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("oscqueryhtml/index.html", "<html>tree</html>");
+    write("oscqueryhtml/js/app.js", "app();");
+    write("secret.txt", "secret");
+    ASSERT_TRUE(QFile::link(root.filePath("secret.txt"), root.filePath("oscqueryhtml/link.txt")));
+    server.setHTMLFolder(root.filePath("oscqueryhtml"));
+
+    EXPECT_EQ(curl(server.port(), "/oscqueryhtml/").body, QByteArray("<html>tree</html>"));
+    EXPECT_EQ(curl(server.port(), "/oscqueryhtml/js/app.js").body, QByteArray("app();"));
+    for (const char* target : {"/oscqueryhtml/../secret.txt", "/oscqueryhtml/%2e%2e/secret.txt", "/oscqueryhtml/%2E%2E%2Fsecret.txt",
+                               "/oscqueryhtml/link.txt", "/oscqueryhtml/js", "/oscqueryhtml/missing.html"}) {
+        SCOPED_TRACE(target);
+        const Http r = curl(server.port(), target);
+        EXPECT_EQ(r.status, 404);
+        EXPECT_FALSE(r.body.contains("secret"));
+    }
+}
+
+TEST_F(ServerTest, DropsStalledClients)
+{
+    server.setStallTimeoutMs(300);
+    ASSERT_TRUE(server.start(0));   // the time-out is taken at start
+    PLLogCapture log;
+    QTcpSocket unfinished;
+    unfinished.connectToHost("127.0.0.1", server.port());
+    ASSERT_TRUE(unfinished.waitForConnected(5000));
+    unfinished.write("GET / HTTP/1.1\r\nHost: x\r\n");   // never ends its headers
+    unfinished.flush();
+    EXPECT_TRUE(PLWaitFor([&] { return unfinished.state() == QAbstractSocket::UnconnectedState; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(log.has("stalled client"));
+    // The server still answers.
+    EXPECT_EQ(curl(server.port(), "/").status, 200);
+}
+
+TEST_F(ServerTest, RestartsOnTheNextFreePort)
+{
+    const std::uint16_t taken = server.port();
+    DIZAZQueryHTTPServer second;
+    ASSERT_TRUE(second.start(taken));
+    EXPECT_GT(second.port(), taken);
+    DIZAZQueryHTTPServer strict;
+    EXPECT_FALSE(strict.start(taken, false));
+    EXPECT_FALSE(strict.isRunning());
+    server.stop();
+    EXPECT_EQ(server.port(), 0);
+    EXPECT_EQ(curl(taken, "/").status, 0);
+}
+
+TEST_F(ServerTest, WebSocketClientListensAndSendsOSC)
+{
+    const QString python = pythonWithWebSockets();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-websockets is not installed";
+    // LISTEN twice to one address, once to a refused one, a malformed command, and one OSC packet;
+    // then print what comes back.
+    const char* script = R"(
+import asyncio, sys, websockets
+async def main():
+    async with websockets.connect(sys.argv[1]) as ws:
+        await ws.send('{"COMMAND":"LISTEN","DATA":"/a/b"}')
+        await ws.send('{"COMMAND":"LISTEN","DATA":"/a/b"}')
+        await ws.send('{"COMMAND":"LISTEN","DATA":"/refused"}')
+        await ws.send('not json')
+        await ws.send(b'/x\x00\x00,i\x00\x00\x00\x00\x00\x07')
+        for _ in range(2):
+            m = await asyncio.wait_for(ws.recv(), 20)
+            print(m.hex() if isinstance(m, bytes) else 'text ' + m, flush=True)
+        await ws.send('{"COMMAND":"IGNORE","DATA":"/a/b"}')
+        await asyncio.sleep(30)
+asyncio.run(main())
+)";
+    PLLogCapture log;
+    QProcess client;
+    client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())});
+    ASSERT_TRUE(client.waitForStarted());
+    ASSERT_TRUE(PLWaitFor([&] { return server.isAnyClientListeningTo("/a/b"); }, std::chrono::seconds(20)))
+        << client.readAllStandardError().toStdString();
+    EXPECT_FALSE(server.isAnyClientListeningTo("/refused"));
+    EXPECT_FALSE(server.isAnyClientListeningTo("/a"));
+    ASSERT_TRUE(PLWaitFor([&] {
+        std::lock_guard g(lock);
+        return !packets.isEmpty();
+    }));
+    EXPECT_EQ(packets.first(), QByteArray("/x\0\0,i\0\0\0\0\0\x07", 12));
+    EXPECT_TRUE(log.has("dropped a WebSocket message"));
+
+    server.sendOSCPacketToListeners("/other", "nobody");
+    server.sendOSCPacketToListeners("/a/b", "osc");
+    server.sendPathEvent(kPLOSCQ_WS_PathChanged, "/a/b");
+    QByteArray out;
+    ASSERT_TRUE(PLWaitFor([&] {
+        out += client.readAllStandardOutput();
+        return out.count('\n') >= 2;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(out, QByteArray("6f7363\ntext {\"COMMAND\":\"PATH_CHANGED\",\"DATA\":\"/a/b\"}\n"));
+    EXPECT_TRUE(PLWaitFor([&] { return !server.isAnyClientListeningTo("/a/b"); }));
+    EXPECT_EQ(server.webSocketClientCount(), 1);
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(PLWaitFor([&] { return server.webSocketClientCount() == 0; }));
+}
