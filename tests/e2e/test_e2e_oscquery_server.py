@@ -96,8 +96,11 @@ class OSCQueryServer(AppCase):
         def find():
             for port in sorted(self.app.tcp_listening_ports()):
                 code, body = curl(port, "/?HOST_INFO")
-                if code == 200 and json.loads(body).get("NAME") == "Mirx6-OSCQuery":
-                    return port
+                try:
+                    if code == 200 and json.loads(body).get("NAME") == "Mirx6-OSCQuery":
+                        return port
+                except ValueError:
+                    continue
             return None
         return wait_for(find, 20, "Mirx's OSCQuery server among its listening sockets")
 
