@@ -83,6 +83,19 @@ void addValue(Sink& sink, const OSCNode& node, const QString& type)
 
 enum class Children { None, OneLevel, All };
 
+// Each child with a name, from a copy of the child list taken under its lock.
+template <class Fn>
+void forEachNamedChild(const OSCNode& node, Fn&& fn)
+{
+    for (const OSCNode::Ptr& child : node.nodeContents().lockCreateArrayCopy()) {
+        if (!child)
+            continue;
+        const QString name = child->nodeName();
+        if (!name.isEmpty())
+            fn(*child, name);
+    }
+}
+
 // The attributes before CONTENTS; false (nothing added) for a node without a full address.
 template <class Sink>
 bool addAttributes(Sink& sink, const OSCNode& node)
@@ -116,15 +129,10 @@ std::optional<PLOrderedJSONObject> nodeJSON(const OSCNode& node, Children childr
 
     const Children below = children == Children::All ? Children::All : Children::None;
     PLOrderedJSONObject contents;
-    for (const OSCNode::Ptr& child : node.nodeContents().lockCreateArrayCopy()) {
-        if (!child)
-            continue;
-        const QString name = child->nodeName();
-        if (name.isEmpty())
-            continue;
-        if (std::optional<PLOrderedJSONObject> c = nodeJSON(*child, below))
+    forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
+        if (std::optional<PLOrderedJSONObject> c = nodeJSON(child, below))
             contents.insert(name, std::move(*c));
-    }
+    });
     if (!contents.isEmpty())
         sink.o.insert(kPLOSCQ_ReqAttr_Contents, std::move(contents));
     return std::move(sink.o);
@@ -139,23 +147,18 @@ bool writeSubtree(QByteArray& out, const OSCNode& node)
         return false;
     const qsizetype beforeContents = out.size();
     bool any = false;
-    for (const OSCNode::Ptr& child : node.nodeContents().lockCreateArrayCopy()) {
-        if (!child)
-            continue;
-        const QString name = child->nodeName();
-        if (name.isEmpty())
-            continue;
+    forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
         const qsizetype beforeChild = out.size();
         if (!any)
             sink.key(kPLOSCQ_ReqAttr_Contents);
         out.append(any ? ',' : '{');
         PLOrderedJSONWriter::appendString(out, name);
         out.append(':');
-        if (writeSubtree(out, *child))
+        if (writeSubtree(out, child))
             any = true;
         else
             out.truncate(beforeChild);
-    }
+    });
     if (any)
         out.append('}');
     else
