@@ -4,6 +4,7 @@
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
+#include "shell/TestHooksOSCQuery.h"
 #include "shell/TestHooksSequencing.h"
 #include "shell/TestHooksTimecode.h"
 #include "shell/TestHooksDataLooper.h"
@@ -829,6 +830,7 @@ void TestHooks::applyAtLaunch()
     TestHooksMixer::applyAtLaunch();
     TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksCues::applyAtLaunch();
+    TestHooksOSCQuery::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();
     TestHooksTimecode::applyAtLaunch();
     TestHooksDataLooper::applyAtLaunch();

@@ -79,6 +79,8 @@
 //                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
 //   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
+//   "testHookOSCQueryStatePath"        the own OSCQuery server's state and ports;
+//   "testHookOSCQueryCommandsPath"     its nodes and published values (see TestHooksOSCQuery.cpp).
 //   "testHookStepSequencerStatePath"   each Step Sequencer's time, step, published values and
 //   "testHookStepSequencerCommandsPath" tracks; set-up of the first one's (TestHooksSequencing.cpp).
 //   "testHookTimecodeStatePath"        each Timecode plugin's source, published values, reference

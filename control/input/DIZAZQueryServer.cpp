@@ -31,3 +31,21 @@ bool DIZAZQueryServer::isAnyClientListeningToOSCAddress(const QString& address) 
     (void)address;
     return false;
 }
+
+void DIZAZQueryServer::sendOSCPacketDataToClientsListeningToOSCAddress(const QByteArray& packet, const QString& address)
+{
+    (void)packet;
+    (void)address;
+}
+
+QString DIZAZQueryServer::htmlDirectory() const
+{
+    std::lock_guard g(lock_);
+    return htmlDirectory_;
+}
+
+void DIZAZQueryServer::setHTMLDirectory(const QString& directory)
+{
+    std::lock_guard g(lock_);
+    htmlDirectory_ = directory;
+}

@@ -1,14 +1,17 @@
 #include "control/input/M5OSCManager.h"
 
+#include "control/input/DIZAZQueryServingServer.h"
 #include "control/input/InputSeams.h"
 #include "control/input/M5OSCInPort.h"
 #include "control/input/M5OSCOutPort.h"
 #include "control/input/M5OSCZeroConfManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCPacket.h"
+#include "platform/oscquery/OSCNodeAdditions.h"
 
 #include <QJsonObject>
 #include <QSysInfo>
@@ -120,8 +123,9 @@ const OSCAddressSpace::Ptr& M5OSCManager::oscQueryAddressSpace()
 DIZAZQueryServer& M5OSCManager::oscQueryServer()
 {
     static DIZAZQueryServer* const server = [] {
-        auto* s = new DIZAZQueryServer(QStringLiteral("Mirx6-OSCQuery"));   // lives for the run
+        auto* s = new DIZAZQueryServingServer(QStringLiteral("Mirx6-OSCQuery"));   // lives for the run
         s->setBonjourName(QSysInfo::machineHostName());
+        s->setHTMLDirectory(PLResourcesFolder() + QStringLiteral("/oscqueryhtml"));
         return s;
     }();
     return *server;
@@ -540,4 +544,29 @@ bool M5OSCManager::serverWantsToListenTo(const DIZAZQueryServer& server, const Q
 {
     (void)server;
     return oscQueryAddressSpace()->findNodeForAddress(address, false) != nullptr;
+}
+
+std::optional<DIZAZQueryReply> M5OSCManager::serverWantsReplyForQuery(const DIZAZQueryServer& server, const DIZAZQuery* query)
+{
+    (void)server;
+    if (!query)
+        return std::nullopt;
+    const OSCNode::Ptr node = oscQueryAddressSpace()->findNodeForAddress(query->path, false);
+    if (!node)
+        return DIZAZQueryReply(404);
+    return OSCNodeAdditions::createReplyForOSCQuery(*node, *query);
+}
+
+void M5OSCManager::publishToOSCQuery(const OSCMessage::Ptr& msg)
+{
+    if (!msg)
+        return;
+    const QString address = msg->address();
+    if (wasOSCQueryServerAskedToListenToAddress(address)) {
+        const std::shared_ptr<OSCPacket> packet = OSCPacket::createWithContent(msg);
+        if (packet)
+            oscQueryServer().sendOSCPacketDataToClientsListeningToOSCAddress(QByteArray(packet->payload(), int(packet->bufferLength())), address);
+    }
+    if (const OSCNode::Ptr node = oscQueryAddressSpace()->findNodeForAddress(address, false))
+        node->dispatchMessage(msg);
 }

@@ -82,6 +82,9 @@ public:
     // "oscqEnabled", on when unset: what the preferences pass to setOSCQueryServerEnabled.
     static bool oscQueryServerEnabledInDefaults();
     static bool wasOSCQueryServerAskedToListenToAddress(const QString& address);
+    // A new value of an own OSCQuery node: sent as OSC to the clients that LISTEN to its address,
+    // then dispatched to the node (an existing one only) so that queries report it. Any thread.
+    static void publishToOSCQuery(const OSCMessage::Ptr& msg);
     // The node a detect notification carries; nullptr for a non-detect.
     static OSCNode::Ptr nodeFromDetectNotification(const PLNotification& n);
 
@@ -119,6 +122,9 @@ public:
     void serverReceivedOSCPacket(const DIZAZQueryServer& server, const char* bytes, qsizetype sized) override;
     // True when the node exists in the OSCQuery space (none is made).
     bool serverWantsToListenTo(const DIZAZQueryServer& server, const QString& address) override;
+    // The node's reply (OSCNodeAdditions); 404 when the OSCQuery space has no node at the path,
+    // none is made.
+    std::optional<DIZAZQueryReply> serverWantsReplyForQuery(const DIZAZQueryServer& server, const DIZAZQuery* query) override;
 
     void prepareToBeDeleted() override;
 

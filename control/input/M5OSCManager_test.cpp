@@ -552,6 +552,38 @@ TEST_F(M5OSCManagerTest, OSCQueryInputAndServer)
     EXPECT_EQ(M5OSCManager::oscQueryServer().name(), "Mirx6-OSCQuery");
 }
 
+TEST_F(M5OSCManagerTest, OSCQueryRepliesComeFromTheOwnSpaceOnly)
+{
+    const OSCAddressSpace::Ptr& qs = M5OSCManager::oscQueryAddressSpace();
+    const OSCNode::Ptr node = qs->findNodeForAddress("/OSCQUERY/replies/toggle", true);
+    node->setTypeTagString("T");
+    DIZAZQueryServer& server = M5OSCManager::oscQueryServer();
+    EXPECT_FALSE(manager->serverWantsReplyForQuery(server, nullptr)) << "no query, no reply";
+
+    DIZAZQuery q{"/OSCQUERY/replies/toggle", QVariantMap{{"VALUE", QString()}}};
+    std::optional<DIZAZQueryReply> r = manager->serverWantsReplyForQuery(server, &q);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->jsonBytes(), R"({"VALUE":[true]})");
+
+    q = DIZAZQuery{"/OSCQUERY/replies/missing", std::nullopt};
+    r = manager->serverWantsReplyForQuery(server, &q);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->statusCode(), 404);
+    EXPECT_EQ(qs->findNodeForAddress("/OSCQUERY/replies/missing"), nullptr) << "a query makes no node";
+    const OSCNode::Ptr appWide = OSCAddressSpace::mainAddressSpace()->findNodeForAddress("/Mirx/replies", true);
+    q = DIZAZQuery{"/Mirx/replies", std::nullopt};
+    EXPECT_EQ(manager->serverWantsReplyForQuery(server, &q)->statusCode(), 404) << "the application-wide space is not served";
+
+    // A published value reaches the node even with nobody listening.
+    M5OSCManager::publishToOSCQuery(floatMessage("/OSCQUERY/replies/toggle", 0.25f));
+    ASSERT_NE(node->lastReceivedValue(), nullptr);
+    EXPECT_FLOAT_EQ(node->lastReceivedValue()->floatValue(), 0.25f);
+    M5OSCManager::publishToOSCQuery(floatMessage("/OSCQUERY/replies/none", 0.25f));
+    EXPECT_EQ(qs->findNodeForAddress("/OSCQUERY/replies/none"), nullptr);
+    node->prepareToBeDeleted();
+    appWide->prepareToBeDeleted();
+}
+
 TEST(M5OSCManagerDefaults, OSCQueryIsOnUnlessSwitchedOff)
 {
     UserDefaults& d = UserDefaults::standardUserDefaults();

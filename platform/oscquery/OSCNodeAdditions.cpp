@@ -1,0 +1,224 @@
+#include "platform/oscquery/OSCNodeAdditions.h"
+
+#include "platform/oscquery/DIZAZQueryAttributes.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// Where a node's attributes go: an ordered object (for queries that pick attributes and for
+// callers that compare), or straight into bytes (the whole-tree reply, the common large one).
+struct ObjectSink {
+    PLOrderedJSONObject o;
+    void add(const QString& key, const QJsonValue& v) { o.insert(key, v); }
+    void addList(const QString& key, const QVariantList& list)
+    {
+        if (!list.isEmpty())
+            o.insert(key, QJsonArray::fromVariantList(list));
+    }
+};
+
+struct BytesSink {
+    QByteArray& out;
+    bool open = false;
+    void key(const QString& k)
+    {
+        out.append(open ? ',' : '{');
+        open = true;
+        PLOrderedJSONWriter::appendString(out, k);
+        out.append(':');
+    }
+    void add(const QString& k, const QJsonValue& v)
+    {
+        key(k);
+        PLOrderedJSONWriter::append(out, v);
+    }
+    void addList(const QString& k, const QVariantList& list)
+    {
+        if (list.isEmpty())
+            return;
+        key(k);
+        out.append('[');
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i)
+                out.append(',');
+            PLOrderedJSONWriter::appendVariant(out, list[i]);
+        }
+        out.append(']');
+    }
+};
+
+// VALUE follows the last message; a boolean node that never had one reports what its type says.
+template <class Sink>
+void addValue(Sink& sink, const OSCNode& node, const QString& type)
+{
+    const OSCMessage::Ptr msg = node.lastReceivedMessage();
+    if (!msg) {
+        if (type == QLatin1String("F"))
+            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{false});
+        else if (type == QLatin1String("T"))
+            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{true});
+        return;
+    }
+    const int count = msg->valueCount();
+    if (count == 1) {
+        const OSCValue::Ptr v = msg->value();
+        const QJsonValue j = v ? v->jsonValue() : QJsonValue(QJsonValue::Undefined);
+        if (!j.isUndefined())
+            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{j});
+        return;
+    }
+    if (count < 1)
+        return;
+    QJsonArray values;
+    for (const OSCValue::Ptr& v : msg->valueArray()) {
+        if (!v)
+            continue;
+        const QJsonValue j = v->jsonValue();
+        if (!j.isUndefined())
+            values.append(j);
+    }
+    sink.add(kPLOSCQ_OptAttr_Value, values);
+}
+
+enum class Children { None, OneLevel, All };
+
+// Each child with a name, from a copy of the child list taken under its lock.
+template <class Fn>
+void forEachNamedChild(const OSCNode& node, Fn&& fn)
+{
+    for (const OSCNode::Ptr& child : node.nodeContents().lockCreateArrayCopy()) {
+        if (!child)
+            continue;
+        const QString name = child->nodeName();
+        if (!name.isEmpty())
+            fn(*child, name);
+    }
+}
+
+// The attributes before CONTENTS; false (nothing added) for a node without a full address.
+template <class Sink>
+bool addAttributes(Sink& sink, const OSCNode& node)
+{
+    const QString fullName = node.fullName();
+    if (fullName.isNull())
+        return false;
+    sink.add(kPLOSCQ_ReqAttr_Path, fullName);
+    const QString description = node.oscDescription();
+    if (!description.isEmpty())
+        sink.add(kPLOSCQ_ReqAttr_Desc, description);
+    sink.addList(kPLOSCQ_OptAttr_Tags, node.tags());
+    const QString type = node.typeTagString();
+    if (!type.isEmpty())
+        sink.add(kPLOSCQ_ReqAttr_Type, type);
+    sink.addList(kPLOSCQ_OptAttr_Ext_Type, node.extendedType());
+    addValue(sink, node, type);
+    sink.addList(kPLOSCQ_OptAttr_Range, node.range());
+    sink.addList(kPLOSCQ_OptAttr_Clipmode, node.clipmode());
+    sink.addList(kPLOSCQ_OptAttr_Unit, node.units());
+    return true;
+}
+
+std::optional<PLOrderedJSONObject> nodeJSON(const OSCNode& node, Children children)
+{
+    ObjectSink sink;
+    if (!addAttributes(sink, node))
+        return std::nullopt;
+    if (children == Children::None)
+        return std::move(sink.o);
+
+    const Children below = children == Children::All ? Children::All : Children::None;
+    PLOrderedJSONObject contents;
+    forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
+        if (std::optional<PLOrderedJSONObject> c = nodeJSON(child, below))
+            contents.insert(name, std::move(*c));
+    });
+    if (!contents.isEmpty())
+        sink.o.insert(kPLOSCQ_ReqAttr_Contents, std::move(contents));
+    return std::move(sink.o);
+}
+
+// The whole subtree written as nodeJSON(node, Children::All) would be; false, nothing written,
+// for a node without a full address.
+bool writeSubtree(QByteArray& out, const OSCNode& node)
+{
+    BytesSink sink{out};
+    if (!addAttributes(sink, node))
+        return false;
+    const qsizetype beforeContents = out.size();
+    bool any = false;
+    forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
+        const qsizetype beforeChild = out.size();
+        if (!any)
+            sink.key(kPLOSCQ_ReqAttr_Contents);
+        out.append(any ? ',' : '{');
+        PLOrderedJSONWriter::appendString(out, name);
+        out.append(':');
+        if (writeSubtree(out, child))
+            any = true;
+        else
+            out.truncate(beforeChild);
+    });
+    if (any)
+        out.append('}');
+    else
+        out.truncate(beforeContents);
+    out.append('}');
+    return true;
+}
+
+} // namespace
+
+std::optional<PLOrderedJSONObject> OSCNodeAdditions::createJSONObjectForOSCQueryRecursively(const OSCNode& node, bool recursively)
+{
+    return nodeJSON(node, recursively ? Children::All : Children::None);
+}
+
+std::optional<PLOrderedJSONObject> OSCNodeAdditions::createJSONObjectForOSCQuery(const OSCNode& node)
+{
+    return nodeJSON(node, Children::OneLevel);
+}
+
+std::optional<PLOrderedJSONObject> OSCNodeAdditions::createJSONObjectForQueryParams(const OSCNode& node, const DIZAZQuery& query)
+{
+    if (!query.params || query.params->isEmpty())
+        return createJSONObjectForOSCQueryRecursively(node, true);
+    const auto& params = *query.params;
+    const bool wantsContents = params.contains(QString(kPLOSCQ_ReqAttr_Contents));
+    const std::optional<PLOrderedJSONObject> source = nodeJSON(node, wantsContents ? Children::All : Children::OneLevel);
+    PLOrderedJSONObject picked;
+    if (source)
+        for (const PLOrderedJSONObject::Entry& e : source->entries())
+            if (params.contains(e.key))
+                picked.insertEntry(e);
+    return picked;
+}
+
+DIZAZQueryReply OSCNodeAdditions::createReplyForOSCQuery(const OSCNode& node, const DIZAZQuery& query)
+{
+    if (!query.params || query.params->isEmpty()) {
+        QByteArray out;
+        out.reserve(4096);
+        if (!writeSubtree(out, node))
+            return DIZAZQueryReply(404);
+        return DIZAZQueryReply::fromJSONBytes(out);
+    }
+    const std::optional<PLOrderedJSONObject> o = createJSONObjectForQueryParams(node, query);
+    if (!o)
+        return DIZAZQueryReply(404);
+    return DIZAZQueryReply::fromJSONBytes(PLOrderedJSONWriter::write(*o));
+}
+
+int OSCNodeAdditions::numberOfDelegates(const OSCNode& node)
+{
+    return int(node.delegateArray().size());
+}
+
+QList<OSCNode::Ptr> OSCNodeAdditions::subNodesWithDescendantDelegates(const OSCNode& node)
+{
+    QList<OSCNode::Ptr> out;
+    for (const OSCNode::Ptr& child : node.nodeContents().lockCreateArrayCopy())
+        if (child && (numberOfDelegates(*child) >= 1 || !subNodesWithDescendantDelegates(*child).isEmpty()))
+            out.append(child);
+    return out;
+}

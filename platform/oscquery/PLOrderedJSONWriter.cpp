@@ -1,0 +1,269 @@
+#include "platform/oscquery/PLOrderedJSONWriter.h"
+
+#include <QJsonArray>
+#include <cmath>
+#include <limits>
+
+bool PLOrderedJSONObject::Entry::operator==(const Entry& o) const
+{
+    if (key != o.key || bool(object) != bool(o.object))
+        return false;
+    return object ? *object == *o.object : value == o.value;
+}
+
+const PLOrderedJSONObject::Entry* PLOrderedJSONObject::_find(const QString& key) const
+{
+    for (const Entry& e : entries_)
+        if (e.key == key)
+            return &e;
+    return nullptr;
+}
+
+PLOrderedJSONObject::Entry* PLOrderedJSONObject::_find(const QString& key)
+{
+    return const_cast<Entry*>(std::as_const(*this)._find(key));
+}
+
+QJsonValue PLOrderedJSONObject::value(const QString& key) const
+{
+    const Entry* e = _find(key);
+    return e && !e->object ? e->value : QJsonValue(QJsonValue::Undefined);
+}
+
+std::shared_ptr<const PLOrderedJSONObject> PLOrderedJSONObject::object(const QString& key) const
+{
+    const Entry* e = _find(key);
+    return e ? e->object : nullptr;
+}
+
+void PLOrderedJSONObject::insertEntry(const Entry& e)
+{
+    if (Entry* have = _find(e.key))
+        *have = e;
+    else
+        entries_.push_back(e);
+}
+
+void PLOrderedJSONObject::insert(const QString& key, const QJsonValue& value)
+{
+    insertEntry(Entry{key, value, nullptr});
+}
+
+void PLOrderedJSONObject::insert(const QString& key, PLOrderedJSONObject object)
+{
+    insertEntry(Entry{key, QJsonValue(), std::make_shared<const PLOrderedJSONObject>(std::move(object))});
+}
+
+void PLOrderedJSONObject::remove(const QString& key)
+{
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->key == key) {
+            entries_.erase(it);
+            return;
+        }
+}
+
+QJsonObject PLOrderedJSONObject::toJsonObject() const
+{
+    QJsonObject o;
+    for (const Entry& e : entries_)
+        o.insert(e.key, e.object ? QJsonValue(e.object->toJsonObject()) : e.value);
+    return o;
+}
+
+// --- writer
+
+QByteArray PLOrderedJSONWriter::write(const PLOrderedJSONObject& object)
+{
+    QByteArray out;
+    out.reserve(256);
+    append(out, object);
+    return out;
+}
+
+void PLOrderedJSONWriter::append(QByteArray& out, const PLOrderedJSONObject& object)
+{
+    out.append('{');
+    bool first = true;
+    for (const PLOrderedJSONObject::Entry& e : object.entries()) {
+        if (!e.object && e.value.isUndefined())
+            continue;   // nothing to write, as QJsonObject would drop it
+        if (!first)
+            out.append(',');
+        first = false;
+        appendString(out, e.key);
+        out.append(':');
+        if (e.object)
+            append(out, *e.object);
+        else
+            append(out, e.value);
+    }
+    out.append('}');
+}
+
+namespace {
+
+void appendNumber(QByteArray& out, const QJsonValue& v)
+{
+    const double d = v.toDouble();
+    if (!std::isfinite(d)) {
+        out.append("null");
+        return;
+    }
+    // Whole numbers as integers (QJsonValue keeps 64-bit integers exact).
+    constexpr double kLimit = 9223372036854775808.0;   // 2^63
+    if (d == std::floor(d) && d > -kLimit && d < kLimit) {
+        out.append(QByteArray::number(v.toInteger(qint64(d))));
+        return;
+    }
+    out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+}
+
+} // namespace
+
+void PLOrderedJSONWriter::append(QByteArray& out, const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        return;
+    case QJsonValue::Double:
+        appendNumber(out, value);
+        return;
+    case QJsonValue::String:
+        appendString(out, value.toString());
+        return;
+    case QJsonValue::Array: {
+        out.append('[');
+        bool first = true;
+        for (const QJsonValue& v : value.toArray()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            append(out, v);
+        }
+        out.append(']');
+        return;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject o = value.toObject();
+        out.append('{');
+        bool first = true;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendString(out, it.key());
+            out.append(':');
+            append(out, it.value());
+        }
+        out.append('}');
+        return;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+    default:
+        out.append("null");
+        return;
+    }
+}
+
+void PLOrderedJSONWriter::appendVariant(QByteArray& out, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantList: {
+        out.append('[');
+        bool first = true;
+        for (const QVariant& v : value.toList()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendVariant(out, v);
+        }
+        out.append(']');
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = value.toMap();   // sorted by key, as QJsonObject would be
+        out.append('{');
+        bool first = true;
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendString(out, it.key());
+            out.append(':');
+            appendVariant(out, it.value());
+        }
+        out.append('}');
+        return;
+    }
+    case QMetaType::QString:
+        appendString(out, value.toString());
+        return;
+    case QMetaType::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        return;
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char: case QMetaType::SChar:
+        out.append(QByteArray::number(value.toLongLong()));
+        return;
+    case QMetaType::UInt: case QMetaType::UShort: case QMetaType::UChar:
+        out.append(QByteArray::number(value.toULongLong()));
+        return;
+    case QMetaType::Double: case QMetaType::Float:
+        append(out, QJsonValue(value.toDouble()));
+        return;
+    default:
+        append(out, QJsonValue::fromVariant(value));
+        return;
+    }
+}
+
+namespace {
+
+// Writes one byte of a string's UTF-8, escaped as JSON needs; at most 6 bytes.
+inline char* putEscaped(char* p, unsigned char u)
+{
+    static const char kHex[] = "0123456789abcdef";
+    switch (u) {
+    case '"': *p++ = '\\'; *p++ = '"'; return p;
+    case '\\': *p++ = '\\'; *p++ = '\\'; return p;
+    case '\n': *p++ = '\\'; *p++ = 'n'; return p;
+    case '\r': *p++ = '\\'; *p++ = 'r'; return p;
+    case '\t': *p++ = '\\'; *p++ = 't'; return p;
+    case '\b': *p++ = '\\'; *p++ = 'b'; return p;
+    case '\f': *p++ = '\\'; *p++ = 'f'; return p;
+    default:
+        if (u < 0x20) {
+            *p++ = '\\'; *p++ = 'u'; *p++ = '0'; *p++ = '0';
+            *p++ = kHex[u >> 4]; *p++ = kHex[u & 0xf];
+        } else {
+            *p++ = char(u);
+        }
+        return p;
+    }
+}
+
+} // namespace
+
+void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
+{
+    // Names and addresses are mostly ASCII: written straight from the UTF-16, the rest through UTF-8.
+    const QChar* c = s.constData();
+    const qsizetype n = s.size();
+    qsizetype ascii = 0;
+    while (ascii < n && c[ascii].unicode() < 0x80)
+        ++ascii;
+    const QByteArray tail = ascii < n ? QStringView(s).mid(ascii).toUtf8() : QByteArray();
+    const qsizetype base = out.size();
+    out.resize(base + 2 + 6 * (ascii + tail.size()));
+    char* const start = out.data();
+    char* p = start + base;
+    *p++ = '"';
+    for (qsizetype i = 0; i < ascii; ++i)
+        p = putEscaped(p, static_cast<unsigned char>(c[i].unicode()));
+    for (const char b : tail)
+        p = putEscaped(p, static_cast<unsigned char>(b));
+    *p++ = '"';
+    out.truncate(p - start);
+}

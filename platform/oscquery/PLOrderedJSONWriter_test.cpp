@@ -1,0 +1,52 @@
+#include "platform/oscquery/PLOrderedJSONWriter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+#include <limits>
+
+TEST(PLOrderedJSONWriter, KeepsInsertionOrderAndReplacesInPlace)
+{
+    PLOrderedJSONObject inner;
+    inner.insert("z", 1);
+    inner.insert("a", 2);
+    PLOrderedJSONObject o;
+    o.insert("b", "x");
+    o.insert("a", inner);
+    o.insert("c", QJsonValue(QJsonValue::Undefined));
+    o.insert("b", "y");
+    EXPECT_EQ(PLOrderedJSONWriter::write(o), R"({"b":"y","a":{"z":1,"a":2}})");
+    EXPECT_EQ(o.toJsonObject(), (QJsonObject{{"b", "y"}, {"a", QJsonObject{{"z", 1}, {"a", 2}}}}));
+    o.remove("b");
+    EXPECT_EQ(PLOrderedJSONWriter::write(o), R"({"a":{"z":1,"a":2}})");
+    EXPECT_EQ(PLOrderedJSONWriter::write({}), "{}");
+}
+
+TEST(PLOrderedJSONWriter, ValuesParseBackAsWritten)
+{
+    struct Case { QJsonValue value; const char* want; };
+    const Case cases[] = {
+        {true, "true"},
+        {QJsonValue(QJsonValue::Null), "null"},
+        {0.5, "0.5"},
+        {-3.0, "-3"},
+        {qint64(9007199254740993LL), "9007199254740993"},
+        {0.1, "0.1"},
+        {1e300, "1e+300"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {QString::fromUtf8("q\"\\\n\x01\xc3\xa9\xf0\x9f\x8e\xb5"), "\"q\\\"\\\\\\n\\u0001\xc3\xa9\xf0\x9f\x8e\xb5\""},
+        {QJsonArray{1, "a", QJsonArray{}}, R"([1,"a",[]])"},
+        {QJsonObject{{"MIN", 0}, {"MAX", 1.5}}, R"({"MAX":1.5,"MIN":0})"},
+    };
+    for (const Case& c : cases) {
+        QByteArray out;
+        PLOrderedJSONWriter::append(out, c.value);
+        EXPECT_EQ(out, c.want);
+        // Qt's parser reads back the same value.
+        const QJsonDocument d = QJsonDocument::fromJson("[" + out + "]");
+        ASSERT_TRUE(d.isArray()) << out.constData();
+        if (c.value.isDouble() && !std::isfinite(c.value.toDouble()))
+            continue;
+        EXPECT_EQ(d.array().at(0), c.value) << out.constData();
+    }
+}
