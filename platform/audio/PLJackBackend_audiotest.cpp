@@ -12,7 +12,9 @@
 #include <optional>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -127,9 +129,11 @@ TEST_F(JackAudio, ASinePlaysAtItsLevelAndFollowsItsDevice)
     ASSERT_EQ(readerUID(), uid);
     EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == uid && reader->hears(0.5f); }));
     EXPECT_EQ(log.count("is back on"), 1);
-    const int before = calls;
-    stream.reset();   // no callback after this
-    EXPECT_EQ(calls.load(), before);
+    // A cycle may still be running while the stream closes; none may run once it is closed.
+    stream.reset();
+    const int closed = calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));   // a score of cycles
+    EXPECT_EQ(calls.load(), closed);
 }
 
 // Two backends of one process share its JACK client: their streams' ports must not meet.
@@ -168,9 +172,11 @@ TEST_F(JackAudio, APlanarStreamPlaysEachPlaneOnItsOwnPort)
     EXPECT_TRUE(PLWaitFor([&] { return std::fabs(reader->peak(0) - 0.25f) < 0.01f && std::fabs(reader->peak(1) - 0.5f) < 0.01f; }))
         << reader->peak(0) << " " << reader->peak(1);
     EXPECT_FALSE(wrongSize);
-    const int before = calls;
-    stream.reset();   // no callback after this
-    EXPECT_EQ(calls.load(), before);
+    // A cycle may still be running while the stream closes; none may run once it is closed.
+    stream.reset();
+    const int closed = calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));   // a score of cycles
+    EXPECT_EQ(calls.load(), closed);
 }
 
 TEST_F(JackAudio, AnInputStreamCapturesFromTheDefaultDevice)
