@@ -9,7 +9,6 @@ case types the movie's start timecode into the file inspector's "Start Timecode"
 "testHookTimecodeStatePath"; every step a case proves goes through the real widgets.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_timecode_follow.py TimecodeFollow.test_osc_timecode_places_the_movie_absolutely_and_loops
 """
-import json
 import os
 import shutil
 import subprocess
@@ -19,6 +18,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_e2e_file_insp as fi  # noqa: E402
 import test_e2e_timecode as tc  # noqa: E402
 from mirx_e2e import (AppCase, ScreenWidgets, free_udp_port, grab, mean_rgb, osc_ports, point_at,  # noqa: E402
                       read_plist, run_cases, screen_size, wait_for, xdotool)
@@ -56,6 +56,9 @@ class TimecodeFollow(AppCase):
     choose = tc.Timecode.choose
     choose_device = tc.Timecode.choose_device
     peer = tc.Timecode.peer
+    # The file inspector cases' set-up hooks, on self.paths.
+    command = fi.FileInspector.command
+    hook_state = fi.FileInspector.wait_state
 
     def setUp(self):
         super().setUp()
@@ -67,32 +70,23 @@ class TimecodeFollow(AppCase):
         self.port = free_udp_port()
 
     def start(self, **more):
-        self.hooks = {name: os.path.join(self.folder, name) for name in ("bin.plist", "bin.jsonl", "insp.plist", "insp.jsonl")}
+        self.paths = {name: os.path.join(self.folder, name) for name in ("bin.plist", "bin.jsonl", "insp.plist", "insp.jsonl")}
         for name in ("bin.jsonl", "insp.jsonl"):
-            open(self.hooks[name], "w").close()
+            open(self.paths[name], "w").close()
         defaults = dict(self.screen.defaults(), testHookTimecodeStatePath=self.state_path, **osc_ports(self.port),
-                        testHookMediaBinStatePath=self.hooks["bin.plist"], testHookMediaBinCommandsPath=self.hooks["bin.jsonl"],
-                        testHookFileInspectorStatePath=self.hooks["insp.plist"],
-                        testHookFileInspectorCommandsPath=self.hooks["insp.jsonl"])
+                        testHookMediaBinStatePath=self.paths["bin.plist"], testHookMediaBinCommandsPath=self.paths["bin.jsonl"],
+                        testHookFileInspectorStatePath=self.paths["insp.plist"],
+                        testHookFileInspectorCommandsPath=self.paths["insp.jsonl"])
         defaults.update(more)
         self.app = self.launch(args=["--play", self.movie], defaults=defaults)
         wait_for(lambda: shown_second() >= 0, 30, "the movie on the output window")
         self.src = self.screen.window("Layer 1 Src: grey")["title"]
 
-    def command(self, which, **fields):
-        with open(self.hooks[which], "a") as f:
-            f.write(json.dumps(fields) + "\n")
-
-    def hook_state(self, which, test, what, timeout=30):
-        state = lambda: read_plist(self.hooks[which], missing={}) or {}  # noqa: E731
-        wait_for(lambda: test(state()), timeout, lambda: "%s; state %r" % (what, state()))
-        return state()
-
     def start_timecode_typed(self, text, seconds):
         """The movie in the bin (once) and inspected (set-up); the performer ticks the Source tab's "Start
         Timecode" row, types the timecode into its field and applies it; the bin's clip then plays
         on the layer (set-up)."""
-        if not (read_plist(self.hooks["bin.plist"], missing={}) or {}).get("clips"):
+        if not (read_plist(self.paths["bin.plist"], missing={}) or {}).get("clips"):
             pages = self.hook_state("bin.plist", lambda s: s.get("pages"), "the project's pages")["pages"]
             self.command("bin.jsonl", op="showPage", name=pages[0])
             self.hook_state("bin.plist", lambda s: "shownPage" in s, "the bin showing its page")
