@@ -2,9 +2,11 @@
 test time: 10 s whose grey level steps every second, so the output window's grey tells the movie
 time. A performer adds the Timecode plugin from the Plugins tab, points its Data Source at the OSC
 node "/OSC/tc" (fed by oscsend) or its LTC input at the LTC peer (tests/peers/mirx_peer_ltc), then
-turns Quantize on in the layer's source tab and picks the plugin in its clock picker. The plugin's
-published timecode is read back through "testHookTimecodeStatePath"; every step a case proves goes
-through the real widgets.
+turns Quantize on in the layer's source tab and picks the plugin in its clock picker. The absolute
+case types the movie's start timecode into the file inspector's "Start Timecode" row and applies it
+(the bin and the inspector are set up through "testHookMediaBinCommandsPath" and
+"testHookFileInspectorCommandsPath"). The plugin's published timecode is read back through
+"testHookTimecodeStatePath"; every step a case proves goes through the real widgets.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_timecode_follow.py TimecodeFollow.test_osc_timecode_places_the_movie_absolutely_and_loops
 """
 import os
@@ -16,9 +18,10 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_e2e_file_insp as fi  # noqa: E402
 import test_e2e_timecode as tc  # noqa: E402
-from mirx_e2e import (AppCase, ScreenWidgets, free_udp_port, grab, mean_rgb, osc_ports, run_cases,  # noqa: E402
-                      wait_for)
+from mirx_e2e import (AppCase, ScreenWidgets, free_udp_port, grab, mean_rgb, osc_ports, point_at,  # noqa: E402
+                      read_plist, run_cases, screen_size, wait_for, xdotool)
 
 SECONDS = 10
 STEP = 20   # second s of the movie is grey level STEP * (s + 1)
@@ -53,6 +56,9 @@ class TimecodeFollow(AppCase):
     choose = tc.Timecode.choose
     choose_device = tc.Timecode.choose_device
     peer = tc.Timecode.peer
+    # The file inspector cases' set-up hooks, on self.paths.
+    command = fi.FileInspector.command
+    hook_state = fi.FileInspector.wait_state
 
     def setUp(self):
         super().setUp()
@@ -64,11 +70,74 @@ class TimecodeFollow(AppCase):
         self.port = free_udp_port()
 
     def start(self, **more):
-        defaults = dict(self.screen.defaults(), testHookTimecodeStatePath=self.state_path, **osc_ports(self.port))
+        self.paths = {name: os.path.join(self.folder, name) for name in ("bin.plist", "bin.jsonl", "insp.plist", "insp.jsonl")}
+        for name in ("bin.jsonl", "insp.jsonl"):
+            open(self.paths[name], "w").close()
+        defaults = dict(self.screen.defaults(), testHookTimecodeStatePath=self.state_path, **osc_ports(self.port),
+                        testHookMediaBinStatePath=self.paths["bin.plist"], testHookMediaBinCommandsPath=self.paths["bin.jsonl"],
+                        testHookFileInspectorStatePath=self.paths["insp.plist"],
+                        testHookFileInspectorCommandsPath=self.paths["insp.jsonl"])
         defaults.update(more)
         self.app = self.launch(args=["--play", self.movie], defaults=defaults)
         wait_for(lambda: shown_second() >= 0, 30, "the movie on the output window")
         self.src = self.screen.window("Layer 1 Src: grey")["title"]
+
+    def start_timecode_typed(self, text, seconds):
+        """The movie in the bin (once) and inspected (set-up); the performer ticks the Source tab's "Start
+        Timecode" row, types the timecode into its field and applies it; the bin's clip then plays
+        on the layer (set-up)."""
+        if not (read_plist(self.paths["bin.plist"], missing={}) or {}).get("clips"):
+            pages = self.hook_state("bin.plist", lambda s: s.get("pages"), "the project's pages")["pages"]
+            self.command("bin.jsonl", op="showPage", name=pages[0])
+            self.hook_state("bin.plist", lambda s: "shownPage" in s, "the bin showing its page")
+            self.command("bin.jsonl", op="addFiles", paths=[self.movie])
+            self.hook_state("bin.plist", lambda s: s.get("clips") == [self.movie], "the movie in the bin")
+        self.command("insp.jsonl", op="inspectClip", index=0)
+        self.hook_state("insp.plist", lambda s: s.get("inspected") == 1 and s.get("describes") is True,
+                        "the movie inspected and described")
+        screen = self.screen
+        self.front(WORKSPACE)
+
+        screen.scroll_to("the file inspector's Source tab", WORKSPACE, **{"class": "tab", "text": "Source"})
+        screen.click(screen.find_still("the Source tab", **{"class": "tab", "text": "Source", "window": WORKSPACE}))
+        row = {"class": "QLabel", "text": "Start Timecode", "window": WORKSPACE}
+        tab = {"class": "tab", "text": "Source", "window": WORKSPACE}
+        # The pane right below the Source tab holds its rows.
+        rows = {"name": "qt_tabwidget_stackedwidget", "window": WORKSPACE,
+                "rect": lambda r: any(r[1] == t["rect"][1] + t["rect"][3] and abs(r[0] - t["rect"][0]) < 10
+                                      for t in screen.find_all(**tab))}
+
+        def shown(what, match):
+            # The Source tab's rows scroll inside the tab, the tab inside the window.
+            entry, pane = screen.find(what, **match), screen.find("the Source tab's rows", **rows)
+            px, py, pw, ph = pane["rect"]
+            if entry["rect"][1] >= py and entry["rect"][1] + entry["rect"][3] <= min(py + ph, screen_size()[1]):
+                return entry
+            x, y, w, h = screen.window(WORKSPACE)["rect"]
+            xdotool("mousemove", x + 4, min(y + h, screen_size()[1]) - 40)
+            xdotool("click", "5")
+            xdotool("mousemove", px + pw // 2, min(py + ph // 2, screen_size()[1] - 10))
+            xdotool("click", "5")
+            return None
+
+        def into_view(what, match):
+            wait_for(lambda: shown(what, match), 30, lambda: "%s scrolled into the tab (at %r, the tab at %r)" % (
+                what, screen.find(what, **match)["rect"], screen.find("the Source tab's rows", **rows)["rect"]),
+                interval=0.3)
+            return screen.find_still(what, **match)
+        x, y, w, h = into_view("the Start Timecode row", row)["rect"]
+        if not screen.find_all(name="timecodeField", window=WORKSPACE):
+            point_at(x - 9, y + h // 2)   # its box stands left of its name
+            xdotool("click", "1")
+        field = into_view("the start timecode field", {"name": "timecodeField", "window": WORKSPACE})
+        screen.type_into(field, text)
+        wait_for(lambda: screen.find("the start timecode field", name="timecodeField", window=WORKSPACE).get("text") == text,
+                 10, lambda: "the field showing %s (it shows %r)" % (
+                     text, screen.find("the start timecode field", name="timecodeField", window=WORKSPACE).get("text")))
+        screen.click_widget("the Apply button", name="applyButton", window=WORKSPACE)
+        self.hook_state("insp.plist", lambda s: abs(s.get("attributes", {}).get("tcStart", -1) - seconds) < 1e-6,
+                        "tcStart %g stored in the clip" % seconds)
+        self.command("bin.jsonl", op="trigger", index=0)
 
     def osc_source(self):
         """The plugin's source: the Data Source page's receiver, opened by its Inspect button and taught "/OSC/tc" by
@@ -118,16 +187,22 @@ class TimecodeFollow(AppCase):
         self.start()
         self.add_plugin()
         self.osc_source()
-        self.osc_timecode(1.0)
+        self.start_timecode_typed("01:00:00:00", 3600.0)
+        self.osc_timecode(3601.0)
         self.follow_plugin()
-        self.osc_timecode(5.0)
-        self.shows(5, "timecode 5 s")
-        # Past the out point "Loop" wraps: 13 s is 3 s into the span.
-        self.osc_timecode(13.0)
-        self.shows(3, "timecode 13 s, looped")
+        self.osc_timecode(3605.0)
+        self.shows(5, "timecode 3605 s")
+        # Past the out point "Loop" wraps: 3613 s is 3 s into the span.
+        self.osc_timecode(3613.0)
+        self.shows(3, "timecode 3613 s, looped")
         # The timecode standing still, the picture holds.
         time.sleep(1.5)
         self.shows(3, "the picture held", timeout=2)
+        # A start two seconds later moves the picture back by two (a multiple of the span could
+        # not tell a start from none).
+        self.start_timecode_typed("01:00:02:00", 3602.0)
+        self.osc_timecode(3607.0)
+        self.shows(5, "timecode 3607 s from a start of 3602 s")
         self.assertTrue(self.app.running())
 
     def test_relative_follow_moves_by_the_timecodes_change_from_a_seek(self):

@@ -11,6 +11,7 @@
 #include "ui/controls/additions/TimecodeStrings.h"
 #include "ui/controls/views/PLNSColoredTextLabel.h"
 #include "ui/controls/views/PLNSTextField.h"
+#include "ui/controls/views/PLTimecodeField.h"
 #include "ui/items/PLUIObject.h"
 
 #include <QComboBox>
@@ -287,6 +288,25 @@ void FIChainObjectView::buildContent()
             scroll->horizontalScrollBar()->setValue(0);
             scroll->verticalScrollBar()->setValue(0);
             scrolls_.append(scroll);
+        };
+        return;
+    }
+    if (auto text = std::dynamic_pointer_cast<FITextFieldObject>(row_); text && text->timecodeEntry()) {
+        auto* field = new PLTimecodeField(content_);
+        field->setObjectName(QStringLiteral("timecodeField"));
+        std::weak_ptr<FITextFieldObject> weak = text;
+        connect(field, &PLTimecodeField::timeInSecondsChanged, this, [weak](double seconds) {
+            if (auto r = weak.lock())
+                r->timecodeFieldUsed(seconds);
+        });
+        contentLayout_->addWidget(field);
+        syncKind_ = [text, field] {
+            if (field->editing())
+                return;
+            field->setFps(text->timecodeFieldFPS());
+            const QVariant shown = field->objectValue();
+            if (!PLTimecodeFormatter::isNumberValue(shown) || shown.toDouble() != text->timecodeSeconds())
+                field->setTimeInSeconds(text->timecodeSeconds());
         };
         return;
     }

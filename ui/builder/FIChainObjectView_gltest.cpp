@@ -10,14 +10,37 @@
 #include "ui/builder/tests/FakeFileInsp.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/views/PLNSColoredTextLabel.h"
+#include "ui/controls/views/PLTimecodeField.h"
+#include "ui/controls/views/TextFieldsTestSupport.h"
 #include "ui/items/slider/SliderUIObject.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+namespace {
+// A key as the keyboard delivers it to the focused widget.
+void pressKey(int qtKey, const QString& text = QString())
+{
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_NE(to, nullptr);
+    QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &up);
+}
+
+void typeText(const QString& text)
+{
+    for (const QChar ch : text)
+        pressKey(ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch.toUpper().unicode(), QString(ch));
+}
+} // namespace
 
 TEST(FIChainObjectView, TheEnableCheckBoxSwitchesTheOverride)
 {
@@ -166,4 +189,49 @@ TEST(FIChainObjectView, TheBuilderRowShowsTheGeneratorsBuilderAndHandsItBack)
     EXPECT_FALSE(builder->deleted());
     builderView->setParent(&playerPanel);
     InspectionSeams::inspectorNamed.reset();
+}
+
+TEST(FIChainObjectView, TheStartTimecodeRowIsATimecodeFieldStoringSeconds)
+{
+    auto inspector = std::make_shared<FakeFileInspector>();
+    inspector->values = {{"tcStart", 62.0}};
+    inspector->addFile({{"tcStart", 62.0}});
+    auto row = FIChainObject::createRowForDescriptor(descriptor("tcStart", 2, 0), inspector);
+    FIChainObjectView view(row);
+    view.resize(400, 60);
+    auto* field = view.contentView()->findChild<PLTimecodeField*>();
+    ASSERT_TRUE(field);
+    row->refresh();
+    EXPECT_EQ(field->fps(), 25);   // the player's rate
+    EXPECT_EQ(field->text(), "00:01:02:00");
+    ASSERT_TRUE(showActive(view));
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+
+    field->selectAll();
+    typeText("01:00:00:00");
+    pressKey(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(inspector->values.value("tcStart").toDouble(), 3600.0);
+    EXPECT_EQ(field->text(), "01:00:00:00");
+
+    field->setCursorPosition(10);   // in the frames
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(field->text(), "01:00:00:01");
+    pressKey(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(inspector->values.value("tcStart").toDouble(), 3600.04);
+
+    field->selectAll();
+    typeText("::");
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(field->text(), "01:00:00:01");
+    EXPECT_DOUBLE_EQ(inspector->values.value("tcStart").toDouble(), 3600.04);
+
+    // Without a known rate the field reads at its default.
+    inspector->fps = 0;
+    auto unknown = FIChainObject::createRowForDescriptor(descriptor("tcStart", 2, 0), inspector);
+    FIChainObjectView unknownView(unknown);
+    auto* unknownField = unknownView.contentView()->findChild<PLTimecodeField*>();
+    ASSERT_TRUE(unknownField);
+    EXPECT_EQ(unknownField->fps(), 0);
+    EXPECT_EQ(unknownField->text(), "01:00:00:01");   // 3600.04 s at 30 fps
 }

@@ -280,12 +280,26 @@ void FITextFieldObject::_bindKind()
     const QVariant value = inspector && d ? inspector->valueForAttributeKey(d->attributeKey()) : QVariant();
     if (timecodeEntry_) {
         const double fps = inspector ? inspector->playerFPS() : 30.0;
-        timecodeFPS_ = std::isfinite(fps) && fps > 0 ? fps : 30.0;
+        const bool known = std::isfinite(fps) && fps > 0;
+        timecodeFPS_ = known ? fps : 30.0;
+        timecodeFieldFPS_ = known ? fps : 0.0;
         const double seconds = PLSnapshotValue::number(value).value_or(0.0);
-        displayedText_ = TimecodeStringFromSeconds(TimecodeRounding::Nearest, false, false, false, seconds, timecodeFPS_);
+        timecodeSeconds_ = std::isfinite(seconds) ? seconds : 0.0;
+        displayedText_ = TimecodeStringFromSeconds(TimecodeRounding::Nearest, false, false, false, timecodeSeconds_, timecodeFPS_);
     } else {
         displayedText_ = value.isValid() ? value.toString() : QString();
     }
+}
+
+void FITextFieldObject::timecodeFieldUsed(double seconds)
+{
+    const auto inspector = fileInspector();
+    if (!attributeDescriptor() || !inspector || !std::isfinite(seconds))
+        return;
+    inspector->setValueForAttributeKey(seconds, currentAttributeKey());
+    timecodeSeconds_ = seconds;
+    displayedText_ = TimecodeStringFromSeconds(TimecodeRounding::Nearest, false, false, false, seconds, timecodeFPS_);
+    refresh();
 }
 
 void FITextFieldObject::textFieldUsed(const QString& text)

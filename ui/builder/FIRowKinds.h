@@ -160,6 +160,12 @@ public:
     // the player's frame rate.
     QString displayedText() const { return displayedText_; }
     double timecodeFPS() const { return timecodeFPS_; }
+    // With timecode entry: the shown time in seconds, and the frame rate the field edits at
+    // (the player's, 0 when it has none so the field's own default applies).
+    double timecodeSeconds() const { return timecodeSeconds_; }
+    double timecodeFieldFPS() const { return timecodeFieldFPS_; }
+    // A time committed by the timecode field; stored as seconds like typed text.
+    void timecodeFieldUsed(double seconds);
     // The field's text after editing (only with a descriptor): a timecode as seconds, a number
     // as a 32-bit float (then the row refreshes), or the text itself.
     void textFieldUsed(const QString& text);
@@ -176,6 +182,8 @@ private:
     bool timecodeEntry_ = false;
     QString displayedText_;
     double timecodeFPS_ = 30.0;
+    double timecodeFieldFPS_ = 0.0;
+    double timecodeSeconds_ = 0.0;
 };
 
 class FITextViewObject : public FIChainObject {
