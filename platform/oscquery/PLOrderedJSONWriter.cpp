@@ -1,6 +1,7 @@
 #include "platform/oscquery/PLOrderedJSONWriter.h"
 
 #include <QJsonArray>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -103,6 +104,15 @@ void PLOrderedJSONWriter::append(QByteArray& out, const PLOrderedJSONObject& obj
 
 namespace {
 
+// Decimal digits without a QByteArray of their own.
+template <class Int>
+void appendInteger(QByteArray& out, Int n)
+{
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end - digits);
+}
+
 void appendNumber(QByteArray& out, const QJsonValue& v)
 {
     const double d = v.toDouble();
@@ -113,7 +123,7 @@ void appendNumber(QByteArray& out, const QJsonValue& v)
     // Whole numbers as integers (QJsonValue keeps 64-bit integers exact).
     constexpr double kLimit = 9223372036854775808.0;   // 2^63
     if (d == std::floor(d) && d > -kLimit && d < kLimit) {
-        out.append(QByteArray::number(v.toInteger(qint64(d))));
+        appendInteger(out, v.toInteger(qint64(d)));
         return;
     }
     out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
@@ -205,10 +215,10 @@ void PLOrderedJSONWriter::appendVariant(QByteArray& out, const QVariant& value)
         out.append(value.toBool() ? "true" : "false");
         return;
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char: case QMetaType::SChar:
-        out.append(QByteArray::number(value.toLongLong()));
+        appendInteger(out, value.toLongLong());
         return;
     case QMetaType::UInt: case QMetaType::UShort: case QMetaType::UChar:
-        out.append(QByteArray::number(value.toULongLong()));
+        appendInteger(out, value.toULongLong());
         return;
     case QMetaType::Double: case QMetaType::Float:
         append(out, QJsonValue(value.toDouble()));
