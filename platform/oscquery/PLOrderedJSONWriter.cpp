@@ -270,8 +270,13 @@ void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
     char* const start = out.data();
     char* p = start + base;
     *p++ = '"';
-    for (qsizetype i = 0; i < ascii; ++i)
-        p = putEscaped(p, static_cast<unsigned char>(c[i].unicode()));
+    for (qsizetype i = 0; i < ascii; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u >= 0x20 && u != '"' && u != '\\')   // the common case, without the escape switch
+            *p++ = char(u);
+        else
+            p = putEscaped(p, static_cast<unsigned char>(u));
+    }
     for (const char b : tail)
         p = putEscaped(p, static_cast<unsigned char>(b));
     *p++ = '"';
