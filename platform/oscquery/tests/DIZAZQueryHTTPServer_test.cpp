@@ -153,31 +153,27 @@ TEST_F(ServerTest, ClosesAfterTheAnswerWhenTheRequestSaysSo)
         QTcpSocket client;
         client.connectToHost("127.0.0.1", server.port());
         ASSERT_TRUE(client.waitForConnected(5000));
-        client.write(c.head);
-        client.flush();
-        QByteArray got;
-        // Well inside the 30 s the server gives a silent client.
-        PLWaitFor([&] {
-            client.waitForReadyRead(50);
-            got += client.readAll();
-            return client.state() == QAbstractSocket::UnconnectedState || (!c.closes && got.contains("\r\n\r\n"));
-        }, std::chrono::seconds(5));
-        got += client.readAll();
+        // Reads until the server closes (well inside the 30 s it gives a silent client) or,
+        // when `headersWillDo`, until the headers are in.
+        const auto send = [&](const QByteArray& request, bool headersWillDo) {
+            client.write(request);
+            client.flush();
+            QByteArray got;
+            PLWaitFor([&] {
+                client.waitForReadyRead(50);
+                got += client.readAll();
+                return client.state() == QAbstractSocket::UnconnectedState || (headersWillDo && got.contains("\r\n\r\n"));
+            }, std::chrono::seconds(5));
+            return got + client.readAll();
+        };
+        const QByteArray got = send(c.head, !c.closes);
         EXPECT_TRUE(got.startsWith("HTTP/1.")) << got.constData();
         if (c.closes) {
             EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
             continue;
         }
         EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
-        client.write("GET /?HOST_INFO HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        client.flush();
-        QByteArray second;
-        PLWaitFor([&] {
-            client.waitForReadyRead(50);
-            second += client.readAll();
-            return client.state() == QAbstractSocket::UnconnectedState;
-        }, std::chrono::seconds(5));
-        second += client.readAll();
+        const QByteArray second = send("GET /?HOST_INFO HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false);
         EXPECT_TRUE(second.contains(R"("NAME":"test")")) << second.constData();
         EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
     }
