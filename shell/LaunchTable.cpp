@@ -19,6 +19,7 @@
 #include "browser/inspectors/MediaPageInsp.h"
 #include "browser/models/BrowserModelsSeams.h"
 #include "control/input/M5OSCManager.h"
+#include "control/input/M5OSCQueryManager.h"
 #include "control/routing/panels/DataSourceDragWin.h"
 #include "control/routing/panels/RoutingPanelsSetUp.h"
 #include "control/routing/panels/SenderPanelsSetUp.h"
@@ -377,7 +378,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"control tick", "shell", W::Now, [ctl] { ctl().startControlTick(); }, [ctl] { ctl().stopControlTick(); }},
         // What the OSC, MIDI and DMX preference panes load; at quit the OSCQuery server goes
         // first and the DMX ports before the OSC and MIDI managers close with the controller.
-        {"control input preferences", "control/input", W::Now, [ctl] { ctl().controlInput().loadPreferences(); },
+        // The registry of remote OSCQuery servers comes with them, browsing where zero-conf runs.
+        {"control input preferences", "control/input", W::Now,
+         [ctl] {
+             ctl().controlInput().loadPreferences();
+             (void)M5OSCQueryManager::mainManager();
+         },
          [ctl] {
              M5OSCManager::setOSCQueryServerEnabled(false);
              ctl().controlInput().stopDMX();

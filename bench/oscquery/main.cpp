@@ -2,15 +2,11 @@
 // items, as control surfaces publish them) against python3 -m http.server sending the same bytes
 // from a file. One client for both: a fresh loopback connection per request, the whole reply read.
 // Rounds alternate the two servers; each side's time is the median per request. The mirror's half
-// (MirrorHalf.h, when present) adds its own pair, and the last line is the worse ratio.
+// (MirrorHalf.h) adds its own pair, and the last line is the worse ratio.
 // Args: [requests per round] [rounds]. --baseline: python's side alone.
 #include "bench/common/BenchArgs.h"
+#include "bench/oscquery/MirrorHalf.h"
 #include "control/input/M5OSCManager.h"
-
-#if __has_include("MirrorHalf.h")
-#include "MirrorHalf.h"
-#define BENCH_HAS_MIRROR_HALF 1
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -217,12 +213,10 @@ int main(int argc, char** argv)
     double ratio = mirxMedian / pyMedian;
     std::printf("  serving ratio: %.2f\n", ratio);
     M5OSCManager::setOSCQueryServerEnabled(false);
-#ifdef BENCH_HAS_MIRROR_HALF
     const BenchHalf mirror = oscqueryMirrorHalf();
     const double mirrorRatio = mirror.baseline > 0 ? mirror.ours / mirror.baseline : 0;
     std::printf("  mirror: %.6g against %.6g, ratio %.2f\n", mirror.ours, mirror.baseline, mirrorRatio);
     ratio = std::max(ratio, mirrorRatio);
-#endif
     benchPrintRatio(ratio, "the worse of Mirx against the same work done by the baseline");
     return 0;
 }

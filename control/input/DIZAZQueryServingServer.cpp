@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/oscquery/DIZAZQueryHTTPServer.h"
+#include "platform/oscquery/DIZAZQueryZeroConf.h"
 
 DIZAZQueryServingServer::DIZAZQueryServingServer(const QString& name, std::uint16_t firstPort)
     : DIZAZQueryServer(name), firstPort_(firstPort), http_(std::make_unique<DIZAZQueryHTTPServer>())
@@ -40,9 +41,17 @@ void DIZAZQueryServingServer::start()
         return;
     }
     PLLog("OSCQuery server \"%s\" serves on TCP port %u", qPrintable(name()), unsigned(http_->port()));
+    // Clients find it by zero-conf where an Avahi daemon runs; elsewhere they are given the port.
+    const QString advertised = bonjourName().isEmpty() ? name() : bonjourName();
+    advertisement_.store(DIZAZQueryZeroConf::defaultZeroConf().advertise(advertised, http_->port()));
 }
 
-void DIZAZQueryServingServer::stop() { http_->stop(); }
+void DIZAZQueryServingServer::stop()
+{
+    if (const int token = advertisement_.exchange(0))
+        DIZAZQueryZeroConf::defaultZeroConf().withdraw(token);
+    http_->stop();
+}
 
 bool DIZAZQueryServingServer::isRunning() const { return http_->isRunning(); }
 

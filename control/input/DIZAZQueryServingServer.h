@@ -6,6 +6,7 @@
 // start and stop on main; the listening question and the sending from any thread.
 #include "control/input/DIZAZQueryServer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -29,4 +30,5 @@ public:
 private:
     const std::uint16_t firstPort_;
     const std::unique_ptr<DIZAZQueryHTTPServer> http_;
+    std::atomic<int> advertisement_{0};   // the zero-conf token while advertised
 };

@@ -229,8 +229,11 @@ void M5OSCManager::savePortsToDefaults()
     QVariantList ins, outs;
     for (const auto& p : inPortArray().lockCreateArrayCopy())
         ins.append(p->createSnapshot());
-    for (const auto& p : outPortArray().lockCreateArrayCopy())
-        outs.append(p->createSnapshot());
+    for (const auto& p : outPortArray().lockCreateArrayCopy()) {
+        const auto own = std::dynamic_pointer_cast<M5OSCOutPort>(p);
+        if (!own || !own->keptOutOfDefaults())
+            outs.append(p->createSnapshot());
+    }
     defaults_->registerDefaults({{kInPortsDefaultsKey, ins}, {kOutPortsDefaultsKey, outs}});
     defaults_->setObject(ins, kInPortsDefaultsKey);
     defaults_->setObject(outs, kOutPortsDefaultsKey);

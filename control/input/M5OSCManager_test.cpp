@@ -443,6 +443,19 @@ TEST_F(M5OSCManagerTest, PortsSaveLoadSave)
     manager.reset();
 }
 
+TEST_F(M5OSCManagerTest, OutputsKeptOutOfDefaultsAreNotSaved)
+{
+    ASSERT_NE(manager->createNewOutputToAddress("127.0.0.1", 7001, "User"), nullptr);
+    const auto lent = std::dynamic_pointer_cast<M5OSCOutPort>(manager->createNewOutputToAddress("127.0.0.1", 7002, "Peer"));
+    ASSERT_NE(lent, nullptr);
+    lent->setKeptOutOfDefaults(true);
+    manager->savePortsToDefaults();
+    const QVariantList outs = defaults->objectForKey(M5OSCManager::kOutPortsDefaultsKey).toList();
+    ASSERT_EQ(outs.size(), 1);
+    EXPECT_EQ(outs.first().toMap().value("portLabel").toString(), "User");
+    EXPECT_EQ(manager->outPortArray().lockCount(), 2);   // still there until the mirror lets it go
+}
+
 TEST_F(M5OSCManagerTest, ClearEmptiesBothStoredArrays)
 {
     manager->createNewInputForPort(0);

@@ -23,6 +23,12 @@ public:
     // from its destructor.
     void prepareToBeDeleted() override;
 
+    // An output made for a remote OSCQuery server's write-back lasts as long as the mirror: it
+    // is left out of the ports saved to the defaults, so it never comes back as a user's output.
+    void setKeptOutOfDefaults(bool kept) { keptOutOfDefaults_.store(kept); }
+    bool keptOutOfDefaults() const { return keptOutOfDefaults_.load(); }
+
 private:
     std::atomic<bool> announced_{false};
+    std::atomic<bool> keptOutOfDefaults_{false};
 };

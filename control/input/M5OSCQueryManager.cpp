@@ -8,7 +8,9 @@
 
 const M5OSCQueryManager::Ptr& M5OSCQueryManager::mainManager()
 {
-    static const Ptr manager = [] {
+    // Never destroyed: the protocol layer's threads may still announce servers while the process
+    // exits, and a teardown then would meet a notification centre that is already gone.
+    static const Ptr* manager = new Ptr([] {
         OwnServer own{&DIZAZQueryRemoteServer::hostIPv4Addresses, [] {
                           const OSCInPort::Ptr in = M5OSCManager::oscQueryInPort();
                           return in ? int(in->port()) : -1;
@@ -31,8 +33,8 @@ const M5OSCQueryManager::Ptr& M5OSCQueryManager::mainManager()
         // Observing first, so that no announcement of the browse is missed.
         DIZAZQueryRemoteServer::startDiscovery();
         return m;
-    }();
-    return manager;
+    }());
+    return *manager;
 }
 
 M5OSCQueryManager::Ptr M5OSCQueryManager::create(OwnServer own, M5OSCQueryServer::Scheduler scheduler)

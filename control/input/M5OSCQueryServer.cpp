@@ -2,6 +2,7 @@
 
 #include "control/input/M5OSCManager.h"
 #include "control/input/M5OSCNode.h"
+#include "control/input/M5OSCOutPort.h"
 #include "control/input/M5OSCQueryMirrorUpdate.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
@@ -121,8 +122,11 @@ void M5OSCQueryServer::_findOutPortIfNeeded()
         return;
     const M5OSCManager::Ptr& manager = M5OSCManager::mainManager();
     OSCOutPort::Ptr found = manager ? manager->findOutputWithAddress(address, port) : nullptr;
-    if (!found && manager)
+    if (!found && manager) {
         found = manager->createNewOutputToAddress(address, port);
+        if (const auto own = std::dynamic_pointer_cast<M5OSCOutPort>(found))
+            own->setKeptOutOfDefaults(true);
+    }
     if (!found) {
         PLLog("\t\terr: couldn't make OSCOutPort for %s:%d in %s", qPrintable(address), int(port), __func__);
         return;

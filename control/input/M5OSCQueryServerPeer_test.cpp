@@ -6,6 +6,7 @@
 #include "control/input/M5OSCQueryServerHolder.h"
 
 #include "control/input/M5OSCNode.h"
+#include "control/input/M5OSCOutPort.h"
 #include "control/input/tests/OSCQueryTestRemote.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -143,6 +144,10 @@ TEST(QueryServerPeerTest, MirrorsListensFollowsAndWritesBack)
 
     // Write-back goes to the OSC port HOST_INFO named, through an ordinary output.
     ASSERT_TRUE(PLWaitFor([&] { return server->outPort() != nullptr; }));
+    // It lasts only as long as the mirror: never saved as a user's output.
+    const auto out = std::dynamic_pointer_cast<M5OSCOutPort>(server->outPort());
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->keptOutOfDefaults());
     const OSCMessage::Ptr msg = node("/ints/slider")->createOSCMessage();
     server->sendMessage(msg);
     ASSERT_TRUE(PLWaitFor([&] { return oscIn.hasPendingDatagrams(); }));

@@ -63,6 +63,44 @@ bool isWebSocketUpgrade(const QByteArray& head)
     return false;
 }
 
+// Set on each HTTP socket from the request line of the request being read: an HTTP/1.0 client
+// keeps the connection only when it asks to.
+constexpr char kHTTP10Property[] = "mirxHTTP10";
+constexpr char kHeadPendingProperty[] = "mirxHeadPending";
+
+// Notes the protocol version from the request line while a request's head is still unread;
+// runs before the HTTP server's own reader, which consumes the bytes.
+void noteRequestLine(QTcpSocket* socket)
+{
+    if (!socket->property(kHeadPendingProperty).toBool())
+        return;
+    const QByteArray head = socket->peek(kDIZAZQueryMaxTargetBytes * 2);
+    const qsizetype eol = head.indexOf('\n');
+    if (eol < 0)
+        return;
+    socket->setProperty(kHTTP10Property, head.first(eol).trimmed().endsWith("HTTP/1.0"));
+    socket->setProperty(kHeadPendingProperty, false);
+}
+
+// Whether the connection ends after the answer: "Connection: close", or HTTP/1.0 without
+// "Connection: keep-alive".
+bool closesAfterAnswer(const QHttpServerRequest& request, const QTcpSocket* socket)
+{
+    bool close = socket->property(kHTTP10Property).toBool();
+    for (const auto& [name, value] : request.headers()) {
+        if (name.compare("connection", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& token : value.split(',')) {
+            const QByteArray t = token.trimmed();
+            if (t.compare("close", Qt::CaseInsensitive) == 0)
+                return true;
+            if (t.compare("keep-alive", Qt::CaseInsensitive) == 0)
+                close = false;
+        }
+    }
+    return close;
+}
+
 // Takes the connections: reads (without consuming) the first request's head and hands WebSocket
 // upgrades to the WebSocket server, everything else to the HTTP server. (Qt 6.4's HTTP server
 // consumes the upgrade request before handing it on, and the handshake then never completes.)
@@ -101,6 +139,8 @@ protected:
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         timer->start();
         watched_.append(socket);
+        socket->setProperty(kHeadPendingProperty, true);
+        connect(socket, &QIODevice::readyRead, socket, [socket] { noteRequestLine(socket); });
         auto route = std::make_shared<QMetaObject::Connection>();
         *route = connect(socket, &QIODevice::readyRead, this, [this, socket, timer, route] {
             const QByteArray head = socket->peek(kDIZAZQueryMaxTargetBytes * 2);
@@ -174,16 +214,32 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
     {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        impl_->handle(request, responder);
+        {
+            QHttpServerResponder responder = makeResponder(request, socket);
+            impl_->handle(request, responder);
+        }
+        answered(request, socket);
         return true;
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
     {
         makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+        answered(request, socket);
     }
 
 private:
+    // The answer is written; the connection closes (once it is sent) when the request asked so,
+    // else it waits for the next request's head.
+    static void answered(const QHttpServerRequest& request, QTcpSocket* socket)
+    {
+        if (closesAfterAnswer(request, socket)) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->setProperty(kHeadPendingProperty, true);
+        noteRequestLine(socket);
+    }
+
     Impl* impl_;
 };
 

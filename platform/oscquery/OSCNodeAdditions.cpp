@@ -3,6 +3,8 @@
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 
 #include <QJsonArray>
+#include <QVarLengthArray>
+#include <atomic>
 
 namespace {
 
@@ -11,10 +13,18 @@ namespace {
 struct ObjectSink {
     PLOrderedJSONObject o;
     void add(const QString& key, const QJsonValue& v) { o.insert(key, v); }
+    void addString(const QString& key, const QString& v) { o.insert(key, v); }
     void addList(const QString& key, const QVariantList& list)
     {
         if (!list.isEmpty())
             o.insert(key, QJsonArray::fromVariantList(list));
+    }
+    void addValues(const QString& key, const QJsonValue* values, qsizetype count)
+    {
+        QJsonArray a;
+        for (qsizetype i = 0; i < count; ++i)
+            a.append(values[i]);
+        o.insert(key, a);
     }
 };
 
@@ -33,6 +43,12 @@ struct BytesSink {
         key(k);
         PLOrderedJSONWriter::append(out, v);
     }
+    // Strings straight from the QString: a QJsonValue of one costs an allocation per attribute.
+    void addString(const QString& k, const QString& v)
+    {
+        key(k);
+        PLOrderedJSONWriter::appendString(out, v);
+    }
     void addList(const QString& k, const QVariantList& list)
     {
         if (list.isEmpty())
@@ -46,6 +62,17 @@ struct BytesSink {
         }
         out.append(']');
     }
+    void addValues(const QString& k, const QJsonValue* values, qsizetype count)
+    {
+        key(k);
+        out.append('[');
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i)
+                out.append(',');
+            PLOrderedJSONWriter::append(out, values[i]);
+        }
+        out.append(']');
+    }
 };
 
 // VALUE follows the last message; a boolean node that never had one reports what its type says.
@@ -54,10 +81,9 @@ void addValue(Sink& sink, const OSCNode& node, const QString& type)
 {
     const OSCMessage::Ptr msg = node.lastReceivedMessage();
     if (!msg) {
-        if (type == QLatin1String("F"))
-            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{false});
-        else if (type == QLatin1String("T"))
-            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{true});
+        const QJsonValue b(type == QLatin1String("T"));
+        if (type == QLatin1String("F") || type == QLatin1String("T"))
+            sink.addValues(kPLOSCQ_OptAttr_Value, &b, 1);
         return;
     }
     const int count = msg->valueCount();
@@ -65,20 +91,20 @@ void addValue(Sink& sink, const OSCNode& node, const QString& type)
         const OSCValue::Ptr v = msg->value();
         const QJsonValue j = v ? v->jsonValue() : QJsonValue(QJsonValue::Undefined);
         if (!j.isUndefined())
-            sink.add(kPLOSCQ_OptAttr_Value, QJsonArray{j});
+            sink.addValues(kPLOSCQ_OptAttr_Value, &j, 1);
         return;
     }
     if (count < 1)
         return;
-    QJsonArray values;
+    QVarLengthArray<QJsonValue, 16> values;
     for (const OSCValue::Ptr& v : msg->valueArray()) {
         if (!v)
             continue;
-        const QJsonValue j = v->jsonValue();
+        QJsonValue j = v->jsonValue();
         if (!j.isUndefined())
-            values.append(j);
+            values.append(std::move(j));
     }
-    sink.add(kPLOSCQ_OptAttr_Value, values);
+    sink.addValues(kPLOSCQ_OptAttr_Value, values.constData(), values.size());
 }
 
 enum class Children { None, OneLevel, All };
@@ -96,6 +122,25 @@ void forEachNamedChild(const OSCNode& node, Fn&& fn)
     }
 }
 
+// The attributes before CONTENTS, with the node's full address.
+template <class Sink>
+void addAttributes(Sink& sink, const OSCNode& node, const QString& fullName)
+{
+    sink.addString(kPLOSCQ_ReqAttr_Path, fullName);
+    const QString description = node.oscDescription();
+    if (!description.isEmpty())
+        sink.addString(kPLOSCQ_ReqAttr_Desc, description);
+    sink.addList(kPLOSCQ_OptAttr_Tags, node.tags());
+    const QString type = node.typeTagString();
+    if (!type.isEmpty())
+        sink.addString(kPLOSCQ_ReqAttr_Type, type);
+    sink.addList(kPLOSCQ_OptAttr_Ext_Type, node.extendedType());
+    addValue(sink, node, type);
+    sink.addList(kPLOSCQ_OptAttr_Range, node.range());
+    sink.addList(kPLOSCQ_OptAttr_Clipmode, node.clipmode());
+    sink.addList(kPLOSCQ_OptAttr_Unit, node.units());
+}
+
 // The attributes before CONTENTS; false (nothing added) for a node without a full address.
 template <class Sink>
 bool addAttributes(Sink& sink, const OSCNode& node)
@@ -103,19 +148,7 @@ bool addAttributes(Sink& sink, const OSCNode& node)
     const QString fullName = node.fullName();
     if (fullName.isNull())
         return false;
-    sink.add(kPLOSCQ_ReqAttr_Path, fullName);
-    const QString description = node.oscDescription();
-    if (!description.isEmpty())
-        sink.add(kPLOSCQ_ReqAttr_Desc, description);
-    sink.addList(kPLOSCQ_OptAttr_Tags, node.tags());
-    const QString type = node.typeTagString();
-    if (!type.isEmpty())
-        sink.add(kPLOSCQ_ReqAttr_Type, type);
-    sink.addList(kPLOSCQ_OptAttr_Ext_Type, node.extendedType());
-    addValue(sink, node, type);
-    sink.addList(kPLOSCQ_OptAttr_Range, node.range());
-    sink.addList(kPLOSCQ_OptAttr_Clipmode, node.clipmode());
-    sink.addList(kPLOSCQ_OptAttr_Unit, node.units());
+    addAttributes(sink, node, fullName);
     return true;
 }
 
@@ -138,34 +171,35 @@ std::optional<PLOrderedJSONObject> nodeJSON(const OSCNode& node, Children childr
     return std::move(sink.o);
 }
 
-// The whole subtree written as nodeJSON(node, Children::All) would be; false, nothing written,
-// for a node without a full address.
-bool writeSubtree(QByteArray& out, const OSCNode& node)
+// The whole subtree written as nodeJSON(node, Children::All) would be, for a node at `path`.
+// Each child's address is its parent's and its name, so no node walks up to find its own; the
+// one path buffer grows and shrinks as the walk goes down and back up.
+void writeSubtree(QByteArray& out, const OSCNode& node, QString& path)
 {
     BytesSink sink{out};
-    if (!addAttributes(sink, node))
-        return false;
-    const qsizetype beforeContents = out.size();
+    addAttributes(sink, node, path);
+    const qsizetype pathLength = path.size();
     bool any = false;
     forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
-        const qsizetype beforeChild = out.size();
         if (!any)
             sink.key(kPLOSCQ_ReqAttr_Contents);
         out.append(any ? ',' : '{');
+        any = true;
         PLOrderedJSONWriter::appendString(out, name);
         out.append(':');
-        if (writeSubtree(out, child))
-            any = true;
-        else
-            out.truncate(beforeChild);
+        if (pathLength > 1)
+            path.append(u'/');
+        path.append(name);
+        writeSubtree(out, child, path);
+        path.truncate(pathLength);
     });
     if (any)
         out.append('}');
-    else
-        out.truncate(beforeContents);
     out.append('}');
-    return true;
 }
+
+// Replies to "/" are about the same size each time: the next one starts with room for the last.
+std::atomic<qsizetype> lastWholeTreeReplyBytes{4096};
 
 } // namespace
 
@@ -197,10 +231,13 @@ std::optional<PLOrderedJSONObject> OSCNodeAdditions::createJSONObjectForQueryPar
 DIZAZQueryReply OSCNodeAdditions::createReplyForOSCQuery(const OSCNode& node, const DIZAZQuery& query)
 {
     if (!query.params || query.params->isEmpty()) {
-        QByteArray out;
-        out.reserve(4096);
-        if (!writeSubtree(out, node))
+        QString path = node.fullName();
+        if (path.isNull())
             return DIZAZQueryReply(404);
+        QByteArray out;
+        out.reserve(lastWholeTreeReplyBytes.load(std::memory_order_relaxed) + 1024);
+        writeSubtree(out, node, path);
+        lastWholeTreeReplyBytes.store(out.size(), std::memory_order_relaxed);
         return DIZAZQueryReply::fromJSONBytes(out);
     }
     const std::optional<PLOrderedJSONObject> o = createJSONObjectForQueryParams(node, query);

@@ -1,6 +1,7 @@
 #include "platform/oscquery/PLOrderedJSONWriter.h"
 
 #include <QJsonArray>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -103,6 +104,15 @@ void PLOrderedJSONWriter::append(QByteArray& out, const PLOrderedJSONObject& obj
 
 namespace {
 
+// Decimal digits without a QByteArray of their own.
+template <class Int>
+void appendInteger(QByteArray& out, Int n)
+{
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end - digits);
+}
+
 void appendNumber(QByteArray& out, const QJsonValue& v)
 {
     const double d = v.toDouble();
@@ -113,7 +123,7 @@ void appendNumber(QByteArray& out, const QJsonValue& v)
     // Whole numbers as integers (QJsonValue keeps 64-bit integers exact).
     constexpr double kLimit = 9223372036854775808.0;   // 2^63
     if (d == std::floor(d) && d > -kLimit && d < kLimit) {
-        out.append(QByteArray::number(v.toInteger(qint64(d))));
+        appendInteger(out, v.toInteger(qint64(d)));
         return;
     }
     out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
@@ -205,10 +215,10 @@ void PLOrderedJSONWriter::appendVariant(QByteArray& out, const QVariant& value)
         out.append(value.toBool() ? "true" : "false");
         return;
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char: case QMetaType::SChar:
-        out.append(QByteArray::number(value.toLongLong()));
+        appendInteger(out, value.toLongLong());
         return;
     case QMetaType::UInt: case QMetaType::UShort: case QMetaType::UChar:
-        out.append(QByteArray::number(value.toULongLong()));
+        appendInteger(out, value.toULongLong());
         return;
     case QMetaType::Double: case QMetaType::Float:
         append(out, QJsonValue(value.toDouble()));
@@ -260,8 +270,13 @@ void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
     char* const start = out.data();
     char* p = start + base;
     *p++ = '"';
-    for (qsizetype i = 0; i < ascii; ++i)
-        p = putEscaped(p, static_cast<unsigned char>(c[i].unicode()));
+    for (qsizetype i = 0; i < ascii; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u >= 0x20 && u != '"' && u != '\\')   // the common case, without the escape switch
+            *p++ = char(u);
+        else
+            p = putEscaped(p, static_cast<unsigned char>(u));
+    }
     for (const char b : tail)
         p = putEscaped(p, static_cast<unsigned char>(b));
     *p++ = '"';

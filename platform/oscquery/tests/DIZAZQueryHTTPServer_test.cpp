@@ -132,6 +132,53 @@ TEST_F(ServerTest, DropsStalledClients)
     EXPECT_EQ(curl(server.port(), "/").status, 200);
 }
 
+// A client that reads to end-of-file gets it right after the answer when it asked to close, and
+// can send a second request on the same connection when it did not.
+TEST_F(ServerTest, ClosesAfterTheAnswerWhenTheRequestSaysSo)
+{
+    struct Case {
+        const char* name;
+        QByteArray head;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"1.1 close", "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", true},
+        {"1.1 close among tokens", "GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: TE, Close\r\n\r\n", true},
+        {"1.0", "GET / HTTP/1.0\r\n\r\n", true},
+        {"1.0 keep-alive", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+        {"1.1", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket client;
+        client.connectToHost("127.0.0.1", server.port());
+        ASSERT_TRUE(client.waitForConnected(5000));
+        // Reads until the server closes (well inside the 30 s it gives a silent client) or,
+        // when `headersWillDo`, until the headers are in.
+        const auto send = [&](const QByteArray& request, bool headersWillDo) {
+            client.write(request);
+            client.flush();
+            QByteArray got;
+            PLWaitFor([&] {
+                client.waitForReadyRead(50);
+                got += client.readAll();
+                return client.state() == QAbstractSocket::UnconnectedState || (headersWillDo && got.contains("\r\n\r\n"));
+            }, std::chrono::seconds(5));
+            return got + client.readAll();
+        };
+        const QByteArray got = send(c.head, !c.closes);
+        EXPECT_TRUE(got.startsWith("HTTP/1.")) << got.constData();
+        if (c.closes) {
+            EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
+            continue;
+        }
+        EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+        const QByteArray second = send("GET /?HOST_INFO HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false);
+        EXPECT_TRUE(second.contains(R"("NAME":"test")")) << second.constData();
+        EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
+    }
+}
+
 TEST_F(ServerTest, RestartsOnTheNextFreePort)
 {
     const std::uint16_t taken = server.port();
