@@ -1,11 +1,14 @@
 #include "media/players/movie/MovieTimecodeFollow.h"
 
+#include "media/playback/PLPlaybackClock.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-double seconds(uint64_t ns) { return double(ns) * 1e-9; }
+// Host times are the program's steady clock, as the players' own.
+double seconds(uint64_t ticks) { return PLPlaybackClock::hostSecondsForHostTime(ticks); }
 
 } // namespace
 
