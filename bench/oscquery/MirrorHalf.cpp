@@ -44,14 +44,15 @@ QByteArray remoteTree()
 }
 
 template <class F>
-double medianSeconds(int rounds, F&& f)
+double timeOnce(F&& f)
 {
-    std::vector<double> t;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> t)
+{
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
@@ -65,22 +66,27 @@ BenchHalf oscqueryMirrorHalf()
     // Every round's mirror lives to the end, so that no round times the teardown of the last.
     std::vector<M5OSCAddressSpace::Ptr> mirrors;
     mirrors.reserve(kRounds);
-    const double ours = medianSeconds(kRounds, [&] {
-        const M5OSCAddressSpace::Ptr& as = mirrors.emplace_back(M5OSCAddressSpace::createWithName());
-        const std::optional<QJsonObject> reply = M5OSCQueryMirrorUpdate::parseReply(bytes);
-        if (reply)
-            M5OSCQueryMirrorUpdate::populateOSCNodeWithOSCQueryJSONObj(*as, *reply);
-    });
+    qsizetype objects = 0;
+    // The rounds alternate the two sides, so that neither has the quieter half of the run.
+    std::vector<double> ourTimes, baseTimes;
+    for (int r = 0; r < kRounds; ++r) {
+        ourTimes.push_back(timeOnce([&] {
+            const M5OSCAddressSpace::Ptr& as = mirrors.emplace_back(M5OSCAddressSpace::createWithName());
+            const std::optional<QJsonObject> reply = M5OSCQueryMirrorUpdate::parseReply(bytes);
+            if (reply)
+                M5OSCQueryMirrorUpdate::populateOSCNodeWithOSCQueryJSONObj(*as, *reply);
+        }));
+        baseTimes.push_back(timeOnce([&] {
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+            objects = doc.object().size();
+        }));
+    }
+    const double ours = median(ourTimes), baseline = median(baseTimes);
     const M5OSCAddressSpace::Ptr& as = mirrors.back();
     int nodes = 0;
     for (int g = 0; g < kGroups; ++g)
         if (const OSCNode::Ptr n = as->findNodeForAddress(QStringLiteral("/group%1").arg(g)))
             nodes += 1 + int(n->nodeContents().lockCreateArrayCopy().size());
-    qsizetype objects = 0;
-    const double baseline = medianSeconds(kRounds, [&] {
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        objects = doc.object().size();
-    });
     std::printf("mirror: %d nodes from %lld bytes in %.2f ms; fromJson %.2f ms (%lld)\n", nodes, qlonglong(bytes.size()),
                 ours * 1e3, baseline * 1e3, qlonglong(objects));
     return {ours, baseline};
