@@ -486,12 +486,18 @@ TEST(PLAudioTrackDecoder, StreamingEvictsFarChunksAndDecodesThemAgain)
     ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(2); }));
 
     rig.jumpTo(10 * kChunk + 100);
-    // The window around the new playhead is 9-12; its chunks need not land in order.
-    ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(9) && rig.hasChunk(12); }));
+    // The window around the new playhead is 9-12; its chunks need not land in order,
+    // so wait for each of them before counting.
+    ASSERT_TRUE(PLWaitFor([&] {
+        return rig.hasChunk(9) && rig.hasChunk(10) && rig.hasChunk(11) && rig.hasChunk(12);
+    }));
     EXPECT_EQ(rig.cache->segmentCount(), 7);
 
     rig.jumpTo(20 * kChunk + 100);
-    ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(22) && rig.cache->residentBytes() <= budget; }));
+    ASSERT_TRUE(PLWaitFor([&] {
+        return rig.hasChunk(19) && rig.hasChunk(20) && rig.hasChunk(21) && rig.hasChunk(22)
+            && rig.cache->residentBytes() <= budget;
+    }));
     for (int64_t k : {0, 1, 2})   // least recently used, far from the playhead
         EXPECT_FALSE(rig.hasChunk(k)) << k;
     for (int64_t k : {9, 10, 11, 12, 19, 20, 21, 22})
@@ -499,7 +505,9 @@ TEST(PLAudioTrackDecoder, StreamingEvictsFarChunksAndDecodesThemAgain)
 
     const size_t runsBefore = rig.producer->runs().size();
     rig.jumpTo(100);
-    ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(2) && rig.cache->residentBytes() <= budget; }));
+    ASSERT_TRUE(PLWaitFor([&] {
+        return rig.hasChunk(0) && rig.hasChunk(1) && rig.hasChunk(2) && rig.cache->residentBytes() <= budget;
+    }));
     EXPECT_EQ(rig.producer->runs()[runsBefore], runOf(0, 0, total));   // a cold run again
     for (int64_t k : {20, 21, 22})   // looked up last above, so used most recently
         EXPECT_TRUE(rig.hasChunk(k)) << k;
