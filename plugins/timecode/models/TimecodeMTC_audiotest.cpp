@@ -190,12 +190,15 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
     out->_reloadMIDIClock();
     ASSERT_TRUE(out->mtcClockRunning());
 
-    // The dummy server without real-time scheduling may lose a cycle on a loaded machine: a run
-    // whose spacing is off is tried again, a few times.
+    // A run whose spacing is off is tried again, a few times: the machine may stall the server
+    // itself (its timer wakes late), which moves every client's frames. What the server logged of
+    // the last bad try is reported with it.
     bool clean = false;
     QString why;
     for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
         peer->take();
+        const qint64 logFrom = server.logEnd();
+        const std::uint64_t missed = backend->missedCycles();
         const double t0 = 600 + attempt * 10;
         const std::uint64_t start = monotonicNs();
         std::uint64_t next = start;
@@ -227,6 +230,15 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
                 break;
             }
             follower.addQuarterFrame(quarters[i].bytes[1]);
+        }
+        if (!clean) {
+            const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
+            why += QStringLiteral("; the server's timer woke late %1 times (by up to %2 us), our client was late in %3 cycles it kept")
+                       .arg(cycles.overruns)
+                       .arg(cycles.largestOverrunUs)
+                       .arg(cycles.lateCycles);
+            if (backend->missedCycles() != missed)
+                why += QStringLiteral("; our client missed a cycle");
         }
         if (clean) {
             // What the peer assembled stands where the time was: t0 plus the run, within a frame.
