@@ -27,9 +27,12 @@ void OSCQItemInspection::inspect(bool too, const std::shared_ptr<MirxObject>& it
         else
             inner.inspectThisItem();
     }
+    // Inspecting the inner object may already have brought the item along.
     const auto pane = inspector();
     if (!pane)
         inspected_.store(true);
+    else if (pane->isInspecting(item.get()))
+        return;
     else if (too)
         pane->inspectThisObjectToo(item);
     else
