@@ -36,6 +36,7 @@ protected:
     QString _shownName() const override;
     void _rebuildOffers() override;
     QString _inspClassName() const override { return QStringLiteral("OSCQButton"); }
+    bool _labelAlwaysRefreshes() const override { return true; }
 
 private:
     explicit OSCQButton(std::shared_ptr<OSCQButtonUIObject> button);

@@ -110,7 +110,7 @@ void OSCQControlItem::setLabel(const QString& label)
     }
     if (use)
         _applyName();
-    if (inspected() && _shownName() != before)
+    if (inspected() && (_labelAlwaysRefreshes() || _shownName() != before))
         if (const auto i = itemInspectorInstance())
             i->setNeedsRefresh(true);
 }

@@ -89,6 +89,8 @@ protected:
     virtual QString _shownName() const = 0;
     virtual void _rebuildOffers() = 0;
     virtual QString _inspClassName() const = 0;
+    // A new label refreshes the inspector even when the name shown stays (the button's rule).
+    virtual bool _labelAlwaysRefreshes() const { return false; }
     // Asked on the user change before the owner is told.
     virtual bool _reportsChange() const { return true; }
     // The item that reports, as the owner's builder item.
