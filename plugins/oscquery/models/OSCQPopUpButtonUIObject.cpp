@@ -60,17 +60,34 @@ void OSCQPopUpButtonUIObject::nodeReceivedOSCMessage(const OSCNode::Ptr& node, c
     }
 }
 
-void OSCQPopUpButtonUIObject::selectItemWithRepresentedObject(const OSCValue::Ptr& value, bool andOutput)
+namespace {
+// One pass over the menu (a leaf-index lookup per item would walk it again each time).
+std::shared_ptr<PLMenuItemRep> itemCarrying(const std::shared_ptr<PLMenuRep>& menu, const OSCValue::Ptr& value, int depth)
 {
-    const qint64 count = numberOfItems();
+    if (!menu || depth > 16)
+        return nullptr;
+    const qint64 count = menu->numberOfItems();
     for (qint64 i = 0; i < count; ++i) {
-        const auto item = itemAtIndex(i);
-        if (item && valuesMatch(valueForRepresentedObject(item->representedObject()), value)) {
-            selectItem(item, andOutput);
-            return;
+        const auto item = menu->itemAtIndex(i);
+        if (!item)
+            continue;
+        if (const auto sub = item->submenu()) {
+            if (auto found = itemCarrying(sub, value, depth + 1))
+                return found;
+        } else if (OSCQPopUpButtonUIObject::valuesMatch(OSCQPopUpButtonUIObject::valueForRepresentedObject(item->representedObject()), value)) {
+            return item;
         }
     }
-    itemChosen(nullptr, andOutput);
+    return nullptr;
+}
+} // namespace
+
+void OSCQPopUpButtonUIObject::selectItemWithRepresentedObject(const OSCValue::Ptr& value, bool andOutput)
+{
+    if (const auto item = value ? itemCarrying(buttonMenuRep(), value, 0) : nullptr)
+        selectItem(item, andOutput);
+    else
+        itemChosen(nullptr, andOutput);
 }
 
 OSCValue::Ptr OSCQPopUpButtonUIObject::selectedValue() const
