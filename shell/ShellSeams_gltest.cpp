@@ -65,6 +65,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"SliderView.selectInspectorPresetRow", "ui/items/views"},
     {"UIItemView.killFullscreenOnMainScreen", "shell"},
     {"ProjCanvas.clearCanvasGroupMouseover", "shell"},
+    {"UIItems.resolveOSCSendDrop", "shell"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

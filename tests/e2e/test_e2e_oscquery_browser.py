@@ -9,10 +9,11 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, OSCDump, OSCQueryPeer, ScreenWidgets, key, run_cases, type_text, wait_for  # noqa: E402
+from mirx_e2e import AppCase, OSCDump, OSCQueryPeer, ScreenWidgets, key, run_cases, type_text, wait_for, xdotool  # noqa: E402
 
 WINDOW = "OSCQuery Browser"
 
@@ -29,7 +30,8 @@ class OSCQueryBrowser(AppCase):
         self.screen = ScreenWidgets(folder)
         self.commands = os.path.join(folder, "oscq-commands.jsonl")
         open(self.commands, "w").close()
-        self.app = self.launch(defaults=dict(self.screen.defaults(), testHookOSCQueryCommandsPath=self.commands))
+        self.app = self.launch(args=["--play", self.still("red")],
+                               defaults=dict(self.screen.defaults(), testHookOSCQueryCommandsPath=self.commands))
         with open(self.commands, "a") as f:
             f.write(json.dumps({"op": "addRemote", "host": "127.0.0.1", "port": self.peer.port}) + "\n")
         self.full_name = "127.0.0.1:%d-peer" % self.peer.port
@@ -114,6 +116,38 @@ class OSCQueryBrowser(AppCase):
         self.row("/extra/knob")
         self.screen.menu("Workspace", "OSCQuery Browser")
         wait_for(lambda: not [w for w in self.screen.now()["windows"] if w["title"] == WINDOW], 10, "the browser to close")
+
+    def test_a_value_dragged_onto_the_opacity_slider_makes_it_send_there(self):
+        # The top layer's composition tab, headed by its opacity slider.
+        tabs = wait_for(lambda: [w for w in self.app.windows() if w["name"].startswith("Layer 1 ")], 10,
+                        "the layer's tab window")[0]
+        xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
+        tabs = wait_for(lambda: [w for w in self.app.windows() if w["name"] == "Layer 1 Composition"], 10,
+                        "the composition tab")[0]
+        slider = tabs["x"] + 60, tabs["y"] + 30
+        self.open_browser()
+        self.search("cutoff")
+        name = self.in_row("/floats/cutoff", "the value's name", name="nameField", text="/cutoff")
+        x, y = ScreenWidgets.centre(name)
+        xdotool("mousemove", x, y, "mousedown", "1")
+        for step in range(1, 21):
+            xdotool("mousemove", x + (slider[0] - x) * step // 20, y + (slider[1] - y) * step // 20)
+            time.sleep(0.05)
+        time.sleep(0.3)
+        xdotool("mouseup", "1")
+        time.sleep(0.5)
+        self.assertEqual(self.dump.messages("/floats/cutoff"), [], "a drop sends nothing by itself")
+        # The browser closed (nothing of it can send now), the slider dragged to its low end sends
+        # its value to the peer's address.
+        self.screen.menu("Workspace", "OSCQuery Browser")
+        wait_for(lambda: not [w for w in self.screen.now()["windows"] if w["title"] == WINDOW], 10, "the browser to close")
+        x, y = slider
+        xdotool("mousemove", x, y, "mousedown", "1")
+        for step in range(1, 6):
+            xdotool("mousemove", x - 400 * step // 5, y)
+        xdotool("mouseup", "1")
+        wait_for(lambda: any(m[1:2] == ["f"] and abs(float(m[2])) < 0.01 for m in self.dump.messages("/floats/cutoff")),
+                 10, lambda: "the slider's 0 at the peer's /floats/cutoff (got %r)" % self.dump.taken()[-5:])
 
 
 if __name__ == "__main__":
