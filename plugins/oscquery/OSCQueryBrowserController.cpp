@@ -16,7 +16,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -26,19 +25,12 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <vector>
 
 namespace {
-
-bool onMain()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 // Rows are drawn by their cells; the view underneath paints nothing of its own.
 class CellOnlyDelegate : public QStyledItemDelegate {
@@ -291,7 +283,7 @@ bool OSCQueryBrowserController::displaying() const
 
 void OSCQueryBrowserController::beginDisplaying()
 {
-    if (!onMain()) {
+    if (!isMainThread()) {
         QMetaObject::invokeMethod(this, [this] { beginDisplaying(); }, Qt::QueuedConnection);
         return;
     }
@@ -315,7 +307,7 @@ void OSCQueryBrowserController::beginDisplaying()
 
 void OSCQueryBrowserController::endDisplaying()
 {
-    if (!onMain()) {
+    if (!isMainThread()) {
         QMetaObject::invokeMethod(this, [this] { endDisplaying(); }, Qt::QueuedConnection);
         return;
     }
@@ -337,7 +329,7 @@ void OSCQueryBrowserController::windowWillClose()
 
 void OSCQueryBrowserController::_updateMenuItem()
 {
-    if (!onMain()) {
+    if (!isMainThread()) {
         QMetaObject::invokeMethod(this, [this] { _updateMenuItem(); }, Qt::QueuedConnection);
         return;
     }
