@@ -378,7 +378,9 @@ void OSCQueryBrowserController::serverPickerPUBUsed()
 
 void OSCQueryBrowserController::queryServersUpdatedNotification()
 {
-    if (!serverHolder_->server()) {
+    // A server the registry no longer lists is gone, even while the notice still holds it.
+    const M5OSCQueryServer::Ptr current = serverHolder_->server();
+    if (!current || !registry_->servers().contains(current)) {
         _resetOutlineExpandStates();
         serverHolder_->selectDefaultServer();
     }

@@ -275,6 +275,40 @@ TEST_F(OSCQueryBrowserTest, ChoosingAnotherServerShowsItsTreeExpanded)
     EXPECT_EQ(controller->serverHolder()->desiredFullName(), "rig-dmx");
 }
 
+TEST_F(OSCQueryBrowserTest, BurstsOfTreeChangesCostOneReloadAndNoneWhileHidden)
+{
+    const M5OSCQueryServer::Ptr server = registry->servers().first();
+    const int start = controller->reloadCount();
+    for (int i = 0; i < 5; ++i)
+        server->informDelegatesOfAddressSpaceChange();
+    EXPECT_EQ(controller->reloadCount(), start) << "throttled, not at once";
+    ASSERT_TRUE(PLWaitFor([&] { return controller->reloadCount() > start; }));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(3 * OSCQueryBrowserController::kThrottleMs));
+    EXPECT_EQ(controller->reloadCount(), start + 1) << "one reload for the burst";
+
+    controller->endDisplaying();
+    const int hidden = controller->reloadCount();
+    server->informDelegatesOfAddressSpaceChange();
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(3 * OSCQueryBrowserController::kThrottleMs));
+    EXPECT_EQ(controller->reloadCount(), hidden);
+}
+
+TEST_F(OSCQueryBrowserTest, AServerThatGoesLeavesTheDefaultOne)
+{
+    addRemote("rig", "dmx", QJsonObject{{"FULL_PATH", "/"}});
+    QComboBox* pub = controller->serverPickerPUB();
+    ASSERT_TRUE(PLWaitFor([&] { return pub->count() == 2; }));
+    controller->outlineView()->collapse(index("/ints", OSCQueryOVObject::Node));
+    ASSERT_FALSE(controller->expandStates().isEmpty());
+
+    registry->removeRemote(remote->id());
+    ASSERT_TRUE(PLWaitFor([&] { return pub->count() == 1; })) << "the pop-up is refilled";
+    EXPECT_EQ(pub->currentText(), "rig-dmx");
+    EXPECT_EQ(controller->serverHolder()->server()->fullName(), "rig-dmx") << "the holder takes the default server";
+    EXPECT_TRUE(controller->expandStates().isEmpty());
+    ASSERT_TRUE(PLWaitFor([&] { return !index("/ints", OSCQueryOVObject::Node).isValid(); }));
+}
+
 TEST_F(OSCQueryBrowserTest, DragsCarryANodeOrAValueAndDropsFindTheValueAgain)
 {
     const auto payload = [&](const QString& address) {
