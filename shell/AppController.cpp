@@ -21,6 +21,7 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "plugins/oscquery/OSCQueryBrowserController.h"
 #include "project/MyDocument.h"
 #include "project/ProjectFileManager.h"
 #include "shell/AppDocuments.h"
@@ -40,6 +41,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QThreadPool>
@@ -280,6 +282,21 @@ void AppController::fullscreenUsed()
         settings.closeWindow();
     else
         settings.openWindow();
+}
+
+void AppController::workspaceShowOSCQueryBrowser()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { workspaceShowOSCQueryBrowser(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (TheApplication::isLockScreenActive())
+        return;
+    OSCQueryBrowserController* browser = OSCQueryBrowserController::mainController();
+    if (browser->displaying())
+        browser->endDisplaying();
+    else
+        browser->beginDisplaying();
 }
 
 void AppController::fullscreenToggleUsed()

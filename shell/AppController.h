@@ -83,6 +83,9 @@ public:
     // The Window menu's two output items.
     void fullscreenUsed();
     void fullscreenToggleUsed();
+    // The Workspace menu's "OSCQuery Browser": opens the browser window, or closes it while it
+    // shows; nothing under the lock screen.
+    void workspaceShowOSCQueryBrowser();
     bool finishedLaunching() const { return finishedLaunching_; }
     // The UI-item render loop (null before launch finished); others perform work on its run
     // loop and change its period.

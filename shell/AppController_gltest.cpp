@@ -12,6 +12,7 @@
 #include "app/outputs/OutputSeams.h"
 #include "app/outputs/PLRectString.h"
 #include "app/services/LockScreenController.h"
+#include "plugins/oscquery/OSCQueryBrowserController.h"
 #include "shell/AppMenus.h"
 #include "shell/AppWindows.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -401,4 +402,30 @@ TEST_F(AppControllerLaunch, TheWindowMenuTakesTheLockItemOnceAndTheHelpMenusAltI
     EXPECT_FALSE(wave.isOn());
     menus.helpMenuWillOpen(false);
     EXPECT_EQ(titles(menus.helpMenu()).count(shrug), 0);
+}
+
+TEST_F(AppControllerLaunch, TheWorkspaceMenusBrowserItemOpensAndClosesTheBrowserButNotUnderTheLock)
+{
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    auto* main = qobject_cast<QMainWindow*>(launch.controller().windows().workspaceWindow());
+    ASSERT_TRUE(main);
+    QAction* item = nullptr;
+    for (QAction* top : main->menuBar()->actions())
+        if (top->menu() && top->text() == QLatin1String("Workspace"))
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == QLatin1String("OSCQuery Browser"))
+                    item = a;
+    ASSERT_NE(item, nullptr);
+    OSCQueryBrowserController* browser = OSCQueryBrowserController::mainController();
+    item->trigger();
+    EXPECT_TRUE(browser->displaying());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(browser->displaying());
+    EXPECT_FALSE(item->isChecked());
+    LockScreenController::activateLockScreen();
+    item->trigger();
+    EXPECT_FALSE(browser->displaying()) << "the lock screen keeps the window shut";
+    EXPECT_FALSE(item->isChecked());
+    LockScreenController::deactivateLockScreen();
 }

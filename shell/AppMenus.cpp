@@ -6,6 +6,7 @@
 #include "app/services/TheApplication.h"
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "plugins/oscquery/OSCQueryBrowserController.h"
 #include "project/ProjectFileManager.h"
 #include "project/templates/windows/TemplateWindowController.h"
 #include "shell/AppController.h"
@@ -200,6 +201,10 @@ void AppMenus::makeApplicationMenu()
     learn->setCheckable(true);
     learn->setChecked(TheApplication::hardwareLearnFlag());
     connect(learn, &QAction::triggered, this, [this] { workspaceHLM(); });
+    OSCQueryBrowserController::mainController()->installMenuItem(workspace, [] {
+        if (AppController* controller = AppController::mainInstance())
+            controller->workspaceShowOSCQueryBrowser();
+    });
 
     // The Templates menu and the File menu's templates follow the template folders.
     QMenu* templates = bar->addMenu(QStringLiteral("Templates"));

@@ -1,7 +1,8 @@
 #pragma once
 // The application menu on the workspace window's menu bar: Edit (undo, redo, copy, paste),
-// File (the documents' commands), Workspace (hardware learn), Templates, Window (the windows'
-// commands, and the lock screen's item, which the lock screen adds and removes itself) and Help.
+// File (the documents' commands), Workspace (hardware learn, the OSCQuery browser), Templates,
+// Window (the windows' commands, and the lock screen's item, which the lock screen adds and
+// removes itself) and Help.
 // Main thread only.
 #include <QAction>
 #include <QMenu>

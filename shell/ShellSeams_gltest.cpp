@@ -46,7 +46,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Routing.publishCallback", "control surfaces and OSCQuery clients"},
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
-    {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
@@ -66,6 +65,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"SliderView.selectInspectorPresetRow", "ui/items/views"},
     {"UIItemView.killFullscreenOnMainScreen", "shell"},
     {"ProjCanvas.clearCanvasGroupMouseover", "shell"},
+    {"UIItems.resolveOSCSendDrop", "shell"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

@@ -37,6 +37,7 @@
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
+#include "plugins/oscquery/OSCQueryBrowserDrops.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformNumFXCurve.h"
@@ -227,6 +228,10 @@ void setSeams()
     ConversionSeams::convertB7WaveformType.set([](qint64 shape) { return PLWaveform::_convertB7WaveformType(shape); });
     // The lookup-curve value effect keeps a real curve, which the curve views can edit.
     RoutingSeams::createNumFXCurve.set([]() -> std::shared_ptr<NumFXCurve> { return std::make_shared<PLWaveformNumFXCurve>(); });
+    // Values dragged out of the OSCQuery browser are found again in the registry's mirrors.
+    UIItemsSeams::resolveOSCSendDrop.set([](const QString& serverName, const QVariantMap& valueRef) {
+        return OSCQueryBrowserDrops::resolveOSCSendDrop(*M5OSCQueryManager::mainManager(), serverName, valueRef);
+    });
 
     // The real screens, alerts and drags, where tests put their own.
     PLFoundationSeams::alertResponder.set(&PLShowAlert);

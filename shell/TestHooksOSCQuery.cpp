@@ -1,6 +1,7 @@
 #include "shell/TestHooksOSCQuery.h"
 
 #include "control/input/M5OSCManager.h"
+#include "platform/oscquery/DIZAZQueryRemoteServer.h"
 #include "shell/TestHooksSupport.h"
 
 #include <QJsonArray>
@@ -12,7 +13,9 @@
 //   {"op": "addNode", "address", "type" (type tags), "description", "range" (array)}: a node of
 //   the own OSCQuery space, its containers made on the way;
 //   {"op": "publish", "address", "value" (number)}: a float published to that node and to the
-//   clients that LISTEN to it.
+//   clients that LISTEN to it;
+//   {"op": "addRemote", "host", "port"}: a peer's OSCQuery server given by address, as zero-conf
+//   would announce it (the registry lists it once its tree is fetched).
 
 namespace {
 
@@ -30,6 +33,12 @@ QVariantMap oscQueryState()
 void runOSCQueryCommand(const QJsonObject& command)
 {
     const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("addRemote")) {
+        const int port = command.value(QStringLiteral("port")).toInt();
+        if (port > 0 && port <= 65535)
+            DIZAZQueryRemoteServer::addServerAtAddress(command.value(QStringLiteral("host")).toString(), std::uint16_t(port));
+        return;
+    }
     const QString address = command.value(QStringLiteral("address")).toString();
     if (address.isEmpty())
         return;

@@ -6,6 +6,7 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
                  MIRX_NETWORK=loopback; start() waits until the output window is up, stop() and
                  the context manager tear it down (the log is printed when a case fails).
   OSCDump        oscdump on a free port, collecting what arrives.
+  OSCQueryPeer   tests/peers/oscquery_peer.py, a remote OSCQuery server that sends OSC to a port.
   JackMidiOut    a JACK MIDI client with one output port (libjack through ctypes).
   JackMidiDump   jack_midi_dump as a client of its own, collecting what arrives.
   JackAudioSine  a JACK client playing a sine of a given level on its output ports.
@@ -730,10 +731,11 @@ class DummyScreens(_Closing):
 class _LineReader(_Closing):
     """A child whose output lines are collected on a thread."""
 
-    def __init__(self, argv, env=None):
+    def __init__(self, argv, env=None, stdin=None):
         self.lines = []
         self._lock = threading.Lock()
-        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        self.proc = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                     env=env)
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
 
@@ -773,6 +775,33 @@ class OSCDump(_LineReader):
             if len(parts) >= 2 and parts[1] == address:
                 out.append(parts[1:])
         return out
+
+
+class OSCQueryPeer(_LineReader):
+    """tests/peers/oscquery_peer.py (run by Debian's python3, which carries python3-websockets): an
+    OSCQuery server on a port of 127.0.0.1 (port 0: a free one) whose HOST_INFO names osc_port on
+    this machine. command() sends one of its stdin commands and waits for its "OK"."""
+
+    def __init__(self, osc_port, port=0, name="peer"):
+        script = os.path.join(_TREE, "tests", "peers", "oscquery_peer.py")
+        super().__init__(["/usr/bin/python3", script, "--osc-port", str(osc_port), "--port", str(port), "--name", name],
+                         stdin=subprocess.PIPE)
+        self.port = int(self.wait_for_line(r"^PORT \d+$", 20).split()[1])
+
+    def command(self, line, timeout=10):
+        before = len([l for l in self.taken() if l.startswith("OK ")])
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        wait_for(lambda: len([l for l in self.taken() if l.startswith("OK ")]) > before, timeout,
+                 "the peer to take %r" % line)
+
+    def close(self):
+        try:
+            self.proc.stdin.write("quit\n")
+            self.proc.stdin.close()
+        except (BrokenPipeError, ValueError):
+            pass
+        super().close()
 
 
 # ---------------------------------------------------------------- MIDI over JACK
