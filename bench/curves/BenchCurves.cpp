@@ -1,5 +1,6 @@
 // Points a second of curve evaluation: PLWaveform::evaluateAtTime (live) over 1,000,000 distinct
-// times, against hand-written loops doing the same work in the same run, alternating:
+// times, against hand-written loops doing the same work in the same run, alternating (and which
+// side runs first alternates by round):
 //     mixed       a curve of line, Bezier, hold, ramp, sine, cosine, square and triangle segments;
 //                 the baseline walks a plain array of the same nodes the same way and computes the
 //                 same formulas inline (in full: also the control-point variants it does not take)
@@ -205,12 +206,18 @@ int main(int argc, char** argv)
 
     Side mixedOurs, mixedHand, exprOurs, exprHand;
     for (int r = 0; r < rounds; ++r) {
-        mixedHand.ms.push_back(timedRun(t, [&](double x) { return handEvaluate(nodes, x); }, mixedHand.checksum));
-        if (!args.baselineOnly)
-            mixedOurs.ms.push_back(timedRun(t, [&](double x) { return curve->evaluateAtTime(x); }, mixedOurs.checksum));
-        exprHand.ms.push_back(timedRun(t, handExpr, exprHand.checksum));
-        if (!args.baselineOnly)
-            exprOurs.ms.push_back(timedRun(t, [&](double x) { return exprCurve->evaluateAtTime(x); }, exprOurs.checksum));
+        // Which side goes first alternates by round, so that neither always finds the caches warm.
+        const auto pair = [&](Side& hand, Side& ours, auto handSide, auto oursSide) {
+            if (r % 2 == 0)
+                hand.ms.push_back(timedRun(t, handSide, hand.checksum));
+            if (!args.baselineOnly)
+                ours.ms.push_back(timedRun(t, oursSide, ours.checksum));
+            if (r % 2 != 0)
+                hand.ms.push_back(timedRun(t, handSide, hand.checksum));
+        };
+        pair(mixedHand, mixedOurs, [&](double x) { return handEvaluate(nodes, x); },
+             [&](double x) { return curve->evaluateAtTime(x); });
+        pair(exprHand, exprOurs, handExpr, [&](double x) { return exprCurve->evaluateAtTime(x); });
     }
     print("mixed", mixedOurs, mixedHand, points, args.baselineOnly);
     print("expression", exprOurs, exprHand, points, args.baselineOnly);

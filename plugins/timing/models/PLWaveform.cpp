@@ -89,7 +89,7 @@ void PLWaveform::publishNodeList()
         fresh->entries.reserve(std::size_t(fresh->nodes.size()));
         for (const NodePtr& node : fresh->nodes) {
             auto expr = node->compiledExpression();
-            fresh->entries.push_back({node.get(), expr.get()});
+            fresh->entries.push_back(node->segment(expr.get()));
             if (expr)
                 fresh->expressions.push_back(std::move(expr));
         }
@@ -107,6 +107,37 @@ void PLWaveform::publishNodeList()
     // Outside the lock: the last reference to a node may go with its copy.
     for (const NodeList* list : freed)
         delete list;
+}
+
+void PLWaveform::publishChange()
+{
+    if (batchThread_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        publishNodeList();
+    bumpRevision();
+}
+
+PLWaveform::Batch::Batch(PLWaveform& curve) : curve_(curve)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id none;
+    if (curve_.batchThread_.load(std::memory_order_relaxed) == self) {
+        ++curve_.batchDepth_;
+    } else if (curve_.batchThread_.compare_exchange_strong(none, self, std::memory_order_relaxed)) {
+        curve_.batchDepth_ = 1;
+        outer_ = true;
+    }
+    // Else another thread batches this curve: this one publishes as it goes.
+}
+
+PLWaveform::Batch::~Batch()
+{
+    if (curve_.batchThread_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        return;
+    if (--curve_.batchDepth_ > 0 || !outer_)
+        return;
+    curve_.batchThread_.store(std::thread::id(), std::memory_order_relaxed);
+    curve_.publishNodeList();
+    curve_.bumpRevision();
 }
 
 void PLWaveform::freeNodeLists()
@@ -176,8 +207,7 @@ void PLWaveform::retireAllNodes()
     for (const NodePtr& node : nodes)
         node->prepareToBeDeleted();
     pointsArray_.lockRemoveAllObjects();
-    publishNodeList();
-    bumpRevision();
+    publishChange();
 }
 
 // ---- snapshots
@@ -212,6 +242,8 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
     const QVariant lockedValue = snapshot.value(QStringLiteral("locked"));
     if (lockedValue.isValid())
         locked_.store(lockedValue.toBool());
+    // Readers go on with the old nodes until the new ones are all in.
+    const Batch batch(*this);
     const QVariant points = snapshot.value(QStringLiteral("pointsArray"));
     if (points.isValid()) {
         retireAllNodes();
@@ -229,7 +261,7 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
             node->loadSnapshot(entry.toMap());
             pointsArray_.lockAddObject(node);
         }
-        publishNodeList();
+        publishChange();
     }
     sortPointsArray();
     bumpRevision();
@@ -256,7 +288,7 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
     const NodeList* list = record->pin(published_);
     if (!list || list->entries.empty())
         return 0.0;
-    value = PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview);
+    value = PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview, record);
     PLWaveformReaders::Cell* cell = record->cellFor(cache_[path].load(std::memory_order_relaxed), key);
     cell->write(key, rev, t, value);
     cache_[path].store(cell, std::memory_order_release);
@@ -281,9 +313,9 @@ void PLWaveform::sortPointsArray()
 {
     if (pointsArray_.lockCount() == 0)
         return;
+    const Batch batch(*this);
     pointsArray_.lockSortUsing([](const NodePtr& a, const NodePtr& b) { return a->nodeLocationCompare(b.get()) < 0; });
-    publishNodeList();
-    bumpRevision();
+    publishChange();
     auto g = pointsArray_.readGuard();
     const QList<NodePtr>& nodes = pointsArray_.array();
     for (qsizetype i = nodes.size() - 2; i >= 0; --i) {
@@ -301,6 +333,7 @@ void PLWaveform::sortPointsArray()
 
 void PLWaveform::autospaceNodes()
 {
+    const Batch batch(*this);
     {
         auto g = pointsArray_.readGuard();
         const QList<NodePtr>& nodes = pointsArray_.array();
@@ -320,7 +353,7 @@ PLWaveform::NodePtr PLWaveform::addNodeAtPoint(QPointF point, qint64 ofType)
     if (!node)
         return nullptr;
     pointsArray_.lockAddObject(node);
-    publishNodeList();
+    publishChange();
     node->randomizeLookupTable();
     node->setWaveformType(ofType);
     if (autospace())
@@ -343,8 +376,7 @@ void PLWaveform::removeNode(const NodePtr& node)
         return;
     node->prepareToBeDeleted();
     pointsArray_.lockRemoveIdenticalPtr(node);
-    publishNodeList();
-    bumpRevision();
+    publishChange();
     if (autospace())
         autospaceNodes();
     if (inspected())
@@ -362,7 +394,7 @@ qsizetype PLWaveform::indexOfNode(const PLWaveformNode* node) const
 void PLWaveform::nodeDidChange(PLWaveformNode* node)
 {
     (void)node;
-    bumpRevision();
+    publishChange();
     if (auto d = delegate())
         d->waveformDidChange(this);
     if (inspected())
@@ -372,6 +404,7 @@ void PLWaveform::nodeDidChange(PLWaveformNode* node)
 void PLWaveform::resetToDefaultForType(qint64 type)
 {
     defaultNodeType_.store(type);
+    const Batch batch(*this);
     retireAllNodes();
     // The defaults go in also on a locked curve: a reset that left it empty would lose it.
     const bool wasLocked = locked_.exchange(false);

@@ -10,6 +10,9 @@
 //          record's holder alone under a sequence counter and read by any thread; a curve points
 //          at the cell of its path's last evaluation. A cell taken over for another key reads as
 //          a miss.
+//   tag    what the holding is known by (the record's index and a serial, never 0); 0 while the
+//          record is free. Another thread that finds a record's tag changed knows that the holder
+//          it named is done with whatever it held exclusively (an expression's lane).
 // Records and cells are never freed, so a stale pointer to one is always safe to read.
 // Threads: any. Nothing here allocates or waits; claiming a record is a scan of the pool, once
 // per thread (the release at thread exit is registered then). When the pool is used up, threads
@@ -33,16 +36,14 @@ public:
         bool read(std::uint64_t k, std::uint64_t rev, double t, double& out) const
         {
             const std::uint32_t before = seq.load(std::memory_order_acquire);
-            if (before & 1u)
+            // The keys first, and the value only on a match: a miss then never waits for the
+            // value the last write is still computing.
+            if ((before & 1u) || time.load(std::memory_order_relaxed) != t ||
+                key.load(std::memory_order_relaxed) != k || revision.load(std::memory_order_relaxed) != rev)
                 return false;
-            const std::uint64_t cachedKey = key.load(std::memory_order_relaxed);
-            const std::uint64_t cachedRev = revision.load(std::memory_order_relaxed);
-            const double cachedTime = time.load(std::memory_order_relaxed);
             const double cachedValue = value.load(std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
             if (seq.load(std::memory_order_relaxed) != before)
-                return false;
-            if (cachedKey != k || cachedRev != rev || cachedTime != t)
                 return false;
             out = cachedValue;
             return true;
@@ -63,6 +64,7 @@ public:
 
     struct Record {
         std::atomic<bool> used{false};
+        std::atomic<std::uint64_t> tag{0};
         std::atomic<const void*> pins[kPins]{};
         Cell cells[kCells];
         unsigned nextPin = 0;   // holder only
@@ -127,6 +129,9 @@ public:
 
     // Whether any record pins p. Editors call it after publishing the list that replaces p.
     static bool pinned(const void* p);
+    // Whether the holding a record's tag named still holds it (any thread). Acquire: when it does
+    // not, everything its holder did before giving the record back is visible.
+    static bool holds(std::uint64_t tag);
 
 private:
     struct Releaser;  // gives a thread's record back when the thread ends
