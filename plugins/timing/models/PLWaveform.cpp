@@ -274,24 +274,21 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
     if (deleted() || std::isnan(t))
         return 0.0;
     const int path = preview ? 1 : 0;
-    const std::uint64_t key = cacheKey_ + std::uint64_t(path);
-    const std::uint64_t rev = revision();
-    double value = 0.0;
-    const PLWaveformReaders::Cell* cached = cache_[path].load(std::memory_order_acquire);
-    if (cached && cached->read(key, rev, t, value))
-        return value;
-
     const PLWaveformReaders::Reader reader;
     PLWaveformReaders::Record* record = reader.record();
-    if (!record)
+    if (!record) [[unlikely]]
         return last_[path].value.load(std::memory_order_relaxed);  // more threads than records: rare
+    const std::uint64_t key = cacheKey_ + std::uint64_t(path);
+    const std::uint64_t rev = revision();
+    PLWaveformReaders::Cell& cell = record->cellFor(key);
+    if (cell.time == t && cell.key == key && cell.revision == rev)
+        return cell.value;
     const NodeList* list = record->pin(published_);
     if (!list || list->entries.empty())
         return 0.0;
-    value = PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview, record);
-    PLWaveformReaders::Cell* cell = record->cellFor(cache_[path].load(std::memory_order_relaxed), key);
-    cell->write(key, rev, t, value);
-    cache_[path].store(cell, std::memory_order_release);
+    const double value =
+        PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview, record);
+    cell = {key, rev, t, value};
     last_[path].time.store(t, std::memory_order_relaxed);
     last_[path].value.store(value, std::memory_order_relaxed);
     return value;

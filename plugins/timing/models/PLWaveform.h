@@ -10,10 +10,10 @@
 // expressions (PLWaveformNode::Segment), published after every change of the list or of a node,
 // so an edit is seen whole or not at all; editors free a replaced copy once no evaluating thread
 // can still read it (PLWaveformReaders). Operations that change many nodes publish once, at their
-// end. The result is cached per
-// path (live and preview apart), keyed by the time and the curve's revision, which every change of
-// a node or of the list bumps: a repeated time is answered from the cache, and an edit shows at
-// the next evaluation.
+// end. Each evaluating thread caches its results per curve and path (live and preview apart),
+// keyed by the time and the curve's revision, which every change of a node or of the list bumps
+// after publishing: a repeated time is answered from the cache, and an edit shows at the next
+// evaluation.
 //
 // Edits: the node list (pointsArray) is a MutLockArray; edits go through the curve's operations
 // (which publish the copy), never the list's own. Changes reach the delegate (waveformDidChange)
@@ -212,8 +212,6 @@ private:
     std::atomic<std::uint64_t> revision_{1};
     // Cache keys: this curve's own number (never reused) twice, plus the path.
     const std::uint64_t cacheKey_;
-    // Each path's cache: the cell of its last evaluation, in the record of the thread that made it.
-    std::atomic<PLWaveformReaders::Cell*> cache_[2] = {};
     PathLast last_[2];
 
     std::atomic<const NodeList*> published_{nullptr};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -387,6 +388,60 @@ TEST(PLWaveformNode, RefusedExpressionsShowTheirErrorAndGiveTheFallback)
     node->setWaveformType(PLWaveformNode::kExpression);
     EXPECT_EQ(node->exprString(), QString::fromLatin1(PLWaveformNode::kDefaultExpression));
     EXPECT_NEAR(curve->evaluateAtTime(0.7), 0.7 - 0 + 0.5, 1e-12);
+}
+
+TEST(PLWaveformNode, ExpressionLanesPassFromEndedThreadsToNewOnes)
+{
+    // Threads that evaluated and ended leave the lanes they took; later threads, and as many at
+    // once as there are lanes, get the exact values (never the fallback: none of them waits).
+    auto curve = curveOf({{{0, 0.25}, PLWaveformNode::kExpression}});
+    nodeAt(curve, 0)->setExprString(QStringLiteral("2 * $TIME + $Y"));
+    ASSERT_TRUE(nodeAt(curve, 0)->exprError().isNull());
+    std::atomic<int> wrong{0};
+    const auto evaluate = [&](int seed) {
+        for (int i = 0; i < 2000; ++i) {
+            const double t = (i + seed * 0.125) / 2000.0;
+            if (curve->evaluateAtTime(t) != 2 * t + 0.25)
+                wrong.fetch_add(1);
+        }
+    };
+    for (int round = 0; round < 2 * PLWaveformExpression::kLanes; ++round)
+        std::thread(evaluate, round).join();
+    std::vector<std::thread> together;
+    for (int i = 0; i < PLWaveformExpression::kLanes; ++i)
+        together.emplace_back(evaluate, i);
+    for (auto& th : together)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(PLWaveform, ManyNodeChangesPublishOnceAndWhole)
+{
+    // A snapshot load and a respacing change every node: a reader sees the curve before or after,
+    // never one half-loaded (here: empty, 0, or with nodes not yet given their values).
+    auto curve = curveOf({{{0, 0.5}, PLWaveformNode::kLine}, {{0.3, 0.5}, PLWaveformNode::kLine}, {{1, 0.5}, PLWaveformNode::kLine}});
+    QVariantMap flat = curve->createSnapshot();
+    QVariantList points = flat.value(QStringLiteral("pointsArray")).toList();
+    for (int i = 0; i < 200; ++i) {
+        QVariantMap p = points.first().toMap();
+        p.insert(QStringLiteral("point.x"), double(float(i / 199.0)));
+        points.append(p);
+    }
+    flat.insert(QStringLiteral("pointsArray"), points);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread tick([&] {
+        for (int i = 0; !stop.load(); ++i)
+            if (curve->evaluateAtTime((i % 997) / 997.0 + 1e-9 * (i / 997)) != 0.5)
+                wrong.fetch_add(1);
+    });
+    for (int round = 0; round < 100; ++round) {
+        curve->loadSnapshot(flat);
+        curve->autospaceNodes();
+    }
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(PLWaveformNode, LookupTableBounds)
