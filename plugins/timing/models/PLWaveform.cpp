@@ -6,6 +6,7 @@
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/sprites/PLSprite.h"
 #include "platform/sprites/PLSpriteManager.h"
+#include "plugins/timing/models/PLWaveformSegments.h"
 #include "plugins/timing/models/WaveformInspProtocol.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/models/InspSeams.h"
@@ -287,8 +288,8 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
     if (!list || list->entries.empty())
         return 0.0;
     const double value =
-        PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview, record);
-    cell = {key, rev, t, value};
+        PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, preview, record);
+    cell.write(key, rev, t, value);
     last_[path].time.store(t, std::memory_order_relaxed);
     last_[path].value.store(value, std::memory_order_relaxed);
     return value;

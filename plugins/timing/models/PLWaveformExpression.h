@@ -55,8 +55,8 @@ public:
     // evaluation fails, when it gives NaN or an infinity, or when another caller held the object
     // beyond kWaitBudget. (A plain double: no optional through memory on the tick.) `reader` is
     // the calling thread's record, or null for none (then only a shared lane serves).
-    double evaluateOr(double time, double x, double y, double fallback,
-                      const PLWaveformReaders::Record* reader = nullptr)
+    [[gnu::always_inline]] double evaluateOr(double time, double x, double y, double fallback,
+                                             const PLWaveformReaders::Record* reader = nullptr)
     {
         if (!lanes_[0]) [[unlikely]]
             return fallback;
@@ -77,7 +77,7 @@ public:
 
 private:
     PLWaveformExpression() = default;
-    double run(int lane, double time, double x, double y, double fallback)
+    [[gnu::always_inline]] double run(int lane, double time, double x, double y, double fallback)
     {
         ExprtkExpression& expr = *lanes_[std::size_t(lane)];
         expr.setDependentVariable(timeIndex_, time);  // an unused one (-1) sets nothing

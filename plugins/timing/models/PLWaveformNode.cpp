@@ -5,6 +5,7 @@
 #include "platform/sprites/PLSpriteManager.h"
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformExpression.h"
+#include "plugins/timing/models/PLWaveformSegments.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,12 +14,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTwoPiThousand = 6283.185307179586;
-// A control-point offset below this runs a thousand periods over the segment.
-constexpr double kMinPeriod = 0.0001;
-// A segment of no width is given this one, so that no value is divided by zero.
-constexpr double kMinSegmentWidth = 0.001;
+using namespace PLWaveformSegments;
 
 // A 31-bit uniform integer per thread (xorshift), without locks or allocation on the tick.
 std::uint32_t random31()
@@ -48,18 +44,6 @@ int tableIndex(double v)
     if (v > double(PLWaveformNode::kLookupTableSize))
         return PLWaveformNode::kLookupTableSize;
     return int(v);
-}
-
-double frac(double p)
-{
-    return p - std::floor(p);
-}
-
-// Line through (x0, y0) and (x1, y1) at x.
-double lineAt(double x0, double y0, double x1, double y1, double x)
-{
-    const double m = (y1 - y0) / (x1 - x0);
-    return x * m + y0 - m * x0;
 }
 
 bool finiteNumber(const QVariant& v, double& out)
@@ -421,43 +405,7 @@ int PLWaveformNode::nodeLocationCompare(const PLWaveformNode* other) const
 
 // ---- segments
 
-namespace {
-
-using Segment = PLWaveformNode::Segment;
-
-double bezierValue(const Segment& n, const Segment* next, double t)
-{
-    const double p0x = n.x;
-    const double p0y = n.y;
-    const double p1x = p0x + n.cpx;
-    const double p1y = p0y + n.cpy;
-    const double p3x = next ? next->x : p0x + 1.0;
-    const double p3y = next ? next->y : p0y;
-    double p2x = p1x;
-    double p2y = p1y;
-    if (next && next->useControlPoint) {
-        p2x = std::max(p1x, p3x - next->cpx);
-        p2y = p3y - next->cpy;
-    }
-    const double cx = 3.0 * (p1x - p0x);
-    const double bx = 3.0 * (p2x - p1x) - cx;
-    const double ax = p3x - p0x - cx - bx;
-    const double cy = 3.0 * (p1y - p0y);
-    const double by = 3.0 * (p2y - p1y) - cy;
-    const double ay = p3y - p0y - cy - by;
-    double s = 0.5;
-    double step = 0.25;
-    for (int i = 2; i <= 15; ++i, step *= 0.5) {
-        const double xs = ((ax * s + bx) * s + cx) * s + p0x;
-        if (xs > t)
-            s -= step;
-        else if (xs < t)
-            s += step;
-    }
-    return ((ay * s + by) * s + cy) * s + p0y;
-}
-
-[[gnu::noinline]] double randomValue(const Segment& n, const Segment* next, double t, bool preview)
+double PLWaveformSegments::randomValue(const Segment& n, const Segment* next, double t, bool preview)
 {
     const double px = n.x;
     const double py = n.y;
@@ -491,84 +439,12 @@ double bezierValue(const Segment& n, const Segment* next, double t)
     return low + std::abs(l1 - l2) * w;
 }
 
-[[gnu::noinline]] double previewExpressionValue(const Segment& n, double t)
+double PLWaveformSegments::previewExpressionValue(const Segment& n, double t)
 {
     const double scaled = std::clamp(400.0 * t, 0.0, 398.0);
     const int i = std::isnan(scaled) ? 0 : int(scaled);
     return n.node->lookupValueAtIndex(i) * t + (1.0 - t) * n.node->lookupValueAtIndex(i + 1);
 }
-
-inline double segmentValue(const Segment& n, const Segment* next, double t, bool preview,
-                           const PLWaveformReaders::Record* reader)
-{
-    const qint64 kind = n.kind;
-    const double px = n.x;
-    const double py = n.y;
-    switch (kind) {
-    case PLWaveformNode::kLine: {
-        if (n.useControlPoint)
-            return bezierValue(n, next, t);
-        if (t < px)
-            return py;
-        const double nx = next ? next->x : px + 1.0;
-        const double ny = next ? next->y : py;
-        const double width = nx - px;
-        return lineAt(px, py, width != 0.0 ? nx : px + kMinSegmentWidth, ny, t);
-    }
-    case PLWaveformNode::kHold:
-        return py;
-    case PLWaveformNode::kRamp:
-    case PLWaveformNode::kSine:
-    case PLWaveformNode::kCosine:
-    case PLWaveformNode::kSquare:
-    case PLWaveformNode::kTriangle: {
-        const double nx = next ? next->x : px + 1.0;
-        double width = nx - px;
-        if (width == 0.0)
-            width = kMinSegmentWidth;
-        const double u = (t - px) / width;
-        const bool use = n.useControlPoint;
-        const double cpx = n.cpx;
-        const double cpy = n.cpy;
-        const bool thousand = use && !(cpx >= kMinPeriod);
-        const double k = !use ? 1.0 : (thousand ? 1000.0 : width / cpx);
-        const double p = u * k;
-        const double rampA = use ? cpy : 1.0 - 2.0 * py;
-        switch (kind) {
-        case PLWaveformNode::kRamp:
-            return py + frac(p) * rampA;
-        case PLWaveformNode::kSine: {
-            const double a = use ? 2.0 * cpy : 1.0 - 2.0 * std::abs(py - 0.5);
-            const double angle = thousand ? u * kTwoPiThousand : kTwoPi * p;
-            return py + 0.5 * a * std::sin(angle);
-        }
-        case PLWaveformNode::kCosine: {
-            const double a = use ? -cpy : 2.0 * py - 1.0;
-            const double angle = thousand ? u * kTwoPiThousand : kTwoPi * p;
-            return py + (std::cos(angle + M_PI) + 1.0) * a * -0.5;
-        }
-        case PLWaveformNode::kSquare:
-            return frac(p) > 0.5 ? py + rampA : py;
-        default: {
-            const double f = frac(p);
-            return f > 0.5 ? py + rampA * (2.0 - 2.0 * f) : py + rampA * 2.0 * f;
-        }
-        }
-    }
-    case PLWaveformNode::kRandom:
-        return randomValue(n, next, t, preview);
-    case PLWaveformNode::kExpression:
-        if (preview) [[unlikely]]
-            return previewExpressionValue(n, t);
-        if (!n.expr)
-            return PLWaveformNode::kExpressionFallback;
-        return n.expr->evaluateOr(t, px, py, PLWaveformNode::kExpressionFallback, reader);
-    default:
-        return 0.5;
-    }
-}
-
-} // namespace
 
 PLWaveformNode::Segment PLWaveformNode::segment(PLWaveformExpression* expr) const
 {
@@ -580,28 +456,11 @@ double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, b
                                          PLWaveformExpression* expr) const
 {
     const Segment following = next ? next->segment(nullptr) : Segment{};
-    return segmentValue(segment(expr), next ? &following : nullptr, t, preview, nullptr);
+    return PLWaveformSegments::segmentValue(segment(expr), next ? &following : nullptr, t, preview, nullptr);
 }
 
 double PLWaveformNode::valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview,
                                        const PLWaveformReaders::Record* reader)
 {
-    const Segment& first = nodes[0];
-    const Segment& last = nodes[count - 1];
-    if (first.x > t)
-        return segmentValue(first, count > 1 ? &nodes[1] : nullptr, t, preview, reader);
-    if (t >= last.x)
-        return segmentValue(last, nullptr, t, preview, reader);
-    double bound = last.x;
-    const Segment* following = nullptr;
-    for (std::size_t i = count; i-- > 0;) {
-        const double x = nodes[i].x;
-        if (x > t || t > bound) {
-            bound = x;
-            following = &nodes[i];
-            continue;
-        }
-        return segmentValue(nodes[i], following, t, preview, reader);
-    }
-    return 0.0;
+    return PLWaveformSegments::valueOf(nodes, count, t, preview, reader);
 }

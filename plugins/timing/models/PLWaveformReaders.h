@@ -31,6 +31,17 @@ public:
         std::uint64_t revision = 0;
         double time = 0.0;
         double value = 0.0;
+
+        void write(std::uint64_t k, std::uint64_t rev, double t, double v)
+        {
+            key = k;
+            revision = rev;
+            time = t;
+            // Not one wide store of time and value: the next evaluation's check of the time would
+            // wait for this value, and evaluations one after another could not overlap.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            value = v;
+        }
     };
 
     struct Record {
