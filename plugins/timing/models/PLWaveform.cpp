@@ -295,6 +295,32 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
     return value;
 }
 
+void PLWaveform::evaluateAtTimes(const double* times, double* values, std::size_t count, bool preview)
+{
+    if (count == 0)
+        return;
+    const int path = preview ? 1 : 0;
+    const PLWaveformReaders::Reader reader;
+    PLWaveformReaders::Record* record = reader.record();
+    if (deleted() || !record) {
+        // As evaluateAtTime: 0 once deleted, else (more threads than records) the last value.
+        std::fill(values, values + count, deleted() ? 0.0 : last_[path].value.load(std::memory_order_relaxed));
+        return;
+    }
+    const NodeList* list = record->pin(published_);
+    const bool empty = !list || list->entries.empty();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = times[i];
+        values[i] = empty || std::isnan(t)
+                        ? 0.0
+                        : PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, preview, record);
+    }
+    if (!empty && !std::isnan(times[count - 1])) {
+        last_[path].time.store(times[count - 1], std::memory_order_relaxed);
+        last_[path].value.store(values[count - 1], std::memory_order_relaxed);
+    }
+}
+
 double PLWaveform::lastEvalTime() const
 {
     return last_[0].time.load(std::memory_order_relaxed);
@@ -604,11 +630,13 @@ void PLWaveform::refreshCurvePointsArray()
         constexpr int kMaxPoints = CMVMTLDrawObject::maxVertices / 2;
         const int n = std::clamp(int(std::min(width * 0.5, double(kMaxPoints))), 20, kMaxPoints);
         std::vector<QPointF> points(static_cast<std::size_t>(n));
-        for (int j = 0; j < n; ++j) {
-            const double t = double(j) / double(n - 1);
-            const double v = evaluateAtTime(t, true);
-            points[std::size_t(j)] = QPointF(r.x() + t * r.width(), r.y() + v * r.height());
-        }
+        std::vector<double> times(static_cast<std::size_t>(n));
+        std::vector<double> values(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            times[std::size_t(j)] = double(j) / double(n - 1);
+        evaluateAtTimes(times.data(), values.data(), times.size(), true);
+        for (std::size_t j = 0; j < points.size(); ++j)
+            points[j] = QPointF(r.x() + times[j] * r.width(), r.y() + values[j] * r.height());
         const QColor stroke = strokeColor();
         const QColor line = stroke.isValid() ? stroke : colorOf(gCurveColor);
         const QColor highlight = colorOf(gInspectedCurveColor);
@@ -625,11 +653,13 @@ void PLWaveform::refreshCurvePointsArray()
     } else {
         const int n = std::clamp(int(std::min(width, 1e6)), 20, 1000000);
         QPainterPath path(QPointF(r.x(), r.y()));
-        for (int j = 0; j < n; ++j) {
-            const double t = j == n - 1 ? 1.0 : double(j) / double(n - 1);
-            const double v = evaluateAtTime(t, true);
-            path.lineTo(r.x() + t * r.width(), r.y() + v * r.height());
-        }
+        std::vector<double> times(static_cast<std::size_t>(n));
+        std::vector<double> values(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            times[std::size_t(j)] = j == n - 1 ? 1.0 : double(j) / double(n - 1);
+        evaluateAtTimes(times.data(), values.data(), times.size(), true);
+        for (std::size_t j = 0; j < times.size(); ++j)
+            path.lineTo(r.x() + times[j] * r.width(), r.y() + values[j] * r.height());
         path.lineTo(r.x() + r.width(), r.y());
         path.lineTo(r.x(), r.y());
         path.closeSubpath();

@@ -78,6 +78,9 @@ public:
     // ---- evaluation (any thread)
     double evaluateAtTime(double t) { return evaluateAtTime(t, false); }
     double evaluateAtTime(double t, bool preview);
+    // values[i] = evaluateAtTime(times[i], preview) for count points, with one look at the
+    // published list for all of them and none at the cache (drawing, many distinct times).
+    void evaluateAtTimes(const double* times, double* values, std::size_t count, bool preview);
     // The live path's last evaluation (-1.0 and 0 before the first); with several threads
     // evaluating at once, each is the latest written.
     double lastEvalTime() const;

@@ -148,6 +148,37 @@ TEST(PLWaveform, EvaluationPicksTheSegment)
     EXPECT_NEAR(twins->evaluateAtTime(0.25), 0.1, 1e-12);
 }
 
+TEST(PLWaveform, ManyPointsAtOnceGiveWhatSinglePointsGive)
+{
+    // Every kind but random (fresh values per evaluation live), live and preview, before the
+    // first node, between and after the last, and NaN; then an empty and a deleted curve.
+    auto curve = curveOf({{{0.1, 0.2}, PLWaveformNode::kLine}, {{0.2, 0.6}, PLWaveformNode::kHold},
+                          {{0.3, 0.4}, PLWaveformNode::kRamp}, {{0.4, 0.5}, PLWaveformNode::kSine},
+                          {{0.5, 0.9}, PLWaveformNode::kCosine}, {{0.6, 0.3}, PLWaveformNode::kSquare},
+                          {{0.7, 0.1}, PLWaveformNode::kTriangle}, {{0.8, 0.2}, PLWaveformNode::kExpression},
+                          {{0.9, 0.7}, PLWaveformNode::kLine}});
+    nodeAt(curve, 0)->setUseControlPoint(true);
+    std::vector<double> times;
+    for (int i = 0; i <= 1000; ++i)
+        times.push_back(i / 1000.0);
+    times.push_back(std::numeric_limits<double>::quiet_NaN());
+    const auto empty = PLWaveform::create();
+    const auto deleted = curveOf({{{0, 0.5}, PLWaveformNode::kLine}});
+    deleted->prepareToBeDeleted();
+    for (const auto& c : {curve, empty, deleted})
+        for (const bool preview : {false, true}) {
+            std::vector<double> values(times.size(), -1.0);
+            c->evaluateAtTimes(times.data(), values.data(), times.size(), preview);
+            for (std::size_t i = 0; i < times.size(); ++i)
+                ASSERT_EQ(values[i], c->evaluateAtTime(times[i], preview)) << "t " << times[i] << " preview " << preview;
+        }
+    auto fresh = curveOf({{{0, 0.25}, PLWaveformNode::kHold}});
+    std::vector<double> values(times.size());
+    fresh->evaluateAtTimes(times.data(), values.data(), times.size() - 1, false);
+    EXPECT_EQ(fresh->lastEvalTime(), 1.0);
+    EXPECT_EQ(fresh->lastEvalValue(), 0.25);
+}
+
 TEST(PLWaveform, AnEditShowsAtTheNextEvaluation)
 {
     auto curve = curveOf({{{0, 0.25}, PLWaveformNode::kLine}});
