@@ -123,9 +123,9 @@ public:
     // This node's values now, with expr as its compiled expression.
     Segment segment(PLWaveformExpression* expr) const;
     // A curve's value at t over its nodes in list order (at least one): the segment of the last
-    // node whose x is at most t up to the next node's x, the first node's before it. Here beside
-    // the segments, so that the walk and the segment compile as one. reader is the calling
-    // thread's record (for the expressions' own lanes), or null.
+    // node whose x is at most t up to the next node's x, the first node's before it (the code is
+    // PLWaveformSegments, inline for the curve's own evaluation). reader is the calling thread's
+    // record (for the expressions' own lanes), or null.
     static double valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview,
                                   const PLWaveformReaders::Record* reader);
     // The compiled expression (null for none), for the curve's published node list.
