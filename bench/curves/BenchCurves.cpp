@@ -1,11 +1,14 @@
 // Points a second of curve evaluation: PLWaveform::evaluateAtTime (live) over 1,000,000 distinct
-// times, against hand-written loops doing the same work in the same run, alternating:
+// times, against hand-written loops doing the same work in the same run, alternating (and which
+// side runs first alternates by round):
 //     mixed       a curve of line, Bezier, hold, ramp, sine, cosine, square and triangle segments;
 //                 the baseline walks a plain array of the same nodes the same way and computes the
 //                 same formulas inline (in full: also the control-point variants it does not take)
 //     expression  one expression segment; the baseline sets the same three values of the same
 //                 compiled expression and evaluates it directly, as a caller of the engine would
-// The last line is the geometric mean of the two ratios ours / hand-written.
+//     batch       the mixed curve's points in one call (evaluateAtTimes, as drawing does), shown
+//                 but not in the ratio
+// The last line is the geometric mean of the mixed and expression ratios ours / hand-written.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]
 // --baseline runs the hand-written loops alone.
 #include "bench/common/BenchArgs.h"
@@ -203,17 +206,51 @@ int main(int argc, char** argv)
         return raw->ExprtkExpression::evaluateTo(&r) ? r : 0.5;
     };
 
-    Side mixedOurs, mixedHand, exprOurs, exprHand;
+    Side mixedOurs, mixedHand, exprOurs, exprHand, batchOurs, batchHand;
+    std::vector<double> batchValues(points);
+    // Many points in one call (what drawing uses): ours pins once; the sum is taken the same way.
+    const auto batchRun = [&](Side& side) {
+        const auto t0 = std::chrono::steady_clock::now();
+        curve->evaluateAtTimes(t.data(), batchValues.data(), points, false);
+        double sum = 0;
+        for (double v : batchValues)
+            sum += v;
+        side.ms.push_back(benchMsSince(t0));
+        side.checksum = sum;
+    };
+    const auto batchHandRun = [&](Side& side) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < points; ++i)
+            batchValues[i] = handEvaluate(nodes, t[i]);
+        double sum = 0;
+        for (double v : batchValues)
+            sum += v;
+        side.ms.push_back(benchMsSince(t0));
+        side.checksum = sum;
+    };
     for (int r = 0; r < rounds; ++r) {
-        mixedHand.ms.push_back(timedRun(t, [&](double x) { return handEvaluate(nodes, x); }, mixedHand.checksum));
+        // Which side goes first alternates by round, so that neither always finds the caches warm.
+        const auto pair = [&](Side& hand, Side& ours, auto handSide, auto oursSide) {
+            if (r % 2 == 0)
+                hand.ms.push_back(timedRun(t, handSide, hand.checksum));
+            if (!args.baselineOnly)
+                ours.ms.push_back(timedRun(t, oursSide, ours.checksum));
+            if (r % 2 != 0)
+                hand.ms.push_back(timedRun(t, handSide, hand.checksum));
+        };
+        pair(mixedHand, mixedOurs, [&](double x) { return handEvaluate(nodes, x); },
+             [&](double x) { return curve->evaluateAtTime(x); });
+        pair(exprHand, exprOurs, handExpr, [&](double x) { return exprCurve->evaluateAtTime(x); });
+        if (r % 2 == 0)
+            batchHandRun(batchHand);
         if (!args.baselineOnly)
-            mixedOurs.ms.push_back(timedRun(t, [&](double x) { return curve->evaluateAtTime(x); }, mixedOurs.checksum));
-        exprHand.ms.push_back(timedRun(t, handExpr, exprHand.checksum));
-        if (!args.baselineOnly)
-            exprOurs.ms.push_back(timedRun(t, [&](double x) { return exprCurve->evaluateAtTime(x); }, exprOurs.checksum));
+            batchRun(batchOurs);
+        if (r % 2 != 0)
+            batchHandRun(batchHand);
     }
     print("mixed", mixedOurs, mixedHand, points, args.baselineOnly);
     print("expression", exprOurs, exprHand, points, args.baselineOnly);
+    print("batch", batchOurs, batchHand, points, args.baselineOnly);
     if (args.baselineOnly)
         return 0;
     const double r1 = benchMedian(mixedOurs.ms) / benchMedian(mixedHand.ms);

@@ -6,6 +6,7 @@
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/sprites/PLSprite.h"
 #include "platform/sprites/PLSpriteManager.h"
+#include "plugins/timing/models/PLWaveformSegments.h"
 #include "plugins/timing/models/WaveformInspProtocol.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/models/InspSeams.h"
@@ -89,7 +90,7 @@ void PLWaveform::publishNodeList()
         fresh->entries.reserve(std::size_t(fresh->nodes.size()));
         for (const NodePtr& node : fresh->nodes) {
             auto expr = node->compiledExpression();
-            fresh->entries.push_back({node.get(), expr.get()});
+            fresh->entries.push_back(node->segment(expr.get()));
             if (expr)
                 fresh->expressions.push_back(std::move(expr));
         }
@@ -107,6 +108,37 @@ void PLWaveform::publishNodeList()
     // Outside the lock: the last reference to a node may go with its copy.
     for (const NodeList* list : freed)
         delete list;
+}
+
+void PLWaveform::publishChange()
+{
+    if (batchThread_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        publishNodeList();
+    bumpRevision();
+}
+
+PLWaveform::Batch::Batch(PLWaveform& curve) : curve_(curve)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id none;
+    if (curve_.batchThread_.load(std::memory_order_relaxed) == self) {
+        ++curve_.batchDepth_;
+    } else if (curve_.batchThread_.compare_exchange_strong(none, self, std::memory_order_relaxed)) {
+        curve_.batchDepth_ = 1;
+        outer_ = true;
+    }
+    // Else another thread batches this curve: this one publishes as it goes.
+}
+
+PLWaveform::Batch::~Batch()
+{
+    if (curve_.batchThread_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        return;
+    if (--curve_.batchDepth_ > 0 || !outer_)
+        return;
+    curve_.batchThread_.store(std::thread::id(), std::memory_order_relaxed);
+    curve_.publishNodeList();
+    curve_.bumpRevision();
 }
 
 void PLWaveform::freeNodeLists()
@@ -176,8 +208,7 @@ void PLWaveform::retireAllNodes()
     for (const NodePtr& node : nodes)
         node->prepareToBeDeleted();
     pointsArray_.lockRemoveAllObjects();
-    publishNodeList();
-    bumpRevision();
+    publishChange();
 }
 
 // ---- snapshots
@@ -212,6 +243,8 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
     const QVariant lockedValue = snapshot.value(QStringLiteral("locked"));
     if (lockedValue.isValid())
         locked_.store(lockedValue.toBool());
+    // Readers go on with the old nodes until the new ones are all in.
+    const Batch batch(*this);
     const QVariant points = snapshot.value(QStringLiteral("pointsArray"));
     if (points.isValid()) {
         retireAllNodes();
@@ -229,7 +262,7 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
             node->loadSnapshot(entry.toMap());
             pointsArray_.lockAddObject(node);
         }
-        publishNodeList();
+        publishChange();
     }
     sortPointsArray();
     bumpRevision();
@@ -242,27 +275,50 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
     if (deleted() || std::isnan(t))
         return 0.0;
     const int path = preview ? 1 : 0;
-    const std::uint64_t key = cacheKey_ + std::uint64_t(path);
-    const std::uint64_t rev = revision();
-    double value = 0.0;
-    const PLWaveformReaders::Cell* cached = cache_[path].load(std::memory_order_acquire);
-    if (cached && cached->read(key, rev, t, value))
-        return value;
-
     const PLWaveformReaders::Reader reader;
     PLWaveformReaders::Record* record = reader.record();
-    if (!record)
+    if (!record) [[unlikely]]
         return last_[path].value.load(std::memory_order_relaxed);  // more threads than records: rare
+    const std::uint64_t key = cacheKey_ + std::uint64_t(path);
+    const std::uint64_t rev = revision();
+    PLWaveformReaders::Cell& cell = record->cellFor(key);
+    if (cell.time == t && cell.key == key && cell.revision == rev)
+        return cell.value;
     const NodeList* list = record->pin(published_);
     if (!list || list->entries.empty())
         return 0.0;
-    value = PLWaveformNode::valueOfSegments(list->entries.data(), list->entries.size(), t, preview);
-    PLWaveformReaders::Cell* cell = record->cellFor(cache_[path].load(std::memory_order_relaxed), key);
-    cell->write(key, rev, t, value);
-    cache_[path].store(cell, std::memory_order_release);
+    const double value =
+        PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, preview, record);
+    cell.write(key, rev, t, value);
     last_[path].time.store(t, std::memory_order_relaxed);
     last_[path].value.store(value, std::memory_order_relaxed);
     return value;
+}
+
+void PLWaveform::evaluateAtTimes(const double* times, double* values, std::size_t count, bool preview)
+{
+    if (count == 0)
+        return;
+    const int path = preview ? 1 : 0;
+    const PLWaveformReaders::Reader reader;
+    PLWaveformReaders::Record* record = reader.record();
+    if (deleted() || !record) {
+        // As evaluateAtTime: 0 once deleted, else (more threads than records) the last value.
+        std::fill(values, values + count, deleted() ? 0.0 : last_[path].value.load(std::memory_order_relaxed));
+        return;
+    }
+    const NodeList* list = record->pin(published_);
+    const bool empty = !list || list->entries.empty();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = times[i];
+        values[i] = empty || std::isnan(t)
+                        ? 0.0
+                        : PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, preview, record);
+    }
+    if (!empty && !std::isnan(times[count - 1])) {
+        last_[path].time.store(times[count - 1], std::memory_order_relaxed);
+        last_[path].value.store(values[count - 1], std::memory_order_relaxed);
+    }
 }
 
 double PLWaveform::lastEvalTime() const
@@ -281,9 +337,9 @@ void PLWaveform::sortPointsArray()
 {
     if (pointsArray_.lockCount() == 0)
         return;
+    const Batch batch(*this);
     pointsArray_.lockSortUsing([](const NodePtr& a, const NodePtr& b) { return a->nodeLocationCompare(b.get()) < 0; });
-    publishNodeList();
-    bumpRevision();
+    publishChange();
     auto g = pointsArray_.readGuard();
     const QList<NodePtr>& nodes = pointsArray_.array();
     for (qsizetype i = nodes.size() - 2; i >= 0; --i) {
@@ -301,6 +357,7 @@ void PLWaveform::sortPointsArray()
 
 void PLWaveform::autospaceNodes()
 {
+    const Batch batch(*this);
     {
         auto g = pointsArray_.readGuard();
         const QList<NodePtr>& nodes = pointsArray_.array();
@@ -320,7 +377,7 @@ PLWaveform::NodePtr PLWaveform::addNodeAtPoint(QPointF point, qint64 ofType)
     if (!node)
         return nullptr;
     pointsArray_.lockAddObject(node);
-    publishNodeList();
+    publishChange();
     node->randomizeLookupTable();
     node->setWaveformType(ofType);
     if (autospace())
@@ -343,8 +400,7 @@ void PLWaveform::removeNode(const NodePtr& node)
         return;
     node->prepareToBeDeleted();
     pointsArray_.lockRemoveIdenticalPtr(node);
-    publishNodeList();
-    bumpRevision();
+    publishChange();
     if (autospace())
         autospaceNodes();
     if (inspected())
@@ -362,7 +418,7 @@ qsizetype PLWaveform::indexOfNode(const PLWaveformNode* node) const
 void PLWaveform::nodeDidChange(PLWaveformNode* node)
 {
     (void)node;
-    bumpRevision();
+    publishChange();
     if (auto d = delegate())
         d->waveformDidChange(this);
     if (inspected())
@@ -372,6 +428,7 @@ void PLWaveform::nodeDidChange(PLWaveformNode* node)
 void PLWaveform::resetToDefaultForType(qint64 type)
 {
     defaultNodeType_.store(type);
+    const Batch batch(*this);
     retireAllNodes();
     // The defaults go in also on a locked curve: a reset that left it empty would lose it.
     const bool wasLocked = locked_.exchange(false);
@@ -573,11 +630,13 @@ void PLWaveform::refreshCurvePointsArray()
         constexpr int kMaxPoints = CMVMTLDrawObject::maxVertices / 2;
         const int n = std::clamp(int(std::min(width * 0.5, double(kMaxPoints))), 20, kMaxPoints);
         std::vector<QPointF> points(static_cast<std::size_t>(n));
-        for (int j = 0; j < n; ++j) {
-            const double t = double(j) / double(n - 1);
-            const double v = evaluateAtTime(t, true);
-            points[std::size_t(j)] = QPointF(r.x() + t * r.width(), r.y() + v * r.height());
-        }
+        std::vector<double> times(static_cast<std::size_t>(n));
+        std::vector<double> values(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            times[std::size_t(j)] = double(j) / double(n - 1);
+        evaluateAtTimes(times.data(), values.data(), times.size(), true);
+        for (std::size_t j = 0; j < points.size(); ++j)
+            points[j] = QPointF(r.x() + times[j] * r.width(), r.y() + values[j] * r.height());
         const QColor stroke = strokeColor();
         const QColor line = stroke.isValid() ? stroke : colorOf(gCurveColor);
         const QColor highlight = colorOf(gInspectedCurveColor);
@@ -594,11 +653,13 @@ void PLWaveform::refreshCurvePointsArray()
     } else {
         const int n = std::clamp(int(std::min(width, 1e6)), 20, 1000000);
         QPainterPath path(QPointF(r.x(), r.y()));
-        for (int j = 0; j < n; ++j) {
-            const double t = j == n - 1 ? 1.0 : double(j) / double(n - 1);
-            const double v = evaluateAtTime(t, true);
-            path.lineTo(r.x() + t * r.width(), r.y() + v * r.height());
-        }
+        std::vector<double> times(static_cast<std::size_t>(n));
+        std::vector<double> values(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            times[std::size_t(j)] = j == n - 1 ? 1.0 : double(j) / double(n - 1);
+        evaluateAtTimes(times.data(), values.data(), times.size(), true);
+        for (std::size_t j = 0; j < times.size(); ++j)
+            path.lineTo(r.x() + times[j] * r.width(), r.y() + values[j] * r.height());
         path.lineTo(r.x() + r.width(), r.y());
         path.lineTo(r.x(), r.y());
         path.closeSubpath();

@@ -6,12 +6,14 @@
 // draw it (preview mode) on the item render thread.
 //
 // Evaluation: any thread, several at once; it never allocates, never waits and takes no lock. It
-// reads an immutable copy of the node list (the nodes and their compiled expressions) that every
-// change of the list publishes; editors free a replaced copy once no evaluating thread can still
-// read it (PLWaveformReaders). Node fields are atomics read as they are. The result is cached per
-// path (live and preview apart), keyed by the time and the curve's revision, which every change of
-// a node or of the list bumps: a repeated time is answered from the cache, and an edit shows at
-// the next evaluation.
+// reads an immutable copy of the node list: one array of the nodes' values with their compiled
+// expressions (PLWaveformNode::Segment), published after every change of the list or of a node,
+// so an edit is seen whole or not at all; editors free a replaced copy once no evaluating thread
+// can still read it (PLWaveformReaders). Operations that change many nodes publish once, at their
+// end. Each evaluating thread caches its results per curve and path (live and preview apart),
+// keyed by the time and the curve's revision, which every change of a node or of the list bumps
+// after publishing: a repeated time is answered from the cache, and an edit shows at the next
+// evaluation.
 //
 // Edits: the node list (pointsArray) is a MutLockArray; edits go through the curve's operations
 // (which publish the copy), never the list's own. Changes reach the delegate (waveformDidChange)
@@ -38,6 +40,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class InspectorPaneProtocol;
@@ -75,6 +78,9 @@ public:
     // ---- evaluation (any thread)
     double evaluateAtTime(double t) { return evaluateAtTime(t, false); }
     double evaluateAtTime(double t, bool preview);
+    // values[i] = evaluateAtTime(times[i], preview) for count points, with one look at the
+    // published list for all of them and none at the cache (drawing, many distinct times).
+    void evaluateAtTimes(const double* times, double* values, std::size_t count, bool preview);
     // The live path's last evaluation (-1.0 and 0 before the first); with several threads
     // evaluating at once, each is the latest written.
     double lastEvalTime() const;
@@ -177,10 +183,27 @@ private:
         std::atomic<double> value{0.0};
     };
 
-    // Publishes a copy of the node list, unless it holds the same nodes and expressions as the
+    // Publishes a copy of the node list, unless it holds the same values and expressions as the
     // published one, and frees replaced copies that no thread pins. After every change of the
-    // list or of a node's compiled expression; editing side (main, or the tick while recording).
+    // list, of a node's values or of its compiled expression, before the revision is bumped;
+    // editing side (main, or the tick while recording).
     void publishNodeList();
+    // After a change of the list or of a node's values: publishes (unless this thread is in a
+    // Batch) and bumps the revision.
+    void publishChange();
+    // While one lives, node changes on its thread are published once, when the outermost ends
+    // (another thread's changes publish as always).
+    class Batch {
+    public:
+        explicit Batch(PLWaveform& curve);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PLWaveform& curve_;
+        bool outer_ = false;
+    };
     void freeNodeLists();
     void tellInspectorTablesNeedRefresh();
     void retireAllNodes();
@@ -192,11 +215,12 @@ private:
     std::atomic<std::uint64_t> revision_{1};
     // Cache keys: this curve's own number (never reused) twice, plus the path.
     const std::uint64_t cacheKey_;
-    // Each path's cache: the cell of its last evaluation, in the record of the thread that made it.
-    std::atomic<PLWaveformReaders::Cell*> cache_[2] = {};
     PathLast last_[2];
 
     std::atomic<const NodeList*> published_{nullptr};
+    // The thread in a Batch (none: default) and its depth (that thread only).
+    std::atomic<std::thread::id> batchThread_{};
+    int batchDepth_ = 0;
     // Serialises publishing and freeing (editing side only; evaluation never takes it).
     std::mutex publishLock_;
     std::vector<const NodeList*> retired_;  // replaced copies some thread may still read

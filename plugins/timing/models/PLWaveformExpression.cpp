@@ -162,14 +162,54 @@ QString PLWaveformExpression::errorForText(const QString& text)
     return compile(text)->error();
 }
 
+double PLWaveformExpression::evaluateSlowly(std::uint64_t tag, double time, double x, double y, double fallback)
+{
+    if (tag != 0)
+        if (const int lane = ownedLane(tag); lane >= 0)
+            return run(lane, time, x, y, fallback);
+    const int lane = takeLane();
+    if (lane < 0)
+        return fallback;
+    const double v = run(lane, time, x, y, fallback);
+    busy_[std::size_t(lane)].store(false, std::memory_order_release);
+    return v;
+}
+
+int PLWaveformExpression::ownedLane(std::uint64_t tag)
+{
+    for (std::size_t i = 0; i < owner_.size(); ++i)
+        if (owner_[i].load(std::memory_order_relaxed) == tag)
+            return int(i);
+    for (std::size_t i = 0; i < owner_.size(); ++i) {
+        std::uint64_t was = owner_[i].load(std::memory_order_acquire);
+        if (was == 0) {
+            // Unowned: wait for no shared caller, then keep the flag while owned. A lane that
+            // failed to compile has its flag held and no owner: never taken.
+            if (!lanes_[i] || busy_[i].load(std::memory_order_relaxed) || busy_[i].exchange(true, std::memory_order_acquire))
+                continue;
+            if (owner_[i].compare_exchange_strong(was, tag, std::memory_order_acq_rel))
+                return int(i);
+            // Another owner came first (it holds the flag for good).
+            continue;
+        }
+        // Owned by a holding that ended: its last evaluation is done (holds() acquires).
+        if (!PLWaveformReaders::holds(was) && owner_[i].compare_exchange_strong(was, tag, std::memory_order_acq_rel))
+            return int(i);
+    }
+    return -1;
+}
+
 int PLWaveformExpression::takeLane()
 {
     const auto free = [this] {
+        // An owned lane's flag stays held, so only the unowned ones are taken.
         for (std::size_t i = 0; i < busy_.size(); ++i)
             if (!busy_[i].load(std::memory_order_relaxed) && !busy_[i].exchange(true, std::memory_order_acquire))
                 return int(i);
         return -1;
     };
+    if (const int lane = free(); lane >= 0)
+        return lane;
     const auto deadline = std::chrono::steady_clock::now() + kWaitBudget;
     for (;;) {
         if (const int lane = free(); lane >= 0)

@@ -8,11 +8,16 @@
 // within that bound. A refused text keeps its error for the views and evaluates to nothing.
 //
 // Threads: made on any non-real-time thread; evaluate() from any thread. The engine's objects
-// take one caller at a time, so a text is compiled into kLanes of them, each taken by a flag: a
-// caller takes the first free one, and only when all are held (more callers at once than lanes,
-// or holders that lost their processor) spins, never sleeping, for at most kWaitBudget, then
-// gives nothing. text() and error() from any thread (immutable after construction).
+// take one caller at a time, so a text is compiled into kLanes of them. The first kOwnedLanes go
+// to the first threads that evaluate with a reader record (PLWaveformReaders), one each, for as
+// long as the thread holds its record: its evaluations then take no flag and no atomic
+// read-modify-write. The others, and those not owned yet, are shared, each taken by a flag: a
+// caller takes the first free one, and only when all are held (more callers at once than free
+// lanes, or holders that lost their processor) spins, never sleeping, for at most kWaitBudget, then gives nothing. A lane whose
+// owner gave its record back goes to the next thread that asks. text() and error() from any
+// thread (immutable after construction).
 #include "libs/expression/ExprtkExpression.h"
+#include "plugins/timing/models/PLWaveformReaders.h"
 
 #include <QString>
 
@@ -32,6 +37,9 @@ public:
     static constexpr std::chrono::microseconds kWaitBudget{2 * kEvalBudget};
     // The tick, the views' render thread, "NumFX" and main's table may meet on one expression.
     static constexpr int kLanes = 4;
+    // Lanes a thread may own; the others stay shared, for threads beyond them and callers without
+    // a record.
+    static constexpr int kOwnedLanes = 3;
 
     // Never null; a refused text answers refused() with its error().
     static std::shared_ptr<PLWaveformExpression> compile(const QString& text);
@@ -45,25 +53,17 @@ public:
 
     // The value at curve time `time` for a node at (x, y); `fallback` when refused, when the
     // evaluation fails, when it gives NaN or an infinity, or when another caller held the object
-    // beyond kWaitBudget. (A plain double: no optional through memory on the tick.)
-    double evaluateOr(double time, double x, double y, double fallback)
+    // beyond kWaitBudget. (A plain double: no optional through memory on the tick.) `reader` is
+    // the calling thread's record, or null for none (then only a shared lane serves).
+    [[gnu::always_inline]] double evaluateOr(double time, double x, double y, double fallback,
+                                             const PLWaveformReaders::Record* reader = nullptr)
     {
         if (!lanes_[0]) [[unlikely]]
             return fallback;
-        int lane = 0;
-        if (busy_[0].exchange(true, std::memory_order_acquire)) [[unlikely]] {
-            lane = takeLane();
-            if (lane < 0)
-                return fallback;
-        }
-        ExprtkExpression& expr = *lanes_[std::size_t(lane)];
-        expr.setDependentVariable(timeIndex_, time);  // an unused one (-1) sets nothing
-        expr.setDependentVariable(xIndex_, x);
-        expr.setDependentVariable(yIndex_, y);
-        double result = 0.0;
-        const bool ok = expr.ExprtkExpression::evaluateTo(&result);
-        busy_[std::size_t(lane)].store(false, std::memory_order_release);
-        return ok && std::isfinite(result) ? result : fallback;
+        const std::uint64_t tag = reader ? reader->tag.load(std::memory_order_relaxed) : 0;
+        if (tag != 0 && owner_[0].load(std::memory_order_relaxed) == tag) [[likely]]
+            return run(0, time, x, y, fallback);
+        return evaluateSlowly(tag, time, x, y, fallback);
     }
     // The same, nullopt for the fallback.
     std::optional<double> evaluate(double time, double x, double y)
@@ -77,15 +77,31 @@ public:
 
 private:
     PLWaveformExpression() = default;
-    // A free lane, taken; -1 when none came free within kWaitBudget.
+    [[gnu::always_inline]] double run(int lane, double time, double x, double y, double fallback)
+    {
+        ExprtkExpression& expr = *lanes_[std::size_t(lane)];
+        expr.setDependentVariable(timeIndex_, time);  // an unused one (-1) sets nothing
+        expr.setDependentVariable(xIndex_, x);
+        expr.setDependentVariable(yIndex_, y);
+        double result = 0.0;
+        const bool ok = expr.ExprtkExpression::evaluateTo(&result);
+        return ok && std::isfinite(result) ? result : fallback;
+    }
+    // The lane the holder of `tag` owns (taking one when it can), else a shared one.
+    double evaluateSlowly(std::uint64_t tag, double time, double x, double y, double fallback);
+    // The lane the holder of `tag` owns or now takes; -1 for none.
+    int ownedLane(std::uint64_t tag);
+    // A free unowned lane, taken; -1 when none came free within kWaitBudget.
     int takeLane();
 
     QString text_;
     QString error_;
     // The same text compiled kLanes times (all null when refused; a lane that failed to compile
-    // is null and its flag stays held); busy_[i] is held by lane i's one caller.
+    // is null and its flag stays held); busy_[i] is held by lane i's one caller, and for good
+    // once the lane is owned: owner_[i] is then the owner's record tag (0: not owned).
     std::array<std::shared_ptr<ExprtkExpression>, kLanes> lanes_;
     std::array<std::atomic<bool>, kLanes> busy_{};
+    std::array<std::atomic<std::uint64_t>, kOwnedLanes> owner_{};
     qsizetype timeIndex_ = -1;
     qsizetype xIndex_ = -1;
     qsizetype yIndex_ = -1;

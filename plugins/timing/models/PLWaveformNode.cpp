@@ -5,6 +5,7 @@
 #include "platform/sprites/PLSpriteManager.h"
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformExpression.h"
+#include "plugins/timing/models/PLWaveformSegments.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,12 +14,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTwoPiThousand = 6283.185307179586;
-// A control-point offset below this runs a thousand periods over the segment.
-constexpr double kMinPeriod = 0.0001;
-// A segment of no width is given this one, so that no value is divided by zero.
-constexpr double kMinSegmentWidth = 0.001;
+using namespace PLWaveformSegments;
 
 // A 31-bit uniform integer per thread (xorshift), without locks or allocation on the tick.
 std::uint32_t random31()
@@ -48,18 +44,6 @@ int tableIndex(double v)
     if (v > double(PLWaveformNode::kLookupTableSize))
         return PLWaveformNode::kLookupTableSize;
     return int(v);
-}
-
-double frac(double p)
-{
-    return p - std::floor(p);
-}
-
-// Line through (x0, y0) and (x1, y1) at x.
-double lineAt(double x0, double y0, double x1, double y1, double x)
-{
-    const double m = (y1 - y0) / (x1 - x0);
-    return x * m + y0 - m * x0;
 }
 
 bool finiteNumber(const QVariant& v, double& out)
@@ -156,7 +140,9 @@ void PLWaveformNode::loadSnapshot(const QVariantMap& snapshot)
         cpy_.store(d, std::memory_order_relaxed);
     const QVariant expr = snapshot.value(QStringLiteral("expr"));
     setExprString(expr.typeId() == QMetaType::QString ? expr.toString() : QString());
-    bumpRevision();
+    // The fields above were stored directly: the curve's copy follows.
+    if (auto curve = waveform_.lock())
+        curve->publishChange();
 }
 
 void PLWaveformNode::prepareToBeDeleted()
@@ -334,7 +320,7 @@ void PLWaveformNode::compileExpression()
 void PLWaveformNode::expressionReplaced()
 {
     if (auto curve = waveform_.lock())
-        curve->publishNodeList();
+        curve->publishChange();
 }
 
 std::shared_ptr<PLWaveformExpression> PLWaveformNode::compiledExpression() const
@@ -419,133 +405,12 @@ int PLWaveformNode::nodeLocationCompare(const PLWaveformNode* other) const
 
 // ---- segments
 
-double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, bool preview,
-                                         PLWaveformExpression* expr) const
+double PLWaveformSegments::randomValue(const Segment& n, const Segment* next, double t, bool preview)
 {
-    const qint64 kind = waveformType();
-    const double px = x();
-    const double py = y();
-    switch (kind) {
-    case kLine: {
-        if (useControlPoint())
-            return bezierValue(next, t);
-        if (t < px)
-            return py;
-        const double nx = next ? next->x() : px + 1.0;
-        const double ny = next ? next->y() : py;
-        const double width = nx - px;
-        return lineAt(px, py, width != 0.0 ? nx : px + kMinSegmentWidth, ny, t);
-    }
-    case kHold:
-        return py;
-    case kRamp:
-    case kSine:
-    case kCosine:
-    case kSquare:
-    case kTriangle: {
-        const double nx = next ? next->x() : px + 1.0;
-        double width = nx - px;
-        if (width == 0.0)
-            width = kMinSegmentWidth;
-        const double u = (t - px) / width;
-        const bool use = useControlPoint();
-        const double cpx = cpx_.load(std::memory_order_relaxed);
-        const double cpy = cpy_.load(std::memory_order_relaxed);
-        const bool thousand = use && !(cpx >= kMinPeriod);
-        const double k = !use ? 1.0 : (thousand ? 1000.0 : width / cpx);
-        const double p = u * k;
-        const double rampA = use ? cpy : 1.0 - 2.0 * py;
-        switch (kind) {
-        case kRamp:
-            return py + frac(p) * rampA;
-        case kSine: {
-            const double a = use ? 2.0 * cpy : 1.0 - 2.0 * std::abs(py - 0.5);
-            const double angle = thousand ? u * kTwoPiThousand : kTwoPi * p;
-            return py + 0.5 * a * std::sin(angle);
-        }
-        case kCosine: {
-            const double a = use ? -cpy : 2.0 * py - 1.0;
-            const double angle = thousand ? u * kTwoPiThousand : kTwoPi * p;
-            return py + (std::cos(angle + M_PI) + 1.0) * a * -0.5;
-        }
-        case kSquare:
-            return frac(p) > 0.5 ? py + rampA : py;
-        default: {
-            const double f = frac(p);
-            return f > 0.5 ? py + rampA * (2.0 - 2.0 * f) : py + rampA * 2.0 * f;
-        }
-        }
-    }
-    case kRandom:
-        return randomValue(next, t, preview);
-    case kExpression:
-        return expressionValue(t, preview, expr);
-    default:
-        return 0.5;
-    }
-}
-
-double PLWaveformNode::valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview)
-{
-    const Segment& first = nodes[0];
-    const Segment& last = nodes[count - 1];
-    if (first.node->x() > t)
-        return first.node->interpolateToNode(count > 1 ? nodes[1].node : nullptr, t, preview, first.expr);
-    if (t >= last.node->x())
-        return last.node->interpolateToNode(nullptr, t, preview, last.expr);
-    double bound = last.node->x();
-    const PLWaveformNode* following = nullptr;
-    for (std::size_t i = count; i-- > 0;) {
-        const double x = nodes[i].node->x();
-        if (x > t || t > bound) {
-            bound = x;
-            following = nodes[i].node;
-            continue;
-        }
-        return nodes[i].node->interpolateToNode(following, t, preview, nodes[i].expr);
-    }
-    return 0.0;
-}
-
-double PLWaveformNode::bezierValue(const PLWaveformNode* next, double t) const
-{
-    const double p0x = x();
-    const double p0y = y();
-    const double p1x = p0x + cpx_.load(std::memory_order_relaxed);
-    const double p1y = p0y + cpy_.load(std::memory_order_relaxed);
-    const double p3x = next ? next->x() : p0x + 1.0;
-    const double p3y = next ? next->y() : p0y;
-    double p2x = p1x;
-    double p2y = p1y;
-    if (next && next->useControlPoint()) {
-        const QPointF ncp = next->controlPoint();
-        p2x = std::max(p1x, p3x - ncp.x());
-        p2y = p3y - ncp.y();
-    }
-    const double cx = 3.0 * (p1x - p0x);
-    const double bx = 3.0 * (p2x - p1x) - cx;
-    const double ax = p3x - p0x - cx - bx;
-    const double cy = 3.0 * (p1y - p0y);
-    const double by = 3.0 * (p2y - p1y) - cy;
-    const double ay = p3y - p0y - cy - by;
-    double s = 0.5;
-    double step = 0.25;
-    for (int i = 2; i <= 15; ++i, step *= 0.5) {
-        const double xs = ((ax * s + bx) * s + cx) * s + p0x;
-        if (xs > t)
-            s -= step;
-        else if (xs < t)
-            s += step;
-    }
-    return ((ay * s + by) * s + cy) * s + p0y;
-}
-
-double PLWaveformNode::randomValue(const PLWaveformNode* next, double t, bool preview) const
-{
-    const double px = x();
-    const double py = y();
-    const double nx = next ? next->x() : px + 1.0;
-    const double ny = next ? next->y() : py;
+    const double px = n.x;
+    const double py = n.y;
+    const double nx = next ? next->x : px + 1.0;
+    const double ny = next ? next->y : py;
     double width = nx - px;
     if (width == 0.0)
         width = kMinSegmentWidth;
@@ -554,17 +419,17 @@ double PLWaveformNode::randomValue(const PLWaveformNode* next, double t, bool pr
     double rb = py;
     if (!(px > t)) {
         if (preview) {
-            ra = lookupValueAtIndex(tableIndex(std::floor(400.0 * u)));
-            rb = lookupValueAtIndex(tableIndex(std::ceil(400.0 * u)));
+            ra = n.node->lookupValueAtIndex(tableIndex(std::floor(400.0 * u)));
+            rb = n.node->lookupValueAtIndex(tableIndex(std::ceil(400.0 * u)));
         } else {
             ra = randomUnit();
             rb = randomUnit();
         }
     }
-    if (!useControlPoint())
+    if (!n.useControlPoint)
         return ra;
-    const double hx = px + cpx_.load(std::memory_order_relaxed);
-    const double hy = py + cpy_.load(std::memory_order_relaxed);
+    const double hx = px + n.cpx;
+    const double hy = py + n.cpy;
     const double endX = px + width;
     const double l1 = lineAt(px, py, endX, ny, t);
     const double l2 = t < hx ? lineAt(px, py, hx, hy, t) : lineAt(hx, hy, endX, ny, t);
@@ -574,14 +439,28 @@ double PLWaveformNode::randomValue(const PLWaveformNode* next, double t, bool pr
     return low + std::abs(l1 - l2) * w;
 }
 
-double PLWaveformNode::expressionValue(double t, bool preview, PLWaveformExpression* expr) const
+double PLWaveformSegments::previewExpressionValue(const Segment& n, double t)
 {
-    if (preview) {
-        const double scaled = std::clamp(400.0 * t, 0.0, 398.0);
-        const int i = std::isnan(scaled) ? 0 : int(scaled);
-        return lookupValueAtIndex(i) * t + (1.0 - t) * lookupValueAtIndex(i + 1);
-    }
-    if (!expr)
-        return kExpressionFallback;
-    return expr->evaluateOr(t, x(), y(), kExpressionFallback);
+    const double scaled = std::clamp(400.0 * t, 0.0, 398.0);
+    const int i = std::isnan(scaled) ? 0 : int(scaled);
+    return n.node->lookupValueAtIndex(i) * t + (1.0 - t) * n.node->lookupValueAtIndex(i + 1);
+}
+
+PLWaveformNode::Segment PLWaveformNode::segment(PLWaveformExpression* expr) const
+{
+    return {waveformType(), x(), y(), cpx_.load(std::memory_order_relaxed), cpy_.load(std::memory_order_relaxed),
+            useControlPoint(), expr, this};
+}
+
+double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, bool preview,
+                                         PLWaveformExpression* expr) const
+{
+    const Segment following = next ? next->segment(nullptr) : Segment{};
+    return PLWaveformSegments::segmentValue(segment(expr), next ? &following : nullptr, t, preview, nullptr);
+}
+
+double PLWaveformNode::valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview,
+                                       const PLWaveformReaders::Record* reader)
+{
+    return PLWaveformSegments::valueOf(nodes, count, t, preview, reader);
 }

@@ -7,16 +7,19 @@
 //
 // Threads: segments are evaluated on any thread (control tick "DSProc", "NumFX", main, the item
 // render thread) while the main thread edits: point, control point, flags, kind and table are
-// atomics read without a lock. The expression is compiled by setExprString() on the calling
-// thread (main; curves never compile on the tick, see PLWaveformExpression) and installed under
-// exprLock; evaluation never takes that lock: the curve's published node list holds each node's
-// compiled expression (a new one is published with it), and the expression serialises its own
-// callers. Every setter ends with the owning curve's nodeDidChange() on the thread of the change.
+// atomics, and a curve evaluates a copy of them (Segment) in the node list it publishes after
+// each change, reading only the table from the node itself. The expression is compiled by
+// setExprString() on the calling thread (main; curves never compile on the tick, see
+// PLWaveformExpression) and installed under exprLock; evaluation never takes that lock: the
+// curve's published node list holds each node's compiled expression (a new one is published with
+// it), and the expression serialises its own callers. Every setter ends with the owning curve's
+// nodeDidChange() on the thread of the change, which publishes the copy.
 // Lock order: the curve's node-list lock, then exprLock; exprLock is never held while the curve
 // publishes its list.
 // Teardown: prepareToBeDeleted() (by the curve) takes the handle sprites out of the view, drops
 // the owner and marks the node deleted; it then ignores expressions and reports nothing.
 #include "platform/foundation/MirxObject.h"
+#include "plugins/timing/models/PLWaveformReaders.h"
 
 #include <QPointF>
 #include <QString>
@@ -103,17 +106,28 @@ public:
     // expr is this node's compiled expression as the caller's node list holds it (null for none),
     // alive for the call. Any thread; no allocation, no lock.
     double interpolateToNode(const PLWaveformNode* next, double t, bool preview, PLWaveformExpression* expr) const;
-    // A node of a curve's published node list with its compiled expression (null for none),
-    // which the list keeps alive.
+    // A node's values as a curve's published node list holds them: copied at each change, so
+    // that evaluation reads one array of plain records. node is there for its lookup table, expr
+    // is its compiled expression (null for none); the list keeps both alive.
     struct Segment {
-        const PLWaveformNode* node;
-        PLWaveformExpression* expr;
+        qint64 kind = kLine;
+        double x = 0.0;
+        double y = 0.0;
+        double cpx = 0.0;
+        double cpy = 0.0;
+        bool useControlPoint = false;
+        PLWaveformExpression* expr = nullptr;
+        const PLWaveformNode* node = nullptr;
         bool operator==(const Segment&) const = default;
     };
+    // This node's values now, with expr as its compiled expression.
+    Segment segment(PLWaveformExpression* expr) const;
     // A curve's value at t over its nodes in list order (at least one): the segment of the last
-    // node whose x is at most t up to the next node's x, the first node's before it. Here beside
-    // the segments, so that the walk and the segment compile as one.
-    static double valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview);
+    // node whose x is at most t up to the next node's x, the first node's before it (the code is
+    // PLWaveformSegments, inline for the curve's own evaluation). reader is the calling thread's
+    // record (for the expressions' own lanes), or null.
+    static double valueOfSegments(const Segment* nodes, std::size_t count, double t, bool preview,
+                                  const PLWaveformReaders::Record* reader);
     // The compiled expression (null for none), for the curve's published node list.
     std::shared_ptr<PLWaveformExpression> compiledExpression() const;
 
@@ -129,9 +143,6 @@ public:
     QString description() const override;
 
 private:
-    double bezierValue(const PLWaveformNode* next, double t) const;
-    double randomValue(const PLWaveformNode* next, double t, bool preview) const;
-    double expressionValue(double t, bool preview, PLWaveformExpression* expr) const;
     // Tells the curve that the compiled expression changed, so that it publishes its list again.
     // Not under exprLock.
     void expressionReplaced();

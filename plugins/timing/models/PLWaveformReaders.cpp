@@ -5,15 +5,30 @@ namespace {
 PLWaveformReaders::Record gRecords[PLWaveformReaders::kRecords];
 PLWaveformReaders::Record gSpare;
 std::atomic<bool> gSpareHeld{false};
+// Tags: the record's index in the low byte (the spare's is kRecords), a serial above it.
+constexpr std::uint64_t kSpareTag = (1ull << 8) | std::uint64_t(PLWaveformReaders::kRecords);
+std::atomic<std::uint64_t> gSerial{2};
+static_assert(PLWaveformReaders::kRecords < 256);
+
+PLWaveformReaders::Record& recordOfTag(std::uint64_t tag)
+{
+    const std::uint64_t i = tag & 0xff;
+    return i < std::uint64_t(PLWaveformReaders::kRecords) ? gRecords[i] : gSpare;
+}
 // Set once the thread's record is given back: evaluations after that (other thread-local
 // destructors) share the spare.
 thread_local constinit bool tEnded = false;
 
 PLWaveformReaders::Record* claim()
 {
-    for (auto& r : gRecords)
-        if (!r.used.load(std::memory_order_relaxed) && !r.used.exchange(true, std::memory_order_acquire))
+    for (int i = 0; i < PLWaveformReaders::kRecords; ++i) {
+        auto& r = gRecords[i];
+        if (!r.used.load(std::memory_order_relaxed) && !r.used.exchange(true, std::memory_order_acquire)) {
+            const std::uint64_t serial = gSerial.fetch_add(1, std::memory_order_relaxed);
+            r.tag.store((serial << 8) | std::uint64_t(i), std::memory_order_release);
             return &r;
+        }
+    }
     return nullptr;
 }
 
@@ -29,6 +44,7 @@ struct PLWaveformReaders::Releaser {
         tEnded = true;
         for (auto& p : record->pins)
             p.store(nullptr, std::memory_order_seq_cst);
+        record->tag.store(0, std::memory_order_release);
         record->used.store(false, std::memory_order_release);
     }
 };
@@ -45,6 +61,9 @@ void PLWaveformReaders::Reader::acquireSlowly()
         return;
     }
     if (!gSpareHeld.exchange(true, std::memory_order_acquire)) {
+        // The spare keeps one tag: its holders follow one another through gSpareHeld.
+        if (gSpare.tag.load(std::memory_order_relaxed) == 0)
+            gSpare.tag.store(kSpareTag, std::memory_order_relaxed);
         record_ = &gSpare;
         spare_ = true;
     }
@@ -67,4 +86,9 @@ bool PLWaveformReaders::pinned(const void* p)
         if (pins(r))
             return true;
     return pins(gSpare);
+}
+
+bool PLWaveformReaders::holds(std::uint64_t tag)
+{
+    return tag != 0 && recordOfTag(tag).tag.load(std::memory_order_acquire) == tag;
 }

@@ -6,11 +6,13 @@
 //          (most threads read the same few curves again and again), so reading an unchanged list
 //          costs a pointer comparison; a list that changed is pinned with one store and a fence.
 //          Editors free a retired list only when no record pins it (pinned()).
-//   cells  the thread's cached evaluations (key, revision, time, value), each written by the
-//          record's holder alone under a sequence counter and read by any thread; a curve points
-//          at the cell of its path's last evaluation. A cell taken over for another key reads as
-//          a miss.
-// Records and cells are never freed, so a stale pointer to one is always safe to read.
+//   cells  the thread's cached evaluations (key, revision, time, value), read and written by the
+//          record's holder alone (plain fields: no other thread looks at them), one place a key
+//          (its low bits): a key that takes over another's place reads as a miss for the other.
+//   tag    what the holding is known by (the record's index and a serial, never 0); 0 while the
+//          record is free. Another thread that finds a record's tag changed knows that the holder
+//          it named is done with whatever it held exclusively (an expression's lane).
+// Records are never freed, so a stale pointer to one is always safe to read.
 // Threads: any. Nothing here allocates or waits; claiming a record is a scan of the pool, once
 // per thread (the release at thread exit is registered then). When the pool is used up, threads
 // share one spare record, one at a time (Reader).
@@ -23,50 +25,31 @@ public:
     static constexpr int kCells = 32;
     static constexpr int kRecords = 128;
 
+    // Holder only.
     struct Cell {
-        std::atomic<std::uint32_t> seq{0};
-        std::atomic<std::uint64_t> key{0};  // 0: none
-        std::atomic<std::uint64_t> revision{0};
-        std::atomic<double> time{0.0};
-        std::atomic<double> value{0.0};
+        std::uint64_t key = 0;  // 0: none
+        std::uint64_t revision = 0;
+        double time = 0.0;
+        double value = 0.0;
 
-        bool read(std::uint64_t k, std::uint64_t rev, double t, double& out) const
-        {
-            const std::uint32_t before = seq.load(std::memory_order_acquire);
-            if (before & 1u)
-                return false;
-            const std::uint64_t cachedKey = key.load(std::memory_order_relaxed);
-            const std::uint64_t cachedRev = revision.load(std::memory_order_relaxed);
-            const double cachedTime = time.load(std::memory_order_relaxed);
-            const double cachedValue = value.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (seq.load(std::memory_order_relaxed) != before)
-                return false;
-            if (cachedKey != k || cachedRev != rev || cachedTime != t)
-                return false;
-            out = cachedValue;
-            return true;
-        }
-        // The record's holder only.
         void write(std::uint64_t k, std::uint64_t rev, double t, double v)
         {
-            const std::uint32_t s = seq.load(std::memory_order_relaxed);
-            seq.store(s + 1, std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_release);
-            key.store(k, std::memory_order_relaxed);
-            revision.store(rev, std::memory_order_relaxed);
-            time.store(t, std::memory_order_relaxed);
-            value.store(v, std::memory_order_relaxed);
-            seq.store(s + 2, std::memory_order_release);
+            key = k;
+            revision = rev;
+            time = t;
+            // Not one wide store of time and value: the next evaluation's check of the time would
+            // wait for this value, and evaluations one after another could not overlap.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            value = v;
         }
     };
 
     struct Record {
         std::atomic<bool> used{false};
+        std::atomic<std::uint64_t> tag{0};
         std::atomic<const void*> pins[kPins]{};
         Cell cells[kCells];
-        unsigned nextPin = 0;   // holder only
-        unsigned nextCell = 0;  // holder only
+        unsigned nextPin = 0;  // holder only
 
         // The list `published` points at, pinned: it stays alive until this record pins kPins
         // other lists (or is given back). The holder only.
@@ -87,17 +70,8 @@ public:
                 list = again;
             }
         }
-        // Where the holder stores an evaluation under key: the curve's current cell when it is
-        // this record's and still holds the key, else the next one. The holder only.
-        Cell* cellFor(Cell* current, std::uint64_t key)
-        {
-            const auto at = reinterpret_cast<std::uintptr_t>(current);
-            const auto begin = reinterpret_cast<std::uintptr_t>(&cells[0]);
-            const auto end = reinterpret_cast<std::uintptr_t>(&cells[kCells]);
-            if (current && at >= begin && at < end && current->key.load(std::memory_order_relaxed) == key)
-                return current;
-            return &cells[nextCell++ % kCells];
-        }
+        // The place of key's evaluations (holder only).
+        Cell& cellFor(std::uint64_t key) { return cells[key % kCells]; }
     };
 
     // The calling thread's record for the length of one evaluation: its own, else the spare
@@ -127,6 +101,9 @@ public:
 
     // Whether any record pins p. Editors call it after publishing the list that replaces p.
     static bool pinned(const void* p);
+    // Whether the holding a record's tag named still holds it (any thread). Acquire: when it does
+    // not, everything its holder did before giving the record back is visible.
+    static bool holds(std::uint64_t tag);
 
 private:
     struct Releaser;  // gives a thread's record back when the thread ends

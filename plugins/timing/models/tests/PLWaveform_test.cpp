@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,37 @@ TEST(PLWaveform, EvaluationPicksTheSegment)
                           {{0.5, 0.8}, PLWaveformNode::kLine}, {{1, 0.8}, PLWaveformNode::kLine}});
     EXPECT_NEAR(twins->evaluateAtTime(0.5), 0.8, 1e-12);
     EXPECT_NEAR(twins->evaluateAtTime(0.25), 0.1, 1e-12);
+}
+
+TEST(PLWaveform, ManyPointsAtOnceGiveWhatSinglePointsGive)
+{
+    // Every kind but random (fresh values per evaluation live), live and preview, before the
+    // first node, between and after the last, and NaN; then an empty and a deleted curve.
+    auto curve = curveOf({{{0.1, 0.2}, PLWaveformNode::kLine}, {{0.2, 0.6}, PLWaveformNode::kHold},
+                          {{0.3, 0.4}, PLWaveformNode::kRamp}, {{0.4, 0.5}, PLWaveformNode::kSine},
+                          {{0.5, 0.9}, PLWaveformNode::kCosine}, {{0.6, 0.3}, PLWaveformNode::kSquare},
+                          {{0.7, 0.1}, PLWaveformNode::kTriangle}, {{0.8, 0.2}, PLWaveformNode::kExpression},
+                          {{0.9, 0.7}, PLWaveformNode::kLine}});
+    nodeAt(curve, 0)->setUseControlPoint(true);
+    std::vector<double> times;
+    for (int i = 0; i <= 1000; ++i)
+        times.push_back(i / 1000.0);
+    times.push_back(std::numeric_limits<double>::quiet_NaN());
+    const auto empty = PLWaveform::create();
+    const auto deleted = curveOf({{{0, 0.5}, PLWaveformNode::kLine}});
+    deleted->prepareToBeDeleted();
+    for (const auto& c : {curve, empty, deleted})
+        for (const bool preview : {false, true}) {
+            std::vector<double> values(times.size(), -1.0);
+            c->evaluateAtTimes(times.data(), values.data(), times.size(), preview);
+            for (std::size_t i = 0; i < times.size(); ++i)
+                ASSERT_EQ(values[i], c->evaluateAtTime(times[i], preview)) << "t " << times[i] << " preview " << preview;
+        }
+    auto fresh = curveOf({{{0, 0.25}, PLWaveformNode::kHold}});
+    std::vector<double> values(times.size());
+    fresh->evaluateAtTimes(times.data(), values.data(), times.size() - 1, false);
+    EXPECT_EQ(fresh->lastEvalTime(), 1.0);
+    EXPECT_EQ(fresh->lastEvalValue(), 0.25);
 }
 
 TEST(PLWaveform, AnEditShowsAtTheNextEvaluation)
@@ -387,6 +419,60 @@ TEST(PLWaveformNode, RefusedExpressionsShowTheirErrorAndGiveTheFallback)
     node->setWaveformType(PLWaveformNode::kExpression);
     EXPECT_EQ(node->exprString(), QString::fromLatin1(PLWaveformNode::kDefaultExpression));
     EXPECT_NEAR(curve->evaluateAtTime(0.7), 0.7 - 0 + 0.5, 1e-12);
+}
+
+TEST(PLWaveformNode, ExpressionLanesPassFromEndedThreadsToNewOnes)
+{
+    // Threads that evaluated and ended leave the lanes they took; later threads, and as many at
+    // once as there are lanes, get the exact values (never the fallback: none of them waits).
+    auto curve = curveOf({{{0, 0.25}, PLWaveformNode::kExpression}});
+    nodeAt(curve, 0)->setExprString(QStringLiteral("2 * $TIME + $Y"));
+    ASSERT_TRUE(nodeAt(curve, 0)->exprError().isNull());
+    std::atomic<int> wrong{0};
+    const auto evaluate = [&](int seed) {
+        for (int i = 0; i < 2000; ++i) {
+            const double t = (i + seed * 0.125) / 2000.0;
+            if (curve->evaluateAtTime(t) != 2 * t + 0.25)
+                wrong.fetch_add(1);
+        }
+    };
+    for (int round = 0; round < 2 * PLWaveformExpression::kLanes; ++round)
+        std::thread(evaluate, round).join();
+    std::vector<std::thread> together;
+    for (int i = 0; i < PLWaveformExpression::kLanes; ++i)
+        together.emplace_back(evaluate, i);
+    for (auto& th : together)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(PLWaveform, ManyNodeChangesPublishOnceAndWhole)
+{
+    // A snapshot load and a respacing change every node: a reader sees the curve before or after,
+    // never one half-loaded (here: empty, 0, or with nodes not yet given their values).
+    auto curve = curveOf({{{0, 0.5}, PLWaveformNode::kLine}, {{0.3, 0.5}, PLWaveformNode::kLine}, {{1, 0.5}, PLWaveformNode::kLine}});
+    QVariantMap flat = curve->createSnapshot();
+    QVariantList points = flat.value(QStringLiteral("pointsArray")).toList();
+    for (int i = 0; i < 200; ++i) {
+        QVariantMap p = points.first().toMap();
+        p.insert(QStringLiteral("point.x"), double(float(i / 199.0)));
+        points.append(p);
+    }
+    flat.insert(QStringLiteral("pointsArray"), points);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread tick([&] {
+        for (int i = 0; !stop.load(); ++i)
+            if (curve->evaluateAtTime((i % 997) / 997.0 + 1e-9 * (i / 997)) != 0.5)
+                wrong.fetch_add(1);
+    });
+    for (int round = 0; round < 100; ++round) {
+        curve->loadSnapshot(flat);
+        curve->autospaceNodes();
+    }
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(PLWaveformNode, LookupTableBounds)
