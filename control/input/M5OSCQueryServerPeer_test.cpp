@@ -8,6 +8,7 @@
 #include "control/input/M5OSCNode.h"
 #include "control/input/M5OSCOutPort.h"
 #include "control/input/tests/OSCQueryTestRemote.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -15,20 +16,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-
-#include <chrono>
-#include <thread>
-#include <vector>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,9 +34,6 @@ QString peerScript()
     return {};
 }
 
-// Spawned from here rather than through QProcess: Qt starts a child with a clone sharing this
-// process's memory, in which the thread sanitizer's fork handling marks this very process as
-// forked and refuses its next thread.
 class Peer {
 public:
     bool start(std::uint16_t oscPort, std::uint16_t port = 0)
@@ -54,53 +41,24 @@ public:
         const QString script = peerScript();
         if (script.isEmpty())
             return false;
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0)
+        if (!process_.start(QStringLiteral("/usr/bin/python3"),
+                            {script, "--osc-port", QString::number(oscPort), "--port", QString::number(port)}))
             return false;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]), ::close(in[1]);
-            return false;
-        }
-        QList<QByteArray> args{"/usr/bin/python3", QFile::encodeName(script), "--osc-port", QByteArray::number(oscPort),
-                               "--port", QByteArray::number(port)};
-        std::vector<char*> argv;
-        for (QByteArray& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const bool spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]), ::close(out[1]);
-        toPeer_ = in[1], fromPeer_ = out[0];
-        if (!spawned) {
-            pid_ = -1;
-            return false;
-        }
-        ::fcntl(fromPeer_, F_SETFL, ::fcntl(fromPeer_, F_GETFL) | O_NONBLOCK);
-        ::signal(SIGPIPE, SIG_IGN);   // a peer gone fails the waits rather than killing the test
         return PLWaitFor([&] { return port_ > 0 || (read(), port_ > 0); });
     }
     ~Peer()
     {
-        if (pid_ > 0) {
-            write("quit\n");
-            if (!reaped(3000))
-                ::kill(pid_, SIGKILL), reaped(3000);
+        if (process_.isRunning()) {
+            process_.write("quit\n");
+            process_.waitForFinished(3000);   // killed by the process object if not
         }
-        if (toPeer_ >= 0)
-            ::close(toPeer_);
-        if (fromPeer_ >= 0)
-            ::close(fromPeer_);
     }
     std::uint16_t port() const { return port_; }
     bool command(const QByteArray& line)
     {
         const QString op = QString::fromUtf8(line.left(line.indexOf(' ')));
         const int before = int(lines_.count("OK " + op));
-        write(line + "\n");
+        process_.write(line + "\n");
         return PLWaitFor([&] { return read(), int(lines_.count("OK " + op)) > before; });
     }
     int count(const QString& line)
@@ -110,33 +68,9 @@ public:
     }
 
 private:
-    void write(const QByteArray& bytes)
-    {
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(toPeer_, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0 && errno != EINTR)
-                return;
-            done += n > 0 ? n : 0;
-        }
-    }
-    bool reaped(int ms)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid_ = -1;
-        return true;
-    }
     void read()
     {
-        char chunk[4096];
-        ssize_t n;
-        while ((n = ::read(fromPeer_, chunk, sizeof chunk)) > 0)
-            buffer_.append(chunk, n);
+        buffer_ += process_.readAllStandardOutput();
         qsizetype nl;
         while ((nl = buffer_.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(buffer_.left(nl));
@@ -146,9 +80,7 @@ private:
             lines_ << line;
         }
     }
-    pid_t pid_ = -1;
-    int toPeer_ = -1;
-    int fromPeer_ = -1;
+    PLChildProcess process_;
     QByteArray buffer_;
     QStringList lines_;
     std::uint16_t port_ = 0;
