@@ -49,13 +49,7 @@ public:
             ::close(in[0]), ::close(in[1]);
             return false;
         }
-        QList<QByteArray> bytes{QFile::encodeName(program)};
-        for (const QString& a : args)
-            bytes << a.toUtf8();
-        std::vector<char*> argv;
-        for (QByteArray& b : bytes)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
+        Argv argv(program, args);
         const QByteArray errorPath = QFile::encodeName(errors_.fileName());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -63,7 +57,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, errorPath.constData(), O_WRONLY | O_APPEND, 0);
         pid_t pid = -1;
-        const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        const bool spawned = posix_spawnp(&pid, argv.at(0), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]), ::close(out[1]);
         toChild_ = in[1], fromChild_ = out[0];
@@ -79,15 +73,9 @@ public:
     // start, -1 when it crashed or outlived `ms`.
     static int execute(const QString& program, const QStringList& args, int ms = 60000)
     {
-        QList<QByteArray> bytes{QFile::encodeName(program)};
-        for (const QString& a : args)
-            bytes << a.toUtf8();
-        std::vector<char*> argv;
-        for (QByteArray& b : bytes)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
+        Argv argv(program, args);
         pid_t pid = -1;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&pid, argv.at(0), nullptr, nullptr, argv.data(), environ) != 0)
             return -2;
         PLChildProcess waiter;
         waiter.pid_ = pid;
@@ -158,6 +146,25 @@ public:
     int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
 private:
+    // The program and its arguments as posix_spawnp takes them, kept alive as long as this is.
+    class Argv {
+    public:
+        Argv(const QString& program, const QStringList& args) : bytes_{QFile::encodeName(program)}
+        {
+            for (const QString& a : args)
+                bytes_ << a.toUtf8();
+            for (QByteArray& b : bytes_)
+                pointers_.push_back(b.data());
+            pointers_.push_back(nullptr);
+        }
+        const char* at(int i) const { return pointers_[size_t(i)]; }
+        char* const* data() { return pointers_.data(); }
+
+    private:
+        QList<QByteArray> bytes_;
+        std::vector<char*> pointers_;
+    };
+
     static void closeFd(int& fd)
     {
         if (fd >= 0)
