@@ -3,9 +3,9 @@
 #include "control/input/M5OSCManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/tests/OSCTestSupport.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLWaitFor.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST_F(M5OSCManagerPeers, OscsendReachesItsNodeUnderOSC)
     const OSCInPort::Ptr in = manager->createNewInputForPort(0);
     ASSERT_NE(in, nullptr);
     const QStringList args{"127.0.0.1", QString::number(in->port()), "/some/addr", "f", "0.5"};
-    ASSERT_EQ(QProcess::execute(oscsend, args), 0);
+    ASSERT_EQ(PLChildProcess::execute(oscsend, args), 0);
     OSCNode::Ptr node;
     ASSERT_TRUE(PLWaitFor([&] { return (node = space->findNodeForAddress("/OSC/some/addr")) && node->lastReceivedValue(); }));
     EXPECT_EQ(node->lastReceivedValue()->type(), OSCValFloat);
@@ -56,9 +56,8 @@ TEST_F(M5OSCManagerPeers, OutputReachesOscdump)
     ASSERT_FALSE(oscdump.isEmpty());
     const std::uint16_t port = freeLoopbackUdpPort();
     ASSERT_NE(port, 0);
-    QProcess dump;
-    dump.start(oscdump, {"-L", QString::number(port)});
-    ASSERT_TRUE(dump.waitForStarted());
+    PLChildProcess dump;
+    ASSERT_TRUE(dump.start(oscdump, {"-L", QString::number(port)}));
     const OSCOutPort::Ptr out = manager->createNewOutputToAddress("127.0.0.1", port, "dump");
     ASSERT_NE(out, nullptr);
 

@@ -8,6 +8,7 @@
 #include "control/input/M5OSCNode.h"
 #include "control/input/M5OSCOutPort.h"
 #include "control/input/tests/OSCQueryTestRemote.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkDatagram>
-#include <QProcess>
 #include <QUdpSocket>
 
 namespace {
@@ -41,19 +41,16 @@ public:
         const QString script = peerScript();
         if (script.isEmpty())
             return false;
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {script, "--osc-port", QString::number(oscPort), "--port", QString::number(port)});
-        if (!PLWaitFor([&] { return port_ > 0 || (read(), port_ > 0); }))
+        if (!process_.start(QStringLiteral("/usr/bin/python3"),
+                            {script, "--osc-port", QString::number(oscPort), "--port", QString::number(port)}))
             return false;
-        return true;
+        return PLWaitFor([&] { return port_ > 0 || (read(), port_ > 0); });
     }
     ~Peer()
     {
-        if (process_.state() != QProcess::NotRunning) {
+        if (process_.isRunning()) {
             process_.write("quit\n");
-            if (!process_.waitForFinished(3000))
-                process_.kill();
-            process_.waitForFinished(3000);
+            process_.waitForFinished(3000);   // killed by the process object if not
         }
     }
     std::uint16_t port() const { return port_; }
@@ -83,7 +80,7 @@ private:
             lines_ << line;
         }
     }
-    QProcess process_;
+    PLChildProcess process_;
     QByteArray buffer_;
     QStringList lines_;
     std::uint16_t port_ = 0;
@@ -128,7 +125,7 @@ TEST(QueryServerPeerTest, MirrorsListensFollowsAndWritesBack)
     PLLogCapture log;
     ASSERT_TRUE(peer.command("rawosc 2f6100"));
     ASSERT_TRUE(peer.command("osc /floats/cutoff [0.75]"));
-    ASSERT_TRUE(PLWaitFor([&] { return !delegate->deliveries.isEmpty(); }));
+    ASSERT_TRUE(PLWaitFor([&] { return delegate->deliveryCount() > 0; }));
     EXPECT_FLOAT_EQ(node("/floats/cutoff")->nodeValue()->currentValForIndex(0)->floatValue(), 0.75f);
     EXPECT_TRUE(log.has("dropped a malformed OSC packet"));
 

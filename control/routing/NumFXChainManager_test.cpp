@@ -6,11 +6,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLWaitFor.h"
 #include "tests/NumFXTestSupport.h"
 #include "tests/ReceiverTestSupport.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -335,7 +335,7 @@ TEST_F(NumFXPassTest, OscsendMovesABoundFloatReceiverThroughItsChain)
     const OSCInPort::Ptr in = osc->createNewInputForPort(0);
     ASSERT_NE(in, nullptr);
 
-    ASSERT_EQ(QProcess::execute(oscsend, {"127.0.0.1", QString::number(in->port()), "/fader", "f", "0.8"}), 0);
+    ASSERT_EQ(PLChildProcess::execute(oscsend, {"127.0.0.1", QString::number(in->port()), "/fader", "f", "0.8"}), 0);
     ASSERT_TRUE(PLWaitFor([&] {
         std::lock_guard g(b.owner->lock);
         return !b.owner->values.empty();

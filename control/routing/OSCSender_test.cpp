@@ -5,9 +5,9 @@
 #include "platform/osc/OSCManager.h"
 #include "platform/osc/OSCOutPort.h"
 #include "platform/osc/tests/OSCTestSupport.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLWaitFor.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -367,9 +367,8 @@ TEST(OSCSender, MessagesArriveAtAnotherOSCProgram)
     ASSERT_FALSE(oscdump.isEmpty()) << "oscdump (liblo-tools) is needed";
     const std::uint16_t udp = freeLoopbackUdpPort();
     ASSERT_NE(udp, 0);
-    QProcess dump;
-    dump.start(oscdump, {"-L", QString::number(udp)});
-    ASSERT_TRUE(dump.waitForStarted());
+    PLChildProcess dump;
+    ASSERT_TRUE(dump.start(oscdump, {"-L", QString::number(udp)}));
 
     // oscdump prints "<time tag> <address> <type tags> <values…>" per message. Colours are left
     // out: liblo refuses messages with the colour tag "r" (the inbox tests above decode them).

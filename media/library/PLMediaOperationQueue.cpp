@@ -49,7 +49,10 @@ void PLMediaOperationQueue::addOperation(const PLMediaOperationPtr& operation)
         if (file)
             ++waitingFiles_[file.get()];
         const int busy = int(running_.size());
-        if (!suspended_ && idleWorkers_ == 0 && int(workers_.size()) < maxConcurrent_ && busy < maxConcurrent_)
+        // An idle worker counts for one waiting operation only: one already woken for another is
+        // still counted idle until it takes it.
+        if (!suspended_ && idleWorkers_ < int(waiting_.size()) && int(workers_.size()) < maxConcurrent_ &&
+            busy < maxConcurrent_)
             workers_.emplace_back([this] { workerLoop(); });
     }
     wake_.notify_one();

@@ -1,10 +1,10 @@
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLGuardedBytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointF>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -268,8 +268,8 @@ with open(os.path.join(d, 'theirs.bplist'), 'wb') as f:
     plistlib.dump(theirs, f, fmt=plistlib.FMT_BINARY)
 print('OK')
 )PY";
-    QProcess p;
-    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), dir.path()});
+    PLChildProcess p;
+    ASSERT_TRUE(p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), dir.path()}));
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().constData() << p.readAllStandardError().constData();
 

@@ -2,13 +2,13 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCUDPSocket.h"
+#include "platform/testing/PLChildProcess.h"
 #include "tests/OSCTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSet>
-#include <QProcess>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -120,7 +120,7 @@ TEST_F(InPortTest, MessageFromAnotherProgramArrivesTyped)
 {
     const QString oscsend = QStandardPaths::findExecutable("oscsend");
     ASSERT_FALSE(oscsend.isEmpty()) << "this test needs oscsend from liblo-tools";
-    const int rc = QProcess::execute(oscsend, {"127.0.0.1", QString::number(port->port()), "/a/b", "ifsTF", "1", "2.5", "hello"});
+    const int rc = PLChildProcess::execute(oscsend, {"127.0.0.1", QString::number(port->port()), "/a/b", "ifsTF", "1", "2.5", "hello"});
     ASSERT_EQ(rc, 0);
     ASSERT_TRUE(bound->waitFor('m', 1)) << "nothing arrived on the bound node";
 

@@ -204,8 +204,12 @@ QByteArray commandText(const QString& command, const QString& address)
 
 QList<std::shared_ptr<DIZAZQueryRemoteServer>> DIZAZQueryRemoteServer::remoteServers()
 {
+    // A list of its own rather than one sharing the registry's: callers read it outside the lock
+    // while the registry changes in place once it holds the only other reference, and Qt finds
+    // that out with a relaxed load, which orders nothing against the caller's reads.
     std::lock_guard g(registry().lock);
-    return registry().servers;
+    const auto& servers = registry().servers;
+    return QList<std::shared_ptr<DIZAZQueryRemoteServer>>(servers.cbegin(), servers.cend());
 }
 
 QStringList DIZAZQueryRemoteServer::hostIPv4Addresses()

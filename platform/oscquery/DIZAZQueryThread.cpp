@@ -1,8 +1,27 @@
 #include "platform/oscquery/DIZAZQueryThread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MIRX_OSCQUERY_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define MIRX_OSCQUERY_TSAN 1
+#endif
+#if defined(MIRX_OSCQUERY_TSAN)
+#include <sanitizer/tsan_interface.h>
+// Qt is not built with the thread sanitizer, so an event's trip through its queue is a hand-over
+// the sanitizer cannot see: these say it happened. Empty in any other build.
+#define MIRX_TSAN_RELEASE(p) __tsan_release(const_cast<void*>(static_cast<const void*>(p)))
+#define MIRX_TSAN_ACQUIRE(p) __tsan_acquire(const_cast<void*>(static_cast<const void*>(p)))
+#else
+#define MIRX_TSAN_RELEASE(p) ((void)(p))
+#define MIRX_TSAN_ACQUIRE(p) ((void)(p))
+#endif
 
 #include <condition_variable>
 #include <deque>
@@ -10,16 +29,60 @@
 
 namespace {
 
+// The work is handed over under a lock of our own rather than in Qt's event, so that the
+// hand-over is plain to see (the thread sanitizer cannot look inside Qt); the event only wakes
+// the loop, which runs everything queued in order. A plain event rather than a queued call:
+// a queued functor is written here and read there by code inlined on both sides, with Qt's
+// queue between them where no annotation can reach.
+std::mutex queueLock;
+std::deque<std::function<void()>> queue;
+
+void drain()
+{
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard g(queueLock);
+            if (queue.empty())
+                return;
+            fn = std::move(queue.front());
+            queue.pop_front();
+        }
+        fn();
+    }
+}
+
+QEvent::Type wakeType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+// Lives on the thread; its wake event runs what is queued.
+class Waker : public QObject {
+protected:
+    bool event(QEvent* e) override
+    {
+        MIRX_TSAN_ACQUIRE(e);
+        if (e->type() != wakeType())
+            return QObject::event(e);
+        drain();
+        return true;
+    }
+};
+
 // Never destroyed: servers and clients held in statics may still reach it at exit. The
 // application's teardown stops the loop; later calls then run on the caller.
 struct LayerThread {
     QThread thread;
     QObject* context = new QObject;
+    QObject* waker = new Waker;
 
     LayerThread()
     {
         thread.setObjectName(QStringLiteral("DIZAZQueryProtocol"));
         context->moveToThread(&thread);
+        waker->moveToThread(&thread);
         thread.start();
         if (QCoreApplication::instance())
             qAddPostRoutine([] {
@@ -46,38 +109,15 @@ QThread* thread() { return &layerThread().thread; }
 QObject* context() { return layerThread().context; }
 bool isCurrent() { return QThread::currentThread() == thread(); }
 
-// The work is handed over under a lock of our own rather than in Qt's event, so that the
-// hand-over is plain to see (the thread sanitizer cannot look inside Qt); the event only wakes
-// the loop, which runs everything queued in order.
-namespace {
-
-std::mutex queueLock;
-std::deque<std::function<void()>> queue;
-
-void drain()
-{
-    for (;;) {
-        std::function<void()> fn;
-        {
-            std::lock_guard g(queueLock);
-            if (queue.empty())
-                return;
-            fn = std::move(queue.front());
-            queue.pop_front();
-        }
-        fn();
-    }
-}
-
-} // namespace
-
 void post(std::function<void()> fn)
 {
     {
         std::lock_guard g(queueLock);
         queue.push_back(std::move(fn));
     }
-    QMetaObject::invokeMethod(context(), drain, Qt::QueuedConnection);
+    auto* wake = new QEvent(wakeType());
+    MIRX_TSAN_RELEASE(wake);
+    QCoreApplication::postEvent(layerThread().waker, wake);
 }
 
 void runSync(const std::function<void()>& fn)

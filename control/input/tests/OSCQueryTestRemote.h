@@ -77,11 +77,19 @@ struct RecordingDelegate : M5OSCQueryServerDelegate {
     void queryServerAddressSpaceRenamedFromTo(const QString& from, const QString& to) override { renames << from + ">" + to; }
     void queryServerAddressSpaceChanged(const M5OSCQueryServer::Ptr&) override { ++changed; }
     void queryServerGoingOffline(const M5OSCQueryServer::Ptr&) override { ++offline; }
+    // Called on the protocol layer's thread when the messages come from a real remote.
     void queryServerReceivedOSCMessages(const M5OSCQueryServer::Ptr&, const QList<OSCMessage::Ptr>& msgs) override
     {
         if (onDelivery)
             onDelivery();
+        std::lock_guard g(deliveriesLock);
         deliveries << msgs;
     }
+    qsizetype deliveryCount() const
+    {
+        std::lock_guard g(deliveriesLock);
+        return deliveries.size();
+    }
+    mutable std::mutex deliveriesLock;
 };
 

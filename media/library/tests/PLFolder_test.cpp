@@ -360,6 +360,9 @@ TEST_F(PLFolderTest, AListingOfAHungVolumeKeepsWhatWasListed)
     auto folder = folderAt(at("hung"));
     ASSERT_TRUE(folder->loadIfNeeded());
     ASSERT_EQ(folder->contentsCount(), 1);
+    // Its watch would see b.fake come and refresh the folder on the watch thread: that read of
+    // the volume, answered, clears the mark below whenever it comes after it.
+    PLFileManager::defaultManager()->stopWatchingFile(folder.get());
     touch("hung/b.fake");
     PLVolumeGuard::markVolumeDegradedForPath(at("hung"));
     {

@@ -54,6 +54,31 @@ TEST(PLMediaOperationQueueTest, ASuspendedQueueStartsNothingUntilResumed)
     }
 }
 
+// Two operations added while the queue's one worker idles, before it has woken for the first,
+// still run side by side: the idle worker is there for one of them, not for both.
+TEST(PLMediaOperationQueueTest, ABurstAfterAnIdleSpellRunsOnEveryWorker)
+{
+    for (int round = 0; round < 10; ++round) {
+        PLMediaOperationQueue queue(QStringLiteral("test.burst"), 2);
+        const auto first = std::make_shared<CountingOperation>();
+        queue.addOperation(first);
+        ASSERT_TRUE(PLWaitFor([&] { return first->isFinished(); }));
+        PLWaitFor([] { return false; }, std::chrono::milliseconds(5));   // lets the worker go idle
+        std::atomic<int> running{0};
+        std::atomic<bool> release{false};
+        const auto hold = [&](CountingOperation&) {
+            ++running;
+            PLWaitFor([&] { return release.load(); });
+            --running;
+        };
+        queue.addOperation(std::make_shared<CountingOperation>(hold));
+        queue.addOperation(std::make_shared<CountingOperation>(hold));
+        EXPECT_TRUE(PLWaitFor([&] { return running.load() == 2; }, std::chrono::seconds(5))) << "round " << round;
+        release = true;
+        ASSERT_TRUE(PLWaitFor([&] { return queue.operationCount() == 0; }));
+    }
+}
+
 TEST(PLMediaOperationQueueTest, ShutDownCancelsWhatWaitsAndWaitsForWhatRuns)
 {
     PLMediaOperationQueue queue(QStringLiteral("test.stop"), 1);

@@ -1,9 +1,9 @@
 #include "plugins/timecode/models/PLLTCFileAnalyzer.h"
 
 #include "plugins/timecode/models/tests/LTCWavWriter.h"
+#include "platform/testing/PLChildProcess.h"
 
 #include <QDir>
-#include <QProcess>
 
 #include "platform/foundation/SerialQueue.h"
 
@@ -221,7 +221,7 @@ TEST_F(PLLTCFileAnalyzerTest, ThePeersFilesStartWhereThePeerPutTheirLTC)
     } cases[] = {{"25", "01:00:00:00", "01:00:00:00", 25}, {"29.97", "00:10:00;00", "00:10:00;00", 30 / 1.001}};
     for (const auto& c : cases) {
         const QString path = dir.filePath(QStringLiteral("peer-%1.wav").arg(c.fps));
-        QProcess peer;
+        PLChildProcess peer;
         peer.start(QStringLiteral(MIRX_PEER_LTC), {"write", path, "--fps", c.fps, "--start", c.start, "--seconds", "3", "--lead",
                                                    "1.5", "--channels", "2", "--channel", "1"});
         ASSERT_TRUE(peer.waitForFinished(10000));
