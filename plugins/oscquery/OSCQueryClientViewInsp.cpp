@@ -657,7 +657,8 @@ void OSCQueryClientViewInspector::tableSelectionChanged(int row)
     const auto items = view ? view->itemArray() : UIBuilderItemList();
     const auto item = index >= 0 && index < items.size() ? items.at(index) : nullptr;
     if (!item) {
-        OSCQueryClient::uninspectOSCQClientItems();
+        if (const auto c = client())
+            c->uninspectOSCQClientItems();
         return;
     }
     if (auto* inspectable = dynamic_cast<InspectableObjectProtocol*>(item.get())) {
