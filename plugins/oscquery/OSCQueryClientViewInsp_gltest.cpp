@@ -11,6 +11,7 @@
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
 #include "ui/builder/models/UIBuilderItem.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -211,10 +213,42 @@ TEST_F(OSCQueryClientViewInspTest, SearchWordsFilterTheTreeAndEnteringTheChainCl
     search("");
     EXPECT_FALSE(insp->nodeFilterStringArray().has_value());
     EXPECT_EQ(rows().size(), 16);
+
+    // Joining the workspace chain again with a view to show starts without words.
+    InspectorChainManager::_resetForTests();
+    QWidget floating, workspace;
+    InspectorChainManager::mainManager().awakeFromNib(&floating, &workspace);
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), InspectorChainManager::mainManager().workspaceChain());
+    search("Volume");
+    ASSERT_EQ(rows().size(), 3);
+    insp->uninspectAll();
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), nullptr);
+    insp->inspectThisObject(view);
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), InspectorChainManager::mainManager().workspaceChain());
+    EXPECT_TRUE(insp->searchField()->stringValue().isEmpty());
+    EXPECT_FALSE(insp->nodeFilterStringArray().has_value());
+    EXPECT_EQ(rows().size(), 16);
+    insp->uninspectAll();
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), nullptr);
+    InspectorChainManager::_resetForTests();
 }
 
 TEST_F(OSCQueryClientViewInspTest, CollapsedNodesStayCollapsedAndNewNodesShowExpanded)
 {
+    // A rebuild keeps the scroll position.
+    insp->addressSpaceOV()->setFixedHeight(5 * OSCQueryClientViewInspector::kRowHeight);
+    QApplication::processEvents();
+    QScrollBar* bar = insp->addressSpaceOV()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    insp->refresh();
+    EXPECT_EQ(bar->value(), scrolled);
+
     insp->addressSpaceOV()->collapse(indexFor("/b"));
     EXPECT_EQ(insp->expandStateForAddress("/b"), false);
     EXPECT_FALSE(insp->expandStateForAddress("/a").has_value());
