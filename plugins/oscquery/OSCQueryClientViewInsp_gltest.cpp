@@ -9,11 +9,13 @@
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/oscquery/OSCQueryClientViewInspCells.h"
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/builder/models/UIBuilderItem.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLUndoManager.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -267,10 +269,19 @@ TEST_F(OSCQueryClientViewInspTest, CollapsedNodesStayCollapsedAndNewNodesShowExp
 TEST_F(OSCQueryClientViewInspTest, AddAndRemoveButtonsMakeAndDeleteTheItems)
 {
     // A node row adds every value below it; values already shown are not made twice.
+    PLUndoManager undo;
+    UIBuilderSeams::undoManager.set([&undo] { return &undo; });
     auto* a = cellFor<OSCQueryClientViewInspOVNodeView>("/a");
     ASSERT_NE(a, nullptr);
     a->addButtonUsed();
-    EXPECT_EQ(view->itemKeyArray(), (QStringList{"/a/bang_0", "/a/level_0", "/a/menu_0", "/a/on_0"}));
+    const QStringList all{"/a/bang_0", "/a/level_0", "/a/menu_0", "/a/on_0"};
+    EXPECT_EQ(view->itemKeyArray(), all);
+    // One undo step takes all four away again, and redo brings them back.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(view->itemCount(), 0);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(view->itemKeyArray(), all);
+    UIBuilderSeams::undoManager.reset();
     a->addButtonUsed();
     EXPECT_EQ(view->itemCount(), 4);
 
