@@ -24,8 +24,10 @@ PLButton* makeButton(QWidget* parent, const char* name, const QString& title, st
     return b;
 }
 
+// Every row of the outline is 17 points high, its cell too.
 QHBoxLayout* rowLayout(QWidget* w)
 {
+    w->setFixedHeight(17);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(2, 0, 2, 0);
     l->setSpacing(4);

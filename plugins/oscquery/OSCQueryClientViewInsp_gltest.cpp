@@ -68,6 +68,8 @@ void send(QWidget& w, QEvent::Type type)
 
 class OSCQueryClientViewInspTest : public ::testing::Test {
 protected:
+    static constexpr int kTallOutline = 30 * OSCQueryClientViewInspector::kRowHeight;
+
     static void SetUpTestSuite()
     {
         UIItemsSetUp::classSetUp();
@@ -93,7 +95,10 @@ protected:
         insp = OSCQueryClientViewInspector::create(registry);
         insp->awakeFromNib();
         ASSERT_NE(insp->addressSpaceOV(), nullptr);
+        // Tall enough for every row of the tree: rows get their cells once in view.
+        insp->addressSpaceOV()->setFixedHeight(kTallOutline);
         insp->objectView()->show();
+        QApplication::processEvents();
         insp->inspectThisObject(view);
         insp->refresh();
     }
@@ -201,6 +206,9 @@ TEST_F(OSCQueryClientViewInspTest, RowsShowEachValuesItemKindAndItsButtons)
                           "    [left (Slider)] +",
                       }))
         << rows().join("\n").toStdString();
+    PLNSOutlineView* ov = insp->addressSpaceOV();
+    for (QModelIndex i = ov->model()->index(0, 0); i.isValid(); i = ov->indexBelow(i))
+        EXPECT_EQ(ov->visualRect(i).height(), OSCQueryClientViewInspector::kRowHeight);
 }
 
 TEST_F(OSCQueryClientViewInspTest, SearchWordsFilterTheTreeAndEnteringTheChainClearsThem)
@@ -250,6 +258,10 @@ TEST_F(OSCQueryClientViewInspTest, CollapsedNodesStayCollapsedAndNewNodesShowExp
     const int scrolled = bar->value();
     insp->refresh();
     EXPECT_EQ(bar->value(), scrolled);
+    // The rows scrolled into view have their cells.
+    EXPECT_NE(cellFor<OSCQueryClientViewInspOVSimpleView>("/mix/Volume/left", 0), nullptr);
+    insp->addressSpaceOV()->setFixedHeight(kTallOutline);
+    QApplication::processEvents();
 
     insp->addressSpaceOV()->collapse(indexFor("/b"));
     EXPECT_EQ(insp->expandStateForAddress("/b"), false);
