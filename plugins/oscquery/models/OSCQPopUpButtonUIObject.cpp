@@ -1,0 +1,159 @@
+#include "plugins/oscquery/models/OSCQPopUpButtonUIObject.h"
+
+#include "plugins/oscquery/models/OSCQPopUpButton.h"
+#include "ui/controls/models/RedrawNotifications.h"
+
+namespace {
+bool isNumber(OSCValueType t)
+{
+    return t == OSCValInt || t == OSCValFloat || t == OSCValLongLong || t == OSCValDouble;
+}
+} // namespace
+
+std::shared_ptr<OSCQPopUpButtonUIObject> OSCQPopUpButtonUIObject::create()
+{
+    std::shared_ptr<OSCQPopUpButtonUIObject> p(new OSCQPopUpButtonUIObject());
+    p->generalInit();
+    p->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
+    return p;
+}
+
+QVariant OSCQPopUpButtonUIObject::representedObjectForValue(const OSCValue::Ptr& value)
+{
+    return value ? QVariant::fromValue(value) : QVariant();
+}
+
+OSCValue::Ptr OSCQPopUpButtonUIObject::valueForRepresentedObject(const QVariant& object)
+{
+    if (object.metaType() != QMetaType::fromType<OSCValue::Ptr>())
+        return nullptr;
+    return object.value<OSCValue::Ptr>();
+}
+
+bool OSCQPopUpButtonUIObject::valuesMatch(const OSCValue::Ptr& a, const OSCValue::Ptr& b)
+{
+    if (!a || !b)
+        return false;
+    if (isNumber(a->type()) && isNumber(b->type()))
+        return a->calculateDoubleValue() == b->calculateDoubleValue();
+    const auto textual = [](OSCValueType t) { return t == OSCValString || t == OSCValChar; };
+    if (textual(a->type()) && textual(b->type()))
+        return a->stringValue() == b->stringValue();
+    return a->type() == b->type() && a->compare(b) == 0;
+}
+
+void OSCQPopUpButtonUIObject::setKey(const QString& key)
+{
+    PopUpButtonUIObject::setKey(key);
+    const auto parsed = OSCQRemoteItemBinding::parseKey(key);
+    gate_.setValIndex(parsed ? parsed->index : -1);
+}
+
+void OSCQPopUpButtonUIObject::nodeReceivedOSCMessage(const OSCNode::Ptr& node, const OSCMessage::Ptr& message)
+{
+    const auto value = gate_.valueFor(message);
+    if (!value)
+        return;
+    if (value->type() == OSCValString) {
+        if (node)
+            selectItemWithTitle(value->stringValue(), true);
+        else
+            selectItemWithRepresentedObject(value, false);
+    } else if (isNumber(value->type())) {
+        if (node)
+            selectItemAtIndex(value->calculateIntValue(), true);
+        else
+            selectItemWithRepresentedObject(value, false);
+    }
+}
+
+void OSCQPopUpButtonUIObject::selectItemWithRepresentedObject(const OSCValue::Ptr& value, bool andOutput)
+{
+    const qint64 count = numberOfItems();
+    for (qint64 i = 0; i < count; ++i) {
+        const auto item = itemAtIndex(i);
+        if (item && valuesMatch(valueForRepresentedObject(item->representedObject()), value)) {
+            selectItem(item, andOutput);
+            return;
+        }
+    }
+    itemChosen(nullptr, andOutput);
+}
+
+OSCValue::Ptr OSCQPopUpButtonUIObject::selectedValue() const
+{
+    const auto item = selectedItem();
+    return item ? valueForRepresentedObject(item->representedObject()) : nullptr;
+}
+
+QStringList OSCQPopUpButtonUIObject::topLevelTitles() const
+{
+    QStringList titles;
+    const auto menu = buttonMenuRep();
+    if (!menu)
+        return titles;
+    const qint64 count = menu->numberOfItems();
+    for (qint64 i = 0; i < count; ++i)
+        if (const auto item = menu->itemAtIndex(i); item && !item->isSeparatorItem())
+            titles.append(item->title());
+    return titles;
+}
+
+void OSCQPopUpButtonUIObject::addItemWithTitle(const QString& title, const QVariant& representedObject)
+{
+    PopUpButtonUIObject::addItemWithTitle(title, representedObject);
+    _menuChanged();
+}
+
+void OSCQPopUpButtonUIObject::addSeparatorItem()
+{
+    PopUpButtonUIObject::addSeparatorItem();
+    _menuChanged();
+}
+
+void OSCQPopUpButtonUIObject::removeAllItems()
+{
+    PopUpButtonUIObject::removeAllItems();
+    _menuChanged();
+}
+
+void OSCQPopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu)
+{
+    PopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(menu);
+    _menuChanged();
+}
+
+void OSCQPopUpButtonUIObject::_menuChanged()
+{
+    if (const auto button = remoteButton())
+        button->buttonMenuContentsChanged();
+}
+
+void OSCQPopUpButtonUIObject::setRemoteButton(const std::weak_ptr<OSCQPopUpButton>& button)
+{
+    std::lock_guard<std::mutex> lock(buttonLock_);
+    button_ = button;
+}
+
+std::shared_ptr<OSCQPopUpButton> OSCQPopUpButtonUIObject::remoteButton() const
+{
+    std::lock_guard<std::mutex> lock(buttonLock_);
+    return button_.lock();
+}
+
+void OSCQPopUpButtonUIObject::setInspected(bool inspected)
+{
+    const bool was = this->inspected();
+    PopUpButtonUIObject::setInspected(inspected);
+    if (was != inspected)
+        if (const auto button = remoteButton())
+            button->inspectDidChange();
+}
+
+bool OSCQPopUpButtonUIObject::_receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
+{
+    if (!PopUpButtonUIObject::_receiverIsPathSafe(receiver, path))
+        return false;
+    const auto button = remoteButton();
+    return !button || button->isReceiverPathSafe(path);
+}

@@ -1,0 +1,217 @@
+#include "plugins/oscquery/models/OSCQPopUpElement.h"
+
+#include "platform/foundation/PLLog.h"
+#include "ui/workspace/models/InspSeams.h"
+
+namespace {
+const QString kPopUpKey = QStringLiteral("PUB");
+}
+
+std::shared_ptr<OSCQPopUpElement> OSCQPopUpElement::create(const QRectF& frame)
+{
+    std::shared_ptr<OSCQPopUpElement> e(new OSCQPopUpElement(frame));
+    e->generalInit();
+    return e;
+}
+
+OSCQPopUpElement::OSCQPopUpElement(const QRectF& frame) : ElementBox(frame) {}
+
+OSCQPopUpElement::~OSCQPopUpElement()
+{
+    if (!deleted())
+        OSCQPopUpElement::prepareToBeDeleted();
+}
+
+void OSCQPopUpElement::generalInit()
+{
+    ElementBox::generalInit();
+    popUpButton_ = OSCQPopUpButton::create();
+    popUpButton_->setParentElement(std::static_pointer_cast<OSCQPopUpElement>(shared_from_this()));
+    const std::weak_ptr<OSCQPopUpElement> weak = std::static_pointer_cast<OSCQPopUpElement>(shared_from_this());
+    popUpButton_->popUpObject()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto element = weak.lock())
+            element->popUpButtonUsed();
+    });
+}
+
+void OSCQPopUpElement::setMenuValues(const QList<std::pair<QString, OSCValue::Ptr>>& items, const OSCValue::Ptr& current)
+{
+    if (deleted())
+        return;
+    const auto popUp = popUpButton_->popUpObject();
+    popUp->removeAllItems();
+    for (const auto& [title, value] : items)
+        popUp->addItemWithTitle(title, OSCQPopUpButtonUIObject::representedObjectForValue(value));
+    popUp->selectItemWithRepresentedObject(current, false);
+}
+
+void OSCQPopUpElement::setCs(const std::shared_ptr<OSCQRemoteItemOwner>& cs)
+{
+    popUpButton_->setCs(cs);
+}
+
+std::shared_ptr<OSCQRemoteItemOwner> OSCQPopUpElement::cs() const
+{
+    return popUpButton_->cs();
+}
+
+void OSCQPopUpElement::setKey(const QString& key)
+{
+    if (deleted())
+        return;
+    setTitle(key);
+    ElementBox::setKey(key);
+    popUpButton_->setKey(key);
+}
+
+bool OSCQPopUpElement::sendEnabled() const
+{
+    if (deleted()) {
+        PLLog("\t\terr %s", "sendEnabled");
+        return false;
+    }
+    return popUpButton_->sendEnabled();
+}
+
+void OSCQPopUpElement::setSendEnabled(bool enabled)
+{
+    if (deleted()) {
+        PLLog("\t\terr %s", "setSendEnabled");
+        return;
+    }
+    popUpButton_->setSendEnabled(enabled);
+}
+
+OSCNode::Ptr OSCQPopUpElement::sendNode() const
+{
+    return popUpButton_->sendNode();
+}
+
+void OSCQPopUpElement::publishVal()
+{
+    popUpButton_->publishVal();
+}
+
+void OSCQPopUpElement::writeRemoteValue(M5OSCNodeValue& nodeValue, int index) const
+{
+    popUpButton_->writeRemoteValue(nodeValue, index);
+}
+
+void OSCQPopUpElement::receiveRemoteMessage(const OSCMessage::Ptr& message)
+{
+    if (deleted())
+        return;
+    popUpButton_->receiveRemoteMessage(message);
+    publishVal();
+}
+
+bool OSCQPopUpElement::remoteItemInspected() const
+{
+    return popUpButton_->inspected() || popUpButton_->popUpObject()->inspected();
+}
+
+void OSCQPopUpElement::uninspectRemoteItem()
+{
+    if (remoteItemInspected())
+        popUpButton_->uninspectThisItem();
+}
+
+std::int32_t OSCQPopUpElement::publishType() const
+{
+    return deleted() ? 0 : popUpButton_->publishType();
+}
+
+qint64 OSCQPopUpElement::indexNumber() const
+{
+    return popUpButton_->popUpObject()->indexOfSelectedItem();
+}
+
+QString OSCQPopUpElement::indexString() const
+{
+    return popUpButton_->popUpObject()->titleOfSelectedItem();
+}
+
+void OSCQPopUpElement::popUpButtonUsed()
+{
+    if (!deleted())
+        bang();
+}
+
+void OSCQPopUpElement::bang()
+{
+    const auto owner = cs();
+    if (owner && !owner->ownerDeleted())
+        owner->remoteItemUsed(std::static_pointer_cast<ElementBox>(shared_from_this()));
+}
+
+void OSCQPopUpElement::setUIItemDescription(const QString& description)
+{
+    if (deleted())
+        return;
+    const QString text = QStringLiteral("%1 -> '%2'").arg(description, key());
+    ElementBox::setUIItemDescription(text);
+    popUpButton_->popUpObject()->setUIItemDescription(text);
+}
+
+void OSCQPopUpElement::setUseLabel(bool useLabel)
+{
+    ElementBox::setUseLabel(useLabel);
+    if (popUpButton_->inspected())
+        if (const auto i = popUpButton_->inspectorInstance())
+            i->setNeedsRefresh(true);
+}
+
+void OSCQPopUpElement::setLabel(const QString& label)
+{
+    ElementBox::setLabel(label);
+    if (popUpButton_->inspected())
+        if (const auto i = popUpButton_->inspectorInstance())
+            i->setNeedsRefresh(true);
+}
+
+void OSCQPopUpElement::mouseDown(bool shift)
+{
+    if (deleted())
+        return;
+    const auto popUp = popUpButton_->popUpObject();
+    if (shift) {
+        if (popUp->preventClickInspect())
+            return;
+        if (popUpButton_->inspected())
+            popUpButton_->uninspectThisItem();
+        else
+            popUpButton_->inspectThisItemToo();
+    } else if (!popUpButton_->inspected()) {
+        popUpButton_->inspectThisItem();
+    }
+}
+
+QVariantMap OSCQPopUpElement::createSnapshot() const
+{
+    if (deleted())
+        return {};
+    QVariantMap snap = ElementBox::createSnapshot();
+    if (const QVariantMap button = popUpButton_->createSnapshot(); !button.isEmpty())
+        snap.insert(kPopUpKey, button);
+    return snap;
+}
+
+void OSCQPopUpElement::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted() || snapshot.isEmpty())
+        return;
+    ElementBox::loadSnapshot(snapshot);
+    if (const QVariant button = snapshot.value(kPopUpKey); button.typeId() == QMetaType::QVariantMap)
+        popUpButton_->loadSnapshot(button.toMap());
+}
+
+void OSCQPopUpElement::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (popUpButton_) {
+        popUpButton_->setParentElement({});
+        popUpButton_->prepareToBeDeleted();
+    }
+    ElementBox::prepareToBeDeleted();
+}

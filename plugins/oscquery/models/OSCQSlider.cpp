@@ -1,0 +1,124 @@
+#include "plugins/oscquery/models/OSCQSlider.h"
+
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/FloatNodeReceiver.h"
+
+namespace {
+QVariantMap withSrc(QVariantMap snapshot, const QString& src)
+{
+    snapshot.insert(QStringLiteral("src"), src);
+    return snapshot;
+}
+} // namespace
+
+std::shared_ptr<OSCQSlider> OSCQSlider::create()
+{
+    std::shared_ptr<OSCQSlider> s(new OSCQSlider(OSCQSliderUIObject::create()));
+    s->_wireUIObject();
+    s->slider_->setRemoteItem(std::static_pointer_cast<OSCQControlItem>(s));
+    return s;
+}
+
+OSCQSlider::OSCQSlider(std::shared_ptr<OSCQSliderUIObject> slider)
+    : OSCQControlItem(Kind::Slider, slider, kInspectorName)
+    , slider_(std::move(slider))
+{
+}
+
+void OSCQSlider::publishVal()
+{
+    if (deleted() || !sendEnabled() || slider_->deleted())
+        return;
+    const double v = publishNormalized() ? slider_->doubleValue() : slider_->rangedValue();
+    OSCQRemoteItemBinding::dispatchOn(sendNode(), {OSCValue::createWithFloat(float(v))});
+}
+
+void OSCQSlider::writeRemoteValue(M5OSCNodeValue& nodeValue, int index) const
+{
+    const double v = slider_->rangedValue();
+    OSCValue::Ptr out;
+    switch (nodeValue.valTypeForIndex(index)) {
+    case OSCValInt: {
+        const std::int64_t r = OSCQRoundHalfAway(v);
+        out = OSCValue::createWithInt(std::int32_t(std::clamp<std::int64_t>(r, INT32_MIN, INT32_MAX)));
+        break;
+    }
+    case OSCValFloat:
+        out = OSCValue::createWithFloat(float(v));
+        break;
+    case OSCValLongLong:
+        out = OSCValue::createWithLongLong(OSCQRoundHalfAway(v));
+        break;
+    case OSCValDouble:
+        out = OSCValue::createWithDouble(v);
+        break;
+    default:
+        break;
+    }
+    if (out)
+        nodeValue.setVal(out, index);
+}
+
+void OSCQSlider::receiveRemoteMessage(const OSCMessage::Ptr& message)
+{
+    if (deleted())
+        return;
+    slider_->nodeReceivedOSCMessage(nullptr, message);
+    publishVal();
+}
+
+void OSCQSlider::_showName(const QString& name)
+{
+    slider_->setSliderName(name);
+}
+
+QString OSCQSlider::_shownName() const
+{
+    return slider_->sliderName();
+}
+
+void OSCQSlider::_rebuildOffers()
+{
+    const bool normalized = publishNormalized();
+    _resetOffers([normalized](PLUIObject& ui, const QString& src) {
+        if (normalized) {
+            ui.setDSDragSourceSnapshot(withSrc(FloatNodeReceiver::createGenericSnapshot(), src), QStringLiteral("FloatNodeReceiver"));
+        } else {
+            const auto plain = withSrc(FloatNodeReceiver::createGenericNonNormalizedSnapshot(), src);
+            ui.setDSDragSourceSnapshot(plain, QStringLiteral("FloatNodeReceiver"));
+            ui.setDSDragSourceSnapshot(plain, QStringLiteral("IndexNodeReceiver"));
+        }
+        ui.setDSDragSourceSnapshot(withSrc(BoolNodeReceiver::createGenericValFromInputSnapshot(), src), QStringLiteral("BoolNodeReceiver"));
+    });
+}
+
+QVariantMap OSCQSlider::createSnapshot() const
+{
+    QVariantMap snap = OSCQControlItem::createSnapshot();
+    if (snap.isEmpty())
+        return snap;
+    snap.insert(QStringLiteral("publishNorm"), publishNormalized());
+    snap.insert(QStringLiteral("sendEnabled"), sendEnabled());
+    snap.insert(QStringLiteral("maxRange"), slider_->maxRange());
+    snap.insert(QStringLiteral("minRange"), slider_->minRange());
+    if (useLabel())
+        snap.insert(QStringLiteral("label"), label());
+    return snap;
+}
+
+void OSCQSlider::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (deleted() || snapshot.isEmpty())
+        return;
+    if (const QVariant norm = snapshot.value(QStringLiteral("publishNorm")); norm.isValid())
+        setPublishNormalized(norm.toBool());
+    if (const QVariant l = snapshot.value(QStringLiteral("label")); l.typeId() == QMetaType::QString) {
+        setLabel(l.toString());
+        setUseLabel(true);
+    } else {
+        setUseLabel(false);
+    }
+    _loadControlSnapshot(snapshot, andOutput);
+    _applyName();
+    _rebuildOffers();
+}
