@@ -108,10 +108,11 @@ public:
 
 protected:
     MultiButtonGroup() = default;
+    // Sets the button without output and keeps the active list in step.
+    void _setButtonOn(const std::shared_ptr<ButtonUIObject>& button, bool on);
 
 private:
     std::shared_ptr<ButtonUIObject> _makeButton(int index);
-    void _setButtonOn(const std::shared_ptr<ButtonUIObject>& button, bool on);
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> toggleFlag_{true};
