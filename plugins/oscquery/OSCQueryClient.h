@@ -1,0 +1,101 @@
+#pragma once
+// The OSCQuery Client plugin (kind "OSCQueryClient", base name "OSCQuery Client"): shows chosen
+// values of one remote OSCQuery server as UI items (its OSCQueryClientView) and writes the
+// performer's changes back. The server is kept by full name in an M5OSCQueryServerHolder, whose
+// delegate the plugin is, so it survives the server going and coming. Values the server streams
+// are handed to the items with output off, so they are never sent back; items the performer uses
+// are recorded by the view and written back by the class-wide pass, one OSC message per node.
+//
+// Snapshot: the plugin's keys plus "desiredFullName", "state" ({"nodeNames", "uiBuilder"}: the
+// view's local-preset snapshot with a live server, else its server-disappeared snapshot with the
+// current items merged in) and "lclPrsts" (the local presets, which store the view as "uiView").
+//
+// Class-wide: a locked list of every live client (held weakly); classSetUp registers the kind,
+// the write-back pass on "ControlSurfaceDS" (RoutingSeams::publishCallback, after the control
+// surfaces) and the item-type names.
+//
+// Threads: made, named, snapshotted, restored, given a server and torn down on main, where the
+// holder's events arrive too. The write-back runs on "ControlSurfaceDS"; incoming values on the
+// protocol layer's thread. snapRestoring_ pauses the write-back and the address-space reactions.
+#include "control/input/M5OSCQueryServerHolder.h"
+#include "plugins/core/PLPlugin.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+
+class LocalPresetTargetProtocol;
+class LocalPresetUIObject;
+class OSCQueryClientView;
+class PLMenuRep;
+
+class OSCQueryClient : public PLPlugin, public M5OSCQueryServerHolderDelegate {
+public:
+    using Ptr = std::shared_ptr<OSCQueryClient>;
+    static constexpr const char* kClassName = "OSCQueryClient";
+    static const QString kStateKey;          // "state"
+    static const QString kLocalPresetsKey;   // "lclPrsts"
+    static const QString kPresetTargetKey;   // "uiView"
+
+    // Looks servers up in `registry` (the main registry when none).
+    static Ptr create(M5OSCQueryManager::Ptr registry = nullptr);
+    ~OSCQueryClient() override;
+    // Registers the kind's factory, the write-back pass and the item-type names; harmless to repeat.
+    static void classSetUp();
+
+    // Every live client, in creation order.
+    static QList<Ptr> allClients();
+    // The class-wide write-back pass (on "ControlSurfaceDS").
+    static void classPublishCallback();
+    // Uninspects every remote item kind.
+    static void uninspectOSCQClientItems();
+
+    QString pluginClassName() const override { return QString::fromLatin1(kClassName); }
+    void prepareToBeDeleted() override;
+
+    // ---- view, presets and server (none once deleted)
+    std::shared_ptr<OSCQueryClientView> clientView() const;
+    std::shared_ptr<LocalPresetUIObject> localPresetItem() const;
+    M5OSCQueryServer::Ptr server() const;
+    QString desiredServerFullName() const;
+    // The performer's or a snapshot's choice (null: none). Rebuilds the items against the new
+    // server unless a snapshot is being restored.
+    void setServerWithName(const QString& fullName);
+    void takeAndReloadLocalPresetSnapshot();
+    bool snapRestoring() const { return snapRestoring_.load(); }
+    // Control surfaces publish on the program's own OSCQuery server; clients never do.
+    bool oscQueryEnableState() const { return false; }
+
+    // ---- write-back of this client's used items ("ControlSurfaceDS")
+    void publishCallback();
+
+    // ---- PLPlugin
+    void setPluginName(const QString& name) override;
+    void setInspected(bool inspected) override;
+    void pushUIItemDescriptionToItems(const QString& description) override;
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+
+    // ---- the holder's events
+    void queryServerAddressSpaceRenamedFromTo(const QString& from, const QString& to) override;
+    void queryServerAddressSpaceChanged(const M5OSCQueryServer::Ptr& server) override;
+    void queryServerGoingOffline(const M5OSCQueryServer::Ptr& server) override;
+    void queryServerFoundAgain(const M5OSCQueryServer::Ptr& server) override;
+    void queryServerReceivedOSCMessages(const M5OSCQueryServer::Ptr& server, const QList<OSCMessage::Ptr>& msgs) override;
+
+    explicit OSCQueryClient(M5OSCQueryManager::Ptr registry);   // use create()
+
+private:
+    void _finishCreation();
+    void _refreshClientInspectorIfInspected() const;
+    Ptr _self();
+
+    std::atomic<bool> snapRestoring_{false};
+    std::shared_ptr<M5OSCQueryServerHolder> serverHolder_;
+    std::shared_ptr<OSCQueryClientView> view_;
+    std::shared_ptr<LocalPresetUIObject> localPresetItem_;
+    std::shared_ptr<LocalPresetTargetProtocol> presetTarget_;
+};
