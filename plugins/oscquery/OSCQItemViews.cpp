@@ -15,9 +15,39 @@
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/PLUIObject.h"
 
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <typeindex>
+OSCQPopUpElementView::OSCQPopUpElementView(const std::shared_ptr<OSCQPopUpElement>& element, QWidget* parent)
+    : ElementBoxView(element, parent)
+{
+    auto* layout = new QVBoxLayout(contentView());
+    layout->setContentsMargins(0, 0, 0, 0);
+    popUp_ = new PLPopUpButton(contentView());
+    layout->addWidget(popUp_);
+    if (const auto button = element ? element->popUpButton() : nullptr) {
+        popUp_->deleteLocalPopUpButtonUIObject();
+        button->popUpObject()->addView(popUp_);
+        button->popUpObject()->setObjToPassWithTarget(nullptr);   // the element's action, not the view's
+    }
+}
+
+OSCQPopUpElementView::~OSCQPopUpElementView()
+{
+    const auto element = std::dynamic_pointer_cast<OSCQPopUpElement>(box());
+    if (const auto button = element ? element->popUpButton() : nullptr)
+        button->popUpObject()->removeView(popUp_);
+}
+
+void OSCQPopUpElementView::mousePressEvent(QMouseEvent* event)
+{
+    ElementBoxView::mousePressEvent(event);
+    if (const auto element = std::dynamic_pointer_cast<OSCQPopUpElement>(box()))
+        element->mouseDown(event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+// ---- grids of the multi items
 
 OSCQGridElementView::OSCQGridElementView(const std::shared_ptr<ElementBox>& box, Models models, Counts counts,
                                          MakeControl make, QWidget* parent)
@@ -91,30 +121,6 @@ void OSCQGridElementView::paintEvent(QPaintEvent* event)
 
 namespace {
 
-// The remote pop-up element: its button fills the content view.
-class OSCQPopUpElementView : public ElementBoxView {
-public:
-    OSCQPopUpElementView(const std::shared_ptr<OSCQPopUpElement>& element, QWidget* parent)
-        : ElementBoxView(element, parent), model_(element->popUpButton()->popUpObject())
-    {
-        popUp_ = new PLPopUpButton(contentView());
-        popUp_->setObjectName(QStringLiteral("oscqPopUpButton"));
-        model_->addView(popUp_);
-        auto* layout = new QVBoxLayout(contentView());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(popUp_);
-    }
-    ~OSCQPopUpElementView() override
-    {
-        if (model_)
-            model_->removeView(popUp_);
-    }
-
-private:
-    std::shared_ptr<PLUIObject> model_;
-    PLPopUpButton* popUp_ = nullptr;
-};
-
 template <class Group>
 QList<std::shared_ptr<PLUIObject>> asModels(const QList<Group>& list)
 {
@@ -144,11 +150,9 @@ void registerOSCQItemViews()
                 auto e = std::dynamic_pointer_cast<OSCQPositionElement>(box);
                 return e ? new PositionElementView(e, parent) : nullptr;
             });
-        ElementViewRegistry::registerElementView(
-            std::type_index(typeid(OSCQPopUpElement)), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
-                auto e = std::dynamic_pointer_cast<OSCQPopUpElement>(box);
-                return e ? new OSCQPopUpElementView(e, parent) : nullptr;
-            });
+        ElementViewRegistry::registerElementView(typeid(OSCQPopUpElement), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) {
+            return new OSCQPopUpElementView(std::static_pointer_cast<OSCQPopUpElement>(box), parent);
+        });
         ElementViewRegistry::registerElementView(
             std::type_index(typeid(OSCQMultiSliderElement)), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
                 auto e = std::dynamic_pointer_cast<OSCQMultiSliderElement>(box);

@@ -1,10 +1,11 @@
 #pragma once
-// The widgets of the remote element kinds in a client view: the colour, text and position items
-// take the views of the kinds they extend; the pop-up element shows its remote pop-up button; the
-// multi items show a grid of their group's sliders or buttons (columns and rows of the group,
-// made again when the counts change). Each control is a view of its model, so a change from
-// either side shows on the other.
-// Main thread only: made by the builder's view, owned by it.
+// The views of the remote items that the builder view does not know: the remote pop-up element
+// is shown by OSCQPopUpElementView, a PLPopUpButton bound to its button's pop-up item filling the
+// content view; the colour, text and position items take the views of the kinds they extend; the
+// multi items show a grid of their group's sliders or buttons (OSCQGridElementView: columns and
+// rows of the group, made again when the counts change). (Remote sliders and buttons are builder control items: the builder view shows
+// them with its plain slider and button controls.) A click on the box inspects the button, with
+// Shift it toggles that. Made through ElementViewRegistry and owned by its parent. Main thread.
 #include "ui/builder/ElementBoxView.h"
 
 #include <QList>
@@ -12,6 +13,24 @@
 
 #include <functional>
 #include <memory>
+
+class OSCQPopUpElement;
+class PLPopUpButton;
+class QWidget;
+
+class OSCQPopUpElementView : public ElementBoxView {
+public:
+    explicit OSCQPopUpElementView(const std::shared_ptr<OSCQPopUpElement>& element, QWidget* parent = nullptr);
+    ~OSCQPopUpElementView() override;
+
+    PLPopUpButton* popUpControl() const { return popUp_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    PLPopUpButton* popUp_ = nullptr;   // child of the content view
+};
 
 class PLUIObject;
 class QWidget;
@@ -45,5 +64,5 @@ private:
     QList<std::pair<std::weak_ptr<PLUIObject>, QWidget*>> controls_;
 };
 
-// Registers the views of every remote element kind; idempotent.
+// Registers the views above with the element view registry (once; later calls do nothing).
 void registerOSCQItemViews();
