@@ -8,6 +8,8 @@
 // Threads: inspect / uninspect / setNeedsRefresh from any thread; refresh and the actions on main.
 #include "ui/workspace/InspObject.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 
@@ -15,8 +17,6 @@
 #include <optional>
 
 class ElementBox;
-class QCheckBox;
-class QLineEdit;
 class QObject;
 class QVBoxLayout;
 class QWidget;

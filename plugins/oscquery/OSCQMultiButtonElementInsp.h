@@ -3,8 +3,7 @@
 // value, value, one bool per button).
 // Threads: as OSCQItemInsp.
 #include "plugins/oscquery/OSCQItemInsp.h"
-
-class OSCQPublishTypeMatrix;
+#include "plugins/oscquery/OSCQPublishTypeMatrix.h"
 
 class OSCQMultiButtonElementInspector : public OSCQItemInsp {
 public:

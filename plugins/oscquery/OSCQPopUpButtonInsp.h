@@ -4,8 +4,7 @@
 // stay off and do nothing.
 // Threads: as OSCQItemInsp.
 #include "plugins/oscquery/OSCQItemInsp.h"
-
-class OSCQPublishTypeMatrix;
+#include "plugins/oscquery/OSCQPublishTypeMatrix.h"
 
 class OSCQPopUpButtonInspector : public OSCQItemInsp {
 public:

@@ -98,7 +98,7 @@ std::optional<OSCQParsedKey> OSCQElementItem::_rebind(const QString& oldKey, con
         listener = std::shared_ptr<const void>(self, address);
     if (listener.expired()) {
         // Teardown from the destructor: only the listener leaves.
-        binding_.removeListener(oldKey, address);
+        binding_.removeListener(address);
         binding_.setSendNode(nullptr);
         return std::nullopt;
     }

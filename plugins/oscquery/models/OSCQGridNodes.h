@@ -1,6 +1,7 @@
 #pragma once
 // The per-element sub-nodes of a remote multi-button or multi-slider item: one node (type 2) per
-// element below the send node, named by column and row ("<send node>/<c>,<r>", both from 0),
+// element below the send node, named by column and row ("<send node>/<c>,<r>", both from 0, sanitised as an OSC path, which
+// turns the comma into "_"),
 // listed in element order (r * columns + c). Nodes are removed from and made in the address space
 // outside the list's lock, so a receiver told of a removed node may ask the item anything.
 //
