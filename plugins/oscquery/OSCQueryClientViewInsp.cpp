@@ -275,7 +275,7 @@ std::shared_ptr<OSCQueryClientViewInspector> OSCQueryClientViewInspector::setUpC
     std::lock_guard<std::mutex> g(lock);
     auto insp = mainInspector();
     if (!insp) {
-        insp = std::make_shared<OSCQueryClientViewInspector>();
+        insp = create();
         InspectorChainManager::registerInspectorObject(insp);
     }
     if (isMainThread())
@@ -285,18 +285,24 @@ std::shared_ptr<OSCQueryClientViewInspector> OSCQueryClientViewInspector::setUpC
     return insp;
 }
 
+std::shared_ptr<OSCQueryClientViewInspector> OSCQueryClientViewInspector::create(M5OSCQueryManager::Ptr registry)
+{
+    const auto insp = std::make_shared<OSCQueryClientViewInspector>(std::move(registry));
+    insp->serversObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
+        kM5OSCQueryServersUpdatedNotification, nullptr, [w = std::weak_ptr<OSCQueryClientViewInspector>(insp)](const PLNotification&) {
+            // Removals are posted off main; the pane is touched on main only.
+            runOnMain([w] {
+                if (const auto self = w.lock())
+                    self->queryServersUpdatedNotification();
+            }, true);
+        }));
+    return insp;
+}
+
 OSCQueryClientViewInspector::OSCQueryClientViewInspector(M5OSCQueryManager::Ptr registry)
     : InspectorObject(QString::fromLatin1(kName)), registry_(registry ? std::move(registry) : M5OSCQueryManager::mainManager())
 {
     setWorkspaceInspector(true);
-    serversObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
-        kM5OSCQueryServersUpdatedNotification, nullptr, [this](const PLNotification&) {
-            // Removals are posted off main; the pane is touched on main only.
-            runOnMain([w = std::weak_ptr<InspectorObject>(sharedInspector())] {
-                if (const auto self = std::static_pointer_cast<OSCQueryClientViewInspector>(w.lock()))
-                    self->queryServersUpdatedNotification();
-            }, true);
-        }));
 }
 
 OSCQueryClientViewInspector::~OSCQueryClientViewInspector()
@@ -651,7 +657,8 @@ void OSCQueryClientViewInspector::tableSelectionChanged(int row)
     const auto items = view ? view->itemArray() : UIBuilderItemList();
     const auto item = index >= 0 && index < items.size() ? items.at(index) : nullptr;
     if (!item) {
-        OSCQueryClient::uninspectOSCQClientItems();
+        if (const auto c = client())
+            c->uninspectOSCQClientItems();
         return;
     }
     if (auto* inspectable = dynamic_cast<InspectableObjectProtocol*>(item.get())) {

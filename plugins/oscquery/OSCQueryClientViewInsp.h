@@ -50,8 +50,9 @@ public:
     static std::shared_ptr<OSCQueryClientViewInspector> setUpClass();
     static std::shared_ptr<OSCQueryClientViewInspector> mainInspector();
 
-    // Lists the servers of `registry` (the main registry when none).
-    explicit OSCQueryClientViewInspector(M5OSCQueryManager::Ptr registry = nullptr);
+    // Lists the servers of `registry` (the main registry when none) and follows its changes.
+    static std::shared_ptr<OSCQueryClientViewInspector> create(M5OSCQueryManager::Ptr registry = nullptr);
+    explicit OSCQueryClientViewInspector(M5OSCQueryManager::Ptr registry);   // use create()
     ~OSCQueryClientViewInspector() override;
     QString className() const override { return QString::fromLatin1(OSCQueryClientView::kClientViewInspectorName); }
 
