@@ -14,6 +14,8 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

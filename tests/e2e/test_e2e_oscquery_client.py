@@ -11,6 +11,7 @@ Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_oscquery_client.
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -76,11 +77,14 @@ class ClientHooks:
 
 class OSCQueryClient(AppCase):
     def start(self, args=(), more=None):
-        self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
-        self.dump = OSCDump()
-        self.addCleanup(self.dump.close)
-        self.peer = Peer(self.dump.port)
-        self.addCleanup(self.peer.stop)
+        """Launches Mirx with the peer given by address; the peer and oscdump outlive a relaunch."""
+        if not hasattr(self, "folder"):
+            self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
+        if not hasattr(self, "peer"):
+            self.dump = OSCDump()
+            self.addCleanup(self.dump.close)
+            self.peer = Peer(self.dump.port)
+            self.addCleanup(self.peer.stop)
         self.screen = ScreenWidgets(self.folder)
         self.hooks = ClientHooks(self.folder)
         defaults = dict(self.screen.defaults(), **self.hooks.defaults())
@@ -93,6 +97,11 @@ class OSCQueryClient(AppCase):
         """The plus menu makes the client; its inspector's pop-up picks the peer."""
         self.screen.add_plugin(KIND, window=WORKSPACE)
         self.hooks.client(what="the new client")
+        # Its row in the Plugins tab inspects it: the client inspector joins the workspace inspector.
+        # (The client's own window opens over the workspace: the workspace comes to the front first.)
+        xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
+        time.sleep(0.5)
+        self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": WORKSPACE})
         self.screen.choose("the server pop-up", server, window=WORKSPACE, name="serverPUB")
         return self.hooks.client(lambda c: c["server"] == server, "the client on the peer")
 
@@ -140,26 +149,20 @@ class OSCQueryClient(AppCase):
         self.assertEqual(self.dump.messages("/ints/toggle"), [], "only the used node is written")
 
     def test_peer_values_move_items_without_echo_and_a_reopened_project_keeps_them(self):
-        server = self.start()
-        self.add_client_and_pick(server)
-        self.add_item("slider", "Slider")
-        self.add_item("toggle", "Toggle")
-        self.items(2)
-
-        self.peer.send('osc /ints/slider [250]')
-        wait_for(lambda: abs(self.items(2)[0].get("value", -1) - 250) < 0.5 or None, 20, "the slider at 250")
-        time.sleep(1.5)   # several write-back passes
-        self.assertEqual(self.dump.messages("/ints/slider"), [], "a remote value is never sent back")
-
+        self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
         project = ProjectHooks(self.folder)
-        menus = ProjectMenus(project, self.screen)
-        self.app.close()
-        # Saved from a fresh launch with the project hooks on.
         server = self.start(more=project.defaults())
+        menus = ProjectMenus(project, self.screen)
         self.add_client_and_pick(server)
         self.add_item("slider", "Slider")
         self.add_item("popup", "Pop-Up Button")
         self.items(2)
+
+        self.peer.send("osc /ints/slider [250]")
+        wait_for(lambda: abs(self.items(2)[0].get("value", -1) - 250) < 0.5 or None, 20, "the slider at 250")
+        time.sleep(1.5)   # several write-back passes
+        self.assertEqual(self.dump.messages("/ints/slider"), [], "a remote value is never sent back")
+
         path = os.path.join(self.folder, "oscq.mirx6")
         saved = menus.save_as(path)
         self.assertEqual(saved["path"], path, saved.get("alerts"))
@@ -170,6 +173,7 @@ class OSCQueryClient(AppCase):
         project.state(lambda s: s.get("path") == path, "the saved project opened")
         items = self.hooks.client(lambda c: len(c["items"]) == 2, "the reopened client's items")["items"]
         self.assertEqual([i["key"] for i in items], ["/ints/slider_0", "/ints/popup_0"])
+        self.assertAlmostEqual(items[0]["value"], 250, delta=0.5)
 
 
 if __name__ == "__main__":
