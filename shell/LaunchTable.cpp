@@ -78,6 +78,7 @@
 #include "shell/FileHandOver.h"
 #include "shell/ShellWiring.h"
 #include "ui/builder/UIBuilderSetUp.h"
+#include "plugins/oscquery/OSCQItemViews.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -255,6 +256,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              NumFXPanelsSetUp::initialize();
          }},
         {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
+        {"remote item views", "plugins/oscquery", W::Now, [] { registerOSCQItemViews(); }},
         {"plugin kinds", "plugins", W::Now,
          [] {
              CommDisplay::classSetUp();

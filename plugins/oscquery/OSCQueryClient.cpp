@@ -7,7 +7,10 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/oscquery/OSCQItemInsp.h"
+#include "plugins/oscquery/OSCQItemViews.h"
 #include "plugins/oscquery/OSCQueryClientView.h"
+#include "plugins/oscquery/OSCQueryClientViewInsp.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
 #include "ui/builder/UIBuilderSetUp.h"
@@ -70,6 +73,9 @@ void OSCQueryClient::classSetUp()
     OSCQueryValRefItemType::setUpClass();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
     RoutingSeams::publishCallback.set(QString::fromLatin1(kClassName), [] { classPublishCallback(); });
+    OSCQueryClientViewInspector::setUpClass();
+    registerOSCQItemInspectors();
+    registerOSCQItemViews();
 }
 
 QList<OSCQueryClient::Ptr> OSCQueryClient::allClients()

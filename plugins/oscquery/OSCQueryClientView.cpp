@@ -7,6 +7,11 @@
 #include "plugins/oscquery/OSCQItemSetUp.h"
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/oscquery/models/OSCQButton.h"
+#include "plugins/oscquery/models/OSCQColorElementHSV.h"
+#include "plugins/oscquery/models/OSCQMultiButtonElement.h"
+#include "plugins/oscquery/models/OSCQMultiSliderElement.h"
+#include "plugins/oscquery/models/OSCQPositionElement.h"
+#include "plugins/oscquery/models/OSCQStringElement.h"
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
 #include "plugins/oscquery/models/OSCQSlider.h"
@@ -18,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 const QString OSCQueryClientView::kNodeNamesKey = QStringLiteral("nodeNames");
 const QString OSCQueryClientView::kUIBuilderKey = QStringLiteral("uiBuilder");
@@ -601,14 +607,115 @@ std::shared_ptr<UIBuilderItem> OSCQueryClientView::_createItemForUndoRecord(cons
 
 // ---------------------------------------------------------------- the element kinds
 
+std::shared_ptr<UIBuilderItem> OSCQueryClientView::createOSCQColorElementHSVForKey(const QString& key)
+{
+    return _createRemoteItem<OSCQColorElementHSV>(key, 120, [&key](OSCQColorElementHSV& e) {
+        e.setLabel(key);
+        e.setTitle(key);
+    });
+}
+
+std::shared_ptr<UIBuilderItem> OSCQueryClientView::createOSCQStringElementForKey(const QString& key)
+{
+    return _createRemoteItem<OSCQStringElement>(key, 37, [&key](OSCQStringElement& e) {
+        e.setLabel(key);
+        e.setTitle(key);
+    });
+}
+
+std::shared_ptr<UIBuilderItem> OSCQueryClientView::createOSCQPositionElementForKey(const QString& key)
+{
+    return _createRemoteItem<OSCQPositionElement>(key, 50, [&key](OSCQPositionElement& e) {
+        e.setLabel(key);
+        e.setTitle(key);
+        e.setSkipBoundsRotation(true);
+    });
+}
+
+std::shared_ptr<UIBuilderItem> OSCQueryClientView::createOSCQMultiButtonElementForKey(const QString& key, bool toggling)
+{
+    return _createRemoteItem<OSCQMultiButtonElement>(key, 54, [&key, toggling](OSCQMultiButtonElement& e) {
+        e.setLabel(key);
+        e.setTitle(key);
+        e.mbg()->setToggleFlag(toggling, false);
+        e.mbg()->setMutexFlag(false, false);
+    });
+}
+
+std::shared_ptr<UIBuilderItem> OSCQueryClientView::createOSCQMultiSliderElementForKey(const QString& key)
+{
+    return _createRemoteItem<OSCQMultiSliderElement>(key, 54, [&key](OSCQMultiSliderElement& e) {
+        e.setLabel(key);
+        e.setTitle(key);
+    });
+}
+
 std::shared_ptr<UIBuilderItem> OSCQueryClientView::_createOtherKind(int code, const QString& key, const QString& title,
                                                                     const M5OSCNodeValue& val, int index, int count)
 {
-    (void)code, (void)key, (void)title, (void)val, (void)index, (void)count;
+    using namespace OSCQueryValRefItemType;
+    const OSCValue::Ptr current = val.currentValForIndex(index);
+    switch (code) {
+    case TextInput:
+        if (auto e = std::dynamic_pointer_cast<OSCQStringElement>(createOSCQStringElementForKey(key))) {
+            e->setTitle(title);
+            e->setCurrentString(current ? current->stringValue() : QString(""), false);
+            return e;
+        }
+        break;
+    case ColorInput:
+        if (auto e = std::dynamic_pointer_cast<OSCQColorElementHSV>(createOSCQColorElementHSVForKey(key))) {
+            e->setTitle(title);
+            const QColor c = current && current->type() == OSCValColor ? current->colorValue() : QColor(Qt::white);
+            e->setRawRGBColor(c.redF(), c.greenF(), c.blueF(), c.alphaF(), false);
+            return e;
+        }
+        break;
+    case Position2D:
+        if (auto e = std::dynamic_pointer_cast<OSCQPositionElement>(createOSCQPositionElementForKey(key))) {
+            e->setTitle(title);
+            const auto bound = [&val](int i) {
+                const OSCValue::Ptr m = val.maxValForIndex(i);
+                const double d = m ? m->calculateDoubleValue() : 1.0;
+                return std::isfinite(d) && d > 0 ? d : 1.0;
+            };
+            e->setSize(QSizeF(bound(index), bound(index + 1)));
+            if (current && val.currentValForIndex(index + 1))
+                e->setPointInPixels(QPointF(OSCQItemSetUp::currentNumber(val, index, 0),
+                                            OSCQItemSetUp::currentNumber(val, index + 1, 0)));
+            return e;
+        }
+        break;
+    case MultiSlider:
+        if (auto e = std::dynamic_pointer_cast<OSCQMultiSliderElement>(createOSCQMultiSliderElementForKey(key))) {
+            e->setTitle(title);
+            const OSCValue::Ptr lo = val.minValForIndex(index), hi = val.maxValForIndex(index);
+            e->setMinRange(lo ? lo->calculateDoubleValue() : 0.0);
+            e->setMaxRange(hi ? hi->calculateDoubleValue() : 1.0);
+            e->msg()->setSliderCounts(uiElementSplitForElementCount(count), false);
+            const auto sliders = e->msg()->sliders();
+            for (int k = 0; k < count && k < sliders.size(); ++k)
+                if (val.currentValForIndex(k))
+                    sliders.at(k)->setValueWithRangedValue(OSCQItemSetUp::currentNumber(val, k, 0), false);
+            return e;
+        }
+        break;
+    case MultiMomentary:
+    case MultiToggle:
+        if (auto e = std::dynamic_pointer_cast<OSCQMultiButtonElement>(createOSCQMultiButtonElementForKey(key, code == MultiToggle))) {
+            e->setTitle(title);
+            e->mbg()->setButtonCounts(uiElementSplitForElementCount(count), false);
+            return e;
+        }
+        break;
+    default:
+        break;
+    }
     return nullptr;
 }
 
 void OSCQueryClientView::_inspectOtherKind(const std::shared_ptr<UIBuilderItem>& item)
 {
-    (void)item;
+    if (const auto element = std::dynamic_pointer_cast<OSCQElementItem>(item))
+        element->inspectItem();
 }

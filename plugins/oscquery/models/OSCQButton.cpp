@@ -35,6 +35,12 @@ void OSCQButton::setButtonType(qint64 type)
     button_->setButtonType(type);
 }
 
+OSCQButton::~OSCQButton()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+}
+
 void OSCQButton::publishVal()
 {
     if (deleted() || !sendEnabled() || button_->deleted())

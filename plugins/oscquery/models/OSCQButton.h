@@ -13,6 +13,7 @@ public:
     static constexpr const char* kInspectorName = "OSCQButtonInspector";
 
     static std::shared_ptr<OSCQButton> create();
+    ~OSCQButton() override;
 
     std::shared_ptr<OSCQButtonUIObject> buttonObject() const { return button_; }
     qint64 buttonType() const;

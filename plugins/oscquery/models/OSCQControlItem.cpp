@@ -12,8 +12,12 @@ OSCQControlItem::OSCQControlItem(Kind kind, std::shared_ptr<PLUIObject> object, 
 
 OSCQControlItem::~OSCQControlItem()
 {
-    if (!deleted())
-        OSCQControlItem::prepareToBeDeleted();
+    // The kinds' destructors tear down; what is left here needs none of their parts.
+    if (!deleted()) {
+        binding_.removeListener(static_cast<const void*>(this));
+        binding_.setSendNode(nullptr);
+        UIBuilderControlItem::prepareToBeDeleted();
+    }
 }
 
 void OSCQControlItem::_wireUIObject()
@@ -43,17 +47,18 @@ void OSCQControlItem::setKey(const QString& key)
         listener = std::static_pointer_cast<const void>(self);
     if (listener.expired()) {
         // Teardown from the destructor: only the listener leaves.
-        binding_.removeListener(old, static_cast<const void*>(this));
+        binding_.removeListener(static_cast<const void*>(this));
         binding_.setSendNode(nullptr);
     } else {
         binding_.rebind(old, key, listener, "setKey");
     }
     // The UI object stores the key and its value index.
     UIBuilderControlItem::setKey(key);
-    if (key.isNull())
+    if (key.isNull()) {
         object()->clearDSDragSourceSnapshotsDict();
-    else
-        _rebuildOffers();
+        return;
+    }
+    _rebuildOffers();
     _applyName();
 }
 

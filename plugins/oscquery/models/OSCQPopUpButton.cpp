@@ -47,7 +47,7 @@ void OSCQPopUpButton::setKey(const QString& key)
     if (const auto self = weak_from_this().lock())
         listener = std::static_pointer_cast<const void>(self);
     if (listener.expired()) {
-        binding_.removeListener(old, static_cast<const void*>(this));
+        binding_.removeListener(static_cast<const void*>(this));
         binding_.setSendNode(nullptr);
     } else {
         binding_.rebind(old, key, listener, "setKey");
@@ -176,6 +176,9 @@ bool OSCQPopUpButton::isReceiverPathSafe(const QString& source) const
 void OSCQPopUpButton::publishVal()
 {
     if (deleted() || !sendEnabled() || popUp_->deleted())
+        return;
+    // Without a selection the title reads "-": nothing to publish.
+    if (popUp_->indexOfSelectedItem() < 0)
         return;
     const QString title = popUp_->titleOfSelectedItem();
     if (title.isEmpty())

@@ -60,31 +60,62 @@ QString OSCQRemoteItemBinding::pluginName() const
 std::optional<OSCQParsedKey> OSCQRemoteItemBinding::rebind(const QString& oldKey, const QString& newKey,
                                                            const std::weak_ptr<const void>& listener, const char* opName)
 {
+    (void)oldKey;
     const auto mirror = server();
-    if (const auto old = parseKey(oldKey); old && mirror)
-        mirror->removeListener(listener.lock().get(), old->address);
+    const auto parsed = newKey.isNull() ? std::nullopt : parseKey(newKey);
+    if (newKey.isNull() || !parsed)
+        _leaveStream(listener.lock().get());
+    else
+        _joinStream(listener, mirror, parsed->address);
     if (newKey.isNull()) {
         setSendNode(nullptr);
         return std::nullopt;
     }
-    const auto parsed = parseKey(newKey);
-    if (parsed) {
-        if (mirror)
-            mirror->addListener(listener, parsed->address);
-    } else {
+    if (!parsed)
         PLLog("\t\tERR: %s, couldn't parse address %s", opName, newKey.toUtf8().constData());
-    }
     if (sendEnabled())
         ensureSendNode(newKey, true);
     return parsed;
 }
 
-void OSCQRemoteItemBinding::removeListener(const QString& key, const void* listener)
+void OSCQRemoteItemBinding::_joinStream(const std::weak_ptr<const void>& listener,
+                                        const std::shared_ptr<M5OSCQueryServer>& mirror, const QString& address)
 {
-    const auto parsed = parseKey(key);
-    const auto mirror = server();
-    if (parsed && mirror)
-        mirror->removeListener(listener, parsed->address);
+    {
+        std::lock_guard<std::mutex> lock(listenLock_);
+        // The same stream again (a renamed plugin) is kept: leaving and joining would send the
+        // remote an IGNORE and a LISTEN and lose what it sent between them.
+        if (listenMirror_.lock() == mirror && mirror && listenAddress_ == address)
+            return;
+    }
+    _leaveStream(listener.lock().get());
+    if (!mirror)
+        return;
+    mirror->addListener(listener, address);
+    std::lock_guard<std::mutex> lock(listenLock_);
+    listenMirror_ = mirror;
+    listenAddress_ = address;
+}
+
+void OSCQRemoteItemBinding::_leaveStream(const void* listener)
+{
+    std::shared_ptr<M5OSCQueryServer> mirror;
+    QString address;
+    {
+        std::lock_guard<std::mutex> lock(listenLock_);
+        mirror = listenMirror_.lock();
+        address = listenAddress_;
+        listenMirror_.reset();
+        listenAddress_.clear();
+    }
+    // A listener leaving from its destructor no longer matches; the mirror then purges it.
+    if (mirror && !address.isEmpty())
+        mirror->removeListener(listener, address);
+}
+
+void OSCQRemoteItemBinding::removeListener(const void* listener)
+{
+    _leaveStream(listener);
 }
 
 void OSCQRemoteItemBinding::setNodeType(int type)

@@ -63,15 +63,16 @@ public:
     QString pluginName() const;                          // null without an owner
 
     // ---- rebinding (steps shared by every kind's setKey)
-    // The listener leaves the mirror for oldKey's address (when it parses); with a new key it
-    // joins for the new address (an unparsable key is logged with `opName`). While sending, the
-    // send node is found or created for the new key (node type given) and moved to the computed
-    // address when it sits elsewhere; with no new key the send node is dropped. Answers the new
-    // key's parse (none for no key or one that does not parse).
+    // The listener leaves the stream it joined (on the mirror it joined) and, with a key that
+    // parses, joins the owner's mirror for the key's remote address; the same stream on the same
+    // mirror is kept as it is (an unparsable key is logged with `opName`). While sending, the send
+    // node is found or created for the new key (node type given) and moved to the computed address
+    // when it sits elsewhere; with no new key the send node is dropped. Answers the new key's
+    // parse (none for no key or one that does not parse).
     std::optional<OSCQParsedKey> rebind(const QString& oldKey, const QString& newKey,
                                         const std::weak_ptr<const void>& listener, const char* opName);
-    // Only the listener's leaving (deletion).
-    void removeListener(const QString& key, const void* listener);
+    // Only the listener's leaving (deletion from a destructor, where it can no longer be locked).
+    void removeListener(const void* listener);
 
     // ---- sending
     bool sendEnabled() const { return sendEnabled_.load(); }
@@ -103,6 +104,10 @@ public:
     std::mutex& nodeLock() const { return nodeLock_; }
 
 private:
+    void _joinStream(const std::weak_ptr<const void>& listener, const std::shared_ptr<M5OSCQueryServer>& mirror,
+                     const QString& address);
+    void _leaveStream(const void* listener);
+
     const std::shared_ptr<OSCAddressSpace> space_;
     std::atomic<int> nodeType_;
     std::atomic<bool> sendEnabled_{true};
@@ -110,6 +115,9 @@ private:
     std::weak_ptr<OSCQRemoteItemOwner> cs_;
     mutable std::mutex nodeLock_;
     std::weak_ptr<OSCNode> sendNode_;
+    std::mutex listenLock_;   // a leaf: the stream joined
+    std::weak_ptr<M5OSCQueryServer> listenMirror_;
+    QString listenAddress_;
 };
 
 // What a remote item's inner object keeps to take in remote messages: its value index in the

@@ -25,6 +25,12 @@ OSCQSlider::OSCQSlider(std::shared_ptr<OSCQSliderUIObject> slider)
 {
 }
 
+OSCQSlider::~OSCQSlider()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+}
+
 void OSCQSlider::publishVal()
 {
     if (deleted() || !sendEnabled() || slider_->deleted())

@@ -14,6 +14,7 @@ public:
     static constexpr const char* kInspectorName = "OSCQSliderInspector";
 
     static std::shared_ptr<OSCQSlider> create();
+    ~OSCQSlider() override;
 
     std::shared_ptr<OSCQSliderUIObject> sliderObject() const { return slider_; }
 
