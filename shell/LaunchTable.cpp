@@ -41,7 +41,6 @@
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/oscquery/OSCQueryClient.h"
-#include "plugins/oscquery/OSCQueryClientViewInsp.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/sequencing/DataLooper.h"
@@ -280,8 +279,6 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              // The OSCQuery Client kind, its write-back after the control surfaces and the names
              // of its item kinds.
              OSCQueryClient::classSetUp();
-             // The client views' workspace inspector ("OSCQuery Client Options").
-             OSCQueryClientViewInspector::setUpClass();
              // The Step Sequencer kind, ticked after the LFOs; older projects' sequences convert.
              StepSequencer::classSetUp();
              // The Timecode kind, ticked before the cue lists, and its settings inspector.
