@@ -487,6 +487,9 @@ bool OSCQueryClientViewInspector::refresh()
 {
     if (deleted())
         return false;
+    // Set up before the application's widgets existed: the pane comes with the first refresh.
+    if (!objectView())
+        awakeFromNib();
     const bool answer = InspectorObject::refresh();
     const auto view = clientView();
     if (!view)

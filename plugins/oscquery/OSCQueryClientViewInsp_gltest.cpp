@@ -340,8 +340,10 @@ TEST_F(OSCQueryClientViewInspTest, ServerPopUpListsTheServersAndChoosesTheOneFol
     // Without servers the pop-up says so.
     const auto empty =
         M5OSCQueryManager::create({[] { return QStringList{"10.9.9.9"}; }, [] { return 3546; }}, [](double, std::function<void()>) {});
+    // Made before its pane could be built: the pane comes with its first refresh.
     auto lonely = OSCQueryClientViewInspector::create(empty);
-    lonely->awakeFromNib();
+    ASSERT_EQ(lonely->objectView(), nullptr);
+    lonely->refresh();
     ASSERT_NE(lonely->serverPUB(), nullptr);
     EXPECT_EQ(lonely->serverPUB()->numberOfItems(), 1);
     EXPECT_EQ(lonely->serverPUB()->titleOfSelectedItem(), OSCQueryClientViewInspector::kNoServersTitle);
