@@ -1,0 +1,392 @@
+#include "plugins/control-surface/models/MultiButtonGroup.h"
+
+#include "control/routing/PLNodeReceiver.h"
+#include "platform/foundation/PLSnapshotValue.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/slider/SliderSenderOutput.h"
+
+#include <algorithm>
+
+namespace {
+QSize boundedCounts(const QSize& counts)
+{
+    int cols = std::clamp(counts.width(), 0, MultiButtonGroup::kMaxPerSide);
+    int rows = std::clamp(counts.height(), 0, MultiButtonGroup::kMaxPerSide);
+    if (cols * rows > MultiButtonGroup::kMaxButtons)
+        rows = MultiButtonGroup::kMaxButtons / std::max(cols, 1);
+    return QSize(cols, rows);
+}
+} // namespace
+
+MultiButtonGroup::Ptr MultiButtonGroup::create()
+{
+    return Ptr(new MultiButtonGroup());
+}
+
+MultiButtonGroup::~MultiButtonGroup()
+{
+    if (!deleted())
+        MultiButtonGroup::prepareToBeDeleted();
+}
+
+QString MultiButtonGroup::description() const
+{
+    const QSize c = buttonCounts();
+    return QStringLiteral("<MultiButtonGroup %1x%2>").arg(c.width()).arg(c.height());
+}
+
+std::shared_ptr<MultiButtonGroupDelegate> MultiButtonGroup::delegate() const
+{
+    std::lock_guard g(linkLock_);
+    return delegate_.lock();
+}
+
+void MultiButtonGroup::setDelegate(const std::weak_ptr<MultiButtonGroupDelegate>& delegate)
+{
+    std::lock_guard g(linkLock_);
+    delegate_ = delegate;
+}
+
+// ---- buttons
+
+QList<std::shared_ptr<ButtonUIObject>> MultiButtonGroup::buttons() const
+{
+    std::shared_lock g(listLock_);
+    return buttons_;
+}
+
+QSize MultiButtonGroup::buttonCounts() const
+{
+    std::shared_lock g(listLock_);
+    return counts_;
+}
+
+std::shared_ptr<ButtonUIObject> MultiButtonGroup::_makeButton(int index)
+{
+    auto b = ButtonUIObject::create();
+    // The group decides momentary behaviour; its buttons always keep their state.
+    b->setButtonType(1);
+    b->setTitle(QString::number(index));
+    std::weak_ptr<MultiButtonGroup> weak = weak_from_this();
+    b->setReceiverPathCheck([weak](const QString& path) {
+        auto self = weak.lock();
+        if (!self || self->deleted())
+            return false;
+        const auto d = self->delegate();
+        return !d || d->isReceiverPathSafeForMultiButtonGroup(nullptr, path, self.get());
+    });
+    QString desc;
+    {
+        std::lock_guard g(linkLock_);
+        desc = description_;
+    }
+    if (!desc.isEmpty())
+        b->setUIItemDescription(QStringLiteral("%1, button %2").arg(desc).arg(index));
+    return b;
+}
+
+void MultiButtonGroup::setButtonCounts(const QSize& requested, bool andOutput)
+{
+    if (deleted())
+        return;
+    const QSize counts = boundedCounts(requested);
+    const int want = counts.width() * counts.height();
+    int have = 0;
+    {
+        std::shared_lock g(listLock_);
+        have = int(buttons_.size());
+    }
+    // Buttons are made outside the lock.
+    QList<std::shared_ptr<ButtonUIObject>> toAdd;
+    for (int i = have; i < want; ++i)
+        toAdd.append(_makeButton(i));
+    QList<std::shared_ptr<ButtonUIObject>> removed;
+    {
+        std::unique_lock g(listLock_);
+        counts_ = counts;
+        while (buttons_.size() > want)
+            removed.append(buttons_.takeLast());
+        for (const auto& b : toAdd)
+            if (buttons_.size() < want)
+                buttons_.append(b);
+        active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                     [&](const std::weak_ptr<ButtonUIObject>& w) {
+                                         const auto b = w.lock();
+                                         return !b || !buttons_.contains(b);
+                                     }),
+                      active_.end());
+    }
+    bool removedOn = false;
+    for (const auto& b : removed) {
+        removedOn = removedOn || b->boolValue();
+        b->prepareToBeDeleted();
+    }
+    if (const auto d = delegate())
+        d->multiButtonGroupChanged(this);
+    if (andOutput && removedOn)
+        bang();
+}
+
+void MultiButtonGroup::setToggleFlag(bool toggle, bool andOutput)
+{
+    if (toggleFlag_.exchange(toggle) == toggle || toggle)
+        return;
+    // Becoming momentary lets go of every button.
+    bool any = false;
+    for (const auto& b : buttons())
+        if (b->boolValue()) {
+            _setButtonOn(b, false);
+            any = true;
+        }
+    if (any && andOutput)
+        bang();
+}
+
+void MultiButtonGroup::setMutexFlag(bool mutex, bool andOutput)
+{
+    if (mutexFlag_.exchange(mutex) == mutex || !mutex)
+        return;
+    // Only the newest active button stays on.
+    const auto active = activeButtons();
+    bool any = false;
+    for (int i = 0; i + 1 < active.size(); ++i) {
+        _setButtonOn(active.at(i), false);
+        any = true;
+    }
+    if (any && andOutput)
+        bang();
+}
+
+QList<std::shared_ptr<ButtonUIObject>> MultiButtonGroup::activeButtons() const
+{
+    QList<std::shared_ptr<ButtonUIObject>> out;
+    std::shared_lock g(listLock_);
+    for (const auto& w : active_)
+        if (auto b = w.lock())
+            out.append(b);
+    return out;
+}
+
+void MultiButtonGroup::addActiveButton(const std::shared_ptr<ButtonUIObject>& button)
+{
+    if (!button)
+        return;
+    std::unique_lock g(listLock_);
+    if (!buttons_.contains(button))
+        return;
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](const std::weak_ptr<ButtonUIObject>& w) { return w.lock() == button; }),
+                  active_.end());
+    active_.append(button);
+}
+
+void MultiButtonGroup::removeActiveButton(const std::shared_ptr<ButtonUIObject>& button)
+{
+    std::unique_lock g(listLock_);
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](const std::weak_ptr<ButtonUIObject>& w) {
+                                     const auto b = w.lock();
+                                     return !b || b == button;
+                                 }),
+                  active_.end());
+}
+
+void MultiButtonGroup::_setButtonOn(const std::shared_ptr<ButtonUIObject>& button, bool on)
+{
+    button->setBoolValue(on, false);
+    if (on)
+        addActiveButton(button);
+    else
+        removeActiveButton(button);
+}
+
+// ---- value
+
+double MultiButtonGroup::doubleValue() const
+{
+    std::shared_lock g(listLock_);
+    for (auto it = active_.crbegin(); it != active_.crend(); ++it)
+        if (const auto b = it->lock()) {
+            const auto i = buttons_.indexOf(b);
+            if (i >= 0)
+                return double(i);
+        }
+    return -1;
+}
+
+double MultiButtonGroup::normalizedValue() const
+{
+    const double index = doubleValue();
+    if (index < 0)
+        return 0;
+    const auto count = buttons().size();
+    return count <= 1 ? 1.0 : index / double(count - 1);
+}
+
+QList<double> MultiButtonGroup::normalizedValArray() const
+{
+    QList<double> out;
+    for (const auto& b : buttons())
+        out.append(b->boolValue() ? 1.0 : 0.0);
+    return out;
+}
+
+// ---- presses
+
+void MultiButtonGroup::buttonPressed(int index, bool down)
+{
+    if (deleted())
+        return;
+    const auto list = buttons();
+    if (index < 0 || index >= list.size())
+        return;
+    const auto b = list.at(index);
+    if (toggleFlag()) {
+        if (!down)
+            return;
+        const bool on = !b->boolValue();
+        if (on && mutexFlag())
+            for (const auto& other : list)
+                if (other != b && other->boolValue())
+                    _setButtonOn(other, false);
+        _setButtonOn(b, on);
+    } else {
+        if (down && mutexFlag())
+            for (const auto& other : list)
+                if (other != b && other->boolValue())
+                    _setButtonOn(other, false);
+        _setButtonOn(b, down);
+    }
+    bang();
+}
+
+void MultiButtonGroup::bang()
+{
+    if (deleted())
+        return;
+    if (const auto d = delegate())
+        d->multiButtonGroupUsed(this);
+}
+
+void MultiButtonGroup::_publishSenders()
+{
+    for (const auto& b : buttons()) {
+        if (b->senderCount() == 0)
+            continue;
+        SliderSenderOutput::send(b->senders(), b->doubleValue(), 0, 0.0, 1.0);
+    }
+}
+
+void MultiButtonGroup::_publishReceivers()
+{
+    for (const auto& b : buttons()) {
+        const bool on = b->boolValue();
+        for (const auto& r : b->receivers())
+            if (r)
+                r->echoBoolVal(on);
+    }
+}
+
+// ---- OSCQuery
+
+std::shared_ptr<OSCMessage> MultiButtonGroup::lastPublishedOSCQMsg() const
+{
+    std::lock_guard g(linkLock_);
+    return lastPublished_.lock();
+}
+
+void MultiButtonGroup::setLastPublishedOSCQMsg(const std::weak_ptr<OSCMessage>& msg)
+{
+    std::lock_guard g(linkLock_);
+    lastPublished_ = msg;
+}
+
+void MultiButtonGroup::nodeReceivedOSCMessage(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg)
+{
+    (void)node;
+    (void)msg;
+}
+
+void MultiButtonGroup::setInspected(bool inspected)
+{
+    if (inspected_.exchange(inspected) == inspected)
+        return;
+    if (const auto d = delegate())
+        d->multiButtonGroupInspectChanged(this);
+}
+
+void MultiButtonGroup::setUIItemDescription(const QString& description)
+{
+    {
+        std::lock_guard g(linkLock_);
+        description_ = description;
+    }
+    const auto list = buttons();
+    for (int i = 0; i < list.size(); ++i)
+        list.at(i)->setUIItemDescription(QStringLiteral("%1, button %2").arg(description).arg(i));
+}
+
+// ---- snapshot
+
+QVariantMap MultiButtonGroup::createSnapshot() const
+{
+    if (deleted())
+        return {};
+    QVariantMap snap;
+    const QSize c = buttonCounts();
+    snap.insert(QStringLiteral("cols"), c.width());
+    snap.insert(QStringLiteral("rows"), c.height());
+    snap.insert(QStringLiteral("toggle"), toggleFlag());
+    snap.insert(QStringLiteral("mutex"), mutexFlag());
+    QVariantList btns;
+    for (const auto& b : buttons())
+        btns.append(b->createSnapshot());
+    snap.insert(QStringLiteral("btns"), btns);
+    return snap;
+}
+
+void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (deleted())
+        return;
+    const QSize c = buttonCounts();
+    const auto cols = PLSnapshotValue::integer(snapshot.value(QStringLiteral("cols")), 0, kMaxPerSide);
+    const auto rows = PLSnapshotValue::integer(snapshot.value(QStringLiteral("rows")), 0, kMaxPerSide);
+    if (cols || rows)
+        setButtonCounts(QSize(int(cols.value_or(c.width())), int(rows.value_or(c.height()))), false);
+    if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("toggle"))))
+        setToggleFlag(*t, false);
+    if (const auto m = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("mutex"))))
+        setMutexFlag(*m, false);
+    const QVariantList btns = snapshot.value(QStringLiteral("btns")).toList();
+    const auto list = buttons();
+    for (int i = 0; i < list.size() && i < btns.size(); ++i) {
+        const QVariantMap bs = btns.at(i).toMap();
+        if (bs.isEmpty())
+            continue;
+        list.at(i)->loadSnapshot(bs, false);
+        list.at(i)->setButtonType(1);
+        if (list.at(i)->boolValue())
+            addActiveButton(list.at(i));
+        else
+            removeActiveButton(list.at(i));
+    }
+    if (andOutput)
+        bang();
+}
+
+void MultiButtonGroup::prepareToBeDeleted()
+{
+    if (deleted_.exchange(true))
+        return;
+    QList<std::shared_ptr<ButtonUIObject>> list;
+    {
+        std::unique_lock g(listLock_);
+        list.swap(buttons_);
+        active_.clear();
+    }
+    for (const auto& b : list)
+        b->prepareToBeDeleted();
+    std::lock_guard g(linkLock_);
+    delegate_.reset();
+}

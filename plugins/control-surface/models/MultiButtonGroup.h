@@ -1,0 +1,130 @@
+#pragma once
+// A grid of buttons (columns by rows, element r * columns + c at column c, row r) that act as one
+// control: latching or momentary, optionally one on at a time (mutex), with the list of active
+// buttons in the order they came on. Its value is the index of the newest active button, its
+// normalised value that index / (count - 1) (1 for a single button, 0 with none active), its
+// value list each button's 1.0 or 0.0. The buttons always store their state (they are latching
+// button items inside), so a momentary group still knows which buttons are held.
+// Snapshot: "cols", "rows", "toggle", "mutex", "btns" (the buttons' snapshots, in order).
+//
+// Threads: any thread. The button list, active list and counts sit under listLock_ (a leaf,
+// never held while calling a button or the delegate); flags and the value index are atomics.
+// The delegate is held weakly and called with no lock held.
+#include "platform/foundation/MirxObject.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+class ButtonUIObject;
+class MultiButtonGroup;
+class OSCMessage;
+class OSCNode;
+class PLNodeReceiver;
+
+class MultiButtonGroupDelegate {
+public:
+    virtual ~MultiButtonGroupDelegate() = default;
+    // The buttons were made, removed or laid out anew.
+    virtual void multiButtonGroupChanged(MultiButtonGroup* group) { (void)group; }
+    // The group's value changed through a user press or a bang.
+    virtual void multiButtonGroupUsed(MultiButtonGroup* group) { (void)group; }
+    virtual void multiButtonGroupInspectChanged(MultiButtonGroup* group) { (void)group; }
+    virtual bool isReceiverPathSafeForMultiButtonGroup(PLNodeReceiver* receiver, const QString& path,
+                                                       MultiButtonGroup* group)
+    {
+        (void)receiver;
+        (void)path;
+        (void)group;
+        return true;
+    }
+};
+
+class MultiButtonGroup : public MirxObject, public std::enable_shared_from_this<MultiButtonGroup> {
+public:
+    using Ptr = std::shared_ptr<MultiButtonGroup>;
+    // Bounds a stored or remote count may ask for.
+    static constexpr int kMaxPerSide = 256;
+    static constexpr int kMaxButtons = 1024;
+
+    static Ptr create();
+    ~MultiButtonGroup() override;
+    QString description() const override;
+
+    std::shared_ptr<MultiButtonGroupDelegate> delegate() const;
+    void setDelegate(const std::weak_ptr<MultiButtonGroupDelegate>& delegate);
+
+    // ---- buttons
+    QList<std::shared_ptr<ButtonUIObject>> buttons() const;
+    QSize buttonCounts() const;   // width columns, height rows
+    // Makes or removes buttons (kept within the bounds above), then tells the delegate; with
+    // output the group bangs when buttons were removed that were on.
+    void setButtonCounts(const QSize& counts, bool andOutput);
+    bool toggleFlag() const { return toggleFlag_.load(); }
+    void setToggleFlag(bool toggle, bool andOutput);
+    bool mutexFlag() const { return mutexFlag_.load(); }
+    void setMutexFlag(bool mutex, bool andOutput);
+    QList<std::shared_ptr<ButtonUIObject>> activeButtons() const;
+    void addActiveButton(const std::shared_ptr<ButtonUIObject>& button);
+    void removeActiveButton(const std::shared_ptr<ButtonUIObject>& button);
+
+    // ---- value
+    double normalizedValue() const;
+    double doubleValue() const;   // -1 with no active button
+    QList<double> normalizedValArray() const;
+
+    // ---- user presses (the view): momentary buttons are on while held
+    void buttonPressed(int index, bool down);
+    // Tells the delegate multiButtonGroupUsed.
+    void bang();
+    // Each button's state through its own senders, and echoed to its receivers.
+    virtual void _publishSenders();
+    virtual void _publishReceivers();
+
+    // ---- OSCQuery owners
+    std::int32_t oscqValIndex() const { return oscqValIndex_.load(); }
+    void setOSCQValIndex(std::int32_t index) { oscqValIndex_.store(index); }
+    std::shared_ptr<OSCMessage> lastPublishedOSCQMsg() const;
+    void setLastPublishedOSCQMsg(const std::weak_ptr<OSCMessage>& msg);
+    // A message of an owner's node; the base ignores it.
+    virtual void nodeReceivedOSCMessage(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg);
+
+    // ---- inspection (the group's owner shows it)
+    bool inspected() const { return inspected_.load(); }
+    void setInspected(bool inspected);
+
+    void setUIItemDescription(const QString& description);
+    QVariantMap createSnapshot() const;   // empty once deleted
+    void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true);
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+protected:
+    MultiButtonGroup() = default;
+    // Sets the button without output and keeps the active list in step.
+    void _setButtonOn(const std::shared_ptr<ButtonUIObject>& button, bool on);
+
+private:
+    std::shared_ptr<ButtonUIObject> _makeButton(int index);
+
+    std::atomic<bool> deleted_{false};
+    std::atomic<bool> toggleFlag_{true};
+    std::atomic<bool> mutexFlag_{false};
+    std::atomic<bool> inspected_{false};
+    std::atomic<std::int32_t> oscqValIndex_{-1};
+    mutable std::shared_mutex listLock_;   // leaf: buttons_, active_, counts_
+    QList<std::shared_ptr<ButtonUIObject>> buttons_;
+    QList<std::weak_ptr<ButtonUIObject>> active_;
+    QSize counts_{0, 0};
+    mutable std::mutex linkLock_;   // leaf: delegate_, lastPublished_, description_
+    std::weak_ptr<MultiButtonGroupDelegate> delegate_;
+    std::weak_ptr<OSCMessage> lastPublished_;
+    QString description_;
+};
