@@ -6,7 +6,8 @@ tinted images of resources/FilePlayerButton-*.png in place of their titles: the 
 two bars while playing, a triangle while paused, read back from the screen's pixels. The drawn
 texts come from the hook "testHookShownTextsPath", the sequencer's time from
 "testHookStepSequencerStatePath" (shell/TestHooksSequencing.cpp); every step goes through the
-window's widgets.
+window's widgets. A movie layer's time slider shows the movie's time as timecode too, and a
+timecode typed into the slider's inspector moves the movie there.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_transport.py Transport.test_the_pause_button_draws_its_image_for_each_state
 """
 import os
@@ -16,7 +17,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, grab, read_plist, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, grab, make_counter_movie, read_plist, run_cases, wait_for,  # noqa: E402
+                      xdotool)
 from test_e2e_step_sequencer import SequencerHooks  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -32,14 +34,20 @@ def whole_seconds(smpte):
 
 
 class Transport(AppCase):
-    def start(self):
+    def start(self, args=()):
         folder = os.path.dirname(self.media_path("x"))
+        self.folder = folder
         self.screen = ScreenWidgets(folder)
         self.seq = SequencerHooks(folder)
         self.texts_path = os.path.join(folder, "texts.plist")
         defaults = dict(self.screen.defaults(), **self.seq.defaults())
         defaults["testHookShownTextsPath"] = self.texts_path
-        return self.launch(defaults=defaults)
+        return self.launch(args=list(args), defaults=defaults)
+
+    def shown_timecodes(self, window):
+        """The texts drawn as timecode in that window, with where (window coordinates)."""
+        return [t for t in (read_plist(self.texts_path) or {}).get("texts", [])
+                if t.get("window") == window and SMPTE.match(t.get("text") or "")]
 
     def add_sequencer(self):
         self.screen.add_plugin(SEQ, window=WORKSPACE)
@@ -121,6 +129,25 @@ class Transport(AppCase):
         self.screen.click(button)
         wait_for(lambda: (lambda a: far(a(18, 12), a(4, 12)))(pixels()) or None, 10,
                  lambda: "the triangle in the middle (%r beside %r)" % (pixels()(18, 12), pixels()(4, 12)))
+
+    def test_a_movie_layers_time_slider_shows_timecode_and_a_typed_timecode_moves_the_movie(self):
+        app = self.start(args=["--play", make_counter_movie(self.media_path("counter.mp4"), 20)])
+        tab = self.screen.window("Layer 1 Src: counter")["title"]
+        first = wait_for(lambda: (self.shown_timecodes(tab) or [None])[0], 30, "the movie's time slider in timecode")
+        wait_for(lambda: any(t["text"] != first["text"] for t in self.shown_timecodes(tab)) or None, 10,
+                 "the movie's timecode running on")
+
+        # The slider's inspector (a right-click inspects it) reads a typed timecode.
+        win = wait_for(lambda: next(iter(app.windows(tab)), None), 10, "the layer window on the X server")
+        xdotool("mousemove", "--sync", win["x"] + first["x"] + first["w"] // 2, win["y"] + first["y"] + first["h"] // 2,
+                "click", "3")
+        field = self.screen.find_still("the slider inspector's value field", name="valueField")
+        # Far enough from where it plays that running there would take longer than the wait.
+        target = 14 if whole_seconds(self.shown_timecodes(tab)[0]["text"]) < 8 else 4
+        self.screen.type_into(field, "00:00:%02d:00" % target)
+        wait_for(lambda: any(target <= whole_seconds(t["text"]) <= target + 2 for t in self.shown_timecodes(tab)) or None,
+                 4, lambda: "the movie at %d s (shows %r)" % (target, [t["text"] for t in self.shown_timecodes(tab)]))
+
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])
