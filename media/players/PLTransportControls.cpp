@@ -46,7 +46,7 @@ std::shared_ptr<ButtonUIObject> makeButton(const char* title, bool toggle)
 
 QString singlePrecision(double v) { return QLocale().toString(double(float(v)), 'g', 7); }
 
-const QString kReloadTptButtonImages = QStringLiteral("reloadTptButtonImagesNotification");
+const QString& kReloadTptButtonImages = PLTransportButtonImagesReloadNotification;
 const QString kRedrawButtons = QStringLiteral("PLRedrawButtonsNotification");
 
 ButtonImageSlots& buttonImageSlots()
@@ -60,6 +60,16 @@ ButtonImageSlots& buttonImageSlots()
     return shared;
 }
 
+// The class follows theme edits from the first transport, or the first buttons dressed, on.
+void classSetUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        NotificationCenter::defaultCenter().addMainThreadObserver(
+            kRedrawButtons, nullptr, [](const PLNotification&) { PLTransportControls::buttonRedrawNotification(); });
+    });
+}
+
 } // namespace
 
 const char* const PLTransportControls::kButtonImageNames[kButtonImageCount] = {
@@ -68,11 +78,7 @@ const char* const PLTransportControls::kButtonImageNames[kButtonImageCount] = {
 
 PLTransportControls::Ptr PLTransportControls::create(TimeSource now)
 {
-    static std::once_flag classSetUp;
-    std::call_once(classSetUp, [] {
-        NotificationCenter::defaultCenter().addMainThreadObserver(kRedrawButtons, nullptr,
-                                                                  [](const PLNotification&) { buttonRedrawNotification(); });
-    });
+    classSetUp();
     Ptr t(new PLTransportControls(std::move(now)));
     t->_generalInit();
     return t;
@@ -162,11 +168,17 @@ void PLTransportControls::buttonRedrawNotification()
 
 QVariantMap PLTransportControls::buttonImageDict(int slot) { return buttonImageSlots().dict(slot); }
 
+void PLTransportControls::dressButtons(const std::vector<std::pair<int, ButtonUIObject*>>& buttons)
+{
+    classSetUp();
+    buttonImageSlots().dress(buttons);
+}
+
 void PLTransportControls::reloadTptButtonImagesNotification()
 {
     if (deleted())
         return;
-    buttonImageSlots().dress({{0, reverseButton_.get()},
+    dressButtons({{0, reverseButton_.get()},
                               {1, pauseButton_.get()},
                               {2, jumpBackButton_.get()},
                               {3, jumpFwdButton_.get()},

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class ButtonUIObject;
 class PopUpButtonUIObject;
@@ -37,6 +39,9 @@ public:
     virtual void transCtrlRateChanged() {}
     virtual bool transCtrlFloatReceiverIsPathSafe(const QString& path) { (void)path; return true; }
 };
+
+// Posted when the class-wide button images were made again; whoever wears them dresses again.
+inline const QString PLTransportButtonImagesReloadNotification = QStringLiteral("reloadTptButtonImagesNotification");
 
 // "Posted" when the duration field's text or the units label change; object = the transport.
 inline const QString PLTransportControlsFieldsChangedNotification = QStringLiteral("PLTransportControlsFieldsChangedNotification");
@@ -142,6 +147,9 @@ public:
     static QVariantMap buttonImageDict(int slot);
     // Loads the slots when the first is empty, then gives each button its dictionary.
     void reloadTptButtonImagesNotification();
+    // The same for buttons of others that wear these images (the Timecode plugin's play/pause
+    // and reset buttons), each paired with its slot.
+    static void dressButtons(const std::vector<std::pair<int, ButtonUIObject*>>& buttons);
 
     // ---- snapshots
     QVariantMap createLocalPresetSnapshot() const;
