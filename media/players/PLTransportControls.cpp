@@ -179,11 +179,11 @@ void PLTransportControls::reloadTptButtonImagesNotification()
     if (deleted())
         return;
     dressButtons({{0, reverseButton_.get()},
-                              {1, pauseButton_.get()},
-                              {2, jumpBackButton_.get()},
-                              {3, jumpFwdButton_.get()},
-                              {4, quantizeButton_.get()},
-                              {5, syncButton_.get()}});
+                  {1, pauseButton_.get()},
+                  {2, jumpBackButton_.get()},
+                  {3, jumpFwdButton_.get()},
+                  {4, quantizeButton_.get()},
+                  {5, syncButton_.get()}});
 }
 
 void PLTransportControls::_wireActions()
