@@ -5,12 +5,16 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "ui/items/button/ButtonImageSlots.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/controls/additions/TimeColorStrings.h"
+#include "ui/controls/additions/TimecodeStrings.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
+#include <QImage>
 #include <QLocale>
 
 #include <chrono>
@@ -42,10 +46,39 @@ std::shared_ptr<ButtonUIObject> makeButton(const char* title, bool toggle)
 
 QString singlePrecision(double v) { return QLocale().toString(double(float(v)), 'g', 7); }
 
+const QString& kReloadTptButtonImages = PLTransportButtonImagesReloadNotification;
+const QString kRedrawButtons = QStringLiteral("PLRedrawButtonsNotification");
+
+ButtonImageSlots& buttonImageSlots()
+{
+    static ButtonImageSlots shared{[] {
+        QStringList names;
+        for (const char* n : PLTransportControls::kButtonImageNames)
+            names << QLatin1String(n);
+        return names;
+    }()};
+    return shared;
+}
+
+// The class follows theme edits from the first transport, or the first buttons dressed, on.
+void classSetUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        NotificationCenter::defaultCenter().addMainThreadObserver(
+            kRedrawButtons, nullptr, [](const PLNotification&) { PLTransportControls::buttonRedrawNotification(); });
+    });
+}
+
 } // namespace
+
+const char* const PLTransportControls::kButtonImageNames[kButtonImageCount] = {
+    "FilePlayerButton-PlayDirection", "FilePlayerButton-PlayPause", "FilePlayerButton-Back",
+    "FilePlayerButton-Fwd",           "FilePlayerButton-Quantize",  "FilePlayerButton-QuantizeReset"};
 
 PLTransportControls::Ptr PLTransportControls::create(TimeSource now)
 {
+    classSetUp();
     Ptr t(new PLTransportControls(std::move(now)));
     t->_generalInit();
     return t;
@@ -115,6 +148,42 @@ void PLTransportControls::_generalInit()
     loopModePUB_->selectItemAtIndex(1, false);
     setMaxRate(8.0);
     rateSlider_->setValueWithRangedValue(1.0, false);
+    buttonImagesToken_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        kReloadTptButtonImages, nullptr, [weak](const PLNotification&) {
+            if (const auto self = weak.lock())
+                self->reloadTptButtonImagesNotification();
+        }));
+    reloadTptButtonImagesNotification();
+}
+
+void PLTransportControls::loadButtonImageResources() { buttonImageSlots().load(); }
+
+void PLTransportControls::buttonRedrawNotification()
+{
+    buttonImageSlots().clear();
+    // The tints come from the theme copy, which must be the new one before they are made again.
+    ButtonUIObject::refreshButtonColorDict();
+    NotificationCenter::defaultCenter().post(kReloadTptButtonImages);
+}
+
+QVariantMap PLTransportControls::buttonImageDict(int slot) { return buttonImageSlots().dict(slot); }
+
+void PLTransportControls::dressButtons(const std::vector<std::pair<int, ButtonUIObject*>>& buttons)
+{
+    classSetUp();
+    buttonImageSlots().dress(buttons);
+}
+
+void PLTransportControls::reloadTptButtonImagesNotification()
+{
+    if (deleted())
+        return;
+    dressButtons({{0, reverseButton_.get()},
+                  {1, pauseButton_.get()},
+                  {2, jumpBackButton_.get()},
+                  {3, jumpFwdButton_.get()},
+                  {4, quantizeButton_.get()},
+                  {5, syncButton_.get()}});
 }
 
 void PLTransportControls::_wireActions()
@@ -141,6 +210,7 @@ void PLTransportControls::prepareToBeDeleted()
         return;
     clocksChangedToken_.reset();
     timecodesChangedToken_.reset();
+    buttonImagesToken_.reset();
     if (timeSource_)
         timeSource_->prepareToBeDeleted();
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
@@ -251,14 +321,39 @@ void PLTransportControls::setMaxRate(double rate)
     rateSlider_->setValueWithRangedValue(ranged, false);
 }
 
+QString PLTransportControls::_secondsText(double seconds) const
+{
+    return SMPTEMode() ? smpteStringForTimeInSeconds(seconds, SMPTEFPS()) : singlePrecision(seconds);
+}
+
+void PLTransportControls::setSMPTEMode(bool on)
+{
+    if (deleted())
+        return;
+    SMPTEMode_.store(on);
+    timeSlider_->setSMPTEMode(on);
+}
+
+void PLTransportControls::setSMPTEFPS(double fps)
+{
+    if (deleted() || !std::isfinite(fps))
+        return;
+    SMPTEFPS_.store(fps);
+    // The slider counts 30 for a rate it cannot use, as the field does.
+    timeSlider_->setSMPTEFPS(fps > 0 ? fps : 30.0);
+    if (SMPTEMode())
+        _setFields(_secondsText(durationInSeconds()), QString());
+}
+
 void PLTransportControls::setDurationInSeconds(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
     durationInSeconds_.store(seconds);
-    if (timeMode() == 0) {
+    // Seconds are the slider's range free-running and while following a timecode.
+    if (timeMode() == 0 || (timeMode() == 1 && sourceTimeMode() == TimeCodeClockReceiver::TimeModeTimecode)) {
         timeSlider_->setMaxRange(seconds);
-        _setFields(singlePrecision(seconds), QString());
+        _setFields(_secondsText(seconds), QString());
     }
 }
 
@@ -267,7 +362,7 @@ void PLTransportControls::setDurationInMeasures(double measures)
     if (!std::isfinite(measures))
         return;
     durationInMeasures_.store(measures);
-    if (timeMode() == 1) {
+    if (timeMode() == 1 && sourceTimeMode() != TimeCodeClockReceiver::TimeModeTimecode) {
         timeSlider_->setMaxRange(measures);
         _setFields(singlePrecision(measures), QString());
     }
@@ -277,6 +372,10 @@ void PLTransportControls::setDurationInMeasures(double measures)
 
 void PLTransportControls::_applyPresentation(qint64 kind)
 {
+    const bool timecode = kind == TimeCodeClockReceiver::TimeModeTimecode;
+    setSMPTEMode(timecode);
+    if (timecode && sourceFPS_.load() > 0)
+        setSMPTEFPS(sourceFPS_.load());
     if (kind == TimeCodeClockReceiver::TimeModeClock) {
         setDurationInMeasures(durationInMeasures());
         _setFields(QString(), QStringLiteral("M:"));
@@ -286,7 +385,7 @@ void PLTransportControls::_applyPresentation(qint64 kind)
         setDurationInSeconds(durationInSeconds());
         _setFields(QString(), QStringLiteral("S:"));
         jumpTimeSlider_->setSliderName(QStringLiteral("Seconds"));
-        syncButton_->setTitle(kind == TimeCodeClockReceiver::TimeModeTimecode ? QStringLiteral("Sync") : QStringLiteral("Reset"));
+        syncButton_->setTitle(timecode ? QStringLiteral("Sync") : QStringLiteral("Reset"));
         std::lock_guard g(timeLock_);
         stopwatchStart_ = _now();
     }
@@ -391,6 +490,16 @@ void PLTransportControls::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver
     if (deleted() || receiver != timeSource_.get())
         return;
     clockTimeUpdated(value);
+}
+
+void PLTransportControls::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps)
+{
+    if (deleted() || receiver != timeSource_.get() || !std::isfinite(fps) || !(fps > 0))
+        return;
+    // Kept for the timecode presentation, which may come after the rate (the choice sends it first).
+    sourceFPS_.store(fps);
+    if (timeMode() == 1)
+        setSMPTEFPS(fps);
 }
 
 void PLTransportControls::clockTimeUpdated(double time)
@@ -525,10 +634,18 @@ void PLTransportControls::measuresDurationUsed(const QString& text)
 {
     if (deleted())
         return;
-    const auto v = ExprtkExpression::numberFromText(text);
+    // The field shows timecode in SMPTE mode, so it reads timecode then too.
+    std::optional<double> v;
+    if (double seconds = 0; SMPTEMode() && !text.trimmed().isEmpty()) {
+        if (SecondsFromTimecodeString(text, false, &seconds, SMPTEFPS()) && std::isfinite(seconds))
+            v = seconds;
+    } else {
+        v = ExprtkExpression::numberFromText(text);
+    }
     if (!v) {
         PLLog("\t\terr: %s, cant parse string %s, bailing", "-[PLTransportControls measuresDurationUsed:]", qPrintable(text));
-        _setFields(singlePrecision(timeMode() == 1 ? durationInMeasures() : durationInSeconds()), QString());
+        const bool measures = timeMode() == 1 && !SMPTEMode();
+        _setFields(measures ? singlePrecision(durationInMeasures()) : _secondsText(durationInSeconds()), QString());
         return;
     }
     const double value = double(float(*v));

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class ButtonUIObject;
 class PopUpButtonUIObject;
@@ -37,6 +39,9 @@ public:
     virtual void transCtrlRateChanged() {}
     virtual bool transCtrlFloatReceiverIsPathSafe(const QString& path) { (void)path; return true; }
 };
+
+// Posted when the class-wide button images were made again; whoever wears them dresses again.
+inline const QString PLTransportButtonImagesReloadNotification = QStringLiteral("reloadTptButtonImagesNotification");
 
 // "Posted" when the duration field's text or the units label change; object = the transport.
 inline const QString PLTransportControlsFieldsChangedNotification = QStringLiteral("PLTransportControlsFieldsChangedNotification");
@@ -86,6 +91,12 @@ public:
     void setDurationInSeconds(double seconds);
     double durationInMeasures() const { return durationInMeasures_.load(); }
     void setDurationInMeasures(double measures);
+    // The SMPTE display: the time slider and the duration field show (and the field reads) their
+    // seconds as timecode at SMPTEFPS (0 or less: 30). On while following a Timecode plugin.
+    bool SMPTEMode() const { return SMPTEMode_.load(); }
+    void setSMPTEMode(bool on);
+    double SMPTEFPS() const { return SMPTEFPS_.load(); }
+    void setSMPTEFPS(double fps);
     double currentTime() const { return currentTime_.load(); }
     void setCurrentTime(double time);
     double duration() const;         // the time slider's maximum range
@@ -123,6 +134,23 @@ public:
     // Picks the first clock, when there is one.
     void selectFirstClock();
 
+    // ---- the class-wide button images: PNGs of the resources, tinted from the theme, in six
+    // slots under one lock (main thread). "PLRedrawButtonsNotification" empties them and posts
+    // "reloadTptButtonImagesNotification", on which every transport dresses its buttons again.
+    static constexpr int kButtonImageCount = 6;
+    static const char* const kButtonImageNames[kButtonImageCount];
+    // Fills the six slots again (a missing or unreadable image leaves its slot empty).
+    static void loadButtonImageResources();
+    // Empties the slots and asks every transport to dress its buttons again.
+    static void buttonRedrawNotification();
+    // The tile dictionary of a slot (0...5, in kButtonImageNames' order); empty when none.
+    static QVariantMap buttonImageDict(int slot);
+    // Loads the slots when the first is empty, then gives each button its dictionary.
+    void reloadTptButtonImagesNotification();
+    // The same for buttons of others that wear these images (the Timecode plugin's play/pause
+    // and reset buttons), each paired with its slot.
+    static void dressButtons(const std::vector<std::pair<int, ButtonUIObject*>>& buttons);
+
     // ---- snapshots
     QVariantMap createLocalPresetSnapshot() const;
     void loadLocalPresetSnapshot(const QVariantMap& snapshot);
@@ -136,6 +164,7 @@ public:
 
     // ---- the time source's delegate (values on the dispatching thread)
     void timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double time) override;
+    void timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps) override;
 
 private:
     explicit PLTransportControls(TimeSource now);
@@ -144,6 +173,7 @@ private:
     // 0 free-running seconds, 1 a clock's measures, 2 a timecode's seconds.
     void _applyPresentation(qint64 kind);
     void _setFields(const QString& duration, const QString& units);
+    QString _secondsText(double seconds) const;   // timecode in SMPTE mode, else a number
     double _now() const;
 
     std::atomic<bool> deleted_{false};
@@ -155,6 +185,7 @@ private:
     std::shared_ptr<TimeCodeClockReceiver> timeSource_;
     PLObserverToken clocksChangedToken_;
     PLObserverToken timecodesChangedToken_;
+    PLObserverToken buttonImagesToken_;
 
     std::weak_ptr<TransportControlsDelegate> delegate_;
     mutable std::mutex delegateLock_;   // a leaf
@@ -165,6 +196,9 @@ private:
     std::atomic<double> durationInSeconds_{10.0};
     std::atomic<double> durationInMeasures_{2.0};
     std::atomic<double> currentTime_{0.0};
+    std::atomic<bool> SMPTEMode_{false};
+    std::atomic<double> SMPTEFPS_{0.0};
+    std::atomic<double> sourceFPS_{0.0};   // the followed timecode's last rate; 0 none yet
     std::atomic<bool> scratching_{false};
     bool pausedOnScratch_ = false;
     double scratchValInitialTime_ = 0;

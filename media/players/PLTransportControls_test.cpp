@@ -280,3 +280,70 @@ TEST(TransportClock, SnapshotKeepsDurationsAndControls)
 }
 
 } // namespace
+
+// Which presentation shows timecode: only following a Timecode plugin, at its rate; the duration
+// field then reads and shows timecode too.
+TEST(TransportClock, TheSMPTEDisplayIsOnOnlyWhileFollowingATimecode)
+{
+    MovieClockSeams::clockPluginNames.set([] { return QStringList{"SClock"}; });
+    TimecodePluginSeams::timecodePluginNames.set([] { return QStringList{"STC"}; });
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    space->findNodeForAddress("/SClock/Time", true);
+    space->findNodeForAddress("/STC/Timecode", true);
+    const auto fpsNode = space->findNodeForAddress("/STC/FPS", true);
+    const auto transport = PLTransportControls::create([] { return 0.0; });
+    transport->setDurationInSeconds(90);
+    transport->setDurationInMeasures(4);
+    const auto& slider = transport->timeSlider();
+
+    struct Case {
+        const char* source;
+        bool smpte;
+        double maxRange;
+        const char* units;
+    };
+    // The clock last: it leaves the seconds' range behind for the free case to bring back.
+    for (const Case& c : {Case{"STC", true, 90, "S:"}, Case{"SClock", false, 4, "M:"}, Case{"-", false, 90, "S:"},
+                          Case{"STC", true, 90, "S:"}}) {
+        SCOPED_TRACE(c.source);
+        transport->quantizeButton()->setBoolValue(true, false);
+        transport->clockPickerPUB()->selectItemWithTitle(c.source, false);
+        transport->clockPickerUsed();
+        EXPECT_EQ(transport->SMPTEMode(), c.smpte);
+        EXPECT_EQ(slider->SMPTEMode(), c.smpte);
+        EXPECT_DOUBLE_EQ(transport->duration(), c.maxRange);
+        EXPECT_EQ(transport->durationUnitsText(), c.units);
+    }
+
+    // The timecode's rate reaches the slider's display and the field.
+    auto rate = OSCMessage::createWithAddress("/STC/FPS");
+    rate->addDouble(25);
+    fpsNode->dispatchMessage(rate);
+    EXPECT_DOUBLE_EQ(transport->SMPTEFPS(), 25);
+    EXPECT_DOUBLE_EQ(slider->SMPTEFPS(), 25);
+    EXPECT_EQ(transport->durationText(), "00:01:30:00");
+    transport->setCurrentTime(61.48);
+    EXPECT_EQ(slider->displayValueString(), "00:01:01:12");
+
+    // Typed timecode is read at that rate; what is no timecode is refused and the field restored.
+    transport->measuresDurationUsed(" 00:00:12:05 ");
+    EXPECT_DOUBLE_EQ(transport->durationInSeconds(), double(float(12.2)));
+    EXPECT_DOUBLE_EQ(transport->duration(), double(float(12.2)));
+    EXPECT_EQ(transport->durationText(), "00:00:12:05");
+    PLLogCapture log;
+    transport->measuresDurationUsed("soon");
+    EXPECT_TRUE(log.has("cant parse string soon"));
+    EXPECT_DOUBLE_EQ(transport->durationInSeconds(), double(float(12.2)));
+    EXPECT_EQ(transport->durationText(), "00:00:12:05");
+
+    // Back to free-running: numbers again, and the slider shows its plain value.
+    transport->quantizeButton()->setBoolValue(false, false);
+    transport->quantizeUsed();
+    EXPECT_FALSE(slider->SMPTEMode());
+    EXPECT_EQ(transport->durationText(), "12.2");
+    transport->measuresDurationUsed("00:00:20:00");
+    EXPECT_TRUE(log.has("cant parse string 00:00:20:00")) << "free-running reads numbers";
+    transport->prepareToBeDeleted();
+    MovieClockSeams::clockPluginNames.reset();
+    TimecodePluginSeams::timecodePluginNames.reset();
+}

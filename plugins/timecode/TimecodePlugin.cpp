@@ -10,6 +10,7 @@
 #include "plugins/timecode/TimecodePluginSettingsInsp.h"
 #include "plugins/timecode/models/TimecodeEngine.h"
 #include "plugins/timecode/models/TimecodeEngineNotifications.h"
+#include "media/players/PLTransportControls.h"
 #include "plugins/timing/ControlTickSeams.h"
 #include "ui/controls/ViewAdditions.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -64,6 +65,17 @@ void TimecodePlugin::_finishCreation()
     engine_ = TimecodeEngine::create(pluginName(), std::static_pointer_cast<TimecodeEngineHost>(self));
     settingsEntry_ = std::make_shared<TimecodePluginSettingsEntry>(engine_->pluginSettings());
     _makeItems();
+    // The play/pause and reset buttons wear the transport's images (PlayPause and QuantizeReset).
+    const auto dress = [](const TimecodePlugin& p) {
+        PLTransportControls::dressButtons({{1, p.items_.playPauseButton.get()}, {5, p.items_.resetButton.get()}});
+    };
+    const std::weak_ptr<TimecodePlugin> weakSelf = self;
+    buttonImagesToken_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        PLTransportButtonImagesReloadNotification, nullptr, [weakSelf, dress](const PLNotification&) {
+            if (const auto p = weakSelf.lock(); p && !p->deleted())
+                dress(*p);
+        }));
+    dress(*this);
     setContentView(panel_.setUp(items_));
     if (panel_.smpteField) {
         const std::weak_ptr<TimecodePlugin> weak = self;
@@ -184,6 +196,7 @@ void TimecodePlugin::prepareToBeDeleted()
     if (deleted())
         return;
     engineTokens_.clear();
+    buttonImagesToken_.reset();
     if (settingsEntry_)
         settingsEntry_->setInspectedAndInspect(false);
     if (items_.localPreset)

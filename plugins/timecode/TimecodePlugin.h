@@ -81,5 +81,6 @@ private:
     TimecodePluginPanel::Items items_;
     std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
     std::vector<PLObserverToken> engineTokens_;
+    PLObserverToken buttonImagesToken_;   // the transport's images on play/pause and reset
     TimecodePluginPanel panel_;
 };

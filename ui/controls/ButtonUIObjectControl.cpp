@@ -1,6 +1,7 @@
 #include "ui/controls/ButtonUIObjectControl.h"
 
 #include "control/routing/PLHardwareLearn.h"
+#include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "platform/sprites/PLSprite.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/controls/theme/FormatSupplier.h"
@@ -208,6 +209,15 @@ void drawBackground(QPainter& painter, const Background& bg)
             painter.drawPath(path);
             painter.restore();
         }
+    }
+    if (!bg.tiles.isNull() && bg.tileSize.width() >= 1 && bg.tileSize.height() >= 1) {
+        const QRectF target = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(QRectF(QPointF(0, 0), bg.tileSize), bg.rect,
+                                                                                    int(bg.tileSizingMode));
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.drawImage(target, bg.tiles, tileSourceRect(bg.tileSize, bg.flash, bg.on));
+        painter.restore();
+        return;
     }
     // A momentary flash has the value off, so it shows the first title.
     const QString title = shownTitle(bg.on ? bg.title2 : bg.title, c.fontAttribs, bg.rect.width());
@@ -458,6 +468,9 @@ void ButtonUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painter)
     bg.drawType = item->buttonDrawType();
     bg.title = item->title();
     bg.title2 = item->title2();
+    bg.tiles = item->allocSafelyGetImgTiles();
+    bg.tileSize = item->imgTileSize();
+    bg.tileSizingMode = item->imgTileSizingMode();
     ButtonLook::drawBackground(painter, bg);
 }
 

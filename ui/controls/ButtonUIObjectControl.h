@@ -14,6 +14,7 @@
 #include "ui/controls/ShownText.h"
 
 #include <QColor>
+#include <QImage>
 #include <QMenu>
 #include <QPainterPath>
 #include <QRectF>
@@ -103,6 +104,9 @@ struct Background {
     qint64 drawType = 0;
     QString title;
     QString title2;
+    QImage tiles;        // a strip drawn in place of the titles; null: the titles
+    QSizeF tileSize;
+    qint64 tileSizingMode = 0;
 };
 void drawBackground(QPainter& painter, const Background& bg);
 // Separators of a segment piece over the whole view (source-atop over what is drawn).

@@ -19,6 +19,7 @@
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/PLUIObject.h"
 
 #include <chrono>
@@ -101,7 +102,7 @@ void MediaPlayerAVF::generalInit()
 
 MediaPlayerAVF::~MediaPlayerAVF()
 {
-    for (const auto token : {timecodePrefObserver_, clockPluginsObserver_})
+    for (const auto token : {timecodePrefObserver_, clockPluginsObserver_, buttonImagesObserver_})
         if (token)
             NotificationCenter::defaultCenter().removeObserver(token);
     nudgeTimerCancelled_.store(true);
@@ -127,7 +128,7 @@ void MediaPlayerAVF::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    for (NotificationCenter::Token* token : {&timecodePrefObserver_, &clockPluginsObserver_}) {
+    for (NotificationCenter::Token* token : {&timecodePrefObserver_, &clockPluginsObserver_, &buttonImagesObserver_}) {
         if (*token)
             NotificationCenter::defaultCenter().removeObserver(*token);
         *token = 0;
@@ -460,6 +461,8 @@ void MediaPlayerAVF::_finishLoadingFile()
         timeSliderSMPTEFPS_.store(smpteFPSFor(nativeFPS_.load()));
         if (items && items->time && file)
             items->time->setSliderName(file->fileName());
+        if (const auto slider = std::dynamic_pointer_cast<SliderUIObject>(timeSlider_))
+            slider->setSMPTEFPS(timeSliderSMPTEFPS_.load());
     }
     loopModePopUpButtonUsed();
     rateSliderUsed();

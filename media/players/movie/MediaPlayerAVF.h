@@ -156,6 +156,10 @@ public:
 
     // ---- Controls (main thread): made and wired at creation.
     void timecodeFollowModePrefChanged();
+    // Dresses the buttons with the class-wide images ("FilePlayerButton-*" of the resources, built
+    // on first need); "PLRedrawButtonsNotification" builds them again and posts
+    // "reloadAVFButtonImagesNotification" for every player. Main thread.
+    void reloadAVFButtonImagesNotification();
     void resetToDefault() override;
     void setLayerMode(bool on) override;
     QVariantMap createSnapshot() const override;
@@ -183,7 +187,7 @@ public:
     std::shared_ptr<PopUpButtonUIObjectProtocol> clockPickerButton() const { return clockPickerButton_; }
     // The waveform behind the time slider (views attach to it).
     std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform() const { return timeSliderWaveform_; }
-    // The time slider's SMPTE display, kept here until the slider control shows it itself.
+    // The time slider's SMPTE display (the slider item shows its time and reads typed time so).
     bool timeSliderSMPTEMode() const { return timeSliderSMPTEMode_.load(); }
     int timeSliderSMPTEFPS() const { return timeSliderSMPTEFPS_.load(); }
 
@@ -440,4 +444,5 @@ private:
     std::atomic<bool> loadingChapters_{false};
     PLNotificationToken clockPluginsObserver_ = 0;
     PLNotificationToken timecodePrefObserver_ = 0;
+    PLNotificationToken buttonImagesObserver_ = 0;
 };

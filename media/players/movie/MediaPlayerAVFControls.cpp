@@ -6,12 +6,27 @@
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/items/button/ButtonImageSlots.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/ScratchSliderUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 namespace {
+
+const QString kReloadAVFButtonImages = QStringLiteral("reloadAVFButtonImagesNotification");
+
+// Slot order: PlayDirection first, the slot whose emptiness means "not built yet".
+ButtonImageSlots& movieButtonImages()
+{
+    static ButtonImageSlots shared{{"FilePlayerButton-PlayDirection", "FilePlayerButton-PlayPause", "FilePlayerButton-Back",
+                                    "FilePlayerButton-Fwd", "FilePlayerButton-Mute", "FilePlayerButton-ResetInPoint",
+                                    "FilePlayerButton-ResetOutPoint", "FilePlayerButton-SetInOutPoint",
+                                    "FilePlayerButton-Quantize", "FilePlayerButton-QuantizeReset"}};
+    return shared;
+}
+
+ButtonUIObject* asButton(const std::shared_ptr<ButtonUIObjectProtocol>& b) { return dynamic_cast<ButtonUIObject*>(b.get()); }
 
 const QStringList& loopModeTitles()
 {
@@ -120,6 +135,8 @@ void MediaPlayerAVF::_wireControls()
     addItemsWithTitles(*jumpTimeUnitButton_, jumpUnitTitles());
     jumpTimeUnitButton_->selectItemAtIndex(1, false);
     timeSliderSMPTEMode_.store(true);   // rotary display stays off: the slider has none
+    if (const auto slider = std::dynamic_pointer_cast<SliderUIObject>(timeSlider_))
+        slider->setSMPTEMode(true);
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{rateSlider_.get(), playPauseButton_.get(), reverseButton_.get()})
         c->setAction(on(&MediaPlayerAVF::rateSliderUsed));
     const auto act = [weakSelf](std::function<void(MediaPlayerAVF&)> fn) {
@@ -143,6 +160,23 @@ void MediaPlayerAVF::_wireControls()
     clockSyncButton_->setAction(on(&MediaPlayerAVF::quantizeSyncButtonUsed));
     clockPickerButton_->setAction(on(&MediaPlayerAVF::_clockPickerUsedByHand));
     // The button images join with the themed buttons (the waveform view redraws the waveform).
+    if (!buttonImagesObserver_) {
+        static std::once_flag classSetUp;
+        std::call_once(classSetUp, [] {
+            NotificationCenter::defaultCenter().addMainThreadObserver(
+                QStringLiteral("PLRedrawButtonsNotification"), nullptr, [](const PLNotification&) {
+                    movieButtonImages().clear();
+                    ButtonUIObject::refreshButtonColorDict();   // the tints come from the new theme
+                    NotificationCenter::defaultCenter().post(kReloadAVFButtonImages);
+                });
+        });
+        buttonImagesObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
+            kReloadAVFButtonImages, nullptr, [weakSelf](const PLNotification&) {
+                if (auto self = weakSelf.lock())
+                    self->reloadAVFButtonImagesNotification();
+            });
+        reloadAVFButtonImagesNotification();
+    }
 
     if (!timecodePrefObserver_) {
         timecodePrefObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
@@ -178,6 +212,22 @@ void MediaPlayerAVF::_clockPickerUsedByHand()
         sourceWasChosen_ = true;
     }
     _clockPickerSelectionUsed();
+}
+
+void MediaPlayerAVF::reloadAVFButtonImagesNotification()
+{
+    if (deleted())
+        return;
+    movieButtonImages().dress({{0, asButton(reverseButton_)},
+                               {1, asButton(playPauseButton_)},
+                               {2, asButton(jumpBackButton_)},
+                               {3, asButton(jumpFwdButton_)},
+                               {5, asButton(resetInBtn_)},
+                               {6, asButton(resetOutBtn_)},
+                               {7, asButton(setInBtn_)},
+                               {7, asButton(setOutBtn_)},
+                               {8, asButton(quantizedPlaybackButton_)},
+                               {9, asButton(clockSyncButton_)}});
 }
 
 void MediaPlayerAVF::timecodeFollowModePrefChanged()

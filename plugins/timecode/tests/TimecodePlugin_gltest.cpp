@@ -2,6 +2,7 @@
 // tick's "TimecodePlugin" callback; its panel's field takes typed timecode only for the generator;
 // the settings inspector's source panel, reference table and pasteboard act on the inspected
 // plugin.
+#include "media/players/PLTransportControls.h"
 #include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/timecode/TimecodePluginReceiverUICtrlr.h"
 #include "plugins/timecode/TimecodePluginRefTimeTVCtrlr.h"
@@ -121,6 +122,17 @@ TEST_F(TimecodePluginTest, TheFieldShowsTheTimeAndTakesATypedStartOnlyForTheGene
     p->engine()->rxr()->setType(TimecodePluginReceiver::KindTimeOfDay);
     EXPECT_TRUE(PLWaitFor([&] { return field->isReadOnly(); }));
     EXPECT_FALSE(p->panel().playPauseButton->isEnabled());
+
+    // Play/pause and reset wear the transport's PlayPause and QuantizeReset images.
+    const auto worn = [](PLButton* b) {
+        const auto item = b->myObject();
+        return item ? item->allocSafelyGetImgTiles() : QImage();
+    };
+    for (const auto& [button, slot] : {std::pair{p->panel().playPauseButton.data(), 1}, std::pair{p->panel().resetButton.data(), 5}}) {
+        const QImage strip = PLTransportControls::buttonImageDict(slot).value("unselected").toMap().value("unsync").value<QImage>();
+        ASSERT_FALSE(strip.isNull());
+        EXPECT_EQ(worn(button), strip);
+    }
 }
 
 // The source panel shows the kind's page and the LTC status line; choosing a kind in its pop-up

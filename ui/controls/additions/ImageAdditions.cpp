@@ -55,6 +55,28 @@ QImage tintedImageWithColor(const QImage& image, const QColor& color)
     return out;
 }
 
+QImage tintBWImageTileWithColors(const QImage& strip, const QColor& off, const QColor& transition, const QColor& on)
+{
+    if (strip.isNull() || strip.width() % 3 != 0 || !off.isValid() || !transition.isValid() || !on.isValid())
+        return {};
+    const QImage src = strip.convertToFormat(QImage::Format_ARGB32);
+    QImage out(src.size(), QImage::Format_ARGB32);
+    out.setDevicePixelRatio(strip.devicePixelRatio());
+    const int tile = src.width() / 3;
+    const QColor colors[3] = {off.toRgb(), transition.toRgb(), on.toRgb()};
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const QColor& c = colors[x / tile];
+            const QRgb p = in[x];
+            const int coverage = qGray(p) * qAlpha(p) / 255;
+            dst[x] = qRgba(c.red(), c.green(), c.blue(), coverage * c.alpha() / 255);
+        }
+    }
+    return out;
+}
+
 QImage flippedImage(const QImage& image)
 {
     if (image.isNull())

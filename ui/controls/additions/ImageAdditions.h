@@ -19,6 +19,12 @@ QImage PLImageNamed(const QString& name, const QSize& size, double devicePixelRa
 // invalid colour answers a null image.
 QImage tintedImageWithColor(const QImage& image, const QColor& color);
 
+// A black-and-white strip of three tiles side by side (off, transition, on) as coloured tiles:
+// each tile takes its colour, a pixel's coverage being its lightness times its alpha (white is
+// ink, black or clear is none). Null for a null image, a width that is not three whole tiles or
+// an invalid colour.
+QImage tintBWImageTileWithColors(const QImage& strip, const QColor& off, const QColor& transition, const QColor& on);
+
 // The image upside down (a null image stays null).
 QImage flippedImage(const QImage& image);
 

@@ -7,6 +7,9 @@
 // Threads: any thread (see PLUIObjectProtocol).
 #include "ui/controls/models/PLUIObjectProtocol.h"
 
+#include <QImage>
+#include <QSizeF>
+
 class ButtonUIObjectProtocol : public virtual PLUIObjectProtocol {
 public:
     virtual bool boolValue() const = 0;
@@ -39,4 +42,10 @@ public:
     // A view of the item was shown: an item that ignores its receivers while hidden sends its
     // controllers its state again, now that it listens.
     virtual void viewBecameVisible() {}
+    // The strip of three tiles (off, transition, on) the view draws in place of the titles, for
+    // the item's state; null when it has none. A tile's size and how it is fitted
+    // (COM_PALUND_PLOPENSOURCE_PLSizingTool's modes).
+    virtual QImage allocSafelyGetImgTiles() const { return {}; }
+    virtual QSizeF imgTileSize() const { return {}; }
+    virtual qint64 imgTileSizingMode() const { return 0; }
 };

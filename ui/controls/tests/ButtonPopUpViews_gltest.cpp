@@ -32,6 +32,8 @@ public:
     QVariantMap presetLabelAttribs(qint64 index) const override { return labelAttribs.value(index); }
     void triggerPresetAtIndex(qint64 index) override { triggered << index; }
     void viewBecameVisible() override { ++shownAgain; }
+    QImage allocSafelyGetImgTiles() const override { return tiles; }
+    QSizeF imgTileSize() const override { return tileSize; }
 
     QStringList presets;
     QList<QVariantMap> labelAttribs;
@@ -42,6 +44,8 @@ public:
     bool softTakeover = false;
     qint32 receiverMask = -1;
     bool isEnabled = true;
+    QImage tiles;
+    QSizeF tileSize;
 };
 
 const QColor kOff(200, 0, 0), kOn(0, 200, 0), kFlash(0, 0, 200), kText(250, 250, 0);
@@ -151,6 +155,29 @@ TEST_F(ButtonViewTest, TheLookFollowsTheStateAndTheColourDictionary)
         view.setNeedsRender(true);
         settle();
         EXPECT_EQ(shown(), r.fill);
+    }
+}
+
+TEST_F(ButtonViewTest, AStripOfTilesIsDrawnInPlaceOfTheTitleOneTilePerState)
+{
+    // Three 10x10 tiles; fitted into the 20 high view they stand 20x20 in its middle.
+    const QColor tileColours[3] = {QColor(250, 10, 10), QColor(10, 250, 10), QColor(10, 10, 250)};
+    QImage strip(30, 10, QImage::Format_ARGB32);
+    for (int t = 0; t < 3; ++t)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                strip.setPixelColor(10 * t + x, y, tileColours[t]);
+    item->type = 1;
+    item->tiles = strip;
+    item->tileSize = QSizeF(10, 10);
+    item->setTitle("OFF TITLE");
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        item->on = on;
+        view.setNeedsRender(true);
+        settle();
+        EXPECT_EQ(shown({30, 10}), on ? tileColours[2] : tileColours[0]);
+        EXPECT_EQ(shown({5, 10}), on ? kOn : kOff) << "the background beside the tile";
     }
 }
 

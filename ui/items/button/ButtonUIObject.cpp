@@ -7,6 +7,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "ui/controls/additions/ImageAdditions.h"
+#include "platform/foundation/PLLog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -96,6 +98,82 @@ void ButtonUIObject::refreshButtonColorDict()
 QVariantMap ButtonUIObject::partialRelevantColorDict() const
 {
     return buttonColorDict().value(QLatin1String(inspected() ? "selected" : "unselected")).toMap();
+}
+
+void ButtonUIObject::useThisImageTile(const QImage& strip, const QSizeF& tileSize)
+{
+    std::lock_guard g(imgTilesLock_);
+    imgTiles_ = QImage();
+    imgTilesDict_.clear();
+    imgTileSize_ = QSizeF();
+    if (strip.isNull() || !(tileSize.width() >= 1) || !(tileSize.height() >= 1)) {
+        PLLog("\t\terr: bailing, passed invalid value %s", "-[ButtonUIObject useThisImageTile:withTileSize:]");
+        return;
+    }
+    if (double(strip.width()) != 3 * tileSize.width()) {
+        PLLog("\t\terr: bailing, image tile isn't sized correctly %s", "-[ButtonUIObject useThisImageTile:withTileSize:]");
+        return;
+    }
+    imgTiles_ = strip;
+    imgTileSize_ = tileSize;
+}
+
+void ButtonUIObject::useThisImageTileDict(const QVariantMap& dict, const QSizeF& tileSize)
+{
+    {
+        std::lock_guard g(imgTilesLock_);
+        imgTiles_ = QImage();
+        imgTilesDict_.clear();
+        imgTileSize_ = QSizeF();
+        if (dict.isEmpty() || !(tileSize.width() >= 1) || !(tileSize.height() >= 1)) {
+            PLLog("\t\terr: bailing, passed invalid value %s", "-[ButtonUIObject useThisImageTileDict:withTileSize:]");
+            return;
+        }
+        imgTilesDict_ = dict;
+        imgTileSize_ = tileSize;
+    }
+    setViewsNeedUpdate();
+}
+
+QImage ButtonUIObject::allocSafelyGetImgTiles() const
+{
+    // The state is read before the lock: the lock is a leaf.
+    const char* selection = inspected() ? "selected" : "unselected";
+    const char* sync = usingAReceiver() ? "sync" : "unsync";
+    std::lock_guard g(imgTilesLock_);
+    if (!imgTiles_.isNull())
+        return imgTiles_;
+    return imgTilesDict_.value(QLatin1String(selection)).toMap().value(QLatin1String(sync)).value<QImage>();
+}
+
+QSizeF ButtonUIObject::imgTileSize() const
+{
+    std::lock_guard g(imgTilesLock_);
+    return imgTileSize_;
+}
+
+QVariantMap ButtonUIObject::_allocColorDictForImage(const QImage& strip)
+{
+    if (strip.isNull())
+        return {};
+    const QVariantMap theme = buttonColorDict();
+    const auto color = [](const QVariantMap& leaf, const char* key) {
+        return leaf.value(QLatin1String(key)).toMap().value(QStringLiteral("NSColor")).value<QColor>();
+    };
+    QVariantMap out;
+    for (const char* selection : {"selected", "unselected"}) {
+        QVariantMap strips;
+        const QVariantMap bySync = theme.value(QLatin1String(selection)).toMap();
+        for (const char* sync : {"sync", "unsync"}) {
+            const QVariantMap leaf = bySync.value(QLatin1String(sync)).toMap();
+            const QImage tinted = tintBWImageTileWithColors(strip, color(leaf, "offFontAttribs"),
+                                                            color(leaf, "transitionFontAttribs"), color(leaf, "onFontAttribs"));
+            if (!tinted.isNull())
+                strips.insert(QLatin1String(sync), tinted);
+        }
+        out.insert(QLatin1String(selection), strips);
+    }
+    return out;
 }
 
 void ButtonUIObject::redrawNotification()

@@ -11,6 +11,9 @@
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/items/PLEchoNoteVelocities.h"
 
+#include <QImage>
+#include <QSizeF>
+
 #include <functional>
 #include <optional>
 #include "ui/items/PLUIObject.h"
@@ -117,6 +120,23 @@ public:
     // The theme copy first, then the base's (preset labels, views).
     void redrawNotification() override;
 
+    // ---- image tiles: drawn in place of the titles
+    // A strip of three tiles (off, transition, on), each tileSize; an image that is not exactly
+    // three tiles wide, or a size below 1, is logged and leaves none. The owner redraws.
+    void useThisImageTile(const QImage& strip, const QSizeF& tileSize);
+    // Strips by "selected"/"unselected", then "sync"/"unsync" (as _allocColorDictForImage makes
+    // them); the views redraw.
+    void useThisImageTileDict(const QVariantMap& dict, const QSizeF& tileSize);
+    // The strip for the item's state (selected, driven by a receiver); null when none.
+    QImage allocSafelyGetImgTiles() const override;
+    QSizeF imgTileSize() const override;
+    qint64 imgTileSizingMode() const override { return imgTileSizingMode_.load(); }
+    void setImgTileSizingMode(qint64 mode) { imgTileSizingMode_.store(mode); }
+    // A black-and-white strip tinted with the theme's off, transition and on text colours of each
+    // of the four states of the button colour dictionary; a state whose colours are missing is
+    // left out. Empty for a null image.
+    static QVariantMap _allocColorDictForImage(const QImage& strip);
+
     // ---- snapshots
     qint32 localPresetUpdateFlag() const { return localPresetUpdateFlag_.load(); }
     void setLocalPresetUpdateFlag(qint32 flag) { localPresetUpdateFlag_.store(flag & 7); }
@@ -178,6 +198,11 @@ private:
     std::atomic<qint32> echoNoteOffVel_;
     mutable std::mutex pathCheckLock_;   // a leaf
     std::function<bool(const QString&)> pathCheck_;
+    mutable std::mutex imgTilesLock_;   // a leaf: the three below
+    QImage imgTiles_;
+    QVariantMap imgTilesDict_;
+    QSizeF imgTileSize_;
+    std::atomic<qint64> imgTileSizingMode_{0};
     mutable std::mutex titleLock_;   // a leaf
     QString title_ = QStringLiteral("OFF");
     QString title2_ = QStringLiteral("ON");

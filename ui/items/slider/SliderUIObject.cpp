@@ -20,6 +20,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "ui/controls/additions/TimeColorStrings.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -319,7 +320,24 @@ void SliderUIObject::setSliderName(const QString& name)
 
 QString SliderUIObject::displayValueString() const
 {
+    if (SMPTEMode())
+        return smpteStringForTimeInSeconds(rangedValue(), SMPTEFPS());
     return QString::asprintf("%0.2f", rangedValue());
+}
+
+void SliderUIObject::setSMPTEMode(bool on)
+{
+    if (deleted() || SMPTEMode_.exchange(on) == on)
+        return;
+    setViewsNeedUpdate();
+}
+
+void SliderUIObject::setSMPTEFPS(double fps)
+{
+    if (deleted() || !std::isfinite(fps) || !(fps > 0) || SMPTEFPS_.exchange(fps) == fps)
+        return;
+    if (SMPTEMode())
+        setViewsNeedUpdate();
 }
 
 // ---- snapshots

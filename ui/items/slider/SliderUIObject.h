@@ -210,17 +210,15 @@ public:
 
     // ---- texts
     // Values shown and typed as SMPTE timecode at SMPTEFPS frames per second (a movie's time).
+    // Both setters refresh the value text and are ignored once deleted.
     bool SMPTEMode() const { return SMPTEMode_.load(); }
-    void setSMPTEMode(bool on) { SMPTEMode_.store(on); }
+    void setSMPTEMode(bool on);
     double SMPTEFPS() const { return SMPTEFPS_.load(); }
-    void setSMPTEFPS(double fps)
-    {
-        if (std::isfinite(fps) && fps > 0)
-            SMPTEFPS_.store(fps);
-    }
+    void setSMPTEFPS(double fps);   // not a finite rate above 0: ignored
     QString sliderName() const override;
     void setSliderName(const QString& name) override;
-    QString displayValueString() const override;   // "%0.2f" of the ranged value
+    // "%0.2f" of the ranged value, or in SMPTE mode its "HH:MM:SS:FF" as seconds.
+    QString displayValueString() const override;
 
     // ---- snapshots
     QVariantMap createLocalSnapshot() const override;

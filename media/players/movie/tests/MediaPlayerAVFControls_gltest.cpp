@@ -79,6 +79,16 @@ TEST_F(MovieControls, WiringSelectsLoopAndSecondsAndShowsSMPTE)
     EXPECT_EQ(rig.player->jumpTimeUnitButton()->titleOfSelectedItem(), "Seconds");
     EXPECT_EQ(rig.player->clockPickerButton()->titleOfSelectedItem(), "-");
     EXPECT_TRUE(rig.player->timeSliderSMPTEMode());
+    EXPECT_TRUE(std::dynamic_pointer_cast<SliderUIObject>(rig.player->timeSlider())->SMPTEMode()) << "the slider shows timecode";
+    // Every transport button wears its class-wide image, three tiles of the strip's height.
+    const auto& p = *rig.player;
+    for (const auto& b : {p.reverseButton(), p.playPauseButton(), p.jumpBackButton(), p.jumpFwdButton(), p.resetInBtn(),
+                          p.resetOutBtn(), p.setInBtn(), p.setOutBtn(), p.quantizedPlaybackButton(), p.clockSyncButton()}) {
+        SCOPED_TRACE(b->title().toStdString());
+        const QImage strip = b->allocSafelyGetImgTiles();
+        ASSERT_FALSE(strip.isNull());
+        EXPECT_EQ(b->imgTileSize(), QSizeF(strip.width() / 3.0, strip.height()));
+    }
 }
 
 TEST_F(MovieControls, LayerModeResetsToPlayingOrPaused)

@@ -6,6 +6,7 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,7 @@ TEST(MediaPlayerAVF, StartTimeAndFrameRateOfALoadedMovie)
         ASSERT_FALSE(h->seeks.empty());
         EXPECT_DOUBLE_EQ(h->seeks.back(), c.start);
         EXPECT_EQ(rig.player->timeSliderSMPTEFPS(), c.smpteFPS);
+        EXPECT_EQ(std::dynamic_pointer_cast<SliderUIObject>(rig.player->timeSlider())->SMPTEFPS(), c.smpteFPS);
     }
 }
 
