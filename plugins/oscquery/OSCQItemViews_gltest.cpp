@@ -1,6 +1,13 @@
 #include "plugins/oscquery/OSCQItemViews.h"
 
+#include "plugins/oscquery/models/OSCQButton.h"
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
+#include "plugins/oscquery/models/OSCQSlider.h"
+#include "platform/testing/PLWaitFor.h"
+#include "ui/builder/UIBuilderView.h"
+#include "ui/builder/models/UIBuilder.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLSliderControl.h"
 #include "plugins/oscquery/models/tests/OSCQItemsFixture.h"
 #include "ui/builder/ElementViewRegistry.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -73,4 +80,40 @@ TEST_F(OSCQItemViewsTest, ClickOnTheBoxInspectsTheButtonAndShiftClickTogglesIt)
     click(view, Qt::ShiftModifier);
     EXPECT_FALSE(e->remoteItemInspected());
     e->prepareToBeDeleted();
+}
+
+TEST_F(OSCQItemViewsTest, BuilderViewShowsRemoteSlidersAndButtonsWithThePlainControls)
+{
+    const auto builder = UIBuilder::create();
+    UIBuilderView view(builder);
+    view.resize(300, 200);
+    view.show();
+    auto slider = OSCQSlider::create();
+    slider->setCs(owner);
+    slider->setKey("/synth/cutoff_0");
+    auto toggle = OSCQButton::create();
+    toggle->setCs(owner);
+    toggle->setButtonType(1);
+    toggle->setKey("/synth/on_0");
+    builder->addElement(slider);
+    builder->addElement(toggle);
+    ASSERT_TRUE(PLWaitFor([&] { return view.viewForItem(slider.get()) && view.viewForItem(toggle.get()); }));
+    auto* sliderControl = dynamic_cast<PLSliderControl*>(view.viewForItem(slider.get()));
+    auto* buttonControl = dynamic_cast<PLButton*>(view.viewForItem(toggle.get()));
+    ASSERT_NE(sliderControl, nullptr);
+    ASSERT_NE(buttonControl, nullptr);
+    EXPECT_EQ(sliderControl->myObject(), slider->sliderObject());
+    EXPECT_EQ(sliderControl->sliderName(), "cutoff");
+    EXPECT_EQ(buttonControl->myObject(), toggle->buttonObject());
+
+    sliderControl->setDoubleValue(0.25);   // what a drag ends in
+    buttonControl->setBoolValue(true);
+    ASSERT_EQ(owner->usedCount(), 2);
+    EXPECT_EQ(owner->used[0].get(), static_cast<UIBuilderItem*>(slider.get()));
+    EXPECT_EQ(owner->used[1].get(), static_cast<UIBuilderItem*>(toggle.get()));
+
+    slider->receiveRemoteMessage(message({OSCValue::createWithFloat(0.75f)}));
+    EXPECT_DOUBLE_EQ(sliderControl->doubleValue(), 0.75);
+    EXPECT_EQ(owner->usedCount(), 2) << "remote values move the control without a report";
+    builder->prepareToBeDeleted();
 }

@@ -35,6 +35,8 @@ protected:
     void _showName(const QString& name) override;
     QString _shownName() const override;
     void _rebuildOffers() override;
+    QString _inspClassName() const override { return QStringLiteral("OSCQButton"); }
+    bool _labelAlwaysRefreshes() const override { return true; }
 
 private:
     explicit OSCQButton(std::shared_ptr<OSCQButtonUIObject> button);

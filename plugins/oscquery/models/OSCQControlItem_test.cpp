@@ -261,3 +261,80 @@ TEST_F(OSCQControlItemTest, DeletedItemPublishesAndOffersNothing)
     s->setKey("/synth/cutoff_0");
     EXPECT_EQ(listens().size(), 1) << "a deleted item binds no more";
 }
+
+namespace {
+// An inspector that shows objects as the real ones do: it flags them inspected and unflags the
+// ones it stops showing.
+struct FakePane : InspectorPaneProtocol {
+    QList<std::shared_ptr<MirxObject>> shown;
+    static void flag(const std::shared_ptr<MirxObject>& o, bool on)
+    {
+        if (auto* i = dynamic_cast<InspectableObjectProtocol*>(o.get()))
+            i->setInspected(on);
+        else if (auto* u = dynamic_cast<PLUIObjectProtocol*>(o.get()))
+            u->setInspected(on);
+    }
+    void inspectThisObject(const std::shared_ptr<MirxObject>& o) override
+    {
+        if (shown.contains(o))
+            return;   // one already shown changes nothing
+        uninspectAll();
+        inspectThisObjectToo(o);
+    }
+    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& o) override
+    {
+        if (shown.contains(o))
+            return;
+        shown << o;
+        flag(o, true);
+    }
+    void uninspectThisObject(const std::shared_ptr<MirxObject>& o) override
+    {
+        if (shown.removeAll(o))
+            flag(o, false);
+    }
+    void uninspectAll() override
+    {
+        for (const auto& o : std::exchange(shown, {}))
+            flag(o, false);
+    }
+    std::shared_ptr<MirxObject> firstInspectedObject() const override { return shown.value(0); }
+    QList<std::shared_ptr<MirxObject>> inspectedObjects() const override { return shown; }
+    bool isInspecting(const MirxObject* o) const override
+    {
+        return std::any_of(shown.begin(), shown.end(), [o](const auto& s) { return s.get() == o; });
+    }
+    bool needsRefresh() const override { return false; }
+    void setNeedsRefresh(bool) override {}
+};
+} // namespace
+
+TEST_F(OSCQControlItemTest, ItemFollowsItsSlidersInspectionBothWays)
+{
+    auto sliders = std::make_shared<FakePane>();
+    auto items = std::make_shared<FakePane>();
+    InspectionSeams::inspectorNamed.set([&](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+        if (name == "SliderInspector")
+            return sliders;
+        return name == OSCQSlider::kInspectorName ? items : nullptr;
+    });
+    auto s = slider("/synth/cutoff_0");
+    s->sliderObject()->inspectThisItem();   // a click on the slider control
+    EXPECT_TRUE(s->inspected());
+    EXPECT_TRUE(items->isInspecting(s.get()));
+
+    sliders->uninspectAll();
+    EXPECT_FALSE(s->inspected()) << "the item leaves with its slider";
+    EXPECT_TRUE(items->shown.isEmpty());
+
+    s->inspectThisItem();
+    EXPECT_EQ(owner->uninspectAlls, 1);
+    EXPECT_TRUE(s->sliderObject()->inspected());
+    EXPECT_TRUE(items->isInspecting(s.get()));
+    EXPECT_EQ(s->inspClassName(), "OSCQSlider");
+
+    s->prepareToBeDeleted();
+    EXPECT_TRUE(items->shown.isEmpty());
+    EXPECT_TRUE(sliders->shown.isEmpty());
+    InspectionSeams::inspectorNamed.reset();
+}

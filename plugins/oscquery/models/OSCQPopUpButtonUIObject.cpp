@@ -42,16 +42,9 @@ bool OSCQPopUpButtonUIObject::valuesMatch(const OSCValue::Ptr& a, const OSCValue
     return a->type() == b->type() && a->compare(b) == 0;
 }
 
-void OSCQPopUpButtonUIObject::setKey(const QString& key)
-{
-    PopUpButtonUIObject::setKey(key);
-    const auto parsed = OSCQRemoteItemBinding::parseKey(key);
-    gate_.setValIndex(parsed ? parsed->index : -1);
-}
-
 void OSCQPopUpButtonUIObject::nodeReceivedOSCMessage(const OSCNode::Ptr& node, const OSCMessage::Ptr& message)
 {
-    const auto value = gate_.valueFor(message);
+    const auto value = gate().valueFor(message);
     if (!value)
         return;
     if (value->type() == OSCValString) {
@@ -67,17 +60,34 @@ void OSCQPopUpButtonUIObject::nodeReceivedOSCMessage(const OSCNode::Ptr& node, c
     }
 }
 
-void OSCQPopUpButtonUIObject::selectItemWithRepresentedObject(const OSCValue::Ptr& value, bool andOutput)
+namespace {
+// One pass over the menu (a leaf-index lookup per item would walk it again each time).
+std::shared_ptr<PLMenuItemRep> itemCarrying(const std::shared_ptr<PLMenuRep>& menu, const OSCValue::Ptr& value, int depth)
 {
-    const qint64 count = numberOfItems();
+    if (!menu || depth > 16)
+        return nullptr;
+    const qint64 count = menu->numberOfItems();
     for (qint64 i = 0; i < count; ++i) {
-        const auto item = itemAtIndex(i);
-        if (item && valuesMatch(valueForRepresentedObject(item->representedObject()), value)) {
-            selectItem(item, andOutput);
-            return;
+        const auto item = menu->itemAtIndex(i);
+        if (!item)
+            continue;
+        if (const auto sub = item->submenu()) {
+            if (auto found = itemCarrying(sub, value, depth + 1))
+                return found;
+        } else if (OSCQPopUpButtonUIObject::valuesMatch(OSCQPopUpButtonUIObject::valueForRepresentedObject(item->representedObject()), value)) {
+            return item;
         }
     }
-    itemChosen(nullptr, andOutput);
+    return nullptr;
+}
+} // namespace
+
+void OSCQPopUpButtonUIObject::selectItemWithRepresentedObject(const OSCValue::Ptr& value, bool andOutput)
+{
+    if (const auto item = value ? itemCarrying(buttonMenuRep(), value, 0) : nullptr)
+        selectItem(item, andOutput);
+    else
+        itemChosen(nullptr, andOutput);
 }
 
 OSCValue::Ptr OSCQPopUpButtonUIObject::selectedValue() const
@@ -125,35 +135,6 @@ void OSCQPopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std
 
 void OSCQPopUpButtonUIObject::_menuChanged()
 {
-    if (const auto button = remoteButton())
+    if (const auto button = std::dynamic_pointer_cast<OSCQPopUpButton>(remoteItem()))
         button->buttonMenuContentsChanged();
-}
-
-void OSCQPopUpButtonUIObject::setRemoteButton(const std::weak_ptr<OSCQPopUpButton>& button)
-{
-    std::lock_guard<std::mutex> lock(buttonLock_);
-    button_ = button;
-}
-
-std::shared_ptr<OSCQPopUpButton> OSCQPopUpButtonUIObject::remoteButton() const
-{
-    std::lock_guard<std::mutex> lock(buttonLock_);
-    return button_.lock();
-}
-
-void OSCQPopUpButtonUIObject::setInspected(bool inspected)
-{
-    const bool was = this->inspected();
-    PopUpButtonUIObject::setInspected(inspected);
-    if (was != inspected)
-        if (const auto button = remoteButton())
-            button->inspectDidChange();
-}
-
-bool OSCQPopUpButtonUIObject::_receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
-{
-    if (!PopUpButtonUIObject::_receiverIsPathSafe(receiver, path))
-        return false;
-    const auto button = remoteButton();
-    return !button || button->isReceiverPathSafe(path);
 }
