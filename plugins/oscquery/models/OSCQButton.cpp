@@ -3,19 +3,11 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/FloatNodeReceiver.h"
 
-namespace {
-QVariantMap withSrc(QVariantMap snapshot, const QString& src)
-{
-    snapshot.insert(QStringLiteral("src"), src);
-    return snapshot;
-}
-} // namespace
-
 std::shared_ptr<OSCQButton> OSCQButton::create()
 {
     std::shared_ptr<OSCQButton> b(new OSCQButton(OSCQButtonUIObject::create()));
     b->_wireUIObject();
-    b->button_->setRemoteItem(std::static_pointer_cast<OSCQControlItem>(b));
+    b->button_->setRemoteItem(std::static_pointer_cast<OSCQLinkedItem>(std::static_pointer_cast<OSCQControlItem>(b)));
     return b;
 }
 
@@ -102,8 +94,8 @@ void OSCQButton::_rebuildOffers()
     _resetOffers([momentary](PLUIObject& ui, const QString& src) {
         const QVariantMap bools = momentary ? BoolNodeReceiver::createGenericToggleOnAllRisesSnapshot()
                                             : BoolNodeReceiver::createGenericValFromInputSnapshot();
-        ui.setDSDragSourceSnapshot(withSrc(bools, src), QStringLiteral("BoolNodeReceiver"));
-        ui.setDSDragSourceSnapshot(withSrc(FloatNodeReceiver::createGenericSnapshot(), src), QStringLiteral("FloatNodeReceiver"));
+        ui.setDSDragSourceSnapshot(OSCQRemoteItemBinding::offer(bools, src), QStringLiteral("BoolNodeReceiver"));
+        ui.setDSDragSourceSnapshot(OSCQRemoteItemBinding::offer(FloatNodeReceiver::createGenericSnapshot(), src), QStringLiteral("FloatNodeReceiver"));
     });
 }
 

@@ -2,11 +2,10 @@
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLUIObject.h"
-#include "ui/workspace/models/InspSeams.h"
 
 OSCQControlItem::OSCQControlItem(Kind kind, std::shared_ptr<PLUIObject> object, const char* inspectorName)
     : UIBuilderControlItem(kind, std::move(object))
-    , inspectorName_(inspectorName)
+    , inspection_(inspectorName)
 {
 }
 
@@ -14,8 +13,7 @@ OSCQControlItem::~OSCQControlItem()
 {
     // The kinds' destructors tear down; what is left here needs none of their parts.
     if (!deleted()) {
-        binding_.removeListener(static_cast<const void*>(this));
-        binding_.setSendNode(nullptr);
+        binding_.rebindItem({}, static_cast<const void*>(this), key(), QString(), "teardown");
         UIBuilderControlItem::prepareToBeDeleted();
     }
 }
@@ -41,17 +39,7 @@ void OSCQControlItem::setKey(const QString& key)
 {
     if (deleted() && !key.isNull())
         return;
-    const QString old = this->key();
-    std::weak_ptr<const void> listener;
-    if (const auto self = weak_from_this().lock())
-        listener = std::static_pointer_cast<const void>(self);
-    if (listener.expired()) {
-        // Teardown from the destructor: only the listener leaves.
-        binding_.removeListener(static_cast<const void*>(this));
-        binding_.setSendNode(nullptr);
-    } else {
-        binding_.rebind(old, key, listener, "setKey");
-    }
+    binding_.rebindItem(weak_from_this(), static_cast<const void*>(this), this->key(), key, "setKey");
     // The UI object stores the key and its value index.
     UIBuilderControlItem::setKey(key);
     if (key.isNull()) {
@@ -164,53 +152,29 @@ bool OSCQControlItem::isReceiverPathSafe(const QString& source) const
 
 std::shared_ptr<InspectorPaneProtocol> OSCQControlItem::itemInspectorInstance() const
 {
-    return InspectionSeams::inspectorNamed(QString::fromLatin1(inspectorName_)).value_or(nullptr);
+    return inspection_.inspector();
 }
 
 void OSCQControlItem::setInspected(bool inspected)
 {
-    inspected_.store(inspected);
-    if (!inspected && object()->inspected())
-        object()->uninspectThisItem();
+    inspection_.setInspected(inspected, *object());
 }
 
 void OSCQControlItem::inspectThisItem()
 {
-    if (deleted())
-        return;
-    if (const auto owner = cs())
-        owner->uninspectOSCQClientItems();
-    if (!object()->inspected())
-        object()->inspectThisItem();
-    if (const auto i = itemInspectorInstance())
-        i->inspectThisObject(std::static_pointer_cast<MirxObject>(shared_from_this()));
-    else
-        setInspected(true);
+    if (!deleted())
+        inspection_.inspect(false, shared_from_this(), *object(), cs());
 }
 
 void OSCQControlItem::inspectThisItemToo()
 {
-    if (deleted())
-        return;
-    if (const auto owner = cs())
-        owner->uninspectOSCQClientItems();
-    if (!object()->inspected())
-        object()->inspectThisItemToo();
-    if (const auto i = itemInspectorInstance())
-        i->inspectThisObjectToo(std::static_pointer_cast<MirxObject>(shared_from_this()));
-    else
-        setInspected(true);
+    if (!deleted())
+        inspection_.inspect(true, shared_from_this(), *object(), cs());
 }
 
 void OSCQControlItem::uninspectThisItem()
 {
-    if (object()->inspected())
-        object()->uninspectThisItem();
-    const auto self = weak_from_this().lock();
-    if (const auto i = itemInspectorInstance(); i && self)
-        i->uninspectThisObject(std::static_pointer_cast<MirxObject>(self));
-    else
-        setInspected(false);
+    inspection_.uninspect(weak_from_this().lock(), *object());
 }
 
 void OSCQControlItem::uninspectRemoteItem()
@@ -226,19 +190,19 @@ void OSCQControlItem::uninspectUnderlyingItem()
 
 void OSCQControlItem::inspectDidChange()
 {
-    if (deleted())
-        return;
-    const bool inner = object()->inspected();
-    if (inner && !inspected()) {
-        const auto i = itemInspectorInstance();
-        if (i)
-            i->inspectThisObject(std::static_pointer_cast<MirxObject>(shared_from_this()));
-        else
-            inspected_.store(true);
-        InspectionSeams::recalculateChainViews();
-    } else if (!inner && inspected()) {
-        uninspectThisItem();
-    }
+    if (!deleted())
+        inspection_.innerDidChange(shared_from_this(), *object());
+}
+
+bool OSCQControlItem::loadInspSnapshot(const QVariantMap& snapshot, PasteKind kind)
+{
+    if (deleted() || snapshot.isEmpty())
+        return false;
+    if (kind == PasteKind::Local)
+        object()->loadLocalSnapshot(snapshot, true);
+    else
+        loadSnapshot(snapshot);
+    return true;
 }
 
 void OSCQControlItem::prepareToBeDeleted()

@@ -9,10 +9,13 @@
 // (remoteItemUsed); incoming remote values are applied with output off and so report nothing.
 //
 // Threads: as OSCQRemoteItem. The label lock (a leaf) guards label and useLabel.
+#include "plugins/oscquery/models/OSCQItemInspection.h"
+#include "plugins/oscquery/models/OSCQLinkedUIObject.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
 #include "plugins/oscquery/models/OSCQRemoteItemBinding.h"
 #include "platform/foundation/MirxObject.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/workspace/models/InspObjectProtocol.h"
 
 #include <atomic>
 #include <memory>
@@ -25,6 +28,8 @@ class PLUIObject;
 class OSCQControlItem : public MirxObject,
                         public UIBuilderControlItem,
                         public OSCQRemoteItem,
+                        public OSCQLinkedItem,
+                        public InspectableObjectProtocol,
                         public std::enable_shared_from_this<OSCQControlItem> {
 public:
     ~OSCQControlItem() override;
@@ -48,13 +53,18 @@ public:
     void setUseLabel(bool useLabel);
 
     // A receiver of the UI object may take `source` (see OSCQRemoteItemBinding::isPathSafe).
-    bool isReceiverPathSafe(const QString& source) const;
+    bool isReceiverPathSafe(const QString& source) const override;
 
-    // ---- inspection (the kind's inspector, found by name)
-    bool inspected() const { return inspected_.load(); }
-    void setInspected(bool inspected);
+    // ---- inspection (the kind's inspector, found by name; see OSCQItemInspection)
+    bool inspected() const override { return inspection_.inspected(); }
+    void setInspected(bool inspected) override;
+    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override { return itemInspectorInstance(); }
+    // Copy and paste through the inspector: the item's snapshot under its class name.
+    QString inspClassName() const override { return _inspClassName(); }
+    QVariantMap createInspSnapshot() const override { return createSnapshot(); }
+    bool loadInspSnapshot(const QVariantMap& snapshot, PasteKind kind) override;
     // The UI object's inspection changed: the item follows it.
-    void inspectDidChange();
+    void inspectDidChange() override;
     bool remoteItemInspected() const override { return inspected(); }
     void uninspectRemoteItem() override;
     std::shared_ptr<InspectorPaneProtocol> itemInspectorInstance() const;
@@ -78,7 +88,8 @@ protected:
     virtual void _showName(const QString& name) = 0;
     virtual QString _shownName() const = 0;
     virtual void _rebuildOffers() = 0;
-    // Asked on the user change before the owner is told; a momentary button reports presses only.
+    virtual QString _inspClassName() const = 0;
+    // Asked on the user change before the owner is told.
     virtual bool _reportsChange() const { return true; }
     // The item that reports, as the owner's builder item.
     std::shared_ptr<UIBuilderItem> _asBuilderItem();
@@ -92,8 +103,7 @@ protected:
     OSCQRemoteItemBinding binding_;
 
 private:
-    const char* const inspectorName_;
-    std::atomic<bool> inspected_{false};
+    OSCQItemInspection inspection_;
     mutable std::mutex labelLock_;   // a leaf
     QString label_;
     bool useLabel_ = false;

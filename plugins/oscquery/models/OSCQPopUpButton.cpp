@@ -4,21 +4,15 @@
 #include "control/routing/StringNodeReceiver.h"
 #include "platform/osc/OSCStringAdditions.h"
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
-#include "ui/workspace/models/InspSeams.h"
 
 namespace {
-QVariantMap withSrc(QVariantMap snapshot, const QString& src)
-{
-    snapshot.insert(QStringLiteral("src"), src);
-    return snapshot;
-}
 const QString kPubTypeKey = QStringLiteral("pubType");
 } // namespace
 
 std::shared_ptr<OSCQPopUpButton> OSCQPopUpButton::create()
 {
     std::shared_ptr<OSCQPopUpButton> b(new OSCQPopUpButton(OSCQPopUpButtonUIObject::create()));
-    b->popUp_->setRemoteButton(b);
+    b->popUp_->setRemoteItem(std::static_pointer_cast<OSCQLinkedItem>(b));
     return b;
 }
 
@@ -42,16 +36,7 @@ void OSCQPopUpButton::setKey(const QString& key)
 {
     if (deleted() && !key.isNull())
         return;
-    const QString old = popUp_->key();
-    std::weak_ptr<const void> listener;
-    if (const auto self = weak_from_this().lock())
-        listener = std::static_pointer_cast<const void>(self);
-    if (listener.expired()) {
-        binding_.removeListener(static_cast<const void*>(this));
-        binding_.setSendNode(nullptr);
-    } else {
-        binding_.rebind(old, key, listener, "setKey");
-    }
+    binding_.rebindItem(weak_from_this(), static_cast<const void*>(this), popUp_->key(), key, "setKey");
     popUp_->setKey(key);
     if (key.isNull())
         _clearSubNodes();
@@ -155,13 +140,13 @@ void OSCQPopUpButton::_rebuildOffers()
     const QString src = node->fullName();
     switch (publishType()) {
     case 0: {
-        const auto plain = withSrc(FloatNodeReceiver::createGenericNonNormalizedSnapshot(), src);
+        const auto plain = OSCQRemoteItemBinding::offer(FloatNodeReceiver::createGenericNonNormalizedSnapshot(), src);
         popUp_->setDSDragSourceSnapshot(plain, QStringLiteral("FloatNodeReceiver"));
         popUp_->setDSDragSourceSnapshot(plain, QStringLiteral("IndexNodeReceiver"));
         break;
     }
     case 2:
-        popUp_->setDSDragSourceSnapshot(withSrc(StringNodeReceiver::createGenericSnapshot(), src), QStringLiteral("StringNodeReceiver"));
+        popUp_->setDSDragSourceSnapshot(OSCQRemoteItemBinding::offer(StringNodeReceiver::createGenericSnapshot(), src), QStringLiteral("StringNodeReceiver"));
         break;
     default:
         break;
@@ -217,71 +202,43 @@ void OSCQPopUpButton::receiveRemoteMessage(const OSCMessage::Ptr& message)
 
 // ---- inspection
 
-std::shared_ptr<InspectorPaneProtocol> OSCQPopUpButton::inspectorInstance() const
-{
-    return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorName)).value_or(nullptr);
-}
-
 void OSCQPopUpButton::setInspected(bool inspected)
 {
-    inspected_.store(inspected);
-    if (!inspected && popUp_->inspected())
-        popUp_->uninspectThisItem();
+    inspection_.setInspected(inspected, *popUp_);
 }
 
 void OSCQPopUpButton::inspectThisItem()
 {
-    if (deleted())
-        return;
-    if (const auto owner = cs())
-        owner->uninspectOSCQClientItems();
-    if (!popUp_->inspected())
-        popUp_->inspectThisItem();
-    if (const auto i = inspectorInstance())
-        i->inspectThisObject(shared_from_this());
-    else
-        setInspected(true);
+    if (!deleted())
+        inspection_.inspect(false, shared_from_this(), *popUp_, cs());
 }
 
 void OSCQPopUpButton::inspectThisItemToo()
 {
-    if (deleted())
-        return;
-    if (const auto owner = cs())
-        owner->uninspectOSCQClientItems();
-    if (!popUp_->inspected())
-        popUp_->inspectThisItemToo();
-    if (const auto i = inspectorInstance())
-        i->inspectThisObjectToo(shared_from_this());
-    else
-        setInspected(true);
+    if (!deleted())
+        inspection_.inspect(true, shared_from_this(), *popUp_, cs());
 }
 
 void OSCQPopUpButton::uninspectThisItem()
 {
-    if (popUp_->inspected())
-        popUp_->uninspectThisItem();
-    const auto self = weak_from_this().lock();
-    if (const auto i = inspectorInstance(); i && self)
-        i->uninspectThisObject(self);
-    else
-        setInspected(false);
+    inspection_.uninspect(weak_from_this().lock(), *popUp_);
 }
 
 void OSCQPopUpButton::inspectDidChange()
 {
-    if (deleted())
-        return;
-    const bool inner = popUp_->inspected();
-    if (inner && !inspected()) {
-        if (const auto i = inspectorInstance())
-            i->inspectThisObject(shared_from_this());
-        else
-            inspected_.store(true);
-        InspectionSeams::recalculateChainViews();
-    } else if (!inner && inspected()) {
-        uninspectThisItem();
-    }
+    if (!deleted())
+        inspection_.innerDidChange(shared_from_this(), *popUp_);
+}
+
+bool OSCQPopUpButton::loadInspSnapshot(const QVariantMap& snapshot, PasteKind kind)
+{
+    if (deleted() || snapshot.isEmpty())
+        return false;
+    if (kind == PasteKind::Local)
+        popUp_->loadLocalSnapshot(snapshot, true);
+    else
+        loadSnapshot(snapshot);
+    return true;
 }
 
 // ---- snapshots and teardown

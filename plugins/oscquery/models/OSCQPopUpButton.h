@@ -10,10 +10,12 @@
 //
 // Threads: as OSCQRemoteItem; publishType and the sending flag are atomic, the per-item node list
 // changes under the binding's node lock.
+#include "plugins/oscquery/models/OSCQItemInspection.h"
 #include "plugins/oscquery/models/OSCQPopUpButtonUIObject.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
 #include "plugins/oscquery/models/OSCQRemoteItemBinding.h"
 #include "platform/foundation/MirxObject.h"
+#include "ui/workspace/models/InspObjectProtocol.h"
 
 #include <QList>
 
@@ -23,7 +25,10 @@
 class InspectorPaneProtocol;
 class OSCQPopUpElement;
 
-class OSCQPopUpButton : public MirxObject, public std::enable_shared_from_this<OSCQPopUpButton> {
+class OSCQPopUpButton : public MirxObject,
+                        public OSCQLinkedItem,
+                        public InspectableObjectProtocol,
+                        public std::enable_shared_from_this<OSCQPopUpButton> {
 public:
     static constexpr const char* kInspectorName = "OSCQPopUpButtonInspector";
 
@@ -50,18 +55,21 @@ public:
     std::shared_ptr<OSCQPopUpElement> parentElement() const;
     // The menu changed: the per-item nodes are made again from its top-level titles.
     void buttonMenuContentsChanged();
-    bool isReceiverPathSafe(const QString& source) const;
+    bool isReceiverPathSafe(const QString& source) const override;
 
     void publishVal();
     void writeRemoteValue(M5OSCNodeValue& nodeValue, int index) const;
     // Applied to the UI object without a node (so without output).
     void receiveRemoteMessage(const OSCMessage::Ptr& message);
 
-    // ---- inspection (the pop-up button's inspector, found by name)
-    bool inspected() const { return inspected_.load(); }
-    void setInspected(bool inspected);
-    void inspectDidChange();
-    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const;
+    // ---- inspection (the pop-up button's inspector, found by name; see OSCQItemInspection)
+    bool inspected() const override { return inspection_.inspected(); }
+    void setInspected(bool inspected) override;
+    void inspectDidChange() override;
+    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override { return inspection_.inspector(); }
+    QString inspClassName() const override { return QStringLiteral("OSCQPopUpButton"); }
+    QVariantMap createInspSnapshot() const override { return createSnapshot(); }
+    bool loadInspSnapshot(const QVariantMap& snapshot, PasteKind kind) override;
     void inspectThisItem();
     void inspectThisItemToo();
     void uninspectThisItem();
@@ -82,7 +90,7 @@ private:
     const std::shared_ptr<OSCQPopUpButtonUIObject> popUp_;
     OSCQRemoteItemBinding binding_;
     std::atomic<std::int32_t> publishType_{0};
-    std::atomic<bool> inspected_{false};
+    OSCQItemInspection inspection_{kInspectorName};
     std::atomic<bool> deleted_{false};
     QList<std::weak_ptr<OSCNode>> subNodes_;   // under the binding's node lock
     mutable std::mutex elementLock_;           // a leaf

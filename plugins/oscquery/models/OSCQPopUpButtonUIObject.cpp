@@ -42,16 +42,9 @@ bool OSCQPopUpButtonUIObject::valuesMatch(const OSCValue::Ptr& a, const OSCValue
     return a->type() == b->type() && a->compare(b) == 0;
 }
 
-void OSCQPopUpButtonUIObject::setKey(const QString& key)
-{
-    PopUpButtonUIObject::setKey(key);
-    const auto parsed = OSCQRemoteItemBinding::parseKey(key);
-    gate_.setValIndex(parsed ? parsed->index : -1);
-}
-
 void OSCQPopUpButtonUIObject::nodeReceivedOSCMessage(const OSCNode::Ptr& node, const OSCMessage::Ptr& message)
 {
-    const auto value = gate_.valueFor(message);
+    const auto value = gate().valueFor(message);
     if (!value)
         return;
     if (value->type() == OSCValString) {
@@ -125,35 +118,6 @@ void OSCQPopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std
 
 void OSCQPopUpButtonUIObject::_menuChanged()
 {
-    if (const auto button = remoteButton())
+    if (const auto button = std::dynamic_pointer_cast<OSCQPopUpButton>(remoteItem()))
         button->buttonMenuContentsChanged();
-}
-
-void OSCQPopUpButtonUIObject::setRemoteButton(const std::weak_ptr<OSCQPopUpButton>& button)
-{
-    std::lock_guard<std::mutex> lock(buttonLock_);
-    button_ = button;
-}
-
-std::shared_ptr<OSCQPopUpButton> OSCQPopUpButtonUIObject::remoteButton() const
-{
-    std::lock_guard<std::mutex> lock(buttonLock_);
-    return button_.lock();
-}
-
-void OSCQPopUpButtonUIObject::setInspected(bool inspected)
-{
-    const bool was = this->inspected();
-    PopUpButtonUIObject::setInspected(inspected);
-    if (was != inspected)
-        if (const auto button = remoteButton())
-            button->inspectDidChange();
-}
-
-bool OSCQPopUpButtonUIObject::_receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
-{
-    if (!PopUpButtonUIObject::_receiverIsPathSafe(receiver, path))
-        return false;
-    const auto button = remoteButton();
-    return !button || button->isReceiverPathSafe(path);
 }

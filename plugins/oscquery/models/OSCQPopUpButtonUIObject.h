@@ -1,19 +1,18 @@
 #pragma once
-// The model of a remote pop-up: a pop-up item whose menu items carry the OSC values they stand
-// for (represented objects holding an OSCValue::Ptr, see representedObjectForValue). It keeps the
-// OSCQuery value index and the last published OSCQuery message, takes remote messages (a value
-// selects the item that carries an equal value, without output), tells its remote button when
-// the menu changes, and asks it before a receiver follows a source.
+// The model of a remote pop-up: a pop-up item linked to its remote button (OSCQLinkedUIObject)
+// whose menu items carry the OSC values they stand for (represented objects holding an
+// OSCValue::Ptr, see representedObjectForValue). It takes remote messages (a value selects the
+// item that carries an equal value, without output) and tells its button when the menu changes.
 //
 // Threads: as PopUpButtonUIObject.
-#include "plugins/oscquery/models/OSCQRemoteItemBinding.h"
+#include "plugins/oscquery/models/OSCQLinkedUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include <QVariant>
 
 class OSCQPopUpButton;
 
-class OSCQPopUpButtonUIObject : public PopUpButtonUIObject {
+class OSCQPopUpButtonUIObject : public OSCQLinkedUIObject<PopUpButtonUIObject> {
 public:
     static std::shared_ptr<OSCQPopUpButtonUIObject> create();
 
@@ -25,10 +24,6 @@ public:
     // text, other types by type and value.
     static bool valuesMatch(const OSCValue::Ptr& a, const OSCValue::Ptr& b);
 
-    void setKey(const QString& key) override;
-    OSCQIncomingGate& gate() const { return gate_; }
-    int oscqValIndex() const { return gate_.valIndex(); }
-    void setOSCQValIndex(int index) { gate_.setValIndex(index); }
     // A remote message (see the header of OSCQPopUpButton): strings and numbers select; other
     // types are ignored. Without a node the item carrying an equal value is selected without
     // output (none carrying it clears the selection); with a node a string selects by title and a
@@ -46,18 +41,9 @@ public:
     void removeAllItems() override;
     void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu) override;
 
-    void setRemoteButton(const std::weak_ptr<OSCQPopUpButton>& button);
-    std::shared_ptr<OSCQPopUpButton> remoteButton() const;
-    void setInspected(bool inspected) override;
-
 protected:
     OSCQPopUpButtonUIObject() = default;
-    bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
 
 private:
     void _menuChanged();
-
-    mutable OSCQIncomingGate gate_;
-    mutable std::mutex buttonLock_;   // a leaf
-    std::weak_ptr<OSCQPopUpButton> button_;
 };

@@ -118,6 +118,23 @@ void OSCQRemoteItemBinding::removeListener(const void* listener)
     _leaveStream(listener);
 }
 
+std::optional<OSCQParsedKey> OSCQRemoteItemBinding::rebindItem(const std::weak_ptr<const void>& self, const void* raw,
+                                                               const QString& oldKey, const QString& newKey, const char* opName)
+{
+    if (self.expired()) {
+        _leaveStream(raw);
+        setSendNode(nullptr);
+        return std::nullopt;
+    }
+    return rebind(oldKey, newKey, self, opName);
+}
+
+QVariantMap OSCQRemoteItemBinding::offer(QVariantMap receiverSnapshot, const QString& src)
+{
+    receiverSnapshot.insert(QStringLiteral("src"), src);
+    return receiverSnapshot;
+}
+
 void OSCQRemoteItemBinding::setNodeType(int type)
 {
     nodeType_.store(type);

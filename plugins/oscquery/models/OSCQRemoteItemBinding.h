@@ -73,6 +73,13 @@ public:
                                         const std::weak_ptr<const void>& listener, const char* opName);
     // Only the listener's leaving (deletion from a destructor, where it can no longer be locked).
     void removeListener(const void* listener);
+    // rebind for an item that is its own listener: `self` is the item (weak), `raw` its address;
+    // while the item is being destroyed (self expired) only the listener leaves and the send
+    // node goes.
+    std::optional<OSCQParsedKey> rebindItem(const std::weak_ptr<const void>& self, const void* raw,
+                                            const QString& oldKey, const QString& newKey, const char* opName);
+    // A drag-source offer: the receiver snapshot with "src" set to the address.
+    static QVariantMap offer(QVariantMap receiverSnapshot, const QString& src);
 
     // ---- sending
     bool sendEnabled() const { return sendEnabled_.load(); }

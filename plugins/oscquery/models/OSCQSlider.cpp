@@ -3,19 +3,11 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/FloatNodeReceiver.h"
 
-namespace {
-QVariantMap withSrc(QVariantMap snapshot, const QString& src)
-{
-    snapshot.insert(QStringLiteral("src"), src);
-    return snapshot;
-}
-} // namespace
-
 std::shared_ptr<OSCQSlider> OSCQSlider::create()
 {
     std::shared_ptr<OSCQSlider> s(new OSCQSlider(OSCQSliderUIObject::create()));
     s->_wireUIObject();
-    s->slider_->setRemoteItem(std::static_pointer_cast<OSCQControlItem>(s));
+    s->slider_->setRemoteItem(std::static_pointer_cast<OSCQLinkedItem>(std::static_pointer_cast<OSCQControlItem>(s)));
     return s;
 }
 
@@ -88,13 +80,13 @@ void OSCQSlider::_rebuildOffers()
     const bool normalized = publishNormalized();
     _resetOffers([normalized](PLUIObject& ui, const QString& src) {
         if (normalized) {
-            ui.setDSDragSourceSnapshot(withSrc(FloatNodeReceiver::createGenericSnapshot(), src), QStringLiteral("FloatNodeReceiver"));
+            ui.setDSDragSourceSnapshot(OSCQRemoteItemBinding::offer(FloatNodeReceiver::createGenericSnapshot(), src), QStringLiteral("FloatNodeReceiver"));
         } else {
-            const auto plain = withSrc(FloatNodeReceiver::createGenericNonNormalizedSnapshot(), src);
+            const auto plain = OSCQRemoteItemBinding::offer(FloatNodeReceiver::createGenericNonNormalizedSnapshot(), src);
             ui.setDSDragSourceSnapshot(plain, QStringLiteral("FloatNodeReceiver"));
             ui.setDSDragSourceSnapshot(plain, QStringLiteral("IndexNodeReceiver"));
         }
-        ui.setDSDragSourceSnapshot(withSrc(BoolNodeReceiver::createGenericValFromInputSnapshot(), src), QStringLiteral("BoolNodeReceiver"));
+        ui.setDSDragSourceSnapshot(OSCQRemoteItemBinding::offer(BoolNodeReceiver::createGenericValFromInputSnapshot(), src), QStringLiteral("BoolNodeReceiver"));
     });
 }
 

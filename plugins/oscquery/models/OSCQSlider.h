@@ -35,6 +35,7 @@ protected:
     void _showName(const QString& name) override;
     QString _shownName() const override;
     void _rebuildOffers() override;
+    QString _inspClassName() const override { return QStringLiteral("OSCQSlider"); }
 
 private:
     explicit OSCQSlider(std::shared_ptr<OSCQSliderUIObject> slider);
