@@ -77,6 +77,9 @@
 #include "shell/ShellWiring.h"
 #include "ui/builder/UIBuilderSetUp.h"
 #include "plugins/oscquery/OSCQItemViews.h"
+#include "plugins/oscquery/OSCQElementViews.h"
+#include "plugins/oscquery/OSCQItemInsp.h"
+#include "plugins/control-surface/MultiElementViews.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -255,6 +258,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          }},
         {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
         {"remote item views", "plugins/oscquery", W::Now, [] { registerOSCQItemViews(); }},
+        {"multi element views", "plugins/control-surface", W::Now, [] { registerMultiElementViews(); }},
+        {"remote element views and item inspectors", "plugins/oscquery", W::Now,
+         [] {
+             registerOSCQElementViews();
+             registerOSCQItemInspectors();
+         }},
         {"plugin kinds", "plugins", W::Now,
          [] {
              CommDisplay::classSetUp();
