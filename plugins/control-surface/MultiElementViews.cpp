@@ -7,11 +7,19 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
 constexpr int kPollMs = 50;   // the UI-item rate: state that arrives from control data shows up
+
+template <class Group>
+void clickInspects(Group& group, const QMouseEvent* event)
+{
+    const bool shift = event && event->modifiers().testFlag(Qt::ShiftModifier);
+    group.setInspected(shift ? !group.inspected() : true);
 }
+} // namespace
 
 QRect multiElementCell(const QRect& area, const QSize& counts, int index)
 {
@@ -91,6 +99,13 @@ void MultiButtonElementView::elementBoxNeedsDisplay(ElementBox* box)
     place();
 }
 
+void MultiButtonElementView::mousePressEvent(QMouseEvent* event)
+{
+    ElementBoxView::mousePressEvent(event);
+    if (const auto e = element_.lock(); e && !e->deleted())
+        clickInspects(*e->mbg(), event);
+}
+
 void MultiButtonElementView::resizeEvent(QResizeEvent* event)
 {
     ElementBoxView::resizeEvent(event);
@@ -139,6 +154,13 @@ void MultiSliderElementView::elementBoxNeedsDisplay(ElementBox* box)
 {
     ElementBoxView::elementBoxNeedsDisplay(box);
     place();
+}
+
+void MultiSliderElementView::mousePressEvent(QMouseEvent* event)
+{
+    ElementBoxView::mousePressEvent(event);
+    if (const auto e = element_.lock(); e && !e->deleted())
+        clickInspects(*e->msg(), event);
 }
 
 void MultiSliderElementView::resizeEvent(QResizeEvent* event)

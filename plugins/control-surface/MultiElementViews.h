@@ -3,7 +3,8 @@
 // holding one control per element of the group, laid out in its columns and rows (row 0 at the
 // top). Slider controls are bound to the group's slider items; the buttons hand presses and
 // releases to the group (momentary groups hold a button while it is down) and show its state.
-// The grid is rebuilt when the group's counts change. Made through ElementViewRegistry and owned
+// The grid is rebuilt when the group's counts change. A click on the box (its title) shows the
+// group in the inspector, with Shift it toggles that. Made through ElementViewRegistry and owned
 // by the parent. Main thread only.
 #include "ui/builder/ElementBoxView.h"
 
@@ -27,6 +28,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void rebuild();
@@ -47,6 +49,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void rebuild();

@@ -8,14 +8,27 @@
 #include "plugins/oscquery/models/OSCQStringElement.h"
 #include "ui/builder/ColorElementViews.h"
 #include "ui/builder/ElementViewParts.h"
-#include "ui/builder/PositionElementView.h"
 #include "ui/builder/StringElementView.h"
+
+#include <QMouseEvent>
+
+OSCQPositionElementView::OSCQPositionElementView(const std::shared_ptr<OSCQPositionElement>& element, QWidget* parent)
+    : PositionElementView(element, parent), item_(element)
+{
+}
+
+void OSCQPositionElementView::mousePressEvent(QMouseEvent* event)
+{
+    PositionElementView::mousePressEvent(event);
+    if (const auto item = item_.lock())
+        item->elementClicked(event->modifiers().testFlag(Qt::ShiftModifier));
+}
 
 void registerOSCQElementViews()
 {
     ElementViewParts::registerView<OSCQColorElementHSV, ColorElementHSVView>();
     ElementViewParts::registerView<OSCQStringElement, StringElementView>();
-    ElementViewParts::registerView<OSCQPositionElement, PositionElementView>();
+    ElementViewParts::registerView<OSCQPositionElement, OSCQPositionElementView>();
     ElementViewParts::registerView<OSCQMultiButtonElement, MultiButtonElementView>();
     ElementViewParts::registerView<OSCQMultiSliderElement, MultiSliderElementView>();
 }

@@ -1,4 +1,5 @@
 #include "plugins/oscquery/OSCQColorElementHSVInsp.h"
+#include "plugins/oscquery/OSCQElementViews.h"
 #include "plugins/oscquery/OSCQMultiButtonElementInsp.h"
 #include "plugins/oscquery/OSCQMultiSliderElementInsp.h"
 #include "plugins/oscquery/OSCQPopUpButtonInsp.h"
@@ -7,12 +8,17 @@
 #include "plugins/oscquery/models/OSCQColorElementHSV.h"
 #include "plugins/oscquery/models/OSCQMultiButtonElement.h"
 #include "plugins/oscquery/models/OSCQMultiSliderElement.h"
+#include "plugins/oscquery/models/OSCQPositionElement.h"
+#include "plugins/control-surface/MultiElementViews.h"
+#include "ui/builder/ElementViewRegistry.h"
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
 #include "plugins/oscquery/models/OSCQSlider.h"
 #include "plugins/oscquery/models/tests/OSCQItemsFixture.h"
 #include "platform/testing/PLLogCapture.h"
 #include "ui/workspace/InspObjectView.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 namespace {
@@ -176,4 +182,38 @@ TEST_F(OSCQItemInspTest, PopUpWithoutItsElementLeavesTheLabelAlone)
     type(popUp->labelField(), "Other");
     EXPECT_EQ(element->label(), "Wave") << "no element: label edits change nothing";
     element->prepareToBeDeleted();
+}
+
+TEST_F(OSCQItemInspTest, AClickOnAnElementItemsViewShowsItsInspector)
+{
+    registerMultiElementViews();
+    registerOSCQElementViews();
+    const auto click = [](QWidget* view, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), view->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                          Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(view, &press);
+    };
+    auto m = OSCQMultiSliderElement::create(QRectF(0, 0, 200, 120));
+    m->setCs(owner);
+    m->msg()->setSliderCounts(QSize(3, 4), false);
+    m->setKey("/mix/faders_0");
+    std::unique_ptr<ElementBoxView> view(ElementViewRegistry::makeElementView(m));
+    ASSERT_NE(dynamic_cast<MultiSliderElementView*>(view.get()), nullptr);
+    click(view.get(), Qt::NoModifier);
+    EXPECT_TRUE(m->itemInspected());
+    EXPECT_EQ(multiSlider->firstInspectedObject(), m);
+    click(view.get(), Qt::ShiftModifier);
+    EXPECT_FALSE(m->itemInspected()) << "Shift toggles";
+    EXPECT_EQ(multiSlider->firstInspectedObject(), nullptr);
+    view.reset();
+    m->prepareToBeDeleted();
+
+    auto p = bound(OSCQPositionElement::create(QRectF(0, 0, 200, 120)), "/pad/xy_0");
+    std::unique_ptr<ElementBoxView> pad(ElementViewRegistry::makeElementView(p));
+    ASSERT_NE(dynamic_cast<OSCQPositionElementView*>(pad.get()), nullptr);
+    click(pad.get(), Qt::NoModifier);
+    EXPECT_TRUE(p->itemInspected());
+    EXPECT_TRUE(p->inspected()) << "the pad marks it";
+    pad.reset();
+    p->prepareToBeDeleted();
 }
