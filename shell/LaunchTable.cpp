@@ -40,6 +40,7 @@
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/cues/CuesPlugin.h"
+#include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/sequencing/DataLooper.h"
@@ -279,6 +280,9 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              AudioAnalysisPlugin::classSetUp();
              // The Cue List kind, ticked first among the timed plugins after the clocks.
              CuesPlugin::classSetUp();
+             // The OSCQuery Client kind, its write-back after the control surfaces and the names
+             // of its item kinds.
+             OSCQueryClient::classSetUp();
              // The Step Sequencer kind, ticked after the LFOs; older projects' sequences convert.
              StepSequencer::classSetUp();
              // The Timecode kind, ticked before the cue lists, and its settings inspector.

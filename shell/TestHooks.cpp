@@ -5,6 +5,7 @@
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
 #include "shell/TestHooksOSCQuery.h"
+#include "shell/TestHooksOSCQClient.h"
 #include "shell/TestHooksSequencing.h"
 #include "shell/TestHooksTimecode.h"
 #include "shell/TestHooksDataLooper.h"
@@ -831,6 +832,7 @@ void TestHooks::applyAtLaunch()
     TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksCues::applyAtLaunch();
     TestHooksOSCQuery::applyAtLaunch();
+    TestHooksOSCQClient::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();
     TestHooksTimecode::applyAtLaunch();
     TestHooksDataLooper::applyAtLaunch();

@@ -81,6 +81,8 @@
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
 //   "testHookOSCQueryStatePath"        the own OSCQuery server's state and ports;
 //   "testHookOSCQueryCommandsPath"     its nodes and published values (see TestHooksOSCQuery.cpp).
+//   "testHookOSCQClientStatePath"      the OSCQuery clients' servers and items;
+//   "testHookOSCQClientCommandsPath"   remote servers given by address (see TestHooksOSCQClient.cpp).
 //   "testHookStepSequencerStatePath"   each Step Sequencer's time, step, published values and
 //   "testHookStepSequencerCommandsPath" tracks; set-up of the first one's (TestHooksSequencing.cpp).
 //   "testHookTimecodeStatePath"        each Timecode plugin's source, published values, reference

@@ -1,10 +1,118 @@
 #include "plugins/oscquery/OSCQueryClient.h"
 
+#include "control/input/M5OSCNode.h"
+#include "control/routing/ControlSurfaceDS.h"
+#include "control/routing/RoutingSeams.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/oscquery/OSCQItemInsp.h"
+#include "plugins/oscquery/OSCQItemViews.h"
 #include "plugins/oscquery/OSCQueryClientView.h"
+#include "plugins/oscquery/OSCQueryClientViewInsp.h"
+#include "plugins/oscquery/models/OSCQRemoteItem.h"
+#include "plugins/oscquery/models/OSCQueryValRefItemType.h"
+#include "ui/builder/UIBuilderSetUp.h"
+#include "ui/builder/UIBuilderView.h"
+#include "ui/controls/additions/StringAdditions.h"
+#include "ui/controls/views/PLNSScrollView.h"
+#include "ui/items/localpreset/LocalPresetTargetProtocol.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
+
+#include <QVBoxLayout>
+
+#include <exception>
+#include <shared_mutex>
+#include <vector>
 
 const QString OSCQueryClient::kStateKey = QStringLiteral("state");
 const QString OSCQueryClient::kLocalPresetsKey = QStringLiteral("lclPrsts");
 const QString OSCQueryClient::kPresetTargetKey = QStringLiteral("uiView");
+
+namespace {
+
+constexpr std::int32_t kViewPad = 10;
+const QString kPresetType = QStringLiteral("OSCQ");
+
+// Every live client, weakly; read-locked to copy, write-locked to join and leave.
+struct ClientList {
+    std::shared_mutex lock;
+    std::vector<std::weak_ptr<OSCQueryClient>> clients;
+};
+
+ClientList& clientList()
+{
+    static ClientList list;
+    return list;
+}
+
+// The typed value at a mirror address, never creating a node (the root carries its own).
+M5OSCNodeValue::Ptr nodeValueAt(const M5OSCAddressSpace::Ptr& space, const QString& address)
+{
+    if (!space)
+        return nullptr;
+    const OSCNode::Ptr node = space->findNodeForAddress(address, false);
+    if (!node)
+        return nullptr;
+    if (node.get() == space.get())
+        return space->nodeValue();
+    const auto typed = std::dynamic_pointer_cast<M5OSCNode>(node);
+    return typed ? typed->nodeValue() : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- class
+
+void OSCQueryClient::classSetUp()
+{
+    PLPlugin::classSetUp();
+    ControlSurfaceDS::setUpClass();
+    OSCQueryValRefItemType::setUpClass();
+    PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
+    RoutingSeams::publishCallback.set(QString::fromLatin1(kClassName), [] { classPublishCallback(); });
+    OSCQueryClientViewInspector::setUpClass();
+    registerOSCQItemInspectors();
+    registerOSCQItemViews();
+}
+
+QList<OSCQueryClient::Ptr> OSCQueryClient::allClients()
+{
+    QList<Ptr> live;
+    auto& list = clientList();
+    const std::shared_lock lock(list.lock);
+    for (const auto& weak : list.clients)
+        if (auto c = weak.lock())
+            live.append(c);
+    return live;
+}
+
+void OSCQueryClient::classPublishCallback()
+{
+    const QList<Ptr> clients = allClients();
+    // One guard for the whole pass: a client that throws ends it, the rest write next time.
+    try {
+        for (const auto& c : clients)
+            c->publishCallback();
+    } catch (const std::exception& e) {
+        PLLog("\t\terr in %s, caught exception %s", "+[OSCQueryClient publishCallback]", e.what());
+    } catch (...) {
+        PLLog("\t\terr in %s, caught exception %s", "+[OSCQueryClient publishCallback]", "(unknown)");
+    }
+}
+
+void OSCQueryClient::classUninspectOSCQClientItems()
+{
+    for (const auto& c : allClients())
+        if (const auto view = c->clientView())
+            for (const auto& item : view->itemArray())
+                if (const auto remote = std::dynamic_pointer_cast<OSCQRemoteItem>(item))
+                    remote->uninspectRemoteItem();
+}
+
+// ---------------------------------------------------------------- life
 
 OSCQueryClient::Ptr OSCQueryClient::create(M5OSCQueryManager::Ptr registry)
 {
@@ -14,33 +122,362 @@ OSCQueryClient::Ptr OSCQueryClient::create(M5OSCQueryManager::Ptr registry)
 }
 
 OSCQueryClient::OSCQueryClient(M5OSCQueryManager::Ptr registry)
+    : registry_(registry ? std::move(registry) : M5OSCQueryManager::mainManager())
 {
-    (void)registry;
+    setInspectButtonVisibility(true);
+    setBasePluginName(QStringLiteral("OSCQuery Client"));
+    setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
+    setMinViewSize(QSizeF(200, 120));
 }
 
-OSCQueryClient::~OSCQueryClient() = default;
-void OSCQueryClient::classSetUp() {}
-QList<OSCQueryClient::Ptr> OSCQueryClient::allClients() { return {}; }
-void OSCQueryClient::classPublishCallback() {}
-void OSCQueryClient::uninspectOSCQClientItems() {}
-void OSCQueryClient::prepareToBeDeleted() { PLPlugin::prepareToBeDeleted(); }
-std::shared_ptr<OSCQueryClientView> OSCQueryClient::clientView() const { return view_; }
-std::shared_ptr<LocalPresetUIObject> OSCQueryClient::localPresetItem() const { return localPresetItem_; }
-M5OSCQueryServer::Ptr OSCQueryClient::server() const { return nullptr; }
-QString OSCQueryClient::desiredServerFullName() const { return {}; }
-void OSCQueryClient::setServerWithName(const QString& fullName) { (void)fullName; }
-void OSCQueryClient::takeAndReloadLocalPresetSnapshot() {}
-void OSCQueryClient::publishCallback() {}
-void OSCQueryClient::setPluginName(const QString& name) { PLPlugin::setPluginName(name); }
-void OSCQueryClient::setInspected(bool inspected) { PLPlugin::setInspected(inspected); }
-void OSCQueryClient::pushUIItemDescriptionToItems(const QString& description) { PLPlugin::pushUIItemDescriptionToItems(description); }
-QVariantMap OSCQueryClient::createSnapshot() { return PLPlugin::createSnapshot(); }
-void OSCQueryClient::loadSnapshot(const QVariantMap& snapshot) { PLPlugin::loadSnapshot(snapshot); }
-void OSCQueryClient::queryServerAddressSpaceRenamedFromTo(const QString&, const QString&) {}
-void OSCQueryClient::queryServerAddressSpaceChanged(const M5OSCQueryServer::Ptr&) {}
-void OSCQueryClient::queryServerGoingOffline(const M5OSCQueryServer::Ptr&) {}
-void OSCQueryClient::queryServerFoundAgain(const M5OSCQueryServer::Ptr&) {}
-void OSCQueryClient::queryServerReceivedOSCMessages(const M5OSCQueryServer::Ptr&, const QList<OSCMessage::Ptr>&) {}
-void OSCQueryClient::_finishCreation() {}
-void OSCQueryClient::_refreshClientInspectorIfInspected() const {}
-OSCQueryClient::Ptr OSCQueryClient::_self() { return std::static_pointer_cast<OSCQueryClient>(shared_from_this()); }
+OSCQueryClient::~OSCQueryClient()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+    if (serverHolder_)
+        serverHolder_->prepareToBeDeleted();
+}
+
+void OSCQueryClient::_finishCreation()
+{
+    const Ptr self = _self();
+    {
+        auto& list = clientList();
+        const std::unique_lock lock(list.lock);
+        list.clients.push_back(self);
+    }
+    view_ = OSCQueryClientView::create(self);
+    view_->setLPad(kViewPad);
+    view_->setTPad(kViewPad);
+    view_->setRPad(kViewPad);
+    view_->setBPad(kViewPad);
+    view_->setShowInspectInstructionsIfAppropriate(true);
+    view_->setUIItemDescription(uiItemDescription());
+
+    localPresetItem_ = LocalPresetUIObject::create();
+    localPresetItem_->setTriggerOnMain(true);
+    presetTarget_ = std::make_shared<LocalPresetWeakTarget<OSCQueryClientView>>(view_);
+    localPresetItem_->addPresetTarget(presetTarget_, kPresetTargetKey);
+    localPresetItem_->setPresetTypeString(kPresetType);
+
+    serverHolder_ = M5OSCQueryServerHolder::create(registry_);
+    serverHolder_->setDelegate(std::static_pointer_cast<M5OSCQueryServerHolderDelegate>(self));
+    serverHolder_->selectDefaultServer();
+    _buildPanel();
+}
+
+void OSCQueryClient::_buildPanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QString::fromLatin1(kClassName));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* scroll = new PLNSScrollView(panel);
+    scroll->setObjectName(QStringLiteral("scrollView"));
+    // The builder view sizes itself to its items and follows the visible width.
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    UIBuilderSetUp::classSetUp();
+    auto* builderView = new UIBuilderView(view_, scroll);
+    builderView->setObjectName(QStringLiteral("oscQueryClientView"));
+    scroll->setDocumentView(builderView);
+    builderView->setScrollView(scroll);
+    builderView->autoPositionInterface();
+    layout->addWidget(scroll, 1);
+    auto* presets = new LocalPresetUIObjectControl(panel);
+    presets->setObjectName(QStringLiteral("localPresetControl"));
+    presets->setMinimumHeight(20);
+    localPresetItem_->addView(presets);
+    layout->addWidget(presets, 0);
+    setContentView(panel);
+}
+
+void OSCQueryClient::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    {
+        auto& list = clientList();
+        const std::unique_lock lock(list.lock);
+        std::erase_if(list.clients, [this](const std::weak_ptr<OSCQueryClient>& w) {
+            const auto c = w.lock();
+            return !c || c.get() == this;
+        });
+    }
+    const QString name = pluginName();
+    if (view_)
+        view_->prepareToBeDeleted();
+    if (localPresetItem_) {
+        localPresetItem_->removePresetTargetForKey(kPresetTargetKey);
+        localPresetItem_->prepareToBeDeleted();
+    }
+    if (!name.isEmpty())
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/%1").arg(name));
+    PLPlugin::prepareToBeDeleted();
+}
+
+OSCQueryClient::Ptr OSCQueryClient::_self()
+{
+    return std::static_pointer_cast<OSCQueryClient>(shared_from_this());
+}
+
+// ---------------------------------------------------------------- view, presets, server
+
+std::shared_ptr<OSCQueryClientView> OSCQueryClient::clientView() const
+{
+    return deleted() ? nullptr : view_;
+}
+
+std::shared_ptr<LocalPresetUIObject> OSCQueryClient::localPresetItem() const
+{
+    return deleted() ? nullptr : localPresetItem_;
+}
+
+M5OSCQueryServer::Ptr OSCQueryClient::server() const
+{
+    return deleted() || !serverHolder_ ? nullptr : serverHolder_->server();
+}
+
+QString OSCQueryClient::desiredServerFullName() const
+{
+    return deleted() || !serverHolder_ ? QString() : serverHolder_->desiredFullName();
+}
+
+void OSCQueryClient::setServerWithName(const QString& fullName)
+{
+    if (deleted() || !serverHolder_)
+        return;
+    const M5OSCQueryServer::Ptr chosen = fullName.isNull() ? nullptr : registry_->findServerWithFullName(fullName);
+    const M5OSCQueryServer::Ptr current = serverHolder_->server();
+    serverHolder_->setServerWithFullName(fullName);
+    if (snapRestoring())
+        return;
+    if (chosen != current) {
+        if (current)
+            takeAndReloadLocalPresetSnapshot();
+        else if (view_)
+            view_->loadServerDisappearedSnapshot();
+    }
+    _refreshClientInspectorIfInspected();
+}
+
+void OSCQueryClient::takeAndReloadLocalPresetSnapshot()
+{
+    if (deleted() || snapRestoring() || !view_)
+        return;
+    view_->loadLocalPresetSnapshot(view_->createLocalPresetSnapshot());
+}
+
+void OSCQueryClient::_refreshClientInspectorIfInspected() const
+{
+    if (view_)
+        view_->refreshInspectorIfInspected();
+}
+
+// ---------------------------------------------------------------- write-back
+
+void OSCQueryClient::publishCallback()
+{
+    if (deleted() || snapRestoring())
+        return;
+    const M5OSCQueryServer::Ptr proxy = server();
+    const std::shared_ptr<OSCQueryClientView> view = view_;
+    if (!proxy || !proxy->addressSpace() || !view || !view->hasTriggeredItems())
+        return;
+    const auto triggered = view->takeTriggeredItems();
+    for (auto it = triggered.cbegin(); it != triggered.cend(); ++it)
+        if (const auto remote = std::dynamic_pointer_cast<OSCQRemoteItem>(it.value()))
+            remote->publishVal();
+
+    QList<M5OSCNodeValue::Ptr> sendList;
+    for (auto it = triggered.cbegin(); it != triggered.cend(); ++it) {
+        QString address;
+        int index = -1;
+        if (!M5OSCQueryNodeValueRefParseOSCAddress(it.key(), &address, &index)) {
+            PLLog("\t\terr: %s, key %s couldn't be split up into address and val index", __func__, qPrintable(it.key()));
+            continue;
+        }
+        const M5OSCNodeValue::Ptr val = nodeValueAt(proxy->addressSpace(), address);
+        if (!val) {
+            PLLog("\t\terr: %s, node (%s) or nodeValue (%s) couldn't be found for address %s", __func__, "?", "(null)",
+                  qPrintable(address));
+            continue;
+        }
+        if (const auto remote = std::dynamic_pointer_cast<OSCQRemoteItem>(it.value()))
+            remote->writeRemoteValue(*val, index);
+        if (!sendList.contains(val))
+            sendList.append(val);
+    }
+    for (const auto& val : sendList)
+        if (const OSCMessage::Ptr msg = val->createOSCMessage())
+            proxy->sendMessage(msg);
+}
+
+// ---------------------------------------------------------------- incoming values
+
+void OSCQueryClient::queryServerReceivedOSCMessages(const M5OSCQueryServer::Ptr& proxy, const QList<OSCMessage::Ptr>& msgs)
+{
+    const std::shared_ptr<OSCQueryClientView> view = deleted() ? nullptr : view_;
+    if (!view || !proxy || !proxy->addressSpace())
+        return;
+    for (const OSCMessage::Ptr& msg : msgs) {
+        const M5OSCNodeValue::Ptr val = msg ? nodeValueAt(proxy->addressSpace(), msg->address()) : nullptr;
+        if (!val)
+            continue;
+        for (const auto& ref : val->valueRefs()) {
+            if (!ref || ref->valueCount() < 1)
+                continue;
+            if (const auto remote = std::dynamic_pointer_cast<OSCQRemoteItem>(view->elementForKey(ref->generateKeyString())))
+                remote->receiveRemoteMessage(msg);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- holder events (main)
+
+void OSCQueryClient::queryServerAddressSpaceChanged(const M5OSCQueryServer::Ptr&)
+{
+    if (deleted() || snapRestoring() || !view_)
+        return;
+    view_->updateServerDisappearedSnapshot();
+    view_->loadServerDisappearedSnapshot();
+    _refreshClientInspectorIfInspected();
+}
+
+void OSCQueryClient::queryServerGoingOffline(const M5OSCQueryServer::Ptr&)
+{
+    if (deleted() || !view_)
+        return;
+    view_->updateServerDisappearedSnapshot();
+    _refreshClientInspectorIfInspected();
+}
+
+void OSCQueryClient::queryServerFoundAgain(const M5OSCQueryServer::Ptr&)
+{
+    if (deleted() || !view_)
+        return;
+    view_->loadServerDisappearedSnapshot();
+    _refreshClientInspectorIfInspected();
+}
+
+void OSCQueryClient::queryServerAddressSpaceRenamedFromTo(const QString& from, const QString& to)
+{
+    if (deleted() || snapRestoring() || !view_)
+        return;
+    for (const auto& item : view_->itemArray()) {
+        const QString renamed = M5OSCQueryNodeValueRefKeyByRenamingAddressFrom(item->key(), from, to);
+        if (renamed.isNull())
+            continue;
+        if (const auto remote = std::dynamic_pointer_cast<OSCQRemoteItem>(item))
+            remote->setKey(renamed);
+        else
+            item->setKey(renamed);
+    }
+    view_->_reloadItemKeyArray();
+    view_->renameAddressInServerDisappearedSnapshot(from, to);
+    _refreshClientInspectorIfInspected();
+}
+
+// ---------------------------------------------------------------- the remote items' owner
+
+QString OSCQueryClient::pluginName() const
+{
+    return PLPlugin::pluginName();
+}
+
+bool OSCQueryClient::ownerDeleted() const
+{
+    return deleted();
+}
+
+void OSCQueryClient::remoteItemUsed(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (const auto view = clientView())
+        view->remoteItemUsed(item.get());
+}
+
+void OSCQueryClient::uninspectOSCQClientItems()
+{
+    classUninspectOSCQClientItems();
+}
+
+// ---------------------------------------------------------------- names, inspection, snapshots
+
+void OSCQueryClient::setPluginName(const QString& name)
+{
+    const bool hadName = !PLPlugin::pluginName().isEmpty();
+    setPluginNameMovingAddresses(name);
+    if (!hadName || !view_)
+        return;
+    // Each item registers its send nodes again under the new name.
+    for (const auto& item : view_->itemArray())
+        if (const auto remote = std::dynamic_pointer_cast<OSCQRemoteItem>(item))
+            remote->setKey(remote->key());
+}
+
+void OSCQueryClient::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    if (!view_ || deleted())
+        return;
+    if (inspected)
+        OSCQueryClientView::inspectThisObject(view_);
+    else
+        OSCQueryClientView::uninspectThisObject(view_);
+}
+
+void OSCQueryClient::pushUIItemDescriptionToItems(const QString& description)
+{
+    PLPlugin::pushUIItemDescriptionToItems(description);
+    if (localPresetItem_)
+        localPresetItem_->setUIItemDescription(description);
+    if (view_)
+        view_->setUIItemDescription(description);
+}
+
+QVariantMap OSCQueryClient::createSnapshot()
+{
+    if (deleted())
+        return {};
+    QVariantMap snapshot = PLPlugin::createSnapshot();
+    const QVariantMap held = serverHolder_ ? serverHolder_->createSnapshot() : QVariantMap();
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        snapshot.insert(it.key(), it.value());
+    if (view_) {
+        // Without a server the items are away: the remembered ones, with the present merged in.
+        if (server()) {
+            snapshot.insert(kStateKey, view_->createLocalPresetSnapshot());
+        } else {
+            view_->updateServerDisappearedSnapshot();
+            snapshot.insert(kStateKey, view_->createServerDisappearedSnapshotCopy());
+        }
+    }
+    if (localPresetItem_)
+        snapshot.insert(kLocalPresetsKey, localPresetItem_->createSnapshot());
+    return snapshot;
+}
+
+void OSCQueryClient::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted() || snapshot.isEmpty())
+        return;
+    snapRestoring_.store(true);
+    if (snapshot.value(QStringLiteral("RestContent")).toBool() && view_)
+        view_->clearInterface();
+    PLPlugin::loadSnapshot(snapshot);
+    if (restoreContent()) {
+        const QVariant name = snapshot.value(M5OSCQueryServerHolder::kDesiredFullNameKey);
+        setServerWithName(name.typeId() == QMetaType::QString ? name.toString() : QString());
+        const QVariant state = snapshot.value(kStateKey);
+        if (view_ && state.typeId() == QMetaType::QVariantMap)
+            view_->loadLocalPresetSnapshot(state.toMap());
+        const QVariant presets = snapshot.value(kLocalPresetsKey);
+        if (localPresetItem_ && presets.typeId() == QMetaType::QVariantMap)
+            localPresetItem_->loadSnapshot(presets.toMap());
+        snapRestoring_.store(false);
+        _refreshClientInspectorIfInspected();
+    } else {
+        snapRestoring_.store(false);
+    }
+}

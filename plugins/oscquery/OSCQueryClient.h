@@ -19,6 +19,7 @@
 // protocol layer's thread. snapRestoring_ pauses the write-back and the address-space reactions.
 #include "control/input/M5OSCQueryServerHolder.h"
 #include "plugins/core/PLPlugin.h"
+#include "plugins/oscquery/models/OSCQRemoteItemOwner.h"
 
 #include <QList>
 #include <QString>
@@ -32,7 +33,7 @@ class LocalPresetUIObject;
 class OSCQueryClientView;
 class PLMenuRep;
 
-class OSCQueryClient : public PLPlugin, public M5OSCQueryServerHolderDelegate {
+class OSCQueryClient : public PLPlugin, public M5OSCQueryServerHolderDelegate, public OSCQRemoteItemOwner {
 public:
     using Ptr = std::shared_ptr<OSCQueryClient>;
     static constexpr const char* kClassName = "OSCQueryClient";
@@ -50,8 +51,8 @@ public:
     static QList<Ptr> allClients();
     // The class-wide write-back pass (on "ControlSurfaceDS").
     static void classPublishCallback();
-    // Uninspects every remote item kind.
-    static void uninspectOSCQClientItems();
+    // Uninspects every remote item of every client.
+    static void classUninspectOSCQClientItems();
 
     QString pluginClassName() const override { return QString::fromLatin1(kClassName); }
     void prepareToBeDeleted() override;
@@ -59,7 +60,7 @@ public:
     // ---- view, presets and server (none once deleted)
     std::shared_ptr<OSCQueryClientView> clientView() const;
     std::shared_ptr<LocalPresetUIObject> localPresetItem() const;
-    M5OSCQueryServer::Ptr server() const;
+    M5OSCQueryServer::Ptr server() const override;
     QString desiredServerFullName() const;
     // The performer's or a snapshot's choice (null: none). Rebuilds the items against the new
     // server unless a snapshot is being restored.
@@ -86,13 +87,21 @@ public:
     void queryServerFoundAgain(const M5OSCQueryServer::Ptr& server) override;
     void queryServerReceivedOSCMessages(const M5OSCQueryServer::Ptr& server, const QList<OSCMessage::Ptr>& msgs) override;
 
+    // ---- the remote items' owner
+    QString pluginName() const override;
+    bool ownerDeleted() const override;
+    void remoteItemUsed(const std::shared_ptr<UIBuilderItem>& item) override;
+    void uninspectOSCQClientItems() override;
+
     explicit OSCQueryClient(M5OSCQueryManager::Ptr registry);   // use create()
 
 private:
     void _finishCreation();
+    void _buildPanel();
     void _refreshClientInspectorIfInspected() const;
     Ptr _self();
 
+    const M5OSCQueryManager::Ptr registry_;
     std::atomic<bool> snapRestoring_{false};
     std::shared_ptr<M5OSCQueryServerHolder> serverHolder_;
     std::shared_ptr<OSCQueryClientView> view_;

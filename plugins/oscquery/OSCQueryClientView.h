@@ -13,6 +13,7 @@
 // Threads: items are made and the interface rebuilt on main; lookups, the triggered items and the
 // snapshots from any thread. serverDisappearLock_ is a leaf: never held while items are made or
 // the interface loads. The plugin is held weakly.
+#include "control/input/M5OSCNodeValue.h"
 #include "control/input/M5OSCNodeValueRef.h"
 #include "ui/builder/models/UIBuilder.h"
 
@@ -21,6 +22,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -61,7 +63,6 @@ public:
     std::shared_ptr<UIBuilderItem> createOSCQButtonForKey(const QString& key);            // toggle
     std::shared_ptr<UIBuilderItem> createOSCQMomentaryButtonForKey(const QString& key);
     std::shared_ptr<UIBuilderItem> createOSCQPopUpElementForKey(const QString& key);
-    std::shared_ptr<UIBuilderItem> createOSCQPopUpButtonForKey(const QString& key);
     std::shared_ptr<UIBuilderItem> createOSCQColorElementHSVForKey(const QString& key);
     std::shared_ptr<UIBuilderItem> createOSCQStringElementForKey(const QString& key);
     std::shared_ptr<UIBuilderItem> createOSCQPositionElementForKey(const QString& key);
@@ -116,6 +117,15 @@ protected:
     std::shared_ptr<UIBuilderItem> _createItemForUndoRecord(const UIItemUndoRecord& record) override;
 
 private:
+    // Makes a remote item of kind E: linked to the plugin, keyed, then configured.
+    template <class E>
+    std::shared_ptr<UIBuilderItem> _createRemoteItem(const QString& key, double height, const std::function<void(E&)>& configure);
+    // The element kinds (colour, text, position, multi items): made and set up from the value at
+    // `index` of `val`, `count` values for the multi items.
+    std::shared_ptr<UIBuilderItem> _createOtherKind(int code, const QString& key, const QString& title,
+                                                    const M5OSCNodeValue& val, int index, int count);
+    void _inspectOtherKind(const std::shared_ptr<UIBuilderItem>& item);
+
     std::weak_ptr<OSCQueryClient> client_;
     mutable std::mutex serverDisappearLock_;   // a leaf: serverDisappearedSnap_
     QVariantMap serverDisappearedSnap_;

@@ -231,6 +231,15 @@ std::shared_ptr<UIBuilderPopUpItem> UIBuilder::createPopUpButtonForKey(const QSt
 
 // ---- items and keys
 
+void UIBuilder::moveItemToIndex(std::int32_t from, std::int32_t to)
+{
+    const UIBuilderItemList items = itemArray();
+    if (deleted() || from < 0 || from >= items.size() || from == to)
+        return;
+    const auto& item = items.at(from);
+    lists_.moveTo(item.get(), item->key(), std::max<std::int32_t>(to, 0));
+}
+
 void UIBuilder::addElement(const std::shared_ptr<UIBuilderItem>& element)
 {
     if (!element || deleted() || !lists_.appendElement(element))

@@ -262,6 +262,8 @@ public:
     virtual void deleteItemAtIndex(std::int32_t index);   // outside the list: nothing
     virtual void deleteItemWithKey(const QString& key);
     virtual void deleteItemsWithKeys(const QStringList& keys);
+    // Moves the item at `from`, and its key, to `to` (clamped); outside the list: nothing.
+    void moveItemToIndex(std::int32_t from, std::int32_t to);
 
     // ---- the lists (copies)
     UIBuilderItemList itemArray() const;

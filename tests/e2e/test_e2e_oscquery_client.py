@@ -1,0 +1,180 @@
+"""End-to-end cases of the OSCQuery Client plugin against tests/peers/oscquery_peer.py, a real
+OSCQuery server on loopback whose HOST_INFO names oscdump's port as its OSC input. A performer makes
+the plugin from the Plugins tab's plus menu, picks the peer in the client inspector's server pop-up
+and turns the peer's values into items with the add buttons of the inspector's remote tree; a drag
+on an item's slider reaches oscdump as one message for its node; a value the peer streams moves the
+item and nothing goes back; a saved project opens with its items again.
+The peer is given to Mirx by address through the hook "testHookOSCQClientCommandsPath" (zero-conf is
+off in the suite), and item values no screen shows are read through "testHookOSCQClientStatePath"
+(shell/TestHooksOSCQClient.cpp).
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_oscquery_client.py OSCQueryClient.test_items_from_the_inspector_write_back_to_the_peer
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import AppCase, OSCDump, ScreenWidgets, point_at, read_plist, run_cases, wait_for, xdotool  # noqa: E402
+from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
+
+WORKSPACE = "<Unsaved Project>"
+KIND = "OSCQuery Client"
+PEER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers", "oscquery_peer.py")
+# The peer's values and the item each gets (the cells read "<name> (<kind>)").
+ITEMS = [("slider", "Slider", "/ints/slider_0"), ("popup", "Pop-Up Button", "/ints/popup_0"),
+         ("toggle", "Toggle", "/ints/toggle_0"), ("color", "Color Input", "/color_0"),
+         ("grid", "Multi-Slider", "/floats/grid_0")]
+
+
+class Peer:
+    """The peer server: "PORT <n>" on its first line, then what its clients did."""
+
+    def __init__(self, osc_port, port=0):
+        # Debian's python carries python3-websockets.
+        self.proc = subprocess.Popen(["/usr/bin/python3", PEER, "--osc-port", str(osc_port), "--port", str(port)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        first = self.proc.stdout.readline().split()
+        assert first[:1] == ["PORT"], first
+        self.port = int(first[1])
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+
+
+class ClientHooks:
+    def __init__(self, folder):
+        self.state_path = os.path.join(folder, "oscqclient.plist")
+        self.commands_path = os.path.join(folder, "oscqclient-commands.jsonl")
+        open(self.commands_path, "w").close()
+
+    def defaults(self):
+        return {"testHookOSCQClientStatePath": self.state_path, "testHookOSCQClientCommandsPath": self.commands_path}
+
+    def run(self, **command):
+        with open(self.commands_path, "a") as f:
+            f.write(json.dumps(command) + "\n")
+
+    def state(self):
+        return read_plist(self.state_path) or {}
+
+    def client(self, test=lambda c: True, what="the client", timeout=30):
+        def ok():
+            clients = self.state().get("clients", [])
+            return clients[0] if clients and test(clients[0]) else None
+        return wait_for(ok, timeout, what)
+
+
+class OSCQueryClient(AppCase):
+    def start(self, args=(), more=None):
+        """Launches Mirx with the peer given by address; the peer and oscdump outlive a relaunch."""
+        if not hasattr(self, "folder"):
+            self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
+        if not hasattr(self, "peer"):
+            self.dump = OSCDump()
+            self.addCleanup(self.dump.close)
+            self.peer = Peer(self.dump.port)
+            self.addCleanup(self.peer.stop)
+        self.screen = ScreenWidgets(self.folder)
+        self.hooks = ClientHooks(self.folder)
+        defaults = dict(self.screen.defaults(), **self.hooks.defaults())
+        defaults.update(more or {})
+        self.app = self.launch(args=list(args), defaults=defaults)
+        self.hooks.run(op="addServer", host="127.0.0.1", port=self.peer.port)
+        return wait_for(lambda: (self.hooks.state().get("servers") or None), 30, "the peer listed as a remote server")[0]
+
+    def add_client_and_pick(self, server):
+        """The plus menu makes the client; its inspector's pop-up picks the peer."""
+        self.screen.add_plugin(KIND, window=WORKSPACE)
+        self.hooks.client(what="the new client")
+        # Its row in the Plugins tab inspects it: the client inspector joins the workspace inspector.
+        # (The client's own window opens over the workspace: the workspace comes to the front first.)
+        xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
+        time.sleep(0.5)
+        self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": WORKSPACE})
+        self.screen.choose("the server pop-up", server, window=WORKSPACE, name="serverPUB")
+        return self.hooks.client(lambda c: c["server"] == server, "the client on the peer")
+
+    def add_item(self, name, kind):
+        """Clicks the add button on the remote tree's row "<name> (<kind>)"."""
+        label = self.screen.find_still("the row of %s" % name, name="uiItemKindField", text="%s (%s)" % (name, kind))
+        lx, ly, lw, lh = label["rect"]
+        centre = ly + lh // 2
+
+        def button():
+            for b in self.screen.find_all(name="addButton"):
+                x, y, w, h = b["rect"]
+                if y <= centre <= y + h:
+                    return b
+            return None
+        self.screen.click(wait_for(button, 10, "the add button of %s" % name))
+
+    def items(self, count):
+        return self.hooks.client(lambda c: len(c["items"]) >= count, "%d items" % count)["items"]
+
+    def test_items_from_the_inspector_write_back_to_the_peer(self):
+        server = self.start()
+        self.add_client_and_pick(server)
+        for name, kind, _ in ITEMS:
+            self.add_item(name, kind)
+        items = self.items(len(ITEMS))
+        self.assertEqual([i["key"] for i in items], [k for _, _, k in ITEMS])
+        self.assertEqual([i["type"] for i in items][:3], ["Slider", "Pop-Up Button", "Button"])
+
+        # The item's slider on the panel, dragged to its left end: the peer hears /ints/slider once
+        # per pass, with the int the slider shows.
+        xdotool("search", "--name", "^%s$" % KIND, "windowraise")
+        slider = self.screen.find_still("the slider item", window=KIND, **{"class": "slider"})
+        x, y, w, h = slider["rect"]
+        point_at(x + w // 2, y + h // 2)
+        xdotool("mousedown", 1)
+        for step in range(1, 11):
+            point_at(x + w // 2 - step * w // 20, y + h // 2)
+            time.sleep(0.05)
+        point_at(x, y + h // 2)
+        xdotool("mouseup", 1)
+        got = wait_for(lambda: self.dump.messages("/ints/slider") or None, 20, "the slider's value at oscdump")
+        self.assertTrue(all(m[1] == "i" for m in got), got)
+        self.assertLess(int(got[-1][2]), 500)
+        self.assertEqual(self.dump.messages("/ints/toggle"), [], "only the used node is written")
+
+    def test_peer_values_move_items_without_echo_and_a_reopened_project_keeps_them(self):
+        self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
+        project = ProjectHooks(self.folder)
+        server = self.start(more=project.defaults())
+        menus = ProjectMenus(project, self.screen)
+        self.add_client_and_pick(server)
+        self.add_item("slider", "Slider")
+        self.add_item("popup", "Pop-Up Button")
+        self.items(2)
+
+        self.peer.send("osc /ints/slider [250]")
+        wait_for(lambda: abs(self.items(2)[0].get("value", -1) - 250) < 0.5 or None, 20, "the slider at 250")
+        time.sleep(1.5)   # several write-back passes
+        self.assertEqual(self.dump.messages("/ints/slider"), [], "a remote value is never sent back")
+
+        path = os.path.join(self.folder, "oscq.mirx6")
+        saved = menus.save_as(path)
+        self.assertEqual(saved["path"], path, saved.get("alerts"))
+        self.app.close()
+
+        project = ProjectHooks(self.folder)
+        self.start(args=[path], more=project.defaults())
+        project.state(lambda s: s.get("path") == path, "the saved project opened")
+        items = self.hooks.client(lambda c: len(c["items"]) == 2, "the reopened client's items")["items"]
+        self.assertEqual([i["key"] for i in items], ["/ints/slider_0", "/ints/popup_0"])
+        self.assertAlmostEqual(items[0]["value"], 250, delta=0.5)
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
