@@ -85,6 +85,8 @@ TEST_F(OSCQItemInspTest, FillValueShowsInRangeAndReadsExpressions)
     EXPECT_DOUBLE_EQ(m->msg()->fillValue(), 0.75);
     EXPECT_EQ(OSCQMultiSliderElementInspector::numberForText("0,25", QLocale(QLocale::German)), 0.25)
         << "no expression: the localised number";
+    EXPECT_EQ(OSCQMultiSliderElementInspector::textForNumber(1, QLocale(QLocale::C)), "1.0");
+    EXPECT_EQ(OSCQMultiSliderElementInspector::textForNumber(-0.25, QLocale(QLocale::German)), "-0,25");
 
     multiSlider->normalizeToggle()->click();
     EXPECT_FALSE(m->publishNormalized());
