@@ -19,15 +19,17 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, OSCDump, ScreenWidgets, point_at, read_plist, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, OSCDump, ScreenWidgets, key, point_at, read_plist, run_cases, wait_for, xdotool  # noqa: E402
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
 KIND = "OSCQuery Client"
 PEER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers", "oscquery_peer.py")
-# The peer's values and the item each gets (the cells read "<name> (<kind>)").
-ITEMS = [("slider", "Slider", "/ints/slider_0"), ("popup", "Pop-Up Button", "/ints/popup_0"),
-         ("toggle", "Toggle", "/ints/toggle_0"), ("color", "Color Input", "/color_0"),
+# The peer's values, the text of their rows in the inspector's tree ("<name> (<kind>)" for a node
+# of one value; a node of several values has a row of its own for them, showing the kind) and
+# the item's key.
+ITEMS = [("popup", "popup (Pop-Up Button)", "/ints/popup_0"), ("cutoff", "cutoff (Slider)", "/floats/cutoff_0"),
+         ("toggle", "toggle (Toggle)", "/ints/toggle_0"), ("color", "color (Color Input)", "/color_0"),
          ("grid", "Multi-Slider", "/floats/grid_0")]
 
 
@@ -72,7 +74,7 @@ class ClientHooks:
         def ok():
             clients = self.state().get("clients", [])
             return clients[0] if clients and test(clients[0]) else None
-        return wait_for(ok, timeout, what)
+        return wait_for(ok, timeout, lambda: "%s (clients now: %r)" % (what, self.state().get("clients")))
 
 
 class OSCQueryClient(AppCase):
@@ -98,26 +100,45 @@ class OSCQueryClient(AppCase):
         self.screen.add_plugin(KIND, window=WORKSPACE)
         self.hooks.client(what="the new client")
         # Its row in the Plugins tab inspects it: the client inspector joins the workspace inspector.
-        # (The client's own window opens over the workspace: the workspace comes to the front first.)
+        # The new plugin's row is selected already, so another row is chosen first. (The client's
+        # own window opens over the workspace: the workspace comes to the front first.)
         xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
         time.sleep(0.5)
+        self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
         self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": WORKSPACE})
         self.screen.choose("the server pop-up", server, window=WORKSPACE, name="serverPUB")
         return self.hooks.client(lambda c: c["server"] == server, "the client on the peer")
 
-    def add_item(self, name, kind):
-        """Clicks the add button on the remote tree's row "<name> (<kind>)"."""
-        label = self.screen.find_still("the row of %s" % name, name="uiItemKindField", text="%s (%s)" % (name, kind))
-        lx, ly, lw, lh = label["rect"]
-        centre = ly + lh // 2
+    def add_item(self, name, row, key_):
+        """Clicks the add button on the remote tree's row showing `row` and waits for the item. The
+        tree is longer than the inspector: its search field brings the value's rows to the top. The
+        filtered tree is laid out at the inspector's next refresh, so a click that came too early
+        (the item did not appear) is made again."""
+        field = self.screen.find_still("the tree's search field", name="searchField", window=WORKSPACE)
+        for _ in range(2):   # the first click after the inspector showed may only give the window the keyboard
+            self.screen.click(field)
+            time.sleep(0.3)
+        key("ctrl+a")
+        xdotool("type", "--delay", "30", name)
+        key("Return")
+        for attempt in range(3):
+            time.sleep(1)
+            label = self.screen.find_still("the row of %s" % name, name="uiItemKindField", text=row)
+            lx, ly, lw, lh = label["rect"]
+            centre = ly + lh // 2
 
-        def button():
-            for b in self.screen.find_all(name="addButton"):
-                x, y, w, h = b["rect"]
-                if y <= centre <= y + h:
-                    return b
-            return None
-        self.screen.click(wait_for(button, 10, "the add button of %s" % name))
+            def button():
+                for b in self.screen.find_all(name="addButton"):
+                    x, y, w, h = b["rect"]
+                    if y <= centre <= y + h:
+                        return b
+                return None
+            self.screen.click(wait_for(button, 10, "the add button of %s" % name))
+            try:
+                return self.hooks.client(lambda c: key_ in [i["key"] for i in c["items"]], "the item %s" % key_, 5)
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
     def items(self, count):
         return self.hooks.client(lambda c: len(c["items"]) >= count, "%d items" % count)["items"]
@@ -125,28 +146,21 @@ class OSCQueryClient(AppCase):
     def test_items_from_the_inspector_write_back_to_the_peer(self):
         server = self.start()
         self.add_client_and_pick(server)
-        for name, kind, _ in ITEMS:
-            self.add_item(name, kind)
+        for name, row, key_ in ITEMS:
+            self.add_item(name, row, key_)
         items = self.items(len(ITEMS))
         self.assertEqual([i["key"] for i in items], [k for _, _, k in ITEMS])
-        self.assertEqual([i["type"] for i in items][:3], ["Slider", "Pop-Up Button", "Button"])
+        self.assertEqual([i["type"] for i in items], ["Pop-Up Button", "Slider", "Button", "Color", "Multi-Slider"])
 
-        # The item's slider on the panel, dragged to its left end: the peer hears /ints/slider once
-        # per pass, with the int the slider shows.
+        # The toggle item on the panel, clicked: the peer hears /ints/toggle once, with 1, and
+        # nothing for the nodes left alone.
         xdotool("search", "--name", "^%s$" % KIND, "windowraise")
-        slider = self.screen.find_still("the slider item", window=KIND, **{"class": "slider"})
-        x, y, w, h = slider["rect"]
-        point_at(x + w // 2, y + h // 2)
-        xdotool("mousedown", 1)
-        for step in range(1, 11):
-            point_at(x + w // 2 - step * w // 20, y + h // 2)
-            time.sleep(0.05)
-        point_at(x, y + h // 2)
-        xdotool("mouseup", 1)
-        got = wait_for(lambda: self.dump.messages("/ints/slider") or None, 20, "the slider's value at oscdump")
-        self.assertTrue(all(m[1] == "i" for m in got), got)
-        self.assertLess(int(got[-1][2]), 500)
-        self.assertEqual(self.dump.messages("/ints/toggle"), [], "only the used node is written")
+        time.sleep(0.5)
+        self.screen.click(self.screen.find_still("the toggle item", window=KIND, text="toggle"))
+        got = wait_for(lambda: self.dump.messages("/ints/toggle") or None, 20, "the toggle's value at oscdump")
+        time.sleep(1)   # later passes write nothing more
+        self.assertEqual(self.dump.messages("/ints/toggle"), [["/ints/toggle", "i", "1"]])
+        self.assertEqual(self.dump.messages("/floats/cutoff"), [], "only the used node is written")
 
     def test_peer_values_move_items_without_echo_and_a_reopened_project_keeps_them(self):
         self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
@@ -154,14 +168,14 @@ class OSCQueryClient(AppCase):
         server = self.start(more=project.defaults())
         menus = ProjectMenus(project, self.screen)
         self.add_client_and_pick(server)
-        self.add_item("slider", "Slider")
-        self.add_item("popup", "Pop-Up Button")
+        self.add_item("cutoff", "cutoff (Slider)", "/floats/cutoff_0")
+        self.add_item("popup", "popup (Pop-Up Button)", "/ints/popup_0")
         self.items(2)
 
-        self.peer.send("osc /ints/slider [250]")
-        wait_for(lambda: abs(self.items(2)[0].get("value", -1) - 250) < 0.5 or None, 20, "the slider at 250")
+        self.peer.send("osc /floats/cutoff [0.75]")
+        wait_for(lambda: abs(self.items(2)[0].get("value", -1) - 0.75) < 0.001 or None, 20, "the slider at 0.75")
         time.sleep(1.5)   # several write-back passes
-        self.assertEqual(self.dump.messages("/ints/slider"), [], "a remote value is never sent back")
+        self.assertEqual(self.dump.messages("/floats/cutoff"), [], "a remote value is never sent back")
 
         path = os.path.join(self.folder, "oscq.mirx6")
         saved = menus.save_as(path)
@@ -172,8 +186,8 @@ class OSCQueryClient(AppCase):
         self.start(args=[path], more=project.defaults())
         project.state(lambda s: s.get("path") == path, "the saved project opened")
         items = self.hooks.client(lambda c: len(c["items"]) == 2, "the reopened client's items")["items"]
-        self.assertEqual([i["key"] for i in items], ["/ints/slider_0", "/ints/popup_0"])
-        self.assertAlmostEqual(items[0]["value"], 250, delta=0.5)
+        self.assertEqual([i["key"] for i in items], ["/floats/cutoff_0", "/ints/popup_0"])
+        self.assertAlmostEqual(items[0]["value"], 0.75, delta=0.001)
 
 
 if __name__ == "__main__":
