@@ -78,6 +78,8 @@
 #include "shell/ShellWiring.h"
 #include "ui/builder/UIBuilderSetUp.h"
 #include "plugins/oscquery/OSCQItemViews.h"
+#include "plugins/oscquery/OSCQElementViews.h"
+#include "plugins/control-surface/MultiElementViews.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -256,6 +258,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          }},
         {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
         {"remote item views", "plugins/oscquery", W::Now, [] { registerOSCQItemViews(); }},
+        {"multi element views", "plugins/control-surface", W::Now, [] { registerMultiElementViews(); }},
+        {"remote element views", "plugins/oscquery", W::Now, [] { registerOSCQElementViews(); }},
         {"plugin kinds", "plugins", W::Now,
          [] {
              CommDisplay::classSetUp();

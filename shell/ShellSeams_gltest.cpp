@@ -42,10 +42,7 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"MediaLibrary.isLiveInputUniqueID", "capture device inputs"},
     {"Routing.createNumFXSlider", "value-modifier parameter sliders drawn as slider items (the plain model serves)"},
     {"Routing.builtInDSProc", "the built-in data sources (the pointer on /Mouse/X and /Mouse/Y)"},
-    {"Routing.controlSurfaceDSQueue", "control surfaces"},
-    {"Routing.publishCallback", "control surfaces and OSCQuery clients"},
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
-    {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
@@ -68,6 +65,10 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"UIItems.resolveOSCSendDrop", "shell"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},
+    // The OSCQuery Client's set-up makes the queue and registers its write-back pass.
+    {"Routing.controlSurfaceDSQueue", "plugins/oscquery"},
+    {"Routing.publishCallback", "plugins/oscquery"},
+    {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Inspection.recalculateChainViews", "ui/workspace"},
     {"Inspection.resizeChainViews", "ui/workspace"},
     {"AppWindows.windowLockFlag", "shell"},

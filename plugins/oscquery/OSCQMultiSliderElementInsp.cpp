@@ -36,6 +36,15 @@ std::optional<double> OSCQMultiSliderElementInspector::numberForText(const QStri
     return std::nullopt;
 }
 
+QString OSCQMultiSliderElementInspector::textForNumber(double value, const QLocale& locale)
+{
+    QString text = locale.toString(value, 'g', 12);
+    // At least one fraction digit: 1 reads "1.0".
+    if (!text.contains(locale.decimalPoint()) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        text += locale.decimalPoint() + QLatin1Char('0');
+    return text;
+}
+
 void OSCQMultiSliderElementInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
 {
     normalizeToggle_ = new QCheckBox(QStringLiteral("Publish Normalized Values"), panel);
@@ -60,7 +69,7 @@ void OSCQMultiSliderElementInspector::_refreshKind()
     const double lo = group->minRange(), hi = group->maxRange();
     const QSignalBlocker quietField(fillValueField_);
     const QSignalBlocker quietToggle(normalizeToggle_);
-    fillValueField_->setText(QLocale().toString(group->fillValue() * (hi - lo) + lo, 'g', 10));
+    fillValueField_->setText(textForNumber(group->fillValue() * (hi - lo) + lo));
     normalizeToggle_->setChecked(e->publishNormalized());
 }
 

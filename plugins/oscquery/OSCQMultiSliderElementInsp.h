@@ -18,6 +18,8 @@ public:
     void uiItemUsed(QObject* sender);
     // The text as a number: a math expression first, then the localised decimal form.
     static std::optional<double> numberForText(const QString& text, const QLocale& locale = QLocale());
+    // What the fill field shows: a decimal number with at least one fraction digit.
+    static QString textForNumber(double value, const QLocale& locale = QLocale());
 
 protected:
     std::optional<LabelItem> _labelItem() const override;

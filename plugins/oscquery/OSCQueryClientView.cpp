@@ -4,6 +4,7 @@
 #include "control/input/M5OSCQueryServer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPropertyList.h"
 #include "plugins/oscquery/OSCQItemSetUp.h"
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/oscquery/models/OSCQButton.h"
@@ -71,36 +72,6 @@ QStringList mergedKeys(const QStringList& a, const QStringList& b)
         }
     }
     return merged;
-}
-
-// A property-list copy: only the value kinds a snapshot may hold. False when something else is in it.
-bool isPropertyList(const QVariant& v, int depth = 0)
-{
-    if (depth > 64)
-        return false;
-    switch (v.typeId()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap m = v.toMap();
-        return std::all_of(m.cbegin(), m.cend(), [depth](const QVariant& e) { return isPropertyList(e, depth + 1); });
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList l = v.toList();
-        return std::all_of(l.cbegin(), l.cend(), [depth](const QVariant& e) { return isPropertyList(e, depth + 1); });
-    }
-    case QMetaType::QStringList:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-    case QMetaType::QDateTime:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -373,8 +344,8 @@ void OSCQueryClientView::replaceServerDisappearedSnapshot(const QVariantMap& sna
 {
     // QVariantMap copies are deep already; what is checked is that only plain values are kept.
     QVariantMap copy;
-    if (isPropertyList(QVariant(snapshot))) {
-        copy = snapshot;
+    if (const QVariant plist = PLPropertyList::normalized(QVariant(snapshot)); plist.isValid()) {
+        copy = plist.toMap();
     } else {
         PLLog("\t\terr: snapshot isn't a property list, copying containers only, %s", __func__);
         copy = snapshot;

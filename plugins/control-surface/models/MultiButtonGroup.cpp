@@ -2,21 +2,12 @@
 
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "plugins/control-surface/models/MultiGroupGrid.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderSenderOutput.h"
 
 #include <algorithm>
 
-namespace {
-QSize boundedCounts(const QSize& counts)
-{
-    int cols = std::clamp(counts.width(), 0, MultiButtonGroup::kMaxPerSide);
-    int rows = std::clamp(counts.height(), 0, MultiButtonGroup::kMaxPerSide);
-    if (cols * rows > MultiButtonGroup::kMaxButtons)
-        rows = MultiButtonGroup::kMaxButtons / std::max(cols, 1);
-    return QSize(cols, rows);
-}
-} // namespace
 
 MultiButtonGroup::Ptr MultiButtonGroup::create()
 {
@@ -89,26 +80,11 @@ void MultiButtonGroup::setButtonCounts(const QSize& requested, bool andOutput)
 {
     if (deleted())
         return;
-    const QSize counts = boundedCounts(requested);
-    const int want = counts.width() * counts.height();
-    int have = 0;
-    {
-        std::shared_lock g(listLock_);
-        have = int(buttons_.size());
-    }
-    // Buttons are made outside the lock.
-    QList<std::shared_ptr<ButtonUIObject>> toAdd;
-    for (int i = have; i < want; ++i)
-        toAdd.append(_makeButton(i));
-    QList<std::shared_ptr<ButtonUIObject>> removed;
+    const auto removed = MultiGroupGrid::resize<ButtonUIObject>(
+        listLock_, buttons_, counts_, MultiGroupGrid::boundedCounts(requested, kMaxPerSide, kMaxButtons),
+        [this](int i) { return _makeButton(i); });
     {
         std::unique_lock g(listLock_);
-        counts_ = counts;
-        while (buttons_.size() > want)
-            removed.append(buttons_.takeLast());
-        for (const auto& b : toAdd)
-            if (buttons_.size() < want)
-                buttons_.append(b);
         active_.erase(std::remove_if(active_.begin(), active_.end(),
                                      [&](const std::weak_ptr<ButtonUIObject>& w) {
                                          const auto b = w.lock();
@@ -349,11 +325,8 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    const QSize c = buttonCounts();
-    const auto cols = PLSnapshotValue::integer(snapshot.value(QStringLiteral("cols")), 0, kMaxPerSide);
-    const auto rows = PLSnapshotValue::integer(snapshot.value(QStringLiteral("rows")), 0, kMaxPerSide);
-    if (cols || rows)
-        setButtonCounts(QSize(int(cols.value_or(c.width())), int(rows.value_or(c.height()))), false);
+    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, buttonCounts(), kMaxPerSide))
+        setButtonCounts(*counts, false);
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("toggle"))))
         setToggleFlag(*t, false);
     if (const auto m = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("mutex"))))

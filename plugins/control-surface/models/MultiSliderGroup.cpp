@@ -2,21 +2,12 @@
 
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "plugins/control-surface/models/MultiGroupGrid.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-QSize boundedCounts(const QSize& counts)
-{
-    int cols = std::clamp(counts.width(), 0, MultiSliderGroup::kMaxPerSide);
-    int rows = std::clamp(counts.height(), 0, MultiSliderGroup::kMaxPerSide);
-    if (cols * rows > MultiSliderGroup::kMaxSliders)
-        rows = MultiSliderGroup::kMaxSliders / std::max(cols, 1);
-    return QSize(cols, rows);
-}
-} // namespace
 
 MultiSliderGroup::Ptr MultiSliderGroup::create()
 {
@@ -85,26 +76,9 @@ void MultiSliderGroup::setSliderCounts(const QSize& requested, bool andOutput)
 {
     if (deleted())
         return;
-    const QSize counts = boundedCounts(requested);
-    const int want = counts.width() * counts.height();
-    int have = 0;
-    {
-        std::shared_lock g(listLock_);
-        have = int(sliders_.size());
-    }
-    QList<std::shared_ptr<SliderUIObject>> toAdd;
-    for (int i = have; i < want; ++i)
-        toAdd.append(_makeSlider(i));
-    QList<std::shared_ptr<SliderUIObject>> removed;
-    {
-        std::unique_lock g(listLock_);
-        counts_ = counts;
-        while (sliders_.size() > want)
-            removed.append(sliders_.takeLast());
-        for (const auto& s : toAdd)
-            if (sliders_.size() < want)
-                sliders_.append(s);
-    }
+    const auto removed = MultiGroupGrid::resize<SliderUIObject>(
+        listLock_, sliders_, counts_, MultiGroupGrid::boundedCounts(requested, kMaxPerSide, kMaxSliders),
+        [this](int i) { return _makeSlider(i); });
     for (const auto& s : removed)
         s->prepareToBeDeleted();
     if (const auto d = delegate())
@@ -247,11 +221,8 @@ void MultiSliderGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    const QSize c = sliderCounts();
-    const auto cols = PLSnapshotValue::integer(snapshot.value(QStringLiteral("cols")), 0, kMaxPerSide);
-    const auto rows = PLSnapshotValue::integer(snapshot.value(QStringLiteral("rows")), 0, kMaxPerSide);
-    if (cols || rows)
-        setSliderCounts(QSize(int(cols.value_or(c.width())), int(rows.value_or(c.height()))), false);
+    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, sliderCounts(), kMaxPerSide))
+        setSliderCounts(*counts, false);
     if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("min"))))
         setMinRange(*v);
     if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("max"))))

@@ -19,8 +19,7 @@ std::shared_ptr<OSCQColorElementHSV> OSCQColorElementHSV::create(const QRectF& f
 }
 
 OSCQColorElementHSV::OSCQColorElementHSV(const QRectF& frame)
-    : ColorElementHSV(frame)
-    , OSCQElementItem(OSCQItemNodeColor, kInspectorName)
+    : OSCQElement(OSCQItemNodeColor, kInspectorName, frame)
 {
 }
 
@@ -38,11 +37,6 @@ QString OSCQColorElementHSV::description() const
 std::shared_ptr<OSCQColorWheel> OSCQColorElementHSV::oscqWheel() const
 {
     return std::dynamic_pointer_cast<OSCQColorWheel>(colorUI());
-}
-
-std::shared_ptr<MirxObject> OSCQColorElementHSV::_inspectedSelf()
-{
-    return std::static_pointer_cast<MirxObject>(weak_from_this().lock());
 }
 
 // ---- binding
@@ -189,22 +183,6 @@ void OSCQColorElementHSV::receiveRemoteMessage(const OSCMessage::Ptr& message)
 
 // ---- label, guard, inspection
 
-void OSCQColorElementHSV::setUseLabel(bool useLabel)
-{
-    if (deleted())
-        return;
-    ColorElementHSV::setUseLabel(useLabel);
-    refreshItemInspector();
-}
-
-void OSCQColorElementHSV::setLabel(const QString& label)
-{
-    if (deleted())
-        return;
-    ColorElementHSV::setLabel(label);
-    refreshItemInspector();
-}
-
 bool OSCQColorElementHSV::isReceiverPathSafeForColorWheel(PLNodeReceiver* receiver, const QString& path, ColorWheel* wheel)
 {
     (void)receiver;
@@ -265,10 +243,7 @@ void OSCQColorElementHSV::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (itemInspected())
-        uninspectItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _remoteItemTeardown();
     QList<OSCNode::Ptr> subs;
     {
         std::lock_guard g(subNodeLock_);

@@ -10,7 +10,7 @@
 // Threads: as OSCQRemoteItem; the sub-node dictionary has its own lock (a leaf) and is changed by
 // setPublishType without the node lock.
 #include "plugins/oscquery/models/OSCQColorWheel.h"
-#include "plugins/oscquery/models/OSCQElementItem.h"
+#include "plugins/oscquery/models/OSCQElement.h"
 #include "ui/builder/models/ColorElementHSV.h"
 
 #include <QMap>
@@ -19,7 +19,7 @@
 #include <memory>
 #include <mutex>
 
-class OSCQColorElementHSV : public ColorElementHSV, public OSCQElementItem {
+class OSCQColorElementHSV : public OSCQElement<ColorElementHSV> {
 public:
     static constexpr const char* kInspectorName = "OSCQColorElementHSVInspector";
 
@@ -30,7 +30,6 @@ public:
     std::shared_ptr<OSCQColorWheel> oscqWheel() const;
 
     // ---- the remote item
-    QString key() const override { return ColorElementHSV::key(); }
     void setKey(const QString& key) override;
     void setSendEnabled(bool enabled) override;
     void publishVal() override;
@@ -44,9 +43,6 @@ public:
     // The sub-node of that name ("R", "G", "B", "H", "S", "V", "A"), or none.
     OSCNode::Ptr subNode(const QString& name) const;
 
-    // ---- label: the element's, then the inspector refreshes
-    void setUseLabel(bool useLabel) override;
-    void setLabel(const QString& label) override;
 
     // ---- the wheel's questions
     bool isReceiverPathSafeForColorWheel(PLNodeReceiver* receiver, const QString& path, ColorWheel* wheel) override;
@@ -60,8 +56,6 @@ protected:
     explicit OSCQColorElementHSV(const QRectF& frame);
     std::shared_ptr<ColorWheel> makeColorWheel() const override { return OSCQColorWheel::create(); }
 
-    std::shared_ptr<MirxObject> _inspectedSelf() override;
-    bool _itemDeleted() const override { return deleted(); }
     bool _innerInspected() const override;
     void _inspectInner(bool too) override;
     void _uninspectInner() override;

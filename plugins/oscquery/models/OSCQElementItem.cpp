@@ -37,7 +37,7 @@ void OSCQElementItem::_inspect(bool too)
         else
             pane->inspectThisObject(self);
     }
-    itemInspected_.store(true);
+    setItemInspected(true);
 }
 
 void OSCQElementItem::inspectItem()
@@ -57,7 +57,7 @@ void OSCQElementItem::uninspectItem()
     const auto self = _inspectedSelf();
     if (const auto pane = itemInspectorInstance(); pane && self)
         pane->uninspectThisObject(self);
-    itemInspected_.store(false);
+    setItemInspected(false);
 }
 
 void OSCQElementItem::uninspectRemoteItem()
@@ -74,7 +74,7 @@ void OSCQElementItem::innerInspectDidChange()
     if (inner && !itemInspected()) {
         if (const auto pane = itemInspectorInstance(); pane && _inspectedSelf())
             pane->inspectThisObject(_inspectedSelf());
-        itemInspected_.store(true);
+        setItemInspected(true);
         InspectionSeams::recalculateChainViews();
     } else if (!inner && itemInspected()) {
         uninspectItem();

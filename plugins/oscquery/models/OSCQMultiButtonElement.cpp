@@ -25,8 +25,7 @@ std::shared_ptr<OSCQMultiButtonElement> OSCQMultiButtonElement::create(const QRe
 }
 
 OSCQMultiButtonElement::OSCQMultiButtonElement(const QRectF& frame)
-    : MultiButtonElement(frame)
-    , OSCQElementItem(OSCQItemNodeSingle, kInspectorName)
+    : OSCQElement(OSCQItemNodeSingle, kInspectorName, frame)
 {
 }
 
@@ -44,11 +43,6 @@ QString OSCQMultiButtonElement::description() const
 std::shared_ptr<OSCQMultiButtonGroup> OSCQMultiButtonElement::oscqGroup() const
 {
     return std::dynamic_pointer_cast<OSCQMultiButtonGroup>(mbg());
-}
-
-std::shared_ptr<MirxObject> OSCQMultiButtonElement::_inspectedSelf()
-{
-    return std::static_pointer_cast<MirxObject>(weak_from_this().lock());
 }
 
 // ---- binding
@@ -205,22 +199,6 @@ void OSCQMultiButtonElement::receiveRemoteMessage(const OSCMessage::Ptr& message
 
 // ---- label, guard, inspection
 
-void OSCQMultiButtonElement::setUseLabel(bool useLabel)
-{
-    if (deleted())
-        return;
-    MultiButtonElement::setUseLabel(useLabel);
-    refreshItemInspector();
-}
-
-void OSCQMultiButtonElement::setLabel(const QString& label)
-{
-    if (deleted())
-        return;
-    MultiButtonElement::setLabel(label);
-    refreshItemInspector();
-}
-
 bool OSCQMultiButtonElement::isReceiverPathSafeForMultiButtonGroup(PLNodeReceiver* receiver, const QString& path,
                                                                    MultiButtonGroup* group)
 {
@@ -278,10 +256,7 @@ void OSCQMultiButtonElement::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (itemInspected())
-        uninspectItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _remoteItemTeardown();
     gridNodes_.clear(binding_);
     MultiButtonElement::prepareToBeDeleted();
 }

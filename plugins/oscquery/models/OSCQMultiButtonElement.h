@@ -10,14 +10,14 @@
 //
 // Threads: as OSCQRemoteItem; the per-button nodes are rebuilt outside every item lock.
 #include "plugins/control-surface/models/MultiButtonElement.h"
-#include "plugins/oscquery/models/OSCQElementItem.h"
+#include "plugins/oscquery/models/OSCQElement.h"
 #include "plugins/oscquery/models/OSCQGridNodes.h"
 #include "plugins/oscquery/models/OSCQMultiButtonGroup.h"
 
 #include <atomic>
 #include <cstdint>
 
-class OSCQMultiButtonElement : public MultiButtonElement, public OSCQElementItem {
+class OSCQMultiButtonElement : public OSCQElement<MultiButtonElement> {
 public:
     static constexpr const char* kInspectorName = "OSCQMultiButtonElementInspector";
 
@@ -29,7 +29,6 @@ public:
     // The per-button nodes, in button order (publish type 2).
     QList<OSCNode::Ptr> buttonNodes() const { return gridNodes_.nodes(); }
 
-    QString key() const override { return MultiButtonElement::key(); }
     void setKey(const QString& key) override;
     void setSendEnabled(bool enabled) override;
     std::int64_t publishType() const { return publishType_.load(); }
@@ -40,8 +39,6 @@ public:
     void receiveRemoteMessage(const OSCMessage::Ptr& message) override;
     QString itemTypeString() const override { return QStringLiteral("Multi-Button"); }
 
-    void setUseLabel(bool useLabel) override;
-    void setLabel(const QString& label) override;
 
     // ---- the group's reports
     void multiButtonGroupChanged(MultiButtonGroup* group) override;
@@ -57,8 +54,6 @@ protected:
     explicit OSCQMultiButtonElement(const QRectF& frame);
     MultiButtonGroup::Ptr makeGroup() const override { return OSCQMultiButtonGroup::create(); }
 
-    std::shared_ptr<MirxObject> _inspectedSelf() override;
-    bool _itemDeleted() const override { return deleted(); }
     bool _innerInspected() const override;
     void _inspectInner(bool too) override;
     void _uninspectInner() override;

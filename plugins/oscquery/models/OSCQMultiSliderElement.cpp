@@ -13,8 +13,7 @@ std::shared_ptr<OSCQMultiSliderElement> OSCQMultiSliderElement::create(const QRe
 }
 
 OSCQMultiSliderElement::OSCQMultiSliderElement(const QRectF& frame)
-    : MultiSliderElement(frame)
-    , OSCQElementItem(OSCQItemNodeGroup, kInspectorName)
+    : OSCQElement(OSCQItemNodeGroup, kInspectorName, frame)
 {
 }
 
@@ -32,11 +31,6 @@ QString OSCQMultiSliderElement::description() const
 std::shared_ptr<OSCQMultiSliderGroup> OSCQMultiSliderElement::oscqGroup() const
 {
     return std::dynamic_pointer_cast<OSCQMultiSliderGroup>(msg());
-}
-
-std::shared_ptr<MirxObject> OSCQMultiSliderElement::_inspectedSelf()
-{
-    return std::static_pointer_cast<MirxObject>(weak_from_this().lock());
 }
 
 // ---- binding
@@ -231,22 +225,6 @@ void OSCQMultiSliderElement::receiveRemoteMessage(const OSCMessage::Ptr& message
 
 // ---- label, guard, inspection
 
-void OSCQMultiSliderElement::setUseLabel(bool useLabel)
-{
-    if (deleted())
-        return;
-    MultiSliderElement::setUseLabel(useLabel);
-    refreshItemInspector();
-}
-
-void OSCQMultiSliderElement::setLabel(const QString& label)
-{
-    if (deleted())
-        return;
-    MultiSliderElement::setLabel(label);
-    refreshItemInspector();
-}
-
 bool OSCQMultiSliderElement::isReceiverPathSafeForMultiSliderGroup(PLNodeReceiver* receiver, const QString& path,
                                                                    MultiSliderGroup* group)
 {
@@ -308,10 +286,7 @@ void OSCQMultiSliderElement::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (itemInspected())
-        uninspectItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _remoteItemTeardown();
     gridNodes_.clear(binding_);
     MultiSliderElement::prepareToBeDeleted();
 }

@@ -11,13 +11,13 @@
 //
 // Threads: as OSCQRemoteItem; the per-slider nodes are rebuilt outside every item lock.
 #include "plugins/control-surface/models/MultiSliderElement.h"
-#include "plugins/oscquery/models/OSCQElementItem.h"
+#include "plugins/oscquery/models/OSCQElement.h"
 #include "plugins/oscquery/models/OSCQGridNodes.h"
 #include "plugins/oscquery/models/OSCQMultiSliderGroup.h"
 
 #include <atomic>
 
-class OSCQMultiSliderElement : public MultiSliderElement, public OSCQElementItem {
+class OSCQMultiSliderElement : public OSCQElement<MultiSliderElement> {
 public:
     static constexpr const char* kInspectorName = "OSCQMultiSliderElementInspector";
 
@@ -28,7 +28,6 @@ public:
     std::shared_ptr<OSCQMultiSliderGroup> oscqGroup() const;
     QList<OSCNode::Ptr> sliderNodes() const { return gridNodes_.nodes(); }
 
-    QString key() const override { return MultiSliderElement::key(); }
     void setKey(const QString& key) override;
     void setSendEnabled(bool enabled) override;
     bool publishNormalized() const { return publishNormalized_.load(); }
@@ -45,8 +44,6 @@ public:
     void receiveRemoteMessage(const OSCMessage::Ptr& message) override;
     QString itemTypeString() const override { return QStringLiteral("Multi-Slider"); }
 
-    void setUseLabel(bool useLabel) override;
-    void setLabel(const QString& label) override;
 
     void multiSliderGroupChanged(MultiSliderGroup* group) override;
     void multiSliderGroupInspectChanged(MultiSliderGroup* group) override;
@@ -61,8 +58,6 @@ protected:
     explicit OSCQMultiSliderElement(const QRectF& frame);
     MultiSliderGroup::Ptr makeGroup() const override { return OSCQMultiSliderGroup::create(); }
 
-    std::shared_ptr<MirxObject> _inspectedSelf() override;
-    bool _itemDeleted() const override { return deleted(); }
     bool _innerInspected() const override;
     void _inspectInner(bool too) override;
     void _uninspectInner() override;

@@ -29,8 +29,7 @@ std::shared_ptr<OSCQPositionElement> OSCQPositionElement::create(const QRectF& f
 }
 
 OSCQPositionElement::OSCQPositionElement(const QRectF& frame)
-    : PositionElement(frame)
-    , OSCQElementItem(OSCQItemNodePoint, kInspectorName)
+    : OSCQElement(OSCQItemNodePoint, kInspectorName, frame)
 {
 }
 
@@ -52,11 +51,6 @@ void OSCQPositionElement::generalInit()
 QString OSCQPositionElement::description() const
 {
     return QStringLiteral("<OSCQPositionElement %1>").arg(key());
-}
-
-std::shared_ptr<MirxObject> OSCQPositionElement::_inspectedSelf()
-{
-    return std::static_pointer_cast<MirxObject>(weak_from_this().lock());
 }
 
 // ---- nodes
@@ -202,22 +196,6 @@ void OSCQPositionElement::receiveRemoteMessage(const OSCMessage::Ptr& message)
 
 // ---- label
 
-void OSCQPositionElement::setUseLabel(bool useLabel)
-{
-    if (deleted())
-        return;
-    PositionElement::setUseLabel(useLabel);
-    refreshItemInspector();
-}
-
-void OSCQPositionElement::setLabel(const QString& label)
-{
-    if (deleted())
-        return;
-    PositionElement::setLabel(label);
-    refreshItemInspector();
-}
-
 // ---- receiver guard
 
 bool OSCQPositionElement::isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider)
@@ -301,9 +279,6 @@ void OSCQPositionElement::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (itemInspected())
-        uninspectItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _remoteItemTeardown();
     PositionElement::prepareToBeDeleted();
 }

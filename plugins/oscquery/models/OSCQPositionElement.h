@@ -8,14 +8,14 @@
 // the inspector shows. The size starts at 1 by 1. Snapshot: the position element's plus "pubNorm".
 //
 // Threads: as OSCQRemoteItem; the node lock guards the send node and the X and Y nodes.
-#include "plugins/oscquery/models/OSCQElementItem.h"
+#include "plugins/oscquery/models/OSCQElement.h"
 #include "ui/builder/models/PositionElement.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <atomic>
 #include <memory>
 
-class OSCQPositionElement : public PositionElement, public OSCQElementItem, public PLSliderDelegateProtocol {
+class OSCQPositionElement : public OSCQElement<PositionElement>, public PLSliderDelegateProtocol {
 public:
     static constexpr const char* kInspectorName = "OSCQPositionElementInspector";
 
@@ -23,7 +23,6 @@ public:
     ~OSCQPositionElement() override;
     QString description() const override;
 
-    QString key() const override { return PositionElement::key(); }
     void setKey(const QString& key) override;
     void setSendEnabled(bool enabled) override;
     OSCNode::Ptr sendNodeX() const;
@@ -40,8 +39,6 @@ public:
     void nodeReceivedOSCMessage(const OSCNode::Ptr& node, const OSCMessage::Ptr& message);
     QString itemTypeString() const override { return QStringLiteral("2D Position"); }
 
-    void setUseLabel(bool useLabel) override;
-    void setLabel(const QString& label) override;
 
     // ---- the sliders' receiver question: only the x slider below the X node, the y slider below
     // the Y node, and never at or below their own node
@@ -64,8 +61,6 @@ protected:
     explicit OSCQPositionElement(const QRectF& frame);
     void generalInit() override;
 
-    std::shared_ptr<MirxObject> _inspectedSelf() override;
-    bool _itemDeleted() const override { return deleted(); }
     // No inner object: the low-level items leave their inspectors instead.
     void _inspectInner(bool too) override;
 

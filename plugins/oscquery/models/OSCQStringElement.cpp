@@ -8,8 +8,7 @@ std::shared_ptr<OSCQStringElement> OSCQStringElement::create(const QRectF& frame
 }
 
 OSCQStringElement::OSCQStringElement(const QRectF& frame)
-    : StringElement(frame)
-    , OSCQElementItem(OSCQItemNodeString, kInspectorName)
+    : OSCQElement(OSCQItemNodeString, kInspectorName, frame)
 {
 }
 
@@ -36,11 +35,6 @@ QString OSCQStringElement::description() const
 std::shared_ptr<OSCQStringElementTextField> OSCQStringElement::oscqTextField() const
 {
     return std::dynamic_pointer_cast<OSCQStringElementTextField>(textField());
-}
-
-std::shared_ptr<MirxObject> OSCQStringElement::_inspectedSelf()
-{
-    return std::static_pointer_cast<MirxObject>(weak_from_this().lock());
 }
 
 void OSCQStringElement::setKey(const QString& key)
@@ -106,14 +100,6 @@ void OSCQStringElement::setUseLabel(bool useLabel)
         refreshItemInspector();
 }
 
-void OSCQStringElement::setLabel(const QString& label)
-{
-    if (deleted())
-        return;
-    StringElement::setLabel(label);
-    refreshItemInspector();
-}
-
 void OSCQStringElement::inspectDidChange(StringElementTextField* field)
 {
     (void)field;
@@ -156,9 +142,6 @@ void OSCQStringElement::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (itemInspected())
-        uninspectItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _remoteItemTeardown();
     StringElement::prepareToBeDeleted();
 }

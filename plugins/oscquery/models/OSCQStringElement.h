@@ -6,11 +6,11 @@
 //
 // Threads: as OSCQRemoteItem; a remote text is stored on the delivering thread and reaches the
 // field on main (StringElement).
-#include "plugins/oscquery/models/OSCQElementItem.h"
+#include "plugins/oscquery/models/OSCQElement.h"
 #include "plugins/oscquery/models/OSCQStringElementTextField.h"
 #include "ui/builder/models/StringElement.h"
 
-class OSCQStringElement : public StringElement, public OSCQElementItem, public StringElementTextFieldDelegate {
+class OSCQStringElement : public OSCQElement<StringElement>, public StringElementTextFieldDelegate {
 public:
     static constexpr const char* kInspectorName = "OSCQStringElementInspector";
 
@@ -20,7 +20,6 @@ public:
 
     std::shared_ptr<OSCQStringElementTextField> oscqTextField() const;
 
-    QString key() const override { return StringElement::key(); }
     void setKey(const QString& key) override;
     void setSendEnabled(bool enabled) override;
     void publishVal() override;
@@ -29,8 +28,8 @@ public:
     void receiveRemoteMessage(const OSCMessage::Ptr& message) override;
     QString itemTypeString() const override { return QStringLiteral("String"); }
 
+    // The inspector refreshes only when the flag changed.
     void setUseLabel(bool useLabel) override;
-    void setLabel(const QString& label) override;
 
     // ---- the field's questions
     void inspectDidChange(StringElementTextField* field) override;
@@ -47,8 +46,6 @@ protected:
         return OSCQStringElementTextField::create(bounds);
     }
 
-    std::shared_ptr<MirxObject> _inspectedSelf() override;
-    bool _itemDeleted() const override { return deleted(); }
     bool _innerInspected() const override;
     void _inspectInner(bool too) override;
     void _uninspectInner() override;

@@ -42,6 +42,9 @@ QJsonObject container(const QString& path, const QJsonObject& contents)
 
 QJsonObject tree(bool withGain = true)
 {
+    QJsonObject wide = leaf("/ints/wide", "i", {500}, {QJsonObject{{"MIN", 0}, {"MAX", 1000}}});
+    wide.insert("DESCRIPTION", "a wide int");
+    wide.insert("ACCESS", 3);
     QJsonObject floats{{"cutoff", leaf("/floats/cutoff", "f", {0.25}, {QJsonObject{{"MIN", 0}, {"MAX", 10}}})},
                        {"low", leaf("/floats/low", "f", {-50.0}, {QJsonObject{{"MAX", -3}}})},
                        {"free", leaf("/floats/free", "f", {0.75})}};
@@ -49,7 +52,7 @@ QJsonObject tree(bool withGain = true)
         floats.insert("gain", leaf("/floats/gain", "f", {10.0}, {QJsonObject{{"MIN", 5}}}));
     const QJsonObject ints{{"toggle", leaf("/ints/toggle", "i", {1}, {QJsonObject{{"MIN", 0}, {"MAX", 1}}})},
                            {"momentary", leaf("/ints/momentary", "i", {5}, {QJsonObject{{"MIN", 5}, {"MAX", 5}}})},
-                           {"wide", leaf("/ints/wide", "i", {500}, {QJsonObject{{"MIN", 0}, {"MAX", 1000}}})},
+                           {"wide", wide},
                            {"four", leaf("/ints/four", "i", {3}, {QJsonObject{{"MIN", 1}, {"MAX", 4}}})},
                            {"from", leaf("/ints/from", "i", {12}, {QJsonObject{{"MIN", 10}}})},
                            {"upto", leaf("/ints/upto", "i", {0}, {QJsonObject{{"MAX", 10}}})},
