@@ -261,6 +261,23 @@ private:
     OSCQueryClientViewInspector& insp_;
 };
 
+// A grown outline shows more rows, which then need their cells.
+class OSCQueryClientViewInspResizeWatch : public QObject {
+public:
+    OSCQueryClientViewInspResizeWatch(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, [this] { onResize_(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onResize_;
+};
+
 // ---------------------------------------------------------------- class level
 
 std::shared_ptr<OSCQueryClientViewInspector> OSCQueryClientViewInspector::mainInspector()
@@ -368,6 +385,7 @@ void OSCQueryClientViewInspector::awakeFromNib()
     addressSpaceOV_->setObjectName(QStringLiteral("addressSpaceOV"));
     addressSpaceOV_->setHeaderHidden(true);
     addressSpaceOV_->setUniformRowHeights(true);
+    addressSpaceOV_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     addressSpaceOV_->setCustomRowHeight(kRowHeight);
     addressSpaceOV_->setSelectionMode(QAbstractItemView::NoSelection);
     addressSpaceOV_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -381,6 +399,13 @@ void OSCQueryClientViewInspector::awakeFromNib()
         if (const auto s = self())
             s->_itemExpandedOrCollapsed(i, false);
     });
+    const auto install = [self] {
+        if (const auto s = self())
+            s->installVisibleCells();
+    };
+    QObject::connect(addressSpaceOV_->verticalScrollBar(), &QScrollBar::valueChanged, addressSpaceOV_, install);
+    QObject::connect(addressSpaceOV_->verticalScrollBar(), &QScrollBar::rangeChanged, addressSpaceOV_, install);
+    addressSpaceOV_->viewport()->installEventFilter(new OSCQueryClientViewInspResizeWatch(addressSpaceOV_->viewport(), install));
     treeLayout->addWidget(addressSpaceOV_, 1);
     tabView_->addTabViewItem(treePage, QStringLiteral("Remote Values"), QStringLiteral("tree"));
 
@@ -483,8 +508,11 @@ bool OSCQueryClientViewInspector::refresh()
     const int scrolled = addressSpaceOV_ ? addressSpaceOV_->verticalScrollBar()->value() : 0;
     reloadOutlineView();
     restoreOutlineViewExpandStates();
-    if (addressSpaceOV_)
+    if (addressSpaceOV_) {
+        addressSpaceOV_->doItemsLayout();   // the rebuilt rows' extent, before scrolling back
         addressSpaceOV_->verticalScrollBar()->setValue(scrolled);
+    }
+    installVisibleCells();
     return answer;
 }
 
@@ -528,7 +556,6 @@ void OSCQueryClientViewInspector::reloadOutlineView()
     }
     if (outlineModel_) {
         outlineModel_->resetWith(root);
-        _installCells(QModelIndex());
     }
     if (itemModel_) {
         const auto view = clientView();
@@ -543,14 +570,19 @@ void OSCQueryClientViewInspector::reloadOutlineView()
     }
 }
 
-void OSCQueryClientViewInspector::_installCells(const QModelIndex& parent)
+void OSCQueryClientViewInspector::installVisibleCells()
 {
-    const int n = outlineModel_->rowCount(parent);
-    for (int r = 0; r < n; ++r) {
-        const QModelIndex i = outlineModel_->index(r, 0, parent);
+    if (!addressSpaceOV_ || !outlineModel_)
+        return;
+    // Rows get their cell when they first come into view: building a cell costs, a tree may be large.
+    const int bottom = addressSpaceOV_->viewport()->height();
+    for (QModelIndex i = addressSpaceOV_->indexAt(QPoint(1, 1)); i.isValid(); i = addressSpaceOV_->indexBelow(i)) {
+        if (addressSpaceOV_->visualRect(i).top() >= bottom)
+            break;
+        if (addressSpaceOV_->indexWidget(i))
+            continue;
         if (QWidget* cell = _viewForItem(outlineModel_->sharedItemAt(i)))
             addressSpaceOV_->setIndexWidget(i, cell);
-        _installCells(i);
     }
 }
 
@@ -604,6 +636,7 @@ void OSCQueryClientViewInspector::_itemExpandedOrCollapsed(const QModelIndex& in
 {
     if (restoringExpandStates_ || !outlineModel_)
         return;
+    installVisibleCells();
     const auto item = outlineModel_->sharedItemAt(index);
     if (item && item->type() == OSCQueryOVObject::Node)
         expandStateDict_.lockSetObject(expanded, item->address());

@@ -71,6 +71,8 @@ public:
 
     void reloadOutlineView();
     void restoreOutlineViewExpandStates();
+    // Gives the rows in view that lack one their cell (refresh, scrolls, expansion, resizes).
+    void installVisibleCells();
     void scrollToAndSelectItemWithKey(const QString& key) override { (void)key; }
 
     // ---- actions and notifications (main thread)
@@ -104,7 +106,6 @@ public:
 
 private:
     friend class OSCQueryClientViewInspOutlineModel;
-    void _installCells(const QModelIndex& parent);
     QWidget* _viewForItem(const OSCQueryOVObject::Ptr& item);
     void _itemExpandedOrCollapsed(const QModelIndex& index, bool expanded);
 

@@ -24,8 +24,10 @@ PLButton* makeButton(QWidget* parent, const char* name, const QString& title, st
     return b;
 }
 
+// Every row of the outline is 17 points high, its cell too.
 QHBoxLayout* rowLayout(QWidget* w)
 {
+    w->setFixedHeight(17);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(2, 0, 2, 0);
     l->setSpacing(4);
@@ -47,6 +49,12 @@ std::optional<Reach> reach(const std::shared_ptr<OSCQueryClient>& client)
     if (!r.view || !r.space)
         return std::nullopt;
     return r;
+}
+
+void relayout(OSCQueryClientView& view)
+{
+    view.autoPositionInterface();
+    view.setNeedsDisplay();
 }
 
 bool hasElementKey(const std::shared_ptr<OSCQueryClientView>& view, const QString& key)
@@ -89,16 +97,16 @@ void OSCQueryClientViewInspOVNodeView::refreshWithNode(const OSCNode::Ptr& node,
     removeButton_->setVisible(buttons);
 }
 
+std::pair<OSCNode::Ptr, std::shared_ptr<OSCQueryClientView>> OSCQueryClientViewInspOVNodeView::_held() const
+{
+    std::lock_guard<std::mutex> g(valLock_);
+    const auto client = clientHolder_.lock();
+    return {nodeHolder_.lock(), client ? client->clientView() : nullptr};
+}
+
 void OSCQueryClientViewInspOVNodeView::addButtonUsed()
 {
-    OSCNode::Ptr node;
-    std::shared_ptr<OSCQueryClient> client;
-    {
-        std::lock_guard<std::mutex> g(valLock_);
-        node = nodeHolder_.lock();
-        client = clientHolder_.lock();
-    }
-    const auto view = client ? client->clientView() : nullptr;
+    const auto [node, view] = _held();
     if (!node || !view)
         return;
     QStringList keys;
@@ -106,20 +114,12 @@ void OSCQueryClientViewInspOVNodeView::addButtonUsed()
         if (const auto item = view->createElementForNodeValueRef(ref))
             keys << item->key();
     view->registerUndoForAddedItemKeys(keys);
-    view->autoPositionInterface();
-    view->setNeedsDisplay();
+    relayout(*view);
 }
 
 void OSCQueryClientViewInspOVNodeView::removeButtonUsed()
 {
-    OSCNode::Ptr node;
-    std::shared_ptr<OSCQueryClient> client;
-    {
-        std::lock_guard<std::mutex> g(valLock_);
-        node = nodeHolder_.lock();
-        client = clientHolder_.lock();
-    }
-    const auto view = client ? client->clientView() : nullptr;
+    const auto [node, view] = _held();
     if (!node || !view)
         return;
     const auto refs = OSCQueryClientInspRules::valueRefsOfSubtree(node);
@@ -129,8 +129,7 @@ void OSCQueryClientViewInspOVNodeView::removeButtonUsed()
     view->registerUndoForDeletingItemKeys(keys);
     for (const auto& ref : refs)
         view->removeElementForNodeValueRef(ref);
-    view->autoPositionInterface();
-    view->setNeedsDisplay();
+    relayout(*view);
 }
 
 // ---------------------------------------------------------------- value rows
@@ -169,11 +168,16 @@ M5OSCNodeValueRef::Ptr OSCQueryClientViewInspOVValRefView::valRef() const
 void OSCQueryClientViewInspOVValRefView::refreshWithValueRef(const M5OSCNodeValueRef::Ptr& ref,
                                                              const std::shared_ptr<OSCQueryClient>& client)
 {
+    _refresh(ref, client, OSCQueryClientInspRules::valRefCellState);
+}
+
+void OSCQueryClientViewInspOVValRefView::_refresh(const M5OSCNodeValueRef::Ptr& ref, const std::shared_ptr<OSCQueryClient>& client,
+                                                  const StateRule& rule)
+{
     const auto r = ref ? reach(client) : std::nullopt;
     if (!r)
         return;
-    const auto state = OSCQueryClientInspRules::valRefCellState(
-        *ref, *r->space, [view = r->view](const QString& key) { return hasElementKey(view, key); });
+    const auto state = rule(*ref, *r->space, [view = r->view](const QString& key) { return hasElementKey(view, key); });
     if (!state)
         return;
     uiItemKindField_->setStringValue(state->label);
@@ -190,8 +194,7 @@ void OSCQueryClientViewInspOVValRefView::addButtonUsed()
         return;
     if (const auto item = view->createElementForNodeValueRef(ref))
         view->registerUndoForAddedItemKeys({item->key()});
-    view->autoPositionInterface();
-    view->setNeedsDisplay();
+    relayout(*view);
 }
 
 void OSCQueryClientViewInspOVValRefView::removeButtonUsed()
@@ -207,8 +210,7 @@ void OSCQueryClientViewInspOVValRefView::removeButtonUsed()
     const QString key = ref->generateKeyString();
     view->registerUndoForDeletingItemKeys({key});
     view->deleteItemWithKey(key);
-    view->autoPositionInterface();
-    view->setNeedsDisplay();
+    relayout(*view);
 }
 
 // ---------------------------------------------------------------- single-value rows
@@ -222,15 +224,5 @@ OSCQueryClientViewInspOVSimpleView::OSCQueryClientViewInspOVSimpleView(QWidget* 
 void OSCQueryClientViewInspOVSimpleView::refreshWithValueRef(const M5OSCNodeValueRef::Ptr& ref,
                                                              const std::shared_ptr<OSCQueryClient>& client)
 {
-    const auto r = ref ? reach(client) : std::nullopt;
-    if (!r)
-        return;
-    const auto state = OSCQueryClientInspRules::simpleCellState(
-        *ref, *r->space, [view = r->view](const QString& key) { return hasElementKey(view, key); });
-    if (!state)
-        return;
-    uiItemKindField_->setStringValue(state->label);
-    addButton_->setVisible(state->addShown);
-    removeButton_->setVisible(state->removeShown);
-    _hold(ref, client);
+    _refresh(ref, client, OSCQueryClientInspRules::simpleCellState);
 }

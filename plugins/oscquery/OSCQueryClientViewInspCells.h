@@ -6,14 +6,17 @@
 // nothing. Main thread; valLock_ guards the held references.
 #include "control/input/M5OSCNodeValueRef.h"
 #include "platform/osc/OSCNode.h"
+#include "plugins/oscquery/models/OSCQueryClientInspRules.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/views/PLNSTableViewTextLabel.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class OSCQueryClient;
 class OSCQueryClientView;
@@ -32,6 +35,8 @@ public:
     PLButton* removeButton() const { return removeButton_.data(); }
 
 private:
+    std::pair<OSCNode::Ptr, std::shared_ptr<OSCQueryClientView>> _held() const;
+
     QPointer<PLNSTableViewTextLabel> nameField_, typeTagStringField_;
     QPointer<PLButton> addButton_, removeButton_;
     mutable std::mutex valLock_;   // the two below; a leaf
@@ -53,6 +58,10 @@ public:
     M5OSCNodeValueRef::Ptr valRef() const;
 
 protected:
+    using StateRule = std::function<std::optional<OSCQueryClientInspRules::CellState>(
+        const M5OSCNodeValueRef&, M5OSCAddressSpace&, const OSCQueryClientInspRules::HasItemWithKey&)>;
+    // Shows what the rule says of the reference, then keeps it; an inert row keeps nothing.
+    void _refresh(const M5OSCNodeValueRef::Ptr& ref, const std::shared_ptr<OSCQueryClient>& client, const StateRule& rule);
     void _hold(const M5OSCNodeValueRef::Ptr& ref, const std::shared_ptr<OSCQueryClient>& client);
     std::pair<M5OSCNodeValueRef::Ptr, std::shared_ptr<OSCQueryClient>> _held() const;
 

@@ -9,16 +9,20 @@
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/oscquery/OSCQueryClientViewInspCells.h"
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/builder/models/UIBuilderItem.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLUndoManager.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,8 @@ void send(QWidget& w, QEvent::Type type)
 
 class OSCQueryClientViewInspTest : public ::testing::Test {
 protected:
+    static constexpr int kTallOutline = 30 * OSCQueryClientViewInspector::kRowHeight;
+
     static void SetUpTestSuite()
     {
         UIItemsSetUp::classSetUp();
@@ -89,7 +95,10 @@ protected:
         insp = OSCQueryClientViewInspector::create(registry);
         insp->awakeFromNib();
         ASSERT_NE(insp->addressSpaceOV(), nullptr);
+        // Tall enough for every row of the tree: rows get their cells once in view.
+        insp->addressSpaceOV()->setFixedHeight(kTallOutline);
         insp->objectView()->show();
+        QApplication::processEvents();
         insp->inspectThisObject(view);
         insp->refresh();
     }
@@ -197,6 +206,9 @@ TEST_F(OSCQueryClientViewInspTest, RowsShowEachValuesItemKindAndItsButtons)
                           "    [left (Slider)] +",
                       }))
         << rows().join("\n").toStdString();
+    PLNSOutlineView* ov = insp->addressSpaceOV();
+    for (QModelIndex i = ov->model()->index(0, 0); i.isValid(); i = ov->indexBelow(i))
+        EXPECT_EQ(ov->visualRect(i).height(), OSCQueryClientViewInspector::kRowHeight);
 }
 
 TEST_F(OSCQueryClientViewInspTest, SearchWordsFilterTheTreeAndEnteringTheChainClearsThem)
@@ -211,10 +223,46 @@ TEST_F(OSCQueryClientViewInspTest, SearchWordsFilterTheTreeAndEnteringTheChainCl
     search("");
     EXPECT_FALSE(insp->nodeFilterStringArray().has_value());
     EXPECT_EQ(rows().size(), 16);
+
+    // Joining the workspace chain again with a view to show starts without words.
+    InspectorChainManager::_resetForTests();
+    QWidget floating, workspace;
+    InspectorChainManager::mainManager().awakeFromNib(&floating, &workspace);
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), InspectorChainManager::mainManager().workspaceChain());
+    search("Volume");
+    ASSERT_EQ(rows().size(), 3);
+    insp->uninspectAll();
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), nullptr);
+    insp->inspectThisObject(view);
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), InspectorChainManager::mainManager().workspaceChain());
+    EXPECT_TRUE(insp->searchField()->stringValue().isEmpty());
+    EXPECT_FALSE(insp->nodeFilterStringArray().has_value());
+    EXPECT_EQ(rows().size(), 16);
+    insp->uninspectAll();
+    insp->refresh();
+    EXPECT_EQ(insp->chain(), nullptr);
+    InspectorChainManager::_resetForTests();
 }
 
 TEST_F(OSCQueryClientViewInspTest, CollapsedNodesStayCollapsedAndNewNodesShowExpanded)
 {
+    // A rebuild keeps the scroll position.
+    insp->addressSpaceOV()->setFixedHeight(5 * OSCQueryClientViewInspector::kRowHeight);
+    QApplication::processEvents();
+    QScrollBar* bar = insp->addressSpaceOV()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    insp->refresh();
+    EXPECT_EQ(bar->value(), scrolled);
+    // The rows scrolled into view have their cells.
+    EXPECT_NE(cellFor<OSCQueryClientViewInspOVSimpleView>("/mix/Volume/left", 0), nullptr);
+    insp->addressSpaceOV()->setFixedHeight(kTallOutline);
+    QApplication::processEvents();
+
     insp->addressSpaceOV()->collapse(indexFor("/b"));
     EXPECT_EQ(insp->expandStateForAddress("/b"), false);
     EXPECT_FALSE(insp->expandStateForAddress("/a").has_value());
@@ -233,10 +281,19 @@ TEST_F(OSCQueryClientViewInspTest, CollapsedNodesStayCollapsedAndNewNodesShowExp
 TEST_F(OSCQueryClientViewInspTest, AddAndRemoveButtonsMakeAndDeleteTheItems)
 {
     // A node row adds every value below it; values already shown are not made twice.
+    PLUndoManager undo;
+    UIBuilderSeams::undoManager.set([&undo] { return &undo; });
     auto* a = cellFor<OSCQueryClientViewInspOVNodeView>("/a");
     ASSERT_NE(a, nullptr);
     a->addButtonUsed();
-    EXPECT_EQ(view->itemKeyArray(), (QStringList{"/a/bang_0", "/a/level_0", "/a/menu_0", "/a/on_0"}));
+    const QStringList all{"/a/bang_0", "/a/level_0", "/a/menu_0", "/a/on_0"};
+    EXPECT_EQ(view->itemKeyArray(), all);
+    // One undo step takes all four away again, and redo brings them back.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(view->itemCount(), 0);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(view->itemKeyArray(), all);
+    UIBuilderSeams::undoManager.reset();
     a->addButtonUsed();
     EXPECT_EQ(view->itemCount(), 4);
 

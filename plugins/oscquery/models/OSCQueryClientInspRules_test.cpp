@@ -2,6 +2,8 @@
 
 #include "control/input/M5OSCNode.h"
 
+#include "plugins/oscquery/models/tests/OSCQMirrorTree.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -11,20 +13,11 @@ namespace {
 
 using namespace OSCQueryClientInspRules;
 
-QJsonValue json(const char* s)
-{
-    return s ? QJsonValue(QJsonDocument::fromJson(s).array()) : QJsonValue(QJsonValue::Undefined);
-}
-
 class OSCQueryClientInspRulesTest : public ::testing::Test {
 protected:
     OSCNode::Ptr add(const char* address, const char* type = nullptr, const char* vals = nullptr, const char* range = nullptr)
     {
-        const OSCNode::Ptr n = space->findNodeForAddress(QString::fromLatin1(address), true);
-        if (type)
-            std::dynamic_pointer_cast<M5OSCNode>(n)->populateNodeValueWithTypeString(QString::fromLatin1(type), json(vals),
-                                                                                     json(range));
-        return n;
+        return OSCQMirrorTree::add(*space, address, type, vals, range);
     }
     M5OSCNodeValueRef::Ptr ref(const char* address, int index)
     {

@@ -5,16 +5,13 @@
 #include "control/input/M5OSCNode.h"
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
 
+#include "plugins/oscquery/models/tests/OSCQMirrorTree.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 
 namespace {
-
-QJsonValue json(const char* s)
-{
-    return s ? QJsonValue(QJsonDocument::fromJson(s).array()) : QJsonValue(QJsonValue::Undefined);
-}
 
 class OSCQueryOVObjectTest : public ::testing::Test {
 protected:
@@ -23,11 +20,7 @@ protected:
 
     OSCNode::Ptr add(const char* address, const char* type = nullptr, const char* vals = nullptr, const char* range = nullptr)
     {
-        const OSCNode::Ptr n = space->findNodeForAddress(QString::fromUtf8(address), true);
-        if (type)
-            std::dynamic_pointer_cast<M5OSCNode>(n)->populateNodeValueWithTypeString(QString::fromLatin1(type), json(vals),
-                                                                                     json(range));
-        return n;
+        return OSCQMirrorTree::add(*space, address, type, vals, range);
     }
     // The addresses of the node rows, depth first, as the outline would list them.
     static QStringList nodeRows(const OSCQueryOVObject::Ptr& item)
@@ -119,7 +112,7 @@ TEST_F(OSCQueryOVObjectTest, FilterWordsKeepMatchesTheirSubtreesAndTheirAncestor
         EXPECT_EQ(filtered(c.words), c.rows) << (c.words ? c.words->join('|').toStdString() : "none");
 
     // The root always comes back, its values unfiltered, even when no child passes.
-    space->populateNodeValueWithTypeString("f", json("[1]"), json(nullptr));
+    space->populateNodeValueWithTypeString("f", OSCQMirrorTree::json("[1]"), OSCQMirrorTree::json(nullptr));
     const auto root = OSCQueryOVObject::createWithNode(space, QStringList{"nothing"});
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->valRefs().size(), 1);
