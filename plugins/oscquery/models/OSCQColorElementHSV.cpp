@@ -15,6 +15,7 @@ std::shared_ptr<OSCQColorElementHSV> OSCQColorElementHSV::create(const QRectF& f
 {
     std::shared_ptr<OSCQColorElementHSV> e(new OSCQColorElementHSV(frame));
     e->generalInit();
+    e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<ColorElementDelegate*>(e.get())));
     return e;
 }
 

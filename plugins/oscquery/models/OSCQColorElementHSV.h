@@ -19,7 +19,7 @@
 #include <memory>
 #include <mutex>
 
-class OSCQColorElementHSV : public OSCQElement<ColorElementHSV> {
+class OSCQColorElementHSV : public OSCQElement<ColorElementHSV>, public ColorElementDelegate {
 public:
     static constexpr const char* kInspectorName = "OSCQColorElementHSVInspector";
 
@@ -51,6 +51,13 @@ public:
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void prepareToBeDeleted() override;
+
+    // A user change of the element (its own delegate): reported to the owner.
+    void colorElementUsed(ElementBox* element) override
+    {
+        (void)element;
+        _reportUsed();
+    }
 
 protected:
     explicit OSCQColorElementHSV(const QRectF& frame);

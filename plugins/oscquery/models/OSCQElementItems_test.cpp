@@ -85,6 +85,8 @@ TEST_F(OSCQElementItemsTest, ColourTakesOnlyAColourAtItsIndexAndWritesItBack)
     EXPECT_EQ(c->color().blue(), 0);
     EXPECT_EQ(published->got.size(), 2) << "every remote message is republished";
     EXPECT_EQ(owner->usedCount(), 0) << "remote values are never reported as used";
+    c->setRawRGBColor(1, 1, 0, 1, true);
+    EXPECT_EQ(owner->usedCount(), 1) << "a user change is";
 
     auto nv = nodeValue("fr", QJsonArray{0, "#000000ff"});
     c->writeRemoteValue(*nv, 1);
@@ -303,9 +305,13 @@ TEST_F(OSCQElementItemsTest, MultiSliderWritesRangedValuesWhateverItPublishes)
     m->publishVal();
     EXPECT_FLOAT_EQ(f(second->got.last()), 0.25f);
 
+    const auto used = owner->usedCount();
     m->receiveRemoteMessage(message({OSCValue::createWithFloat(10), OSCValue::createWithFloat(5)}));
     EXPECT_DOUBLE_EQ(m->msg()->sliders().at(0)->rangedValue(), 10);
     EXPECT_DOUBLE_EQ(m->msg()->sliders().at(1)->rangedValue(), 5);
+    EXPECT_EQ(owner->usedCount(), used) << "remote values are not written back";
+    m->msg()->sliders().at(3)->setValueWithRangedValue(4, true);   // the user's move
+    EXPECT_EQ(owner->usedCount(), used + 1);
     m->prepareToBeDeleted();
     EXPECT_EQ(node("/OSCQ Client/mix/faders_0"), nullptr);
 }

@@ -21,6 +21,7 @@ std::shared_ptr<OSCQMultiButtonElement> OSCQMultiButtonElement::create(const QRe
 {
     std::shared_ptr<OSCQMultiButtonElement> e(new OSCQMultiButtonElement(frame));
     e->generalInit();
+    e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<MultiButtonElementDelegate*>(e.get())));
     return e;
 }
 

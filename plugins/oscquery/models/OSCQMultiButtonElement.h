@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
-class OSCQMultiButtonElement : public OSCQElement<MultiButtonElement> {
+class OSCQMultiButtonElement : public OSCQElement<MultiButtonElement>, public MultiButtonElementDelegate {
 public:
     static constexpr const char* kInspectorName = "OSCQMultiButtonElementInspector";
 
@@ -49,6 +49,13 @@ public:
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void prepareToBeDeleted() override;
+
+    // A user change of the element (its own delegate): reported to the owner.
+    void multiButtonElementUsed(MultiButtonElement* element) override
+    {
+        (void)element;
+        _reportUsed();
+    }
 
 protected:
     explicit OSCQMultiButtonElement(const QRectF& frame);

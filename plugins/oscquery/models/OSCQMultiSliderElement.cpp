@@ -9,6 +9,7 @@ std::shared_ptr<OSCQMultiSliderElement> OSCQMultiSliderElement::create(const QRe
 {
     std::shared_ptr<OSCQMultiSliderElement> e(new OSCQMultiSliderElement(frame));
     e->generalInit();
+    e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<MultiSliderElementDelegate*>(e.get())));
     return e;
 }
 

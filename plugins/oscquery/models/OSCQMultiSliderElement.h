@@ -17,7 +17,7 @@
 
 #include <atomic>
 
-class OSCQMultiSliderElement : public OSCQElement<MultiSliderElement> {
+class OSCQMultiSliderElement : public OSCQElement<MultiSliderElement>, public MultiSliderElementDelegate {
 public:
     static constexpr const char* kInspectorName = "OSCQMultiSliderElementInspector";
 
@@ -53,6 +53,13 @@ public:
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void prepareToBeDeleted() override;
+
+    // A user change of the element (its own delegate): reported to the owner.
+    void multiSliderElementUsed(MultiSliderElement* element) override
+    {
+        (void)element;
+        _reportUsed();
+    }
 
 protected:
     explicit OSCQMultiSliderElement(const QRectF& frame);

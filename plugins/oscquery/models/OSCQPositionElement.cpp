@@ -25,6 +25,7 @@ std::shared_ptr<OSCQPositionElement> OSCQPositionElement::create(const QRectF& f
 {
     std::shared_ptr<OSCQPositionElement> e(new OSCQPositionElement(frame));
     e->generalInit();
+    e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<PositionElementDelegate*>(e.get())));
     return e;
 }
 

@@ -15,7 +15,7 @@
 #include <atomic>
 #include <memory>
 
-class OSCQPositionElement : public OSCQElement<PositionElement>, public PLSliderDelegateProtocol {
+class OSCQPositionElement : public OSCQElement<PositionElement>, public PositionElementDelegate, public PLSliderDelegateProtocol {
 public:
     static constexpr const char* kInspectorName = "OSCQPositionElementInspector";
 
@@ -56,6 +56,13 @@ public:
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void prepareToBeDeleted() override;
+
+    // A user change of the element (its own delegate): reported to the owner.
+    void positionElementUsed(PositionElement* element) override
+    {
+        (void)element;
+        _reportUsed();
+    }
 
 protected:
     explicit OSCQPositionElement(const QRectF& frame);

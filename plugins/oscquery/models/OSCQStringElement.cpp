@@ -4,6 +4,7 @@ std::shared_ptr<OSCQStringElement> OSCQStringElement::create(const QRectF& frame
 {
     std::shared_ptr<OSCQStringElement> e(new OSCQStringElement(frame));
     e->generalInit();
+    e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<StringElementDelegate*>(e.get())));
     return e;
 }
 

@@ -10,7 +10,7 @@
 #include "plugins/oscquery/models/OSCQStringElementTextField.h"
 #include "ui/builder/models/StringElement.h"
 
-class OSCQStringElement : public OSCQElement<StringElement>, public StringElementTextFieldDelegate {
+class OSCQStringElement : public OSCQElement<StringElement>, public StringElementDelegate, public StringElementTextFieldDelegate {
 public:
     static constexpr const char* kInspectorName = "OSCQStringElementInspector";
 
@@ -37,6 +37,13 @@ public:
                                                     StringElementTextField* field) override;
 
     void prepareToBeDeleted() override;
+
+    // A user change of the element (its own delegate): reported to the owner.
+    void stringElementUsed(StringElement* element) override
+    {
+        (void)element;
+        _reportUsed();
+    }
 
 protected:
     explicit OSCQStringElement(const QRectF& frame);
