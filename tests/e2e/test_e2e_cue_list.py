@@ -300,6 +300,8 @@ class CueList(AppCase):
             # four measures, so each tick's message says where the list stood on the Clock; the
             # event "Bar" has its cue at the start of bar 3 (two measures in). The list is pinned
             # to the clock and played once.
+            sender = {"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out", "msgAddress": "/e2e/bar",
+                      "senderType": 4, "normalizeFlag": True}
             sources = [{"nodeName": "Pos", "type": 2, "fadeCurve": 1, "dataSenders": [dict(sender, msgAddress="/e2e/pos")]},
                        {"nodeName": "Bar", "type": 128, "fadeCurve": 0, "dataSenders": [sender]}]
             cues = [{"startTime1": 0.0, "targetName": "Pos", "type": 2, "numberValue": 0.0},
