@@ -14,6 +14,7 @@
 #include "ui/controls/views/PLColorWellCell.h"
 #include "ui/controls/views/PLTimecodeFieldCell.h"
 
+#include <QImage>
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -127,7 +128,7 @@ public:
             if (column == ValueColumn && role == Qt::EditRole && v.isValid() && v.typeId() != QMetaType::QString
                 && c_.cellFor(column, cue).cell == Cells::TextCell)
                 return v.toString();
-            if (column == ValueColumn && v.typeId() == QMetaType::QColor)
+            if (column == ValueColumn && (v.typeId() == QMetaType::QColor || v.typeId() == QMetaType::QImage))
                 return role == Qt::EditRole ? v : QVariant();
             return v;
         }
@@ -138,7 +139,12 @@ public:
         case Cells::BorderedRole: return looks.bordered;
         case Cells::MenuTitlesRole: return looks.menuTitles;
         case Cells::MenuEnabledRole: return looks.menuEnabled;
-        case Cells::ImageRole: return QVariant();
+        case Cells::ImageRole: {
+            if (looks.cell != Cells::ImageCell)
+                return {};
+            const QVariant v = c_.objectValue(column, cue);
+            return v.typeId() == QMetaType::QImage ? v : QVariant();
+        }
         case PLColorWellCell::RepresentedObjectRole: return looks.fill.isValid() ? QVariant(looks.fill) : QVariant();
         case PLColorWellCell::ActionColorRole: return looks.text.isValid() ? QVariant(looks.text) : QVariant();
         case PLColorWellCell::FrameColorRole: return looks.frame.isValid() ? QVariant(looks.frame) : QVariant();
@@ -482,7 +488,15 @@ QVariant CuesOutlineController::objectValue(int column, const CuePtr& cue) const
         case CueTypes::Bool: return cue->boolValue() ? 1 : 0;
         case CueTypes::Color: return cue->colorValue();
         case CueTypes::String: return cue->stringValue();
-        case CueTypes::Media: return host_.clipDisplayMode() == 0 ? QVariant(cue->fileName()) : QVariant();
+        case CueTypes::Media: {
+            const std::int64_t mode = host_.clipDisplayMode();
+            if (mode == 0)
+                return cue->fileName();
+            if (mode == 1)
+                if (const QImage thumb = cue->thumbnail(); !thumb.isNull())
+                    return thumb;
+            return {};
+        }
         case CueTypes::Event: return QStringLiteral("-");
         default: return {};
         }

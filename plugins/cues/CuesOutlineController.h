@@ -63,6 +63,7 @@ public:
     QModelIndex indexOfCue(const CueValue* cue, int column = 0) const;
     // The rows acted on: the selected ones, else the row last right-clicked; in row order.
     QList<CuePtr> cuesActedOn() const;
+    QList<CuePtr> selectedCues() const { return _selectedCues(); }
     // The cue's row alone, scrolled into view.
     void selectCue(const CuePtr& cue);
     // Exactly these cues' rows.

@@ -12,6 +12,8 @@
 #include "plugins/cues/models/CuesEngineNotifications.h"
 
 #include <QAction>
+#include <QColorDialog>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +23,7 @@ CuesOutlineEngineHost::CuesOutlineEngineHost(std::weak_ptr<CuesEngine> engine) :
 CuesOutlineEngineHost::~CuesOutlineEngineHost()
 {
     attach(nullptr);
+    delete colorPanel_.data();   // its action calls back here
 }
 
 void CuesOutlineEngineHost::attach(CuesOutlineController* controller)
@@ -241,6 +244,45 @@ void CuesOutlineEngineHost::jumpToCue(const CuePtr& cue)
 {
     if (const auto e = engine(); e && cue)
         e->jumpToCue(cue.get());
+}
+
+void CuesOutlineEngineHost::colorClick(const CuePtr& cue)
+{
+    colorCue_ = cue;
+    if (!cue || cue->locked())
+        return;
+    if (!colorPanel_) {
+        QWidget* parent = controller_ && controller_->view() ? controller_->view()->window() : nullptr;
+        colorPanel_ = new QColorDialog(parent);
+        colorPanel_->setObjectName(QStringLiteral("cuesColorPanel"));
+        colorPanel_->setWindowTitle(QStringLiteral("Colors"));
+        colorPanel_->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+        QObject::connect(colorPanel_, &QColorDialog::currentColorChanged, colorPanel_, [this](const QColor& c) { colorChanged(c); });
+    }
+    {
+        // Taking the cue's colour is no pick.
+        const QSignalBlocker quiet(colorPanel_.data());
+        colorPanel_->setCurrentColor(cue->colorValue());
+    }
+    colorPanel_->show();
+    colorPanel_->raise();
+    colorPanel_->activateWindow();
+}
+
+void CuesOutlineEngineHost::colorChanged(const QColor& color)
+{
+    if (!color.isValid())
+        return;
+    const QList<CuePtr> selected = controller_ ? controller_->selectedCues() : QList<CuePtr>();
+    QList<CuePtr> targets = selected;
+    if (selected.isEmpty())
+        if (const CuePtr clicked = colorCue_.lock())
+            targets.append(clicked);
+    for (const CuePtr& cue : targets)
+        if (!cue->locked())
+            cue->setColorValue(color);
+    if (controller_)
+        controller_->reloadOutline();
 }
 
 QMenu* CuesOutlineEngineHost::contextualMenu() const

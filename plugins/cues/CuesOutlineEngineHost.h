@@ -10,7 +10,9 @@
 
 #include "platform/foundation/PLObserverToken.h"
 
+#include <QColorDialog>
 #include <QMenu>
+#include <QPointer>
 
 #include <memory>
 
@@ -60,6 +62,14 @@ public:
     // rows acted on. Made once, on main.
     QMenu* contextualMenu() const override;
 
+    // A click in a colour cell: the cue is the one the colour panel edits; an unlocked one's
+    // colour goes to the panel, which comes to the front.
+    void colorClick(const CuePtr& cue) override;
+    // The panel's colour: the selected rows' unlocked cues take it, or the clicked cue when none
+    // is selected.
+    void colorChanged(const QColor& color);
+    QColorDialog* colorPanel() const { return colorPanel_.data(); }
+
 private:
     std::weak_ptr<CuesEngine> engine_;
     CuesOutlineController* controller_ = nullptr;   // non-owning; detached by attach(nullptr)
@@ -67,4 +77,6 @@ private:
     PLObserverToken followObserver_;
     PLObserverToken dataSourcesObserver_;
     mutable std::unique_ptr<QMenu> contextualMenu_;
+    std::weak_ptr<CueValue> colorCue_;
+    QPointer<QColorDialog> colorPanel_;
 };

@@ -17,8 +17,9 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, grab, jack_ports, key, make_counter_movie, mean_rgb,  # noqa: E402
-                      osc_ports, point_at, quietly, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, grab, jack_ports, key, make_counter_movie, make_still,  # noqa: E402
+                      mean_rgb, osc_ports, point_at, quietly, read_plist, receiver, run_cases, send_osc, type_text, wait_for, wait_for_plist,
+                      xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -41,6 +42,13 @@ def first_frame_colour(movie):
     out = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", movie, "-frames:v", "1", "-f", "rawvideo",
                           "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=30).stdout
     return mean_rgb((w, h, out))
+
+
+def pixels_near(picture, want, tolerance=40):
+    """How many pixels of the picture are within tolerance of the colour want."""
+    w, h, px = picture
+    return sum(1 for i in range(0, w * h * 3, 3)
+               if all(abs(px[i + k] - want[k]) <= tolerance for k in range(3)))
 
 
 class CueHooks:
@@ -209,6 +217,51 @@ class CueList(AppCase):
         self.cues.first(lambda c: c["time"] > 4.0, "the list past 4 s")
         self.wait_for_picture(black, tolerance=14)
 
+    def test_a_media_cues_value_cell_shows_its_files_thumbnail(self):
+        red = make_still(self.media_path("red.png"), colour="red")
+        self.start()
+        self.add_cue_list()
+        self.pause()
+        # Set-up: a media cue with the picture and an eject cue after it, on the first layer.
+        cues = [{"startTime1": 2.0, "targetName": "Layer 1", "type": 64, "filePath": red},
+                {"startTime1": 4.0, "targetName": "Layer 1", "type": 64}]
+        self.cues.run(op="loadCues", snapshot={"cues": cues, "startTime1": 0.0})
+        self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 2, "the two media cues")
+        xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+        rows = sorted(self.outline_rows(2), key=lambda r: int(r["row"]))
+        media, eject = (r["columns"][3] for r in rows)
+        # The file loads (the list preloads its media) and its thumbnail fills the cue's value cell.
+        wait_for(lambda: pixels_near(grab(media), (255, 0, 0)) >= 40, 20,
+                 lambda: "the red thumbnail in the media cue's cell (%d red pixels)" % pixels_near(grab(media), (255, 0, 0)))
+        self.assertEqual(pixels_near(grab(eject), (255, 0, 0)), 0, "the eject cue shows no picture")
+
+    def test_a_colour_cells_panel_puts_the_picked_colour_into_the_cue(self):
+        self.start()
+        self.add_cue_list()
+        self.pause()
+        # Set-up: one blue colour cue on a colour target.
+        sources = [{"nodeName": "Color 1", "type": 16, "fadeCurve": 0}]
+        cues = [{"startTime1": 2.0, "targetName": "Color 1", "type": 16, "colorString": "0.00 0.00 1.00 1.00"}]
+        self.cues.run(op="loadCues", snapshot={"cuesDataSources": sources, "cues": cues, "startTime1": 0.0})
+        self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 1, "the colour cue")
+        xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+        time.sleep(0.3)
+        well = self.outline_rows(1)[0]["columns"][3]
+        wait_for(lambda: pixels_near(grab(well), (0, 0, 255)) >= 20, 10, "the blue well")
+        # A click in the well opens the colour panel with the cue's colour; a colour typed into its
+        # HTML field goes into the cue.
+        self.screen.click({"rect": well})
+        html = self.screen.find("the colour panel's HTML field", window="Colors",
+                                text=lambda t: isinstance(t, str) and t.lower() == "#0000ff")
+        self.screen.click(html, double=True)
+        key("ctrl+a")
+        type_text("#ff8000")
+        key("Return")
+        self.cues.first(lambda c: c["snapshot"]["cues"][0].get("colorString") == "1.00 0.50 0.00 1.00",
+                        "the cue orange (1.00 0.50 0.00 1.00)")
+        xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+        wait_for(lambda: pixels_near(grab(well), (255, 128, 0)) >= 20, 10, "the orange well in the outline")
+
     def test_a_measures_list_on_the_clock_fires_at_bar_3_of_an_outside_midi_clock(self):
         from test_e2e_clock import ClockPeer, peer_path
         self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
@@ -243,27 +296,40 @@ class CueList(AppCase):
                                                        and c["snapshot"].get("timeSignatureMode") == 2,
                                                        "the list on the Clock's measures", 3))
             wait_for(picked, 40, "the Clock picked as the list's time base", interval=0.5)
-            # Set-up: an event target sending on to oscdump, its cue at the start of bar 3 (two
-            # measures in); the list pinned to the clock, played once.
+            # Set-up: two targets sending on to oscdump. "Pos" fades from 0 to 1 over the first
+            # four measures, so each tick's message says where the list stood on the Clock; the
+            # event "Bar" has its cue at the start of bar 3 (two measures in). The list is pinned
+            # to the clock and played once.
             sender = {"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out", "msgAddress": "/e2e/bar",
                       "senderType": 4, "normalizeFlag": True}
-            sources = [{"nodeName": "Bar", "type": 128, "fadeCurve": 0, "dataSenders": [sender]}]
-            cues = [{"startTime1": 2.0, "targetName": "Bar", "type": 128}, {"startTime1": 4.0, "targetName": "Bar", "type": 128}]
+            sources = [{"nodeName": "Pos", "type": 2, "fadeCurve": 1, "dataSenders": [dict(sender, msgAddress="/e2e/pos")]},
+                       {"nodeName": "Bar", "type": 128, "fadeCurve": 0, "dataSenders": [sender]}]
+            cues = [{"startTime1": 0.0, "targetName": "Pos", "type": 2, "numberValue": 0.0},
+                    {"startTime1": 4.0, "targetName": "Pos", "type": 2, "numberValue": 1.0},
+                    {"startTime1": 2.0, "targetName": "Bar", "type": 128}, {"startTime1": 4.0, "targetName": "Bar", "type": 128}]
             self.cues.run(op="loadCues", snapshot={"cuesDataSources": sources, "cues": cues, "startTime1": 0.0,
                                                    "slaveToSync": True, "loopMode": 1, "desiredSyncReceiverName": "Clock"})
-            self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 2, "the event cues")
+            self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 4, "the cues")
             time.sleep(1.0)
             self.assertEqual(dump.messages("/e2e/bar"), [], "nothing fires before the clock runs")
 
-            # 120 BPM: a measure every 2 s, bar 3 at 4 s after the start.
-            peer.send("clock 120")
-            started = time.monotonic()
-            wait_for(lambda: dump.messages("/e2e/bar"), 20, "the event of bar 3 at oscdump")
-            fired = time.monotonic() - started
-            self.assertGreater(fired, 3.7, "not before bar 3")
-            self.assertLess(fired, 4.5, "at bar 3")
-            time.sleep(1.0)
-            self.assertEqual(len(dump.messages("/e2e/bar")), 1, "once: %r" % dump.messages("/e2e/bar"))
+            # 60 BPM: a measure every 4 s. The proof is the clock's own position, never the wall
+            # clock: a slow machine moves the clock and the list together.
+            peer.send("clock 60")
+            wait_for(lambda: dump.messages("/e2e/bar"), 40, "the event of bar 3 at oscdump")
+            seen = time.time()
+            lines = dump.taken()
+            fired = next(i for i, line in enumerate(lines) if line.split(" ")[1:2] == ["/e2e/bar"])
+            before = [line.split(" ") for line in lines[:fired] if line.split(" ")[1:2] == ["/e2e/pos"]]
+            self.assertTrue(before, "the list's position went out before the event: %r" % lines[:fired][-5:])
+            at = float(before[-1][3]) * 4.0   # in measures
+            self.assertAlmostEqual(at, 2.0, delta=0.05, msg="the event at the list's measure %.3f" % at)
+            # The Clock itself (its state once written after the event) stands in bar 3.
+            clock = wait_for_plist(clock_state, lambda s: os.path.getmtime(clock_state) > seen, "the clock's state after the event")
+            measure = clock["measuresElapsed"] + clock["measurePosition"]
+            self.assertTrue(2.0 <= measure < 3.0, "the Clock at measure %.3f when the event came" % measure)
+            wait_for_plist(clock_state, lambda s: s["measuresElapsed"] + s["measurePosition"] > 3.2, "the Clock past bar 3", 30)
+            self.assertEqual(len(dump.messages("/e2e/bar")), 1, "once in bar 3: %r" % dump.messages("/e2e/bar"))
             peer.send("clock 0")
 
     def test_the_cues_menu_exports_and_imports_csv(self):

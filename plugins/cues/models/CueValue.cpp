@@ -1,6 +1,8 @@
 #include "plugins/cues/models/CueValue.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "media/library/PLFileManager.h"
+#include "media/library/PLFileTypeIcons.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CueValueDelegateProtocol.h"
 #include "ui/controls/additions/TimeColorStrings.h"
@@ -66,8 +68,11 @@ void CueValue::prepareToBeDeleted()
         jumpRxr_->prepareToBeDeleted();
     for (const Ptr& sub : subCuesArray_.lockCreateArrayCopy())
         sub->prepareToBeDeleted();
-    std::lock_guard g(propLock_);
-    filePath_.clear();
+    {
+        std::lock_guard g(propLock_);
+        filePath_.clear();
+    }
+    dropFileObject();
 }
 
 void CueValue::reportChanged()
@@ -467,6 +472,117 @@ QString CueValue::groupValue() const
 void CueValue::setFilePath(const QString& path)
 {
     store(filePath_, path);
+    dropFileObject();
+    if (!path.isEmpty() && !deleted()) {
+        const auto manager = PLFileManager::defaultManager();
+        const PLFilePtr file = manager ? manager->fileAtPath(path) : nullptr;
+        const auto self = weak_from_this().lock();
+        if (file && self && file->addDelegate(PLFileDelegatePtr(self), false)) {
+            bool current = false;
+            {
+                std::lock_guard g(propLock_);
+                current = filePath_ == path && !deleted();
+                if (current)
+                    fileObject_ = file;
+            }
+            // Another path came in meanwhile (or the cue went): that one keeps its own node.
+            if (!current)
+                file->removeDelegate(this);
+        }
+    }
+    updateFileStatus();
+    if (!deleted())
+        reportChanged();
+}
+
+void CueValue::dropFileObject()
+{
+    PLFilePtr old;
+    {
+        std::lock_guard g(propLock_);
+        old.swap(fileObject_);
+    }
+    if (old)
+        old->removeDelegate(this);
+}
+
+PLFilePtr CueValue::fileObject() const
+{
+    if (deleted())
+        return nullptr;
+    std::lock_guard g(propLock_);
+    return fileObject_;
+}
+
+QString CueValue::mediaFilePath() const
+{
+    const PLFilePtr file = fileObject();
+    return file ? file->mediaFilePath() : QString();
+}
+
+void CueValue::updateFileStatus()
+{
+    if (type() != CueTypes::Media)
+        return;
+    if (const PLFilePtr file = fileObject())
+        file->updateStatus();
+}
+
+QImage CueValue::thumbnail() const
+{
+    const PLFilePtr file = fileObject();
+    if (!file)
+        return QImage();
+    const QImage icon = file->copyLockRetainedIcon();
+    if (!icon.isNull() || file->mediaFilePath().isEmpty())
+        return icon;
+    return PLFileTypeIcons::themeImage(QStringLiteral("process-stop"));
+}
+
+void CueValue::reportMediaUpdated()
+{
+    if (loadingSnapshot() || deleted())
+        return;
+    if (auto d = delegate())
+        d->cueValueMediaUpdated(this);
+}
+
+void CueValue::fileDidLoad(PLFile* file)
+{
+    (void)file;
+    reportMediaUpdated();
+}
+
+void CueValue::fileDidChange(PLFile* file)
+{
+    (void)file;
+    reportMediaUpdated();
+}
+
+// A new thumbnail changes what the outline shows.
+void CueValue::fileIconDidChange(PLFile* file)
+{
+    (void)file;
+    reportMediaUpdated();
+}
+
+qint64 CueValue::statusForFile(PLFile* file)
+{
+    (void)file;
+    if (deleted())
+        return PLFile::statusIdle;
+    const auto d = delegate();
+    return d && d->preloadMedia() ? PLFile::statusCached : PLFile::statusLoaded;
+}
+
+void CueValue::fileWillBeDeleted(PLFile* file)
+{
+    {
+        std::lock_guard g(propLock_);
+        if (fileObject_.get() != file)
+            return;
+        fileObject_.reset();
+    }
     if (!deleted())
         reportChanged();
 }

@@ -13,9 +13,11 @@
 // Teardown: prepareToBeDeleted clears enabled, sets deleted, tears the jump receiver and the
 // sub-cues down and drops the file. Getters of a deleted cue answer none, 0 or false.
 #include "control/routing/BoolReceiverDelegateProtocol.h"
+#include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -28,7 +30,9 @@
 class BoolNodeReceiver;
 class CueValueDelegateProtocol;
 
-class CueValue : public BoolReceiverDelegateProtocol, public std::enable_shared_from_this<CueValue> {
+class CueValue : public BoolReceiverDelegateProtocol,
+                 public PLFileDelegateProtocol,
+                 public std::enable_shared_from_this<CueValue> {
     struct Key {
         explicit Key() = default;
     };
@@ -109,6 +113,13 @@ public:
     QString filePath() const;
     void setFilePath(const QString& path);        // changed
     QString fileName() const;                     // the file name of the path
+    // The media library's node for the path, which has the cue among its delegates while held.
+    PLFilePtr fileObject() const;
+    QString mediaFilePath() const;                // the node's media path; null without one
+    // Asks the node to re-evaluate its status (media cues only).
+    void updateFileStatus();
+    // The node's icon; a stop mark when it has none; null without a node.
+    QImage thumbnail() const;
 
     // ---- jump receiver
     std::shared_ptr<BoolNodeReceiver> jumpRxr() const;
@@ -133,6 +144,14 @@ public:
     void nodeReceiverNodeNameChanged(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
     void nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
 
+    // ---- as its media node's delegate (any thread)
+    void fileDidLoad(PLFile* file) override;
+    void fileDidChange(PLFile* file) override;
+    // 12 while the owner preloads media, else 11; 1 once deleted.
+    qint64 statusForFile(PLFile* file) override;
+    void fileWillBeDeleted(PLFile* file) override;
+    void fileIconDidChange(PLFile* file) override;
+
 private:
     void generalInit(double startTime);
     template <class T>
@@ -143,6 +162,8 @@ private:
     }
     void reportChanged();
     void reportDisplayChanged();
+    void reportMediaUpdated();
+    void dropFileObject();
     bool loadingSnapshot() const { return snapshotLoading_.load(); }
     void dissolveInto(const Ptr& group, std::int32_t index, bool front);
 
@@ -162,6 +183,7 @@ private:
     QColor colorValue_{QColor::fromRgbF(0, 0, 0, 1)};
     std::int32_t possibleValIndex_ = -1;
     QString filePath_;
+    PLFilePtr fileObject_;
     std::uint64_t timeIndex_ = 0;
     std::weak_ptr<CueValue> parentCue_;
     // Copies of startTime_ and of numberValue_ as a double, written with them under the lock and

@@ -1148,6 +1148,9 @@ void CuesEngine::setAutoFollowTime(bool v)
 void CuesEngine::setPreloadMedia(bool v)
 {
     store(preloadMedia_, v);
+    // The media nodes ask the cues again what they want kept.
+    for (const CuePtr& cue : cuesArray_.lockCreateArrayCopy())
+        cue->updateFileStatus();
     refreshInspector();
 }
 

@@ -7,7 +7,13 @@
 #include "ui/controls/views/PLTimecodeFieldCell.h"
 #include "ui/controls/views/TextFieldsTestSupport.h"
 
+#include "media/library/PLFile.h"
+
 #include <QApplication>
+#include <QColorDialog>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -451,4 +457,93 @@ TEST(CuesOutline, TheContextMenuGroupsTheSelectedCues)
         EXPECT_EQ(controller.view()->model()->rowCount(), 4);   // two cues became one group
         EXPECT_TRUE(cues.at(1)->parentCue() && cues.at(1)->parentCue() == cues.at(2)->parentCue());
     }
+}
+
+namespace {
+// Processes events until `done` holds or about five seconds of them have passed.
+template <class F>
+bool settle(F done)
+{
+    for (int i = 0; i < 500 && !done(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return done();
+}
+} // namespace
+
+TEST(CuesOutline, AMediaCuesThumbnailComesFromItsLibraryNode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("red.png"));
+    QImage red(32, 18, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path));
+    {
+        EngineOutline o(QStringLiteral("Thumb List"));
+        ASSERT_EQ(o.engine->clipDisplayMode(), 1);
+        const CuePtr cue = CueValue::createAtStartTime(70);
+        cue->setType(CueTypes::Media);
+        cue->setTargetName(QStringLiteral("Layer 1"));
+        o.engine->addCue(cue);
+        const CuePtr eject = CueValue::createAtStartTime(80);
+        eject->setType(CueTypes::Media);
+        o.engine->addCue(eject);
+        cue->setFilePath(path);
+        ASSERT_TRUE(cue->fileObject());
+        // Preloading asks the node to load, which makes its picture; the cell shows it.
+        auto shown = [&] {
+            const QImage image = o.controller.indexOfCue(cue.get(), CuesOutlineController::ValueColumn)
+                                     .data(CuesOutlineCells::ImageRole).value<QImage>();
+            return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::red);
+        };
+        EXPECT_TRUE(settle(shown));
+        EXPECT_GE(cue->fileObject()->status(), PLFile::statusLoaded);
+        const QModelIndex none = o.controller.indexOfCue(eject.get(), CuesOutlineController::ValueColumn);
+        EXPECT_TRUE(none.data(CuesOutlineCells::ImageRole).isNull());
+        EXPECT_EQ(none.data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("<Eject>"));
+        o.engine->setClipDisplayMode(0);
+        QApplication::processEvents();
+        EXPECT_EQ(o.controller.indexOfCue(cue.get(), CuesOutlineController::ValueColumn).data().toString(), QStringLiteral("red.png"));
+    }
+}
+
+TEST(CuesOutline, TheColourPanelEditsTheClickedCueOrTheSelectedOnes)
+{
+    EngineOutline o(QStringLiteral("Colour List"));
+    auto colourCue = [&](double t) {
+        const CuePtr cue = CueValue::createAtStartTime(t);
+        cue->setType(CueTypes::Color);
+        o.engine->addCue(cue);
+        return cue;
+    };
+    const CuePtr a = colourCue(70), b = colourCue(80), locked = colourCue(90);
+    a->setColorValue(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1));
+    locked->setLocked(true);
+    o.controller.reloadOutline();
+    QApplication::processEvents();
+
+    // A locked cue opens no panel.
+    o.host.colorClick(locked);
+    EXPECT_FALSE(o.host.colorPanel());
+    // The clicked cue's colour goes to the panel; taking it changes no cue.
+    o.host.colorClick(a);
+    QColorDialog* panel = o.host.colorPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->currentColor().rgba(), a->colorValue().rgba());
+    EXPECT_EQ(b->colorValue(), QColor::fromRgbF(0, 0, 0, 1));
+    // Nothing selected: the clicked cue takes the pick.
+    o.controller.selectCues({});
+    panel->setCurrentColor(QColor(255, 128, 0));
+    EXPECT_EQ(a->colorValue().rgba(), QColor(255, 128, 0).rgba());
+    EXPECT_EQ(b->colorValue(), QColor::fromRgbF(0, 0, 0, 1));
+    // A selection: each unlocked selected cue takes it, the locked one keeps its own.
+    const QColor lockedBefore = locked->colorValue();
+    o.controller.selectCues({b, locked});
+    panel->setCurrentColor(QColor(0, 255, 0));
+    EXPECT_EQ(b->colorValue().rgba(), QColor(0, 255, 0).rgba());
+    EXPECT_EQ(locked->colorValue(), lockedBefore);
+    EXPECT_EQ(a->colorValue().rgba(), QColor(255, 128, 0).rgba());
 }

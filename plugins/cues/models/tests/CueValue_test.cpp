@@ -2,6 +2,11 @@
 #include "plugins/cues/models/CueValue.h"
 #include "plugins/cues/models/CueValueDelegateProtocol.h"
 
+#include "media/library/PLFileManager.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,4 +75,78 @@ TEST(CueValue, SnapshotKeepsColourTextAndSubCues)
     legacy->loadLegacySnapshot({{QStringLiteral("startTime"), 10.0}}, 25);
     EXPECT_TRUE(legacy->cueName().isEmpty());
     EXPECT_DOUBLE_EQ(legacy->startTime(), 10.04);
+}
+
+namespace {
+struct MediaOwner : CueValueDelegateProtocol {
+    int changed = 0, media = 0;
+    bool preload = true;
+    void cueValueChanged(CueValue*) override { ++changed; }
+    void cueValueMediaUpdated(CueValue*) override { ++media; }
+    bool preloadMedia() const override { return preload; }
+};
+
+bool listsDelegate(const PLFilePtr& file, const CueValue::Ptr& cue)
+{
+    for (const PLFileDelegatePtr& d : file->liveDelegates())
+        if (d.get() == static_cast<PLFileDelegateProtocol*>(cue.get()))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(CueValue, MediaCueHoldsItsLibraryNodeAsDelegate)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath(QStringLiteral("a.png")), b = dir.filePath(QStringLiteral("b.png"));
+    for (const QString& p : {a, b}) {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(p));
+    }
+    auto owner = std::make_shared<MediaOwner>();
+    auto cue = CueValue::createAtStartTime(0);
+    cue->justSetType(CueTypes::Media);
+    cue->setDelegate(owner);
+    EXPECT_EQ(cue->fileObject(), nullptr);
+    EXPECT_TRUE(cue->thumbnail().isNull());
+
+    cue->setFilePath(a);
+    const PLFilePtr fileA = cue->fileObject();
+    ASSERT_NE(fileA, nullptr);
+    EXPECT_EQ(fileA, PLFileManager::defaultManager()->fileAtPath(a));
+    EXPECT_TRUE(listsDelegate(fileA, cue));
+    EXPECT_EQ(cue->mediaFilePath(), a);
+    EXPECT_EQ(owner->changed, 1);
+    // What the cue asks its node to keep follows the owner's preload flag.
+    EXPECT_EQ(cue->statusForFile(fileA.get()), PLFile::statusCached);
+    owner->preload = false;
+    EXPECT_EQ(cue->statusForFile(fileA.get()), PLFile::statusLoaded);
+
+    // A new path leaves the old node; no path leaves every node.
+    cue->setFilePath(b);
+    EXPECT_FALSE(listsDelegate(fileA, cue));
+    const PLFilePtr fileB = cue->fileObject();
+    ASSERT_NE(fileB, nullptr);
+    EXPECT_NE(fileB, fileA);
+    cue->setFilePath(QString());
+    EXPECT_EQ(cue->fileObject(), nullptr);
+    EXPECT_FALSE(listsDelegate(fileB, cue));
+
+    // The node going away drops it and reports; loads report as media updates.
+    cue->setFilePath(a);
+    owner->changed = 0;
+    cue->fileDidLoad(fileA.get());
+    EXPECT_EQ(owner->media, 1);
+    fileA->prepareToBeDeleted();
+    EXPECT_EQ(cue->fileObject(), nullptr);
+    EXPECT_EQ(owner->changed, 1);
+
+    cue->setFilePath(b);
+    cue->prepareToBeDeleted();
+    EXPECT_FALSE(listsDelegate(fileB, cue));
+    EXPECT_EQ(cue->statusForFile(fileB.get()), PLFile::statusIdle);
+    cue->setFilePath(b);
+    EXPECT_FALSE(listsDelegate(fileB, cue));
 }
