@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "browser/MediaBrowserTriggerView.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLPageController.h"
@@ -234,6 +235,24 @@ void CuesOutlineEngineHost::inspectJumpReceiver(const CuePtr& cue)
         BoolNodeReceiver::inspectThisObject(receiver);
 }
 
+void CuesOutlineEngineHost::inspectMediaFile(const CuePtr& cue)
+{
+    inspectClips({cue});
+}
+
+void CuesOutlineEngineHost::inspectClips(const QList<CuePtr>& cues)
+{
+    PLFileArray files;
+    for (const CuePtr& cue : cues)
+        if (cue && cue->type() == CueTypes::Media)
+            if (PLFilePtr file = cue->fileObject(); file && !files.contains(file))
+                files.append(file);
+    if (files.isEmpty() || !MBGridSeams::showFileInspector.isSet() || !MBGridSeams::inspectFiles.isSet())
+        return;
+    MBGridSeams::showFileInspector();
+    MBGridSeams::inspectFiles(files);
+}
+
 void CuesOutlineEngineHost::setTimeFromOutline(double time)
 {
     if (const auto e = engine())
@@ -329,6 +348,10 @@ QMenu* CuesOutlineEngineHost::contextualMenu() const
     menu->addSeparator();
     command(QStringLiteral("Update Clips From Layers"),
             [](CueListEditing& e, const QList<CuePtr>& items) { e.updateSelectedLayerCuesToTargetClip(items); });
+    QObject::connect(menu->addAction(QStringLiteral("Inspect Clips")), &QAction::triggered, menu, [self] {
+        if (self->controller_)
+            inspectClips(self->controller_->cuesActedOn());
+    });
     menu->addSeparator();
     QObject::connect(menu->addAction(QStringLiteral("Expand All")), &QAction::triggered, menu, [self] {
         if (self->controller_ && self->controller_->view())

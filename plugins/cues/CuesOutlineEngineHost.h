@@ -54,12 +54,17 @@ public:
     void deleteCues(const QList<CuePtr>& cues) override;
     CuePtr createNewCueAtSelectedRow(const CuePtr& lastSelected, bool rowSelected) override;
     void inspectJumpReceiver(const CuePtr& cue) override;
+    // A Ctrl-click on a media cue's value: its clip in the Files tab.
+    void inspectMediaFile(const CuePtr& cue) override;
+    // The media cues' clips shown in the workspace inspector's Files tab, other inspections
+    // ended; nothing without a clip or without the tab.
+    static void inspectClips(const QList<CuePtr>& cues);
     void shiftCuesByTime(const QList<CuePtr>& cues, double delta) override;
     void setTimeFromOutline(double time) override;
     void jumpToCue(const CuePtr& cue) override;
     // The outline's context menu: new, delete, group, auto-group, copy, paste, enable, disable,
-    // lock, unlock, update clips from their layers, expand and collapse all; each acts on the
-    // rows acted on. Made once, on main.
+    // lock, unlock, update clips from their layers, inspect clips, expand and collapse all; each
+    // acts on the rows acted on. Made once, on main.
     QMenu* contextualMenu() const override;
 
     // A click in a colour cell: the cue is the one the colour panel edits; an unlocked one's

@@ -219,21 +219,38 @@ class CueList(AppCase):
 
     def test_a_media_cues_value_cell_shows_its_files_thumbnail(self):
         red = make_still(self.media_path("red.png"), colour="red")
+        blue = make_still(self.media_path("blue.png"), colour="blue")
         self.start()
         self.add_cue_list()
         self.pause()
-        # Set-up: a media cue with the picture and an eject cue after it, on the first layer.
+        # Set-up: two media cues with the pictures and an eject cue after them, on the first layer.
         cues = [{"startTime1": 2.0, "targetName": "Layer 1", "type": 64, "filePath": red},
+                {"startTime1": 3.0, "targetName": "Layer 1", "type": 64, "filePath": blue},
                 {"startTime1": 4.0, "targetName": "Layer 1", "type": 64}]
         self.cues.run(op="loadCues", snapshot={"cues": cues, "startTime1": 0.0})
-        self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 2, "the two media cues")
+        self.cues.first(lambda c: len(c["snapshot"].get("cues", [])) == 3, "the three media cues")
         xdotool("search", "--name", "^%s$" % LIST, "windowraise")
-        rows = sorted(self.outline_rows(2), key=lambda r: int(r["row"]))
-        media, eject = (r["columns"][3] for r in rows)
+        rows = sorted(self.outline_rows(3), key=lambda r: int(r["row"]))
+        media, other, eject = (r["columns"][3] for r in rows)
         # The file loads (the list preloads its media) and its thumbnail fills the cue's value cell.
         wait_for(lambda: pixels_near(grab(media), (255, 0, 0)) >= 40, 20,
                  lambda: "the red thumbnail in the media cue's cell (%d red pixels)" % pixels_near(grab(media), (255, 0, 0)))
         self.assertEqual(pixels_near(grab(eject), (255, 0, 0)), 0, "the eject cue shows no picture")
+        # The context menu's "Inspect Clips" shows the clip of the row acted on in the workspace
+        # inspector's Files tab.
+        path_of = lambda p: {"class": "QLabel", "name": "selectedFilePathField", "text": p}
+        self.assertFalse(self.screen.find_all(**path_of(red)), "no clip inspected yet")
+        self.screen.click({"rect": rows[0]["columns"][0]}, button=3)
+        self.screen.menu_items("Inspect Clips")
+        self.screen.find("the red clip's path in the file inspector", **path_of(red))
+        # A Ctrl-click on the other media cue's value inspects its clip in turn.
+        xdotool("search", "--name", "^%s$" % LIST, "windowraise")
+        time.sleep(0.3)
+        point_at(*self.screen.centre({"rect": other}))
+        xdotool("keydown", "ctrl")
+        xdotool("click", 1)
+        xdotool("keyup", "ctrl")
+        self.screen.find("the blue clip's path in the file inspector", **path_of(blue))
 
     def test_a_colour_cells_panel_puts_the_picked_colour_into_the_cue(self):
         self.start()
