@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -101,6 +102,7 @@ public:
     QWebSocket* ws = nullptr;
     QTimer* retryTimer = nullptr;
     bool wsConnected = false;
+    bool reportedAway = false;   // told the registry it went, so that it is told it came back
 
     QList<std::shared_ptr<DIZAZQueryRemoteServerDelegate>> liveDelegates()
     {
@@ -191,6 +193,15 @@ void postServerNotification(const QString& name, DIZAZQueryRemoteServer* server)
                                              {{QStringLiteral("bonjourName"), server->bonjourName()},
                                               {QStringLiteral("webServerAddressString"), server->webServerAddressString()},
                                               {QStringLiteral("webServerPort"), qint64(server->webServerPort())}});
+}
+
+bool isInRegistry(const DIZAZQueryRemoteServer* server)
+{
+    std::lock_guard g(registry().lock);
+    for (const auto& s : registry().servers)
+        if (s.get() == server)
+            return true;
+    return false;
 }
 
 QByteArray commandText(const QString& command, const QString& address)
@@ -589,6 +600,9 @@ void DIZAZQueryRemoteServer::webSocketConnected()
     // A peer that came back hears every LISTEN again.
     for (const QString& a : listening)
         impl->ws->sendTextMessage(QString::fromUtf8(commandText(kPLOSCQ_WS_Listen, a)));
+    // Announced again, so that its users fetch the restarted peer afresh.
+    if (std::exchange(impl->reportedAway, false) && isInRegistry(this))
+        postServerNotification(kDIZAZQueryRemoteServersNewServerNotification, this);
 }
 
 void DIZAZQueryRemoteServer::webSocketDisconnected(QWebSocket* ws)
@@ -615,6 +629,12 @@ void DIZAZQueryRemoteServer::webSocketDisconnected(QWebSocket* ws)
         auto self = shared_from_this();
         for (const auto& d : impl->liveDelegates())
             d->remoteServerWentOffline(self);
+        // A server given by address has no zero-conf to say it went: its WebSocket closing says
+        // so. It stays listed here and is retried; it is announced again when it answers.
+        if (wanted && isInRegistry(this)) {
+            impl->reportedAway = true;
+            postServerNotification(kDIZAZQueryRemoteServersRemovedServerNotification, this);
+        }
     }
     if (wanted && impl->retryTimer)
         impl->retryTimer->start();

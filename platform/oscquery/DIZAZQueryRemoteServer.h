@@ -23,6 +23,8 @@ class QWebSocket;
 
 // Posted with the server as object (a DIZAZQueryRemoteServer*) on the thread that added or
 // removed it; userInfo carries "bonjourName", "webServerAddressString" and "webServerPort".
+// A listed server whose WebSocket drops is posted as removed, and as new once it reconnects, from
+// the layer's thread; it stays in remoteServers() meanwhile.
 inline const QString kDIZAZQueryRemoteServersNewServerNotification = QStringLiteral("kDIZAZQueryRemoteServersNewServerNotification");
 inline const QString kDIZAZQueryRemoteServersRemovedServerNotification = QStringLiteral("kDIZAZQueryRemoteServersRemovedServerNotification");
 

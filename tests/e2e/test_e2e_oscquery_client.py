@@ -30,7 +30,7 @@ PEER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
 # the item's key.
 ITEMS = [("popup", "popup (Pop-Up Button)", "/ints/popup_0"), ("cutoff", "cutoff (Slider)", "/floats/cutoff_0"),
          ("toggle", "toggle (Toggle)", "/ints/toggle_0"), ("color", "color (Color Input)", "/color_0"),
-         ("grid", "Multi-Slider", "/floats/grid_0")]
+         ("grid", "Multi-Slider", "/floats/grid_0"), ("slider", "slider (Slider)", "/ints/slider_0")]
 
 
 class Peer:
@@ -52,6 +52,8 @@ class Peer:
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(5)
+        self.proc.stdin.close()
+        self.proc.stdout.close()
 
 
 class ClientHooks:
@@ -150,17 +152,42 @@ class OSCQueryClient(AppCase):
             self.add_item(name, row, key_)
         items = self.items(len(ITEMS))
         self.assertEqual([i["key"] for i in items], [k for _, _, k in ITEMS])
-        self.assertEqual([i["type"] for i in items], ["Pop-Up Button", "Slider", "Button", "Color", "Multi-Slider"])
+        self.assertEqual([i["type"] for i in items], ["Pop-Up Button", "Slider", "Button", "Color", "Multi-Slider", "Slider"])
 
         # The toggle item on the panel, clicked: the peer hears /ints/toggle once, with 1, and
         # nothing for the nodes left alone.
-        xdotool("search", "--name", "^%s$" % KIND, "windowraise")
-        time.sleep(0.5)
-        self.screen.click(self.screen.find_still("the toggle item", window=KIND, text="toggle"))
+        self.click_toggle()
         got = wait_for(lambda: self.dump.messages("/ints/toggle") or None, 20, "the toggle's value at oscdump")
         time.sleep(1)   # later passes write nothing more
         self.assertEqual(self.dump.messages("/ints/toggle"), [["/ints/toggle", "i", "1"]])
         self.assertEqual(self.dump.messages("/floats/cutoff"), [], "only the used node is written")
+
+    def click_toggle(self):
+        xdotool("search", "--name", "^%s$" % KIND, "windowraise")
+        time.sleep(0.5)
+        self.screen.click(self.screen.find_still("the toggle item", window=KIND, text="toggle"))
+
+    def test_a_restarted_peer_brings_the_items_back(self):
+        server = self.start()
+        self.add_client_and_pick(server)
+        self.add_item("toggle", "toggle (Toggle)", "/ints/toggle_0")
+        self.click_toggle()
+        wait_for(lambda: self.dump.messages("/ints/toggle") or None, 20, "the toggle's value at oscdump")
+
+        # The peer is killed and started again on the same port, given by address as before.
+        port = self.peer.port
+        self.peer.stop()
+        wait_for(lambda: not self.hooks.state().get("servers") or None, 20, "the stopped peer no longer listed")
+        self.peer = Peer(self.dump.port, port)
+        self.addCleanup(self.peer.stop)
+        self.assertEqual(self.peer.port, port)
+        wait_for(lambda: self.hooks.state().get("servers") == [server] or None, 60, "the restarted peer listed again")
+        self.hooks.client(lambda c: [i["key"] for i in c["items"]] == ["/ints/toggle_0"], "the toggle back", 30)
+
+        # The item on the panel writes to the new peer again.
+        before = len(self.dump.messages("/ints/toggle"))
+        self.click_toggle()
+        wait_for(lambda: len(self.dump.messages("/ints/toggle")) > before or None, 20, "the toggle's value after the restart")
 
     def test_peer_values_move_items_without_echo_and_a_reopened_project_keeps_them(self):
         self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")

@@ -184,6 +184,13 @@ TEST_F(RemoteTest, WebSocketBringsPacketsAndEventsAndComesBackAfterTheRetries)
     remote->setRetryClock(clock);
     auto rec = std::make_shared<Recorder>();
     remote->addDelegate(rec);
+    // Going and coming back are announced, so that the registry fetches the peer afresh.
+    std::atomic<int> added{0}, removed{0};
+    auto& nc = NotificationCenter::defaultCenter();
+    const PLObserverToken addedToken(nc.addObserver(kDIZAZQueryRemoteServersNewServerNotification, remote.get(),
+                                                    [&](const PLNotification&) { ++added; }));
+    const PLObserverToken removedToken(nc.addObserver(kDIZAZQueryRemoteServersRemovedServerNotification, remote.get(),
+                                                      [&](const PLNotification&) { ++removed; }));
     EXPECT_TRUE(remote->websocketWentOffline());
     remote->startListeningTo("/a");
     ASSERT_TRUE(remote->refreshHostInfoWithStallTimeout(5));
@@ -208,6 +215,8 @@ TEST_F(RemoteTest, WebSocketBringsPacketsAndEventsAndComesBackAfterTheRetries)
     server.stop();
     ASSERT_TRUE(PLWaitFor([&] { return rec->offline.load() == 1; }));
     EXPECT_TRUE(remote->websocketWentOffline());
+    EXPECT_EQ(removed.load(), 1);
+    EXPECT_TRUE(DIZAZQueryRemoteServer::remoteServers().contains(remote));   // still retried
     for (int failures = 1; failures <= 3; ++failures) {
         SCOPED_TRACE(failures);
         ASSERT_TRUE(PLWaitFor([&] { return remote->webSocketFailures() == failures; }));
@@ -225,6 +234,8 @@ TEST_F(RemoteTest, WebSocketBringsPacketsAndEventsAndComesBackAfterTheRetries)
     EXPECT_FALSE(remote->websocketWentOffline());
     EXPECT_EQ(remote->webSocketFailures(), 0);
     EXPECT_EQ(rec->offline.load(), 1);
+    EXPECT_TRUE(PLWaitFor([&] { return added.load() == 1; }));
+    EXPECT_EQ(removed.load(), 1);
 }
 
 TEST(DIZAZQueryRemoteServerStall, APeerThatNeverAnswersTimesOut)
