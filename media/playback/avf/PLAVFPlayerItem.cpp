@@ -24,7 +24,7 @@ constexpr double kStillRate = PLAVFItemTransport::kStillRate;
 constexpr auto kStuckRetry = std::chrono::milliseconds(500);
 // Forward play whose decoder lost this much more on the playhead over at least that long skips ahead.
 constexpr double kFallingBehindSeconds = 0.25;
-constexpr auto kFallingBehindWindow = std::chrono::milliseconds(500);
+constexpr auto kFallingBehindWindow = std::chrono::milliseconds(300);
 // How much earlier than a seek's measured time to its first picture a skip's key frame must lie.
 constexpr double kSkipLeadFactor = 1.5;
 }
@@ -637,7 +637,7 @@ bool PLAVFPlayerItem::fallingBehindLocked(double behind)
         m = {true, behind, now, anchorGeneration_};
         return false;
     }
-    // A quarter second lost over half a second: the decoder makes pictures slower than the movie
+    // A quarter second lost over a third of a second or more: the decoder makes pictures slower than the movie
     // plays by a margin no start-up of its threads explains.
     return behind - m.behind >= kFallingBehindSeconds && now - m.wall >= kFallingBehindWindow;
 }
