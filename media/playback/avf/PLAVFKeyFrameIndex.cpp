@@ -13,25 +13,45 @@ namespace {
 // Closer than this ahead of what was decoded last, decoding on beats seeking to a key frame.
 constexpr double kSequentialLimitSeconds = 1.0;
 
-double keyFrameNear(AVStream* st, double seconds, int flags)
+// Decode times lie at most this far before the pictures' times.
+constexpr double kMaxDecodeDelaySeconds = 1.0;
+
+// In the stream's time base, so that a key frame's time is the very one its decoded picture has.
+double keyFrameNear(AVStream* st, double seconds, int64_t delay, int flags)
 {
     const double tb = av_q2d(st->time_base);
-    if (!(tb > 0) || !std::isfinite(seconds) || seconds / tb > 9.0e18)
+    if (!(tb > 0) || !std::isfinite(seconds) || std::abs(seconds / tb) > 9.0e18)
         return std::numeric_limits<double>::infinity();
-    const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(st, int64_t(std::llround(seconds / tb)), flags);
+    const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(st, int64_t(std::llround(seconds / tb)) - delay, flags);
     // Without an index the answer is unknown: as if past anything decoded.
-    return e && (e->flags & AVINDEX_KEYFRAME) ? double(e->timestamp) * tb : std::numeric_limits<double>::infinity();
+    return e && (e->flags & AVINDEX_KEYFRAME) ? double(e->timestamp + delay) * tb : std::numeric_limits<double>::infinity();
 }
+}
+
+PLAVFKeyFrameIndex::PLAVFKeyFrameIndex(AVStream* stream, double frameDuration)
+    : stream_(stream), frameDuration_(frameDuration)
+{
+    // A file with B-frames indexes its packets by decode time, which starts before the first
+    // picture's time by the reordering delay (the same for every key frame).
+    const double tb = stream ? av_q2d(stream->time_base) : 0;
+    const AVIndexEntry* first = stream ? avformat_index_get_entry(stream, 0) : nullptr;
+    if (tb > 0 && first && stream->start_time != AV_NOPTS_VALUE) {
+        const int64_t delay = stream->start_time - first->timestamp;
+        if (delay > 0 && double(delay) * tb <= kMaxDecodeDelaySeconds) {
+            delayTicks_ = delay;
+            decodeDelay_ = double(delay) * tb;
+        }
+    }
 }
 
 double PLAVFKeyFrameIndex::atOrBefore(double seconds) const
 {
-    return keyFrameNear(stream_, seconds, AVSEEK_FLAG_BACKWARD);
+    return keyFrameNear(stream_, seconds, delayTicks_, AVSEEK_FLAG_BACKWARD);
 }
 
 double PLAVFKeyFrameIndex::after(double seconds) const
 {
-    return keyFrameNear(stream_, seconds, 0);
+    return keyFrameNear(stream_, seconds, delayTicks_, 0);
 }
 
 bool PLAVFKeyFrameIndex::decodesOnTo(double need, const DecoderAt& at) const

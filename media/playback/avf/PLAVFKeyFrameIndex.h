@@ -17,7 +17,7 @@ public:
     };
 
     PLAVFKeyFrameIndex() = default;
-    PLAVFKeyFrameIndex(AVStream* stream, double frameDuration) : stream_(stream), frameDuration_(frameDuration) {}
+    PLAVFKeyFrameIndex(AVStream* stream, double frameDuration);
 
     // The time of the indexed key frame at or before `seconds`, or the first after it; infinity
     // when the index has none.
@@ -28,8 +28,13 @@ public:
     // Whether a seek for `need` would land at or behind where decoding on from `at` starts, so
     // that it would only decode again what is decoded.
     bool seekLandsBehind(double need, const DecoderAt& at) const;
+    // How far the index's times (decode times, in files with B-frames) lie before the pictures'
+    // times, which the answers above give (as seeks take them).
+    double decodeDelay() const { return decodeDelay_; }
 
 private:
     AVStream* stream_ = nullptr;   // non-owning: the item's demuxer's, which outlives it
     double frameDuration_ = 1.0 / 30;
+    double decodeDelay_ = 0;
+    long long delayTicks_ = 0;   // the same in the stream's time base
 };

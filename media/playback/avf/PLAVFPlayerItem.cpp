@@ -22,6 +22,11 @@ namespace {
 constexpr double kStillRate = PLAVFItemTransport::kStillRate;
 // A time the file gave no frame for is tried again after this long, not before.
 constexpr auto kStuckRetry = std::chrono::milliseconds(500);
+// Forward play whose decoder lost this much more on the playhead over at least that long skips ahead.
+constexpr double kFallingBehindSeconds = 0.25;
+constexpr auto kFallingBehindWindow = std::chrono::milliseconds(300);
+// How much earlier than a seek's measured time to its first picture a skip's key frame must lie.
+constexpr double kSkipLeadFactor = 1.5;
 }
 
 PLAVFPlayerItem::PLAVFPlayerItem(Settings settings)
@@ -79,7 +84,10 @@ PLAVFPlayerItem::~PLAVFPlayerItem()
 
 int PLAVFPlayerItem::capacityLocked() const
 {
-    return budget_.capacity(transport_.rate() < -kStillRate);
+    // A palindrome plays backwards every other leg: its forward legs keep the reverse bound, so
+    // that they do not drop the frames the next reverse leg shows.
+    const bool palindrome = transport_.loopMode() == LoopMode::Palindrome && transport_.inLoop(transport_.anchorTime());
+    return budget_.capacity(transport_.rate() < -kStillRate || palindrome);
 }
 
 int PLAVFPlayerItem::cacheCapacity() const
@@ -621,7 +629,20 @@ void PLAVFPlayerItem::reportFileChanged()
         handler();
 }
 
-double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
+bool PLAVFPlayerItem::fallingBehindLocked(double behind)
+{
+    const auto now = std::chrono::steady_clock::now();
+    BehindMark& m = behindMark_;
+    if (!m.set || m.generation != anchorGeneration_ || behind < m.behind) {
+        m = {true, behind, now, anchorGeneration_};
+        return false;
+    }
+    // A quarter second lost over a third of a second or more: the decoder makes pictures slower than the movie
+    // plays by a margin no start-up of its threads explains.
+    return behind - m.behind >= kFallingBehindSeconds && now - m.wall >= kFallingBehindWindow;
+}
+
+double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower)
 {
     constexpr double kNone = std::numeric_limits<double>::infinity();
     const double fd = frameDuration_, eps = fd * 0.01;
@@ -639,9 +660,16 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
         return kNone;
     }
     const double behind = playhead - next;
-    if (behind < 2 * fd)
+    if (behind < 2 * fd) {
+        behindMark_.set = false;
         return kNone;
-    const double key = keyFrames_.after(playhead);
+    }
+    // Only once pictures come: before the first, the decoder's threads fill.
+    const bool falling = haveDecoded_ && fallingBehindLocked(behind);
+    // A key frame nearer than a seek takes to give its first picture would be passed before it
+    // shows: the one after it then, so that the skip lands.
+    const double lead = std::min(1.0, kSkipLeadFactor * seekLatency_) * transport_.rate();
+    const double key = keyFrames_.after(playhead + lead);
     if (!std::isfinite(key) || key <= next + eps || key >= duration_ - eps)
         return kNone;
     // Past the out point the playhead never comes: the layer would show nothing until the wrap.
@@ -653,9 +681,10 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
     // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
     // The playhead's pace is the host clock's: a clock moved by hand that stands still leaves the
     // decoder all the time it needs, however slow.
-    if (!decoderSlowerLocked())
+    if (!decoderSlowerLocked() && !falling)
         return kNone;
     *slower = true;
+    behindMark_.set = false;
     return key;
 }
 
@@ -679,6 +708,9 @@ bool PLAVFPlayerItem::seekTo(double seconds)
         rc = av_seek_frame(demux_->format.get(), st->index, 0, AVSEEK_FLAG_BACKWARD);
     output_->flushDecoder();
     pace_.clearMark();   // the decoder's threads fill again before the next picture
+    behindMark_.set = false;   // the climb from the key frame is judged afresh
+    seekWall_ = std::chrono::steady_clock::now();
+    timingSeek_ = true;
     haveDecoded_ = false;
     positioned_ = rc >= 0;
     atEnd_ = false;
@@ -729,6 +761,11 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     if (!std::isfinite(pts))
         return;
     pace_.notePicture();
+    if (timingSeek_) {
+        const double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekWall_).count();
+        seekLatency_ = seekLatency_ > 0 ? 0.7 * seekLatency_ + 0.3 * latency : latency;
+        timingSeek_ = false;
+    }
     // The first frame from a jump's new time on when the decoder skips or cannot catch up with
     // the playhead (one that can shows the playhead's frame soon): the jump's own frame, the
     // playhead past it or not, or one the playhead has not left (a skip's key frame ahead). One
@@ -741,12 +778,19 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
         const double playhead = transport_.itemTime(hostSecondsNow());
         return landingDueLocked(pts, playhead) && (landingPts_ < 0 || !landingDueLocked(landingPts_, playhead));
     };
-    bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
+    // Every frame whose span reaches into the plan's: its first time may lie a hair before the end
+    // of a frame, which the decoder would otherwise pass without keeping and then seek back for.
+    bool wanted = pts + fd > plan.keepLo && pts <= plan.keepHi + eps;
     bool cached = false;
     {
         std::lock_guard lk(mutex_);
         cached = cache_.count(pts) != 0;
-        wanted = wanted || landsHere();
+        // A loop the cache holds whole keeps every frame of it that comes by, also one the plan
+        // passed over (just above a reverse playhead), which it would otherwise seek back for.
+        const double playhead = transport_.itemTime(hostSecondsNow());
+        const bool inWholeLoop = transport_.loopFits(playhead, capacityLocked()) && pts + fd > transport_.loopStart() + eps
+                                 && pts < transport_.loopEnd() - eps;
+        wanted = wanted || inWholeLoop || landsHere();
     }
     std::shared_ptr<PLMTLTextureImage> image;
     if (wanted && !cached && upload)

@@ -9,7 +9,8 @@
 // reverse it seeks to the key frame before the frames it lacks, decodes the group of pictures
 // up to the playhead and keeps those frames, so that they are handed out backwards from the
 // cache. Forward play whose decoder falls behind the playhead and decodes slower than the movie
-// plays skips to the next key frame and fills the cache from there, showing its last
+// plays (as timed, or as it loses ground) skips to the next key frame that a seek still reaches
+// in time and fills the cache from there, showing its last
 // picture meanwhile: a decoder slower than its movie then still shows frames, in an even share
 // with the other layers, where decoding on behind the playhead would show none. The cache is bounded in frames and bytes, and all items together share one budget of
 // bytes (kSharedCacheBytes), so that many layers of large movies do not each keep a full cache.
@@ -118,7 +119,7 @@ public:
     // out point past the in point), so that the picture after the wrap shows before the player
     // re-anchors; near the wrap the decoder readies the frames past it. A loop whose frames all fit
     // in the cache is read ahead and kept whole, so that its wraps and turns then decode nothing
-    // however busy the machine. A palindrome's time turns
+    // however busy the machine (a palindrome's cache keeps the reverse bound on both legs). A palindrome's time turns
     // at the points in the same way, on the frames just shown, which the cache keeps for the next
     // leg.
     using LoopMode = PLAVFItemTransport::LoopMode;
@@ -184,7 +185,11 @@ private:
     }
     // Forward play behind the playhead with a decoder slower than the movie: the key frame to skip
     // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
-    double skipTargetLocked(double playhead, bool* slower) const;
+    double skipTargetLocked(double playhead, bool* slower);
+    // Decode thread: whether forward play's decoder, behind the playhead, has fallen further
+    // behind it over the last while: a decoder that never catches up, however few of its
+    // pictures have been timed (a starved one makes few).
+    bool fallingBehindLocked(double behind);
     // Decode thread: whether the decoder, as measured, makes pictures slower than (or barely as
     // fast as) the playhead moves.
     bool decoderSlowerLocked() const;
@@ -250,6 +255,18 @@ private:
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
     // The decoder's speed and the host clock's pace; the picture mark is cleared by waits and seeks.
     PLAVFDecodePace pace_;
+    // How far behind the playhead the decoder stood at a wall time, for fallingBehindLocked;
+    // no mark while it keeps up or the anchor moves.
+    struct BehindMark {
+        bool set = false;
+        double behind = 0;
+        std::chrono::steady_clock::time_point wall{};
+        quint64 generation = 0;
+    } behindMark_;
+    // Wall seconds from a seek to its first picture (smoothed), for the lead a skip needs.
+    double seekLatency_ = 0;
+    bool timingSeek_ = false;
+    std::chrono::steady_clock::time_point seekWall_{};
     PLAVFFileWatch fileWatch_;
     PLAVFStallLog stallLog_;
 };

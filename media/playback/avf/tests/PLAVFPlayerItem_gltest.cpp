@@ -203,3 +203,40 @@ TEST(PLAVFPlayerItemGL, ItemsTogetherKeepWithinTheSharedBudget)
         item->stop();
     EXPECT_EQ(PLAVFPlayerItem::sharedCacheBytesInUse(kBudget), 0);
 }
+
+// Reverse play may hold more frames than forward play; a palindrome plays in reverse every other
+// leg, so its forward legs keep the reverse bound too (or they would drop what the next leg shows).
+TEST(PLAVFPlayerItemGL, APalindromeKeepsTheReverseBoundOnItsForwardLegs)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    using Mode = PLAVFPlayerItem::LoopMode;
+    constexpr qint64 kFrameBytes = 64 * 48 * 4;
+    PLAVFPlayerItem::Settings s;
+    s.hostSeconds = [] { return 50.0; };
+    s.maxCacheBytes = 10 * kFrameBytes;   // forward 10 frames, reverse three times that
+    s.sharedCacheBytes = 0;
+    QString message;
+    auto item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
+    ASSERT_TRUE(item) << message.toStdString();
+    const struct {
+        const char* name;
+        Mode mode;
+        double rate, time;
+        int capacity;
+    } cases[] = {
+        {"forward", Mode::None, 1, 0.5, 10},
+        {"reverse", Mode::None, -1, 0.5, 30},
+        {"forward in a loop", Mode::Loop, 1, 0.5, 10},
+        {"forward in a palindrome", Mode::Palindrome, 1, 0.5, 30},
+        {"reverse in a palindrome", Mode::Palindrome, -1, 0.5, 30},
+        {"forward outside a palindrome", Mode::Palindrome, 1, 1.5, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->setLoop(0.2, 1.0, c.mode);
+        item->setRate(c.rate, c.time, 50.0);
+        EXPECT_EQ(item->cacheCapacity(), c.capacity);
+    }
+    item->stop();
+}
