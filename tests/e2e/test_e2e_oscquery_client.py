@@ -79,7 +79,8 @@ class ClientHooks:
         return wait_for(ok, timeout, lambda: "%s (clients now: %r)" % (what, self.state().get("clients")))
 
 
-class OSCQueryClient(AppCase):
+class OSCQueryClientCase(AppCase):
+    """What the client cases share: the launch with the peer, the plugin, its items."""
     def start(self, args=(), more=None):
         """Launches Mirx with the peer given by address; the peer and oscdump outlive a relaunch."""
         if not hasattr(self, "folder"):
@@ -145,6 +146,13 @@ class OSCQueryClient(AppCase):
     def items(self, count):
         return self.hooks.client(lambda c: len(c["items"]) >= count, "%d items" % count)["items"]
 
+    def click_toggle(self):
+        xdotool("search", "--name", "^%s$" % KIND, "windowraise")
+        time.sleep(0.5)
+        self.screen.click(self.screen.find_still("the toggle item", window=KIND, text="toggle"))
+
+
+class OSCQueryClient(OSCQueryClientCase):
     def test_items_from_the_inspector_write_back_to_the_peer(self):
         server = self.start()
         self.add_client_and_pick(server)
@@ -161,11 +169,6 @@ class OSCQueryClient(AppCase):
         time.sleep(1)   # later passes write nothing more
         self.assertEqual(self.dump.messages("/ints/toggle"), [["/ints/toggle", "i", "1"]])
         self.assertEqual(self.dump.messages("/floats/cutoff"), [], "only the used node is written")
-
-    def click_toggle(self):
-        xdotool("search", "--name", "^%s$" % KIND, "windowraise")
-        time.sleep(0.5)
-        self.screen.click(self.screen.find_still("the toggle item", window=KIND, text="toggle"))
 
     def test_a_restarted_peer_brings_the_items_back(self):
         server = self.start()

@@ -15,11 +15,7 @@ from mirx_e2e import point_at, run_cases, wait_for, xdotool  # noqa: E402
 import test_e2e_oscquery_client as client  # noqa: E402
 
 
-class OSCQueryItemInspectors(client.OSCQueryClient):
-    # The client's own cases run from their file.
-    test_items_from_the_inspector_write_back_to_the_peer = None
-    test_peer_values_move_items_without_echo_and_a_reopened_project_keeps_them = None
-
+class OSCQueryItemInspectors(client.OSCQueryClientCase):
     def test_the_multi_slider_inspector_acts_on_its_item(self):
         server = self.start()
         self.add_client_and_pick(server)
