@@ -461,7 +461,7 @@ void PLAVFPlayerItem::run()
             if (skipTo_ >= 0 && generation != skipGeneration_ && transport_.rate() > kStillRate && playhead < skipTo_ - eps
                 && keyFrames_.after(playhead) >= skipTo_ - eps
                 && !(transport_.inLoop(playhead) && skipTo_ >= transport_.loopEnd() - eps)
-                && decoderSlowerLocked())
+                && (decoderSlowerLocked() || skipForFalling_))
                 skipGeneration_ = generation;
             // Reached, or the transport moved the playhead, or the clock stands still (a hand-moved
             // one that jumped): then the playhead waits for the decoder, which climbs to it.
@@ -681,8 +681,12 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower)
     // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
     // The playhead's pace is the host clock's: a clock moved by hand that stands still leaves the
     // decoder all the time it needs, however slow.
-    if (!decoderSlowerLocked() && !falling)
+    const bool judgedSlower = decoderSlowerLocked();
+    if (!judgedSlower && !falling)
         return kNone;
+    // A skip for lost ground outlives new anchors as one for a slower decoder does: the pace
+    // estimate may not have judged the decoder yet.
+    skipForFalling_ = !judgedSlower;
     *slower = true;
     behindMark_.set = false;
     return key;

@@ -228,6 +228,7 @@ private:
     // cache from it, while the layer shows its last picture; negative when not skipping.
     double skipTo_ = -1;
     quint64 skipGeneration_ = 0;
+    bool skipForFalling_ = false;   // the skip was made for a decoder losing ground, not yet judged slower
     bool hasVended_ = false;
     // After an anchor that moved the playhead, until a frame is handed out: forward play with a
     // decoder that skips or is slower than the playhead hands out the first frame at or after the
