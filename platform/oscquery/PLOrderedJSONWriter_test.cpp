@@ -50,3 +50,19 @@ TEST(PLOrderedJSONWriter, ValuesParseBackAsWritten)
         EXPECT_EQ(d.array().at(0), c.value) << out.constData();
     }
 }
+
+TEST(PLOrderedJSONWriter, FractionsAndHugeNumbersWriteAsQtShortestForm)
+{
+    // Where the plain and the exponent forms change places; the shorter wins, plain on a tie.
+    const double cases[] = {0.0001, 0.00058496, 1e-05, -1.5e-07, 0.1, 1.0 / 3, -2.5, 123456.789, 0.000776841,
+                            1e21, 776840624911418400000.0, 4.4592231374843874e21, -1.7976931348623157e308, 5e-324,
+                            double(0.37f), 1e15 + 0.5};
+    for (const double d : cases) {
+        QByteArray out;
+        PLOrderedJSONWriter::append(out, QJsonValue(d));
+        EXPECT_EQ(out, QByteArray::number(d, 'g', QLocale::FloatingPointShortest)) << d;
+        QByteArray fromVariant;
+        PLOrderedJSONWriter::appendVariant(fromVariant, QVariant(d));
+        EXPECT_EQ(fromVariant, out);
+    }
+}
