@@ -33,10 +33,8 @@ struct BytesSink {
     bool open = false;
     void key(const QString& k)
     {
-        out.append(open ? ',' : '{');
+        PLOrderedJSONWriter::appendKey(out, open ? ',' : '{', k);
         open = true;
-        PLOrderedJSONWriter::appendString(out, k);
-        out.append(':');
     }
     void add(const QString& k, const QJsonValue& v)
     {
@@ -182,10 +180,8 @@ void writeSubtree(QByteArray& out, const OSCNode& node, QString& path)
     forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
         if (!any)
             sink.key(kPLOSCQ_ReqAttr_Contents);
-        out.append(any ? ',' : '{');
+        PLOrderedJSONWriter::appendKey(out, any ? ',' : '{', name);
         any = true;
-        PLOrderedJSONWriter::appendString(out, name);
-        out.append(':');
         if (pathLength > 1)
             path.append(u'/');
         path.append(name);

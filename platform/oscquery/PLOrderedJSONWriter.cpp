@@ -312,6 +312,16 @@ inline char* putEscaped(char* p, unsigned char u)
 
 void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
 {
+    appendQuoted(out, s, 0, 0);
+}
+
+void PLOrderedJSONWriter::appendKey(QByteArray& out, char before, const QString& key)
+{
+    appendQuoted(out, key, before, ':');
+}
+
+void PLOrderedJSONWriter::appendQuoted(QByteArray& out, const QString& s, char before, char after)
+{
     // Names and addresses are mostly ASCII: written straight from the UTF-16, the rest through UTF-8.
     const QChar* c = s.constData();
     const qsizetype n = s.size();
@@ -319,10 +329,17 @@ void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
     while (ascii < n && c[ascii].unicode() < 0x80)
         ++ascii;
     const QByteArray tail = ascii < n ? QStringView(s).mid(ascii).toUtf8() : QByteArray();
+    // Short strings (most keys and names) go through the stack and reach `out` in one append.
+    char local[512];
+    const qsizetype most = 4 + 6 * (ascii + tail.size());
     const qsizetype base = out.size();
-    out.resize(base + 2 + 6 * (ascii + tail.size()));
-    char* const start = out.data();
-    char* p = start + base;
+    const bool onStack = most <= qsizetype(sizeof local);
+    if (!onStack)
+        out.resize(base + most);
+    char* const start = onStack ? local : out.data() + base;
+    char* p = start;
+    if (before)
+        *p++ = before;
     *p++ = '"';
     for (qsizetype i = 0; i < ascii; ++i) {
         const char16_t u = c[i].unicode();
@@ -334,5 +351,10 @@ void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
     for (const char b : tail)
         p = putEscaped(p, static_cast<unsigned char>(b));
     *p++ = '"';
-    out.truncate(p - start);
+    if (after)
+        *p++ = after;
+    if (onStack)
+        out.append(local, p - local);
+    else
+        out.truncate(base + (p - start));
 }

@@ -66,3 +66,20 @@ TEST(PLOrderedJSONWriter, FractionsAndHugeNumbersWriteAsQtShortestForm)
         EXPECT_EQ(fromVariant, out);
     }
 }
+
+TEST(PLOrderedJSONWriter, StringsOfAnyLengthAndKeysEscapeAlike)
+{
+    // Lengths around where the writer stops escaping on the stack, ASCII and not.
+    for (const int n : {0, 1, 80, 84, 85, 200, 5000})
+        for (const QString& unit : {QStringLiteral("a"), QStringLiteral("\""), QString::fromUtf8("\xc3\xa9")}) {
+            const QString s = unit.repeated(n) + QStringLiteral("\n");
+            QByteArray out = "x";
+            PLOrderedJSONWriter::appendString(out, s);
+            const QJsonDocument d = QJsonDocument::fromJson("[" + out.mid(1) + "]");
+            ASSERT_TRUE(d.isArray()) << n;
+            EXPECT_EQ(d.array().at(0).toString(), s) << n;
+            QByteArray key;
+            PLOrderedJSONWriter::appendKey(key, ',', s);
+            EXPECT_EQ(key, "," + out.mid(1) + ":") << n;
+        }
+}
