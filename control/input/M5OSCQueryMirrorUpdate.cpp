@@ -24,9 +24,8 @@ const QString kClipMode = QStringLiteral("CLIPMODE");
 const QString kUnit = QStringLiteral("UNIT");
 const QString kAccess = QStringLiteral("ACCESS");
 
-QVariantList arrayOrNone(const QJsonObject& obj, const QString& key)
+QVariantList arrayOrNone(const QJsonValue& v)
 {
-    const QJsonValue v = obj.value(key);
     return v.isArray() ? v.toArray().toVariantList() : QVariantList{};
 }
 
@@ -35,20 +34,30 @@ bool tooLong(const QJsonValue& v)
     return v.isArray() && v.toArray().size() > kMaxCount;
 }
 
+// A node's own fields, each looked up once (a lookup in a parsed object costs a key search).
+struct Fields {
+    QJsonValue description, type, value, range, tags, extendedType, clipMode, unit, access, contents;
+    explicit Fields(const QJsonObject& obj)
+        : description(obj.value(kDescription)), type(obj.value(kType)), value(obj.value(kValue)),
+          range(obj.value(kRange)), tags(obj.value(kTags)), extendedType(obj.value(kExtendedType)),
+          clipMode(obj.value(kClipMode)), unit(obj.value(kUnit)), access(obj.value(kAccess)),
+          contents(obj.value(kContents))
+    {
+    }
+};
+
 // Lists longer than the mirror takes, anywhere in the node's own fields (not its children's).
-bool exceedsCounts(const QJsonObject& obj)
+bool exceedsCounts(const Fields& f)
 {
-    const QJsonValue type = obj.value(kType);
-    if (type.isString() && type.toString().size() > kMaxCount)
+    if (f.type.isString() && f.type.toString().size() > kMaxCount)
         return true;
-    for (const QString& key : {kValue, kRange, kTags, kExtendedType, kClipMode, kUnit})
-        if (tooLong(obj.value(key)))
+    for (const QJsonValue* v : {&f.value, &f.range, &f.tags, &f.extendedType, &f.clipMode, &f.unit})
+        if (tooLong(*v))
             return true;
-    for (const QJsonValue& r : obj.value(kRange).toArray())
+    for (const QJsonValue& r : f.range.toArray())
         if (r.isObject() && tooLong(r.toObject().value(kVals)))
             return true;
-    const QJsonValue contents = obj.value(kContents);
-    return contents.isObject() && contents.toObject().size() > kMaxCount;
+    return f.contents.isObject() && f.contents.toObject().size() > kMaxCount;
 }
 
 bool isNodeName(const QString& key)
@@ -64,30 +73,28 @@ struct Pass {
 // `address` is the node's full address, carried down rather than asked of every node.
 void applyNode(Pass& pass, const OSCNode::Ptr& node, const QString& address, const QJsonObject& obj, int depth)
 {
-    if (exceedsCounts(obj)) {
+    const Fields f(obj);
+    if (exceedsCounts(f)) {
         PLLog("\t\terr: %s, %s lists more than %d entries, kept as it was", __func__, qPrintable(address), kMaxCount);
         return;
     }
 
-    const QJsonValue description = obj.value(kDescription);
-    node->setOSCDescription(description.isString() ? description.toString() : QString());
-    const QJsonValue typeVal = obj.value(kType);
-    const QString type = typeVal.isString() ? typeVal.toString() : QString();
+    node->setOSCDescription(f.description.isString() ? f.description.toString() : QString());
+    const QString type = f.type.isString() ? f.type.toString() : QString();
     node->setTypeTagString(type);
     node->setNodeType(type.isNull() ? OSCNodeDirectory : OSCNodeTypeFloat);
-    node->setTags(arrayOrNone(obj, kTags));
-    node->setExtendedType(arrayOrNone(obj, kExtendedType));
-    node->setClipmode(arrayOrNone(obj, kClipMode));
-    node->setUnits(arrayOrNone(obj, kUnit));
-    const QJsonValue access = obj.value(kAccess);
-    node->setAccess(access.isDouble() ? access.toInt(3) : 3);
+    node->setTags(arrayOrNone(f.tags));
+    node->setExtendedType(arrayOrNone(f.extendedType));
+    node->setClipmode(arrayOrNone(f.clipMode));
+    node->setUnits(arrayOrNone(f.unit));
+    node->setAccess(f.access.isDouble() ? f.access.toInt(3) : 3);
 
     if (node.get() == &pass.as)
-        pass.as.populateNodeValueWithTypeString(type, obj.value(kValue), obj.value(kRange));
+        pass.as.populateNodeValueWithTypeString(type, f.value, f.range);
     else if (const auto typed = std::dynamic_pointer_cast<M5OSCNode>(node))
-        typed->populateNodeValueWithTypeString(type, obj.value(kValue), obj.value(kRange));
+        typed->populateNodeValueWithTypeString(type, f.value, f.range);
 
-    const QJsonValue contentsVal = obj.value(kContents);
+    const QJsonValue& contentsVal = f.contents;
     if (!contentsVal.isUndefined() && !contentsVal.isObject()) {
         PLLog("\t\terr: %s, CONTENTS of %s is no dictionary, children kept", __func__, qPrintable(address));
         return;
@@ -103,21 +110,28 @@ void applyNode(Pass& pass, const OSCNode::Ptr& node, const QString& address, con
     QSet<QString> names;
     const QString prefix = address == QLatin1String("/") ? address : address + QLatin1Char('/');
     for (auto it = contents.begin(); it != contents.end(); ++it) {
-        const QJsonObject child = it.value().toObject();
-        if (!it.value().isObject() || !child.value(kFullPath).isString())
+        const QString key = it.key();
+        const QJsonValue childVal = it.value();
+        if (!childVal.isObject())
             continue;
-        if (!isNodeName(it.key())) {
-            PLLog("\t\terr: %s, child name \"%s\" of %s is no node name, skipped", __func__, qPrintable(it.key()),
+        const QJsonObject child = childVal.toObject();
+        const QJsonValue childPath = child.value(kFullPath);
+        if (!childPath.isString())
+            continue;
+        if (!isNodeName(key)) {
+            PLLog("\t\terr: %s, child name \"%s\" of %s is no node name, skipped", __func__, qPrintable(key),
                   qPrintable(address));
             continue;
         }
-        if (!pass.loggedOutside && child.value(kFullPath).toString() != prefix + it.key()) {
+        const QString claimed = childPath.toString();
+        if (!pass.loggedOutside
+            && !(claimed.size() == prefix.size() + key.size() && claimed.startsWith(prefix) && claimed.endsWith(key))) {
             PLLog("\t\terr: %s, child \"%s\" of %s claims FULL_PATH %s, placed by its key", __func__,
-                  qPrintable(it.key()), qPrintable(address), qPrintable(child.value(kFullPath).toString()));
+                  qPrintable(key), qPrintable(address), qPrintable(claimed));
             pass.loggedOutside = true;
         }
-        names.insert(it.key());
-        listed.append({it.key(), child});
+        names.insert(key);
+        listed.append({key, child});
     }
 
     for (const OSCNode::Ptr& present : node->nodeContents().lockCreateArrayCopy())

@@ -193,6 +193,12 @@ void OSCNode::setClipmode(const QVariantList& v) { std::lock_guard g(attrLock_);
 QVariantList OSCNode::units() const { std::lock_guard g(attrLock_); return units_; }
 void OSCNode::setUnits(const QVariantList& v) { std::lock_guard g(attrLock_); units_ = v; }
 
+OSCNode::Attributes OSCNode::attributes() const
+{
+    std::lock_guard g(attrLock_);
+    return {oscDescription_, typeTagString_, tags_, extendedType_, range_, clipmode_, units_};
+}
+
 // --- children
 
 bool OSCNode::_attachChild(const Ptr& child, const QString& name, bool replace, Ptr* existing)

@@ -82,6 +82,12 @@ public:
     void setClipmode(const QVariantList& v);
     QVariantList units() const;
     void setUnits(const QVariantList& v);
+    // All of the above taken together, under one lock (a whole-tree reply reads every node's).
+    struct Attributes {
+        QString oscDescription, typeTagString;
+        QVariantList tags, extendedType, range, clipmode, units;
+    };
+    Attributes attributes() const;
     int access() const { return access_.load(); }   // OSCQuery access bits
     void setAccess(int a) { access_.store(a); }
 

@@ -33,10 +33,8 @@ struct BytesSink {
     bool open = false;
     void key(const QString& k)
     {
-        out.append(open ? ',' : '{');
+        PLOrderedJSONWriter::appendKey(out, open ? ',' : '{', k);
         open = true;
-        PLOrderedJSONWriter::appendString(out, k);
-        out.append(':');
     }
     void add(const QString& k, const QJsonValue& v)
     {
@@ -127,18 +125,17 @@ template <class Sink>
 void addAttributes(Sink& sink, const OSCNode& node, const QString& fullName)
 {
     sink.addString(kPLOSCQ_ReqAttr_Path, fullName);
-    const QString description = node.oscDescription();
-    if (!description.isEmpty())
-        sink.addString(kPLOSCQ_ReqAttr_Desc, description);
-    sink.addList(kPLOSCQ_OptAttr_Tags, node.tags());
-    const QString type = node.typeTagString();
-    if (!type.isEmpty())
-        sink.addString(kPLOSCQ_ReqAttr_Type, type);
-    sink.addList(kPLOSCQ_OptAttr_Ext_Type, node.extendedType());
-    addValue(sink, node, type);
-    sink.addList(kPLOSCQ_OptAttr_Range, node.range());
-    sink.addList(kPLOSCQ_OptAttr_Clipmode, node.clipmode());
-    sink.addList(kPLOSCQ_OptAttr_Unit, node.units());
+    const OSCNode::Attributes a = node.attributes();
+    if (!a.oscDescription.isEmpty())
+        sink.addString(kPLOSCQ_ReqAttr_Desc, a.oscDescription);
+    sink.addList(kPLOSCQ_OptAttr_Tags, a.tags);
+    if (!a.typeTagString.isEmpty())
+        sink.addString(kPLOSCQ_ReqAttr_Type, a.typeTagString);
+    sink.addList(kPLOSCQ_OptAttr_Ext_Type, a.extendedType);
+    addValue(sink, node, a.typeTagString);
+    sink.addList(kPLOSCQ_OptAttr_Range, a.range);
+    sink.addList(kPLOSCQ_OptAttr_Clipmode, a.clipmode);
+    sink.addList(kPLOSCQ_OptAttr_Unit, a.units);
 }
 
 // The attributes before CONTENTS; false (nothing added) for a node without a full address.
@@ -183,10 +180,8 @@ void writeSubtree(QByteArray& out, const OSCNode& node, QString& path)
     forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
         if (!any)
             sink.key(kPLOSCQ_ReqAttr_Contents);
-        out.append(any ? ',' : '{');
+        PLOrderedJSONWriter::appendKey(out, any ? ',' : '{', name);
         any = true;
-        PLOrderedJSONWriter::appendString(out, name);
-        out.append(':');
         if (pathLength > 1)
             path.append(u'/');
         path.append(name);

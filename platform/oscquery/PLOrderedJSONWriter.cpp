@@ -1,6 +1,7 @@
 #include "platform/oscquery/PLOrderedJSONWriter.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -113,20 +114,73 @@ void appendInteger(QByteArray& out, Int n)
     out.append(digits, end - digits);
 }
 
+// The shortest digits that read back as `d`, in QByteArray::number(d, 'g', Shortest)'s form: plain
+// unless the exponent form is shorter, e.g. "0.0001", "1e-05", "1e+21"; without its temporaries.
+void appendShortest(QByteArray& out, double d)
+{
+    char sci[32];
+    const char* const end = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char* const e = std::find(p, end, 'e');
+    char digits[24];
+    int n = 0;
+    for (const char* q = p; q < e && n < int(sizeof digits); ++q)
+        if (*q != '.')
+            digits[n++] = *q;
+    int exponent = 0;
+    for (const char* q = e + 2; q < end; ++q)
+        exponent = exponent * 10 + (*q - '0');
+    if (e + 1 < end && e[1] == '-')
+        exponent = -exponent;
+    const int point = exponent + 1;   // digits before the decimal point
+    const qsizetype plain = (negative ? 1 : 0) + (point <= 0 ? 2 - point + n : point >= n ? point : n + 1);
+    if (plain > end - sci) {
+        out.append(sci, end - sci);
+        return;
+    }
+    const qsizetype base = out.size();
+    out.resize(base + plain);
+    char* w = out.data() + base;
+    if (negative)
+        *w++ = '-';
+    if (point <= 0) {
+        *w++ = '0';
+        *w++ = '.';
+        w = std::fill_n(w, -point, '0');
+        std::copy_n(digits, n, w);
+    } else if (point >= n) {
+        w = std::copy_n(digits, n, w);
+        std::fill_n(w, point - n, '0');
+    } else {
+        w = std::copy_n(digits, point, w);
+        *w++ = '.';
+        std::copy_n(digits + point, n - point, w);
+    }
+}
+
+constexpr double kIntegerLimit = 9223372036854775808.0;   // 2^63
+
+void appendDouble(QByteArray& out, double d)
+{
+    if (!std::isfinite(d))
+        out.append("null");
+    else if (d == std::floor(d) && d > -kIntegerLimit && d < kIntegerLimit)
+        appendInteger(out, qint64(d));   // whole numbers as integers
+    else
+        appendShortest(out, d);
+}
+
 void appendNumber(QByteArray& out, const QJsonValue& v)
 {
     const double d = v.toDouble();
-    if (!std::isfinite(d)) {
-        out.append("null");
-        return;
-    }
     // Whole numbers as integers (QJsonValue keeps 64-bit integers exact).
-    constexpr double kLimit = 9223372036854775808.0;   // 2^63
-    if (d == std::floor(d) && d > -kLimit && d < kLimit) {
+    if (std::isfinite(d) && d == std::floor(d) && d > -kIntegerLimit && d < kIntegerLimit)
         appendInteger(out, v.toInteger(qint64(d)));
-        return;
-    }
-    out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+    else
+        appendDouble(out, d);
 }
 
 } // namespace
@@ -221,7 +275,7 @@ void PLOrderedJSONWriter::appendVariant(QByteArray& out, const QVariant& value)
         appendInteger(out, value.toULongLong());
         return;
     case QMetaType::Double: case QMetaType::Float:
-        append(out, QJsonValue(value.toDouble()));
+        appendDouble(out, value.toDouble());
         return;
     default:
         append(out, QJsonValue::fromVariant(value));
@@ -258,6 +312,16 @@ inline char* putEscaped(char* p, unsigned char u)
 
 void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
 {
+    appendQuoted(out, s, 0, 0);
+}
+
+void PLOrderedJSONWriter::appendKey(QByteArray& out, char before, const QString& key)
+{
+    appendQuoted(out, key, before, ':');
+}
+
+void PLOrderedJSONWriter::appendQuoted(QByteArray& out, const QString& s, char before, char after)
+{
     // Names and addresses are mostly ASCII: written straight from the UTF-16, the rest through UTF-8.
     const QChar* c = s.constData();
     const qsizetype n = s.size();
@@ -265,10 +329,17 @@ void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
     while (ascii < n && c[ascii].unicode() < 0x80)
         ++ascii;
     const QByteArray tail = ascii < n ? QStringView(s).mid(ascii).toUtf8() : QByteArray();
+    // Short strings (most keys and names) go through the stack and reach `out` in one append.
+    char local[512];
+    const qsizetype most = 4 + 6 * (ascii + tail.size());
     const qsizetype base = out.size();
-    out.resize(base + 2 + 6 * (ascii + tail.size()));
-    char* const start = out.data();
-    char* p = start + base;
+    const bool onStack = most <= qsizetype(sizeof local);
+    if (!onStack)
+        out.resize(base + most);
+    char* const start = onStack ? local : out.data() + base;
+    char* p = start;
+    if (before)
+        *p++ = before;
     *p++ = '"';
     for (qsizetype i = 0; i < ascii; ++i) {
         const char16_t u = c[i].unicode();
@@ -280,5 +351,10 @@ void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
     for (const char b : tail)
         p = putEscaped(p, static_cast<unsigned char>(b));
     *p++ = '"';
-    out.truncate(p - start);
+    if (after)
+        *p++ = after;
+    if (onStack)
+        out.append(local, p - local);
+    else
+        out.truncate(base + (p - start));
 }

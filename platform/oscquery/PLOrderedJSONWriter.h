@@ -61,4 +61,9 @@ public:
     // A property-list value as QJsonValue::fromVariant would give it, without building that.
     static void appendVariant(QByteArray& out, const QVariant& value);
     static void appendString(QByteArray& out, const QString& s);
+    // `before` (unless 0), the key as a string, and ':'.
+    static void appendKey(QByteArray& out, char before, const QString& key);
+
+private:
+    static void appendQuoted(QByteArray& out, const QString& s, char before, char after);
 };

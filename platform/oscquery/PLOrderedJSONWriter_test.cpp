@@ -50,3 +50,36 @@ TEST(PLOrderedJSONWriter, ValuesParseBackAsWritten)
         EXPECT_EQ(d.array().at(0), c.value) << out.constData();
     }
 }
+
+TEST(PLOrderedJSONWriter, FractionsAndHugeNumbersWriteAsQtShortestForm)
+{
+    // Where the plain and the exponent forms change places; the shorter wins, plain on a tie.
+    const double cases[] = {0.0001, 0.00058496, 1e-05, -1.5e-07, 0.1, 1.0 / 3, -2.5, 123456.789, 0.000776841,
+                            1e21, 776840624911418400000.0, 4.4592231374843874e21, -1.7976931348623157e308, 5e-324,
+                            double(0.37f), 1e15 + 0.5};
+    for (const double d : cases) {
+        QByteArray out;
+        PLOrderedJSONWriter::append(out, QJsonValue(d));
+        EXPECT_EQ(out, QByteArray::number(d, 'g', QLocale::FloatingPointShortest)) << d;
+        QByteArray fromVariant;
+        PLOrderedJSONWriter::appendVariant(fromVariant, QVariant(d));
+        EXPECT_EQ(fromVariant, out);
+    }
+}
+
+TEST(PLOrderedJSONWriter, StringsOfAnyLengthAndKeysEscapeAlike)
+{
+    // Lengths around where the writer stops escaping on the stack, ASCII and not.
+    for (const int n : {0, 1, 80, 84, 85, 200, 5000})
+        for (const QString& unit : {QStringLiteral("a"), QStringLiteral("\""), QString::fromUtf8("\xc3\xa9")}) {
+            const QString s = unit.repeated(n) + QStringLiteral("\n");
+            QByteArray out = "x";
+            PLOrderedJSONWriter::appendString(out, s);
+            const QJsonDocument d = QJsonDocument::fromJson("[" + out.mid(1) + "]");
+            ASSERT_TRUE(d.isArray()) << n;
+            EXPECT_EQ(d.array().at(0).toString(), s) << n;
+            QByteArray key;
+            PLOrderedJSONWriter::appendKey(key, ',', s);
+            EXPECT_EQ(key, "," + out.mid(1) + ":") << n;
+        }
+}
