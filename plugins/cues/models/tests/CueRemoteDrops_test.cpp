@@ -105,7 +105,10 @@ TEST_F(CueRemoteDrops, ATargetDroppedOnTakesTheRemoteValueAndSendsToIt)
 {
     const auto ds = list->createDataSourceOfType(CueTypes::Bool, "Value");
     ASSERT_TRUE(ds);
+    const auto listed = list->createCueAtTime(2);
+    listed->setTargetName(ds->cueNodeName());
     ds->oscSendDropHappened(value("/level"), *registry);
+    EXPECT_EQ(listed->targetName(), "level") << "the list's cues follow the renamed target";
     EXPECT_EQ(ds->type(), CueTypes::Float);
     EXPECT_TRUE(ds->hasMin() && ds->hasMax());
     EXPECT_EQ(ds->minVal(), 0.0);
