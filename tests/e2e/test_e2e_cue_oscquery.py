@@ -67,15 +67,17 @@ class CueOSCQuery(AppCase):
         name = browser_cases.OSCQueryBrowser.in_row(self, "/floats/cutoff", "the value's name", name="nameField", text="/cutoff")
         row = self.screen.find_still("the row of Float 1", **{"class": "row", "name": "dataSourcesTableView", "text": "Float 1"})
         self.drag(name, row)
-        # The target took the remote value's name and sends to it; nothing is sent by the drop itself.
+        # The target took the remote value's name; the paused list's value goes to the remote address.
         self.screen.find("the target renamed after the remote value",
                          **{"class": "row", "name": "dataSourcesTableView", "text": "cutoff"})
-        self.assertEqual(self.dump.messages("/floats/cutoff"), [], "a drop sends nothing by itself")
-        # Played on from where it stood, the list's fade reaches the peer's address.
+        wait_for(lambda: self.dump.messages("/floats/cutoff"), 20,
+                 lambda: "the paused list's value at /floats/cutoff (got %r)" % self.dump.taken()[-5:])
+        first = float(self.dump.messages("/floats/cutoff")[-1][2])
+        # Played on from where it stood, the list's rising fade follows at the peer's address.
         xdotool("search", "--name", "^%s$" % LIST, "windowraise")
         time.sleep(0.3)
         self.screen.click(self.screen.find_still("the list's pause button", name="pauseButton", window=LIST))
-        wait_for(lambda: any(m[1:2] == ["f"] and 0.0 <= float(m[2]) <= 1.0 for m in self.dump.messages("/floats/cutoff")), 20,
+        wait_for(lambda: any(m[1:2] == ["f"] and float(m[2]) > first + 0.01 for m in self.dump.messages("/floats/cutoff")), 20,
                  lambda: "the cue list's values at the peer's /floats/cutoff (got %r; time %r, paused %r)" % (
                      self.dump.taken()[-5:], self.cues.first()["time"], self.cues.first()["paused"]))
 
