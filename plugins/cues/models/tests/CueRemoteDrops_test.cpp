@@ -20,15 +20,8 @@
 
 namespace {
 
-QJsonObject leaf(const QString& path, const QString& type, const QJsonArray& value, const QJsonArray& range = {})
-{
-    QJsonObject o{{"FULL_PATH", path}, {"TYPE", type}, {"VALUE", value}};
-    if (!range.isEmpty())
-        o.insert("RANGE", range);
-    return o;
-}
-
-QJsonObject minMax(double lo, double hi) { return {{"MIN", lo}, {"MAX", hi}}; }
+using OSCQueryTestTree::leaf;
+using OSCQueryTestTree::minMax;
 
 // /level (float 0..1), /toggle (int 0..1), /slider (int 0..100), /mode (string of "a", "b"),
 // /big (64-bit int 0..1), /pair (float and int), /rig with three single values, a list and a node.
