@@ -1,6 +1,7 @@
 #include "plugins/cues/CuesPluginOptionsInspTables.h"
 
 #include "app/services/TheApplication.h"
+#include "control/routing/DataSourceDrag.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/ReceiverDetection.h"
 #include "control/routing/panels/CellInspSupport.h"
@@ -12,6 +13,7 @@
 #include "plugins/cues/CuesInspRules.h"
 #include "plugins/cues/CuesPluginOptions.h"
 #include "plugins/cues/CuesPluginOptionsInsp.h"
+#include "plugins/cues/models/CueListEditing.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngine.h"
 
@@ -63,10 +65,10 @@ QWidget* CuesPluginOptionsInspectorDSController::page()
     source.dragType = QString::fromLatin1(kDragType);
     source.dropTypes = {QString::fromLatin1(kOSCSendValueType), QString::fromLatin1(kOSCSendNodeType)};
     source.writeRows = [this](const QList<int>& rows) { return writeRows(rows); };
-    source.acceptDrop = [this](const QMimeData* data, int row) {
+    source.acceptDropOnto = [this](const QMimeData* data, int row, bool ontoRow) {
         // A copy when the drag offers nothing but copying, or the platform's copy key is down.
         const bool copy = data && data->property("cuesCopy").toBool();
-        return acceptDrop(data, row, copy);
+        return acceptDrop(data, row, copy, ontoRow);
     };
     model_ = new CellInspTableModel({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Fade")}, std::move(source), table_);
     model_->setEditableColumns({NameColumn});
@@ -199,7 +201,7 @@ QMimeData* CuesPluginOptionsInspectorDSController::writeRows(const QList<int>& r
     return data;
 }
 
-bool CuesPluginOptionsInspectorDSController::acceptDrop(const QMimeData* data, int row, bool copy)
+bool CuesPluginOptionsInspectorDSController::acceptDrop(const QMimeData* data, int row, bool copy, bool ontoRow)
 {
     const auto p = _plugin();
     const auto e = p ? p->cuesEngine() : nullptr;
@@ -240,8 +242,32 @@ bool CuesPluginOptionsInspectorDSController::acceptDrop(const QMimeData* data, i
         }
         accepted = true;
     }
-    if (data->hasFormat(QString::fromLatin1(kOSCSendValueType)) || data->hasFormat(QString::fromLatin1(kOSCSendNodeType)))
-        PLLog("\t\terr: %s, OSCQuery drops need the OSCQuery client", "-[CuesPluginOptionsInspectorDSController tableView:acceptDrop:row:dropOperation:]");
+    // Moves a new data source to the drop's row (at or past the end: the last row).
+    const auto moveTo = [&](const std::shared_ptr<CueValueDataSource>& ds) {
+        const qsizetype count = e->cuesDataSourcesArray().lockCount();
+        const qsizetype from = e->cuesDataSourcesArray().lockIndexOfObject(ds);
+        const qsizetype to = row >= count ? count - 1 : std::max(0, row);
+        if (from >= 0 && from != to)
+            p->moveCueDataSource(from, to);
+    };
+    CueListEditing editing(e);
+    if (const auto value = DataSourceDrag::oscSendPayloadOf(data)) {
+        const QVariantMap& dict = *value;
+        if (ontoRow) {
+            if (const auto ds = e->cuesDataSourcesArray().lockObjectAtIndex(row))
+                ds->oscSendDropHappened(dict);
+        } else if (const auto ds = editing.createDataSourceFromDragValueDict(dict)) {
+            moveTo(ds);
+            accepted = true;
+        }
+    }
+    const QString nodeType = QString::fromLatin1(kOSCSendNodeType);
+    if (data->hasFormat(nodeType)) {
+        const auto made = editing.createDataSourcesFromDragNodeDict(PLKeyedArchive::unarchiveObjectWithData(data->data(nodeType)).toMap());
+        for (qsizetype i = made.size() - 1; i >= 0; --i)
+            moveTo(made.at(i));
+        accepted = accepted || !made.isEmpty();
+    }
     if (accepted)
         reloadTable();
     return accepted;

@@ -36,8 +36,9 @@ public:
     QVariant objectValue(int column, int row) const;
     void setObjectValue(const QVariant& value, int column, int row);
     QMimeData* writeRows(const QList<int>& rows) const;
-    // A drop above row `row`; `copy` when the drag asked for copies.
-    bool acceptDrop(const QMimeData* data, int row, bool copy);
+    // A drop above row `row`, or onto it (only a dragged remote value lands on a row); `copy` when
+    // the drag asked for copies.
+    bool acceptDrop(const QMimeData* data, int row, bool copy, bool ontoRow = false);
 
     void plusButtonUsed();
     void minusButtonUsed();

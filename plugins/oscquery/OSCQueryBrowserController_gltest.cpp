@@ -34,15 +34,8 @@ namespace {
 
 using OSCQueryBrowserValueRules::Control;
 
-QJsonObject leaf(const QString& path, const QString& type, const QJsonArray& value, const QJsonArray& range = {})
-{
-    QJsonObject o{{"FULL_PATH", path}, {"TYPE", type}, {"VALUE", value}};
-    if (!range.isEmpty())
-        o.insert("RANGE", range);
-    return o;
-}
-
-QJsonObject minMax(double lo, double hi) { return {{"MIN", lo}, {"MAX", hi}}; }
+using OSCQueryTestTree::leaf;
+using OSCQueryTestTree::minMax;
 
 // /ints/{toggle,slider,button}, /floats/level, /mode (string of two allowed values), /pair (a
 // float and an int), /big (a 64-bit int on 0..1).

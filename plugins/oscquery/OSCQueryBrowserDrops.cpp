@@ -2,6 +2,7 @@
 
 #include "control/input/M5OSCNode.h"
 #include "control/routing/DataSourceDrag.h"
+#include "ui/items/OSCSendDropResolve.h"
 
 #include <QMimeData>
 
@@ -39,28 +40,7 @@ QMimeData* createMimeData(const Payload& payload)
 std::optional<PLUIObjectOSCSendTarget> resolveOSCSendDrop(const M5OSCQueryManager& registry, const QString& serverName,
                                                           const QVariantMap& valueRef)
 {
-    const M5OSCQueryServer::Ptr server = registry.findServerWithFullName(serverName);
-    const M5OSCNodeValueRef::Ptr ref = M5OSCNodeValueRef::createWithSnapshot(valueRef);
-    if (!server || !ref || !server->addressSpace())
-        return std::nullopt;
-    const auto node = std::dynamic_pointer_cast<M5OSCNode>(server->addressSpace()->findNodeForAddress(ref->address(), false));
-    const M5OSCNodeValue::Ptr value = node ? node->nodeValue() : nullptr;
-    const int i = ref->index();
-    const OSCOutPort::Ptr port = server->outPort();
-    if (!value || i >= value->numberOfValues() || !port)
-        return std::nullopt;
-    PLUIObjectOSCSendTarget t;
-    t.address = ref->address();
-    t.valType = value->valTypeForIndex(i);
-    if (const OSCValue::Ptr m = value->minValForIndex(i))
-        t.minimum = m->calculateDoubleValue();
-    if (const OSCValue::Ptr m = value->maxValForIndex(i))
-        t.maximum = m->calculateDoubleValue();
-    t.port = port->port();
-    t.ipAddress = port->addressString();
-    t.label = port->portLabel();
-    t.valueCount = value->numberOfValues();
-    return t;
+    return OSCSendDropResolve::resolve(registry, serverName, valueRef);
 }
 
 } // namespace OSCQueryBrowserDrops

@@ -5,6 +5,8 @@
 #include "control/input/M5OSCQueryServer.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -93,3 +95,15 @@ struct RecordingDelegate : M5OSCQueryServerDelegate {
     mutable std::mutex deliveriesLock;
 };
 
+
+// The pieces of a remote's tree as its JSON gives them.
+namespace OSCQueryTestTree {
+inline QJsonObject leaf(const QString& path, const QString& type, const QJsonArray& value, const QJsonArray& range = {})
+{
+    QJsonObject o{{"FULL_PATH", path}, {"TYPE", type}, {"VALUE", value}};
+    if (!range.isEmpty())
+        o.insert("RANGE", range);
+    return o;
+}
+inline QJsonObject minMax(double lo, double hi) { return {{"MIN", lo}, {"MAX", hi}}; }
+} // namespace OSCQueryTestTree

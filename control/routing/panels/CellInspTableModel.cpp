@@ -171,7 +171,7 @@ QMimeData* CellInspTableModel::mimeData(const QModelIndexList& indexes) const
 
 bool CellInspTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
 {
-    if (!data || !source_.acceptDrop)
+    if (!data || (!source_.acceptDrop && !source_.acceptDropOnto))
         return false;
     for (const QString& type : mimeTypes())
         if (data->hasFormat(type))
@@ -184,7 +184,8 @@ bool CellInspTableModel::dropMimeData(const QMimeData* data, Qt::DropAction acti
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     const int target = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
-    const bool done = source_.acceptDrop(data, target);
+    const bool done = source_.acceptDropOnto ? source_.acceptDropOnto(data, target, row < 0 && parent.isValid())
+                                             : source_.acceptDrop(data, target);
     return source_.reportDrop && done;
 }
 

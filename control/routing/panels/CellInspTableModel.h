@@ -26,6 +26,8 @@ public:
         std::function<QMimeData*(int row)> writeRow;   // the first dragged row
         std::function<QMimeData*(const QList<int>& rows)> writeRows;   // all of them, ascending; instead of writeRow when set
         std::function<bool(const QMimeData* data, int row)> acceptDrop;
+        // Instead of acceptDrop when set: also tells a drop onto the row from one above it.
+        std::function<bool(const QMimeData* data, int row, bool ontoRow)> acceptDropOnto;
         // The drop's result goes back to Qt; otherwise a drop is never reported done, so a moving
         // source never removes what the controller already moved.
         bool reportDrop = false;

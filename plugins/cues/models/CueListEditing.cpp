@@ -3,11 +3,13 @@
 #include "plugins/cues/models/CueListCSVReader.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesCanvasLayers.h"
+#include "control/input/M5OSCNodeValueRef.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/additions/PLPasteboard.h"
+#include "ui/items/OSCSendDropResolve.h"
 
 #include <cmath>
 
@@ -381,18 +383,54 @@ void CueListEditing::deleteDataSource(const CuesEngine::DataSourcePtr& ds, bool 
         e->removeCues(doomed);
 }
 
+const M5OSCQueryManager& CueListEditing::registry() const
+{
+    return registry_ ? *registry_ : *M5OSCQueryManager::mainManager();
+}
+
 CuesEngine::DataSourcePtr CueListEditing::createDataSourceFromDragValueDict(const QVariantMap& drag)
 {
-    PLLog("\t\terr: can't drag to this UI item, no OSCQuery server \"%s\", %s",
-          qPrintable(drag.value(QStringLiteral("serverName")).toString()), "createDataSourceFromDragValueDict");
-    return nullptr;
+    const auto e = engine();
+    const QVariant server = drag.value(QStringLiteral("serverName"));
+    const QVariant snap = drag.value(QStringLiteral("snap"));
+    if (!e || server.typeId() != QMetaType::QString || snap.typeId() != QMetaType::QVariantMap
+        || !registry().findServerWithFullName(server.toString()))
+        return nullptr;
+    const auto ref = M5OSCNodeValueRef::createWithSnapshot(snap.toMap());
+    if (!ref)
+        return nullptr;
+    if (ref->index() != 0) {
+        PLLog("\t\terr: can't drag to this UI item, dragged node value isn't the first item, %s", "createDataSourceFromDragValueDict:");
+        return nullptr;
+    }
+    const auto remote = OSCSendDropResolve::resolveValue(registry(), server.toString(), snap.toMap());
+    if (!remote)
+        return nullptr;
+    if (remote->target.valueCount >= 2) {
+        PLLog("\t\terr: can't drag to this UI item, dragged node value requires a list, %s", "createDataSourceFromDragValueDict:");
+        return nullptr;
+    }
+    const auto ds = e->createDataSourceOfType(CueValueDataSource::typeForRemoteValue(*remote), remote->nodeName);
+    if (!ds)
+        return nullptr;
+    const bool wasLoading = e->loadingPreset();
+    e->setLoadingPreset(true);
+    ds->oscSendDropHappened(drag, registry());
+    e->setLoadingPreset(wasLoading);
+    return ds;
 }
 
 QList<CuesEngine::DataSourcePtr> CueListEditing::createDataSourcesFromDragNodeDict(const QVariantMap& drag)
 {
-    PLLog("\t\terr: can't drag to this UI item, no OSCQuery server \"%s\", %s",
-          qPrintable(drag.value(QStringLiteral("serverName")).toString()), "createDataSourcesFromDragNodeDict");
-    return {};
+    const QString server = drag.value(QStringLiteral("serverName")).toString();
+    const auto refs = OSCSendDropResolve::singleValueChildRefs(registry(), server, drag.value(QStringLiteral("address")).toString());
+    if (!refs)
+        return {};
+    QList<CuesEngine::DataSourcePtr> made;
+    for (const QVariantMap& ref : *refs)
+        if (const auto ds = createDataSourceFromDragValueDict({{QStringLiteral("serverName"), server}, {QStringLiteral("snap"), ref}}))
+            made.append(ds);
+    return made;
 }
 
 void CueListEditing::moveCueDataSourceFromIndex(qint64 from, qint64 to)

@@ -9,6 +9,7 @@
 //
 // Main thread. Non-owning of nothing: holds its engine weakly.
 #include "plugins/cues/models/CuesEngine.h"
+#include "control/input/M5OSCQueryManager.h"
 
 #include <QColor>
 #include <QList>
@@ -22,7 +23,11 @@ class CueListEditing {
 public:
     using CuePtr = CuesEngine::CuePtr;
 
-    explicit CueListEditing(const std::weak_ptr<CuesEngine>& engine) : engine_(engine) {}
+    // The remote OSCQuery servers drags are looked up in: the program's registry unless one is given.
+    explicit CueListEditing(const std::weak_ptr<CuesEngine>& engine, std::shared_ptr<M5OSCQueryManager> registry = nullptr)
+        : engine_(engine), registry_(std::move(registry))
+    {
+    }
 
     static QString suppressDeleteWarningKey() { return QStringLiteral("cueListSuppressDeleteWarning"); }
     // The user default (absent = false); the setter writes and synchronises at once.
@@ -70,8 +75,10 @@ public:
     void deleteDataSource(const CuesEngine::DataSourcePtr& ds, bool andDeleteAssociatedCues = false);
     void moveCueDataSourceFromIndex(qint64 from, qint64 to);
     // Data sources from a node value or a node dragged from a remote OSCQuery server's tree
-    // ({"serverName", "snap": {"a", "i", "c"}} or {"serverName", "address"}). No OSCQuery client
-    // runs in this program, so no server is found: none is made (logged).
+    // ({"serverName", "snap": {"a", "i", "c"}} or {"serverName", "address"}), each sending to its
+    // remote value. A value must be the first of its node and its node hold no list (logged);
+    // a node gives one per child holding a single value, in the node's order. None for an
+    // unknown server or a missing node or value.
     CuesEngine::DataSourcePtr createDataSourceFromDragValueDict(const QVariantMap& drag);
     QList<CuesEngine::DataSourcePtr> createDataSourcesFromDragNodeDict(const QVariantMap& drag);
     // Media cues of the old layer name follow the new one.
@@ -90,5 +97,8 @@ private:
     std::shared_ptr<CuesEngine> engine() const;
     QList<CuePtr> allCuesWithSubCues() const;
 
+    const M5OSCQueryManager& registry() const;
+
     std::weak_ptr<CuesEngine> engine_;
+    std::shared_ptr<M5OSCQueryManager> registry_;
 };

@@ -18,7 +18,11 @@ struct Fixture {
     std::shared_ptr<Layers> host = std::make_shared<Layers>();
     CuesEngine::Ptr list;
     CueListEditing edit;
-    Fixture() : list(make(host)), edit(list) {}
+    // Remote servers are looked up in a registry that knows none.
+    Fixture()
+        : list(make(host)), edit(list, M5OSCQueryManager::create({[] { return QStringList(); }, [] { return 0; }}, [](double, std::function<void()>) {}))
+    {
+    }
     static CuesEngine::Ptr make(const std::shared_ptr<Layers>& host)
     {
         CuesEngineSettings s;
@@ -158,7 +162,7 @@ TEST(CueListEditing, DataSourcesAndLayers)
     EXPECT_TRUE(kept->targetName().isEmpty());
     EXPECT_EQ(kept->type(), CueTypes::None);
 
-    // Remote OSCQuery trees: no server is known, so nothing is made.
+    // Remote OSCQuery trees of a server not known: nothing is made.
     const auto before = f.list->dataSources().size();
     EXPECT_FALSE(f.edit.createDataSourceFromDragValueDict(
         {{"serverName", "Desk"}, {"snap", QVariantMap{{"a", "/x"}, {"i", 0}, {"c", 1}}}}));

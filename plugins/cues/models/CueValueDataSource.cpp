@@ -15,6 +15,7 @@
 #include "plugins/cues/models/CueValue.h"
 #include "plugins/cues/models/CueValueDataSourceDelegateProtocol.h"
 #include "ui/controls/additions/TimeColorStrings.h"
+#include "ui/items/OSCSendDropResolve.h"
 #include "ui/items/PLItemLists.h"
 
 #include <algorithm>
@@ -814,12 +815,116 @@ void CueValueDataSource::senderDetailsChanged(MirxObject* sender)
     tellChanged(false);
 }
 
+std::int64_t CueValueDataSource::typeForRemoteValue(const OSCSendDropResolve::RemoteValue& r)
+{
+    const PLUIObjectOSCSendTarget& t = r.target;
+    switch (t.valType) {
+    case OSCValInt:
+    case OSCValLongLong: {
+        const bool rangeIsBool = t.minimum && t.maximum && std::lround(*t.minimum) == 0 && std::lround(*t.maximum) == 1;
+        const auto& vals = r.possibleVals;
+        const bool valsAreBool = vals.size() == 2 && vals.at(0) && vals.at(1) && vals.at(0)->intValue() == 0 && vals.at(1)->intValue() == 1;
+        return rangeIsBool || valsAreBool ? CueTypes::Bool : CueTypes::Index;
+    }
+    case OSCValFloat:
+    case OSCValDouble: return CueTypes::Float;
+    case OSCValString: return CueTypes::String;
+    case OSCValColor: return CueTypes::Color;
+    case OSCValBool: return CueTypes::Event;
+    default: return CueTypes::None;
+    }
+}
+
 void CueValueDataSource::oscSendDropHappened(const QVariantMap& drop)
 {
-    (void)drop;
+    oscSendDropHappened(drop, *M5OSCQueryManager::mainManager());
+}
+
+void CueValueDataSource::oscSendDropHappened(const QVariantMap& drop, const M5OSCQueryManager& registry)
+{
     if (deleted())
         return;
-    PLLog("\t\terr: %s - BAIL", "oscSendDropHappened (no OSCQuery client)");
+    const QVariant server = drop.value(QStringLiteral("serverName"));
+    const QVariant ref = drop.value(QStringLiteral("snap"));
+    if (server.typeId() != QMetaType::QString || ref.typeId() != QMetaType::QVariantMap)
+        return;
+    const auto found = OSCSendDropResolve::resolveValue(registry, server.toString(), ref.toMap());
+    if (!found)
+        return;
+    const PLUIObjectOSCSendTarget& t = found->target;
+    const std::int64_t newType = typeForRemoteValue(*found);
+    const std::int64_t kind = newType == CueTypes::None ? type() : newType;
+
+    const bool hasMin = t.minimum && std::isfinite(*t.minimum), hasMax = t.maximum && std::isfinite(*t.maximum);
+    {
+        std::lock_guard g(propLock_);
+        if (hasMin)
+            minVal_.store(*t.minimum);
+        hasMin_.store(hasMin);
+        if (hasMax)
+            maxVal_.store(*t.maximum);
+        hasMax_.store(hasMax);
+    }
+    if (kind != type())
+        setType(kind);
+
+    if (!found->possibleVals.isEmpty()) {
+        QVariantList vals;
+        for (const OSCValue::Ptr& v : found->possibleVals) {
+            if (!v)
+                continue;
+            switch (kind) {
+            case CueTypes::Float: vals.append(v->floatValue()); break;
+            case CueTypes::Index:
+            case CueTypes::Bool: vals.append(qint64(v->intValue())); break;
+            case CueTypes::String: vals.append(v->stringValue()); break;
+            default: vals.append(v->calculateDoubleValue()); break;
+            }
+        }
+        {
+            std::lock_guard g(propLock_);
+            possibleVals_ = vals;
+        }
+        usePossibleVals_.store(true);
+    } else
+        usePossibleVals_.store(false);
+
+    // The value-type part as the remote's type code asks; no scaling: the range is the remote's.
+    QVariantMap sender = PLItemLists::senderSnapshotForOSCValue(t.address, t.valType, t.minimum, t.maximum);
+    sender.remove(QStringLiteral("expr"));
+    sender.remove(QStringLiteral("exprF"));
+    if (t.valType != OSCValInt && t.valType != OSCValLongLong && t.valType != OSCValFloat && t.valType != OSCValDouble
+        && t.valType != OSCValString && t.valType != OSCValColor) {
+        sender.remove(QStringLiteral("senderType"));
+        sender.remove(QStringLiteral("momentarySenderType"));
+    }
+    sender.insert(QStringLiteral("outputPort"), qint64(t.port));
+    if (!t.ipAddress.isEmpty())
+        sender.insert(QStringLiteral("outputIPAddress"), t.ipAddress);
+    if (!t.label.isEmpty())
+        sender.insert(QStringLiteral("outputLabel"), t.label);
+
+    std::shared_ptr<DataSender> first = dataSenders_.lockObjectAtIndex(0);
+    QString oldAddress;
+    if (!first)
+        first = createDataSender();
+    else if (const auto osc = first->oscSender())
+        oldAddress = osc->msgAddress();
+    if (!first)
+        return;
+    first->loadSnapshot(sender);
+
+    const auto node = cueNode();
+    // A name it already has is its own, not a clash with another target.
+    if (node && t.address != oldAddress && !found->nodeName.isEmpty() && !found->nodeName.contains(QLatin1Char('/'))
+        && node->nodeName() != found->nodeName) {
+        const QString oldName = node->nodeName();
+        const auto d = delegate();
+        node->setNodeName(d ? d->nextUniqueDataSourceNameForBaseString(found->nodeName, kind) : found->nodeName);
+        if (d)
+            d->cueValueDataSourceNameChanged(this, oldName);
+    }
+    tellChanged(true);
 }
 
 // ---------------------------------------------------------------- snapshots

@@ -42,6 +42,10 @@ class CueValueDataSourceDelegateProtocol;
 class DataSender;
 class MIDISender;
 class OSCNode;
+class M5OSCQueryManager;
+namespace OSCSendDropResolve {
+struct RemoteValue;
+}
 
 // A MirxObject so that its inspector (plugins/cues) can hold it among the inspected objects.
 class CueValueDataSource : public MirxObject,
@@ -141,9 +145,15 @@ public:
     static PLMIDIMessage::Ptr midiMessageForValue(const MIDISender& sender, double v, bool isEvent, bool fired);
     void senderDetailsChanged(MirxObject* sender) override;
 
-    // A value dragged from a remote OSCQuery server ("serverName", "snap"): refused, with its log
-    // line, while no OSCQuery client exists to find the server.
+    // A value dragged from a remote OSCQuery server ("serverName", "snap"), found in the registry
+    // (the program's by default): takes the remote value's kind, range and allowed values, and its
+    // first sender becomes an OSC sender to the remote address through the server's output port.
+    // Nothing when the server, its port, the node or the value is missing.
     void oscSendDropHappened(const QVariantMap& drop);
+    void oscSendDropHappened(const QVariantMap& drop, const M5OSCQueryManager& registry);
+    // The kind for a remote value: whole numbers are bools on 0..1 (by range or by two allowed
+    // values 0 and 1), else indexes; floats, strings, colours and bools map to theirs; others 0.
+    static std::int64_t typeForRemoteValue(const OSCSendDropResolve::RemoteValue& remote);
 
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);

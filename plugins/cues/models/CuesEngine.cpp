@@ -1455,8 +1455,17 @@ bool CuesEngine::cueValueIsPathSafe(CueValue* cue, const QString& address)
 
 void CuesEngine::cueValueDataSourceNameChanged(CueValueDataSource* ds, const QString& oldName)
 {
-    (void)ds;
-    (void)oldName;
+    // The cues of the old name follow their target.
+    const QString name = ds ? ds->cueNodeName() : QString();
+    if (ds && !oldName.isEmpty() && name != oldName)
+        for (const CuePtr& c : cues()) {
+            QList<CuePtr> these{c};
+            if (c->isGroup())
+                these.append(c->subCues());
+            for (const CuePtr& cue : these)
+                if (cue->type() != CueTypes::Media && !cue->isGroup() && cue->targetName() == oldName)
+                    cue->setTargetName(name);
+        }
     post(CuesEngineNotifications::DataSourcesChanged);
     _resortAndFilterCuesArrayPublishing(false);
 }
