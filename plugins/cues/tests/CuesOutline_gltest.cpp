@@ -498,8 +498,9 @@ TEST(CuesOutline, AMediaCuesThumbnailComesFromItsLibraryNode)
                                      .data(CuesOutlineCells::ImageRole).value<QImage>();
             return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::red);
         };
-        EXPECT_TRUE(settle(shown));
-        EXPECT_GE(cue->fileObject()->status(), PLFile::statusLoaded);
+        // The picture can come before the node's status says loaded: wait for both.
+        EXPECT_TRUE(settle([&] { return shown() && cue->fileObject()->status() >= PLFile::statusLoaded; }))
+            << "status " << cue->fileObject()->status();
         const QModelIndex none = o.controller.indexOfCue(eject.get(), CuesOutlineController::ValueColumn);
         EXPECT_TRUE(none.data(CuesOutlineCells::ImageRole).isNull());
         EXPECT_EQ(none.data(CuesOutlineCells::PlaceholderRole).toString(), QStringLiteral("<Eject>"));
