@@ -9,7 +9,7 @@
 // (remoteItemUsed); incoming remote values are applied with output off and so report nothing.
 //
 // Threads: as OSCQRemoteItem. The label lock (a leaf) guards label and useLabel.
-#include "plugins/oscquery/models/OSCQItemInspection.h"
+#include "plugins/oscquery/models/OSCQItemInspSteps.h"
 #include "plugins/oscquery/models/OSCQLinkedUIObject.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
 #include "plugins/oscquery/models/OSCQRemoteItemBinding.h"
@@ -55,7 +55,7 @@ public:
     // A receiver of the UI object may take `source` (see OSCQRemoteItemBinding::isPathSafe).
     bool isReceiverPathSafe(const QString& source) const override;
 
-    // ---- inspection (the kind's inspector, found by name; see OSCQItemInspection)
+    // ---- inspection (the kind's inspector, found by name; see OSCQItemInspSteps)
     bool inspected() const override { return inspection_.inspected(); }
     void setInspected(bool inspected) override;
     std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override { return itemInspectorInstance(); }
@@ -105,7 +105,7 @@ protected:
     OSCQRemoteItemBinding binding_;
 
 private:
-    OSCQItemInspection inspection_;
+    OSCQItemInspSteps inspection_;
     mutable std::mutex labelLock_;   // a leaf
     QString label_;
     bool useLabel_ = false;

@@ -10,7 +10,7 @@
 //
 // Threads: as OSCQRemoteItem; publishType and the sending flag are atomic, the per-item node list
 // changes under the binding's node lock.
-#include "plugins/oscquery/models/OSCQItemInspection.h"
+#include "plugins/oscquery/models/OSCQItemInspSteps.h"
 #include "plugins/oscquery/models/OSCQPopUpButtonUIObject.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
 #include "plugins/oscquery/models/OSCQRemoteItemBinding.h"
@@ -62,7 +62,7 @@ public:
     // Applied to the UI object without a node (so without output).
     void receiveRemoteMessage(const OSCMessage::Ptr& message);
 
-    // ---- inspection (the pop-up button's inspector, found by name; see OSCQItemInspection)
+    // ---- inspection (the pop-up button's inspector, found by name; see OSCQItemInspSteps)
     bool inspected() const override { return inspection_.inspected(); }
     void setInspected(bool inspected) override;
     void inspectDidChange() override;
@@ -90,7 +90,7 @@ private:
     const std::shared_ptr<OSCQPopUpButtonUIObject> popUp_;
     OSCQRemoteItemBinding binding_;
     std::atomic<std::int32_t> publishType_{0};
-    OSCQItemInspection inspection_{kInspectorName};
+    OSCQItemInspSteps inspection_{kInspectorName};
     std::atomic<bool> deleted_{false};
     QList<std::weak_ptr<OSCNode>> subNodes_;   // under the binding's node lock
     mutable std::mutex elementLock_;           // a leaf

@@ -14,9 +14,9 @@ class MirxObject;
 class OSCQRemoteItemOwner;
 class PLUIObject;
 
-class OSCQItemInspection {
+class OSCQItemInspSteps {
 public:
-    explicit OSCQItemInspection(const char* inspectorName) : inspectorName_(inspectorName) {}
+    explicit OSCQItemInspSteps(const char* inspectorName) : inspectorName_(inspectorName) {}
 
     bool inspected() const { return inspected_.load(); }
     std::shared_ptr<InspectorPaneProtocol> inspector() const;

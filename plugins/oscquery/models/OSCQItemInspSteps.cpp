@@ -1,22 +1,22 @@
-#include "plugins/oscquery/models/OSCQItemInspection.h"
+#include "plugins/oscquery/models/OSCQItemInspSteps.h"
 
 #include "plugins/oscquery/models/OSCQRemoteItemOwner.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/workspace/models/InspSeams.h"
 
-std::shared_ptr<InspectorPaneProtocol> OSCQItemInspection::inspector() const
+std::shared_ptr<InspectorPaneProtocol> OSCQItemInspSteps::inspector() const
 {
     return InspectionSeams::inspectorNamed(QString::fromLatin1(inspectorName_)).value_or(nullptr);
 }
 
-void OSCQItemInspection::setInspected(bool inspected, PLUIObject& inner)
+void OSCQItemInspSteps::setInspected(bool inspected, PLUIObject& inner)
 {
     inspected_.store(inspected);
     if (!inspected && inner.inspected())
         inner.uninspectThisItem();
 }
 
-void OSCQItemInspection::inspect(bool too, const std::shared_ptr<MirxObject>& item, PLUIObject& inner,
+void OSCQItemInspSteps::inspect(bool too, const std::shared_ptr<MirxObject>& item, PLUIObject& inner,
                                  const std::shared_ptr<OSCQRemoteItemOwner>& owner)
 {
     if (owner)
@@ -39,7 +39,7 @@ void OSCQItemInspection::inspect(bool too, const std::shared_ptr<MirxObject>& it
         pane->inspectThisObject(item);
 }
 
-void OSCQItemInspection::uninspect(const std::shared_ptr<MirxObject>& item, PLUIObject& inner)
+void OSCQItemInspSteps::uninspect(const std::shared_ptr<MirxObject>& item, PLUIObject& inner)
 {
     if (inner.inspected())
         inner.uninspectThisItem();
@@ -49,7 +49,7 @@ void OSCQItemInspection::uninspect(const std::shared_ptr<MirxObject>& item, PLUI
         setInspected(false, inner);
 }
 
-void OSCQItemInspection::innerDidChange(const std::shared_ptr<MirxObject>& item, PLUIObject& inner)
+void OSCQItemInspSteps::innerDidChange(const std::shared_ptr<MirxObject>& item, PLUIObject& inner)
 {
     const bool innerInspected = inner.inspected();
     if (innerInspected && !inspected()) {
