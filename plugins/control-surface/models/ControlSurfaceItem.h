@@ -12,9 +12,8 @@
 // nodes that exist; an empty key removes them. The owner re-sends the unchanged key after a plugin
 // rename so every path follows.
 //
-// Variables: a dictionary of name → value (CSVariableDict). Names per kind: a slider, text or
-// pop-up item answers its key; a button its key; a position "K_x", "K_y"; a colour "K_r", "K_g",
-// "K_b", "K_a" (and the kinds' other names as their own rules say).
+// Variables: a dictionary of name → value (CSVariableDict), one namespace per panel; each kind
+// answers its own names (a button its key, a colour "K_r" … "K_a", a position "<node>_x", "_y").
 //
 // Threads: setCs, setKey, setOSCQEnabled, setSendOSCQChanges on main; publishValAndOutputTo… and
 // addValueToVariableDict on "ControlSurfaceDS"; setLastPublishedOSCQMsg on the thread of the value

@@ -18,8 +18,11 @@ public:
     virtual bool oscQueryEnableState() const = 0;
     virtual bool ownerDeleted() const = 0;
     // An item changed its value: the panel queues it for the next publish pass and sends its
-    // value to OSCQuery at once (the value handlers' road; the button's mutex rule included).
+    // value to OSCQuery at once (the value handlers' road).
     virtual void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) = 0;
+    // Queues an item for the next pass without the OSCQuery step, also one of another surface
+    // (the mutex rule: a toggle switched off by a group member is queued on the member's panel).
+    virtual void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) = 0;
     // Every control-surface kind leaves its inspector (before one item is inspected alone).
     virtual void uninspectCSItems() = 0;
 };
