@@ -18,7 +18,10 @@
 #include "shell/LaunchTable.h"
 #include "shell/TerminationSignals.h"
 #include "app/panels/TheApplicationObject.h"
+#include "platform/basics/PLCrashReportController.h"
 #include "platform/files/PLNativeFileName.h"
+#include "platform/foundation/PLPaths.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
 
@@ -43,6 +46,10 @@ int main(int argc, char** argv)
     GLScene::installDefaultPixelFormat();
     QCoreApplication::setApplicationName(QStringLiteral("Mirx"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
+    // First, before any thread starts: a crash from here on leaves a report for the next launch.
+    PLCrashReportController::install(PLSupportFolder(QStringLiteral("Crash Reports")),
+                                     QStringLiteral(MIRX_VERSION_STRING),
+                                     UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("crashReporterEmail")));
 
     TheApplicationObject app(argc, argv);
     // A file opened from the desktop while Mirx runs goes to the running one.
