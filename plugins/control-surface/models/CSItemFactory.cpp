@@ -128,3 +128,16 @@ QStringList CSItemFactory::registeredTags()
         tags.append(k.tag);
     return tags;
 }
+
+void CSItemFactory::uninspectAllKinds()
+{
+    QList<CSItemKind> kinds;
+    {
+        Registry& r = registry();
+        const std::shared_lock lock(r.lock);
+        kinds = orderedMainKinds(r.kinds);
+    }
+    for (const CSItemKind& k : kinds)
+        if (k.uninspectAll)
+            k.uninspectAll();
+}

@@ -160,6 +160,17 @@ QStringList ControlSurfaceView::exprKeyArray() const
     return hooks.keys ? hooks.keys() : QStringList();
 }
 
+void ControlSurfaceView::resendKeys()
+{
+    if (deleted())
+        return;
+    for (const auto& item : itemArray())
+        item->setKey(item->key());
+    const CSExpressionHooks hooks = expressionHooks();
+    if (hooks.resendKeys)
+        hooks.resendKeys();
+}
+
 void ControlSurfaceView::_recompileExpressions()
 {
     const CSExpressionHooks hooks = expressionHooks();

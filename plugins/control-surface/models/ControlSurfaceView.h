@@ -43,6 +43,9 @@ struct CSExpressionHooks {
     std::function<void()> recompileAllAndReloadOrder;         // after items come and go
     std::function<void()> clear;                              // uninspect, prepare, empty all
     std::function<void(bool send)> setSendOSCQChanges;        // on every expression
+    // Every expression given its own key again (after a plugin rename), and class-wide uninspection.
+    std::function<void()> resendKeys;
+    std::function<void()> uninspectAll;
     std::function<std::pair<QVariantList, QStringList>()> snapshots;   // snapshots and keys, paired
     // Makes the expressions from the pairs (at most the count given), then rebuilds the key list
     // and the evaluation order.
@@ -92,6 +95,9 @@ public:
     void setExpressionHooks(CSExpressionHooks hooks);
     CSExpressionHooks expressionHooks() const;
     QStringList exprKeyArray() const;
+    // Every item and expression given its own key again, so each rebuilds its paths from the
+    // plugin's current name.
+    void resendKeys();
 
     // ---- the OSCQuery side (class-wide: the application's server and space unless a test sets
     // its own; the objects must outlive their use)
