@@ -7,6 +7,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCPacket.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
+#include "plugins/control-surface/models/CSLayoutReader.h"
 #include "plugins/control-surface/models/CSWholeWords.h"
 #include "ui/controls/additions/PLPasteboard.h"
 
@@ -441,26 +442,13 @@ void ControlSurfaceView::loadLocalPresetSnapshot(const QVariantMap& layout)
     // Disarmed first: tearing the old nodes down announces nothing.
     _setSendOSCQChangesOfAll(false);
     clearInterface();
-    const std::optional<QStringList> classes = stringList(layout.value(kClassArrayKey));
-    const std::optional<QStringList> keys = stringList(layout.value(kKeyArrayKey));
-    if (!classes || !keys)
+    const CSLayoutPlan plan = CSLayoutReader::read(layout);
+    if (!plan.hasItemArrays)
         return;
-    if (classes->size() != keys->size())
-        PLLog("%s: WARN classArray and keyArray differ in length (%lld vs %lld), loading %lld",
-              "-[ControlSurfaceView loadLocalPresetSnapshot:]", static_cast<long long>(classes->size()),
-              static_cast<long long>(keys->size()), static_cast<long long>(std::min(classes->size(), keys->size())));
-    const qsizetype count = std::min({classes->size(), keys->size(), kMaxLayoutEntries});
-    for (qsizetype i = 0; i < count; ++i) {
-        QString key = keys->at(i);
-        if (key.isNull() || classes->at(i).isNull())
-            continue;
-        if (isBuilderSnapshotKey(key))
-            key = uniqueKeyForBaseString(key);
-        createItemWithClassTag(classes->at(i), key);
-    }
-    const QVariant builder = layout.value(kUIBuilderKey);
-    if (builder.typeId() == QMetaType::QVariantMap)
-        loadSnapshot(builder.toMap());
+    for (const CSLayoutItemEntry& entry : plan.items)
+        createItemWithClassTag(entry.tag, isBuilderSnapshotKey(entry.key) ? uniqueKeyForBaseString(entry.key) : entry.key);
+    if (plan.uiBuilder)
+        loadSnapshot(*plan.uiBuilder);
     std::weak_ptr<UIBuilder> weak = weak_from_this();
     runOnMain(
         [weak] {
@@ -471,17 +459,8 @@ void ControlSurfaceView::loadLocalPresetSnapshot(const QVariantMap& layout)
         },
         true);
     const CSExpressionHooks hooks = expressionHooks();
-    const QVariant exprSnaps = layout.value(kExprSnapArrayKey);
-    const std::optional<QStringList> exprKeys = stringList(layout.value(kExprKeyArrayKey));
-    if (hooks.load && exprKeys && exprSnaps.typeId() == QMetaType::QVariantList) {
-        QVariantList snaps = exprSnaps.toList();
-        const qsizetype n = std::min({snaps.size(), exprKeys->size(), kMaxLayoutEntries});
-        if (snaps.size() != exprKeys->size())
-            PLLog("%s: WARN exprSnapArray and exprKeyArray differ in length (%lld vs %lld), loading %lld",
-                  "-[ControlSurfaceView loadLocalPresetSnapshot:]", static_cast<long long>(snaps.size()),
-                  static_cast<long long>(exprKeys->size()), static_cast<long long>(n));
-        hooks.load(snaps.mid(0, n), exprKeys->mid(0, n));
-    }
+    if (hooks.load)
+        hooks.load(plan.exprSnapshots, plan.exprKeys);
     const bool on = oscQueryEnableState();
     _setSendOSCQChangesOfAll(on);
     if (on)
