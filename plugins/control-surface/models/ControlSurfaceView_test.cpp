@@ -220,3 +220,59 @@ TEST_F(ControlSurfaceViewTest, ValueChangeQueuesAndGoesToOSCQuery)
     EXPECT_TRUE(server.pushed.isEmpty());
     EXPECT_FALSE(s->last);
 }
+
+TEST_F(ControlSurfaceViewTest, ExpressionRenameAndDeleteUndo)
+{
+    // Expressions as an ordered list of keys and texts, answering the panel's hooks.
+    QList<std::pair<QString, QString>> list{{"x", "1"}, {"y", "x+1"}, {"z", "y*2"}};
+    CSExpressionHooks hooks = view->expressionHooks();
+    hooks.keys = [&] {
+        QStringList keys;
+        for (const auto& e : list)
+            keys << e.first;
+        return keys;
+    };
+    hooks.applyVariableRename = [&](const QString& from, const QString& to) {
+        for (auto& e : list)
+            e.second = csReplacingWholeWord(e.second, from, to);
+    };
+    hooks.rename = [&](const QString& from, const QString& to) -> std::optional<std::pair<QStringList, QStringList>> {
+        for (auto& e : list)
+            if (e.first == from) {
+                e.first = to;
+                return std::make_pair(QStringList{from}, QStringList{to});
+            }
+        return std::nullopt;
+    };
+    hooks.snapshotAndIndex = [&](const QString& key) -> std::optional<std::pair<QVariantMap, qsizetype>> {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.at(i).first == key)
+                return std::make_pair(QVariantMap{{"key", key}, {"string", list.at(i).second}}, i);
+        return std::nullopt;
+    };
+    hooks.remove = [&](const QString& key) { list.removeIf([&](const auto& e) { return e.first == key; }); };
+    hooks.restore = [&](const QVariantMap& snap, qsizetype index) {
+        list.insert(std::clamp<qsizetype>(index, 0, list.size()), {snap.value("key").toString(), snap.value("string").toString()});
+        return true;
+    };
+    view->setExpressionHooks(hooks);
+    view->createSliderForKey("s");
+
+    EXPECT_FALSE(view->renameExpressionWithKey("x", "s"));   // an item has it
+    ASSERT_TRUE(view->renameExpressionWithKey("x", "w"));
+    view->registerUndoForRenamedExpressionKey("x", "w");
+    EXPECT_EQ(list.at(1).second, "w+1");
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(list.at(0).first, "x");
+    EXPECT_EQ(list.at(1).second, "x+1");
+
+    // Deleted, then brought back at its old place; the redo deletes it again.
+    view->registerUndoForDeletingExpressionKey("y");
+    hooks.remove("y");
+    ASSERT_EQ(view->exprKeyArray(), (QStringList{"x", "z"}));
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(view->exprKeyArray(), (QStringList{"x", "y", "z"}));
+    EXPECT_EQ(list.at(1).second, "x+1");
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(view->exprKeyArray(), (QStringList{"x", "z"}));
+}
