@@ -5,6 +5,7 @@
 #include "control/routing/RoutingSeams.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "plugins/control-surface/CSGridEditor.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/ProjPlugins.h"
@@ -161,6 +162,10 @@ void ControlSurface::_buildPanel()
     scroll->setDocumentView(builderView);
     builderView->setScrollView(scroll);
     builderView->autoPositionInterface();
+    // Owned by the panel widget; it holds the view through a guarded pointer.
+    auto* gridEditor = new CSGridEditor(builderView, view_);
+    gridEditor->setObjectName(QStringLiteral("csGridEditor"));
+    gridEditor->setParent(panel);
     layout->addWidget(scroll, 1);
     auto* presets = new LocalPresetUIObjectControl(panel);
     presets->setObjectName(QStringLiteral("localPresetControl"));

@@ -2,11 +2,15 @@
 // surfaces, a rename moving both roots with one notice, the OSCQuery switch, snapshots and
 // deletion.
 #include "plugins/control-surface/ControlSurface.h"
+#include "plugins/control-surface/CSGridEditor.h"
 
 #include "control/routing/RoutingSeams.h"
 #include "plugins/control-surface/models/tests/CSFakeItems.h"
 #include "plugins/core/ProjPlugins.h"
 #include "ui/items/UIItemsSetUp.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +149,32 @@ TEST_F(ControlSurfaceTest, DeletionRemovesTheRootsAndTellsOnlyWhilePublishing)
     EXPECT_EQ(server.notices, QStringList{"removed /OSCQUERY/On"});
     EXPECT_FALSE(space->findNodeForAddress("/OSCQUERY/On"));
     EXPECT_EQ(ControlSurface::allSurfaces().size(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControlSurfaceTest, GridMenuDuplicatesTheSelection)
+{
+    const auto cs = make();
+    const auto view = cs->controlSurfaceView();
+    const auto s = view->createSliderForKey("s");
+    view->setSelectedGridItem(s);
+    auto* editor = dynamic_cast<CSGridEditor*>(cs->contentView()->findChild<QObject*>("csGridEditor"));
+    ASSERT_TRUE(editor);
+    editor->_displayCtxMenu();
+    QMenu* menu = editor->lastMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "ASDF");
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{"Cut Selected Items", "Copy Selected Items", "Paste Items", "Duplicate Selected Items", "-",
+                                   "Delete Selected Items"}));
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(view->itemKeyArray(), (QStringList{"s", "s_2"}));
+    menu->close();
 }
 
 } // namespace
