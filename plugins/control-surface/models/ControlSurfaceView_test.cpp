@@ -9,6 +9,9 @@
 
 #include <QJsonDocument>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class ControlSurfaceViewTest : public ::testing::Test {
@@ -275,4 +278,30 @@ TEST_F(ControlSurfaceViewTest, ExpressionRenameAndDeleteUndo)
     EXPECT_EQ(list.at(1).second, "x+1");
     ASSERT_TRUE(undo.redo());
     EXPECT_EQ(view->exprKeyArray(), (QStringList{"x", "z"}));
+}
+
+TEST_F(ControlSurfaceViewTest, ValueChangesFromAReceiverThreadWhileMainEdits)
+{
+    const auto s = view->createSliderForKey("s");
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread receiver([&] {
+        while (!stop.load()) {
+            view->csItemUsed(s);
+            sent.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        view->createSliderForKey(QStringLiteral("k%1").arg(i));
+        if (i % 3 == 0)
+            view->deleteItemsWithKeys({QStringLiteral("k%1").arg(i)});
+        view->publishCallback();
+    }
+    while (sent.load() < 100)
+        std::this_thread::yield();
+    stop.store(true);
+    receiver.join();
+    EXPECT_EQ(view->itemCount(), 1 + 200 - 67);
+    view->csItemUsed(s);
+    EXPECT_TRUE(view->takeTriggeredItems().contains("s"));
 }
