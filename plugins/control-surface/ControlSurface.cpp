@@ -7,6 +7,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/control-surface/CSGridEditor.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
+#include "plugins/control-surface/models/CSWeakList.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
@@ -21,8 +22,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <shared_mutex>
-#include <vector>
 
 const QString ControlSurface::kOSCQueryKey = QStringLiteral("oscq");
 const QString ControlSurface::kStateKey = QStringLiteral("state");
@@ -34,15 +33,10 @@ namespace {
 constexpr std::int32_t kViewPad = 10;
 const QString kPresetType = QStringLiteral("CS");
 
-// Every live surface, weakly: one that goes away leaves an expired entry, skipped by readers.
-struct SurfaceList {
-    std::shared_mutex lock;
-    std::vector<std::weak_ptr<ControlSurface>> surfaces;
-};
-
-SurfaceList& surfaceList()
+// Every live surface, weakly: one that goes away is simply absent from the pass.
+CSWeakList<ControlSurface>& surfaceList()
 {
-    static SurfaceList list;
+    static CSWeakList<ControlSurface> list;
     return list;
 }
 
@@ -60,13 +54,7 @@ void ControlSurface::classSetUp()
 
 QList<ControlSurface::Ptr> ControlSurface::allSurfaces()
 {
-    QList<Ptr> live;
-    SurfaceList& list = surfaceList();
-    const std::shared_lock lock(list.lock);
-    for (const auto& weak : list.surfaces)
-        if (auto s = weak.lock())
-            live.append(s);
-    return live;
+    return surfaceList().live();
 }
 
 void ControlSurface::classPublishCallback()
@@ -123,12 +111,7 @@ ControlSurface::~ControlSurface()
 void ControlSurface::_finishCreation()
 {
     const Ptr self = _self();
-    {
-        SurfaceList& list = surfaceList();
-        const std::unique_lock lock(list.lock);
-        std::erase_if(list.surfaces, [](const std::weak_ptr<ControlSurface>& w) { return w.expired(); });
-        list.surfaces.push_back(self);
-    }
+    surfaceList().add(self);
     view_ = ControlSurfaceView::create();
     view_->setControlSurface(std::static_pointer_cast<ControlSurfaceItemOwner>(self));
     view_->setLPad(kViewPad);
@@ -179,14 +162,7 @@ void ControlSurface::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    {
-        SurfaceList& list = surfaceList();
-        const std::unique_lock lock(list.lock);
-        std::erase_if(list.surfaces, [this](const std::weak_ptr<ControlSurface>& w) {
-            const auto s = w.lock();
-            return !s || s.get() == this;
-        });
-    }
+    surfaceList().remove(this);
     const QString name = PLPlugin::pluginName();
     if (view_)
         view_->prepareToBeDeleted();

@@ -8,6 +8,7 @@
 #include "platform/osc/OSCPacket.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
 #include "plugins/control-surface/models/CSLayoutReader.h"
+#include "plugins/control-surface/models/CSWeakList.h"
 #include "plugins/control-surface/models/CSWholeWords.h"
 #include "ui/controls/additions/PLPasteboard.h"
 
@@ -15,8 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <shared_mutex>
-#include <vector>
 
 const QString ControlSurfaceView::kClassArrayKey = QStringLiteral("classArray");
 const QString ControlSurfaceView::kKeyArrayKey = QStringLiteral("keyArray");
@@ -33,14 +32,9 @@ const QString ControlSurfaceView::kDeleteExpressionActionName = QStringLiteral("
 namespace {
 
 // Live panels, for the undo actions that find a panel by its plugin's name.
-struct ViewList {
-    std::shared_mutex lock;
-    std::vector<std::weak_ptr<ControlSurfaceView>> views;
-};
-
-ViewList& viewList()
+CSWeakList<ControlSurfaceView>& viewList()
 {
-    static ViewList list;
+    static CSWeakList<ControlSurfaceView> list;
     return list;
 }
 
@@ -96,10 +90,7 @@ void ControlSurfaceView::generalInit()
 {
     UIBuilder::generalInit();
     setShowInspectInstructionsIfAppropriate(true);
-    ViewList& list = viewList();
-    const std::unique_lock lock(list.lock);
-    std::erase_if(list.views, [](const std::weak_ptr<ControlSurfaceView>& w) { return w.expired(); });
-    list.views.push_back(std::static_pointer_cast<ControlSurfaceView>(shared_from_this()));
+    viewList().add(std::static_pointer_cast<ControlSurfaceView>(shared_from_this()));
 }
 
 ControlSurfaceView::~ControlSurfaceView()
@@ -627,11 +618,8 @@ bool ControlSurfaceView::_restoreExpressionFromUndoRecord(const UIItemUndoRecord
 
 ControlSurfaceView::Ptr ControlSurfaceView::_undoViewForPlugin(const QString& pluginName)
 {
-    ViewList& list = viewList();
-    const std::shared_lock lock(list.lock);
-    for (const auto& weak : list.views) {
-        const Ptr view = weak.lock();
-        if (!view || view->deleted())
+    for (const Ptr& view : viewList().live()) {
+        if (view->deleted())
             continue;
         const auto cs = view->controlSurface();
         if (cs && !cs->ownerDeleted() && cs->pluginName() == pluginName)
