@@ -71,14 +71,14 @@ void ControlSurface::classPublishCallback()
     }
 }
 
-void ControlSurface::classUninspectCSItems()
+void ControlSurface::classLeaveInspOfCSItems()
 {
-    CSItemFactory::uninspectAllKinds();
+    CSItemFactory::leaveInspAllKinds();
     for (const auto& s : allSurfaces())
         if (const auto view = s->controlSurfaceView())
-            if (const auto uninspect = view->expressionHooks().uninspectAll) {
+            if (const auto leave = view->expressionHooks().leaveInsp) {
                 // Class-wide: one call covers every surface's expressions.
-                uninspect();
+                leave();
                 break;
             }
 }

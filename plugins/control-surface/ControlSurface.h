@@ -44,7 +44,7 @@ public:
     static QList<Ptr> allSurfaces();
     // The publish pass of every live surface ("ControlSurfaceDS").
     static void classPublishCallback();
-    static void classUninspectCSItems();
+    static void classLeaveInspOfCSItems();
 
     QString pluginClassName() const override { return QString::fromLatin1(kClassName); }
     void prepareToBeDeleted() override;
@@ -69,7 +69,7 @@ public:
     bool ownerDeleted() const override;
     void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override;
     void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override;
-    void uninspectCSItems() override { classUninspectCSItems(); }
+    void uninspectCSItems() override { classLeaveInspOfCSItems(); }
 
     ControlSurface();   // use create()
 

@@ -129,7 +129,7 @@ QStringList CSItemFactory::registeredTags()
     return tags;
 }
 
-void CSItemFactory::uninspectAllKinds()
+void CSItemFactory::leaveInspAllKinds()
 {
     QList<CSItemKind> kinds;
     {
@@ -138,6 +138,6 @@ void CSItemFactory::uninspectAllKinds()
         kinds = orderedMainKinds(r.kinds);
     }
     for (const CSItemKind& k : kinds)
-        if (k.uninspectAll)
-            k.uninspectAll();
+        if (k.leaveInsp)
+            k.leaveInsp();
 }

@@ -45,7 +45,7 @@ struct CSExpressionHooks {
     std::function<void(bool send)> setSendOSCQChanges;        // on every expression
     // Every expression given its own key again (after a plugin rename), and class-wide uninspection.
     std::function<void()> resendKeys;
-    std::function<void()> uninspectAll;
+    std::function<void()> leaveInsp;
     std::function<std::pair<QVariantList, QStringList>()> snapshots;   // snapshots and keys, paired
     // Makes the expressions from the pairs (at most the count given), then rebuilds the key list
     // and the evaluation order.
