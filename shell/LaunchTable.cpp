@@ -39,6 +39,7 @@
 #include "plugins/core/kinds/Performance.h"
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
+#include "plugins/control-surface/ControlSurface.h"
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/sequencing/StepSequencer.h"
@@ -283,6 +284,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              // The OSCQuery Client kind, its write-back after the control surfaces and the names
              // of its item kinds.
              OSCQueryClient::classSetUp();
+             // The Control Surface kind and its publish pass, before the OSCQuery clients'.
+             ControlSurface::classSetUp();
              // The Step Sequencer kind, ticked after the LFOs; older projects' sequences convert.
              StepSequencer::classSetUp();
              // The Timecode kind, ticked before the cue lists, and its settings inspector.
