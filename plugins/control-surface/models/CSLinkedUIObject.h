@@ -19,6 +19,8 @@ public:
     // The node's attributes follow the object (name, range, type, entries).
     virtual void updateOSCQNode() = 0;
     virtual void inspectDidChange() {}
+    // A pop-up's entries changed (its sub-nodes follow).
+    virtual void menuContentsChanged() {}
 };
 
 template <class Base>
@@ -51,6 +53,13 @@ protected:
             return false;
         const auto i = item();
         return !i || i->isReceiverPathSafe(path);
+    }
+    void _menuChanged()
+    {
+        if (const auto i = item()) {
+            i->menuContentsChanged();
+            i->updateOSCQNode();
+        }
     }
     void _nodeFollows()
     {
