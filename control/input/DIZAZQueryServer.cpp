@@ -38,6 +38,11 @@ void DIZAZQueryServer::sendOSCPacketDataToClientsListeningToOSCAddress(const QBy
     (void)address;
 }
 
+void DIZAZQueryServer::sendPathAddedToClients(const QString& path) { (void)path; }
+void DIZAZQueryServer::sendPathChangedToClients(const QString& path) { (void)path; }
+void DIZAZQueryServer::sendPathRenamedToClients(const QString& from, const QString& to) { (void)from, (void)to; }
+void DIZAZQueryServer::sendPathRemovedToClients(const QString& path) { (void)path; }
+
 QString DIZAZQueryServer::htmlDirectory() const
 {
     std::lock_guard g(lock_);

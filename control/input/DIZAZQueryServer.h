@@ -50,6 +50,12 @@ public:
     virtual bool isAnyClientListeningToOSCAddress(const QString& address) const;
     // An OSC packet to the clients that LISTEN to the address; nothing without clients.
     virtual void sendOSCPacketDataToClientsListeningToOSCAddress(const QByteArray& packet, const QString& address);
+    // Notices to the connected clients that the node at a path was added, changed (read its
+    // subtree again), renamed or removed; nothing without clients.
+    virtual void sendPathAddedToClients(const QString& path);
+    virtual void sendPathChangedToClients(const QString& path);
+    virtual void sendPathRenamedToClients(const QString& from, const QString& to);
+    virtual void sendPathRemovedToClients(const QString& path);
     // The TCP port clients query, 0 while not serving.
     virtual std::uint16_t webServerPort() const { return 0; }
     QString htmlDirectory() const;

@@ -39,6 +39,8 @@ struct CSItemKind {
     Make make;
     IsKind isKind;     // unused for a variant
     SetUp setUp;       // may be empty
+    // Class-wide: ends the inspection of every item of the kind (may be empty).
+    std::function<void()> uninspectAll;
 };
 
 class CSItemFactory {
@@ -57,6 +59,8 @@ public:
     static std::shared_ptr<UIBuilderItem> make(const QString& tag, const QString& variant = {});
     // The tag of the first kind (table order) whose test accepts the item; null for null or none.
     static QString classTagForItem(const UIBuilderItem* item);
+    // Every kind's uninspectAll, table order first.
+    static void uninspectAllKinds();
     // The registered tags (not variants), table order first.
     static QStringList registeredTags();
 };

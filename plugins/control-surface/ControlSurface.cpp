@@ -1,0 +1,346 @@
+#include "plugins/control-surface/ControlSurface.h"
+
+#include "control/input/DIZAZQueryServer.h"
+#include "control/routing/ControlSurfaceDS.h"
+#include "control/routing/RoutingSeams.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "plugins/control-surface/models/CSItemFactory.h"
+#include "plugins/control-surface/models/ControlSurfaceView.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/models/PLPluginKinds.h"
+#include "ui/builder/UIBuilderSetUp.h"
+#include "ui/builder/UIBuilderView.h"
+#include "ui/controls/views/PLNSScrollView.h"
+#include "ui/items/localpreset/LocalPresetTargetProtocol.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
+#include "ui/workspace/OSCAddressSpaceMenu.h"
+
+#include <QVBoxLayout>
+
+#include <exception>
+#include <shared_mutex>
+#include <vector>
+
+const QString ControlSurface::kOSCQueryKey = QStringLiteral("oscq");
+const QString ControlSurface::kStateKey = QStringLiteral("state");
+const QString ControlSurface::kLocalPresetsKey = QStringLiteral("lclPrsts");
+const QString ControlSurface::kPresetTargetKey = QStringLiteral("ctlSfcView");
+
+namespace {
+
+constexpr std::int32_t kViewPad = 10;
+const QString kPresetType = QStringLiteral("CS");
+
+// Every live surface, weakly: one that goes away leaves an expired entry, skipped by readers.
+struct SurfaceList {
+    std::shared_mutex lock;
+    std::vector<std::weak_ptr<ControlSurface>> surfaces;
+};
+
+SurfaceList& surfaceList()
+{
+    static SurfaceList list;
+    return list;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- class
+
+void ControlSurface::classSetUp()
+{
+    PLPlugin::classSetUp();
+    ControlSurfaceDS::setUpClass();
+    PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
+    RoutingSeams::publishCallback.set(QString::fromLatin1(kClassName), [] { classPublishCallback(); });
+}
+
+QList<ControlSurface::Ptr> ControlSurface::allSurfaces()
+{
+    QList<Ptr> live;
+    SurfaceList& list = surfaceList();
+    const std::shared_lock lock(list.lock);
+    for (const auto& weak : list.surfaces)
+        if (auto s = weak.lock())
+            live.append(s);
+    return live;
+}
+
+void ControlSurface::classPublishCallback()
+{
+    const QList<Ptr> surfaces = allSurfaces();
+    // One guard for the whole pass: a surface that throws ends it, the next tick starts afresh.
+    try {
+        for (const auto& s : surfaces)
+            s->publishCallback();
+    } catch (const std::exception& e) {
+        PLLog("\t\terr in %s, caught exception %s", "+[ControlSurface publishCallback]", e.what());
+    } catch (...) {
+        PLLog("\t\terr in %s, caught exception %s", "+[ControlSurface publishCallback]", "(unknown)");
+    }
+}
+
+void ControlSurface::classUninspectCSItems()
+{
+    CSItemFactory::uninspectAllKinds();
+    for (const auto& s : allSurfaces())
+        if (const auto view = s->controlSurfaceView())
+            if (const auto uninspect = view->expressionHooks().uninspectAll) {
+                // Class-wide: one call covers every surface's expressions.
+                uninspect();
+                break;
+            }
+}
+
+// ---------------------------------------------------------------- life
+
+ControlSurface::Ptr ControlSurface::create()
+{
+    Ptr surface = std::make_shared<ControlSurface>();
+    surface->_finishCreation();
+    return surface;
+}
+
+ControlSurface::ControlSurface()
+{
+    setInspectButtonVisibility(true);
+    setBasePluginName(QStringLiteral("Control Surface"));
+    // Named before OSCQuery publishing is on, so no client hears of the first root.
+    setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
+    oscQueryEnableState_.store(true);
+    setMinViewSize(QSizeF(200, 120));
+}
+
+ControlSurface::~ControlSurface()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+}
+
+void ControlSurface::_finishCreation()
+{
+    const Ptr self = _self();
+    {
+        SurfaceList& list = surfaceList();
+        const std::unique_lock lock(list.lock);
+        std::erase_if(list.surfaces, [](const std::weak_ptr<ControlSurface>& w) { return w.expired(); });
+        list.surfaces.push_back(self);
+    }
+    view_ = ControlSurfaceView::create();
+    view_->setControlSurface(std::static_pointer_cast<ControlSurfaceItemOwner>(self));
+    view_->setLPad(kViewPad);
+    view_->setTPad(kViewPad);
+    view_->setRPad(kViewPad);
+    view_->setBPad(kViewPad);
+    view_->setUIItemDescription(uiItemDescription());
+
+    localPresetItem_ = LocalPresetUIObject::create();
+    localPresetItem_->setTriggerOnMain(true);
+    presetTarget_ = std::make_shared<LocalPresetWeakTarget<ControlSurfaceView>>(view_);
+    localPresetItem_->addPresetTarget(presetTarget_, kPresetTargetKey);
+    localPresetItem_->setPresetTypeString(kPresetType);
+    _buildPanel();
+}
+
+void ControlSurface::_buildPanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QString::fromLatin1(kClassName));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* scroll = new PLNSScrollView(panel);
+    scroll->setObjectName(QStringLiteral("scrollView"));
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    UIBuilderSetUp::classSetUp();
+    auto* builderView = new UIBuilderView(view_, scroll);
+    builderView->setObjectName(QStringLiteral("controlSurfaceView"));
+    scroll->setDocumentView(builderView);
+    builderView->setScrollView(scroll);
+    builderView->autoPositionInterface();
+    layout->addWidget(scroll, 1);
+    auto* presets = new LocalPresetUIObjectControl(panel);
+    presets->setObjectName(QStringLiteral("localPresetControl"));
+    presets->setMinimumHeight(20);
+    localPresetItem_->addView(presets);
+    layout->addWidget(presets, 0);
+    setContentView(panel);
+}
+
+void ControlSurface::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    {
+        SurfaceList& list = surfaceList();
+        const std::unique_lock lock(list.lock);
+        std::erase_if(list.surfaces, [this](const std::weak_ptr<ControlSurface>& w) {
+            const auto s = w.lock();
+            return !s || s.get() == this;
+        });
+    }
+    const QString name = PLPlugin::pluginName();
+    if (view_)
+        view_->prepareToBeDeleted();
+    if (localPresetItem_) {
+        localPresetItem_->removePresetTargetForKey(kPresetTargetKey);
+        localPresetItem_->prepareToBeDeleted();
+    }
+    if (!name.isEmpty()) {
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, ControlSurfaceView::oscRootPath(name));
+        if (const auto space = ControlSurfaceView::oscQuerySpace())
+            space->setNode(nullptr, ControlSurfaceView::oscQueryRootPath(name));
+        if (oscQueryEnableState())
+            ControlSurfaceView::oscQueryServer().sendPathRemovedToClients(ControlSurfaceView::oscQueryRootPath(name));
+    }
+    PLPlugin::prepareToBeDeleted();
+}
+
+ControlSurface::Ptr ControlSurface::_self()
+{
+    return std::static_pointer_cast<ControlSurface>(shared_from_this());
+}
+
+std::shared_ptr<ControlSurfaceView> ControlSurface::controlSurfaceView() const
+{
+    return deleted() ? nullptr : view_;
+}
+
+std::shared_ptr<LocalPresetUIObject> ControlSurface::localPresetItem() const
+{
+    return deleted() ? nullptr : localPresetItem_;
+}
+
+// ---------------------------------------------------------------- publishing
+
+void ControlSurface::publishCallback()
+{
+    if (deleted() || snapRestoring())
+        return;
+    if (const auto view = controlSurfaceView())
+        view->publishCallback();
+}
+
+void ControlSurface::setOSCQueryEnableState(bool on)
+{
+    if (on == oscQueryEnableState() || deleted() || !view_) {
+        oscQueryEnableState_.store(on);
+        return;
+    }
+    const QVariantMap layout = view_->createLocalPresetSnapshot();
+    oscQueryEnableState_.store(on);
+    const QString root = ControlSurfaceView::oscQueryRootPath(PLPlugin::pluginName());
+    if (on) {
+        ControlSurfaceView::oscQueryServer().sendPathAddedToClients(root);
+    } else {
+        // Silently: the items' notices are off while the root goes with them.
+        for (const auto& item : view_->itemArray())
+            if (auto* side = dynamic_cast<ControlSurfaceItem*>(item.get()))
+                side->setSendOSCQChanges(false);
+        if (const auto space = ControlSurfaceView::oscQuerySpace())
+            space->setNode(nullptr, root);
+        ControlSurfaceView::oscQueryServer().sendPathRemovedToClients(root);
+    }
+    view_->loadLocalPresetSnapshot(layout);
+}
+
+// ---------------------------------------------------------------- names, inspection, snapshots
+
+QString ControlSurface::pluginName() const
+{
+    return PLPlugin::pluginName();
+}
+
+bool ControlSurface::ownerDeleted() const
+{
+    return deleted();
+}
+
+void ControlSurface::csItemUsed(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (const auto view = controlSurfaceView())
+        view->csItemUsed(item);
+}
+
+void ControlSurface::addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (const auto view = controlSurfaceView())
+        view->addTriggeredItem(item);
+}
+
+void ControlSurface::setPluginName(const QString& name)
+{
+    const QString old = PLPlugin::pluginName();
+    if (name.isEmpty() || old.isEmpty()) {
+        PLPlugin::setPluginName(name);
+        if (!name.isEmpty() && oscQueryEnableState())
+            ControlSurfaceView::oscQueryServer().sendPathAddedToClients(ControlSurfaceView::oscQueryRootPath(name));
+        return;
+    }
+    const bool moved = setPluginNameMovingAddresses(name);
+    if (!moved)
+        return;
+    if (oscQueryEnableState()) {
+        const QString from = ControlSurfaceView::oscQueryRootPath(old);
+        const QString to = ControlSurfaceView::oscQueryRootPath(name);
+        if (const auto space = ControlSurfaceView::oscQuerySpace())
+            space->renameAddress(from, to);
+        ControlSurfaceView::oscQueryServer().sendPathRenamedToClients(from, to);
+    }
+    if (view_)
+        view_->resendKeys();
+    OSCAddressSpaceMenu::refreshMenu();
+}
+
+void ControlSurface::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+}
+
+void ControlSurface::pushUIItemDescriptionToItems(const QString& description)
+{
+    PLPlugin::pushUIItemDescriptionToItems(description);
+    if (localPresetItem_)
+        localPresetItem_->setUIItemDescription(description);
+    if (view_)
+        view_->setUIItemDescription(description);
+}
+
+QVariantMap ControlSurface::createSnapshot()
+{
+    if (deleted())
+        return {};
+    QVariantMap snapshot = PLPlugin::createSnapshot();
+    snapshot.insert(kOSCQueryKey, oscQueryEnableState());
+    if (view_)
+        snapshot.insert(kStateKey, view_->createLocalPresetSnapshot());
+    if (localPresetItem_)
+        snapshot.insert(kLocalPresetsKey, localPresetItem_->createSnapshot());
+    return snapshot;
+}
+
+void ControlSurface::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted() || snapshot.isEmpty())
+        return;
+    snapRestoring_.store(true);
+    if (snapshot.value(QStringLiteral("RestContent")).toBool() && view_)
+        view_->clearInterface();
+    PLPlugin::loadSnapshot(snapshot);
+    if (!restoreContent()) {
+        snapRestoring_.store(false);
+        return;
+    }
+    const QVariant oscq = snapshot.value(kOSCQueryKey);
+    oscQueryEnableState_.store(oscq.isValid() ? oscq.toBool() : true);
+    const QVariant presets = snapshot.value(kLocalPresetsKey);
+    if (localPresetItem_ && presets.typeId() == QMetaType::QVariantMap)
+        localPresetItem_->loadSnapshot(presets.toMap());
+    const QVariant state = snapshot.value(kStateKey);
+    if (view_ && state.typeId() == QMetaType::QVariantMap)
+        view_->loadLocalPresetSnapshot(state.toMap());
+    snapRestoring_.store(false);
+}
