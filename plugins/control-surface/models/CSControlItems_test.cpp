@@ -1,5 +1,9 @@
 #include "plugins/control-surface/models/CSButton.h"
+#include "plugins/control-surface/models/CSItemFactory.h"
+#include "plugins/control-surface/models/CSItemsA.h"
+#include "plugins/control-surface/models/CSPopUpElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
+#include "plugins/control-surface/models/tests/CSFakeItems.h"
 #include "plugins/control-surface/models/tests/CSFakeOwner.h"
 
 #include "control/input/M5OSCManager.h"
@@ -328,4 +332,44 @@ TEST_F(CSControlItemsTest, ButtonSnapshotRestoresTypeGroupAndLabel)
     EXPECT_FALSE(c->isToggle());
     EXPECT_EQ(c->mutexGroup(), "Scenes");
     EXPECT_EQ(c->button()->title(), "copyB");
+}
+
+TEST_F(CSControlItemsTest, ArmedItemsTellClientsOfMovesChangesAndRemoval)
+{
+    RecordingServer server;
+    ControlSurfaceView::setOSCQueryServer(&server);
+    auto s = slider("a", -10, 10);
+    EXPECT_TRUE(server.notices.isEmpty());   // not armed yet
+    s->setSendOSCQChanges(true);
+    s->setPublishNormalizedOSCQ(false);
+    s->setKey("b");
+    s->setTitle("b");
+    s->setPublishNormalizedOSCQ(false);       // no change, no notice
+    s->prepareToBeDeleted();
+    ControlSurfaceView::setOSCQueryServer(nullptr);
+    EXPECT_EQ(server.notices, (QStringList{"changed /OSCQUERY/CSA/a", "renamed /OSCQUERY/CSA/a /OSCQUERY/CSA/b",
+                                           "changed /OSCQUERY/CSA/b", "removed /OSCQUERY/CSA/b"}));
+}
+
+TEST_F(CSControlItemsTest, FactoryMakesEachKindByItsTag)
+{
+    registerCSItemsA();
+    struct Case {
+        const char* tag;
+        const char* variant;
+        const char* itemType;
+    } cases[] = {{"Slider", "", "Slider"}, {"Button", "", "Button"}, {"Button", "Momentary", "Button"},
+                 {"PopUpButton", "", "Pop-Up Button"}, {"PopUpElement", "", "Pop-Up Button"}};
+    for (const auto& c : cases) {
+        const auto item = CSItemFactory::make(QString::fromLatin1(c.tag), QString::fromLatin1(c.variant));
+        ASSERT_NE(item, nullptr) << c.tag;
+        const auto* cs = dynamic_cast<ControlSurfaceItem*>(item.get());
+        ASSERT_NE(cs, nullptr) << c.tag;
+        EXPECT_EQ(cs->itemTypeString(), QString::fromLatin1(c.itemType));
+        EXPECT_EQ(CSItemFactory::classTagForItem(item.get()), QString::fromLatin1(c.tag));
+        item->prepareToBeDeleted();
+    }
+    for (const char* tag : {"Slider", "Button", "PopUpButton", "PopUpElement"})
+        CSItemFactory::unregisterKind(QString::fromLatin1(tag));
+    CSItemFactory::unregisterKind("Button", "Momentary");
 }

@@ -1,6 +1,7 @@
 #include "plugins/control-surface/models/CSItemNodes.h"
 
-#include "control/input/M5OSCManager.h"
+#include "control/input/DIZAZQueryServer.h"
+#include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCStringAdditions.h"
 #include "platform/oscquery/DIZAZQueryAttributes.h"
@@ -37,7 +38,7 @@ private:
 
 CSItemNodes::CSItemNodes(int sendNodeType, std::shared_ptr<OSCAddressSpace> space, std::shared_ptr<OSCAddressSpace> oscqSpace)
     : space_(space ? std::move(space) : OSCAddressSpace::mainAddressSpace())
-    , oscqSpace_(oscqSpace ? std::move(oscqSpace) : M5OSCManager::oscQueryAddressSpace())
+    , oscqSpace_(std::move(oscqSpace))
     , sendNodeType_(sendNodeType)
     , intake_(std::make_shared<Intake>())
 {
@@ -233,15 +234,6 @@ void CSItemNodes::setOSCQIntake(const std::function<void(const OSCMessage::Ptr&)
 }
 
 namespace {
-enum class Notice { Added, Removed, Renamed, Changed };
-// OSCQuery clients hear of a path change through the application's server.
-void sendNotice(Notice notice, const QString& path, const QString& to = QString())
-{
-    (void)notice;
-    (void)path;
-    (void)to;
-}
-
 // The node's description as clients compare it: without its value and its path.
 QByteArray comparableDescription(const OSCNode& node)
 {
@@ -259,6 +251,17 @@ void CSItemNodes::updateOSCQNode(const QString& key, const std::function<void(OS
 {
     const QString address = oscqEnabled() ? oscqAddressFor(pluginName(), key) : QString();
     auto node = oscqNode();
+    // A node its space let go of is no node of ours any more.
+    if (node && node->fullName().isEmpty()) {
+        _setOSCQNode(nullptr);
+        node.reset();
+    }
+    // The space the node lives in, else the one new nodes go to.
+    std::shared_ptr<OSCAddressSpace> space = node ? node->addressSpace() : nullptr;
+    if (!space)
+        space = oscqSpace_ ? oscqSpace_ : ControlSurfaceView::oscQuerySpace();
+    if (!space)
+        return;
     QByteArray before;
     QString movedFrom, removedAt;
     bool added = false;
@@ -266,22 +269,22 @@ void CSItemNodes::updateOSCQNode(const QString& key, const std::function<void(OS
         const QString from = node->fullName();
         if (!address.isEmpty()) {
             before = comparableDescription(*node);
-            if (!from.isEmpty() && from != address && oscqSpace_->renameAddress(from, address)) {
+            if (!from.isEmpty() && from != address && space->renameAddress(from, address)) {
                 movedFrom = from;
-                if (const auto moved = oscqSpace_->findNodeForAddress(address); moved && moved != node) {
+                if (const auto moved = space->findNodeForAddress(address); moved && moved != node) {
                     _setOSCQNode(moved);
                     node = moved;
                 }
             }
         } else {
-            if (!from.isEmpty() && node->addressSpace() == oscqSpace_)
-                oscqSpace_->setNode(nullptr, from);
+            if (!from.isEmpty() && node->addressSpace() == space)
+                space->setNode(nullptr, from);
             _setOSCQNode(nullptr);
             removedAt = from;
             node.reset();
         }
     } else if (!address.isEmpty()) {
-        node = oscqSpace_->findNodeForAddress(address, true);
+        node = space->findNodeForAddress(address, true);
         if (node) {
             _setOSCQNode(node);
             added = true;
@@ -295,14 +298,15 @@ void CSItemNodes::updateOSCQNode(const QString& key, const std::function<void(OS
     }
     if (!sendOSCQChanges())
         return;
+    DIZAZQueryServer& server = ControlSurfaceView::oscQueryServer();
     if (added)
-        sendNotice(Notice::Added, address);
+        server.sendPathAddedToClients(address);
     if (!removedAt.isEmpty())
-        sendNotice(Notice::Removed, removedAt);
+        server.sendPathRemovedToClients(removedAt);
     if (!movedFrom.isEmpty())
-        sendNotice(Notice::Renamed, movedFrom, address);
+        server.sendPathRenamedToClients(movedFrom, address);
     if (changed)
-        sendNotice(Notice::Changed, address);
+        server.sendPathChangedToClients(address);
 }
 
 OSCMessage::Ptr CSItemNodes::createOSCQMessage() const

@@ -40,7 +40,7 @@ enum CSNodeType : int {
 
 class CSItemNodes {
 public:
-    // Null spaces: the application-wide space and M5OSCManager's OSCQuery space.
+    // Null spaces: the application-wide space and the panel's OSCQuery space (ControlSurfaceView).
     explicit CSItemNodes(int sendNodeType = CSNodeNumber, std::shared_ptr<OSCAddressSpace> space = nullptr,
                          std::shared_ptr<OSCAddressSpace> oscqSpace = nullptr);
     ~CSItemNodes();
