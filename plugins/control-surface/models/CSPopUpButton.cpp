@@ -5,15 +5,13 @@
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "plugins/control-surface/models/CSPopUpElement.h"
-#include "ui/controls/models/RedrawNotifications.h"
 
 #include <QRegularExpression>
 
 std::shared_ptr<CSPopUpButtonUIObject> CSPopUpButtonUIObject::create()
 {
     std::shared_ptr<CSPopUpButtonUIObject> p(new CSPopUpButtonUIObject());
-    p->generalInit();
-    p->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
+    _setUpCreated(p);
     return p;
 }
 

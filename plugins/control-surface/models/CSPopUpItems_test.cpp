@@ -4,6 +4,7 @@
 
 #include "control/input/M5OSCManager.h"
 #include "platform/oscquery/DIZAZQueryAttributes.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,10 @@ TEST_F(CSPopUpItemsTest, OSCQueryNodeFollowsEntriesAndTakesIndexesAndTitles)
     PLLogCapture log;
     EXPECT_FALSE(p->isReceiverPathSafe("/CSP/pick/Red"));
     EXPECT_TRUE(p->isReceiverPathSafe("/CSP/picked"));
-    EXPECT_EQ(log.count("-[CSPopUpButton isReceiver:pathSafe:forPopUpButton:]"), 1);
+    // The model's own receivers (navigation and entries) ask the item too.
+    ASSERT_NE(p->popUp()->indexReceiver(), nullptr);
+    EXPECT_FALSE(p->popUp()->receiverIsPathSafe(p->popUp()->indexReceiver().get(), "/CSP/pick"));
+    EXPECT_EQ(log.count("-[CSPopUpButton isReceiver:pathSafe:forPopUpButton:]"), 2);
 }
 
 TEST_F(CSPopUpItemsTest, SnapshotRestoresEntriesFormsAndSending)

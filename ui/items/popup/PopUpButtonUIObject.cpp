@@ -28,11 +28,16 @@ using PUBMenuTree::withoutLeadingBlanks;
 std::shared_ptr<PopUpButtonUIObject> PopUpButtonUIObject::create()
 {
     std::shared_ptr<PopUpButtonUIObject> p(new PopUpButtonUIObject());
+    _setUpCreated(p);
+    return p;
+}
+
+void PopUpButtonUIObject::_setUpCreated(const std::shared_ptr<PopUpButtonUIObject>& p)
+{
     p->generalInit();
     p->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
     p->nav_ = PLNavigationReceivers::create(std::weak_ptr<PLNavigationOwner>(std::static_pointer_cast<PLNavigationOwner>(p)),
                                             PLNavigationReceivers::Rules::PopUp);
-    return p;
 }
 
 PopUpButtonUIObject::PopUpButtonUIObject() : buttonMenuRep_(PLMenuRep::create(QStringLiteral("ASDF")))

@@ -166,6 +166,9 @@ public:
 
 protected:
     PopUpButtonUIObject();
+    // What create() does after construction (set-up, redraws, navigation receivers); kinds
+    // made by a subclass's create() run it too.
+    static void _setUpCreated(const std::shared_ptr<PopUpButtonUIObject>& made);
     QStringList _acceptedReceiverClassNames() const override;
     std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
