@@ -47,19 +47,6 @@ void CSPopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std::
     _menuChanged();
 }
 
-QStringList CSPopUpButtonUIObject::topLevelTitles() const
-{
-    QStringList titles;
-    const auto menu = buttonMenuRep();
-    if (!menu)
-        return titles;
-    const qint64 count = menu->numberOfItems();
-    for (qint64 i = 0; i < count; ++i)
-        if (const auto item = menu->itemAtIndex(i); item && !item->isSeparatorItem())
-            titles.append(item->title());
-    return titles;
-}
-
 std::shared_ptr<CSPopUpButton> CSPopUpButton::create()
 {
     std::shared_ptr<CSPopUpButton> b(new CSPopUpButton(CSPopUpButtonUIObject::create()));

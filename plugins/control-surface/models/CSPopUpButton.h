@@ -26,7 +26,6 @@ public:
     void addSeparatorItem() override;
     void removeAllItems() override;
     void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu) override;
-    QStringList topLevelTitles() const;
 
 protected:
     CSPopUpButtonUIObject() = default;

@@ -32,6 +32,19 @@ std::shared_ptr<PopUpButtonUIObject> PopUpButtonUIObject::create()
     return p;
 }
 
+QStringList PopUpButtonUIObject::topLevelTitles() const
+{
+    QStringList titles;
+    const auto menu = buttonMenuRep();
+    if (!menu)
+        return titles;
+    const qint64 count = menu->numberOfItems();
+    for (qint64 i = 0; i < count; ++i)
+        if (const auto item = menu->itemAtIndex(i); item && !item->isSeparatorItem())
+            titles.append(item->title());
+    return titles;
+}
+
 void PopUpButtonUIObject::_setUpCreated(const std::shared_ptr<PopUpButtonUIObject>& p)
 {
     p->generalInit();

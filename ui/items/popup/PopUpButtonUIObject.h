@@ -55,6 +55,8 @@ public:
     void loadReceiverSources(const QStringList& sources, const QString& echoOutPortName);
     qint64 numberOfItems() const override;
     QStringList leafTitles() const override;
+    // The titles of the top-level entries, separators left out, in menu order.
+    QStringList topLevelTitles() const;
     void setShownMenuExtraItems(ShownMenuExtraItems callback) override;
     std::shared_ptr<PLMenuRep> shownMenuExtraItems() const override;
     // The menu model converted as it stands, submenus as submenus (main thread).
