@@ -1,73 +1,31 @@
 #pragma once
-// What the UI object of a control-surface item adds to its kind (slider, button, pop-up): the
-// link to its item (held weakly), asked before a receiver follows a source, told when what the
-// OSCQuery node shows may have changed and when the object's inspection changed.
-//
-// Threads: as the kind; the link has its own leaf lock.
-#include <QString>
+// The UI object of a control-surface item (slider, button, pop-up) linked to its item
+// (PLLinkedUIObject), which also hears when what its OSCQuery node shows may have changed (name,
+// range, type, entries) and when a pop-up's entries changed.
+#include "ui/items/PLLinkedUIObject.h"
 
-#include <memory>
-#include <mutex>
-
-class PLNodeReceiver;
-
-// The item's side of the link.
-class CSLinkedItem {
+class CSLinkedItem : public PLUIObjectItemLink {
 public:
-    virtual ~CSLinkedItem() = default;
-    virtual bool isReceiverPathSafe(const QString& source) const = 0;
-    // The node's attributes follow the object (name, range, type, entries).
+    // The node's attributes follow the object.
     virtual void updateOSCQNode() = 0;
-    virtual void inspectDidChange() {}
     // A pop-up's entries changed (its sub-nodes follow).
     virtual void menuContentsChanged() {}
 };
 
 template <class Base>
-class CSLinkedUIObject : public Base {
-public:
-    void setItem(const std::weak_ptr<CSLinkedItem>& item)
-    {
-        std::lock_guard<std::mutex> lock(itemLock_);
-        item_ = item;
-    }
-    std::shared_ptr<CSLinkedItem> item() const
-    {
-        std::lock_guard<std::mutex> lock(itemLock_);
-        return item_.lock();
-    }
-    void setInspected(bool inspected) override
-    {
-        const bool was = this->inspected();
-        Base::setInspected(inspected);
-        if (was != inspected)
-            if (const auto i = item())
-                i->inspectDidChange();
-    }
-
+class CSLinkedUIObject : public PLLinkedUIObject<Base, CSLinkedItem> {
 protected:
     CSLinkedUIObject() = default;
-    bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override
-    {
-        if (!Base::_receiverIsPathSafe(receiver, path))
-            return false;
-        const auto i = item();
-        return !i || i->isReceiverPathSafe(path);
-    }
     void _menuChanged()
     {
-        if (const auto i = item()) {
+        if (const auto i = this->item()) {
             i->menuContentsChanged();
             i->updateOSCQNode();
         }
     }
     void _nodeFollows()
     {
-        if (const auto i = item())
+        if (const auto i = this->item())
             i->updateOSCQNode();
     }
-
-private:
-    mutable std::mutex itemLock_;   // a leaf
-    std::weak_ptr<CSLinkedItem> item_;
 };
