@@ -181,9 +181,11 @@ void CSControlItem::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    // From a destructor the item can no longer be handed out; the pane holds it weakly anyway.
     if (inspected())
-        if (const auto pane = inspectorInstance())
-            pane->uninspectThisObject(shared_from_this());
+        if (const auto self = weak_from_this().lock())
+            if (const auto pane = inspectorInstance())
+                pane->uninspectThisObject(self);
     setSendEnabled(false);
     setKey(QString());
     nodes_.setOSCQIntake({});

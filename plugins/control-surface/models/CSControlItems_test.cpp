@@ -191,6 +191,17 @@ TEST_F(CSControlItemsTest, RenameMovesBothNodesInPlaceAndTeardownRemovesThem)
     EXPECT_EQ(appNode("/CSA/b"), nullptr);
     EXPECT_EQ(oscqNode("/OSCQUERY/CSA/b"), nullptr);
     EXPECT_EQ(s->createOSCQValueMessage(), nullptr);
+
+    // Let go of without a teardown, an item still takes its nodes with it.
+    {
+        auto gone = CSButton::create();
+        gone->setCs(owner);
+        gone->setKey("gone");
+        ASSERT_NE(appNode("/CSA/gone"), nullptr);
+        gone->setInspected(true);
+    }
+    EXPECT_EQ(appNode("/CSA/gone"), nullptr);
+    EXPECT_EQ(oscqNode("/OSCQUERY/CSA/gone"), nullptr);
 }
 
 TEST_F(CSControlItemsTest, SliderSnapshotRoundTripsAndWrongKindsReadAsAbsent)
