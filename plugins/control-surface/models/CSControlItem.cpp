@@ -93,14 +93,8 @@ void CSControlItem::_resetOffers(const std::function<void(PLUIObject& object, co
 {
     if (deleted())
         return;
-    auto& ui = *object();
-    ui.clearDSDragSourceSnapshotsDict();
-    if (!sendEnabled())
-        return;
-    const auto node = sendNode();
-    const QString src = node ? node->fullName() : QString();
-    if (!src.isEmpty())
-        fill(ui, src);
+    const auto node = sendEnabled() ? sendNode() : nullptr;
+    object()->resetDSDragSourceSnapshots(node ? node->fullName() : QString(), fill);
 }
 
 // ---- label
