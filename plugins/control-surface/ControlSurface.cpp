@@ -7,6 +7,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/control-surface/CSGridEditor.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
+#include "plugins/control-surface/models/CSItemsA.h"
 #include "plugins/control-surface/models/CSWeakList.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/ProjPlugins.h"
@@ -48,6 +49,7 @@ void ControlSurface::classSetUp()
 {
     PLPlugin::classSetUp();
     ControlSurfaceDS::setUpClass();
+    registerCSItemsA();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
     RoutingSeams::publishCallback.set(QString::fromLatin1(kClassName), [] { classPublishCallback(); });
 }

@@ -694,6 +694,15 @@ void PLUIObject::clearDSDragSourceSnapshotsDict()
         dragSource_.clear();
 }
 
+void PLUIObject::resetDSDragSourceSnapshots(const QString& src, const std::function<void(PLUIObject& object, const QString& src)>& fill)
+{
+    if (deleted())
+        return;
+    dragSource_.clear();
+    if (!src.isEmpty() && fill)
+        fill(*this, src);
+}
+
 QVariantMap PLUIObject::dsDragSourceSnapshotsDict() const
 {
     return deleted() ? QVariantMap() : dragSource_.snapshots();

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -162,6 +163,8 @@ public:
     // publishes. Null snapshot or empty key: nothing.
     void setDSDragSourceSnapshot(const QVariantMap& snapshot, const QString& key);
     void clearDSDragSourceSnapshotsDict();
+    // The offers made again: cleared, then, for a non-empty source address, `fill` adds them.
+    void resetDSDragSourceSnapshots(const QString& src, const std::function<void(PLUIObject& object, const QString& src)>& fill);
     QVariantMap dsDragSourceSnapshotsDict() const override;
     bool canActAsDSDragSource() const;
     void setActingAsDSDragSource(bool acting) override;

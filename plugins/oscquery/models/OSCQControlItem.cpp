@@ -65,16 +65,8 @@ void OSCQControlItem::_resetOffers(const std::function<void(PLUIObject& object, 
 {
     if (deleted())
         return;
-    auto& ui = *object();
-    ui.clearDSDragSourceSnapshotsDict();
-    if (!sendEnabled())
-        return;
-    const auto node = sendNode();
-    if (!node)
-        return;
-    const QString src = node->fullName();
-    if (!src.isEmpty())
-        fill(ui, src);
+    const auto node = sendEnabled() ? sendNode() : nullptr;
+    object()->resetDSDragSourceSnapshots(node ? node->fullName() : QString(), fill);
 }
 
 void OSCQControlItem::_loadControlSnapshot(const QVariantMap& snapshot, bool andOutput)

@@ -96,19 +96,6 @@ OSCValue::Ptr OSCQPopUpButtonUIObject::selectedValue() const
     return item ? valueForRepresentedObject(item->representedObject()) : nullptr;
 }
 
-QStringList OSCQPopUpButtonUIObject::topLevelTitles() const
-{
-    QStringList titles;
-    const auto menu = buttonMenuRep();
-    if (!menu)
-        return titles;
-    const qint64 count = menu->numberOfItems();
-    for (qint64 i = 0; i < count; ++i)
-        if (const auto item = menu->itemAtIndex(i); item && !item->isSeparatorItem())
-            titles.append(item->title());
-    return titles;
-}
-
 void OSCQPopUpButtonUIObject::addItemWithTitle(const QString& title, const QVariant& representedObject)
 {
     PopUpButtonUIObject::addItemWithTitle(title, representedObject);

@@ -32,8 +32,6 @@ public:
     void selectItemWithRepresentedObject(const OSCValue::Ptr& value, bool andOutput);
     // The value the selected item carries, or none.
     OSCValue::Ptr selectedValue() const;
-    // The top-level titles, in menu order (per-item nodes are named from them).
-    QStringList topLevelTitles() const;
 
     // Every change of the menu tells the remote button (buttonMenuContentsChanged).
     void addItemWithTitle(const QString& title, const QVariant& representedObject = QVariant()) override;

@@ -28,11 +28,29 @@ using PUBMenuTree::withoutLeadingBlanks;
 std::shared_ptr<PopUpButtonUIObject> PopUpButtonUIObject::create()
 {
     std::shared_ptr<PopUpButtonUIObject> p(new PopUpButtonUIObject());
+    _setUpCreated(p);
+    return p;
+}
+
+QStringList PopUpButtonUIObject::topLevelTitles() const
+{
+    QStringList titles;
+    const auto menu = buttonMenuRep();
+    if (!menu)
+        return titles;
+    const qint64 count = menu->numberOfItems();
+    for (qint64 i = 0; i < count; ++i)
+        if (const auto item = menu->itemAtIndex(i); item && !item->isSeparatorItem())
+            titles.append(item->title());
+    return titles;
+}
+
+void PopUpButtonUIObject::_setUpCreated(const std::shared_ptr<PopUpButtonUIObject>& p)
+{
     p->generalInit();
     p->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
     p->nav_ = PLNavigationReceivers::create(std::weak_ptr<PLNavigationOwner>(std::static_pointer_cast<PLNavigationOwner>(p)),
                                             PLNavigationReceivers::Rules::PopUp);
-    return p;
 }
 
 PopUpButtonUIObject::PopUpButtonUIObject() : buttonMenuRep_(PLMenuRep::create(QStringLiteral("ASDF")))

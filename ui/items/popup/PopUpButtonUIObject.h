@@ -55,6 +55,8 @@ public:
     void loadReceiverSources(const QStringList& sources, const QString& echoOutPortName);
     qint64 numberOfItems() const override;
     QStringList leafTitles() const override;
+    // The titles of the top-level entries, separators left out, in menu order.
+    QStringList topLevelTitles() const;
     void setShownMenuExtraItems(ShownMenuExtraItems callback) override;
     std::shared_ptr<PLMenuRep> shownMenuExtraItems() const override;
     // The menu model converted as it stands, submenus as submenus (main thread).
@@ -166,6 +168,9 @@ public:
 
 protected:
     PopUpButtonUIObject();
+    // What create() does after construction (set-up, redraws, navigation receivers); kinds
+    // made by a subclass's create() run it too.
+    static void _setUpCreated(const std::shared_ptr<PopUpButtonUIObject>& made);
     QStringList _acceptedReceiverClassNames() const override;
     std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
