@@ -1,0 +1,553 @@
+#include "plugins/control-surface/models/CSColorElementHSV.h"
+#include "plugins/control-surface/models/CSItemFactory.h"
+#include "plugins/control-surface/models/CSItemsB.h"
+#include "plugins/control-surface/models/CSPositionElement.h"
+#include "plugins/control-surface/models/CSStringElement.h"
+#include "plugins/control-surface/models/ControlSurfaceView.h"
+
+#include "control/input/DIZAZQueryServer.h"
+#include "control/routing/StringNodeReceiver.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+#include "ui/items/slider/SliderUIObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace {
+struct FakeOwner : ControlSurfaceItemOwner {
+    QString name = QStringLiteral("CS");
+    bool oscq = true;
+    mutable std::mutex lock;
+    QList<std::shared_ptr<UIBuilderItem>> used;
+
+    QString pluginName() const override { return name; }
+    bool oscQueryEnableState() const override { return oscq; }
+    bool ownerDeleted() const override { return false; }
+    void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
+    {
+        std::lock_guard g(lock);
+        used << item;
+    }
+    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override { (void)item; }
+    void uninspectCSItems() override {}
+    qsizetype usedCount() const
+    {
+        std::lock_guard g(lock);
+        return used.size();
+    }
+};
+
+// The notices an item sends to OSCQuery clients, as "added /p", "renamed /a /b", ...
+struct NoticeServer : DIZAZQueryServer {
+    NoticeServer() : DIZAZQueryServer(QStringLiteral("test")) {}
+    QStringList notices;
+    void sendPathAddedToClients(const QString& p) override { notices << "added " + p; }
+    void sendPathChangedToClients(const QString& p) override { notices << "changed " + p; }
+    void sendPathRenamedToClients(const QString& a, const QString& b) override { notices << "renamed " + a + " " + b; }
+    void sendPathRemovedToClients(const QString& p) override { notices << "removed " + p; }
+};
+
+// Every message dispatched to the nodes it is bound to, in order, with the node's name.
+struct Recorder : OSCNodeDelegateProtocol {
+    QList<std::pair<QString, OSCMessage::Ptr>> got;
+    void node(const std::shared_ptr<OSCNode>& n, const std::shared_ptr<OSCMessage>& m) override { got.append({n->nodeName(), m}); }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto& g : got)
+            out << g.first;
+        return out;
+    }
+};
+
+class CSElementItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ControlSurfaceView::setOSCQuerySpace(oscq);
+        ControlSurfaceView::setOSCQueryServer(&server);
+    }
+    void TearDown() override
+    {
+        ControlSurfaceView::setOSCQueryServer(nullptr);
+        ControlSurfaceView::setOSCQuerySpace(nullptr);
+        main()->setNode(nullptr, QStringLiteral("/CS"));
+        main()->setNode(nullptr, QStringLiteral("/Renamed"));
+    }
+    static std::shared_ptr<OSCAddressSpace> main() { return OSCAddressSpace::mainAddressSpace(); }
+    static OSCNode::Ptr node(const QString& a) { return main()->findNodeForAddress(a); }
+    OSCNode::Ptr qnode(const QString& a) const { return oscq->findNodeForAddress(a); }
+    template <class T>
+    std::shared_ptr<T> made(std::shared_ptr<T> item, const QString& key)
+    {
+        item->setOSCQEnabled(owner->oscq);
+        item->setCs(owner);
+        item->setKey(key);
+        return item;
+    }
+    std::shared_ptr<Recorder> record(std::initializer_list<const char*> addresses)
+    {
+        auto r = std::make_shared<Recorder>();
+        for (const char* a : addresses)
+            main()->findNodeForAddress(QString::fromLatin1(a), true)->addDelegate(r);
+        return r;
+    }
+    static OSCMessage::Ptr message(const QString& address, const QList<OSCValue::Ptr>& values)
+    {
+        auto m = OSCMessage::createWithAddress(address);
+        for (const auto& v : values)
+            m->addValue(v);
+        return m;
+    }
+    static void settle() { QCoreApplication::processEvents(); }
+
+    std::shared_ptr<FakeOwner> owner = std::make_shared<FakeOwner>();
+    std::shared_ptr<OSCAddressSpace> oscq = OSCAddressSpace::createWithName();
+    NoticeServer server;
+};
+} // namespace
+
+// ---- what the three kinds share: nodes, node attributes, arming, renames, teardown
+
+TEST_F(CSElementItemsTest, EachKindKeepsItsSendAndOSCQueryNodesTypedAndDescribed)
+{
+    struct Case {
+        std::shared_ptr<UIBuilderItem> item;
+        int sendType, oscqType;
+        QString typeTag, description;
+        bool armedAtStart;
+    };
+    const Case cases[] = {
+        {CSColorElementHSV::create(), 4, 4, "r", "Color k", false},
+        {CSStringElement::create(), 5, 5, "s", "String k", true},
+        {CSPositionElement::create(), 3, 2, "ff", "2d Position k", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description.toStdString());
+        server.notices.clear();
+        auto* side = dynamic_cast<ControlSurfaceItem*>(c.item.get());
+        ASSERT_NE(side, nullptr);
+        side->setOSCQEnabled(true);
+        side->setCs(owner);
+        EXPECT_EQ(side->sendOSCQChanges(), c.armedAtStart);
+        c.item->setKey("k");
+        const auto send = node("/CS/k");
+        ASSERT_NE(send, nullptr);
+        EXPECT_EQ(send->nodeType(), c.sendType);
+        const auto q = side->oscqNode();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->fullName(), "/OSCQUERY/CS/k");
+        EXPECT_EQ(q->nodeType(), c.oscqType);
+        EXPECT_EQ(q->typeTagString(), c.typeTag);
+        EXPECT_EQ(q->oscDescription(), c.description);
+        EXPECT_EQ(server.notices, c.armedAtStart ? QStringList{"added /OSCQUERY/CS/k"} : QStringList{});
+
+        // A rename moves both nodes (the same send node answers at the new address).
+        side->setSendOSCQChanges(true);
+        server.notices.clear();
+        c.item->setKey("j");
+        EXPECT_EQ(node("/CS/j"), send);
+        EXPECT_EQ(node("/CS/k"), nullptr);
+        EXPECT_EQ(side->oscqNode(), q);
+        EXPECT_EQ(q->fullName(), "/OSCQUERY/CS/j");
+        ASSERT_FALSE(server.notices.isEmpty());
+        EXPECT_EQ(server.notices.first(), "renamed /OSCQUERY/CS/k /OSCQUERY/CS/j");
+
+        // Teardown leaves no node and tells the clients.
+        server.notices.clear();
+        c.item->prepareToBeDeleted();
+        EXPECT_EQ(node("/CS/j"), nullptr);
+        EXPECT_EQ(qnode("/OSCQUERY/CS/j"), nullptr);
+        EXPECT_EQ(server.notices, QStringList{"removed /OSCQUERY/CS/j"});
+    }
+}
+
+TEST_F(CSElementItemsTest, WithOSCQueryOffThereIsNoNodeAndNoNotice)
+{
+    owner->oscq = false;
+    auto t = made(CSStringElement::create(), "t");
+    EXPECT_EQ(t->oscqNode(), nullptr);
+    EXPECT_EQ(t->createOSCQValueMessage(), nullptr);
+    EXPECT_TRUE(server.notices.isEmpty());
+    // Turned on and back off: the node goes, announced only while armed.
+    t->setOSCQEnabled(true);
+    t->updateOSCQNode();
+    ASSERT_NE(t->oscqNode(), nullptr);
+    t->setSendOSCQChanges(false);
+    t->setOSCQEnabled(false);
+    t->updateOSCQNode();
+    EXPECT_EQ(t->oscqNode(), nullptr);
+    EXPECT_EQ(server.notices, QStringList{"added /OSCQUERY/CS/t"});
+}
+
+TEST_F(CSElementItemsTest, SendingOffDropsTheSendNodesAndOnMakesThemAgain)
+{
+    auto c = made(CSColorElementHSV::create(), "c");
+    auto t = made(CSStringElement::create(), "t");
+    auto p = made(CSPositionElement::create(), "p");
+    c->setSendEnabled(false);
+    t->setSendEnabled(false);
+    p->setSendEnabled(false);
+    for (const char* a : {"/CS/c", "/CS/t", "/CS/p"})
+        EXPECT_EQ(node(a), nullptr) << a;
+    EXPECT_TRUE(p->expressionVariableNames().isEmpty());
+    EXPECT_NE(c->oscqNode(), nullptr) << "the OSCQuery node stays";
+    t->setSendEnabled(true);
+    p->setSendEnabled(true);
+    EXPECT_NE(node("/CS/t"), nullptr);
+    EXPECT_NE(node("/CS/p/X"), nullptr);
+    EXPECT_EQ(node("/CS/p/X")->nodeType(), 2);
+    EXPECT_EQ(p->expressionVariableNames(), QStringList({"p_x", "p_y"}));
+}
+
+TEST_F(CSElementItemsTest, ReceiversMayNotFollowTheItemsOwnOutput)
+{
+    auto c = made(CSColorElementHSV::create(), "b");
+    auto t = made(CSStringElement::create(), "b2");
+    auto p = made(CSPositionElement::create(), "pos");
+    auto* wheel = c->colorUI().get();
+    auto* field = t->textField().get();
+    PLLogCapture log;
+    EXPECT_FALSE(c->isReceiverPathSafeForColorWheel(nullptr, "/CS/b/x", wheel));
+    EXPECT_FALSE(c->isReceiverPathSafeForColorWheel(nullptr, "/CS/b", wheel));
+    EXPECT_TRUE(c->isReceiverPathSafeForColorWheel(nullptr, "/CS/bb", wheel));
+    EXPECT_FALSE(t->isReceiverPathSafeForStringElementTextField(nullptr, "/CS/b2/deep", field));
+    EXPECT_TRUE(t->isReceiverPathSafeForStringElementTextField(nullptr, "/CS/b", field));
+    EXPECT_EQ(log.count("detected feedback loop, preventing receiver sync in"), 3);
+
+    // The position sliders: each only off its own axis node.
+    auto receiver = StringNodeReceiver::createWithSrc(QString(), false);
+    auto* x = static_cast<SliderUIObjectProtocol*>(p->xSlider().get());
+    auto* y = static_cast<SliderUIObjectProtocol*>(p->ySlider().get());
+    EXPECT_FALSE(p->isReceiverPathSafe(receiver.get(), "/CS/pos/X/sub", x));
+    EXPECT_TRUE(p->isReceiverPathSafe(receiver.get(), "/CS/pos/X/sub", y));
+    EXPECT_FALSE(p->isReceiverPathSafe(receiver.get(), "/CS/pos/Y", y));
+    EXPECT_TRUE(p->isReceiverPathSafe(receiver.get(), "/CS/pos", x));
+    p->setSendEnabled(false);
+    EXPECT_TRUE(p->isReceiverPathSafe(receiver.get(), "/CS/pos/X", x));
+}
+
+// ---- colour
+
+TEST_F(CSElementItemsTest, ColourVariablesFollowTheWheelInBothForms)
+{
+    auto c = made(CSColorElementHSV::create(), "k");
+    EXPECT_EQ(c->expressionVariableNames(), QStringList({"k_r", "k_g", "k_b", "k_h", "k_s", "k_v", "k_a"}));
+    struct Case {
+        double hsva[4];
+        double r, g, b;
+    };
+    const Case cases[] = {
+        {{0, 1, 1, 1}, 1, 0, 0},          // pure red
+        {{1, 1, 1, 1}, 1, 0, 0},          // hue 1 converts like hue 0
+        {{0, 0, 0.5, 0.25}, 0.5, 0.5, 0.5},   // no saturation: grey
+    };
+    for (const auto& k : cases) {
+        c->colorUI()->setRawHSVColors(k.hsva);
+        CSVariableDict published, full;
+        c->publishValAndOutputToVariableDict(published);
+        c->addValueToVariableDict(full);
+        EXPECT_EQ(published, full);
+        EXPECT_DOUBLE_EQ(published.value("k_r"), k.r);
+        EXPECT_DOUBLE_EQ(published.value("k_g"), k.g);
+        EXPECT_DOUBLE_EQ(published.value("k_b"), k.b);
+        EXPECT_DOUBLE_EQ(published.value("k_a"), k.hsva[3]);
+        EXPECT_DOUBLE_EQ(published.value("k_h"), k.hsva[0]);
+        EXPECT_DOUBLE_EQ(published.value("k_s"), k.hsva[1]);
+        EXPECT_DOUBLE_EQ(published.value("k_v"), k.hsva[2]);
+    }
+}
+
+TEST_F(CSElementItemsTest, ColourPublishesTheColourThenItsComponentsByPublishType)
+{
+    auto c = made(CSColorElementHSV::create(), "k");
+    c->setRawRGBColor(1, 0, 0, 0.5, false);
+    struct Case {
+        int type;
+        QStringList sent;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {3, {"k", "R", "G", "B", "A", "H", "S", "V"}, {}},
+        {2, {"k", "H", "S", "V", "A"}, {"R", "G", "B"}},
+        {1, {"k", "R", "G", "B", "A"}, {"H", "S", "V"}},
+        {0, {"k"}, {"R", "G", "B", "H", "S", "V", "A"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.type);
+        c->setPublishTypeDS(k.type);
+        for (const auto& n : k.absent)
+            EXPECT_EQ(node("/CS/k/" + n), nullptr) << n.toStdString();
+        auto r = record({"/CS/k"});
+        for (const auto& n : k.sent)
+            if (n != "k")
+                node("/CS/k/" + n)->addDelegate(r);
+        CSVariableDict vars;
+        c->publishValAndOutputToVariableDict(vars);
+        EXPECT_EQ(r->names(), k.sent);
+        ASSERT_FALSE(r->got.isEmpty());
+        const QColor sent = r->got[0].second->value()->colorValue();
+        EXPECT_EQ(sent.red(), 255);
+        EXPECT_EQ(sent.alpha(), 128);
+        for (const auto& [name, m] : r->got) {
+            if (name == "A") {
+                EXPECT_FLOAT_EQ(m->value()->floatValue(), 0.5f);
+            }
+        }
+        main()->findNodeForAddress("/CS/k")->removeDelegate(r);
+    }
+}
+
+TEST_F(CSElementItemsTest, ColourSnapshotKeysAndWrongKinds)
+{
+    auto c = made(CSColorElementHSV::create(), "k");
+    c->setPublishTypeDS(3);
+    const QVariantMap snap = c->createSnapshot();
+    EXPECT_EQ(snap.value("sendEnabled"), true);
+    EXPECT_EQ(snap.value("pubType"), 3);
+    EXPECT_TRUE(snap.contains("colorWheel"));
+
+    auto d = made(CSColorElementHSV::create(), "d");
+    d->loadSnapshot({{"sendEnabled", false}, {"pubType", 1}});
+    EXPECT_FALSE(d->sendEnabled());
+    EXPECT_EQ(node("/CS/d"), nullptr);
+    EXPECT_EQ(d->componentNode("R"), nullptr) << "no send node, no components";
+
+    auto e = made(CSColorElementHSV::create(), "e");
+    e->loadSnapshot({{"sendEnabled", "yes"}, {"pubType", "3"}});
+    EXPECT_FALSE(e->sendEnabled()) << "a string is no bool";
+    EXPECT_EQ(e->publishTypeDS(), 0);
+    auto f = made(CSColorElementHSV::create(), "f");
+    f->loadSnapshot({{"sendEnabled", true}, {"pubType", 9}});
+    EXPECT_EQ(f->publishTypeDS(), 0) << "out of range";
+    f->loadSnapshot(snap);
+    EXPECT_EQ(f->publishTypeDS(), 3);
+    EXPECT_NE(node("/CS/f/V"), nullptr);
+}
+
+TEST_F(CSElementItemsTest, ColourTakesOSCQueryColoursButNotItsOwnMessage)
+{
+    auto c = made(CSColorElementHSV::create(), "k");
+    c->setUseLabel(true);
+    c->setLabel("Lamp");
+    EXPECT_EQ(c->oscqNode()->oscDescription(), "Color k") << "the label leaves the node alone";
+    c->setRawRGBColor(0, 0, 1, 1, false);
+
+    const auto own = c->createOSCQValueMessage();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->address(), "/OSCQUERY/CS/k");
+    EXPECT_EQ(own->value()->colorValue().blue(), 255);
+    c->setLastPublishedOSCQMsg(own);
+    oscq->dispatchMessage(message("/OSCQUERY/CS/k", {OSCValue::createWithColor(Qt::red)}));
+    EXPECT_EQ(owner->usedCount(), 1) << "another message";
+    EXPECT_EQ(c->color().red(), 255);
+    oscq->dispatchMessage(own);
+    EXPECT_EQ(owner->usedCount(), 1) << "its own message is skipped";
+    oscq->dispatchMessage(message("/OSCQUERY/CS/k", {OSCValue::createWithFloat(0.5f)}));
+    oscq->dispatchMessage(message("/OSCQUERY/CS/k", {}));
+    EXPECT_EQ(owner->usedCount(), 1) << "no colour, nothing";
+    EXPECT_EQ(c->color().red(), 255);
+}
+
+// ---- position
+
+TEST_F(CSElementItemsTest, PositionPublishesNormalisedOrScaledAndItsVariablesFollow)
+{
+    struct Case {
+        QSizeF size;
+        bool normalized;
+        float sentX, sentY;          // on the X and Y nodes
+        double passX, passY;         // variables after a publish pass
+        double fullX, fullY;         // variables after a full rebuild
+    };
+    const Case cases[] = {
+        {{1, 1}, true, 0.5f, 0.25f, 0.5, 0.25, 0.5, 0.25},
+        {{1, 1}, false, 0.5f, 0.25f, 0.5, 0.25, 0.5, 0.25},
+        {{1920, 1080}, true, 0.5f, 0.25f, 960, 270, 0.5, 0.25},
+        {{1920, 1080}, false, 960, 270, 960, 270, 960, 270},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.size.width());
+        auto p = made(CSPositionElement::create(), "pos");
+        p->setSize(k.size);
+        p->setPublishNormalizedDS(k.normalized);
+        p->setPoint({0.5, 0.25});
+        auto r = record({"/CS/pos/X", "/CS/pos/Y"});
+        CSVariableDict pass, full;
+        p->publishValAndOutputToVariableDict(pass);
+        p->addValueToVariableDict(full);
+        ASSERT_EQ(r->names(), QStringList({"X", "Y"}));
+        EXPECT_FLOAT_EQ(r->got[0].second->value()->floatValue(), k.sentX);
+        EXPECT_FLOAT_EQ(r->got[1].second->value()->floatValue(), k.sentY);
+        EXPECT_DOUBLE_EQ(pass.value("pos_x"), k.passX);
+        EXPECT_DOUBLE_EQ(pass.value("pos_y"), k.passY);
+        EXPECT_DOUBLE_EQ(full.value("pos_x"), k.fullX);
+        EXPECT_DOUBLE_EQ(full.value("pos_y"), k.fullY);
+        p->prepareToBeDeleted();
+    }
+}
+
+TEST_F(CSElementItemsTest, PositionOSCQueryRangeAndWritesFollowTheSetting)
+{
+    auto p = made(CSPositionElement::create(), "pos");
+    p->setSendOSCQChanges(true);
+    const auto q = p->oscqNode();
+    ASSERT_NE(q, nullptr);
+    const auto range = [&q] {
+        QList<double> out;
+        for (const auto& v : q->range())
+            out << v.toMap().value("MIN").toDouble() << v.toMap().value("MAX").toDouble();
+        return out;
+    };
+    EXPECT_EQ(range(), QList<double>({0, 1, 0, 1}));
+    p->setSize({1920, 1080});
+    EXPECT_TRUE(server.notices.isEmpty()) << "normalised: the description did not change";
+    p->setPublishNormalizedOSCQ(false);
+    EXPECT_EQ(range(), QList<double>({0, 1920, 0, 1080}));
+    EXPECT_EQ(server.notices, QStringList{"changed /OSCQUERY/CS/pos"});
+    server.notices.clear();
+    p->setSize({1920, 1080});
+    EXPECT_TRUE(server.notices.isEmpty()) << "the same size";
+    p->setSize({0, 1080});
+    EXPECT_EQ(p->size(), QSizeF(1920, 1080)) << "no area: refused";
+
+    struct Write {
+        QList<OSCValue::Ptr> values;
+        bool taken;
+        QPointF point;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Write writes[] = {
+        {{OSCValue::createWithFloat(960), OSCValue::createWithFloat(540)}, true, {0.5, 0.5}},
+        {{OSCValue::createWithFloat(nan), OSCValue::createWithFloat(540)}, false, {0.5, 0.5}},
+        {{OSCValue::createWithFloat(480), OSCValue::createWithFloat(inf)}, false, {0.5, 0.5}},
+        {{OSCValue::createWithFloat(480), OSCValue::createWithInfinity()}, false, {0.5, 0.5}},
+        {{OSCValue::createWithFloat(480)}, false, {0.5, 0.5}},
+        {{OSCValue::createWithInt(480), OSCValue::createWithInt(270), OSCValue::createWithInt(1)}, false, {0.5, 0.5}},
+        {{OSCValue::createWithInt(480), OSCValue::createWithInt(270)}, true, {0.25, 0.25}},
+    };
+    qsizetype used = 0;
+    for (const auto& w : writes) {
+        oscq->dispatchMessage(message("/OSCQUERY/CS/pos", w.values));
+        used += w.taken ? 1 : 0;
+        EXPECT_EQ(owner->usedCount(), used);
+        EXPECT_EQ(p->point(), w.point);
+    }
+    const auto own = p->createOSCQValueMessage();
+    ASSERT_EQ(own->valueCount(), 2);
+    EXPECT_FLOAT_EQ(own->valueAtIndex(0)->floatValue(), 480);
+    p->setLastPublishedOSCQMsg(own);
+    oscq->dispatchMessage(own);
+    EXPECT_EQ(owner->usedCount(), used) << "its own message is skipped";
+    p->setPublishNormalizedOSCQ(true);
+    EXPECT_FLOAT_EQ(p->createOSCQValueMessage()->valueAtIndex(0)->floatValue(), 0.25f);
+}
+
+TEST_F(CSElementItemsTest, PositionSnapshotKeysAndDefaults)
+{
+    auto p = made(CSPositionElement::create(), "pos");
+    p->setSize({640, 480});
+    p->setPublishNormalizedOSCQ(false);
+    const QVariantMap snap = p->createSnapshot();
+    for (const char* key : {"sendEnabled", "pubNorm", "pubNormOSCQ", "width", "height", "X", "Y"})
+        EXPECT_TRUE(snap.contains(key)) << key;
+
+    auto q = made(CSPositionElement::create(), "q");
+    q->loadSnapshot({{"width", 800}});
+    EXPECT_EQ(q->size(), QSizeF(1, 1)) << "width alone leaves the size";
+    EXPECT_FALSE(q->sendEnabled());
+    EXPECT_FALSE(q->publishNormalizedDS());
+    EXPECT_TRUE(q->publishNormalizedOSCQ());
+    q->loadSnapshot({{"sendEnabled", true}, {"width", -3}, {"height", 10}, {"pubNormOSCQ", "no"}});
+    EXPECT_EQ(q->size(), QSizeF(1, 1)) << "no area";
+    EXPECT_TRUE(q->publishNormalizedOSCQ()) << "a wrong kind reads as missing";
+    q->loadSnapshot(snap);
+    EXPECT_EQ(q->size(), QSizeF(640, 480));
+    EXPECT_FALSE(q->publishNormalizedOSCQ());
+    EXPECT_TRUE(q->sendEnabled());
+    EXPECT_NE(node("/CS/q/Y"), nullptr);
+}
+
+// ---- text
+
+TEST_F(CSElementItemsTest, TextPublishesItsStringAndTakesOSCQueryStrings)
+{
+    auto t = made(CSStringElement::create(), "t");
+    EXPECT_TRUE(t->expressionVariableNames().isEmpty());
+    CSVariableDict vars;
+    auto r = record({"/CS/t"});
+    t->publishValAndOutputToVariableDict(vars);
+    t->publishValAndOutputToVariableDict(vars);
+    EXPECT_TRUE(vars.isEmpty());
+    ASSERT_EQ(r->got.size(), 2) << "every pass sends";
+    EXPECT_EQ(r->got[0].second->value()->stringValue(), "");
+
+    oscq->dispatchMessage(message("/OSCQUERY/CS/t", {OSCValue::createWithInt(3)}));
+    settle();
+    EXPECT_EQ(owner->usedCount(), 0) << "no string, nothing";
+    oscq->dispatchMessage(message("/OSCQUERY/CS/t", {OSCValue::createWithString("hello")}));
+    EXPECT_TRUE(PLWaitFor([&] { settle(); return owner->usedCount() == 1; }));
+    EXPECT_EQ(t->currentString(), "hello");
+    oscq->dispatchMessage(message("/OSCQUERY/CS/t", {OSCValue::createWithString("hello")}));
+    EXPECT_TRUE(PLWaitFor([&] { settle(); return owner->usedCount() == 2; })) << "the same text is published again";
+
+    const auto own = t->createOSCQValueMessage();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->value()->stringValue(), "hello");
+    t->setLastPublishedOSCQMsg(own);
+    oscq->dispatchMessage(own);
+    settle();
+    EXPECT_EQ(owner->usedCount(), 2) << "its own message is skipped";
+
+    t->publishValAndOutputToVariableDict(vars);
+    EXPECT_EQ(r->got.last().second->value()->stringValue(), "hello");
+}
+
+TEST_F(CSElementItemsTest, TextSnapshotAndSlashedKeys)
+{
+    auto t = made(CSStringElement::create(), "/a/b/");
+    EXPECT_NE(node("/CS/a/b"), nullptr) << "one leading and one trailing slash go";
+    ASSERT_NE(t->oscqNode(), nullptr);
+    EXPECT_TRUE(t->oscqNode()->fullName().startsWith("/OSCQUERY/CS/"));
+
+    const QVariantMap snap = t->createSnapshot();
+    EXPECT_EQ(snap.value("sendEnabled"), true);
+    EXPECT_TRUE(snap.contains("txtField"));
+    auto u = made(CSStringElement::create(), "u");
+    u->loadSnapshot({{"txtField", QVariantMap{{"txt", "x"}}}});
+    EXPECT_FALSE(u->sendEnabled()) << "missing reads as off";
+    EXPECT_EQ(node("/CS/u"), nullptr);
+    u->loadSnapshot(snap);
+    EXPECT_TRUE(u->sendEnabled());
+    EXPECT_NE(node("/CS/u"), nullptr);
+}
+
+// ---- registration
+
+TEST_F(CSElementItemsTest, TheKindsAreMadeAndRecognisedByTheirClassTags)
+{
+    registerCSItemsB();
+    struct Case {
+        const char* tag;
+        double height;
+    };
+    for (const auto& c : {Case{"ColorElementHSV", 120}, Case{"StringElement", 37}, Case{"PositionElement", 50}}) {
+        SCOPED_TRACE(c.tag);
+        const auto kind = CSItemFactory::kind(c.tag);
+        ASSERT_TRUE(kind.has_value());
+        EXPECT_EQ(kind->height, c.height);
+        const auto item = CSItemFactory::make(c.tag);
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(dynamic_cast<ControlSurfaceItem*>(item.get()), nullptr);
+        EXPECT_EQ(CSItemFactory::classTagForItem(item.get()), c.tag);
+        item->prepareToBeDeleted();
+    }
+}
