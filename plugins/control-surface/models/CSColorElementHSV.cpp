@@ -21,6 +21,11 @@ std::shared_ptr<CSColorElementHSV> CSColorElementHSV::create(const QRectF& frame
     std::shared_ptr<CSColorElementHSV> e(new CSColorElementHSV(frame));
     e->generalInit();
     e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<ColorElementDelegate*>(e.get())));
+    const std::weak_ptr<CSColorWheel> wheel = e->csWheel();
+    e->nodes_.setOSCQIntake([wheel](const OSCMessage::Ptr& msg) {
+        if (const auto w = wheel.lock())
+            w->nodeReceivedOSCMessage(nullptr, msg);
+    });
     return e;
 }
 
@@ -45,10 +50,12 @@ std::shared_ptr<CSColorWheel> CSColorElementHSV::csWheel() const
     return std::dynamic_pointer_cast<CSColorWheel>(colorUI());
 }
 
-std::weak_ptr<OSCNodeDelegateProtocol> CSColorElementHSV::_nodeDelegate() const
+void CSColorElementHSV::_reportUsed()
 {
-    const auto wheel = csWheel();
-    return wheel ? wheel->asNodeDelegate() : std::weak_ptr<OSCNodeDelegateProtocol>();
+    const auto owner = nodes_.cs();
+    if (deleted() || !owner || owner->ownerDeleted())
+        return;
+    owner->csItemUsed(std::static_pointer_cast<ColorElementHSV>(shared_from_this()));
 }
 
 // ---- nodes
@@ -58,11 +65,11 @@ void CSColorElementHSV::setKey(const QString& key)
     if (deleted() && !key.isEmpty())
         return;
     if (key.isEmpty()) {
-        nodes_.setSendNode(nullptr);
+        nodes_.updateSendNode(key, true);
         if (const auto wheel = colorUI())
             wheel->clearDSDragSourceSnapshotsDict();
-    } else if (sendEnabled()) {
-        nodes_.ensureSendNode(key, true);
+    } else {
+        nodes_.updateSendNode(key, true);
     }
     ColorElementHSV::setKey(key);
     if (!key.isEmpty())
@@ -87,10 +94,10 @@ void CSColorElementHSV::_rebuildOffers()
 
 void CSColorElementHSV::setSendEnabled(bool enabled)
 {
-    if (!nodes_.setSendEnabledFlag(enabled))
+    if (!nodes_.exchangeSendEnabled(enabled))
         return;
     if (enabled) {
-        nodes_.ensureSendNode(key(), false);
+        nodes_.updateSendNode(key(), false);
         publishModeChanged();
     } else {
         nodes_.setSendNode(nullptr);
@@ -106,8 +113,7 @@ void CSColorElementHSV::updateOSCQNode()
             node.setNodeType(CSNodeColor);
             node.setTypeTagString(QStringLiteral("r"));
             node.setOSCDescription(QStringLiteral("Color %1").arg(k));
-        },
-        _nodeDelegate());
+        });
 }
 
 OSCNode::Ptr CSColorElementHSV::componentNode(const QString& name) const
@@ -222,7 +228,10 @@ std::shared_ptr<OSCMessage> CSColorElementHSV::createOSCQValueMessage() const
     const QColor c = color();
     if (!c.isValid())
         return nullptr;
-    return nodes_.oscqMessage({OSCValue::createWithColor(c)});
+    auto msg = nodes_.createOSCQMessage();
+    if (msg)
+        msg->addColor(c);
+    return msg;
 }
 
 void CSColorElementHSV::setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message)
@@ -243,8 +252,7 @@ bool CSColorElementHSV::isReceiverPathSafeForColorWheel(PLNodeReceiver* receiver
 void CSColorElementHSV::colorElementUsed(ElementBox* element)
 {
     (void)element;
-    if (!deleted())
-        nodes_.reportUsed(std::static_pointer_cast<ColorElementHSV>(shared_from_this()));
+    _reportUsed();
 }
 
 // ---- snapshot, teardown

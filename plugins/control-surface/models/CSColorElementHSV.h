@@ -79,7 +79,7 @@ private:
     // Red, green, blue, alpha, hue, saturation, value of one read of the wheel.
     bool _components(double out[7]) const;
     void _writeVariables(CSVariableDict& dict, const double c[7]) const;
-    std::weak_ptr<OSCNodeDelegateProtocol> _nodeDelegate() const;
+    void _reportUsed();
 
     CSItemNodes nodes_{CSNodeColor};
     std::atomic<int> publishTypeDS_{0};

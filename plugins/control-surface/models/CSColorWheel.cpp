@@ -10,12 +10,6 @@ std::shared_ptr<CSColorWheel> CSColorWheel::create()
     return wheel;
 }
 
-std::weak_ptr<OSCNodeDelegateProtocol> CSColorWheel::asNodeDelegate()
-{
-    const auto self = std::static_pointer_cast<CSColorWheel>(shared_from_this());
-    return std::shared_ptr<OSCNodeDelegateProtocol>(self, static_cast<OSCNodeDelegateProtocol*>(self.get()));
-}
-
 void CSColorWheel::nodeReceivedOSCMessage(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg)
 {
     (void)node;

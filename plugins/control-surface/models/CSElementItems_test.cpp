@@ -4,8 +4,10 @@
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSStringElement.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
+#include "plugins/control-surface/models/tests/CSFakeOwner.h"
 
 #include "control/input/DIZAZQueryServer.h"
+#include "control/input/M5OSCManager.h"
 #include "control/routing/StringNodeReceiver.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/testing/PLLogCapture.h"
@@ -18,32 +20,8 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace {
-struct FakeOwner : ControlSurfaceItemOwner {
-    QString name = QStringLiteral("CS");
-    bool oscq = true;
-    mutable std::mutex lock;
-    QList<std::shared_ptr<UIBuilderItem>> used;
-
-    QString pluginName() const override { return name; }
-    bool oscQueryEnableState() const override { return oscq; }
-    bool ownerDeleted() const override { return false; }
-    void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
-    {
-        std::lock_guard g(lock);
-        used << item;
-    }
-    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override { (void)item; }
-    void uninspectCSItems() override {}
-    qsizetype usedCount() const
-    {
-        std::lock_guard g(lock);
-        return used.size();
-    }
-};
-
 // The notices an item sends to OSCQuery clients, as "added /p", "renamed /a /b", ...
 struct NoticeServer : DIZAZQueryServer {
     NoticeServer() : DIZAZQueryServer(QStringLiteral("test")) {}
@@ -69,15 +47,11 @@ struct Recorder : OSCNodeDelegateProtocol {
 
 class CSElementItemsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ControlSurfaceView::setOSCQuerySpace(oscq);
-        ControlSurfaceView::setOSCQueryServer(&server);
-    }
+    void SetUp() override { ControlSurfaceView::setOSCQueryServer(&server); }
     void TearDown() override
     {
         ControlSurfaceView::setOSCQueryServer(nullptr);
-        ControlSurfaceView::setOSCQuerySpace(nullptr);
+        oscq->setNode(nullptr, QStringLiteral("/OSCQUERY/CS"));
         main()->setNode(nullptr, QStringLiteral("/CS"));
         main()->setNode(nullptr, QStringLiteral("/Renamed"));
     }
@@ -85,9 +59,9 @@ protected:
     static OSCNode::Ptr node(const QString& a) { return main()->findNodeForAddress(a); }
     OSCNode::Ptr qnode(const QString& a) const { return oscq->findNodeForAddress(a); }
     template <class T>
-    std::shared_ptr<T> made(std::shared_ptr<T> item, const QString& key)
+    std::shared_ptr<T> made(std::shared_ptr<T> item, const QString& key, bool oscqOn = true)
     {
-        item->setOSCQEnabled(owner->oscq);
+        item->setOSCQEnabled(oscqOn);
         item->setCs(owner);
         item->setKey(key);
         return item;
@@ -108,8 +82,10 @@ protected:
     }
     static void settle() { QCoreApplication::processEvents(); }
 
-    std::shared_ptr<FakeOwner> owner = std::make_shared<FakeOwner>();
-    std::shared_ptr<OSCAddressSpace> oscq = OSCAddressSpace::createWithName();
+    qsizetype usedCount() const { return owner->used.size(); }
+
+    std::shared_ptr<CSFakeOwner> owner = std::make_shared<CSFakeOwner>(QStringLiteral("CS"));
+    std::shared_ptr<OSCAddressSpace> oscq = M5OSCManager::oscQueryAddressSpace();
     NoticeServer server;
 };
 } // namespace
@@ -171,8 +147,7 @@ TEST_F(CSElementItemsTest, EachKindKeepsItsSendAndOSCQueryNodesTypedAndDescribed
 
 TEST_F(CSElementItemsTest, WithOSCQueryOffThereIsNoNodeAndNoNotice)
 {
-    owner->oscq = false;
-    auto t = made(CSStringElement::create(), "t");
+    auto t = made(CSStringElement::create(), "t", false);
     EXPECT_EQ(t->oscqNode(), nullptr);
     EXPECT_EQ(t->createOSCQValueMessage(), nullptr);
     EXPECT_TRUE(server.notices.isEmpty());
@@ -345,15 +320,22 @@ TEST_F(CSElementItemsTest, ColourTakesOSCQueryColoursButNotItsOwnMessage)
     EXPECT_EQ(own->address(), "/OSCQUERY/CS/k");
     EXPECT_EQ(own->value()->colorValue().blue(), 255);
     c->setLastPublishedOSCQMsg(own);
-    oscq->dispatchMessage(message("/OSCQUERY/CS/k", {OSCValue::createWithColor(Qt::red)}));
-    EXPECT_EQ(owner->usedCount(), 1) << "another message";
-    EXPECT_EQ(c->color().red(), 255);
     oscq->dispatchMessage(own);
-    EXPECT_EQ(owner->usedCount(), 1) << "its own message is skipped";
+    EXPECT_EQ(usedCount(), 0) << "its own message is skipped";
+    // A client's colour: taken, reported, and republished by the panel (which comes back and is
+    // skipped in its turn).
+    oscq->dispatchMessage(message("/OSCQUERY/CS/k", {OSCValue::createWithColor(QColor::fromRgbF(1, 0, 0, 0.5))}));
+    EXPECT_EQ(usedCount(), 1);
+    EXPECT_EQ(c->color().red(), 255);
+    EXPECT_NEAR(c->color().alphaF(), 0.5, 0.01);
+    ASSERT_EQ(owner->published.size(), 1);
+    EXPECT_EQ(owner->published[0]->value()->colorValue().red(), 255);
+    oscq->dispatchMessage(own);
+    EXPECT_EQ(usedCount(), 2) << "no longer the last one published";
     oscq->dispatchMessage(message("/OSCQUERY/CS/k", {OSCValue::createWithFloat(0.5f)}));
     oscq->dispatchMessage(message("/OSCQUERY/CS/k", {}));
-    EXPECT_EQ(owner->usedCount(), 1) << "no colour, nothing";
-    EXPECT_EQ(c->color().red(), 255);
+    EXPECT_EQ(usedCount(), 2) << "no colour, nothing";
+    EXPECT_EQ(c->color().blue(), 255);
 }
 
 // ---- position
@@ -438,7 +420,7 @@ TEST_F(CSElementItemsTest, PositionOSCQueryRangeAndWritesFollowTheSetting)
     for (const auto& w : writes) {
         oscq->dispatchMessage(message("/OSCQUERY/CS/pos", w.values));
         used += w.taken ? 1 : 0;
-        EXPECT_EQ(owner->usedCount(), used);
+        EXPECT_EQ(usedCount(), used);
         EXPECT_EQ(p->point(), w.point);
     }
     const auto own = p->createOSCQValueMessage();
@@ -446,7 +428,7 @@ TEST_F(CSElementItemsTest, PositionOSCQueryRangeAndWritesFollowTheSetting)
     EXPECT_FLOAT_EQ(own->valueAtIndex(0)->floatValue(), 480);
     p->setLastPublishedOSCQMsg(own);
     oscq->dispatchMessage(own);
-    EXPECT_EQ(owner->usedCount(), used) << "its own message is skipped";
+    EXPECT_EQ(usedCount(), used) << "its own message is skipped";
     p->setPublishNormalizedOSCQ(true);
     EXPECT_FLOAT_EQ(p->createOSCQValueMessage()->valueAtIndex(0)->floatValue(), 0.25f);
 }
@@ -492,12 +474,12 @@ TEST_F(CSElementItemsTest, TextPublishesItsStringAndTakesOSCQueryStrings)
 
     oscq->dispatchMessage(message("/OSCQUERY/CS/t", {OSCValue::createWithInt(3)}));
     settle();
-    EXPECT_EQ(owner->usedCount(), 0) << "no string, nothing";
+    EXPECT_EQ(usedCount(), 0) << "no string, nothing";
     oscq->dispatchMessage(message("/OSCQUERY/CS/t", {OSCValue::createWithString("hello")}));
-    EXPECT_TRUE(PLWaitFor([&] { settle(); return owner->usedCount() == 1; }));
+    EXPECT_TRUE(PLWaitFor([&] { settle(); return usedCount() == 1; }));
     EXPECT_EQ(t->currentString(), "hello");
     oscq->dispatchMessage(message("/OSCQUERY/CS/t", {OSCValue::createWithString("hello")}));
-    EXPECT_TRUE(PLWaitFor([&] { settle(); return owner->usedCount() == 2; })) << "the same text is published again";
+    EXPECT_TRUE(PLWaitFor([&] { settle(); return usedCount() == 2; })) << "the same text is published again";
 
     const auto own = t->createOSCQValueMessage();
     ASSERT_NE(own, nullptr);
@@ -505,7 +487,7 @@ TEST_F(CSElementItemsTest, TextPublishesItsStringAndTakesOSCQueryStrings)
     t->setLastPublishedOSCQMsg(own);
     oscq->dispatchMessage(own);
     settle();
-    EXPECT_EQ(owner->usedCount(), 2) << "its own message is skipped";
+    EXPECT_EQ(usedCount(), 2) << "its own message is skipped";
 
     t->publishValAndOutputToVariableDict(vars);
     EXPECT_EQ(r->got.last().second->value()->stringValue(), "hello");

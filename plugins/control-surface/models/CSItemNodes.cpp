@@ -1,50 +1,78 @@
 #include "plugins/control-surface/models/CSItemNodes.h"
 
 #include "control/input/DIZAZQueryServer.h"
+#include "control/input/M5OSCManager.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCStringAdditions.h"
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "platform/oscquery/OSCNodeAdditions.h"
-#include "platform/osc/OSCMessage.h"
-#include "platform/osc/OSCStringAdditions.h"
-#include "ui/builder/models/UIBuilderItem.h"
 #include "ui/controls/additions/StringAdditions.h"
 
+#include <QJsonDocument>
 #include <cmath>
-#include <optional>
+#include <QJsonObject>
 
-CSItemNodes::CSItemNodes(int sendNodeType, std::shared_ptr<OSCAddressSpace> mainSpace)
-    : space_(mainSpace ? std::move(mainSpace) : OSCAddressSpace::mainAddressSpace())
+// The OSCQuery node's delegate: hands the node's messages to the item's intake.
+class CSItemNodes::Intake : public OSCNodeDelegateProtocol {
+public:
+    void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>& message) override
+    {
+        std::function<void(const OSCMessage::Ptr&)> fn;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            fn = fn_;
+        }
+        if (fn)
+            fn(message);
+    }
+    void set(const std::function<void(const OSCMessage::Ptr&)>& fn)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        fn_ = fn;
+    }
+
+private:
+    std::mutex lock_;   // a leaf
+    std::function<void(const OSCMessage::Ptr&)> fn_;
+};
+
+CSItemNodes::CSItemNodes(int sendNodeType, std::shared_ptr<OSCAddressSpace> space, std::shared_ptr<OSCAddressSpace> oscqSpace)
+    : space_(space ? std::move(space) : OSCAddressSpace::mainAddressSpace())
+    , oscqSpace_(oscqSpace ? std::move(oscqSpace) : M5OSCManager::oscQueryAddressSpace())
     , sendNodeType_(sendNodeType)
+    , intake_(std::make_shared<Intake>())
 {
+}
+
+CSItemNodes::~CSItemNodes()
+{
+    intake_->set({});
 }
 
 QString CSItemNodes::sendAddressFor(const QString& pluginName, const QString& key)
 {
+    if (pluginName.isNull() || key.isEmpty())
+        return QString();
     return stringBySanitizingForOSCPath(QStringLiteral("/%1/%2").arg(pluginName, stringByDeletingFirstAndLastSlashes(key)));
 }
 
 QString CSItemNodes::oscqAddressFor(const QString& pluginName, const QString& key)
 {
+    if (pluginName.isNull() || key.isEmpty())
+        return QString();
     return stringBySanitizingForOSCPath(QStringLiteral("/OSCQUERY/%1/%2").arg(pluginName, key));
 }
 
-std::shared_ptr<OSCAddressSpace> CSItemNodes::oscqSpace()
-{
-    return ControlSurfaceView::oscQuerySpace();
-}
-
-// ---- owner
-
 void CSItemNodes::setCs(const std::shared_ptr<ControlSurfaceItemOwner>& cs)
 {
-    std::lock_guard g(csLock_);
+    std::lock_guard<std::mutex> lock(csLock_);
     cs_ = cs;
 }
 
 std::shared_ptr<ControlSurfaceItemOwner> CSItemNodes::cs() const
 {
-    std::lock_guard g(csLock_);
+    std::lock_guard<std::mutex> lock(csLock_);
     return cs_.lock();
 }
 
@@ -54,38 +82,76 @@ QString CSItemNodes::pluginName() const
     return owner ? owner->pluginName() : QString();
 }
 
-void CSItemNodes::reportUsed(const std::shared_ptr<UIBuilderItem>& item) const
-{
-    const auto owner = cs();
-    if (owner && item && !owner->ownerDeleted())
-        owner->csItemUsed(item);
-}
-
 // ---- send node
 
 OSCNode::Ptr CSItemNodes::sendNode() const
 {
-    std::lock_guard g(nodeLock_);
+    std::lock_guard<std::mutex> lock(nodeLock_);
     return sendNode_.lock();
 }
 
 void CSItemNodes::setSendNode(const OSCNode::Ptr& node)
 {
-    OSCNode::Ptr old;
+    OSCNode::Ptr dropped;
     {
-        std::lock_guard g(nodeLock_);
-        old = sendNode_.lock();
-        if (old == node)
+        std::lock_guard<std::mutex> lock(nodeLock_);
+        const auto held = sendNode_.lock();
+        if (node) {
+            if (node != held)
+                sendNode_ = node;
             return;
-        sendNode_ = node;
+        }
+        dropped = held;
+        sendNode_.reset();
     }
-    if (!node)
-        removeNode(old);
+    // Outside the lock: removal tells the node's delegates.
+    removeNode(dropped);
+}
+
+OSCNode::Ptr CSItemNodes::updateSendNode(const QString& key, bool move)
+{
+    if (key.isEmpty()) {
+        setSendNode(nullptr);
+        return nullptr;
+    }
+    if (!sendEnabled())
+        return sendNode();
+    const QString address = sendAddressFor(pluginName(), key);
+    if (address.isEmpty())
+        return sendNode();
+    auto node = sendNode();
+    if (!node) {
+        node = findOrCreateNode(address, sendNodeType_.load());
+        if (node)
+            setSendNode(node);
+        return node;
+    }
+    if (move) {
+        const QString from = node->fullName();
+        if (!from.isEmpty() && from != address && space_->renameAddress(from, address)) {
+            // A node already at the address took this one in: hold that one.
+            if (const auto moved = space_->findNodeForAddress(address); moved && moved != node) {
+                setSendNode(moved);
+                node = moved;
+            }
+        }
+    }
+    return node;
+}
+
+void CSItemNodes::setSendNodeType(int type)
+{
+    sendNodeType_.store(type);
+    if (const auto node = sendNode())
+        node->setNodeType(type);
 }
 
 OSCNode::Ptr CSItemNodes::findOrCreateNode(const QString& address, int type) const
 {
-    const auto node = space_->findNodeForAddress(stringBySanitizingForOSCPath(address), true);
+    const QString clean = stringBySanitizingForOSCPath(address);
+    if (clean.isEmpty() || clean == QLatin1String("/"))
+        return nullptr;
+    auto node = space_->findNodeForAddress(clean, true);
     if (node)
         node->setNodeType(type);
     return node;
@@ -95,174 +161,201 @@ void CSItemNodes::removeNode(const OSCNode::Ptr& node) const
 {
     if (!node)
         return;
-    const auto space = node->addressSpace();
-    const QString address = node->fullName();
-    if (space && !address.isEmpty())
-        space->setNode(nullptr, address);
+    const QString full = node->fullName();
+    if (!full.isEmpty() && node->addressSpace() == space_)
+        space_->setNode(nullptr, full);
 }
 
-OSCNode::Ptr CSItemNodes::ensureSendNode(const QString& key, bool rename)
+void CSItemNodes::dispatchOn(const OSCNode::Ptr& node, const QList<OSCValue::Ptr>& values)
 {
-    if (key.isEmpty())
-        return nullptr;
-    const QString address = sendAddressFor(pluginName(), key);
-    auto node = sendNode();
-    if (!node) {
-        node = findOrCreateNode(address, sendNodeType_);
-        setSendNode(node);
-        return node;
+    if (!node)
+        return;
+    const QString full = node->fullName();
+    if (full.isEmpty())
+        return;
+    auto msg = OSCMessage::createWithAddress(full);
+    for (const auto& v : values)
+        msg->addValue(v);
+    node->dispatchMessage(msg);
+}
+
+std::optional<double> CSItemNodes::finiteNumber(const OSCValue& value)
+{
+    double v = 0;
+    switch (value.type()) {
+    case OSCValFloat:
+        v = value.floatValue();
+        break;
+    case OSCValDouble:
+        v = value.doubleValue();
+        break;
+    case OSCValInfinity:
+    case OSCValNil:
+        return std::nullopt;
+    default:
+        v = value.calculateDoubleValue();
+        break;
     }
-    const QString current = node->fullName();
-    if (rename && !current.isEmpty() && current != address)
-        space_->renameAddress(current, address);
-    return node;
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QVariantMap CSItemNodes::offer(QVariantMap receiverSnapshot, const QString& src)
+{
+    receiverSnapshot.insert(QStringLiteral("src"), src);
+    return receiverSnapshot;
 }
 
 // ---- OSCQuery node
 
 OSCNode::Ptr CSItemNodes::oscqNode() const
 {
-    std::lock_guard g(nodeLock_);
+    std::lock_guard<std::mutex> lock(nodeLock_);
     return oscqNode_.lock();
 }
 
-void CSItemNodes::setOSCQNode(const OSCNode::Ptr& node, const std::weak_ptr<OSCNodeDelegateProtocol>& delegate)
+void CSItemNodes::_setOSCQNode(const OSCNode::Ptr& node)
 {
-    OSCNode::Ptr old;
+    OSCNode::Ptr previous;
     {
-        std::lock_guard g(nodeLock_);
-        old = oscqNode_.lock();
+        std::lock_guard<std::mutex> lock(nodeLock_);
+        previous = oscqNode_.lock();
         oscqNode_ = node;
     }
-    if (old == node)
-        return;
-    if (old)
-        old->removeDelegate(delegate);
-    if (node)
-        node->addDelegate(delegate);
+    if (previous && previous != node)
+        previous->removeDelegate(intake_.get());
+    if (node && node != previous)
+        node->addDelegate(std::weak_ptr<OSCNodeDelegateProtocol>(intake_));
+}
+
+void CSItemNodes::setOSCQIntake(const std::function<void(const OSCMessage::Ptr&)>& intake)
+{
+    intake_->set(intake);
 }
 
 namespace {
-std::optional<PLOrderedJSONObject> describedWithoutValue(const OSCNode& node)
+enum class Notice { Added, Removed, Renamed, Changed };
+// OSCQuery clients hear of a path change through the application's server.
+void sendNotice(Notice notice, const QString& path, const QString& to = QString())
 {
-    auto json = OSCNodeAdditions::createJSONObjectForOSCQuery(node);
-    if (json) {
-        json->remove(kPLOSCQ_OptAttr_Value);
-        json->remove(kPLOSCQ_ReqAttr_Path);
+    DIZAZQueryServer& server = ControlSurfaceView::oscQueryServer();
+    switch (notice) {
+    case Notice::Added: server.sendPathAddedToClients(path); break;
+    case Notice::Removed: server.sendPathRemovedToClients(path); break;
+    case Notice::Renamed: server.sendPathRenamedToClients(path, to); break;
+    case Notice::Changed: server.sendPathChangedToClients(path); break;
     }
-    return json;
+}
+
+// The node's description as clients compare it: without its value and its path.
+QByteArray comparableDescription(const OSCNode& node)
+{
+    const auto json = OSCNodeAdditions::createJSONObjectForOSCQuery(node);
+    if (!json)
+        return QByteArray();
+    QJsonObject o = json->toJsonObject();
+    o.remove(kPLOSCQ_OptAttr_Value);
+    o.remove(kPLOSCQ_ReqAttr_Path);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 } // namespace
 
-void CSItemNodes::updateOSCQNode(const QString& key, const std::function<void(OSCNode&)>& describe,
-                                 const std::weak_ptr<OSCNodeDelegateProtocol>& delegate)
+void CSItemNodes::updateOSCQNode(const QString& key, const std::function<void(OSCNode&)>& attributes)
 {
-    const QString wanted = !key.isEmpty() && oscqEnabled() ? oscqAddressFor(pluginName(), key) : QString();
-    const auto space = oscqSpace();
+    const QString address = oscqEnabled() ? oscqAddressFor(pluginName(), key) : QString();
     auto node = oscqNode();
-    std::optional<PLOrderedJSONObject> before;
-    QString oldAddress;
-    bool added = false, removed = false, moved = false;
+    QByteArray before;
+    QString movedFrom, removedAt;
+    bool added = false;
     if (node) {
-        oldAddress = node->fullName();
-        if (!wanted.isEmpty()) {
-            before = describedWithoutValue(*node);
-            if (!oldAddress.isEmpty() && oldAddress != wanted && space->renameAddress(oldAddress, wanted))
-                moved = true;
+        const QString from = node->fullName();
+        if (!address.isEmpty()) {
+            before = comparableDescription(*node);
+            if (!from.isEmpty() && from != address && oscqSpace_->renameAddress(from, address)) {
+                movedFrom = from;
+                if (const auto moved = oscqSpace_->findNodeForAddress(address); moved && moved != node) {
+                    _setOSCQNode(moved);
+                    node = moved;
+                }
+            }
         } else {
-            if (!oldAddress.isEmpty())
-                space->setNode(nullptr, oldAddress);
-            setOSCQNode(nullptr, delegate);
+            if (!from.isEmpty() && node->addressSpace() == oscqSpace_)
+                oscqSpace_->setNode(nullptr, from);
+            _setOSCQNode(nullptr);
+            removedAt = from;
             node.reset();
-            removed = true;
         }
-    } else if (!wanted.isEmpty()) {
-        node = space->findNodeForAddress(wanted, true);
+    } else if (!address.isEmpty()) {
+        node = oscqSpace_->findNodeForAddress(address, true);
         if (node) {
-            setOSCQNode(node, delegate);
+            _setOSCQNode(node);
             added = true;
         }
     }
     bool changed = false;
     if (node) {
-        if (describe)
-            describe(*node);
-        const auto after = describedWithoutValue(*node);
-        changed = before && after && *before != *after;
+        if (attributes)
+            attributes(*node);
+        changed = !before.isEmpty() && before != comparableDescription(*node);
     }
     if (!sendOSCQChanges())
         return;
-    DIZAZQueryServer& server = ControlSurfaceView::oscQueryServer();
     if (added)
-        server.sendPathAddedToClients(wanted);
-    else if (removed) {
-        if (!oldAddress.isEmpty())
-            server.sendPathRemovedToClients(oldAddress);
-    } else {
-        if (moved)
-            server.sendPathRenamedToClients(oldAddress, wanted);
-        if (changed)
-            server.sendPathChangedToClients(wanted);
-    }
+        sendNotice(Notice::Added, address);
+    if (!removedAt.isEmpty())
+        sendNotice(Notice::Removed, removedAt);
+    if (!movedFrom.isEmpty())
+        sendNotice(Notice::Renamed, movedFrom, address);
+    if (changed)
+        sendNotice(Notice::Changed, address);
 }
 
-// ---- sending and guarding
-
-void CSItemNodes::dispatchOn(const OSCNode::Ptr& node, const QList<OSCValue::Ptr>& values)
-{
-    if (!node)
-        return;
-    const QString address = node->fullName();
-    if (address.isEmpty())
-        return;
-    const auto msg = OSCMessage::createWithAddress(address);
-    for (const auto& v : values)
-        msg->addValue(v);
-    node->dispatchMessage(msg);
-}
-
-std::shared_ptr<OSCMessage> CSItemNodes::oscqMessage(const QList<OSCValue::Ptr>& values) const
+OSCMessage::Ptr CSItemNodes::createOSCQMessage() const
 {
     const auto node = oscqNode();
-    const QString address = node ? node->fullName() : QString();
-    if (address.isEmpty())
+    if (!node)
         return nullptr;
-    auto msg = OSCMessage::createWithAddress(address);
-    for (const auto& v : values)
-        msg->addValue(v);
-    return msg;
+    const QString full = node->fullName();
+    return full.isEmpty() ? nullptr : OSCMessage::createWithAddress(full);
 }
 
-std::optional<double> CSItemNodes::finiteNumber(const OSCValue::Ptr& value)
+// ---- echo guard
+
+void CSItemNodes::setLastPublishedOSCQMsg(const OSCMessage::Ptr& message)
 {
-    if (!value || value->type() == OSCValInfinity)
-        return std::nullopt;
-    const double v = value->type() == OSCValFloat ? double(value->floatValue())
-                     : value->type() == OSCValDouble ? value->doubleValue()
-                                                     : value->calculateDoubleValue();
-    if (!std::isfinite(v))
-        return std::nullopt;
-    return v;
+    std::lock_guard<std::mutex> lock(msgLock_);
+    lastPublished_ = message;
 }
 
-bool CSItemNodes::isEqualToOrBelow(const QString& path, const OSCNode::Ptr& node)
+bool CSItemNodes::isOwnOSCQMessage(const OSCMessage::Ptr& message) const
 {
-    if (!node)
-        return false;
-    const QString address = node->fullName();
-    return !address.isEmpty() && isEqualToOrBelowOSCAddress(path, address);
-}
-
-bool CSItemNodes::isPathSafe(const QString& path, bool itemDeleted, const char* opName) const
-{
-    if (path.isEmpty() || itemDeleted)
-        return false;
-    const auto node = sendNode();
-    if (!node)
+    if (!message)
         return true;
-    if (isEqualToOrBelow(path, node)) {
-        PLLog("\t\terr: detected feedback loop, preventing receiver sync in %s", opName);
+    std::lock_guard<std::mutex> lock(msgLock_);
+    const auto last = lastPublished_.lock();
+    return last && last == message;
+}
+
+// ---- receiver guard
+
+bool CSItemNodes::isPathSafe(const QString& source, bool itemDeleted, const char* opName, const QList<OSCNode::Ptr>& subNodes) const
+{
+    if (source.isEmpty() || itemDeleted)
         return false;
+    if (const auto node = sendNode()) {
+        const QString full = node->fullName();
+        if (!full.isEmpty() && isEqualToOrBelowOSCAddress(source, full)) {
+            PLLog("\t\terr: detected feedback loop, preventing receiver sync in %s", opName);
+            return false;
+        }
+    }
+    for (const auto& sub : subNodes) {
+        const QString full = sub ? sub->fullName() : QString();
+        if (!full.isEmpty() && isEqualToOrBelowOSCAddress(source, full)) {
+            PLLog("\t\terr: detected feedback loop, preventing receiver sync in %s B", opName);
+            return false;
+        }
     }
     return true;
 }

@@ -1,28 +1,28 @@
 #pragma once
-// The nodes every control-surface item keeps, whatever its kind: the owner (held weakly), the send
-// node in the application-wide address space, the OSCQuery node in M5OSCManager's OSCQuery space
-// (both held weakly: a node the space dropped reads as none), the three flags (sending, OSCQuery
-// node wanted, change notices armed) and the receiver guard that keeps an item's receivers off its
-// own output. Kinds hold one and add their value, sub-nodes and node attributes.
+// The node side every control-surface item kind shares: the owner (weakly), the send node in the
+// application-wide address space at "/N/K" and the OSCQuery node at "/OSCQUERY/N/K" (both held
+// weakly: a node its space dropped reads as none), the send, OSCQuery and arming flags, the
+// receiver guard and the last message the item published to OSCQuery (ignored when it comes back).
 //
-// Addresses with plugin name N and key K: send "/N/K" with one leading and one trailing "/" of K
-// removed; OSCQuery "/OSCQUERY/N/K" with K as it is; both sanitised as OSC paths.
+// Send address: "/" + plugin name + "/" + key less one leading and one trailing "/", sanitised.
+// OSCQuery address: "/OSCQUERY/" + plugin name + "/" + key as it is, sanitised.
 //
-// OSCQuery change notices (added, removed, renamed, changed) go out only while armed, to the
-// panel's OSCQuery server (ControlSurfaceView::oscQueryServer); the nodes live in its OSCQuery
-// space (ControlSurfaceView::oscQuerySpace).
+// OSCQuery node upkeep: the node is made, moved or removed to follow key and oscqEnabled; the
+// kind then sets its attributes; clients hear "added", "removed", "renamed" and "changed" (the
+// node's description without VALUE and FULL_PATH differs) only while the item is armed.
 //
-// Threads: any. nodeLock (a plain leaf mutex, lent to kinds for their own node references) guards
-// the two references only; it is never held while a message is dispatched or a space changes,
-// except for dropping a reference to nothing. Flags are atomics; the owner has its own leaf lock.
+// Threads: any. nodeLock (plain, a leaf but for the kind's sub-node list after it) guards the
+// two node references only; it is never held while a space changes or a message is dispatched.
+// The owner and the last published message have their own leaf locks.
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
-#include "platform/osc/OSCNodeDelegateProtocol.h"
 #include "platform/osc/OSCValue.h"
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -30,7 +30,7 @@
 #include <mutex>
 #include <optional>
 
-// Node types items give their nodes.
+// Node types the items give their nodes.
 enum CSNodeType : int {
     CSNodeContainer = 1,
     CSNodeNumber = 2,
@@ -41,25 +41,22 @@ enum CSNodeType : int {
 
 class CSItemNodes {
 public:
-    // `sendNodeType`: what the send node is given; `mainSpace` null: the application-wide space.
-    explicit CSItemNodes(int sendNodeType, std::shared_ptr<OSCAddressSpace> mainSpace = nullptr);
+    // Null spaces: the application-wide space and M5OSCManager's OSCQuery space.
+    explicit CSItemNodes(int sendNodeType = CSNodeNumber, std::shared_ptr<OSCAddressSpace> space = nullptr,
+                         std::shared_ptr<OSCAddressSpace> oscqSpace = nullptr);
+    ~CSItemNodes();
     CSItemNodes(const CSItemNodes&) = delete;
     CSItemNodes& operator=(const CSItemNodes&) = delete;
 
     static QString sendAddressFor(const QString& pluginName, const QString& key);
     static QString oscqAddressFor(const QString& pluginName, const QString& key);
-    static std::shared_ptr<OSCAddressSpace> oscqSpace();
 
-    // ---- owner
+    // ---- owner and flags
     void setCs(const std::shared_ptr<ControlSurfaceItemOwner>& cs);
     std::shared_ptr<ControlSurfaceItemOwner> cs() const;
     QString pluginName() const;   // null without an owner
-    // Tells the owner the item changed (nothing without one or once it is gone).
-    void reportUsed(const std::shared_ptr<UIBuilderItem>& item) const;
-
-    // ---- flags
     bool sendEnabled() const { return sendEnabled_.load(); }
-    bool setSendEnabledFlag(bool enabled) { return sendEnabled_.exchange(enabled) != enabled; }   // changed?
+    bool exchangeSendEnabled(bool enabled) { return sendEnabled_.exchange(enabled) != enabled; }
     bool oscqEnabled() const { return oscqEnabled_.load(); }
     void setOSCQEnabled(bool enabled) { oscqEnabled_.store(enabled); }
     bool sendOSCQChanges() const { return sendOSCQChanges_.load(); }
@@ -67,45 +64,52 @@ public:
 
     // ---- send node
     OSCNode::Ptr sendNode() const;
-    // A different node replaces the held one (which stays in its space); none removes the held
-    // node from the application-wide space and forgets it.
+    // A different node replaces the held one; none removes the held node from its space.
     void setSendNode(const OSCNode::Ptr& node);
-    // The held send node, else the one at the key's send address (found or made, typed). With
-    // `rename` a held node elsewhere is renamed to the address (its subtree moves with it). None
-    // without a key.
-    OSCNode::Ptr ensureSendNode(const QString& key, bool rename);
-    std::shared_ptr<OSCAddressSpace> mainSpace() const { return space_; }
-    OSCNode::Ptr findOrCreateNode(const QString& address, int type) const;   // application-wide
-    void removeNode(const OSCNode::Ptr& node) const;                          // from its own space
+    // While sending and with a key: the held node, else the one at the key's address (found or
+    // made, typed); with `move` a held node elsewhere is renamed there (same object, children
+    // and receivers go with it). No key: the node is dropped. Answers the node held after.
+    OSCNode::Ptr updateSendNode(const QString& key, bool move);
+    void setSendNodeType(int type);   // also given to the held node
+    OSCNode::Ptr findOrCreateNode(const QString& address, int type) const;
+    void removeNode(const OSCNode::Ptr& node) const;
+    const std::shared_ptr<OSCAddressSpace>& addressSpace() const { return space_; }
+    // One message with these values to the node's full address, dispatched on the node.
+    static void dispatchOn(const OSCNode::Ptr& node, const QList<OSCValue::Ptr>& values);
+    // A client's number for a value that must be finite: none for NaN, an infinity (the value or
+    // the infinity type) and for nil.
+    static std::optional<double> finiteNumber(const OSCValue& value);
+    // A drag-source offer: the receiver snapshot with "src".
+    static QVariantMap offer(QVariantMap receiverSnapshot, const QString& src);
 
     // ---- OSCQuery node
     OSCNode::Ptr oscqNode() const;
-    // The delegate (what takes OSCQuery writes) leaves the old node and joins the new one.
-    void setOSCQNode(const OSCNode::Ptr& node, const std::weak_ptr<OSCNodeDelegateProtocol>& delegate);
-    // Creates, moves, describes (with `describe`) or removes the OSCQuery node for the key and
-    // announces what happened while armed; a description that changed apart from its value and
-    // path counts as changed.
-    void updateOSCQNode(const QString& key, const std::function<void(OSCNode&)>& describe,
-                        const std::weak_ptr<OSCNodeDelegateProtocol>& delegate);
+    // Upkeep for `key`; `attributes` sets the kind's attributes on the node it is given. The
+    // node's messages go to `intake` (held weakly by the node).
+    void updateOSCQNode(const QString& key, const std::function<void(OSCNode&)>& attributes);
+    void setOSCQIntake(const std::function<void(const OSCMessage::Ptr&)>& intake);
+    // A message to the OSCQuery node's full address; null without a node.
+    OSCMessage::Ptr createOSCQMessage() const;
 
-    // ---- sending and guarding
-    // One message to the node's full address with these values, dispatched on the node.
-    static void dispatchOn(const OSCNode::Ptr& node, const QList<OSCValue::Ptr>& values);
-    // A message to the OSCQuery node's full address with these values; null without a node.
-    std::shared_ptr<OSCMessage> oscqMessage(const QList<OSCValue::Ptr>& values) const;
-    // The value as a number, none for NaN, an infinite number or the infinity value (which would
-    // read as 0, the type's limit or 1).
-    static std::optional<double> finiteNumber(const OSCValue::Ptr& value);
-    static bool isEqualToOrBelow(const QString& path, const OSCNode::Ptr& node);
-    // No for a missing path or a deleted item; yes without a send node; no (logged with `opName`)
-    // for the send node's address or one below it.
-    bool isPathSafe(const QString& path, bool itemDeleted, const char* opName) const;
+    // ---- echo guard
+    void setLastPublishedOSCQMsg(const OSCMessage::Ptr& message);
+    // The message is none or the one the item published last.
+    bool isOwnOSCQMessage(const OSCMessage::Ptr& message) const;
+
+    // ---- receiver guard: no for a missing source or a deleted item; yes without a send node;
+    // no (logged with `opName`) for the send address or below it, and for a listed sub-node's.
+    bool isPathSafe(const QString& source, bool itemDeleted, const char* opName,
+                    const QList<OSCNode::Ptr>& subNodes = {}) const;
 
     std::mutex& nodeLock() const { return nodeLock_; }
 
 private:
+    class Intake;
+    void _setOSCQNode(const OSCNode::Ptr& node);
+
     const std::shared_ptr<OSCAddressSpace> space_;
-    const int sendNodeType_;
+    const std::shared_ptr<OSCAddressSpace> oscqSpace_;
+    std::atomic<int> sendNodeType_;
     std::atomic<bool> sendEnabled_{true};
     std::atomic<bool> oscqEnabled_{true};
     std::atomic<bool> sendOSCQChanges_{false};
@@ -114,4 +118,7 @@ private:
     mutable std::mutex nodeLock_;
     std::weak_ptr<OSCNode> sendNode_;
     std::weak_ptr<OSCNode> oscqNode_;
+    const std::shared_ptr<Intake> intake_;
+    mutable std::mutex msgLock_;   // a leaf
+    std::weak_ptr<OSCMessage> lastPublished_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCMessage.h"
+#include "ui/controls/additions/StringAdditions.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 
@@ -10,6 +11,11 @@ std::shared_ptr<CSPositionElement> CSPositionElement::create(const QRectF& frame
     std::shared_ptr<CSPositionElement> e(new CSPositionElement(frame));
     e->generalInit();
     e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<PositionElementDelegate*>(e.get())));
+    const std::weak_ptr<CSPositionElement> weak = e;
+    e->nodes_.setOSCQIntake([weak](const OSCMessage::Ptr& msg) {
+        if (const auto self = weak.lock())
+            self->nodeReceivedOSCMessage(msg);
+    });
     return e;
 }
 
@@ -30,8 +36,6 @@ void CSPositionElement::generalInit()
     const std::shared_ptr<PLSliderDelegateProtocol> self(shared_from_this(), static_cast<PLSliderDelegateProtocol*>(this));
     xSlider()->setDelegate(self);
     ySlider()->setDelegate(self);
-    // Kept from here: the teardown a destructor runs can no longer make it.
-    nodeDelegate_ = std::shared_ptr<OSCNodeDelegateProtocol>(shared_from_this(), static_cast<OSCNodeDelegateProtocol*>(this));
     PositionElement::setSize(QSizeF(1.0, 1.0));
 }
 
@@ -40,9 +44,12 @@ QString CSPositionElement::description() const
     return QStringLiteral("<CSPositionElement %1>").arg(key());
 }
 
-std::weak_ptr<OSCNodeDelegateProtocol> CSPositionElement::_nodeDelegate()
+void CSPositionElement::_reportUsed()
 {
-    return nodeDelegate_;
+    const auto owner = nodes_.cs();
+    if (deleted() || !owner || owner->ownerDeleted())
+        return;
+    owner->csItemUsed(std::static_pointer_cast<PositionElement>(shared_from_this()));
 }
 
 // ---- nodes
@@ -78,7 +85,7 @@ void CSPositionElement::setSendNodeY(const OSCNode::Ptr& node) { _setChild(nodeY
 
 void CSPositionElement::_ensureNodes(bool rename)
 {
-    const auto send = nodes_.ensureSendNode(key(), rename);
+    const auto send = nodes_.updateSendNode(key(), rename);
     if (!send)
         return;
     const auto child = [&send](const char* name) {
@@ -114,7 +121,7 @@ void CSPositionElement::setKey(const QString& key)
 
 void CSPositionElement::setSendEnabled(bool enabled)
 {
-    if (!nodes_.setSendEnabledFlag(enabled))
+    if (!nodes_.exchangeSendEnabled(enabled))
         return;
     if (enabled)
         _ensureNodes(false);
@@ -154,8 +161,7 @@ void CSPositionElement::updateOSCQNode()
                 return QVariantMap{{QStringLiteral("MIN"), 0.0}, {QStringLiteral("MAX"), max}};
             };
             node.setRange({range(norm ? 1.0 : s.width()), range(norm ? 1.0 : s.height())});
-        },
-        _nodeDelegate());
+        });
 }
 
 // ---- values
@@ -207,17 +213,21 @@ std::shared_ptr<OSCMessage> CSPositionElement::createOSCQValueMessage() const
     if (deleted())
         return nullptr;
     const QPointF p = publishNormalizedOSCQ() ? point() : pointInPixels();
-    return nodes_.oscqMessage({OSCValue::createWithFloat(float(p.x())), OSCValue::createWithFloat(float(p.y()))});
+    auto msg = nodes_.createOSCQMessage();
+    if (msg) {
+        msg->addFloat(float(p.x()));
+        msg->addFloat(float(p.y()));
+    }
+    return msg;
 }
 
-void CSPositionElement::node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg)
+void CSPositionElement::nodeReceivedOSCMessage(const std::shared_ptr<OSCMessage>& msg)
 {
-    (void)node;
     if (deleted() || !msg || msg == lastPublishedOSCQMsg() || msg->valueCount() != 2)
         return;
     // A non-finite component would leave the pad and sliders nowhere.
-    const auto x = CSItemNodes::finiteNumber(msg->valueAtIndex(0));
-    const auto y = CSItemNodes::finiteNumber(msg->valueAtIndex(1));
+    const auto x = CSItemNodes::finiteNumber(*msg->valueAtIndex(0));
+    const auto y = CSItemNodes::finiteNumber(*msg->valueAtIndex(1));
     if (!x || !y)
         return;
     const QPointF p{double(float(*x)), double(float(*y))};
@@ -230,22 +240,29 @@ void CSPositionElement::node(const std::shared_ptr<OSCNode>& node, const std::sh
 
 // ---- guard, use
 
+namespace {
+bool _isAtOrBelow(const QString& path, const OSCNode::Ptr& node)
+{
+    const QString address = node ? node->fullName() : QString();
+    return !address.isEmpty() && isEqualToOrBelowOSCAddress(path, address);
+}
+} // namespace
+
 bool CSPositionElement::isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider)
 {
     if (!receiver || path.isEmpty() || !forSlider || deleted())
         return false;
     if (forSlider == static_cast<SliderUIObjectProtocol*>(xSlider().get()))
-        return !CSItemNodes::isEqualToOrBelow(path, sendNodeX());
+        return !_isAtOrBelow(path, sendNodeX());
     if (forSlider == static_cast<SliderUIObjectProtocol*>(ySlider().get()))
-        return !CSItemNodes::isEqualToOrBelow(path, sendNodeY());
+        return !_isAtOrBelow(path, sendNodeY());
     return false;
 }
 
 void CSPositionElement::positionElementUsed(PositionElement* element)
 {
     (void)element;
-    if (!deleted())
-        nodes_.reportUsed(std::static_pointer_cast<PositionElement>(shared_from_this()));
+    _reportUsed();
 }
 
 // ---- snapshot, teardown

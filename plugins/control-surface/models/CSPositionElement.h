@@ -3,7 +3,7 @@
 // node "/N/K" type 3 with number children "X" and "Y" that carry the point on publish, normalised
 // or scaled by the size (publishNormalizedDS). OSCQuery node "/OSCQUERY/N/K": type 2, type tag
 // "ff", description "2d Position K", one range per axis (0..1, or 0..width and 0..height when
-// publishNormalizedOSCQ is off); the item is its delegate and takes two numbers there as the
+// publishNormalizedOSCQ is off); the item takes two numbers there as the
 // point or the point in pixels by the same setting. Variables <send node name>_x, _y: the publish
 // pass writes the scaled point, a full rebuild the point the X and Y nodes carry.
 // Snapshot: the element's plus "sendEnabled" (missing: off), "pubNorm" (missing: off),
@@ -21,8 +21,7 @@
 class CSPositionElement : public PositionElement,
                           public ControlSurfaceItem,
                           public PositionElementDelegate,
-                          public PLSliderDelegateProtocol,
-                          public OSCNodeDelegateProtocol {
+                          public PLSliderDelegateProtocol {
 public:
     static constexpr const char* kClassTag = "PositionElement";
 
@@ -70,7 +69,7 @@ public:
     void uninspectKind() override { uninspectUnderlyingItem(); }
 
     // ---- OSCQuery writes: exactly two finite numbers; the item's own message is skipped
-    void node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg) override;
+    void nodeReceivedOSCMessage(const std::shared_ptr<OSCMessage>& msg);
 
     // ---- the sliders' receiver question: the x slider never at or below the X node, the y
     // slider never at or below the Y node; any other slider never
@@ -89,12 +88,11 @@ private:
     void _ensureNodes(bool rename);
     void _dropNodes();
     void _setChild(std::weak_ptr<OSCNode>& held, const OSCNode::Ptr& node);
-    std::weak_ptr<OSCNodeDelegateProtocol> _nodeDelegate();
+    void _reportUsed();
 
     CSItemNodes nodes_{CSNodePoint};
     std::weak_ptr<OSCNode> nodeX_;   // under nodes_.nodeLock()
     std::weak_ptr<OSCNode> nodeY_;
-    std::weak_ptr<OSCNodeDelegateProtocol> nodeDelegate_;   // the item itself
     std::atomic<bool> publishNormalizedDS_{true};
     std::atomic<bool> publishNormalizedOSCQ_{true};
 };

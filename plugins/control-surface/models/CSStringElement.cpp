@@ -8,6 +8,11 @@ std::shared_ptr<CSStringElement> CSStringElement::create(const QRectF& frame)
     std::shared_ptr<CSStringElement> e(new CSStringElement(frame));
     e->generalInit();
     e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<StringElementDelegate*>(e.get())));
+    const std::weak_ptr<CSStringElementTextField> field = e->csTextField();
+    e->nodes_.setOSCQIntake([field](const OSCMessage::Ptr& msg) {
+        if (const auto f = field.lock())
+            f->nodeReceivedOSCMessage(msg);
+    });
     return e;
 }
 
@@ -42,10 +47,12 @@ std::shared_ptr<CSStringElementTextField> CSStringElement::csTextField() const
     return std::dynamic_pointer_cast<CSStringElementTextField>(textField());
 }
 
-std::weak_ptr<OSCNodeDelegateProtocol> CSStringElement::_nodeDelegate() const
+void CSStringElement::_reportUsed()
 {
-    const auto field = csTextField();
-    return field ? field->asNodeDelegate() : std::weak_ptr<OSCNodeDelegateProtocol>();
+    const auto owner = nodes_.cs();
+    if (deleted() || !owner || owner->ownerDeleted())
+        return;
+    owner->csItemUsed(std::static_pointer_cast<StringElement>(shared_from_this()));
 }
 
 QString CSStringElement::_currentText() const
@@ -60,20 +67,17 @@ void CSStringElement::setKey(const QString& key)
 {
     if (deleted() && !key.isEmpty())
         return;
-    if (key.isEmpty())
-        nodes_.setSendNode(nullptr);
-    else if (sendEnabled())
-        nodes_.ensureSendNode(key, true);
+    nodes_.updateSendNode(key, true);
     StringElement::setKey(key);
     updateOSCQNode();
 }
 
 void CSStringElement::setSendEnabled(bool enabled)
 {
-    if (!nodes_.setSendEnabledFlag(enabled))
+    if (!nodes_.exchangeSendEnabled(enabled))
         return;
     if (enabled)
-        nodes_.ensureSendNode(key(), false);
+        nodes_.updateSendNode(key(), false);
     else
         nodes_.setSendNode(nullptr);
 }
@@ -87,8 +91,7 @@ void CSStringElement::updateOSCQNode()
             node.setNodeType(CSNodeString);
             node.setTypeTagString(QStringLiteral("s"));
             node.setOSCDescription(QStringLiteral("String %1").arg(k));
-        },
-        _nodeDelegate());
+        });
 }
 
 // ---- values
@@ -106,7 +109,10 @@ std::shared_ptr<OSCMessage> CSStringElement::createOSCQValueMessage() const
 {
     if (deleted())
         return nullptr;
-    return nodes_.oscqMessage({OSCValue::createWithString(_currentText())});
+    auto msg = nodes_.createOSCQMessage();
+    if (msg)
+        msg->addString(_currentText());
+    return msg;
 }
 
 void CSStringElement::setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message)
@@ -120,8 +126,7 @@ void CSStringElement::setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>&
 void CSStringElement::stringElementUsed(StringElement* element)
 {
     (void)element;
-    if (!deleted())
-        nodes_.reportUsed(std::static_pointer_cast<StringElement>(shared_from_this()));
+    _reportUsed();
 }
 
 bool CSStringElement::isReceiverPathSafeForStringElementTextField(StringNodeReceiver* receiver, const QString& path,

@@ -68,7 +68,7 @@ protected:
 
 private:
     QString _currentText() const;
-    std::weak_ptr<OSCNodeDelegateProtocol> _nodeDelegate() const;
+    void _reportUsed();
 
     CSItemNodes nodes_{CSNodeString};
 };

@@ -9,15 +9,8 @@ std::shared_ptr<CSStringElementTextField> CSStringElementTextField::create(const
     return f;
 }
 
-std::weak_ptr<OSCNodeDelegateProtocol> CSStringElementTextField::asNodeDelegate()
+void CSStringElementTextField::nodeReceivedOSCMessage(const std::shared_ptr<OSCMessage>& msg)
 {
-    const auto self = std::static_pointer_cast<CSStringElementTextField>(shared_from_this());
-    return std::shared_ptr<OSCNodeDelegateProtocol>(self, static_cast<OSCNodeDelegateProtocol*>(self.get()));
-}
-
-void CSStringElementTextField::node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg)
-{
-    (void)node;
     if (!msg || msg == lastPublishedOSCQMsg())
         return;
     const auto value = msg->value();

@@ -1,0 +1,39 @@
+#pragma once
+// A control surface as the items see it, for tests: a plugin name, the OSCQuery switch, and the
+// reports it gets. csItemUsed does what the panel does with a use: it sends the item's OSCQuery
+// value message into the OSCQuery space after recording it on the item, so the item's own echo
+// comes back to it.
+#include "plugins/control-surface/models/ControlSurfaceItem.h"
+#include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
+#include "control/input/M5OSCManager.h"
+#include "ui/builder/models/UIBuilderItem.h"
+
+#include <QList>
+
+class CSFakeOwner : public ControlSurfaceItemOwner {
+public:
+    explicit CSFakeOwner(QString name) : name_(std::move(name)) {}
+    QString pluginName() const override { return name_; }
+    bool oscQueryEnableState() const override { return true; }
+    bool ownerDeleted() const override { return false; }
+    void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
+    {
+        used.append(item);
+        const auto cs = std::dynamic_pointer_cast<ControlSurfaceItem>(item);
+        if (!cs)
+            return;
+        if (auto message = cs->createOSCQValueMessage()) {
+            cs->setLastPublishedOSCQMsg(message);
+            published.append(message);
+            M5OSCManager::oscQueryAddressSpace()->dispatchMessage(message);
+        }
+    }
+    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override { triggered.append(item); }
+    void uninspectCSItems() override {}
+
+    QList<std::shared_ptr<UIBuilderItem>> used, triggered;
+    QList<std::shared_ptr<OSCMessage>> published;
+
+private:
+    QString name_;
+};
