@@ -52,6 +52,7 @@ protected:
     {
         ControlSurfaceView::setOSCQueryServer(nullptr);
         oscq->setNode(nullptr, QStringLiteral("/OSCQUERY/CS"));
+        oscq->setNode(nullptr, QStringLiteral("/OSCQUERY/Renamed"));
         main()->setNode(nullptr, QStringLiteral("/CS"));
         main()->setNode(nullptr, QStringLiteral("/Renamed"));
     }
@@ -532,4 +533,94 @@ TEST_F(CSElementItemsTest, TheKindsAreMadeAndRecognisedByTheirClassTags)
         EXPECT_EQ(CSItemFactory::classTagForItem(item.get()), c.tag);
         item->prepareToBeDeleted();
     }
+}
+
+// ---- through the panel: creation by tag, a use, the publish pass and a layout round trip
+
+namespace {
+// The plugin as the panel and its items see it: a name, OSCQuery on, uses handed to the panel.
+struct PanelOwner : ControlSurfaceItemOwner {
+    QString name;
+    std::weak_ptr<ControlSurfaceView> view;
+    QString pluginName() const override { return name; }
+    bool oscQueryEnableState() const override { return true; }
+    bool ownerDeleted() const override { return false; }
+    void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
+    {
+        if (const auto v = view.lock())
+            v->csItemUsed(item);
+    }
+    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override
+    {
+        if (const auto v = view.lock())
+            v->addTriggeredItem(item);
+    }
+    void uninspectCSItems() override {}
+};
+
+std::pair<ControlSurfaceView::Ptr, std::shared_ptr<PanelOwner>> panel(const QString& name)
+{
+    auto view = ControlSurfaceView::create();
+    auto owner = std::make_shared<PanelOwner>();
+    owner->name = name;
+    owner->view = view;
+    view->setControlSurface(owner);
+    return {view, owner};
+}
+} // namespace
+
+TEST_F(CSElementItemsTest, ThePanelMakesPublishesAndRestoresTheKinds)
+{
+    registerCSItemsB();
+    auto [view, plugin] = panel("CS");
+    auto p = std::dynamic_pointer_cast<CSPositionElement>(view->createItemWithClassTag("PositionElement", "p"));
+    auto c = std::dynamic_pointer_cast<CSColorElementHSV>(view->createItemWithClassTag("ColorElementHSV", "c"));
+    auto t = std::dynamic_pointer_cast<CSStringElement>(view->createItemWithClassTag("StringElement", "t"));
+    ASSERT_TRUE(p && c && t);
+    EXPECT_EQ(p->title(), "p");
+    EXPECT_EQ(ControlSurfaceView::classTagForItem(c.get()), "ColorElementHSV");
+
+    p->setSize({1920, 1080});
+    p->setPublishNormalizedDS(false);
+    c->setPublishTypeDS(1);
+    auto r = record({"/CS/p/X", "/CS/p/Y", "/CS/c/R"});
+    const auto q = oscq->findNodeForAddress("/OSCQUERY/CS/p");
+    ASSERT_NE(q, nullptr);
+    auto oscqSeen = std::make_shared<Recorder>();
+    q->addDelegate(oscqSeen);
+    p->positionUIUpdated({0.5, 0.25});   // the pad: the item reports its use
+    c->setRawRGBColor(0.25, 0, 0, 1, true);
+    ASSERT_EQ(oscqSeen->got.size(), 1) << "the panel sent the value to OSCQuery at once";
+    EXPECT_FLOAT_EQ(oscqSeen->got[0].second->valueAtIndex(0)->floatValue(), 0.5f);
+    EXPECT_EQ(p->point(), QPointF(0.5, 0.25)) << "the item's own OSCQuery message came back and was skipped";
+
+    view->publishCallback();
+    ASSERT_EQ(r->names(), QStringList({"X", "Y", "R"}));
+    EXPECT_FLOAT_EQ(r->got[0].second->value()->floatValue(), 960);
+    EXPECT_FLOAT_EQ(r->got[1].second->value()->floatValue(), 270);
+    EXPECT_FLOAT_EQ(r->got[2].second->value()->floatValue(), 0.25f);
+
+    t->setCurrentString("words", false);
+    const QVariantMap layout = view->createLocalPresetSnapshot();
+    EXPECT_EQ(layout.value("classArray").toStringList(), QStringList({"PositionElement", "ColorElementHSV", "StringElement"}));
+
+    auto [other, otherPlugin] = panel("Renamed");
+    other->loadLocalPresetSnapshot(layout);
+    settle();
+    const auto p2 = std::dynamic_pointer_cast<CSPositionElement>(other->elementForKey("p"));
+    const auto c2 = std::dynamic_pointer_cast<CSColorElementHSV>(other->elementForKey("c"));
+    const auto t2 = std::dynamic_pointer_cast<CSStringElement>(other->elementForKey("t"));
+    ASSERT_TRUE(p2 && c2 && t2);
+    EXPECT_EQ(p2->size(), QSizeF(1920, 1080));
+    EXPECT_NEAR(p2->point().x(), 0.5, 1e-9);
+    EXPECT_NEAR(p2->point().y(), 0.25, 1e-9);
+    EXPECT_FALSE(p2->publishNormalizedDS());
+    EXPECT_EQ(c2->publishTypeDS(), 1);
+    EXPECT_NE(node("/Renamed/c/R"), nullptr);
+    EXPECT_NEAR(c2->color().redF(), 0.25, 0.01);
+    EXPECT_EQ(t2->currentString(), "words");
+    view->prepareToBeDeleted();
+    other->prepareToBeDeleted();
+    EXPECT_EQ(node("/CS/p"), nullptr);
+    EXPECT_EQ(node("/Renamed/c"), nullptr);
 }
