@@ -30,7 +30,7 @@ std::shared_ptr<CSColorElementHSV> CSColorElementHSV::create(const QRectF& frame
 }
 
 CSColorElementHSV::CSColorElementHSV(const QRectF& frame)
-    : ColorElementHSV(frame)
+    : CSElement(CSNodeColor, frame)
 {
 }
 
@@ -48,14 +48,6 @@ QString CSColorElementHSV::description() const
 std::shared_ptr<CSColorWheel> CSColorElementHSV::csWheel() const
 {
     return std::dynamic_pointer_cast<CSColorWheel>(colorUI());
-}
-
-void CSColorElementHSV::_reportUsed()
-{
-    const auto owner = nodes_.cs();
-    if (deleted() || !owner || owner->ownerDeleted())
-        return;
-    owner->csItemUsed(std::static_pointer_cast<ColorElementHSV>(shared_from_this()));
 }
 
 // ---- nodes
@@ -90,18 +82,6 @@ void CSColorElementHSV::_rebuildOffers()
     QVariantMap offer = ColorNodeReceiver::createGenericSnapshot();
     offer.insert(QStringLiteral("src"), src);
     wheel->setDSDragSourceSnapshot(offer, QStringLiteral("ColorNodeReceiver"));
-}
-
-void CSColorElementHSV::setSendEnabled(bool enabled)
-{
-    if (!nodes_.exchangeSendEnabled(enabled))
-        return;
-    if (enabled) {
-        nodes_.updateSendNode(key(), false);
-        publishModeChanged();
-    } else {
-        nodes_.setSendNode(nullptr);
-    }
 }
 
 void CSColorElementHSV::updateOSCQNode()
@@ -228,10 +208,7 @@ std::shared_ptr<OSCMessage> CSColorElementHSV::createOSCQValueMessage() const
     const QColor c = color();
     if (!c.isValid())
         return nullptr;
-    auto msg = nodes_.createOSCQMessage();
-    if (msg)
-        msg->addColor(c);
-    return msg;
+    return _oscqValueMessage({OSCValue::createWithColor(c)});
 }
 
 void CSColorElementHSV::setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message)
@@ -280,9 +257,7 @@ void CSColorElementHSV::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    uninspectUnderlyingItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _itemTeardown();
     QList<OSCNode::Ptr> nodes;
     {
         std::lock_guard g(componentLock_);

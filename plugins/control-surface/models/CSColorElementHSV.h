@@ -10,8 +10,7 @@
 // Threads: as ControlSurfaceItem; the component nodes have their own leaf lock, changed without
 // the node lock.
 #include "plugins/control-surface/models/CSColorWheel.h"
-#include "plugins/control-surface/models/CSItemNodes.h"
-#include "plugins/control-surface/models/ControlSurfaceItem.h"
+#include "plugins/control-surface/models/CSElement.h"
 #include "ui/builder/models/ColorElementHSV.h"
 
 #include <QMap>
@@ -20,7 +19,7 @@
 #include <memory>
 #include <mutex>
 
-class CSColorElementHSV : public ColorElementHSV, public ControlSurfaceItem, public ColorElementDelegate {
+class CSColorElementHSV : public CSElement<ColorElementHSV>, public ColorElementDelegate {
 public:
     static constexpr const char* kClassTag = "ColorElementHSV";
 
@@ -32,9 +31,6 @@ public:
 
     // ---- nodes
     void setKey(const QString& key) override;
-    bool sendEnabled() const { return nodes_.sendEnabled(); }
-    void setSendEnabled(bool enabled);
-    OSCNode::Ptr sendNode() const { return nodes_.sendNode(); }
     int publishTypeDS() const { return publishTypeDS_.load(); }
     void setPublishTypeDS(int type);
     void publishModeChanged() {}
@@ -43,22 +39,12 @@ public:
     void updateOSCQNode();
 
     // ---- ControlSurfaceItem
-    void setCs(const std::shared_ptr<ControlSurfaceItemOwner>& cs) override { nodes_.setCs(cs); }
-    std::shared_ptr<ControlSurfaceItemOwner> cs() const override { return nodes_.cs(); }
-    void setOSCQEnabled(bool enabled) override { nodes_.setOSCQEnabled(enabled); }
-    bool oscqEnabled() const { return nodes_.oscqEnabled(); }
-    void setSendOSCQChanges(bool send) override { nodes_.setSendOSCQChanges(send); }
-    bool sendOSCQChanges() const override { return nodes_.sendOSCQChanges(); }
-    OSCNode::Ptr oscqNode() const override { return nodes_.oscqNode(); }
     QStringList expressionVariableNames() const override;
     void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message) override;
     void addValueToVariableDict(CSVariableDict& dict) const override;
     void publishValAndOutputToVariableDict(CSVariableDict& dict) override;
     QString itemTypeString() const override { return QStringLiteral("Color"); }
-    bool useLabel() const override { return ColorElementHSV::useLabel(); }
-    void setTitle(const QString& title) override { ColorElementHSV::setTitle(title); }
     std::shared_ptr<OSCMessage> createOSCQValueMessage() const override;
-    void uninspectKind() override { uninspectUnderlyingItem(); }
 
     // ---- the wheel's and the element's questions
     bool isReceiverPathSafeForColorWheel(PLNodeReceiver* receiver, const QString& path, ColorWheel* wheel) override;
@@ -70,6 +56,7 @@ public:
 
 protected:
     explicit CSColorElementHSV(const QRectF& frame);
+    void _sendOn() override { publishModeChanged(); }
     std::shared_ptr<ColorWheel> makeColorWheel() const override { return CSColorWheel::create(); }
 
 private:
@@ -79,9 +66,7 @@ private:
     // Red, green, blue, alpha, hue, saturation, value of one read of the wheel.
     bool _components(double out[7]) const;
     void _writeVariables(CSVariableDict& dict, const double c[7]) const;
-    void _reportUsed();
 
-    CSItemNodes nodes_{CSNodeColor};
     std::atomic<int> publishTypeDS_{0};
     mutable std::mutex componentLock_;   // a leaf: components_
     QMap<QString, std::weak_ptr<OSCNode>> components_;

@@ -595,10 +595,13 @@ TEST_F(CSElementItemsTest, ThePanelMakesPublishesAndRestoresTheKinds)
     EXPECT_EQ(p->point(), QPointF(0.5, 0.25)) << "the item's own OSCQuery message came back and was skipped";
 
     view->publishCallback();
-    ASSERT_EQ(r->names(), QStringList({"X", "Y", "R"}));
-    EXPECT_FLOAT_EQ(r->got[0].second->value()->floatValue(), 960);
-    EXPECT_FLOAT_EQ(r->got[1].second->value()->floatValue(), 270);
-    EXPECT_FLOAT_EQ(r->got[2].second->value()->floatValue(), 0.25f);
+    QMap<QString, float> sent;   // the pass takes the queued items in no fixed order
+    for (const auto& [name, m] : r->got)
+        sent.insert(name, m->value()->floatValue());
+    ASSERT_EQ(r->got.size(), 3);
+    EXPECT_FLOAT_EQ(sent.value("X"), 960);
+    EXPECT_FLOAT_EQ(sent.value("Y"), 270);
+    EXPECT_FLOAT_EQ(sent.value("R"), 0.25f);
 
     t->setCurrentString("words", false);
     const QVariantMap layout = view->createLocalPresetSnapshot();

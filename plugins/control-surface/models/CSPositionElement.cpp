@@ -20,7 +20,7 @@ std::shared_ptr<CSPositionElement> CSPositionElement::create(const QRectF& frame
 }
 
 CSPositionElement::CSPositionElement(const QRectF& frame)
-    : PositionElement(frame)
+    : CSElement(CSNodePoint, frame)
 {
 }
 
@@ -42,14 +42,6 @@ void CSPositionElement::generalInit()
 QString CSPositionElement::description() const
 {
     return QStringLiteral("<CSPositionElement %1>").arg(key());
-}
-
-void CSPositionElement::_reportUsed()
-{
-    const auto owner = nodes_.cs();
-    if (deleted() || !owner || owner->ownerDeleted())
-        return;
-    owner->csItemUsed(std::static_pointer_cast<PositionElement>(shared_from_this()));
 }
 
 // ---- nodes
@@ -117,16 +109,6 @@ void CSPositionElement::setKey(const QString& key)
     if (!key.isEmpty() && sendEnabled())
         _ensureNodes(true);
     updateOSCQNode();
-}
-
-void CSPositionElement::setSendEnabled(bool enabled)
-{
-    if (!nodes_.exchangeSendEnabled(enabled))
-        return;
-    if (enabled)
-        _ensureNodes(false);
-    else
-        _dropNodes();
 }
 
 void CSPositionElement::setPublishNormalizedOSCQ(bool normalized)
@@ -210,15 +192,8 @@ void CSPositionElement::publishValAndOutputToVariableDict(CSVariableDict& dict)
 
 std::shared_ptr<OSCMessage> CSPositionElement::createOSCQValueMessage() const
 {
-    if (deleted())
-        return nullptr;
     const QPointF p = publishNormalizedOSCQ() ? point() : pointInPixels();
-    auto msg = nodes_.createOSCQMessage();
-    if (msg) {
-        msg->addFloat(float(p.x()));
-        msg->addFloat(float(p.y()));
-    }
-    return msg;
+    return _oscqValueMessage({OSCValue::createWithFloat(float(p.x())), OSCValue::createWithFloat(float(p.y()))});
 }
 
 void CSPositionElement::nodeReceivedOSCMessage(const std::shared_ptr<OSCMessage>& msg)
@@ -304,8 +279,6 @@ void CSPositionElement::prepareToBeDeleted()
         return;
     if (inspected())
         setInspected(false);
-    uninspectUnderlyingItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _itemTeardown();
     PositionElement::prepareToBeDeleted();
 }

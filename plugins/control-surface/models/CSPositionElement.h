@@ -10,16 +10,14 @@
 // "pubNormOSCQ" (missing: on), "width" and "height" (the size, only when both are there).
 //
 // Threads: as ControlSurfaceItem; the node lock guards the four node references only.
-#include "plugins/control-surface/models/CSItemNodes.h"
-#include "plugins/control-surface/models/ControlSurfaceItem.h"
+#include "plugins/control-surface/models/CSElement.h"
 #include "ui/builder/models/PositionElement.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <atomic>
 #include <memory>
 
-class CSPositionElement : public PositionElement,
-                          public ControlSurfaceItem,
+class CSPositionElement : public CSElement<PositionElement>,
                           public PositionElementDelegate,
                           public PLSliderDelegateProtocol {
 public:
@@ -31,9 +29,6 @@ public:
 
     // ---- nodes
     void setKey(const QString& key) override;
-    bool sendEnabled() const { return nodes_.sendEnabled(); }
-    void setSendEnabled(bool enabled);
-    OSCNode::Ptr sendNode() const { return nodes_.sendNode(); }
     OSCNode::Ptr sendNodeX() const;
     OSCNode::Ptr sendNodeY() const;
     void setSendNodeX(const OSCNode::Ptr& node);
@@ -48,13 +43,6 @@ public:
     void updateOSCQNode();
 
     // ---- ControlSurfaceItem
-    void setCs(const std::shared_ptr<ControlSurfaceItemOwner>& cs) override { nodes_.setCs(cs); }
-    std::shared_ptr<ControlSurfaceItemOwner> cs() const override { return nodes_.cs(); }
-    void setOSCQEnabled(bool enabled) override { nodes_.setOSCQEnabled(enabled); }
-    bool oscqEnabled() const { return nodes_.oscqEnabled(); }
-    void setSendOSCQChanges(bool send) override { nodes_.setSendOSCQChanges(send); }
-    bool sendOSCQChanges() const override { return nodes_.sendOSCQChanges(); }
-    OSCNode::Ptr oscqNode() const override { return nodes_.oscqNode(); }
     QStringList expressionVariableNames() const override;
     void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message) override
     {
@@ -63,10 +51,7 @@ public:
     void addValueToVariableDict(CSVariableDict& dict) const override;
     void publishValAndOutputToVariableDict(CSVariableDict& dict) override;
     QString itemTypeString() const override { return QStringLiteral("2D Position"); }
-    bool useLabel() const override { return PositionElement::useLabel(); }
-    void setTitle(const QString& title) override { PositionElement::setTitle(title); }
     std::shared_ptr<OSCMessage> createOSCQValueMessage() const override;
-    void uninspectKind() override { uninspectUnderlyingItem(); }
 
     // ---- OSCQuery writes: exactly two finite numbers; the item's own message is skipped
     void nodeReceivedOSCMessage(const std::shared_ptr<OSCMessage>& msg);
@@ -87,10 +72,10 @@ protected:
 private:
     void _ensureNodes(bool rename);
     void _dropNodes();
+    void _sendOn() override { _ensureNodes(false); }
+    void _sendOff() override { _dropNodes(); }
     void _setChild(std::weak_ptr<OSCNode>& held, const OSCNode::Ptr& node);
-    void _reportUsed();
 
-    CSItemNodes nodes_{CSNodePoint};
     std::weak_ptr<OSCNode> nodeX_;   // under nodes_.nodeLock()
     std::weak_ptr<OSCNode> nodeY_;
     std::atomic<bool> publishNormalizedDS_{true};

@@ -17,7 +17,7 @@ std::shared_ptr<CSStringElement> CSStringElement::create(const QRectF& frame)
 }
 
 CSStringElement::CSStringElement(const QRectF& frame)
-    : StringElement(frame)
+    : CSElement(CSNodeString, frame)
 {
     nodes_.setSendOSCQChanges(true);
 }
@@ -47,14 +47,6 @@ std::shared_ptr<CSStringElementTextField> CSStringElement::csTextField() const
     return std::dynamic_pointer_cast<CSStringElementTextField>(textField());
 }
 
-void CSStringElement::_reportUsed()
-{
-    const auto owner = nodes_.cs();
-    if (deleted() || !owner || owner->ownerDeleted())
-        return;
-    owner->csItemUsed(std::static_pointer_cast<StringElement>(shared_from_this()));
-}
-
 QString CSStringElement::_currentText() const
 {
     const QString text = currentString();
@@ -70,16 +62,6 @@ void CSStringElement::setKey(const QString& key)
     nodes_.updateSendNode(key, true);
     StringElement::setKey(key);
     updateOSCQNode();
-}
-
-void CSStringElement::setSendEnabled(bool enabled)
-{
-    if (!nodes_.exchangeSendEnabled(enabled))
-        return;
-    if (enabled)
-        nodes_.updateSendNode(key(), false);
-    else
-        nodes_.setSendNode(nullptr);
 }
 
 void CSStringElement::updateOSCQNode()
@@ -107,12 +89,7 @@ void CSStringElement::publishValAndOutputToVariableDict(CSVariableDict& dict)
 
 std::shared_ptr<OSCMessage> CSStringElement::createOSCQValueMessage() const
 {
-    if (deleted())
-        return nullptr;
-    auto msg = nodes_.createOSCQMessage();
-    if (msg)
-        msg->addString(_currentText());
-    return msg;
+    return _oscqValueMessage({OSCValue::createWithString(_currentText())});
 }
 
 void CSStringElement::setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message)
@@ -161,8 +138,6 @@ void CSStringElement::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    uninspectUnderlyingItem();
-    setSendEnabled(false);
-    setKey(QString());
+    _itemTeardown();
     StringElement::prepareToBeDeleted();
 }
