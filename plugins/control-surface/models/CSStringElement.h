@@ -1,8 +1,8 @@
 #pragma once
 // The text item of a control surface: the text element with a CSStringElementTextField. Send
 // node "/N/K" type 5 with the current string on every publish (equal text too); OSCQuery node
-// "/OSCQUERY/N/K": type 5, type tag "s", description "String K", its delegate the field. No
-// expression variables. Starts armed: OSCQuery node changes are announced from creation.
+// "/OSCQUERY/N/K": type 5, type tag "s", description "String K"; what is written there goes to the
+// field. No expression variables. Starts armed: OSCQuery node changes are announced from creation.
 // Snapshot: the text element's plus "sendEnabled" (missing: off).
 //
 // Threads: as ControlSurfaceItem; the current string is the element's (own lock).
