@@ -400,6 +400,10 @@ TEST_F(CSElementItemsTest, PositionOSCQueryRangeAndWritesFollowTheSetting)
     EXPECT_TRUE(server.notices.isEmpty()) << "the same size";
     p->setSize({0, 1080});
     EXPECT_EQ(p->size(), QSizeF(1920, 1080)) << "no area: refused";
+    p->setSize({1280, 720});
+    EXPECT_EQ(range(), QList<double>({0, 1280, 0, 720}));
+    EXPECT_EQ(server.notices, QStringList{"changed /OSCQUERY/CS/pos"});
+    p->setSize({1920, 1080});
 
     struct Write {
         QList<OSCValue::Ptr> values;
