@@ -34,6 +34,7 @@
 enum CSNodeType : int {
     CSNodeContainer = 1,
     CSNodeNumber = 2,
+    CSNodePoint = 3,
     CSNodeColor = 4,
     CSNodeString = 5,
 };
