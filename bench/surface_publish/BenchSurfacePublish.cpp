@@ -13,6 +13,7 @@
 #include "platform/osc/OSCMessage.h"
 #include "plugins/control-surface/models/CSPublishPass.h"
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
+#include "plugins/control-surface/models/tests/CSFakeSlider.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,39 +27,6 @@ namespace {
 constexpr int kItems = 100;
 constexpr int kExpressions = 50;
 constexpr int kChanges = 10;
-
-class BenchSlider : public ControlSurfaceItem {
-public:
-    BenchSlider(const OSCAddressSpace::Ptr& space, const QString& key)
-        : key(key), node(space->findNodeForAddress(QStringLiteral("/CS/") + key, true))
-    {
-    }
-    void setCs(const std::shared_ptr<ControlSurfaceItemOwner>&) override {}
-    std::shared_ptr<ControlSurfaceItemOwner> cs() const override { return nullptr; }
-    void setOSCQEnabled(bool) override {}
-    void setSendOSCQChanges(bool) override {}
-    bool sendOSCQChanges() const override { return false; }
-    OSCNode::Ptr oscqNode() const override { return nullptr; }
-    QStringList expressionVariableNames() const override { return {key}; }
-    void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>&) override {}
-    void addValueToVariableDict(CSVariableDict& dict) const override { dict.insert(key, value); }
-    void publishValAndOutputToVariableDict(CSVariableDict& dict) override
-    {
-        auto msg = OSCMessage::createWithAddress(node->fullName());
-        msg->addFloat(float(value));
-        node->dispatchMessage(msg);
-        dict.insert(key, value);
-    }
-    QString itemTypeString() const override { return QStringLiteral("Slider"); }
-    bool useLabel() const override { return false; }
-    void setTitle(const QString&) override {}
-    std::shared_ptr<OSCMessage> createOSCQValueMessage() const override { return nullptr; }
-    void uninspectKind() override {}
-
-    QString key;
-    double value = 0.0;
-    OSCNode::Ptr node;
-};
 
 class BenchOwner : public ControlSurfaceItemOwner {
 public:
@@ -113,10 +81,10 @@ int main(int argc, char** argv)
     const auto space = OSCAddressSpace::createWithName();
     const auto oscq = OSCAddressSpace::createWithName();
     const auto owner = std::make_shared<BenchOwner>();
-    std::vector<std::shared_ptr<BenchSlider>> sliders;
+    std::vector<std::shared_ptr<CSFakeSlider>> sliders;
     CSItemList items;
     for (const auto& n : itemNames) {
-        sliders.push_back(std::make_shared<BenchSlider>(space, QString::fromStdString(n)));
+        sliders.push_back(std::make_shared<CSFakeSlider>(space, QString::fromStdString(n)));
         items.push_back(sliders.back());
     }
     CSExpressionGraph graph([&items] { return items; });

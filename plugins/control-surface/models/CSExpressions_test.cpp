@@ -4,6 +4,7 @@
 #include "plugins/control-surface/models/CSExpressionGraph.h"
 #include "plugins/control-surface/models/CSPublishPass.h"
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
+#include "plugins/control-surface/models/tests/CSFakeSlider.h"
 
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -48,40 +49,6 @@ public:
     QList<std::pair<QString, OSCMessage::Ptr>> log;
 };
 
-// A slider-like item: one variable under its key, sent as a float on "/CS/<key>".
-class FakeSlider : public ControlSurfaceItem {
-public:
-    FakeSlider(const OSCAddressSpace::Ptr& space, const QString& key, double value)
-        : key(key), value(value), node(space->findNodeForAddress(QStringLiteral("/CS/") + key, true))
-    {
-    }
-    void setCs(const std::shared_ptr<ControlSurfaceItemOwner>&) override {}
-    std::shared_ptr<ControlSurfaceItemOwner> cs() const override { return nullptr; }
-    void setOSCQEnabled(bool) override {}
-    void setSendOSCQChanges(bool) override {}
-    bool sendOSCQChanges() const override { return false; }
-    OSCNode::Ptr oscqNode() const override { return nullptr; }
-    QStringList expressionVariableNames() const override { return {key}; }
-    void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>&) override {}
-    void addValueToVariableDict(CSVariableDict& dict) const override { dict.insert(key, value.load()); }
-    void publishValAndOutputToVariableDict(CSVariableDict& dict) override
-    {
-        auto msg = OSCMessage::createWithAddress(node->fullName());
-        msg->addFloat(float(value.load()));
-        node->dispatchMessage(msg);
-        addValueToVariableDict(dict);
-    }
-    QString itemTypeString() const override { return QStringLiteral("Slider"); }
-    bool useLabel() const override { return false; }
-    void setTitle(const QString&) override {}
-    std::shared_ptr<OSCMessage> createOSCQValueMessage() const override { return nullptr; }
-    void uninspectKind() override {}
-
-    QString key;
-    std::atomic<double> value;
-    OSCNode::Ptr node;
-};
-
 struct Surface {
     Surface()
         : graph([this] {
@@ -93,9 +60,9 @@ struct Surface {
         graph.setAddressSpaces(space, oscq);
         space->findNodeForAddress(QStringLiteral("/CS"), true);
     }
-    std::shared_ptr<FakeSlider> addSlider(const QString& key, double value)
+    std::shared_ptr<CSFakeSlider> addSlider(const QString& key, double value)
     {
-        auto s = std::make_shared<FakeSlider>(space, key, value);
+        auto s = std::make_shared<CSFakeSlider>(space, key, value);
         {
             std::lock_guard lock(itemsLock);
             items.push_back(s);
@@ -118,7 +85,7 @@ struct Surface {
         if (!n)
             return;
         n->addDelegate(recorder);
-        for (const auto& child : n->nodeContents().array())
+        for (const auto& child : n->nodeContents().lockCreateArrayCopy())
             child->addDelegate(recorder);
     }
     CSPublishPass::Outcome pass(const CSTriggeredItems& triggered = {})
