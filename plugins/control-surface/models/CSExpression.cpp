@@ -369,11 +369,22 @@ bool CSExpression::hasAnyErrors() const
 
 void CSExpression::setString(const QString& string)
 {
+    // The delegate (the graph, which reorders) is told after the monitor is released, so that
+    // no lock of this object is held while it looks at the others.
+    std::shared_ptr<ExprtkExpressionDelegate> listener;
+    bool changed = false;
     {
         std::lock_guard lock(_monitor);
+        listener = delegate();
+        const QString before = ExprtkExpression::string();
+        setDelegate({});
         ExprtkExpression::setString(string);
+        setDelegate(listener);
+        changed = ExprtkExpression::string() != before;
     }
     setForceEval(true);
+    if (changed && listener && !_deleted.load())
+        listener->expressionChanged(this);
 }
 
 std::optional<ExprBridgeError> CSExpression::undefinedVariableError(const QStringList& dependent) const

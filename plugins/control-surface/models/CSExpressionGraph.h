@@ -9,6 +9,10 @@
 // Component names ("pt_x") and item names are leaves. K is among its own dependencies exactly
 // when it takes part in a cycle.
 //
+// After a rename of an item or expression key, the panel calls applyVariableRenameFrom on every
+// expression, then reloadExpressionKeyArray (for an expression), recompileExpressions and
+// reloadExpressionEvalOrder; after an item is added or deleted the last two.
+//
 // Threads: the lists change on the main thread; the publish queue reads them through copies
 // (implicitly shared, so a copy costs a reference count) taken under each list's own lock.
 #include "plugins/control-surface/models/CSExpression.h"
@@ -45,7 +49,7 @@ struct CSEvalPlan {
 class CSExpressionGraph {
 public:
     // items: the surface's current items in item order (any thread; the publish queue asks while
-    // expressions evaluate). keyIsUnique: the panel's key check over items and expressions;
+    // an expression evaluates, so it must not wait for anything that evaluates expressions). keyIsUnique: the panel's key check over items and expressions;
     // without one only the expressions' keys are checked.
     CSExpressionGraph(std::function<CSItemList()> items = {}, std::function<bool(const QString&)> keyIsUnique = {});
     ~CSExpressionGraph();

@@ -138,6 +138,20 @@ TEST(CSPublishPass, ChainEvaluatesInDependencyOrderThenFallsSilent)
     EXPECT_FALSE(idle.fullVariables);
     EXPECT_TRUE(cs.sent().isEmpty());
 
+    // Constants only: evaluated when forced, by creation or by a change of text.
+    const auto c = cs.add(QStringLiteral("c"), QStringLiteral("2"));
+    // (its creation forced every expression: a structural edit; leave c alone forced)
+    for (const auto& e : cs.graph.exprArray())
+        if (e != c)
+            e->setForceEval(false);
+    cs.pass();
+    EXPECT_EQ(cs.sent(), (QStringList{"/CS/c 2"}));
+    cs.pass();
+    EXPECT_TRUE(cs.sent().isEmpty());
+    c->setString(QStringLiteral("4"));
+    cs.pass();
+    EXPECT_EQ(cs.sent(), (QStringList{"/CS/c 4"}));
+
     s->value = 1.0;
     const auto moved = cs.pass({{QStringLiteral("s"), s}});
     EXPECT_FALSE(moved.fullVariables);  // only the changed item's variables and this pass's results

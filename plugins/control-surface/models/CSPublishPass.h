@@ -4,6 +4,9 @@
 // expressions those changes reach (and the forced ones) evaluate in the graph's order, each
 // reading the results written before it in the same pass.
 //
+// The panel's part comes first: nothing while the plugin is deleted or restoring a snapshot, and
+// the triggered items are drained (copied and emptied under the table's lock) before the call.
+//
 // Keep one instance per surface and call it every tick: its scratch tables keep their storage
 // from pass to pass. A pass holds no lock of the graph while items and expressions run, so the
 // main thread may add or delete expressions meanwhile; those are seen from the next pass on.
