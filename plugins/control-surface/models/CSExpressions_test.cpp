@@ -325,6 +325,15 @@ TEST(CSExpression, SendSwitchOSCQueryNodeAndTypeChange)
     ASSERT_TRUE(q->lastReceivedMessage());
     EXPECT_FLOAT_EQ(q->lastReceivedValue()->floatValue(), 0.5f);
 
+    cs.owner->oscq = false;  // the surface's OSCQuery switch: the node keeps its value
+    e->setString(QStringLiteral("0.125"));
+    cs.pass();
+    EXPECT_DOUBLE_EQ(e->lastFloatVal(), 0.125);
+    EXPECT_FLOAT_EQ(q->lastReceivedValue()->floatValue(), 0.5f);
+    cs.owner->oscq = true;
+    e->setString(QStringLiteral("0.5"));
+    cs.pass();
+
     e->setSendEnabled(false);
     EXPECT_FALSE(cs.space->findNodeForAddress(QStringLiteral("/CS/a")));
     e->setString(QStringLiteral("0.25"));
