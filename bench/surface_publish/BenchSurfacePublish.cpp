@@ -28,16 +28,6 @@ constexpr int kItems = 100;
 constexpr int kExpressions = 50;
 constexpr int kChanges = 10;
 
-class BenchOwner : public ControlSurfaceItemOwner {
-public:
-    QString pluginName() const override { return QStringLiteral("CS"); }
-    bool oscQueryEnableState() const override { return false; }
-    bool ownerDeleted() const override { return false; }
-    void csItemUsed(const std::shared_ptr<UIBuilderItem>&) override {}
-    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>&) override {}
-    void uninspectCSItems() override {}
-};
-
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -80,7 +70,8 @@ int main(int argc, char** argv)
 
     const auto space = OSCAddressSpace::createWithName();
     const auto oscq = OSCAddressSpace::createWithName();
-    const auto owner = std::make_shared<BenchOwner>();
+    const auto owner = std::make_shared<CSFakeOwner>();
+    owner->oscq = false;
     std::vector<std::shared_ptr<CSFakeSlider>> sliders;
     CSItemList items;
     for (const auto& n : itemNames) {

@@ -21,17 +21,6 @@
 
 namespace {
 
-class FakeOwner : public ControlSurfaceItemOwner {
-public:
-    QString pluginName() const override { return QStringLiteral("CS"); }
-    bool oscQueryEnableState() const override { return oscq; }
-    bool ownerDeleted() const override { return false; }
-    void csItemUsed(const std::shared_ptr<UIBuilderItem>&) override {}
-    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>&) override {}
-    void uninspectCSItems() override {}
-    bool oscq = true;
-};
-
 // Every message any node it watches receives, in order.
 class Recorder : public OSCNodeDelegateProtocol {
 public:
@@ -108,7 +97,7 @@ struct Surface {
 
     OSCAddressSpace::Ptr space = OSCAddressSpace::createWithName();
     OSCAddressSpace::Ptr oscq = OSCAddressSpace::createWithName();
-    std::shared_ptr<FakeOwner> owner = std::make_shared<FakeOwner>();
+    std::shared_ptr<CSFakeOwner> owner = std::make_shared<CSFakeOwner>();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::mutex itemsLock;
     CSItemList items;

@@ -1,7 +1,8 @@
 #pragma once
 // A slider-like control-surface item for tests and benchmarks: one variable under its key, sent
-// as a float on "/CS/<key>" of the space it was made in.
+// as a float on "/CS/<key>" of the space it was made in; and a plugin named "CS" to own items.
 #include "plugins/control-surface/models/ControlSurfaceItem.h"
+#include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
 
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -39,4 +40,15 @@ public:
     const QString key;
     std::atomic<double> value;
     const OSCNode::Ptr node;
+};
+
+class CSFakeOwner : public ControlSurfaceItemOwner {
+public:
+    QString pluginName() const override { return QStringLiteral("CS"); }
+    bool oscQueryEnableState() const override { return oscq.load(); }
+    bool ownerDeleted() const override { return false; }
+    void csItemUsed(const std::shared_ptr<UIBuilderItem>&) override {}
+    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>&) override {}
+    void uninspectCSItems() override {}
+    std::atomic<bool> oscq{true};
 };
