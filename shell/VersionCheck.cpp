@@ -192,11 +192,10 @@ void VersionCheck::checkForNewVersionAndSendCrashes()
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     QNetworkRequest request(address);
-    request.setTransferTimeout(seams_.requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     body_.clear();
-    foreignRedirect_ = tooLong_ = false;
+    foreignRedirect_ = tooLong_ = timedOut_ = false;
     QNetworkReply* reply = network_->get(request);
     reply_ = reply;
     reply->setReadBufferSize(kMaxReplyBytes + 1);
@@ -219,6 +218,15 @@ void VersionCheck::checkForNewVersionAndSendCrashes()
         }
     });
     connect(reply, &QNetworkReply::finished, this, &VersionCheck::replyFinished);
+    // One bound for the whole exchange (Qt's own time-out restarts with every byte and is coarse).
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
+    connect(deadline, &QTimer::timeout, this, [this, reply] {
+        timedOut_ = true;
+        reply->abort();
+    });
+    deadline->start(seams_.requestTimeoutMs);
 }
 
 void VersionCheck::replyFinished()
@@ -234,8 +242,8 @@ void VersionCheck::replyFinished()
     if (!data) {
         if (foreignRedirect_)
             PLLog("\t\tversion check: redirected away from the version service");
-        else if (reply->error() == QNetworkReply::OperationCanceledError)
-            PLLog("\t\tversion check: no reply within %d s, giving up", seams_.requestTimeoutMs / 1000);
+        else if (timedOut_)
+            PLLog("\t\tversion check: no reply within %d s, giving up", (seams_.requestTimeoutMs + 999) / 1000);
         else if (reply->error() != QNetworkReply::NoError)
             PLLog("\t\tversion check: %s", qPrintable(reply->errorString()));
         PLLog("\t\tERR: no internet available, can't check for updates or send crash logs/bug reports!");

@@ -82,5 +82,6 @@ private:
     QByteArray body_;
     bool foreignRedirect_ = false;
     bool tooLong_ = false;
+    bool timedOut_ = false;
     std::optional<Outcome> outcome_;
 };
