@@ -2,15 +2,13 @@
 
 #include "MirxVersion.h"
 #include "app/services/HostPinger.h"
+#include "app/services/VersionServiceRequest.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLNetwork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/UpdatePanel.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkInformation>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -101,11 +99,7 @@ VersionCheck::VersionCheck(Seams seams, QObject* parent) : QObject(parent), seam
         seams_.buildVersion = QStringLiteral(MIRX_VERSION_STRING);
 }
 
-VersionCheck::~VersionCheck()
-{
-    if (reply_)
-        reply_->abort();
-}
+VersionCheck::~VersionCheck() = default;
 
 UserDefaults& VersionCheck::defaults() const
 {
@@ -164,7 +158,7 @@ void VersionCheck::startAfterStartingPoint()
 
 void VersionCheck::checkForNewVersionAndSendCrashes()
 {
-    if (reply_ || outcome_)
+    if (requesting_ || outcome_)
         return;
     if (defaults().boolForKey(kInstallationMode)) {
         PLLog("\t\tskipping internet, bailing");
@@ -189,68 +183,28 @@ void VersionCheck::checkForNewVersionAndSendCrashes()
         finish(Outcome::NoData);
         return;
     }
-    if (!network_)
-        network_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    body_.clear();
-    foreignRedirect_ = tooLong_ = timedOut_ = false;
-    QNetworkReply* reply = network_->get(request);
-    reply_ = reply;
-    reply->setReadBufferSize(kMaxReplyBytes + 1);
-    const Endpoint service = *endpoint_;
-    connect(reply, &QNetworkReply::redirected, this, [this, reply, service](const QUrl& to) {
-        const QUrl next = reply->url().resolved(to);
-        if (next.scheme() == QLatin1String("https") && next.host().compare(service.host, Qt::CaseInsensitive) == 0
-            && next.port(443) == service.port) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        foreignRedirect_ = true;
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        body_ += reply->read(kMaxReplyBytes - body_.size());
-        if (body_.size() >= kMaxReplyBytes && reply->bytesAvailable() > 0) {
-            tooLong_ = true;   // the rest stays unread
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, &VersionCheck::replyFinished);
-    // One bound for the whole exchange (Qt's own time-out restarts with every byte and is coarse).
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    deadline->setTimerType(Qt::PreciseTimer);
-    connect(deadline, &QTimer::timeout, this, [this, reply] {
-        timedOut_ = true;
-        reply->abort();
-    });
-    deadline->start(seams_.requestTimeoutMs);
+    QPointer<VersionCheck> self = this;
+    requesting_ = true;
+    VersionServiceRequest::get(address, seams_.requestTimeoutMs, this,
+                               [self](const VersionServiceRequest::Result& r) {
+                                   if (self)
+                                       self->replyFinished(r);
+                               });
 }
 
-void VersionCheck::replyFinished()
+void VersionCheck::replyFinished(const VersionServiceRequest::Result& r)
 {
-    QNetworkReply* reply = reply_;
-    if (!reply)
-        return;
-    reply_ = nullptr;
-    reply->deleteLater();
-    if (!tooLong_ && !foreignRedirect_ && reply->error() == QNetworkReply::NoError)
-        body_ += reply->read(kMaxReplyBytes - body_.size());
-    const bool data = !foreignRedirect_ && (tooLong_ || reply->error() == QNetworkReply::NoError) && !body_.isEmpty();
-    if (!data) {
-        if (foreignRedirect_)
-            PLLog("\t\tversion check: redirected away from the version service");
-        else if (timedOut_)
+    requesting_ = false;
+    if (!r.data) {
+        if (r.timedOut)
             PLLog("\t\tversion check: no reply within %d s, giving up", (seams_.requestTimeoutMs + 999) / 1000);
-        else if (reply->error() != QNetworkReply::NoError)
-            PLLog("\t\tversion check: %s", qPrintable(reply->errorString()));
+        else
+            PLLog("\t\tversion check: %s", qPrintable(r.failure));
         PLLog("\t\tERR: no internet available, can't check for updates or send crash logs/bug reports!");
         finish(Outcome::NoData);
         return;
     }
-    const bool old = !tooLong_ && body_ == "old";
+    const bool old = !r.cut && r.body == "old";
     // The panel's modal session runs outside the reply's signal.
     QTimer::singleShot(0, this, [this, old] {
         if (old) {

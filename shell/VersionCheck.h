@@ -4,8 +4,10 @@
 // over HTTPS whether this build is old. Exactly "old" opens the update panel; any reply arms the
 // crash reporter; no reply (a refusal, a TLS error, a foreign redirect, 10 s without an answer)
 // leaves both alone for this launch. Installation mode asks nothing. Nothing waits on the network:
-// the ping and the request are asynchronous. The reply is read up to 1 KiB.
+// the ping and the request (VersionServiceRequest) are asynchronous.
 // Made, run and destroyed on the main thread.
+#include "app/services/VersionServiceRequest.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -15,8 +17,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class UserDefaults;
 
 class VersionCheck : public QObject {
@@ -24,7 +24,6 @@ class VersionCheck : public QObject {
 public:
     static constexpr int kRequestTimeoutMs = 10000;
     static constexpr double kPingSeconds = 5.0;
-    static constexpr qint64 kMaxReplyBytes = 1024;
 
     enum class Outcome { Skipped, NoData, Latest, Old };
 
@@ -70,18 +69,13 @@ signals:
 private:
     UserDefaults& defaults() const;
     std::optional<Endpoint> endpoint();
-    void replyFinished();
+    void replyFinished(const VersionServiceRequest::Result& result);
     void finish(Outcome outcome);
 
     Seams seams_;
     bool started_ = false;
     std::optional<Endpoint> endpoint_;
     QByteArray version_;
-    QNetworkAccessManager* network_ = nullptr;   // child of this
-    QPointer<QNetworkReply> reply_;
-    QByteArray body_;
-    bool foreignRedirect_ = false;
-    bool tooLong_ = false;
-    bool timedOut_ = false;
+    bool requesting_ = false;
     std::optional<Outcome> outcome_;
 };

@@ -1,11 +1,10 @@
-// Mirx's version check (VersionCheck, from checkForNewVersionAndSendCrashes to its handled reply,
-// a new connection each time) against curl's transfer time for the same URL of the same loopback
+// Mirx's version check request (VersionServiceRequest, as the launch's check sends it, from the
+// request to the handled reply, a new connection each time) against curl's transfer time for the same URL of the same loopback
 // HTTPS server, median of 20 each, alternating, in the same run. Then a check whose reply the
 // server holds: the longest gap between the main thread's 1 ms ticks until the check gives up
 // (10 s). The last line is the ratio of the medians, Mirx over curl.
 #include "bench/common/BenchTiming.h"
-#include "platform/foundation/UserDefaults.h"
-#include "shell/VersionCheck.h"
+#include "app/services/VersionServiceRequest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,18 +19,12 @@
 namespace {
 
 constexpr int kRounds = 20;
+int gOldReplies = 0;   // the handled replies that would open the update panel
 
-// One check from the call to its outcome, in ms; the event loop runs meanwhile.
-double timeCheck(UserDefaults& defaults, const QString& version, double* longestStallMs = nullptr)
+// One request from the call to its handled reply, in ms; the event loop runs meanwhile.
+double timeCheck(const QUrl& url, int timeoutMs, double* longestStallMs = nullptr)
 {
-    VersionCheck::Seams seams;
-    seams.defaults = &defaults;
-    seams.buildVersion = version;
-    seams.showUpdatePanel = [](const QUrl&) {};
-    seams.armCrashReporter = [] {};
-    VersionCheck check(seams);
     bool done = false;
-    QObject::connect(&check, &VersionCheck::finished, [&] { done = true; });
     QElapsedTimer gap;
     double longest = 0;
     QTimer ticker;
@@ -45,7 +38,11 @@ double timeCheck(UserDefaults& defaults, const QString& version, double* longest
         ticker.start(1);
         gap.start();
     }
-    check.checkForNewVersionAndSendCrashes();
+    VersionServiceRequest::get(url, timeoutMs, QCoreApplication::instance(),
+                               [&](const VersionServiceRequest::Result& r) {
+                                   gOldReplies += r.data && !r.cut && r.body == "old";
+                                   done = true;
+                               });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     const double ms = benchMsSince(t0);
@@ -92,25 +89,26 @@ int main(int argc, char** argv)
         return 1;
     }
     const int port = service.readLine().trimmed().toInt();
-    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
-    defaults.setObject(QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("versionServiceHost"));
-    const QString url = VersionCheck::checkAddress({QStringLiteral("127.0.0.1"), quint16(port)}, "6.0.0").toString();
+    const QString base = QStringLiteral("https://127.0.0.1:%1/version/mirx/mirx6VersionInfo.php?action=versionCheck&version=").arg(port);
+    const QString url = base + QStringLiteral("6.0.0");
+    constexpr int kTimeoutMs = 10000;
 
     // One of each first: TLS libraries and the server warm up.
-    timeCheck(defaults, QStringLiteral("6.0.0"));
+    timeCheck(QUrl(url), kTimeoutMs);
     timeCurl(url, cert);
     std::vector<double> mirx, curl;
     for (int i = 0; i < kRounds; ++i) {
-        mirx.push_back(timeCheck(defaults, QStringLiteral("6.0.0")));
+        mirx.push_back(timeCheck(QUrl(url), kTimeoutMs));
         curl.push_back(timeCurl(url, cert));
     }
     const double mirxMedian = benchMedian(mirx), curlMedian = benchMedian(curl);
     std::printf("version check, %d each, loopback HTTPS, a new connection each:\n", kRounds);
     std::printf("  Mirx, request to handled reply:   %8.3f ms (median)\n", mirxMedian);
     std::printf("  curl -w %%{time_total}:            %8.3f ms (median)\n", curlMedian);
+    std::printf("  replies that would open the update panel: %d\n", gOldReplies);
 
     double stall = 0;
-    const double held = timeCheck(defaults, QStringLiteral("hold"), &stall);
+    const double held = timeCheck(QUrl(base + QStringLiteral("hold")), kTimeoutMs, &stall);
     std::printf("held reply: the check gave up after %.1f s; longest main-thread stall %.2f ms\n", held / 1000, stall);
 
     service.kill();
