@@ -170,16 +170,17 @@ class TipsAndVersion(AppCase):
     def test_later_days_rotate_and_a_held_reply_leaves_the_output_moving(self):
         service = self.service(None)
         two_days_back = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(days=2)
-        movie = make_counter_movie(self.media_path("counter.mp4"), seconds=60)
-        app = self.launch_on_starting_point(args=["--play", movie],
-                          defaults=self.defaults(service, showStartingPointWindow=1,
-                                                 tooltipLaunchDate=two_days_back.replace(tzinfo=None)))
+        app = self.launch_on_starting_point(
+            defaults=self.defaults(service, showStartingPointWindow=1, tooltipLaunchDate=two_days_back.replace(tzinfo=None)))
         self.widgets.window("Welcome to Mirx", timeout=40)
         first = self.shown_tip()
         wait_for(lambda: read_plist(self.tips_path)["shown"] != first, 11 + 1, "the tip to change by itself")
+        app.close()
 
-        self.widgets.click_widget("New Project", window="Welcome to Mirx", text="New Project")
-        wait_for(lambda: service.requests, 20, "the version check's request")
+        # A played file skips the starting point: the check runs at once, over a moving output.
+        movie = make_counter_movie(self.media_path("counter.mp4"), seconds=60)
+        app = self.launch(args=["--play", movie], defaults=self.defaults(service))
+        wait_for(lambda: service.requests, 30, "the version check's request")
         asked = time.monotonic()
         # While the reply is held the output goes on: each look differs from the one before.
         pictures = []
