@@ -5,10 +5,12 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "project/ProjectFileManager.h"
+#include "project/TOTDController.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -57,6 +59,10 @@ StartingPointWindow::StartingPointWindow(ProjectFileManager& manager, Actions ac
     grid->addWidget(templates_, row++, 1);
     grid->addWidget(triggerOnOpen_, row++, 0, 1, 2);
     grid->addWidget(dontShow, row++, 0, 1, 2);
+    TOTDController::Options tipOptions;
+    tipOptions.defaults = defaults_;
+    tips_ = new TOTDController(this, tipOptions);
+    grid->addWidget(tips_->view(), row++, 0, 1, 2);
     newButton->setDefault(true);
 
     connect(newButton, &QPushButton::clicked, this, [this] { startingPointNew(); });
@@ -172,6 +178,8 @@ void StartingPointWindow::_closeStartingPointWindow()
     if (closed_)
         return;
     closed_ = true;
+    if (tips_)
+        tips_->windowWillClose();
     if (defaults().hasKey(kLastWorkspaceSnap)) {
         defaults().removeObjectForKey(kLastWorkspaceSnap);
         defaults().synchronize();
@@ -180,6 +188,13 @@ void StartingPointWindow::_closeStartingPointWindow()
     hide();
     if (actions_.restoreOutputMode)
         actions_.restoreOutputMode();
+}
+
+bool StartingPointWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && tips_ && !closed_)
+        tips_->windowDidBecomeMain();
+    return QDialog::event(e);
 }
 
 void StartingPointWindow::reject()

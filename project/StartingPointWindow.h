@@ -18,6 +18,7 @@ class ProjectFileManager;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class TOTDController;
 class UserDefaults;
 
 class StartingPointWindow : public QDialog {
@@ -59,9 +60,12 @@ public:
     QString lastProjectText() const;
     QStringList recentTitles() const;
     bool triggerPresetOnOpenShown() const;
+    // The tips of the day the window shows.
+    TOTDController* tips() const { return tips_; }
 
 protected:
     void reject() override;   // Escape / the close button: closes as an action does
+    bool event(QEvent* event) override;
 
 private:
     void fill();
@@ -76,4 +80,5 @@ private:
     QPointer<QLineEdit> lastProject_;
     QPointer<QComboBox> recent_;
     QPointer<QComboBox> templates_;
+    TOTDController* tips_ = nullptr;   // child of this
 };

@@ -249,6 +249,8 @@ void AppController::delayedLaunch()
     } else {
         open.openStartingPointWindow();
     }
+    if (afterLaunchOpening_)
+        afterLaunchOpening_();
 }
 
 void AppController::restoreOutputMode()

@@ -8,6 +8,7 @@
 // Main thread only; the UI-item render tick runs on the render loop's own thread.
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "shell/ControlInputLaunch.h"
@@ -68,6 +69,9 @@ public:
     void letDisplaySleep();
     // The starting point or the handed-over file; re-armed while a launch compile runs.
     void delayedLaunch();
+    // What runs once the delayed launch has opened the starting point or the file (the version
+    // check).
+    void setAfterLaunchOpening(std::function<void()> next) { afterLaunchOpening_ = std::move(next); }
     // What the delayed launch opens: the documents, or what is given (null: the documents again).
     void setLaunchOpening(LaunchOpening* opening);
     // The output mode chosen for launch ("selectedFullscreenTab"), once the starting point is
@@ -115,6 +119,7 @@ private:
     std::unique_ptr<AppDocuments> documents_;
     std::unique_ptr<AppMenus> menus_;
     LaunchOpening* launchOpening_ = nullptr;   // the documents when null
+    std::function<void()> afterLaunchOpening_;
     std::shared_ptr<AddressSpaceDelegate> addressSpaceDelegate_;
     ScreenSaverInhibitor* screenSaver_ = nullptr;   // child of this
     QPointer<ProjCanvasWindow> canvasSettingsWindow_;   // owned; deleted with the controller

@@ -140,6 +140,9 @@ TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStarti
     controller.setLaunchOpening(&opening);
     standard().setInteger(1, QStringLiteral("showStartingPointWindow"));
     controller.documents().setLoadFileOnLaunch(QStringLiteral("/shows/tonight.mirx"));
+    // The version check follows the opening, once, not on the re-armed turns.
+    QList<qsizetype> openedBeforeCheck;
+    controller.setAfterLaunchOpening([&] { openedBeforeCheck << opening.opened.size(); });
 
     controller.delayedLaunch();
     EXPECT_FALSE(controller.finishedLaunching());   // re-armed: the compile still runs
@@ -148,6 +151,8 @@ TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStarti
     EXPECT_EQ(opening.startingPointSetting, QList<qint64>{0});   // skipped without asking
     EXPECT_EQ(standard().integerForKey(QStringLiteral("showStartingPointWindow")), 1);
     EXPECT_EQ(opening.opened, QStringList{QStringLiteral("/shows/tonight.mirx")});
+    EXPECT_EQ(openedBeforeCheck, QList<qsizetype>{1});
+    controller.setAfterLaunchOpening({});
     controller.setLaunchOpening(nullptr);
 }
 

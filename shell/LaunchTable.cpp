@@ -89,6 +89,7 @@
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "shell/VersionCheck.h"
 
 #include <QThreadPool>
 #include <QTimer>
@@ -484,6 +485,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] { ProjectFileManager::mainInstance()->applicationDidFinishLaunching(); },
          [] { ProjectFileManager::mainInstance()->applicationWillTerminate(); }},
         // The fullscreen outputs and the handed-over file or the starting point.
+        // Once the starting point closed (or the file opened): the version check, once.
+        {"version check", "shell", W::EventLoopStarted,
+         [ctl] {
+             AppController* c = &ctl();
+             c->setAfterLaunchOpening([c] { (new VersionCheck(c))->startAfterStartingPoint(); });
+         }},
         {"delayed launch", "shell", W::AfterEventLoopDelay, [ctl] { ctl().delayedLaunch(); }, {},
          AppController::kDelayedLaunchMs},
         // The inspectors' refresh timer and the workspace inspector's stored tab.

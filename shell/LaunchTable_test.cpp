@@ -57,6 +57,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "top layer's tabs",
         "UI-item render thread",
         "recent projects",
+        "version check",
         "delayed launch",
         "inspectors",
         "window frames",

@@ -4,6 +4,7 @@
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
+#include "shell/TestHooksTips.h"
 #include "shell/TestHooksOSCQuery.h"
 #include "shell/TestHooksOSCQClient.h"
 #include "shell/TestHooksSequencing.h"
@@ -838,6 +839,7 @@ void TestHooks::applyAtLaunch()
     TestHooksDataLooper::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
+    TestHooksTips::applyAtLaunch();
 }
 
 namespace {

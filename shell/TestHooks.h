@@ -79,6 +79,10 @@
 //                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
 //   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
+//   "testHookTipsStatePath"            the starting point's tips: the shown one, their order,
+//                                      whether they rotate (see TestHooksTips.cpp).
+//   "testHookTrustedCertificatePath"   a PEM certificate the default TLS configuration trusts
+//                                      (the version service's test server; see TestHooksTips.cpp).
 //   "testHookOSCQueryStatePath"        the own OSCQuery server's state and ports;
 //   "testHookOSCQueryCommandsPath"     its nodes and published values (see TestHooksOSCQuery.cpp).
 //   "testHookOSCQClientStatePath"      the OSCQuery clients' servers and items;
