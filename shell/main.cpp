@@ -13,15 +13,13 @@
 // SIGTERM, SIGINT and SIGHUP quit through the normal termination, without asking.
 #include "MirxVersion.h"
 #include "shell/AppController.h"
+#include "shell/CrashReporterSetUp.h"
 #include "shell/FileHandOver.h"
 #include "shell/LaunchOptions.h"
 #include "shell/LaunchTable.h"
 #include "shell/TerminationSignals.h"
 #include "app/panels/TheApplicationObject.h"
-#include "platform/basics/PLCrashReportController.h"
 #include "platform/files/PLNativeFileName.h"
-#include "platform/foundation/PLPaths.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
 
@@ -47,9 +45,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Mirx"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
     // First, before any thread starts: a crash from here on leaves a report for the next launch.
-    PLCrashReportController::install(PLSupportFolder(QStringLiteral("Crash Reports")),
-                                     QStringLiteral(MIRX_VERSION_STRING),
-                                     UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("crashReporterEmail")));
+    installMirxCrashReporter();
 
     TheApplicationObject app(argc, argv);
     // A file opened from the desktop while Mirx runs goes to the running one.
