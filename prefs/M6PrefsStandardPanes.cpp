@@ -3,6 +3,7 @@
 #include "prefs/M6PrefsPaneLoader.h"
 
 #include "prefs/M6PrefsAppPanes.h"
+#include "prefs/M6PrefsOutputPanes.h"
 #include "prefs/M6PrefsUIControlPanes.h"
 
 namespace {
@@ -58,7 +59,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("Usage Graph", "Usage Graph", "usage-graph-prefs", notBuiltYet()),
         group("Outputs"),
         row("Rendering", "Rendering", "rendering-prefs", notBuiltYet(), 0),
-        row("Recording", "Recording", "recording-prefs", notBuiltYet(), 2),
+        row("Recording", "Recording", "recording-prefs", pane<M6RecordingPrefsController>(), 2),
         row("Advanced Rendering", "Advanced", "advanced-rendering-prefs", notBuiltYet(), 1),
     };
 }

@@ -2,6 +2,8 @@
 // The preferences window: a sidebar of panes under five group headings, a header "%@ Settings",
 // the shown pane and its restore button. Made once while the application launches (which makes
 // and loads every pane) and kept for the process. Main thread only.
+#include "prefs/M6PrefsPaneController.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +12,6 @@
 
 class M6PrefsListController;
 class M6PrefsPaneLoader;
-class M6PrefsPaneController;
 class QLabel;
 class QListWidget;
 class QPushButton;

@@ -2,6 +2,8 @@
 // Restore Defaults stores, and the sidebar's switching rules.
 #include "prefs/M6PrefsPaneController.h"
 #include "prefs/M6PrefsWindowController.h"
+#include "prefs/models/PrefsAppModels.h"
+#include "prefs/models/PrefsRecording.h"
 
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
@@ -70,7 +72,9 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
     // (the user folder's reader stores its own when the User Paths pane shows it).
     const QSet<QString> loaded = storedKeys() - before;
     EXPECT_EQ(loaded, (QSet<QString>{"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
-                                     "triggerPresetOnOpen", "UserPath"}))
+                                     "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
+                                     "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
+                                     "PLAVFExportDefaultAudioCodecIdentifier"}))
         << qPrintable(QStringList(loaded.begin(), loaded.end()).join(' '));
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
@@ -87,12 +91,16 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
          {{"hideDock", false}, {"showStartingPointWindow", qint64(1)}, {"layerGroupSpriteManagerSnapGlobal", true},
           {"installationMode", false}, {"lockMode", false}, {"itemRenderingFPS", 20.0},
           {"showLayerThumbRGB", true}, {"showLayerThumbAlpha", false}}},
-        {"User Paths", {{"UserPath", QVariant()}}},   // the factory folder, checked below
+        {"User Paths", {{"UserPath", PrefsUserPath::defaultUserPath()}}},
         {"Project Loading", {{"triggerPresetOnOpen", qint64(1)}}},
         {"Buttons",
          {{"buttonSoftTakeoverMode", qint64(0)}, {"buttonSoftTakeoverDSMode", qint64(0)},
           {"buttonEchoMIDINoteOn", 127.0}, {"buttonEchoMIDINoteOff", 0.0}}},
         {"Sliders", {}},
+        {"Recording",
+         {{"PLCaptureDefaultDestination", PrefsRecording::defaultDestination()},
+          {"PLAVFExportDefaultImgTypeIdentifier", qint64(2)}, {"PLAVFExportDefaultVideoCodecIdentifier", "jpeg"},
+          {"PLAVFExportDefaultAudioCodecIdentifier", qint64(1819304813)}}},
         {"Section Presets", {{"SPDisableAfterWrite2", true}}},
     };
     const QString sentinel = QStringLiteral("sentinel");
@@ -116,10 +124,10 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
             ASSERT_TRUE(standard().hasKey(key)) << qPrintable(key);
             const QVariant want = r.stored.value(key);
             const QVariant got = standard().objectForKey(key);
-            if (want.isValid())
-                EXPECT_EQ(got.toDouble(), want.toDouble()) << qPrintable(key);
+            if (want.metaType().id() == QMetaType::QString)
+                EXPECT_EQ(got.toString(), want.toString()) << qPrintable(key);
             else
-                EXPECT_TRUE(got.toString().endsWith(QLatin1String("/Mirx/"))) << qPrintable(got.toString());
+                EXPECT_EQ(got.toDouble(), want.toDouble()) << qPrintable(key);
         }
     }
     for (const QString& key : owned)

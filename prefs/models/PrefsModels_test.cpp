@@ -1,6 +1,7 @@
 // The value rules of the General, User Paths, Buttons, Sliders and Section Presets settings.
 #include "prefs/models/PrefsAppModels.h"
 #include "prefs/models/PrefsDefaults.h"
+#include "prefs/models/PrefsRecording.h"
 #include "prefs/models/PrefsUIControlModels.h"
 
 #include "app/services/TheApplication.h"
@@ -26,7 +27,8 @@ protected:
     void SetUp() override
     {
         for (const QStringList& keys : {PrefsAppSys::keys(), PrefsUserPath::keys(), PrefsProjFiles::keys(),
-                                        PrefsButtons::keys(), PrefsSliders::keys(), PrefsSectionPresets::keys()})
+                                        PrefsButtons::keys(), PrefsSliders::keys(), PrefsSectionPresets::keys(),
+                                        PrefsRecording::keys()})
             PrefsDefaults::clearKeys(keys);
     }
 };
@@ -155,4 +157,26 @@ TEST_F(PrefsModels, UserFolderEndsInMirxAndChangesOnlyWhenDifferent)
     EXPECT_EQ(standard().stringForKey(QStringLiteral("UserPath")), PrefsUserPath::defaultUserPath());
     EXPECT_EQ(posts, 2);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(PrefsModels, RecordingDefaultsAndUnknownStoredItems)
+{
+    // A first start stores the factory values and makes the folder.
+    const PrefsRecording::Shown first = PrefsRecording::load(false);
+    EXPECT_EQ(first.destination, PrefsRecording::defaultDestination());
+    EXPECT_TRUE(QFileInfo(TheApplication::expandTilde(first.destination)).isDir());
+    EXPECT_EQ(PrefsRecording::imageTypes()[size_t(first.imageType)].title, QStringLiteral("PNG"));
+    EXPECT_EQ(standard().integerForKey(QStringLiteral("PLAVFExportDefaultImgTypeIdentifier")), 2);
+    EXPECT_EQ(standard().stringForKey(QStringLiteral("PLAVFExportDefaultVideoCodecIdentifier")), QStringLiteral("jpeg"));
+    EXPECT_EQ(standard().integerForKey(QStringLiteral("PLAVFExportDefaultAudioCodecIdentifier")), 1819304813);
+
+    // A stored value none of the items has selects none and is kept; an empty folder is not stored.
+    standard().setInteger(9, QStringLiteral("PLAVFExportDefaultImgTypeIdentifier"));
+    PrefsRecording::setVideoCodec(4);
+    PrefsRecording::setDestination(QString());
+    const PrefsRecording::Shown again = PrefsRecording::load(false);
+    EXPECT_EQ(again.imageType, -1);
+    EXPECT_EQ(standard().integerForKey(QStringLiteral("PLAVFExportDefaultImgTypeIdentifier")), 9);
+    EXPECT_EQ(PrefsRecording::videoCodecs()[size_t(again.videoCodec)].title, QStringLiteral("Hap"));
+    EXPECT_EQ(again.destination, PrefsRecording::defaultDestination());
 }
