@@ -3,6 +3,7 @@
 #include "prefs/M6PrefsPaneLoader.h"
 
 #include "prefs/M6PrefsAppPanes.h"
+#include "prefs/M6PrefsMediaPanes.h"
 #include "prefs/M6PrefsOutputPanes.h"
 #include "prefs/M6PrefsUIControlPanes.h"
 
@@ -44,10 +45,10 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("Permissions", "Permissions", "permissions-prefs", notBuiltYet()),
         group("Media"),
         row("Media Files", "Files", "media-files-prefs", notBuiltYet()),
-        row("Movie", "Movie", "symbol:film", notBuiltYet()),
+        row("Movie", "Movie", "symbol:film", pane<M6MoviePrefsController>()),
         row("Audio", "Audio", "symbol:speaker.wave.2", notBuiltYet()),
-        row("NDI®", "NDI®", "ndi-prefs", notBuiltYet()),
-        row("Vuo", "Vuo", "vuo-prefs", notBuiltYet()),
+        row("NDI®", "NDI®", "ndi-prefs", pane<M6NDIPrefsController>()),
+        row("Vuo", "Vuo", "vuo-prefs", pane<M6VuoPrefsController>()),
         group("Data IO"),
         row("MIDI", "MIDI", "midi-prefs", notBuiltYet()),
         row("OSC", "OSC", "osc-prefs", notBuiltYet()),

@@ -1,5 +1,6 @@
 // The preferences window: its 25 rows, what loading stores into empty settings, what each pane's
 // Restore Defaults stores, and the sidebar's switching rules.
+#include "prefs/M6PrefsMediaPanes.h"
 #include "prefs/M6PrefsPaneController.h"
 #include "prefs/M6PrefsWindowController.h"
 #include "prefs/models/PrefsAppModels.h"
@@ -8,6 +9,7 @@
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -74,7 +76,7 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
     EXPECT_EQ(loaded, (QSet<QString>{"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
                                      "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
                                      "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
-                                     "PLAVFExportDefaultAudioCodecIdentifier"}))
+                                     "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs"}))
         << qPrintable(QStringList(loaded.begin(), loaded.end()).join(' '));
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
@@ -97,6 +99,9 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
          {{"buttonSoftTakeoverMode", qint64(0)}, {"buttonSoftTakeoverDSMode", qint64(0)},
           {"buttonEchoMIDINoteOn", 127.0}, {"buttonEchoMIDINoteOff", 0.0}}},
         {"Sliders", {}},
+        {"Movie", {{"MirxMovieAudioPitchMode", qint64(3)}}},
+        {"NDI®", {{"ndiExtIPs", QVariantList{}}}},
+        {"Vuo", {}},
         {"Recording",
          {{"PLCaptureDefaultDestination", PrefsRecording::defaultDestination()},
           {"PLAVFExportDefaultImgTypeIdentifier", qint64(2)}, {"PLAVFExportDefaultVideoCodecIdentifier", "jpeg"},
@@ -170,4 +175,19 @@ TEST(M6PrefsWindow, SidebarSwitching)
     EXPECT_FALSE(shown->paneIsActive());
     EXPECT_TRUE(restore->isHidden());
     EXPECT_FALSE(restore->isEnabled());
+}
+
+TEST(M6PrefsWindow, MoviePitchModeShowsWhatTheEngineReads)
+{
+    standard().setInteger(2, QStringLiteral("MirxMovieAudioPitchMode"));
+    M6MoviePrefsController pane;
+    pane.awakeFromNib();
+    auto* pitch = pane.findChild<QComboBox*>(QStringLiteral("pitchModePopUp"));
+    ASSERT_TRUE(pitch);
+    EXPECT_EQ(pitch->currentData().toInt(), 1);
+    EXPECT_EQ(standard().integerForKey(QStringLiteral("MirxMovieAudioPitchMode")), 2);
+    pane.resetToDefaults();
+    EXPECT_EQ(pitch->currentData().toInt(), 3);
+    EXPECT_EQ(standard().integerForKey(QStringLiteral("MirxMovieAudioPitchMode")), 3);
+    standard().removeObjectForKey(QStringLiteral("MirxMovieAudioPitchMode"));
 }

@@ -1,6 +1,7 @@
 // The value rules of the General, User Paths, Buttons, Sliders and Section Presets settings.
 #include "prefs/models/PrefsAppModels.h"
 #include "prefs/models/PrefsDefaults.h"
+#include "prefs/models/PrefsMediaModels.h"
 #include "prefs/models/PrefsRecording.h"
 #include "prefs/models/PrefsUIControlModels.h"
 
@@ -179,4 +180,23 @@ TEST_F(PrefsModels, RecordingDefaultsAndUnknownStoredItems)
     EXPECT_EQ(standard().integerForKey(QStringLiteral("PLAVFExportDefaultImgTypeIdentifier")), 9);
     EXPECT_EQ(PrefsRecording::videoCodecs()[size_t(again.videoCodec)].title, QStringLiteral("Hap"));
     EXPECT_EQ(again.destination, PrefsRecording::defaultDestination());
+}
+
+TEST_F(PrefsModels, NDIAddressesAreDottedQuads)
+{
+    struct Case {
+        const char* typed;
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"10.0.0.1, 192.168.1.20", {"10.0.0.1", "192.168.1.20"}},
+        {"studio.local", {}},
+        {"999.1.1.1 10.1.1.1", {"10.1.1.1"}},
+        {"1.2.3.4.5", {"1.2.3.4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(PrefsNDI::setAddressesFromText(QString::fromUtf8(c.typed)), c.stored);
+        EXPECT_EQ(PrefsNDI::storedText(), c.stored.join(QStringLiteral(", ")));
+    }
 }
