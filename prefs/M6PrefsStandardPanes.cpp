@@ -3,6 +3,7 @@
 #include "prefs/M6PrefsPaneLoader.h"
 
 #include "prefs/M6PrefsAppPanes.h"
+#include "prefs/M6PrefsFilePanes.h"
 #include "prefs/M6PrefsMediaPanes.h"
 #include "prefs/M6PrefsOutputPanes.h"
 #include "prefs/M6PrefsUIControlPanes.h"
@@ -44,7 +45,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("Themes", "Themes", "themes-prefs", notBuiltYet()),
         row("Permissions", "Permissions", "permissions-prefs", notBuiltYet()),
         group("Media"),
-        row("Media Files", "Files", "media-files-prefs", notBuiltYet()),
+        row("Media Files", "Files", "media-files-prefs", pane<M6FilePrefsController>()),
         row("Movie", "Movie", "symbol:film", pane<M6MoviePrefsController>()),
         row("Audio", "Audio", "symbol:speaker.wave.2", notBuiltYet()),
         row("NDI®", "NDI®", "ndi-prefs", pane<M6NDIPrefsController>()),
@@ -57,7 +58,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("Buttons", "Buttons", "buttons-prefs", pane<M6ButtonPrefsController>()),
         row("Sliders", "Sliders", "sliders-prefs", pane<M6SliderPrefsController>()),
         row("Section Presets", "Presets", "section-presets-prefs", pane<M6SectionPresetsPrefsController>()),
-        row("Usage Graph", "Usage Graph", "usage-graph-prefs", notBuiltYet()),
+        row("Usage Graph", "Usage Graph", "usage-graph-prefs", pane<M6UsageGraphPrefsController>()),
         group("Outputs"),
         row("Rendering", "Rendering", "rendering-prefs", notBuiltYet(), 0),
         row("Recording", "Recording", "recording-prefs", pane<M6RecordingPrefsController>(), 2),

@@ -4,6 +4,7 @@
 #include "prefs/M6PrefsPaneController.h"
 #include "prefs/M6PrefsWindowController.h"
 #include "prefs/models/PrefsAppModels.h"
+#include "prefs/models/PrefsMediaFiles.h"
 #include "prefs/models/PrefsRecording.h"
 
 #include "platform/foundation/PLPropertyList.h"
@@ -73,7 +74,9 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
     // Empty settings: loading stores the factory value of exactly the settings the panes default
     // (the user folder's reader stores its own when the User Paths pane shows it).
     const QSet<QString> loaded = storedKeys() - before;
-    EXPECT_EQ(loaded, (QSet<QString>{"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
+    QSet<QString> mediaFiles = setOf(PrefsMediaFiles::keys());
+    mediaFiles -= QSet<QString>{"FileDefaultTextStyle", "FileDefaultImageStyle"};   // no styles to choose from
+    EXPECT_EQ(loaded, mediaFiles + (QSet<QString>{"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
                                      "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
                                      "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
                                      "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs"}))
@@ -100,6 +103,15 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
           {"buttonEchoMIDINoteOn", 127.0}, {"buttonEchoMIDINoteOff", 0.0}}},
         {"Sliders", {}},
         {"Movie", {{"MirxMovieAudioPitchMode", qint64(3)}}},
+        {"Media Files",
+         {{"MaxFilePreloadPerPage", qint64(20)}, {"BaseQuantizationBPM", qint64(120)},
+          {"FileDefaultLockState", qint64(0)}, {"FileDefaultRevertState", qint64(0)},
+          {"FileDefaultCustomFXState", qint64(0)}, {"MediaBinPreloadDefault", qint64(0)},
+          {"FileDefaultPrecomputeDurInMeasures", qint64(0)}, {"FileDefaultSizeMode", qint64(0)},
+          {"FileDefaultSizeWidth", qint64(1280)}, {"FileDefaultSizeHeight", qint64(720)},
+          {"FileDefaultFPS", qint64(30)}, {"FileMaxImageSizeMode", qint64(0)}, {"FileMaxImageSize", qint64(4096)},
+          {"QTFilePreloadMode", qint64(0)}}},
+        {"Usage Graph", {{"showHWUsageMenuBarItem", true}}},
         {"NDI®", {{"ndiExtIPs", QVariantList{}}}},
         {"Vuo", {}},
         {"Recording",

@@ -1,6 +1,7 @@
 // The value rules of the General, User Paths, Buttons, Sliders and Section Presets settings.
 #include "prefs/models/PrefsAppModels.h"
 #include "prefs/models/PrefsDefaults.h"
+#include "prefs/models/PrefsMediaFiles.h"
 #include "prefs/models/PrefsMediaModels.h"
 #include "prefs/models/PrefsRecording.h"
 #include "prefs/models/PrefsUIControlModels.h"
@@ -29,7 +30,7 @@ protected:
     {
         for (const QStringList& keys : {PrefsAppSys::keys(), PrefsUserPath::keys(), PrefsProjFiles::keys(),
                                         PrefsButtons::keys(), PrefsSliders::keys(), PrefsSectionPresets::keys(),
-                                        PrefsRecording::keys()})
+                                        PrefsRecording::keys(), PrefsMediaFiles::keys()})
             PrefsDefaults::clearKeys(keys);
     }
 };
@@ -199,4 +200,31 @@ TEST_F(PrefsModels, NDIAddressesAreDottedQuads)
         EXPECT_EQ(PrefsNDI::setAddressesFromText(QString::fromUtf8(c.typed)), c.stored);
         EXPECT_EQ(PrefsNDI::storedText(), c.stored.join(QStringLiteral(", ")));
     }
+}
+
+TEST_F(PrefsModels, ImageSizeIsHeldToTheTextureRange)
+{
+    int posts = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("PLImageFilePrefsChangedNotification"), nullptr, [&posts](const PLNotification&) { ++posts; });
+    const int largest = PrefsMediaFiles::largestImageSize();
+    struct Case {
+        QString typed;
+        qint64 stored;
+        int posted;
+    };
+    const Case cases[] = {
+        {QStringLiteral("100"), 256, 1},   {QStringLiteral("letters"), 256, 0},
+        {QStringLiteral("256"), 256, 0},   {QString::number(qint64(largest) + 1), largest, 1},
+        {QStringLiteral("0"), largest, 0}, {QStringLiteral("99999999999"), largest, 0},
+        {QStringLiteral("2048"), 2048, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.typed));
+        const int before = posts;
+        EXPECT_EQ(PrefsMediaFiles::imageSizeFieldUsed(c.typed), QString::number(c.stored));
+        EXPECT_EQ(standard().integerForKey(QStringLiteral("FileMaxImageSize")), c.stored);
+        EXPECT_EQ(posts - before, c.posted);
+    }
+    NotificationCenter::defaultCenter().removeObserver(token);
 }
