@@ -1,8 +1,9 @@
 // bench_prefs_launch: what launch spends on preferences. Each round makes the preferences window,
 // which makes every pane, loads its settings from a store holding every key and applies them, and
 // then destroys it. The baseline, in the same run and alternating round by round: bare Qt making
-// as many widgets (labels, check boxes, fields) in a QStackedWidget inside a window and reading the
-// same keys, with the same values, from a QSettings file.
+// as many widgets of the same kinds (labels, check boxes, fields, pop-ups, sliders...) in a
+// QStackedWidget inside a window and reading the same keys, with the same values, from a QSettings
+// file.
 //
 // Needs an X server: xvfb-run -a build/bench/prefs_launch/bench_prefs_launch [rounds, default 40]
 // Last line "ratio: X": the window / the bare baseline (medians).
@@ -14,6 +15,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,18 +51,74 @@ QStringList fillEveryKey()
     return keys;
 }
 
-double roundPrefs(int* widgets)
+enum class Kind { Plain, Label, Check, Field, PopUp, Slider, Spin, Button, Radio, Group, List, Scroll };
+
+Kind kindOf(const QWidget* w)
+{
+    if (qobject_cast<const QLabel*>(w)) return Kind::Label;
+    if (qobject_cast<const QCheckBox*>(w)) return Kind::Check;
+    if (qobject_cast<const QRadioButton*>(w)) return Kind::Radio;
+    if (qobject_cast<const QPushButton*>(w)) return Kind::Button;
+    if (qobject_cast<const QLineEdit*>(w)) return Kind::Field;
+    if (qobject_cast<const QComboBox*>(w)) return Kind::PopUp;
+    if (qobject_cast<const QSlider*>(w)) return Kind::Slider;
+    if (qobject_cast<const QDoubleSpinBox*>(w)) return Kind::Spin;
+    if (qobject_cast<const QGroupBox*>(w)) return Kind::Group;
+    if (qobject_cast<const QListWidget*>(w)) return Kind::List;
+    if (qobject_cast<const QScrollArea*>(w)) return Kind::Scroll;
+    return Kind::Plain;
+}
+
+// The widgets a window's code made: not the parts Qt makes inside pop-ups, spin boxes and scroll
+// areas.
+std::vector<Kind> madeKinds(const QWidget* window)
+{
+    std::vector<Kind> kinds;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        const QWidget* p = w->parentWidget();
+        if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
+            qobject_cast<const QAbstractScrollArea*>(p))
+            continue;
+        kinds.push_back(kindOf(w));
+    }
+    return kinds;
+}
+
+QWidget* make(Kind kind, QWidget* parent)
+{
+    switch (kind) {
+    case Kind::Label: return new QLabel(QStringLiteral("Label"), parent);
+    case Kind::Check: return new QCheckBox(QStringLiteral("Box"), parent);
+    case Kind::Radio: return new QRadioButton(QStringLiteral("Row"), parent);
+    case Kind::Button: return new QPushButton(QStringLiteral("Button"), parent);
+    case Kind::Field: return new QLineEdit(parent);
+    case Kind::PopUp: {
+        auto* box = new QComboBox(parent);
+        box->addItems({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        return box;
+    }
+    case Kind::Slider: return new QSlider(Qt::Horizontal, parent);
+    case Kind::Spin: return new QDoubleSpinBox(parent);
+    case Kind::Group: return new QGroupBox(QStringLiteral("Group"), parent);
+    case Kind::List: return new QListWidget(parent);
+    case Kind::Scroll: return new QScrollArea(parent);
+    case Kind::Plain: break;
+    }
+    return new QWidget(parent);
+}
+
+double roundPrefs(std::vector<Kind>* kinds)
 {
     const auto t0 = Clock::now();
     {
         M6PrefsWindowController window;
-        if (widgets)
-            *widgets = int(window.window()->findChildren<QWidget*>().size());
+        if (kinds)
+            *kinds = madeKinds(window.window());
     }
     return benchMsSince(t0);
 }
 
-double roundBaseline(const QString& iniPath, const QStringList& keys, int widgets)
+double roundBaseline(const QString& iniPath, const QStringList& keys, const std::vector<Kind>& kinds)
 {
     const auto t0 = Clock::now();
     {
@@ -62,25 +127,18 @@ double roundBaseline(const QString& iniPath, const QStringList& keys, int widget
         auto* layout = new QVBoxLayout(&window);
         auto* stack = new QStackedWidget(&window);
         layout->addWidget(stack);
-        const int pages = 25;
-        const int perPage = std::max(1, widgets / pages);
+        const size_t pages = 25;
         volatile int read = 0;
-        int k = 0;
-        for (int p = 0; p < pages; ++p) {
+        size_t made = 0;
+        qsizetype k = 0;
+        for (size_t p = 0; p < pages; ++p) {
             auto* page = new QWidget(stack);
             auto* column = new QVBoxLayout(page);
-            for (int i = 0; i < perPage; ++i) {
-                QWidget* w = nullptr;
-                switch (i % 3) {
-                case 0: w = new QLabel(QStringLiteral("Label"), page); break;
-                case 1: w = new QCheckBox(QStringLiteral("Box"), page); break;
-                default: w = new QLineEdit(page); break;
-                }
-                column->addWidget(w);
-            }
+            for (const size_t end = kinds.size() * (p + 1) / pages; made < end; ++made)
+                column->addWidget(make(kinds[made], page));
             stack->addWidget(page);
             // Each key read once over the pages.
-            for (; k < keys.size() * (p + 1) / pages; ++k)
+            for (; k < keys.size() * qsizetype(p + 1) / qsizetype(pages); ++k)
                 read = read + settings.value(keys[k]).toString().size();
         }
     }
@@ -108,19 +166,19 @@ int main(int argc, char** argv)
         for (const QString& key : keys)
             ini.setValue(key, UserDefaults::standardUserDefaults().objectForKey(key));
     }
-    int widgets = 0;
-    roundPrefs(&widgets);
+    std::vector<Kind> kinds;
+    roundPrefs(&kinds);
 
     std::vector<double> prefs, bare;
     for (int r = 0; r < rounds; ++r) {
         if (!args.baselineOnly)
             prefs.push_back(roundPrefs(nullptr));
-        bare.push_back(roundBaseline(iniPath, keys, widgets));
+        bare.push_back(roundBaseline(iniPath, keys, kinds));
     }
     const double p = benchMedian(prefs), b = benchMedian(bare);
-    std::printf("keys: %lld, widgets: %d, rounds: %d\n", static_cast<long long>(keys.size()), widgets, rounds);
+    std::printf("keys: %lld, widgets: %zu, rounds: %d\n", static_cast<long long>(keys.size()), kinds.size(), rounds);
     std::printf("preferences window (all panes made, loaded, applied): median %.2f ms\n", p);
-    std::printf("bare Qt (as many widgets in a QStackedWidget, keys by QSettings): median %.2f ms\n", b);
+    std::printf("bare Qt (as many widgets of the same kinds in a QStackedWidget, keys by QSettings): median %.2f ms\n", b);
     benchPrintRatio(args.baselineOnly || b <= 0 ? 0 : p / b, "the window / bare Qt (medians)");
     return 0;
 }
