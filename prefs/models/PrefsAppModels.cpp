@@ -219,11 +219,7 @@ QStringList PrefsUserPath::keys()
 
 QString PrefsUserPath::defaultUserPath()
 {
-    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mirx/");
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/')))
-        path = QLatin1Char('~') + path.mid(home.size());
-    return path;
+    return PrefsDefaults::withTilde(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mirx/"));
 }
 
 QString PrefsUserPath::load(bool force)

@@ -3,6 +3,8 @@
 #include "libs/expression/ExprtkExpression.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QDir>
+
 #include <cmath>
 
 namespace PrefsDefaults {
@@ -57,6 +59,14 @@ std::optional<double> storedNumber(const QString& key)
     if (!std::isfinite(n))
         return std::nullopt;
     return n;
+}
+
+QString withTilde(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
 }
 
 std::optional<double> evaluateNumber(const QString& text)

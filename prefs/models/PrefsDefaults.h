@@ -25,6 +25,9 @@ std::optional<QVariant> storedValue(const QString& key);
 // The stored number (integer or real), or nothing when absent or not a finite number.
 std::optional<double> storedNumber(const QString& key);
 
+// The path with "~" for the home folder at its start.
+QString withTilde(const QString& path);
+
 // A field's text as a math expression ("100+27" → 127); nothing for empty text or no number.
 std::optional<double> evaluateNumber(const QString& text);
 

@@ -89,11 +89,7 @@ const std::vector<PrefsRecording::Item>& PrefsRecording::audioCodecs()
 
 QString PrefsRecording::defaultDestination()
 {
-    QString path = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Recordings/");
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/')))
-        path = QLatin1Char('~') + path.mid(home.size());
-    return path;
+    return PrefsDefaults::withTilde(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Recordings/"));
 }
 
 PrefsRecording::Shown PrefsRecording::load(bool force)

@@ -148,50 +148,35 @@ void PrefsSliders::setSmoothing(double seconds)
 
 namespace {
 
-template <class Change>
-void changeSliderSettings(Change change, const QString& key, const QVariant& stored)
+using SliderSettings = SliderUIObject::SoftTakeoverSettings;
+
+// A mode row, stored as an integer.
+void setSliderMode(qint32 SliderSettings::*field, int row, const QString& key)
 {
-    SliderUIObject::SoftTakeoverSettings st = SliderUIObject::softTakeoverSettings();
-    change(st);
+    SliderSettings st = SliderUIObject::softTakeoverSettings();
+    st.*field = row;
     SliderUIObject::setSoftTakeoverSettings(st);
-    PrefsDefaults::storeSetting(key, stored);
+    PrefsDefaults::storeSetting(key, qint64(row));
+}
+
+// A tolerance or speed, kept as a 32-bit float.
+void setSliderAmount(double SliderSettings::*field, double value, const QString& key)
+{
+    const double v = double(float(value));
+    SliderSettings st = SliderUIObject::softTakeoverSettings();
+    st.*field = v;
+    SliderUIObject::setSoftTakeoverSettings(st);
+    PrefsDefaults::storeSetting(key, v);
 }
 
 } // namespace
 
-void PrefsSliders::setMode(int row)
-{
-    changeSliderSettings([row](auto& st) { st.hwMode = row; }, kSliderMode, qint64(row));
-}
-
-void PrefsSliders::setTolerance(double value)
-{
-    const float v = float(value);
-    changeSliderSettings([v](auto& st) { st.hwTolerance = v; }, kSliderTolerance, double(v));
-}
-
-void PrefsSliders::setSpeed(double value)
-{
-    const float v = float(value);
-    changeSliderSettings([v](auto& st) { st.hwSpeed = v; }, kSliderSpeed, double(v));
-}
-
-void PrefsSliders::setDSMode(int row)
-{
-    changeSliderSettings([row](auto& st) { st.dsMode = row; }, kSliderDSMode, qint64(row));
-}
-
-void PrefsSliders::setDSTolerance(double value)
-{
-    const float v = float(value);
-    changeSliderSettings([v](auto& st) { st.dsTolerance = v; }, kSliderDSTolerance, double(v));
-}
-
-void PrefsSliders::setDSSpeed(double value)
-{
-    const float v = float(value);
-    changeSliderSettings([v](auto& st) { st.dsSpeed = v; }, kSliderDSSpeed, double(v));
-}
+void PrefsSliders::setMode(int row) { setSliderMode(&SliderSettings::hwMode, row, kSliderMode); }
+void PrefsSliders::setTolerance(double value) { setSliderAmount(&SliderSettings::hwTolerance, value, kSliderTolerance); }
+void PrefsSliders::setSpeed(double value) { setSliderAmount(&SliderSettings::hwSpeed, value, kSliderSpeed); }
+void PrefsSliders::setDSMode(int row) { setSliderMode(&SliderSettings::dsMode, row, kSliderDSMode); }
+void PrefsSliders::setDSTolerance(double value) { setSliderAmount(&SliderSettings::dsTolerance, value, kSliderDSTolerance); }
+void PrefsSliders::setDSSpeed(double value) { setSliderAmount(&SliderSettings::dsSpeed, value, kSliderDSSpeed); }
 
 // ---------------------------------------------------------------- Section Presets
 
