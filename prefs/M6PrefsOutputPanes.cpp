@@ -1,9 +1,17 @@
 #include "prefs/M6PrefsOutputPanes.h"
 
+#include "app/canvas/Canvas.h"
+#include "app/modes/ProjCanvas.h"
+#include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "plugins/core/ProjPlugins.h"
+#include "project/presets/ProjPresets.h"
 #include "prefs/models/PrefsDefaults.h"
 #include "prefs/models/PrefsRecording.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -109,4 +117,107 @@ void M6RecordingPrefsController::browsePLCaptureButtonUsed()
         return;
     destinationField_->setText(folder);
     textFieldUsed();
+}
+
+// ---------------------------------------------------------------- Advanced Rendering
+
+M6AdvancedRenderingPrefsController::M6AdvancedRenderingPrefsController(QWidget* parent)
+    : M6PrefsPaneController(QString(), parent)
+{
+    setIdentity(QStringLiteral("Advanced Rendering"), QStringLiteral("Advanced"),
+                QStringLiteral("advanced-rendering-prefs"));
+    PLStatChecker::initialize();
+    displayDrivenButton_ = new QCheckBox(QStringLiteral("Render in step with the display"), this);
+    displayDrivenButton_->setObjectName(QStringLiteral("displayDrivenButton"));
+    audioClippingProtectionButton_ = new QCheckBox(QStringLiteral("Protect movie audio from clipping"), this);
+    audioClippingProtectionButton_->setObjectName(QStringLiteral("audioClippingProtectionButton"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(displayDrivenButton_);
+    layout->addWidget(audioClippingProtectionButton_);
+    layout->addStretch(1);
+    for (QCheckBox* b : {displayDrivenButton_, audioClippingProtectionButton_})
+        connect(b, &QCheckBox::clicked, this, [this, b] { buttonUsed(b); });
+}
+
+void M6AdvancedRenderingPrefsController::awakeFromNib()
+{
+    loadPreferences();
+}
+
+QStringList M6AdvancedRenderingPrefsController::paneKeys() const
+{
+    return PrefsAdvancedRendering::keys();
+}
+
+void M6AdvancedRenderingPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsAdvancedRendering::keys());
+}
+
+void M6AdvancedRenderingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    if (force) {
+        restoreDefaultsButtonUsed();
+        return;
+    }
+    PLLog("\t\tdisplayDrivenRenderer is %d", int(Canvas::displayDrivenRendererFlag()));
+    displayDrivenButton_->setChecked(Canvas::displayDrivenRendererFlag());
+    audioClippingProtectionButton_->setChecked(PrefsAdvancedRendering::loadAudioClippingProtection());
+}
+
+void M6AdvancedRenderingPrefsController::rebuildWorkspace(const std::function<void()>& before,
+                                                          const std::function<void()>& afterTearDown, bool layersFirst)
+{
+    const auto presets = ProjPresets::mainInstance();
+    const ProjPresets::PresetPtr preset = presets ? presets->_justCreatePreset() : nullptr;
+    const auto deleteLayers = [] {
+        if (Canvas* canvas = Canvas::mainCanvas())
+            canvas->deleteAllLayers();
+    };
+    const auto deletePlugins = [] {
+        if (const auto plugins = ProjPlugins::mainInstance())
+            plugins->deleteAllPlugins();
+    };
+    before();
+    if (layersFirst) {
+        deleteLayers();
+        deletePlugins();
+    } else {
+        deletePlugins();
+        deleteLayers();
+    }
+    afterTearDown();
+    ProjCanvas::forceDisplayRefresh();
+    if (presets && preset)
+        presets->triggerPreset(preset);
+}
+
+void M6AdvancedRenderingPrefsController::buttonUsed(QCheckBox* sender)
+{
+    if (sender == displayDrivenButton_) {
+        const bool on = sender->isChecked();
+        rebuildWorkspace([on] { PrefsAdvancedRendering::storeDisplayDrivenRenderer(on); },
+                         [on] { Canvas::setDisplayDrivenRendererFlag(on); }, false);
+    } else if (sender == audioClippingProtectionButton_) {
+        _applyAudioClippingProtection(sender->isChecked());
+    }
+}
+
+void M6AdvancedRenderingPrefsController::restoreDefaultsButtonUsed()
+{
+    rebuildWorkspace(
+        [] {
+            PLStatChecker::clearAdvancedRenderingPrefs();
+            PLStatChecker::populateDefaultRenderingPrefs();
+            Canvas::setDisplayDrivenRendererFlag(
+                PrefsDefaults::store().boolForKey(QStringLiteral("displayDrivenRenderer")));
+        },
+        [] {}, true);
+    _applyAudioClippingProtection(true);
+    loadPreferencesForceRestoreDefaults(false);
+}
+
+void M6AdvancedRenderingPrefsController::_applyAudioClippingProtection(bool on)
+{
+    PrefsAdvancedRendering::applyAudioClippingProtection(on);
 }

@@ -62,6 +62,6 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         group("Outputs"),
         row("Rendering", "Rendering", "rendering-prefs", notBuiltYet(), 0),
         row("Recording", "Recording", "recording-prefs", pane<M6RecordingPrefsController>(), 2),
-        row("Advanced Rendering", "Advanced", "advanced-rendering-prefs", notBuiltYet(), 1),
+        row("Advanced Rendering", "Advanced", "advanced-rendering-prefs", pane<M6AdvancedRenderingPrefsController>(), 1),
     };
 }

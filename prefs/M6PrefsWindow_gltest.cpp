@@ -7,6 +7,7 @@
 #include "prefs/models/PrefsMediaFiles.h"
 #include "prefs/models/PrefsRecording.h"
 
+#include "app/services/PLStatChecker.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -33,6 +34,13 @@ QSet<QString> storedKeys()
     return QSet<QString>(all.keyBegin(), all.keyEnd());
 }
 
+QStringList sorted(const QSet<QString>& keys)
+{
+    QStringList list(keys.begin(), keys.end());
+    list.sort();
+    return list;
+}
+
 QSet<QString> setOf(const QStringList& keys)
 {
     return QSet<QString>(keys.begin(), keys.end());
@@ -42,6 +50,7 @@ QSet<QString> setOf(const QStringList& keys)
 
 TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
 {
+    PLStatChecker::initialize();   // at launch before the window: it stores the rendering keys it keeps
     const QSet<QString> before = storedKeys();
     M6PrefsWindowController controller;
     M6PrefsListController* list = controller.prefsListController();
@@ -76,11 +85,12 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
     const QSet<QString> loaded = storedKeys() - before;
     QSet<QString> mediaFiles = setOf(PrefsMediaFiles::keys());
     mediaFiles -= QSet<QString>{"FileDefaultTextStyle", "FileDefaultImageStyle"};   // no styles to choose from
-    EXPECT_EQ(loaded, mediaFiles + (QSet<QString>{"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
+    const QSet<QString> defaulted = {"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
                                      "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
                                      "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
-                                     "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs"}))
-        << qPrintable(QStringList(loaded.begin(), loaded.end()).join(' '));
+                                     "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs",
+                                     "audioClippingProtection"};
+    EXPECT_EQ(sorted(loaded), sorted(mediaFiles + defaulted));
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
         owned += setOf(pane->paneKeys());
@@ -112,6 +122,7 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
           {"FileDefaultFPS", qint64(30)}, {"FileMaxImageSizeMode", qint64(0)}, {"FileMaxImageSize", qint64(4096)},
           {"QTFilePreloadMode", qint64(0)}}},
         {"Usage Graph", {{"showHWUsageMenuBarItem", true}}},
+        {"Advanced Rendering", {{"displayDrivenRenderer", true}, {"audioClippingProtection", true}}},
         {"NDI®", {{"ndiExtIPs", QVariantList{}}}},
         {"Vuo", {}},
         {"Recording",

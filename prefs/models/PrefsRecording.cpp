@@ -1,6 +1,8 @@
 #include "prefs/models/PrefsRecording.h"
 
 #include "app/services/TheApplication.h"
+#include "media/players/MediaPlayerAudioController.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "prefs/models/PrefsDefaults.h"
 
@@ -131,4 +133,37 @@ void PrefsRecording::setVideoCodec(int index)
 void PrefsRecording::setAudioCodec(int index)
 {
     storeItem(audioCodecs(), index, kAudioCodec);
+}
+
+// ---------------------------------------------------------------- Advanced Rendering
+
+QStringList PrefsAdvancedRendering::keys()
+{
+    return {QStringLiteral("displayDrivenRenderer"), QStringLiteral("audioClippingProtection")};
+}
+
+bool PrefsAdvancedRendering::loadAudioClippingProtection()
+{
+    const QString key = QStringLiteral("audioClippingProtection");
+    const std::optional<double> stored = PrefsDefaults::storedNumber(key);
+    const bool on = stored ? *stored != 0 : true;
+    if (!PrefsDefaults::storedValue(key))
+        applyAudioClippingProtection(on);
+    return on;
+}
+
+void PrefsAdvancedRendering::applyAudioClippingProtection(bool on)
+{
+    UserDefaults& d = PrefsDefaults::store();
+    d.setBool(on, QStringLiteral("audioClippingProtection"));
+    d.synchronize();
+    MediaPlayerAudioController::setAudioClippingProtection(on);
+}
+
+void PrefsAdvancedRendering::storeDisplayDrivenRenderer(bool on)
+{
+    UserDefaults& d = PrefsDefaults::store();
+    d.setBool(on, QStringLiteral("displayDrivenRenderer"));
+    d.synchronize();
+    PLLog("\t\tsetting displayDrivenRenderer to %d", int(on));
 }

@@ -37,3 +37,15 @@ public:
     static void setVideoCodec(int index);
     static void setAudioCodec(int index);
 };
+
+// The Advanced Rendering pane's settings: the display-driven renderer (its switch rebuilds the
+// workspace, which the pane does) and audio clipping protection.
+class PrefsAdvancedRendering {
+public:
+    static QStringList keys();   // "displayDrivenRenderer", "audioClippingProtection"
+    // The stored value when it is a number, else YES; applied (stored and handed to the movie
+    // audio) when absent.
+    static bool loadAudioClippingProtection();
+    static void applyAudioClippingProtection(bool on);
+    static void storeDisplayDrivenRenderer(bool on);
+};
