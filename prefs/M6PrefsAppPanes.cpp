@@ -45,7 +45,7 @@ QFileDialog* openPanel(QWidget* parent, const QString& message, QFileDialog::Fil
 
 // ---------------------------------------------------------------- General
 
-M6AppSysPrefsController::M6AppSysPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6AppSysPrefsController::M6AppSysPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("General"), QStringLiteral("General"), QStringLiteral("general-prefs"));
     dockButton_ = box(this, "dockButton", "Hide the menu bar and dock while Mirx is in front");
@@ -102,21 +102,6 @@ M6AppSysPrefsController::M6AppSysPrefsController(QWidget* parent) : M6PrefsPaneC
         drawRateApplied = true;
         PrefsAppSys::addItemRateApplier([](int fps) { ThreadedCallbackSpriteGLView::setMaxDrawFPS(fps); });
     }
-}
-
-void M6AppSysPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6AppSysPrefsController::paneKeys() const
-{
-    return PrefsAppSys::keys();
-}
-
-void M6AppSysPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsAppSys::keys());
 }
 
 void M6AppSysPrefsController::loadPreferencesForceRestoreDefaults(bool force)
@@ -206,7 +191,7 @@ void M6AppSysPrefsController::resetWarningAlertsUsed()
 
 // ---------------------------------------------------------------- User Paths
 
-M6UserPathPrefsController::M6UserPathPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6UserPathPrefsController::M6UserPathPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("User Paths"), QStringLiteral("User Paths"), QStringLiteral("user-paths-prefs"));
     directoryField_ = new QLineEdit(this);
@@ -239,16 +224,6 @@ void M6UserPathPrefsController::awakeFromNib()
 {
     // Shows the folder only: the readers of "UserPath" fall back to the factory folder.
     directoryField_->setText(TheApplication::customUserPath());
-}
-
-QStringList M6UserPathPrefsController::paneKeys() const
-{
-    return PrefsUserPath::keys();
-}
-
-void M6UserPathPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsUserPath::keys());
 }
 
 void M6UserPathPrefsController::loadPreferencesForceRestoreDefaults(bool force)
@@ -297,7 +272,7 @@ void M6UserPathPrefsController::clearRecentPlacesButtonUsed()
 
 // ---------------------------------------------------------------- Project Loading
 
-M6ProjFilesPrefsController::M6ProjFilesPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6ProjFilesPrefsController::M6ProjFilesPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Project Loading"), QStringLiteral("Projects"), QStringLiteral("project-files-prefs"));
     triggerPresetOnProjectOpen_ = box(this, "triggerPresetOnProjectOpen", "Trigger the last preset when a project opens");
@@ -306,21 +281,6 @@ M6ProjFilesPrefsController::M6ProjFilesPrefsController(QWidget* parent) : M6Pref
     layout->addStretch(1);
     connect(triggerPresetOnProjectOpen_, &QCheckBox::clicked, this,
             [this] { buttonUsed(triggerPresetOnProjectOpen_); });
-}
-
-void M6ProjFilesPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6ProjFilesPrefsController::paneKeys() const
-{
-    return PrefsProjFiles::keys();
-}
-
-void M6ProjFilesPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsProjFiles::keys());
 }
 
 void M6ProjFilesPrefsController::loadPreferencesForceRestoreDefaults(bool force)

@@ -1,7 +1,8 @@
 #pragma once
 // The Application group's General, User Paths and Project Loading panes: controls over
 // PrefsAppSys, PrefsUserPath and PrefsProjFiles. Main thread.
-#include "prefs/M6PrefsPaneController.h"
+#include "prefs/M6PrefsKeyedPane.h"
+#include "prefs/models/PrefsAppModels.h"
 
 #include <QPointer>
 
@@ -10,14 +11,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class M6AppSysPrefsController final : public M6PrefsPaneController {
+class M6AppSysPrefsController final : public M6PrefsKeyedPane<PrefsAppSys> {
     Q_OBJECT
 public:
     explicit M6AppSysPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void dockButtonUsed();
     void startingPointWindowUsed();
@@ -46,14 +44,12 @@ private:
     QCheckBox* showLayerAlphaThumbToggle_;
 };
 
-class M6UserPathPrefsController final : public M6PrefsPaneController {
+class M6UserPathPrefsController final : public M6PrefsKeyedPane<PrefsUserPath> {
     Q_OBJECT
 public:
     explicit M6UserPathPrefsController(QWidget* parent = nullptr);
     void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void directoryFieldUpdated();
     void changeUserPathTo(const QString& path);
@@ -66,14 +62,11 @@ private:
     QLineEdit* directoryField_;
 };
 
-class M6ProjFilesPrefsController final : public M6PrefsPaneController {
+class M6ProjFilesPrefsController final : public M6PrefsKeyedPane<PrefsProjFiles> {
     Q_OBJECT
 public:
     explicit M6ProjFilesPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
     void buttonUsed(QCheckBox* sender);
 
 private:

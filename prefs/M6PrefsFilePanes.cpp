@@ -27,7 +27,7 @@ constexpr int kCustomSizeIndex = 2;
 constexpr int kFixedImageSizeIndex = 1;
 } // namespace
 
-M6FilePrefsController::M6FilePrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6FilePrefsController::M6FilePrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Media Files"), QStringLiteral("Files"), QStringLiteral("media-files-prefs"));
     const auto field = [this](const char* name, const char* key) {
@@ -119,16 +119,6 @@ void M6FilePrefsController::awakeFromNib()
             if (imageSizeMaxPopUpButton_->currentIndex() != kFixedImageSizeIndex)
                 NotificationCenter::defaultCenter().post(PLImageFilePrefsChangedNotification);
         }));
-}
-
-QStringList M6FilePrefsController::paneKeys() const
-{
-    return PrefsMediaFiles::keys();
-}
-
-void M6FilePrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsMediaFiles::keys());
 }
 
 void M6FilePrefsController::loadIndex(QComboBox* box, const QString& key, bool force)
@@ -249,7 +239,7 @@ void M6FilePrefsController::clearThumbnailCache()
 
 // ---------------------------------------------------------------- Usage Graph
 
-M6UsageGraphPrefsController::M6UsageGraphPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6UsageGraphPrefsController::M6UsageGraphPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Usage Graph"), QStringLiteral("Usage Graph"), QStringLiteral("usage-graph-prefs"));
     showUsageGraphToggle_ = new QCheckBox(QStringLiteral("Show the hardware usage graph in the menu bar"), this);
@@ -258,21 +248,6 @@ M6UsageGraphPrefsController::M6UsageGraphPrefsController(QWidget* parent) : M6Pr
     layout->addWidget(showUsageGraphToggle_);
     layout->addStretch(1);
     connect(showUsageGraphToggle_, &QCheckBox::clicked, this, [this] { showUsageGraphToggleUsed(); });
-}
-
-void M6UsageGraphPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6UsageGraphPrefsController::paneKeys() const
-{
-    return PrefsUsageGraph::keys();
-}
-
-void M6UsageGraphPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsUsageGraph::keys());
 }
 
 void M6UsageGraphPrefsController::loadPreferencesForceRestoreDefaults(bool force)

@@ -1,7 +1,8 @@
 #pragma once
 // The Media Files pane (what new media items take) and the Usage Graph pane: controls over
 // PrefsMediaFiles and PrefsUsageGraph. Main thread.
-#include "prefs/M6PrefsPaneController.h"
+#include "prefs/M6PrefsKeyedPane.h"
+#include "prefs/models/PrefsMediaFiles.h"
 
 #include "platform/foundation/PLObserverToken.h"
 
@@ -13,15 +14,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-class M6FilePrefsController final : public M6PrefsPaneController {
+class M6FilePrefsController final : public M6PrefsKeyedPane<PrefsMediaFiles> {
     Q_OBJECT
 public:
     explicit M6FilePrefsController(QWidget* parent = nullptr);
     ~M6FilePrefsController() override;
     void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void popUpButtonUsed(QComboBox* sender);
     void buttonUsed(QAbstractButton* sender);
@@ -57,14 +56,11 @@ private:
     bool loading_ = false;
 };
 
-class M6UsageGraphPrefsController final : public M6PrefsPaneController {
+class M6UsageGraphPrefsController final : public M6PrefsKeyedPane<PrefsUsageGraph> {
     Q_OBJECT
 public:
     explicit M6UsageGraphPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
     void showUsageGraphToggleUsed();
 
 private:

@@ -42,7 +42,7 @@ int selectedTag(const QComboBox* box)
 
 // ---------------------------------------------------------------- Movie
 
-M6MoviePrefsController::M6MoviePrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6MoviePrefsController::M6MoviePrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Movie"), QStringLiteral("Movie"), QStringLiteral("symbol:film"));
     pitchModePopUp_ = taggedPopUp(this, QStringLiteral("pitchModePopUp"),
@@ -61,21 +61,6 @@ M6MoviePrefsController::M6MoviePrefsController(QWidget* parent) : M6PrefsPaneCon
     connect(pitchModePopUp_, &QComboBox::activated, this, [this] { pitchModePopUpUsed(); });
     connect(timecodeFollowPopUp_, &QComboBox::activated, this, [this] { timecodeFollowPopUpUsed(); });
     connect(scratchSensitivityPopUp_, &QComboBox::activated, this, [this] { scratchSensitivityPopUpUsed(); });
-}
-
-void M6MoviePrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6MoviePrefsController::paneKeys() const
-{
-    return PrefsMovie::keys();
-}
-
-void M6MoviePrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsMovie::keys());
 }
 
 void M6MoviePrefsController::loadPreferencesForceRestoreDefaults(bool force)
@@ -109,7 +94,7 @@ void M6MoviePrefsController::scratchSensitivityPopUpUsed()
 
 // ---------------------------------------------------------------- NDI
 
-M6NDIPrefsController::M6NDIPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6NDIPrefsController::M6NDIPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("NDI®"), QStringLiteral("NDI®"), QStringLiteral("ndi-prefs"));
     externalIPAddressesField_ = new QLineEdit(this);
@@ -119,21 +104,6 @@ M6NDIPrefsController::M6NDIPrefsController(QWidget* parent) : M6PrefsPaneControl
     layout->addWidget(externalIPAddressesField_);
     layout->addStretch(1);
     connect(externalIPAddressesField_, &QLineEdit::editingFinished, this, [this] { externalIPAddressesFieldUsed(); });
-}
-
-void M6NDIPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6NDIPrefsController::paneKeys() const
-{
-    return PrefsNDI::keys();
-}
-
-void M6NDIPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsNDI::keys());
 }
 
 void M6NDIPrefsController::loadPreferencesForceRestoreDefaults(bool force)
@@ -150,7 +120,7 @@ void M6NDIPrefsController::externalIPAddressesFieldUsed()
 
 // ---------------------------------------------------------------- Vuo
 
-M6VuoPrefsController::M6VuoPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6VuoPrefsController::M6VuoPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Vuo"), QStringLiteral("Vuo"), QStringLiteral("vuo-prefs"));
     newProcessToggle_ = new QCheckBox(QStringLiteral("Run Vuo compositions in a separate process"), this);
@@ -159,21 +129,6 @@ M6VuoPrefsController::M6VuoPrefsController(QWidget* parent) : M6PrefsPaneControl
     layout->addWidget(newProcessToggle_);
     layout->addStretch(1);
     connect(newProcessToggle_, &QCheckBox::clicked, this, [this] { newProcessToggleUsed(); });
-}
-
-void M6VuoPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6VuoPrefsController::paneKeys() const
-{
-    return PrefsVuo::keys();
-}
-
-void M6VuoPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsVuo::keys());
 }
 
 void M6VuoPrefsController::loadPreferencesForceRestoreDefaults(bool force)

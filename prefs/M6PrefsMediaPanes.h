@@ -1,20 +1,18 @@
 #pragma once
 // The Media group's Movie, NDI® and Vuo panes: controls over PrefsMovie, PrefsNDI and PrefsVuo.
 // Main thread.
-#include "prefs/M6PrefsPaneController.h"
+#include "prefs/M6PrefsKeyedPane.h"
+#include "prefs/models/PrefsMediaModels.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class M6MoviePrefsController final : public M6PrefsPaneController {
+class M6MoviePrefsController final : public M6PrefsKeyedPane<PrefsMovie> {
     Q_OBJECT
 public:
     explicit M6MoviePrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void pitchModePopUpUsed();
     void timecodeFollowPopUpUsed();
@@ -26,28 +24,22 @@ private:
     QComboBox* scratchSensitivityPopUp_;
 };
 
-class M6NDIPrefsController final : public M6PrefsPaneController {
+class M6NDIPrefsController final : public M6PrefsKeyedPane<PrefsNDI> {
     Q_OBJECT
 public:
     explicit M6NDIPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
     void externalIPAddressesFieldUsed();
 
 private:
     QLineEdit* externalIPAddressesField_;
 };
 
-class M6VuoPrefsController final : public M6PrefsPaneController {
+class M6VuoPrefsController final : public M6PrefsKeyedPane<PrefsVuo> {
     Q_OBJECT
 public:
     explicit M6VuoPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
     void newProcessToggleUsed();
 
 private:

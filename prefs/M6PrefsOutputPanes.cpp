@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-M6RecordingPrefsController::M6RecordingPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6RecordingPrefsController::M6RecordingPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Recording"), QStringLiteral("Recording"), QStringLiteral("recording-prefs"));
     imageTypePopUp_ = new QComboBox(this);
@@ -70,16 +70,6 @@ void M6RecordingPrefsController::awakeFromNib()
     loadPreferences();
 }
 
-QStringList M6RecordingPrefsController::paneKeys() const
-{
-    return PrefsRecording::keys();
-}
-
-void M6RecordingPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsRecording::keys());
-}
-
 void M6RecordingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
 {
     const PrefsRecording::Shown s = PrefsRecording::load(force);
@@ -121,8 +111,7 @@ void M6RecordingPrefsController::browsePLCaptureButtonUsed()
 
 // ---------------------------------------------------------------- Advanced Rendering
 
-M6AdvancedRenderingPrefsController::M6AdvancedRenderingPrefsController(QWidget* parent)
-    : M6PrefsPaneController(QString(), parent)
+M6AdvancedRenderingPrefsController::M6AdvancedRenderingPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Advanced Rendering"), QStringLiteral("Advanced"),
                 QStringLiteral("advanced-rendering-prefs"));
@@ -137,21 +126,6 @@ M6AdvancedRenderingPrefsController::M6AdvancedRenderingPrefsController(QWidget* 
     layout->addStretch(1);
     for (QCheckBox* b : {displayDrivenButton_, audioClippingProtectionButton_})
         connect(b, &QCheckBox::clicked, this, [this, b] { buttonUsed(b); });
-}
-
-void M6AdvancedRenderingPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6AdvancedRenderingPrefsController::paneKeys() const
-{
-    return PrefsAdvancedRendering::keys();
-}
-
-void M6AdvancedRenderingPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsAdvancedRendering::keys());
 }
 
 void M6AdvancedRenderingPrefsController::loadPreferencesForceRestoreDefaults(bool force)

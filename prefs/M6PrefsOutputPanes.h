@@ -1,21 +1,20 @@
 #pragma once
 // The Outputs group's Recording and Advanced Rendering panes: controls over PrefsRecording and
 // PrefsAdvancedRendering. Main thread.
-#include "prefs/M6PrefsPaneController.h"
+#include "prefs/M6PrefsKeyedPane.h"
+#include "prefs/models/PrefsRecording.h"
 
 #include <functional>
 
 class QComboBox;
 class QLineEdit;
 
-class M6RecordingPrefsController final : public M6PrefsPaneController {
+class M6RecordingPrefsController final : public M6PrefsKeyedPane<PrefsRecording> {
     Q_OBJECT
 public:
     explicit M6RecordingPrefsController(QWidget* parent = nullptr);
     void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void popUpButtonUsed(QComboBox* sender);
     void textFieldUsed();
@@ -36,14 +35,11 @@ class QCheckBox;
 
 // The Advanced Rendering pane: the display-driven renderer (switching it rebuilds the workspace
 // from a preset made just before) and audio clipping protection.
-class M6AdvancedRenderingPrefsController final : public M6PrefsPaneController {
+class M6AdvancedRenderingPrefsController final : public M6PrefsKeyedPane<PrefsAdvancedRendering> {
     Q_OBJECT
 public:
     explicit M6AdvancedRenderingPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void buttonUsed(QCheckBox* sender);
     void restoreDefaultsButtonUsed();

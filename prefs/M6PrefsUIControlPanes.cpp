@@ -67,7 +67,7 @@ void setUnitValue(QSlider* s, double v)
 
 // ---------------------------------------------------------------- Buttons
 
-M6ButtonPrefsController::M6ButtonPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6ButtonPrefsController::M6ButtonPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Buttons"), QStringLiteral("Buttons"), QStringLiteral("buttons-prefs"));
     auto* layout = new QVBoxLayout(this);
@@ -88,21 +88,6 @@ M6ButtonPrefsController::M6ButtonPrefsController(QWidget* parent) : M6PrefsPaneC
     connect(radioMatrixDS_, &QButtonGroup::idClicked, this, [this] { uiElementDSUsed(radioMatrixDS_); });
     connect(defaultEchoNoteOnField_, &QLineEdit::editingFinished, this, [this] { echoFieldUsed(defaultEchoNoteOnField_); });
     connect(defaultEchoNoteOffField_, &QLineEdit::editingFinished, this, [this] { echoFieldUsed(defaultEchoNoteOffField_); });
-}
-
-void M6ButtonPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6ButtonPrefsController::paneKeys() const
-{
-    return PrefsButtons::keys();
-}
-
-void M6ButtonPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsButtons::keys());
 }
 
 void M6ButtonPrefsController::loadPreferencesForceRestoreDefaults(bool force)
@@ -136,7 +121,7 @@ void M6ButtonPrefsController::echoFieldUsed(QObject* sender)
 
 // ---------------------------------------------------------------- Sliders
 
-M6SliderPrefsController::M6SliderPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+M6SliderPrefsController::M6SliderPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Sliders"), QStringLiteral("Sliders"), QStringLiteral("sliders-prefs"));
     auto* layout = new QVBoxLayout(this);
@@ -180,21 +165,6 @@ M6SliderPrefsController::M6SliderPrefsController(QWidget* parent) : M6PrefsPaneC
         connect(s, &QSlider::valueChanged, this, [this, s] { uiElementMIDIOSCUsed(s); });
     for (QSlider* s : {toleranceSliderDS_, speedSliderDS_})
         connect(s, &QSlider::valueChanged, this, [this, s] { uiElementDSUsed(s); });
-}
-
-void M6SliderPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6SliderPrefsController::paneKeys() const
-{
-    return PrefsSliders::keys();
-}
-
-void M6SliderPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsSliders::keys());
 }
 
 void M6SliderPrefsController::loadPreferencesForceRestoreDefaults(bool force)
@@ -257,8 +227,7 @@ void M6SliderPrefsController::uiElementDSUsed(QObject* sender)
 
 // ---------------------------------------------------------------- Section Presets
 
-M6SectionPresetsPrefsController::M6SectionPresetsPrefsController(QWidget* parent)
-    : M6PrefsPaneController(QString(), parent)
+M6SectionPresetsPrefsController::M6SectionPresetsPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
 {
     setIdentity(QStringLiteral("Section Presets"), QStringLiteral("Presets"), QStringLiteral("section-presets-prefs"));
     disableAfterWriteToggle_ = new QCheckBox(QStringLiteral("Leave write mode after writing a preset"), this);
@@ -268,21 +237,6 @@ M6SectionPresetsPrefsController::M6SectionPresetsPrefsController(QWidget* parent
     layout->addStretch(1);
     connect(disableAfterWriteToggle_, &QCheckBox::clicked, this,
             [this] { disableAfterWriteToggleUsed(disableAfterWriteToggle_); });
-}
-
-void M6SectionPresetsPrefsController::awakeFromNib()
-{
-    loadPreferences();
-}
-
-QStringList M6SectionPresetsPrefsController::paneKeys() const
-{
-    return PrefsSectionPresets::keys();
-}
-
-void M6SectionPresetsPrefsController::clearPreferences()
-{
-    PrefsDefaults::clearKeys(PrefsSectionPresets::keys());
 }
 
 void M6SectionPresetsPrefsController::loadPreferencesForceRestoreDefaults(bool force)

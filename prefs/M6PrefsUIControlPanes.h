@@ -1,7 +1,8 @@
 #pragma once
 // The UI Controls group's Buttons, Sliders and Section Presets panes: controls over
 // PrefsButtons, PrefsSliders and PrefsSectionPresets. Main thread.
-#include "prefs/M6PrefsPaneController.h"
+#include "prefs/M6PrefsKeyedPane.h"
+#include "prefs/models/PrefsUIControlModels.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -9,14 +10,11 @@ class QDoubleSpinBox;
 class QLineEdit;
 class QSlider;
 
-class M6ButtonPrefsController final : public M6PrefsPaneController {
+class M6ButtonPrefsController final : public M6PrefsKeyedPane<PrefsButtons> {
     Q_OBJECT
 public:
     explicit M6ButtonPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void uiElementMIDIOSCUsed(QObject* sender);
     void uiElementDSUsed(QObject* sender);
@@ -29,16 +27,13 @@ private:
     QLineEdit* defaultEchoNoteOffField_;
 };
 
-class M6SliderPrefsController final : public M6PrefsPaneController {
+class M6SliderPrefsController final : public M6PrefsKeyedPane<PrefsSliders> {
     Q_OBJECT
 public:
     // Slider controls work in thousandths of the stored value.
     static constexpr int kSliderSteps = 1000;
     explicit M6SliderPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
 
     void smoothUIItemUsed(QObject* sender);
     void uiElementMIDIOSCUsed(QObject* sender);
@@ -56,14 +51,11 @@ private:
     bool loading_ = false;
 };
 
-class M6SectionPresetsPrefsController final : public M6PrefsPaneController {
+class M6SectionPresetsPrefsController final : public M6PrefsKeyedPane<PrefsSectionPresets> {
     Q_OBJECT
 public:
     explicit M6SectionPresetsPrefsController(QWidget* parent = nullptr);
-    void awakeFromNib() override;
-    void clearPreferences() override;
     void loadPreferencesForceRestoreDefaults(bool force) override;
-    QStringList paneKeys() const override;
     void disableAfterWriteToggleUsed(QObject* sender);
 
 private:
