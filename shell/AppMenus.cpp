@@ -7,6 +7,7 @@
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "plugins/oscquery/OSCQueryBrowserController.h"
+#include "prefs/M6PrefsWindowController.h"
 #include "project/ProjectFileManager.h"
 #include "project/templates/windows/TemplateWindowController.h"
 #include "shell/AppController.h"
@@ -146,6 +147,15 @@ void AppMenus::makeEditMenu()
     connect(paste, &QAction::triggered, this, [this] { pasteUsed(); });
     QAction* pasteLocal = edit->addAction(QStringLiteral("Paste Local"));
     connect(pasteLocal, &QAction::triggered, this, [this] { pasteLocalUsed(); });
+    // The preferences window lives for the process (made at launch).
+    edit->addSeparator();
+    QAction* preferences = edit->addAction(QStringLiteral("Preferences…"));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this, [] {
+        if (M6PrefsWindowController* prefs = M6PrefsWindowController::sharedController())
+            prefs->showWindow();
+    });
 }
 
 void AppMenus::makeApplicationMenu()

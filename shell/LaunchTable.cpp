@@ -86,6 +86,9 @@
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/views/UIItemViewsSetUp.h"
+#include "prefs/M6PrefsWindowController.h"
+#include "prefs/models/PrefsAppModels.h"
+#include "platform/basics/PLThreadLoop.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspWorkspace.h"
@@ -97,6 +100,15 @@
 
 #include <cmath>
 #include <mutex>
+
+namespace {
+// The preferences window made at launch.
+std::unique_ptr<M6PrefsWindowController>& launchPrefsWindow()
+{
+    static std::unique_ptr<M6PrefsWindowController> window;
+    return window;
+}
+} // namespace
 
 // ---------------------------------------------------------------- the table
 
@@ -419,6 +431,18 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              PLPasteboard::_saveToDefaults();
              UserDefaults::standardUserDefaults().synchronize();
          }},
+        // The preferences window and with it every pane, which loads, defaults and applies its
+        // settings now; kept until quit. A new item rate also paces the UI-item render loop.
+        {"preferences window", "prefs", W::Now,
+         [] {
+             PrefsAppSys::addItemRateApplier([](int fps) {
+                 AppController* c = AppController::mainInstance();
+                 if (c && c->uiItemRenderLoop() && fps > 0)
+                     c->uiItemRenderLoop()->setInterval(1.0 / fps);
+             });
+             launchPrefsWindow() = std::make_unique<M6PrefsWindowController>();
+         },
+         [] { launchPrefsWindow().reset(); }},
         // The canvas's mixes ("Main Output" and the one with the other programs' sound) once the
         // Pulse server has answered for the other programs, off main: a server that hangs holds
         // no launch.

@@ -1,0 +1,56 @@
+#pragma once
+// The Outputs group's Recording and Advanced Rendering panes: controls over PrefsRecording and
+// PrefsAdvancedRendering. Main thread.
+#include "prefs/M6PrefsKeyedPane.h"
+#include "prefs/models/PrefsRecording.h"
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+
+class M6RecordingPrefsController final : public M6PrefsKeyedPane<PrefsRecording> {
+    Q_OBJECT
+public:
+    explicit M6RecordingPrefsController(QWidget* parent = nullptr);
+    void awakeFromNib() override;
+    void loadPreferencesForceRestoreDefaults(bool force) override;
+
+    void popUpButtonUsed(QComboBox* sender);
+    void textFieldUsed();
+    void browsePLCaptureButtonUsed();
+
+private:
+    void populateImageTypeSettingsMenu();
+    void populateCompressionSettingsMenu();
+
+    QComboBox* imageTypePopUp_;
+    QComboBox* videoCodecPopUp_;
+    QComboBox* audioCodecPopUp_;
+    QLineEdit* destinationField_;
+    bool loading_ = false;
+};
+
+class QCheckBox;
+
+// The Advanced Rendering pane: the display-driven renderer (switching it rebuilds the workspace
+// from a preset made just before) and audio clipping protection.
+class M6AdvancedRenderingPrefsController final : public M6PrefsKeyedPane<PrefsAdvancedRendering> {
+    Q_OBJECT
+public:
+    explicit M6AdvancedRenderingPrefsController(QWidget* parent = nullptr);
+    void loadPreferencesForceRestoreDefaults(bool force) override;
+
+    void buttonUsed(QCheckBox* sender);
+    void restoreDefaultsButtonUsed();
+    void _applyAudioClippingProtection(bool on);
+
+private:
+    // Makes a preset of the workspace, runs `before`, deletes the layers and plugins, runs
+    // `afterTearDown` and rebuilds the workspace from the preset under the new render path.
+    void rebuildWorkspace(const std::function<void()>& before, const std::function<void()>& afterTearDown,
+                          bool layersFirst);
+
+    QCheckBox* displayDrivenButton_;
+    QCheckBox* audioClippingProtectionButton_;
+};
