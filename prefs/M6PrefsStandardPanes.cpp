@@ -1,0 +1,64 @@
+// The sidebar's rows in order. A row whose pane is not built yet makes nothing and shows an empty
+// pane with its titles.
+#include "prefs/M6PrefsPaneLoader.h"
+
+#include "prefs/M6PrefsAppPanes.h"
+#include "prefs/M6PrefsUIControlPanes.h"
+
+namespace {
+
+template <class Pane>
+std::function<M6PrefsPaneController*(QWidget*)> pane()
+{
+    return [](QWidget* parent) -> M6PrefsPaneController* { return new Pane(parent); };
+}
+
+std::function<M6PrefsPaneController*(QWidget*)> notBuiltYet()
+{
+    return [](QWidget*) -> M6PrefsPaneController* { return nullptr; };
+}
+
+M6PrefsPaneRow group(const char* title)
+{
+    return {QString::fromUtf8(title), QString::fromUtf8(title), QString(), nullptr};
+}
+
+M6PrefsPaneRow row(const char* title, const char* shortTitle, const char* thumbnail,
+                   std::function<M6PrefsPaneController*(QWidget*)> make, int makeOrder = 0)
+{
+    return {QString::fromUtf8(title), QString::fromUtf8(shortTitle), QString::fromUtf8(thumbnail), std::move(make),
+            makeOrder};
+}
+
+} // namespace
+
+std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
+{
+    return {
+        group("Application"),
+        row("General", "General", "general-prefs", pane<M6AppSysPrefsController>()),
+        row("User Paths", "User Paths", "user-paths-prefs", pane<M6UserPathPrefsController>()),
+        row("Project Loading", "Projects", "project-files-prefs", pane<M6ProjFilesPrefsController>()),
+        row("Themes", "Themes", "themes-prefs", notBuiltYet()),
+        row("Permissions", "Permissions", "permissions-prefs", notBuiltYet()),
+        group("Media"),
+        row("Media Files", "Files", "media-files-prefs", notBuiltYet()),
+        row("Movie", "Movie", "symbol:film", notBuiltYet()),
+        row("Audio", "Audio", "symbol:speaker.wave.2", notBuiltYet()),
+        row("NDI®", "NDI®", "ndi-prefs", notBuiltYet()),
+        row("Vuo", "Vuo", "vuo-prefs", notBuiltYet()),
+        group("Data IO"),
+        row("MIDI", "MIDI", "midi-prefs", notBuiltYet()),
+        row("OSC", "OSC", "osc-prefs", notBuiltYet()),
+        row("DMX", "DMX", "lighting-prefs", notBuiltYet()),
+        group("UI Controls"),
+        row("Buttons", "Buttons", "buttons-prefs", pane<M6ButtonPrefsController>()),
+        row("Sliders", "Sliders", "sliders-prefs", pane<M6SliderPrefsController>()),
+        row("Section Presets", "Presets", "section-presets-prefs", pane<M6SectionPresetsPrefsController>()),
+        row("Usage Graph", "Usage Graph", "usage-graph-prefs", notBuiltYet()),
+        group("Outputs"),
+        row("Rendering", "Rendering", "rendering-prefs", notBuiltYet(), 0),
+        row("Recording", "Recording", "recording-prefs", notBuiltYet(), 2),
+        row("Advanced Rendering", "Advanced", "advanced-rendering-prefs", notBuiltYet(), 1),
+    };
+}

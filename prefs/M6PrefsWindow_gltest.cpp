@@ -1,0 +1,165 @@
+// The preferences window: its 25 rows, what loading stores into empty settings, what each pane's
+// Restore Defaults stores, and the sidebar's switching rules.
+#include "prefs/M6PrefsPaneController.h"
+#include "prefs/M6PrefsWindowController.h"
+
+#include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+UserDefaults& standard()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+// The keys the settings file holds now.
+QSet<QString> storedKeys()
+{
+    standard().synchronize();
+    const QVariantMap all = PLPropertyList::readFile(standard().filePath()).toMap();
+    return QSet<QString>(all.keyBegin(), all.keyEnd());
+}
+
+QSet<QString> setOf(const QStringList& keys)
+{
+    return QSet<QString>(keys.begin(), keys.end());
+}
+
+} // namespace
+
+TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
+{
+    const QSet<QString> before = storedKeys();
+    M6PrefsWindowController controller;
+    M6PrefsListController* list = controller.prefsListController();
+    const auto& panes = list->panesArray();
+
+    struct Row {
+        const char* title;
+        const char* shortTitle;
+        bool group;
+    };
+    const Row rows[] = {
+        {"Application", "Application", true}, {"General", "General", false}, {"User Paths", "User Paths", false},
+        {"Project Loading", "Projects", false}, {"Themes", "Themes", false}, {"Permissions", "Permissions", false},
+        {"Media", "Media", true}, {"Media Files", "Files", false}, {"Movie", "Movie", false},
+        {"Audio", "Audio", false}, {"NDI®", "NDI®", false}, {"Vuo", "Vuo", false},
+        {"Data IO", "Data IO", true}, {"MIDI", "MIDI", false}, {"OSC", "OSC", false}, {"DMX", "DMX", false},
+        {"UI Controls", "UI Controls", true}, {"Buttons", "Buttons", false}, {"Sliders", "Sliders", false},
+        {"Section Presets", "Presets", false}, {"Usage Graph", "Usage Graph", false},
+        {"Outputs", "Outputs", true}, {"Rendering", "Rendering", false}, {"Recording", "Recording", false},
+        {"Advanced Rendering", "Advanced", false},
+    };
+    ASSERT_EQ(panes.size(), std::size(rows));
+    for (size_t i = 0; i < panes.size(); ++i) {
+        SCOPED_TRACE(rows[i].title);
+        EXPECT_EQ(panes[i]->paneTitle(), QString::fromUtf8(rows[i].title));
+        EXPECT_EQ(panes[i]->paneShortTitle(), QString::fromUtf8(rows[i].shortTitle));
+        EXPECT_EQ(panes[i]->isGroup(), rows[i].group);
+    }
+
+    // Empty settings: loading stores the factory value of exactly the settings the panes default
+    // (the user folder's reader stores its own when the User Paths pane shows it).
+    const QSet<QString> loaded = storedKeys() - before;
+    EXPECT_EQ(loaded, (QSet<QString>{"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
+                                     "triggerPresetOnOpen", "UserPath"}))
+        << qPrintable(QStringList(loaded.begin(), loaded.end()).join(' '));
+    QSet<QString> owned;
+    for (const M6PrefsPaneController* pane : panes)
+        owned += setOf(pane->paneKeys());
+    EXPECT_TRUE(QSet<QString>(loaded).subtract(owned).isEmpty());
+
+    // Restore Defaults on one pane: its own keys end as listed, every other key stays.
+    struct Restore {
+        const char* title;
+        QVariantMap stored;
+    };
+    const Restore restores[] = {
+        {"General",
+         {{"hideDock", false}, {"showStartingPointWindow", qint64(1)}, {"layerGroupSpriteManagerSnapGlobal", true},
+          {"installationMode", false}, {"lockMode", false}, {"itemRenderingFPS", 20.0},
+          {"showLayerThumbRGB", true}, {"showLayerThumbAlpha", false}}},
+        {"User Paths", {{"UserPath", QVariant()}}},   // the factory folder, checked below
+        {"Project Loading", {{"triggerPresetOnOpen", qint64(1)}}},
+        {"Buttons",
+         {{"buttonSoftTakeoverMode", qint64(0)}, {"buttonSoftTakeoverDSMode", qint64(0)},
+          {"buttonEchoMIDINoteOn", 127.0}, {"buttonEchoMIDINoteOff", 0.0}}},
+        {"Sliders", {}},
+        {"Section Presets", {{"SPDisableAfterWrite2", true}}},
+    };
+    const QString sentinel = QStringLiteral("sentinel");
+    for (const Restore& r : restores) {
+        SCOPED_TRACE(r.title);
+        M6PrefsPaneController* pane = list->findPaneByTitle(QString::fromUtf8(r.title));
+        ASSERT_NE(pane, nullptr);
+        for (const QString& key : owned)
+            standard().setObject(sentinel, key);
+        pane->resetToDefaults();
+        const QSet<QString> mine = setOf(pane->paneKeys());
+        for (const QString& key : owned) {
+            if (!mine.contains(key)) {
+                EXPECT_EQ(standard().objectForKey(key).toString(), sentinel) << qPrintable(key);
+                continue;
+            }
+            if (!r.stored.contains(key)) {
+                EXPECT_FALSE(standard().hasKey(key)) << qPrintable(key);
+                continue;
+            }
+            ASSERT_TRUE(standard().hasKey(key)) << qPrintable(key);
+            const QVariant want = r.stored.value(key);
+            const QVariant got = standard().objectForKey(key);
+            if (want.isValid())
+                EXPECT_EQ(got.toDouble(), want.toDouble()) << qPrintable(key);
+            else
+                EXPECT_TRUE(got.toString().endsWith(QLatin1String("/Mirx/"))) << qPrintable(got.toString());
+        }
+    }
+    for (const QString& key : owned)
+        standard().removeObjectForKey(key);
+}
+
+TEST(M6PrefsWindow, SidebarSwitching)
+{
+    M6PrefsWindowController controller;
+    M6PrefsListController* list = controller.prefsListController();
+    auto* sidebar = controller.window()->findChild<QListWidget*>(QStringLiteral("prefsSidebar"));
+    auto* label = controller.window()->findChild<QLabel*>(QStringLiteral("prefsPaneLabel"));
+    auto* restore = controller.window()->findChild<QPushButton*>(QStringLiteral("prefsRestoreDefaults"));
+    ASSERT_TRUE(sidebar && label && restore);
+
+    // Nothing shown: an empty header and the plain button title.
+    EXPECT_EQ(list->selectedPane(), nullptr);
+    EXPECT_EQ(label->text(), QString());
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore Defaults"));
+
+    list->switchToPaneWithTitle(QStringLiteral("Project Loading"));
+    M6PrefsPaneController* shown = list->currentPrefsPaneController();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->paneTitle(), QStringLiteral("Project Loading"));
+    EXPECT_TRUE(shown->paneIsActive());
+    EXPECT_EQ(label->text(), QStringLiteral("Project Loading Settings"));
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore Projects Defaults"));
+    EXPECT_FALSE(restore->isHidden());
+
+    // A heading, an unknown title and no title leave the shown pane.
+    sidebar->setCurrentRow(0);
+    list->switchToPaneWithTitle(QStringLiteral("Nope"));
+    list->switchToPaneWithTitle(QString());
+    EXPECT_EQ(list->currentPrefsPaneController(), shown);
+    EXPECT_TRUE(shown->paneIsActive());
+
+    // A pane not built yet has nothing to restore.
+    list->switchToPaneWithTitle(QStringLiteral("MIDI"));
+    EXPECT_EQ(label->text(), QStringLiteral("MIDI Settings"));
+    EXPECT_FALSE(shown->paneIsActive());
+    EXPECT_TRUE(restore->isHidden());
+    EXPECT_FALSE(restore->isEnabled());
+}
