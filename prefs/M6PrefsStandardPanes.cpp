@@ -2,6 +2,7 @@
 // pane with its titles.
 #include "prefs/M6PrefsPaneLoader.h"
 
+#include "prefs/M6PermissionsPrefsController.h"
 #include "prefs/M6PrefsAppPanes.h"
 #include "prefs/M6PrefsUIControlPanes.h"
 
@@ -40,7 +41,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("User Paths", "User Paths", "user-paths-prefs", pane<M6UserPathPrefsController>()),
         row("Project Loading", "Projects", "project-files-prefs", pane<M6ProjFilesPrefsController>()),
         row("Themes", "Themes", "themes-prefs", notBuiltYet()),
-        row("Permissions", "Permissions", "permissions-prefs", notBuiltYet()),
+        row("Permissions", "Permissions", "permissions-prefs", pane<M6PermissionsPrefsController>()),
         group("Media"),
         row("Media Files", "Files", "media-files-prefs", notBuiltYet()),
         row("Movie", "Movie", "symbol:film", notBuiltYet()),
