@@ -70,12 +70,14 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
     // (the user folder's reader stores its own when the User Paths pane shows it).
     const QSet<QString> loaded = storedKeys() - before;
     EXPECT_EQ(loaded, (QSet<QString>{"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",
-                                     "triggerPresetOnOpen", "UserPath"}))
+                                     "triggerPresetOnOpen", "UserPath", "colors", "colorTheme",
+                                     "forceColorThemeUpdateSem"}))
         << qPrintable(QStringList(loaded.begin(), loaded.end()).join(' '));
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
         owned += setOf(pane->paneKeys());
-    EXPECT_TRUE(QSet<QString>(loaded).subtract(owned).isEmpty());
+    // The Themes pane's one-time flag outlives its Restore Defaults, so no pane clears it.
+    EXPECT_EQ(QSet<QString>(loaded).subtract(owned), QSet<QString>{"forceColorThemeUpdateSem"});
 
     // Restore Defaults on one pane: its own keys end as listed, every other key stays.
     struct Restore {

@@ -385,20 +385,18 @@ bool M6ThemeStore::renameCurrentThemeToTitle(const QString& title)
 
 bool M6ThemeStore::deleteCurrentTheme()
 {
-    const QStringList titles = allThemeTitles();
-    if (!titles.isEmpty() && currentTitle_ == titles.first()) {
+    // The pop-up's first item is always the factory theme.
+    if (currentTitle_ == kStandard) {
         PLLog("\t\tcan not delete theme");
         return false;
     }
-    if (currentTitle_ == kStandard)
-        return false;
     const QString path = pathForCurrentTheme();
     // Only the user's own files go; bundle and installed themes are not ours to remove.
     const bool trashed = !path.isEmpty() && QFileInfo(path).absolutePath() == themesFolder() && QFile::moveToTrash(path);
     titlesChanged();
     if (!trashed)
         return false;
-    currentTitle_ = allThemeTitles().first();
+    currentTitle_ = kStandard;
     updateLastSelectedThemeTitleTo(currentTitle_);
     skipNextSaveChangesAlert_ = true;
     if (onSelectFirstTheme)

@@ -1,0 +1,237 @@
+#include "prefs/M6ThemePrefsController.h"
+
+#include "prefs/models/M6ThemeFile.h"
+
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/models/ThemeColorStore.h"
+#include "ui/items/slider/SliderUIObject.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kStandard = QString::fromLatin1(M6ThemeFile::kStandardThemeTitle);
+const QString kForceSem = QStringLiteral("forceColorThemeUpdateSem");
+
+QList<M6ThemeFamily>& registered()
+{
+    static QList<M6ThemeFamily> families;
+    return families;
+}
+
+M6ThemeFamily storeFamily(const char* key, QVariantMap& (*dict)())
+{
+    return {QString::fromLatin1(key), [dict] { return dict(); }, [dict](const QVariantMap& d) { dict() = d; }};
+}
+} // namespace
+
+void M6ThemePrefsController::registerLiveFamily(const M6ThemeFamily& family)
+{
+    QList<M6ThemeFamily>& list = registered();
+    for (M6ThemeFamily& f : list) {
+        if (f.key == family.key) {
+            f = family;
+            return;
+        }
+    }
+    list.append(family);
+}
+
+QList<M6ThemeFamily> M6ThemePrefsController::liveFamilies()
+{
+    QList<M6ThemeFamily> out{
+        storeFamily(ThemeColorStore::kButtonColorDict, &ThemeColorStore::buttonColorDict),
+        storeFamily(ThemeColorStore::kInspectorObjectColorDict, &ThemeColorStore::inspectorObjectColorDict),
+        storeFamily(ThemeColorStore::kWindowColorDict, &ThemeColorStore::windowColorDict),
+        storeFamily(ThemeColorStore::kLevelViewColorDict, &ThemeColorStore::levelViewColorDict),
+        {QStringLiteral("sliderColorDict"), [] { return SliderUIObject::sliderColorDict(); },
+         [](const QVariantMap& d) { SliderUIObject::setSliderColorDict(d); }},
+    };
+    for (const M6ThemeFamily& f : registered()) {
+        auto same = std::find_if(out.begin(), out.end(), [&](const M6ThemeFamily& o) { return o.key == f.key; });
+        if (same != out.end())
+            *same = f;
+        else
+            out.append(f);
+    }
+    return out;
+}
+
+M6ThemePrefsController::M6ThemePrefsController(QWidget* parent)
+    : M6PrefsPaneController(QString(), parent),
+      store_(std::make_unique<M6ThemeStore>(UserDefaults::standardUserDefaults(), M6ThemeStore::standardFolders(), liveFamilies())),
+      themePopUp_(new QComboBox(this)), revertButton_(new QPushButton(QStringLiteral("Revert"), this)),
+      saveButton_(new QPushButton(QStringLiteral("Save"), this)), saveAsButton_(new QPushButton(QStringLiteral("Save As…"), this)),
+      duplicateButton_(new QPushButton(QStringLiteral("Duplicate"), this)),
+      importButton_(new QPushButton(QStringLiteral("Import…"), this)), renameButton_(new QPushButton(QStringLiteral("Rename…"), this)),
+      deleteButton_(new QPushButton(QStringLiteral("Delete"), this))
+{
+    setIdentity(QStringLiteral("Themes"), QStringLiteral("Themes"), QStringLiteral("themes-prefs"));
+    themePopUp_->setObjectName(QStringLiteral("themePopUpButton"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(themePopUp_, 1);
+    for (QPushButton* b : {duplicateButton_, importButton_, renameButton_, deleteButton_})
+        top->addWidget(b);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    for (QPushButton* b : {revertButton_, saveButton_, saveAsButton_})
+        bottom->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addStretch(1);
+    layout->addLayout(bottom);
+
+    connect(themePopUp_, &QComboBox::activated, this, [this] { themePopUpButtonUsed(); });
+    connect(revertButton_, &QPushButton::clicked, this, [this] { store_->revertCurrentTheme(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { store_->saveCurrentThemeToDisk(); });
+    connect(saveAsButton_, &QPushButton::clicked, this, [this] { saveColorsAsUsed(); });
+    connect(duplicateButton_, &QPushButton::clicked, this, [this] { store_->duplicatedCurrentTheme(); });
+    connect(importButton_, &QPushButton::clicked, this, [this] { importThemeUsed(); });
+    connect(renameButton_, &QPushButton::clicked, this, [this] { renameThemeUsed(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteCurrentThemeUsed(); });
+
+    store_->onTitlesChanged = [this] { populateThemePopUpButton(); };
+    store_->onApplied = [this] { updateEditorEnabledStates(); };
+    store_->onSelectFirstTheme = [this] {
+        themePopUp_->setCurrentIndex(0);
+        themePopUpButtonUsed();
+    };
+    // Redraws posted by the colour editors while the pane shows are unsaved edits.
+    for (const char* name : RedrawNotifications::kThemeAppliedOrder) {
+        observers_.emplace_back(NotificationCenter::defaultCenter().addMainThreadObserver(
+            QString::fromLatin1(name), nullptr, [this](const PLNotification&) {
+                if (!store_->ignoreColorChangeNotifications() && paneIsActive()) {
+                    store_->setEditorDirtyState(true);
+                    updateEditorEnabledStates();
+                }
+            }));
+    }
+}
+
+M6ThemePrefsController::~M6ThemePrefsController() = default;
+
+void M6ThemePrefsController::awakeFromNib()
+{
+    loadPreferences();
+}
+
+QStringList M6ThemePrefsController::paneKeys() const
+{
+    return {QStringLiteral("colors"), QStringLiteral("colorTheme")};
+}
+
+void M6ThemePrefsController::clearPreferences()
+{
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.removeObjectForKey(QStringLiteral("colors"));
+    d.removeObjectForKey(QStringLiteral("colorTheme"));
+    d.synchronize();
+}
+
+void M6ThemePrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    if (!d.objectForKey(kForceSem).isValid() || d.objectForKey(kForceSem).toLongLong() <= 0) {
+        d.setInteger(1, kForceSem);
+        force = true;
+    }
+    const QString stored = d.stringForKey(QStringLiteral("colorTheme"));
+    if (!force && !stored.isEmpty()) {
+        PLLog("\t\tshould be selecting theme %s", qPrintable(stored));
+        store_->updateLastSelectedThemeTitleTo(stored);
+        store_->selectTitle(stored);
+        populateThemePopUpButton();
+        return;
+    }
+    store_->selectTitle(kStandard);
+    populateThemePopUpButton();
+    themePopUp_->setCurrentIndex(0);
+    themePopUpButtonUsed();
+    store_->updateLastSelectedThemeTitleToCurrent();
+}
+
+void M6ThemePrefsController::populateThemePopUpButton()
+{
+    themePopUp_->clear();
+    themePopUp_->addItem(kStandard);
+    themePopUp_->insertSeparator(1);
+    for (const QString& title : store_->allThemeTitles()) {
+        if (title != kStandard)
+            themePopUp_->addItem(title);
+    }
+    const int at = themePopUp_->findText(store_->lastSelectedThemeTitle(), Qt::MatchExactly);
+    themePopUp_->setCurrentIndex(at);
+    if (at >= 0)
+        store_->selectTitle(store_->lastSelectedThemeTitle());
+    updateEditorEnabledStates();
+}
+
+void M6ThemePrefsController::themePopUpButtonUsed()
+{
+    const QString title = themePopUp_->currentText();
+    if (title.isEmpty())
+        return;
+    store_->selectTitle(title);
+    store_->updateLastSelectedThemeTitleTo(title);
+    store_->setSkipNextSaveChangesAlert(false);
+    store_->loadThemeWithTitle(title);
+    updateEditorEnabledStates();
+}
+
+void M6ThemePrefsController::saveColorsAsUsed(const QString& given)
+{
+    QString title = given;
+    if (title.isNull()) {
+        bool ok = false;
+        title = QInputDialog::getText(this, QStringLiteral("Save Theme As"), QStringLiteral("Theme title:"), QLineEdit::Normal,
+                                      store_->uniqueTitleForString(store_->currentTitle()), &ok);
+        if (!ok)
+            return;
+    }
+    store_->saveCurrentThemeToDiskAs(title);
+}
+
+void M6ThemePrefsController::renameThemeUsed(const QString& given)
+{
+    QString title = given;
+    if (title.isNull()) {
+        bool ok = false;
+        title = QInputDialog::getText(this, QStringLiteral("Rename Theme"), QStringLiteral("New title:"), QLineEdit::Normal,
+                                      store_->currentTitle(), &ok);
+        if (!ok)
+            return;
+    }
+    store_->renameCurrentThemeToTitle(title);
+}
+
+void M6ThemePrefsController::importThemeUsed(const QString& given)
+{
+    QString path = given;
+    if (path.isNull())
+        path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Theme"), QString(), QStringLiteral("Themes (*.mirxcolors)"));
+    if (!path.isEmpty())
+        store_->importThemeFromPath(path);
+}
+
+void M6ThemePrefsController::deleteCurrentThemeUsed()
+{
+    store_->deleteCurrentTheme();
+    updateEditorEnabledStates();
+}
+
+void M6ThemePrefsController::updateEditorEnabledStates()
+{
+    const bool dirty = store_->editorDirtyState();
+    const bool factory = themePopUp_->currentIndex() <= 0;
+    revertButton_->setEnabled(dirty);
+    saveButton_->setEnabled(dirty && !factory);
+    saveAsButton_->setEnabled(true);
+    renameButton_->setEnabled(!factory);
+    deleteButton_->setEnabled(!factory);
+}

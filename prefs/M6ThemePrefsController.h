@@ -1,0 +1,59 @@
+#pragma once
+// The Themes pane: the theme pop-up (the current theme) and the buttons that revert, save, save
+// under a new title, copy, import, rename and delete themes, over M6ThemeStore. The live colour
+// families it applies to and captures from are those registered with registerLiveFamily (the
+// launch registers the owners above this folder) plus the theme colour store's own. Main thread.
+#include "prefs/M6PrefsPaneController.h"
+
+#include "prefs/models/M6ThemeStore.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <memory>
+
+class QComboBox;
+class QPushButton;
+
+class M6ThemePrefsController final : public M6PrefsPaneController {
+    Q_OBJECT
+public:
+    explicit M6ThemePrefsController(QWidget* parent = nullptr);
+    ~M6ThemePrefsController() override;
+
+    // An owner's live family; a later registration for the same key replaces the earlier one.
+    static void registerLiveFamily(const M6ThemeFamily& family);
+    // The families the pane works on: the theme colour store's and the registered ones.
+    static QList<M6ThemeFamily> liveFamilies();
+
+    void awakeFromNib() override;
+    void clearPreferences() override;
+    void loadPreferencesForceRestoreDefaults(bool force) override;
+    QStringList paneKeys() const override;
+    bool hasUnsavedChanged() const override { return store_->editorDirtyState(); }
+    void revertToLastSavedState() override { store_->revertCurrentTheme(); }
+
+    M6ThemeStore& store() { return *store_; }
+    QComboBox* themePopUpButton() const { return themePopUp_; }
+    QPushButton* editorRevertButton() const { return revertButton_; }
+    QPushButton* editorSaveButton() const { return saveButton_; }
+
+    void populateThemePopUpButton();
+    void themePopUpButtonUsed();
+    // Asks for a title (a dialog) unless one is given.
+    void saveColorsAsUsed(const QString& title = QString());
+    void renameThemeUsed(const QString& title = QString());
+    void importThemeUsed(const QString& path = QString());
+    void deleteCurrentThemeUsed();
+    void updateEditorEnabledStates();
+
+private:
+    std::unique_ptr<M6ThemeStore> store_;
+    QComboBox* themePopUp_;
+    QPushButton* revertButton_;
+    QPushButton* saveButton_;
+    QPushButton* saveAsButton_;
+    QPushButton* duplicateButton_;
+    QPushButton* importButton_;
+    QPushButton* renameButton_;
+    QPushButton* deleteButton_;
+    std::vector<PLObserverToken> observers_;
+};
