@@ -105,30 +105,11 @@ void CaptureLikePermissionModule::updateButtonForCurrentStatus()
     }
 }
 
-qint64 AudioCapturePermissionModule::systemValue() const
-{
-    return PLCaptureNodesValue(devicesFolder, QStringLiteral("pcmC*D*c"), false);
-}
-
-QString AudioCapturePermissionModule::remedyText() const
+QString DeviceNodePermissionModule::remedyText() const
 {
     switch (systemValue()) {
-    case 2: return QStringLiteral("Add your user to the \"audio\" group and log in again.");
-    case kNoDevice: return QStringLiteral("Connect an audio input, or start JACK with a capture device.");
-    default: return {};
-    }
-}
-
-qint64 VideoCapturePermissionModule::systemValue() const
-{
-    return PLCaptureNodesValue(devicesFolder, QStringLiteral("video*"), false);
-}
-
-QString VideoCapturePermissionModule::remedyText() const
-{
-    switch (systemValue()) {
-    case 2: return QStringLiteral("Add your user to the \"video\" group and log in again.");
-    case kNoDevice: return QStringLiteral("Connect a camera or capture card.");
+    case 2: return QStringLiteral("Add your user to the \"%1\" group and log in again.").arg(group_);
+    case kNoDevice: return noDeviceRemedy_;
     default: return {};
     }
 }

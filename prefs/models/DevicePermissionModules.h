@@ -32,7 +32,27 @@ protected:
 // there is none. Opened non-blocking and closed at once.
 qint64 PLCaptureNodesValue(const QString& folder, const QString& namePattern, bool openForReading);
 
-class AudioCapturePermissionModule : public CaptureLikePermissionModule {
+// A capture row read from device nodes (PLCaptureNodesValue); a node the user may not open is a
+// group membership away.
+class DeviceNodePermissionModule : public CaptureLikePermissionModule {
+public:
+    QString devicesFolder;
+    qint64 systemValue() const override { return PLCaptureNodesValue(devicesFolder, namePattern_, false); }
+    QString remedyText() const override;
+    void requestPermissionOrOpenSettings() override { updateStatus(); }
+
+protected:
+    DeviceNodePermissionModule(QString folder, QString namePattern, QString group, QString noDeviceRemedy)
+        : devicesFolder(std::move(folder)), namePattern_(std::move(namePattern)), group_(std::move(group)),
+          noDeviceRemedy_(std::move(noDeviceRemedy))
+    {
+    }
+
+private:
+    QString namePattern_, group_, noDeviceRemedy_;
+};
+
+class AudioCapturePermissionModule : public DeviceNodePermissionModule {
 public:
     static std::shared_ptr<AudioCapturePermissionModule> create() { return std::shared_ptr<AudioCapturePermissionModule>(new AudioCapturePermissionModule); }
     QString className() const override { return QStringLiteral("AudioCapturePermissionModule"); }
@@ -42,16 +62,17 @@ public:
     {
         return QStringLiteral("Allows the app to capture sound from audio inputs for recording and analysis.");
     }
-    qint64 systemValue() const override;
-    QString remedyText() const override;
-    void requestPermissionOrOpenSettings() override { updateStatus(); }
-    QString devicesFolder = QStringLiteral("/dev/snd");
 
 protected:
+    AudioCapturePermissionModule()
+        : DeviceNodePermissionModule(QStringLiteral("/dev/snd"), QStringLiteral("pcmC*D*c"), QStringLiteral("audio"),
+                                     QStringLiteral("Connect an audio input, or start JACK with a capture device."))
+    {
+    }
     QString allowTitle() const override { return QStringLiteral("Allow Audio Capture"); }
 };
 
-class VideoCapturePermissionModule : public CaptureLikePermissionModule {
+class VideoCapturePermissionModule : public DeviceNodePermissionModule {
 public:
     static std::shared_ptr<VideoCapturePermissionModule> create() { return std::shared_ptr<VideoCapturePermissionModule>(new VideoCapturePermissionModule); }
     QString className() const override { return QStringLiteral("VideoCapturePermissionModule"); }
@@ -61,12 +82,13 @@ public:
     {
         return QStringLiteral("Allows the app to capture video from cameras for live input and recording.");
     }
-    qint64 systemValue() const override;
-    QString remedyText() const override;
-    void requestPermissionOrOpenSettings() override { updateStatus(); }
-    QString devicesFolder = QStringLiteral("/dev");
 
 protected:
+    VideoCapturePermissionModule()
+        : DeviceNodePermissionModule(QStringLiteral("/dev"), QStringLiteral("video*"), QStringLiteral("video"),
+                                     QStringLiteral("Connect a camera or capture card."))
+    {
+    }
     QString allowTitle() const override { return QStringLiteral("Allow Video Capture"); }
 };
 
