@@ -3,6 +3,7 @@
 #include "prefs/models/M6ThemeFile.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
@@ -177,11 +178,63 @@ void M6ThemePrefsController::themePopUpButtonUsed()
     const QString title = themePopUp_->currentText();
     if (title.isEmpty())
         return;
+    const bool asked = showSaveChangesAlertIfNeededSelectNewTitleWhenDone(title, [this](int response) {
+        if (response == kAlertThirdButton)
+            populateThemePopUpButton();   // the previous theme shows selected again
+    });
+    if (asked)
+        return;
     store_->selectTitle(title);
     store_->updateLastSelectedThemeTitleTo(title);
-    store_->setSkipNextSaveChangesAlert(false);
     store_->loadThemeWithTitle(title);
     updateEditorEnabledStates();
+}
+
+bool M6ThemePrefsController::showUnsavedChangesAlertIfNeededWithCompletionHandler(AlertCompletion completion)
+{
+    if (!store_->editorDirtyState())
+        return false;
+    return showSaveChangesAlertIfNeededSelectNewTitleWhenDone(QString(), std::move(completion));
+}
+
+bool M6ThemePrefsController::showSaveChangesAlertIfNeededSelectNewTitleWhenDone(const QString& newTitle, AlertCompletion completion)
+{
+    if (store_->skipNextSaveChangesAlert()) {
+        store_->setSkipNextSaveChangesAlert(false);
+        return false;
+    }
+    if (!store_->editorDirtyState())
+        return false;
+    const QString current = store_->lastSelectedThemeTitle();
+    const bool factory = current == kStandard;
+    const int response = PLRunAlertPanel(QStringLiteral("Unsaved Changes"),
+                                         QStringLiteral("There are unsaved changes to the theme “%1”.").arg(current),
+                                         factory ? QStringLiteral("Save As…") : QStringLiteral("Save"),
+                                         QStringLiteral("Don't Save"), QStringLiteral("Review Changes"));
+    auto loadNew = [&] {
+        if (newTitle.isEmpty())
+            return;
+        store_->selectTitle(newTitle);
+        store_->updateLastSelectedThemeTitleTo(newTitle);
+        populateThemePopUpButton();
+        store_->loadThemeWithTitle(newTitle);
+    };
+    int passOn = kAlertThirdButton;
+    if (response == kAlertSecondButton) {
+        loadNew();
+        passOn = kAlertSecondButton;
+    } else if (response == kAlertFirstButton && factory) {
+        saveColorsAsUsed();
+    } else if (response == kAlertFirstButton) {
+        store_->selectTitle(current);
+        store_->writeCurrentThemeToDiskAtPath(store_->pathForThemeTitled(current));
+        loadNew();
+        passOn = kAlertFirstButton;
+    }
+    updateEditorEnabledStates();
+    if (completion)
+        completion(passOn);
+    return true;
 }
 
 void M6ThemePrefsController::saveColorsAsUsed(const QString& given)
@@ -221,6 +274,15 @@ void M6ThemePrefsController::importThemeUsed(const QString& given)
 
 void M6ThemePrefsController::deleteCurrentThemeUsed()
 {
+    const QString title = store_->currentTitle();
+    if (themePopUp_->currentIndex() <= 0 || title.isEmpty() || title == kStandard) {
+        PLLog("\t\tcan not delete standard theme");
+        return;
+    }
+    if (PLRunAlertPanel(QStringLiteral("Delete Theme?"), QStringLiteral("“%1” will be moved to the trash.").arg(title),
+                        QStringLiteral("Confirm"), QStringLiteral("Cancel"))
+        != kAlertFirstButton)
+        return;
     store_->deleteCurrentTheme();
     updateEditorEnabledStates();
 }

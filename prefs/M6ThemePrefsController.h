@@ -30,6 +30,10 @@ public:
     QStringList paneKeys() const override;
     bool hasUnsavedChanged() const override { return store_->editorDirtyState(); }
     void revertToLastSavedState() override { store_->revertCurrentTheme(); }
+    bool showUnsavedChangesAlertIfNeededWithCompletionHandler(AlertCompletion completion) override;
+    // With unsaved edits: "Save" (or "Save As…" for the factory theme), "Don't Save" or "Review
+    // Changes"; a given new title is loaded after Save or Don't Save. False when nothing was asked.
+    bool showSaveChangesAlertIfNeededSelectNewTitleWhenDone(const QString& newTitle, AlertCompletion completion);
 
     M6ThemeStore& store() { return *store_; }
     QComboBox* themePopUpButton() const { return themePopUp_; }
@@ -42,6 +46,7 @@ public:
     void saveColorsAsUsed(const QString& title = QString());
     void renameThemeUsed(const QString& title = QString());
     void importThemeUsed(const QString& path = QString());
+    // Asks first; the factory theme is never deleted.
     void deleteCurrentThemeUsed();
     void updateEditorEnabledStates();
 

@@ -2,6 +2,7 @@
 
 #include "prefs/models/M6ThemeFile.h"
 
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/ThemeColorStore.h"
 
@@ -56,10 +57,45 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
     pane.importThemeUsed(file);
     EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Club", "Club(2)"}));
 
+    QStringList asked;
+    int answer = 1001;
+    PLFoundationSeams::alertResponder.set([&](const PLAlertRequest& r) {
+        asked.append(r.title);
+        return PLAlertAnswer{answer, false};
+    });
+    pane.deleteCurrentThemeUsed();   // "Cancel"
+    EXPECT_EQ(items(popUp).size(), 4);
+    answer = 1000;
     pane.deleteCurrentThemeUsed();
+    EXPECT_EQ(asked, (QStringList{"Delete Theme?", "Delete Theme?"}));
     EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Club(2)"}));
     EXPECT_EQ(popUp->currentText(), "Standard Theme");
     EXPECT_FALSE(pane.editorSaveButton()->isEnabled());
+
+    // Unsaved edits are not dropped by choosing another theme: "Review Changes" keeps them and
+    // the previous theme selected; "Save" writes them to the theme they belong to first.
+    popUp->setCurrentIndex(popUp->findText("Club(2)"));
+    pane.themePopUpButtonUsed();
+    pane.store().setEditorDirtyState(true);
+    ThemeColorStore::buttonColorDict().insert("marker", 7.0);
+    asked.clear();
+    answer = 1002;
+    popUp->setCurrentIndex(0);
+    pane.themePopUpButtonUsed();
+    EXPECT_EQ(asked, QStringList{"Unsaved Changes"});
+    EXPECT_EQ(popUp->currentText(), "Club(2)");
+    EXPECT_EQ(ThemeColorStore::buttonColorDict().value("marker").toDouble(), 7.0);
+    answer = 1000;
+    popUp->setCurrentIndex(0);
+    pane.themePopUpButtonUsed();
+    EXPECT_EQ(popUp->currentText(), "Standard Theme");
+    QFile saved(pane.store().pathForThemeTitled("Club(2)"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const auto theme = M6ThemeFile::decode(saved.readAll());
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(theme->value("buttonColorDict").toMap().value("marker").toDouble(), 7.0);
+    PLFoundationSeams::alertResponder.reset();
+    ThemeColorStore::buttonColorDict().remove("marker");
 }
 
 } // namespace
