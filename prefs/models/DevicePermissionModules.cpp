@@ -105,6 +105,18 @@ void CaptureLikePermissionModule::updateButtonForCurrentStatus()
     }
 }
 
+void DeviceNodePermissionModule::updateStatus()
+{
+    std::weak_ptr<PermissionModule> weak = weak_from_this();
+    queue_.async([weak, folder = devicesFolder, pattern = namePattern_] {
+        const qint64 value = PLCaptureNodesValue(folder, pattern, false);
+        if (auto self = std::static_pointer_cast<DeviceNodePermissionModule>(weak.lock())) {
+            self->cachedValue_ = value;
+            self->baseUpdateStatus();
+        }
+    });
+}
+
 QString DeviceNodePermissionModule::remedyText() const
 {
     switch (systemValue()) {

@@ -37,8 +37,12 @@ qint64 PLCaptureNodesValue(const QString& folder, const QString& namePattern, bo
 class DeviceNodePermissionModule : public CaptureLikePermissionModule {
 public:
     QString devicesFolder;
-    qint64 systemValue() const override { return PLCaptureNodesValue(devicesFolder, namePattern_, false); }
+    // The value the last probe found; -1 (unknown) before the first one answers.
+    qint64 systemValue() const override { return cachedValue_.load(); }
+    bool statusCheckIsAsync() const override { return true; }
     QString remedyText() const override;
+    // Opens the nodes on the module's queue (a driver may take its time), then refreshes.
+    void updateStatus() override;
     void requestPermissionOrOpenSettings() override { updateStatus(); }
 
 protected:
@@ -50,6 +54,8 @@ protected:
 
 private:
     QString namePattern_, group_, noDeviceRemedy_;
+    std::atomic<qint64> cachedValue_{-1};
+    SerialQueue queue_{QStringLiteral("com.palund.capturedevices.check")};
 };
 
 class AudioCapturePermissionModule : public DeviceNodePermissionModule {

@@ -131,18 +131,21 @@ TEST(CapturePermissionModules, DeviceNodesDecideTheValue)
     QTemporaryDir dev;
     auto video = VideoCapturePermissionModule::create();
     video->devicesFolder = dev.path();
-    video->updateStatus();
+    EXPECT_EQ(video->currentStatusString(), "Unknown");   // before the first probe answers
+    auto settle = [&](const char* label) {
+        video->updateStatus();
+        return PLWaitFor([&] { return video->currentStatusString() == QLatin1String(label); });
+    };
+    ASSERT_TRUE(settle("Unavailable"));
     EXPECT_EQ(video->currentStatus(), PermissionStatusUnavailable);
     ASSERT_TRUE(QFile(dev.filePath("video0")).open(QIODevice::WriteOnly));
-    EXPECT_EQ(video->currentStatus(), PermissionStatusAuthorized);
-    video->updateStatus();
-    EXPECT_EQ(video->buttonTitle(), "Change Permissions");
+    ASSERT_TRUE(settle("Authorized"));
+    ASSERT_TRUE(PLWaitFor([&] { return video->buttonTitle() == "Change Permissions"; }));
     if (geteuid() == 0)
         GTEST_SKIP() << "root opens every node";
     QFile::setPermissions(dev.filePath("video0"), QFileDevice::Permissions());
-    video->updateStatus();
-    EXPECT_EQ(video->currentStatusString(), "Denied");
-    EXPECT_EQ(video->buttonTitle(), "Allow Video Capture");
+    ASSERT_TRUE(settle("Denied"));
+    ASSERT_TRUE(PLWaitFor([&] { return video->buttonTitle() == "Allow Video Capture"; }));
     EXPECT_TRUE(video->currentErrorString().contains("\"video\" group"));
 }
 
