@@ -27,6 +27,7 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
 {
     UserDefaults& d = UserDefaults::standardUserDefaults();
     d.removeObjectForKey("forceColorThemeUpdateSem");
+    QDir(M6ThemeStore::standardFolders().user + "/themes").removeRecursively();   // this run's own home
     M6ThemePrefsController pane;
     pane.awakeFromNib();
     EXPECT_EQ(d.objectForKey("forceColorThemeUpdateSem").toLongLong(), 1);
