@@ -115,9 +115,18 @@ TEST(DiskAccessPermissionModule, MissingFoldersAreNotCounted)
     m->requestPermissionOrOpenSettings();
     EXPECT_EQ(m->currentStatus(), PermissionStatusAuthorized);   // no "Movies" folder: not partial
     EXPECT_EQ(m->currentErrorString(), QString());
+}
 
+TEST(DiskAccessPermissionModule, AnUnreadableFolderMakesItPartial)
+{
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("Music"));
+    auto m = DiskAccessPermissionModule::create();
+    m->setDirectories({home.filePath("Documents"), home.filePath("Music")});
+    m->requestPermissionOrOpenSettings();
     QFile::setPermissions(home.filePath("Music"), QFileDevice::Permissions());
     m->updateStatus();
     EXPECT_EQ(m->currentStatusString(), "Partial Access");
@@ -141,8 +150,20 @@ TEST(CapturePermissionModules, DeviceNodesDecideTheValue)
     ASSERT_TRUE(QFile(dev.filePath("video0")).open(QIODevice::WriteOnly));
     ASSERT_TRUE(settle("Authorized"));
     ASSERT_TRUE(PLWaitFor([&] { return video->buttonTitle() == "Change Permissions"; }));
+}
+
+TEST(CapturePermissionModules, ANodeTheUserMayNotOpenIsDenied)
+{
     if (geteuid() == 0)
         GTEST_SKIP() << "root opens every node";
+    QTemporaryDir dev;
+    auto video = VideoCapturePermissionModule::create();
+    video->devicesFolder = dev.path();
+    auto settle = [&](const char* label) {
+        video->updateStatus();
+        return PLWaitFor([&] { return video->currentStatusString() == QLatin1String(label); });
+    };
+    ASSERT_TRUE(QFile(dev.filePath("video0")).open(QIODevice::WriteOnly));
     QFile::setPermissions(dev.filePath("video0"), QFileDevice::Permissions());
     ASSERT_TRUE(settle("Denied"));
     ASSERT_TRUE(PLWaitFor([&] { return video->buttonTitle() == "Allow Video Capture"; }));
