@@ -7,6 +7,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "render/layers/CompositeeQuad.h"
+#include "render/layers/CompositeeQuadColorManager.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QComboBox>
@@ -53,6 +55,15 @@ QList<M6ThemeFamily> M6ThemePrefsController::liveFamilies()
         storeFamily(ThemeColorStore::kLevelViewColorDict, &ThemeColorStore::levelViewColorDict),
         {QStringLiteral("sliderColorDict"), [] { return SliderUIObject::sliderColorDict(); },
          [](const QVariantMap& d) { SliderUIObject::setSliderColorDict(d); }},
+        {QStringLiteral("compQuadColorDict"), [] { return CompositeeQuad::_compQuadColorDict(); },
+         [](const QVariantMap& d) {
+             const auto manager = CompositeeQuad::_compQuadColorManager();
+             for (const QString& key : CompositeeQuadColorManager::colorKeys()) {
+                 const QColor c = d.value(key).value<QColor>();
+                 if (c.isValid() && c != manager->colorForKey(key))
+                     manager->setColorForKey(key, c);
+             }
+         }},
     };
     for (const M6ThemeFamily& f : registered()) {
         auto same = std::find_if(out.begin(), out.end(), [&](const M6ThemeFamily& o) { return o.key == f.key; });

@@ -4,6 +4,8 @@
 
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
+#include "render/layers/CompositeeQuad.h"
+#include "render/layers/CompositeeQuadColorManager.h"
 #include "ui/controls/models/ThemeColorStore.h"
 
 #include <QComboBox>
@@ -39,13 +41,17 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
 
     // An edit of a live family is captured by Save As and comes back on load.
     ThemeColorStore::buttonColorDict().insert("marker", 42.0);
+    const auto quads = CompositeeQuad::_compQuadColorManager();
+    quads->setColorForKey("vertexColor", QColor(1, 2, 3));
     pane.saveColorsAsUsed("Stage");
     EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Stage"}));
     EXPECT_EQ(popUp->currentText(), "Stage");
     ThemeColorStore::buttonColorDict().remove("marker");
+    quads->setColorForKey("vertexColor", QColor(200, 0, 0));
     popUp->setCurrentIndex(popUp->findText("Stage"));
     pane.themePopUpButtonUsed();
     EXPECT_EQ(ThemeColorStore::buttonColorDict().value("marker").toDouble(), 42.0);
+    EXPECT_EQ(quads->vertexColor(), QColor(1, 2, 3));
 
     pane.renameThemeUsed("../Stage");   // refused: stays inside the themes folder
     EXPECT_EQ(popUp->currentText(), "Stage");

@@ -211,6 +211,8 @@ bool M6ThemeStore::revertCurrentTheme()
     const auto theme = M6ThemeFile::decode(stored.toByteArray());
     if (!theme)
         return false;
+    // Owners whose setters post their own redraw must not read as edits either.
+    ignoreColorChangeNotifications_ = true;
     auto entry = [&](const char* key) { return theme->value(QString::fromLatin1(key)); };
     for (const char* key : {"buttonColorDict", "inspectorObjectColorDict", "objectChainColorDict", "windowColorDict",
                             "sliderColorDict", "levelViewColorDict", "aaColorDict", "dlColorDict", "mediaBinColorDict",
@@ -241,7 +243,6 @@ bool M6ThemeStore::revertCurrentTheme()
         mergeFamily(QStringLiteral("stepSequencerColorDict"), copy);
     }
 
-    ignoreColorChangeNotifications_ = true;
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const char* name : RedrawNotifications::kThemeAppliedOrder)
         center.post(QString::fromLatin1(name));
