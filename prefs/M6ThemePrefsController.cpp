@@ -274,13 +274,24 @@ void M6ThemePrefsController::renameThemeUsed(const QString& given)
     store_->renameCurrentThemeToTitle(title);
 }
 
-void M6ThemePrefsController::importThemeUsed(const QString& given)
+void M6ThemePrefsController::importThemeUsed(const QStringList& given)
 {
-    QString path = given;
-    if (path.isNull())
-        path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Theme"), QString(), QStringLiteral("Themes (*.mirxcolors)"));
-    if (!path.isEmpty())
-        store_->importThemeFromPath(path);
+    const QStringList paths = given.isEmpty() ? QFileDialog::getOpenFileNames(this, QStringLiteral("Import Theme"), QString(),
+                                                                             QStringLiteral("Themes (*.mirxcolors)"))
+                                              : given;
+    QString last;
+    for (const QString& path : paths) {
+        if (!store_->importThemeFromPath(path))
+            continue;
+        last = store_->lastImportedTitle();
+        PLLog("\t\timported theme file %s from %s", qPrintable(last), qPrintable(path));
+    }
+    if (last.isEmpty())
+        return;
+    store_->selectTitle(last);
+    store_->updateLastSelectedThemeTitleTo(last);
+    populateThemePopUpButton();
+    store_->loadThemeWithTitle(last);
 }
 
 void M6ThemePrefsController::deleteCurrentThemeUsed()

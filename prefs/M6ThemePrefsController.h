@@ -45,7 +45,8 @@ public:
     // Asks for a title (a dialog) unless one is given.
     void saveColorsAsUsed(const QString& title = QString());
     void renameThemeUsed(const QString& title = QString());
-    void importThemeUsed(const QString& path = QString());
+    // Asks for files unless given; the last one stored becomes the current theme.
+    void importThemeUsed(const QStringList& paths = QStringList());
     // Asks first; the factory theme is never deleted.
     void deleteCurrentThemeUsed();
     void updateEditorEnabledStates();

@@ -61,8 +61,9 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
     QTemporaryDir outside;
     const QString file = outside.filePath("Club.mirxcolors");
     ASSERT_TRUE(QFile::copy(pane.store().pathForCurrentTheme(), file));
-    pane.importThemeUsed(file);
+    pane.importThemeUsed({file, outside.filePath("missing.mirxcolors")});
     EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Club", "Club(2)"}));
+    EXPECT_EQ(popUp->currentText(), "Club(2)");
 
     QStringList asked;
     int answer = 1001;
@@ -75,13 +76,13 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
     answer = 1000;
     pane.deleteCurrentThemeUsed();
     EXPECT_EQ(asked, (QStringList{"Delete Theme?", "Delete Theme?"}));
-    EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Club(2)"}));
+    EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Club"}));
     EXPECT_EQ(popUp->currentText(), "Standard Theme");
     EXPECT_FALSE(pane.editorSaveButton()->isEnabled());
 
     // Unsaved edits are not dropped by choosing another theme: "Review Changes" keeps them and
     // the previous theme selected; "Save" writes them to the theme they belong to first.
-    popUp->setCurrentIndex(popUp->findText("Club(2)"));
+    popUp->setCurrentIndex(popUp->findText("Club"));
     pane.themePopUpButtonUsed();
     pane.store().setEditorDirtyState(true);
     ThemeColorStore::buttonColorDict().insert("marker", 7.0);
@@ -90,13 +91,13 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
     popUp->setCurrentIndex(0);
     pane.themePopUpButtonUsed();
     EXPECT_EQ(asked, QStringList{"Unsaved Changes"});
-    EXPECT_EQ(popUp->currentText(), "Club(2)");
+    EXPECT_EQ(popUp->currentText(), "Club");
     EXPECT_EQ(ThemeColorStore::buttonColorDict().value("marker").toDouble(), 7.0);
     answer = 1000;
     popUp->setCurrentIndex(0);
     pane.themePopUpButtonUsed();
     EXPECT_EQ(popUp->currentText(), "Standard Theme");
-    QFile saved(pane.store().pathForThemeTitled("Club(2)"));
+    QFile saved(pane.store().pathForThemeTitled("Club"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const auto theme = M6ThemeFile::decode(saved.readAll());
     ASSERT_TRUE(theme);

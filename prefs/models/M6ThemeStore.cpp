@@ -359,6 +359,8 @@ bool M6ThemeStore::importThemeFromPath(const QString& path)
         return false;
     const QString title = uniqueTitleForString(info.completeBaseName());
     const bool copied = QFile::copy(absolute, userThemePath(title));
+    if (copied)
+        lastImportedTitle_ = title;
     titlesChanged();
     return copied;
 }

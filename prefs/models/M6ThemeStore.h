@@ -68,6 +68,7 @@ public:
     bool saveCurrentThemeToDisk();
     bool duplicatedCurrentTheme();
     bool importThemeFromPath(const QString& path);
+    QString lastImportedTitle() const { return lastImportedTitle_; }   // the title the last import stored under
     bool renameCurrentThemeToTitle(const QString& title);
     bool deleteCurrentTheme();
 
@@ -95,6 +96,7 @@ private:
     QList<M6ThemeFamily> families_;
     QString currentTitle_;
     QString lastSelectedThemeTitle_;
+    QString lastImportedTitle_;
     bool editorDirtyState_ = false;
     bool ignoreColorChangeNotifications_ = false;
     bool skipNextSaveChangesAlert_ = false;
