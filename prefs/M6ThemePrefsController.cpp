@@ -7,6 +7,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "browser/MediaBrowserTriggerView.h"
+#include "plugins/audioanalysis/AAFFTGLView.h"
+#include "plugins/core/kinds/StickyPlugin.h"
+#include "plugins/sequencing/DataLooper.h"
+#include "plugins/sequencing/StepSequencer.h"
+#include "plugins/timing/models/PLWaveform.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/CompositeeQuadColorManager.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -53,6 +60,13 @@ QList<M6ThemeFamily> M6ThemePrefsController::liveFamilies()
         storeFamily(ThemeColorStore::kInspectorObjectColorDict, &ThemeColorStore::inspectorObjectColorDict),
         storeFamily(ThemeColorStore::kWindowColorDict, &ThemeColorStore::windowColorDict),
         storeFamily(ThemeColorStore::kLevelViewColorDict, &ThemeColorStore::levelViewColorDict),
+        storeFamily("objectChainColorDict", &ObjectChainObjectView::_objectChainColorDict),
+        storeFamily("waveformColorDict", &PLWaveform::_waveformColorDict),
+        storeFamily("aaColorDict", &AAFFTGLView::_aaColorDict),
+        storeFamily("dlColorDict", &DataLooper::_dlColorDict),
+        storeFamily("mediaBinColorDict", &MediaBrowserTriggerView::_mediaBrowserColorDict),
+        storeFamily("stickyColorDict", &StickyPlugin::_stickyColorDict),
+        storeFamily("stepSequencerColorDict", &StepSequencer::_stepSequencerColorDict),
         {QStringLiteral("sliderColorDict"), [] { return SliderUIObject::sliderColorDict(); },
          [](const QVariantMap& d) { SliderUIObject::setSliderColorDict(d); }},
         {QStringLiteral("compQuadColorDict"), [] { return CompositeeQuad::_compQuadColorDict(); },

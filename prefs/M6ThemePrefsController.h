@@ -2,7 +2,7 @@
 // The Themes pane: the theme pop-up (the current theme) and the buttons that revert, save, save
 // under a new title, copy, import, rename and delete themes, over M6ThemeStore. The live colour
 // families it applies to and captures from are those registered with registerLiveFamily (the
-// launch registers the owners above this folder) plus the theme colour store's own. Main thread.
+// families of owners not yet listed here) plus the owners it knows. Main thread.
 #include "prefs/M6PrefsPaneController.h"
 
 #include "prefs/models/M6ThemeStore.h"

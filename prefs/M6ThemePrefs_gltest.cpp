@@ -4,6 +4,8 @@
 
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
+#include "plugins/sequencing/StepSequencer.h"
+#include "plugins/timing/models/PLWaveform.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/CompositeeQuadColorManager.h"
 #include "ui/controls/models/ThemeColorStore.h"
@@ -43,15 +45,21 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
     ThemeColorStore::buttonColorDict().insert("marker", 42.0);
     const auto quads = CompositeeQuad::_compQuadColorManager();
     quads->setColorForKey("vertexColor", QColor(1, 2, 3));
+    PLWaveform::_waveformColorDict().insert("curve", QColor(4, 5, 6));
+    StepSequencer::_stepSequencerColorDict().insert("boolFill", QColor(7, 8, 9));
     pane.saveColorsAsUsed("Stage");
     EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Stage"}));
     EXPECT_EQ(popUp->currentText(), "Stage");
     ThemeColorStore::buttonColorDict().remove("marker");
     quads->setColorForKey("vertexColor", QColor(200, 0, 0));
+    PLWaveform::_waveformColorDict().insert("curve", QColor(200, 0, 0));
+    StepSequencer::_stepSequencerColorDict().insert("boolFill", QColor(200, 0, 0));
     popUp->setCurrentIndex(popUp->findText("Stage"));
     pane.themePopUpButtonUsed();
     EXPECT_EQ(ThemeColorStore::buttonColorDict().value("marker").toDouble(), 42.0);
     EXPECT_EQ(quads->vertexColor(), QColor(1, 2, 3));
+    EXPECT_EQ(PLWaveform::_waveformColorDict().value("curve").value<QColor>(), QColor(4, 5, 6));
+    EXPECT_EQ(StepSequencer::_stepSequencerColorDict().value("boolFill").value<QColor>(), QColor(7, 8, 9));
 
     pane.renameThemeUsed("../Stage");   // refused: stays inside the themes folder
     EXPECT_EQ(popUp->currentText(), "Stage");
