@@ -7,7 +7,19 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "browser/MBColorManager.h"
 #include "browser/MediaBrowserTriggerView.h"
+#include "plugins/audioanalysis/AAColorManager.h"
+#include "plugins/core/kinds/StickyColorManager.h"
+#include "plugins/sequencing/DLColorManager.h"
+#include "plugins/sequencing/StepSequencerColorManager.h"
+#include "plugins/timing/WaveformColorManager.h"
+#include "render/fx/panels/ObjectChainColorManager.h"
+#include "ui/items/views/SliderColorManager.h"
+#include "ui/workspace/inspectors/ButtonColorManager.h"
+#include "ui/workspace/inspectors/InspObjectColorManager.h"
+#include "ui/workspace/inspectors/LevelViewColorManager.h"
+#include "ui/workspace/inspectors/ModularWindowColorManager.h"
 #include "plugins/audioanalysis/AAFFTGLView.h"
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/sequencing/DataLooper.h"
@@ -96,7 +108,8 @@ M6ThemePrefsController::M6ThemePrefsController(QWidget* parent)
       saveButton_(new QPushButton(QStringLiteral("Save"), this)), saveAsButton_(new QPushButton(QStringLiteral("Save As…"), this)),
       duplicateButton_(new QPushButton(QStringLiteral("Duplicate"), this)),
       importButton_(new QPushButton(QStringLiteral("Import…"), this)), renameButton_(new QPushButton(QStringLiteral("Rename…"), this)),
-      deleteButton_(new QPushButton(QStringLiteral("Delete"), this))
+      deleteButton_(new QPushButton(QStringLiteral("Delete"), this)), editorPopUp_(new QComboBox(this)),
+      holderView_(new QWidget(this)), holderLayout_(new QVBoxLayout(holderView_))
 {
     setIdentity(QStringLiteral("Themes"), QStringLiteral("Themes"), QStringLiteral("themes-prefs"));
     themePopUp_->setObjectName(QStringLiteral("themePopUpButton"));
@@ -108,10 +121,21 @@ M6ThemePrefsController::M6ThemePrefsController(QWidget* parent)
     bottom->addStretch(1);
     for (QPushButton* b : {revertButton_, saveButton_, saveAsButton_})
         bottom->addWidget(b);
+    editorPopUp_->setObjectName(QStringLiteral("editorPopUpButton"));
+    const char* const editorTitles[] = {"Inspectors", "Windows", "Object Chains", nullptr, "Buttons", "Sliders",
+                                        "Audio Analysis", "Control Surface", "Data Looper", "Media Bin",
+                                        "Composition Quad", "Level Views", "Waveforms", "Step Sequencer", "Sticky Notes"};
+    for (int tag = 0; tag < int(std::size(editorTitles)); ++tag) {
+        if (editorTitles[tag] && colorManagerForTag(tag))
+            editorPopUp_->addItem(QString::fromLatin1(editorTitles[tag]), tag);
+    }
+    holderLayout_->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addStretch(1);
+    layout->addWidget(editorPopUp_);
+    layout->addWidget(holderView_, 1);
     layout->addLayout(bottom);
+    connect(editorPopUp_, &QComboBox::currentIndexChanged, this, [this] { editorPopUpButtonUsed(); });
 
     connect(themePopUp_, &QComboBox::activated, this, [this] { themePopUpButtonUsed(); });
     connect(revertButton_, &QPushButton::clicked, this, [this] { store_->revertCurrentTheme(); });
@@ -123,7 +147,11 @@ M6ThemePrefsController::M6ThemePrefsController(QWidget* parent)
     connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteCurrentThemeUsed(); });
 
     store_->onTitlesChanged = [this] { populateThemePopUpButton(); };
-    store_->onApplied = [this] { updateEditorEnabledStates(); };
+    store_->onApplied = [this] {
+        if (shownEditor_)
+            shownEditor_->pushColorsToUI();
+        updateEditorEnabledStates();
+    };
     store_->onSelectFirstTheme = [this] {
         themePopUp_->setCurrentIndex(0);
         themePopUpButtonUsed();
@@ -140,11 +168,54 @@ M6ThemePrefsController::M6ThemePrefsController(QWidget* parent)
     }
 }
 
-M6ThemePrefsController::~M6ThemePrefsController() = default;
+M6ThemePrefsController::~M6ThemePrefsController()
+{
+    // The editors own their views: hand the shown one back before the holder goes.
+    if (shownEditor_ && shownEditor_->view()) {
+        shownEditor_->view()->hide();
+        shownEditor_->view()->setParent(nullptr);
+    }
+}
+
+ColorManagerProtocol* M6ThemePrefsController::colorManagerForTag(int tag)
+{
+    switch (tag) {
+    case 0: return InspectorObjectColorManager::mainInstance();
+    case 1: return ModularWindowColorManager::mainInstance();
+    case 2: return ObjectChainColorManager::mainInstance();
+    case 4: return ButtonColorManager::mainInstance();
+    case 5: return SliderColorManager::mainInstance();
+    case 6: return AAColorManager::mainInstance();
+    case 8: return DLColorManager::mainInstance();
+    case 9: return MBColorManager::mainInstance();
+    case 11: return LevelViewColorManager::mainInstance();
+    case 12: return WaveformColorManager::mainInstance();
+    case 13: return StepSequencer::_stepSequencerColorManager();
+    case 14: return StickyPlugin::_stickyColorManager();
+    default: return nullptr;   // 3 and the families without an editor yet
+    }
+}
+
+void M6ThemePrefsController::editorPopUpButtonUsed()
+{
+    if (shownEditor_ && shownEditor_->view()) {
+        holderLayout_->removeWidget(shownEditor_->view());
+        shownEditor_->view()->hide();
+        shownEditor_->view()->setParent(nullptr);
+    }
+    shownEditor_ = colorManagerForTag(editorPopUp_->currentData().isValid() ? editorPopUp_->currentData().toInt() : -1);
+    if (!shownEditor_ || !shownEditor_->view())
+        return;
+    holderLayout_->addWidget(shownEditor_->view());
+    shownEditor_->view()->show();
+    shownEditor_->pushColorsToUI();
+}
 
 void M6ThemePrefsController::awakeFromNib()
 {
     loadPreferences();
+    editorPopUp_->setCurrentIndex(0);
+    editorPopUpButtonUsed();
 }
 
 QStringList M6ThemePrefsController::paneKeys() const

@@ -10,8 +10,10 @@
 
 #include <memory>
 
+class ColorManagerProtocol;
 class QComboBox;
 class QPushButton;
+class QVBoxLayout;
 
 class M6ThemePrefsController final : public M6PrefsPaneController {
     Q_OBJECT
@@ -51,6 +53,14 @@ public:
     void deleteCurrentThemeUsed();
     void updateEditorEnabledStates();
 
+    // The colour editors by tag (0 inspectors ... 14 sticky notes); none for 3, for families
+    // without an editor yet and for tags past 14.
+    static ColorManagerProtocol* colorManagerForTag(int tag);
+    QComboBox* editorPopUpButton() const { return editorPopUp_; }
+    // Shows the selected editor in the holder and lets it show the live colours.
+    void editorPopUpButtonUsed();
+    ColorManagerProtocol* shownEditor() const { return shownEditor_; }
+
 private:
     std::unique_ptr<M6ThemeStore> store_;
     QComboBox* themePopUp_;
@@ -61,5 +71,9 @@ private:
     QPushButton* importButton_;
     QPushButton* renameButton_;
     QPushButton* deleteButton_;
+    QComboBox* editorPopUp_;
+    QWidget* holderView_;
+    QVBoxLayout* holderLayout_;
+    ColorManagerProtocol* shownEditor_ = nullptr;
     std::vector<PLObserverToken> observers_;
 };

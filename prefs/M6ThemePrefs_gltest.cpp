@@ -8,6 +8,7 @@
 #include "plugins/timing/models/PLWaveform.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/CompositeeQuadColorManager.h"
+#include "ui/controls/ColorManagerProtocol.h"
 #include "ui/controls/models/ThemeColorStore.h"
 
 #include <QComboBox>
@@ -112,6 +113,35 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
     EXPECT_EQ(theme->value("buttonColorDict").toMap().value("marker").toDouble(), 7.0);
     PLFoundationSeams::alertResponder.reset();
     ThemeColorStore::buttonColorDict().remove("marker");
+}
+
+} // namespace
+
+namespace {
+
+TEST(M6ThemePrefsController, TheEditorPopUpHostsTheFamilyEditors)
+{
+    QStringList titles;
+    {
+        M6ThemePrefsController pane;
+        pane.awakeFromNib();
+        QComboBox* editors = pane.editorPopUpButton();
+        for (int i = 0; i < editors->count(); ++i)
+            titles.append(editors->itemText(i));
+        EXPECT_EQ(pane.shownEditor(), M6ThemePrefsController::colorManagerForTag(0));
+        editors->setCurrentIndex(editors->findText("Buttons"));
+        ColorManagerProtocol* buttons = M6ThemePrefsController::colorManagerForTag(4);
+        ASSERT_EQ(pane.shownEditor(), buttons);
+        EXPECT_TRUE(pane.isAncestorOf(buttons->view()));
+        EXPECT_FALSE(pane.isAncestorOf(M6ThemePrefsController::colorManagerForTag(0)->view()));
+    }
+    // The editors keep their views when the pane goes.
+    ASSERT_NE(M6ThemePrefsController::colorManagerForTag(4)->view(), nullptr);
+    EXPECT_EQ(M6ThemePrefsController::colorManagerForTag(4)->view()->parent(), nullptr);
+    EXPECT_EQ(titles, (QStringList{"Inspectors", "Windows", "Object Chains", "Buttons", "Sliders", "Audio Analysis",
+                                   "Data Looper", "Media Bin", "Level Views", "Waveforms", "Step Sequencer", "Sticky Notes"}));
+    for (int tag : {3, 7, 10, 15, -1})
+        EXPECT_EQ(M6ThemePrefsController::colorManagerForTag(tag), nullptr) << tag;
 }
 
 } // namespace
