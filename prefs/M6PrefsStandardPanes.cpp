@@ -2,10 +2,12 @@
 // pane with its titles.
 #include "prefs/M6PrefsPaneLoader.h"
 
+#include "prefs/M6PermissionsPrefsController.h"
 #include "prefs/M6PrefsAppPanes.h"
 #include "prefs/M6PrefsFilePanes.h"
 #include "prefs/M6PrefsMediaPanes.h"
 #include "prefs/M6PrefsOutputPanes.h"
+#include "prefs/M6ThemePrefsController.h"
 #include "prefs/M6PrefsUIControlPanes.h"
 
 namespace {
@@ -42,8 +44,8 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("General", "General", "general-prefs", pane<M6AppSysPrefsController>()),
         row("User Paths", "User Paths", "user-paths-prefs", pane<M6UserPathPrefsController>()),
         row("Project Loading", "Projects", "project-files-prefs", pane<M6ProjFilesPrefsController>()),
-        row("Themes", "Themes", "themes-prefs", notBuiltYet()),
-        row("Permissions", "Permissions", "permissions-prefs", notBuiltYet()),
+        row("Themes", "Themes", "themes-prefs", pane<M6ThemePrefsController>()),
+        row("Permissions", "Permissions", "permissions-prefs", pane<M6PermissionsPrefsController>()),
         group("Media"),
         row("Media Files", "Files", "media-files-prefs", pane<M6FilePrefsController>()),
         row("Movie", "Movie", "symbol:film", pane<M6MoviePrefsController>()),

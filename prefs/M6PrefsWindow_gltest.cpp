@@ -89,12 +89,13 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
                                      "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
                                      "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
                                      "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs",
-                                     "audioClippingProtection"};
+                                     "audioClippingProtection", "colors", "colorTheme", "forceColorThemeUpdateSem"};
     EXPECT_EQ(sorted(loaded), sorted(mediaFiles + defaulted));
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
         owned += setOf(pane->paneKeys());
-    EXPECT_TRUE(QSet<QString>(loaded).subtract(owned).isEmpty());
+    // The Themes pane's one-time flag outlives its Restore Defaults, so no pane clears it.
+    EXPECT_EQ(QSet<QString>(loaded).subtract(owned), QSet<QString>{"forceColorThemeUpdateSem"});
 
     // Restore Defaults on one pane: its own keys end as listed, every other key stays.
     struct Restore {

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes as the stored theme (the "colors" user default): as the keyed archive it
 // normally is, and as the property-list value a hand-edited defaults file may hold instead. Every
 // dictionary built must keep the default theme's shape: each default entry still there with a
-// value of the same kind, colours valid, numbers finite.
+// value of the same kind, colours valid, numbers finite. The same bytes go through the theme
+// file reader: what it accepts holds only families of theme values and reads back the same after
+// writing.
 #include "bench/fuzz/FuzzSupport.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "prefs/models/M6ThemeFile.h"
 #include "ui/controls/models/ThemeColorStore.h"
 
 #include <QColor>
@@ -62,5 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray stored = ThemeColorStore::archivedColors({{key, built}});
     fuzz::check(!stored.isEmpty());
     sameShape(fallback, ThemeColorStore::buildColorDict(key, stored));
+
+    if (const auto theme = M6ThemeFile::decode(in)) {
+        for (auto it = theme->cbegin(); it != theme->cend(); ++it) {
+            fuzz::check(M6ThemeFile::familyKeys().contains(it.key()));
+            fuzz::check(it.value().typeId() == QMetaType::QVariantMap);
+        }
+        const auto again = M6ThemeFile::decode(M6ThemeFile::encode(*theme));
+        fuzz::check(again.has_value() && again->keys() == theme->keys());
+    }
     return 0;
 }
