@@ -57,6 +57,12 @@ AssetRef::Ptr newOfKind(const QString& kind)
 {
     if (kind == QLatin1String("AssetRefVidFXChain"))
         return AssetRefVidFXChain::createWithType(0);
+    if (kind == QLatin1String("AssetRefNumFXChain"))
+        return AssetRefNumFXChain::createWithType(0);
+    if (kind == QLatin1String("AssetRefCompMode"))
+        return AssetRefCompMode::createWithType(0);
+    if (kind == QLatin1String("AssetRefTXTIMG"))
+        return AssetRefTXTIMG::createWithType(0);
     return AssetRef::createWithType(0);
 }
 
@@ -425,30 +431,6 @@ QString AssetRef::description() const
 {
     return QStringLiteral("<%1 %2: %3>")
         .arg(kindName(), QStringLiteral("0x%1").arg(quintptr(this), 0, 16), name());
-}
-
-// ---- AssetRefVidFXChain
-
-AssetRefVidFXChain::Ptr AssetRefVidFXChain::create()
-{
-    return createWithType(AssetRef::VidFXChain);
-}
-
-AssetRefVidFXChain::Ptr AssetRefVidFXChain::createWithType(qint64 type)
-{
-    auto a = std::make_shared<AssetRefVidFXChain>();
-    a->setType(type);
-    return a;
-}
-
-bool AssetRefVidFXChain::_isMyKind(const AssetRef* other) const
-{
-    return dynamic_cast<const AssetRefVidFXChain*>(other) != nullptr;
-}
-
-AssetRef::Ptr AssetRefVidFXChain::_newOfMyKind() const
-{
-    return std::make_shared<AssetRefVidFXChain>();
 }
 
 // ---- NamedMutLockArray

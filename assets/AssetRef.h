@@ -103,7 +103,8 @@ public:
     // The asset a drop carries ("com.Palund.ASSETREFDRAGTYPE"; an array gives its first), or null.
     static Ptr assetFromMimeData(const QMimeData* data);
 
-    // Same kind, same id and every field (categories appended in order, snapshot shared);
+    // Same kind, same id and every field (categories appended in order, the snapshot copied: an
+    // edit of one never reaches the other);
     // missing and compilerErr start false.
     virtual Ptr copy() const;
     // Of this kind or one derived from it, same type, equal non-null names (case-sensitive).
@@ -140,18 +141,48 @@ private:
 
 Q_DECLARE_METATYPE(AssetRef::Ptr)
 
-// The entries of the video-effect library, whatever their type.
-class AssetRefVidFXChain : public AssetRef {
+// A library's own kind of entry: created, copied and compared as that kind.
+template <class Self> class AssetRefOfKind : public AssetRef {
 public:
-    using Ptr = std::shared_ptr<AssetRefVidFXChain>;
-    // A saved chain (type 5).
-    static Ptr create();
-    static Ptr createWithType(qint64 type);
-    QString kindName() const override { return QStringLiteral("AssetRefVidFXChain"); }
+    using Ptr = std::shared_ptr<Self>;
+    static Ptr createWithType(qint64 type)
+    {
+        auto a = std::make_shared<Self>();
+        a->setType(type);
+        return a;
+    }
 
 protected:
-    AssetRef::Ptr _newOfMyKind() const override;
-    bool _isMyKind(const AssetRef* other) const override;
+    AssetRef::Ptr _newOfMyKind() const override { return std::make_shared<Self>(); }
+    bool _isMyKind(const AssetRef* other) const override { return dynamic_cast<const Self*>(other) != nullptr; }
+};
+
+// The entries of the video-effect library, whatever their type.
+class AssetRefVidFXChain : public AssetRefOfKind<AssetRefVidFXChain> {
+public:
+    // A saved chain (type 5).
+    static Ptr create() { return createWithType(AssetRef::VidFXChain); }
+    QString kindName() const override { return QStringLiteral("AssetRefVidFXChain"); }
+};
+
+// The entries of the value-effect library: built-in modifiers (4) and saved chains (6).
+class AssetRefNumFXChain : public AssetRefOfKind<AssetRefNumFXChain> {
+public:
+    // A saved chain (type 6).
+    static Ptr create() { return createWithType(AssetRef::NumFXChain); }
+    QString kindName() const override { return QStringLiteral("AssetRefNumFXChain"); }
+};
+
+// The entries of the composition-mode library (types 1, 2 and 11).
+class AssetRefCompMode : public AssetRefOfKind<AssetRefCompMode> {
+public:
+    QString kindName() const override { return QStringLiteral("AssetRefCompMode"); }
+};
+
+// The entries of the text and image source library.
+class AssetRefTXTIMG : public AssetRefOfKind<AssetRefTXTIMG> {
+public:
+    QString kindName() const override { return QStringLiteral("AssetRefTXTIMG"); }
 };
 
 // A named list of a library's own assets (by identity): a favourite list.
