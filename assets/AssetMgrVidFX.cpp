@@ -8,6 +8,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/gpu/PLGLThreadContext.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLDoc.h"
@@ -102,12 +103,17 @@ AssetMgrVidFX::AssetMgrVidFX()
 // `owner` is cleared when the library goes, so a late run does nothing.
 struct AssetMgrVidFX::Watch : PLKQueueCenterDelegate {
     AssetMgrVidFX* owner = nullptr;   // main thread
-    QStringList folders;
+    QStringList folders;              // set before the first watch, then constant
+    std::mutex lock;                  // a leaf; guards gone
+    QStringList gone;                 // watched folders deleted or moved since the last rescan
 
     void file(const QString& path, uint32_t changed) override
     {
-        (void)path;
-        (void)changed;
+        if ((changed & (NOTE_DELETE | NOTE_RENAME)) && folders.contains(path)) {
+            std::lock_guard g(lock);
+            if (!gone.contains(path))
+                gone.append(path);
+        }
         std::weak_ptr<Watch> weak = self;
         GCDThrottle::throttle(1.0, this, 1, GCDThrottle::Queue::Main, [weak] {
             const auto w = weak.lock();
@@ -155,11 +161,18 @@ void AssetMgrVidFX::_throttledFileChangeCallback()
     // Saving first keeps every edit made since the last save.
     saveLib();
     loadAssets();
-    // A folder deleted and made again is a new inode: its watch is armed again.
+    // A folder deleted (and perhaps made again) is watched again; a missing one is dropped by
+    // the center until a later rescan re-arms it.
     if (watch_) {
-        PLKQueueCenter::removeObserver(watch_.get());
-        for (const QString& f : watch_->folders)
+        QStringList gone;
+        {
+            std::lock_guard g(watch_->lock);
+            gone.swap(watch_->gone);
+        }
+        for (const QString& f : gone) {
+            PLKQueueCenter::removeObserver(watch_.get(), f);
             PLKQueueCenter::addObserver(watch_, f);
+        }
     }
 }
 
@@ -181,7 +194,11 @@ void AssetMgrVidFX::compileISF(const QString& path, const AssetRef::Ptr& asset)
         return;
     // The result only touches the asset, which the work holds; the library is not needed.
     compileQueue().async([cache, path, asset] {
-        const bool failed = cache->getCachedISFAtURL(path, 2, true) == nullptr;
+        // Without a render device only the header can be checked: a shader is not marked broken
+        // for want of a GPU.
+        const bool failed = PLGLThreadContext::makeCurrentForThisThread()
+            ? cache->getCachedISFAtURL(path, 2, true) == nullptr
+            : ISFMSLDoc::createWithURL(path) == nullptr;
         runOnMain([asset, failed] {
             if (asset->compilerErr() != failed)
                 asset->setCompilerErr(failed);
