@@ -2,6 +2,7 @@
 
 #include "assets/AssetMgrCompModes.h"
 #include "assets/AssetMgrNumFX.h"
+#include "assets/AssetMgrTXTIMG.h"
 #include "assets/AssetMgrVidFX.h"
 
 QStringList AssetManager::pageTitles()
@@ -17,6 +18,8 @@ AssetTypeController* AssetManager::typeController(int index)
         return AssetMgrCompModes::mainInstance().get();
     case 1:
         return AssetMgrNumFX::mainInstance().get();
+    case 2:
+        return AssetMgrTXTIMG::mainInstance().get();
     case 3:
         return AssetMgrVidFX::mainInstance().get();
     default:
@@ -33,6 +36,8 @@ void AssetManager::setUp()
     AssetMgrVidFX::mainInstance()->watchEffectFolders();
     AssetMgrCompModes::mainInstance()->loadAssets();
     AssetMgrNumFX::mainInstance()->loadAssets();
+    AssetMgrTXTIMG::mainInstance()->loadAssets();
+    AssetMgrTXTIMG::connectSourceMenus();
 }
 
 void AssetManager::saveAll()
@@ -40,4 +45,5 @@ void AssetManager::saveAll()
     AssetMgrVidFX::mainInstance()->saveLib();
     AssetMgrCompModes::mainInstance()->saveLib();
     AssetMgrNumFX::mainInstance()->saveLib();
+    AssetMgrTXTIMG::mainInstance()->saveLib();
 }

@@ -12,12 +12,12 @@ class AssetManager {
 public:
     // "Composition Modes", "Number FX + Chains", "Text + Image Styles", "Video FX + Chains".
     static QStringList pageTitles();
-    // The library of a page, null outside 0 to 3 (and for the text and image page, which has no
-    // library yet).
+    // The library of a page, null outside 0 to 3.
     static AssetTypeController* typeController(int index);
 
-    // Loads the composition-mode and value-effect libraries (the video-effect library loads with
-    // the effect kinds) and watches the effect folders. Once; later calls do nothing.
+    // Loads the composition-mode, value-effect and text and image libraries (the video-effect
+    // library loads with the effect kinds), connects the source elements' pop-ups and watches the
+    // effect folders. Once; later calls do nothing.
     static void setUp();
     // Every library's file, written even when nothing changed (quit, project save).
     static void saveAll();

@@ -433,6 +433,29 @@ QString AssetRef::description() const
         .arg(kindName(), QStringLiteral("0x%1").arg(quintptr(this), 0, 16), name());
 }
 
+// ---- AssetRefTXTIMG
+
+QVariantMap AssetRefTXTIMG::createSnapshot() const
+{
+    QVariantMap s = AssetRef::createSnapshot();
+    s.insert(QStringLiteral("isTXT"), isTXT());
+    return s;
+}
+
+void AssetRefTXTIMG::loadSnapshot(const QVariantMap& snapshot)
+{
+    AssetRef::loadSnapshot(snapshot);
+    if (const QVariant v = snapshot.value(QStringLiteral("isTXT")); v.typeId() == QMetaType::Bool)
+        setIsTXT(v.toBool());
+}
+
+AssetRef::Ptr AssetRefTXTIMG::copy() const
+{
+    const AssetRef::Ptr c = AssetRef::copy();
+    static_cast<AssetRefTXTIMG&>(*c).setIsTXT(isTXT());
+    return c;
+}
+
 // ---- NamedMutLockArray
 
 NamedMutLockArray::Ptr NamedMutLockArray::arrayWithCapacity(qsizetype capacity)

@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -88,10 +89,10 @@ public:
 
     // "type", "deletable", "enabled" always; "name", "fxDescription", "categories",
     // "assetSnapDict", "resourceName" when set. No id, missing or compilerErr.
-    QVariantMap createSnapshot() const;
+    virtual QVariantMap createSnapshot() const;
     // Each present key of the right type replaces its field (categories merge without
     // duplicates); absent or mistyped keys leave the field as it is.
-    void loadSnapshot(const QVariantMap& snapshot);
+    virtual void loadSnapshot(const QVariantMap& snapshot);
 
     // The drag archive of this asset (no description).
     QByteArray encodeArchive() const;
@@ -179,10 +180,21 @@ public:
     QString kindName() const override { return QStringLiteral("AssetRefCompMode"); }
 };
 
-// The entries of the text and image source library.
+// The entries of the text and image source library: a text source (isTXT) or an image style.
+// Its snapshot adds "isTXT"; a copy keeps the kind.
 class AssetRefTXTIMG : public AssetRefOfKind<AssetRefTXTIMG> {
 public:
     QString kindName() const override { return QStringLiteral("AssetRefTXTIMG"); }
+    bool isTXT() const { return isTXT_.load(); }
+    void setIsTXT(bool isTXT) { isTXT_.store(isTXT); }
+    bool isIMG() const { return !isTXT(); }
+    void setIsIMG(bool isIMG) { setIsTXT(!isIMG); }
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+    AssetRef::Ptr copy() const override;
+
+private:
+    std::atomic<bool> isTXT_{true};
 };
 
 // A named list of a library's own assets (by identity): a favourite list.

@@ -1,6 +1,7 @@
 // The libraries' shared file frame, the value-effect library and the composition-mode library.
 #include "assets/AssetMgrCompModes.h"
 #include "assets/AssetMgrNumFX.h"
+#include "assets/AssetMgrTXTIMG.h"
 #include "assets/AssetSeams.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/testing/PLLogCapture.h"
@@ -66,6 +67,7 @@ protected:
 
 using NumFXLibrary = InFolder<AssetMgrNumFX>;
 using CompModeLibrary = InFolder<AssetMgrCompModes>;
+using StyleLibrary = InFolder<AssetMgrTXTIMG>;
 
 TEST_F(NumFXLibrary, FirstRunListsTheFifteenBuiltInsAndNoChains)
 {
@@ -284,6 +286,64 @@ TEST_F(CompModeLibrary, OlderFileNamesAreConvertedAndSavedEntriesBindByExactName
     EXPECT_FALSE(back->missing());
     EXPECT_TRUE(back->deletable());
     EXPECT_TRUE(titles(lib->createMenuRepForAssets()->itemWithTitle(s("Metal"))->submenu()).contains(s("Addition.metal.copy")));
+}
+
+TEST_F(StyleLibrary, FindsStylesByFolderAndKeepsTheUsersState)
+{
+    const QString user = dir.filePath(s("user")), installed = dir.filePath(s("installed"));
+    const struct {
+        const char* folder;
+        const char* file;
+    } files[] = {{"user/qcTextSources", "Title.qtz"},      {"installed/qcTextSources", "Title.qtz"},
+                 {"user/qcImageSources", "Sepia.QTZ"},     {"user/vuoTextSources", "Crawl.vuo"},
+                 {"user/TouchDesignerTextSources", "Ticker.tox"}, {"user/vuoTextSources", "notes.txt"}};
+    for (const auto& f : files) {
+        QDir().mkpath(dir.filePath(s(f.folder)));
+        QFile file(dir.filePath(s(f.folder)) + "/" + s(f.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    write("SavedTXTIMGSrcs",
+          {{s("rawAssets"), QVariantList{entry(2, "Sepia.QTZ", {{s("isTXT"), true}, {s("assetSnapDict"), QVariantMap{{s("k"), 2}}}}),
+                                         entry(13, "Gone.vuo", {{s("isTXT"), true}, {s("assetSnapDict"), QVariantMap{{s("k"), 3}}}}),
+                                         entry(2, "Title.qtz", {{s("enabled"), false}})}}});
+    auto lib = std::make_unique<AssetMgrTXTIMG>();
+    lib->setLibraryPath(dir.filePath(s("Mirx6TXTIMGSrcs")));
+    lib->setOlderLibraryPath(dir.filePath(s("SavedTXTIMGSrcs")));
+    lib->setSearchRoots({user, installed});
+    lib->loadAssets();
+    EXPECT_EQ(names(lib->assets()), (QStringList{s("Crawl.vuo"), s("Gone.vuo"), s("Sepia.QTZ"), s("Ticker.tox"), s("Title.qtz")}));
+    // The user's file of a name wins; the folder decides text or image over the saved flag.
+    EXPECT_EQ(lib->assetWithType(2, s("Title.qtz"))->resourceName(), user + "/qcTextSources/Title.qtz");
+    const auto sepia = std::dynamic_pointer_cast<AssetRefTXTIMG>(lib->assetWithName(s("Sepia.QTZ")));
+    ASSERT_TRUE(sepia);
+    EXPECT_TRUE(sepia->isIMG());
+    EXPECT_EQ(sepia->assetSnapDict(), (QVariantMap{{s("k"), 2}}));
+    const auto gone = lib->assetWithName(s("Gone.vuo"));
+    EXPECT_TRUE(gone->missing());
+    EXPECT_EQ(gone->assetSnapDict(), (QVariantMap{{s("k"), 3}}));
+    // Menus list enabled, found styles; the disabled title is no default.
+    EXPECT_EQ(titles(lib->createMenuRepForTXTAssets()), (QStringList{s("Crawl.vuo"), s("Ticker.tox")}));
+    const auto img = lib->createMenuRepForIMGAssets();
+    EXPECT_EQ(titles(img), (QStringList{s("<Direct Playback>"), s("Sepia.QTZ")}));
+    EXPECT_FALSE(img->itemAtIndex(0)->representedObject().isValid());
+    EXPECT_EQ(lib->firstTXTAsset()->name(), s("Crawl.vuo"));
+    EXPECT_EQ(lib->firstAsset(true, AssetRef::QuartzComposer), nullptr);
+    EXPECT_EQ(lib->firstIMGAsset(), sepia);
+    // A copy of an image style is an image style; the file keeps no favourites.
+    const auto copy = std::dynamic_pointer_cast<AssetRefTXTIMG>(lib->duplicateAsset(sepia));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isIMG());
+    EXPECT_FALSE(read("Mirx6TXTIMGSrcs").contains(s("favorites")));
+    lib = std::make_unique<AssetMgrTXTIMG>();
+    lib->setLibraryPath(dir.filePath(s("Mirx6TXTIMGSrcs")));
+    lib->setSearchRoots({user, installed});
+    lib->loadAssets();
+    const auto back = std::dynamic_pointer_cast<AssetRefTXTIMG>(lib->assetWithName(s("Sepia.QTZ.copy")));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isIMG());
+    EXPECT_FALSE(back->missing());   // a copy comes back on the file of its original
+    EXPECT_EQ(back->resourceName(), lib->assetWithName(s("Sepia.QTZ"))->resourceName());
+    EXPECT_TRUE(back->deletable());
 }
 
 } // namespace
