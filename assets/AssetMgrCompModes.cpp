@@ -3,7 +3,6 @@
 #include "assets/AssetSeams.h"
 #include "platform/blend/MSLCompModeController.h"
 #include "platform/coreimage/CIFilter.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
@@ -20,7 +19,7 @@ const AssetMgrCompModes::Ptr& AssetMgrCompModes::mainInstance()
 
 AssetMgrCompModes::AssetMgrCompModes()
     : AssetTypeController(PLSupportFolder() + QStringLiteral("/Mirx6CompModes"),
-                          PLSupportFolder() + QStringLiteral("/SavedCompModes"))
+                          PLSupportFolder() + QStringLiteral("/SavedCompModes"), kListChangedNotification)
 {
 }
 
@@ -63,7 +62,7 @@ void AssetMgrCompModes::loadAssets()
               [](const AssetRef::Ptr& a, const AssetRef::Ptr& b) { return a->typeAndNameCompare(b.get()) < 0; });
     rawAssets_.lockReplaceWithObjectsFromArray(found);
     loadLib();
-    _postChanged();
+    postChanged();
 }
 
 void AssetMgrCompModes::loadLib()
@@ -149,26 +148,6 @@ bool AssetMgrCompModes::convertM5Lib(const QString& oldPath, const QString& newP
     return PLPropertyList::writeFile(newPath, lib, PLPropertyListFormat::Binary);
 }
 
-AssetRef::Ptr AssetMgrCompModes::duplicateAsset(const AssetRef::Ptr& asset)
-{
-    if (!asset)
-        return nullptr;
-    const AssetRef::Ptr c = asset->copy();
-    c->setUniqueID(AssetRef::getUniqueIndex());
-    c->setName(QStringLiteral("%1.copy").arg(asset->name()));
-    c->setDeletable(true);
-    rawAssets_.lockAddObject(c);
-    for (const auto& list : favorites()) {
-        if (!list->lockContainsIdenticalPtr(asset))
-            continue;
-        list->lockAddObject(c);
-        list->lockSortUsing([](const AssetRef::Ptr& x, const AssetRef::Ptr& y) { return x->nameCompare(y.get()) < 0; });
-    }
-    saveLib();
-    _postChanged();
-    return c;
-}
-
 QVariantMap AssetMgrCompModes::modeRefMap(const AssetRef& a)
 {
     QVariantMap m{{QStringLiteral("type"), a.type()},
@@ -218,7 +197,3 @@ std::shared_ptr<PLMenuRep> AssetMgrCompModes::createMenuRepForAssets(bool asMaps
     return menu;
 }
 
-void AssetMgrCompModes::_postChanged() const
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kListChangedNotification));
-}

@@ -41,9 +41,6 @@ public:
     {
         return assetWithTypeResourcePathComponent(type, name);
     }
-    // A copy "<name>.copy" with a new id, deletable, on the same resource, in every category that
-    // holds the original; saved and announced. Null for null.
-    AssetRef::Ptr duplicateAsset(const AssetRef::Ptr& asset);
 
     // "ASDF": one submenu per category that has members (every member), a separator when there
     // are categories, then "Metal", "CoreImage" and "Quartz Composer" with the enabled, found
@@ -52,7 +49,4 @@ public:
     std::shared_ptr<PLMenuRep> createMenuRepForAssets(bool asMaps = false) const;
     // "type", "resourceName", "name" and, when set, "assetSnapDict".
     static QVariantMap modeRefMap(const AssetRef& asset);
-
-private:
-    void _postChanged() const;
 };

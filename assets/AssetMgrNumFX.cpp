@@ -1,7 +1,6 @@
 #include "assets/AssetMgrNumFX.h"
 
 #include "control/routing/NumFXClasses.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLPaths.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
@@ -15,7 +14,7 @@ const AssetMgrNumFX::Ptr& AssetMgrNumFX::mainInstance()
 
 AssetMgrNumFX::AssetMgrNumFX()
     : AssetTypeController(PLSupportFolder() + QStringLiteral("/Mirx6NumFXChains"),
-                          PLSupportFolder() + QStringLiteral("/SavedNumFXChains"))
+                          PLSupportFolder() + QStringLiteral("/SavedNumFXChains"), kListChangedNotification)
 {
 }
 
@@ -40,7 +39,7 @@ void AssetMgrNumFX::loadAssets()
     favorites_.lockRemoveAllObjects();
     sortAssetsByName();
     loadLib();
-    _postChanged();
+    postChanged();
 }
 
 void AssetMgrNumFX::loadLib()
@@ -88,7 +87,7 @@ void AssetMgrNumFX::registerModifierClass(const QString& className, const QStrin
             return;
         list.append(builtIn(className, fxName, description));
     }
-    _postChanged();
+    postChanged();
 }
 
 AssetRef::Ptr AssetMgrNumFX::addChain(const QString& name, const QVariantMap& chainSnapshot)
@@ -100,16 +99,9 @@ AssetRef::Ptr AssetMgrNumFX::addChain(const QString& name, const QVariantMap& ch
     a->setAssetSnapDict(chainSnapshot);
     a->setDeletable(true);
     rawAssets_.lockAddObject(a);
-    _postChanged();
+    postChanged();
     return a;
 }
-
-namespace {
-void sortList(NamedMutLockArray& list)
-{
-    list.lockSortUsing([](const AssetRef::Ptr& x, const AssetRef::Ptr& y) { return x->nameCompare(y.get()) < 0; });
-}
-} // namespace
 
 AssetRef::Ptr AssetMgrNumFX::createNewChain(const NamedMutLockArray::Ptr& favorite)
 {
@@ -123,60 +115,17 @@ AssetRef::Ptr AssetMgrNumFX::createNewChain(const NamedMutLockArray::Ptr& favori
     a->setDeletable(true);
     rawAssets_.lockAddObject(a);
     list->lockAddObject(a);
-    sortList(*list);
+    sortMembers(*list);
     saveLib();
-    _postChanged();
+    postChanged();
     return a;
 }
 
-AssetRef::Ptr AssetMgrNumFX::duplicateAsset(const AssetRef::Ptr& asset)
+void AssetMgrNumFX::_prepareCopy(AssetRef& copy) const
 {
-    if (!asset)
-        return nullptr;
-    const AssetRef::Ptr c = asset->copy();
-    c->setUniqueID(AssetRef::getUniqueIndex());
-    c->setName(QStringLiteral("%1.copy").arg(asset->name()));
-    c->setDeletable(true);
-    c->setType(AssetRef::NumFXChain);
-    // A built-in copied as a chain has no resource of its own.
-    c->setResourceName(QString());
-    rawAssets_.lockAddObject(c);
-    {
-        auto g = favorites_.readGuard();
-        for (const auto& list : favorites_.array()) {
-            {
-                auto lg = list->writeGuard();
-                if (!list->array().contains(asset))
-                    continue;
-                list->array().append(c);
-            }
-            sortList(*list);
-        }
-    }
-    saveLib();
-    _postChanged();
-    return c;
-}
-
-void AssetMgrNumFX::removeAsset(const AssetRef::Ptr& asset)
-{
-    if (!asset || !asset->deletable())
-        return;
-    rawAssets_.lockRemoveIdenticalPtr(asset);
-    for (const auto& list : favorites_.lockCreateArrayCopy())
-        list->lockRemoveIdenticalPtr(asset);
-    saveLib();
-    _postChanged();
-}
-
-void AssetMgrNumFX::cleanMissingAssets()
-{
-    {
-        auto g = rawAssets_.writeGuard();
-        rawAssets_.array().removeIf([](const AssetRef::Ptr& a) { return a->missing(); });
-    }
-    saveLib();
-    _postChanged();
+    // A copy is a chain; a built-in copied has no resource of its own.
+    copy.setType(AssetRef::NumFXChain);
+    copy.setResourceName(QString());
 }
 
 std::shared_ptr<PLMenuRep> AssetMgrNumFX::createMenuRepForAssets() const
@@ -208,7 +157,3 @@ std::shared_ptr<PLMenuRep> AssetMgrNumFX::createMenuRepForAssets() const
     return menu;
 }
 
-void AssetMgrNumFX::_postChanged() const
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kListChangedNotification));
-}

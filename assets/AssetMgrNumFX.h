@@ -54,13 +54,6 @@ public:
     // A new empty chain "Chain %d" (deletable) in `favorite`, else in the first favourite list
     // ("Favorite 1" made when there is none); saved and announced.
     AssetRef::Ptr createNewChain(const NamedMutLockArray::Ptr& favorite = nullptr);
-    // A copy "<name>.copy" with a new id, deletable, type 6, keeping the stored chain, listed
-    // wherever the original is; saved and announced. Null for null.
-    AssetRef::Ptr duplicateAsset(const AssetRef::Ptr& asset);
-    // Out of the library and every favourite list; built-ins stay. Saved and announced.
-    void removeAsset(const AssetRef::Ptr& asset);
-    // Drops every missing asset from the library (favourite lists keep theirs); saved, announced.
-    void cleanMissingAssets();
 
     // Submenus "FX" (enabled modifiers) and "Chains" (enabled saved chains), then, when there
     // are favourite lists, a separator and one submenu per list that holds an asset (every
@@ -68,6 +61,7 @@ public:
     // AssetRef::Ptr) as represented object.
     std::shared_ptr<PLMenuRep> createMenuRepForAssets() const;
 
-private:
-    void _postChanged() const;
+protected:
+    // A copy (duplicateAsset) is a saved chain (type 6) keeping the stored chain.
+    void _prepareCopy(AssetRef& copy) const override;
 };

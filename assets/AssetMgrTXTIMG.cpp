@@ -19,7 +19,7 @@ const AssetMgrTXTIMG::Ptr& AssetMgrTXTIMG::mainInstance()
 
 AssetMgrTXTIMG::AssetMgrTXTIMG()
     : AssetTypeController(PLSupportFolder() + QStringLiteral("/Mirx6TXTIMGSrcs"),
-                          PLSupportFolder() + QStringLiteral("/SavedTXTIMGSrcs"))
+                          PLSupportFolder() + QStringLiteral("/SavedTXTIMGSrcs"), kListChangedNotification)
 {
     QString user = PLUserFolder();
     if (user.endsWith(QLatin1Char('/')))
@@ -67,7 +67,7 @@ void AssetMgrTXTIMG::loadAssets()
         }
     rawAssets_.lockReplaceWithObjectsFromArray(found);
     loadLib();
-    _postChanged();
+    postChanged();
 }
 
 void AssetMgrTXTIMG::loadLib()
@@ -112,39 +112,6 @@ AssetRef::Ptr AssetMgrTXTIMG::firstAsset(bool text, qint64 type) const
             return a;
     }
     return nullptr;
-}
-
-AssetRef::Ptr AssetMgrTXTIMG::duplicateAsset(const AssetRef::Ptr& asset)
-{
-    if (!asset)
-        return nullptr;
-    const AssetRef::Ptr c = asset->copy();
-    c->setUniqueID(AssetRef::getUniqueIndex());
-    c->setName(QStringLiteral("%1.copy").arg(asset->name()));
-    c->setDeletable(true);
-    rawAssets_.lockAddObject(c);
-    saveLib();
-    _postChanged();
-    return c;
-}
-
-void AssetMgrTXTIMG::removeAsset(const AssetRef::Ptr& asset)
-{
-    if (!asset || !asset->deletable())
-        return;
-    rawAssets_.lockRemoveIdenticalPtr(asset);
-    saveLib();
-    _postChanged();
-}
-
-void AssetMgrTXTIMG::cleanMissingAssets()
-{
-    {
-        auto g = rawAssets_.writeGuard();
-        rawAssets_.array().removeIf([](const AssetRef::Ptr& a) { return a->missing(); });
-    }
-    saveLib();
-    _postChanged();
 }
 
 namespace {
@@ -222,7 +189,3 @@ void AssetMgrTXTIMG::connectSourceMenus()
         });
 }
 
-void AssetMgrTXTIMG::_postChanged() const
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kListChangedNotification));
-}

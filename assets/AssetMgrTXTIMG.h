@@ -40,11 +40,6 @@ public:
     AssetRef::Ptr firstTXTAsset() const { return firstAsset(true); }
     AssetRef::Ptr firstIMGAsset() const { return firstAsset(false); }
 
-    // A copy "<name>.copy" with a new id, deletable, of the same kind; saved and announced.
-    AssetRef::Ptr duplicateAsset(const AssetRef::Ptr& asset);
-    // A deletable asset out of the library; saved and announced.
-    void removeAsset(const AssetRef::Ptr& asset);
-    void cleanMissingAssets();
 
     // "ASDF": one item per enabled, found text source (image style, after "<Direct Playback>"
     // whose represented object is empty), in library order, carrying the asset (QVariant of
@@ -56,6 +51,5 @@ public:
     static void connectSourceMenus();
 
 private:
-    void _postChanged() const;
     QStringList roots_;   // main thread
 };

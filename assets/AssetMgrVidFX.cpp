@@ -95,7 +95,7 @@ const AssetMgrVidFX::Ptr& AssetMgrVidFX::mainInstance()
 
 AssetMgrVidFX::AssetMgrVidFX()
     : AssetTypeController(PLSupportFolder() + QStringLiteral("/Mirx6VidFXChains"),
-                          PLSupportFolder() + QStringLiteral("/SavedVidFXChains"))
+                          PLSupportFolder() + QStringLiteral("/SavedVidFXChains"), kListChangedNotification)
 {
 }
 
@@ -301,7 +301,7 @@ void AssetMgrVidFX::loadAssets()
     favorites_.lockRemoveAllObjects();
     _sortLists();
     loadLib();
-    _postChanged();
+    postChanged();
 }
 
 void AssetMgrVidFX::loadLib()
@@ -346,7 +346,7 @@ AssetRefVidFXChain::Ptr AssetMgrVidFX::addSavedChain(const QVariantMap& chainSna
     list->lockSortUsing([](const AssetRef::Ptr& x, const AssetRef::Ptr& y) { return x->nameCompare(y.get()) < 0; });
     _sortLists();
     saveLib();
-    _postChanged();
+    postChanged();
     return a;
 }
 
@@ -361,7 +361,7 @@ void AssetMgrVidFX::addAsset(const AssetRef::Ptr& asset)
         return;
     rawAssets_.lockAddObject(asset);
     _sortLists();
-    _postChanged();
+    postChanged();
 }
 
 std::shared_ptr<PLMenuRep> AssetMgrVidFX::createMenuRepForAssets() const
@@ -401,11 +401,6 @@ std::shared_ptr<PLMenuRep> AssetMgrVidFX::createMenuRepForAssets() const
         }
     }
     return menu;
-}
-
-void AssetMgrVidFX::_postChanged() const
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kListChangedNotification));
 }
 
 void AssetMgrVidFX::_sortLists()

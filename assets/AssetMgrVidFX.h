@@ -78,7 +78,6 @@ public:
 
 private:
     struct Watch;
-    void _postChanged() const;
     void _sortLists();
     void _throttledFileChangeCallback();
 

@@ -130,6 +130,11 @@ AssetRef::AssetRef() : uniqueID_(getUniqueIndex()) {}
 
 AssetRef::~AssetRef() = default;
 
+bool AssetRef::isIntegerValue(const QVariant& v)
+{
+    return isInteger(v);
+}
+
 quint64 AssetRef::getUniqueIndex()
 {
     return ++uniqueCounter;

@@ -53,6 +53,8 @@ public:
     AssetRef(const AssetRef&) = delete;
     AssetRef& operator=(const AssetRef&) = delete;
 
+    // Whether a stored value is an integer (not a bool, real or string).
+    static bool isIntegerValue(const QVariant& v);
     // Advances the process-wide counter (0 at start) and answers the new value.
     static quint64 getUniqueIndex();
     // The kind's name, kept in the drag data so a drop decodes as the same kind.

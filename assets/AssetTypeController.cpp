@@ -1,5 +1,6 @@
 #include "assets/AssetTypeController.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 
@@ -13,21 +14,6 @@ namespace {
 
 const QString kRawAssets = QStringLiteral("rawAssets");
 const QString kFavorites = QStringLiteral("favorites");
-
-bool isInteger(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 template <class Test> AssetRef::Ptr firstAsset(const MutLockArray<AssetRef::Ptr>& list, Test test)
 {
@@ -52,9 +38,61 @@ void moveAside(const QString& path, const QString& why)
 
 } // namespace
 
-AssetTypeController::AssetTypeController(QString libraryPath, QString olderLibraryPath)
-    : libraryPath_(std::move(libraryPath)), olderLibraryPath_(std::move(olderLibraryPath))
+AssetTypeController::AssetTypeController(QString libraryPath, QString olderLibraryPath, const char* notification)
+    : libraryPath_(std::move(libraryPath)), olderLibraryPath_(std::move(olderLibraryPath)), notification_(notification)
 {
+}
+
+void AssetTypeController::postChanged() const
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(notification_));
+}
+
+void AssetTypeController::sortMembers(NamedMutLockArray& list)
+{
+    list.lockSortUsing([](const AssetRef::Ptr& x, const AssetRef::Ptr& y) { return x->nameCompare(y.get()) < 0; });
+}
+
+AssetRef::Ptr AssetTypeController::duplicateAsset(const AssetRef::Ptr& asset)
+{
+    if (!asset)
+        return nullptr;
+    const AssetRef::Ptr c = asset->copy();
+    c->setUniqueID(AssetRef::getUniqueIndex());
+    c->setName(QStringLiteral("%1.copy").arg(asset->name()));
+    c->setDeletable(true);
+    _prepareCopy(*c);
+    rawAssets_.lockAddObject(c);
+    for (const auto& list : favorites()) {
+        if (!list->lockContainsIdenticalPtr(asset))
+            continue;
+        list->lockAddObject(c);
+        sortMembers(*list);
+    }
+    saveLib();
+    postChanged();
+    return c;
+}
+
+void AssetTypeController::removeAsset(const AssetRef::Ptr& asset)
+{
+    if (!asset || !asset->deletable())
+        return;
+    rawAssets_.lockRemoveIdenticalPtr(asset);
+    for (const auto& list : favorites())
+        list->lockRemoveIdenticalPtr(asset);
+    saveLib();
+    postChanged();
+}
+
+void AssetTypeController::cleanMissingAssets()
+{
+    {
+        auto g = rawAssets_.writeGuard();
+        rawAssets_.array().removeIf([](const AssetRef::Ptr& a) { return a->missing(); });
+    }
+    saveLib();
+    postChanged();
 }
 
 AssetTypeController::~AssetTypeController() = default;
@@ -149,7 +187,7 @@ QList<AssetTypeController::SavedEntry> AssetTypeController::savedEntries(const Q
         const QVariantMap entry = v.toMap();
         const QVariant type = entry.value(QStringLiteral("type"));
         const QVariant name = entry.value(QStringLiteral("name"));
-        if (!isInteger(type) || name.typeId() != QMetaType::QString)
+        if (!AssetRef::isIntegerValue(type) || name.typeId() != QMetaType::QString)
             continue;
         const qint64 t = qint32(type.toLongLong());
         const QString n = name.toString();

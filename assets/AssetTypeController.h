@@ -23,7 +23,8 @@
 
 class AssetTypeController {
 public:
-    AssetTypeController(QString libraryPath, QString olderLibraryPath);
+    // `notification`: the list-changed notification the library posts (no object).
+    AssetTypeController(QString libraryPath, QString olderLibraryPath, const char* notification);
     virtual ~AssetTypeController();
     AssetTypeController(const AssetTypeController&) = delete;
     AssetTypeController& operator=(const AssetTypeController&) = delete;
@@ -67,7 +68,20 @@ public:
     // A new empty favourite list of that name (null: a unique one), the lists sorted by name.
     NamedMutLockArray::Ptr addFavorite(const QString& name = QString());
 
+    // ---- edits (main thread), each saved and announced
+    // A copy "<name>.copy" with a new id, deletable, in every favourite list that holds the
+    // original. Null for null.
+    AssetRef::Ptr duplicateAsset(const AssetRef::Ptr& asset);
+    // A deletable asset out of the library and every favourite list; others stay.
+    void removeAsset(const AssetRef::Ptr& asset);
+    // Every missing asset out of the library; favourite lists keep theirs until the next load.
+    void cleanMissingAssets();
+
 protected:
+    // What a library changes on a copy before it is filed.
+    virtual void _prepareCopy(AssetRef& copy) const { (void)copy; }
+    void postChanged() const;
+    static void sortMembers(NamedMutLockArray& list);
     // The saved state: the older file taken over when the file is absent, an unreadable file
     // moved aside. Empty when there is none; `existed` tells whether a library file was there
     // before the takeover.
@@ -96,4 +110,5 @@ protected:
 private:
     QString libraryPath_;        // main thread
     QString olderLibraryPath_;   // main thread
+    const char* notification_;
 };

@@ -15,7 +15,7 @@ namespace {
 
 class FuzzLibrary : public AssetTypeController {
 public:
-    FuzzLibrary(const QString& path, bool skipHeld) : AssetTypeController(path, QString()), skipHeld_(skipHeld) {}
+    FuzzLibrary(const QString& path, bool skipHeld) : AssetTypeController(path, QString(), "FuzzLibraryChanged"), skipHeld_(skipHeld) {}
     void loadAssets() override
     {
         QList<AssetRef::Ptr> found;
