@@ -1,5 +1,6 @@
 #include "assets/AssetMgrVidFX.h"
 
+#include "assets/AssetSeams.h"
 #include "hosts/ISFShaderFolders.h"
 #include "platform/basics/GCDThrottle.h"
 #include "platform/files/PLKQueueCenter.h"
@@ -8,6 +9,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLPropertyList.h"
 #include "platform/gpu/PLGLThreadContext.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/isf/ISFMSLCache.h"
@@ -321,6 +323,38 @@ void AssetMgrVidFX::loadLib()
     }
     overlayFavorites(lib, [this](const QString& n) { return assetWithName(n); }, false);
     _sortLists();
+}
+
+bool AssetMgrVidFX::convertM5Lib(const QString& oldPath, const QString& newPath)
+{
+    if (oldPath.isEmpty() || newPath.isEmpty())
+        return false;
+    const QVariant old = PLPropertyList::readFile(oldPath);
+    if (old.typeId() != QMetaType::QVariantMap)
+        return false;
+    QVariantMap lib = old.toMap();
+    const QString kRaw = QStringLiteral("rawAssets"), kSnap = QStringLiteral("assetSnapDict"),
+                  kItems = QStringLiteral("itemArray");
+    if (lib.value(kRaw).typeId() != QMetaType::QVariantList)
+        return false;
+    QVariantList entries = lib.value(kRaw).toList();
+    for (QVariant& v : entries) {
+        QVariantMap entry = v.toMap();
+        QVariantMap chain = entry.value(kSnap).toMap();
+        if (chain.value(kItems).typeId() != QMetaType::QVariantList)
+            continue;
+        QVariantList items = chain.value(kItems).toList();
+        for (QVariant& fx : items)
+            if (fx.typeId() == QMetaType::QVariantMap)
+                if (const auto converted = AssetSeams::convertOlderVidFXSnapshot(fx.toMap()))
+                    fx = *converted;
+        chain.insert(kItems, items);
+        entry.insert(kSnap, chain);
+        v = entry;
+    }
+    lib.insert(kRaw, entries);
+    QDir().mkpath(QFileInfo(newPath).absolutePath());
+    return PLPropertyList::writeFile(newPath, lib, PLPropertyListFormat::Binary);
 }
 
 bool AssetMgrVidFX::saveLib() const

@@ -46,8 +46,9 @@ public:
     void loadLib() override;
     bool saveLib() const override;
     void madeCurrent() override {}
-    // Older chains' effect snapshots are taken as they are: the effect code reads both forms.
-    using AssetTypeController::convertM5Lib;
+    // The older file with every saved chain's effect snapshots in today's form
+    // (AssetSeams::convertOlderVidFXSnapshot).
+    bool convertM5Lib(const QString& oldPath, const QString& newPath) override;
 
     // Watches the effect folders (once; later calls do nothing): a change rescans after the
     // burst settles (1 s, main thread), saving first so no edit is lost.

@@ -270,6 +270,10 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              AssetSeams::convertOlderCompModeName.set([](const QString& old) {
                  return ProjConvM5::_convertM5CompMode(old, ProjConvContext::current());
              });
+             AssetSeams::convertOlderVidFXSnapshot.set([](QVariantMap fx) {
+                 ProjConvM5::_convertM5VidFXObjectSnapshot(fx, ProjConvContext::current());
+                 return fx;
+             });
              AssetManager::setUp();
          },
          [] { AssetManager::saveAll(); }},

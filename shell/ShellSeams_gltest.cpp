@@ -63,6 +63,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"UIItems.resolveOSCSendDrop", "shell"},
     {"CompMode.createMenuRepForAssets", "shell"},
     {"Asset.convertOlderCompModeName", "shell"},
+    {"Asset.convertOlderVidFXSnapshot", "shell"},
     {"AssetMgrTXTIMG.connectSourceMenu", "assets"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},

@@ -1,4 +1,5 @@
 #include "assets/AssetMgrVidFX.h"
+#include "assets/AssetSeams.h"
 
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -197,6 +198,33 @@ TEST_F(Library, ReadsLibraryFilesTolerantly)
     lib.loadAssets();
     EXPECT_FALSE(lib.assetWithType(12, QStringLiteral("Gone.fs")));
     EXPECT_TRUE(lib.assetWithType(10, QStringLiteral("LUT")));
+}
+
+TEST_F(Library, OlderFileChainsAreConvertedWhenTakenOver)
+{
+    AssetSeams::convertOlderVidFXSnapshot.set([](QVariantMap fx) {
+        fx.insert(QStringLiteral("className"), QStringLiteral("New") + fx.value(QStringLiteral("className")).toString());
+        return fx;
+    });
+    const QString older = dir.filePath(QStringLiteral("SavedVidFXChains"));
+    const QVariantMap chain{{QStringLiteral("itemArray"), QVariantList{QVariantMap{{QStringLiteral("className"), QStringLiteral("Blur")}}, 7}}};
+    ASSERT_TRUE(PLPropertyList::writeFile(
+        older,
+        QVariantMap{{QStringLiteral("rawAssets"),
+                     QVariantList{QVariantMap{{QStringLiteral("type"), 5}, {QStringLiteral("name"), QStringLiteral("Old Chain")},
+                                              {QStringLiteral("assetSnapDict"), chain}}}}},
+        PLPropertyListFormat::XML));
+    QFile::remove(lib.libraryPath());
+    lib.setOlderLibraryPath(older);
+    lib.loadAssets();
+    AssetSeams::convertOlderVidFXSnapshot.set(nullptr);
+    const auto a = lib.assetWithType(5, QStringLiteral("Old Chain"));
+    ASSERT_TRUE(a);
+    const QVariantList items = a->assetSnapDict().value(QStringLiteral("itemArray")).toList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).toMap().value(QStringLiteral("className")).toString(), QStringLiteral("NewBlur"));
+    EXPECT_EQ(items.at(1), QVariant(qint64(7)));   // not an effect: left as it is
+    EXPECT_TRUE(QFile::exists(older));
 }
 
 TEST_F(Library, UniqueNamesCountOnFromTwo)
