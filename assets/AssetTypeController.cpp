@@ -126,6 +126,7 @@ QString AssetTypeController::libraryPath() const
 void AssetTypeController::setLibraryPath(const QString& path)
 {
     libraryPath_ = path;
+    read_ = false;
 }
 
 QString AssetTypeController::olderLibraryPath() const
@@ -158,6 +159,7 @@ bool AssetTypeController::convertM5Lib(const QString& oldPath, const QString& ne
 QVariantMap AssetTypeController::readLibraryFile(bool* existed)
 {
     const QString path = libraryPath_;
+    read_ = true;
     const bool was = QFileInfo::exists(path);
     if (existed)
         *existed = was;
@@ -236,6 +238,10 @@ void AssetTypeController::overlayFavorites(const QVariantMap& lib,
 
 bool AssetTypeController::writeLibraryFile(bool withFavorites, const char* who) const
 {
+    if (!read_) {
+        PLLog("\t\terr: library not loaded yet, not saved %s", who);
+        return false;
+    }
     QVariantMap lib;
     if (withFavorites) {
         QVariantMap favs;

@@ -33,7 +33,8 @@ public:
     // overridden.
     virtual void loadAssets();
     virtual void loadLib();
-    // False (logged) when the file could not be written.
+    // False (logged) when the file could not be written. A library that has not read its file
+    // yet writes nothing, so it never empties the user's file.
     virtual bool saveLib() const;
     virtual void madeCurrent();
 
@@ -111,4 +112,5 @@ private:
     QString libraryPath_;        // main thread
     QString olderLibraryPath_;   // main thread
     const char* notification_;
+    bool read_ = false;   // main thread: the file was read (or found absent) once
 };

@@ -204,6 +204,24 @@ TEST_F(NumFXLibrary, AnUnreadableFileIsMovedAsideBeforeASave)
     EXPECT_EQ(read("Mirx6NumFXChains").value(s("rawAssets")).toList().size(), 15);
 }
 
+TEST_F(NumFXLibrary, ALibraryThatHasNotReadItsFileNeverWritesIt)
+{
+    write("Mirx6NumFXChains", {{s("rawAssets"), QVariantList{entry(6, "Keep Me", {{s("deletable"), true}})}}});
+    AssetMgrNumFX lib;
+    lib.setLibraryPath(dir.filePath(s("Mirx6NumFXChains")));
+    EXPECT_FALSE(lib.saveLib());
+    lib.loadAssets();
+    lib.setLibraryPath(dir.filePath(s("Other")));
+    write("Other", {{s("rawAssets"), QVariantList{}}});
+    EXPECT_FALSE(lib.saveLib());
+    EXPECT_TRUE(read("Other").value(s("rawAssets")).toList().isEmpty());
+    lib.setLibraryPath(dir.filePath(s("Mirx6NumFXChains")));
+    lib.loadAssets();
+    EXPECT_TRUE(lib.saveLib());
+    EXPECT_TRUE(lib.assetWithType(6, s("Keep Me")));
+    EXPECT_EQ(read("Mirx6NumFXChains").value(s("rawAssets")).toList().size(), 16);
+}
+
 TEST_F(CompModeLibrary, FirstRunMakesDefaultAndTheMenuListsKinds)
 {
     auto lib = open("Mirx6CompModes", "SavedCompModes");
