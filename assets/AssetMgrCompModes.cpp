@@ -70,27 +70,33 @@ void AssetMgrCompModes::loadLib()
     bool existed = false;
     const QVariantMap lib = readLibraryFile(&existed);
     const QList<AssetRef::Ptr> found = assets();
-    for (const SavedEntry& e : savedEntries(lib)) {
-        AssetRef::Ptr a = assetWithType(e.type, e.name);
+    const auto savedFile = [](const SavedEntry& e) {
         const QVariant resource = e.snapshot.value(QStringLiteral("resourceName"));
-        const QString file = resource.typeId() == QMetaType::QString ? QFileInfo(resource.toString()).fileName() : QString();
-        const bool userMade = e.snapshot.value(QStringLiteral("deletable")).toBool();
-        if (!a && !userMade && !file.isEmpty())
+        return resource.typeId() == QMetaType::QString ? QFileInfo(resource.toString()).fileName() : QString();
+    };
+    const auto find = [&](const SavedEntry& e) {
+        AssetRef::Ptr a = assetWithType(e.type, e.name);
+        const QString file = savedFile(e);
+        if (!a && !e.snapshot.value(QStringLiteral("deletable")).toBool() && !file.isEmpty())
             // A found mode whose name changed since the save.
             a = assetWithTypeResourcePathComponent(e.type, file);
-        if (!a) {
-            a = AssetRefCompMode::createWithType(e.type);
+        return a;
+    };
+    overlaySavedEntries(
+        lib,
+        [&](const SavedEntry& e) -> AssetRef::Ptr {
+            auto a = AssetRefCompMode::createWithType(e.type);
             a->setDeletable(true);
-            // A duplicate shares the resource of the mode it was made from.
+            // A user's copy shares the resource of the mode it was made from.
+            const QString file = savedFile(e);
             const AssetRef::Ptr source = file.isEmpty() ? nullptr : assetWithTypeResourcePathComponent(e.type, file);
             if (source && found.contains(source))
                 a->setResourceName(source->resourceName());
             else
                 a->setMissing(true);
-            rawAssets_.lockAddObject(a);
-        }
-        applySavedEntry(*a, e.snapshot);
-    }
+            return a;
+        },
+        find);
     // Members left from an earlier scan are let go before the saved names are resolved again.
     const QList<AssetRef::Ptr> now = assets();
     for (const auto& list : favorites()) {

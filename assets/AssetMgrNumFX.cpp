@@ -45,18 +45,14 @@ void AssetMgrNumFX::loadAssets()
 void AssetMgrNumFX::loadLib()
 {
     const QVariantMap lib = readLibraryFile();
-    for (const SavedEntry& e : savedEntries(lib)) {
-        AssetRef::Ptr a = assetWithType(e.type, e.name);
-        if (!a) {
-            a = AssetRefNumFXChain::createWithType(e.type);
-            if (e.type == AssetRef::NumFXClass) {
-                a->setMissing(true);
-                a->setDeletable(true);
-            }
-            rawAssets_.lockAddObject(a);
+    overlaySavedEntries(lib, [](const SavedEntry& e) -> AssetRef::Ptr {
+        auto a = AssetRefNumFXChain::createWithType(e.type);
+        if (e.type == AssetRef::NumFXClass) {
+            a->setMissing(true);
+            a->setDeletable(true);
         }
-        applySavedEntry(*a, e.snapshot);
-    }
+        return a;
+    });
     overlayFavorites(
         lib,
         [this](const QString& n) {

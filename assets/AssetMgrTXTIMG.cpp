@@ -73,29 +73,26 @@ void AssetMgrTXTIMG::loadAssets()
 void AssetMgrTXTIMG::loadLib()
 {
     const QVariantMap lib = readLibraryFile();
-    for (const SavedEntry& e : savedEntries(lib)) {
-        AssetRef::Ptr a = assetWithType(e.type, e.name);
-        if (!a) {
-            a = AssetRefTXTIMG::createWithType(e.type);
-            a->setDeletable(true);
-            // A user's copy names the file of a found style: it is a style of its own on it. Only
-            // a path a found style already has is taken from the file.
-            const QVariant path = e.snapshot.value(QStringLiteral("resourceName"));
-            const AssetRef::Ptr source =
-                path.typeId() == QMetaType::QString ? assetWithTypeResourcePath(e.type, path.toString()) : nullptr;
-            if (source && !source->missing())
-                a->setResourceName(source->resourceName());
-            else
-                a->setMissing(true);
-            rawAssets_.lockAddObject(a);
-        }
-        // What the folder says a found file is wins over the saved kind.
-        auto& style = static_cast<AssetRefTXTIMG&>(*a);
-        const bool wasFound = !a->missing() && !a->deletable(), text = style.isTXT();
-        applySavedEntry(*a, e.snapshot);
-        if (wasFound)
-            style.setIsTXT(text);
-    }
+    // What the folder says a found file is wins over the saved kind.
+    QList<std::pair<AssetRef::Ptr, bool>> kinds;
+    for (const auto& a : assets())
+        kinds.append({a, static_cast<const AssetRefTXTIMG&>(*a).isTXT()});
+    overlaySavedEntries(lib, [this](const SavedEntry& e) -> AssetRef::Ptr {
+        auto a = AssetRefTXTIMG::createWithType(e.type);
+        a->setDeletable(true);
+        // A user's copy names the file of a found style: it is a style of its own on it. Only a
+        // path a found style already has is taken from the file.
+        const QVariant path = e.snapshot.value(QStringLiteral("resourceName"));
+        const AssetRef::Ptr source =
+            path.typeId() == QMetaType::QString ? assetWithTypeResourcePath(e.type, path.toString()) : nullptr;
+        if (source && !source->missing())
+            a->setResourceName(source->resourceName());
+        else
+            a->setMissing(true);
+        return a;
+    });
+    for (const auto& [a, text] : kinds)
+        static_cast<AssetRefTXTIMG&>(*a).setIsTXT(text);
     sortAssetsByName();
 }
 

@@ -309,18 +309,14 @@ void AssetMgrVidFX::loadAssets()
 void AssetMgrVidFX::loadLib()
 {
     const QVariantMap lib = readLibraryFile();
-    for (const SavedEntry& e : savedEntries(lib)) {
-        AssetRef::Ptr a = assetWithType(e.type, e.name);
-        if (!a) {
-            a = AssetRefVidFXChain::createWithType(e.type);
-            if (e.type != AssetRef::VidFXChain) {
-                a->setMissing(true);
-                a->setDeletable(true);
-            }
-            rawAssets_.lockAddObject(a);
+    overlaySavedEntries(lib, [](const SavedEntry& e) -> AssetRef::Ptr {
+        auto a = AssetRefVidFXChain::createWithType(e.type);
+        if (e.type != AssetRef::VidFXChain) {
+            a->setMissing(true);
+            a->setDeletable(true);
         }
-        applySavedEntry(*a, e.snapshot);
-    }
+        return a;
+    });
     overlayFavorites(lib, [this](const QString& n) { return assetWithName(n); }, false);
     _sortLists();
 }

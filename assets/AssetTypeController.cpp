@@ -209,6 +209,18 @@ void AssetTypeController::applySavedEntry(AssetRef& asset, const QVariantMap& sn
     asset.setResourceName(resource);
 }
 
+void AssetTypeController::overlaySavedEntries(const QVariantMap& lib, const EntryAsset& unmatched, const EntryAsset& find)
+{
+    for (const SavedEntry& e : savedEntries(lib)) {
+        AssetRef::Ptr a = find ? find(e) : assetWithType(e.type, e.name);
+        if (!a) {
+            a = unmatched(e);
+            rawAssets_.lockAddObject(a);
+        }
+        applySavedEntry(*a, e.snapshot);
+    }
+}
+
 void AssetTypeController::overlayFavorites(const QVariantMap& lib,
                                            const std::function<AssetRef::Ptr(const QString&)>& find, bool skipHeld)
 {

@@ -96,6 +96,10 @@ protected:
     static QList<SavedEntry> savedEntries(const QVariantMap& lib);
     // Lays a saved entry over an asset; the resource found on disk wins.
     static void applySavedEntry(AssetRef& asset, const QVariantMap& snapshot);
+    using EntryAsset = std::function<AssetRef::Ptr(const SavedEntry&)>;
+    // Each readable entry of the file laid over the asset `find` gives (by default the one of its
+    // type and exact name); an entry that finds none gets the asset `unmatched` makes, appended.
+    void overlaySavedEntries(const QVariantMap& lib, const EntryAsset& unmatched, const EntryAsset& find = {});
     // For each saved favourite list (made when absent): each name resolved by `find` (dropped
     // when it finds none), appended; with `skipHeld` an asset the list holds is not added again.
     void overlayFavorites(const QVariantMap& lib, const std::function<AssetRef::Ptr(const QString&)>& find,
