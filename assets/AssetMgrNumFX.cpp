@@ -1,6 +1,7 @@
 #include "assets/AssetMgrNumFX.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "control/routing/NumFXClasses.h"
+#include "platform/foundation/PLPaths.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <algorithm>
@@ -11,58 +12,123 @@ const AssetMgrNumFX::Ptr& AssetMgrNumFX::mainInstance()
     return instance;
 }
 
+AssetMgrNumFX::AssetMgrNumFX()
+    : AssetTypeController(PLSupportFolder() + QStringLiteral("/Mirx6NumFXChains"),
+                          PLSupportFolder() + QStringLiteral("/SavedNumFXChains"), kListChangedNotification)
+{
+}
+
+namespace {
+AssetRef::Ptr builtIn(const QString& className, const QString& fxName, const QString& description)
+{
+    auto a = AssetRefNumFXChain::createWithType(AssetRef::NumFXClass);
+    a->setName(fxName.isEmpty() ? className : fxName);
+    a->setResourceName(className);
+    a->setFxDescription(description);
+    return a;
+}
+} // namespace
+
+void AssetMgrNumFX::loadAssets()
+{
+    QList<AssetRef::Ptr> found;
+    for (const NumFXClassInfo& info : NumFXClassTable())
+        found.append(builtIn(QString::fromLatin1(info.className), QString::fromLatin1(info.fxName),
+                             QString::fromLatin1(info.objectDescription)));
+    rawAssets_.lockReplaceWithObjectsFromArray(found);
+    favorites_.lockRemoveAllObjects();
+    sortAssetsByName();
+    loadLib();
+    postChanged();
+}
+
+void AssetMgrNumFX::loadLib()
+{
+    const QVariantMap lib = readLibraryFile();
+    overlaySavedEntries(lib, [](const SavedEntry& e) -> AssetRef::Ptr {
+        auto a = AssetRefNumFXChain::createWithType(e.type);
+        if (e.type == AssetRef::NumFXClass) {
+            a->setMissing(true);
+            a->setDeletable(true);
+        }
+        return a;
+    });
+    overlayFavorites(
+        lib,
+        [this](const QString& n) {
+            if (auto a = assetWithType(AssetRef::NumFXClass, n))
+                return a;
+            return assetWithType(AssetRef::NumFXChain, n);
+        },
+        false);
+    sortAssetsByName();
+}
+
+bool AssetMgrNumFX::saveLib() const
+{
+    return writeLibraryFile(true, "-[AssetMgrNumFX saveLib]");
+}
+
 void AssetMgrNumFX::registerModifierClass(const QString& className, const QString& fxName, const QString& description)
 {
     if (className.isEmpty())
         return;
-    auto a = AssetRef::createWithType(AssetRef::NumFXClass);
-    a->setName(fxName.isEmpty() ? className : fxName);
-    a->setResourceName(className);
-    a->setFxDescription(description);
-    a->setDeletable(false);
     {
-        const auto g = assets_.writeGuard();
-        auto& list = assets_.array();
-        const auto same = std::find_if(list.begin(), list.end(), [&](const AssetRef::Ptr& x) {
+        const auto g = rawAssets_.writeGuard();
+        auto& list = rawAssets_.array();
+        const bool listed = std::any_of(list.begin(), list.end(), [&](const AssetRef::Ptr& x) {
             return x->type() == AssetRef::NumFXClass && x->resourceName() == className;
         });
-        if (same != list.end())
-            *same = a;
-        else
-            list.append(a);
+        if (listed)
+            return;
+        list.append(builtIn(className, fxName, description));
     }
-    _postChanged();
+    postChanged();
 }
 
 AssetRef::Ptr AssetMgrNumFX::addChain(const QString& name, const QVariantMap& chainSnapshot)
 {
     if (chainSnapshot.isEmpty())
         return nullptr;
-    auto a = AssetRef::createWithType(AssetRef::NumFXChain);
+    auto a = AssetRefNumFXChain::create();
     a->setName(name);
     a->setAssetSnapDict(chainSnapshot);
     a->setDeletable(true);
-    assets_.lockAddObject(a);
-    _postChanged();
+    rawAssets_.lockAddObject(a);
+    postChanged();
     return a;
 }
 
-void AssetMgrNumFX::removeAsset(const AssetRef::Ptr& asset)
+AssetRef::Ptr AssetMgrNumFX::createNewChain(const NamedMutLockArray::Ptr& favorite)
 {
-    if (!asset)
-        return;
-    {
-        const auto g = assets_.writeGuard();
-        assets_.array().removeAll(asset);
-    }
-    _postChanged();
+    NamedMutLockArray::Ptr list = favorite;
+    if (!list)
+        list = favorites_.lockObjectAtIndex(0);
+    if (!list)
+        list = addFavorite();
+    auto a = AssetRefNumFXChain::create();
+    a->setName(getUniqueChainName());
+    a->setDeletable(true);
+    rawAssets_.lockAddObject(a);
+    list->lockAddObject(a);
+    sortMembers(*list);
+    saveLib();
+    postChanged();
+    return a;
+}
+
+void AssetMgrNumFX::_prepareCopy(AssetRef& copy) const
+{
+    // A copy is a chain; a built-in copied has no resource of its own.
+    copy.setType(AssetRef::NumFXChain);
+    copy.setResourceName(QString());
 }
 
 std::shared_ptr<PLMenuRep> AssetMgrNumFX::createMenuRepForAssets() const
 {
     auto menu = PLMenuRep::create(QStringLiteral("ASDF"));
     menu->setAutoenablesItems(false);
-    const auto list = assets_.lockCreateArrayCopy();
+    const auto list = rawAssets_.lockCreateArrayCopy();
     for (const auto& [title, type] : {std::pair{QStringLiteral("FX"), qint64(AssetRef::NumFXClass)}, std::pair{QStringLiteral("Chains"), qint64(AssetRef::NumFXChain)}}) {
         auto sub = PLMenuRep::create(title);
         sub->setAutoenablesItems(false);
@@ -71,10 +137,19 @@ std::shared_ptr<PLMenuRep> AssetMgrNumFX::createMenuRepForAssets() const
                 sub->addItem(PLMenuItemRep::createWithTitle(a->name(), QVariant::fromValue(a)));
         menu->addItemWithTitle(title)->setSubmenu(sub);
     }
+    const auto favs = favorites_.lockCreateArrayCopy();
+    if (!favs.isEmpty())
+        menu->addSeparatorItem();
+    for (const auto& f : favs) {
+        const auto members = f->lockCreateArrayCopy();
+        if (members.isEmpty())
+            continue;
+        auto sub = PLMenuRep::create(f->name());
+        sub->setAutoenablesItems(false);
+        for (const auto& a : members)
+            sub->addItem(PLMenuItemRep::createWithTitle(a->name(), QVariant::fromValue(a)));
+        menu->addItemWithTitle(f->name())->setSubmenu(sub);
+    }
     return menu;
 }
 
-void AssetMgrNumFX::_postChanged() const
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kListChangedNotification), this);
-}

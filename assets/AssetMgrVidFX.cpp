@@ -1,14 +1,22 @@
 #include "assets/AssetMgrVidFX.h"
 
+#include "assets/AssetSeams.h"
 #include "hosts/ISFShaderFolders.h"
+#include "platform/basics/GCDThrottle.h"
+#include "platform/files/PLKQueueCenter.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/gpu/PLGLThreadContext.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLDoc.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -88,8 +96,123 @@ const AssetMgrVidFX::Ptr& AssetMgrVidFX::mainInstance()
 }
 
 AssetMgrVidFX::AssetMgrVidFX()
-    : libraryPath_(PLSupportFolder() + QStringLiteral("/Mirx6VidFXChains"))
+    : AssetTypeController(PLSupportFolder() + QStringLiteral("/Mirx6VidFXChains"),
+                          PLSupportFolder() + QStringLiteral("/SavedVidFXChains"), kListChangedNotification)
 {
+}
+
+// The folder observer: the watcher thread calls it; it throttles a rescan onto the main thread.
+// `owner` is cleared when the library goes, so a late run does nothing.
+struct AssetMgrVidFX::Watch : PLKQueueCenterDelegate {
+    AssetMgrVidFX* owner = nullptr;   // main thread
+    QStringList folders;              // set before the first watch, then constant
+    std::mutex lock;                  // a leaf; guards gone
+    QStringList gone;                 // watched folders deleted or moved since the last rescan
+
+    void file(const QString& path, uint32_t changed) override
+    {
+        if ((changed & (NOTE_DELETE | NOTE_RENAME)) && folders.contains(path)) {
+            std::lock_guard g(lock);
+            if (!gone.contains(path))
+                gone.append(path);
+        }
+        std::weak_ptr<Watch> weak = self;
+        GCDThrottle::throttle(1.0, this, 1, GCDThrottle::Queue::Main, [weak] {
+            const auto w = weak.lock();
+            if (w && w->owner)
+                w->owner->_throttledFileChangeCallback();
+        });
+    }
+    std::weak_ptr<Watch> self;
+};
+
+AssetMgrVidFX::~AssetMgrVidFX()
+{
+    if (watch_) {
+        PLKQueueCenter::removeObserver(watch_.get());
+        watch_->owner = nullptr;
+    }
+}
+
+QStringList AssetMgrVidFX::watchedFolders() const
+{
+    return ISFShaderFolders::searchFolders();
+}
+
+void AssetMgrVidFX::watchEffectFolders()
+{
+    if (watch_)
+        return;
+    watch_ = std::make_shared<Watch>();
+    watch_->self = watch_;
+    watch_->owner = this;
+    watch_->folders = watchedFolders();
+    // The user's folder is made so that a shader copied into it later is seen.
+    if (!watch_->folders.isEmpty())
+        QDir().mkpath(watch_->folders.first());
+    for (const QString& f : watch_->folders)
+        PLKQueueCenter::addObserver(watch_, f);
+}
+
+void AssetMgrVidFX::_throttledFileChangeCallback()
+{
+    if (!isMainThread()) {
+        runOnMain([this] { _throttledFileChangeCallback(); });
+        return;
+    }
+    // Saving first keeps every edit made since the last save.
+    saveLib();
+    loadAssets();
+    // A folder deleted (and perhaps made again) is watched again; a missing one is dropped by
+    // the center until a later rescan re-arms it.
+    if (watch_) {
+        QStringList gone;
+        {
+            std::lock_guard g(watch_->lock);
+            gone.swap(watch_->gone);
+        }
+        for (const QString& f : gone) {
+            PLKQueueCenter::removeObserver(watch_.get(), f);
+            PLKQueueCenter::addObserver(watch_, f);
+        }
+    }
+}
+
+namespace {
+SerialQueue& compileQueue()
+{
+    static SerialQueue q(QString::fromLatin1(AssetMgrVidFX::kISFCompileQueue));
+    return q;
+}
+
+} // namespace
+
+void AssetMgrVidFX::compileISF(const QString& path, const AssetRef::Ptr& asset)
+{
+    if (path.isEmpty() || !asset)
+        return;
+    const auto cache = ISFMSLCache::primary();
+    if (!cache)
+        return;
+    // The result only touches the asset, which the work holds; the library is not needed.
+    compileQueue().async([cache, path, asset] {
+        // Without a render device only the header can be checked: a shader is not marked broken
+        // for want of a GPU.
+        const bool failed = PLGLThreadContext::makeCurrentForThisThread()
+            ? cache->getCachedISFAtURL(path, 2, true) == nullptr
+            : ISFMSLDoc::createWithURL(path) == nullptr;
+        runOnMain([asset, failed] {
+            if (asset->compilerErr() != failed)
+                asset->setCompilerErr(failed);
+        });
+    });
+}
+
+void AssetMgrVidFX::waitForCompiles()
+{
+    compileQueue().sync([] {});
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
 }
 
 void AssetMgrVidFX::registerClassEffect(const QString& name, const QString& className, const QString& description,
@@ -105,16 +228,6 @@ void AssetMgrVidFX::registerClassEffect(const QString& name, const QString& clas
             return;
         }
     c.list.append({name, className, description, categories});
-}
-
-QString AssetMgrVidFX::libraryPath() const
-{
-    return libraryPath_;
-}
-
-void AssetMgrVidFX::setLibraryPath(const QString& path)
-{
-    libraryPath_ = path;
 }
 
 void AssetMgrVidFX::loadAssets()
@@ -166,6 +279,9 @@ void AssetMgrVidFX::loadAssets()
         }
         a->setResourceName(path);
     }
+    for (const auto& a : found)
+        if (a->type() == AssetRef::ISF)
+            compileISF(a->resourceName(), a);
     // The class effects registered by the effect code.
     QList<ClassEffect> classes;
     {
@@ -187,76 +303,59 @@ void AssetMgrVidFX::loadAssets()
     favorites_.lockRemoveAllObjects();
     _sortLists();
     loadLib();
-    _postChanged();
+    postChanged();
 }
 
 void AssetMgrVidFX::loadLib()
 {
-    const QVariant root = PLPropertyList::readFile(libraryPath_);
-    if (root.typeId() != QMetaType::QVariantMap)
-        return;
-    const QVariantMap lib = root.toMap();
-    for (const QVariant& v : lib.value(QStringLiteral("rawAssets")).toList()) {
-        if (v.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap entry = v.toMap();
-        const QVariant type = entry.value(QStringLiteral("type"));
-        const QVariant name = entry.value(QStringLiteral("name"));
-        bool typeOK = false;
-        const qint64 t = type.toLongLong(&typeOK);
-        if (!typeOK || type.typeId() == QMetaType::QString || name.typeId() != QMetaType::QString)
-            continue;
-        AssetRef::Ptr a = assetWithType(t, name.toString());
-        if (!a) {
-            a = AssetRefVidFXChain::createWithType(t);
-            if (t != AssetRef::VidFXChain) {
-                a->setMissing(true);
-                a->setDeletable(true);
-            }
-            rawAssets_.lockAddObject(a);
+    const QVariantMap lib = readLibraryFile();
+    overlaySavedEntries(lib, [](const SavedEntry& e) -> AssetRef::Ptr {
+        auto a = AssetRefVidFXChain::createWithType(e.type);
+        if (e.type != AssetRef::VidFXChain) {
+            a->setMissing(true);
+            a->setDeletable(true);
         }
-        const QString resource = a->resourceName();
-        a->loadSnapshot(entry);
-        a->setResourceName(resource);
-    }
-    const QVariantMap favs = lib.value(QStringLiteral("favorites")).toMap();
-    for (auto it = favs.constBegin(); it != favs.constEnd(); ++it) {
-        NamedMutLockArray::Ptr list = favoriteNamed(it.key());
-        if (!list)
-            list = addFavorite(it.key());
-        for (const QVariant& n : it.value().toList())
-            if (n.typeId() == QMetaType::QString)
-                if (const auto a = assetWithName(n.toString()))
-                    list->lockAddObject(a);
-    }
+        return a;
+    });
+    overlayFavorites(lib, [this](const QString& n) { return assetWithName(n); }, false);
     _sortLists();
+}
+
+bool AssetMgrVidFX::convertM5Lib(const QString& oldPath, const QString& newPath)
+{
+    if (oldPath.isEmpty() || newPath.isEmpty())
+        return false;
+    const QVariant old = PLPropertyList::readFile(oldPath);
+    if (old.typeId() != QMetaType::QVariantMap)
+        return false;
+    QVariantMap lib = old.toMap();
+    const QString kRaw = QStringLiteral("rawAssets"), kSnap = QStringLiteral("assetSnapDict"),
+                  kItems = QStringLiteral("itemArray");
+    if (lib.value(kRaw).typeId() != QMetaType::QVariantList)
+        return false;
+    QVariantList entries = lib.value(kRaw).toList();
+    for (QVariant& v : entries) {
+        QVariantMap entry = v.toMap();
+        QVariantMap chain = entry.value(kSnap).toMap();
+        if (chain.value(kItems).typeId() != QMetaType::QVariantList)
+            continue;
+        QVariantList items = chain.value(kItems).toList();
+        for (QVariant& fx : items)
+            if (fx.typeId() == QMetaType::QVariantMap)
+                if (const auto converted = AssetSeams::convertOlderVidFXSnapshot(fx.toMap()))
+                    fx = *converted;
+        chain.insert(kItems, items);
+        entry.insert(kSnap, chain);
+        v = entry;
+    }
+    lib.insert(kRaw, entries);
+    QDir().mkpath(QFileInfo(newPath).absolutePath());
+    return PLPropertyList::writeFile(newPath, lib, PLPropertyListFormat::Binary);
 }
 
 bool AssetMgrVidFX::saveLib() const
 {
-    QVariantMap favs;
-    {
-        auto g = favorites_.readGuard();
-        for (const auto& list : favorites_.array()) {
-            QVariantList names;
-            {
-                auto listGuard = list->readGuard();
-                for (const auto& a : list->array())
-                    names << a->name();
-            }
-            favs.insert(list->name(), names);
-        }
-    }
-    QVariantList raw;
-    for (const auto& a : rawAssets_.lockCreateArrayCopy())
-        raw << a->createSnapshot();
-    const QVariantMap lib{{QStringLiteral("favorites"), favs}, {QStringLiteral("rawAssets"), raw}};
-    QDir().mkpath(QFileInfo(libraryPath_).absolutePath());
-    if (!PLPropertyList::writeFile(libraryPath_, lib, PLPropertyListFormat::Binary)) {
-        PLLog("\t\terr: couldn't write to disk! %s", "-[AssetMgrVidFX saveLib]");
-        return false;
-    }
-    return true;
+    return writeLibraryFile(true, "-[AssetMgrVidFX saveLib]");
 }
 
 AssetRefVidFXChain::Ptr AssetMgrVidFX::addSavedChain(const QVariantMap& chainSnapshot, const QString& description)
@@ -272,125 +371,18 @@ AssetRefVidFXChain::Ptr AssetMgrVidFX::addSavedChain(const QVariantMap& chainSna
     // Filed in the first favourite list, made when there is none, so the menus offer it.
     NamedMutLockArray::Ptr list = favorites_.lockCreateArrayCopy().value(0);
     if (!list)
-        list = addFavorite(getUniqueFavoriteName());
+        list = addFavorite();
     list->lockAddObject(a);
     list->lockSortUsing([](const AssetRef::Ptr& x, const AssetRef::Ptr& y) { return x->nameCompare(y.get()) < 0; });
     _sortLists();
     saveLib();
-    _postChanged();
+    postChanged();
     return a;
-}
-
-QList<AssetRef::Ptr> AssetMgrVidFX::assets() const
-{
-    return rawAssets_.lockCreateArrayCopy();
 }
 
 QStringList AssetMgrVidFX::categories() const
 {
     return categories_.lockCreateArrayCopy();
-}
-
-QList<NamedMutLockArray::Ptr> AssetMgrVidFX::favorites() const
-{
-    return favorites_.lockCreateArrayCopy();
-}
-
-NamedMutLockArray::Ptr AssetMgrVidFX::addFavorite(const QString& name)
-{
-    if (name.isNull())
-        return nullptr;
-    auto list = NamedMutLockArray::create();
-    list->setName(name);
-    favorites_.lockAddObject(list);
-    favorites_.lockSortUsing(
-        [](const NamedMutLockArray::Ptr& a, const NamedMutLockArray::Ptr& b) { return a->nameCompare(b.get()) < 0; });
-    return list;
-}
-
-namespace {
-template <class Test> AssetRef::Ptr firstAsset(const MutLockArray<AssetRef::Ptr>& list, Test test)
-{
-    auto g = list.readGuard();
-    AssetRef::Ptr found;
-    for (const auto& a : list.array())
-        if (test(*a)) {
-            found = a;
-            break;
-        }
-    return found;
-}
-} // namespace
-
-AssetRef::Ptr AssetMgrVidFX::assetWithID(quint64 uniqueID) const
-{
-    return firstAsset(rawAssets_, [&](const AssetRef& a) { return a.uniqueID() == uniqueID; });
-}
-
-AssetRef::Ptr AssetMgrVidFX::assetWithType(qint64 type, const QString& name) const
-{
-    if (name.isNull())
-        return nullptr;
-    return firstAsset(rawAssets_, [&](const AssetRef& a) { return a.type() == type && a.name() == name; });
-}
-
-AssetRef::Ptr AssetMgrVidFX::assetWithName(const QString& name) const
-{
-    if (name.isNull())
-        return nullptr;
-    return firstAsset(rawAssets_, [&](const AssetRef& a) { return a.name() == name; });
-}
-
-AssetRef::Ptr AssetMgrVidFX::assetWithTypeResourcePath(qint64 type, const QString& path) const
-{
-    if (path.isNull())
-        return nullptr;
-    return firstAsset(rawAssets_, [&](const AssetRef& a) { return a.type() == type && a.resourceName() == path; });
-}
-
-AssetRef::Ptr AssetMgrVidFX::assetWithTypeResourcePathComponent(qint64 type, const QString& fileName) const
-{
-    if (fileName.isEmpty())
-        return nullptr;
-    return firstAsset(rawAssets_, [&](const AssetRef& a) {
-        const QString r = a.resourceName();
-        return a.type() == type && !r.isNull() && QFileInfo(r).fileName() == fileName;
-    });
-}
-
-NamedMutLockArray::Ptr AssetMgrVidFX::favoriteNamed(const QString& name) const
-{
-    if (name.isNull())
-        return nullptr;
-    for (const auto& f : favorites_.lockCreateArrayCopy())
-        if (f->name() == name)
-            return f;
-    return nullptr;
-}
-
-QString AssetMgrVidFX::getUniqueChainName() const
-{
-    for (int i = 1;; ++i) {
-        const QString n = QStringLiteral("Chain %1").arg(i);
-        if (!assetWithName(n))
-            return n;
-    }
-}
-
-bool AssetMgrVidFX::assetNameInUse(const QString& name) const
-{
-    return !name.isNull() && assetWithName(name) != nullptr;
-}
-
-QString AssetMgrVidFX::getUniqueChainNameBasedOnString(const QString& name) const
-{
-    if (!assetNameInUse(name))
-        return name;
-    for (int i = 2;; ++i) {
-        const QString n = QStringLiteral("%1 %2").arg(name).arg(i);
-        if (!assetNameInUse(n))
-            return n;
-    }
 }
 
 void AssetMgrVidFX::addAsset(const AssetRef::Ptr& asset)
@@ -399,16 +391,7 @@ void AssetMgrVidFX::addAsset(const AssetRef::Ptr& asset)
         return;
     rawAssets_.lockAddObject(asset);
     _sortLists();
-    _postChanged();
-}
-
-QString AssetMgrVidFX::getUniqueFavoriteName() const
-{
-    for (int i = 1;; ++i) {
-        const QString n = QStringLiteral("Favorite %1").arg(i);
-        if (!favoriteNamed(n))
-            return n;
-    }
+    postChanged();
 }
 
 std::shared_ptr<PLMenuRep> AssetMgrVidFX::createMenuRepForAssets() const
@@ -450,15 +433,9 @@ std::shared_ptr<PLMenuRep> AssetMgrVidFX::createMenuRepForAssets() const
     return menu;
 }
 
-void AssetMgrVidFX::_postChanged() const
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kListChangedNotification));
-}
-
 void AssetMgrVidFX::_sortLists()
 {
     categories_.lockSortUsing([](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    rawAssets_.lockSortUsing([](const AssetRef::Ptr& a, const AssetRef::Ptr& b) { return a->nameCompare(b.get()) < 0; });
-    favorites_.lockSortUsing(
-        [](const NamedMutLockArray::Ptr& a, const NamedMutLockArray::Ptr& b) { return a->nameCompare(b.get()) < 0; });
+    sortAssetsByName();
+    sortFavorites();
 }

@@ -5,13 +5,13 @@
 // library file over them (names, descriptions, flags, categories, saved chains, favourites).
 // Every load and every change posts "VidFXListChangedNotification" (no object).
 //
-// The library file is a binary property list {"rawAssets": [snapshots], "favorites": {name:
-// [asset names]}} at "<support folder>/Mirx6VidFXChains" (setLibraryPath for
-// tests), written whole and atomically; a missing or broken file gives the found entries only.
+// The library file is "<support folder>/Mirx6VidFXChains" (setLibraryPath for tests), older
+// file "SavedVidFXChains", in the frame of AssetTypeController.
 //
 // Threads: loads, saves and edits on the main thread; lookups and menus on any thread, under
 // the lists' read locks (order: rawAssets, categories, favorites, a favourite list).
 #include "assets/AssetRef.h"
+#include "assets/AssetTypeController.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,15 +21,18 @@
 
 class PLMenuRep;
 
-class AssetMgrVidFX {
+class AssetMgrVidFX : public AssetTypeController {
 public:
     using Ptr = std::shared_ptr<AssetMgrVidFX>;
 
     static constexpr const char* kListChangedNotification = "VidFXListChangedNotification";
+    // The serial queue every shader check runs on, one at a time, in the order queued.
+    static constexpr const char* kISFCompileQueue = "com.palund.AssetMgrVidFX.ISFCompile";
 
     // The process's library, made (empty, not loaded) on first use.
     static const Ptr& mainInstance();
     AssetMgrVidFX();
+    ~AssetMgrVidFX() override;
 
     // A class effect the library lists at every load (type 10, resourceName the class name);
     // its last category is added to the library's categories. Registering a class name again
@@ -37,43 +40,37 @@ public:
     static void registerClassEffect(const QString& name, const QString& className, const QString& description,
                                     const QStringList& categories);
 
-    QString libraryPath() const;
-    void setLibraryPath(const QString& path);
+    // Rebuilds the entries, overlays the library file, queues a compile of every shader and
+    // posts the notification.
+    void loadAssets() override;
+    void loadLib() override;
+    bool saveLib() const override;
+    void madeCurrent() override {}
+    // The older file with every saved chain's effect snapshots in today's form
+    // (AssetSeams::convertOlderVidFXSnapshot).
+    bool convertM5Lib(const QString& oldPath, const QString& newPath) override;
 
-    // Rebuilds the entries, overlays the library file and posts the notification.
-    void loadAssets();
-    void loadLib();
-    // False (logged) when the file could not be written.
-    bool saveLib() const;
+    // Watches the effect folders (once; later calls do nothing): a change rescans after the
+    // burst settles (1 s, main thread), saving first so no edit is lost.
+    void watchEffectFolders();
+    // The folders watched (the user's and the installed "ISF" folders and the shader search
+    // folders), for tests and diagnostics.
+    QStringList watchedFolders() const;
+    // Queues the compile of one shader; its asset's compilerErr follows the outcome on the main
+    // thread. Nothing for a null asset or an empty path.
+    void compileISF(const QString& path, const AssetRef::Ptr& asset);
+    // Blocks until every queued compile has run and its result was set (tests; main thread).
+    void waitForCompiles();
 
     // A new saved chain (type 5, deletable) named "Chain %d", holding the chain snapshot, in the
     // library and in its first favourite list ("Favorite %d" made when there is none); saved and
     // announced. Null for an empty snapshot.
     AssetRefVidFXChain::Ptr addSavedChain(const QVariantMap& chainSnapshot, const QString& description);
 
-    // ---- lists (copies)
-    QList<AssetRef::Ptr> assets() const;
     QStringList categories() const;
-    QList<NamedMutLockArray::Ptr> favorites() const;
-    // A new empty favourite list of that name (ordered by name). Null for a null name.
-    NamedMutLockArray::Ptr addFavorite(const QString& name);
     // An entry made elsewhere (a chain imported from an older project) joins the library; the
     // lists are sorted by name and the change is announced. Not saved. Null is ignored.
     void addAsset(const AssetRef::Ptr& asset);
-
-    // ---- lookups (null for a null argument)
-    AssetRef::Ptr assetWithID(quint64 uniqueID) const;
-    AssetRef::Ptr assetWithType(qint64 type, const QString& name) const;
-    AssetRef::Ptr assetWithName(const QString& name) const;
-    AssetRef::Ptr assetWithTypeResourcePath(qint64 type, const QString& path) const;
-    AssetRef::Ptr assetWithTypeResourcePathComponent(qint64 type, const QString& fileName) const;
-    NamedMutLockArray::Ptr favoriteNamed(const QString& name) const;
-    QString getUniqueChainName() const;
-    // True when any entry bears the name.
-    bool assetNameInUse(const QString& name) const;
-    // The name itself when no entry bears it, else "<name> %d" with the first free number from 2.
-    QString getUniqueChainNameBasedOnString(const QString& name) const;
-    QString getUniqueFavoriteName() const;
 
     // ---- menus: a new model titled "ASDF", auto-enabling off: favourites submenus, a separator
     // when there are favourites, then one submenu per category; items titled with the entry's
@@ -81,11 +78,10 @@ public:
     std::shared_ptr<PLMenuRep> createMenuRepForAssets() const;
 
 private:
-    void _postChanged() const;
+    struct Watch;
     void _sortLists();
+    void _throttledFileChangeCallback();
 
-    QString libraryPath_;   // main thread
-    MutLockArray<AssetRef::Ptr> rawAssets_;
     MutLockArray<QString> categories_;
-    MutLockArray<NamedMutLockArray::Ptr> favorites_;
+    std::shared_ptr<Watch> watch_;   // main thread
 };

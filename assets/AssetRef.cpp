@@ -57,6 +57,12 @@ AssetRef::Ptr newOfKind(const QString& kind)
 {
     if (kind == QLatin1String("AssetRefVidFXChain"))
         return AssetRefVidFXChain::createWithType(0);
+    if (kind == QLatin1String("AssetRefNumFXChain"))
+        return AssetRefNumFXChain::createWithType(0);
+    if (kind == QLatin1String("AssetRefCompMode"))
+        return AssetRefCompMode::createWithType(0);
+    if (kind == QLatin1String("AssetRefTXTIMG"))
+        return AssetRefTXTIMG::createWithType(0);
     return AssetRef::createWithType(0);
 }
 
@@ -123,6 +129,11 @@ AssetRef::Ptr AssetRef::createWithType(qint64 type)
 AssetRef::AssetRef() : uniqueID_(getUniqueIndex()) {}
 
 AssetRef::~AssetRef() = default;
+
+bool AssetRef::isIntegerValue(const QVariant& v)
+{
+    return isInteger(v);
+}
 
 quint64 AssetRef::getUniqueIndex()
 {
@@ -427,28 +438,27 @@ QString AssetRef::description() const
         .arg(kindName(), QStringLiteral("0x%1").arg(quintptr(this), 0, 16), name());
 }
 
-// ---- AssetRefVidFXChain
+// ---- AssetRefTXTIMG
 
-AssetRefVidFXChain::Ptr AssetRefVidFXChain::create()
+QVariantMap AssetRefTXTIMG::createSnapshot() const
 {
-    return createWithType(AssetRef::VidFXChain);
+    QVariantMap s = AssetRef::createSnapshot();
+    s.insert(QStringLiteral("isTXT"), isTXT());
+    return s;
 }
 
-AssetRefVidFXChain::Ptr AssetRefVidFXChain::createWithType(qint64 type)
+void AssetRefTXTIMG::loadSnapshot(const QVariantMap& snapshot)
 {
-    auto a = std::make_shared<AssetRefVidFXChain>();
-    a->setType(type);
-    return a;
+    AssetRef::loadSnapshot(snapshot);
+    if (const QVariant v = snapshot.value(QStringLiteral("isTXT")); v.typeId() == QMetaType::Bool)
+        setIsTXT(v.toBool());
 }
 
-bool AssetRefVidFXChain::_isMyKind(const AssetRef* other) const
+AssetRef::Ptr AssetRefTXTIMG::copy() const
 {
-    return dynamic_cast<const AssetRefVidFXChain*>(other) != nullptr;
-}
-
-AssetRef::Ptr AssetRefVidFXChain::_newOfMyKind() const
-{
-    return std::make_shared<AssetRefVidFXChain>();
+    const AssetRef::Ptr c = AssetRef::copy();
+    static_cast<AssetRefTXTIMG&>(*c).setIsTXT(isTXT());
+    return c;
 }
 
 // ---- NamedMutLockArray

@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -52,6 +53,8 @@ public:
     AssetRef(const AssetRef&) = delete;
     AssetRef& operator=(const AssetRef&) = delete;
 
+    // Whether a stored value is an integer (not a bool, real or string).
+    static bool isIntegerValue(const QVariant& v);
     // Advances the process-wide counter (0 at start) and answers the new value.
     static quint64 getUniqueIndex();
     // The kind's name, kept in the drag data so a drop decodes as the same kind.
@@ -88,10 +91,10 @@ public:
 
     // "type", "deletable", "enabled" always; "name", "fxDescription", "categories",
     // "assetSnapDict", "resourceName" when set. No id, missing or compilerErr.
-    QVariantMap createSnapshot() const;
+    virtual QVariantMap createSnapshot() const;
     // Each present key of the right type replaces its field (categories merge without
     // duplicates); absent or mistyped keys leave the field as it is.
-    void loadSnapshot(const QVariantMap& snapshot);
+    virtual void loadSnapshot(const QVariantMap& snapshot);
 
     // The drag archive of this asset (no description).
     QByteArray encodeArchive() const;
@@ -103,7 +106,8 @@ public:
     // The asset a drop carries ("com.Palund.ASSETREFDRAGTYPE"; an array gives its first), or null.
     static Ptr assetFromMimeData(const QMimeData* data);
 
-    // Same kind, same id and every field (categories appended in order, snapshot shared);
+    // Same kind, same id and every field (categories appended in order, the snapshot copied: an
+    // edit of one never reaches the other);
     // missing and compilerErr start false.
     virtual Ptr copy() const;
     // Of this kind or one derived from it, same type, equal non-null names (case-sensitive).
@@ -140,18 +144,59 @@ private:
 
 Q_DECLARE_METATYPE(AssetRef::Ptr)
 
-// The entries of the video-effect library, whatever their type.
-class AssetRefVidFXChain : public AssetRef {
+// A library's own kind of entry: created, copied and compared as that kind.
+template <class Self> class AssetRefOfKind : public AssetRef {
 public:
-    using Ptr = std::shared_ptr<AssetRefVidFXChain>;
-    // A saved chain (type 5).
-    static Ptr create();
-    static Ptr createWithType(qint64 type);
-    QString kindName() const override { return QStringLiteral("AssetRefVidFXChain"); }
+    using Ptr = std::shared_ptr<Self>;
+    static Ptr createWithType(qint64 type)
+    {
+        auto a = std::make_shared<Self>();
+        a->setType(type);
+        return a;
+    }
 
 protected:
-    AssetRef::Ptr _newOfMyKind() const override;
-    bool _isMyKind(const AssetRef* other) const override;
+    AssetRef::Ptr _newOfMyKind() const override { return std::make_shared<Self>(); }
+    bool _isMyKind(const AssetRef* other) const override { return dynamic_cast<const Self*>(other) != nullptr; }
+};
+
+// The entries of the video-effect library, whatever their type.
+class AssetRefVidFXChain : public AssetRefOfKind<AssetRefVidFXChain> {
+public:
+    // A saved chain (type 5).
+    static Ptr create() { return createWithType(AssetRef::VidFXChain); }
+    QString kindName() const override { return QStringLiteral("AssetRefVidFXChain"); }
+};
+
+// The entries of the value-effect library: built-in modifiers (4) and saved chains (6).
+class AssetRefNumFXChain : public AssetRefOfKind<AssetRefNumFXChain> {
+public:
+    // A saved chain (type 6).
+    static Ptr create() { return createWithType(AssetRef::NumFXChain); }
+    QString kindName() const override { return QStringLiteral("AssetRefNumFXChain"); }
+};
+
+// The entries of the composition-mode library (types 1, 2 and 11).
+class AssetRefCompMode : public AssetRefOfKind<AssetRefCompMode> {
+public:
+    QString kindName() const override { return QStringLiteral("AssetRefCompMode"); }
+};
+
+// The entries of the text and image source library: a text source (isTXT) or an image style.
+// Its snapshot adds "isTXT"; a copy keeps the kind.
+class AssetRefTXTIMG : public AssetRefOfKind<AssetRefTXTIMG> {
+public:
+    QString kindName() const override { return QStringLiteral("AssetRefTXTIMG"); }
+    bool isTXT() const { return isTXT_.load(); }
+    void setIsTXT(bool isTXT) { isTXT_.store(isTXT); }
+    bool isIMG() const { return !isTXT(); }
+    void setIsIMG(bool isIMG) { setIsTXT(!isIMG); }
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+    AssetRef::Ptr copy() const override;
+
+private:
+    std::atomic<bool> isTXT_{true};
 };
 
 // A named list of a library's own assets (by identity): a favourite list.

@@ -21,6 +21,9 @@
 #include "control/input/M5OSCManager.h"
 #include "control/input/M5OSCQueryManager.h"
 #include "control/routing/panels/DataSourceDragWin.h"
+#include "assets/AssetManager.h"
+#include "assets/AssetMgrCompModes.h"
+#include "assets/AssetSeams.h"
 #include "control/routing/panels/RoutingPanelsSetUp.h"
 #include "control/routing/panels/SenderPanelsSetUp.h"
 #include "hosts/PLGeneratorSourceFolders.h"
@@ -58,7 +61,9 @@
 #include "project/relink/FileRelinkingController.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "project/templates/WorkspaceTemplateManager.h"
+#include "project/conversion/ProjConvM5.h"
 #include "render/fx/VidFXSetUp.h"
+#include "render/layers/CompModeSeams.h"
 #include "render/fx/panels/NumFXChainInsp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Layer.h"
@@ -272,6 +277,22 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              VidFXPanelsSetUp::initialize();
              NumFXPanelsSetUp::initialize();
          }},
+        // The other asset libraries; the blend pop-ups list the composition-mode library. Every
+        // library file is written at quit.
+        {"asset libraries", "assets", W::Now,
+         [] {
+             CompModeSeams::createMenuRepForAssets.set(
+                 [](bool) { return AssetMgrCompModes::mainInstance()->createMenuRepForAssets(true); });
+             AssetSeams::convertOlderCompModeName.set([](const QString& old) {
+                 return ProjConvM5::_convertM5CompMode(old, ProjConvContext::current());
+             });
+             AssetSeams::convertOlderVidFXSnapshot.set([](QVariantMap fx) {
+                 ProjConvM5::_convertM5VidFXObjectSnapshot(fx, ProjConvContext::current());
+                 return fx;
+             });
+             AssetManager::setUp();
+         },
+         [] { AssetManager::saveAll(); }},
         {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
         {"remote item views", "plugins/oscquery", W::Now, [] { registerOSCQItemViews(); }},
         {"multi element views", "plugins/control-surface", W::Now, [] { registerMultiElementViews(); }},

@@ -37,13 +37,11 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
     {"Layers.openPreviewForLayerNamed", "the Preview plugin"},
-    {"CompMode.createMenuRepForAssets", "the composition-mode asset library (the pop-ups list the built-in modes)"},
     {"Shell.launchCompileInProgress", "composition compiles at launch"},
     {"MediaLibrary.isLiveInputUniqueID", "capture device inputs"},
     {"Routing.createNumFXSlider", "value-modifier parameter sliders drawn as slider items (the plain model serves)"},
     {"Routing.builtInDSProc", "the built-in data sources (the pointer on /Mouse/X and /Mouse/Y)"},
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
-    {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
 // Seams answered from above, with the folder (or folders, for a named seam) that answers each:
@@ -63,6 +61,10 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"UIItemView.killFullscreenOnMainScreen", "shell"},
     {"ProjCanvas.clearCanvasGroupMouseover", "shell"},
     {"UIItems.resolveOSCSendDrop", "shell"},
+    {"CompMode.createMenuRepForAssets", "shell"},
+    {"Asset.convertOlderCompModeName", "shell"},
+    {"Asset.convertOlderVidFXSnapshot", "shell"},
+    {"AssetMgrTXTIMG.connectSourceMenu", "assets"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},
     // The OSCQuery Client's set-up makes the queue and registers its write-back pass.

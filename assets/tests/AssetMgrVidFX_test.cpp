@@ -1,11 +1,17 @@
 #include "assets/AssetMgrVidFX.h"
+#include "assets/AssetSeams.h"
 
+#include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +198,84 @@ TEST_F(Library, ReadsLibraryFilesTolerantly)
     lib.loadAssets();
     EXPECT_FALSE(lib.assetWithType(12, QStringLiteral("Gone.fs")));
     EXPECT_TRUE(lib.assetWithType(10, QStringLiteral("LUT")));
+}
+
+TEST_F(Library, OlderFileChainsAreConvertedWhenTakenOver)
+{
+    AssetSeams::convertOlderVidFXSnapshot.set([](QVariantMap fx) {
+        fx.insert(QStringLiteral("className"), QStringLiteral("New") + fx.value(QStringLiteral("className")).toString());
+        return fx;
+    });
+    const QString older = dir.filePath(QStringLiteral("SavedVidFXChains"));
+    const QVariantMap chain{{QStringLiteral("itemArray"), QVariantList{QVariantMap{{QStringLiteral("className"), QStringLiteral("Blur")}}, 7}}};
+    ASSERT_TRUE(PLPropertyList::writeFile(
+        older,
+        QVariantMap{{QStringLiteral("rawAssets"),
+                     QVariantList{QVariantMap{{QStringLiteral("type"), 5}, {QStringLiteral("name"), QStringLiteral("Old Chain")},
+                                              {QStringLiteral("assetSnapDict"), chain}}}}},
+        PLPropertyListFormat::XML));
+    QFile::remove(lib.libraryPath());
+    lib.setOlderLibraryPath(older);
+    lib.loadAssets();
+    AssetSeams::convertOlderVidFXSnapshot.set(nullptr);
+    const auto a = lib.assetWithType(5, QStringLiteral("Old Chain"));
+    ASSERT_TRUE(a);
+    const QVariantList items = a->assetSnapDict().value(QStringLiteral("itemArray")).toList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).toMap().value(QStringLiteral("className")).toString(), QStringLiteral("NewBlur"));
+    EXPECT_EQ(items.at(1), QVariant(qint64(7)));   // not an effect: left as it is
+    EXPECT_TRUE(QFile::exists(older));
+}
+
+TEST_F(Library, UniqueNamesCountOnFromTwo)
+{
+    for (const char* n : {"Glow", "Glow 2"}) {
+        auto a = AssetRefVidFXChain::create();
+        a->setName(QString::fromLatin1(n));
+        lib.addAsset(a);
+    }
+    EXPECT_EQ(lib.getUniqueChainNameBasedOnString(QStringLiteral("Glow")), QStringLiteral("Glow 3"));
+    EXPECT_EQ(lib.getUniqueChainNameBasedOnString(QStringLiteral("Fresh")), QStringLiteral("Fresh"));
+    EXPECT_TRUE(lib.getUniqueChainNameBasedOnString(QString()).isNull());
+}
+
+TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
+{
+    const QString folder = PLSupportFolder(QStringLiteral("ISF"));
+    ASSERT_TRUE(lib.watchedFolders().contains(folder));
+    lib.watchEffectFolders();
+    // Files copied before the watch is live would be seen by nobody.
+    const auto watching = [&] {
+        PLKQueueCenter* center = PLKQueueCenter::mainCenter();
+        if (!center)
+            return false;
+        for (const auto& e : center->entries().lockCreateArrayCopy())
+            if (e->path() == folder)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PLWaitFor(watching));
+    const QString good = QStringLiteral("Mine Good.fs"), broken = QStringLiteral("Mine Broken.fs");
+    ASSERT_TRUE(QFile::copy(lib.assetWithType(12, QStringLiteral("Invert.fs"))->resourceName(), folder + "/" + good));
+    {
+        QFile f(folder + "/" + broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("/*{ \"INPUTS\": [ { \"NAME\": */ void main() { gl_FragColor = nope; }\n");
+    }
+    ASSERT_TRUE(PLWaitFor([&] { return lib.assetWithType(12, good) && lib.assetWithType(12, broken); }));
+    lib.waitForCompiles();
+    const auto bad = lib.assetWithType(12, broken);
+    EXPECT_TRUE(PLWaitFor([&] { return bad->compilerErr(); }));
+    EXPECT_FALSE(lib.assetWithType(12, good)->compilerErr());
+    // A broken shader stays listed (its error is shown there).
+    EXPECT_TRUE(lib.createMenuRepForAssets()->itemWithTitle(QStringLiteral("ISF"))->submenu()->itemWithTitle(broken));
+    QFile::remove(folder + "/" + good);
+    QFile::remove(folder + "/" + broken);
+    // The rescan saved first, so the removed shader's entry stays, as missing.
+    ASSERT_TRUE(PLWaitFor([&] {
+        const auto a = lib.assetWithType(12, good);
+        return a && a->missing();
+    }));
 }
 
 } // namespace
