@@ -1,6 +1,6 @@
 #pragma once
-// A control surface as the items see it, for tests: a plugin name, the OSCQuery switch, and the
-// reports it gets. csItemUsed does what the panel does with a use: it sends the item's OSCQuery
+// A control surface as the items and expressions see it, for tests: a plugin name, the OSCQuery
+// switch, and the reports it gets. csItemUsed does what the panel does with a use: it sends the item's OSCQuery
 // value message into the OSCQuery space after recording it on the item, so the item's own echo
 // comes back to it.
 #include "plugins/control-surface/models/ControlSurfaceItem.h"
@@ -10,11 +10,13 @@
 
 #include <QList>
 
+#include <atomic>
+
 class CSFakeOwner : public ControlSurfaceItemOwner {
 public:
-    explicit CSFakeOwner(QString name) : name_(std::move(name)) {}
+    explicit CSFakeOwner(QString name = QStringLiteral("CS")) : name_(std::move(name)) {}
     QString pluginName() const override { return name_; }
-    bool oscQueryEnableState() const override { return true; }
+    bool oscQueryEnableState() const override { return oscq.load(); }
     bool ownerDeleted() const override { return false; }
     void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
     {
@@ -33,6 +35,7 @@ public:
 
     QList<std::shared_ptr<UIBuilderItem>> used, triggered;
     QList<std::shared_ptr<OSCMessage>> published;
+    std::atomic<bool> oscq{true};
 
 private:
     QString name_;

@@ -2,6 +2,7 @@
 // A slider-like control-surface item for tests and benchmarks: one variable under its key, sent
 // as a float on "/CS/<key>" of the space it was made in; and a plugin named "CS" to own items.
 #include "plugins/control-surface/models/ControlSurfaceItem.h"
+#include "plugins/control-surface/models/tests/CSFakeOwner.h"
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
 
 #include "platform/osc/OSCAddressSpace.h"
@@ -40,15 +41,4 @@ public:
     const QString key;
     std::atomic<double> value;
     const OSCNode::Ptr node;
-};
-
-class CSFakeOwner : public ControlSurfaceItemOwner {
-public:
-    QString pluginName() const override { return QStringLiteral("CS"); }
-    bool oscQueryEnableState() const override { return oscq.load(); }
-    bool ownerDeleted() const override { return false; }
-    void csItemUsed(const std::shared_ptr<UIBuilderItem>&) override {}
-    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>&) override {}
-    void uninspectCSItems() override {}
-    std::atomic<bool> oscq{true};
 };
