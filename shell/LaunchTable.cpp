@@ -86,7 +86,6 @@
 #include "plugins/oscquery/OSCQItemViews.h"
 #include "plugins/oscquery/OSCQElementViews.h"
 #include "plugins/control-surface/MultiElementViews.h"
-#include "plugins/control-surface/models/CSItemsB.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -296,7 +295,6 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
         {"remote item views", "plugins/oscquery", W::Now, [] { registerOSCQItemViews(); }},
         {"multi element views", "plugins/control-surface", W::Now, [] { registerMultiElementViews(); }},
-        {"control surface colour, text and position items", "plugins/control-surface/models", W::Now, [] { registerCSItemsB(); }},
         {"remote element views", "plugins/oscquery", W::Now, [] { registerOSCQElementViews(); }},
         {"plugin kinds", "plugins", W::Now,
          [] {

@@ -26,6 +26,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "generator folders and movie backends",
         "UI items",
         "video and value effects",
+        "asset libraries",
         "builders' elements",
         "remote item views",
         "multi element views",
@@ -89,6 +90,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "application controller with the OSC, MIDI and DMX managers",
         "canvas",
         "built-in audio devices",
+        "asset libraries",
     };
     EXPECT_EQ(table.stopOrder(), quit);
 

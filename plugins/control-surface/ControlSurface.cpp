@@ -8,6 +8,7 @@
 #include "plugins/control-surface/CSGridEditor.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
 #include "plugins/control-surface/models/CSItemsA.h"
+#include "plugins/control-surface/models/CSItemsB.h"
 #include "plugins/control-surface/models/CSWeakList.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/ProjPlugins.h"
@@ -50,6 +51,7 @@ void ControlSurface::classSetUp()
     PLPlugin::classSetUp();
     ControlSurfaceDS::setUpClass();
     registerCSItemsA();
+    registerCSItemsB();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
     RoutingSeams::publishCallback.set(QString::fromLatin1(kClassName), [] { classPublishCallback(); });
 }
