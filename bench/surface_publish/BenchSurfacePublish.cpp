@@ -70,7 +70,7 @@ int main(int argc, char** argv)
 
     const auto space = OSCAddressSpace::createWithName();
     const auto oscq = OSCAddressSpace::createWithName();
-    const auto owner = std::make_shared<CSFakeOwner>();
+    const auto owner = std::make_shared<CSFakeCSOwner>();
     owner->oscq = false;
     std::vector<std::shared_ptr<CSFakeSlider>> sliders;
     CSItemList items;

@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/control-surface/CSGridEditor.h"
+#include "plugins/control-surface/models/CSExpressionHooksFromGraph.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
 #include "plugins/control-surface/models/CSItemsA.h"
 #include "plugins/control-surface/models/CSWeakList.h"
@@ -116,6 +117,7 @@ void ControlSurface::_finishCreation()
     surfaceList().add(self);
     view_ = ControlSurfaceView::create();
     view_->setControlSurface(std::static_pointer_cast<ControlSurfaceItemOwner>(self));
+    exprGraph_ = csConnectExpressionGraph(view_);
     view_->setLPad(kViewPad);
     view_->setTPad(kViewPad);
     view_->setRPad(kViewPad);
@@ -190,6 +192,11 @@ ControlSurface::Ptr ControlSurface::_self()
 std::shared_ptr<ControlSurfaceView> ControlSurface::controlSurfaceView() const
 {
     return deleted() ? nullptr : view_;
+}
+
+std::shared_ptr<CSExpressionGraph> ControlSurface::expressionGraph() const
+{
+    return deleted() ? nullptr : exprGraph_;
 }
 
 std::shared_ptr<LocalPresetUIObject> ControlSurface::localPresetItem() const

@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <mutex>
 
 // Expressions hold their delegate weakly and may outlive the graph (a pass still holds a copy):
@@ -187,6 +188,20 @@ void CSExpressionGraph::deleteExpressionAtIndex(qsizetype index)
             _exprKeyArray.removeAt(index);
     }
     expression->prepareToBeDeleted();
+}
+
+void CSExpressionGraph::moveExpression(qsizetype from, qsizetype to)
+{
+    {
+        std::unique_lock lock(_arrayLock);
+        if (from < 0 || from >= _exprArray.size())
+            return;
+        to = std::clamp(to, qsizetype(0), _exprArray.size() - 1);
+        _exprArray.move(from, to);
+    }
+    std::unique_lock lock(_keyLock);
+    if (from < _exprKeyArray.size())
+        _exprKeyArray.move(from, std::clamp(to, qsizetype(0), _exprKeyArray.size() - 1));
 }
 
 void CSExpressionGraph::clear()

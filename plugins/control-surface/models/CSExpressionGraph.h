@@ -76,6 +76,9 @@ public:
     std::shared_ptr<CSExpression> createExpressionForSnapshot(const QVariantMap& snapshot);
     // Neither recompiles nor reorders: the key stays in the order until the next rebuild.
     void deleteExpressionAtIndex(qsizetype index);
+    // Moves an expression and its key within the list (`to` clamped); reorders nothing (undo of
+    // a delete puts the expression back where it stood).
+    void moveExpression(qsizetype from, qsizetype to);
     // Deletes every expression and empties the order (a layout clear).
     void clear();
     void reloadExpressionKeyArray();

@@ -97,7 +97,7 @@ struct Surface {
 
     OSCAddressSpace::Ptr space = OSCAddressSpace::createWithName();
     OSCAddressSpace::Ptr oscq = OSCAddressSpace::createWithName();
-    std::shared_ptr<CSFakeOwner> owner = std::make_shared<CSFakeOwner>();
+    std::shared_ptr<CSFakeCSOwner> owner = std::make_shared<CSFakeCSOwner>();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::mutex itemsLock;
     CSItemList items;

@@ -42,7 +42,7 @@ public:
     const OSCNode::Ptr node;
 };
 
-class CSFakeOwner : public ControlSurfaceItemOwner {
+class CSFakeCSOwner : public ControlSurfaceItemOwner {
 public:
     QString pluginName() const override { return QStringLiteral("CS"); }
     bool oscQueryEnableState() const override { return oscq.load(); }
