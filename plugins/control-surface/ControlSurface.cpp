@@ -13,8 +13,10 @@
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/core/models/PluginNames.h"
 #include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/UIBuilderView.h"
+#include "ui/controls/additions/StringAdditions.h"
 #include "ui/controls/views/PLNSScrollView.h"
 #include "ui/items/localpreset/LocalPresetTargetProtocol.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
@@ -40,6 +42,22 @@ CSWeakList<ControlSurface>& surfaceList()
 {
     static CSWeakList<ControlSurface> list;
     return list;
+}
+
+// The roots of the inputs and of the OSCQuery space: a surface's root "/<name>" must not start
+// with one, or its items would answer (and shadow) the input's own addresses.
+bool isInputRootName(const QString& name)
+{
+    return collidesWithDedicatedDS(name) || name == QLatin1String("OSCQUERY")
+        || name.startsWith(QLatin1String("Dedicated "));
+}
+
+QString nameClearOfInputRoots(const QString& name)
+{
+    if (!isInputRootName(name.section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty)))
+        return name;
+    const QString cleaned = PluginNames::cleanedNameForPluginClass(name, QString::fromLatin1(ControlSurface::kClassName));
+    return ProjPlugins::generateUniqueNameForPluginBaseName(cleaned.isEmpty() ? QStringLiteral("Control Surface") : cleaned, true);
 }
 
 } // namespace
@@ -261,8 +279,9 @@ void ControlSurface::addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item
         view->addTriggeredItem(item);
 }
 
-void ControlSurface::setPluginName(const QString& name)
+void ControlSurface::setPluginName(const QString& requested)
 {
+    const QString name = nameClearOfInputRoots(requested);
     const QString old = PLPlugin::pluginName();
     if (name.isEmpty() || old.isEmpty()) {
         PLPlugin::setPluginName(name);
