@@ -18,26 +18,6 @@
 
 namespace {
 
-// What the plugin does with a use: the panel records it for the next pass.
-class ForwardingOwner : public ControlSurfaceItemOwner {
-public:
-    QString pluginName() const override { return QStringLiteral("CS"); }
-    bool oscQueryEnableState() const override { return true; }
-    bool ownerDeleted() const override { return false; }
-    void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
-    {
-        if (const auto v = view.lock())
-            v->csItemUsed(item);
-    }
-    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override
-    {
-        if (const auto v = view.lock())
-            v->addTriggeredItem(item);
-    }
-    void uninspectCSItems() override {}
-    std::weak_ptr<ControlSurfaceView> view;
-};
-
 // Every float sent below "/CS" of the application's space, as "/CS/a 0.5".
 class Recorder : public OSCNodeDelegateProtocol {
 public:
@@ -64,6 +44,7 @@ protected:
         ControlSurfaceView::setOSCQuerySpace(oscq);
         registerCSItemsA();
         view = ControlSurfaceView::create();
+        owner->name = QStringLiteral("CS");
         owner->view = view;
         view->setControlSurface(owner);
         graph = csConnectExpressionGraph(view);
@@ -103,7 +84,7 @@ protected:
 
     RecordingServer server;
     std::shared_ptr<OSCAddressSpace> oscq = OSCAddressSpace::createWithName();
-    std::shared_ptr<ForwardingOwner> owner = std::make_shared<ForwardingOwner>();
+    std::shared_ptr<CSPanelOwner> owner = std::make_shared<CSPanelOwner>();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     ControlSurfaceView::Ptr view;
     std::shared_ptr<CSExpressionGraph> graph;
