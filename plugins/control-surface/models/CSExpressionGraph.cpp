@@ -357,7 +357,7 @@ CSVariableDict CSExpressionGraph::generateVarDict(const CSItemList& items) const
 
 // ---- reading
 
-CSExpressionList CSExpressionGraph::exprArray() const
+const CSExpressionList CSExpressionGraph::exprArray() const
 {
     std::shared_lock lock(_arrayLock);
     return _exprArray;

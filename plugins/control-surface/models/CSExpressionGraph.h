@@ -89,7 +89,9 @@ public:
     CSVariableDict generateVarDict(const CSItemList& items) const;
 
     // ---- reading (any thread)
-    CSExpressionList exprArray() const;
+    // Const: a loop over the copy never detaches it (which would read the elements unordered with
+    // an edit on main).
+    const CSExpressionList exprArray() const;
     QStringList exprKeyArray() const;
     QStringList exprEvalOrder() const;
     std::shared_ptr<const CSDependencyDict> exprDependencyDict() const;

@@ -132,10 +132,15 @@ std::shared_ptr<CSExpressionGraph> csConnectExpressionGraph(const std::shared_pt
     auto graph = std::make_shared<CSExpressionGraph>(
         [weak] {
             CSItemList items;
-            if (const auto v = weak.lock())
-                for (const auto& item : v->itemArray())
-                    if (auto side = std::dynamic_pointer_cast<ControlSurfaceItem>(item))
-                        items.push_back(std::move(side));
+            const auto v = weak.lock();
+            if (!v)
+                return items;
+            // Read as const: detaching the copy would read the elements unordered with main's edits.
+            const UIBuilderItemList all = v->itemArray();
+            items.reserve(std::size_t(all.size()));
+            for (const auto& item : all)
+                if (auto side = std::dynamic_pointer_cast<ControlSurfaceItem>(item))
+                    items.push_back(std::move(side));
             return items;
         },
         [weak](const QString& key) {

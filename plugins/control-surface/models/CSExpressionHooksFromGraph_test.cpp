@@ -14,7 +14,9 @@
 
 #include <QJsonDocument>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -170,4 +172,35 @@ TEST_F(CSConnectedPanelTest, RenamesReachTextsAndUndoInOneStep)
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(view->exprKeyArray(), (QStringList{"out", "a", "b"}));
     EXPECT_EQ(graph->exprEvalOrder().indexOf("a") < graph->exprEvalOrder().indexOf("b"), true);
+}
+
+// The pass on its own thread while main edits the panel: items and expressions come, are renamed
+// and go, and every pass finishes.
+TEST_F(CSConnectedPanelTest, PassRunsWhileMainEditsThePanel)
+{
+    const auto s = slider("s");
+    add("a", "s*2");
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    std::thread queue([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            s->slider()->setDoubleValue((i % 10) / 10.0, true);
+            view->publishCallback();
+            ++passes;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        const QString k = QStringLiteral("k%1").arg(i);
+        slider(k);
+        add("e" + k, k + " + a");
+        view->renameItemWithKey(k, k + "_r");
+        view->expressionHooks().remove("e" + k);
+        view->deleteItemsWithKeys({k + "_r"});
+    }
+    while (passes.load() < 10)
+        std::this_thread::yield();
+    stop.store(true);
+    queue.join();
+    EXPECT_EQ(view->itemKeyArray(), QStringList{"s"});
+    EXPECT_EQ(view->exprKeyArray(), QStringList{"a"});
 }
