@@ -22,7 +22,7 @@ public:
     void expressionChanged(ExprtkExpression*) override
     {
         std::shared_lock lock(_lock);
-        if (_graph)
+        if (_graph && !_graph->_deferRebuild.load())
             _graph->reloadExpressionEvalOrder();
     }
     QStringList allVariableNames()
@@ -145,8 +145,10 @@ std::shared_ptr<CSExpression> CSExpressionGraph::createExpressionWithString(cons
     expression->setOSCQEnabled(owner ? owner->oscQueryEnableState() : false);
     expression->setCs(owner);
     expression->setKey(key);
-    recompileExpressions();
-    reloadExpressionEvalOrder();
+    if (!_deferRebuild.load()) {
+        recompileExpressions();
+        reloadExpressionEvalOrder();
+    }
     expression->setForceEval(true);
     return expression;
 }
@@ -171,6 +173,17 @@ std::shared_ptr<CSExpression> CSExpressionGraph::createExpressionForSnapshot(con
     if (expression)
         expression->loadSnapshot(snapshot);
     return expression;
+}
+
+void CSExpressionGraph::createExpressionsForSnapshots(const QList<QVariantMap>& snapshots)
+{
+    _deferRebuild.store(true);
+    for (const QVariantMap& snapshot : snapshots)
+        createExpressionForSnapshot(snapshot);
+    _deferRebuild.store(false);
+    reloadExpressionKeyArray();
+    recompileExpressions();
+    reloadExpressionEvalOrder();
 }
 
 void CSExpressionGraph::deleteExpressionAtIndex(qsizetype index)

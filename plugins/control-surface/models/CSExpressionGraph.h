@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -74,6 +75,9 @@ public:
     std::shared_ptr<CSExpression> createExpressionOfType(quint64 type, const QString& key);
     // Needs "type", "key" and "string".
     std::shared_ptr<CSExpression> createExpressionForSnapshot(const QVariantMap& snapshot);
+    // As createExpressionForSnapshot for each, but compiled and ordered once at the end: a layout
+    // of many expressions loads in linear time, not one rebuild of all per expression.
+    void createExpressionsForSnapshots(const QList<QVariantMap>& snapshots);
     // Neither recompiles nor reorders: the key stays in the order until the next rebuild.
     void deleteExpressionAtIndex(qsizetype index);
     // Moves an expression and its key within the list (`to` clamped); reorders nothing (undo of
@@ -109,6 +113,7 @@ private:
     std::weak_ptr<ControlSurfaceItemOwner> _owner;
     std::weak_ptr<OSCAddressSpace> _sendSpace, _oscqSpace;
     bool _spacesSet = false;
+    std::atomic<bool> _deferRebuild{false};  // set on main during createExpressionsForSnapshots
 
     mutable std::shared_mutex _arrayLock;
     CSExpressionList _exprArray;

@@ -64,17 +64,19 @@ CSExpressionHooks csExpressionHooksFromGraph(const std::shared_ptr<CSExpressionG
     };
     hooks.load = [g](const QVariantList& snapshots, const QStringList& keys) {
         const qsizetype n = std::min({snapshots.size(), keys.size(), ControlSurfaceView::kMaxLayoutEntries});
+        QList<QVariantMap> made;
+        made.reserve(n);
         for (qsizetype i = 0; i < n; ++i) {
             if (snapshots.at(i).typeId() != QMetaType::QVariantMap || keys.at(i).isEmpty())
                 continue;
             // The key list names the expression; its snapshot's own key may be stale.
             QVariantMap snapshot = snapshots.at(i).toMap();
             snapshot.insert(QStringLiteral("key"), keys.at(i));
-            g->createExpressionForSnapshot(snapshot);
+            made.append(snapshot);
         }
-        // Expressions listed before the names they read compile only now without errors.
-        g->reloadExpressionKeyArray();
-        reorder(*g);
+        // Compiled once all are made: expressions listed before the names they read compile
+        // without errors.
+        g->createExpressionsForSnapshots(made);
     };
     hooks.applyVariableRename = [g](const QString& from, const QString& to) {
         for (const auto& e : g->exprArray())

@@ -141,6 +141,31 @@ TEST_F(CSConnectedPanelTest, LayoutRoundTripKeepsExpressions)
     EXPECT_EQ(recorder->take(), (QStringList{"/CS/s 0.5", "/CS/a 0.25", "/CS/b 0.75"}));
 }
 
+// A long chain listed backwards loads whole, compiled and ordered once.
+TEST_F(CSConnectedPanelTest, LayoutLoadsALongChainListedBackwards)
+{
+    constexpr int n = 200;
+    QVariantList snaps, keys;
+    for (int i = n - 1; i >= 0; --i) {
+        const QString key = QStringLiteral("e%1").arg(i);
+        const QString text = i == 0 ? QStringLiteral("s") : QStringLiteral("e%1 + 1").arg(i - 1);
+        snaps.append(QVariantMap{{"key", key}, {"type", 0}, {"string", text}});
+        keys.append(key);
+    }
+    view->loadLocalPresetSnapshot({{"classArray", QVariantList{"Slider"}}, {"keyArray", QVariantList{"s"}},
+                                   {"exprSnapArray", snaps}, {"exprKeyArray", keys}});
+    ASSERT_EQ(view->exprKeyArray().size(), n);
+    const QStringList order = graph->exprEvalOrder();
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(order.at(i), QStringLiteral("e%1").arg(i));
+    for (const auto& e : graph->exprArray())
+        ASSERT_FALSE(e->hasAnyErrors()) << e->key().toStdString();
+    watch({QStringLiteral("e%1").arg(n - 1)});
+    std::dynamic_pointer_cast<CSSlider>(view->elementForKey("s"))->slider()->setDoubleValue(0.5, true);
+    view->publishCallback();
+    EXPECT_EQ(recorder->take(), QStringList{QStringLiteral("/CS/e%1 %2").arg(n - 1).arg(0.5 + n - 1)});
+}
+
 // Renames of an item and of an expression reach every text as whole words, each undone in one
 // step; a deleted expression comes back where it stood.
 TEST_F(CSConnectedPanelTest, RenamesReachTextsAndUndoInOneStep)
