@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/control-surface/CSGridEditor.h"
+#include "plugins/control-surface/models/CSExpressionHooksFromGraph.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
 #include "plugins/control-surface/models/CSItemsA.h"
 #include "plugins/control-surface/models/CSItemsB.h"
@@ -13,8 +14,10 @@
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/core/models/PluginNames.h"
 #include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/UIBuilderView.h"
+#include "ui/controls/additions/StringAdditions.h"
 #include "ui/controls/views/PLNSScrollView.h"
 #include "ui/items/localpreset/LocalPresetTargetProtocol.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
@@ -40,6 +43,22 @@ CSWeakList<ControlSurface>& surfaceList()
 {
     static CSWeakList<ControlSurface> list;
     return list;
+}
+
+// The roots of the inputs and of the OSCQuery space: a surface's root "/<name>" must not start
+// with one, or its items would answer (and shadow) the input's own addresses.
+bool isInputRootName(const QString& name)
+{
+    return collidesWithDedicatedDS(name) || name == QLatin1String("OSCQUERY")
+        || name.startsWith(QLatin1String("Dedicated "));
+}
+
+QString nameClearOfInputRoots(const QString& name)
+{
+    if (!isInputRootName(name.section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty)))
+        return name;
+    const QString cleaned = PluginNames::cleanedNameForPluginClass(name, QString::fromLatin1(ControlSurface::kClassName));
+    return ProjPlugins::generateUniqueNameForPluginBaseName(cleaned.isEmpty() ? QStringLiteral("Control Surface") : cleaned, true);
 }
 
 } // namespace
@@ -118,6 +137,7 @@ void ControlSurface::_finishCreation()
     surfaceList().add(self);
     view_ = ControlSurfaceView::create();
     view_->setControlSurface(std::static_pointer_cast<ControlSurfaceItemOwner>(self));
+    exprGraph_ = csConnectExpressionGraph(view_);
     view_->setLPad(kViewPad);
     view_->setTPad(kViewPad);
     view_->setRPad(kViewPad);
@@ -194,6 +214,11 @@ std::shared_ptr<ControlSurfaceView> ControlSurface::controlSurfaceView() const
     return deleted() ? nullptr : view_;
 }
 
+std::shared_ptr<CSExpressionGraph> ControlSurface::expressionGraph() const
+{
+    return deleted() ? nullptr : exprGraph_;
+}
+
 std::shared_ptr<LocalPresetUIObject> ControlSurface::localPresetItem() const
 {
     return deleted() ? nullptr : localPresetItem_;
@@ -256,8 +281,9 @@ void ControlSurface::addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item
         view->addTriggeredItem(item);
 }
 
-void ControlSurface::setPluginName(const QString& name)
+void ControlSurface::setPluginName(const QString& requested)
 {
+    const QString name = nameClearOfInputRoots(requested);
     const QString old = PLPlugin::pluginName();
     if (name.isEmpty() || old.isEmpty()) {
         PLPlugin::setPluginName(name);

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 
+class CSExpressionGraph;
 class ControlSurfaceView;
 class LocalPresetTargetProtocol;
 class LocalPresetUIObject;
@@ -50,6 +51,8 @@ public:
     void prepareToBeDeleted() override;
 
     std::shared_ptr<ControlSurfaceView> controlSurfaceView() const;   // null once deleted
+    // The panel's expressions (the panel reaches them through its hooks); null once deleted.
+    std::shared_ptr<CSExpressionGraph> expressionGraph() const;
     std::shared_ptr<LocalPresetUIObject> localPresetItem() const;
     bool snapRestoring() const { return snapRestoring_.load(); }
     // Switching rebuilds the panel from its own layout, so every item keeps or drops its node.
@@ -81,6 +84,7 @@ private:
     std::atomic<bool> snapRestoring_{false};
     std::atomic<bool> oscQueryEnableState_{false};
     std::shared_ptr<ControlSurfaceView> view_;
+    std::shared_ptr<CSExpressionGraph> exprGraph_;
     std::shared_ptr<LocalPresetUIObject> localPresetItem_;
     std::shared_ptr<LocalPresetTargetProtocol> presetTarget_;
 };

@@ -4,6 +4,7 @@
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSStringElement.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
+#include "plugins/control-surface/models/tests/CSFakeItems.h"
 #include "plugins/control-surface/models/tests/CSFakeOwner.h"
 
 #include "control/input/DIZAZQueryServer.h"
@@ -542,30 +543,10 @@ TEST_F(CSElementItemsTest, TheKindsAreMadeAndRecognisedByTheirClassTags)
 // ---- through the panel: creation by tag, a use, the publish pass and a layout round trip
 
 namespace {
-// The plugin as the panel and its items see it: a name, OSCQuery on, uses handed to the panel.
-struct PanelOwner : ControlSurfaceItemOwner {
-    QString name;
-    std::weak_ptr<ControlSurfaceView> view;
-    QString pluginName() const override { return name; }
-    bool oscQueryEnableState() const override { return true; }
-    bool ownerDeleted() const override { return false; }
-    void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
-    {
-        if (const auto v = view.lock())
-            v->csItemUsed(item);
-    }
-    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override
-    {
-        if (const auto v = view.lock())
-            v->addTriggeredItem(item);
-    }
-    void uninspectCSItems() override {}
-};
-
-std::pair<ControlSurfaceView::Ptr, std::shared_ptr<PanelOwner>> panel(const QString& name)
+std::pair<ControlSurfaceView::Ptr, std::shared_ptr<CSPanelOwner>> panel(const QString& name)
 {
     auto view = ControlSurfaceView::create();
-    auto owner = std::make_shared<PanelOwner>();
+    auto owner = std::make_shared<CSPanelOwner>();
     owner->name = name;
     owner->view = view;
     view->setControlSurface(owner);

@@ -1,6 +1,7 @@
 #include "plugins/control-surface/models/CSExpression.h"
 
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
+#include "plugins/control-surface/models/CSWholeWords.h"
 
 #include "control/input/M5OSCManager.h"
 #include "platform/foundation/PLLog.h"
@@ -9,7 +10,6 @@
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "ui/controls/additions/StringAdditions.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -607,11 +607,8 @@ void CSExpression::applyVariableRenameFrom(const QString& from, const QString& t
     if (_deleted.load() || from.isEmpty() || to.isNull() || from == to)
         return;
     std::lock_guard lock(_monitor);
-    const QRegularExpression word(
-        QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(QRegularExpression::escape(from)));
     const QString before = string();
-    QString after = before;
-    after.replace(word, QString(to).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    const QString after = csReplacingWholeWord(before, from, to);
     if (after != before)
         setString(after);
 }

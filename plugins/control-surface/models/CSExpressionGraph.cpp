@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <mutex>
 
 // Expressions hold their delegate weakly and may outlive the graph (a pass still holds a copy):
@@ -21,7 +22,7 @@ public:
     void expressionChanged(ExprtkExpression*) override
     {
         std::shared_lock lock(_lock);
-        if (_graph)
+        if (_graph && !_graph->_deferRebuild.load())
             _graph->reloadExpressionEvalOrder();
     }
     QStringList allVariableNames()
@@ -144,8 +145,10 @@ std::shared_ptr<CSExpression> CSExpressionGraph::createExpressionWithString(cons
     expression->setOSCQEnabled(owner ? owner->oscQueryEnableState() : false);
     expression->setCs(owner);
     expression->setKey(key);
-    recompileExpressions();
-    reloadExpressionEvalOrder();
+    if (!_deferRebuild.load()) {
+        recompileExpressions();
+        reloadExpressionEvalOrder();
+    }
     expression->setForceEval(true);
     return expression;
 }
@@ -172,6 +175,17 @@ std::shared_ptr<CSExpression> CSExpressionGraph::createExpressionForSnapshot(con
     return expression;
 }
 
+void CSExpressionGraph::createExpressionsForSnapshots(const QList<QVariantMap>& snapshots)
+{
+    _deferRebuild.store(true);
+    for (const QVariantMap& snapshot : snapshots)
+        createExpressionForSnapshot(snapshot);
+    _deferRebuild.store(false);
+    reloadExpressionKeyArray();
+    recompileExpressions();
+    reloadExpressionEvalOrder();
+}
+
 void CSExpressionGraph::deleteExpressionAtIndex(qsizetype index)
 {
     std::shared_ptr<CSExpression> expression;
@@ -187,6 +201,20 @@ void CSExpressionGraph::deleteExpressionAtIndex(qsizetype index)
             _exprKeyArray.removeAt(index);
     }
     expression->prepareToBeDeleted();
+}
+
+void CSExpressionGraph::moveExpression(qsizetype from, qsizetype to)
+{
+    {
+        std::unique_lock lock(_arrayLock);
+        if (from < 0 || from >= _exprArray.size())
+            return;
+        to = std::clamp(to, qsizetype(0), _exprArray.size() - 1);
+        _exprArray.move(from, to);
+    }
+    std::unique_lock lock(_keyLock);
+    if (from < _exprKeyArray.size())
+        _exprKeyArray.move(from, std::clamp(to, qsizetype(0), _exprKeyArray.size() - 1));
 }
 
 void CSExpressionGraph::clear()
@@ -342,7 +370,7 @@ CSVariableDict CSExpressionGraph::generateVarDict(const CSItemList& items) const
 
 // ---- reading
 
-CSExpressionList CSExpressionGraph::exprArray() const
+const CSExpressionList CSExpressionGraph::exprArray() const
 {
     std::shared_lock lock(_arrayLock);
     return _exprArray;

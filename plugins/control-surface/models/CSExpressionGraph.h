@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -74,8 +75,14 @@ public:
     std::shared_ptr<CSExpression> createExpressionOfType(quint64 type, const QString& key);
     // Needs "type", "key" and "string".
     std::shared_ptr<CSExpression> createExpressionForSnapshot(const QVariantMap& snapshot);
+    // As createExpressionForSnapshot for each, but compiled and ordered once at the end: a layout
+    // of many expressions loads in linear time, not one rebuild of all per expression.
+    void createExpressionsForSnapshots(const QList<QVariantMap>& snapshots);
     // Neither recompiles nor reorders: the key stays in the order until the next rebuild.
     void deleteExpressionAtIndex(qsizetype index);
+    // Moves an expression and its key within the list (`to` clamped); reorders nothing (undo of
+    // a delete puts the expression back where it stood).
+    void moveExpression(qsizetype from, qsizetype to);
     // Deletes every expression and empties the order (a layout clear).
     void clear();
     void reloadExpressionKeyArray();
@@ -86,7 +93,9 @@ public:
     CSVariableDict generateVarDict(const CSItemList& items) const;
 
     // ---- reading (any thread)
-    CSExpressionList exprArray() const;
+    // Const: a loop over the copy never detaches it (which would read the elements unordered with
+    // an edit on main).
+    const CSExpressionList exprArray() const;
     QStringList exprKeyArray() const;
     QStringList exprEvalOrder() const;
     std::shared_ptr<const CSDependencyDict> exprDependencyDict() const;
@@ -104,6 +113,7 @@ private:
     std::weak_ptr<ControlSurfaceItemOwner> _owner;
     std::weak_ptr<OSCAddressSpace> _sendSpace, _oscqSpace;
     bool _spacesSet = false;
+    std::atomic<bool> _deferRebuild{false};  // set on main during createExpressionsForSnapshots
 
     mutable std::shared_mutex _arrayLock;
     CSExpressionList _exprArray;

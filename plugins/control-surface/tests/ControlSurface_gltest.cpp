@@ -98,6 +98,39 @@ TEST_F(ControlSurfaceTest, RenameMovesBothRootsWithOneNotice)
     EXPECT_TRUE(space->findNodeForAddress("/OSCQUERY/My Surface/k"));
 }
 
+// A surface never takes a name whose root is an input's: it gets the next free "_N" name instead,
+// whether named directly or by a loaded snapshot.
+TEST_F(ControlSurfaceTest, InputRootNamesGetASuffix)
+{
+    const struct {
+        const char* asked;
+        const char* given;
+    } cases[] = {
+        {"OSC", "OSC_2"}, {"MIDI", "MIDI_2"}, {"DMX", "DMX_2"}, {"Key", "Key_2"}, {"Button", "Button_2"},
+        {"OSCQUERY", "OSCQUERY_2"}, {"Dedicated MIDI", "Dedicated_MIDI_2"}, {"Dedicated Anything", "Dedicated_Anything_2"},
+        {"OSC/sub", "OSCsub_2"}, {"OSCx", "OSCx"}, {"Dedicated", "Dedicated"}, {"osc", "osc"},
+    };
+    const auto cs = make();
+    for (const auto& c : cases) {
+        cs->setPluginName(c.asked);
+        EXPECT_EQ(cs->pluginName(), c.given) << c.asked;
+    }
+    // Taken suffixes are skipped.
+    const auto other = make();
+    other->setPluginName("OSC_2");
+    cs->setPluginName("OSC");
+    EXPECT_EQ(cs->pluginName(), "OSC_3");
+
+    ASSERT_TRUE(cs->controlSurfaceView()->createSliderForKey("k"));
+    QVariantMap snap = cs->createSnapshot();
+    snap.insert("name", "MIDI");
+    const auto loaded = make();
+    loaded->loadSnapshot(snap);
+    EXPECT_EQ(loaded->pluginName(), "MIDI_2");
+    EXPECT_TRUE(space->findNodeForAddress("/OSCQUERY/MIDI_2/k"));
+    EXPECT_FALSE(space->findNodeForAddress("/OSCQUERY/MIDI"));
+}
+
 TEST_F(ControlSurfaceTest, OSCQuerySwitchRebuildsAndSnapshotsKeepTheState)
 {
     const auto cs = make();

@@ -42,6 +42,26 @@ public:
     bool oscq = true;
 };
 
+// The plugin as the panel and its items see it: a name, OSCQuery on, uses handed to the panel.
+struct CSPanelOwner : ControlSurfaceItemOwner {
+    QString name;
+    std::weak_ptr<ControlSurfaceView> view;
+    QString pluginName() const override { return name; }
+    bool oscQueryEnableState() const override { return true; }
+    bool ownerDeleted() const override { return false; }
+    void csItemUsed(const std::shared_ptr<UIBuilderItem>& item) override
+    {
+        if (const auto v = view.lock())
+            v->csItemUsed(item);
+    }
+    void addTriggeredItem(const std::shared_ptr<UIBuilderItem>& item) override
+    {
+        if (const auto v = view.lock())
+            v->addTriggeredItem(item);
+    }
+    void uninspectCSItems() override {}
+};
+
 // A control-surface item with one number: its OSCQuery node follows its key, and it announces its
 // node only while armed.
 class FakeItem : public ElementBox, public ControlSurfaceItem {
