@@ -6,6 +6,7 @@
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "ui/builder/UIBuilderGridEditor.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>

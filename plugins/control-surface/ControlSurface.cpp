@@ -12,19 +12,16 @@
 #include "plugins/control-surface/models/CSItemsB.h"
 #include "plugins/control-surface/models/CSWeakList.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
+#include "plugins/core/PLBuilderPluginPanel.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginNames.h"
-#include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/UIBuilderView.h"
 #include "ui/controls/additions/StringAdditions.h"
-#include "ui/controls/views/PLNSScrollView.h"
 #include "ui/items/localpreset/LocalPresetTargetProtocol.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
-#include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 
-#include <QVBoxLayout>
 
 #include <exception>
 
@@ -154,32 +151,13 @@ void ControlSurface::_finishCreation()
 
 void ControlSurface::_buildPanel()
 {
-    auto* panel = new QWidget;
-    panel->setObjectName(QString::fromLatin1(kClassName));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto* scroll = new PLNSScrollView(panel);
-    scroll->setObjectName(QStringLiteral("scrollView"));
-    scroll->setWidgetResizable(false);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    UIBuilderSetUp::classSetUp();
-    auto* builderView = new UIBuilderView(view_, scroll);
-    builderView->setObjectName(QStringLiteral("controlSurfaceView"));
-    scroll->setDocumentView(builderView);
-    builderView->setScrollView(scroll);
-    builderView->autoPositionInterface();
+    const PLBuilderPluginPanel made = PLMakeBuilderPluginPanel(QString::fromLatin1(kClassName), view_,
+                                                               QStringLiteral("controlSurfaceView"), *localPresetItem_);
     // Owned by the panel widget; it holds the view through a guarded pointer.
-    auto* gridEditor = new CSGridEditor(builderView, view_);
+    auto* gridEditor = new CSGridEditor(made.builderView, view_);
     gridEditor->setObjectName(QStringLiteral("csGridEditor"));
-    gridEditor->setParent(panel);
-    layout->addWidget(scroll, 1);
-    auto* presets = new LocalPresetUIObjectControl(panel);
-    presets->setObjectName(QStringLiteral("localPresetControl"));
-    presets->setMinimumHeight(20);
-    localPresetItem_->addView(presets);
-    layout->addWidget(presets, 0);
-    setContentView(panel);
+    gridEditor->setParent(made.panel);
+    setContentView(made.panel);
 }
 
 void ControlSurface::prepareToBeDeleted()

@@ -5,6 +5,7 @@
 #include "control/routing/RoutingSeams.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "plugins/core/PLBuilderPluginPanel.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/oscquery/OSCQItemInsp.h"
@@ -13,15 +14,11 @@
 #include "plugins/oscquery/OSCQueryClientViewInsp.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
-#include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/UIBuilderView.h"
 #include "ui/controls/additions/StringAdditions.h"
-#include "ui/controls/views/PLNSScrollView.h"
 #include "ui/items/localpreset/LocalPresetTargetProtocol.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
-#include "ui/items/views/LocalPresetUIObjectControl.h"
 
-#include <QVBoxLayout>
 
 #include <exception>
 #include <shared_mutex>
@@ -168,29 +165,8 @@ void OSCQueryClient::_finishCreation()
 
 void OSCQueryClient::_buildPanel()
 {
-    auto* panel = new QWidget;
-    panel->setObjectName(QString::fromLatin1(kClassName));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto* scroll = new PLNSScrollView(panel);
-    scroll->setObjectName(QStringLiteral("scrollView"));
-    // The builder view sizes itself to its items and follows the visible width.
-    scroll->setWidgetResizable(false);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    UIBuilderSetUp::classSetUp();
-    auto* builderView = new UIBuilderView(view_, scroll);
-    builderView->setObjectName(QStringLiteral("oscQueryClientView"));
-    scroll->setDocumentView(builderView);
-    builderView->setScrollView(scroll);
-    builderView->autoPositionInterface();
-    layout->addWidget(scroll, 1);
-    auto* presets = new LocalPresetUIObjectControl(panel);
-    presets->setObjectName(QStringLiteral("localPresetControl"));
-    presets->setMinimumHeight(20);
-    localPresetItem_->addView(presets);
-    layout->addWidget(presets, 0);
-    setContentView(panel);
+    setContentView(PLMakeBuilderPluginPanel(QString::fromLatin1(kClassName), view_, QStringLiteral("oscQueryClientView"),
+                                            *localPresetItem_).panel);
 }
 
 void OSCQueryClient::prepareToBeDeleted()
