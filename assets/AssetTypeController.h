@@ -40,6 +40,9 @@ public:
 
     QString libraryPath() const;
     void setLibraryPath(const QString& path);
+    // Whether the file was read (or found absent) since the path was set: until then saveLib
+    // writes nothing.
+    bool libraryRead() const { return read_; }
     QString olderLibraryPath() const;
     void setOlderLibraryPath(const QString& path);
 

@@ -272,6 +272,10 @@ bool ProjConvB7::importLayerChains(const QVariantList& chains, const ProjConvCon
     if (chains.isEmpty())
         return false;
     const auto& lib = AssetMgrVidFX::mainInstance();
+    // The chains join what the user's library file holds: read it first, or the save that
+    // keeps the file whole would refuse and the imported chains would be lost.
+    if (!lib->libraryRead())
+        lib->loadLib();
     const QString groupName = QStringLiteral("converted from b7");
     NamedMutLockArray::Ptr group = lib->favoriteNamed(groupName);
     if (!group)

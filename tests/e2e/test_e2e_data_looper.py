@@ -203,12 +203,21 @@ class DataLooper(AppCase):
         self.pick_mode("Rec(New)", REC_NEW, when=lambda: 0.2 < self.now_playing() % 1.0 < 0.5)
 
         def ramp():
-            # 0 -> 1 over the take's first two measures, as often as the peer sends.
+            # 0 -> 1 over the take's first two measures, as often as the peer sends. The history
+            # is polled apart from the track's state, so it may still show the mode before
+            # Rec(New) for a moment: the ramp starts once it shows Rec(New) and ends when it no
+            # longer does.
+            started = False
+            deadline = time.monotonic() + 10
             while True:
                 polled = read_plist(self.state_path + ".history", {}).get("history", [])
                 t, mode = (polled[-1][0], polled[-1][2]) if polled else (0.0, 0)
                 if mode != REC_NEW:
-                    return
+                    if started or time.monotonic() > deadline:
+                        return
+                    time.sleep(0.02)
+                    continue
+                started = True
                 send(min(1.0, t / 2.0))
                 time.sleep(0.02)
         sender = threading.Thread(target=ramp, daemon=True)
