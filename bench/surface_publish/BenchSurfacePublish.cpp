@@ -2,7 +2,8 @@
 // one before and two items), 10 items changed a pass. Ours: CSPublishPass over CSExpressionGraph,
 // the items and expressions sending through nodes of a private address space. Bare: ExprTk on the
 // same texts in the same order over an unordered_map, and oscpack packing the same messages.
-// Both sides evaluate the same expressions and send the same messages each pass; rounds alternate.
+// Both sides evaluate the same expressions and send the same messages each pass; rounds alternate
+// which side runs first.
 // Also printed: our p99 per pass and an idle pass (nothing changed, nothing forced).
 // The last line is the median of the rounds' ratios of median pass times, ours / bare.
 #include "BareSurface.h"
@@ -101,6 +102,16 @@ int main(int argc, char** argv)
     std::atomic<double> sink{0};
     for (int r = 0; r < rounds; ++r) {
         std::vector<double> ours, base;
+        const auto runBare = [&] {
+            for (int p = 0; p < passes; ++p) {
+                const auto t0 = std::chrono::steady_clock::now();
+                sink = sink + bare.pass(changed[std::size_t(p)], values[std::size_t(p)]);
+                base.push_back(benchMsSince(t0));
+            }
+        };
+        // Which side runs first alternates by round, so neither always finds the caches warm.
+        if (r % 2 == 1)
+            runBare();
         if (!args.baselineOnly) {
             for (int p = 0; p < passes; ++p) {
                 for (int c = 0; c < kChanges; ++c)
@@ -112,11 +123,8 @@ int main(int argc, char** argv)
                 evaluated.push_back(outcome.evaluatedExpressions);
             }
         }
-        for (int p = 0; p < passes; ++p) {
-            const auto t0 = std::chrono::steady_clock::now();
-            sink = sink + bare.pass(changed[std::size_t(p)], values[std::size_t(p)]);
-            base.push_back(benchMsSince(t0));
-        }
+        if (r % 2 == 0)
+            runBare();
         const double mb = benchMedian(base);
         if (args.baselineOnly) {
             std::printf("round %d   bare %8.4f ms\n", r, mb);
