@@ -170,10 +170,14 @@ int main(int argc, char** argv)
     roundPrefs(&kinds);
 
     std::vector<double> prefs, bare;
+    // Which side goes first alternates by round.
     for (int r = 0; r < rounds; ++r) {
+        if (r % 2)
+            bare.push_back(roundBaseline(iniPath, keys, kinds));
         if (!args.baselineOnly)
             prefs.push_back(roundPrefs(nullptr));
-        bare.push_back(roundBaseline(iniPath, keys, kinds));
+        if (!(r % 2))
+            bare.push_back(roundBaseline(iniPath, keys, kinds));
     }
     const double p = benchMedian(prefs), b = benchMedian(bare);
     std::printf("keys: %lld, widgets: %zu, rounds: %d\n", static_cast<long long>(keys.size()), kinds.size(), rounds);

@@ -97,9 +97,13 @@ int main(int argc, char** argv)
     timeCheck(QUrl(url), kTimeoutMs);
     timeCurl(url, cert);
     std::vector<double> mirx, curl;
+    // Which side goes first alternates, so neither always finds the server just warmed.
     for (int i = 0; i < kRounds; ++i) {
+        if (i % 2)
+            curl.push_back(timeCurl(url, cert));
         mirx.push_back(timeCheck(QUrl(url), kTimeoutMs));
-        curl.push_back(timeCurl(url, cert));
+        if (!(i % 2))
+            curl.push_back(timeCurl(url, cert));
     }
     const double mirxMedian = benchMedian(mirx), curlMedian = benchMedian(curl);
     std::printf("version check, %d each, loopback HTTPS, a new connection each:\n", kRounds);
