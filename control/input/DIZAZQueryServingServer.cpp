@@ -1,6 +1,7 @@
 #include "control/input/DIZAZQueryServingServer.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "platform/oscquery/DIZAZQueryHTTPServer.h"
 #include "platform/oscquery/DIZAZQueryZeroConf.h"
 
@@ -64,5 +65,13 @@ void DIZAZQueryServingServer::sendOSCPacketDataToClientsListeningToOSCAddress(co
 {
     http_->sendOSCPacketToListeners(address, packet);
 }
+
+void DIZAZQueryServingServer::sendPathAddedToClients(const QString& path) { http_->sendPathEvent(kPLOSCQ_WS_PathAdded, path); }
+
+void DIZAZQueryServingServer::sendPathChangedToClients(const QString& path) { http_->sendPathEvent(kPLOSCQ_WS_PathChanged, path); }
+
+void DIZAZQueryServingServer::sendPathRenamedToClients(const QString& from, const QString& to) { http_->sendPathRenamed(from, to); }
+
+void DIZAZQueryServingServer::sendPathRemovedToClients(const QString& path) { http_->sendPathEvent(kPLOSCQ_WS_PathRemoved, path); }
 
 std::uint16_t DIZAZQueryServingServer::webServerPort() const { return http_->port(); }

@@ -25,6 +25,10 @@ public:
     bool isRunning() const override;
     bool isAnyClientListeningToOSCAddress(const QString& address) const override;
     void sendOSCPacketDataToClientsListeningToOSCAddress(const QByteArray& packet, const QString& address) override;
+    void sendPathAddedToClients(const QString& path) override;
+    void sendPathChangedToClients(const QString& path) override;
+    void sendPathRenamedToClients(const QString& from, const QString& to) override;
+    void sendPathRemovedToClients(const QString& path) override;
     std::uint16_t webServerPort() const override;
 
 private:
