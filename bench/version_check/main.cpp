@@ -19,12 +19,13 @@
 namespace {
 
 constexpr int kRounds = 20;
-int gOldReplies = 0;   // the handled replies that would open the update panel
 
 // One request from the call to its handled reply, in ms; the event loop runs meanwhile.
-double timeCheck(const QUrl& url, int timeoutMs, double* longestStallMs = nullptr)
+double timeCheck(const QUrl& url, int timeoutMs, double* longestStallMs = nullptr, bool* answeredOut = nullptr,
+                 const QByteArray& expectedBody = "latest")
 {
     bool done = false;
+    bool answered = false;
     QElapsedTimer gap;
     double longest = 0;
     QTimer ticker;
@@ -38,14 +39,20 @@ double timeCheck(const QUrl& url, int timeoutMs, double* longestStallMs = nullpt
         ticker.start(1);
         gap.start();
     }
+    // The event loop waits as the program's does (processEvents with a time limit never blocks,
+    // so a loop of it would spin a core while curl is timed without one).
+    QEventLoop loop;
     VersionServiceRequest::get(url, timeoutMs, QCoreApplication::instance(),
                                [&](const VersionServiceRequest::Result& r) {
-                                   gOldReplies += r.data && !r.cut && r.body == "old";
+                                   answered = r.data && r.body == expectedBody;
                                    done = true;
+                                   loop.quit();
                                });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!done)
+        loop.exec();
     const double ms = benchMsSince(t0);
+    if (answeredOut)
+        *answeredOut = answered;
     if (longestStallMs)
         *longestStallMs = std::max(longest, gap.nsecsElapsed() / 1e6);
     return ms;
@@ -101,7 +108,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRounds; ++i) {
         if (i % 2)
             curl.push_back(timeCurl(url, cert));
-        mirx.push_back(timeCheck(QUrl(url), kTimeoutMs));
+        bool answered = false;
+        mirx.push_back(timeCheck(QUrl(url), kTimeoutMs, nullptr, &answered));
+        // A request that failed fast (a TLS error, a refusal) is no timing of a check.
+        if (!answered) {
+            std::fprintf(stderr, "the check got no \"latest\" reply in round %d\n", i);
+            return 1;
+        }
         if (!(i % 2))
             curl.push_back(timeCurl(url, cert));
     }
@@ -109,7 +122,7 @@ int main(int argc, char** argv)
     std::printf("version check, %d each, loopback HTTPS, a new connection each:\n", kRounds);
     std::printf("  Mirx, request to handled reply:   %8.3f ms (median)\n", mirxMedian);
     std::printf("  curl -w %%{time_total}:            %8.3f ms (median)\n", curlMedian);
-    std::printf("  replies that would open the update panel: %d\n", gOldReplies);
+    std::printf("  (curl's figure is its transfer only; ours includes making the network manager)\n");
 
     double stall = 0;
     const double held = timeCheck(QUrl(base + QStringLiteral("hold")), kTimeoutMs, &stall);
