@@ -61,7 +61,7 @@ class AssetLibraries(AppCase):
         folder = support(first)
         numfx = read(os.path.join(folder, "Mirx6NumFXChains"))
         self.assertIn((6, "My Chain"), names(numfx))
-        self.assertNotIn(("6", "Bad Type"), names(numfx))
+        self.assertNotIn("Bad Type", [n for _, n in names(numfx)], "an entry of the wrong type is skipped")
         self.assertEqual(sum(1 for t, _ in names(numfx) if t == 4), 15)
         self.assertEqual(numfx["favorites"]["Live"], ["Smooth", "My Chain"])
         saved = {e["name"]: e for e in numfx["rawAssets"]}

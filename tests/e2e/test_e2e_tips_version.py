@@ -184,13 +184,20 @@ class TipsAndVersion(AppCase):
         asked = time.monotonic()
         # While the reply is held the output goes on: each look differs from the one before.
         pictures = []
+        gave_up = "no reply within 10 s, giving up"
+        gave_up_seen = None   # when the log first showed the check giving up
         while time.monotonic() - asked < 8:
             pictures.append(grab()[2])
+            if gave_up_seen is None and gave_up in app.log_text():
+                gave_up_seen = time.monotonic()
             time.sleep(1.5)
         self.assertTrue(all(a != b for a, b in zip(pictures, pictures[1:])),
                         "the output stood still while the version check waited")
-        wait_for(lambda: "no reply within 10 s, giving up" in app.log_text(), 8, "the check to give up")
-        self.assertGreater(time.monotonic() - asked, 8.5)
+        wait_for(lambda: gave_up in app.log_text(), 8, "the check to give up")
+        if gave_up_seen is None:
+            gave_up_seen = time.monotonic()
+        # It gives up at its 10 s bound, not before.
+        self.assertGreater(gave_up_seen - asked, 8.5, "the check gave up before its 10 s")
         self.assertEqual(service.requests, [CHECK + self.version])
         self.assertFalse(self.panel_up())
 
