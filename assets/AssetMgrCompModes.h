@@ -36,12 +36,6 @@ public:
     // The older file with its type-11 entries' names converted.
     bool convertM5Lib(const QString& oldPath, const QString& newPath) override;
 
-    // The mode of that type whose resourceName's last path component is the name.
-    AssetRef::Ptr assetWithTypeResourceNameLastPathComponent(qint64 type, const QString& name) const
-    {
-        return assetWithTypeResourcePathComponent(type, name);
-    }
-
     // "ASDF": one submenu per category that has members (every member), a separator when there
     // are categories, then "Metal", "CoreImage" and "Quartz Composer" with the enabled, found
     // modes of each kind. Represented objects: QVariant of AssetRef::Ptr, or with `asMaps` the

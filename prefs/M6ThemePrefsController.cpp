@@ -41,29 +41,11 @@ namespace {
 const QString kStandard = QString::fromLatin1(M6ThemeFile::kStandardThemeTitle);
 const QString kForceSem = QStringLiteral("forceColorThemeUpdateSem");
 
-QList<M6ThemeFamily>& registered()
-{
-    static QList<M6ThemeFamily> families;
-    return families;
-}
-
 M6ThemeFamily storeFamily(const char* key, QVariantMap& (*dict)())
 {
     return {QString::fromLatin1(key), [dict] { return dict(); }, [dict](const QVariantMap& d) { dict() = d; }};
 }
 } // namespace
-
-void M6ThemePrefsController::registerLiveFamily(const M6ThemeFamily& family)
-{
-    QList<M6ThemeFamily>& list = registered();
-    for (M6ThemeFamily& f : list) {
-        if (f.key == family.key) {
-            f = family;
-            return;
-        }
-    }
-    list.append(family);
-}
 
 QList<M6ThemeFamily> M6ThemePrefsController::liveFamilies()
 {
@@ -91,13 +73,6 @@ QList<M6ThemeFamily> M6ThemePrefsController::liveFamilies()
              }
          }},
     };
-    for (const M6ThemeFamily& f : registered()) {
-        auto same = std::find_if(out.begin(), out.end(), [&](const M6ThemeFamily& o) { return o.key == f.key; });
-        if (same != out.end())
-            *same = f;
-        else
-            out.append(f);
-    }
     return out;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The Themes pane: the theme pop-up (the current theme) and the buttons that revert, save, save
 // under a new title, copy, import, rename and delete themes, over M6ThemeStore. The live colour
-// families it applies to and captures from are those registered with registerLiveFamily (the
-// families of owners not yet listed here) plus the owners it knows. Main thread.
+// families it applies to and captures from are those of the colour owners it knows. Main thread.
 #include "prefs/M6PrefsPaneController.h"
 
 #include "prefs/models/M6ThemeStore.h"
@@ -21,9 +20,7 @@ public:
     explicit M6ThemePrefsController(QWidget* parent = nullptr);
     ~M6ThemePrefsController() override;
 
-    // An owner's live family; a later registration for the same key replaces the earlier one.
-    static void registerLiveFamily(const M6ThemeFamily& family);
-    // The families the pane works on: the theme colour store's and the registered ones.
+    // The families the pane works on: the theme colour store's and the other colour owners'.
     static QList<M6ThemeFamily> liveFamilies();
 
     void awakeFromNib() override;

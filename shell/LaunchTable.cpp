@@ -96,7 +96,6 @@
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspWorkspace.h"
-#include "shell/CrashReporterSetUp.h"
 #include "shell/VersionCheck.h"
 
 #include <QThreadPool>
@@ -533,9 +532,6 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"version check", "shell", W::EventLoopStarted,
          [ctl] {
              AppController* c = &ctl();
-             // main installed the crash handler before anything started, so a crash during the
-             // launch is recorded too; arming after the check installs it where main did not.
-             VersionCheck::setArmCrashReporter(installMirxCrashReporter);
              c->setAfterLaunchOpening([c] { (new VersionCheck(c))->startAfterStartingPoint(); });
          }},
         {"delayed launch", "shell", W::AfterEventLoopDelay, [ctl] { ctl().delayedLaunch(); }, {},

@@ -49,7 +49,8 @@ public:
     static QUrl checkAddress(const Endpoint& endpoint, const QByteArray& version);
     static QUrl detailsAddress(const Endpoint& endpoint, const QByteArray& version);
 
-    // What arms the crash reporter, set once at start-up; empty until then.
+    // What arms the crash reporter after the check (the step that will hand on the reports of
+    // earlier crashes); empty for now: main installs the crash handler itself, first thing.
     static void setArmCrashReporter(std::function<void()> arm);
 
     explicit VersionCheck(QObject* parent = nullptr);

@@ -284,11 +284,6 @@ void ControlSurface::setPluginName(const QString& requested)
     OSCAddressSpaceMenu::refreshMenu();
 }
 
-void ControlSurface::setInspected(bool inspected)
-{
-    PLPlugin::setInspected(inspected);
-}
-
 void ControlSurface::pushUIItemDescriptionToItems(const QString& description)
 {
     PLPlugin::pushUIItemDescriptionToItems(description);

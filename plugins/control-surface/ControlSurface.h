@@ -61,7 +61,6 @@ public:
 
     // ---- PLPlugin
     void setPluginName(const QString& name) override;
-    void setInspected(bool inspected) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;

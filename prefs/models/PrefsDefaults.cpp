@@ -9,18 +9,9 @@
 
 namespace PrefsDefaults {
 
-namespace {
-UserDefaults* gStore = nullptr;
-}
-
 UserDefaults& store()
 {
-    return gStore ? *gStore : UserDefaults::standardUserDefaults();
-}
-
-void setStoreForTests(UserDefaults* defaults)
-{
-    gStore = defaults;
+    return UserDefaults::standardUserDefaults();
 }
 
 void storeSetting(const QString& key, const QVariant& value)

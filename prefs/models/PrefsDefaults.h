@@ -12,9 +12,8 @@ class UserDefaults;
 
 namespace PrefsDefaults {
 
-// The store the panes use; tests may point it at a store of their own (null: the standard one).
+// The store the panes use: the standard user defaults.
 UserDefaults& store();
-void setStoreForTests(UserDefaults* defaults);
 
 // Registers `value` as the key's registration default, stores it and synchronises.
 void storeSetting(const QString& key, const QVariant& value);
