@@ -2,10 +2,12 @@
 // items, as control surfaces publish them) against python3 -m http.server sending the same bytes
 // from a file. One client for both: a fresh loopback connection per request, the whole reply read.
 // Rounds alternate the two servers; each side's time is the median per request. The mirror's half
-// (MirrorHalf.h) adds its own pair, and the last line is the worse ratio.
-// Args: [requests per round] [rounds]. --baseline: python's side alone.
+// (MirrorHalf.h) and the LISTEN stream's (StreamHalf.h) add their own pairs, and the last line is
+// the worst ratio.
+// Args: [requests per round] [rounds] [streamed messages]. --baseline: python's side alone.
 #include "bench/common/BenchArgs.h"
 #include "bench/oscquery/MirrorHalf.h"
+#include "bench/oscquery/StreamHalf.h"
 #include "control/input/M5OSCManager.h"
 
 #include <QCoreApplication>
@@ -115,8 +117,9 @@ std::uint16_t freeTCPPort()
     return port;
 }
 
-void buildTree()
+QStringList buildTree()
 {
+    QStringList addresses;
     const OSCAddressSpace::Ptr& space = M5OSCManager::oscQueryAddressSpace();
     for (int p = 0; p < 10; ++p)
         for (int i = 0; i < 100; ++i) {
@@ -129,7 +132,9 @@ void buildTree()
             auto m = OSCMessage::createWithAddress(address);
             m->addFloat(float(i) / 100.0f);
             n->dispatchMessage(m);
+            addresses.append(address);
         }
+    return addresses;
 }
 
 } // namespace
@@ -141,9 +146,10 @@ int main(int argc, char** argv)
     const BenchArgs args = benchArgs(argc, argv);
     const int perRound = int(args.number(0, 50));
     const int rounds = int(args.number(1, 11));
+    const int streamed = int(args.number(2, 10000));
 
     (void)M5OSCManager::mainManager();   // the server's delegate, as in the program
-    buildTree();
+    const QStringList addresses = buildTree();
     std::uint16_t ours = 0;
     QByteArray json;
     if (!args.baselineOnly) {
@@ -212,6 +218,21 @@ int main(int argc, char** argv)
     std::printf("  Mirx OSCQuery server, \"/\":      %8.3f ms per request (median)\n", mirxMedian * 1000);
     double ratio = mirxMedian / pyMedian;
     std::printf("  serving ratio: %.2f\n", ratio);
+    const StreamHalf stream = oscqueryStreamHalf(addresses, streamed);
+    if (stream.burst.baseline <= 0) {
+        std::fprintf(stderr, "the LISTEN stream lost messages\n");
+        return 1;
+    }
+    const double streamRatio = stream.burst.ours / stream.burst.baseline;
+    std::printf("  LISTEN stream, %d messages over 1,000 addresses: %.2f ms against a bare QWebSocketServer's %.2f ms, "
+                "ratio %.2f\n", streamed, stream.burst.ours * 1e3, stream.burst.baseline * 1e3, streamRatio);
+    std::printf("  at 10,000 a second the last arrives %.2f ms after its send (bare %.2f ms)\n", stream.oursLagMs,
+                stream.bareLagMs);
+    if (stream.oursLagMs < 0) {
+        std::fprintf(stderr, "the paced LISTEN stream lost messages\n");
+        return 1;
+    }
+    ratio = std::max(ratio, streamRatio);
     M5OSCManager::setOSCQueryServerEnabled(false);
     const BenchHalf mirror = oscqueryMirrorHalf();
     const double mirrorRatio = mirror.baseline > 0 ? mirror.ours / mirror.baseline : 0;
