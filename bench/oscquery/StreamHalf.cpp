@@ -204,7 +204,10 @@ StreamHalf oscqueryStreamHalf(const QStringList& addresses, int count)
     const auto sendOurs = [](const OSCMessage::Ptr& m) { M5OSCManager::publishToOSCQuery(m); };
     const auto sendBare = [&](const OSCMessage::Ptr& m) { publishBare(bare, m); };
     std::vector<double> oursTimes, bareTimes;
-    constexpr int kRounds = 9;
+    // A first burst each, untimed: the sockets' buffers and the threads' queues grow to size.
+    burst(ours, messages, sendOurs);
+    burst(plain, messages, sendBare);
+    constexpr int kRounds = 15;
     for (int r = 0; r < kRounds; ++r) {
         // Alternating which side goes first, so neither has the quieter half of the run.
         if (r % 2 == 0) {

@@ -1,7 +1,7 @@
 // Mirx's own OSCQuery server answering "/" for a tree of 1,000 value nodes (10 plugins of 100
 // items, as control surfaces publish them) against python3 -m http.server sending the same bytes
 // from a file. One client for both: a fresh loopback connection per request, the whole reply read.
-// Rounds alternate the two servers; each side's time is the median per request. The mirror's half
+// The servers take turns request by request; each side's time is the median request. The mirror's half
 // (MirrorHalf.h) and the LISTEN stream's (StreamHalf.h) add their own pairs, and the last line is
 // the worst ratio.
 // Args: [requests per round] [rounds] [streamed messages]. --baseline: python's side alone.
@@ -93,14 +93,13 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Seconds per request over `count` requests; negative when a reply came back short.
-double timeRequests(std::uint16_t port, int count, qsizetype expectBody)
+// Seconds for one request; negative when the reply came back short.
+double timeRequest(std::uint16_t port, qsizetype expectBody)
 {
     const auto t0 = Clock::now();
-    for (int i = 0; i < count; ++i)
-        if (bodyOf(fetchRoot(port)).size() != expectBody)
-            return -1;
-    return std::chrono::duration<double>(Clock::now() - t0).count() / count;
+    if (bodyOf(fetchRoot(port)).size() != expectBody)
+        return -1;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 std::uint16_t freeTCPPort()
@@ -185,12 +184,18 @@ int main(int argc, char** argv)
 
     std::printf("bench_oscquery: GET / of %d nodes, %lld bytes of JSON; %d rounds of %d requests\n", 1000,
                 static_cast<long long>(json.size()), rounds, perRound);
+    // The two servers take turns request by request (who goes first alternating too), so that a
+    // burst of load on the machine falls on both alike.
     std::vector<double> mirx, py;
-    for (int r = 0; r < rounds; ++r) {
-        if (!args.baselineOnly)
-            mirx.push_back(timeRequests(ours, perRound, json.size()));
-        py.push_back(timeRequests(pyPort, perRound, json.size()));
-    }
+    for (int r = 0; r < rounds; ++r)
+        for (int i = 0; i < perRound; ++i) {
+            const bool oursFirst = (r + i) % 2 == 0;
+            if (oursFirst && !args.baselineOnly)
+                mirx.push_back(timeRequest(ours, json.size()));
+            py.push_back(timeRequest(pyPort, json.size()));
+            if (!oursFirst && !args.baselineOnly)
+                mirx.push_back(timeRequest(ours, json.size()));
+        }
     python.terminate();
     python.waitForFinished(5000);
     if (std::any_of(mirx.begin(), mirx.end(), [](double s) { return s < 0; }) || std::any_of(py.begin(), py.end(), [](double s) { return s < 0; })) {
