@@ -4,6 +4,8 @@ shows "OSCQuery Multi-Slider", and its normalise check box, a change the item ma
 for, has the client write the grid's twelve values to the peer's OSC input (oscdump) once. A
 receiver learned on one of the grid's sliders (shift-click, Receiving tab, plus, kind, Learn) from
 oscsend moves it, and each value sent gives oscdump one message for the grid's node, with all twelve.
+The remote pop-up's "Move Down" navigation receiver, learned the same way in its Navigation tab,
+steps the pop-up and each step reaches oscdump as the next value.
 The client, the peer and the hooks are those of test_e2e_oscquery_client.py.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_oscquery_items.py
 """
@@ -64,16 +66,7 @@ class OSCQueryItemInspectors(client.OSCQueryClientCase):
         x, y, w, h = first["rect"]
         point_at(x + w // 2, y + h // 2)
         xdotool("keydown", "shift", "click", "1", "keyup", "shift")
-        self.screen.find("the slider's Receiving tab", **{"class": "tab", "text": "Receiving"})
-        xdotool("search", "--name", "^Inspector$", "windowraise")
-        time.sleep(0.3)
-        tab = self.screen.click_widget("the Receiving tab", **{"class": "tab", "text": "Receiving"})
-        below = lambda r: r[1] > tab["rect"][1]   # noqa: E731
-        self.screen.click(self.screen.find_still("the receivers tab's plus button", text="+", window=tab["window"], rect=below))
-        self.screen.click_widget("the learn kind pop-up", text="All", window=tab["window"], rect=below)
-        self.screen.menu_items("OSC")
-        self.screen.find("the learn kind pop-up showing OSC", text="OSC", window=tab["window"], rect=below)
-        self.screen.click_widget("the Learn button", text="Learn", window=tab["window"], rect=below)
+        self.learn("Receiving")
 
         # Learned from the first message; the next ones move the slider, and the grid's node goes out.
         def moved():
@@ -96,6 +89,59 @@ class OSCQueryItemInspectors(client.OSCQueryClientCase):
             before = want
         self.assertEqual([l for l in self.dump.taken() if l.split(" ")[1:2] != ["/floats/grid"]], [],
                          "nothing for the nodes left alone")
+
+    def learn(self, what, row=None):
+        """In the inspector that a shift-click opened, tab `what`: a new receiver (or `row` of the
+        navigation table), the learn kind pop-up set to OSC, then Learn. The next OSC message in
+        is its source."""
+        tab = self.screen.find("the %s tab" % what, **{"class": "tab", "text": what})
+        xdotool("search", "--name", "^%s$" % tab["window"], "windowraise")
+        time.sleep(0.3)
+        tab = self.screen.click_widget("the %s tab" % what, **{"class": "tab", "text": what})
+        below = lambda r: r[1] > tab["rect"][1]   # noqa: E731
+        if row:
+            self.screen.click(self.screen.find_still("the %s row" % row, **{"class": "row", "text": row, "name": "navTable"}))
+        else:
+            self.screen.click(self.screen.find_still("the receivers tab's plus button", text="+", window=tab["window"], rect=below))
+        self.screen.click_widget("the learn kind pop-up", text="All", window=tab["window"], rect=below)
+        self.screen.menu_items("OSC")
+        self.screen.find("the learn kind pop-up showing OSC", text="OSC", window=tab["window"], rect=below)
+        self.screen.click_widget("the Learn button", text="Learn", window=tab["window"], rect=below)
+
+    def test_a_learned_navigation_receiver_steps_the_remote_pop_up(self):
+        in_port = free_udp_port()
+        server = self.start(more=osc_ports(in_port))
+        self.add_client_and_pick(server)
+        self.add_item("popup", "popup (Pop-Up Button)", "/ints/popup_0")
+        self.items(1)
+        xdotool("search", "--name", "^%s$" % client.KIND, "windowraise")
+        time.sleep(0.5)
+        popup = self.screen.find_still("the pop-up item showing 3", window=client.KIND, text="3")
+        x, y, w, h = popup["rect"]
+        point_at(x + w // 2, y + h // 2)
+        xdotool("keydown", "shift", "click", "1", "keyup", "shift")
+
+        def press():
+            for v in ("1", "0"):
+                subprocess.run(["oscsend", "127.0.0.1", str(in_port), "/e2e/next", "i", v], check=True, timeout=5)
+
+        def popups():
+            return self.dump.messages("/ints/popup")
+        self.learn("Navigation", row="Move Down")
+        wait_for(lambda: press() or popups() or None, 30, "the learned receiver to step the pop-up", interval=0.5)
+        time.sleep(1.0)
+        got = popups()
+        self.assertEqual([m[1] for m in got], ["i"] * len(got), got)
+        last = int(got[-1][2])
+        self.assertGreater(last, 3)
+        for step in (1, 2):
+            before = len(popups())
+            press()
+            wait_for(lambda: len(popups()) > before or None, 20, "step %d at oscdump" % step)
+            time.sleep(1.0)
+            got = popups()
+            self.assertEqual(len(got), before + 1, "one message a step: %r" % got[before:])
+            self.assertEqual(got[-1], ["/ints/popup", "i", str(last + step)])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
 
+#include "control/routing/BoolNodeReceiver.h"
 #include "plugins/oscquery/models/tests/OSCQItemsFixture.h"
 
 namespace {
@@ -148,7 +149,14 @@ TEST_F(OSCQPopUpTest, NavigationReceiversStepTheMenuAndAskTheGuard)
         << "a receiver on the item's own send node would loop";
     EXPECT_FALSE(nav->floatReceiverIsPathSafe(popUp->indexReceiver().get(), "/OSCQ Client/synth/wave_0"));
     EXPECT_TRUE(nav->stringReceiverIsPathSafe(popUp->itemNameReceiver().get(), "/elsewhere/name"));
+
+    // They are kept with the item.
+    popUp->moveDownReceiver()->setSrcString("/osc/next");
+    auto copy = element("/synth/wave_1", waves(), nullptr);
+    copy->loadSnapshot(e->createSnapshot());
+    EXPECT_EQ(copy->popUpButton()->popUpObject()->moveDownReceiver()->srcString(), "/osc/next");
     e->prepareToBeDeleted();
+    copy->prepareToBeDeleted();
 }
 
 TEST_F(OSCQPopUpTest, SnapshotCarriesThePublishTypeUnderTheButton)
