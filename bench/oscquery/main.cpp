@@ -1,11 +1,13 @@
 // Mirx's own OSCQuery server answering "/" for a tree of 1,000 value nodes (10 plugins of 100
 // items, as control surfaces publish them) against python3 -m http.server sending the same bytes
 // from a file. One client for both: a fresh loopback connection per request, the whole reply read.
-// Rounds alternate the two servers; each side's time is the median per request. The mirror's half
-// (MirrorHalf.h) adds its own pair, and the last line is the worse ratio.
-// Args: [requests per round] [rounds]. --baseline: python's side alone.
+// The servers take turns request by request; each side's time is the median request. The mirror's half
+// (MirrorHalf.h) and the LISTEN stream's (StreamHalf.h) add their own pairs, and the last line is
+// the worst ratio.
+// Args: [requests per round] [rounds] [streamed messages]. --baseline: python's side alone.
 #include "bench/common/BenchArgs.h"
 #include "bench/oscquery/MirrorHalf.h"
+#include "bench/oscquery/StreamHalf.h"
 #include "control/input/M5OSCManager.h"
 
 #include <QCoreApplication>
@@ -91,14 +93,13 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Seconds per request over `count` requests; negative when a reply came back short.
-double timeRequests(std::uint16_t port, int count, qsizetype expectBody)
+// Seconds for one request; negative when the reply came back short.
+double timeRequest(std::uint16_t port, qsizetype expectBody)
 {
     const auto t0 = Clock::now();
-    for (int i = 0; i < count; ++i)
-        if (bodyOf(fetchRoot(port)).size() != expectBody)
-            return -1;
-    return std::chrono::duration<double>(Clock::now() - t0).count() / count;
+    if (bodyOf(fetchRoot(port)).size() != expectBody)
+        return -1;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 std::uint16_t freeTCPPort()
@@ -115,8 +116,9 @@ std::uint16_t freeTCPPort()
     return port;
 }
 
-void buildTree()
+QStringList buildTree()
 {
+    QStringList addresses;
     const OSCAddressSpace::Ptr& space = M5OSCManager::oscQueryAddressSpace();
     for (int p = 0; p < 10; ++p)
         for (int i = 0; i < 100; ++i) {
@@ -129,7 +131,9 @@ void buildTree()
             auto m = OSCMessage::createWithAddress(address);
             m->addFloat(float(i) / 100.0f);
             n->dispatchMessage(m);
+            addresses.append(address);
         }
+    return addresses;
 }
 
 } // namespace
@@ -141,9 +145,10 @@ int main(int argc, char** argv)
     const BenchArgs args = benchArgs(argc, argv);
     const int perRound = int(args.number(0, 50));
     const int rounds = int(args.number(1, 11));
+    const int streamed = int(args.number(2, 10000));
 
     (void)M5OSCManager::mainManager();   // the server's delegate, as in the program
-    buildTree();
+    const QStringList addresses = buildTree();
     std::uint16_t ours = 0;
     QByteArray json;
     if (!args.baselineOnly) {
@@ -179,12 +184,18 @@ int main(int argc, char** argv)
 
     std::printf("bench_oscquery: GET / of %d nodes, %lld bytes of JSON; %d rounds of %d requests\n", 1000,
                 static_cast<long long>(json.size()), rounds, perRound);
+    // The two servers take turns request by request (who goes first alternating too), so that a
+    // burst of load on the machine falls on both alike.
     std::vector<double> mirx, py;
-    for (int r = 0; r < rounds; ++r) {
-        if (!args.baselineOnly)
-            mirx.push_back(timeRequests(ours, perRound, json.size()));
-        py.push_back(timeRequests(pyPort, perRound, json.size()));
-    }
+    for (int r = 0; r < rounds; ++r)
+        for (int i = 0; i < perRound; ++i) {
+            const bool oursFirst = (r + i) % 2 == 0;
+            if (oursFirst && !args.baselineOnly)
+                mirx.push_back(timeRequest(ours, json.size()));
+            py.push_back(timeRequest(pyPort, json.size()));
+            if (!oursFirst && !args.baselineOnly)
+                mirx.push_back(timeRequest(ours, json.size()));
+        }
     python.terminate();
     python.waitForFinished(5000);
     if (std::any_of(mirx.begin(), mirx.end(), [](double s) { return s < 0; }) || std::any_of(py.begin(), py.end(), [](double s) { return s < 0; })) {
@@ -212,6 +223,21 @@ int main(int argc, char** argv)
     std::printf("  Mirx OSCQuery server, \"/\":      %8.3f ms per request (median)\n", mirxMedian * 1000);
     double ratio = mirxMedian / pyMedian;
     std::printf("  serving ratio: %.2f\n", ratio);
+    const StreamHalf stream = oscqueryStreamHalf(addresses, streamed);
+    if (stream.burst.baseline <= 0) {
+        std::fprintf(stderr, "the LISTEN stream lost messages\n");
+        return 1;
+    }
+    const double streamRatio = stream.burst.ours / stream.burst.baseline;
+    std::printf("  LISTEN stream, %d messages over 1,000 addresses: %.2f ms against a bare QWebSocketServer's %.2f ms, "
+                "ratio %.2f\n", streamed, stream.burst.ours * 1e3, stream.burst.baseline * 1e3, streamRatio);
+    std::printf("  at 10,000 a second the last arrives %.2f ms after its send (bare %.2f ms)\n", stream.oursLagMs,
+                stream.bareLagMs);
+    if (stream.oursLagMs < 0) {
+        std::fprintf(stderr, "the paced LISTEN stream lost messages\n");
+        return 1;
+    }
+    ratio = std::max(ratio, streamRatio);
     M5OSCManager::setOSCQueryServerEnabled(false);
     const BenchHalf mirror = oscqueryMirrorHalf();
     const double mirrorRatio = mirror.baseline > 0 ? mirror.ours / mirror.baseline : 0;

@@ -111,10 +111,16 @@ bool isCurrent() { return QThread::currentThread() == thread(); }
 
 void post(std::function<void()> fn)
 {
+    bool wasEmpty = false;
     {
         std::lock_guard g(queueLock);
+        wasEmpty = queue.empty();
         queue.push_back(std::move(fn));
     }
+    // A queue that held work already has a wake on its way, and the drain runs to empty: a burst
+    // (the LISTEN stream's packets) costs one event, not one each.
+    if (!wasEmpty)
+        return;
     auto* wake = new QEvent(wakeType());
     MIRX_TSAN_RELEASE(wake);
     QCoreApplication::postEvent(layerThread().waker, wake);

@@ -8,46 +8,67 @@
 
 namespace {
 
+// An attribute's name, and its key as the whole-tree writer puts it after "{" or ",": written once,
+// not escaped again for every node.
+struct AttrKey {
+    explicit AttrKey(const QString& n)
+        : name(n), first("{\"" + n.toUtf8() + "\":"), next(",\"" + n.toUtf8() + "\":")
+    {
+    }
+    const QString& name;
+    const QByteArray first, next;
+};
+
+struct AttrKeys {
+    const AttrKey path{kPLOSCQ_ReqAttr_Path}, contents{kPLOSCQ_ReqAttr_Contents}, type{kPLOSCQ_ReqAttr_Type},
+        desc{kPLOSCQ_ReqAttr_Desc}, tags{kPLOSCQ_OptAttr_Tags}, extType{kPLOSCQ_OptAttr_Ext_Type}, value{kPLOSCQ_OptAttr_Value},
+        range{kPLOSCQ_OptAttr_Range}, clipmode{kPLOSCQ_OptAttr_Clipmode}, unit{kPLOSCQ_OptAttr_Unit};
+};
+
+const AttrKeys& keys()
+{
+    static const AttrKeys k;
+    return k;
+}
+
 // Where a node's attributes go: an ordered object (for queries that pick attributes and for
 // callers that compare), or straight into bytes (the whole-tree reply, the common large one).
 struct ObjectSink {
     PLOrderedJSONObject o;
-    void add(const QString& key, const QJsonValue& v) { o.insert(key, v); }
-    void addString(const QString& key, const QString& v) { o.insert(key, v); }
-    void addList(const QString& key, const QVariantList& list)
+    void add(const AttrKey& key, const QJsonValue& v) { o.insert(key.name, v); }
+    void addString(const AttrKey& key, const QString& v) { o.insert(key.name, v); }
+    void addList(const AttrKey& key, const QVariantList& list)
     {
         if (!list.isEmpty())
-            o.insert(key, QJsonArray::fromVariantList(list));
+            o.insert(key.name, QJsonArray::fromVariantList(list));
     }
-    void addValues(const QString& key, const QJsonValue* values, qsizetype count)
+    void addValues(const AttrKey& key, const QJsonValue* values, qsizetype count)
     {
         QJsonArray a;
         for (qsizetype i = 0; i < count; ++i)
             a.append(values[i]);
-        o.insert(key, a);
+        o.insert(key.name, a);
     }
 };
 
 struct BytesSink {
     QByteArray& out;
     bool open = false;
-    void key(const QString& k)
+    QByteArrayView keyBytes(const AttrKey& k)
     {
-        PLOrderedJSONWriter::appendKey(out, open ? ',' : '{', k);
+        const bool wasOpen = open;
         open = true;
+        return wasOpen ? k.next : k.first;
     }
-    void add(const QString& k, const QJsonValue& v)
+    void key(const AttrKey& k) { out.append(keyBytes(k)); }
+    void add(const AttrKey& k, const QJsonValue& v)
     {
         key(k);
         PLOrderedJSONWriter::append(out, v);
     }
-    // Strings straight from the QString: a QJsonValue of one costs an allocation per attribute.
-    void addString(const QString& k, const QString& v)
-    {
-        key(k);
-        PLOrderedJSONWriter::appendString(out, v);
-    }
-    void addList(const QString& k, const QVariantList& list)
+    // Strings straight from the QString, in one append with their key.
+    void addString(const AttrKey& k, const QString& v) { PLOrderedJSONWriter::appendAfter(out, keyBytes(k), v); }
+    void addList(const AttrKey& k, const QVariantList& list)
     {
         if (list.isEmpty())
             return;
@@ -60,7 +81,7 @@ struct BytesSink {
         }
         out.append(']');
     }
-    void addValues(const QString& k, const QJsonValue* values, qsizetype count)
+    void addValues(const AttrKey& k, const QJsonValue* values, qsizetype count)
     {
         key(k);
         out.append('[');
@@ -81,7 +102,7 @@ void addValue(Sink& sink, const OSCNode& node, const QString& type)
     if (!msg) {
         const QJsonValue b(type == QLatin1String("T"));
         if (type == QLatin1String("F") || type == QLatin1String("T"))
-            sink.addValues(kPLOSCQ_OptAttr_Value, &b, 1);
+            sink.addValues(keys().value, &b, 1);
         return;
     }
     const int count = msg->valueCount();
@@ -89,7 +110,7 @@ void addValue(Sink& sink, const OSCNode& node, const QString& type)
         const OSCValue::Ptr v = msg->value();
         const QJsonValue j = v ? v->jsonValue() : QJsonValue(QJsonValue::Undefined);
         if (!j.isUndefined())
-            sink.addValues(kPLOSCQ_OptAttr_Value, &j, 1);
+            sink.addValues(keys().value, &j, 1);
         return;
     }
     if (count < 1)
@@ -102,7 +123,7 @@ void addValue(Sink& sink, const OSCNode& node, const QString& type)
         if (!j.isUndefined())
             values.append(std::move(j));
     }
-    sink.addValues(kPLOSCQ_OptAttr_Value, values.constData(), values.size());
+    sink.addValues(keys().value, values.constData(), values.size());
 }
 
 enum class Children { None, OneLevel, All };
@@ -124,18 +145,18 @@ void forEachNamedChild(const OSCNode& node, Fn&& fn)
 template <class Sink>
 void addAttributes(Sink& sink, const OSCNode& node, const QString& fullName)
 {
-    sink.addString(kPLOSCQ_ReqAttr_Path, fullName);
+    sink.addString(keys().path, fullName);
     const OSCNode::Attributes a = node.attributes();
     if (!a.oscDescription.isEmpty())
-        sink.addString(kPLOSCQ_ReqAttr_Desc, a.oscDescription);
-    sink.addList(kPLOSCQ_OptAttr_Tags, a.tags);
+        sink.addString(keys().desc, a.oscDescription);
+    sink.addList(keys().tags, a.tags);
     if (!a.typeTagString.isEmpty())
-        sink.addString(kPLOSCQ_ReqAttr_Type, a.typeTagString);
-    sink.addList(kPLOSCQ_OptAttr_Ext_Type, a.extendedType);
+        sink.addString(keys().type, a.typeTagString);
+    sink.addList(keys().extType, a.extendedType);
     addValue(sink, node, a.typeTagString);
-    sink.addList(kPLOSCQ_OptAttr_Range, a.range);
-    sink.addList(kPLOSCQ_OptAttr_Clipmode, a.clipmode);
-    sink.addList(kPLOSCQ_OptAttr_Unit, a.units);
+    sink.addList(keys().range, a.range);
+    sink.addList(keys().clipmode, a.clipmode);
+    sink.addList(keys().unit, a.units);
 }
 
 // The attributes before CONTENTS; false (nothing added) for a node without a full address.
@@ -179,7 +200,7 @@ void writeSubtree(QByteArray& out, const OSCNode& node, QString& path)
     bool any = false;
     forEachNamedChild(node, [&](const OSCNode& child, const QString& name) {
         if (!any)
-            sink.key(kPLOSCQ_ReqAttr_Contents);
+            sink.key(keys().contents);
         PLOrderedJSONWriter::appendKey(out, any ? ',' : '{', name);
         any = true;
         if (pathLength > 1)

@@ -249,14 +249,14 @@ void PLOrderedJSONWriter::appendVariant(QByteArray& out, const QVariant& value)
     }
     case QMetaType::QVariantMap: {
         const QVariantMap m = value.toMap();   // sorted by key, as QJsonObject would be
-        out.append('{');
+        if (m.isEmpty()) {
+            out.append("{}");
+            return;
+        }
         bool first = true;
         for (auto it = m.begin(); it != m.end(); ++it) {
-            if (!first)
-                out.append(',');
+            appendKey(out, first ? '{' : ',', it.key());
             first = false;
-            appendString(out, it.key());
-            out.append(':');
             appendVariant(out, it.value());
         }
         out.append('}');
@@ -312,15 +312,20 @@ inline char* putEscaped(char* p, unsigned char u)
 
 void PLOrderedJSONWriter::appendString(QByteArray& out, const QString& s)
 {
-    appendQuoted(out, s, 0, 0);
+    appendQuoted(out, {}, s, 0);
 }
 
 void PLOrderedJSONWriter::appendKey(QByteArray& out, char before, const QString& key)
 {
-    appendQuoted(out, key, before, ':');
+    appendQuoted(out, before ? QByteArrayView(&before, 1) : QByteArrayView(), key, ':');
 }
 
-void PLOrderedJSONWriter::appendQuoted(QByteArray& out, const QString& s, char before, char after)
+void PLOrderedJSONWriter::appendAfter(QByteArray& out, QByteArrayView written, const QString& s)
+{
+    appendQuoted(out, written, s, 0);
+}
+
+void PLOrderedJSONWriter::appendQuoted(QByteArray& out, QByteArrayView before, const QString& s, char after)
 {
     // Names and addresses are mostly ASCII: written straight from the UTF-16, the rest through UTF-8.
     const QChar* c = s.constData();
@@ -331,15 +336,14 @@ void PLOrderedJSONWriter::appendQuoted(QByteArray& out, const QString& s, char b
     const QByteArray tail = ascii < n ? QStringView(s).mid(ascii).toUtf8() : QByteArray();
     // Short strings (most keys and names) go through the stack and reach `out` in one append.
     char local[512];
-    const qsizetype most = 4 + 6 * (ascii + tail.size());
+    const qsizetype most = before.size() + 3 + 6 * (ascii + tail.size());
     const qsizetype base = out.size();
     const bool onStack = most <= qsizetype(sizeof local);
     if (!onStack)
         out.resize(base + most);
     char* const start = onStack ? local : out.data() + base;
     char* p = start;
-    if (before)
-        *p++ = before;
+    p = std::copy_n(before.data(), before.size(), p);
     *p++ = '"';
     for (qsizetype i = 0; i < ascii; ++i) {
         const char16_t u = c[i].unicode();

@@ -5,6 +5,7 @@
 // Values are plain QJsonValues or nested ordered objects. A copy shares nested objects, which are
 // never changed once inserted. Not thread-safe; each reply builds its own.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -63,7 +64,10 @@ public:
     static void appendString(QByteArray& out, const QString& s);
     // `before` (unless 0), the key as a string, and ':'.
     static void appendKey(QByteArray& out, char before, const QString& key);
+    // Bytes already written as JSON (a separator and a quoted key with its ':'), then the string,
+    // in one append.
+    static void appendAfter(QByteArray& out, QByteArrayView written, const QString& s);
 
 private:
-    static void appendQuoted(QByteArray& out, const QString& s, char before, char after);
+    static void appendQuoted(QByteArray& out, QByteArrayView before, const QString& s, char after);
 };

@@ -22,6 +22,24 @@ TEST(PLOrderedJSONWriter, KeepsInsertionOrderAndReplacesInPlace)
     EXPECT_EQ(PLOrderedJSONWriter::write({}), "{}");
 }
 
+TEST(PLOrderedJSONWriter, PropertyListsWriteAsQtsJSONForm)
+{
+    const QVariant cases[] = {
+        QVariantList{QVariantMap{{"MIN", 0.0}, {"MAX", 1.0}}},
+        QVariantMap{},
+        QVariantMap{{"b\"q", QVariantList{}}, {"a", QVariantMap{{"x", true}, {"y", "s"}}}},
+        QVariantList{QVariantMap{{"VALS", QVariantList{1, 2.5, "c"}}}, QVariantMap{}},
+    };
+    for (const QVariant& v : cases) {
+        QByteArray out;
+        PLOrderedJSONWriter::appendVariant(out, v);
+        const QJsonValue qt = QJsonValue::fromVariant(v);
+        const QByteArray want = qt.isArray() ? QJsonDocument(qt.toArray()).toJson(QJsonDocument::Compact)
+                                             : QJsonDocument(qt.toObject()).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(out, want);
+    }
+}
+
 TEST(PLOrderedJSONWriter, ValuesParseBackAsWritten)
 {
     struct Case { QJsonValue value; const char* want; };

@@ -3,7 +3,8 @@ OSCQuery server on loopback whose HOST_INFO names oscdump's port as its OSC inpu
 the plugin from the Plugins tab's plus menu, picks the peer in the client inspector's server pop-up
 and turns the peer's values into items with the add buttons of the inspector's remote tree; a drag
 on an item's slider reaches oscdump as one message for its node; a value the peer streams moves the
-item and nothing goes back; a saved project opens with its items again.
+item and nothing goes back; a node the peer removes takes its item along, and adding it again
+brings the item back; a saved project opens with its items again.
 The peer is given to Mirx by address through the hook "testHookOSCQClientCommandsPath" (zero-conf is
 off in the suite), and item values no screen shows are read through "testHookOSCQClientStatePath"
 (shell/TestHooksOSCQClient.cpp).
@@ -191,6 +192,18 @@ class OSCQueryClient(OSCQueryClientCase):
         before = len(self.dump.messages("/ints/toggle"))
         self.click_toggle()
         wait_for(lambda: len(self.dump.messages("/ints/toggle")) > before or None, 20, "the toggle's value after the restart")
+
+    def test_a_subtree_the_peer_removes_and_adds_again_brings_its_item_back(self):
+        server = self.start()
+        self.add_client_and_pick(server)
+        self.add_item("cutoff", "cutoff (Slider)", "/floats/cutoff_0")
+        self.add_item("toggle", "toggle (Toggle)", "/ints/toggle_0")
+        self.items(2)
+        keys = lambda c: [i["key"] for i in c["items"]]   # noqa: E731
+        self.peer.send("remove /floats/cutoff")
+        self.hooks.client(lambda c: keys(c) == ["/ints/toggle_0"], "the removed node's item gone", 20)
+        self.peer.send("add /floats/cutoff f [0.5]")
+        self.hooks.client(lambda c: keys(c) == ["/floats/cutoff_0", "/ints/toggle_0"], "the item back in its place", 20)
 
     def test_peer_values_move_items_without_echo_and_a_reopened_project_keeps_them(self):
         self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")

@@ -316,6 +316,40 @@ TEST_F(OSCQElementItemsTest, MultiSliderWritesRangedValuesWhateverItPublishes)
     EXPECT_EQ(node("/OSCQ Client/mix/faders_0"), nullptr);
 }
 
+TEST_F(OSCQElementItemsTest, MultiSliderRoundsIntegersAsTheSliderDoes)
+{
+    auto m = OSCQMultiSliderElement::create();
+    m->setCs(owner);
+    m->msg()->setSliderCounts(QSize(3, 1), false);
+    m->setKey("/mix/faders_0");
+    struct Case {
+        double lo, hi;
+        double normalized[3];
+        const char* types;
+        double written[3];
+    };
+    const Case cases[] = {
+        {-10, 10, {0.625, 0.375, 0.6245}, "iii", {3, -3, 2}},   // 2.5, -2.5, 2.49
+        {-10, 10, {0.625, 0.375, 0.6245}, "hhh", {3, -3, 2}},
+        {-1, 1, {0, 0.5, 1}, "fff", {-1, 0, 1}},
+        {-1, 1, {0, 0.5, 1}, "iii", {-1, 0, 1}},
+        {-10, 10, {0.625, 0.375, 0.6245}, "ddd", {2.5, -2.5, 2.49}},
+    };
+    for (const Case& c : cases) {
+        m->setMinRange(c.lo);
+        m->setMaxRange(c.hi);
+        for (int j = 0; j < 3; ++j)
+            m->msg()->sliders().at(j)->setDoubleValue(c.normalized[j], false);
+        auto nv = nodeValue(c.types, QJsonArray{0, 0, 0});
+        m->writeRemoteValue(*nv, 0);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(nv->currentValForIndex(j)->calculateDoubleValue(), c.written[j], 1e-6) << c.types << " slider " << j;
+            EXPECT_EQ(nv->valTypeForIndex(j), OSCValue::typeForTypeTagChar(c.types[j])) << "the remote type is kept";
+        }
+    }
+    m->prepareToBeDeleted();
+}
+
 TEST_F(OSCQElementItemsTest, MultiSliderRangeBangsOnlyWhenPublishingInRangeAndSnapshotsDefault)
 {
     auto m = OSCQMultiSliderElement::create();

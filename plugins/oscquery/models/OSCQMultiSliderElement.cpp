@@ -210,7 +210,11 @@ void OSCQMultiSliderElement::writeRemoteValue(M5OSCNodeValue& nodeValue, int ind
     const auto values = group->normalizedValArray();
     for (int j = 0; j < values.size(); ++j) {
         const double v = values.at(j) * (hi - lo) + lo;
-        if (const auto out = OSCValue::createWithDouble(v)->createValByConvertingToType(type))
+        // Integers round as the remote slider does; the framework's conversion truncates.
+        OSCValue::Ptr out = OSCQRoundedIntegerOfType(v, type);
+        if (!out)
+            out = OSCValue::createWithDouble(v)->createValByConvertingToType(type);
+        if (out)
             nodeValue.setVal(out, index + j);
     }
 }

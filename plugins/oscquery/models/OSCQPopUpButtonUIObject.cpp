@@ -1,7 +1,6 @@
 #include "plugins/oscquery/models/OSCQPopUpButtonUIObject.h"
 
 #include "plugins/oscquery/models/OSCQPopUpButton.h"
-#include "ui/controls/models/RedrawNotifications.h"
 
 namespace {
 bool isNumber(OSCValueType t)
@@ -13,9 +12,13 @@ bool isNumber(OSCValueType t)
 std::shared_ptr<OSCQPopUpButtonUIObject> OSCQPopUpButtonUIObject::create()
 {
     std::shared_ptr<OSCQPopUpButtonUIObject> p(new OSCQPopUpButtonUIObject());
-    p->generalInit();
-    p->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
+    _setUpCreated(p);   // with the navigation receivers
     return p;
+}
+
+bool OSCQPopUpButtonUIObject::navigationReceiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
+{
+    return receiverIsPathSafe(receiver, path);
 }
 
 QVariant OSCQPopUpButtonUIObject::representedObjectForValue(const OSCValue::Ptr& value)

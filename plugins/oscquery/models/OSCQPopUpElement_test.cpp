@@ -1,5 +1,6 @@
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
 
+#include "control/routing/BoolNodeReceiver.h"
 #include "plugins/oscquery/models/tests/OSCQItemsFixture.h"
 
 namespace {
@@ -126,6 +127,36 @@ TEST_F(OSCQPopUpTest, WritesTheChosenValueConvertedAndReportsUserChoices)
     e->popUpButton()->popUpObject()->selectItemAtIndex(5, true);
     ASSERT_EQ(owner->usedCount(), 1);
     EXPECT_EQ(owner->used[0].get(), static_cast<UIBuilderItem*>(e.get()));
+}
+
+TEST_F(OSCQPopUpTest, NavigationReceiversStepTheMenuAndAskTheGuard)
+{
+    auto e = element("/synth/wave_0", waves(), OSCValue::createWithString("saw"));
+    const auto popUp = e->popUpButton()->popUpObject();
+    const auto nav = popUp->navigation();
+    ASSERT_NE(nav, nullptr);
+    ASSERT_NE(popUp->moveDownReceiver(), nullptr);
+    ASSERT_NE(popUp->indexReceiver(), nullptr);
+    ASSERT_NE(popUp->itemNameReceiver(), nullptr);
+    nav->boolReceiverValueReceived(popUp->moveDownReceiver().get(), true);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "Square");
+    EXPECT_EQ(owner->usedCount(), 1) << "a step is a user choice: written back";
+    nav->floatReceiverValueReceived(popUp->indexReceiver().get(), 2);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "Sine");
+    EXPECT_EQ(owner->usedCount(), 2);
+
+    EXPECT_FALSE(nav->boolReceiverIsPathSafe(popUp->moveDownReceiver().get(), "/OSCQ Client/synth/wave_0"))
+        << "a receiver on the item's own send node would loop";
+    EXPECT_FALSE(nav->floatReceiverIsPathSafe(popUp->indexReceiver().get(), "/OSCQ Client/synth/wave_0"));
+    EXPECT_TRUE(nav->stringReceiverIsPathSafe(popUp->itemNameReceiver().get(), "/elsewhere/name"));
+
+    // They are kept with the item.
+    popUp->moveDownReceiver()->setSrcString("/osc/next");
+    auto copy = element("/synth/wave_1", waves(), nullptr);
+    copy->loadSnapshot(e->createSnapshot());
+    EXPECT_EQ(copy->popUpButton()->popUpObject()->moveDownReceiver()->srcString(), "/osc/next");
+    e->prepareToBeDeleted();
+    copy->prepareToBeDeleted();
 }
 
 TEST_F(OSCQPopUpTest, SnapshotCarriesThePublishTypeUnderTheButton)

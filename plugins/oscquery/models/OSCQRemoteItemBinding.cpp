@@ -4,7 +4,9 @@
 #include "platform/osc/OSCStringAdditions.h"
 #include "ui/controls/additions/StringAdditions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 OSCQRemoteItemBinding::OSCQRemoteItemBinding(int nodeType, std::shared_ptr<OSCAddressSpace> space)
@@ -308,4 +310,13 @@ std::int64_t OSCQRoundHalfAway(double value)
     if (r <= double(std::numeric_limits<std::int64_t>::min()))
         return std::numeric_limits<std::int64_t>::min();
     return std::int64_t(r);
+}
+
+OSCValue::Ptr OSCQRoundedIntegerOfType(double value, int type)
+{
+    if (type == OSCValInt)
+        return OSCValue::createWithInt(std::int32_t(std::clamp<std::int64_t>(OSCQRoundHalfAway(value), INT32_MIN, INT32_MAX)));
+    if (type == OSCValLongLong)
+        return OSCValue::createWithLongLong(OSCQRoundHalfAway(value));
+    return nullptr;
 }

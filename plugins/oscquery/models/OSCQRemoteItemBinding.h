@@ -150,3 +150,6 @@ private:
 OSCValue::Ptr OSCQValueAtFlatIndex(const OSCMessage& message, int index);
 // Nearest integer, halves away from zero; saturating, NaN gives 0.
 std::int64_t OSCQRoundHalfAway(double value);
+// A number as an OSC integer of the given type ("i" clamped to 32 bits), rounded as the remote
+// slider rounds; none for any other type.
+OSCValue::Ptr OSCQRoundedIntegerOfType(double value, int type);

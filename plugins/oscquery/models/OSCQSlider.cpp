@@ -34,25 +34,12 @@ void OSCQSlider::publishVal()
 void OSCQSlider::writeRemoteValue(M5OSCNodeValue& nodeValue, int index) const
 {
     const double v = slider_->rangedValue();
-    OSCValue::Ptr out;
-    switch (nodeValue.valTypeForIndex(index)) {
-    case OSCValInt: {
-        const std::int64_t r = OSCQRoundHalfAway(v);
-        out = OSCValue::createWithInt(std::int32_t(std::clamp<std::int64_t>(r, INT32_MIN, INT32_MAX)));
-        break;
-    }
-    case OSCValFloat:
+    const int type = nodeValue.valTypeForIndex(index);
+    OSCValue::Ptr out = OSCQRoundedIntegerOfType(v, type);
+    if (type == OSCValFloat)
         out = OSCValue::createWithFloat(float(v));
-        break;
-    case OSCValLongLong:
-        out = OSCValue::createWithLongLong(OSCQRoundHalfAway(v));
-        break;
-    case OSCValDouble:
+    else if (type == OSCValDouble)
         out = OSCValue::createWithDouble(v);
-        break;
-    default:
-        break;
-    }
     if (out)
         nodeValue.setVal(out, index);
 }

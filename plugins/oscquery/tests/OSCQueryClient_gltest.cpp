@@ -57,7 +57,10 @@ QJsonObject tree(bool withGain = true)
                            {"from", leaf("/ints/from", "i", {12}, {QJsonObject{{"MIN", 10}}})},
                            {"upto", leaf("/ints/upto", "i", {0}, {QJsonObject{{"MAX", 10}}})},
                            {"pair", leaf("/ints/pair", "ii", {0, 0},
-                                         {QJsonObject{{"MIN", 0}, {"MAX", 1000}}, QJsonObject{{"MIN", 0}, {"MAX", 1000}}})}};
+                                         {QJsonObject{{"MIN", 0}, {"MAX", 1000}}, QJsonObject{{"MIN", 0}, {"MAX", 1000}}})},
+                           // Two values of two types: an item for each.
+                           {"duo", leaf("/ints/duo", "if", {0, 0.0},
+                                        {QJsonObject{{"MIN", 0}, {"MAX", 1000}}, QJsonObject{{"MIN", 0}, {"MAX", 10}}})}};
     const QJsonObject mode = leaf("/mode", "s", {"b"}, {QJsonObject{{"VALS", QJsonArray{"a", "b", "c"}}}});
     return container("/", {{"floats", container("/floats", floats)}, {"ints", container("/ints", ints)}, {"mode", mode}});
 }
@@ -235,6 +238,26 @@ TEST_F(OSCQueryClientTest, UsedItemsAreWrittenBackOneMessagePerNode)
     RoutingSeams::publishCallback.runEach({QStringLiteral("OSCQueryClient")});
     PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_FALSE(udp.hasPendingDatagrams());
+}
+
+TEST_F(OSCQueryClientTest, TwoItemsOnOneNodeSendOneMessageWithBoth)
+{
+    const auto first = make<OSCQSlider>("/ints/duo_0");
+    const auto second = make<OSCQSlider>("/ints/duo_1");
+    ASSERT_TRUE(first && second);
+    first->sliderObject()->setValueWithRangedValue(700.75, true);
+    second->sliderObject()->setValueWithRangedValue(2.5, true);
+    RoutingSeams::publishCallback.runEach({QStringLiteral("OSCQueryClient")});
+    const auto got = received(1);
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(udp.hasPendingDatagrams()) << "one message for the node";
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0]->address(), "/ints/duo");
+    ASSERT_EQ(got[0]->valueArray().size(), 2);
+    EXPECT_EQ(got[0]->valueArray().at(0)->type(), OSCValInt);
+    EXPECT_EQ(got[0]->valueArray().at(0)->intValue(), 701) << "rounded";
+    EXPECT_EQ(got[0]->valueArray().at(1)->type(), OSCValFloat);
+    EXPECT_FLOAT_EQ(got[0]->valueArray().at(1)->floatValue(), 2.5f);
 }
 
 TEST_F(OSCQueryClientTest, RemoteValuesMoveItemsWithoutEcho)
