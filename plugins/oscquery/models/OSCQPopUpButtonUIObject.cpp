@@ -16,11 +16,6 @@ std::shared_ptr<OSCQPopUpButtonUIObject> OSCQPopUpButtonUIObject::create()
     return p;
 }
 
-bool OSCQPopUpButtonUIObject::navigationReceiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
-{
-    return receiverIsPathSafe(receiver, path);
-}
-
 QVariant OSCQPopUpButtonUIObject::representedObjectForValue(const OSCValue::Ptr& value)
 {
     return value ? QVariant::fromValue(value) : QVariant();

@@ -38,8 +38,6 @@ public:
     void addSeparatorItem() override;
     void removeAllItems() override;
     void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu) override;
-    // The navigation receivers ask the remote button too, as the item's other receivers do.
-    bool navigationReceiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
 
 protected:
     OSCQPopUpButtonUIObject() = default;

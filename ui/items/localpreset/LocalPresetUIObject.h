@@ -150,6 +150,11 @@ public:
     void navigationChooseName(const QString& name) override;
     void navigationReceiverEnableFlagChanged(PLNodeReceiver* receiver, bool isBool) override;
     void navigationValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override;
+    // The navigation receivers ask the item's feedback guard, as its other receivers do.
+    bool navigationReceiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override
+    {
+        return receiverIsPathSafe(receiver, path);
+    }
 
 protected:
     LocalPresetUIObject();

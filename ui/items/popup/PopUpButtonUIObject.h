@@ -144,6 +144,11 @@ public:
     void navigationChooseName(const QString& name) override;
     void navigationReceiverEnableFlagChanged(PLNodeReceiver* receiver, bool isBool) override;
     void navigationValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override;
+    // The navigation receivers ask the item's feedback guard, as its other receivers do.
+    bool navigationReceiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override
+    {
+        return receiverIsPathSafe(receiver, path);
+    }
     // ---- menu item owner
     bool menuItemReceiverShouldSkip() const override { return skipReceivedValBecauseNotVisible(); }
     void menuItemReceiverEnableFlagChanged(PUBMenuItem* item) override;

@@ -254,6 +254,21 @@ TEST_F(PopUpButtonUIObjectTest, NavigationReceiversChoose)
     EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
 }
 
+TEST_F(PopUpButtonUIObjectTest, NavigationReceiversAskTheItemsGuard)
+{
+    auto nav = popUp->navigation();
+    const QString path = QStringLiteral("/anywhere/value");
+    EXPECT_TRUE(nav->boolReceiverIsPathSafe(popUp->moveDownReceiver().get(), path));
+    EXPECT_TRUE(nav->floatReceiverIsPathSafe(popUp->indexReceiver().get(), path));
+    EXPECT_TRUE(nav->stringReceiverIsPathSafe(popUp->itemNameReceiver().get(), path));
+    // What the item's guard refuses, its navigation receivers refuse too.
+    popUp->prepareToBeDeleted();
+    ASSERT_FALSE(popUp->receiverIsPathSafe(popUp->moveDownReceiver().get(), path));
+    EXPECT_FALSE(nav->boolReceiverIsPathSafe(popUp->moveDownReceiver().get(), path));
+    EXPECT_FALSE(nav->floatReceiverIsPathSafe(popUp->indexReceiver().get(), path));
+    EXPECT_FALSE(nav->stringReceiverIsPathSafe(popUp->itemNameReceiver().get(), path));
+}
+
 TEST_F(PopUpButtonUIObjectTest, ItemReceiversChooseTheirItem)
 {
     popUp->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"A", "G:g1,g2", "B"}));
