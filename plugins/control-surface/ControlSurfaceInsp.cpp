@@ -48,7 +48,7 @@ constexpr int kWatchMs = 250;
 
 QString columnKey(Table table, int column)
 {
-    static const char* const items[] = {"index", "key", "sendEnabled", "type"};
+    static const char* const items[] = {"key", "index", "type", "sendEnabled"};
     static const char* const exprs[] = {"key", "sendEnabled"};
     if (table == Table::Items)
         return column >= 0 && column < 4 ? QString::fromLatin1(items[column]) : QString();
@@ -165,7 +165,7 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const char* const items[] = {"#", "Name", "Send", "Type"};
+        static const char* const items[] = {"Name", "#", "Type", "Send"};
         static const char* const exprs[] = {"Name", "Publish"};
         if (table_ == Table::Items)
             return section >= 0 && section < 4 ? QString::fromLatin1(items[section]) : QVariant();

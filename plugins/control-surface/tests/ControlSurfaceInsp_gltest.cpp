@@ -104,7 +104,7 @@ TEST_F(ControlSurfaceInspTest, TypedKeysAreCleanedUniqueAndUndoable)
     EXPECT_TRUE(insp->renameRow(Insp::Expressions, 0, "3 kick/drum"));
     EXPECT_EQ(exprKeys(), QStringList{"3_kickdrum"});
     EXPECT_FALSE(insp->renameRow(Insp::Expressions, 0, "a"));
-    EXPECT_EQ(insp->tableView(Insp::Items)->model()->index(0, 1).data().toString(), "a");
+    EXPECT_EQ(insp->tableView(Insp::Items)->model()->index(0, 0).data().toString(), "a");
     EXPECT_EQ(insp->tableView(Insp::Expressions)->model()->index(0, 0).data().toString(), "3_kickdrum");
 }
 
