@@ -261,10 +261,18 @@ class ControlSurfaceInspector(AppCase):
         time.sleep(0.5)
 
         def slider():
-            found = [w for w in self.screen.find_all(window=surface["title"]) if "Slider" in (w.get("class") or "")]
-            return found[0] if found else None
+            # The item's own surface, inside the panel's view.
+            found = self.screen.find_all(window=surface["title"])
+            panel = next((w for w in found if w.get("name") == "controlSurfaceView"), None)
+            if not panel:
+                return None
+            px, py, pw, ph = panel["rect"]
+            inside = [w for w in found if w.get("name") == "UIItemSurface" and px <= w["rect"][0] and py <= w["rect"][1]
+                      and w["rect"][0] + w["rect"][2] <= px + pw and w["rect"][1] + w["rect"][3] <= py + ph
+                      and w["rect"][2] * w["rect"][3] < pw * ph]
+            return inside[0] if inside else None
         item = wait_for(slider, 20, lambda: "the slider on the surface (widgets %r)" % [
-            (w.get("class"), w.get("name")) for w in self.screen.find_all(window=surface["title"])])
+            (w.get("class"), w.get("name"), w.get("rect")) for w in self.screen.find_all(window=surface["title"])])
         for attempt in range(3):
             self.screen.click(item)
             time.sleep(0.5)
