@@ -152,9 +152,13 @@ class ControlSurfaceInspector(AppCase):
                                **{"class": "row", "text": KIND, "window": WORKSPACE})
         # Its row in the Plugins tab inspects it; the new row is selected already, so another row
         # comes first. The surface's own window opens over the workspace, which comes to the front.
-        self.raise_workspace()
-        self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
-        self.screen.click_widget("the surface's row", **{"class": "row", "text": KIND, "window": WORKSPACE})
+        # A click that only gave the window the keyboard selects nothing: the rows are clicked again.
+        for attempt in range(3):
+            self.raise_workspace()
+            self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
+            self.screen.click_widget("the surface's row", **{"class": "row", "text": KIND, "window": WORKSPACE})
+            if attempt == 2 or quietly(lambda: self.screen.find("the OSCQuery switch", 8, name="oscQueryToggle", window=WORKSPACE)):
+                break
         self.toggle()
 
     def toggle(self):
