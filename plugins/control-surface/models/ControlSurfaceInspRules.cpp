@@ -10,6 +10,9 @@
 #include "ui/workspace/models/InspSeams.h"
 
 #include <QJsonDocument>
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <QJsonObject>
 #include <QJsonParseError>
 
@@ -137,6 +140,71 @@ bool setSendEnabled(UIBuilderItem& item, bool enabled)
                c.setSendEnabled(enabled);
                return true;
            }).has_value();
+}
+
+namespace {
+
+QString textOf(const OSCValue& v)
+{
+    switch (v.type()) {
+    case OSCValString:
+    case OSCValChar:
+        return v.stringValue();
+    case OSCValInt:
+        return QString::number(v.intValue());
+    case OSCValLongLong:
+        return QString::number(v.longLongValue());
+    default:
+        return QString::number(v.calculateDoubleValue());
+    }
+}
+
+std::optional<qint64> integerOf(const OSCValue::Ptr& v)
+{
+    if (!v)
+        return std::nullopt;
+    const double d = v->calculateDoubleValue();
+    if (!std::isfinite(d) || d < -9.0e18 || d > 9.0e18)
+        return std::nullopt;
+    return v->type() == OSCValLongLong ? v->longLongValue() : qint64(d);
+}
+
+OSCValue::Ptr carried(qint64 n, int valueType)
+{
+    if (valueType == 5)
+        return OSCValue::createWithLongLong(n);
+    if (valueType == 1)
+        return OSCValue::createWithInt(std::int32_t(std::clamp<qint64>(n, INT32_MIN, INT32_MAX)));
+    return nullptr;
+}
+
+} // namespace
+
+QList<PopUpEntry> popUpEntriesForValue(const std::optional<QList<OSCValue::Ptr>>& possible, const OSCValue::Ptr& min,
+                                       const OSCValue::Ptr& max, int valueType)
+{
+    QList<PopUpEntry> entries;
+    if (possible) {
+        for (const auto& v : *possible)
+            if (v && entries.size() < kMaxPopUpRangeEntries)
+                entries.append({textOf(*v), v});
+        return entries;
+    }
+    const auto lo = integerOf(min), hi = integerOf(max);
+    if (lo && hi) {
+        // A remote range wider than a menu can hold falls back to the 16 entries from the minimum.
+        if (*lo <= *hi && *hi - *lo < kMaxPopUpRangeEntries) {
+            for (qint64 n = *lo; n <= *hi; ++n)
+                entries.append({QString::number(n), carried(n, valueType)});
+            return entries;
+        }
+        if (*lo > *hi)
+            return entries;
+    }
+    const qint64 first = lo ? *lo : hi ? *hi - 16 : 0;
+    for (qint64 n = first; n < first + 16; ++n)
+        entries.append({QString::number(n), carried(n, valueType)});
+    return entries;
 }
 
 QList<int> indexRowMap(int count, bool descending)

@@ -6,6 +6,8 @@
 // interface items and expressions use to bring their row forward in the inspector.
 //
 // Threads: any; the panel calls do what the panel says of them.
+#include "platform/osc/OSCValue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -63,6 +65,19 @@ bool setSendEnabled(UIBuilderItem& item, bool enabled);
 
 // Rows to list indexes: 0..n-1, or n-1..0 descending.
 QList<int> indexRowMap(int count, bool descending);
+
+// The entries of the pop-up made for a dropped integer (or string) value of a remote node: one per
+// possible value when the node lists them (titled with its text, carrying it); else one per integer
+// from the minimum to the maximum (none when the minimum exceeds the maximum); else 16 from the
+// minimum, from the maximum less 16, or from 0. Integers are carried as 64-bit for value type 5,
+// as 32-bit for type 1, and not at all for other types.
+struct PopUpEntry {
+    QString title;
+    OSCValue::Ptr value;   // null: the entry carries nothing
+};
+inline constexpr int kMaxPopUpRangeEntries = 1024;
+QList<PopUpEntry> popUpEntriesForValue(const std::optional<QList<OSCValue::Ptr>>& possible, const OSCValue::Ptr& min,
+                                       const OSCValue::Ptr& max, int valueType);
 
 // The JSON layout file: the layout with every raw-data value removed at any depth, as indented
 // UTF-8 JSON; empty when there is nothing to write.

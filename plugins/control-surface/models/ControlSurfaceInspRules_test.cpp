@@ -89,3 +89,41 @@ TEST(ControlSurfaceInspRules, JSONThatIsNoObjectIsRefusedWithAReason)
     EXPECT_TRUE(why.contains("larger"));
     EXPECT_TRUE(layoutFromJSON(QByteArray("{}")));
 }
+
+TEST(ControlSurfaceInspRules, DroppedIntegersGiveTheirPopUpEntries)
+{
+    const auto titles = [](const QList<PopUpEntry>& entries) {
+        QStringList out;
+        for (const auto& e : entries)
+            out << e.title;
+        return out;
+    };
+    const auto none = std::optional<QList<OSCValue::Ptr>>();
+    // Minimum 1, maximum 3: entries 1 to 3, carrying 32-bit integers for type 1.
+    auto entries = popUpEntriesForValue(none, OSCValue::createWithInt(1), OSCValue::createWithInt(3), 1);
+    EXPECT_EQ(titles(entries), (QStringList{"1", "2", "3"}));
+    ASSERT_TRUE(entries.at(2).value);
+    EXPECT_EQ(entries.at(2).value->type(), OSCValInt);
+    EXPECT_EQ(entries.at(2).value->intValue(), 3);
+    // Only a maximum of 20: the 16 from 4, 64-bit for type 5.
+    entries = popUpEntriesForValue(none, nullptr, OSCValue::createWithInt(20), 5);
+    ASSERT_EQ(entries.size(), 16);
+    EXPECT_EQ(entries.first().title, "4");
+    EXPECT_EQ(entries.last().title, "19");
+    EXPECT_EQ(entries.last().value->type(), OSCValLongLong);
+    EXPECT_EQ(entries.last().value->longLongValue(), 19);
+    // Neither: 0..15; a string type carries nothing; a minimum over the maximum: none.
+    entries = popUpEntriesForValue(none, nullptr, nullptr, 3);
+    EXPECT_EQ(entries.size(), 16);
+    EXPECT_EQ(entries.first().title, "0");
+    EXPECT_FALSE(entries.first().value);
+    EXPECT_TRUE(popUpEntriesForValue(none, OSCValue::createWithInt(5), OSCValue::createWithInt(4), 1).isEmpty());
+    // A range too wide for a menu: the 16 from the minimum.
+    entries = popUpEntriesForValue(none, OSCValue::createWithInt(0), OSCValue::createWithInt(1 << 30), 1);
+    EXPECT_EQ(entries.size(), 16);
+    // Listed values win, titled with their text.
+    const QList<OSCValue::Ptr> listed{OSCValue::createWithString("low"), OSCValue::createWithInt(7)};
+    entries = popUpEntriesForValue(listed, OSCValue::createWithInt(1), OSCValue::createWithInt(3), 1);
+    EXPECT_EQ(titles(entries), (QStringList{"low", "7"}));
+    EXPECT_EQ(entries.at(1).value, listed.at(1));
+}
