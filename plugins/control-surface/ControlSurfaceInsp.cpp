@@ -1,13 +1,23 @@
 #include "plugins/control-surface/ControlSurfaceInsp.h"
 
 #include "app/services/ModalVisibility.h"
+#include "control/input/M5OSCNode.h"
+#include "control/input/M5OSCQueryServer.h"
+#include "control/routing/panels/SenderDropPayload.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sprites/PLSprite.h"
 #include "plugins/control-surface/ControlSurface.h"
+#include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
+#include "plugins/control-surface/models/CSPopUpButton.h"
+#include "plugins/control-surface/models/CSPopUpElement.h"
+#include "plugins/control-surface/models/CSStringElement.h"
+#include "plugins/oscquery/models/OSCQueryValRefItemType.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/items/colour/ColorWheel.h"
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
 #include "plugins/oscquery/models/OSCQueryClientInspRules.h"
 #include "ui/builder/models/StringElement.h"
@@ -220,6 +230,17 @@ public:
         setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     }
 
+    // A remote value dragged from an OSCQuery browser (item table only, never with our own rows).
+    std::optional<QVariantMap> nodeValue(const QDropEvent* event) const
+    {
+        const QMimeData* data = event ? event->mimeData() : nullptr;
+        const QString type = QString::fromLatin1(SenderDropPayload::kOSCSendDragType);
+        if (table_ != Table::Items || !data || data->hasFormat(QString::fromLatin1(ControlSurfaceViewInspector::kDragType))
+            || !data->hasFormat(type))
+            return std::nullopt;
+        return SenderDropPayload::decode(data->data(type));
+    }
+
     // The dragged row of a payload of ours; -1 when it holds none.
     int draggedRow(const QDropEvent* event) const
     {
@@ -240,7 +261,7 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (draggedRow(event) < 0) {
+        if (draggedRow(event) < 0 && !nodeValue(event)) {
             event->ignore();
             return;
         }
@@ -250,7 +271,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override
     {
         PLNSTableView::dragMoveEvent(event);
-        if (draggedRow(event) >= 0)
+        if (draggedRow(event) >= 0 || nodeValue(event))
             event->acceptProposedAction();
         else
             event->ignore();
@@ -259,6 +280,12 @@ protected:
     {
         const int dragged = draggedRow(event);
         if (dragged < 0) {
+            if (const auto dict = nodeValue(event)) {
+                event->setDropAction(Qt::CopyAction);
+                event->accept();
+                QMetaObject::invokeMethod(this, [this, d = *dict] { insp_.acceptNodeValueDrop(d); }, Qt::QueuedConnection);
+                return;
+            }
             event->ignore();
             return;
         }
@@ -298,7 +325,8 @@ std::shared_ptr<ControlSurfaceViewInspector> ControlSurfaceViewInspector::setUpC
     return insp;
 }
 
-ControlSurfaceViewInspector::ControlSurfaceViewInspector() : InspectorObject(QString::fromLatin1(kName))
+ControlSurfaceViewInspector::ControlSurfaceViewInspector(M5OSCQueryManager::Ptr registry)
+    : InspectorObject(QString::fromLatin1(kName)), registry_(registry ? std::move(registry) : M5OSCQueryManager::mainManager())
 {
     setWorkspaceInspector(true);
 }
@@ -883,6 +911,130 @@ bool ControlSurfaceViewInspector::acceptDrop(Table table, int draggedRow, int ta
     refresh();
     if (!key.isEmpty())
         scrollToAndSelectItemWithKey(key, false);
+    return true;
+}
+
+namespace {
+
+// The pop-up of a dropped integer or string value: its entries, the current value selected quietly.
+void fillPopUp(CSPopUpElement& element, const M5OSCNodeValue& value)
+{
+    const auto button = element.popUpButton();
+    const auto popUp = button ? button->popUp() : nullptr;
+    if (!popUp)
+        return;
+    const auto entries = ControlSurfaceInspRules::popUpEntriesForValue(value.possibleValsForIndex(0), value.minValForIndex(0),
+                                                                      value.maxValForIndex(0), value.valTypeForIndex(0));
+    popUp->removeAllItems();
+    for (const auto& e : entries)
+        popUp->addItemWithTitle(e.title, e.value ? QVariant::fromValue(e.value) : QVariant());
+    const OSCValue::Ptr current = value.currentValForIndex(0);
+    if (!current)
+        return;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const OSCValue::Ptr& v = entries.at(i).value;
+        if (v && v->type() == current->type() && v->lengthyDescription() == current->lengthyDescription()) {
+            popUp->selectItemAtIndex(i, false);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool ControlSurfaceViewInspector::acceptNodeValueDrop(const QVariantMap& dict)
+{
+    static const char* const method = "-[ControlSurfaceViewInspector tableView:acceptDrop:row:dropOperation:]";
+    const auto view = controlSurfaceView();
+    const auto server = view && registry_ ? registry_->findServerWithFullName(dict.value(QStringLiteral("serverName")).toString()) : nullptr;
+    const QVariant snap = dict.value(QStringLiteral("snap"));
+    const auto ref = server && snap.typeId() == QMetaType::QVariantMap ? M5OSCNodeValueRef::createWithSnapshot(snap.toMap()) : nullptr;
+    if (!ref)
+        return false;
+    if (ref->index() != 0) {
+        PLLog("		err: dragged node value isn't the first item, %s", method);
+        return false;
+    }
+    const auto space = server->addressSpace();
+    const auto node = space ? std::dynamic_pointer_cast<M5OSCNode>(space->findNodeForAddress(ref->address(), false)) : nullptr;
+    const auto value = node ? node->nodeValue() : nullptr;
+    if (!value || value->numberOfValues() < 1)
+        return false;
+    if (value->numberOfValues() >= 2) {
+        PLLog("		err: dragged node value requires a list, %s", method);
+        return false;
+    }
+    QString key = ref->generateKeyString().section(QLatin1Char('/'), -1);
+    if (!view->isKeyUnique(key))
+        key = view->uniqueKeyForBaseString(key);
+    if (key.isEmpty())
+        return false;
+
+    std::shared_ptr<UIBuilderItem> item;
+    // Whatever holds the created item's first sender takes the drop.
+    std::function<void()> target;
+    const auto objectOf = [&dict](const std::shared_ptr<UIBuilderItem>& made) -> std::function<void()> {
+        const auto control = std::dynamic_pointer_cast<UIBuilderControlItem>(made);
+        const auto object = control ? control->object() : nullptr;
+        if (!object)
+            return {};
+        return [object, &dict] { object->oscSendDropHappened(dict); };
+    };
+    switch (value->valTypeForIndex(0)) {
+    case OSCValInt:
+    case OSCValString:
+    case OSCValLongLong:
+    case OSCValChar:
+        switch (OSCQueryValRefItemType::itemTypeForValueRef(ref.get(), value.get())) {
+        case OSCQueryValRefItemType::PopUpButton:
+            item = view->createPopUpElementForKey(key);
+            if (const auto element = std::dynamic_pointer_cast<CSPopUpElement>(item)) {
+                fillPopUp(*element, *value);
+                target = objectOf(element->popUpButton());
+            }
+            break;
+        case OSCQueryValRefItemType::TextInput:
+            item = view->createStringElementForKey(key);
+            if (const auto text = std::dynamic_pointer_cast<CSStringElement>(item))
+                if (const auto field = text->textField())
+                    target = [field, &dict] { field->oscSendDropHappened(dict); };
+            break;
+        case OSCQueryValRefItemType::Toggle:
+            item = view->createButtonForKey(key);
+            target = objectOf(item);
+            break;
+        default:
+            return false;
+        }
+        break;
+    case OSCValFloat:
+    case OSCValDouble:
+        item = view->createSliderForKey(key);
+        target = objectOf(item);
+        break;
+    case OSCValColor:
+        item = view->createColorElementHSVForKey(key);
+        if (const auto colour = std::dynamic_pointer_cast<CSColorElementHSV>(item))
+            if (const auto wheel = colour->colorUI())
+                target = [wheel, &dict] { wheel->oscSendDropHappened(dict); };
+        break;
+    case OSCValBool:
+    case OSCValNil:
+    case OSCValInfinity:
+        item = view->createMomentaryButtonForKey(key);
+        target = objectOf(item);
+        break;
+    default:
+        return false;
+    }
+    if (!item)
+        return false;
+    if (target)
+        target();
+    view->armOSCQueryPublishingForItem(dynamic_cast<ControlSurfaceItem*>(item.get()));
+    view->registerUndoForAddedItemKeys({item->key()});
+    _relayout(view);
+    refresh();
     return true;
 }
 

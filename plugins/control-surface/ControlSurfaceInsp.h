@@ -13,6 +13,7 @@
 // One instance for the application (setUpClass registers it with the inspector chain manager
 // under ControlSurfaceViewInspProtocol::kInspectorName). Threads: inspection and setNeedsRefresh
 // from any thread; everything else on main.
+#include "control/input/M5OSCQueryManager.h"
 #include "plugins/control-surface/models/ControlSurfaceInspRules.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
@@ -54,7 +55,8 @@ public:
     static std::shared_ptr<ControlSurfaceViewInspector> setUpClass();
     static std::shared_ptr<ControlSurfaceViewInspector> mainInspector();
 
-    ControlSurfaceViewInspector();
+    // Remote values dropped on the item table are looked up in `registry` (the main one when none).
+    explicit ControlSurfaceViewInspector(M5OSCQueryManager::Ptr registry = nullptr);
     ~ControlSurfaceViewInspector() override;
     QString className() const override { return QString::fromLatin1(kInspectorName); }
     // Main thread: builds the pane.
@@ -89,6 +91,9 @@ public:
     void deleteSelectedRow(Table table);
     // The reordering drop: the row dragged and the row it lands above.
     bool acceptDrop(Table table, int draggedRow, int targetRow);
+    // A value of a remote OSCQuery node dropped on the item table ({"serverName", "snap"}): an
+    // item of the value's kind, keyed by the node's name, sending to the node. False refuses.
+    bool acceptNodeValueDrop(const QVariantMap& dict);
     void oscQueryToggleUsed();
     void importJSONButtonUsed();
     void exportJSONButtonUsed();
@@ -129,6 +134,7 @@ private:
     QString _changeSignature() const;
     void _watchForChanges();
 
+    M5OSCQueryManager::Ptr registry_;
     QList<int> sortedItemIndexes_, sortedExprIndexes_;
     QString sortKey_[2];
     bool ascending_[2] = {true, true};

@@ -2,9 +2,16 @@
 // menus, deletes with their undo steps, reordering drops, and the JSON layout file both ways.
 #include "plugins/control-surface/ControlSurfaceInsp.h"
 
+#include "control/input/M5OSCQueryServer.h"
+#include "control/input/tests/OSCQueryTestRemote.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "platform/testing/PLWaitFor.h"
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
+#include "plugins/control-surface/models/CSItemsA.h"
+#include "plugins/control-surface/models/CSItemsB.h"
+#include "plugins/control-surface/models/CSPopUpButton.h"
+#include "plugins/control-surface/models/CSPopUpElement.h"
 #include "plugins/control-surface/models/tests/CSFakeItems.h"
 #include "plugins/core/ProjPlugins.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -12,6 +19,7 @@
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QItemSelectionModel>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -210,6 +218,89 @@ TEST_F(ControlSurfaceInspTest, JSONExportImportsBackAndBadFilesChangeNothing)
     // A folder that cannot be written to fails the export, also with an alert.
     EXPECT_FALSE(insp->_exportJSONToPath(dir.filePath("no/such/folder/x.json")));
     EXPECT_EQ(alerts.size(), 4);
+}
+
+// Values of a stand-in remote server dropped on the item table make items of their kinds.
+class ControlSurfaceInspDropTest : public ControlSurfaceInspTest {
+protected:
+    void SetUp() override
+    {
+        ControlSurfaceInspTest::SetUp();
+        // The real kinds: a drop sets up their senders.
+        unregisterCSFakeKinds();
+        registerCSItemsA();
+        registerCSItemsB();
+        const auto leaf = [](const char* path, const char* type, const QJsonArray& value, const QJsonArray& range = {}) {
+            QJsonObject o{{"FULL_PATH", path}, {"TYPE", type}, {"VALUE", value}};
+            if (!range.isEmpty())
+                o.insert("RANGE", range);
+            return o;
+        };
+        remote->answer("/", QJsonObject{
+            {"FULL_PATH", "/"},
+            {"CONTENTS", QJsonObject{{"level", leaf("/level", "f", {0.5}, {QJsonObject{{"MIN", 0}, {"MAX", 1}}})},
+                                     {"menu", leaf("/menu", "i", {2}, {QJsonObject{{"MIN", 1}, {"MAX", 3}}})},
+                                     {"pos", leaf("/pos", "ff", {0, 0})}}}});
+        registry->addRemote(remote);
+        ASSERT_TRUE(PLWaitFor([&] { return registry->servers().size() == 1; }));
+        server = registry->servers().first();
+        ASSERT_TRUE(PLWaitFor([&] { return server->addressSpace()->findNodeForAddress("/menu") != nullptr; }));
+        dropInsp = std::make_shared<Insp>(registry);
+        dropInsp->awakeFromNib();
+        dropInsp->inspectThisObject(view);
+        dropInsp->refresh();
+    }
+    void TearDown() override
+    {
+        dropInsp->uninspectAll();
+        dropInsp->refresh();
+        dropInsp.reset();
+        ControlSurfaceInspTest::TearDown();
+    }
+    QVariantMap drop(const char* address, int index = 0) const
+    {
+        return {{"serverName", server->fullName()}, {"snap", M5OSCNodeValueRef::createWithAddress(address, index)->createSnapshot()}};
+    }
+
+    std::shared_ptr<FakeRemote> remote = std::make_shared<FakeRemote>();
+    M5OSCQueryManager::Ptr registry =
+        M5OSCQueryManager::create({[] { return QStringList{"10.9.9.9"}; }, [] { return 3546; }}, [](double, std::function<void()>) {});
+    M5OSCQueryServer::Ptr server;
+    std::shared_ptr<Insp> dropInsp;
+};
+
+TEST_F(ControlSurfaceInspDropTest, DroppedValuesMakeItemsOfTheirKinds)
+{
+    // A float: a slider keyed by the node's name and the index.
+    ASSERT_TRUE(dropInsp->acceptNodeValueDrop(drop("/level")));
+    EXPECT_EQ(view->itemKeyArray(), QStringList{"level_0"});
+    EXPECT_EQ(ControlSurfaceView::classTagForItem(view->elementForKey("level_0").get()), "Slider");
+    EXPECT_EQ(dropInsp->rowCount(Insp::Items), 1);
+    // The same again: a fresh key.
+    ASSERT_TRUE(dropInsp->acceptNodeValueDrop(drop("/level")));
+    EXPECT_EQ(view->itemKeyArray(), (QStringList{"level_0", "level_0_2"}));
+
+    // An integer of 1..3: a pop-up element with entries 1, 2 and 3, the current 2 selected.
+    ASSERT_TRUE(dropInsp->acceptNodeValueDrop(drop("/menu")));
+    const auto element = std::dynamic_pointer_cast<CSPopUpElement>(view->elementForKey("menu_0"));
+    ASSERT_TRUE(element);
+    const auto popUp = element->popUpButton()->popUp();
+    ASSERT_EQ(popUp->numberOfItems(), 3);
+    EXPECT_EQ(popUp->itemAtIndex(0)->title(), "1");
+    EXPECT_EQ(popUp->itemAtIndex(2)->title(), "3");
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
+
+    // Two values, a later index, an unknown server or node: refused, nothing made.
+    const QStringList before = view->itemKeyArray();
+    EXPECT_FALSE(dropInsp->acceptNodeValueDrop(drop("/pos")));
+    EXPECT_FALSE(dropInsp->acceptNodeValueDrop(drop("/level", 1)));
+    EXPECT_FALSE(dropInsp->acceptNodeValueDrop(drop("/nosuch")));
+    EXPECT_FALSE(dropInsp->acceptNodeValueDrop({{"serverName", "nobody"}, {"snap", drop("/level").value("snap")}}));
+    EXPECT_FALSE(dropInsp->acceptNodeValueDrop({{"serverName", server->fullName()}, {"snap", "x"}}));
+    EXPECT_EQ(view->itemKeyArray(), before);
+    // One undo step per drop.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(view->itemKeyArray(), (QStringList{"level_0", "level_0_2"}));
 }
 
 } // namespace
