@@ -1129,55 +1129,63 @@ bool ControlSurfaceViewInspector::_loadJSONFromPath(const QString& path)
     return true;
 }
 
-void ControlSurfaceViewInspector::exportJSONButtonUsed()
+namespace {
+
+// The modal JSON file panel; `chosen` gets the panel's folder and the first chosen file on OK.
+void runJSONPanel(const std::weak_ptr<InspectorObject>& weak, bool save, const QString& title, const QString& message,
+                  const QString& start, std::function<void(ControlSurfaceViewInspector&, const QString&, const QString&)> chosen)
 {
-    if (PLWillFullscreenHideAModal()) {
-        PLLog("\t\terr: canvas is fullscreen, can't display \"open file\" panel, %s", "-[ControlSurfaceViewInspector exportJSONButtonUsed:]");
-        return;
-    }
-    if (_buildExportJSONString().isEmpty()) {
-        PLLog("\t\terr: couldn't make JSON string, %s", "-[ControlSurfaceViewInspector exportJSONButtonUsed:]");
-        return;
-    }
-    auto* panel = new QFileDialog(nullptr, QStringLiteral("Export to file:"), startURL(kLastExportFileKey, kLastExportLocationKey),
-                                  QStringLiteral("JSON (*.json)"));
+    auto* panel = new QFileDialog(nullptr, title, start, QStringLiteral("JSON (*.json)"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setDefaultSuffix(QStringLiteral("json"));
-    panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Choose the export destination directory and file name"));
-    const std::weak_ptr<InspectorObject> weak = sharedInspector();
-    beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
+    panel->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        panel->setDefaultSuffix(QStringLiteral("json"));
+    else
+        panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setLabelText(QFileDialog::LookIn, message);
+    beginModalSheetWithCompletionHandler(panel, [panel, weak, chosen = std::move(chosen)](int response) {
         const auto s = std::static_pointer_cast<ControlSurfaceViewInspector>(weak.lock());
         const QStringList files = panel->selectedFiles();
-        if (response != 1 || !s || files.isEmpty())
-            return;
-        remember(kLastExportLocationKey, panel->directory().absolutePath(), kLastExportFileKey, files.first());
-        s->_exportJSONToPath(files.first());
+        if (response == 1 && s && !files.isEmpty())
+            chosen(*s, panel->directory().absolutePath(), files.first());
     });
+}
+
+bool refusedWhileFullscreen(const char* method)
+{
+    if (!PLWillFullscreenHideAModal())
+        return false;
+    PLLog("\t\terr: canvas is fullscreen, can't display \"open file\" panel, %s", method);
+    return true;
+}
+
+} // namespace
+
+void ControlSurfaceViewInspector::exportJSONButtonUsed()
+{
+    static const char* const method = "-[ControlSurfaceViewInspector exportJSONButtonUsed:]";
+    if (refusedWhileFullscreen(method))
+        return;
+    if (_buildExportJSONString().isEmpty()) {
+        PLLog("\t\terr: couldn't make JSON string, %s", method);
+        return;
+    }
+    runJSONPanel(sharedInspector(), true, QStringLiteral("Export to file:"), QStringLiteral("Choose the export destination directory and file name"),
+                 startURL(kLastExportFileKey, kLastExportLocationKey),
+                 [](ControlSurfaceViewInspector& s, const QString& folder, const QString& file) {
+                     remember(kLastExportLocationKey, folder, kLastExportFileKey, file);
+                     s._exportJSONToPath(file);
+                 });
 }
 
 void ControlSurfaceViewInspector::importJSONButtonUsed()
 {
-    if (PLWillFullscreenHideAModal()) {
-        PLLog("\t\terr: canvas is fullscreen, can't display \"open file\" panel, %s", "-[ControlSurfaceViewInspector importJSONButtonUsed:]");
+    if (refusedWhileFullscreen("-[ControlSurfaceViewInspector importJSONButtonUsed:]") || !controlSurfaceView())
         return;
-    }
-    if (!controlSurfaceView())
-        return;
-    auto* panel = new QFileDialog(nullptr, QStringLiteral("Import JSON Layout"), startURL(kLastImportFileKey, kLastImportLocationKey),
-                                  QStringLiteral("JSON (*.json)"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setLabelText(QFileDialog::LookIn, QStringLiteral("Select a JSON layout file to import"));
-    const std::weak_ptr<InspectorObject> weak = sharedInspector();
-    beginModalSheetWithCompletionHandler(panel, [panel, weak](int response) {
-        const auto s = std::static_pointer_cast<ControlSurfaceViewInspector>(weak.lock());
-        const QStringList files = panel->selectedFiles();
-        if (response != 1 || !s || files.isEmpty())
-            return;
-        const QString folder = panel->directory().absolutePath();
-        s->_loadJSONFromPath(files.first());
-        remember(kLastImportLocationKey, folder, kLastImportFileKey, files.first());
-    });
+    runJSONPanel(sharedInspector(), false, QStringLiteral("Import JSON Layout"), QStringLiteral("Select a JSON layout file to import"),
+                 startURL(kLastImportFileKey, kLastImportLocationKey),
+                 [](ControlSurfaceViewInspector& s, const QString& folder, const QString& file) {
+                     s._loadJSONFromPath(file);
+                     remember(kLastImportLocationKey, folder, kLastImportFileKey, file);
+                 });
 }
