@@ -3,10 +3,11 @@ menu makes control surfaces, the first named after the kind and the next ones nu
 in the Plugins tab; a surface's slider, moved by an OSC peer, reaches its expressions at the next
 tick, and their result drives the top layer's opacity (read back from the screen and from an OSC
 peer), while the slider is served on OSCQuery. The "Control Surface Options" inspector adds items
-by its plus menu, renames them in its table (heard by an OSCQuery LISTEN client), and exports and
-imports the layout as a JSON file through the file dialogs; the grid's menu duplicates an item and
-Ctrl+Z takes the copy back. The surface's layout is set up through the hook "testHookPlugin"; the
-top layer's receiver and sender through "testHookTopLayerOpacityItem".
+by its plus menu, renames them in its table (heard by an OSCQuery LISTEN client), exports and
+imports the layout as a JSON file through the file dialogs, and its OSCQuery switch takes the
+surface off the server; the grid's menu duplicates an item and Ctrl+Z takes the copy back. The
+surface's layout is set up through the hook "testHookPlugin"; the top layer's receiver and sender
+through "testHookTopLayerOpacityItem".
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_control_surface.py ControlSurfacePlugin.test_the_plus_menu_makes_numbered_surfaces
 """
 import asyncio
@@ -245,6 +246,21 @@ class ControlSurfaceInspector(AppCase):
         back = wait_for(lambda: quietly(lambda: json.load(open(again))) if os.path.exists(again) else None, 20,
                         "the layout exported again")
         self.assertEqual(back, layout)
+
+        # The OSCQuery switch off: the surface's nodes leave the server, and its clients hear it.
+        port = find_oscquery_port(self.app)
+        url = "http://127.0.0.1:%d/OSCQUERY/Control%%20Surface/_kickdrum" % port
+
+        def status():
+            return subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5", url],
+                                  capture_output=True, text=True, timeout=10).stdout
+        wait_for(lambda: status() == "200", 20, "the imported slider served on OSCQuery")
+        self.raise_workspace()
+        self.screen.tick(self.toggle())
+        wait_for(lambda: listener.heard("PATH_REMOVED", "/OSCQUERY/Control Surface"), 20,
+                 lambda: "PATH_REMOVED of the surface (heard %r)" % listener.frames[-3:])
+        wait_for(lambda: status() == "404", 20, lambda: "the slider gone from OSCQuery (status %s)" % status())
+        self.assertEqual(self.rows(), ["_kickdrum", "Button"])
 
     def test_the_grid_menu_duplicates_an_item_and_ctrl_z_takes_it_back(self):
         self.start()

@@ -298,6 +298,16 @@ TEST_F(ControlSurfaceInspDropTest, DroppedValuesMakeItemsOfTheirKinds)
     EXPECT_FALSE(dropInsp->acceptNodeValueDrop({{"serverName", "nobody"}, {"snap", drop("/level").value("snap")}}));
     EXPECT_FALSE(dropInsp->acceptNodeValueDrop({{"serverName", server->fullName()}, {"snap", "x"}}));
     EXPECT_EQ(view->itemKeyArray(), before);
+    // The send column switches the item's sending, whatever its kind.
+    auto* model = dropInsp->tableView(Insp::Items)->model();
+    const int sendColumn = 3;
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(model->index(row, sendColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked) << row;
+        EXPECT_TRUE(model->setData(model->index(row, sendColumn), Qt::Unchecked, Qt::CheckStateRole));
+        EXPECT_EQ(model->index(row, sendColumn).data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << row;
+    }
+    EXPECT_FALSE(ControlSurfaceInspRules::sendEnabled(*view->elementForKey("menu_0")).value_or(true));
+    EXPECT_EQ(model->index(2, 2).data().toString(), "Pop-Up Button");
     // One undo step per drop.
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(view->itemKeyArray(), (QStringList{"level_0", "level_0_2"}));
