@@ -393,7 +393,14 @@ void ControlSurfaceViewInspector::awakeFromNib()
         });
         QObject::connect(tv->selectionModel(), &QItemSelectionModel::currentRowChanged, tv,
                          [self, table](const QModelIndex& current, const QModelIndex&) {
-                             if (const auto s = self(); s && !s->quietSelection_)
+                             const auto s = self();
+                             if (!s)
+                                 return;
+                             // A reload's reset clears the selection; the key stays for reselecting.
+                             if (s->quietSelection_ && !current.isValid())
+                                 return;
+                             s->selectedKey_[table] = current.isValid() ? s->_keyAtRow(table, current.row()) : QString();
+                             if (!s->quietSelection_)
                                  s->selectionChanged(table, current.isValid() ? current.row() : -1);
                          });
         tables_[table] = tv;
@@ -573,13 +580,14 @@ bool ControlSurfaceViewInspector::refresh()
         return false;
     if (!objectView())
         awakeFromNib();
-    sortedItemIndexes_.clear();
-    sortedExprIndexes_.clear();
     const bool answer = InspectorObject::refresh();
     const auto view = controlSurfaceView();
     const auto cs = controlSurface();
     if (!view || !cs) {
+        sortedItemIndexes_.clear();
+        sortedExprIndexes_.clear();
         _reloadTables();
+        shownSignature_.clear();
         return answer;
     }
     _rebuildRowMap(Items);
@@ -600,23 +608,23 @@ void ControlSurfaceViewInspector::_reloadTables()
     for (const Table table : {Items, Expressions}) {
         if (!models_[table] || !tables_[table])
             continue;
-        // The selection follows its element, not its row.
-        const int selectedIndex = listIndexAtRow(table, _selectedRow(table));
-        QString selectedKey;
-        if (selectedIndex >= 0) {
-            if (table == Items) {
-                if (const auto item = _itemAtRow(_selectedRow(table)))
-                    selectedKey = item->key();
-            } else if (const auto e = _expressionAtRow(_selectedRow(table))) {
-                selectedKey = e->key();
-            }
-        }
         quietSelection_ = true;
         models_[table]->reload();
         quietSelection_ = false;
-        if (!selectedKey.isEmpty())
-            scrollToAndSelectItemWithKey(selectedKey, false);
+        // The selection follows its element, not its row.
+        if (!selectedKey_[table].isEmpty())
+            scrollToAndSelectItemWithKey(selectedKey_[table], false);
     }
+}
+
+QString ControlSurfaceViewInspector::_keyAtRow(Table table, int row) const
+{
+    if (table == Items) {
+        const auto item = _itemAtRow(row);
+        return item ? item->key() : QString();
+    }
+    const auto e = _expressionAtRow(row);
+    return e ? e->key() : QString();
 }
 
 QString ControlSurfaceViewInspector::_changeSignature() const
@@ -638,17 +646,24 @@ QString ControlSurfaceViewInspector::_changeSignature() const
 
 void ControlSurfaceViewInspector::_watchForChanges()
 {
-    if (deleted() || !controlSurfaceView() || needsRefresh())
+    if (deleted() || needsRefresh() || _changeSignature() == shownSignature_)
         return;
-    if (_changeSignature() != shownSignature_)
-        setNeedsRefresh(true);
+    if (!controlSurfaceView()) {
+        // The panel went away (its plugin deleted): its rows go at once.
+        sortedItemIndexes_.clear();
+        sortedExprIndexes_.clear();
+        _reloadTables();
+        shownSignature_.clear();
+    }
+    setNeedsRefresh(true);
 }
 
 // ---------------------------------------------------------------- rows
 
 int ControlSurfaceViewInspector::rowCount(Table table) const
 {
-    return controlSurfaceView() ? int(_rows(table).size()) : 0;
+    // The maps change only with a reload of the tables, so a table's count never moves under it.
+    return int(_rows(table).size());
 }
 
 int ControlSurfaceViewInspector::listIndexAtRow(Table table, int row) const

@@ -130,6 +130,7 @@ private:
     void _reloadTables();
     void _selectRow(Table table, int row, bool output);
     int _selectedRow(Table table) const;
+    QString _keyAtRow(Table table, int row) const;
     void _relayout(const ControlSurfaceView::Ptr& view);
     QString _changeSignature() const;
     void _watchForChanges();
@@ -137,6 +138,7 @@ private:
     M5OSCQueryManager::Ptr registry_;
     QList<int> sortedItemIndexes_, sortedExprIndexes_;
     QString sortKey_[2];
+    QString selectedKey_[2];   // the selected row's element, reselected after each reload
     bool ascending_[2] = {true, true};
 
     QPointer<PLNSTabView> tabView_;

@@ -180,6 +180,30 @@ TEST_F(ControlSurfaceInspTest, ReorderingDropsMoveTheElementAboveTheRow)
     EXPECT_EQ(exprKeys(), (QStringList{"Bool_Expr", "Float_Expr"}));
 }
 
+TEST_F(ControlSurfaceInspTest, SelectionFollowsItsElementAndAGonePanelLeavesNoRows)
+{
+    addItems({"A", "B", "C"});
+    selectRow(Insp::Items, 2);
+    ASSERT_TRUE(insp->acceptDrop(Insp::Items, 2, 0));
+    auto* tv = insp->tableView(Insp::Items);
+    EXPECT_EQ(tv->selectionModel()->currentIndex().row(), 0);
+    EXPECT_EQ(tv->selectionModel()->currentIndex().data().toString(), "C");
+    // Made elsewhere (here: the panel itself), the new item shows after the next refresh; the
+    // selection stays on C.
+    view->createSliderForKey("D");
+    insp->setSort(Insp::Items, "key", false);
+    EXPECT_EQ(tv->model()->rowCount(), 4);
+    EXPECT_EQ(tv->selectionModel()->currentIndex().data().toString(), "C");
+
+    // The plugin deleted while inspected: no rows, and nothing reaches the gone panel.
+    list->deleteAllPlugins();
+    insp->refresh();
+    EXPECT_EQ(tv->model()->rowCount(), 0);
+    EXPECT_EQ(insp->rowCount(Insp::Items), 0);
+    insp->menuItemChosen("Slider");
+    EXPECT_FALSE(insp->acceptDrop(Insp::Items, 0, 1));
+}
+
 TEST_F(ControlSurfaceInspTest, JSONExportImportsBackAndBadFilesChangeNothing)
 {
     addItems({"s", "t"});
