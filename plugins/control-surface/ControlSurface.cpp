@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/control-surface/CSGridEditor.h"
+#include "plugins/control-surface/ControlSurfaceInsp.h"
 #include "plugins/control-surface/models/CSExpressionHooksFromGraph.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
 #include "plugins/control-surface/models/CSItemsA.h"
@@ -70,6 +71,7 @@ void ControlSurface::classSetUp()
     registerCSItemsB();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
     RoutingSeams::publishCallback.set(QString::fromLatin1(kClassName), [] { classPublishCallback(); });
+    ControlSurfaceViewInspector::setUpClass();
 }
 
 QList<ControlSurface::Ptr> ControlSurface::allSurfaces()
@@ -282,6 +284,24 @@ void ControlSurface::setPluginName(const QString& requested)
     if (view_)
         view_->resendKeys();
     OSCAddressSpaceMenu::refreshMenu();
+}
+
+void ControlSurface::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    const auto view = controlSurfaceView();
+    if (!view)
+        return;
+    const auto insp = ControlSurfaceViewInspector::mainInspector();
+    if (inspected) {
+        if (insp)
+            insp->inspectThisObject(view);
+        UIBuilder::inspectThisObject(view);
+    } else {
+        if (insp)
+            insp->uninspectThisObject(view);
+        UIBuilder::uninspectThisObject(view);
+    }
 }
 
 void ControlSurface::pushUIItemDescriptionToItems(const QString& description)

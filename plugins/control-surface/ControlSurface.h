@@ -62,6 +62,8 @@ public:
     // ---- PLPlugin
     void setPluginName(const QString& name) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
+    // The panel joins (or leaves) the "Control Surface Options" inspector with the plugin.
+    void setInspected(bool inspected) override;
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 

@@ -1,0 +1,1206 @@
+#include "plugins/control-surface/ControlSurfaceInsp.h"
+
+#include "app/services/ModalVisibility.h"
+#include "control/input/M5OSCNode.h"
+#include "control/input/M5OSCQueryServer.h"
+#include "control/routing/panels/SenderDropPayload.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/sprites/PLSprite.h"
+#include "plugins/control-surface/ControlSurface.h"
+#include "plugins/control-surface/models/CSColorElementHSV.h"
+#include "plugins/control-surface/models/CSExpressionGraph.h"
+#include "plugins/control-surface/models/CSPopUpButton.h"
+#include "plugins/control-surface/models/CSPopUpElement.h"
+#include "plugins/control-surface/models/CSStringElement.h"
+#include "plugins/oscquery/models/OSCQueryValRefItemType.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/items/colour/ColorWheel.h"
+#include "plugins/core/PLPluginInspLoadTemplateView.h"
+#include "plugins/oscquery/models/OSCQueryClientInspRules.h"
+#include "ui/builder/models/StringElement.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLNSTabView.h"
+#include "ui/controls/ViewAdditions.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObjectView.h"
+#include "ui/workspace/windows/BottomBarPlusMinus.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
+
+using Table = ControlSurfaceViewInspector::Table;
+
+namespace {
+
+constexpr int kWatchMs = 250;
+
+QString columnKey(Table table, int column)
+{
+    static const char* const items[] = {"key", "index", "type", "sendEnabled"};
+    static const char* const exprs[] = {"key", "sendEnabled"};
+    if (table == Table::Items)
+        return column >= 0 && column < 4 ? QString::fromLatin1(items[column]) : QString();
+    return column >= 0 && column < 2 ? QString::fromLatin1(exprs[column]) : QString();
+}
+
+bool isCheckColumn(Table table, int column)
+{
+    return columnKey(table, column) == QLatin1String("sendEnabled");
+}
+
+QString startURL(const char* fileKey, const char* folderKey)
+{
+    const auto& defaults = UserDefaults::standardUserDefaults();
+    const QString file = defaults.stringForKey(QString::fromLatin1(fileKey));
+    if (!file.isEmpty() && QFileInfo(file).absoluteDir().exists())
+        return file;
+    const QString folder = defaults.stringForKey(QString::fromLatin1(folderKey));
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QDir::homePath() + QStringLiteral("/Desktop");
+}
+
+void remember(const char* folderKey, const QString& folder, const char* fileKey, const QString& file)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    if (!folder.isEmpty())
+        defaults.setObject(folder, QString::fromLatin1(folderKey));
+    if (!file.isEmpty())
+        defaults.setObject(file, QString::fromLatin1(fileKey));
+    defaults.synchronize();
+}
+
+void alert(const QString& title, const QString& message)
+{
+    if (!PLWillFullscreenHideAModal())
+        PLRunAlertPanel(title, message);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the tables' model
+
+class ControlSurfaceInspModel : public QAbstractTableModel {
+public:
+    ControlSurfaceInspModel(ControlSurfaceViewInspector& insp, Table table, QObject* parent)
+        : QAbstractTableModel(parent), insp_(insp), table_(table)
+    {
+    }
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : insp_.rowCount(table_); }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : (table_ == Table::Items ? 4 : 2);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const QString key = columnKey(table_, index.column());
+        const int listIndex = insp_.listIndexAtRow(table_, index.row());
+        std::optional<bool> sending;
+        QString name, type;
+        if (table_ == Table::Items) {
+            const auto item = insp_._itemAtRow(index.row());
+            if (!item)
+                return {};
+            name = item->key();
+            type = ControlSurfaceInspRules::itemTypeString(*item);
+            sending = ControlSurfaceInspRules::sendEnabled(*item);
+        } else {
+            const auto e = insp_._expressionAtRow(index.row());
+            if (!e)
+                return {};
+            name = e->key();
+            sending = e->sendEnabled();
+        }
+        if (key == QLatin1String("sendEnabled")) {
+            if (role == Qt::CheckStateRole && sending)
+                return *sending ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
+        if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
+            return {};
+        if (key == QLatin1String("index"))
+            return QString::number(listIndex);
+        if (key == QLatin1String("key"))
+            return name;
+        return type;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid())
+            return false;
+        if (isCheckColumn(table_, index.column()) && role == Qt::CheckStateRole) {
+            insp_.setRowSendEnabled(table_, index.row(), value.toInt() == Qt::Checked);
+            return true;
+        }
+        if (columnKey(table_, index.column()) == QLatin1String("key") && role == Qt::EditRole) {
+            const int row = index.row();
+            const QString typed = value.toString();
+            // The rename rebuilds the tables; the editor closes first.
+            QMetaObject::invokeMethod(this, [this, row, typed] { insp_.renameRow(table_, row, typed); }, Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char* const items[] = {"Name", "#", "Type", "Send"};
+        static const char* const exprs[] = {"Name", "Publish"};
+        if (table_ == Table::Items)
+            return section >= 0 && section < 4 ? QString::fromLatin1(items[section]) : QVariant();
+        return section >= 0 && section < 2 ? QString::fromLatin1(exprs[section]) : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsDropEnabled;
+        if (!index.isValid())
+            return f;
+        f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+        if (columnKey(table_, index.column()) == QLatin1String("key"))
+            f |= Qt::ItemIsEditable;
+        if (isCheckColumn(table_, index.column()))
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    QStringList mimeTypes() const override { return {QString::fromLatin1(ControlSurfaceViewInspector::kDragType)}; }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override
+    {
+        if (indexes.isEmpty())
+            return nullptr;
+        int first = indexes.first().row();
+        for (const QModelIndex& i : indexes)
+            first = std::min(first, i.row());
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(ControlSurfaceViewInspector::kDragType),
+                      QJsonDocument(QJsonObject{{QStringLiteral("row"), first}}).toJson(QJsonDocument::Compact));
+        return data;
+    }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+
+private:
+    ControlSurfaceViewInspector& insp_;
+    Table table_;
+};
+
+// Drops of our own rows, from this same table only, land above the row under the pointer (below
+// the last past the end); the inspector moves the elements and rebuilds, Qt moves nothing.
+class ControlSurfaceInspTable : public PLNSTableView {
+public:
+    ControlSurfaceInspTable(ControlSurfaceViewInspector& insp, Table table, QWidget* parent)
+        : PLNSTableView(parent), insp_(insp), table_(table)
+    {
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDropIndicatorShown(true);
+        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    }
+
+    // A remote value dragged from an OSCQuery browser (item table only, never with our own rows).
+    std::optional<QVariantMap> nodeValue(const QDropEvent* event) const
+    {
+        const QMimeData* data = event ? event->mimeData() : nullptr;
+        const QString type = QString::fromLatin1(SenderDropPayload::kOSCSendDragType);
+        if (table_ != Table::Items || !data || data->hasFormat(QString::fromLatin1(ControlSurfaceViewInspector::kDragType))
+            || !data->hasFormat(type))
+            return std::nullopt;
+        return SenderDropPayload::decode(data->data(type));
+    }
+
+    // The dragged row of a payload of ours; -1 when it holds none.
+    int draggedRow(const QDropEvent* event) const
+    {
+        const QMimeData* data = event ? event->mimeData() : nullptr;
+        const QString type = QString::fromLatin1(ControlSurfaceViewInspector::kDragType);
+        if (!data || event->source() != this || !data->hasFormat(type))
+            return -1;
+        const QJsonValue v = QJsonDocument::fromJson(data->data(type)).object().value(QStringLiteral("row"));
+        const int rows = model() ? model()->rowCount() : 0;
+        return v.isDouble() && v.toDouble() >= 0 && v.toDouble() < rows ? v.toInt() : -1;
+    }
+
+protected:
+    void startDrag(Qt::DropActions actions) override
+    {
+        if (insp_.mayWriteRows(table_))
+            PLNSTableView::startDrag(actions);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (draggedRow(event) < 0 && !nodeValue(event)) {
+            event->ignore();
+            return;
+        }
+        PLNSTableView::dragEnterEvent(event);
+        event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        PLNSTableView::dragMoveEvent(event);
+        if (draggedRow(event) >= 0 || nodeValue(event))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const int dragged = draggedRow(event);
+        if (dragged < 0) {
+            if (const auto dict = nodeValue(event)) {
+                event->setDropAction(Qt::CopyAction);
+                event->accept();
+                QMetaObject::invokeMethod(this, [this, d = *dict] { insp_.acceptNodeValueDrop(d); }, Qt::QueuedConnection);
+                return;
+            }
+            event->ignore();
+            return;
+        }
+        const QModelIndex at = indexAt(event->position().toPoint());
+        const int target = at.isValid() ? at.row() : (model() ? model()->rowCount() : 0);
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        QMetaObject::invokeMethod(this, [this, dragged, target] { insp_.acceptDrop(table_, dragged, target); }, Qt::QueuedConnection);
+    }
+
+private:
+    ControlSurfaceViewInspector& insp_;
+    Table table_;
+};
+
+// ---------------------------------------------------------------- class level
+
+std::shared_ptr<ControlSurfaceViewInspector> ControlSurfaceViewInspector::mainInspector()
+{
+    return std::dynamic_pointer_cast<ControlSurfaceViewInspector>(
+        InspectorChainManager::inspectorNamed(QString::fromLatin1(kInspectorName)));
+}
+
+std::shared_ptr<ControlSurfaceViewInspector> ControlSurfaceViewInspector::setUpClass()
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    auto insp = mainInspector();
+    if (!insp) {
+        insp = std::make_shared<ControlSurfaceViewInspector>();
+        InspectorChainManager::registerInspectorObject(insp);
+    }
+    if (isMainThread())
+        insp->awakeFromNib();
+    else
+        runOnMain([insp] { insp->awakeFromNib(); });
+    return insp;
+}
+
+ControlSurfaceViewInspector::ControlSurfaceViewInspector(M5OSCQueryManager::Ptr registry)
+    : InspectorObject(QString::fromLatin1(kName)), registry_(registry ? std::move(registry) : M5OSCQueryManager::mainManager())
+{
+    setWorkspaceInspector(true);
+}
+
+ControlSurfaceViewInspector::~ControlSurfaceViewInspector()
+{
+    if (!QCoreApplication::instance())
+        setObjectView(nullptr);
+    prepareToBeDeleted();
+}
+
+void ControlSurfaceViewInspector::prepareToBeDeleted()
+{
+    if (watch_)
+        watch_->stop();
+    InspectorObject::prepareToBeDeleted();
+}
+
+// ---------------------------------------------------------------- the pane
+
+void ControlSurfaceViewInspector::awakeFromNib()
+{
+    if (objectView() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    auto* panel = new InspObjectView;
+    panel->setInspector(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 20, 4, 4);
+    const std::weak_ptr<InspectorObject> weak = sharedInspector();
+    const auto self = [weak] { return std::static_pointer_cast<ControlSurfaceViewInspector>(weak.lock()); };
+    const std::shared_ptr<BottomBarDelegateProtocol> delegate =
+        std::shared_ptr<BottomBarDelegateProtocol>(sharedInspector(), static_cast<BottomBarDelegateProtocol*>(this));
+
+    tabView_ = new PLNSTabView(panel);
+    tabView_->setObjectName(QStringLiteral("tabView"));
+    tabView_->setPreventClickInspect(true);
+    static const char* const tableNames[] = {"itemTV", "exprTV"};
+    static const char* const barNames[] = {"itemTVBottomBar", "exprTVBottomBar"};
+    static const char* const tabTitles[] = {"Items", "Expressions"};
+    for (const Table table : {Items, Expressions}) {
+        auto* page = new QWidget;
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        auto* tv = new ControlSurfaceInspTable(*this, table, page);
+        tv->setObjectName(QString::fromLatin1(tableNames[table]));
+        models_[table] = new ControlSurfaceInspModel(*this, table, tv);
+        tv->setModel(models_[table]);
+        tv->horizontalHeader()->setStretchLastSection(true);
+        tv->horizontalHeader()->setSectionsClickable(true);
+        tv->verticalHeader()->hide();
+        QObject::connect(tv->horizontalHeader(), &QHeaderView::sectionClicked, tv, [self, table](int section) {
+            const auto s = self();
+            if (!s)
+                return;
+            // A click sorts by the column; a second click on it turns the order round.
+            const QString key = columnKey(table, section);
+            const bool ascending = s->sortKey_[table] == key ? !s->ascending_[table] : true;
+            s->setSort(table, key, ascending);
+            if (const auto t = s->tables_[table]) {
+                t->horizontalHeader()->setSortIndicatorShown(true);
+                t->horizontalHeader()->setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            }
+        });
+        QObject::connect(tv->selectionModel(), &QItemSelectionModel::currentRowChanged, tv,
+                         [self, table](const QModelIndex& current, const QModelIndex&) {
+                             const auto s = self();
+                             if (!s)
+                                 return;
+                             // A reload's reset clears the selection; the key stays for reselecting.
+                             if (s->quietSelection_ && !current.isValid())
+                                 return;
+                             s->selectedKey_[table] = current.isValid() ? s->_keyAtRow(table, current.row()) : QString();
+                             if (!s->quietSelection_)
+                                 s->selectionChanged(table, current.isValid() ? current.row() : -1);
+                         });
+        tables_[table] = tv;
+        l->addWidget(tv, 1);
+
+        auto* bar = new BottomBarPlusMinus(page);
+        bar->setObjectName(QString::fromLatin1(barNames[table]));
+        bar->setFixedHeight(20);
+        bar->setDelegate(delegate);
+        auto* menu = new QMenu(bar);
+        menu->setObjectName(table == Items ? QStringLiteral("addItemMenu") : QStringLiteral("addExpressionMenu"));
+        if (table == Items) {
+            for (const auto& kind : ControlSurfaceInspRules::itemKinds()) {
+                const QString title = QString::fromLatin1(kind.title);
+                QObject::connect(menu->addAction(title), &QAction::triggered, menu, [self, title] {
+                    if (const auto s = self())
+                        s->menuItemChosen(title);
+                });
+            }
+        } else {
+            const auto& kinds = ControlSurfaceInspRules::expressionKinds();
+            for (int tag = 0; tag < kinds.size(); ++tag)
+                QObject::connect(menu->addAction(QString::fromLatin1(kinds.at(tag).title)), &QAction::triggered, menu, [self, tag] {
+                    if (const auto s = self())
+                        s->expressionMenuItemChosen(tag);
+                });
+        }
+        bar->setPlusMenu(menu);
+        bars_[table] = bar;
+        menus_[table] = menu;
+        l->addWidget(bar);
+        tabView_->addTabViewItem(page, QString::fromLatin1(tabTitles[table]), QString::fromLatin1(tableNames[table]));
+    }
+    QObject::connect(tabView_, &QTabWidget::currentChanged, tabView_, [self](int index) {
+        if (const auto s = self())
+            s->tabChanged(index);
+    });
+    layout->addWidget(tabView_, 1);
+
+    oscQueryToggle_ = new QCheckBox(QStringLiteral("Publish on OSCQuery"), panel);
+    oscQueryToggle_->setObjectName(QStringLiteral("oscQueryToggle"));
+    QObject::connect(oscQueryToggle_, &QCheckBox::clicked, oscQueryToggle_, [self] {
+        if (const auto s = self())
+            s->oscQueryToggleUsed();
+    });
+    layout->addWidget(oscQueryToggle_);
+
+    auto* jsonRow = new QHBoxLayout;
+    const auto makeButton = [&](const char* name, const QString& title, void (ControlSurfaceViewInspector::*op)()) {
+        auto* b = new PLButton(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setTitle(title);
+        b->setPreventClickInspect(true);
+        b->setMinimumHeight(22);
+        b->setAction([self, op](auto&&...) {
+            // After the click has finished: the panel it opens is modal.
+            runOnMain([self, op] {
+                if (const auto s = self())
+                    ((*s).*op)();
+            }, false);
+        });
+        jsonRow->addWidget(b, 1);
+        return b;
+    };
+    importJSONButton_ = makeButton("importJSONButton", QStringLiteral("Import JSON..."), &ControlSurfaceViewInspector::importJSONButtonUsed);
+    exportJSONButton_ = makeButton("exportJSONButton", QStringLiteral("Export JSON..."), &ControlSurfaceViewInspector::exportJSONButtonUsed);
+    layout->addLayout(jsonRow);
+
+    loadTemplateView_ = new PLPluginInspectorLoadTemplateView(panel);
+    loadTemplateView_->setClassName(QString::fromLatin1(ControlSurface::kClassName));
+    layout->addWidget(loadTemplateView_);
+
+    watch_ = new QTimer(panel);
+    watch_->setInterval(kWatchMs);
+    QObject::connect(watch_, &QTimer::timeout, panel, [self] {
+        if (const auto s = self())
+            s->_watchForChanges();
+    });
+    watch_->start();
+    panel->resize(340, 480);
+    setObjectView(panel);
+}
+
+PLNSTableView* ControlSurfaceViewInspector::tableView(Table table) const
+{
+    return tables_[table].data();
+}
+
+BottomBarPlusMinus* ControlSurfaceViewInspector::bottomBar(Table table) const
+{
+    return bars_[table].data();
+}
+
+QMenu* ControlSurfaceViewInspector::addMenu(Table table) const
+{
+    return menus_[table].data();
+}
+
+// ---------------------------------------------------------------- inspection and refresh
+
+ControlSurfaceView::Ptr ControlSurfaceViewInspector::controlSurfaceView() const
+{
+    const auto view = std::dynamic_pointer_cast<ControlSurfaceView>(firstInspectedObject());
+    return view && !view->deleted() ? view : nullptr;
+}
+
+std::shared_ptr<ControlSurface> ControlSurfaceViewInspector::controlSurface() const
+{
+    const auto view = controlSurfaceView();
+    return view ? std::dynamic_pointer_cast<ControlSurface>(view->controlSurface()) : nullptr;
+}
+
+QList<std::shared_ptr<CSExpression>> ControlSurfaceViewInspector::_expressions() const
+{
+    const auto cs = controlSurface();
+    const auto graph = cs ? cs->expressionGraph() : nullptr;
+    return graph ? graph->exprArray() : QList<std::shared_ptr<CSExpression>>();
+}
+
+bool ControlSurfaceViewInspector::quietlyAddOrRemoveFromChainIfNecessary()
+{
+    if (!firstInspectedObject()) {
+        sortedItemIndexes_.clear();
+        sortedExprIndexes_.clear();
+        _reloadTables();
+    }
+    return InspectorObject::quietlyAddOrRemoveFromChainIfNecessary();
+}
+
+void ControlSurfaceViewInspector::_rebuildRowMap(Table table)
+{
+    QList<int>& rows = _rows(table);
+    rows.clear();
+    const auto view = controlSurfaceView();
+    if (!view)
+        return;
+    const QString& key = sortKey_[table];
+    const bool ascending = ascending_[table];
+    const int count = table == Items ? int(view->itemCount()) : int(_expressions().size());
+    rows = ControlSurfaceInspRules::indexRowMap(count, key == QLatin1String("index") && !ascending);
+    if (key.isEmpty() || key == QLatin1String("index"))
+        return;
+    // The other columns: a stable sort of the list indexes by that column's value.
+    QList<QString> names;
+    QList<int> sends;
+    QList<QString> types;
+    if (table == Items) {
+        for (const auto& item : view->itemArray()) {
+            names.append(item ? item->key() : QString());
+            sends.append(item ? int(ControlSurfaceInspRules::sendEnabled(*item).value_or(false)) : 0);
+            types.append(item ? ControlSurfaceInspRules::itemTypeString(*item) : QString());
+        }
+    } else {
+        for (const auto& e : _expressions()) {
+            names.append(e ? e->key() : QString());
+            sends.append(e ? int(e->sendEnabled()) : 0);
+            types.append(QString());
+        }
+    }
+    const int n = std::min<int>(rows.size(), names.size());
+    rows = ControlSurfaceInspRules::indexRowMap(n, false);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const auto less = [&](int x, int y) {
+            if (key == QLatin1String("sendEnabled"))
+                return sends.at(x) < sends.at(y);
+            if (key == QLatin1String("type"))
+                return types.at(x) < types.at(y);
+            return names.at(x) < names.at(y);
+        };
+        return ascending ? less(a, b) : less(b, a);
+    });
+}
+
+bool ControlSurfaceViewInspector::refresh()
+{
+    if (deleted())
+        return false;
+    if (!objectView())
+        awakeFromNib();
+    const bool answer = InspectorObject::refresh();
+    const auto view = controlSurfaceView();
+    const auto cs = controlSurface();
+    if (!view || !cs) {
+        sortedItemIndexes_.clear();
+        sortedExprIndexes_.clear();
+        _reloadTables();
+        shownSignature_.clear();
+        return answer;
+    }
+    _rebuildRowMap(Items);
+    _rebuildRowMap(Expressions);
+    if (oscQueryToggle_) {
+        const QSignalBlocker quiet(oscQueryToggle_);
+        oscQueryToggle_->setChecked(cs->oscQueryEnableState());
+    }
+    if (objectView())
+        objectView()->setRightJustifiedTitle(QStringLiteral("(%1)").arg(cs->pluginName()));
+    _reloadTables();
+    shownSignature_ = _changeSignature();
+    return answer;
+}
+
+void ControlSurfaceViewInspector::_reloadTables()
+{
+    for (const Table table : {Items, Expressions}) {
+        if (!models_[table] || !tables_[table])
+            continue;
+        quietSelection_ = true;
+        models_[table]->reload();
+        quietSelection_ = false;
+        // The selection follows its element, not its row.
+        if (!selectedKey_[table].isEmpty())
+            scrollToAndSelectItemWithKey(selectedKey_[table], false);
+    }
+}
+
+QString ControlSurfaceViewInspector::_keyAtRow(Table table, int row) const
+{
+    if (table == Items) {
+        const auto item = _itemAtRow(row);
+        return item ? item->key() : QString();
+    }
+    const auto e = _expressionAtRow(row);
+    return e ? e->key() : QString();
+}
+
+QString ControlSurfaceViewInspector::_changeSignature() const
+{
+    const auto view = controlSurfaceView();
+    const auto cs = controlSurface();
+    if (!view || !cs)
+        return {};
+    QString sig = cs->pluginName() + QLatin1Char(cs->oscQueryEnableState() ? '1' : '0');
+    for (const auto& item : view->itemArray())
+        if (item)
+            sig += QLatin1Char('\n') + item->key() + QLatin1Char(ControlSurfaceInspRules::sendEnabled(*item).value_or(false) ? '1' : '0');
+    sig += QStringLiteral("\n--");
+    for (const auto& e : _expressions())
+        if (e)
+            sig += QLatin1Char('\n') + e->key() + QLatin1Char(e->sendEnabled() ? '1' : '0');
+    return sig;
+}
+
+void ControlSurfaceViewInspector::_watchForChanges()
+{
+    if (deleted() || needsRefresh() || _changeSignature() == shownSignature_)
+        return;
+    if (!controlSurfaceView()) {
+        // The panel went away (its plugin deleted): its rows go at once.
+        sortedItemIndexes_.clear();
+        sortedExprIndexes_.clear();
+        _reloadTables();
+        shownSignature_.clear();
+    }
+    setNeedsRefresh(true);
+}
+
+// ---------------------------------------------------------------- rows
+
+int ControlSurfaceViewInspector::rowCount(Table table) const
+{
+    // The maps change only with a reload of the tables, so a table's count never moves under it.
+    return int(_rows(table).size());
+}
+
+int ControlSurfaceViewInspector::listIndexAtRow(Table table, int row) const
+{
+    const QList<int>& rows = _rows(table);
+    return row >= 0 && row < rows.size() ? rows.at(row) : -1;
+}
+
+int ControlSurfaceViewInspector::rowOfListIndex(Table table, int index) const
+{
+    return index < 0 ? -1 : int(_rows(table).indexOf(index));
+}
+
+std::shared_ptr<UIBuilderItem> ControlSurfaceViewInspector::_itemAtRow(int row) const
+{
+    const auto view = controlSurfaceView();
+    const int index = listIndexAtRow(Items, row);
+    const auto items = view ? view->itemArray() : UIBuilderItemList();
+    return index >= 0 && index < items.size() ? items.at(index) : nullptr;
+}
+
+std::shared_ptr<CSExpression> ControlSurfaceViewInspector::_expressionAtRow(int row) const
+{
+    const int index = listIndexAtRow(Expressions, row);
+    const auto exprs = _expressions();
+    return index >= 0 && index < exprs.size() ? exprs.at(index) : nullptr;
+}
+
+void ControlSurfaceViewInspector::setSort(Table table, const QString& key, bool ascending)
+{
+    sortKey_[table] = key;
+    ascending_[table] = ascending;
+    refresh();
+}
+
+bool ControlSurfaceViewInspector::mayWriteRows(Table table) const
+{
+    return OSCQueryClientInspRules::rowsMayBeDragged(sortKey_[table], ascending_[table]);
+}
+
+int ControlSurfaceViewInspector::_selectedRow(Table table) const
+{
+    const auto tv = tables_[table];
+    if (!tv || !tv->selectionModel())
+        return -1;
+    const QModelIndex current = tv->selectionModel()->currentIndex();
+    return current.isValid() && tv->selectionModel()->isRowSelected(current.row(), QModelIndex()) ? current.row() : -1;
+}
+
+void ControlSurfaceViewInspector::_selectRow(Table table, int row, bool output)
+{
+    const auto tv = tables_[table];
+    if (!tv || !models_[table] || row < 0 || row >= models_[table]->rowCount())
+        return;
+    quietSelection_ = !output;
+    tv->selectionModel()->setCurrentIndex(models_[table]->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tv->scrollTo(models_[table]->index(row, 0));
+    quietSelection_ = false;
+}
+
+// ---------------------------------------------------------------- edits
+
+bool ControlSurfaceViewInspector::renameRow(Table table, int row, const QString& typed)
+{
+    const auto view = controlSurfaceView();
+    if (!view || typed.isNull())
+        return false;
+    const QString key = table == Items ? ControlSurfaceInspRules::cleanedItemKey(typed) : ControlSurfaceInspRules::cleanedExpressionKey(typed);
+    if (key.isEmpty() || !view->isKeyUnique(key)) {
+        refresh();   // the cell shows the key it kept
+        return false;
+    }
+    bool renamed = false;
+    if (table == Items) {
+        const auto item = _itemAtRow(row);
+        const QString from = item ? item->key() : QString();
+        renamed = item && view->renameItemWithKey(from, key);
+        if (renamed)
+            view->registerUndoForRenamedItemKey(from, key);
+    } else {
+        const auto e = _expressionAtRow(row);
+        const QString from = e ? e->key() : QString();
+        renamed = e && view->renameExpressionWithKey(from, key);
+        if (renamed)
+            view->registerUndoForRenamedExpressionKey(from, key);
+    }
+    refresh();
+    return renamed;
+}
+
+void ControlSurfaceViewInspector::setRowSendEnabled(Table table, int row, bool enabled)
+{
+    if (table == Items) {
+        if (const auto item = _itemAtRow(row))
+            ControlSurfaceInspRules::setSendEnabled(*item, enabled);
+    } else if (const auto e = _expressionAtRow(row)) {
+        e->setSendEnabled(enabled);
+    }
+    shownSignature_ = _changeSignature();
+}
+
+void ControlSurfaceViewInspector::selectionChanged(Table table, int row)
+{
+    const auto view = controlSurfaceView();
+    if (!view)
+        return;
+    const auto cs = view->controlSurface();
+    std::shared_ptr<void> object;
+    InspectableObjectProtocol* inspectable = nullptr;
+    if (table == Items) {
+        const auto item = _itemAtRow(row);
+        if (!item) {
+            if (cs)
+                cs->uninspectCSItems();
+            return;
+        }
+        if ((inspectable = dynamic_cast<InspectableObjectProtocol*>(item.get()))) {
+            if (const auto pane = inspectable->inspectorInstance())
+                if (const auto mirx = std::dynamic_pointer_cast<MirxObject>(item))
+                    pane->inspectThisObject(mirx);
+            return;
+        }
+        // The text item is inspected through its text field.
+        if (auto* text = dynamic_cast<StringElement*>(item.get()))
+            text->inspectUnderlyingItem();
+        return;
+    }
+    const auto e = _expressionAtRow(row);
+    if (!e) {
+        if (cs)
+            cs->uninspectCSItems();
+        return;
+    }
+    if ((inspectable = dynamic_cast<InspectableObjectProtocol*>(e.get())))
+        if (const auto pane = inspectable->inspectorInstance())
+            if (const auto mirx = std::dynamic_pointer_cast<MirxObject>(e))
+                pane->inspectThisObject(mirx);
+}
+
+void ControlSurfaceViewInspector::tabChanged(int index)
+{
+    if (index == Items || index == Expressions)
+        selectionChanged(Table(index), _selectedRow(Table(index)));
+}
+
+void ControlSurfaceViewInspector::_relayout(const ControlSurfaceView::Ptr& view)
+{
+    const std::weak_ptr<ControlSurfaceView> weak = view;
+    runOnMain([weak] {
+        if (const auto v = weak.lock()) {
+            v->autoPositionInterface();
+            v->setNeedsDisplay();
+        }
+    }, true);
+}
+
+void ControlSurfaceViewInspector::menuItemChosen(const QString& title)
+{
+    const auto view = controlSurfaceView();
+    if (!view)
+        return;
+    const auto item = ControlSurfaceInspRules::createItemForMenuTitle(*view, title);
+    view->armOSCQueryPublishingForItem(dynamic_cast<ControlSurfaceItem*>(item.get()));
+    if (item)
+        view->registerUndoForAddedItemKeys({item->key()});
+    _relayout(view);
+    refresh();
+    if (item)
+        scrollToAndSelectItemWithKey(item->key(), false);
+}
+
+void ControlSurfaceViewInspector::expressionMenuItemChosen(int tag)
+{
+    const auto view = controlSurfaceView();
+    const auto cs = controlSurface();
+    const auto graph = cs ? cs->expressionGraph() : nullptr;
+    const auto& kinds = ControlSurfaceInspRules::expressionKinds();
+    if (!view || !graph || tag < 0 || tag >= kinds.size())
+        return;
+    const QString key = view->uniqueKeyForBaseString(QString::fromLatin1(kinds.at(tag).baseKey));
+    const auto e = key.isEmpty() ? nullptr : graph->createExpressionOfType(quint64(tag), key);
+    if (!e)
+        return;
+    e->setCs(cs);
+    e->setKey(key);
+    view->armOSCQueryPublishingForItem(e.get());
+    refresh();
+    const auto exprs = _expressions();
+    if (const int row = rowOfListIndex(Expressions, int(exprs.indexOf(e))); row >= 0)
+        _selectRow(Expressions, row, true);
+    view->registerUndoForAddedExpressionKey(key);
+}
+
+void ControlSurfaceViewInspector::barMinusSpriteAction(BottomBarPlusMinus* bar, PLSprite& sprite)
+{
+    if (deleted() || sprite.lastActionType() != 1)
+        return;
+    if (bar == bars_[Items])
+        deleteSelectedRow(Items);
+    else if (bar == bars_[Expressions])
+        deleteSelectedRow(Expressions);
+}
+
+void ControlSurfaceViewInspector::deleteSelectedRow(Table table)
+{
+    const auto view = controlSurfaceView();
+    const int row = _selectedRow(table);
+    const int index = listIndexAtRow(table, row);
+    if (!view || index < 0)
+        return;
+    if (table == Items) {
+        const auto item = _itemAtRow(row);
+        if (!item)
+            return;
+        view->registerUndoForDeletingItemKeys({item->key()});
+        // The panel's delete recompiles the expressions and rebuilds their order.
+        view->deleteItemAtIndex(index);
+        _relayout(view);
+    } else {
+        const auto e = _expressionAtRow(row);
+        const auto cs = controlSurface();
+        const auto graph = cs ? cs->expressionGraph() : nullptr;
+        if (!e || !graph)
+            return;
+        view->registerUndoForDeletingExpressionKey(e->key());
+        graph->deleteExpressionAtIndex(index);
+        graph->recompileExpressions();
+        graph->reloadExpressionEvalOrder();
+    }
+    refresh();
+}
+
+bool ControlSurfaceViewInspector::acceptDrop(Table table, int draggedRow, int targetRow)
+{
+    const auto view = controlSurfaceView();
+    if (!view || !mayWriteRows(table))
+        return false;
+    const int from = listIndexAtRow(table, draggedRow);
+    QString key;
+    if (table == Items) {
+        const int to = OSCQueryClientInspRules::reorderedIndex(from, targetRow, int(view->itemCount()));
+        if (to < 0)
+            return false;
+        const auto item = _itemAtRow(draggedRow);
+        key = item ? item->key() : QString();
+        view->moveItemToIndex(from, to);
+    } else {
+        const auto cs = controlSurface();
+        const auto graph = cs ? cs->expressionGraph() : nullptr;
+        const int to = graph ? OSCQueryClientInspRules::reorderedIndex(from, targetRow, int(graph->exprArray().size())) : -1;
+        if (to < 0)
+            return false;
+        const auto e = _expressionAtRow(draggedRow);
+        key = e ? e->key() : QString();
+        graph->moveExpression(from, to);
+        // List order is the last tie-break of the evaluation order.
+        graph->reloadExpressionEvalOrder();
+    }
+    _relayout(view);
+    refresh();
+    if (!key.isEmpty())
+        scrollToAndSelectItemWithKey(key, false);
+    return true;
+}
+
+namespace {
+
+// The pop-up of a dropped integer or string value: its entries, the current value selected quietly.
+void fillPopUp(CSPopUpElement& element, const M5OSCNodeValue& value)
+{
+    const auto button = element.popUpButton();
+    const auto popUp = button ? button->popUp() : nullptr;
+    if (!popUp)
+        return;
+    const auto entries = ControlSurfaceInspRules::popUpEntriesForValue(value.possibleValsForIndex(0), value.minValForIndex(0),
+                                                                      value.maxValForIndex(0), value.valTypeForIndex(0));
+    popUp->removeAllItems();
+    for (const auto& e : entries)
+        popUp->addItemWithTitle(e.title, e.value ? QVariant::fromValue(e.value) : QVariant());
+    const OSCValue::Ptr current = value.currentValForIndex(0);
+    if (!current)
+        return;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const OSCValue::Ptr& v = entries.at(i).value;
+        if (v && v->type() == current->type() && v->lengthyDescription() == current->lengthyDescription()) {
+            popUp->selectItemAtIndex(i, false);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool ControlSurfaceViewInspector::acceptNodeValueDrop(const QVariantMap& dict)
+{
+    static const char* const method = "-[ControlSurfaceViewInspector tableView:acceptDrop:row:dropOperation:]";
+    const auto view = controlSurfaceView();
+    const auto server = view && registry_ ? registry_->findServerWithFullName(dict.value(QStringLiteral("serverName")).toString()) : nullptr;
+    const QVariant snap = dict.value(QStringLiteral("snap"));
+    const auto ref = server && snap.typeId() == QMetaType::QVariantMap ? M5OSCNodeValueRef::createWithSnapshot(snap.toMap()) : nullptr;
+    if (!ref)
+        return false;
+    if (ref->index() != 0) {
+        PLLog("		err: dragged node value isn't the first item, %s", method);
+        return false;
+    }
+    const auto space = server->addressSpace();
+    const auto node = space ? std::dynamic_pointer_cast<M5OSCNode>(space->findNodeForAddress(ref->address(), false)) : nullptr;
+    const auto value = node ? node->nodeValue() : nullptr;
+    if (!value || value->numberOfValues() < 1)
+        return false;
+    if (value->numberOfValues() >= 2) {
+        PLLog("		err: dragged node value requires a list, %s", method);
+        return false;
+    }
+    QString key = ref->generateKeyString().section(QLatin1Char('/'), -1);
+    if (!view->isKeyUnique(key))
+        key = view->uniqueKeyForBaseString(key);
+    if (key.isEmpty())
+        return false;
+
+    std::shared_ptr<UIBuilderItem> item;
+    // Whatever holds the created item's first sender takes the drop.
+    std::function<void()> target;
+    const auto objectOf = [&dict](const std::shared_ptr<UIBuilderItem>& made) -> std::function<void()> {
+        const auto control = std::dynamic_pointer_cast<UIBuilderControlItem>(made);
+        const auto object = control ? control->object() : nullptr;
+        if (!object)
+            return {};
+        return [object, &dict] { object->oscSendDropHappened(dict); };
+    };
+    switch (value->valTypeForIndex(0)) {
+    case OSCValInt:
+    case OSCValString:
+    case OSCValLongLong:
+    case OSCValChar:
+        switch (OSCQueryValRefItemType::itemTypeForValueRef(ref.get(), value.get())) {
+        case OSCQueryValRefItemType::PopUpButton:
+            item = view->createPopUpElementForKey(key);
+            if (const auto element = std::dynamic_pointer_cast<CSPopUpElement>(item)) {
+                fillPopUp(*element, *value);
+                target = objectOf(element->popUpButton());
+            }
+            break;
+        case OSCQueryValRefItemType::TextInput:
+            item = view->createStringElementForKey(key);
+            if (const auto text = std::dynamic_pointer_cast<CSStringElement>(item))
+                if (const auto field = text->textField())
+                    target = [field, &dict] { field->oscSendDropHappened(dict); };
+            break;
+        case OSCQueryValRefItemType::Toggle:
+            item = view->createButtonForKey(key);
+            target = objectOf(item);
+            break;
+        default:
+            return false;
+        }
+        break;
+    case OSCValFloat:
+    case OSCValDouble:
+        item = view->createSliderForKey(key);
+        target = objectOf(item);
+        break;
+    case OSCValColor:
+        item = view->createColorElementHSVForKey(key);
+        if (const auto colour = std::dynamic_pointer_cast<CSColorElementHSV>(item))
+            if (const auto wheel = colour->colorUI())
+                target = [wheel, &dict] { wheel->oscSendDropHappened(dict); };
+        break;
+    case OSCValBool:
+    case OSCValNil:
+    case OSCValInfinity:
+        item = view->createMomentaryButtonForKey(key);
+        target = objectOf(item);
+        break;
+    default:
+        return false;
+    }
+    if (!item)
+        return false;
+    if (target)
+        target();
+    view->armOSCQueryPublishingForItem(dynamic_cast<ControlSurfaceItem*>(item.get()));
+    view->registerUndoForAddedItemKeys({item->key()});
+    _relayout(view);
+    refresh();
+    return true;
+}
+
+void ControlSurfaceViewInspector::oscQueryToggleUsed()
+{
+    if (const auto cs = controlSurface(); cs && oscQueryToggle_)
+        cs->setOSCQueryEnableState(oscQueryToggle_->isChecked());
+    refresh();
+}
+
+void ControlSurfaceViewInspector::scrollToAndSelectItemWithKey(const QString& key, bool output)
+{
+    if (!isMainThread()) {
+        const std::weak_ptr<InspectorObject> weak = sharedInspector();
+        runOnMain([weak, key, output] {
+            if (const auto s = std::static_pointer_cast<ControlSurfaceViewInspector>(weak.lock()))
+                s->scrollToAndSelectItemWithKey(key, output);
+        });
+        return;
+    }
+    const auto view = controlSurfaceView();
+    if (key.isEmpty() || !view)
+        return;
+    const QStringList itemKeys = view->itemKeyArray();
+    const int itemRow = rowOfListIndex(Items, int(itemKeys.indexOf(key)));
+    if (itemRow >= 0 && itemRow != _selectedRow(Items))
+        _selectRow(Items, itemRow, output);
+    QStringList exprKeys;
+    for (const auto& e : _expressions())
+        exprKeys.append(e ? e->key() : QString());
+    const int exprRow = rowOfListIndex(Expressions, int(exprKeys.indexOf(key)));
+    if (exprRow >= 0 && exprRow != _selectedRow(Expressions))
+        _selectRow(Expressions, exprRow, output);
+}
+
+// ---------------------------------------------------------------- JSON
+
+QByteArray ControlSurfaceViewInspector::_buildExportJSONString() const
+{
+    const auto view = controlSurfaceView();
+    return view ? ControlSurfaceInspRules::layoutJSON(view->createLocalPresetSnapshot()) : QByteArray();
+}
+
+bool ControlSurfaceViewInspector::_exportJSONToPath(const QString& path)
+{
+    const QByteArray text = _buildExportJSONString();
+    if (text.isEmpty()) {
+        PLLog("\t\terr: couldn't make JSON string, %s", "-[ControlSurfaceViewInspector exportJSONButtonUsed:]");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        PLLog("\t\terr: couldn't export JSON to file %s", qPrintable(path));
+        alert(QStringLiteral("Export JSON Layout"), QStringLiteral("Could not write the layout to %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool ControlSurfaceViewInspector::_loadJSONFromPath(const QString& path)
+{
+    static const char* const method = "-[ControlSurfaceViewInspector _loadJSONFromPath:]";
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        PLLog("\t\terr: template missing at %s, %s", qPrintable(path), method);
+        alert(QStringLiteral("Import JSON Layout"), QStringLiteral("There is no file at %1.").arg(path));
+        return false;
+    }
+    const auto view = controlSurfaceView();
+    if (!view)
+        return false;
+    QString why;
+    std::optional<QVariantMap> layout;
+    if (info.size() > ControlSurfaceInspRules::kMaxLayoutFileBytes) {
+        why = QStringLiteral("the file is larger than %1 bytes").arg(ControlSurfaceInspRules::kMaxLayoutFileBytes);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            why = file.errorString();
+        else
+            layout = ControlSurfaceInspRules::layoutFromJSON(file.read(ControlSurfaceInspRules::kMaxLayoutFileBytes + 1), &why);
+    }
+    if (!layout) {
+        PLLog("\t\terr: couldn't parse JSON template at %s, %s", qPrintable(path), method);
+        alert(QStringLiteral("Import JSON Layout"), QStringLiteral("Could not read a layout from %1: %2").arg(path, why));
+        return false;
+    }
+    view->loadLocalPresetSnapshot(*layout);
+    refresh();
+    return true;
+}
+
+namespace {
+
+// The modal JSON file panel; `chosen` gets the panel's folder and the first chosen file on OK.
+void runJSONPanel(const std::weak_ptr<InspectorObject>& weak, bool save, const QString& title, const QString& message,
+                  const QString& start, std::function<void(ControlSurfaceViewInspector&, const QString&, const QString&)> chosen)
+{
+    auto* panel = new QFileDialog(nullptr, title, start, QStringLiteral("JSON (*.json)"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        panel->setDefaultSuffix(QStringLiteral("json"));
+    else
+        panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setLabelText(QFileDialog::LookIn, message);
+    beginModalSheetWithCompletionHandler(panel, [panel, weak, chosen = std::move(chosen)](int response) {
+        const auto s = std::static_pointer_cast<ControlSurfaceViewInspector>(weak.lock());
+        const QStringList files = panel->selectedFiles();
+        if (response == 1 && s && !files.isEmpty())
+            chosen(*s, panel->directory().absolutePath(), files.first());
+    });
+}
+
+bool refusedWhileFullscreen(const char* method)
+{
+    if (!PLWillFullscreenHideAModal())
+        return false;
+    PLLog("\t\terr: canvas is fullscreen, can't display \"open file\" panel, %s", method);
+    return true;
+}
+
+} // namespace
+
+void ControlSurfaceViewInspector::exportJSONButtonUsed()
+{
+    static const char* const method = "-[ControlSurfaceViewInspector exportJSONButtonUsed:]";
+    if (refusedWhileFullscreen(method))
+        return;
+    if (_buildExportJSONString().isEmpty()) {
+        PLLog("\t\terr: couldn't make JSON string, %s", method);
+        return;
+    }
+    runJSONPanel(sharedInspector(), true, QStringLiteral("Export to file:"), QStringLiteral("Choose the export destination directory and file name"),
+                 startURL(kLastExportFileKey, kLastExportLocationKey),
+                 [](ControlSurfaceViewInspector& s, const QString& folder, const QString& file) {
+                     remember(kLastExportLocationKey, folder, kLastExportFileKey, file);
+                     s._exportJSONToPath(file);
+                 });
+}
+
+void ControlSurfaceViewInspector::importJSONButtonUsed()
+{
+    if (refusedWhileFullscreen("-[ControlSurfaceViewInspector importJSONButtonUsed:]") || !controlSurfaceView())
+        return;
+    runJSONPanel(sharedInspector(), false, QStringLiteral("Import JSON Layout"), QStringLiteral("Select a JSON layout file to import"),
+                 startURL(kLastImportFileKey, kLastImportLocationKey),
+                 [](ControlSurfaceViewInspector& s, const QString& folder, const QString& file) {
+                     s._loadJSONFromPath(file);
+                     remember(kLastImportLocationKey, folder, kLastImportFileKey, file);
+                 });
+}
