@@ -6,6 +6,7 @@
 #include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/playback/player/PLMoviePlayer.h"
+#include "media/players/FilePlayerEjectImage.h"
 #include "media/players/FilePlayerFrameHold.h"
 #include "media/players/FilePlayerInternal.h"
 #include "media/players/FilePlayerLoadChain.h"
@@ -23,6 +24,7 @@
 #include "media/players/MediaPlayerVuo.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -30,6 +32,7 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QSet>
 
@@ -93,7 +96,29 @@ std::shared_ptr<FilePlayer> FilePlayer::create(FilePlayerSetup setup)
         });
     }
     fp->setLayerMode(false);
+    // The eject image, and again after each theme edit.
+    std::weak_ptr<FilePlayer> weak = fp;
+    fp->_runOnMain(false, [weak] {
+        auto self = weak.lock();
+        if (!self || self->deleted_.load())
+            return;
+        self->ejectImageObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+            kFilePlayerEjectImageReload, nullptr, [weak](const PLNotification&) {
+                if (auto s = weak.lock())
+                    s->reloadFPButtonImagesNotification();
+            }));
+        self->reloadFPButtonImagesNotification();
+    });
     return fp;
+}
+
+void FilePlayer::reloadFPButtonImagesNotification()
+{
+    // Without a GUI application there is no theme to tint with.
+    if (deleted_.load() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (auto* button = dynamic_cast<ButtonUIObject*>(ejectButton_.get()))
+        FilePlayerEjectImage::dress(*button);
 }
 
 FilePlayer::FilePlayer(FilePlayerSetup setup)
@@ -154,6 +179,8 @@ void FilePlayer::prepareToBeDeleted()
             f->removeDelegate(this);
         }
 
+    if (rt()->onMainThread())
+        ejectImageObserver_.reset();
     sourcesPopUp_->prepareToBeDeleted();
     ejectButton_->prepareToBeDeleted();
     sourceMenu_->releaseSourceFolders();

@@ -34,6 +34,7 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayer.h"
 #include "platform/foundation/MirxObject.h"
+#include "platform/foundation/PLObserverToken.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -256,6 +257,8 @@ private:
     void _removeFileDelegate(const std::shared_ptr<PLFile>& file);
     std::shared_ptr<PLFileDelegateProtocol> _asFileDelegate();
     void _wireControls();
+    // The shared eject image on the eject button (main thread).
+    void reloadFPButtonImagesNotification();
 
     const std::shared_ptr<FilePlayerRuntime> runtime_;
 
@@ -297,4 +300,5 @@ private:
     // Made in the constructor; only read afterwards.
     const std::shared_ptr<PopUpButtonUIObjectProtocol> sourcesPopUp_;
     const std::shared_ptr<ButtonUIObjectProtocol> ejectButton_;
+    PLObserverToken ejectImageObserver_;   // main thread
 };

@@ -116,10 +116,16 @@ std::shared_ptr<MediaPlayerAudioController> MediaPlayerAudioController::create()
     });
     stage->_wireControls();
     stage->_observe();
-    if (isMainThread())
+    if (isMainThread()) {
+        stage->_applyMuteButtonImageTiles();
         stage->updateAudioOutputsMenu();
-    else
+    } else {
+        runOnMain([weak = std::weak_ptr<MediaPlayerAudioController>(stage)] {
+            if (auto self = weak.lock())
+                self->_applyMuteButtonImageTiles();
+        });
         stage->_syncMenusToRequestOnMain();
+    }
     return stage;
 }
 

@@ -181,6 +181,8 @@ private:
     void _renderBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time);
 
     void _wireControls();
+    // The movie player's mute image on the mute button (main thread; nothing when it cannot load).
+    void _applyMuteButtonImageTiles();
     void updateAudioOutput();
     void _adoptOutputRequest(const QVariant& request);
     void _adoptChannelRequest(const QVariant& request);

@@ -7,6 +7,7 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 #include "media/library/FileAttributeDescriptor.h"
+#include "media/players/MediaPlayerAVFButtonImages.h"
 #include "media/players/PLHostClockAudioOutput.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -81,10 +82,22 @@ void MediaPlayerAudioController::_wireControls()
     });
 }
 
+void MediaPlayerAudioController::_applyMuteButtonImageTiles()
+{
+    if (deleted())
+        return;
+    MediaPlayerAVFButtonImages::shared().dress({{MediaPlayerAVFButtonImages::kMute, muteButton_.get()}});
+}
+
 void MediaPlayerAudioController::_observe()
 {
     std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
     NotificationCenter& center = NotificationCenter::defaultCenter();
+    // A theme edit tints the movie player's images again.
+    observers_.emplace_back(center.addMainThreadObserver(kMediaPlayerAVFButtonImagesReload, nullptr, [weak](const PLNotification&) {
+        if (auto self = weak.lock())
+            self->_applyMuteButtonImageTiles();
+    }));
     observers_.emplace_back(center.addMainThreadObserver(PLAudioDevicesChangedNotification, nullptr, [weak](const PLNotification&) {
         if (auto self = weak.lock())
             self->updateAudioOutputsMenu();

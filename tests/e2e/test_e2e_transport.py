@@ -3,7 +3,8 @@ a new one is, following the project's Clock) with a Timecode plugin picked in it
 timecode's seconds: its time slider shows them as SMPTE timecode and its duration field shows and
 reads timecode (a typed "00:00:04:00" loops the time within four seconds). Its buttons draw the
 tinted images of resources/FilePlayerButton-*.png in place of their titles: the pause button's
-two bars while playing, a triangle while paused, read back from the screen's pixels. The drawn
+two bars while playing, a triangle while paused, read back from the screen's pixels; so do a
+layer's eject button and its audio's mute button, whose speaker loses its waves when muted. The drawn
 texts come from the hook "testHookShownTextsPath", the sequencer's time from
 "testHookStepSequencerStatePath" (shell/TestHooksSequencing.cpp); every step goes through the
 window's widgets. A movie layer's time slider shows the movie's time as timecode too, and a
@@ -31,6 +32,11 @@ def whole_seconds(smpte):
     """The whole seconds of a timecode (its frames count at the timecode's own rate)."""
     h, m, s, _ = (int(p) for p in smpte.split(":"))
     return h * 3600 + m * 60 + s
+
+
+def far(a, b):
+    """Two screen colours told apart."""
+    return sum(abs(p - q) for p, q in zip(a, b)) > 90
 
 
 class Transport(AppCase):
@@ -97,25 +103,27 @@ class Transport(AppCase):
             time.sleep(0.25)
         self.assertGreater(len(seen), 3, "the time runs on with the timecode")
 
+    @staticmethod
+    def tile_pixels(button):
+        """The screen's colour at tile coordinates of the image the button draws (fitted, centred)."""
+        x, y, w, h = button["rect"]
+        scale = min(w / TILE[0], h / TILE[1])
+        ox, oy = x + (w - TILE[0] * scale) / 2, y + (h - TILE[1] * scale) / 2
+        gw, gh, px = grab((x, y, w, h))
+
+        def at(tx, ty):
+            sx, sy = int(ox + tx * scale - x), int(oy + ty * scale - y)
+            i = (sy * gw + sx) * 3
+            return tuple(px[i:i + 3])
+        return at
+
     def test_the_pause_button_draws_its_image_for_each_state(self):
         self.start()
         self.add_sequencer()
         button = self.screen.find_still("the transport's pause button", name="pauseButton", window=SEQ)
-        x, y, w, h = button["rect"]
-        scale = min(w / TILE[0], h / TILE[1])
-        ox, oy = x + (w - TILE[0] * scale) / 2, y + (h - TILE[1] * scale) / 2
 
         def pixels():
-            gw, gh, px = grab((x, y, w, h))
-
-            def at(tx, ty):
-                sx, sy = int(ox + tx * scale - x), int(oy + ty * scale - y)
-                i = (sy * gw + sx) * 3
-                return tuple(px[i:i + 3])
-            return at
-
-        def far(a, b):
-            return sum(abs(p - q) for p, q in zip(a, b)) > 90
+            return self.tile_pixels(button)
 
         # Playing: two bars (tile x 12-16 and 20-24); between them and left of them the background.
         at = pixels()
@@ -129,6 +137,28 @@ class Transport(AppCase):
         self.screen.click(button)
         wait_for(lambda: (lambda a: far(a(18, 12), a(4, 12)))(pixels()) or None, 10,
                  lambda: "the triangle in the middle (%r beside %r)" % (pixels()(18, 12), pixels()(4, 12)))
+
+    def test_a_layers_eject_and_mute_buttons_draw_their_images_and_muting_takes_the_waves_off(self):
+        self.start(args=["--play", make_counter_movie(self.media_path("counter.mp4"), 20)])
+        tab = self.screen.window("Layer 1 Src: counter")["title"]
+        eject = self.screen.find_still("the layer's eject button", name="ejectButton", window=tab)
+        mute = self.screen.find_still("the layer's mute button", name="muteButton", window=tab)
+
+        # Eject: a triangle over a bar, a gap between them (tile y 14-16).
+        at = self.tile_pixels(eject)
+        triangle, bar, gap, left = at(18, 11), at(18, 17), at(18, 15), at(4, 11)
+        self.assertTrue(far(triangle, left), "the triangle stands out: %r %r" % (triangle, left))
+        self.assertTrue(far(bar, left), "the bar stands out: %r %r" % (bar, left))
+        self.assertFalse(far(gap, left), "the gap is background: %r %r" % (gap, left))
+
+        # Mute off: a speaker with two waves (tile x 23-25 and 27-29); muted, the waves go.
+        def waves():
+            a = self.tile_pixels(mute)
+            return [far(a(tx, 12), a(4, 12)) for tx in (10, 24, 28)]
+        self.assertEqual(waves(), [True, True, True], "the speaker and its waves")
+        self.screen.click(mute)
+        wait_for(lambda: waves() == [True, False, False] or None, 10,
+                 lambda: "the speaker without its waves (speaker, waves: %r)" % waves())
 
     def test_a_movie_layers_time_slider_shows_timecode_and_a_typed_timecode_moves_the_movie(self):
         app = self.start(args=["--play", make_counter_movie(self.media_path("counter.mp4"), 20)])

@@ -3,28 +3,16 @@
 #include "media/players/movie/MediaPlayerAVF.h"
 
 #include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerAVFButtonImages.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "ui/items/button/ButtonImageSlots.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/ScratchSliderUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 namespace {
-
-const QString kReloadAVFButtonImages = QStringLiteral("reloadAVFButtonImagesNotification");
-
-// Slot order: PlayDirection first, the slot whose emptiness means "not built yet".
-ButtonImageSlots& movieButtonImages()
-{
-    static ButtonImageSlots shared{{"FilePlayerButton-PlayDirection", "FilePlayerButton-PlayPause", "FilePlayerButton-Back",
-                                    "FilePlayerButton-Fwd", "FilePlayerButton-Mute", "FilePlayerButton-ResetInPoint",
-                                    "FilePlayerButton-ResetOutPoint", "FilePlayerButton-SetInOutPoint",
-                                    "FilePlayerButton-Quantize", "FilePlayerButton-QuantizeReset"}};
-    return shared;
-}
 
 ButtonUIObject* asButton(const std::shared_ptr<ButtonUIObjectProtocol>& b) { return dynamic_cast<ButtonUIObject*>(b.get()); }
 
@@ -161,17 +149,8 @@ void MediaPlayerAVF::_wireControls()
     clockPickerButton_->setAction(on(&MediaPlayerAVF::_clockPickerUsedByHand));
     // The button images join with the themed buttons (the waveform view redraws the waveform).
     if (!buttonImagesObserver_) {
-        static std::once_flag classSetUp;
-        std::call_once(classSetUp, [] {
-            NotificationCenter::defaultCenter().addMainThreadObserver(
-                QStringLiteral("PLRedrawButtonsNotification"), nullptr, [](const PLNotification&) {
-                    movieButtonImages().clear();
-                    ButtonUIObject::refreshButtonColorDict();   // the tints come from the new theme
-                    NotificationCenter::defaultCenter().post(kReloadAVFButtonImages);
-                });
-        });
         buttonImagesObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
-            kReloadAVFButtonImages, nullptr, [weakSelf](const PLNotification&) {
+            kMediaPlayerAVFButtonImagesReload, nullptr, [weakSelf](const PLNotification&) {
                 if (auto self = weakSelf.lock())
                     self->reloadAVFButtonImagesNotification();
             });
@@ -218,16 +197,17 @@ void MediaPlayerAVF::reloadAVFButtonImagesNotification()
 {
     if (deleted())
         return;
-    movieButtonImages().dress({{0, asButton(reverseButton_)},
-                               {1, asButton(playPauseButton_)},
-                               {2, asButton(jumpBackButton_)},
-                               {3, asButton(jumpFwdButton_)},
-                               {5, asButton(resetInBtn_)},
-                               {6, asButton(resetOutBtn_)},
-                               {7, asButton(setInBtn_)},
-                               {7, asButton(setOutBtn_)},
-                               {8, asButton(quantizedPlaybackButton_)},
-                               {9, asButton(clockSyncButton_)}});
+    using namespace MediaPlayerAVFButtonImages;
+    shared().dress({{kPlayDirection, asButton(reverseButton_)},
+                    {kPlayPause, asButton(playPauseButton_)},
+                    {kBack, asButton(jumpBackButton_)},
+                    {kFwd, asButton(jumpFwdButton_)},
+                    {kResetInPoint, asButton(resetInBtn_)},
+                    {kResetOutPoint, asButton(resetOutBtn_)},
+                    {kSetInOutPoint, asButton(setInBtn_)},
+                    {kSetInOutPoint, asButton(setOutBtn_)},
+                    {kQuantize, asButton(quantizedPlaybackButton_)},
+                    {kQuantizeReset, asButton(clockSyncButton_)}});
 }
 
 void MediaPlayerAVF::timecodeFollowModePrefChanged()

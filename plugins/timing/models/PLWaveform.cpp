@@ -270,11 +270,12 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
 
 // ---- evaluation
 
-double PLWaveform::evaluateAtTime(double t, bool preview)
+// One copy per path, so that the path's branches and addresses are fixed in each.
+template <bool kPreview> double PLWaveform::evaluateOnPath(double t)
 {
     if (deleted() || std::isnan(t))
         return 0.0;
-    const int path = preview ? 1 : 0;
+    constexpr int path = kPreview ? 1 : 0;
     const PLWaveformReaders::Reader reader;
     PLWaveformReaders::Record* record = reader.record();
     if (!record) [[unlikely]]
@@ -288,11 +289,21 @@ double PLWaveform::evaluateAtTime(double t, bool preview)
     if (!list || list->entries.empty())
         return 0.0;
     const double value =
-        PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, preview, record);
+        PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, kPreview, record);
     cell.write(key, rev, t, value);
     last_[path].time.store(t, std::memory_order_relaxed);
     last_[path].value.store(value, std::memory_order_relaxed);
     return value;
+}
+
+double PLWaveform::evaluateAtTime(double t)
+{
+    return evaluateOnPath<false>(t);
+}
+
+double PLWaveform::evaluateAtTime(double t, bool preview)
+{
+    return preview ? evaluateOnPath<true>(t) : evaluateOnPath<false>(t);
 }
 
 void PLWaveform::evaluateAtTimes(const double* times, double* values, std::size_t count, bool preview)

@@ -76,7 +76,7 @@ public:
     bool deleted() const { return deleted_.load(std::memory_order_relaxed); }
 
     // ---- evaluation (any thread)
-    double evaluateAtTime(double t) { return evaluateAtTime(t, false); }
+    double evaluateAtTime(double t);
     double evaluateAtTime(double t, bool preview);
     // values[i] = evaluateAtTime(times[i], preview) for count points, with one look at the
     // published list for all of them and none at the cache (drawing, many distinct times).
@@ -204,6 +204,7 @@ private:
         PLWaveform& curve_;
         bool outer_ = false;
     };
+    template <bool kPreview> double evaluateOnPath(double t);
     void freeNodeLists();
     void tellInspectorTablesNeedRefresh();
     void retireAllNodes();

@@ -44,6 +44,7 @@ struct PLWaveformReaders::Releaser {
         tEnded = true;
         for (auto& p : record->pins)
             p.store(nullptr, std::memory_order_seq_cst);
+        record->lastPinned = nullptr;
         record->tag.store(0, std::memory_order_release);
         record->used.store(false, std::memory_order_release);
     }

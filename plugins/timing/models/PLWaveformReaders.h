@@ -50,23 +50,31 @@ public:
         std::atomic<const void*> pins[kPins]{};
         Cell cells[kCells];
         unsigned nextPin = 0;  // holder only
+        // The list pin() answered last (holder only): always in a slot, so it cannot be freed.
+        const void* lastPinned = nullptr;
 
         // The list `published` points at, pinned: it stays alive until this record pins kPins
         // other lists (or is given back). The holder only.
         template <class T> const T* pin(const std::atomic<const T*>& published)
         {
             const T* list = published.load(std::memory_order_acquire);
+            if (list == lastPinned) [[likely]]
+                return list;
             for (const auto& p : pins)
-                if (p.load(std::memory_order_relaxed) == list)
+                if (p.load(std::memory_order_relaxed) == list) {
+                    lastPinned = list;
                     return list;
+                }
             std::atomic<const void*>& slot = pins[nextPin++ % kPins];
             for (;;) {
                 // Against the editor's store of a new list and its scan of the pins: one of
                 // the two sees the other.
                 slot.store(list, std::memory_order_seq_cst);
                 const T* again = published.load(std::memory_order_seq_cst);
-                if (again == list)
+                if (again == list) {
+                    lastPinned = list;
                     return list;
+                }
                 list = again;
             }
         }
