@@ -1,5 +1,7 @@
 #include "plugins/control-surface/models/CSExpression.h"
 
+#include "ui/workspace/models/InspSeams.h"
+
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
 #include "plugins/control-surface/models/CSWholeWords.h"
 
@@ -650,4 +652,10 @@ void CSExpression::prepareToBeDeleted()
     setSendEnabled(false);
     setKey(QString());
     _deleted.store(true);
+}
+
+void CSExpression::uninspectKind()
+{
+    if (const auto pane = InspectionSeams::inspectorNamed(QStringLiteral("CSExpressionInspector")).value_or(nullptr))
+        pane->uninspectAll();
 }

@@ -1,0 +1,121 @@
+#include "plugins/control-surface/CSItemInsp.h"
+
+#include "platform/foundation/MainThread.h"
+#include "ui/workspace/InspObjectView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+CSItemInsp::CSItemInsp(const char* className, const QString& paneName)
+    : InspectorObject(paneName)
+    , className_(className)
+{
+}
+
+CSItemInsp::~CSItemInsp()
+{
+    // The program's one pane dies at exit, after the application: its panel is then left.
+    if (!QCoreApplication::instance())
+        setObjectView(nullptr);
+    prepareToBeDeleted();
+    delete objectView();
+}
+
+void CSItemInsp::buildView()
+{
+    if (objectView() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    auto* panel = new InspObjectView();
+    panel->setInspector(this);
+    panel->setTitle(name());
+    panel->setObjectName(className());
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 18, 4, 4);
+    _buildKindControls(panel, layout);
+    auto* row = new QHBoxLayout();
+    labelToggle_ = new QCheckBox(QStringLiteral("Use Label"), panel);
+    labelToggle_->setObjectName(QStringLiteral("labelToggle"));
+    labelField_ = new QLineEdit(panel);
+    labelField_->setObjectName(QStringLiteral("labelField"));
+    labelField_->setEnabled(false);
+    row->addWidget(labelToggle_);
+    row->addWidget(labelField_, 1);
+    layout->addLayout(row);
+    QObject::connect(labelToggle_, &QCheckBox::clicked, panel, [this] { labelItemUsed(labelToggle_); });
+    QObject::connect(labelField_, &QLineEdit::editingFinished, panel, [this] { labelItemUsed(labelField_); });
+    layout->addStretch(1);
+    panel->resize(300, panel->sizeHint().height());
+    setObjectView(panel);
+}
+
+QCheckBox* CSItemInsp::_addCheckBox(QWidget* panel, QVBoxLayout* layout, const char* name, const QString& title)
+{
+    auto* box = new QCheckBox(title, panel);
+    box->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(box);
+    return box;
+}
+
+QLineEdit* CSItemInsp::_addField(QWidget* panel, QVBoxLayout* layout, const char* name, const QString& title)
+{
+    auto* row = new QHBoxLayout();
+    auto* label = new QLabel(title, panel);
+    auto* field = new QLineEdit(panel);
+    field->setObjectName(QString::fromLatin1(name));
+    row->addWidget(label);
+    row->addWidget(field, 1);
+    layout->addLayout(row);
+    return field;
+}
+
+QWidget* CSItemInsp::inspectorView() const
+{
+    return objectView();
+}
+
+bool CSItemInsp::refresh()
+{
+    if (deleted())
+        return false;
+    const bool changed = InspectorObject::refresh();
+    if (!firstInspectedObject())
+        return changed;
+    const auto item = _labelItem();
+    if (auto* view = objectView())
+        view->setRightJustifiedTitle(QStringLiteral("(%1)").arg(_itemKey()));
+    if (labelToggle_ && labelField_) {
+        const QSignalBlocker quietToggle(labelToggle_);
+        const QSignalBlocker quietField(labelField_);
+        const bool use = item && item->useLabel;
+        labelToggle_->setChecked(use);
+        labelField_->setText(use ? (item->title.isNull() ? QString() : item->title) : QString());
+        labelField_->setEnabled(use);
+    }
+    _refreshKind();
+    return changed;
+}
+
+void CSItemInsp::labelItemUsed(QObject* sender)
+{
+    if (!sender || deleted() || !firstInspectedObject())
+        return;
+    const auto item = _labelItem();
+    if (!item)
+        return;
+    if (sender == labelToggle_.data()) {
+        const bool on = labelToggle_->isChecked();
+        item->setUseLabel(on);
+        if (labelField_) {
+            if (on)
+                labelField_->setText(item->title);
+            else if (_emptiesFieldOnLabelOff())
+                labelField_->setText(QString());
+            labelField_->setEnabled(on);
+        }
+    } else if (sender == labelField_.data()) {
+        const QString text = labelField_->text();
+        item->setLabel(text.isNull() ? QStringLiteral("") : text);
+    }
+}
