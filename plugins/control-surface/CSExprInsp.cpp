@@ -172,6 +172,14 @@ void CSExpressionInspector::buildView()
     panel->resize(340, 300);
     setObjectView(panel);
     colorDictDidChange();
+    // The publish pass writes the last values on its own queue: the read-out looks a few times a
+    // second while the pane shows.
+    auto* readout = new QTimer(panel);
+    QObject::connect(readout, &QTimer::timeout, panel, [this, panel] {
+        if (panel->isVisible())
+            inspectorRenderCallback();
+    });
+    readout->start(100);
 }
 
 QWidget* CSExpressionInspector::inspectorView() const

@@ -70,7 +70,15 @@ class ControlSurfaceItems(AppCase):
         layout = {"classArray": ["Slider"], "keyArray": ["s"],
                   "uiBuilder": {"s": {"minRange": 0.0, "maxRange": 1.0}}}
         self.launch_surface(layout)
-        slider = self.screen.find_still("the surface's slider", **{"class": "PLSliderControl", "window": SURFACE})
+        # The grid's only item: the unnamed control inside the surface's view.
+        view = self.screen.find_still("the surface's grid", name="controlSurfaceView", window=SURFACE)
+        vx, vy, vw, vh = view["rect"]
+
+        def inside(rect):
+            x, y, w, h = rect
+            return vx <= x and vy <= y and x + w <= vx + vw and y + h <= vy + vh and (w, h) != (vw, vh)
+        slider = self.screen.find_still("the surface's slider", **{"class": "QWidget", "name": "", "window": SURFACE,
+                                                                    "rect": inside})
         self.screen.click(slider)
         self.screen.find_still("the slider pane's maximum field", name="maxRangeField")
 
@@ -107,12 +115,12 @@ class ControlSurfaceItems(AppCase):
         type_text("nothing + 1")
         self.screen.find("the empty read-out", name="valueLabel", text="")
         self.assertEqual(self.oscquery_node("level").get("VALUE"), [5.0])
-        # The slider's variable is one it may read.
+        # The slider's variable (0..1) is one it may read: published, and shown in the read-out.
         key("ctrl+a")
         type_text("s + 3")
-        wait_for(lambda: self.oscquery_node("level").get("VALUE") == [3.0], 20,
-                 lambda: "s + 3 with s at 0 (node %r)" % self.oscquery_node("level"))
-
+        value = wait_for(lambda: next(iter(v for v in self.oscquery_node("level").get("VALUE", []) if 3.0 <= v <= 4.0), None),
+                         20, lambda: "s + 3 between 3 and 4 (node %r)" % self.oscquery_node("level"))
+        self.screen.find("the read-out of s + 3", name="valueLabel", text="%.4f" % value)
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])
