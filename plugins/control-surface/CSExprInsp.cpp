@@ -2,19 +2,18 @@
 
 #include "control/routing/panels/CSEIVarButton.h"
 #include "plugins/control-surface/CSColors.h"
+#include "plugins/control-surface/CSItemInsp.h"
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/models/CSExprTextEdits.h"
 #include "plugins/control-surface/models/CSExpression.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
 #include "plugins/control-surface/models/CSInspRules.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/editor/EditorTextView.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -97,10 +96,7 @@ CSExpressionInspector::CSExpressionInspector() : InspectorObject(QStringLiteral(
 CSExpressionInspector::~CSExpressionInspector()
 {
     NotificationCenter::defaultCenter().removeObserver(redrawToken_);
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
+    CSItemInsp::dropPanel(*this);
 }
 
 std::shared_ptr<CSExpressionInspector> CSExpressionInspector::instance()
@@ -133,12 +129,9 @@ void CSExpressionInspector::uninspectExpression(const std::shared_ptr<CSExpressi
 
 void CSExpressionInspector::buildView()
 {
-    if (objectView() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    InspObjectView* panel = CSItemInsp::newPanel(this);
+    if (!panel)
         return;
-    auto* panel = new InspObjectView();
-    panel->setInspector(this);
-    panel->setTitle(name());
-    panel->setObjectName(className());
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 18, 4, 4);
     documentationLabel_ = new QLabel(panel);

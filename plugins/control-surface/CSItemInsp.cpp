@@ -1,6 +1,7 @@
 #include "plugins/control-surface/CSItemInsp.h"
 
 #include "platform/foundation/MainThread.h"
+#include "ui/builder/models/ElementBox.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
@@ -16,24 +17,36 @@ CSItemInsp::CSItemInsp(const char* className, const QString& paneName)
 
 CSItemInsp::~CSItemInsp()
 {
+    dropPanel(*this);
+}
+
+InspObjectView* CSItemInsp::newPanel(InspectorObject* inspector)
+{
+    if (inspector->objectView() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    auto* panel = new InspObjectView();
+    panel->setInspector(inspector);
+    panel->setTitle(inspector->name());
+    panel->setObjectName(inspector->className());
+    return panel;
+}
+
+void CSItemInsp::dropPanel(InspectorObject& inspector)
+{
     // The program's one pane dies at exit, after the application: its panel is then left.
     if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
+        inspector.setObjectView(nullptr);
+    inspector.prepareToBeDeleted();
+    delete inspector.objectView();
 }
 
 void CSItemInsp::buildView()
 {
-    if (objectView() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    InspObjectView* panel = newPanel(this);
+    if (!panel)
         return;
-    auto* panel = new InspObjectView();
-    panel->setInspector(this);
-    panel->setTitle(name());
-    panel->setObjectName(className());
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 18, 4, 4);
-    _buildKindControls(panel, layout);
     auto* row = new QHBoxLayout();
     labelToggle_ = new QCheckBox(QStringLiteral("Use Label"), panel);
     labelToggle_->setObjectName(QStringLiteral("labelToggle"));
@@ -45,6 +58,7 @@ void CSItemInsp::buildView()
     layout->addLayout(row);
     QObject::connect(labelToggle_, &QCheckBox::clicked, panel, [this] { labelItemUsed(labelToggle_); });
     QObject::connect(labelField_, &QLineEdit::editingFinished, panel, [this] { labelItemUsed(labelField_); });
+    _buildKindControls(panel, layout);
     layout->addStretch(1);
     panel->resize(300, panel->sizeHint().height());
     setObjectView(panel);
@@ -61,10 +75,9 @@ QCheckBox* CSItemInsp::_addCheckBox(QWidget* panel, QVBoxLayout* layout, const c
 QLineEdit* CSItemInsp::_addField(QWidget* panel, QVBoxLayout* layout, const char* name, const QString& title)
 {
     auto* row = new QHBoxLayout();
-    auto* label = new QLabel(title, panel);
     auto* field = new QLineEdit(panel);
     field->setObjectName(QString::fromLatin1(name));
-    row->addWidget(label);
+    row->addWidget(new QLabel(title, panel));
     row->addWidget(field, 1);
     layout->addLayout(row);
     return field;
@@ -109,7 +122,7 @@ void CSItemInsp::labelItemUsed(QObject* sender)
         item->setUseLabel(on);
         if (labelField_) {
             if (on)
-                labelField_->setText(item->title);
+                labelField_->setText(item->label);
             else if (_emptiesFieldOnLabelOff())
                 labelField_->setText(QString());
             labelField_->setEnabled(on);
@@ -118,4 +131,16 @@ void CSItemInsp::labelItemUsed(QObject* sender)
         const QString text = labelField_->text();
         item->setLabel(text.isNull() ? QStringLiteral("") : text);
     }
+}
+
+CSItemInsp::LabelItem CSItemInsp::_elementLabelItem(const std::shared_ptr<ElementBox>& element)
+{
+    LabelItem item;
+    item.key = element->key();
+    item.title = element->title();
+    item.label = element->label();
+    item.useLabel = element->useLabel();
+    item.setUseLabel = [element](bool use) { element->setUseLabel(use); };
+    item.setLabel = [element](const QString& label) { element->setLabel(label); };
+    return item;
 }

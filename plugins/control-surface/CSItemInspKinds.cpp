@@ -9,7 +9,6 @@
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
 #include "platform/foundation/PLLog.h"
-#include "ui/workspace/InspChainManager.h"
 
 #include <QGroupBox>
 #include <QRadioButton>
@@ -25,24 +24,13 @@ QString numberText(double v)
     return s;
 }
 
-template <class E>
-CSItemInsp::LabelItem elementLabel(const std::shared_ptr<E>& e)
-{
-    CSItemInsp::LabelItem item;
-    item.key = e->key();
-    item.title = e->title();
-    item.useLabel = e->useLabel();
-    item.setUseLabel = [e](bool use) { e->setUseLabel(use); };
-    item.setLabel = [e](const QString& label) { e->setLabel(label); };
-    return item;
-}
-
 template <class C>
 CSItemInsp::LabelItem controlLabel(const std::shared_ptr<C>& c)
 {
     CSItemInsp::LabelItem item;
     item.key = c->key();
     item.title = c->label();
+    item.label = c->label();
     item.useLabel = c->useLabel();
     item.setUseLabel = [c](bool use) { c->setUseLabel(use); };
     item.setLabel = [c](const QString& label) { c->setLabel(label); };
@@ -229,7 +217,7 @@ CSColorElementHSVInspector::CSColorElementHSVInspector() : CSItemInsp(kInspector
 std::optional<CSItemInsp::LabelItem> CSColorElementHSVInspector::_labelItem() const
 {
     const auto e = _first<CSColorElementHSV>();
-    return e ? std::optional(elementLabel(e)) : std::nullopt;
+    return e ? std::optional(_elementLabelItem(e)) : std::nullopt;
 }
 
 void CSColorElementHSVInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
@@ -266,7 +254,7 @@ std::optional<CSItemInsp::LabelItem> CSPopUpButtonInspector::_labelItem() const
     if (!b)
         return std::nullopt;
     if (const auto e = b->parentElement())
-        return elementLabel(e);
+        return _elementLabelItem(e);
     // Without an element there is no label: the controls stay off.
     LabelItem none;
     none.key = b->key();
@@ -320,7 +308,7 @@ CSPositionElementInspector::CSPositionElementInspector() : CSItemInsp(kInspector
 std::optional<CSItemInsp::LabelItem> CSPositionElementInspector::_labelItem() const
 {
     const auto e = _first<CSPositionElement>();
-    return e ? std::optional(elementLabel(e)) : std::nullopt;
+    return e ? std::optional(_elementLabelItem(e)) : std::nullopt;
 }
 
 void CSPositionElementInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
@@ -380,25 +368,15 @@ void CSPositionElementInspector::normalizeToggleUsed(QObject* sender)
 
 // ---------------------------------------------------------------- registration
 
-namespace {
-template <class T>
-void make()
-{
-    auto insp = std::make_shared<T>();
-    insp->buildView();
-    InspectorChainManager::registerInspectorObject(insp);
-}
-} // namespace
-
 void registerCSItemInspectors()
 {
     static const bool registered = [] {
-        make<CSSliderInspector>();
-        make<CSButtonInspector>();
-        make<CSPopUpButtonInspector>();
-        make<CSColorElementHSVInspector>();
-        make<CSPositionElementInspector>();
-        make<CSExpressionInspector>();
+        CSItemInsp::makeAndRegister<CSSliderInspector>();
+        CSItemInsp::makeAndRegister<CSButtonInspector>();
+        CSItemInsp::makeAndRegister<CSPopUpButtonInspector>();
+        CSItemInsp::makeAndRegister<CSColorElementHSVInspector>();
+        CSItemInsp::makeAndRegister<CSPositionElementInspector>();
+        CSItemInsp::makeAndRegister<CSExpressionInspector>();
         return true;
     }();
     (void)registered;

@@ -16,7 +16,7 @@ import tempfile
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, receiver,  # noqa: E402
-                      run_cases, send_osc, wait_for, xdotool)
+                      mirx_oscquery_port, run_cases, send_osc, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 KIND = "Control Surface"
@@ -75,18 +75,7 @@ class ControlSurfacePlugin(AppCase):
             self.assertEqual(node["RANGE"], [{"MIN": 0.0, "MAX": 1.0}])
 
     def oscquery_port(self):
-        """The listening TCP port of the process that answers as Mirx's OSCQuery server."""
-        def find():
-            for port in sorted(self.app.tcp_listening_ports()):
-                out = subprocess.run(["curl", "-s", "--max-time", "5", "http://127.0.0.1:%d/?HOST_INFO" % port],
-                                     capture_output=True, timeout=10).stdout
-                try:
-                    if json.loads(out).get("NAME") == "Mirx6-OSCQuery":
-                        return port
-                except ValueError:
-                    continue
-            return None
-        return wait_for(find, 20, "Mirx's OSCQuery server among its listening sockets")
+        return mirx_oscquery_port(self.app)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ import tempfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, key, run_cases, type_text, wait_for, xdotool  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, key, mirx_oscquery_port, run_cases, type_text, wait_for,  # noqa: E402
+                      xdotool)
 
 SURFACE = "Control Surface"
 
@@ -44,19 +45,8 @@ class ControlSurfaceItems(AppCase):
             return {}
 
     def oscquery_port(self):
-        """The listening TCP port of the process that answers as Mirx's OSCQuery server."""
-        def find():
-            for port in sorted(self.app.tcp_listening_ports()):
-                out = subprocess.run(["curl", "-s", "--max-time", "5", "http://127.0.0.1:%d/?HOST_INFO" % port],
-                                     capture_output=True, timeout=10).stdout
-                try:
-                    if json.loads(out).get("NAME") == "Mirx6-OSCQuery":
-                        return port
-                except ValueError:
-                    continue
-            return None
         if not getattr(self, "_oscq_port", None):
-            self._oscq_port = wait_for(find, 20, "Mirx's OSCQuery server among its listening sockets")
+            self._oscq_port = mirx_oscquery_port(self.app)
         return self._oscq_port
 
     def type_into(self, name, text):
