@@ -1,6 +1,7 @@
 #include "plugins/control-surface/CSItemInspKinds.h"
 
 #include "plugins/control-surface/CSExprInsp.h"
+#include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/models/CSButton.h"
 #include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSInspRules.h"
@@ -8,6 +9,8 @@
 #include "plugins/control-surface/models/CSPopUpElement.h"
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
+#include "plugins/control-surface/models/CSStringElement.h"
+#include "ui/items/PLUIObject.h"
 #include "platform/foundation/PLLog.h"
 
 #include <QGroupBox>
@@ -366,7 +369,39 @@ void CSPositionElementInspector::normalizeToggleUsed(QObject* sender)
     setNeedsRefresh(true);
 }
 
-// ---------------------------------------------------------------- registration
+// ---------------------------------------------------------------- inspection, registration
+
+void csInspectItem(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (!item)
+        return;
+    ControlSurface::classLeaveInspOfCSItems();
+    const auto paneNamed = [](const char* name) {
+        return InspectionSeams::inspectorNamed(QString::fromLatin1(name)).value_or(nullptr);
+    };
+    std::shared_ptr<CSControlItem> control = std::dynamic_pointer_cast<CSControlItem>(item);
+    if (const auto element = std::dynamic_pointer_cast<CSPopUpElement>(item))
+        control = element->popUpButton();
+    if (control) {
+        // The model's inspection brings the item along (CSControlItem::inspectDidChange).
+        if (!control->object()->inspected())
+            control->object()->inspectThisItem();
+        if (!control->inspected())
+            if (const auto pane = control->inspectorInstance())
+                pane->inspectThisObject(control);
+    } else if (const auto colour = std::dynamic_pointer_cast<CSColorElementHSV>(item)) {
+        colour->inspectUnderlyingItem();
+        if (const auto pane = paneNamed(CSColorElementHSVInspector::kInspectorName))
+            pane->inspectThisObject(colour);
+    } else if (const auto position = std::dynamic_pointer_cast<CSPositionElement>(item)) {
+        if (const auto pane = paneNamed(CSPositionElementInspector::kInspectorName))
+            pane->inspectThisObject(position);
+    } else if (const auto text = std::dynamic_pointer_cast<CSStringElement>(item)) {
+        text->inspectUnderlyingItem();
+    }
+    InspectionSeams::recalculateChainViews();
+}
+
 
 void registerCSItemInspectors()
 {

@@ -111,6 +111,14 @@ private:
     QPointer<QCheckBox> normalizeToggle_, normalizeOSCQToggle_;
 };
 
+class UIBuilderItem;
+
+// The class-level inspection of any control-surface item (the surface inspector's table, a
+// click): every control-surface item leaves its pane, then the item's own control, wheel or text
+// field goes to its own inspector and the item to its kind's pane (the text item has none; a
+// pop-up element shows its pop-up button).
+void csInspectItem(const std::shared_ptr<UIBuilderItem>& item);
+
 // Makes and registers the item panes and the expression pane with the inspector chain manager,
 // once (main thread, with a widget application).
 void registerCSItemInspectors();

@@ -11,6 +11,11 @@
 #include "plugins/control-surface/models/CSExprTextEdits.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
 #include "plugins/control-surface/models/CSInspRules.h"
+#include "plugins/control-surface/models/CSButton.h"
+#include "plugins/control-surface/models/CSColorElementHSV.h"
+#include "plugins/control-surface/models/CSPopUpButton.h"
+#include "plugins/control-surface/models/CSPopUpElement.h"
+#include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
 #include "plugins/control-surface/models/tests/CSFakeItems.h"
 #include "plugins/core/ProjPlugins.h"
@@ -38,7 +43,8 @@ protected:
         ControlSurfaceView::setOSCQueryServer(&server);
         ControlSurfaceView::setOSCQuerySpace(space);
         UIBuilderSeams::undoManager.set([this] { return &undo; });
-        sliderPane->buildView();
+        for (const auto& p : itemPanes())
+            p->buildView();
         exprPane->buildView();
         InspectionSeams::inspectorNamed.set([this](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
             for (const auto& p : panes())
@@ -62,7 +68,14 @@ protected:
         ControlSurfaceView::setOSCQueryServer(nullptr);
         ControlSurfaceView::setOSCQuerySpace(nullptr);
     }
-    QList<std::shared_ptr<InspectorObject>> panes() const { return {sliderPane, exprPane}; }
+    QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane}; }
+    QList<std::shared_ptr<InspectorObject>> panes() const
+    {
+        QList<std::shared_ptr<InspectorObject>> all{exprPane};
+        for (const auto& p : itemPanes())
+            all.append(p);
+        return all;
+    }
     static void type(QLineEdit* field, const QString& text)
     {
         field->setText(text);
@@ -80,6 +93,10 @@ protected:
     std::shared_ptr<OSCAddressSpace> space = OSCAddressSpace::createWithName();
     PLUndoManager undo;
     std::shared_ptr<CSSliderInspector> sliderPane = std::make_shared<CSSliderInspector>();
+    std::shared_ptr<CSButtonInspector> buttonPane = std::make_shared<CSButtonInspector>();
+    std::shared_ptr<CSPopUpButtonInspector> popUpPane = std::make_shared<CSPopUpButtonInspector>();
+    std::shared_ptr<CSColorElementHSVInspector> colourPane = std::make_shared<CSColorElementHSVInspector>();
+    std::shared_ptr<CSPositionElementInspector> positionPane = std::make_shared<CSPositionElementInspector>();
     std::shared_ptr<CSExpressionInspector> exprPane = std::make_shared<CSExpressionInspector>();
     std::shared_ptr<ProjPlugins> list;
     ControlSurface::Ptr surface;
@@ -134,6 +151,60 @@ TEST_F(CSInspsTest, AClickedSliderShowsInItsPaneWhoseFieldsSetRangeAndLabel)
     s->slider()->uninspectThisItem();
     EXPECT_FALSE(s->inspected());
     EXPECT_EQ(sliderPane->firstInspectedObject(), nullptr);
+}
+
+TEST_F(CSInspsTest, EachKindGoesToItsPaneWhoseControlsSetItsSettings)
+{
+    const auto view = surface->controlSurfaceView();
+    const auto button = std::dynamic_pointer_cast<CSButton>(view->createButtonForKey("b"));
+    const auto element = std::dynamic_pointer_cast<CSPopUpElement>(view->createPopUpElementForKey("p"));
+    const auto colour = std::dynamic_pointer_cast<CSColorElementHSV>(view->createColorElementHSVForKey("c"));
+    const auto position = std::dynamic_pointer_cast<CSPositionElement>(view->createPositionElementForKey("pos"));
+    ASSERT_TRUE(button && element && colour && position);
+
+    csInspectItem(button);
+    ASSERT_EQ(buttonPane->firstInspectedObject(), button);
+    buttonPane->refresh();
+    EXPECT_TRUE(buttonPane->toggleButton()->isChecked());
+    buttonPane->toggleButton()->click();   // momentary: mutex controls go off
+    EXPECT_FALSE(button->isToggle());
+    buttonPane->refresh();
+    EXPECT_FALSE(buttonPane->mutexToggle()->isEnabled());
+    buttonPane->toggleButton()->click();
+    buttonPane->refresh();
+    buttonPane->mutexToggle()->click();
+    EXPECT_TRUE(button->mutexFlag());
+    type(buttonPane->groupField(), "Pads");
+    EXPECT_EQ(button->mutexGroup(), "Pads");
+
+    // Inspecting the next item takes the button out of its pane.
+    csInspectItem(element);
+    EXPECT_EQ(buttonPane->firstInspectedObject(), nullptr);
+    ASSERT_EQ(popUpPane->firstInspectedObject(), element->popUpButton());
+    popUpPane->refresh();
+    popUpPane->publishTypeMatrix()->button(2)->click();
+    EXPECT_EQ(element->publishTypeDS(), 2);
+    popUpPane->labelToggle()->click();
+    type(popUpPane->labelField(), "Scenes");
+    EXPECT_TRUE(element->useLabel());
+    EXPECT_EQ(element->title(), "Scenes");
+
+    csInspectItem(colour);
+    ASSERT_EQ(colourPane->firstInspectedObject(), colour);
+    colourPane->refresh();
+    colourPane->publishHSVButton()->click();
+    EXPECT_EQ(colour->publishTypeDS(), (colourPane->publishRGBButton()->isChecked() ? 1 : 0) + 2);
+
+    csInspectItem(position);
+    ASSERT_EQ(positionPane->firstInspectedObject(), position);
+    positionPane->refresh();
+    positionPane->widthField()->setText("1920");
+    type(positionPane->heightField(), "1080");
+    EXPECT_EQ(position->size(), QSizeF(1920, 1080));
+    type(positionPane->heightField(), "tall");   // unreadable: the size stays
+    EXPECT_EQ(position->size(), QSizeF(1920, 1080));
+    positionPane->normalizeToggle()->click();
+    EXPECT_FALSE(position->publishNormalizedDS());
 }
 
 TEST_F(CSInspsTest, TheExpressionPaneEditsTheTextAndShowsValueErrorsAndVariables)
