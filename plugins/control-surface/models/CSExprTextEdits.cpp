@@ -50,6 +50,17 @@ void CSExprTextEdits::commitPendingOfInspected()
     edits->commitPending();
 }
 
+void CSExprTextEdits::textRewritten(const CSExpression* expression)
+{
+    const auto it = registry().byExpression.constFind(expression);
+    if (it == registry().byExpression.constEnd() || it->first.expired() || !it->second)
+        return;
+    const auto edits = it->second;
+    edits->clear();
+    if (edits->inspected_ && edits->onTextRestored)
+        edits->onTextRestored();
+}
+
 CSExprTextEdits::CSExprTextEdits(const std::weak_ptr<CSExpression>& expression) : expression_(expression)
 {
     timer_.setSingleShot(true);

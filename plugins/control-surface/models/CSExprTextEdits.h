@@ -38,6 +38,9 @@ public:
     // The inspected expression's pending entry becomes a step of its own (before the panel
     // registers another undo action).
     static void commitPendingOfInspected();
+    // A rename rewrote the expression's text: its history (if it has one) is dropped, and an
+    // inspector showing it reloads (main thread).
+    static void textRewritten(const CSExpression* expression);
 
     explicit CSExprTextEdits(const std::weak_ptr<CSExpression>& expression);
     ~CSExprTextEdits() override;

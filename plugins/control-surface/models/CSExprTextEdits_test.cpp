@@ -135,6 +135,24 @@ TEST_F(Edits, UndoCommitsFirstAndStopsAtTheInspectedExpressionsFloor)
     EXPECT_EQ(expression->string(), "qq");
 }
 
+TEST_F(Edits, ARenameDropsTheHistorySoUndoCannotBringTheOldNameBack)
+{
+    edits->setInspected(true);
+    int reloads = 0;
+    edits->onTextRestored = [&] { ++reloads; };
+    type("s");
+    type("s*");
+    type("s*2");
+    edits->commitPending();
+    expression->applyVariableRenameFrom(QStringLiteral("s"), QStringLiteral("speed"));
+    EXPECT_EQ(expression->string(), "speed*2");
+    EXPECT_TRUE(edits->undoStack().empty());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_NE(undo.undoActionName(), "Edit Expression");
+    undo.undo();
+    EXPECT_EQ(expression->string(), "speed*2");
+}
+
 TEST_F(Edits, NothingIsRecordedForEqualTextsOrADeletedExpression)
 {
     edits->record(QStringLiteral("a"), QStringLiteral("a"));
