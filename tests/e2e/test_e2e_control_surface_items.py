@@ -2,7 +2,8 @@
 slider opens "Ctl. Surf. Slider", whose fields, typed into with the real keyboard, change the
 slider's range, its OSCQuery normalisation and its label (read back from Mirx's OSCQuery server
 with curl); an expression typed into "Ctl. Surf. Expression" is compiled, evaluated at the next
-tick and published (its value read from the pane's read-out on the screen and from OSCQuery).
+tick and published (its value read from the pane's read-out on the screen and from OSCQuery), and
+its typing, once paused, is one "Edit Expression" step of the Edit menu's Undo and Redo.
 The surface's layout comes from the hook "testHookPlugin"; the expression pane is opened on the
 expression by "testHookInspectCSExpression", as the surface inspector's table would open it.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_control_surface_items.py ControlSurfaceItems.test_the_slider_pane_types_range_and_label
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,6 +22,7 @@ from mirx_e2e import (AppCase, ScreenWidgets, key, mirx_oscquery_port, run_cases
                       xdotool)
 
 SURFACE = "Control Surface"
+WORKSPACE = "<Unsaved Project>"
 
 
 class ControlSurfaceItems(AppCase):
@@ -99,6 +102,16 @@ class ControlSurfaceItems(AppCase):
         wait_for(lambda: self.oscquery_node("level").get("VALUE") == [5.0], 20,
                  lambda: "the typed expression's value 5 (node %r)" % self.oscquery_node("level"))
         self.screen.find("the read-out 5.0000", name="valueLabel", text="5.0000")
+
+        # After the typing pauses (3 s) the edits are steps of the Edit menu: the replacement of the
+        # whole text by "2", then the typing after it, which coalesced into one.
+        time.sleep(3.5)
+        for verb, want in (("Undo", 2.0), ("Undo", 0.75), ("Redo", 2.0), ("Redo", 5.0)):
+            self.assertEqual(self.screen.edit(verb, WORKSPACE), "Edit Expression")
+            wait_for(lambda: self.oscquery_node("level").get("VALUE") == [want], 20,
+                     lambda: "%s to %r (node %r)" % (verb, want, self.oscquery_node("level")))
+        self.screen.click(self.screen.find_still("the expression editor", name="exprTextView"))
+        key("ctrl+End")
 
         # A name that nothing of the surface holds: not published, no read-out; the value stays.
         key("ctrl+a")
