@@ -166,11 +166,11 @@ void CSExpressionInspector::buildView()
     setObjectView(panel);
     colorDictDidChange();
     // The publish pass writes the last values on its own queue: the read-out looks a few times a
-    // second while the pane shows.
+    // second while the pane shows (on main; the chains' render callback may come from the canvas).
     auto* readout = new QTimer(panel);
     QObject::connect(readout, &QTimer::timeout, panel, [this, panel] {
-        if (panel->isVisible())
-            inspectorRenderCallback();
+        if (panel->isVisible() && valueLabel_ && inspectedExpression())
+            updateOutputReadoutFromExpression();
     });
     readout->start(100);
 }
@@ -228,12 +228,6 @@ bool CSExpressionInspector::refresh()
         self->updateVariablesFromExpression();
     });
     return changed;
-}
-
-void CSExpressionInspector::inspectorRenderCallback()
-{
-    if (valueLabel_ && inspectedExpression())
-        updateOutputReadoutFromExpression();
 }
 
 void CSExpressionInspector::_putText(const QString& text)

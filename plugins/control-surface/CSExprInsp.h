@@ -62,8 +62,6 @@ public:
     QString className() const override { return QString::fromLatin1(kInspectorName); }
     bool refresh() override;
     QWidget* inspectorView() const override;
-    // The render tick: the read-out follows the published value.
-    void inspectorRenderCallback() override;
     void buildView();
 
     std::shared_ptr<CSExpression> inspectedExpression() const;
