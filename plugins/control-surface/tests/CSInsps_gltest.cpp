@@ -7,6 +7,7 @@
 #include "plugins/control-surface/CSExprInsp.h"
 #include "plugins/control-surface/CSItemInspKinds.h"
 #include "plugins/control-surface/ControlSurface.h"
+#include "plugins/control-surface/tests/CSSurfaceTest.h"
 
 #include "plugins/control-surface/models/CSExprTextEdits.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
@@ -17,10 +18,7 @@
 #include "plugins/control-surface/models/CSPopUpElement.h"
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
-#include "plugins/control-surface/models/tests/CSFakeItems.h"
-#include "plugins/core/ProjPlugins.h"
 #include "ui/builder/models/UIBuilder.h"
-#include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QCoreApplication>
@@ -31,17 +29,11 @@
 
 namespace {
 
-class CSInspsTest : public ::testing::Test {
+class CSInspsTest : public CSSurfaceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        UIItemsSetUp::classSetUp();
-        ControlSurface::classSetUp();
-    }
     void SetUp() override
     {
-        ControlSurfaceView::setOSCQueryServer(&server);
-        ControlSurfaceView::setOSCQuerySpace(space);
+        CSSurfaceTest::SetUp();
         UIBuilderSeams::undoManager.set([this] { return &undo; });
         for (const auto& p : itemPanes())
             p->buildView();
@@ -52,21 +44,17 @@ protected:
                     return p;
             return nullptr;
         });
-        list = ProjPlugins::makeMainInstance();
-        surface = std::dynamic_pointer_cast<ControlSurface>(list->createPluginOfClassName("ControlSurface"));
+        surface = makeSurface();
         ASSERT_TRUE(surface);
     }
     void TearDown() override
     {
         for (const auto& p : panes())
             p->uninspectAll();
-        list->deleteAllPlugins();
         surface.reset();
-        ProjPlugins::_resetForTests();
+        CSSurfaceTest::TearDown();
         InspectionSeams::inspectorNamed.reset();
         UIBuilderSeams::undoManager.reset();
-        ControlSurfaceView::setOSCQueryServer(nullptr);
-        ControlSurfaceView::setOSCQuerySpace(nullptr);
     }
     QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane}; }
     QList<std::shared_ptr<InspectorObject>> panes() const
@@ -89,8 +77,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
-    RecordingServer server;
-    std::shared_ptr<OSCAddressSpace> space = OSCAddressSpace::createWithName();
     PLUndoManager undo;
     std::shared_ptr<CSSliderInspector> sliderPane = std::make_shared<CSSliderInspector>();
     std::shared_ptr<CSButtonInspector> buttonPane = std::make_shared<CSButtonInspector>();
@@ -98,7 +84,6 @@ protected:
     std::shared_ptr<CSColorElementHSVInspector> colourPane = std::make_shared<CSColorElementHSVInspector>();
     std::shared_ptr<CSPositionElementInspector> positionPane = std::make_shared<CSPositionElementInspector>();
     std::shared_ptr<CSExpressionInspector> exprPane = std::make_shared<CSExpressionInspector>();
-    std::shared_ptr<ProjPlugins> list;
     ControlSurface::Ptr surface;
 };
 
