@@ -11,6 +11,7 @@
 #include "browser/MediaBrowserTriggerView.h"
 #include "plugins/audioanalysis/AAColorManager.h"
 #include "plugins/core/kinds/StickyColorManager.h"
+#include "plugins/control-surface/CSColors.h"
 #include "plugins/sequencing/DLColorManager.h"
 #include "plugins/sequencing/StepSequencerColorManager.h"
 #include "plugins/timing/WaveformColorManager.h"
@@ -61,6 +62,7 @@ QList<M6ThemeFamily> M6ThemePrefsController::liveFamilies()
         storeFamily("mediaBinColorDict", &MediaBrowserTriggerView::_mediaBrowserColorDict),
         storeFamily("stickyColorDict", &StickyPlugin::_stickyColorDict),
         storeFamily("stepSequencerColorDict", &StepSequencer::_stepSequencerColorDict),
+        storeFamily("controlSurfaceViewColorDict", &ControlSurfaceViewColorManager::_controlSurfaceViewColorDict),
         {QStringLiteral("sliderColorDict"), [] { return SliderUIObject::sliderColorDict(); },
          [](const QVariantMap& d) { SliderUIObject::setSliderColorDict(d); }},
         {QStringLiteral("compQuadColorDict"), [] { return CompositeeQuad::_compQuadColorDict(); },
@@ -161,6 +163,7 @@ ColorManagerProtocol* M6ThemePrefsController::colorManagerForTag(int tag)
     case 4: return ButtonColorManager::mainInstance();
     case 5: return SliderColorManager::mainInstance();
     case 6: return AAColorManager::mainInstance();
+    case 7: return ControlSurfaceViewColorManager::_controlSurfaceViewColorManager();
     case 8: return DLColorManager::mainInstance();
     case 9: return MBColorManager::mainInstance();
     case 11: return LevelViewColorManager::mainInstance();

@@ -138,9 +138,9 @@ TEST(M6ThemePrefsController, TheEditorPopUpHostsTheFamilyEditors)
     // The editors keep their views when the pane goes.
     ASSERT_NE(M6ThemePrefsController::colorManagerForTag(4)->view(), nullptr);
     EXPECT_EQ(M6ThemePrefsController::colorManagerForTag(4)->view()->parent(), nullptr);
-    EXPECT_EQ(titles, (QStringList{"Inspectors", "Windows", "Object Chains", "Buttons", "Sliders", "Audio Analysis",
+    EXPECT_EQ(titles, (QStringList{"Inspectors", "Windows", "Object Chains", "Buttons", "Sliders", "Audio Analysis", "Control Surface",
                                    "Data Looper", "Media Bin", "Level Views", "Waveforms", "Step Sequencer", "Sticky Notes"}));
-    for (int tag : {3, 7, 10, 15, -1})
+    for (int tag : {3, 10, 15, -1})
         EXPECT_EQ(M6ThemePrefsController::colorManagerForTag(tag), nullptr) << tag;
 }
 

@@ -4,6 +4,7 @@
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
+#include "shell/TestHooksCSInsp.h"
 #include "shell/TestHooksTips.h"
 #include "shell/TestHooksOSCQuery.h"
 #include "shell/TestHooksOSCQClient.h"
@@ -832,6 +833,7 @@ void TestHooks::applyAtLaunch()
     TestHooksMixer::applyAtLaunch();
     TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksCues::applyAtLaunch();
+    TestHooksCSInsp::applyAtLaunch();
     TestHooksOSCQuery::applyAtLaunch();
     TestHooksOSCQClient::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();

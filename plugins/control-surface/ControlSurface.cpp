@@ -1,4 +1,5 @@
 #include "plugins/control-surface/ControlSurface.h"
+#include "plugins/control-surface/CSItemInspKinds.h"
 
 #include "control/input/DIZAZQueryServer.h"
 #include "control/routing/ControlSurfaceDS.h"
@@ -69,6 +70,7 @@ void ControlSurface::classSetUp()
     ControlSurfaceDS::setUpClass();
     registerCSItemsA();
     registerCSItemsB();
+    registerCSItemInspectors();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
     RoutingSeams::publishCallback.set(QString::fromLatin1(kClassName), [] { classPublishCallback(); });
     ControlSurfaceViewInspector::setUpClass();

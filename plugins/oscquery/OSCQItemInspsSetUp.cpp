@@ -6,29 +6,18 @@
 #include "plugins/oscquery/OSCQPositionElementInsp.h"
 #include "plugins/oscquery/OSCQSliderInsp.h"
 #include "plugins/oscquery/OSCQStringElementInsp.h"
-#include "ui/workspace/InspChainManager.h"
-
-namespace {
-template <class T>
-void make()
-{
-    auto insp = std::make_shared<T>();
-    insp->buildView();
-    InspectorChainManager::registerInspectorObject(insp);
-}
-} // namespace
 
 void registerOSCQItemInspectors()
 {
     static const bool registered = [] {
-        make<OSCQSliderInspector>();
-        make<OSCQButtonInspector>();
-        make<OSCQPopUpButtonInspector>();
-        make<OSCQColorElementHSVInspector>();
-        make<OSCQStringElementInspector>();
-        make<OSCQPositionElementInspector>();
-        make<OSCQMultiButtonElementInspector>();
-        make<OSCQMultiSliderElementInspector>();
+        CSItemInsp::makeAndRegister<OSCQSliderInspector>();
+        CSItemInsp::makeAndRegister<OSCQButtonInspector>();
+        CSItemInsp::makeAndRegister<OSCQPopUpButtonInspector>();
+        CSItemInsp::makeAndRegister<OSCQColorElementHSVInspector>();
+        CSItemInsp::makeAndRegister<OSCQStringElementInspector>();
+        CSItemInsp::makeAndRegister<OSCQPositionElementInspector>();
+        CSItemInsp::makeAndRegister<OSCQMultiButtonElementInspector>();
+        CSItemInsp::makeAndRegister<OSCQMultiSliderElementInspector>();
         return true;
     }();
     (void)registered;

@@ -1446,3 +1446,20 @@ class JackAudioTone(JackAudioSine):
     def __init__(self, name, frequency, level=0.5, channels=2):
         self.PERIOD = max(2, round(48000 / frequency))
         super().__init__(name, level=level, channels=channels)
+
+
+def mirx_oscquery_port(app, timeout=20):
+    """The listening TCP port of the app's own OSCQuery server (the one whose HOST_INFO names it)."""
+    import json
+
+    def find():
+        for port in sorted(app.tcp_listening_ports()):
+            out = subprocess.run(["curl", "-s", "--max-time", "5", "http://127.0.0.1:%d/?HOST_INFO" % port],
+                                 capture_output=True, timeout=10).stdout
+            try:
+                if json.loads(out).get("NAME") == "Mirx6-OSCQuery":
+                    return port
+            except ValueError:
+                continue
+        return None
+    return wait_for(find, timeout, "Mirx's OSCQuery server among its listening sockets")

@@ -23,8 +23,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, point_at, quietly,  # noqa: E402
-                      receiver, run_cases, send_osc, wait_for, xdotool)
+from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, key, mirx_oscquery_port, osc_ports, point_at,  # noqa: E402
+                      quietly, receiver, run_cases, send_osc, wait_for, xdotool)
 
 try:
     import websockets
@@ -89,22 +89,7 @@ class ControlSurfacePlugin(AppCase):
             self.assertEqual(node["RANGE"], [{"MIN": 0.0, "MAX": 1.0}])
 
     def oscquery_port(self):
-        return find_oscquery_port(self.app)
-
-
-def find_oscquery_port(app):
-    """The listening TCP port of the process that answers as Mirx's OSCQuery server."""
-    def find():
-        for port in sorted(app.tcp_listening_ports()):
-            out = subprocess.run(["curl", "-s", "--max-time", "5", "http://127.0.0.1:%d/?HOST_INFO" % port],
-                                 capture_output=True, timeout=10).stdout
-            try:
-                if json.loads(out).get("NAME") == "Mirx6-OSCQuery":
-                    return port
-            except ValueError:
-                continue
-        return None
-    return wait_for(find, 20, "Mirx's OSCQuery server among its listening sockets")
+        return mirx_oscquery_port(self.app)
 
 
 class Listener:
@@ -206,7 +191,7 @@ class ControlSurfaceInspector(AppCase):
 
     def test_added_and_renamed_items_are_heard_and_the_json_file_brings_the_layout_back(self):
         self.start()
-        listener = Listener(find_oscquery_port(self.app))
+        listener = Listener(mirx_oscquery_port(self.app))
         self.addCleanup(listener.close)
 
         # Added by the plus menu: a row, and the armed item's node announced.
@@ -248,7 +233,7 @@ class ControlSurfaceInspector(AppCase):
         self.assertEqual(back, layout)
 
         # The OSCQuery switch off: the surface's nodes leave the server, and its clients hear it.
-        port = find_oscquery_port(self.app)
+        port = mirx_oscquery_port(self.app)
         url = "http://127.0.0.1:%d/OSCQUERY/Control%%20Surface/_kickdrum" % port
 
         def status():

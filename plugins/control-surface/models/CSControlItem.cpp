@@ -165,6 +165,28 @@ void CSControlItem::setInspected(bool inspected)
         object()->setInspected(false);
 }
 
+void CSControlItem::inspectDidChange()
+{
+    if (deleted())
+        return;
+    const auto pane = inspectorInstance();
+    const bool modelInspected = object()->inspected();
+    if (modelInspected && !inspected()) {
+        if (const auto owner = cs())
+            owner->uninspectCSItems();
+        if (pane)
+            pane->inspectThisObject(shared_from_this());
+        else
+            inspected_.store(true);
+        InspectionSeams::recalculateChainViews();
+    } else if (!modelInspected && inspected()) {
+        if (pane)
+            pane->uninspectThisObject(shared_from_this());
+        else
+            inspected_.store(false);
+    }
+}
+
 void CSControlItem::uninspectKind()
 {
     if (const auto pane = inspectorInstance())

@@ -60,6 +60,9 @@ public:
     // ---- CSLinkedItem
     bool isReceiverPathSafe(const QString& source) const override;
     void updateOSCQNode() override;
+    // The model's own inspection changed (a click on the control): the item follows it into or
+    // out of its kind's pane, the other control-surface items leaving theirs first.
+    void inspectDidChange() override;
 
     // ---- inspection (the kind's pane, found by name)
     std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override;

@@ -1,5 +1,8 @@
 #include "plugins/control-surface/models/CSExpression.h"
 
+#include "plugins/control-surface/models/CSExprTextEdits.h"
+#include "ui/workspace/models/InspSeams.h"
+
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
 #include "plugins/control-surface/models/CSWholeWords.h"
 
@@ -609,8 +612,11 @@ void CSExpression::applyVariableRenameFrom(const QString& from, const QString& t
     std::lock_guard lock(_monitor);
     const QString before = string();
     const QString after = csReplacingWholeWord(before, from, to);
-    if (after != before)
+    if (after != before) {
         setString(after);
+        // Its text-edit steps hold the old name: undoing one would bring the name back.
+        CSExprTextEdits::textRewritten(this);
+    }
 }
 
 // ---- snapshots, teardown
@@ -650,4 +656,10 @@ void CSExpression::prepareToBeDeleted()
     setSendEnabled(false);
     setKey(QString());
     _deleted.store(true);
+}
+
+void CSExpression::uninspectKind()
+{
+    if (const auto pane = InspectionSeams::inspectorNamed(QStringLiteral("CSExpressionInspector")).value_or(nullptr))
+        pane->uninspectAll();
 }

@@ -119,7 +119,8 @@ public:
     bool useLabel() const override { return false; }
     void setTitle(const QString&) override {}
     std::shared_ptr<OSCMessage> createOSCQValueMessage() const override { return nullptr; }
-    void uninspectKind() override {}
+    // The expression pane lets go of every expression.
+    void uninspectKind() override;
 
 private:
     OSCAddressSpace::Ptr sendSpace() const;

@@ -5,9 +5,7 @@
 #include "plugins/control-surface/CSGridEditor.h"
 
 #include "control/routing/RoutingSeams.h"
-#include "plugins/control-surface/models/tests/CSFakeItems.h"
-#include "plugins/core/ProjPlugins.h"
-#include "ui/items/UIItemsSetUp.h"
+#include "plugins/control-surface/tests/CSSurfaceTest.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,35 +14,23 @@
 
 namespace {
 
-class ControlSurfaceTest : public ::testing::Test {
+class ControlSurfaceTest : public CSSurfaceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        UIItemsSetUp::classSetUp();
-        ControlSurface::classSetUp();
-    }
     void SetUp() override
     {
-        ControlSurfaceView::setOSCQueryServer(&server);
-        ControlSurfaceView::setOSCQuerySpace(space);
+        CSSurfaceTest::SetUp();
         registerCSFakeKinds({"Slider"});
-        list = ProjPlugins::makeMainInstance();
-        ASSERT_TRUE(list);
     }
     void TearDown() override
     {
         list->deleteAllPlugins();
         made.clear();
-        ProjPlugins::_resetForTests();
+        CSSurfaceTest::TearDown();
         unregisterCSFakeKinds();
-        ControlSurfaceView::setOSCQueryServer(nullptr);
-        ControlSurfaceView::setOSCQuerySpace(nullptr);
     }
     ControlSurface::Ptr make()
     {
-        // As the Plugins plus menu makes one.
-        auto s = std::dynamic_pointer_cast<ControlSurface>(list->createPluginOfClassName("ControlSurface"));
-        EXPECT_TRUE(s);
+        auto s = makeSurface();
         made.append(s);
         return s;
     }
@@ -53,10 +39,7 @@ protected:
         return std::dynamic_pointer_cast<FakeItem>(s->controlSurfaceView()->elementForKey(key));
     }
 
-    RecordingServer server;
-    std::shared_ptr<OSCAddressSpace> space = OSCAddressSpace::createWithName();
     QList<ControlSurface::Ptr> made;
-    std::shared_ptr<ProjPlugins> list;
 };
 
 TEST_F(ControlSurfaceTest, NewSurfacesGetNumberedNamesAndJoinThePass)

@@ -1,0 +1,418 @@
+#include "plugins/control-surface/CSItemInspKinds.h"
+
+#include "plugins/control-surface/CSExprInsp.h"
+#include "plugins/control-surface/ControlSurface.h"
+#include "plugins/control-surface/models/CSButton.h"
+#include "plugins/control-surface/models/CSColorElementHSV.h"
+#include "plugins/control-surface/models/CSInspRules.h"
+#include "plugins/control-surface/models/CSPopUpButton.h"
+#include "plugins/control-surface/models/CSPopUpElement.h"
+#include "plugins/control-surface/models/CSPositionElement.h"
+#include "plugins/control-surface/models/CSSlider.h"
+#include "plugins/control-surface/models/CSStringElement.h"
+#include "ui/items/PLUIObject.h"
+#include "platform/foundation/PLLog.h"
+
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+QString numberText(double v)
+{
+    // At least one fraction digit, as the panes have always shown them.
+    QString s = QString::number(v, 'g', 12);
+    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && !s.contains(QLatin1String("inf")) && !s.contains(QLatin1String("nan")))
+        s += QStringLiteral(".0");
+    return s;
+}
+
+template <class C>
+CSItemInsp::LabelItem controlLabel(const std::shared_ptr<C>& c)
+{
+    CSItemInsp::LabelItem item;
+    item.key = c->key();
+    item.title = c->label();
+    item.label = c->label();
+    item.useLabel = c->useLabel();
+    item.setUseLabel = [c](bool use) { c->setUseLabel(use); };
+    item.setLabel = [c](const QString& label) { c->setLabel(label); };
+    return item;
+}
+
+void setChecked(QCheckBox* box, bool on)
+{
+    if (!box)
+        return;
+    const QSignalBlocker quiet(box);
+    box->setChecked(on);
+}
+
+void setText(QLineEdit* field, const QString& text)
+{
+    if (!field || field->hasFocus())
+        return;
+    const QSignalBlocker quiet(field);
+    field->setText(text);
+}
+
+QButtonGroup* addMatrix(QWidget* panel, QVBoxLayout* layout, const char* name, const QString& title)
+{
+    auto* box = new QGroupBox(title, panel);
+    box->setObjectName(QString::fromLatin1(name));
+    auto* rows = new QVBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    group->setObjectName(QString::fromLatin1(name));
+    const char* const titles[] = {"Index", "Bool per Item", "Item Title"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QRadioButton(QString::fromLatin1(titles[i]), box);
+        b->setObjectName(QStringLiteral("%1Row%2").arg(QString::fromLatin1(name)).arg(i));
+        rows->addWidget(b);
+        group->addButton(b, i);
+    }
+    layout->addWidget(box);
+    return group;
+}
+
+void selectRow(QButtonGroup* group, int row)
+{
+    if (!group)
+        return;
+    if (QAbstractButton* b = group->button(row)) {
+        const QSignalBlocker quiet(b);
+        b->setChecked(true);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- slider
+
+CSSliderInspector::CSSliderInspector() : CSItemInsp(CSSlider::kInspectorName, QStringLiteral("Ctl. Surf. Slider")) {}
+
+std::optional<CSItemInsp::LabelItem> CSSliderInspector::_labelItem() const
+{
+    const auto s = _first<CSSlider>();
+    return s ? std::optional(controlLabel(s)) : std::nullopt;
+}
+
+void CSSliderInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+{
+    minRangeField_ = _addField(panel, layout, "minRangeField", QStringLiteral("Min"));
+    maxRangeField_ = _addField(panel, layout, "maxRangeField", QStringLiteral("Max"));
+    normalizeToggle_ = _addCheckBox(panel, layout, "normalizeToggle", QStringLiteral("Publish Normalized Values"));
+    normalizeOSCQToggle_ = _addCheckBox(panel, layout, "normalizeOSCQToggle", QStringLiteral("Publish Normalized on OSCQuery"));
+    for (QLineEdit* f : {minRangeField_.data(), maxRangeField_.data()})
+        QObject::connect(f, &QLineEdit::editingFinished, panel, [this, f] { rangeFieldUsed(f); });
+    for (QCheckBox* b : {normalizeToggle_.data(), normalizeOSCQToggle_.data()})
+        QObject::connect(b, &QCheckBox::clicked, panel, [this, b] { normalizeToggleUsed(b); });
+}
+
+void CSSliderInspector::_refreshKind()
+{
+    const auto s = _first<CSSlider>();
+    if (!s)
+        return;
+    setText(minRangeField_, numberText(s->slider()->minRange()));
+    setText(maxRangeField_, numberText(s->slider()->maxRange()));
+    setChecked(normalizeToggle_, s->publishNormalizedDS());
+    setChecked(normalizeOSCQToggle_, s->publishNormalizedOSCQ());
+}
+
+void CSSliderInspector::rangeFieldUsed(QObject* sender)
+{
+    const auto s = _first<CSSlider>();
+    auto* field = qobject_cast<QLineEdit*>(sender);
+    if (!s || !field || deleted())
+        return;
+    const QString text = field->text();
+    const auto value = CSInspRules::parseNumber(text);
+    if (!value) {
+        PLLog("\t\terr: %s, couldnt evaluate string %s, bailing", "-[CSSliderInspector rangeFieldUsed:]", qUtf8Printable(text));
+        return;
+    }
+    const bool editingMin = field == minRangeField_.data();
+    const auto slider = s->slider();
+    if (const auto range = CSInspRules::rangeEdit(slider->minRange(), slider->maxRange(), editingMin, *value)) {
+        if (editingMin)
+            slider->setMinRange(range->first);
+        else
+            slider->setMaxRange(range->second);
+    }
+    // A refused number gives way to the current range.
+    const QSignalBlocker quiet(field);
+    field->setText(numberText(editingMin ? slider->minRange() : slider->maxRange()));
+    setNeedsRefresh(true);
+}
+
+void CSSliderInspector::normalizeToggleUsed(QObject* sender)
+{
+    const auto s = _first<CSSlider>();
+    if (!s || !sender || deleted())
+        return;
+    if (sender == normalizeToggle_.data())
+        s->setPublishNormalizedDS(normalizeToggle_->isChecked());
+    else if (sender == normalizeOSCQToggle_.data())
+        s->setPublishNormalizedOSCQ(normalizeOSCQToggle_->isChecked());
+    setNeedsRefresh(true);
+}
+
+// ---------------------------------------------------------------- button
+
+CSButtonInspector::CSButtonInspector() : CSItemInsp(CSButton::kInspectorName, QStringLiteral("Ctl. Surf. Button")) {}
+
+std::optional<CSItemInsp::LabelItem> CSButtonInspector::_labelItem() const
+{
+    const auto b = _first<CSButton>();
+    return b ? std::optional(controlLabel(b)) : std::nullopt;
+}
+
+void CSButtonInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+{
+    toggleButton_ = _addCheckBox(panel, layout, "toggleButton", QStringLiteral("Toggle"));
+    mutexToggle_ = _addCheckBox(panel, layout, "mutexToggle", QStringLiteral("Mutually Exclusive"));
+    groupField_ = _addField(panel, layout, "groupField", QStringLiteral("Group"));
+    QObject::connect(toggleButton_, &QCheckBox::clicked, panel, [this] { toggleButtonUsed(toggleButton_); });
+    QObject::connect(mutexToggle_, &QCheckBox::clicked, panel, [this] { toggleButtonUsed(mutexToggle_); });
+    QObject::connect(groupField_, &QLineEdit::editingFinished, panel, [this] { textFieldUsed(groupField_); });
+}
+
+void CSButtonInspector::_refreshKind()
+{
+    const auto b = _first<CSButton>();
+    if (!b)
+        return;
+    const bool toggle = b->isToggle();
+    setChecked(toggleButton_, toggle);
+    setChecked(mutexToggle_, b->mutexFlag());
+    setText(groupField_, b->mutexGroup());
+    if (mutexToggle_)
+        mutexToggle_->setEnabled(toggle);
+    if (groupField_)
+        groupField_->setEnabled(toggle);
+}
+
+void CSButtonInspector::toggleButtonUsed(QObject* sender)
+{
+    const auto b = _first<CSButton>();
+    if (!b || !sender || deleted())
+        return;
+    if (sender == toggleButton_.data()) {
+        b->setButtonType(toggleButton_->isChecked() ? 1 : 0);
+        setNeedsRefresh(true);
+    } else if (sender == mutexToggle_.data()) {
+        b->setMutexFlag(mutexToggle_->isChecked());
+    }
+}
+
+void CSButtonInspector::textFieldUsed(QObject* sender)
+{
+    const auto b = _first<CSButton>();
+    if (b && sender && sender == groupField_.data() && !deleted()) {
+        const QString text = groupField_->text();
+        b->setMutexGroup(text.isNull() ? QStringLiteral("") : text);
+    }
+}
+
+// ---------------------------------------------------------------- colour
+
+CSColorElementHSVInspector::CSColorElementHSVInspector() : CSItemInsp(kInspectorName, QStringLiteral("Ctl. Surf. Color Wheel")) {}
+
+std::optional<CSItemInsp::LabelItem> CSColorElementHSVInspector::_labelItem() const
+{
+    const auto e = _first<CSColorElementHSV>();
+    return e ? std::optional(_elementLabelItem(e)) : std::nullopt;
+}
+
+void CSColorElementHSVInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+{
+    publishRGBButton_ = _addCheckBox(panel, layout, "publishRGBButton", QStringLiteral("Publish RGBA Components"));
+    publishHSVButton_ = _addCheckBox(panel, layout, "publishHSVButton", QStringLiteral("Publish HSV Components"));
+    for (QCheckBox* b : {publishRGBButton_.data(), publishHSVButton_.data()})
+        QObject::connect(b, &QCheckBox::clicked, panel, [this] { publishButtonUsed(); });
+}
+
+void CSColorElementHSVInspector::_refreshKind()
+{
+    if (const auto e = _first<CSColorElementHSV>()) {
+        setChecked(publishRGBButton_, e->publishTypeDS() & 1);
+        setChecked(publishHSVButton_, e->publishTypeDS() & 2);
+    }
+}
+
+void CSColorElementHSVInspector::publishButtonUsed()
+{
+    const auto e = _first<CSColorElementHSV>();
+    if (!e || deleted() || !publishRGBButton_ || !publishHSVButton_)
+        return;
+    e->setPublishTypeDS((publishRGBButton_->isChecked() ? 1 : 0) + (publishHSVButton_->isChecked() ? 2 : 0));
+}
+
+// ---------------------------------------------------------------- pop-up button
+
+CSPopUpButtonInspector::CSPopUpButtonInspector() : CSItemInsp(CSPopUpButton::kInspectorName, QStringLiteral("Ctl. Surf. PopUp Button")) {}
+
+std::optional<CSItemInsp::LabelItem> CSPopUpButtonInspector::_labelItem() const
+{
+    const auto b = _first<CSPopUpButton>();
+    if (!b)
+        return std::nullopt;
+    if (const auto e = b->parentElement())
+        return _elementLabelItem(e);
+    // Without an element there is no label: the controls stay off.
+    LabelItem none;
+    none.key = b->key();
+    none.setUseLabel = [](bool) {};
+    none.setLabel = [](const QString&) {};
+    return none;
+}
+
+QString CSPopUpButtonInspector::_itemKey() const
+{
+    const auto b = _first<CSPopUpButton>();
+    return b ? b->key() : QString();
+}
+
+void CSPopUpButtonInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+{
+    publishTypeMatrix_ = addMatrix(panel, layout, "publishTypeMatrix", QStringLiteral("Publish"));
+    publishTypeOSCQMatrix_ = addMatrix(panel, layout, "publishTypeOSCQMatrix", QStringLiteral("Publish on OSCQuery"));
+    QObject::connect(publishTypeMatrix_, &QButtonGroup::idClicked, panel, [this](int) { publishTypeMatrixUsed(false); });
+    QObject::connect(publishTypeOSCQMatrix_, &QButtonGroup::idClicked, panel, [this](int) { publishTypeMatrixUsed(true); });
+}
+
+void CSPopUpButtonInspector::_refreshKind()
+{
+    const auto b = _first<CSPopUpButton>();
+    if (!b)
+        return;
+    selectRow(publishTypeMatrix_, b->publishTypeDS());
+    selectRow(publishTypeOSCQMatrix_, b->publishTypeOSCQ());
+    const bool hasElement = b->parentElement() != nullptr;
+    if (labelToggle())
+        labelToggle()->setEnabled(hasElement);
+}
+
+void CSPopUpButtonInspector::publishTypeMatrixUsed(bool oscq)
+{
+    const auto b = _first<CSPopUpButton>();
+    QButtonGroup* group = oscq ? publishTypeOSCQMatrix_.data() : publishTypeMatrix_.data();
+    if (!b || !group || deleted() || group->checkedId() < 0)
+        return;
+    if (oscq)
+        b->setPublishTypeOSCQ(group->checkedId());
+    else
+        b->setPublishTypeDS(group->checkedId());
+}
+
+// ---------------------------------------------------------------- position
+
+CSPositionElementInspector::CSPositionElementInspector() : CSItemInsp(kInspectorName, QStringLiteral("Ctl. Surf. Position")) {}
+
+std::optional<CSItemInsp::LabelItem> CSPositionElementInspector::_labelItem() const
+{
+    const auto e = _first<CSPositionElement>();
+    return e ? std::optional(_elementLabelItem(e)) : std::nullopt;
+}
+
+void CSPositionElementInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+{
+    widthField_ = _addField(panel, layout, "widthField", QStringLiteral("Width"));
+    heightField_ = _addField(panel, layout, "heightField", QStringLiteral("Height"));
+    normalizeToggle_ = _addCheckBox(panel, layout, "normalizeToggle", QStringLiteral("Publish Normalized Values"));
+    normalizeOSCQToggle_ = _addCheckBox(panel, layout, "normalizeOSCQToggle", QStringLiteral("Publish Normalized on OSCQuery"));
+    for (QLineEdit* f : {widthField_.data(), heightField_.data()})
+        QObject::connect(f, &QLineEdit::editingFinished, panel, [this] { dimensionFieldUsed(); });
+    for (QCheckBox* b : {normalizeToggle_.data(), normalizeOSCQToggle_.data()})
+        QObject::connect(b, &QCheckBox::clicked, panel, [this, b] { normalizeToggleUsed(b); });
+}
+
+void CSPositionElementInspector::_refreshKind()
+{
+    const auto e = _first<CSPositionElement>();
+    if (!e)
+        return;
+    setText(widthField_, numberText(e->size().width()));
+    setText(heightField_, numberText(e->size().height()));
+    setChecked(normalizeToggle_, e->publishNormalizedDS());
+    setChecked(normalizeOSCQToggle_, e->publishNormalizedOSCQ());
+}
+
+void CSPositionElementInspector::dimensionFieldUsed()
+{
+    const auto e = _first<CSPositionElement>();
+    if (!e || !widthField_ || !heightField_ || deleted())
+        return;
+    const auto w = CSInspRules::parseNumber(widthField_->text());
+    if (!w) {
+        PLLog("\t\terr: %s, couldnt parse string %s, bailing", "-[CSPositionElementInspector dimensionFieldUsed:]",
+              qUtf8Printable(widthField_->text()));
+        return;
+    }
+    const auto h = CSInspRules::parseNumber(heightField_->text());
+    if (!h) {
+        PLLog("\t\terr: %s, couldnt parse string %s, bailing", "-[CSPositionElementInspector dimensionFieldUsed:]",
+              qUtf8Printable(heightField_->text()));
+        return;
+    }
+    e->setSize(QSizeF(*w, *h));
+}
+
+void CSPositionElementInspector::normalizeToggleUsed(QObject* sender)
+{
+    const auto e = _first<CSPositionElement>();
+    if (!e || !sender || deleted())
+        return;
+    if (sender == normalizeToggle_.data())
+        e->setPublishNormalizedDS(normalizeToggle_->isChecked());
+    else if (sender == normalizeOSCQToggle_.data())
+        e->setPublishNormalizedOSCQ(normalizeOSCQToggle_->isChecked());
+    setNeedsRefresh(true);
+}
+
+// ---------------------------------------------------------------- inspection, registration
+
+void csInspectItem(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (!item)
+        return;
+    ControlSurface::classLeaveInspOfCSItems();
+    const auto paneNamed = [](const char* name) {
+        return InspectionSeams::inspectorNamed(QString::fromLatin1(name)).value_or(nullptr);
+    };
+    std::shared_ptr<CSControlItem> control = std::dynamic_pointer_cast<CSControlItem>(item);
+    if (const auto element = std::dynamic_pointer_cast<CSPopUpElement>(item))
+        control = element->popUpButton();
+    if (control) {
+        // The model's inspection brings the item along (CSControlItem::inspectDidChange).
+        if (!control->object()->inspected())
+            control->object()->inspectThisItem();
+        if (!control->inspected())
+            if (const auto pane = control->inspectorInstance())
+                pane->inspectThisObject(control);
+    } else if (const auto colour = std::dynamic_pointer_cast<CSColorElementHSV>(item)) {
+        colour->inspectUnderlyingItem();
+        if (const auto pane = paneNamed(CSColorElementHSVInspector::kInspectorName))
+            pane->inspectThisObject(colour);
+    } else if (const auto position = std::dynamic_pointer_cast<CSPositionElement>(item)) {
+        if (const auto pane = paneNamed(CSPositionElementInspector::kInspectorName))
+            pane->inspectThisObject(position);
+    } else if (const auto text = std::dynamic_pointer_cast<CSStringElement>(item)) {
+        text->inspectUnderlyingItem();
+    }
+    InspectionSeams::recalculateChainViews();
+}
+
+
+void registerCSItemInspectors()
+{
+    static const bool registered = [] {
+        CSItemInsp::makeAndRegister<CSSliderInspector>();
+        CSItemInsp::makeAndRegister<CSButtonInspector>();
+        CSItemInsp::makeAndRegister<CSPopUpButtonInspector>();
+        CSItemInsp::makeAndRegister<CSColorElementHSVInspector>();
+        CSItemInsp::makeAndRegister<CSPositionElementInspector>();
+        CSItemInsp::makeAndRegister<CSExpressionInspector>();
+        return true;
+    }();
+    (void)registered;
+}

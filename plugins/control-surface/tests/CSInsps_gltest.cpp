@@ -1,0 +1,270 @@
+// The control-surface panes on real items of a real surface: a click on a slider's control brings
+// the slider into "Ctl. Surf. Slider", whose fields change its range (refusing bounds that meet)
+// and its label; the expression pane edits an expression's text (refusing non-ASCII), shows its
+// value, errors and variables; the colour editor changes the family that the pane's editor
+// follows, and keeps the font when the name names none.
+#include "plugins/control-surface/CSColors.h"
+#include "plugins/control-surface/CSExprInsp.h"
+#include "plugins/control-surface/CSItemInspKinds.h"
+#include "plugins/control-surface/ControlSurface.h"
+#include "plugins/control-surface/tests/CSSurfaceTest.h"
+
+#include "plugins/control-surface/models/CSExprTextEdits.h"
+#include "plugins/control-surface/models/CSExpressionGraph.h"
+#include "plugins/control-surface/models/CSInspRules.h"
+#include "plugins/control-surface/models/CSButton.h"
+#include "plugins/control-surface/models/CSColorElementHSV.h"
+#include "plugins/control-surface/models/CSPopUpButton.h"
+#include "plugins/control-surface/models/CSPopUpElement.h"
+#include "plugins/control-surface/models/CSPositionElement.h"
+#include "plugins/control-surface/models/CSSlider.h"
+#include "ui/builder/models/UIBuilder.h"
+#include "ui/workspace/models/PLUndoManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CSInspsTest : public CSSurfaceTest {
+protected:
+    void SetUp() override
+    {
+        CSSurfaceTest::SetUp();
+        UIBuilderSeams::undoManager.set([this] { return &undo; });
+        for (const auto& p : itemPanes())
+            p->buildView();
+        exprPane->buildView();
+        InspectionSeams::inspectorNamed.set([this](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+            for (const auto& p : panes())
+                if (p->className() == name)
+                    return p;
+            return nullptr;
+        });
+        surface = makeSurface();
+        ASSERT_TRUE(surface);
+    }
+    void TearDown() override
+    {
+        for (const auto& p : panes())
+            p->uninspectAll();
+        surface.reset();
+        CSSurfaceTest::TearDown();
+        InspectionSeams::inspectorNamed.reset();
+        UIBuilderSeams::undoManager.reset();
+    }
+    QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane}; }
+    QList<std::shared_ptr<InspectorObject>> panes() const
+    {
+        QList<std::shared_ptr<InspectorObject>> all{exprPane};
+        for (const auto& p : itemPanes())
+            all.append(p);
+        return all;
+    }
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setText(text);
+        Q_EMIT field->editingFinished();
+    }
+    static void settle(int ms = 30)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    PLUndoManager undo;
+    std::shared_ptr<CSSliderInspector> sliderPane = std::make_shared<CSSliderInspector>();
+    std::shared_ptr<CSButtonInspector> buttonPane = std::make_shared<CSButtonInspector>();
+    std::shared_ptr<CSPopUpButtonInspector> popUpPane = std::make_shared<CSPopUpButtonInspector>();
+    std::shared_ptr<CSColorElementHSVInspector> colourPane = std::make_shared<CSColorElementHSVInspector>();
+    std::shared_ptr<CSPositionElementInspector> positionPane = std::make_shared<CSPositionElementInspector>();
+    std::shared_ptr<CSExpressionInspector> exprPane = std::make_shared<CSExpressionInspector>();
+    ControlSurface::Ptr surface;
+};
+
+TEST_F(CSInspsTest, AClickedSliderShowsInItsPaneWhoseFieldsSetRangeAndLabel)
+{
+    const auto s = std::dynamic_pointer_cast<CSSlider>(surface->controlSurfaceView()->createSliderForKey("fader"));
+    ASSERT_TRUE(s);
+    // What a click on the control does: the slider's own model is inspected; the item follows.
+    s->slider()->inspectThisItem();
+    ASSERT_EQ(sliderPane->firstInspectedObject(), s);
+    EXPECT_TRUE(s->inspected());
+    sliderPane->refresh();
+    EXPECT_EQ(sliderPane->minRangeField()->text(), "0.0");
+    EXPECT_EQ(sliderPane->maxRangeField()->text(), "1.0");
+
+    struct Step {
+        bool min;
+        const char* text;
+        double wantMin, wantMax;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {false, "10", 0, 10, "10.0"},
+        {true, "10", 0, 10, "0.0"},     // a minimum that meets the maximum is refused
+        {true, "-2.5", -2.5, 10, "-2.5"},
+        {false, "-3", -2.5, 10, "10.0"},
+        {false, "ten", -2.5, 10, "ten"},   // unreadable: logged, nothing changes
+    };
+    for (const Step& st : steps) {
+        QLineEdit* field = st.min ? sliderPane->minRangeField() : sliderPane->maxRangeField();
+        type(field, QString::fromLatin1(st.text));
+        EXPECT_EQ(s->slider()->minRange(), st.wantMin) << st.text;
+        EXPECT_EQ(s->slider()->maxRange(), st.wantMax) << st.text;
+        EXPECT_EQ(field->text(), QString::fromLatin1(st.shown)) << st.text;
+    }
+
+    sliderPane->labelToggle()->click();
+    EXPECT_TRUE(s->useLabel());
+    EXPECT_TRUE(sliderPane->labelField()->isEnabled());
+    type(sliderPane->labelField(), "Master");
+    EXPECT_EQ(s->label(), "Master");
+    sliderPane->labelToggle()->click();
+    EXPECT_EQ(s->label(), "fader");
+    EXPECT_FALSE(sliderPane->labelField()->isEnabled());
+
+    sliderPane->normalizeOSCQToggle()->click();
+    EXPECT_FALSE(s->publishNormalizedOSCQ());
+
+    // Uninspecting the model takes the item out of its pane.
+    s->slider()->uninspectThisItem();
+    EXPECT_FALSE(s->inspected());
+    EXPECT_EQ(sliderPane->firstInspectedObject(), nullptr);
+}
+
+TEST_F(CSInspsTest, EachKindGoesToItsPaneWhoseControlsSetItsSettings)
+{
+    const auto view = surface->controlSurfaceView();
+    const auto button = std::dynamic_pointer_cast<CSButton>(view->createButtonForKey("b"));
+    const auto element = std::dynamic_pointer_cast<CSPopUpElement>(view->createPopUpElementForKey("p"));
+    const auto colour = std::dynamic_pointer_cast<CSColorElementHSV>(view->createColorElementHSVForKey("c"));
+    const auto position = std::dynamic_pointer_cast<CSPositionElement>(view->createPositionElementForKey("pos"));
+    ASSERT_TRUE(button && element && colour && position);
+
+    csInspectItem(button);
+    ASSERT_EQ(buttonPane->firstInspectedObject(), button);
+    buttonPane->refresh();
+    EXPECT_TRUE(buttonPane->toggleButton()->isChecked());
+    buttonPane->toggleButton()->click();   // momentary: mutex controls go off
+    EXPECT_FALSE(button->isToggle());
+    buttonPane->refresh();
+    EXPECT_FALSE(buttonPane->mutexToggle()->isEnabled());
+    buttonPane->toggleButton()->click();
+    buttonPane->refresh();
+    buttonPane->mutexToggle()->click();
+    EXPECT_TRUE(button->mutexFlag());
+    type(buttonPane->groupField(), "Pads");
+    EXPECT_EQ(button->mutexGroup(), "Pads");
+
+    // Inspecting the next item takes the button out of its pane.
+    csInspectItem(element);
+    EXPECT_EQ(buttonPane->firstInspectedObject(), nullptr);
+    ASSERT_EQ(popUpPane->firstInspectedObject(), element->popUpButton());
+    popUpPane->refresh();
+    popUpPane->publishTypeMatrix()->button(2)->click();
+    EXPECT_EQ(element->publishTypeDS(), 2);
+    popUpPane->labelToggle()->click();
+    type(popUpPane->labelField(), "Scenes");
+    EXPECT_TRUE(element->useLabel());
+    EXPECT_EQ(element->title(), "Scenes");
+
+    csInspectItem(colour);
+    ASSERT_EQ(colourPane->firstInspectedObject(), colour);
+    colourPane->refresh();
+    colourPane->publishHSVButton()->click();
+    EXPECT_EQ(colour->publishTypeDS(), (colourPane->publishRGBButton()->isChecked() ? 1 : 0) + 2);
+
+    csInspectItem(position);
+    ASSERT_EQ(positionPane->firstInspectedObject(), position);
+    positionPane->refresh();
+    positionPane->widthField()->setText("1920");
+    type(positionPane->heightField(), "1080");
+    EXPECT_EQ(position->size(), QSizeF(1920, 1080));
+    type(positionPane->heightField(), "tall");   // unreadable: the size stays
+    EXPECT_EQ(position->size(), QSizeF(1920, 1080));
+    positionPane->normalizeToggle()->click();
+    EXPECT_FALSE(position->publishNormalizedDS());
+}
+
+TEST_F(CSInspsTest, TheExpressionPaneEditsTheTextAndShowsValueErrorsAndVariables)
+{
+    const auto graph = surface->expressionGraph();
+    ASSERT_TRUE(graph);
+    surface->controlSurfaceView()->createSliderForKey("s");
+    const auto e = graph->createExpressionWithString(QStringLiteral("0.75"), CSExpression::Float, QStringLiteral("level"));
+    ASSERT_TRUE(e);
+    CSExpressionInspector::inspectExpression(e);
+    ASSERT_EQ(exprPane->inspectedExpression(), e);
+    exprPane->refresh();
+    settle();
+    EditorTextView* editor = exprPane->exprTextView();
+    EXPECT_EQ(editor->toPlainText(), "0.75");
+    EXPECT_EQ(exprPane->variablesButton()->itemVariableNames(), QStringList{"s"});
+    EXPECT_EQ(exprPane->variablesButton()->selectedExpressionVariableNames(), QStringList{"level"});
+
+    // Typing: the text compiles at once and goes to the expression's history.
+    editor->setPlainText(QStringLiteral("s * 2"));
+    EXPECT_EQ(e->string(), "s * 2");
+    EXPECT_TRUE(CSExprTextEdits::forExpression(e)->hasPendingUndoEntry());
+    CSVariableDict in{{QStringLiteral("s"), 0.25}}, out;
+    ASSERT_TRUE(e->evaluateAndPublishWithVariables(in, out));
+    exprPane->updateOutputReadoutFromExpression();
+    EXPECT_EQ(exprPane->valueLabel()->text(), "0.5000");
+
+    // Non-ASCII text is refused: the editor goes back.
+    editor->setPlainText(QString::fromUtf8("s * 2é"));
+    EXPECT_EQ(editor->toPlainText(), "s * 2");
+    EXPECT_EQ(e->string(), "s * 2");
+
+    // An undefined name: one marker, no value.
+    editor->setPlainText(QStringLiteral("s +\nnope"));
+    EXPECT_TRUE(e->hasAnyErrors());
+    ASSERT_EQ(editor->activeErrors().size(), 1);
+    EXPECT_EQ(editor->activeErrors().first()->lineNumber(), 1);
+    exprPane->updateOutputReadoutFromExpression();
+    EXPECT_EQ(exprPane->valueLabel()->text(), "");
+
+    // Undo brings back the typed text before, and the editor follows.
+    CSExprTextEdits::forExpression(e)->commitPending();
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(e->string(), "s * 2");
+    EXPECT_EQ(editor->toPlainText(), "s * 2");
+
+    // Inspecting an item lets the expression go.
+    const auto s = std::dynamic_pointer_cast<CSSlider>(surface->controlSurfaceView()->elementForKey("s"));
+    ASSERT_TRUE(s);
+    s->slider()->inspectThisItem();
+    EXPECT_EQ(exprPane->inspectedExpression(), nullptr);
+}
+
+TEST_F(CSInspsTest, TheColourEditorChangesTheFamilyTheEditorFollowsAndKeepsAKnownFont)
+{
+    auto* manager = ControlSurfaceViewColorManager::_controlSurfaceViewColorManager();
+    QVariantMap& dict = ControlSurfaceViewColorManager::_controlSurfaceViewColorDict();
+    const QVariantMap saved = dict;
+    for (const QString& key : CSInspRules::colorKeys())
+        ASSERT_NE(manager->control<ThemeColorManager::ColorWell>(key), nullptr) << key.toStdString();
+    manager->pushColorsToUI();
+
+    const QColor pick(10, 200, 30);
+    manager->control<ThemeColorManager::ColorWell>("textBGColor")->setColor(pick, true);
+    EXPECT_EQ(dict.value("textBGColor").value<QColor>(), pick);
+    settle();
+    EXPECT_EQ(exprPane->exprTextView()->palette().color(QPalette::Base), pick);
+
+    const QFont before = dict.value("NSFont").value<QFont>();
+    auto* name = manager->control<QLineEdit>("textFont");
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("No Such Font Family 42"));
+    manager->fontAttributeChanged(name);
+    EXPECT_EQ(dict.value("NSFont").value<QFont>(), before);
+    dict = saved;
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+"""End-to-end cases of the control-surface panes in the launched Mirx6: a click on a surface's
+slider opens "Ctl. Surf. Slider", whose fields, typed into with the real keyboard, change the
+slider's range, its OSCQuery normalisation and its label (read back from Mirx's OSCQuery server
+with curl); an expression typed into "Ctl. Surf. Expression" is compiled, evaluated at the next
+tick and published (its value read from the pane's read-out on the screen and from OSCQuery), and
+its typing, once paused, is one "Edit Expression" step of the Edit menu's Undo and Redo.
+The surface's layout comes from the hook "testHookPlugin"; the expression pane is opened on the
+expression by "testHookInspectCSExpression", as the surface inspector's table would open it.
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_control_surface_items.py ControlSurfaceItems.test_the_slider_pane_types_range_and_label
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import (AppCase, ScreenWidgets, key, mirx_oscquery_port, run_cases, type_text, wait_for,  # noqa: E402
+                      xdotool)
+
+SURFACE = "Control Surface"
+WORKSPACE = "<Unsaved Project>"
+
+
+class ControlSurfaceItems(AppCase):
+    def launch_surface(self, layout, **defaults):
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-csi-")
+        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
+        self.screen = ScreenWidgets(folder)
+        surface = {"kind": "ControlSurface", "path": os.path.join(folder, "surface.plist"), "snapshot": {"state": layout}}
+        self.app = self.launch(defaults=dict(self.screen.defaults(), testHookPlugin=surface, oscqEnabled=True, **defaults))
+        window = wait_for(lambda: next(iter(w for w in self.app.windows() if SURFACE in w["name"]), None),
+                          20, lambda: "the surface's window (windows %r)" % self.app.windows())
+        xdotool("windowmove", "--sync", window["id"], 0, 40)
+        return window
+
+    def oscquery_node(self, key):
+        port = self.oscquery_port()
+        out = subprocess.run(["curl", "-s", "--max-time", "5",
+                              "http://127.0.0.1:%d/OSCQUERY/Control%%20Surface/%s" % (port, key)],
+                             capture_output=True, timeout=10).stdout
+        try:
+            return json.loads(out)
+        except ValueError:
+            return {}
+
+    def oscquery_port(self):
+        if not getattr(self, "_oscq_port", None):
+            self._oscq_port = mirx_oscquery_port(self.app)
+        return self._oscq_port
+
+    def type_into(self, name, text):
+        """Clicks the field, selects what it holds and types the text, then Return."""
+        self.screen.click(self.screen.find_still("the field %s" % name, name=name))
+        key("ctrl+a")
+        type_text(text)
+        key("Return")
+
+    def test_the_slider_pane_types_range_and_label(self):
+        layout = {"classArray": ["Slider"], "keyArray": ["s"],
+                  "uiBuilder": {"s": {"minRange": 0.0, "maxRange": 1.0}}}
+        self.launch_surface(layout)
+        # The grid's only item: the unnamed control inside the surface's view.
+        view = self.screen.find_still("the surface's grid", name="controlSurfaceView", window=SURFACE)
+        vx, vy, vw, vh = view["rect"]
+
+        def inside(rect):
+            x, y, w, h = rect
+            return vx <= x and vy <= y and x + w <= vx + vw and y + h <= vy + vh and (w, h) != (vw, vh)
+        slider = self.screen.find_still("the surface's slider", **{"class": "QWidget", "name": "", "window": SURFACE,
+                                                                    "rect": inside})
+        self.screen.click(slider)
+        self.screen.find_still("the slider pane's maximum field", name="maxRangeField")
+
+        self.type_into("maxRangeField", "10")
+        self.type_into("minRangeField", "10")    # meets the maximum: refused
+        self.screen.tick(self.screen.find_still("the OSCQuery normalisation box", name="normalizeOSCQToggle"))
+        wait_for(lambda: self.oscquery_node("s").get("RANGE") == [{"MIN": 0.0, "MAX": 10.0}], 20,
+                 lambda: "the range 0..10 on OSCQuery (node %r)" % self.oscquery_node("s"))
+
+        self.screen.tick(self.screen.find_still("the label box", name="labelToggle"))
+        self.type_into("labelField", "Master")
+        wait_for(lambda: self.oscquery_node("s").get("DESCRIPTION") == "Slider Master", 20,
+                 lambda: "the label in the node's description (node %r)" % self.oscquery_node("s"))
+        self.assertTrue(self.app.running())
+
+    def test_an_expression_typed_in_its_pane_is_published(self):
+        layout = {"classArray": ["Slider"], "keyArray": ["s"],
+                  "uiBuilder": {"s": {"minRange": 0.0, "maxRange": 1.0}},
+                  "exprSnapArray": [{"key": "level", "type": 0, "string": "0.75"}], "exprKeyArray": ["level"]}
+        self.launch_surface(layout, testHookInspectCSExpression="level")
+        editor = self.screen.find_still("the expression editor", name="exprTextView")
+        wait_for(lambda: self.oscquery_node("level").get("VALUE") == [0.75], 20,
+                 lambda: "the first value 0.75 (node %r)" % self.oscquery_node("level"))
+
+        self.screen.click(editor)
+        key("ctrl+a")
+        type_text("2.5 * 2")
+        wait_for(lambda: self.oscquery_node("level").get("VALUE") == [5.0], 20,
+                 lambda: "the typed expression's value 5 (node %r)" % self.oscquery_node("level"))
+        self.screen.find("the read-out 5.0000", name="valueLabel", text="5.0000")
+
+        # After the typing pauses (3 s) the edits are steps of the Edit menu: the replacement of the
+        # whole text by "2", then the typing after it, which coalesced into one.
+        time.sleep(3.5)
+        for verb, want in (("Undo", 2.0), ("Undo", 0.75), ("Redo", 2.0), ("Redo", 5.0)):
+            self.assertEqual(self.screen.edit(verb, WORKSPACE), "Edit Expression")
+            wait_for(lambda: self.oscquery_node("level").get("VALUE") == [want], 20,
+                     lambda: "%s to %r (node %r)" % (verb, want, self.oscquery_node("level")))
+        self.screen.click(self.screen.find_still("the expression editor", name="exprTextView"))
+        key("ctrl+End")
+
+        # A name that nothing of the surface holds: not published, no read-out; the value stays.
+        key("ctrl+a")
+        type_text("nothing + 1")
+        self.screen.find("the empty read-out", name="valueLabel", text="")
+        self.assertEqual(self.oscquery_node("level").get("VALUE"), [5.0])
+        # The slider's variable (0..1) is one it may read: published, and shown in the read-out.
+        key("ctrl+a")
+        type_text("s + 3")
+        value = wait_for(lambda: next(iter(v for v in self.oscquery_node("level").get("VALUE", []) if 3.0 <= v <= 4.0), None),
+                         20, lambda: "s + 3 between 3 and 4 (node %r)" % self.oscquery_node("level"))
+        self.screen.find("the read-out of s + 3", name="valueLabel", text="%.4f" % value)
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
