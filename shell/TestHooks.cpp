@@ -4,7 +4,6 @@
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCues.h"
-#include "shell/TestHooksCSInsp.h"
 #include "shell/TestHooksTips.h"
 #include "shell/TestHooksOSCQuery.h"
 #include "shell/TestHooksOSCQClient.h"
@@ -833,7 +832,6 @@ void TestHooks::applyAtLaunch()
     TestHooksMixer::applyAtLaunch();
     TestHooksAudioAnalysis::applyAtLaunch();
     TestHooksCues::applyAtLaunch();
-    TestHooksCSInsp::applyAtLaunch();
     TestHooksOSCQuery::applyAtLaunch();
     TestHooksOSCQClient::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();

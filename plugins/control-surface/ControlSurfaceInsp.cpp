@@ -9,6 +9,8 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sprites/PLSprite.h"
+#include "plugins/control-surface/CSExprInsp.h"
+#include "plugins/control-surface/CSItemInspKinds.h"
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
@@ -771,8 +773,6 @@ void ControlSurfaceViewInspector::selectionChanged(Table table, int row)
     if (!view)
         return;
     const auto cs = view->controlSurface();
-    std::shared_ptr<void> object;
-    InspectableObjectProtocol* inspectable = nullptr;
     if (table == Items) {
         const auto item = _itemAtRow(row);
         if (!item) {
@@ -780,15 +780,8 @@ void ControlSurfaceViewInspector::selectionChanged(Table table, int row)
                 cs->uninspectCSItems();
             return;
         }
-        if ((inspectable = dynamic_cast<InspectableObjectProtocol*>(item.get()))) {
-            if (const auto pane = inspectable->inspectorInstance())
-                if (const auto mirx = std::dynamic_pointer_cast<MirxObject>(item))
-                    pane->inspectThisObject(mirx);
-            return;
-        }
-        // The text item is inspected through its text field.
-        if (auto* text = dynamic_cast<StringElement*>(item.get()))
-            text->inspectUnderlyingItem();
+        // Each kind in its own pane; the text item through its text field.
+        csInspectItem(item);
         return;
     }
     const auto e = _expressionAtRow(row);
@@ -797,10 +790,7 @@ void ControlSurfaceViewInspector::selectionChanged(Table table, int row)
             cs->uninspectCSItems();
         return;
     }
-    if ((inspectable = dynamic_cast<InspectableObjectProtocol*>(e.get())))
-        if (const auto pane = inspectable->inspectorInstance())
-            if (const auto mirx = std::dynamic_pointer_cast<MirxObject>(e))
-                pane->inspectThisObject(mirx);
+    CSExpressionInspector::inspectExpression(e);
 }
 
 void ControlSurfaceViewInspector::tabChanged(int index)

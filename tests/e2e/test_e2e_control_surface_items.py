@@ -4,12 +4,13 @@ slider's range, its OSCQuery normalisation and its label (read back from Mirx's 
 with curl); an expression typed into "Ctl. Surf. Expression" is compiled, evaluated at the next
 tick and published (its value read from the pane's read-out on the screen and from OSCQuery), and
 its typing, once paused, is one "Edit Expression" step of the Edit menu's Undo and Redo.
-The surface's layout comes from the hook "testHookPlugin"; the expression pane is opened on the
-expression by "testHookInspectCSExpression", as the surface inspector's table would open it.
+The surface's layout comes from the hook "testHookPlugin"; the expression pane is opened by a
+click on the expression's row in the surface inspector's Expressions table.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_control_surface_items.py ControlSurfaceItems.test_the_slider_pane_types_range_and_label
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -18,8 +19,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, key, mirx_oscquery_port, run_cases, type_text, wait_for,  # noqa: E402
-                      xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, key, mirx_oscquery_port, quietly, run_cases, type_text,  # noqa: E402
+                      wait_for, xdotool)
 
 SURFACE = "Control Surface"
 WORKSPACE = "<Unsaved Project>"
@@ -59,6 +60,21 @@ class ControlSurfaceItems(AppCase):
         type_text(text)
         key("Return")
 
+    def open_expression_row(self, key_):
+        """Inspects the surface from its Plugins row, then clicks the expression's row in the
+        surface inspector's Expressions table."""
+        for attempt in range(3):
+            xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
+            time.sleep(0.5)
+            self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
+            self.screen.click_widget("the surface's row", **{"class": "row", "text": SURFACE, "window": WORKSPACE})
+            if quietly(lambda: self.screen.find("the Expressions tab", 8, **{"class": "tab", "text": "Expressions",
+                                                                             "window": WORKSPACE})):
+                break
+        self.screen.click_widget("the Expressions tab", **{"class": "tab", "text": "Expressions", "window": WORKSPACE})
+        self.screen.click_widget("the expression's row", **{"class": "row", "name": "exprTV", "text": key_,
+                                                            "window": WORKSPACE})
+
     def test_the_slider_pane_types_range_and_label(self):
         layout = {"classArray": ["Slider"], "keyArray": ["s"],
                   "uiBuilder": {"s": {"minRange": 0.0, "maxRange": 1.0}}}
@@ -91,7 +107,8 @@ class ControlSurfaceItems(AppCase):
         layout = {"classArray": ["Slider"], "keyArray": ["s"],
                   "uiBuilder": {"s": {"minRange": 0.0, "maxRange": 1.0}},
                   "exprSnapArray": [{"key": "level", "type": 0, "string": "0.75"}], "exprKeyArray": ["level"]}
-        self.launch_surface(layout, testHookInspectCSExpression="level")
+        self.launch_surface(layout)
+        self.open_expression_row("level")
         editor = self.screen.find_still("the expression editor", name="exprTextView")
         wait_for(lambda: self.oscquery_node("level").get("VALUE") == [0.75], 20,
                  lambda: "the first value 0.75 (node %r)" % self.oscquery_node("level"))

@@ -1,5 +1,7 @@
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 
+#include "plugins/control-surface/models/CSExprTextEdits.h"
+
 #include "control/input/DIZAZQueryServer.h"
 #include "control/input/M5OSCManager.h"
 #include "platform/foundation/MainThread.h"
@@ -626,6 +628,11 @@ ControlSurfaceView::Ptr ControlSurfaceView::_undoViewForPlugin(const QString& pl
             return view;
     }
     return nullptr;
+}
+
+void ControlSurfaceView::willRegisterUndo()
+{
+    CSExprTextEdits::commitPendingOfInspected();
 }
 
 std::optional<UIBuilderUndoOwner> ControlSurfaceView::pluginForUndoRegistration() const

@@ -173,6 +173,8 @@ protected:
     ControlSurfaceView();
     void generalInit() override;
     std::optional<UIBuilderUndoOwner> pluginForUndoRegistration() const override;
+    // A paused expression edit becomes its own step before the panel's action.
+    void willRegisterUndo() override;
     void _addUndoRecordExtra(UIItemUndoRecord& record, const std::shared_ptr<UIBuilderItem>& item) const override;
     std::shared_ptr<UIBuilderItem> _createItemForUndoRecord(const UIItemUndoRecord& record) override;
     void _finishRestoredItem(const std::shared_ptr<UIBuilderItem>& item, const UIItemUndoRecord& record) override;

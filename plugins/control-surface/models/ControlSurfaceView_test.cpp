@@ -1,3 +1,5 @@
+#include "plugins/control-surface/models/CSExprTextEdits.h"
+#include "plugins/control-surface/models/CSExpression.h"
 #include "plugins/control-surface/models/CSWholeWords.h"
 #include "plugins/control-surface/models/tests/CSFakeItems.h"
 
@@ -188,6 +190,27 @@ TEST_F(ControlSurfaceViewTest, DuplicateMakesANewKeyAndOneUndoRemovesIt)
     ASSERT_TRUE(undo.redo());
     EXPECT_EQ(item("a_2")->kindTag, "Slider");
     EXPECT_DOUBLE_EQ(item("a_2")->value, 0.75);
+}
+
+TEST_F(ControlSurfaceViewTest, APendingExpressionEditIsItsOwnStepBeforeThePanelsAction)
+{
+    const auto expression = CSExpression::createWithString(QStringLiteral(""), CSExpression::Float);
+    const auto edits = CSExprTextEdits::forExpression(expression);
+    edits->setInspected(true);
+    edits->record(QString(), QStringLiteral("2"));
+    expression->setString(QStringLiteral("2"));
+    ASSERT_TRUE(edits->hasPendingUndoEntry());
+
+    auto a = view->createSliderForKey("a");
+    view->setSelectedGridItem(a);
+    view->_ctxMenuDupBox();
+    EXPECT_FALSE(edits->hasPendingUndoEntry());
+    // Newest first: the duplicate, then the edit typed before it.
+    EXPECT_EQ(undo.undoActionName(), "Add UI Item");
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(undo.undoActionName(), QLatin1String(CSExprTextEdits::kActionName));
+    edits->setInspected(false);
+    expression->prepareToBeDeleted();
 }
 
 TEST_F(ControlSurfaceViewTest, PasteIgnoresAForeignEntry)

@@ -665,6 +665,7 @@ void UIBuilder::_registerUndoWithActionName(const QString& name, const std::func
     const auto owner = pluginForUndoRegistration();
     if (!owner || !owner->findBuilder)
         return;
+    willRegisterUndo();
     UIBuilderUndoActions::registerAction(undoManagerForRegistration(), *owner, name, handler);
 }
 

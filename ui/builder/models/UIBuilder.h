@@ -397,6 +397,9 @@ protected:
     // Undo hooks (base: no owner, the seam's manager, nothing, null, nothing).
     virtual std::optional<UIBuilderUndoOwner> pluginForUndoRegistration() const { return std::nullopt; }
     virtual PLUndoManager* undoManagerForRegistration() const;
+    // Called on main just before an undo action is registered (a pending edit elsewhere of the
+    // builder's own may become its own step first).
+    virtual void willRegisterUndo() {}
     virtual void _addUndoRecordExtra(UIItemUndoRecord& record, const std::shared_ptr<UIBuilderItem>& item) const
     {
         (void)record, (void)item;
