@@ -1,6 +1,8 @@
 // A file whose name is no UTF-8 is listed, indexed and loaded under a path that opens it.
 #include "media/library/PLFileManager.h"
+#include "media/library/PLFileWatches.h"
 #include "media/library/PLFolder.h"
+#include "media/library/PLGIFPlayerItem.h"
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLImageFile.h"
 #include "platform/files/PLNativeFileName.h"
@@ -10,10 +12,14 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,4 +88,50 @@ TEST(PLNativeNamesTest, AMovieWhoseNameIsNoUtf8Opens)
     const auto ctx = PLGuardedMovieOpen::open(PLNativeFileName::decode(real), guard, 5, &message);
     EXPECT_TRUE(ctx) << message.toStdString();
     ::unlink(real.constData());
+}
+
+// Such a node has its date, is watched by its real name, and a GIF of such a name is read.
+TEST(PLNativeNamesTest, ANodeWhoseNameIsNoUtf8IsDatedWatchedAndRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto writeBytes = [](const QByteArray& real, const QByteArray& bytes, int flags) {
+        const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | flags, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    };
+    const QByteArray real = folder + "/caf\xe9.fake";
+    ASSERT_TRUE(writeBytes(real, "one", O_TRUNC));
+    const PLFilePtr node = PLFakeFile::fileClass().createWithPath(PLNativeFileName::decode(real));
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->isDiskBased());
+    EXPECT_TRUE(node->modificationDate().toDateTime().isValid());
+
+    PLFileWatches watches;
+    std::atomic<int> written{0};
+    watches.watchFile(node, [&](const QString& path, qint64 changed) {
+        if (path == node->filePath() && changed == PLFile::changeWritten)
+            ++written;
+    });
+    ASSERT_TRUE(watches.isWatchingFile(node.get()));
+    ASSERT_TRUE(writeBytes(real, " two", O_APPEND));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (written.load() == 0 && std::chrono::steady_clock::now() < until)
+        QThread::msleep(20);
+    EXPECT_GT(written.load(), 0) << "the write was reported";
+    watches.stopWatchingFile(node.get());
+
+    // One 1 x 1 frame, 2 x 2 screen.
+    QByteArray gif("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    gif += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    const QByteArray gifReal = folder + "/caf\xe9.gif";
+    ASSERT_TRUE(writeBytes(gifReal, gif, O_TRUNC));
+    const auto item = PLGIFPlayerItem::playerItemWithURL(PLNativeFileName::decode(gifReal));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->mediaData(), gif);
+    ::unlink(real.constData());
+    ::unlink(gifReal.constData());
 }
