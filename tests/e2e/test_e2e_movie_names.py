@@ -4,16 +4,14 @@ by a shorter one.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_names.py MovieNamesNotUtf8.test_a_gif_and_a_pdf_play
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, run_cases, wait_for  # noqa: E402
-from test_e2e_movie_files import GREY_STEP, make_grey_counter_movie, shown_grey  # noqa: E402
+from test_e2e_movie_files import GREY_STEP, make_grey_counter_movie, overwrite_and_watch, shown_grey  # noqa: E402
 
 
 def make_gif(path, colour):
@@ -65,16 +63,9 @@ class MovieNamesNotUtf8(AppCase):
         short = make_grey_counter_movie(os.path.join(os.fsdecode(folder), "short.mov"), 2.5)
         app = self.launch(args=["--play", os.fsdecode(playing)])
         wait_for(lambda: shown_grey() > 3 * GREY_STEP, 20, "the long movie going")
-        with open(short, "rb") as src, open(playing, "r+b") as dst:
-            dst.truncate(0)
-            shutil.copyfileobj(src, dst)
-        wait_for(lambda: "reopened" in app.log_text(), 20, "the movie to be opened anew")
         # The short movie's 25 frames loop every 2.5 s: over 7 s the first frames come back at
-        # least twice, and the last is never held for the old length.
-        samples = []
-        end = time.monotonic() + 7
-        while time.monotonic() < end:
-            samples.append(shown_grey())
+        # least twice.
+        samples = [grey for _, grey in overwrite_and_watch(app, playing, short, 7)]
         last_frame = 24 * GREY_STEP
         wraps = sum(1 for a, b in zip(samples, samples[1:]) if a - b > last_frame / 2)
         self.assertGreaterEqual(wraps, 2, "loops back to the first frame: %s" % [round(g) for g in samples[::20]])

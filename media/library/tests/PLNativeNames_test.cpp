@@ -5,6 +5,7 @@
 #include "media/library/PLGIFPlayerItem.h"
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLImageFile.h"
+#include "media/library/PLTextFile.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/metadata/PLMetadataIndex.h"
 #include "tests/PLFakeFileKinds.h"
@@ -87,7 +88,7 @@ TEST(PLNativeNamesTest, AMovieWhoseNameIsNoUtf8Opens)
     ::unlink(real.constData());
 }
 
-// Such a node has its date and is watched, and a GIF of such a name is read.
+// Such a node has its date and is watched, and a GIF and a text of such names are read.
 TEST(PLNativeNamesTest, ANodeWhoseNameIsNoUtf8IsDatedWatchedAndRead)
 {
     QTemporaryDir dir;
@@ -121,6 +122,13 @@ TEST(PLNativeNamesTest, ANodeWhoseNameIsNoUtf8IsDatedWatchedAndRead)
     const auto item = PLGIFPlayerItem::playerItemWithURL(PLNativeFileName::decode(gifReal));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->mediaData(), gif);
-    ::unlink(real.constData());
-    ::unlink(gifReal.constData());
+
+    const QByteArray textReal = folder + "/caf\xe9.txt";
+    ASSERT_TRUE(writeBytes(textReal, "hello", O_TRUNC));
+    const auto text = std::dynamic_pointer_cast<PLTextFile>(
+        PLTextFile::fileClass().createWithPath(PLNativeFileName::decode(textReal)));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->stringValue(), "hello");
+    for (const QByteArray& r : {real, gifReal, textReal})
+        ::unlink(r.constData());
 }
