@@ -1,0 +1,39 @@
+"""End-to-end case of a long folder listing in the launched Mirx6's file browser: a folder of
+100,000 files shows its first screenful at once and then every one of its files, past the 50,000 a
+listing was once held to.
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_folder_listing.py LongFolder.test_a_folder_of_a_hundred_thousand_files_lists_them_all
+"""
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_e2e_file_browser as browser  # noqa: E402
+
+FILES = 100000
+
+
+class LongFolder(browser.FileBrowserCase):
+    def test_a_folder_of_a_hundred_thousand_files_lists_them_all(self):
+        folder = os.path.join(self.app.home, "Media", "Long")
+        os.makedirs(folder)
+        # Compositions, a kind known by its extension, so that typing them reads no file.
+        for i in range(FILES):
+            open(os.path.join(folder, "clip %06d.qtz" % i), "wb").close()
+        self.open_window()
+        asked = time.monotonic()
+        self.command(op="go", path=folder)
+        first = self.wait_state(lambda s: s.get("currentPath") == folder and s.get("folderTable"),
+                                "the folder's first entries", timeout=60)
+        head = time.monotonic() - asked
+        self.assertEqual(first["folderTable"][:3], ["clip 000000.qtz", "clip 000001.qtz", "clip 000002.qtz"])
+        whole = self.wait_state(lambda s: len(s.get("folderTable", [])) == FILES, "every file listed", timeout=80)
+        self.assertEqual(whole["folderTable"][-1], "clip %06d.qtz" % (FILES - 1))
+        self.wait_state(lambda s: s.get("itemCount") == "%d items" % FILES, "the count under the table")
+        print("first entries after %.1f s, all %d after %.1f s" % (head, FILES, time.monotonic() - asked))
+        self.assertTrue(self.app.running())
+
+
+if __name__ == "__main__":
+    browser.run_cases(sys.modules[__name__])
