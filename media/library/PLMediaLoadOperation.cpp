@@ -77,6 +77,9 @@ void PLMediaLoadOperation::main()
             NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file.get());
             file->notifyDelegatesFileWasLoaded();
         }
+    } else if (file->status() == PLFile::statusMissing && !PLFileManager::isQuitting()) {
+        // The kind found the file unusable: whoever shows the node shows that, and why.
+        file->notifyDelegatesFileDidChange();
     }
     takeFile();
 }

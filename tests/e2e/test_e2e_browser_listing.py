@@ -1,7 +1,7 @@
-"""End-to-end case of a long folder listing in the launched Mirx6's file browser: a folder of
-100,000 files shows its first screenful at once and then every one of its files, past the 50,000 a
-listing was once held to.
-Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_folder_listing.py LongFolder.test_a_folder_of_a_hundred_thousand_files_lists_them_all
+"""End-to-end cases of what the launched Mirx6's file browser lists: a folder of 100,000 files shows
+its first screenful at once and then every one of its files, past the 50,000 a listing was once held
+to; a GIF too large to decode shows why under its preview.
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_browser_listing.py LongFolder.test_a_folder_of_a_hundred_thousand_files_lists_them_all
 """
 import os
 import sys
@@ -12,6 +12,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_e2e_file_browser as browser  # noqa: E402
 
 FILES = 100000
+
+# One 1 x 1 frame on a 30000 x 30000 screen (0x7530 each way).
+HUGE_GIF = (b"GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+            b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b")
 
 
 class LongFolder(browser.FileBrowserCase):
@@ -32,6 +36,22 @@ class LongFolder(browser.FileBrowserCase):
         self.assertEqual(whole["folderTable"][-1], "clip %06d.qtz" % (FILES - 1))
         self.wait_state(lambda s: s.get("itemCount") == "%d items" % FILES, "the count under the table")
         print("first entries after %.1f s, all %d after %.1f s" % (head, FILES, time.monotonic() - asked))
+        self.assertTrue(self.app.running())
+
+
+class RefusedGIF(browser.FileBrowserCase):
+    def test_a_gif_too_large_to_decode_shows_why_in_the_preview(self):
+        folder = os.path.join(self.app.home, "Media", "Refused")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "huge.gif"), "wb") as f:
+            f.write(HUGE_GIF)
+        self.open_window()
+        self.command(op="go", path=folder)
+        self.wait_state(lambda s: s.get("currentPath") == folder and "huge.gif" in s.get("rows", []), "the GIF listed")
+        self.screen.click_widget("the GIF's row", **{"window": "File Browser", "class": "row", "text": "huge.gif"})
+        self.wait_state(lambda s: s.get("preview") == os.path.join(folder, "huge.gif"), "the GIF in the preview")
+        self.screen.find("the reason under the preview",
+                         **{"window": "File Browser", "class": "QLabel", "text": "GIF too large (30000 x 30000)"})
         self.assertTrue(self.app.running())
 
 
