@@ -3,6 +3,7 @@
 #include "media/library/PLQCFile.h"
 
 #include "media/library/PLMediaKindSupport.h"
+#include "media/library/PLMediaLoadOperation.h"
 #include "media/library/PLThumbnailCache.h"
 #include "media/library/tests/PLLoadedFile.h"
 #include "media/library/tests/PLMediaFixtures.h"
@@ -15,6 +16,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -140,6 +143,42 @@ TEST(StaticMediaKinds, AGifTooLargeToDecodeIsMissingWithTheReason)
     EXPECT_TRUE(log.has("GIF too large (30000 x 30000)"));
     // A GIF that decodes has no reason.
     EXPECT_TRUE(loadedFile<PLGIFFile>(fixtures.gif(2), S::statusLoadQueued)->errorDescription().isNull());
+}
+
+// Its delegates hear of the refusal once: one that asks for the node again on each change (as a
+// clip does) meets the same reason and is not told again, so the loads end.
+TEST(StaticMediaKinds, ARefusedGifTellsItsDelegatesOnce)
+{
+    PLMediaFixtures fixtures;
+    const QString path = fixtures.folder() + "/huge.gif";
+    QByteArray bytes("GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    bytes += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    struct AsksAgain : PLFileDelegateProtocol {
+        std::atomic<int> changed{0};
+        qint64 statusForFile(PLFile*) override { return PLFile::statusLoaded; }
+        void fileDidChange(PLFile* file) override
+        {
+            ++changed;
+            file->updateStatus();   // the file is there: the node is asked for again
+        }
+    };
+    auto file = std::dynamic_pointer_cast<PLGIFFile>(PLGIFFile::fileClass().createWithPath(path));
+    ASSERT_TRUE(file);
+    auto d = std::make_shared<AsksAgain>();
+    file->addDelegate(d, false);
+    PLLogCapture log;
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        file->setStatus(S::statusLoadQueued);
+        PLMediaLoadOperation::create(file)->main();
+        EXPECT_EQ(file->errorDescription(), "GIF too large (30000 x 30000)");
+        EXPECT_EQ(d->changed.load(), 1);
+    }
+    file->removeDelegate(d.get());
 }
 
 TEST(StaticMediaKinds, APdfPlaysItsPagesAndShowsItsFirstPage)

@@ -1,8 +1,10 @@
 """End-to-end cases of what the launched Mirx6's file browser lists: a folder of 100,000 files shows
 its first screenful at once and then every one of its files, past the 50,000 a listing was once held
-to; a GIF too large to decode shows why under its preview.
+to; a GIF too large to decode shows why under its preview, and on a bin page it is not loaded again
+and again.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_browser_listing.py LongFolder.test_a_folder_of_a_hundred_thousand_files_lists_them_all
 """
+import json
 import os
 import sys
 import time
@@ -10,6 +12,8 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_e2e_file_browser as browser  # noqa: E402
+from mirx_e2e import AppCase, wait_for, wait_for_plist  # noqa: E402
+from test_e2e_projects import ProjectHooks  # noqa: E402
 
 FILES = 100000
 
@@ -53,6 +57,29 @@ class RefusedGIF(browser.FileBrowserCase):
         self.screen.find("the reason under the preview",
                          **{"window": "File Browser", "class": "QLabel", "text": "GIF too large (30000 x 30000)"})
         self.assertTrue(self.app.running())
+
+
+class RefusedGIFOnAPage(AppCase):
+    def test_a_gif_too_large_to_decode_on_a_bin_page_is_refused_a_few_times_not_again_and_again(self):
+        # The bin's clip asks for its GIF again when told of the refusal: it is told once.
+        gif = self.media_path("huge.gif")
+        with open(gif, "wb") as f:
+            f.write(HUGE_GIF)
+        here = os.path.dirname(gif)
+        bin_state = os.path.join(here, "bin.plist")
+        bin_commands = os.path.join(here, "bin-commands.jsonl")
+        open(bin_commands, "w").close()
+        app = self.launch(defaults=ProjectHooks(here).defaults(testHookMediaBinStatePath=bin_state,
+                                                               testHookMediaBinCommandsPath=bin_commands))
+        wait_for_plist(bin_state, lambda s: s.get("name"), "the new project's media bin")
+        with open(bin_commands, "a") as f:
+            f.write(json.dumps({"op": "addFiles", "paths": [gif]}) + "\n")
+        wait_for_plist(bin_state, lambda s: s.get("clips", [])[:1] == [gif], "the GIF as the page's clip")
+        refusal = "GIF too large (30000 x 30000), -[PLGIFFile"
+        wait_for(lambda: refusal in app.log_text(), 20, "the refusal in the log")
+        time.sleep(5)
+        self.assertLess(app.log_text().count(refusal), 20, "loads of the refused GIF in 5 s")
+        self.assertTrue(app.running())
 
 
 if __name__ == "__main__":

@@ -310,22 +310,6 @@ TEST_F(PLFileStatusTest, LoadOperationSkipsMissingAndBusyNodes)
     }
 }
 
-// A load that finds the file unusable leaves the node missing (with its reason): its delegates
-// hear of the change, not of a load.
-TEST_F(PLFileStatusTest, ALoadThatFindsTheFileUnusableReportsAChange)
-{
-    auto node = PLFakeFile::make();
-    auto d = PLFakeDelegate::make(11);
-    node->addDelegate(d, false);
-    node->onLoad = [](PLFakeFile& f) { f.setStatus(S::statusMissing); };
-    node->setStatus(S::statusLoadQueued);
-    PLMediaLoadOperation::create(node)->main();
-    EXPECT_EQ(node->loads.load(), 1);
-    EXPECT_EQ(node->status(), S::statusMissing);
-    EXPECT_EQ(d->changed.load(), 1);
-    EXPECT_EQ(d->loaded.load(), 0);
-}
-
 TEST_F(PLFileStatusTest, LoadAfterARefreshReportsAChange)
 {
     auto node = PLFakeFile::make();
