@@ -28,6 +28,17 @@ std::shared_ptr<PLMetadataItem> itemWithoutType(const QString& path)
     return PLMetadataItem::createWithRecord({{"kMDItemPath", path}});
 }
 
+// huge.gif in the fixtures' folder: one 1 x 1 frame on a 30000 x 30000 screen (0x7530 each way);
+// empty when it could not be written.
+QString hugeGif(PLMediaFixtures& fixtures)
+{
+    const QString path = fixtures.folder() + "/huge.gif";
+    QByteArray bytes("GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    bytes += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? path : QString();
+}
+
 TEST(StaticMediaKinds, ExtensionsAndItems)
 {
     EXPECT_TRUE(PLGIFFile::fileClass().canInitWithPath("/g/clip.Gif"));
@@ -118,14 +129,8 @@ TEST(StaticMediaKinds, AGifWithoutFramesLoadsButDoesNotCache)
 TEST(StaticMediaKinds, AGifTooLargeToDecodeIsMissingWithTheReason)
 {
     PLMediaFixtures fixtures;
-    const QString path = fixtures.folder() + "/huge.gif";
-    // One 1 x 1 frame on a 30000 x 30000 screen (0x7530 each way).
-    QByteArray bytes("GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
-    bytes += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    const QString path = hugeGif(fixtures);
+    ASSERT_FALSE(path.isEmpty());
     PLLogCapture log;
     for (const qint64 asked : {qint64(S::statusLoadQueued), qint64(S::statusLoadAndCacheQueued)}) {
         SCOPED_TRACE(asked);
@@ -150,13 +155,8 @@ TEST(StaticMediaKinds, AGifTooLargeToDecodeIsMissingWithTheReason)
 TEST(StaticMediaKinds, ARefusedGifTellsItsDelegatesOnce)
 {
     PLMediaFixtures fixtures;
-    const QString path = fixtures.folder() + "/huge.gif";
-    QByteArray bytes("GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
-    bytes += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    const QString path = hugeGif(fixtures);
+    ASSERT_FALSE(path.isEmpty());
     struct AsksAgain : PLFileDelegateProtocol {
         std::atomic<int> changed{0};
         qint64 statusForFile(PLFile*) override { return PLFile::statusLoaded; }
