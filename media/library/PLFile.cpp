@@ -22,7 +22,6 @@
 
 #include <QDateTime>
 #include <QUrl>
-#include <QFileInfo>
 #include <QHash>
 
 #include <thread>
@@ -322,8 +321,8 @@ QVariant PLFile::modificationDate() const
         return QVariant();
     const QVariant date = PLVolumeGuard::runBoundedBlock(
         [path]() -> QVariant {
-            const QFileInfo info(path);
-            return info.exists() ? QVariant(info.lastModified()) : QVariant();
+            const QDateTime modified = PLNativeFileName::lastModified(path);
+            return modified.isValid() ? QVariant(modified) : QVariant();
         },
         3.0);
     return date.typeId() == QMetaType::QDateTime ? date : QVariant();

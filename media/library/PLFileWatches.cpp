@@ -1,14 +1,10 @@
 #include "media/library/PLFileWatches.h"
 
 #include "platform/files/PLKQueueCenter.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
-
-#include <QFile>
-
-#include <climits>
-#include <cstdlib>
 
 // The watch of one disk node: a PLKQueueCenter observer of the node's canonical path that turns
 // the watcher's bits into the registry's change codes, reported with the path as it was given.
@@ -57,15 +53,13 @@ namespace {
 // The canonical form of a path (links and relative parts resolved), bounded; null when none.
 QString canonicalPathBounded(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PLNativeFileName::encode(path);
     if (encoded.isEmpty() || encoded.size() > 1024 || PLVolumeGuard::isPathOnDegradedVolume(path))
         return QString();
     const QVariant answer = PLVolumeGuard::runBoundedBlock(
-        [encoded]() -> QVariant {
-            char resolved[PATH_MAX];
-            if (!::realpath(encoded.constData(), resolved))
-                return QVariant();
-            return QFile::decodeName(resolved);
+        [path]() -> QVariant {
+            const QString resolved = PLNativeFileName::canonicalPath(path);
+            return resolved.isNull() ? QVariant() : QVariant(resolved);
         },
         3.0);
     return answer.typeId() == QMetaType::QString ? answer.toString() : QString();

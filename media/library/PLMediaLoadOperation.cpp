@@ -62,6 +62,7 @@ void PLMediaLoadOperation::main()
         return;
     file->removeDelegate(this, false);
     const qint64 before = file->status();
+    const QString reasonBefore = file->errorDescription();
     if (isMainThread())
         PLLog("err: load operation was on main thread");
     if (before == PLFile::statusMissing || before == PLFile::statusLoading || before == PLFile::statusCaching) {
@@ -77,6 +78,12 @@ void PLMediaLoadOperation::main()
             NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file.get());
             file->notifyDelegatesFileWasLoaded();
         }
+    } else if (file->status() == PLFile::statusMissing && !isCancelled() && !PLFileManager::isQuitting()
+               && file->errorDescription() != reasonBefore) {
+        // The kind found the file unusable, for a new reason: whoever shows the node shows why.
+        // Only a new reason is told: a delegate that asks for the node again on a change (a clip
+        // does) meets the same refusal, is not told again, and so asking never loops.
+        file->notifyDelegatesFileDidChange();
     }
     takeFile();
 }

@@ -1,5 +1,6 @@
 #include "media/library/PLPDFPlayerItem.h"
 
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
@@ -63,8 +64,8 @@ QByteArray PLPDFPlayerItem::mediaData()
     std::lock_guard g(lock_);
     if (!dataRead_) {
         dataRead_ = true;
-        QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        if (!PLNativeFileName::openForReading(f, path_)) {
             PLLog("\t\terr: couldn't read %s, %s", PLLogBoundedPath(path_).constData(), "-[PLPDFPlayerItem mediaData]");
         } else if (f.size() > kMaxFileBytes) {
             PLLog("\t\terr: %s is too large to play (%lld bytes), %s",

@@ -3,6 +3,7 @@
 #include "media/library/PLQCFile.h"
 
 #include "media/library/PLMediaKindSupport.h"
+#include "media/library/PLMediaLoadOperation.h"
 #include "media/library/PLThumbnailCache.h"
 #include "media/library/tests/PLLoadedFile.h"
 #include "media/library/tests/PLMediaFixtures.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using S = PLFile::Status;
@@ -23,6 +26,17 @@ using S = PLFile::Status;
 std::shared_ptr<PLMetadataItem> itemWithoutType(const QString& path)
 {
     return PLMetadataItem::createWithRecord({{"kMDItemPath", path}});
+}
+
+// huge.gif in the fixtures' folder: one 1 x 1 frame on a 30000 x 30000 screen (0x7530 each way);
+// empty when it could not be written.
+QString hugeGif(PLMediaFixtures& fixtures)
+{
+    const QString path = fixtures.folder() + "/huge.gif";
+    QByteArray bytes("GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    bytes += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? path : QString();
 }
 
 TEST(StaticMediaKinds, ExtensionsAndItems)
@@ -115,14 +129,8 @@ TEST(StaticMediaKinds, AGifWithoutFramesLoadsButDoesNotCache)
 TEST(StaticMediaKinds, AGifTooLargeToDecodeIsMissingWithTheReason)
 {
     PLMediaFixtures fixtures;
-    const QString path = fixtures.folder() + "/huge.gif";
-    // One 1 x 1 frame on a 30000 x 30000 screen (0x7530 each way).
-    QByteArray bytes("GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
-    bytes += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    const QString path = hugeGif(fixtures);
+    ASSERT_FALSE(path.isEmpty());
     PLLogCapture log;
     for (const qint64 asked : {qint64(S::statusLoadQueued), qint64(S::statusLoadAndCacheQueued)}) {
         SCOPED_TRACE(asked);
@@ -140,6 +148,37 @@ TEST(StaticMediaKinds, AGifTooLargeToDecodeIsMissingWithTheReason)
     EXPECT_TRUE(log.has("GIF too large (30000 x 30000)"));
     // A GIF that decodes has no reason.
     EXPECT_TRUE(loadedFile<PLGIFFile>(fixtures.gif(2), S::statusLoadQueued)->errorDescription().isNull());
+}
+
+// Its delegates hear of the refusal once: one that asks for the node again on each change (as a
+// clip does) meets the same reason and is not told again, so the loads end.
+TEST(StaticMediaKinds, ARefusedGifTellsItsDelegatesOnce)
+{
+    PLMediaFixtures fixtures;
+    const QString path = hugeGif(fixtures);
+    ASSERT_FALSE(path.isEmpty());
+    struct AsksAgain : PLFileDelegateProtocol {
+        std::atomic<int> changed{0};
+        qint64 statusForFile(PLFile*) override { return PLFile::statusLoaded; }
+        void fileDidChange(PLFile* file) override
+        {
+            ++changed;
+            file->updateStatus();   // the file is there: the node is asked for again
+        }
+    };
+    auto file = std::dynamic_pointer_cast<PLGIFFile>(PLGIFFile::fileClass().createWithPath(path));
+    ASSERT_TRUE(file);
+    auto d = std::make_shared<AsksAgain>();
+    file->addDelegate(d, false);
+    PLLogCapture log;
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        file->setStatus(S::statusLoadQueued);
+        PLMediaLoadOperation::create(file)->main();
+        EXPECT_EQ(file->errorDescription(), "GIF too large (30000 x 30000)");
+        EXPECT_EQ(d->changed.load(), 1);
+    }
+    file->removeDelegate(d.get());
 }
 
 TEST(StaticMediaKinds, APdfPlaysItsPagesAndShowsItsFirstPage)

@@ -2,6 +2,7 @@
 
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLMediaKindSupport.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -293,8 +294,8 @@ void PLTextFile::loadStringFromFilePath()
         return;
     const QVariant read = PLVolumeGuard::runBoundedBlock(
         [path]() -> QVariant {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
+            QFile f;
+            if (!PLNativeFileName::openForReading(f, path))
                 return QVariant();
             if (f.size() > kMaxTextBytes)
                 PLLog("\t\terr: %s is larger than %lld bytes, reading its beginning",

@@ -1,5 +1,6 @@
 #include "media/library/PLThumbnailCache.h"
 
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLPaths.h"
@@ -110,10 +111,10 @@ QImage PLThumbnailCache::cachedThumbForPath(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QFileInfo info(path);
-    if (!info.exists())
+    const QDateTime modified = PLNativeFileName::lastModified(path);
+    if (!modified.isValid())
         return {};
-    const QDateTime modDate = info.lastModified().toUTC();
+    const QDateTime modDate = modified.toUTC();
     if (!modDate.isValid()) {
         PLLog("\t\tERR: modDate nil, can't cache thumb for %s", PLLogBoundedPath(path).constData());
         return {};
@@ -170,7 +171,7 @@ void PLThumbnailCache::cacheThumb(const QImage& image, const QString& path)
 {
     if (image.isNull() || path.isEmpty())
         return;
-    const QDateTime modDate = QFileInfo(path).lastModified().toUTC();
+    const QDateTime modDate = PLNativeFileName::lastModified(path).toUTC();
     if (!modDate.isValid())
         return;
     cacheThumb(image, path, modDate);

@@ -1,4 +1,5 @@
 #include "platform/files/PLKQueueCenter.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include "platform/foundation/PLLog.h"
 
@@ -221,7 +222,7 @@ bool PLKQueueCenter::startConnectionForPathIfNeeded(const QString& path, int* fi
         *fileDescriptor = live.value();
         return false;
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = PLNativeFileName::encode(path);
     if (native.size() >= PATH_MAX) {
         PLLog("\t\terr: path too long to watch (%lld bytes) - BAIL", static_cast<long long>(native.size()));
         return false;

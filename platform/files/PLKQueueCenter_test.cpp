@@ -1,4 +1,5 @@
 #include "platform/files/PLKQueueCenter.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +134,27 @@ TEST_F(PLKQueueCenterTest, ChangesAreReportedWithTheirBits)
         center->queueRemoveObserver(observer.get());
         ASSERT_TRUE(waitForEntries(0));
     }
+}
+
+// The kernel is handed the name's real bytes, so a file named with bytes that are no UTF-8 is heard.
+TEST_F(PLKQueueCenterTest, AFileNamedWithBytesThatAreNoUtf8IsWatched)
+{
+    const QByteArray real = QFile::encodeName(dir.path()) + "/caf\xe9.mov";
+    const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString watched = PLNativeFileName::decode(real);
+    auto observer = std::make_shared<Recorder>();
+    center->queueAddObserver(observer, watched);
+    ASSERT_TRUE(waitForEntries(1));
+    const int again = ::open(real.constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(::write(again, "more", 4), 4);
+    ::close(again);
+    EXPECT_TRUE(PLWaitFor([&] { return (observer->bitsFor(watched) & NOTE_WRITE) != 0; }));
+    center->queueRemoveObserver(observer.get());
+    ASSERT_TRUE(waitForEntries(0));
+    ::unlink(real.constData());
 }
 
 TEST_F(PLKQueueCenterTest, ObserversOfOnePathShareOneWatch)

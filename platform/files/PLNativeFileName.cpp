@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,6 +136,24 @@ bool openForReading(QFile& file, const QString& path)
         return false;
     }
     return true;
+}
+
+QDateTime lastModified(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(encode(path).constData(), &st) != 0)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+QString canonicalPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    char resolved[PATH_MAX];
+    if (!::realpath(encode(path).constData(), resolved))
+        return QString();
+    return decode(QByteArrayView(resolved, qsizetype(std::strlen(resolved))));
 }
 
 } // namespace PLNativeFileName

@@ -8,6 +8,7 @@
 // Any thread; pure functions.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 class QFile;
@@ -24,5 +25,10 @@ bool exists(const QString& path);
 bool isFile(const QString& path);
 // Opens the file for reading through its real name; false when it cannot be opened.
 bool openForReading(QFile& file, const QString& path);
+// When what is there (links followed) was last changed, in local time as QFileInfo gives it;
+// invalid when nothing is there.
+QDateTime lastModified(const QString& path);
+// The path with links and relative parts resolved, in the same form; null when it does not resolve.
+QString canonicalPath(const QString& path);
 
 } // namespace PLNativeFileName

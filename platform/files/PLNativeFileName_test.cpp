@@ -1,11 +1,14 @@
 // File names whose bytes are not UTF-8 read as text that names the same file again.
 #include "platform/files/PLNativeFileName.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(PLNativeFileNameTest, EveryNameRoundTripsAndValidTextReadsAsItself)
@@ -60,5 +63,20 @@ TEST(PLNativeFileNameTest, AFileNamedWithInvalidBytesOpensThroughItsText)
     EXPECT_EQ(f.readAll(), "bytes");
     QFile missing;
     EXPECT_FALSE(PLNativeFileName::openForReading(missing, path + "x"));
+
+    // Its date, and a link named with such bytes resolving to it.
+    struct stat st {};
+    ASSERT_EQ(::stat(real.constData(), &st), 0);
+    EXPECT_EQ(PLNativeFileName::lastModified(path).toMSecsSinceEpoch(),
+              qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    EXPECT_FALSE(QFileInfo(path).lastModified().isValid());   // what Qt alone would have to say
+    EXPECT_FALSE(PLNativeFileName::lastModified(path + "x").isValid());
+    const QByteArray link = QFile::encodeName(dir.path()) + "/link \xe9";
+    ASSERT_EQ(::symlink(real.constData(), link.constData()), 0);
+    const QString resolved = PLNativeFileName::canonicalPath(PLNativeFileName::decode(link));
+    EXPECT_TRUE(PLNativeFileName::encode(resolved).endsWith("/\xff\xfe.txt")) << resolved.toStdString();
+    EXPECT_EQ(resolved, PLNativeFileName::canonicalPath(path));
+    EXPECT_TRUE(PLNativeFileName::canonicalPath(path + "x").isNull());
+    ::unlink(link.constData());
     ::unlink(real.constData());   // Qt could not remove it, not knowing its name
 }

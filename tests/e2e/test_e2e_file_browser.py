@@ -33,7 +33,9 @@ def write_png(path, rgb=(200, 40, 40), size=8):
                 + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
 
 
-class FileBrowserWindow(AppCase):
+class FileBrowserCase(AppCase):
+    """The app with the file browser's state and set-up commands, and a folder of three pictures."""
+
     def setUp(self):
         super().setUp()
         self.work = tempfile.mkdtemp(prefix="mirx-e2e-fb-")
@@ -72,6 +74,8 @@ class FileBrowserWindow(AppCase):
         self.click_files_button()
         return self.wait_state(lambda s: s.get("visible") is True, "the window to show")
 
+
+class FileBrowserWindow(FileBrowserCase):
     def history_button(self, index):
         """Back (0) or forward (1): the two arrow buttons at the window's top left."""
         buttons = wait_for(lambda: sorted(self.screen.find_all(**{"window": "File Browser", "class": "QToolButton",

@@ -34,6 +34,20 @@ def shown_grey():
     return sum(mean_rgb(grab())) / 3
 
 
+def overwrite_and_watch(app, playing, short, seconds):
+    """Writes short over playing in place (as `cp` does: the same file, truncated and written anew),
+    waits for the app to open it anew, then reads the grey shown for `seconds`: [(time, grey)]."""
+    with open(short, "rb") as src, open(playing, "r+b") as dst:
+        dst.truncate(0)
+        shutil.copyfileobj(src, dst)
+    wait_for(lambda: "reopened" in app.log_text(), 20, "the movie to be opened anew")
+    samples = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        samples.append((time.monotonic(), shown_grey()))
+    return samples
+
+
 def make_colour_movie(path, colour, seconds=30):
     """A movie of one colour; path may be bytes (a name that is not UTF-8)."""
     subprocess.run([b"ffmpeg", b"-hide_banner", b"-loglevel", b"error", b"-y", b"-f", b"lavfi", b"-i",
@@ -88,16 +102,9 @@ class MovieOverwrite(AppCase):
         short = make_grey_counter_movie(self.media_path("short.mov"), 2.5)
         app = self.launch(args=["--play", playing])
         wait_for(lambda: shown_grey() > 3 * GREY_STEP, 20, "the long movie going")
-        with open(short, "rb") as src, open(playing, "r+b") as dst:
-            dst.truncate(0)
-            shutil.copyfileobj(src, dst)
-        wait_for(lambda: "reopened" in app.log_text(), 20, "the movie to be opened anew")
         # Read the frame shown for a while: the short movie's 25 frames loop every 2.5 s, with no
         # stretch of its last frame held where the long one's length would have gone on.
-        samples = []
-        end = time.monotonic() + 9
-        while time.monotonic() < end:
-            samples.append((time.monotonic(), shown_grey()))
+        samples = overwrite_and_watch(app, playing, short, 9)
         last_frame = 24 * GREY_STEP
         wraps = sum(1 for (_, a), (_, b) in zip(samples, samples[1:]) if a - b > last_frame / 2)
         held, since = 0.0, None

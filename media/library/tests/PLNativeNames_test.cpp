@@ -1,8 +1,11 @@
 // A file whose name is no UTF-8 is listed, indexed and loaded under a path that opens it.
 #include "media/library/PLFileManager.h"
+#include "media/library/PLFileWatches.h"
 #include "media/library/PLFolder.h"
+#include "media/library/PLGIFPlayerItem.h"
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLImageFile.h"
+#include "media/library/PLTextFile.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/metadata/PLMetadataIndex.h"
 #include "tests/PLFakeFileKinds.h"
@@ -14,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,4 +86,49 @@ TEST(PLNativeNamesTest, AMovieWhoseNameIsNoUtf8Opens)
     const auto ctx = PLGuardedMovieOpen::open(PLNativeFileName::decode(real), guard, 5, &message);
     EXPECT_TRUE(ctx) << message.toStdString();
     ::unlink(real.constData());
+}
+
+// Such a node has its date and is watched, and a GIF and a text of such names are read.
+TEST(PLNativeNamesTest, ANodeWhoseNameIsNoUtf8IsDatedWatchedAndRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto writeBytes = [](const QByteArray& real, const QByteArray& bytes, int flags) {
+        const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | flags, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    };
+    const QByteArray real = folder + "/caf\xe9.fake";
+    ASSERT_TRUE(writeBytes(real, "one", O_TRUNC));
+    const PLFilePtr node = PLFakeFile::fileClass().createWithPath(PLNativeFileName::decode(real));
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->isDiskBased());
+    EXPECT_TRUE(node->modificationDate().toDateTime().isValid());
+
+    // Its canonical path resolves, so it is watched (the watcher's own test hears such a file's writes).
+    PLFileWatches watches;
+    watches.watchFile(node, [](const QString&, qint64) {});
+    EXPECT_TRUE(watches.isWatchingFile(node.get()));
+    watches.stopWatchingFile(node.get());
+
+    // One 1 x 1 frame, 2 x 2 screen.
+    QByteArray gif("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    gif += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    const QByteArray gifReal = folder + "/caf\xe9.gif";
+    ASSERT_TRUE(writeBytes(gifReal, gif, O_TRUNC));
+    const auto item = PLGIFPlayerItem::playerItemWithURL(PLNativeFileName::decode(gifReal));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->mediaData(), gif);
+
+    const QByteArray textReal = folder + "/caf\xe9.txt";
+    ASSERT_TRUE(writeBytes(textReal, "hello", O_TRUNC));
+    const auto text = std::dynamic_pointer_cast<PLTextFile>(
+        PLTextFile::fileClass().createWithPath(PLNativeFileName::decode(textReal)));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->stringValue(), "hello");
+    for (const QByteArray& r : {real, gifReal, textReal})
+        ::unlink(r.constData());
 }

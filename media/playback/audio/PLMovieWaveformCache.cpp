@@ -2,6 +2,7 @@
 
 #include "app/services/TheApplication.h"
 #include "platform/files/PLObjectCache.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLPaths.h"
 
 #include <QCryptographicHash>
@@ -49,7 +50,7 @@ QString MovieWaveformCache::cacheKeyForFilePath(const QString& path, uint64_t bu
     const QString expanded = TheApplication::expandTilde(path);
     // stat for the modification time to the nanosecond: QFileInfo stops at milliseconds.
     struct stat st {};
-    if (::stat(QFile::encodeName(expanded).constData(), &st) != 0)
+    if (::stat(PLNativeFileName::encode(expanded).constData(), &st) != 0)
         return {};
     const double modified = double(st.st_mtim.tv_sec) - kReferenceDateOffset + double(st.st_mtim.tv_nsec) / 1e9;
     const QString text = expanded + QStringLiteral("::") + QString::number(modified, 'f', 6) + QStringLiteral("::")

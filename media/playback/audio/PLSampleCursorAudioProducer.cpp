@@ -2,10 +2,10 @@
 
 #include "media/playback/PLAudioFormatFunctions.h"
 #include "media/playback/audio/PLAudioTrackStream.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
-#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -61,7 +61,7 @@ PLAudioCodecPriming PLAudioCodecPriming::forFormatID(uint32_t formatID)
 bool PLSampleCursorAudioProducer::isTrackEligible(const PLAssetTrack& track)
 {
     if (track.mediaType != PLAssetTrack::MediaTypeAudio || track.assetPath.isEmpty() || track.streamIndex < 0 ||
-        !QFileInfo(track.assetPath).isFile() || track.formatDescriptions.isEmpty())
+        !PLNativeFileName::isFile(track.assetPath) || track.formatDescriptions.isEmpty())
         return false;
     static const uint32_t kFormats[] = {fourCC(".mp2"), fourCC(".mp3"), fourCC("aac "), fourCC("aach"), fourCC("aacp"),
                                         fourCC("alac"), fourCC("alaw"), fourCC("flac"), fourCC("ima4"), fourCC("lpcm"),

@@ -1,5 +1,6 @@
 #include "media/playback/static/PLStaticMediaBackend.h"
 
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -150,8 +151,8 @@ QByteArray PLStaticMediaBackend::_dataForLoadAtURL(const QString& url) const
         if (!bytes.isEmpty())
             return bytes;
     }
-    QFile f(localPathForURL(url));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes)
+    QFile f;
+    if (!PLNativeFileName::openForReading(f, localPathForURL(url)) || f.size() > kMaxFileBytes)
         return {};
     return f.readAll();
 }

@@ -1,6 +1,7 @@
 #include "media/playback/PLAudioFormatFunctions.h"
 #include "media/playback/audio/PLAVFAudioSampleProducer.h"
 #include "media/playback/audio/PLSampleCursorAudioProducer.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLLogCapture.h"
 #include "tests/ProducerTestMovies.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 using namespace producertest;
@@ -157,6 +160,35 @@ TEST(PLSampleCursorAudioProducer, EligibilityByFormat)
     PLAssetTrack twoRates = base;
     twoRates.formatDescriptions.append(withFormat(0x6C70636D, 2, 44100).formatDescriptions[0]);
     EXPECT_FALSE(PLSampleCursorAudioProducer::isTrackEligible(twoRates));
+}
+
+// A movie whose name is no UTF-8 is found by its real bytes: both producers play what its plain
+// copy plays.
+TEST(PLAudioSampleProducer, AMovieNamedWithBytesThatAreNoUtf8PlaysAsItsCopy)
+{
+    const QString plain = movie("clicks.wav");
+    ASSERT_FALSE(plain.isEmpty());
+    const QByteArray real = QFile::encodeName(dir().path()) + "/clicks caf\xe9.wav";
+    std::error_code failed;
+    std::filesystem::copy_file(QFile::encodeName(plain).toStdString(), real.toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, failed);
+    ASSERT_FALSE(failed) << failed.message();
+    const PLAssetTrack t = audioTrack(PLNativeFileName::decode(real));
+    ASSERT_FALSE(t.assetPath.isEmpty()) << "the track is read";
+    EXPECT_TRUE(PLSampleCursorAudioProducer::isTrackEligible(t));
+    for (const bool cursor : {true, false}) {
+        auto named = make(cursor, t), copy = make(cursor, audioTrack(plain));
+        ASSERT_TRUE(named && copy) << name(cursor);
+        const Delivered a = run(*named, 0, 4800, 4800), b = run(*copy, 0, 4800, 4800);
+        ASSERT_TRUE(a.began) << name(cursor);
+        EXPECT_EQ(a.covered, b.covered) << name(cursor);
+        EXPECT_GT(a.covered, 0) << name(cursor);
+        for (size_t c = 0; c < a.ch.size(); ++c)
+            for (size_t f = 0; f < a.ch[c].size(); ++f)
+                ASSERT_TRUE(a.ch[c][f] == b.ch[c][f] || (std::isnan(a.ch[c][f]) && std::isnan(b.ch[c][f])))
+                    << name(cursor) << " channel " << c << " frame " << f;
+    }
+    ::unlink(real.constData());
 }
 
 TEST(PLSampleCursorAudioProducer, CodecPrimingTable)

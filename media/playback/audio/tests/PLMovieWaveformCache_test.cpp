@@ -1,6 +1,7 @@
 #include "media/playback/audio/PLMovieWaveformCache.h"
 
 #include "media/playback/audio/PLMovieWaveform.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLObjectCache.h"
 
 #include <QCryptographicHash>
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +61,11 @@ TEST(MovieWaveformCache, KeyIsTheDigestOfPathModificationTimeSizeAndBucketCount)
     EXPECT_NE(MovieWaveformCache::cacheKeyForFilePath(path, 2048), key);
 
     EXPECT_TRUE(MovieWaveformCache::cacheKeyForFilePath(dir.filePath(QStringLiteral("missing.mov")), 2048).isNull());
+    // A name that is no UTF-8 has a key too: the file is looked at by its real bytes.
+    const QByteArray real = QFile::encodeName(dir.path()) + "/caf\xe9.mov";
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), real.constData()), 0);
+    EXPECT_EQ(MovieWaveformCache::cacheKeyForFilePath(PLNativeFileName::decode(real), 2048).size(), 32);
+    ::unlink(real.constData());   // Qt could not remove it, not knowing its name
     EXPECT_TRUE(MovieWaveformCache::cacheKeyForFilePath(QString(), 2048).isNull());
 }
 
