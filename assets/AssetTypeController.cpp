@@ -95,6 +95,20 @@ void AssetTypeController::cleanMissingAssets()
     postChanged();
 }
 
+void AssetTypeController::removeFavorite(const NamedMutLockArray::Ptr& list)
+{
+    if (!list || !favorites_.lockRemoveIdenticalPtr(list))
+        return;
+    saveLib();
+    postChanged();
+}
+
+void AssetTypeController::announceEdit()
+{
+    saveLib();
+    postChanged();
+}
+
 AssetTypeController::~AssetTypeController() = default;
 
 void AssetTypeController::loadAssets()

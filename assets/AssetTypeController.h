@@ -80,6 +80,12 @@ public:
     void removeAsset(const AssetRef::Ptr& asset);
     // Every missing asset out of the library; favourite lists keep theirs until the next load.
     void cleanMissingAssets();
+    // A favourite list out of the library (its assets stay).
+    void removeFavorite(const NamedMutLockArray::Ptr& list);
+    // After an edit made through an asset or a list: saved and announced.
+    void announceEdit();
+    // The list-changed notification the library posts.
+    QString notificationName() const { return QString::fromLatin1(notification_); }
 
 protected:
     // What a library changes on a copy before it is filed.
