@@ -12,7 +12,6 @@
 #include <QCborValue>
 #include <QMimeData>
 #include <QSet>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -31,8 +30,9 @@ public:
         favorites_.lockRemoveAllObjects();
         loadLib();
     }
-    void loadLib() override { readLibraryFile(); }
-    bool saveLib() const override { return writeLibraryFile(true, "fuzz"); }
+    void loadLib() override {}
+    // The file frame has its own fuzzer: nothing is written here, so a run is all drops.
+    bool saveLib() const override { return true; }
     void madeCurrent() override {}
 };
 
@@ -63,7 +63,6 @@ void checkDrop(AssetLibBrowser& browser, DragLibrary& lib, const QByteArray& byt
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::quietLogs();
-    static QTemporaryDir dir;
     const QByteArray bytes = fuzz::bytes(data, size);
 
     // The decoder alone: null or one asset that encodes and decodes as itself.
@@ -77,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mime.setData(QString::fromLatin1(AssetRef::kDragType), bytes);
     (void)AssetRef::assetFromMimeData(&mime);
 
-    DragLibrary lib(dir.filePath(QStringLiteral("Library")));
+    DragLibrary lib(QString{});
     lib.loadAssets();
     AssetLibBrowser browser(&lib);
     browser.createNewFavorite();

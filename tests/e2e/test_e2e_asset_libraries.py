@@ -171,5 +171,40 @@ class AssetLibraries(AppCase):
         self.assertEqual(second.proc.returncode, 0, second.log_text()[-2000:])
 
 
+    def test_a_blend_file_in_the_users_blend_scenes_folder_is_a_library_mode_a_layer_blends_with(self):
+        folder = os.path.dirname(self.still("red"))
+        screen = ScreenWidgets(folder)
+        app = MirxApp(args=["--play", self.still("red")], defaults=screen.defaults())
+        self.addCleanup(lambda: app.close(failed=self._failed()))
+        scenes = os.path.join(app.data, "Mirx", "blendScenes")
+        os.makedirs(scenes)
+        with open(os.path.join(scenes, "AAGreen.glsl"), "w") as f:
+            f.write("// the layer's red as green\nvec4 AAGreen(vec4 s, vec4 d) { return vec4(0.0, s.r, 0.0, 1.0); }\n")
+        with open(os.path.join(scenes, "BadName-1.glsl"), "w") as f:
+            f.write("vec4 x(vec4 s, vec4 d) { return s; }\n")
+        app.start()
+        self.wait_for_picture(RED)
+
+        # Listed on the Composition Modes page, the bad file not.
+        workspace = self.open_assets_tab(screen)
+        screen.click_widget("the page pop-up", name="assetTypeButton", window=workspace)
+        screen.click(screen.find_still("the pop-up's Composition Modes row", **{"class": "row", "text": "Composition Modes"}))
+        wait_for(lambda: screen.find_all(name="assetTypeButton", text="Composition Modes"), 10, "the Composition Modes page")
+        screen.type_into(screen.find_still("the search field", name="assetSearch", window=workspace), "AAG", enter=False)
+        self.row(screen, "assetList", "AAGreen.metal", workspace)
+        self.assertIn("BadName-1.glsl", app.log_text())
+
+        # The layer's blend pop-up offers it; chosen, the red shows green.
+        tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,
+                        "the layer's tab window")[0]
+        xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
+        screen.click(screen.find_still("the Blend Mode tab", **{"class": "tab", "text": "Blend Mode",
+                                                                "window": "Layer 1 Composition"}))
+        screen.choose("the blend pop-up", "AAGreen.metal", "Layer 1 Composition", text="Addition.metal")
+        self.wait_for_picture((0, 255, 0))
+        app.stop()
+        self.assertEqual(app.proc.returncode, 0, app.log_text()[-2000:])
+
+
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])
