@@ -10,6 +10,7 @@
 // Last line "ratio: X": the library / the bare read (medians). Aim: ≤ 2, the menu within 1 s.
 #include "assets/AssetMgrVidFX.h"
 #include "bench/common/BenchArgs.h"
+#include "bench/common/BenchFolders.h"
 #include "bench/common/BenchTiming.h"
 #include "hosts/ISFShaderFolders.h"
 #include "platform/foundation/PLPropertyList.h"
@@ -145,11 +146,7 @@ double roundLibrary(const QString& libPath, qint64* items)
 int main(int argc, char** argv)
 {
     QTemporaryDir scratch;
-    for (const char* name : {"HOME", "MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const QString path = scratch.path() + QLatin1Char('/') + QLatin1String(name);
-        QDir().mkpath(path);
-        qputenv(name, path.toLocal8Bit());
-    }
+    benchPrivateFolders(scratch);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
