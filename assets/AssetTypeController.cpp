@@ -95,6 +95,12 @@ void AssetTypeController::cleanMissingAssets()
     postChanged();
 }
 
+AssetRef::Ptr AssetTypeController::assetForDrop(const QMimeData* data) const
+{
+    const AssetRef::Ptr dropped = AssetRef::assetFromMimeData(data);
+    return dropped ? assetWithID(dropped->uniqueID()) : nullptr;
+}
+
 void AssetTypeController::removeFavorite(const NamedMutLockArray::Ptr& list)
 {
     if (!list || !favorites_.lockRemoveIdenticalPtr(list))
