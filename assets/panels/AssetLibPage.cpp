@@ -1,7 +1,12 @@
 #include "assets/panels/AssetLibPage.h"
 
+#include "platform/files/PLFileReveal.h"
+#include "platform/isf/ISFMSLCache.h"
+
 #include <QComboBox>
 #include <QDragMoveEvent>
+#include <QFileInfo>
+#include <QUrl>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,6 +162,9 @@ AssetLibPage::AssetLibPage(AssetTypeController* library, const QString& title, Q
     assetRow->addWidget(_button(QStringLiteral("Enable All"), "enableAll", &AssetLibPage::_enableAll));
     assetRow->addWidget(_button(QStringLiteral("Disable All"), "disableAll", &AssetLibPage::_disableAll));
     layout->addLayout(assetRow);
+    showLog_ = _button(QStringLiteral("Show Compile Log"), "showCompileLog", &AssetLibPage::_showCompileLog);
+    showLog_->setEnabled(false);
+    layout->addWidget(showLog_);
 
     connect(categories_, &QListWidget::itemSelectionChanged, this, [this] { _categoryChosen(); });
     connect(categories_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -326,6 +334,20 @@ void AssetLibPage::_selectionChanged()
         return;
     const auto selected = selectedAssets();
     info_->setText(selected.size() == 1 ? infoText(selected.constFirst()) : QString());
+    if (showLog_)
+        showLog_->setEnabled(selected.size() == 1 && selected.constFirst()->compilerErr());
+}
+
+void AssetLibPage::_showCompileLog()
+{
+    const auto selected = selectedAssets();
+    const auto cache = ISFMSLCache::primary();
+    if (selected.size() != 1 || !selected.constFirst()->compilerErr() || !cache)
+        return;
+    // The shader's own log when a compile wrote one, else the folder the logs go to.
+    const QString log = cache->errorLogPathForURL(selected.constFirst()->resourceName());
+    const QString shown = QFileInfo::exists(log) ? log : cache->transpilerErrorLogsDirectory();
+    PLFileReveal::revealURLsInFileManager({QUrl::fromLocalFile(shown)});
 }
 
 QString AssetLibPage::infoText(const AssetRef::Ptr& asset)

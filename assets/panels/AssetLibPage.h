@@ -2,7 +2,8 @@
 // One page of the Assets tab: a library's category list on the left (the fixed groupings, its
 // favourite lists, its categories), its assets on the right (a check box for the enabled flag,
 // names editable for user-made assets, missing ones in red, broken shaders marked with their
-// error), a search field with its mode, the commands, and a line about the selected asset.
+// error, whose compile log a button reveals), a search field with its mode, the commands, and a
+// line about the selected asset.
 // Assets are dragged out as "com.Palund.ASSETREFDRAGTYPE" (onto a favourite row, or onto a
 // layer's effect chain); a favourite row takes only the library's own assets (AssetLibBrowser).
 //
@@ -17,9 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
-
-class QPushButton;
 
 class AssetLibPage : public QWidget {
 public:
@@ -57,6 +57,7 @@ private:
     void _delete();
     void _removeFromFavorite();
     void _cleanMissing();
+    void _showCompileLog();
     void _enableAll() { browser_.setShownEnabled(true); _reloadAssets(); }
     void _disableAll() { browser_.setShownEnabled(false); _reloadAssets(); }
 
@@ -66,6 +67,7 @@ private:
     QPointer<QLineEdit> search_;
     QPointer<QComboBox> searchMode_;
     QPointer<QLabel> info_;
+    QPointer<QPushButton> showLog_;
     PLObserverToken changed_;
     bool reloading_ = false;
     bool reloadPending_ = false;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,17 @@ TEST(AssetLibPageGL, OnlyTheLibrarysOwnAssetsDropOntoAFavoriteRowAndChecksSetThe
     const auto back = AssetRef::assetFromMimeData(dragged.get());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->uniqueID(), lib.assetWithName(s("Blur"))->uniqueID());
+
+    // The compile-log button serves one selected shader that did not compile.
+    auto* showLog = page.findChild<QPushButton*>(s("showCompileLog"));
+    ASSERT_TRUE(showLog);
+    EXPECT_FALSE(showLog->isEnabled());
+    lib.assetWithName(s("Blur"))->setCompilerErr(true);
+    page.reload();
+    assets->item(0)->setSelected(true);
+    EXPECT_TRUE(showLog->isEnabled());
+    assets->item(1)->setSelected(true);
+    EXPECT_FALSE(showLog->isEnabled()) << "two rows";
 
     // The search field filters as it is typed.
     page.searchField()->setText(s("gl"));
