@@ -50,7 +50,13 @@ void AssetMgrCompModes::loadAssets()
         a->setResourceName(filter);
         appendUnlessEqual(found, a);
     }
-    // No Quartz Composer runtime here: its modes are never found.
+    // No Quartz Composer runtime here: its modes are never found. The blend files of the user's
+    // and the installed "blendScenes" folders join the built-in blend modes.
+    QString user = PLUserFolder();
+    if (user.endsWith(QLatin1Char('/')))
+        user.chop(1);
+    MSLCompModeController::global().addCompModeDirectoryURL(user + QStringLiteral("/blendScenes"));
+    MSLCompModeController::global().addCompModeDirectoryURL(PLInstalledSupportFolder(QStringLiteral("blendScenes")));
     for (const auto& mode : MSLCompModeController::global().compModes()) {
         auto a = AssetRefCompMode::createWithType(AssetRef::MetalCompMode);
         a->setName(QStringLiteral("%1.metal").arg(mode.name));

@@ -95,6 +95,26 @@ void AssetTypeController::cleanMissingAssets()
     postChanged();
 }
 
+AssetRef::Ptr AssetTypeController::assetForDrop(const QMimeData* data) const
+{
+    const AssetRef::Ptr dropped = AssetRef::assetFromMimeData(data);
+    return dropped ? assetWithID(dropped->uniqueID()) : nullptr;
+}
+
+void AssetTypeController::removeFavorite(const NamedMutLockArray::Ptr& list)
+{
+    if (!list || !favorites_.lockRemoveIdenticalPtr(list))
+        return;
+    saveLib();
+    postChanged();
+}
+
+void AssetTypeController::announceEdit()
+{
+    saveLib();
+    postChanged();
+}
+
 AssetTypeController::~AssetTypeController() = default;
 
 void AssetTypeController::loadAssets()

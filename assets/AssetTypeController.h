@@ -21,6 +21,8 @@
 
 #include <functional>
 
+class QMimeData;
+
 class AssetTypeController {
 public:
     // `notification`: the list-changed notification the library posts (no object).
@@ -62,6 +64,9 @@ public:
     // The asset of that type whose resourceName's last path component is the file name.
     AssetRef::Ptr assetWithTypeResourcePathComponent(qint64 type, const QString& fileName) const;
     bool assetNameInUse(const QString& name) const;
+    // The library's own asset a drop names by id (the first of its drag data); null for drag data
+    // of anything the library does not hold, whatever else the data says.
+    AssetRef::Ptr assetForDrop(const QMimeData* data) const;
     NamedMutLockArray::Ptr favoriteNamed(const QString& name) const;
     bool favoriteNameInUse(const QString& name) const;
     // "Chain %d" / "Favorite %d" with the first free number from 1.
@@ -80,6 +85,12 @@ public:
     void removeAsset(const AssetRef::Ptr& asset);
     // Every missing asset out of the library; favourite lists keep theirs until the next load.
     void cleanMissingAssets();
+    // A favourite list out of the library (its assets stay).
+    void removeFavorite(const NamedMutLockArray::Ptr& list);
+    // After an edit made through an asset or a list: saved and announced.
+    void announceEdit();
+    // The list-changed notification the library posts.
+    QString notificationName() const { return QString::fromLatin1(notification_); }
 
 protected:
     // What a library changes on a copy before it is filed.

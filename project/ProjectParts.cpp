@@ -1,6 +1,9 @@
 #include "project/ProjectParts.h"
 
 #include "app/services/TheApplication.h"
+#include "assets/AssetMgrCompModes.h"
+#include "assets/AssetMgrNumFX.h"
+#include "assets/AssetMgrTXTIMG.h"
 #include "assets/AssetMgrVidFX.h"
 #include "platform/files/PLFileReveal.h"
 #include "io/video-in/ProjVideoInputs.h"
@@ -152,8 +155,11 @@ ProjectFileManager::Parts application()
             pages->forceUpdateAllPageContentsSync();
     };
     p.saveSideFiles = [] {
-        if (const auto& vidfx = AssetMgrVidFX::mainInstance())
-            vidfx->saveLib();
+        // Every asset library, so the libraries are never older than a project that uses them.
+        AssetMgrCompModes::mainInstance()->saveLib();
+        AssetMgrNumFX::mainInstance()->saveLib();
+        AssetMgrTXTIMG::mainInstance()->saveLib();
+        AssetMgrVidFX::mainInstance()->saveLib();
         PLThumbnailCache::global()._save();
     };
 

@@ -24,6 +24,7 @@
 #include "assets/AssetManager.h"
 #include "assets/AssetMgrCompModes.h"
 #include "assets/AssetSeams.h"
+#include "assets/panels/AssetManagerTab.h"
 #include "control/routing/panels/RoutingPanelsSetUp.h"
 #include "control/routing/panels/SenderPanelsSetUp.h"
 #include "hosts/PLGeneratorSourceFolders.h"
@@ -349,6 +350,9 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
                      plugins->createNewProjectPlugins();
              });
          }},
+        // The Assets tab, over the libraries made above.
+        {"assets tab", "assets/panels", W::Now,
+         [] { AssetManagerTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance()); }},
         // The canvas and every layer read their fades from the list's first frame on.
         {"preset list", "project/presets", W::Now, [] { ProjPresets::mainInstance(); }},
         {"composition-hosting plugins and media bin inspectors", "plugins/core", W::Now,

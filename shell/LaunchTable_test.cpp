@@ -33,6 +33,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "remote element views",
         "plugin kinds",
         "plugin list",
+        "assets tab",
         "preset list",
         "composition-hosting plugins and media bin inspectors",
         "built-in audio devices",

@@ -1,5 +1,13 @@
 #include "platform/blend/MSLCompModeController.h"
 
+#include "platform/foundation/PLLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
 namespace {
 
 // Helpers first, then one function per mode. Premultiplied maths inside, straight alpha out.
@@ -82,22 +90,41 @@ MSLCompModeController::MSLCompModeController()
           {QStringLiteral("SoftLight"), QStringLiteral("a gentle hard light")},
           {QStringLiteral("Maximum"), QStringLiteral("the larger of each channel")},
           {QStringLiteral("Minimum"), QStringLiteral("the smaller of each channel")},
-      }
+      },
+      added_(std::make_unique<std::array<Added, kMaxAddedModes>>())
 {
 }
 
-const MSLCompModeController& MSLCompModeController::global()
+MSLCompModeController& MSLCompModeController::global()
 {
-    static const MSLCompModeController controller;
+    static MSLCompModeController controller;
     return controller;
+}
+
+QList<MSLCompModeController::CompMode> MSLCompModeController::compModes() const
+{
+    QList<CompMode> all = modes_;
+    const int n = count_.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        all << (*added_)[i].mode;
+    return all;
 }
 
 QStringList MSLCompModeController::compModeNames() const
 {
     QStringList names;
-    for (const auto& m : modes_)
+    for (const auto& m : compModes())
         names << m.name;
     return names;
+}
+
+const MSLCompModeController::Added* MSLCompModeController::_added(const QString& name) const
+{
+    const int n = count_.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if ((*added_)[i].mode.name == name)
+            return &(*added_)[i];
+    return nullptr;
 }
 
 bool MSLCompModeController::hasCompModeNamed(const QString& name) const
@@ -105,7 +132,78 @@ bool MSLCompModeController::hasCompModeNamed(const QString& name) const
     for (const auto& m : modes_)
         if (m.name == name)
             return true;
-    return false;
+    return _added(name) != nullptr;
+}
+
+QString MSLCompModeController::pathOfCompModeNamed(const QString& name) const
+{
+    const Added* a = _added(name);
+    return a ? a->path : QString();
+}
+
+QByteArray MSLCompModeController::glslFunctionsForMode(const QString& name) const
+{
+    if (const Added* a = _added(name))
+        return glslFunctionLibrary() + '\n' + a->function + '\n';
+    return hasCompModeNamed(name) ? glslFunctionLibrary() : QByteArray();
+}
+
+QStringList MSLCompModeController::addCompModeDirectoryURL(const QString& folder)
+{
+    QStringList made;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return made;
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.glsl")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& fi : files) {
+        const QString name = fi.completeBaseName();
+        const auto skip = [&](const char* why) {
+            PLLog("\t\terr: blend file %s skipped: %s", qPrintable(fi.filePath()), why);
+        };
+        if (!identifier.match(name).hasMatch() || name.startsWith(QLatin1String("pl"))) {
+            skip("its name is no GLSL function name");
+            continue;
+        }
+        if (hasCompModeNamed(name)) {
+            if (pathOfCompModeNamed(name) != fi.absoluteFilePath())
+                skip("a mode of that name exists");
+            continue;
+        }
+        if (count_.load(std::memory_order_relaxed) >= kMaxAddedModes) {
+            skip("too many blend files");
+            break;
+        }
+        QFile f(fi.filePath());
+        if (fi.size() > kMaxFileBytes || !f.open(QIODevice::ReadOnly)) {
+            skip("too large or unreadable");
+            continue;
+        }
+        const QByteArray text = f.read(kMaxFileBytes + 1);
+        if (text.size() > kMaxFileBytes) {
+            skip("too large or unreadable");
+            continue;
+        }
+        auto decode = QStringDecoder(QStringDecoder::Utf8);
+        const QString source = decode(text);
+        if (decode.hasError() || source.contains(QChar(0))) {
+            skip("not UTF-8 text");
+            continue;
+        }
+        const QRegularExpression defines(QStringLiteral("\\bvec4\\s+%1\\s*\\(").arg(name));
+        if (!defines.match(source).hasMatch()) {
+            skip("it does not define its function");
+            continue;
+        }
+        QString summary;
+        if (source.startsWith(QLatin1String("//")))
+            summary = source.section(QLatin1Char('\n'), 0, 0).mid(2).trimmed();
+        const int i = count_.load(std::memory_order_relaxed);
+        (*added_)[i] = Added{{name, summary}, source.toUtf8(), fi.absoluteFilePath()};
+        count_.store(i + 1, std::memory_order_release);
+        made << name;
+    }
+    return made;
 }
 
 QByteArray MSLCompModeController::glslFunctionLibrary()

@@ -134,11 +134,10 @@ MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant)
 
 QByteArray MSLCompScene::stepFragmentSource(const QString& name)
 {
-    if (!MSLCompModeController::global().hasCompModeNamed(name))
+    const QByteArray functions = MSLCompModeController::global().glslFunctionsForMode(name);
+    if (functions.isEmpty())
         return {};
-    return QString::fromLatin1(kStepFrag)
-        .arg(name, QString::fromLatin1(MSLCompModeController::glslFunctionLibrary()))
-        .toLatin1();
+    return QString::fromLatin1(kStepFrag).arg(name, QString::fromUtf8(functions)).toUtf8();
 }
 
 std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::pipelineForMode(const QString& name)

@@ -11,6 +11,9 @@
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLLogCapture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +142,8 @@ TEST_P(MSLCompSceneVariants, EveryModeMatchesItsFormulaOverAnOpaqueAndAHalfClear
         {QColor(20, 230, 128), 0.5f, QColor(250, 10, 128)},
     };
     for (const QString& mode : MSLCompModeController::global().compModeNames()) {
+        if (!MSLCompModeController::global().pathOfCompModeNamed(mode).isEmpty())
+            continue;   // a mode read from a folder has no reference here
         for (const auto& c : cases) {
             SCOPED_TRACE(qPrintable(QStringLiteral("%1 over %2 at %3").arg(mode, c.dst.name()).arg(c.opacity)));
             MSLCompRecipe recipe;
@@ -152,6 +157,37 @@ TEST_P(MSLCompSceneVariants, EveryModeMatchesItsFormulaOverAnOpaqueAndAHalfClear
             expectNear(out.pixel(2, 2), reference(mode, s, d), 3, "centre");
         }
     }
+}
+
+TEST_P(MSLCompSceneVariants, AModeReadFromAFolderBlendsAndOneThatDoesNotCompileCostsOnlyItself)
+{
+    REQUIRE_GPU();
+    static QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [file, text] : {std::pair{"TakeBlueAsRed.glsl", "vec4 TakeBlueAsRed(vec4 s, vec4 d) { return vec4(s.b, 0.0, 0.0, 1.0); }"},
+                                     std::pair{"Broken.glsl", "vec4 Broken(vec4 s, vec4 d) { return nonsense; }"}}) {
+        QFile f(dir.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    MSLCompModeController::global().addCompModeDirectoryURL(dir.path());
+    ASSERT_TRUE(MSLCompModeController::global().hasCompModeNamed("TakeBlueAsRed"));
+    MSLCompRecipe recipe;
+    recipe.steps() << step(solidTexture(4, 4, QColor(0, 0, 255)), "TakeBlueAsRed", 1.0f, QRectF(0, 0, 4, 4));
+    bool ok = false;
+    QImage out = render(GetParam(), recipe, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
+    ASSERT_TRUE(ok);
+    expectNear(out.pixel(2, 2), {1.0, 0.0, 0.0, 1.0}, 2, "the folder's mode");
+
+    PLLogCapture log;
+    MSLCompRecipe broken;
+    broken.steps() << step(solidTexture(4, 4, Qt::green), "Broken", 1.0f, QRectF(0, 0, 4, 4));
+    render(GetParam(), broken, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
+    MSLCompRecipe built;
+    built.steps() << step(solidTexture(4, 4, Qt::green), "Addition", 1.0f, QRectF(0, 0, 4, 4));
+    out = render(GetParam(), built, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
+    ASSERT_TRUE(ok);
+    expectNear(out.pixel(2, 2), {0.0, 1.0, 0.0, 1.0}, 2, "a built-in after the broken mode");
 }
 
 TEST_P(MSLCompSceneVariants, TwoAdditionStepsAtKnownOpacitiesAddUpOnBlack)

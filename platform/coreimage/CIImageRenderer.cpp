@@ -187,7 +187,10 @@ std::shared_ptr<PLMTLRenderPipelineState> pipelineFor(const QString& blend)
     const auto it = cache.constFind(blend);
     if (it != cache.constEnd())
         return it.value();
-    QByteArray frag = QByteArray(kFrag).replace("%2", MSLCompModeController::glslFunctionLibrary());
+    // An added blend mode brings its own function; the built-ins are always there.
+    const QByteArray functions = blend.isEmpty() ? MSLCompModeController::glslFunctionLibrary()
+                                                 : MSLCompModeController::global().glslFunctionsForMode(blend);
+    QByteArray frag = QByteArray(kFrag).replace("%2", functions);
     if (!blend.isEmpty())
         frag.replace("#version 450 core\n", "#version 450 core\n#define PLCI_BLEND " + blend.toLatin1() + "\n");
     PLMTLRenderPipelineDescriptor d;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/MirxObject.h"
+#include "assets/AssetMgrVidFX.h"
 #include "assets/AssetRef.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/VidFXObject.h"
@@ -150,7 +151,9 @@ std::shared_ptr<MirxObject> VidFXChain::firstInspectedObject()
 QList<ObjectChainObject::Ptr> VidFXChain::objectsForAssetRefDrop(const QMimeData* data) const
 {
     QList<ObjectChainObject::Ptr> made;
-    const AssetRef::Ptr asset = data ? AssetRef::assetFromMimeData(data) : nullptr;
+    // Only the library's own entry, found by the drop's id: drag data of another program builds
+    // nothing, whatever chain it carries.
+    const AssetRef::Ptr asset = AssetMgrVidFX::mainInstance()->assetForDrop(data);
     if (!asset || deleted())
         return made;
     for (const auto& effect : VidFXChainManager::mainManager()->createObjectArrayFromAssetRef(asset))

@@ -2,6 +2,8 @@
 over at launch (the composition-mode names converted), a file nobody can read is moved aside and
 kept, and every library file is written at quit with the user's chains and favourites, which the
 next launch keeps. The launch and the quit are the performer's; the files are read back as written.
+In the Assets tab a performer makes a favourite list, drags a shader found by the search field onto
+it and onto a layer's effect chain (the red still shows cyan), and the list comes back after a restart.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_asset_libraries.py AssetLibraries.test_older_files_are_taken_over_and_kept
 """
 import glob
@@ -9,11 +11,15 @@ import os
 import plistlib
 import shutil
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mirx_e2e  # noqa: E402
-from mirx_e2e import AppCase, MirxApp, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, MirxApp, ScreenWidgets, point_at, run_cases, type_text, wait_for, xdotool  # noqa: E402
+
+RED = (255, 0, 0)
+CYAN = (0, 255, 255)   # red inverted
 
 
 def support(app):
@@ -27,6 +33,17 @@ def read(path):
 
 def names(lib):
     return [(e.get("type"), e.get("name")) for e in lib.get("rawAssets", [])]
+
+
+def drag(start, end, steps=12):
+    """Presses the left button at start, moves to end in steps and lets go there."""
+    point_at(*start)
+    xdotool("mousedown", "1")
+    for k in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    xdotool("mouseup", "1")
 
 
 class AssetLibraries(AppCase):
@@ -92,6 +109,101 @@ class AssetLibraries(AppCase):
         again = read(os.path.join(support(second), "Mirx6NumFXChains"))
         self.assertEqual(again["favorites"]["Live"], ["Smooth", "My Chain"])
         self.assertIn((6, "My Chain"), names(again))
+
+
+    def open_assets_tab(self, screen):
+        tab = screen.find_still("the Assets tab", **{"class": "tab", "text": "Assets"})
+        screen.click(tab)
+        pop = screen.find_still("the page pop-up", name="assetTypeButton")
+        self.assertEqual(pop["text"], "Video FX + Chains", "the video-effect page comes first")
+        return tab["window"]
+
+    def row(self, screen, view, text, window):
+        return screen.find_still("the row %r of %s" % (text, view), **{"class": "row", "name": view, "text": text,
+                                                                         "window": window})
+
+    def test_a_favourite_made_and_filled_by_hand_survives_a_restart_and_its_asset_dropped_on_a_layer_inverts_it(self):
+        folder = os.path.dirname(self.still("red"))
+        screen = ScreenWidgets(folder)
+        first = MirxApp(args=["--play", self.still("red")], defaults=screen.defaults())
+        self.addCleanup(lambda: first.close(failed=self._failed()))
+        first.start()
+        self.wait_for_picture(RED)
+        workspace = self.open_assets_tab(screen)
+
+        # New Favorite, then the Invert shader found by the search field dragged onto its row.
+        screen.click_widget("New Favorite", name="newFavorite", window=workspace)
+        favourite = self.row(screen, "assetCategories", "Favorite 1", workspace)
+        screen.type_into(screen.find_still("the search field", name="assetSearch", window=workspace), "Invert",
+                         enter=False)
+        invert = self.row(screen, "assetList", "Invert.fs", workspace)
+        drag(screen.centre(invert), screen.centre(favourite))
+        screen.click(self.row(screen, "assetCategories", "Favorite 1", workspace))
+        screen.type_into(screen.find_still("the search field", name="assetSearch", window=workspace), "", enter=False)
+        wait_for(lambda: [r["text"] for r in screen.find_all(**{"class": "row", "name": "assetList", "window": workspace})]
+                 == ["Invert.fs"], 10, "the favourite to list Invert.fs alone")
+
+        # The layer's effects tab takes the same row: the red still shows cyan.
+        tabs = wait_for(lambda: [w for w in first.windows() if w["name"].startswith("Layer 1 ")], 10,
+                        "the layer's tab window")[0]
+        xdotool("mousemove", "--sync", tabs["x"] + 124, tabs["y"] + tabs["h"] - 9, "click", "1")
+        chain = screen.find_still("the layer's effect chain", window="Layer 1 FX", name="qt_scrollarea_viewport")
+        invert = self.row(screen, "assetList", "Invert.fs", workspace)
+        x, y, w, h = chain["rect"]
+        drag(screen.centre(invert), (x + w // 2, y + min(h, 120) // 2))
+        self.wait_for_picture(CYAN)
+
+        first.stop()
+        self.assertEqual(first.proc.returncode, 0, first.log_text()[-2000:])
+        saved = read(os.path.join(support(first), "Mirx6VidFXChains"))
+        self.assertEqual(saved["favorites"], {"Favorite 1": ["Invert.fs"]})
+
+        # The next launch lists the favourite with its asset.
+        second = MirxApp(defaults=screen.defaults())
+        self.addCleanup(lambda: second.close(failed=self._failed()))
+        shutil.copytree(support(first), support(second), dirs_exist_ok=True)
+        second.start()
+        workspace = self.open_assets_tab(screen)
+        screen.click(self.row(screen, "assetCategories", "Favorite 1", workspace))
+        wait_for(lambda: [r["text"] for r in screen.find_all(**{"class": "row", "name": "assetList", "window": workspace})]
+                 == ["Invert.fs"], 10, "the favourite to list Invert.fs after the restart")
+        second.stop()
+        self.assertEqual(second.proc.returncode, 0, second.log_text()[-2000:])
+
+
+    def test_a_blend_file_in_the_users_blend_scenes_folder_is_a_library_mode_a_layer_blends_with(self):
+        folder = os.path.dirname(self.still("red"))
+        screen = ScreenWidgets(folder)
+        app = MirxApp(args=["--play", self.still("red")], defaults=screen.defaults())
+        self.addCleanup(lambda: app.close(failed=self._failed()))
+        scenes = os.path.join(app.data, "Mirx", "blendScenes")
+        os.makedirs(scenes)
+        with open(os.path.join(scenes, "AAGreen.glsl"), "w") as f:
+            f.write("// the layer's red as green\nvec4 AAGreen(vec4 s, vec4 d) { return vec4(0.0, s.r, 0.0, 1.0); }\n")
+        with open(os.path.join(scenes, "BadName-1.glsl"), "w") as f:
+            f.write("vec4 x(vec4 s, vec4 d) { return s; }\n")
+        app.start()
+        self.wait_for_picture(RED)
+
+        # Listed on the Composition Modes page, the bad file not.
+        workspace = self.open_assets_tab(screen)
+        screen.click_widget("the page pop-up", name="assetTypeButton", window=workspace)
+        screen.click(screen.find_still("the pop-up's Composition Modes row", **{"class": "row", "text": "Composition Modes"}))
+        wait_for(lambda: screen.find_all(name="assetTypeButton", text="Composition Modes"), 10, "the Composition Modes page")
+        screen.type_into(screen.find_still("the search field", name="assetSearch", window=workspace), "AAG", enter=False)
+        self.row(screen, "assetList", "AAGreen.metal", workspace)
+        self.assertIn("BadName-1.glsl", app.log_text())
+
+        # The layer's blend pop-up offers it; chosen, the red shows green.
+        tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,
+                        "the layer's tab window")[0]
+        xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
+        screen.click(screen.find_still("the Blend Mode tab", **{"class": "tab", "text": "Blend Mode",
+                                                                "window": "Layer 1 Composition"}))
+        screen.choose("the blend pop-up", "AAGreen.metal", "Layer 1 Composition", text="Addition.metal")
+        self.wait_for_picture((0, 255, 0))
+        app.stop()
+        self.assertEqual(app.proc.returncode, 0, app.log_text()[-2000:])
 
 
 if __name__ == "__main__":

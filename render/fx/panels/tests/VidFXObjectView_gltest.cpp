@@ -5,6 +5,7 @@
 #include "render/fx/tests/FXTestEffects.h"
 
 #include "analysis/PreviewPopoverButton.h"
+#include "assets/AssetMgrVidFX.h"
 #include "assets/AssetRef.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -380,6 +381,13 @@ TEST_F(VidFXObjectViewGLTest, LibraryEntryDropsPlaceTheEntrysEffectsAsOneRun)
     };
     saved->setName(QStringLiteral("two"));
     saved->setAssetSnapDict({{QStringLiteral("itemArray"), QVariantList{tint("#a00000"), tint("#b00000")}}});
+    // The same chain in an entry the library does not hold: what another program may drag in.
+    const auto stranger = AssetRefVidFXChain::create();
+    stranger->setName(saved->name());
+    stranger->setAssetSnapDict(saved->assetSnapDict());
+    std::unique_ptr<QMimeData> foreign(AssetRef::createMimeData({stranger}));
+    saved->setDeletable(true);
+    AssetMgrVidFX::mainInstance()->addAsset(saved);
     std::unique_ptr<QMimeData> entry(AssetRef::createMimeData({saved}));
     QMimeData garbage;
     garbage.setData(QString::fromLatin1(VidFXScrollView::kAssetRefDragType), QByteArrayLiteral("not an archive"));
@@ -392,6 +400,8 @@ TEST_F(VidFXObjectViewGLTest, LibraryEntryDropsPlaceTheEntrysEffectsAsOneRun)
         {"scroll view: appended", entry.get(), ScrollView, true, a + b + c + run},
         {"garbage on a panel", &garbage, UpperHalf, false, a + b + c},
         {"garbage on the scroll view", &garbage, ScrollView, false, a + b + c},
+        {"an entry the library does not hold on a panel", foreign.get(), LowerHalf, false, a + b + c},
+        {"an entry the library does not hold on the scroll view", foreign.get(), ScrollView, false, a + b + c},
     };
     for (const auto& r : rows) {
         fresh();
@@ -405,6 +415,7 @@ TEST_F(VidFXObjectViewGLTest, LibraryEntryDropsPlaceTheEntrysEffectsAsOneRun)
         EXPECT_FALSE(target->processingDrop()) << r.name;
         EXPECT_FALSE(scroll.dragging()) << r.name;
     }
+    AssetMgrVidFX::mainInstance()->removeAsset(saved);
 }
 
 TEST_F(VidFXObjectViewGLTest, EditsInCodeRefitTheChainViewOnceTheMainLoopRuns)

@@ -1,0 +1,93 @@
+#include "assets/panels/AssetManagerTab.h"
+
+#include "assets/AssetManager.h"
+#include "assets/panels/AssetLibPage.h"
+
+#include <QComboBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+std::weak_ptr<AssetManagerTab>& instanceSlot()
+{
+    static std::weak_ptr<AssetManagerTab> slot;
+    return slot;
+}
+} // namespace
+
+std::shared_ptr<AssetManagerTab> AssetManagerTab::installOnWorkspaceInspector(WorkspaceInspector& workspaceInspector)
+{
+    auto tab = std::make_shared<AssetManagerTab>();
+    instanceSlot() = tab;
+    workspaceInspector.setTabList(WorkspaceInspector::AssetsTab, tab);
+    return tab;
+}
+
+std::shared_ptr<AssetManagerTab> AssetManagerTab::mainInstance()
+{
+    return instanceSlot().lock();
+}
+
+AssetManagerTab::AssetManagerTab()
+{
+    view_ = new QWidget;
+    view_->setObjectName(QStringLiteral("assetManagerView"));
+    auto* layout = new QVBoxLayout(view_);
+    layout->setContentsMargins(2, 2, 2, 2);
+    typeButton_ = new QComboBox(view_);
+    typeButton_->setObjectName(QStringLiteral("assetTypeButton"));
+    stack_ = new QStackedWidget(view_);
+    const QStringList titles = AssetManager::pageTitles();
+    for (int i = 0; i < kPageCount; ++i) {
+        typeButton_->addItem(titles.value(i));
+        pages_[i] = new AssetLibPage(AssetManager::typeController(i), titles.value(i), stack_);
+        stack_->addWidget(pages_[i]);
+    }
+    layout->addWidget(typeButton_);
+    layout->addWidget(stack_, 1);
+    typeButton_->setCurrentIndex(kFirstPage);
+    assetTypeChanged(kFirstPage);
+    QObject::connect(typeButton_, &QComboBox::currentIndexChanged, view_, [this](int i) { assetTypeChanged(i); });
+}
+
+AssetManagerTab::~AssetManagerTab()
+{
+    if (view_)
+        view_->deleteLater();
+}
+
+AssetLibPage* AssetManagerTab::page(int index) const
+{
+    return index >= 0 && index < kPageCount ? pages_[index].data() : nullptr;
+}
+
+void AssetManagerTab::assetTypeChanged(int index)
+{
+    if (index < 0 || index >= kPageCount || index == current_ || !stack_)
+        return;
+    current_ = index;
+    stack_->setCurrentIndex(index);
+    if (auto* p = page(index))
+        p->madeCurrent();
+}
+
+void AssetManagerTab::refreshForTab()
+{
+    if (auto* p = page(current_))
+        p->madeCurrent();
+}
+
+void AssetManagerTab::setUIItemDescription(const QString& description)
+{
+    if (typeButton_)
+        typeButton_->setToolTip(QStringLiteral("%1 -> Asset Type").arg(description));
+}
+
+void AssetManagerTab::showAndInspectNamed(const QString& kind, const QString& name)
+{
+    if (kind != QLatin1String("AssetType") || !typeButton_)
+        return;
+    const int i = typeButton_->findText(name);
+    if (i >= 0)
+        typeButton_->setCurrentIndex(i);
+}
