@@ -114,6 +114,8 @@ TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
     AppController& controller = launch.controller();
     controller.delayedLaunch();
     ASSERT_TRUE(controller.windowOutputController());
+    // The window's display joins the outputs once the launch's push has run.
+    EXPECT_TRUE(PLWaitFor([] { return CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy().size() == 1; }));
     const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
     ASSERT_EQ(displays.size(), 1);
     const auto windows = displays[0]->windowArray().lockCreateArrayCopy();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -98,4 +99,20 @@ QString PLResourcesFolder()
         return source;
 #endif
     return installed;
+}
+
+bool PLMoveToTrash(const QString& path, QString* error)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data)) {
+        if (error)
+            *error = QStringLiteral("no data folder for the trash");
+        return false;
+    }
+    QFile file(path);
+    if (file.moveToTrash())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }

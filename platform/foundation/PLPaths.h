@@ -18,3 +18,6 @@ QString PLProjectsFolder();
 QString PLMoviesFolder();
 // resources/ beside the executable's install, or the source tree's when run from a build tree.
 QString PLResourcesFolder();
+// Moves a file or folder to the user's trash. Qt finds no trash when the user's data folder is
+// missing and then trashes into the working folder; that folder is made first.
+bool PLMoveToTrash(const QString& path, QString* error = nullptr);

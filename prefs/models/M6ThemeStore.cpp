@@ -395,7 +395,7 @@ bool M6ThemeStore::deleteCurrentTheme()
     }
     const QString path = pathForCurrentTheme();
     // Only the user's own files go; bundle and installed themes are not ours to remove.
-    const bool trashed = !path.isEmpty() && QFileInfo(path).absolutePath() == themesFolder() && QFile::moveToTrash(path);
+    const bool trashed = !path.isEmpty() && QFileInfo(path).absolutePath() == themesFolder() && PLMoveToTrash(path);
     titlesChanged();
     if (!trashed)
         return false;

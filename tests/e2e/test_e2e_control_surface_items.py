@@ -66,6 +66,7 @@ class ControlSurfaceItems(AppCase):
         for attempt in range(3):
             xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
             time.sleep(0.5)
+            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
             self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
             self.screen.click_widget("the surface's row", **{"class": "row", "text": SURFACE, "window": WORKSPACE})
             if quietly(lambda: self.screen.find("the Expressions tab", 8, **{"class": "tab", "text": "Expressions",

@@ -1,5 +1,7 @@
 #include "plugins/core/models/PluginTemplateFiles.h"
 
+#include "platform/foundation/PLPaths.h"
+
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/PLRunAlertPanel.h"
@@ -51,7 +53,7 @@ QString templateFolderForPluginClass(const QString& className)
     const QString folder = PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + QLatin1Char('/') + asset;
     const QFileInfo info(folder);
     if ((info.exists() || info.isSymLink()) && !info.isDir()) {
-        if (!QFile::moveToTrash(folder)) {
+        if (!PLMoveToTrash(folder)) {
             PLLog("ERR: %s, non-dir already exists at path %s, cannot delete (%s)",
                   __PRETTY_FUNCTION__, qPrintable(folder),
                   "moving to the trash failed");

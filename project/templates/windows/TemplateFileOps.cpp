@@ -1,5 +1,7 @@
 #include "project/templates/windows/TemplateFileOps.h"
 
+#include "platform/foundation/PLPaths.h"
+
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLRunAlertPanel.h"
@@ -99,7 +101,7 @@ void TemplateFileOps::moveToTrash(const TemplateObject& node)
         if (answer.button != 1000)
             return;
     }
-    QFile file(node.path());
-    if (!file.moveToTrash())
-        showAlert(QStringLiteral("Couldn’t move template to Trash."), file.errorString());
+    QString error;
+    if (!PLMoveToTrash(node.path(), &error))
+        showAlert(QStringLiteral("Couldn’t move template to Trash."), error);
 }
