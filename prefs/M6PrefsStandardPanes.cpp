@@ -4,6 +4,7 @@
 
 #include "prefs/M6PermissionsPrefsController.h"
 #include "prefs/M6PrefsAppPanes.h"
+#include "prefs/M6PrefsDataIOPanes.h"
 #include "prefs/M6PrefsFilePanes.h"
 #include "prefs/M6PrefsMediaPanes.h"
 #include "prefs/M6PrefsOutputPanes.h"
@@ -54,7 +55,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("Vuo", "Vuo", "vuo-prefs", pane<M6VuoPrefsController>()),
         group("Data IO"),
         row("MIDI", "MIDI", "midi-prefs", notBuiltYet()),
-        row("OSC", "OSC", "osc-prefs", notBuiltYet()),
+        row("OSC", "OSC", "osc-prefs", pane<M6OSCPrefsController>()),
         row("DMX", "DMX", "lighting-prefs", notBuiltYet()),
         group("UI Controls"),
         row("Buttons", "Buttons", "buttons-prefs", pane<M6ButtonPrefsController>()),
@@ -62,7 +63,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("Section Presets", "Presets", "section-presets-prefs", pane<M6SectionPresetsPrefsController>()),
         row("Usage Graph", "Usage Graph", "usage-graph-prefs", pane<M6UsageGraphPrefsController>()),
         group("Outputs"),
-        row("Rendering", "Rendering", "rendering-prefs", notBuiltYet(), 0),
+        row("Rendering", "Rendering", "rendering-prefs", pane<M6RenderingPrefsController>(), 0),
         row("Recording", "Recording", "recording-prefs", pane<M6RecordingPrefsController>(), 2),
         row("Advanced Rendering", "Advanced", "advanced-rendering-prefs", pane<M6AdvancedRenderingPrefsController>(), 1),
     };

@@ -1,0 +1,229 @@
+#include "prefs/M6PrefsDataIOPanes.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "prefs/models/PrefsDefaults.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QTableWidget* table(QWidget* parent, const char* name, const QStringList& columns)
+{
+    auto* t = new QTableWidget(0, int(columns.size()), parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setHorizontalHeaderLabels(columns);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    return t;
+}
+
+QPushButton* barButton(QWidget* parent, const char* name, const char* title)
+{
+    auto* b = new QPushButton(QString::fromUtf8(title), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFixedWidth(32);
+    return b;
+}
+
+QHBoxLayout* bar(QPushButton* plus, QPushButton* minus)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(plus);
+    row->addWidget(minus);
+    row->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+M6OSCPrefsController::M6OSCPrefsController(QWidget* parent, M5OSCManager::Ptr manager)
+    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+{
+    setIdentity(QStringLiteral("OSC"), QStringLiteral("OSC"), QStringLiteral("osc-prefs"));
+    oscRegexToggle_ = new QCheckBox(QStringLiteral("Match incoming addresses as patterns"), this);
+    oscRegexToggle_->setObjectName(QStringLiteral("oscRegexToggle"));
+    inPortTableView_ = table(this, "inPortTableView", {QStringLiteral("Input Port")});
+    outPortTableView_ = table(this, "outPortTableView",
+                              {QStringLiteral("Address"), QStringLiteral("Port"), QStringLiteral("Name")});
+    auto* inPlus = barButton(this, "inPortPlus", "+");
+    auto* inMinus = barButton(this, "inPortMinus", "−");
+    auto* outPlus = barButton(this, "outPortPlus", "+");
+    auto* outMinus = barButton(this, "outPortMinus", "−");
+    toggleOrValMatrix_ = new QButtonGroup(this);
+    auto* toggle = new QRadioButton(QStringLiteral("Learned buttons toggle on input"), this);
+    toggle->setObjectName(QStringLiteral("toggleOrValRow0"));
+    auto* follow = new QRadioButton(QStringLiteral("Learned buttons follow the value"), this);
+    follow->setObjectName(QStringLiteral("toggleOrValRow1"));
+    toggleOrValMatrix_->addButton(toggle, 0);
+    toggleOrValMatrix_->addButton(follow, 1);
+    oscqEnabledButton_ = new QCheckBox(QStringLiteral("Run the OSCQuery server"), this);
+    oscqEnabledButton_->setObjectName(QStringLiteral("oscqEnabledButton"));
+    oscqStatusField_ = new QLabel(this);
+    oscqStatusField_->setObjectName(QStringLiteral("oscqStatusField"));
+    oscqStatusField_->setTextFormat(Qt::RichText);
+    oscqStatusField_->setOpenExternalLinks(true);
+    oscqStatusField_->setTextInteractionFlags(Qt::TextBrowserInteraction);
+
+    auto* ports = new QHBoxLayout;
+    auto* inCol = new QVBoxLayout;
+    inCol->addWidget(new QLabel(QStringLiteral("Inputs"), this));
+    inCol->addWidget(inPortTableView_, 1);
+    inCol->addLayout(bar(inPlus, inMinus));
+    auto* outCol = new QVBoxLayout;
+    outCol->addWidget(new QLabel(QStringLiteral("Outputs"), this));
+    outCol->addWidget(outPortTableView_, 1);
+    outCol->addLayout(bar(outPlus, outMinus));
+    ports->addLayout(inCol, 1);
+    ports->addLayout(outCol, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(ports, 1);
+    layout->addWidget(oscRegexToggle_);
+    layout->addWidget(toggle);
+    layout->addWidget(follow);
+    layout->addWidget(oscqEnabledButton_);
+    layout->addWidget(oscqStatusField_);
+
+    connect(oscRegexToggle_, &QCheckBox::clicked, this, [this] { oscRegexToggleUsed(); });
+    connect(toggleOrValMatrix_, &QButtonGroup::idClicked, this, [this](int row) { toggleOrValMatrixUsed(row); });
+    connect(oscqEnabledButton_, &QCheckBox::clicked, this, [this] { oscqEnableButtonUsed(); });
+    connect(inPlus, &QPushButton::clicked, this, [this] { createNewInPortPressed(); });
+    connect(inMinus, &QPushButton::clicked, this, [this] { deleteSelectedInPortPressed(); });
+    connect(outPlus, &QPushButton::clicked, this, [this] { createNewOutPortPressed(); });
+    connect(outMinus, &QPushButton::clicked, this, [this] { deleteSelectedOutPortPressed(); });
+    connect(inPortTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { inCellEdited(i); });
+    connect(outPortTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { outCellEdited(i); });
+    // The output list also changes from elsewhere (zero-conf peers, restores).
+    outPortsObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QStringLiteral("OSCOutPortsChangedNotification"), nullptr, [this](const PLNotification&) { reloadOutPorts(); }));
+}
+
+void M6OSCPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsOSC::keys());
+}
+
+void M6OSCPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    const PrefsOSC::Shown s = model_.load(force);
+    oscRegexToggle_->setChecked(s.regex);
+    if (QAbstractButton* r = toggleOrValMatrix_->button(s.triggerMode != 0 ? 1 : 0))
+        r->setChecked(true);
+    oscqEnabledButton_->setChecked(s.oscqEnabled);
+    _updateOSCQStatusField();
+    reloadInPorts();
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::reloadInPorts()
+{
+    reloading_ = true;
+    const int n = model_.inPortCount();
+    inPortTableView_->setRowCount(n);
+    for (int r = 0; r < n; ++r)
+        inPortTableView_->setItem(r, 0, new QTableWidgetItem(QString::number(model_.inPortAt(r))));
+    reloading_ = false;
+}
+
+void M6OSCPrefsController::reloadOutPorts()
+{
+    reloading_ = true;
+    const int n = model_.outPortCount();
+    outPortTableView_->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        outPortTableView_->setItem(r, 0, new QTableWidgetItem(model_.outAddressAt(r)));
+        outPortTableView_->setItem(r, 1, new QTableWidgetItem(QString::number(model_.outPortAt(r))));
+        outPortTableView_->setItem(r, 2, new QTableWidgetItem(model_.outLabelAt(r)));
+    }
+    reloading_ = false;
+}
+
+void M6OSCPrefsController::inCellEdited(QTableWidgetItem* item)
+{
+    if (reloading_)
+        return;
+    if (!model_.setInPort(item->row(), item->text()))
+        QApplication::beep();
+    // A refused number shows the port in force again.
+    reloadInPorts();
+}
+
+void M6OSCPrefsController::outCellEdited(QTableWidgetItem* item)
+{
+    if (reloading_)
+        return;
+    const int row = item->row();
+    bool ok = false;
+    switch (item->column()) {
+    case 0: ok = model_.setOutAddress(row, item->text()); break;
+    case 1: ok = model_.setOutPort(row, item->text()); break;
+    default: ok = model_.setOutLabel(row, item->text()); break;
+    }
+    if (!ok)
+        QApplication::beep();
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::oscRegexToggleUsed()
+{
+    PrefsOSC::setRegex(oscRegexToggle_->isChecked());
+}
+
+void M6OSCPrefsController::toggleOrValMatrixUsed(int row)
+{
+    PrefsOSC::setTriggerMode(row);
+}
+
+void M6OSCPrefsController::oscqEnableButtonUsed()
+{
+    PrefsOSC::setOSCQueryEnabled(oscqEnabledButton_->isChecked());
+    _updateOSCQStatusField();
+}
+
+void M6OSCPrefsController::createNewInPortPressed()
+{
+    if (!model_.addInPort())
+        QApplication::beep();
+    reloadInPorts();
+}
+
+void M6OSCPrefsController::deleteSelectedInPortPressed()
+{
+    const int row = inPortTableView_->currentRow();
+    if (row < 0)
+        return;
+    model_.removeInPort(row);
+    reloadInPorts();
+}
+
+void M6OSCPrefsController::createNewOutPortPressed()
+{
+    if (!model_.addOutPort())
+        QApplication::beep();
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::deleteSelectedOutPortPressed()
+{
+    const int row = outPortTableView_->currentRow();
+    if (row < 0)
+        return;
+    model_.removeOutPort(row);
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::_updateOSCQStatusField()
+{
+    oscqStatusField_->setText(PrefsOSC::oscqStatusHTML());
+}
