@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cxxabi.h>
 #include <elfutils/libdwfl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -47,6 +49,15 @@ std::uint64_t frameAddress(const QByteArray& line)
     if (open < 0 || close <= open || !hexValue(line.mid(open + 1, close - open - 1), a))
         return 0;
     return a;
+}
+
+QString demangled(const char* name)
+{
+    int status = 0;
+    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const QString out = QString::fromLocal8Bit(status == 0 && d ? d : name);
+    std::free(d);
+    return out;
 }
 
 struct DwflDeleter {
@@ -152,7 +163,7 @@ QStringList PLCrashRecord::symbolisedFrames() const
         // A return address points past its call: look up the call itself.
         const Dwarf_Addr at = i > 0 ? a - 1 : a;
         if (const char* fn = dwfl_module_addrname(mod, at))
-            line += QLatin1Char(' ') + QString::fromLocal8Bit(fn);
+            line += QLatin1Char(' ') + demangled(fn);
         else
             line += QStringLiteral(" ??");
         if (Dwfl_Line* src = dwfl_module_getsrc(mod, at)) {

@@ -73,7 +73,7 @@ TEST(PLCrashRecord, AForkedCrashReadsBackWithItsFramesSymbolisedAsAddr2lineGives
         }
     ASSERT_NE(base, 0u);
     QProcess addr2line;
-    addr2line.start(QStringLiteral("addr2line"), {QStringLiteral("-f"), QStringLiteral("-e"), self,
+    addr2line.start(QStringLiteral("addr2line"), {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-e"), self,
                                                    QStringLiteral("0x%1").arg(a - base - (crashAt > 0 ? 1 : 0), 0, 16)});
     ASSERT_TRUE(addr2line.waitForFinished(30000));
     const QString named = QString::fromLocal8Bit(addr2line.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);

@@ -2,15 +2,21 @@
 with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 and the General
 pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
 the input port (the program then hears OSC on the new port only) and the Rendering pane's canvas
-width field stores the width new projects take.
+width field stores the width new projects take. After a crash (a test hook writes through a null
+pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
+description and the address.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
 """
+import glob
 import os
+import re
+import shutil
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, receiver, run_cases,  # noqa: E402
+from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, osc_ports, receiver, run_cases,  # noqa: E402
                       send_osc, wait_for)
 
 WORKSPACE = "<Unsaved Project>"
@@ -77,6 +83,62 @@ class PrefsWindow(AppCase):
         stored = app.read_defaults()
         self.assertEqual([p.get("port") for p in stored.get("OSCInPortSnapshotArray2", [])], [new_port])
         self.assertEqual(stored.get("defaultCanvasWidth"), 1280)
+
+
+class CrashReport(AppCase):
+    def test_the_launch_after_a_crash_shows_its_frames_and_send_keeps_the_answer(self):
+        screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        crashed = self.launch(defaults=dict(screen.defaults(), testHookCrashAfterLaunch=1500))
+        code = crashed.wait_exit(30)
+        self.assertEqual(code, -11, "ended by SIGSEGV")
+        reports = os.path.join(crashed.data, "Mirx", "Crash Reports")
+        record_path = os.path.join(reports, "crash-%d.txt" % crashed.pid)
+        with open(record_path) as f:
+            record = f.read()
+        self.assertTrue(record.endswith("end\n"))
+
+        # The frames in the program itself, by addr2line from the run's own memory map.
+        exe = os.path.realpath(MIRX6)
+        base = None
+        for line in record.split("maps:\n", 1)[1].splitlines():
+            parts = line.split()
+            if len(parts) >= 6 and os.path.realpath(parts[5]) == exe and int(parts[2], 16) == 0:
+                base = int(parts[0].split("-")[0], 16)
+                break
+        self.assertIsNotNone(base)
+        frames = [int(m, 16) for m in re.findall(r"\[0x([0-9a-f]+)\]", record.split("maps:")[0])]
+        offsets = ["0x%x" % (a - base - 1) for a in frames[1:] if a > base]
+        named = subprocess.run(["addr2line", "-f", "-C", "-e", exe] + offsets, capture_output=True, text=True,
+                               check=True).stdout.splitlines()[0::2]
+        self.assertIn("mirxTestHookCrashHere()", named)
+
+        again = MirxApp(defaults=screen.defaults())
+        shutil.copytree(crashed.data, again.data, dirs_exist_ok=True)
+        self.addCleanup(lambda: again.close(failed=self._failed()))
+        again.start()
+        window = "Mirx6 Crash Report"
+        screen.window(window, 30)
+        shown = screen.find_still("the report", window=window, name="crashReportField")["text"]
+        for name in named:
+            if name != "??" and "mirxTestHookCrashHere" in name:
+                self.assertIn(name, shown)
+        self.assertIn("signal 11", shown)
+        self.assertIn("Console log:", shown, "the crashed run's log comes with it")
+        screen.type_into(screen.find_still("the description", window=window, name="descriptionField"),
+                         "it crashed on launch", enter=False)
+        screen.type_into(screen.find_still("the e-mail field", window=window, name="emailField"), "me@example.test",
+                         enter=False)
+        screen.click(screen.find_still("Send", window=window, name="sendButton"))
+        screen.gone(window=window, name="sendButton")
+        again.stop()
+        self.assertEqual(again.read_defaults().get("crashReporterEmail"), "me@example.test")
+        again_reports = os.path.join(again.data, "Mirx", "Crash Reports")
+        with open(os.path.join(again_reports, "feedback-%d.txt" % crashed.pid)) as f:
+            feedback = f.read()
+        self.assertIn("email: me@example.test", feedback)
+        self.assertIn("it crashed on launch", feedback)
+        self.assertEqual(os.stat(os.path.join(again_reports, "feedback-%d.txt" % crashed.pid)).st_mode & 0o777, 0o600)
+        self.assertEqual(glob.glob(os.path.join(again_reports, "crash-*[0-9].txt")), [], "shown once")
 
 
 if __name__ == "__main__":
