@@ -89,7 +89,7 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
                                      "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
                                      "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
                                      "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs",
-                                     "audioClippingProtection", "colors", "colorTheme", "forceColorThemeUpdateSem"};
+                                     "audioClippingProtection", "colors", "colorTheme", "forceColorThemeUpdateSem", "MSAAAmount"};
     EXPECT_EQ(sorted(loaded), sorted(mediaFiles + defaulted));
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
@@ -131,6 +131,10 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
           {"PLAVFExportDefaultImgTypeIdentifier", qint64(2)}, {"PLAVFExportDefaultVideoCodecIdentifier", "jpeg"},
           {"PLAVFExportDefaultAudioCodecIdentifier", qint64(1819304813)}}},
         {"Section Presets", {{"SPDisableAfterWrite2", true}}},
+        {"Rendering",
+         {{"MSAAAmount", qint64(1)}, {"defaultCanvasWidth", 1920.0}, {"defaultCanvasHeight", 1080.0},
+          {"defaultCanvasFPS", 30.0}, {"defaultLayerFPS", 30.0}, {"skipCanvasRender", qint64(0)},
+          {"applyFXToDuplicateFrames", false}, {"CIQCWarningKeyv2", qint64(0)}}},
     };
     const QString sentinel = QStringLiteral("sentinel");
     for (const Restore& r : restores) {
