@@ -50,7 +50,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         group("Media"),
         row("Media Files", "Files", "media-files-prefs", pane<M6FilePrefsController>()),
         row("Movie", "Movie", "symbol:film", pane<M6MoviePrefsController>()),
-        row("Audio", "Audio", "symbol:speaker.wave.2", notBuiltYet()),
+        row("Audio", "Audio", "symbol:speaker.wave.2", pane<M6AudioPrefsController>()),
         row("NDI®", "NDI®", "ndi-prefs", pane<M6NDIPrefsController>()),
         row("Vuo", "Vuo", "vuo-prefs", pane<M6VuoPrefsController>()),
         group("Data IO"),

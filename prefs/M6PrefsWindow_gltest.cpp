@@ -131,6 +131,8 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
           {"PLAVFExportDefaultImgTypeIdentifier", qint64(2)}, {"PLAVFExportDefaultVideoCodecIdentifier", "jpeg"},
           {"PLAVFExportDefaultAudioCodecIdentifier", qint64(1819304813)}}},
         {"Section Presets", {{"SPDisableAfterWrite2", true}}},
+        {"Audio",
+         {{"QTAudioDefaultDevice", "<System Default Output>"}, {"QTAudioPreviewDevice", "<System Default Output>"}}},
         {"Rendering",
          {{"MSAAAmount", qint64(1)}, {"defaultCanvasWidth", 1920.0}, {"defaultCanvasHeight", 1080.0},
           {"defaultCanvasFPS", 30.0}, {"defaultLayerFPS", 30.0}, {"skipCanvasRender", qint64(0)},

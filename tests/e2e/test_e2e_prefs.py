@@ -2,7 +2,8 @@
 with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 and the General
 pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
 the input port (the program then hears OSC on the new port only) and the Rendering pane's canvas
-width field stores the width new projects take. After a crash (a test hook writes through a null
+width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
+audio default. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
 description and the address.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
@@ -13,10 +14,11 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, osc_ports, receiver, run_cases,  # noqa: E402
+from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, receiver, run_cases,  # noqa: E402
                       send_osc, wait_for)
 
 WORKSPACE = "<Unsaved Project>"
@@ -47,7 +49,7 @@ class PrefsWindow(AppCase):
         self.assertEqual(stored.get("itemRenderingFPS"), 30)
 
 
-    def test_osc_input_port_moves_and_canvas_width_is_stored(self):
+    def test_osc_input_port_moves_and_rendering_and_audio_settings_are_stored(self):
         old_port, new_port = free_udp_port(), free_udp_port()
         screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
         with OSCDump() as dump:
@@ -77,12 +79,20 @@ class PrefsWindow(AppCase):
             screen.click(screen.find_still("the Rendering row", window=PREFS, **{"class": "row", "text": "Rendering"}))
             screen.type_into(screen.find_still("canvasWidthField", window=PREFS, name="canvasWidthField"), "1280")
             screen.find("the width taken", window=PREFS, name="canvasWidthField", text="1280")
+            screen.click(screen.find_still("the Audio row", window=PREFS, **{"class": "row", "text": "Audio"}))
+            # The pop-up's list: one row down from "No Audio", taken with Return.
+            screen.click(screen.find_still("the cameras' audio pop-up", window=PREFS, name="cameraAudioPopUp"))
+            time.sleep(0.5)
+            key("Down")
+            key("Return")
+            screen.find("cameras with their own audio", window=PREFS, name="cameraAudioPopUp", text="Source Audio")
             self.assertFalse(any(len(m) > 2 and abs(float(m[2]) - 0.75) < 1e-3 for m in dump.messages("/e2e/opacity")),
                              "the old port still listens")
             app.stop()
         stored = app.read_defaults()
         self.assertEqual([p.get("port") for p in stored.get("OSCInPortSnapshotArray2", [])], [new_port])
         self.assertEqual(stored.get("defaultCanvasWidth"), 1280)
+        self.assertEqual(stored.get("MirxCameraAudioSourceDefault"), 100)
 
 
 class CrashReport(AppCase):
