@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -226,4 +229,139 @@ void M6OSCPrefsController::deleteSelectedOutPortPressed()
 void M6OSCPrefsController::_updateOSCQStatusField()
 {
     oscqStatusField_->setText(PrefsOSC::oscqStatusHTML());
+}
+
+// ---------------------------------------------------------------- DMX
+
+M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManager::Ptr manager)
+    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+{
+    setIdentity(QStringLiteral("DMX"), QStringLiteral("DMX"), QStringLiteral("lighting-prefs"));
+    networkAddressesButton_ = new QComboBox(this);
+    networkAddressesButton_->setObjectName(QStringLiteral("networkAddressesButton"));
+    networkAddressesButton_->addItems({QStringLiteral("Disabled"), QStringLiteral("Automatic")});
+    rgbwConversionModeButton_ = new QComboBox(this);
+    rgbwConversionModeButton_->setObjectName(QStringLiteral("rgbwConversionModeButton"));
+    const char* rgbw[4] = {"RGBW: white is the common part, taken from the colour", "RGBW: white is the common part, colour kept",
+                           "RGBW: white off", "RGBW: white from the alpha"};
+    for (int i = 0; i < 4; ++i)
+        rgbwConversionModeButton_->addItem(QString::fromUtf8(rgbw[i]), i + 1);
+
+    auto* ports = new QHBoxLayout;
+    const char* tableNames[2] = {"inputsTableView", "outputsTableView"};
+    const char* countNames[2] = {"numberOfDedicatedPortsField", "numberOfDedicatedOutputsField"};
+    const char* plusNames[2] = {"dmxInputPlus", "dmxOutputPlus"};
+    const char* minusNames[2] = {"dmxInputMinus", "dmxOutputMinus"};
+    const char* titles[2] = {"Inputs", "Outputs"};
+    for (int k = 0; k < 2; ++k) {
+        tables_[k] = table(this, tableNames[k], {QStringLiteral("Port"), QStringLiteral("Subnet/Universe")});
+        countFields_[k] = new QLineEdit(this);
+        countFields_[k]->setObjectName(QString::fromLatin1(countNames[k]));
+        countFields_[k]->setMaximumWidth(60);
+        auto* plus = barButton(this, plusNames[k], "+");
+        auto* minus = barButton(this, minusNames[k], "−");
+        auto* col = new QVBoxLayout;
+        auto* head = new QHBoxLayout;
+        head->addWidget(new QLabel(QString::fromUtf8(titles[k]), this));
+        head->addStretch(1);
+        head->addWidget(new QLabel(QStringLiteral("Ports:"), this));
+        head->addWidget(countFields_[k]);
+        col->addLayout(head);
+        col->addWidget(tables_[k], 1);
+        col->addLayout(bar(plus, minus));
+        ports->addLayout(col, 1);
+        connect(plus, &QPushButton::clicked, this, [this, k] { addPortButtonUsed(k); });
+        connect(minus, &QPushButton::clicked, this, [this, k] { deleteSelectedPortButtonUsed(k); });
+        connect(countFields_[k], &QLineEdit::editingFinished, this, [this, k] { numberOfPortsFieldUsed(k); });
+        connect(tables_[k], &QTableWidget::itemChanged, this, [this, k](QTableWidgetItem* i) { cellEdited(k, i); });
+    }
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Art-Net interface:"), networkAddressesButton_);
+    form->addRow(QStringLiteral("Colour output:"), rgbwConversionModeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(ports, 1);
+    connect(networkAddressesButton_, &QComboBox::activated, this, [this] { networkAddressesButtonUsed(); });
+    connect(rgbwConversionModeButton_, &QComboBox::activated, this, [this] { rgbwConversionModeButtonUsed(); });
+}
+
+void M6LightingPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsDMX::keys());
+}
+
+void M6LightingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    const PrefsDMX::Shown s = model_.load(force);
+    networkAddressesButton_->setCurrentIndex(s.interface == QLatin1String("Disabled") ? 0 : 1);
+    rgbwConversionModeButton_->setCurrentIndex(rgbwConversionModeButton_->findData(s.rgbwMode));
+    reloadPorts(PrefsDMX::Inputs);
+    reloadPorts(PrefsDMX::Outputs);
+}
+
+void M6LightingPrefsController::refreshStatus()
+{
+    reloadPorts(PrefsDMX::Inputs);
+    reloadPorts(PrefsDMX::Outputs);
+}
+
+void M6LightingPrefsController::reloadPorts(int kind)
+{
+    const auto k = PrefsDMX::Kind(kind);
+    reloading_ = true;
+    const int n = model_.portCount(k);
+    QTableWidget* t = tables_[kind];
+    t->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        auto* index = new QTableWidgetItem(QString::number(r + 1));
+        index->setFlags(index->flags() & ~Qt::ItemIsEditable);
+        t->setItem(r, 0, index);
+        t->setItem(r, 1, new QTableWidgetItem(PrefsDMX::addressText(model_.addressAt(k, r))));
+    }
+    countFields_[kind]->setText(QString::asprintf("%d", n));
+    reloading_ = false;
+}
+
+void M6LightingPrefsController::cellEdited(int kind, QTableWidgetItem* item)
+{
+    if (reloading_ || item->column() != 1)
+        return;
+    if (!model_.setAddress(PrefsDMX::Kind(kind), item->row(), item->text()))
+        QApplication::beep();
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::networkAddressesButtonUsed()
+{
+    model_.setInterface(networkAddressesButton_->currentText());
+}
+
+void M6LightingPrefsController::numberOfPortsFieldUsed(int kind)
+{
+    bool ok = false;
+    const int n = countFields_[kind]->text().trimmed().toInt(&ok);
+    if (ok && n != model_.portCount(PrefsDMX::Kind(kind)))
+        model_.setPortCount(PrefsDMX::Kind(kind), n);
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::addPortButtonUsed(int kind)
+{
+    if (!model_.addPort(PrefsDMX::Kind(kind)))
+        QApplication::beep();
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::deleteSelectedPortButtonUsed(int kind)
+{
+    const int row = tables_[kind]->currentRow();
+    if (row < 0)
+        return;
+    model_.removePort(PrefsDMX::Kind(kind), row);
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::rgbwConversionModeButtonUsed()
+{
+    PrefsDMX::setRGBWMode(rgbwConversionModeButton_->currentData().toInt());
 }

@@ -56,7 +56,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         group("Data IO"),
         row("MIDI", "MIDI", "midi-prefs", notBuiltYet()),
         row("OSC", "OSC", "osc-prefs", pane<M6OSCPrefsController>()),
-        row("DMX", "DMX", "lighting-prefs", notBuiltYet()),
+        row("DMX", "DMX", "lighting-prefs", pane<M6LightingPrefsController>()),
         group("UI Controls"),
         row("Buttons", "Buttons", "buttons-prefs", pane<M6ButtonPrefsController>()),
         row("Sliders", "Sliders", "sliders-prefs", pane<M6SliderPrefsController>()),

@@ -1,3 +1,4 @@
+#include "prefs/models/PrefsDMX.h"
 #include "prefs/models/PrefsDefaults.h"
 #include "prefs/models/PrefsOSC.h"
 #include "prefs/models/PrefsRendering.h"
@@ -86,4 +87,19 @@ TEST(PrefsRendering, CanvasFieldsTakeNumbersAboveZeroAndShowTheValueInForceOther
     EXPECT_EQ(s.msaa, 1);
     EXPECT_EQ(Canvas::canvasDefaultFPS(), 30.0f);
     EXPECT_EQ(Canvas::canvasDefaultSize(), QSizeF(1920, 1080));
+}
+
+TEST(PrefsDMX, AddressesAreSubnetAndUniverseEachZeroToFifteen)
+{
+    const struct {
+        const char* text;
+        int address;   // -1: refused
+    } cases[] = {{"0/3", 3}, {"1/1", 17}, {" 15 / 15 ", 255}, {"1/16", -1}, {"16/0", -1}, {"-1/0", -1},
+                 {"17", 17}, {"255", 255}, {"256", -1},  {"a/b", -1},  {"", -1},     {"1/2/3", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto a = PrefsDMX::parseAddress(QString::fromLatin1(c.text));
+        EXPECT_EQ(a ? *a : -1, c.address);
+    }
+    EXPECT_EQ(PrefsDMX::addressText(17), QStringLiteral("1/1"));
 }
