@@ -1,5 +1,7 @@
 #include "platform/basics/PLHangWatchdog.h"
 
+#include "platform/basics/PLCrashReportController.h"
+
 #include "platform/foundation/PLLog.h"
 
 #include <QCoreApplication>
@@ -93,14 +95,7 @@ struct Watchdog {
         }
         gFramesFd.store(-1);
         writeText(fd, "maps:\n");
-        const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-        if (maps >= 0) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(maps, buffer, sizeof buffer)) > 0)
-                writeText(fd, QByteArray(buffer, n));
-            ::close(maps);
-        }
+        PLCrashReportController::writeMemoryMap(fd);
         writeText(fd, gFramesDone.load() ? "end\n" : "(no frames)\nend\n");
         ::close(fd);
         hangs.fetch_add(1);
