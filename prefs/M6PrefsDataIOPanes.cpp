@@ -365,3 +365,86 @@ void M6LightingPrefsController::rgbwConversionModeButtonUsed()
 {
     PrefsDMX::setRGBWMode(rgbwConversionModeButton_->currentData().toInt());
 }
+
+// ---------------------------------------------------------------- MIDI
+
+M6MIDIPrefsController::M6MIDIPrefsController(QWidget* parent, M5MIDIManager::Ptr manager)
+    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+{
+    setIdentity(QStringLiteral("MIDI"), QStringLiteral("MIDI"), QStringLiteral("midi-prefs"));
+    sourcesTableView_ = table(this, "sourcesTableView", {QStringLiteral("Source"), QStringLiteral("Enabled")});
+    naturalNoteNamesButton_ = new QCheckBox(QStringLiteral("Show notes by name (C3)"), this);
+    naturalNoteNamesButton_->setObjectName(QStringLiteral("naturalNoteNamesButton"));
+    fourteenBitButton_ = new QCheckBox(QStringLiteral("14-bit control changes"), this);
+    fourteenBitButton_->setObjectName(QStringLiteral("fourteenBitButton"));
+    toggleOrValMatrix_ = new QButtonGroup(this);
+    auto* toggle = new QRadioButton(QStringLiteral("Learned buttons toggle on input"), this);
+    toggle->setObjectName(QStringLiteral("midiToggleOrValRow0"));
+    auto* follow = new QRadioButton(QStringLiteral("Learned buttons follow the value"), this);
+    follow->setObjectName(QStringLiteral("midiToggleOrValRow1"));
+    toggleOrValMatrix_->addButton(toggle, 0);
+    toggleOrValMatrix_->addButton(follow, 1);
+    defaultClockPopUp_ = new QComboBox(this);
+    defaultClockPopUp_->setObjectName(QStringLiteral("defaultClockPopUp"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Sources"), this));
+    layout->addWidget(sourcesTableView_, 1);
+    layout->addWidget(naturalNoteNamesButton_);
+    layout->addWidget(fourteenBitButton_);
+    layout->addWidget(toggle);
+    layout->addWidget(follow);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Default clock source:"), defaultClockPopUp_);
+    layout->addLayout(form);
+
+    connect(naturalNoteNamesButton_, &QCheckBox::clicked, this,
+            [this] { PrefsMIDI::setNaturalNoteNames(naturalNoteNamesButton_->isChecked()); });
+    connect(fourteenBitButton_, &QCheckBox::clicked, this, [this] { PrefsMIDI::setFourteenBit(fourteenBitButton_->isChecked()); });
+    connect(toggleOrValMatrix_, &QButtonGroup::idClicked, this, [](int row) { PrefsMIDI::setTriggerMode(row); });
+    connect(defaultClockPopUp_, &QComboBox::activated, this,
+            [this] { PrefsMIDI::setClockSource(defaultClockPopUp_->currentText()); });
+    connect(sourcesTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (reloading_ || item->column() != 1)
+            return;
+        model_.setSourceEnabled(item->row(), item->checkState() == Qt::Checked);
+        reloadSources();
+    });
+    setupObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QStringLiteral("MirxMIDISetupChangedNotification"), nullptr, [this](const PLNotification&) { reloadSources(); }));
+}
+
+void M6MIDIPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsMIDI::keys());
+}
+
+void M6MIDIPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    const PrefsMIDI::Shown s = model_.load(force);
+    naturalNoteNamesButton_->setChecked(s.naturalNoteNames);
+    fourteenBitButton_->setChecked(s.fourteenBit);
+    if (QAbstractButton* r = toggleOrValMatrix_->button(s.triggerMode))
+        r->setChecked(true);
+    defaultClockPopUp_->clear();
+    defaultClockPopUp_->addItems(s.clockSources);
+    defaultClockPopUp_->setCurrentIndex(s.clockSource);
+    reloadSources();
+}
+
+void M6MIDIPrefsController::reloadSources()
+{
+    reloading_ = true;
+    const int n = model_.sourceCount();
+    sourcesTableView_->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        auto* name = new QTableWidgetItem(model_.sourceNameAt(r));
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        sourcesTableView_->setItem(r, 0, name);
+        auto* enabled = new QTableWidgetItem;
+        enabled->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        enabled->setCheckState(model_.sourceEnabledAt(r) ? Qt::Checked : Qt::Unchecked);
+        sourcesTableView_->setItem(r, 1, enabled);
+    }
+    reloading_ = false;
+}

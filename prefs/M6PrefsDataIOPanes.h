@@ -5,6 +5,7 @@
 #include "platform/foundation/PLObserverToken.h"
 #include "prefs/M6PrefsPaneController.h"
 #include "prefs/models/PrefsDMX.h"
+#include "prefs/models/PrefsMIDI.h"
 #include "prefs/models/PrefsOSC.h"
 
 class QButtonGroup;
@@ -79,5 +80,30 @@ private:
     QComboBox* rgbwConversionModeButton_;
     QTableWidget* tables_[2];
     QLineEdit* countFields_[2];
+    bool reloading_ = false;
+};
+
+// The MIDI pane: which sources are enabled, natural note names, 14-bit control changes, the
+// trigger mode of learned buttons and the clocks' default MIDI source.
+class M6MIDIPrefsController final : public M6PrefsPaneController {
+    Q_OBJECT
+public:
+    explicit M6MIDIPrefsController(QWidget* parent = nullptr, M5MIDIManager::Ptr manager = M5MIDIManager::mainManager());
+    void awakeFromNib() override { loadPreferences(); }
+    void clearPreferences() override;
+    QStringList paneKeys() const override { return PrefsMIDI::keys(); }
+    void loadPreferencesForceRestoreDefaults(bool force) override;
+    void refreshStatus() override { reloadSources(); }
+
+private:
+    void reloadSources();
+
+    PrefsMIDI model_;
+    QTableWidget* sourcesTableView_;
+    QCheckBox* naturalNoteNamesButton_;
+    QCheckBox* fourteenBitButton_;
+    QButtonGroup* toggleOrValMatrix_;
+    QComboBox* defaultClockPopUp_;
+    PLObserverToken setupObserver_;
     bool reloading_ = false;
 };

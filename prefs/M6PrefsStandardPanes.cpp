@@ -19,11 +19,6 @@ std::function<M6PrefsPaneController*(QWidget*)> pane()
     return [](QWidget* parent) -> M6PrefsPaneController* { return new Pane(parent); };
 }
 
-std::function<M6PrefsPaneController*(QWidget*)> notBuiltYet()
-{
-    return [](QWidget*) -> M6PrefsPaneController* { return nullptr; };
-}
-
 M6PrefsPaneRow group(const char* title)
 {
     return {QString::fromUtf8(title), QString::fromUtf8(title), QString(), nullptr};
@@ -54,7 +49,7 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         row("NDI®", "NDI®", "ndi-prefs", pane<M6NDIPrefsController>()),
         row("Vuo", "Vuo", "vuo-prefs", pane<M6VuoPrefsController>()),
         group("Data IO"),
-        row("MIDI", "MIDI", "midi-prefs", notBuiltYet()),
+        row("MIDI", "MIDI", "midi-prefs", pane<M6MIDIPrefsController>()),
         row("OSC", "OSC", "osc-prefs", pane<M6OSCPrefsController>()),
         row("DMX", "DMX", "lighting-prefs", pane<M6LightingPrefsController>()),
         group("UI Controls"),

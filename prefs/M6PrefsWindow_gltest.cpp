@@ -89,8 +89,12 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
                                      "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
                                      "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
                                      "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs",
-                                     "audioClippingProtection", "colors", "colorTheme", "forceColorThemeUpdateSem", "MSAAAmount"};
-    EXPECT_EQ(sorted(loaded), sorted(mediaFiles + defaulted));
+                                     "audioClippingProtection", "colors", "colorTheme", "forceColorThemeUpdateSem", "MSAAAmount",
+                                     "PLMIDIUseNaturalNoteNamesFlag", "fourteenBitMIDI", "BoolRxrDefMIDITriggerMode",
+                                     "defaultMIDIClockSrc"};
+    EXPECT_EQ(sorted(loaded), sorted(mediaFiles + defaulted))
+        << "not defaulted: " << QStringList(sorted(loaded - (mediaFiles + defaulted))).join(QLatin1Char(' ')).toStdString()
+        << "; missing: " << QStringList(sorted((mediaFiles + defaulted) - loaded)).join(QLatin1Char(' ')).toStdString();
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
         owned += setOf(pane->paneKeys());
@@ -199,12 +203,11 @@ TEST(M6PrefsWindow, SidebarSwitching)
     EXPECT_EQ(list->currentPrefsPaneController(), shown);
     EXPECT_TRUE(shown->paneIsActive());
 
-    // A pane not built yet has nothing to restore.
     list->switchToPaneWithTitle(QStringLiteral("MIDI"));
     EXPECT_EQ(label->text(), QStringLiteral("MIDI Settings"));
     EXPECT_FALSE(shown->paneIsActive());
-    EXPECT_TRUE(restore->isHidden());
-    EXPECT_FALSE(restore->isEnabled());
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore MIDI Defaults"));
+    EXPECT_FALSE(restore->isHidden());
 }
 
 TEST(M6PrefsWindow, MoviePitchModeShowsWhatTheEngineReads)

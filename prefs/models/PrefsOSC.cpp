@@ -8,9 +8,9 @@
 
 namespace {
 
-const QString kRegex = M5OSCManager::kRegexDefaultsKey;
-const QString kTrigger = BoolNodeReceiver::kOSCTriggerModeDefaultsKey;
-const QString kOSCQ = M5OSCManager::kOSCQueryEnabledDefaultsKey;
+const QString kRegex = QStringLiteral("oscRegexEnabled");
+const QString kTrigger = QStringLiteral("BoolRxrDefOSCTriggerMode");
+const QString kOSCQ = QStringLiteral("oscqEnabled");
 
 template <class T> T at(MutLockArray<T>& a, int row)
 {

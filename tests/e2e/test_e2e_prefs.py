@@ -3,7 +3,8 @@ with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 an
 pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
 the input port (the program then hears OSC on the new port only) and the Rendering pane's canvas
 width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
-audio default; the DMX pane adds an input port and moves it to subnet 1, universe 1. After a crash (a test hook writes through a null
+audio default; the DMX pane adds an input port and moves it to subnet 1, universe 1; the MIDI pane's note names box
+turns natural note names off. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
 description and the address.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
@@ -89,6 +90,8 @@ class PrefsWindow(AppCase):
             address = dict(second, rect=[x, y, w, h])
             screen.retype(address, "1/16")
             screen.retype(address, "1/1")
+            screen.click(screen.find_still("the MIDI row", window=PREFS, **{"class": "row", "text": "MIDI"}))
+            screen.tick(screen.find_still("the note names box", window=PREFS, name="naturalNoteNamesButton"))
             screen.click(screen.find_still("the Audio row", window=PREFS, **{"class": "row", "text": "Audio"}))
             # The pop-up's list: one row down from "No Audio", taken with Return.
             screen.click(screen.find_still("the cameras' audio pop-up", window=PREFS, name="cameraAudioPopUp"))
@@ -103,6 +106,7 @@ class PrefsWindow(AppCase):
         self.assertEqual([p.get("port") for p in stored.get("OSCInPortSnapshotArray2", [])], [new_port])
         self.assertEqual(stored.get("defaultCanvasWidth"), 1280)
         self.assertEqual(stored.get("MirxCameraAudioSourceDefault"), 100)
+        self.assertEqual(stored.get("PLMIDIUseNaturalNoteNamesFlag"), 0, "on at launch, off by the box")
         inputs = stored.get("dmxManager", {}).get("dedicatedInputs", [])
         self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs][1:], [(1, 1)])
 
