@@ -121,9 +121,7 @@ bool PrefsAudio::setLiveSourceMode(int kind, qint64 mode)
 {
     if (kind < 1 || kind > kKinds || (mode != 0 && mode != 100))
         return false;
-    UserDefaults& d = PrefsDefaults::store();
-    d.setInteger(mode, liveKey(kind));
-    d.synchronize();
+    PrefsDefaults::storeSetting(liveKey(kind), qint64(mode));
     NotificationCenter::defaultCenter().post(MirxLiveSourceAudioDefaultsChangedNotification);
     return true;
 }

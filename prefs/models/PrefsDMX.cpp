@@ -137,9 +137,7 @@ int PrefsDMX::setPortCount(Kind kind, int count)
 void PrefsDMX::setInterface(const QString& choice)
 {
     const bool disabled = choice == QLatin1String("Disabled");
-    UserDefaults& d = PrefsDefaults::store();
-    d.setObject(disabled ? QStringLiteral("Disabled") : QStringLiteral("Automatic"), kInterface);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kInterface, QVariant(disabled ? QStringLiteral("Disabled") : QStringLiteral("Automatic")));
     if (!dmx_)
         return;
     if (disabled)
@@ -150,7 +148,5 @@ void PrefsDMX::setInterface(const QString& choice)
 
 void PrefsDMX::setRGBWMode(int mode)
 {
-    UserDefaults& d = PrefsDefaults::store();
-    d.setInteger(std::clamp(mode, 1, 4), kRGBW);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kRGBW, qint64(std::clamp(mode, 1, 4)));
 }

@@ -86,33 +86,25 @@ PrefsMIDI::Shown PrefsMIDI::load(bool force)
 
 void PrefsMIDI::setNaturalNoteNames(bool on)
 {
-    UserDefaults& d = PrefsDefaults::store();
-    d.setInteger(on ? 1 : 0, kNoteNames);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kNoteNames, qint64(on ? 1 : 0));
     NotificationCenter::defaultCenter().post(kNoteNamesChanged);
 }
 
 void PrefsMIDI::setFourteenBit(bool on)
 {
-    UserDefaults& d = PrefsDefaults::store();
-    d.setBool(on, kFourteenBit);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kFourteenBit, bool(on));
 }
 
 void PrefsMIDI::setTriggerMode(int row)
 {
-    UserDefaults& d = PrefsDefaults::store();
-    d.setInteger(row, kTrigger);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kTrigger, qint64(row));
 }
 
 void PrefsMIDI::setClockSource(const QString& name)
 {
     if (name.isEmpty())
         return;
-    UserDefaults& d = PrefsDefaults::store();
-    d.setObject(name, kClock);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kClock, QVariant(name));
 }
 
 int PrefsMIDI::sourceCount() const

@@ -198,23 +198,17 @@ void PrefsOSC::removeOutPort(int row)
 void PrefsOSC::setRegex(bool on)
 {
     M5OSCManager::setOSCRegexMatching(on);
-    UserDefaults& d = PrefsDefaults::store();
-    d.setBool(on, kRegex);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kRegex, bool(on));
 }
 
 void PrefsOSC::setTriggerMode(int row)
 {
-    UserDefaults& d = PrefsDefaults::store();
-    d.setInteger(row, kTrigger);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kTrigger, qint64(row));
 }
 
 void PrefsOSC::setOSCQueryEnabled(bool on)
 {
-    UserDefaults& d = PrefsDefaults::store();
-    d.setBool(on, kOSCQ);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kOSCQ, bool(on));
     M5OSCManager::setOSCQueryServerEnabled(on);
 }
 

@@ -112,9 +112,7 @@ int PrefsRendering::setMultisampleCount(int count)
     count = std::clamp(count, 0, kMaxMultisamples);
     PLLog("\t\tQC AA is %d", count);
     gMultisamples.store(count);
-    UserDefaults& d = PrefsDefaults::store();
-    d.setInteger(count, kMSAA);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kMSAA, qint64(count));
     return count;
 }
 
@@ -145,26 +143,20 @@ QString PrefsRendering::fieldUsed(Field field, const QString& text)
     case Field::LayerFPS:
         break;
     }
-    UserDefaults& d = PrefsDefaults::store();
-    d.setDouble(v, keyOf(field));
-    d.synchronize();
+    PrefsDefaults::storeSetting(keyOf(field), double(v));
     return shown(v);
 }
 
 void PrefsRendering::setSkipCanvasRender(bool on)
 {
-    UserDefaults& d = PrefsDefaults::store();
-    d.setInteger(on ? 1 : 0, kSkip);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kSkip, qint64(on ? 1 : 0));
     ProjCanvas::setSkipCanvasRenderFlag(on);
 }
 
 void PrefsRendering::setApplyFXToDuplicateFrames(bool on)
 {
     Canvas::setApplyFXToDuplicateFramesFlag(on);
-    UserDefaults& d = PrefsDefaults::store();
-    d.setBool(on, kApplyFX);
-    d.synchronize();
+    PrefsDefaults::storeSetting(kApplyFX, bool(on));
 }
 
 bool PrefsRendering::setQCWarningType(int type)
