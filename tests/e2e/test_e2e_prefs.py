@@ -1,7 +1,7 @@
 """End-to-end case of the preferences window in the launched Mirx6: Edit > Preferences… opens it
 with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 and the General
 pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
-the input port (the program then hears OSC on the new port only) and the Rendering pane's canvas
+the input port, shows the OSCQuery server's address (which answers a query) (the program then hears OSC on the new port only) and the Rendering pane's canvas
 width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
 audio default; the DMX pane adds an input port and moves it to subnet 1, universe 1; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
@@ -10,12 +10,14 @@ description and the address.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
 """
 import glob
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
 import time
+import urllib.request
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -76,6 +78,12 @@ class PrefsWindow(AppCase):
                 return any(len(m) > 2 and abs(float(m[2]) - value) < 1e-3 for m in dump.messages("/e2e/opacity"))
             wait_for(lambda: heard(new_port, 0.25), 20, "OSC on the new port heard", interval=0.3)
             send_osc(old_port, "/e2e/opacity", 0.75)
+            # The OSCQuery server's shown address answers a query.
+            status = screen.find_still("the OSCQuery status", window=PREFS, name="oscqStatusField")["text"]
+            urls = re.findall(r'href="(http://[^"]+)"', status)
+            self.assertTrue(urls, status)
+            with urllib.request.urlopen(urls[0], timeout=10) as reply:
+                self.assertEqual(json.loads(reply.read().decode()).get("FULL_PATH"), "/")
 
             screen.click(screen.find_still("the Rendering row", window=PREFS, **{"class": "row", "text": "Rendering"}))
             screen.type_into(screen.find_still("canvasWidthField", window=PREFS, name="canvasWidthField"), "1280")
