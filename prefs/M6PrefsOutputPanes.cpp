@@ -276,7 +276,12 @@ QStringList M6RenderingPrefsController::paneKeys() const
 
 void M6RenderingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
 {
+    const bool qcTypeChanges = force && CIQCWarning::warningType() != 0;
     const PrefsRendering::Shown s = PrefsRendering::load(force);
+    // As choosing row 0 by hand: what is on screen was made under the old type.
+    if (qcTypeChanges)
+        if (ProjectFileManager* files = ProjectFileManager::mainInstance())
+            files->newProject();
     loading_ = true;
     aliasSlider_->setValue(s.msaa);
     aliasTextField_->setText(QString::asprintf("%d", s.msaa));
