@@ -2,6 +2,8 @@
 // The Media group's Movie, NDI® and Vuo panes: controls over PrefsMovie, PrefsNDI and PrefsVuo.
 // Main thread.
 #include "prefs/M6PrefsKeyedPane.h"
+#include "platform/foundation/PLObserverToken.h"
+#include "prefs/models/PrefsAudio.h"
 #include "prefs/models/PrefsMediaModels.h"
 
 class QCheckBox;
@@ -44,4 +46,32 @@ public:
 
 private:
     QCheckBox* newProcessToggle_;
+};
+
+class QComboBox;
+
+// The Audio pane: the default and preview outputs with their channels, and whether each kind of
+// live source plays its own audio by default. The device menus follow the audio engine's list.
+class M6AudioPrefsController final : public M6PrefsPaneController {
+    Q_OBJECT
+public:
+    explicit M6AudioPrefsController(QWidget* parent = nullptr);
+    void awakeFromNib() override;
+    void clearPreferences() override;
+    QStringList paneKeys() const override;
+    void loadPreferencesForceRestoreDefaults(bool force) override;
+
+    void popUpButtonUsed(QComboBox* sender);
+    void liveSourcePopUpUsed(QComboBox* sender);
+
+private:
+    void rebuildOutputs(int which);
+    void rebuildChannels(int which);
+
+    QComboBox* outputs_[2];
+    QComboBox* channels_[2];
+    QComboBox* liveSources_[5];
+    QList<PLAudioChannelSelection::Ptr> offered_[2];
+    PLObserverToken devicesObserver_;
+    bool rebuilding_ = false;
 };

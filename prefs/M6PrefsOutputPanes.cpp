@@ -7,17 +7,25 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/ProjPlugins.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "project/ProjectFileManager.h"
 #include "project/presets/ProjPresets.h"
 #include "prefs/models/PrefsDefaults.h"
 #include "prefs/models/PrefsRecording.h"
+#include "prefs/models/PrefsRendering.h"
+#include "ui/controls/models/CIQCWarning.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 M6RecordingPrefsController::M6RecordingPrefsController(QWidget* parent) : M6PrefsKeyedPane(QString(), parent)
@@ -194,4 +202,131 @@ void M6AdvancedRenderingPrefsController::restoreDefaultsButtonUsed()
 void M6AdvancedRenderingPrefsController::_applyAudioClippingProtection(bool on)
 {
     PrefsAdvancedRendering::applyAudioClippingProtection(on);
+}
+
+// ---------------------------------------------------------------- Rendering
+
+M6RenderingPrefsController::M6RenderingPrefsController(QWidget* parent) : M6PrefsPaneController(QString(), parent)
+{
+    setIdentity(QStringLiteral("Rendering"), QStringLiteral("Rendering"), QStringLiteral("rendering-prefs"));
+    PLStatChecker::initialize();
+    aliasSlider_ = new QSlider(Qt::Horizontal, this);
+    aliasSlider_->setObjectName(QStringLiteral("aliasSlider"));
+    aliasSlider_->setRange(0, PrefsRendering::kMaxMultisamples);
+    aliasTextField_ = new QLabel(this);
+    aliasTextField_->setObjectName(QStringLiteral("aliasTextField"));
+    const auto field = [this](const char* name) {
+        auto* f = new QLineEdit(this);
+        f->setObjectName(QString::fromLatin1(name));
+        connect(f, &QLineEdit::editingFinished, this, [this, f] { textFieldUsed(f); });
+        return f;
+    };
+    canvasWidthField_ = field("canvasWidthField");
+    canvasHeightField_ = field("canvasHeightField");
+    canvasFPSField_ = field("canvasFPSField");
+    layerFPSField_ = field("layerFPSField");
+    skipCanvasRenderButton_ = new QCheckBox(QStringLiteral("Skip rendering the canvas"), this);
+    skipCanvasRenderButton_->setObjectName(QStringLiteral("skipCanvasRenderButton"));
+    applyFXToDuplicateFramesButton_ = new QCheckBox(QStringLiteral("Apply effects to duplicate frames"), this);
+    applyFXToDuplicateFramesButton_->setObjectName(QStringLiteral("applyFXToDuplicateFramesButton"));
+    CIQCWarningMatrix_ = new QButtonGroup(this);
+    auto* qcBox = new QVBoxLayout;
+    const char* rows[] = {"Quartz Composer content: allowed", "Quartz Composer content: with a caution sign",
+                          "Quartz Composer content: off"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(QString::fromUtf8(rows[i]), this);
+        r->setObjectName(QStringLiteral("CIQCWarningRow%1").arg(i));
+        CIQCWarningMatrix_->addButton(r, i);
+        qcBox->addWidget(r);
+    }
+
+    auto* form = new QFormLayout;
+    auto* aliasRow = new QHBoxLayout;
+    aliasRow->addWidget(aliasSlider_, 1);
+    aliasRow->addWidget(aliasTextField_);
+    form->addRow(QStringLiteral("Multisampling:"), aliasRow);
+    form->addRow(QStringLiteral("Default canvas width:"), canvasWidthField_);
+    form->addRow(QStringLiteral("Default canvas height:"), canvasHeightField_);
+    form->addRow(QStringLiteral("Default canvas rate (FPS):"), canvasFPSField_);
+    form->addRow(QStringLiteral("Default layer rate (FPS):"), layerFPSField_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(skipCanvasRenderButton_);
+    layout->addWidget(applyFXToDuplicateFramesButton_);
+    layout->addLayout(qcBox);
+    layout->addStretch(1);
+
+    connect(aliasSlider_, &QSlider::valueChanged, this, [this] { aliasSliderUsed(); });
+    for (QCheckBox* b : {skipCanvasRenderButton_, applyFXToDuplicateFramesButton_})
+        connect(b, &QCheckBox::clicked, this, [this, b] { buttonUsed(b); });
+    connect(CIQCWarningMatrix_, &QButtonGroup::idClicked, this, [this](int id) { matrixUsed(id); });
+    warningObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QString::fromLatin1(CIQCWarning::kNotification), nullptr, [this](const PLNotification&) { loadPreferences(); }));
+}
+
+void M6RenderingPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsRendering::keys());
+}
+
+QStringList M6RenderingPrefsController::paneKeys() const
+{
+    return PrefsRendering::keys();
+}
+
+void M6RenderingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    const bool qcTypeChanges = force && CIQCWarning::warningType() != 0;
+    const PrefsRendering::Shown s = PrefsRendering::load(force);
+    // As choosing row 0 by hand: what is on screen was made under the old type.
+    if (qcTypeChanges)
+        if (ProjectFileManager* files = ProjectFileManager::mainInstance())
+            files->newProject();
+    loading_ = true;
+    aliasSlider_->setValue(s.msaa);
+    aliasTextField_->setText(QString::asprintf("%d", s.msaa));
+    canvasWidthField_->setText(s.canvasWidth);
+    canvasHeightField_->setText(s.canvasHeight);
+    canvasFPSField_->setText(s.canvasFPS);
+    layerFPSField_->setText(s.layerFPS);
+    skipCanvasRenderButton_->setChecked(s.skipCanvasRender);
+    applyFXToDuplicateFramesButton_->setChecked(s.applyFXToDuplicateFrames);
+    if (QAbstractButton* r = CIQCWarningMatrix_->button(s.qcWarningType))
+        r->setChecked(true);
+    loading_ = false;
+}
+
+void M6RenderingPrefsController::aliasSliderUsed()
+{
+    if (loading_)
+        return;
+    aliasTextField_->setText(QString::asprintf("%d", PrefsRendering::setMultisampleCount(aliasSlider_->value())));
+}
+
+void M6RenderingPrefsController::textFieldUsed(QLineEdit* sender)
+{
+    using F = PrefsRendering::Field;
+    const F f = sender == canvasWidthField_    ? F::CanvasWidth
+                : sender == canvasHeightField_ ? F::CanvasHeight
+                : sender == canvasFPSField_    ? F::CanvasFPS
+                                               : F::LayerFPS;
+    sender->setText(PrefsRendering::fieldUsed(f, sender->text()));
+}
+
+void M6RenderingPrefsController::buttonUsed(QCheckBox* sender)
+{
+    if (sender == skipCanvasRenderButton_)
+        PrefsRendering::setSkipCanvasRender(sender->isChecked());
+    else if (sender == applyFXToDuplicateFramesButton_)
+        PrefsRendering::setApplyFXToDuplicateFrames(sender->isChecked());
+}
+
+void M6RenderingPrefsController::matrixUsed(int row)
+{
+    // A changed type reloads this pane through its notification; what is on screen was made
+    // under the old one, so a new project starts.
+    if (!PrefsRendering::setQCWarningType(row))
+        return;
+    if (ProjectFileManager* files = ProjectFileManager::mainInstance())
+        files->newProject();
 }

@@ -2,6 +2,7 @@
 // The Outputs group's Recording and Advanced Rendering panes: controls over PrefsRecording and
 // PrefsAdvancedRendering. Main thread.
 #include "prefs/M6PrefsKeyedPane.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "prefs/models/PrefsRecording.h"
 
 #include <functional>
@@ -53,4 +54,38 @@ private:
 
     QCheckBox* displayDrivenButton_;
     QCheckBox* audioClippingProtectionButton_;
+};
+
+class QButtonGroup;
+class QLabel;
+class QSlider;
+
+// The Rendering pane: the multisample count, the canvas and layer defaults new projects take,
+// skipping the canvas render, effects on duplicate frames and the Quartz Composer content setting.
+class M6RenderingPrefsController final : public M6PrefsPaneController {
+    Q_OBJECT
+public:
+    explicit M6RenderingPrefsController(QWidget* parent = nullptr);
+    void awakeFromNib() override { loadPreferences(); }
+    void clearPreferences() override;
+    QStringList paneKeys() const override;
+    void loadPreferencesForceRestoreDefaults(bool force) override;
+
+    void aliasSliderUsed();
+    void textFieldUsed(QLineEdit* sender);
+    void buttonUsed(QCheckBox* sender);
+    void matrixUsed(int row);
+
+private:
+    QSlider* aliasSlider_;
+    QLabel* aliasTextField_;
+    QLineEdit* canvasWidthField_;
+    QLineEdit* canvasHeightField_;
+    QLineEdit* canvasFPSField_;
+    QLineEdit* layerFPSField_;
+    QCheckBox* skipCanvasRenderButton_;
+    QCheckBox* applyFXToDuplicateFramesButton_;
+    QButtonGroup* CIQCWarningMatrix_;
+    PLObserverToken warningObserver_;
+    bool loading_ = false;
 };

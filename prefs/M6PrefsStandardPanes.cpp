@@ -4,6 +4,7 @@
 
 #include "prefs/M6PermissionsPrefsController.h"
 #include "prefs/M6PrefsAppPanes.h"
+#include "prefs/M6PrefsDataIOPanes.h"
 #include "prefs/M6PrefsFilePanes.h"
 #include "prefs/M6PrefsMediaPanes.h"
 #include "prefs/M6PrefsOutputPanes.h"
@@ -16,11 +17,6 @@ template <class Pane>
 std::function<M6PrefsPaneController*(QWidget*)> pane()
 {
     return [](QWidget* parent) -> M6PrefsPaneController* { return new Pane(parent); };
-}
-
-std::function<M6PrefsPaneController*(QWidget*)> notBuiltYet()
-{
-    return [](QWidget*) -> M6PrefsPaneController* { return nullptr; };
 }
 
 M6PrefsPaneRow group(const char* title)
@@ -49,20 +45,20 @@ std::vector<M6PrefsPaneRow> M6PrefsStandardPaneRows()
         group("Media"),
         row("Media Files", "Files", "media-files-prefs", pane<M6FilePrefsController>()),
         row("Movie", "Movie", "symbol:film", pane<M6MoviePrefsController>()),
-        row("Audio", "Audio", "symbol:speaker.wave.2", notBuiltYet()),
+        row("Audio", "Audio", "symbol:speaker.wave.2", pane<M6AudioPrefsController>()),
         row("NDI®", "NDI®", "ndi-prefs", pane<M6NDIPrefsController>()),
         row("Vuo", "Vuo", "vuo-prefs", pane<M6VuoPrefsController>()),
         group("Data IO"),
-        row("MIDI", "MIDI", "midi-prefs", notBuiltYet()),
-        row("OSC", "OSC", "osc-prefs", notBuiltYet()),
-        row("DMX", "DMX", "lighting-prefs", notBuiltYet()),
+        row("MIDI", "MIDI", "midi-prefs", pane<M6MIDIPrefsController>()),
+        row("OSC", "OSC", "osc-prefs", pane<M6OSCPrefsController>()),
+        row("DMX", "DMX", "lighting-prefs", pane<M6LightingPrefsController>()),
         group("UI Controls"),
         row("Buttons", "Buttons", "buttons-prefs", pane<M6ButtonPrefsController>()),
         row("Sliders", "Sliders", "sliders-prefs", pane<M6SliderPrefsController>()),
         row("Section Presets", "Presets", "section-presets-prefs", pane<M6SectionPresetsPrefsController>()),
         row("Usage Graph", "Usage Graph", "usage-graph-prefs", pane<M6UsageGraphPrefsController>()),
         group("Outputs"),
-        row("Rendering", "Rendering", "rendering-prefs", notBuiltYet(), 0),
+        row("Rendering", "Rendering", "rendering-prefs", pane<M6RenderingPrefsController>(), 0),
         row("Recording", "Recording", "recording-prefs", pane<M6RecordingPrefsController>(), 2),
         row("Advanced Rendering", "Advanced", "advanced-rendering-prefs", pane<M6AdvancedRenderingPrefsController>(), 1),
     };

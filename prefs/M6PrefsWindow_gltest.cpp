@@ -89,8 +89,12 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
                                      "triggerPresetOnOpen", "UserPath", "PLCaptureDefaultDestination",
                                      "PLAVFExportDefaultImgTypeIdentifier", "PLAVFExportDefaultVideoCodecIdentifier",
                                      "PLAVFExportDefaultAudioCodecIdentifier", "MirxMovieAudioPitchMode", "ndiExtIPs",
-                                     "audioClippingProtection", "colors", "colorTheme", "forceColorThemeUpdateSem"};
-    EXPECT_EQ(sorted(loaded), sorted(mediaFiles + defaulted));
+                                     "audioClippingProtection", "colors", "colorTheme", "forceColorThemeUpdateSem", "MSAAAmount",
+                                     "PLMIDIUseNaturalNoteNamesFlag", "fourteenBitMIDI", "BoolRxrDefMIDITriggerMode",
+                                     "defaultMIDIClockSrc"};
+    EXPECT_EQ(sorted(loaded), sorted(mediaFiles + defaulted))
+        << "not defaulted: " << QStringList(sorted(loaded - (mediaFiles + defaulted))).join(QLatin1Char(' ')).toStdString()
+        << "; missing: " << QStringList(sorted((mediaFiles + defaulted) - loaded)).join(QLatin1Char(' ')).toStdString();
     QSet<QString> owned;
     for (const M6PrefsPaneController* pane : panes)
         owned += setOf(pane->paneKeys());
@@ -131,6 +135,12 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
           {"PLAVFExportDefaultImgTypeIdentifier", qint64(2)}, {"PLAVFExportDefaultVideoCodecIdentifier", "jpeg"},
           {"PLAVFExportDefaultAudioCodecIdentifier", qint64(1819304813)}}},
         {"Section Presets", {{"SPDisableAfterWrite2", true}}},
+        {"Audio",
+         {{"QTAudioDefaultDevice", "<System Default Output>"}, {"QTAudioPreviewDevice", "<System Default Output>"}}},
+        {"Rendering",
+         {{"MSAAAmount", qint64(1)}, {"defaultCanvasWidth", 1920.0}, {"defaultCanvasHeight", 1080.0},
+          {"defaultCanvasFPS", 30.0}, {"defaultLayerFPS", 30.0}, {"skipCanvasRender", qint64(0)},
+          {"applyFXToDuplicateFrames", false}, {"CIQCWarningKeyv2", qint64(0)}}},
     };
     const QString sentinel = QStringLiteral("sentinel");
     for (const Restore& r : restores) {
@@ -193,12 +203,11 @@ TEST(M6PrefsWindow, SidebarSwitching)
     EXPECT_EQ(list->currentPrefsPaneController(), shown);
     EXPECT_TRUE(shown->paneIsActive());
 
-    // A pane not built yet has nothing to restore.
     list->switchToPaneWithTitle(QStringLiteral("MIDI"));
     EXPECT_EQ(label->text(), QStringLiteral("MIDI Settings"));
     EXPECT_FALSE(shown->paneIsActive());
-    EXPECT_TRUE(restore->isHidden());
-    EXPECT_FALSE(restore->isEnabled());
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore MIDI Defaults"));
+    EXPECT_FALSE(restore->isHidden());
 }
 
 TEST(M6PrefsWindow, MoviePitchModeShowsWhatTheEngineReads)

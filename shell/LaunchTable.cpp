@@ -57,6 +57,9 @@
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/views/PLWaveformInsp.h"
 #include "project/ProjectFileManager.h"
+#include "platform/basics/PLHangWatchdog.h"
+#include "platform/foundation/PLPaths.h"
+#include "prefs/PLCrashReportWinController.h"
 #include "project/presets/ProjPresets.h"
 #include "project/presets/panels/ProjPresetsTab.h"
 #include "project/relink/FileRelinkingController.h"
@@ -559,6 +562,14 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              PLThumbnailCache::global()._save();
              AppController::stopWorkerThreadsForExit();
          }},
+        // The report of a crash of the last run, once; stalls of the main thread from now on.
+        {"crash reports", "prefs", W::EventLoopStarted,
+         [] {
+             const QString folder = PLSupportFolder(QStringLiteral("Crash Reports"));
+             PLCrashReportWinController::showPendingReport(folder);
+             PLHangWatchdog::start(folder);
+         },
+         [] { PLHangWatchdog::stop(); }},
         {"end-to-end hooks", "shell", W::EventLoopStarted, [] { ShellWiring::applyEndToEndHooks(); }},
         {"termination signal at launch", "shell", W::EventLoopStarted,
          [this, ctl] {

@@ -67,6 +67,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "display awake",
         "lock screen setting",
         "media library",
+        "crash reports",
         "end-to-end hooks",
         "termination signal at launch",
     };
@@ -76,6 +77,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
     // then the control tick, then OSC and MIDI with the controller, then the canvas's passes, the
     // built-in devices last.
     const QStringList quit = {
+        "crash reports",
         "media library",
         "display awake",
         "window frames",

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
 #include "shell/TestHooksGroupLayout.h"
+#include "shell/TestHooksCrash.h"
 #include "shell/TestHooksCues.h"
 #include "shell/TestHooksTips.h"
 #include "shell/TestHooksOSCQuery.h"
@@ -840,6 +841,7 @@ void TestHooks::applyAtLaunch()
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
     TestHooksTips::applyAtLaunch();
+    TestHooksCrash::applyAtLaunch();
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QWidget>
 
@@ -85,6 +86,8 @@ void addWidget(QWidget* w, const QString& window, QVariantList& out)
         out.append(entry(w, window, b->text(), w->rect()));
     else if (auto* f = qobject_cast<QLineEdit*>(w))
         out.append(entry(w, window, f->text(), w->rect()));
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        out.append(entry(w, window, t->toPlainText(), w->rect()));
     else if (auto* l = qobject_cast<QLabel*>(w))
         out.append(entry(w, window, l->text(), w->rect()));
     else if (auto* c = qobject_cast<QComboBox*>(w))

@@ -2,8 +2,10 @@
 // which makes every pane, loads its settings from a store holding every key and applies them, and
 // then destroys it. The baseline, in the same run and alternating round by round: bare Qt making
 // as many widgets of the same kinds (labels, check boxes, fields, pop-ups, sliders...) in a
-// QStackedWidget inside a window and reading the same keys, with the same values, from a QSettings
-// file.
+// QStackedWidget inside a window and, as the panes do with the user defaults, reading the same keys
+// with the same values from settings already in memory (a QSettings opened once, as the user
+// defaults are), storing each value back, telling an observer of each change and writing the file
+// once at the end.
 //
 // Needs an X server: xvfb-run -a build/bench/prefs_launch/bench_prefs_launch [rounds, default 40]
 // Last line "ratio: X": the window / the bare baseline (medians).
@@ -118,11 +120,19 @@ double roundPrefs(std::vector<Kind>* kinds)
     return benchMsSince(t0);
 }
 
-double roundBaseline(const QString& iniPath, const QStringList& keys, const std::vector<Kind>& kinds)
+// The observer a stored value is announced to.
+class Observer : public QObject {
+    Q_OBJECT
+public:
+    int seen = 0;
+signals:
+    void changed(const QString& key);
+};
+
+double roundBaseline(QSettings& settings, Observer& observer, const QStringList& keys, const std::vector<Kind>& kinds)
 {
     const auto t0 = Clock::now();
     {
-        QSettings settings(iniPath, QSettings::IniFormat);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         auto* stack = new QStackedWidget(&window);
@@ -138,9 +148,14 @@ double roundBaseline(const QString& iniPath, const QStringList& keys, const std:
                 column->addWidget(make(kinds[made], page));
             stack->addWidget(page);
             // Each key read once over the pages.
-            for (; k < keys.size() * qsizetype(p + 1) / qsizetype(pages); ++k)
-                read = read + settings.value(keys[k]).toString().size();
+            for (; k < keys.size() * qsizetype(p + 1) / qsizetype(pages); ++k) {
+                const QVariant v = settings.value(keys[k]);
+                read = read + v.toString().size();
+                settings.setValue(keys[k], v);
+                emit observer.changed(keys[k]);
+            }
         }
+        settings.sync();
     }
     return benchMsSince(t0);
 }
@@ -166,6 +181,9 @@ int main(int argc, char** argv)
         for (const QString& key : keys)
             ini.setValue(key, UserDefaults::standardUserDefaults().objectForKey(key));
     }
+    QSettings settings(iniPath, QSettings::IniFormat);
+    Observer observer;
+    QObject::connect(&observer, &Observer::changed, &observer, [&observer] { ++observer.seen; });
     std::vector<Kind> kinds;
     roundPrefs(&kinds);
 
@@ -173,16 +191,19 @@ int main(int argc, char** argv)
     // Which side goes first alternates by round.
     for (int r = 0; r < rounds; ++r) {
         if (r % 2)
-            bare.push_back(roundBaseline(iniPath, keys, kinds));
+            bare.push_back(roundBaseline(settings, observer, keys, kinds));
         if (!args.baselineOnly)
             prefs.push_back(roundPrefs(nullptr));
         if (!(r % 2))
-            bare.push_back(roundBaseline(iniPath, keys, kinds));
+            bare.push_back(roundBaseline(settings, observer, keys, kinds));
     }
     const double p = benchMedian(prefs), b = benchMedian(bare);
     std::printf("keys: %lld, widgets: %zu, rounds: %d\n", static_cast<long long>(keys.size()), kinds.size(), rounds);
     std::printf("preferences window (all panes made, loaded, applied): median %.2f ms\n", p);
-    std::printf("bare Qt (as many widgets of the same kinds in a QStackedWidget, keys by QSettings): median %.2f ms\n", b);
+    std::printf("bare Qt (as many widgets of the same kinds in a QStackedWidget, keys by QSettings in memory, each "
+                "stored back and announced, one write): median %.2f ms\n", b);
     benchPrintRatio(args.baselineOnly || b <= 0 ? 0 : p / b, "the window / bare Qt (medians)");
     return 0;
 }
+
+#include "BenchPrefsLaunch.moc"

@@ -92,14 +92,7 @@ void writeReport(const char* what, int sig, const void* address)
     const int count = ::backtrace(frames, kMaxFrames);
     ::backtrace_symbols_fd(frames, count, fd);
     writeText(fd, "maps:\n");
-    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (maps >= 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(maps, buffer, sizeof buffer)) > 0)
-            writeAll(fd, buffer, size_t(n));
-        ::close(maps);
-    }
+    PLCrashReportController::writeMemoryMap(fd);
     writeText(fd, "end\n");   // a report without it was cut short by a second fault
     ::close(fd);
 }
@@ -164,3 +157,15 @@ bool PLCrashReportController::install(const QString& reportsFolder, const QStrin
 bool PLCrashReportController::installed() { return gInstalled.load(); }
 
 QString PLCrashReportController::reportPath() { return QString::fromLocal8Bit(gPath); }
+
+void PLCrashReportController::writeMemoryMap(int fd)
+{
+    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0)
+        return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(maps, buffer, sizeof buffer)) > 0)
+        writeAll(fd, buffer, size_t(n));
+    ::close(maps);
+}

@@ -21,4 +21,6 @@ public:
     static bool installed();
     // The file the handler writes to: "<folder>/crash-<pid>.txt" of this process.
     static QString reportPath();
+    // Copies /proc/self/maps to the file; async-signal-safe (records of other kinds share it).
+    static void writeMemoryMap(int fd);
 };

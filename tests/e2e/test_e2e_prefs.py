@@ -1,14 +1,28 @@
 """End-to-end case of the preferences window in the launched Mirx6: Edit > Preferences… opens it
 with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 and the General
-pane's item rate field holds 1000 to 30; both are in the settings file after quit.
+pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
+the input port, shows the OSCQuery server's address (which answers a query) (the program then hears OSC on the new port only) and the Rendering pane's canvas
+width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
+audio default; the DMX pane adds an input port and moves it to subnet 1, universe 1; the MIDI pane's note names box
+turns natural note names off. After a crash (a test hook writes through a null
+pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
+description and the address.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
 """
+import glob
+import json
 import os
+import re
+import shutil
+import subprocess
 import sys
+import time
+import urllib.request
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, run_cases, wait_for  # noqa: E402
+from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, receiver, run_cases,  # noqa: E402
+                      send_osc, wait_for)
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
@@ -36,6 +50,129 @@ class PrefsWindow(AppCase):
         stored = app.read_defaults()
         self.assertEqual(stored.get("buttonEchoMIDINoteOn"), 127)
         self.assertEqual(stored.get("itemRenderingFPS"), 30)
+
+
+    def test_osc_input_port_moves_and_rendering_and_audio_settings_are_stored(self):
+        old_port, new_port = free_udp_port(), free_udp_port()
+        screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        with OSCDump() as dump:
+            # The slider echoes every value it takes to the dump: an echo shows the program heard it.
+            app = self.launch(args=["--play", self.still("red")],
+                              defaults=dict(osc_ports(old_port, dump.port), **screen.defaults()),
+                              opacity_item={"rcvrs": [receiver("/OSC/e2e/opacity", echo_to="e2e out")]})
+            screen.menu("Edit", "Preferences…", window=WORKSPACE)
+            screen.window(PREFS)
+            screen.click(screen.find_still("the OSC row", window=PREFS, **{"class": "row", "text": "OSC"}))
+            cell = screen.find_still("the input port's cell", window=PREFS,
+                                     **{"class": "row", "name": "inPortTableView", "text": str(old_port)})
+            # Out of range: refused, the cell shows the port in force again.
+            screen.retype(cell, "70000")
+            cell = screen.find_still("the input port kept", window=PREFS,
+                                     **{"class": "row", "name": "inPortTableView", "text": str(old_port)})
+            screen.retype(cell, str(new_port))
+            screen.find("the moved input port", window=PREFS,
+                        **{"class": "row", "name": "inPortTableView", "text": str(new_port)})
+
+            def heard(port, value):
+                send_osc(port, "/e2e/opacity", value)
+                return any(len(m) > 2 and abs(float(m[2]) - value) < 1e-3 for m in dump.messages("/e2e/opacity"))
+            wait_for(lambda: heard(new_port, 0.25), 20, "OSC on the new port heard", interval=0.3)
+            send_osc(old_port, "/e2e/opacity", 0.75)
+            # The OSCQuery server's shown address answers a query.
+            status = screen.find_still("the OSCQuery status", window=PREFS, name="oscqStatusField")["text"]
+            urls = re.findall(r'href="(http://[^"]+)"', status)
+            self.assertTrue(urls, status)
+            with urllib.request.urlopen(urls[0], timeout=10) as reply:
+                self.assertEqual(json.loads(reply.read().decode()).get("FULL_PATH"), "/")
+
+            screen.click(screen.find_still("the Rendering row", window=PREFS, **{"class": "row", "text": "Rendering"}))
+            screen.type_into(screen.find_still("canvasWidthField", window=PREFS, name="canvasWidthField"), "1280")
+            screen.find("the width taken", window=PREFS, name="canvasWidthField", text="1280")
+            # DMX: a second input port, moved to subnet 1, universe 1; a bad address is refused.
+            screen.click(screen.find_still("the DMX row", window=PREFS, **{"class": "row", "text": "DMX"}))
+            screen.click(screen.find_still("the DMX inputs' plus", window=PREFS, name="dmxInputPlus"))
+            screen.find("two DMX inputs", window=PREFS, name="numberOfDedicatedPortsField", text="2")
+            second = wait_for(lambda: [r for r in screen.find_all(**{"class": "row", "name": "inputsTableView"})
+                                       if r.get("row") == "1"], 20, "the second DMX input's row")[0]
+            x, y, w, h = second["columns"][1]
+            address = dict(second, rect=[x, y, w, h])
+            screen.retype(address, "1/16")
+            screen.retype(address, "1/1")
+            screen.click(screen.find_still("the MIDI row", window=PREFS, **{"class": "row", "text": "MIDI"}))
+            screen.tick(screen.find_still("the note names box", window=PREFS, name="naturalNoteNamesButton"))
+            screen.click(screen.find_still("the Audio row", window=PREFS, **{"class": "row", "text": "Audio"}))
+            # The pop-up's list: one row down from "No Audio", taken with Return.
+            screen.click(screen.find_still("the cameras' audio pop-up", window=PREFS, name="cameraAudioPopUp"))
+            time.sleep(0.5)
+            key("Down")
+            key("Return")
+            screen.find("cameras with their own audio", window=PREFS, name="cameraAudioPopUp", text="Source Audio")
+            self.assertFalse(any(len(m) > 2 and abs(float(m[2]) - 0.75) < 1e-3 for m in dump.messages("/e2e/opacity")),
+                             "the old port still listens")
+            app.stop()
+        stored = app.read_defaults()
+        self.assertEqual([p.get("port") for p in stored.get("OSCInPortSnapshotArray2", [])], [new_port])
+        self.assertEqual(stored.get("defaultCanvasWidth"), 1280)
+        self.assertEqual(stored.get("MirxCameraAudioSourceDefault"), 100)
+        self.assertEqual(stored.get("PLMIDIUseNaturalNoteNamesFlag"), 0, "on at launch, off by the box")
+        inputs = stored.get("dmxManager", {}).get("dedicatedInputs", [])
+        self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs][1:], [(1, 1)])
+
+
+class CrashReport(AppCase):
+    def test_the_launch_after_a_crash_shows_its_frames_and_send_keeps_the_answer(self):
+        screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        crashed = self.launch(defaults=dict(screen.defaults(), testHookCrashAfterLaunch=1500))
+        code = crashed.wait_exit(30)
+        self.assertEqual(code, -11, "ended by SIGSEGV")
+        reports = os.path.join(crashed.data, "Mirx", "Crash Reports")
+        record_path = os.path.join(reports, "crash-%d.txt" % crashed.pid)
+        with open(record_path) as f:
+            record = f.read()
+        self.assertTrue(record.endswith("end\n"))
+
+        # The frames in the program itself, by addr2line from the run's own memory map.
+        exe = os.path.realpath(MIRX6)
+        base = None
+        for line in record.split("maps:\n", 1)[1].splitlines():
+            parts = line.split()
+            if len(parts) >= 6 and os.path.realpath(parts[5]) == exe and int(parts[2], 16) == 0:
+                base = int(parts[0].split("-")[0], 16)
+                break
+        self.assertIsNotNone(base)
+        frames = [int(m, 16) for m in re.findall(r"\[0x([0-9a-f]+)\]", record.split("maps:")[0])]
+        offsets = ["0x%x" % (a - base - 1) for a in frames[1:] if a > base]
+        named = subprocess.run(["addr2line", "-f", "-C", "-e", exe] + offsets, capture_output=True, text=True,
+                               check=True).stdout.splitlines()[0::2]
+        self.assertIn("mirxTestHookCrashHere()", named)
+
+        again = MirxApp(defaults=screen.defaults())
+        shutil.copytree(crashed.data, again.data, dirs_exist_ok=True)
+        self.addCleanup(lambda: again.close(failed=self._failed()))
+        again.start()
+        window = "Mirx6 Crash Report"
+        screen.window(window, 30)
+        shown = screen.find_still("the report", window=window, name="crashReportField")["text"]
+        for name in named:
+            if name != "??" and "mirxTestHookCrashHere" in name:
+                self.assertIn(name, shown)
+        self.assertIn("signal 11", shown)
+        self.assertIn("Console log:", shown, "the crashed run's log comes with it")
+        screen.type_into(screen.find_still("the description", window=window, name="descriptionField"),
+                         "it crashed on launch", enter=False)
+        screen.type_into(screen.find_still("the e-mail field", window=window, name="emailField"), "me@example.test",
+                         enter=False)
+        screen.click(screen.find_still("Send", window=window, name="sendButton"))
+        screen.gone(window=window, name="sendButton")
+        again.stop()
+        self.assertEqual(again.read_defaults().get("crashReporterEmail"), "me@example.test")
+        again_reports = os.path.join(again.data, "Mirx", "Crash Reports")
+        with open(os.path.join(again_reports, "feedback-%d.txt" % crashed.pid)) as f:
+            feedback = f.read()
+        self.assertIn("email: me@example.test", feedback)
+        self.assertIn("it crashed on launch", feedback)
+        self.assertEqual(os.stat(os.path.join(again_reports, "feedback-%d.txt" % crashed.pid)).st_mode & 0o777, 0o600)
+        self.assertEqual(glob.glob(os.path.join(again_reports, "crash-*[0-9].txt")), [], "shown once")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,450 @@
+#include "prefs/M6PrefsDataIOPanes.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "prefs/models/PrefsDefaults.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QTableWidget* table(QWidget* parent, const char* name, const QStringList& columns)
+{
+    auto* t = new QTableWidget(0, int(columns.size()), parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setHorizontalHeaderLabels(columns);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    return t;
+}
+
+QPushButton* barButton(QWidget* parent, const char* name, const char* title)
+{
+    auto* b = new QPushButton(QString::fromUtf8(title), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFixedWidth(32);
+    return b;
+}
+
+QHBoxLayout* bar(QPushButton* plus, QPushButton* minus)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(plus);
+    row->addWidget(minus);
+    row->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+M6OSCPrefsController::M6OSCPrefsController(QWidget* parent, M5OSCManager::Ptr manager)
+    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+{
+    setIdentity(QStringLiteral("OSC"), QStringLiteral("OSC"), QStringLiteral("osc-prefs"));
+    oscRegexToggle_ = new QCheckBox(QStringLiteral("Match incoming addresses as patterns"), this);
+    oscRegexToggle_->setObjectName(QStringLiteral("oscRegexToggle"));
+    inPortTableView_ = table(this, "inPortTableView", {QStringLiteral("Input Port")});
+    outPortTableView_ = table(this, "outPortTableView",
+                              {QStringLiteral("Address"), QStringLiteral("Port"), QStringLiteral("Name")});
+    auto* inPlus = barButton(this, "inPortPlus", "+");
+    auto* inMinus = barButton(this, "inPortMinus", "−");
+    auto* outPlus = barButton(this, "outPortPlus", "+");
+    auto* outMinus = barButton(this, "outPortMinus", "−");
+    toggleOrValMatrix_ = new QButtonGroup(this);
+    auto* toggle = new QRadioButton(QStringLiteral("Learned buttons toggle on input"), this);
+    toggle->setObjectName(QStringLiteral("toggleOrValRow0"));
+    auto* follow = new QRadioButton(QStringLiteral("Learned buttons follow the value"), this);
+    follow->setObjectName(QStringLiteral("toggleOrValRow1"));
+    toggleOrValMatrix_->addButton(toggle, 0);
+    toggleOrValMatrix_->addButton(follow, 1);
+    oscqEnabledButton_ = new QCheckBox(QStringLiteral("Run the OSCQuery server"), this);
+    oscqEnabledButton_->setObjectName(QStringLiteral("oscqEnabledButton"));
+    oscqStatusField_ = new QLabel(this);
+    oscqStatusField_->setObjectName(QStringLiteral("oscqStatusField"));
+    oscqStatusField_->setTextFormat(Qt::RichText);
+    oscqStatusField_->setOpenExternalLinks(true);
+    oscqStatusField_->setTextInteractionFlags(Qt::TextBrowserInteraction);
+
+    auto* ports = new QHBoxLayout;
+    auto* inCol = new QVBoxLayout;
+    inCol->addWidget(new QLabel(QStringLiteral("Inputs"), this));
+    inCol->addWidget(inPortTableView_, 1);
+    inCol->addLayout(bar(inPlus, inMinus));
+    auto* outCol = new QVBoxLayout;
+    outCol->addWidget(new QLabel(QStringLiteral("Outputs"), this));
+    outCol->addWidget(outPortTableView_, 1);
+    outCol->addLayout(bar(outPlus, outMinus));
+    ports->addLayout(inCol, 1);
+    ports->addLayout(outCol, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(ports, 1);
+    layout->addWidget(oscRegexToggle_);
+    layout->addWidget(toggle);
+    layout->addWidget(follow);
+    layout->addWidget(oscqEnabledButton_);
+    layout->addWidget(oscqStatusField_);
+
+    connect(oscRegexToggle_, &QCheckBox::clicked, this, [this] { oscRegexToggleUsed(); });
+    connect(toggleOrValMatrix_, &QButtonGroup::idClicked, this, [this](int row) { toggleOrValMatrixUsed(row); });
+    connect(oscqEnabledButton_, &QCheckBox::clicked, this, [this] { oscqEnableButtonUsed(); });
+    connect(inPlus, &QPushButton::clicked, this, [this] { createNewInPortPressed(); });
+    connect(inMinus, &QPushButton::clicked, this, [this] { deleteSelectedInPortPressed(); });
+    connect(outPlus, &QPushButton::clicked, this, [this] { createNewOutPortPressed(); });
+    connect(outMinus, &QPushButton::clicked, this, [this] { deleteSelectedOutPortPressed(); });
+    connect(inPortTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { inCellEdited(i); });
+    connect(outPortTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { outCellEdited(i); });
+    // The output list also changes from elsewhere (zero-conf peers, restores).
+    outPortsObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QStringLiteral("OSCOutPortsChangedNotification"), nullptr, [this](const PLNotification&) { reloadOutPorts(); }));
+}
+
+void M6OSCPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsOSC::keys());
+}
+
+void M6OSCPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    const PrefsOSC::Shown s = model_.load(force);
+    oscRegexToggle_->setChecked(s.regex);
+    if (QAbstractButton* r = toggleOrValMatrix_->button(s.triggerMode != 0 ? 1 : 0))
+        r->setChecked(true);
+    oscqEnabledButton_->setChecked(s.oscqEnabled);
+    _updateOSCQStatusField();
+    reloadInPorts();
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::reloadInPorts()
+{
+    reloading_ = true;
+    const int n = model_.inPortCount();
+    inPortTableView_->setRowCount(n);
+    for (int r = 0; r < n; ++r)
+        inPortTableView_->setItem(r, 0, new QTableWidgetItem(QString::number(model_.inPortAt(r))));
+    reloading_ = false;
+}
+
+void M6OSCPrefsController::reloadOutPorts()
+{
+    reloading_ = true;
+    const int n = model_.outPortCount();
+    outPortTableView_->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        outPortTableView_->setItem(r, 0, new QTableWidgetItem(model_.outAddressAt(r)));
+        outPortTableView_->setItem(r, 1, new QTableWidgetItem(QString::number(model_.outPortAt(r))));
+        outPortTableView_->setItem(r, 2, new QTableWidgetItem(model_.outLabelAt(r)));
+    }
+    reloading_ = false;
+}
+
+void M6OSCPrefsController::inCellEdited(QTableWidgetItem* item)
+{
+    if (reloading_)
+        return;
+    if (!model_.setInPort(item->row(), item->text()))
+        QApplication::beep();
+    // A refused number shows the port in force again.
+    reloadInPorts();
+}
+
+void M6OSCPrefsController::outCellEdited(QTableWidgetItem* item)
+{
+    if (reloading_)
+        return;
+    const int row = item->row();
+    bool ok = false;
+    switch (item->column()) {
+    case 0: ok = model_.setOutAddress(row, item->text()); break;
+    case 1: ok = model_.setOutPort(row, item->text()); break;
+    default: ok = model_.setOutLabel(row, item->text()); break;
+    }
+    if (!ok)
+        QApplication::beep();
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::oscRegexToggleUsed()
+{
+    PrefsOSC::setRegex(oscRegexToggle_->isChecked());
+}
+
+void M6OSCPrefsController::toggleOrValMatrixUsed(int row)
+{
+    PrefsOSC::setTriggerMode(row);
+}
+
+void M6OSCPrefsController::oscqEnableButtonUsed()
+{
+    PrefsOSC::setOSCQueryEnabled(oscqEnabledButton_->isChecked());
+    _updateOSCQStatusField();
+}
+
+void M6OSCPrefsController::createNewInPortPressed()
+{
+    if (!model_.addInPort())
+        QApplication::beep();
+    reloadInPorts();
+}
+
+void M6OSCPrefsController::deleteSelectedInPortPressed()
+{
+    const int row = inPortTableView_->currentRow();
+    if (row < 0)
+        return;
+    model_.removeInPort(row);
+    reloadInPorts();
+}
+
+void M6OSCPrefsController::createNewOutPortPressed()
+{
+    if (!model_.addOutPort())
+        QApplication::beep();
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::deleteSelectedOutPortPressed()
+{
+    const int row = outPortTableView_->currentRow();
+    if (row < 0)
+        return;
+    model_.removeOutPort(row);
+    reloadOutPorts();
+}
+
+void M6OSCPrefsController::_updateOSCQStatusField()
+{
+    oscqStatusField_->setText(PrefsOSC::oscqStatusHTML());
+}
+
+// ---------------------------------------------------------------- DMX
+
+M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManager::Ptr manager)
+    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+{
+    setIdentity(QStringLiteral("DMX"), QStringLiteral("DMX"), QStringLiteral("lighting-prefs"));
+    networkAddressesButton_ = new QComboBox(this);
+    networkAddressesButton_->setObjectName(QStringLiteral("networkAddressesButton"));
+    networkAddressesButton_->addItems({QStringLiteral("Disabled"), QStringLiteral("Automatic")});
+    rgbwConversionModeButton_ = new QComboBox(this);
+    rgbwConversionModeButton_->setObjectName(QStringLiteral("rgbwConversionModeButton"));
+    const char* rgbw[4] = {"RGBW: white is the common part, taken from the colour", "RGBW: white is the common part, colour kept",
+                           "RGBW: white off", "RGBW: white from the alpha"};
+    for (int i = 0; i < 4; ++i)
+        rgbwConversionModeButton_->addItem(QString::fromUtf8(rgbw[i]), i + 1);
+
+    auto* ports = new QHBoxLayout;
+    const char* tableNames[2] = {"inputsTableView", "outputsTableView"};
+    const char* countNames[2] = {"numberOfDedicatedPortsField", "numberOfDedicatedOutputsField"};
+    const char* plusNames[2] = {"dmxInputPlus", "dmxOutputPlus"};
+    const char* minusNames[2] = {"dmxInputMinus", "dmxOutputMinus"};
+    const char* titles[2] = {"Inputs", "Outputs"};
+    for (int k = 0; k < 2; ++k) {
+        tables_[k] = table(this, tableNames[k], {QStringLiteral("Port"), QStringLiteral("Subnet/Universe")});
+        countFields_[k] = new QLineEdit(this);
+        countFields_[k]->setObjectName(QString::fromLatin1(countNames[k]));
+        countFields_[k]->setMaximumWidth(60);
+        auto* plus = barButton(this, plusNames[k], "+");
+        auto* minus = barButton(this, minusNames[k], "−");
+        auto* col = new QVBoxLayout;
+        auto* head = new QHBoxLayout;
+        head->addWidget(new QLabel(QString::fromUtf8(titles[k]), this));
+        head->addStretch(1);
+        head->addWidget(new QLabel(QStringLiteral("Ports:"), this));
+        head->addWidget(countFields_[k]);
+        col->addLayout(head);
+        col->addWidget(tables_[k], 1);
+        col->addLayout(bar(plus, minus));
+        ports->addLayout(col, 1);
+        connect(plus, &QPushButton::clicked, this, [this, k] { addPortButtonUsed(k); });
+        connect(minus, &QPushButton::clicked, this, [this, k] { deleteSelectedPortButtonUsed(k); });
+        connect(countFields_[k], &QLineEdit::editingFinished, this, [this, k] { numberOfPortsFieldUsed(k); });
+        connect(tables_[k], &QTableWidget::itemChanged, this, [this, k](QTableWidgetItem* i) { cellEdited(k, i); });
+    }
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Art-Net interface:"), networkAddressesButton_);
+    form->addRow(QStringLiteral("Colour output:"), rgbwConversionModeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(ports, 1);
+    connect(networkAddressesButton_, &QComboBox::activated, this, [this] { networkAddressesButtonUsed(); });
+    connect(rgbwConversionModeButton_, &QComboBox::activated, this, [this] { rgbwConversionModeButtonUsed(); });
+}
+
+void M6LightingPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsDMX::keys());
+}
+
+void M6LightingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    const PrefsDMX::Shown s = model_.load(force);
+    networkAddressesButton_->setCurrentIndex(s.interface == QLatin1String("Disabled") ? 0 : 1);
+    rgbwConversionModeButton_->setCurrentIndex(rgbwConversionModeButton_->findData(s.rgbwMode));
+    reloadPorts(PrefsDMX::Inputs);
+    reloadPorts(PrefsDMX::Outputs);
+}
+
+void M6LightingPrefsController::refreshStatus()
+{
+    reloadPorts(PrefsDMX::Inputs);
+    reloadPorts(PrefsDMX::Outputs);
+}
+
+void M6LightingPrefsController::reloadPorts(int kind)
+{
+    const auto k = PrefsDMX::Kind(kind);
+    reloading_ = true;
+    const int n = model_.portCount(k);
+    QTableWidget* t = tables_[kind];
+    t->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        auto* index = new QTableWidgetItem(QString::number(r + 1));
+        index->setFlags(index->flags() & ~Qt::ItemIsEditable);
+        t->setItem(r, 0, index);
+        t->setItem(r, 1, new QTableWidgetItem(PrefsDMX::addressText(model_.addressAt(k, r))));
+    }
+    countFields_[kind]->setText(QString::asprintf("%d", n));
+    reloading_ = false;
+}
+
+void M6LightingPrefsController::cellEdited(int kind, QTableWidgetItem* item)
+{
+    if (reloading_ || item->column() != 1)
+        return;
+    if (!model_.setAddress(PrefsDMX::Kind(kind), item->row(), item->text()))
+        QApplication::beep();
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::networkAddressesButtonUsed()
+{
+    model_.setInterface(networkAddressesButton_->currentText());
+}
+
+void M6LightingPrefsController::numberOfPortsFieldUsed(int kind)
+{
+    bool ok = false;
+    const int n = countFields_[kind]->text().trimmed().toInt(&ok);
+    if (ok && n != model_.portCount(PrefsDMX::Kind(kind)))
+        model_.setPortCount(PrefsDMX::Kind(kind), n);
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::addPortButtonUsed(int kind)
+{
+    if (!model_.addPort(PrefsDMX::Kind(kind)))
+        QApplication::beep();
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::deleteSelectedPortButtonUsed(int kind)
+{
+    const int row = tables_[kind]->currentRow();
+    if (row < 0)
+        return;
+    model_.removePort(PrefsDMX::Kind(kind), row);
+    reloadPorts(kind);
+}
+
+void M6LightingPrefsController::rgbwConversionModeButtonUsed()
+{
+    PrefsDMX::setRGBWMode(rgbwConversionModeButton_->currentData().toInt());
+}
+
+// ---------------------------------------------------------------- MIDI
+
+M6MIDIPrefsController::M6MIDIPrefsController(QWidget* parent, M5MIDIManager::Ptr manager)
+    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+{
+    setIdentity(QStringLiteral("MIDI"), QStringLiteral("MIDI"), QStringLiteral("midi-prefs"));
+    sourcesTableView_ = table(this, "sourcesTableView", {QStringLiteral("Source"), QStringLiteral("Enabled")});
+    naturalNoteNamesButton_ = new QCheckBox(QStringLiteral("Show notes by name (C3)"), this);
+    naturalNoteNamesButton_->setObjectName(QStringLiteral("naturalNoteNamesButton"));
+    fourteenBitButton_ = new QCheckBox(QStringLiteral("14-bit control changes"), this);
+    fourteenBitButton_->setObjectName(QStringLiteral("fourteenBitButton"));
+    toggleOrValMatrix_ = new QButtonGroup(this);
+    auto* toggle = new QRadioButton(QStringLiteral("Learned buttons toggle on input"), this);
+    toggle->setObjectName(QStringLiteral("midiToggleOrValRow0"));
+    auto* follow = new QRadioButton(QStringLiteral("Learned buttons follow the value"), this);
+    follow->setObjectName(QStringLiteral("midiToggleOrValRow1"));
+    toggleOrValMatrix_->addButton(toggle, 0);
+    toggleOrValMatrix_->addButton(follow, 1);
+    defaultClockPopUp_ = new QComboBox(this);
+    defaultClockPopUp_->setObjectName(QStringLiteral("defaultClockPopUp"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Sources"), this));
+    layout->addWidget(sourcesTableView_, 1);
+    layout->addWidget(naturalNoteNamesButton_);
+    layout->addWidget(fourteenBitButton_);
+    layout->addWidget(toggle);
+    layout->addWidget(follow);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Default clock source:"), defaultClockPopUp_);
+    layout->addLayout(form);
+
+    connect(naturalNoteNamesButton_, &QCheckBox::clicked, this,
+            [this] { PrefsMIDI::setNaturalNoteNames(naturalNoteNamesButton_->isChecked()); });
+    connect(fourteenBitButton_, &QCheckBox::clicked, this, [this] { PrefsMIDI::setFourteenBit(fourteenBitButton_->isChecked()); });
+    connect(toggleOrValMatrix_, &QButtonGroup::idClicked, this, [](int row) { PrefsMIDI::setTriggerMode(row); });
+    connect(defaultClockPopUp_, &QComboBox::activated, this,
+            [this] { PrefsMIDI::setClockSource(defaultClockPopUp_->currentText()); });
+    connect(sourcesTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (reloading_ || item->column() != 1)
+            return;
+        model_.setSourceEnabled(item->row(), item->checkState() == Qt::Checked);
+        reloadSources();
+    });
+    setupObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QStringLiteral("MirxMIDISetupChangedNotification"), nullptr, [this](const PLNotification&) { reloadSources(); }));
+}
+
+void M6MIDIPrefsController::clearPreferences()
+{
+    PrefsDefaults::clearKeys(PrefsMIDI::keys());
+}
+
+void M6MIDIPrefsController::loadPreferencesForceRestoreDefaults(bool force)
+{
+    const PrefsMIDI::Shown s = model_.load(force);
+    naturalNoteNamesButton_->setChecked(s.naturalNoteNames);
+    fourteenBitButton_->setChecked(s.fourteenBit);
+    if (QAbstractButton* r = toggleOrValMatrix_->button(s.triggerMode))
+        r->setChecked(true);
+    defaultClockPopUp_->clear();
+    defaultClockPopUp_->addItems(s.clockSources);
+    defaultClockPopUp_->setCurrentIndex(s.clockSource);
+    reloadSources();
+}
+
+void M6MIDIPrefsController::reloadSources()
+{
+    reloading_ = true;
+    const int n = model_.sourceCount();
+    sourcesTableView_->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        auto* name = new QTableWidgetItem(model_.sourceNameAt(r));
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        sourcesTableView_->setItem(r, 0, name);
+        auto* enabled = new QTableWidgetItem;
+        enabled->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        enabled->setCheckState(model_.sourceEnabledAt(r) ? Qt::Checked : Qt::Unchecked);
+        sourcesTableView_->setItem(r, 1, enabled);
+    }
+    reloading_ = false;
+}

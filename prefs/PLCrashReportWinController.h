@@ -1,0 +1,80 @@
+#pragma once
+// The window the launch after a crash shows: what the last run's crash record says (its frames
+// symbolised) with that run's console log, a description, an e-mail address and whether a reply
+// is wanted. Send keeps the answer beside the record in the reports folder ("feedback-<pid>.txt",
+// 0600) for the bug reporter to send, and the address for next time; Cancel keeps nothing typed.
+// Main thread.
+#include "platform/basics/PLCrashRecord.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <functional>
+
+class QCheckBox;
+
+// A description is a few sentences, never a pasted log.
+class PLCrashReporterDescriptionField final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPaste = 550;
+    explicit PLCrashReporterDescriptionField(QWidget* parent = nullptr);
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+class PLCrashReporterEmailField final : public QLineEdit {
+    Q_OBJECT
+public:
+    static constexpr int kMaxLength = 550;
+    explicit PLCrashReporterEmailField(QWidget* parent = nullptr);
+};
+
+class PLCrashReportWinController final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSend = 1;
+    static constexpr int kCancel = 0;
+
+    explicit PLCrashReportWinController(const PLCrashRecord& record, const QString& consoleLog,
+                                        QWidget* parent = nullptr);
+
+    // Shows the window; `completion` gets kSend or kCancel once it is dismissed.
+    void openWithCompletionHandler(std::function<void(int)> completion);
+
+    QString emailFieldStringValue() const;
+    void setEmailFieldStringValue(const QString& text);
+    QString descriptionFieldStringValue() const;
+    void setDescriptionFieldStringValue(const QString& text);
+    bool wantsReply() const;
+    void setWantsReply(bool on);
+
+    void sendClicked();
+    void cancelClicked();
+
+    // The message Send keeps: the description, under the reply banner when a reply is wanted.
+    static QString feedbackMessage(const QString& description, bool wantsReply);
+    // Writes the answer beside the record; false when it could not be written.
+    static bool keepFeedback(const PLCrashRecord& record, const QString& email, const QString& message);
+
+    // The launch's step: the newest crash record of an earlier run in the folder, shown once
+    // (every pending record is then marked shown). Null when there is none.
+    static PLCrashReportWinController* showPendingReport(const QString& folder);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void finish(int result);
+
+    PLCrashRecord record_;
+    QPlainTextEdit* reportField_;
+    PLCrashReporterDescriptionField* descriptionField_;
+    QCheckBox* replyButton_;
+    PLCrashReporterEmailField* emailField_;
+    std::function<void(int)> completion_;
+    bool finished_ = false;
+};
