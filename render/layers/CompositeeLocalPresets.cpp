@@ -151,7 +151,7 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
         loadItem(key, item, popUpAtDefault(item, defaultIndex));
     };
     // 1.
-    if (items.quadRect && isMap(entry("compQuadRect")))
+    if (items.quadRect && isMap(entry("compQuadRect")) && items.quadRect->createSnapshot() != entry("compQuadRect").toMap())
         items.quadRect->loadSnapshot(entry("compQuadRect").toMap());
     // 2.
     loadSlider("xPos", items.xPos, 1);
@@ -168,7 +168,7 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
     if (items.compMode && items.compMode->indexOfSelectedItem() < 0)
         items.compMode->selectItemWithTitle(CompositeeItems::kDefaultCompModeTitle, true);
     // 3.
-    if (items.quad && isMap(entry("compQuadQuad")))
+    if (items.quad && isMap(entry("compQuadQuad")) && items.quad->createSnapshot() != entry("compQuadQuad").toMap())
         items.quad->loadSnapshot(entry("compQuadQuad").toMap());
     // 4., 5. The tab views are the panel's (on main); without one the snapshots are kept.
     const QVariant outer = entry("compCropSizePosTab");
@@ -179,10 +179,12 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
     loadItem("hideButt", items.hide, !items.hide || items.hide->defaultState());
     // 7.
     if (items.rectElement) {
-        if (isMap(entry("crop")))
-            items.rectElement->loadSnapshot(entry("crop").toMap());
-        else
+        if (isMap(entry("crop"))) {
+            if (items.rectElement->createSnapshot() != entry("crop").toMap())
+                items.rectElement->loadSnapshot(entry("crop").toMap());
+        } else {
             items.rectElement->resetToDefault(true);
+        }
     }
     // 8.
     loadSlider("opacity", items.alpha, 0);
