@@ -123,7 +123,9 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
     const auto entry = [&](const char* key) { return snapshot.value(QString::fromLatin1(key)); };
     // An item that already holds what the snapshot says is left alone: a preset recall over a
     // layer that exists would otherwise rebuild its marks and receivers for nothing.
-    const auto loadItem = [&](const char* key, const std::shared_ptr<PLUIObjectProtocol>& item) {
+    // An absent entry means the item was at its default by the test the snapshot used; an item
+    // that passes it now stays (a reset would rebuild the panel's marks and bang a pop-up).
+    const auto loadItem = [&](const char* key, const std::shared_ptr<PLUIObjectProtocol>& item, bool atDefault) {
         if (!item)
             return;
         const QVariant v = entry(key);
@@ -131,28 +133,42 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
             const QVariantMap m = v.toMap();
             if (item->createSnapshot() != m)
                 item->loadSnapshot(m, true);
-        } else if (!item->defaultState()) {
+        } else if (!atDefault) {
             item->resetToDefault(true);
         }
     };
+    // A slider that differs from its default only in its value takes the value in place.
+    const auto loadSlider = [&](const char* key, const std::shared_ptr<SliderUIObjectProtocol>& item, qsizetype marks) {
+        if (item && !isMap(entry(key)) && !item->defaultState() && !item->usingAReceiver() && item->minEnv() == 0.0
+            && item->maxEnv() == 1.0 && item->markArray().size() == marks) {
+            if (item->doubleValue() != item->defaultValue())
+                item->setDoubleValue(item->defaultValue(), true);
+            return;
+        }
+        loadItem(key, item, sliderAtDefault(item, marks));
+    };
+    const auto loadPopUp = [&](const char* key, const std::shared_ptr<PopUpButtonUIObjectProtocol>& item, qint64 defaultIndex) {
+        loadItem(key, item, popUpAtDefault(item, defaultIndex));
+    };
     // 1.
-    if (items.quadRect && isMap(entry("compQuadRect")))
+    if (items.quadRect && isMap(entry("compQuadRect")) && items.quadRect->createSnapshot() != entry("compQuadRect").toMap())
         items.quadRect->loadSnapshot(entry("compQuadRect").toMap());
     // 2.
-    loadItem("xPos", items.xPos);
-    loadItem("yPos", items.yPos);
-    loadItem("width", items.width);
-    loadItem("height", items.height);
-    loadItem("posMode", items.posMode);
-    loadItem("sizeMode", items.sizeMode);
-    loadItem("compMode", items.compMode);
+    loadSlider("xPos", items.xPos, 1);
+    loadSlider("yPos", items.yPos, 1);
+    loadSlider("width", items.width, 2);
+    loadSlider("height", items.height, 2);
+    loadPopUp("posMode", items.posMode, 0);
+    loadPopUp("sizeMode", items.sizeMode, 0);
+    if (items.compMode)
+        loadPopUp("compMode", items.compMode, items.compMode->indexOfItemWithTitle(CompositeeItems::kDefaultCompModeTitle));
     tab_.ensureSliderMarks();
     tab_.calculateLayerRect();
     // A reset mode pop-up shows nothing; its default is the Addition recipe.
     if (items.compMode && items.compMode->indexOfSelectedItem() < 0)
         items.compMode->selectItemWithTitle(CompositeeItems::kDefaultCompModeTitle, true);
     // 3.
-    if (items.quad && isMap(entry("compQuadQuad")))
+    if (items.quad && isMap(entry("compQuadQuad")) && items.quad->createSnapshot() != entry("compQuadQuad").toMap())
         items.quad->loadSnapshot(entry("compQuadQuad").toMap());
     // 4., 5. The tab views are the panel's (on main); without one the snapshots are kept.
     const QVariant outer = entry("compCropSizePosTab");
@@ -160,16 +176,18 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
     setTabViewSnapshots(isMap(outer) ? outer.toMap() : QVariantMap(), isMap(inner) ? inner.toMap() : QVariantMap());
     tab_.showTabViewSnapshots(outer, inner);
     // 6.
-    loadItem("hideButt", items.hide);
+    loadItem("hideButt", items.hide, !items.hide || items.hide->defaultState());
     // 7.
     if (items.rectElement) {
-        if (isMap(entry("crop")))
-            items.rectElement->loadSnapshot(entry("crop").toMap());
-        else
+        if (isMap(entry("crop"))) {
+            if (items.rectElement->createSnapshot() != entry("crop").toMap())
+                items.rectElement->loadSnapshot(entry("crop").toMap());
+        } else {
             items.rectElement->resetToDefault(true);
+        }
     }
     // 8.
-    loadItem("opacity", items.alpha);
+    loadSlider("opacity", items.alpha, 0);
     // 9. The mode was applied in step 2, so its panel takes these.
     if (isMap(entry("compUI")) && compositee->compMode() == CompModeKind::coreImage) {
         if (const auto ci = compositee->ciCompHolder(); ci && ci->uiItemCount() > 0)

@@ -653,8 +653,9 @@ void ProjLayers::loadSnapshot(const QVariantMap& snapshot)
     }
     if (!c || snapshot.value(kRestLayers).toLongLong() != 1)
         return;
-    ProjLayersTree::rebuildToMatch(*c, snapshot);
-    reloadOutline();
+    // The outline's rows follow the layers' own changes; only a new tree needs a new read.
+    if (ProjLayersTree::rebuildToMatch(*c, snapshot))
+        reloadOutline();
 }
 
 // ---- Window collection

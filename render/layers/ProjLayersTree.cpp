@@ -5,6 +5,7 @@
 #include "render/layers/Layer.h"
 #include "render/layers/ProjLayersSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -60,28 +61,51 @@ void ProjLayersTree::parseGroupSnapDict(const QVariantMap& snapshot, QStringList
     walk(snapshot, 0);
 }
 
-void ProjLayersTree::restoreLayerOrder(Canvas& canvas, const QVariantMap& snapshot,
+bool ProjLayersTree::restoreLayerOrder(Canvas& canvas, const QVariantMap& snapshot,
                                        const std::shared_ptr<CanvasLayerNode>& toGroup)
 {
     Canvas* c = &canvas;
     if (snapshot.isEmpty())
-        return;
+        return false;
+    bool moved = false;
     std::function<void(const QVariantMap&, const std::shared_ptr<CanvasLayerNode>&, int)> restore;
     restore = [&](const QVariantMap& d, const std::shared_ptr<CanvasLayerNode>& target, int depth) {
         if (depth > kMaxSnapshotDepth)
             return;
         const QVariantList lyrs = d.value(kLyrs).toList();
+        // A container that already starts with the snapshot's order is left alone (a preset
+        // recalled over the same tree): each insert would post a change and rebuild the outline.
+        QList<std::shared_ptr<CanvasLayerNode>> wanted;
+        QList<QVariantMap> entries;
+        for (const QVariant& value : lyrs) {
+            const QVariantMap entry = value.toMap();
+            const auto node = asNode(c->findLayerNamed(entry.value(kName).toString()));
+            if (!node || node == target || wanted.contains(node))
+                continue;
+            wanted.append(node);
+            entries.append(entry);
+        }
+        const auto array = target ? target->layerArray() : c->layerArray();
+        const auto current = array ? array->lockCreateArrayCopy() : QList<std::shared_ptr<CanvasLayerNode>>();
+        if (array && current.size() >= wanted.size() && std::equal(wanted.begin(), wanted.end(), current.begin())) {
+            for (qsizetype i = wanted.size() - 1; i >= 0; --i)
+                if (wanted[i]->groupFlag())
+                    restore(entries[i], wanted[i], depth + 1);
+            return;
+        }
         for (qsizetype i = lyrs.size() - 1; i >= 0; --i) {
             const QVariantMap entry = lyrs[i].toMap();
             const auto node = asNode(c->findLayerNamed(entry.value(kName).toString()));
             if (!node || node == target)
                 continue;
+            moved = true;
             c->insertLayers({node}, 0, target);
             if (node->groupFlag())
                 restore(entry, node, depth + 1);
         }
     };
     restore(snapshot, toGroup, 0);
+    return moved;
 }
 
 void ProjLayersTree::pushGroupSnapDict(Canvas& canvas, const QVariantMap& snapshot,
@@ -186,7 +210,7 @@ bool ProjLayersTree::pushSnapToNewLayer(Canvas& canvas, QVariantMap d)
     return true;
 }
 
-void ProjLayersTree::rebuildToMatch(Canvas& canvas, const QVariantMap& snapshot)
+bool ProjLayersTree::rebuildToMatch(Canvas& canvas, const QVariantMap& snapshot)
 {
     Canvas* c = &canvas;
     const bool tapsWereSuppressed = PLTapSend::tapSendNotificationsSuppressed();
@@ -244,10 +268,13 @@ void ProjLayersTree::rebuildToMatch(Canvas& canvas, const QVariantMap& snapshot)
         layer->retirePublishedAudioSources();
         layer->setLayerName(to);
     }
-    restoreLayerOrder(canvas, snapshot, nullptr);
+    const bool changed = !deleteLayers.isEmpty() || !deleteGroups.isEmpty() || !createLayers.isEmpty()
+                         || !createGroups.isEmpty() || !renames.isEmpty();
+    const bool moved = restoreLayerOrder(canvas, snapshot, nullptr);
 
     PLTapSend::setTapSendNotificationsSuppressed(tapsWereSuppressed);
     PLTapReceive::setTapReceivePopUpUpdatesSuppressed(popUpsWereSuppressed);
     PLTapSend::sortTaps();
     pushGroupSnapDict(canvas, snapshot, nullptr);
+    return changed || moved;
 }

@@ -19,8 +19,9 @@ public:
     // members; the snapshot's own name first, as a group).
     static void parseLayerArray(const std::shared_ptr<CanvasLayerArray>& array, QStringList* layers, QStringList* groups);
     static void parseGroupSnapDict(const QVariantMap& snapshot, QStringList* layers, QStringList* groups);
-    // Puts the order of `toGroup` (null: the canvas) back from a snapshot.
-    static void restoreLayerOrder(Canvas& canvas, const QVariantMap& snapshot, const std::shared_ptr<CanvasLayerNode>& toGroup);
+    // Puts the order of `toGroup` (null: the canvas) back from a snapshot; true when it moved a
+    // layer (a container already in that order is not touched).
+    static bool restoreLayerOrder(Canvas& canvas, const QVariantMap& snapshot, const std::shared_ptr<CanvasLayerNode>& toGroup);
     // Loads a snapshot into `toGroup` (null: the canvas) and down its members by name.
     static void pushGroupSnapDict(Canvas& canvas, const QVariantMap& snapshot, const std::shared_ptr<CanvasLayerNode>& toGroup);
     // Renames the layers of a snapshot and its members by `conversion` (old name -> new name).
@@ -29,6 +30,7 @@ public:
     // the names are taken. True when the outline should read the tree again.
     static bool pushSnapToNewLayer(Canvas& canvas, QVariantMap snapshot);
     // Deletes, makes and renames layers and groups so that the tree has the snapshot's names, puts
-    // its order back and loads every layer's snapshot; taps are sorted once at the end.
-    static void rebuildToMatch(Canvas& canvas, const QVariantMap& snapshot);
+    // its order back and loads every layer's snapshot; taps are sorted once at the end. True when
+    // the tree's layers, names or order changed.
+    static bool rebuildToMatch(Canvas& canvas, const QVariantMap& snapshot);
 };

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -445,6 +446,55 @@ TEST_F(LayerList, TheRestoreByNamesKeepsRenamesDeletesAndCreates)
         EXPECT_EQ(tree(), QString::fromLatin1(c.after));
         EXPECT_EQ(layerNamed(QString::fromLatin1(c.keptAs)), kept.lock());
     }
+}
+
+// A snapshot recalled over the tree it was taken from (a preset trigger) keeps every layer and the
+// outline's cells, posts no tree change, and still takes each value back, both ways.
+TEST_F(LayerList, ARecallOverTheSameTreeTakesTheValuesInPlace)
+{
+    makeLayers(3);
+    select({QStringLiteral("Layer 2"), QStringLiteral("Layer 3")});
+    list->groupSelectedLayers();
+    const QVariantMap atOne = list->createSnapshot();
+    layerNamed(QStringLiteral("Layer 1"))->setValue(0.5, QStringLiteral("compOpacity"));
+    layerNamed(QStringLiteral("Layer 3"))->setValue(0.25, QStringLiteral("compOpacity"));
+    const QVariantMap atHalf = list->createSnapshot();
+    ASSERT_NE(atOne, atHalf);
+    const auto opacity = [&](const char* name) {
+        return layerNamed(QString::fromLatin1(name))->valueForAttributeKey(QStringLiteral("compOpacity")).toDouble();
+    };
+    QCoreApplication::processEvents();   // the group edit's own reload
+    const std::weak_ptr<Layer> first = layerNamed(QStringLiteral("Layer 1"));
+    ProjLayersTableCellView* const cell = nameCell(QStringLiteral("Layer 3"));
+    ASSERT_NE(cell, nullptr);
+    int posts = 0;
+    PLObserverToken token(NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("CanvasLayersChangedNotification"), nullptr, [&](const PLNotification&) { ++posts; }));
+    for (int round = 0; round < 2; ++round) {
+        list->loadSnapshot(atOne);
+        EXPECT_DOUBLE_EQ(opacity("Layer 1"), 1.0);
+        EXPECT_DOUBLE_EQ(opacity("Layer 3"), 1.0);
+        EXPECT_EQ(list->createSnapshot(), atOne);
+        list->loadSnapshot(atHalf);
+        EXPECT_DOUBLE_EQ(opacity("Layer 1"), 0.5);
+        EXPECT_DOUBLE_EQ(opacity("Layer 3"), 0.25);
+        EXPECT_EQ(list->createSnapshot(), atHalf);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2,Layer 3]"));
+    EXPECT_EQ(layerNamed(QStringLiteral("Layer 1")), first.lock());
+    EXPECT_EQ(nameCell(QStringLiteral("Layer 3")), cell);
+
+    // Another order is still put back, and the outline follows it.
+    QVariantMap reordered = atOne;
+    QVariantList lyrs = reordered.value(QStringLiteral("lyrs")).toList();
+    std::reverse(lyrs.begin(), lyrs.end());
+    reordered.insert(QStringLiteral("lyrs"), lyrs);
+    list->loadSnapshot(reordered);
+    EXPECT_EQ(tree(), QStringLiteral("Group 1[Layer 2,Layer 3],Layer 1"));
+    EXPECT_TRUE(view->model()->indexForItem(canvas->findLayerNamed(QStringLiteral("Layer 1")).get()).isValid());
+    EXPECT_GT(posts, 0);
 }
 
 TEST_F(LayerList, TheWindowCollectionAddsEachStoredWindowOnce)
