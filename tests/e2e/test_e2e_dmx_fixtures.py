@@ -81,4 +81,4 @@ class DMXFixtures(AppCase):
 
 
 if __name__ == "__main__":
-    run_cases()
+    run_cases(sys.modules[__name__])

@@ -93,12 +93,12 @@ TEST_F(DMXFixturesTest, InspectorDefinesAButtonThatReachesEveryFixture)
     ASSERT_EQ(items.size(), 1);
     const auto button = std::dynamic_pointer_cast<UIBuilderButtonItem>(items.first());
     ASSERT_TRUE(button);
-    button->button()->setDoubleValue(1.0);
+    button->button()->setBoolValue(1);
     c->pushValuesToPorts(*manager);
     EXPECT_EQ(byteAt(1), 255);
     EXPECT_EQ(byteAt(7), 255);   // the second fixture, N = 6 on
     EXPECT_EQ(byteAt(0), 0);
-    button->button()->setDoubleValue(0.0);
+    button->button()->setBoolValue(0);
     c->pushValuesToPorts(*manager);
     EXPECT_EQ(byteAt(1), 0);
 
@@ -114,7 +114,7 @@ TEST_F(DMXFixturesTest, InspectorDefinesAButtonThatReachesEveryFixture)
     const auto added = c->universeLayouts().lockObjectAtIndex(1);
     EXPECT_TRUE(added->enabled());
     EXPECT_EQ(added->endChannel(c->numberOfChannels()), 512);
-    button->button()->setDoubleValue(1.0);
+    button->button()->setBoolValue(1);
     c->pushValuesToPorts(*manager);
     EXPECT_EQ(byteAt(501), 255);
     EXPECT_EQ(byteAt(507), 255);
@@ -142,7 +142,7 @@ TEST_F(DMXFixturesTest, SnapshotKeepsTheFixtureAndOldSnapshotsGetDefaults)
     c->populateUIBuilder();
     const auto item = std::dynamic_pointer_cast<UIBuilderButtonItem>(c->uiBuilder()->itemArray().value(0));
     ASSERT_TRUE(item);
-    item->button()->setDoubleValue(1.0);
+    item->button()->setBoolValue(1);
     const QVariantMap snap = p->createSnapshot();
 
     const auto q = make();
