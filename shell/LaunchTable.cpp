@@ -45,6 +45,7 @@
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/cues/CuesPlugin.h"
+#include "plugins/dmx-fixtures/DMXFixturesPlugin.h"
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
@@ -330,6 +331,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              TimecodePlugin::classSetUp();
              // The Data Looper kind, ticked after the step sequencers.
              DataLooper::classSetUp();
+             // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.
+             DMXFixturesPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

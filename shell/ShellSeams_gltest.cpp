@@ -41,7 +41,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"MediaLibrary.isLiveInputUniqueID", "capture device inputs"},
     {"Routing.createNumFXSlider", "value-modifier parameter sliders drawn as slider items (the plain model serves)"},
     {"Routing.builtInDSProc", "the built-in data sources (the pointer on /Mouse/X and /Mouse/Y)"},
-    {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
 };
 
 // Seams answered from above, with the folder (or folders, for a named seam) that answers each:
@@ -71,6 +70,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"Routing.controlSurfaceDSQueue", "plugins/oscquery"},
     {"Routing.publishCallback", "plugins/oscquery"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
+    {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},
     {"Inspection.resizeChainViews", "ui/workspace"},
     {"AppWindows.windowLockFlag", "shell"},

@@ -5,6 +5,7 @@
 #include "shell/TestHooksGroupLayout.h"
 #include "shell/TestHooksCrash.h"
 #include "shell/TestHooksCues.h"
+#include "control/input/M5DMXManager.h"
 #include "shell/TestHooksTips.h"
 #include "shell/TestHooksOSCQuery.h"
 #include "shell/TestHooksOSCQClient.h"
@@ -826,6 +827,20 @@ void TestHooks::applyAtLaunch()
                           [](const QJsonObject&) {});
     driveStateAndCommands(kShownTextsPathKey, QString(),
                           [] { return QVariantMap{{QStringLiteral("texts"), ShownText::report(QApplication::topLevelWidgets())}}; },
+                          [](const QJsonObject&) {});
+    // "testHookDMXOutputsStatePath": the first 16 channel bytes of each dedicated DMX output,
+    // as the next send pass sends them.
+    driveStateAndCommands(QStringLiteral("testHookDMXOutputsStatePath"), QString(),
+                          [] {
+                              QVariantList outs;
+                              for (const auto& port : M5DMXManager::mainManager()->dedicatedOutputs().lockCreateArrayCopy()) {
+                                  QVariantList bytes;
+                                  for (int i = 0; i < 16; ++i)
+                                      bytes.append(int(port->channels()[i].load()));
+                                  outs.append(QVariant(bytes));
+                              }
+                              return QVariantMap{{QStringLiteral("outputs"), outs}};
+                          },
                           [](const QJsonObject&) {});
     TestHooksProject::applyAtLaunch();
     TestHooksItems::applyAtLaunch();

@@ -79,6 +79,7 @@
 //                                      panel made once a plugin exists (see TestHooksAudioAnalysis.cpp).
 //   "testHookCueListStatePath"         each Cue List's time, labels, published values and snapshot;
 //   "testHookCueListCommandsPath"      set-up of the first one's cues (see TestHooksCues.cpp).
+//   "testHookDMXOutputsStatePath"      the first bytes of every dedicated DMX output.
 //   "testHookTipsStatePath"            the starting point's tips: the shown one, their order,
 //                                      whether they rotate (see TestHooksTips.cpp).
 //   "testHookTrustedCertificatePath"   a PEM certificate the default TLS configuration trusts

@@ -9,11 +9,11 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, MirxApp, run_cases, wait_for  # noqa: E402
 
-# The asset names of the 27 creatable plugin kinds: the names of their template folders.
+# The asset names of the 28 creatable plugin kinds: the names of their template folders.
 ASSET_NAMES = [
     "Clock Plugin", "Media Bin", "Preview", "Audio Analysis", "LFO", "Two Channel Mixer", "Wiimote",
     "Syphon Output", "QC-based plugins", "Vuo-based plugins", "TouchDesigner-based plugins", "Control Surface",
-    "Comm Display", "Step Sequencer", "Sticky", "Movie Recorder", "Video To DMX", "Data Looper",
+    "Comm Display", "Step Sequencer", "Sticky", "Movie Recorder", "Video To DMX", "DMX Fixtures", "Data Looper",
     "BlackMagic Output", "Cue List", "HID Input", "Timecode", "OSCQuery Client", "NDI Output", "Video Tracking",
     "OCR", "Scopes",
 ]

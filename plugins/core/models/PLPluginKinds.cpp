@@ -32,6 +32,7 @@ constexpr KindRow kRows[] = {
     {"StickyPlugin", "Sticky"},
     {"VideoCapture", "Movie Recorder"},
     {"VideoToDMX", "Video To DMX"},
+    {"DMXFixturesPlugin", "DMX Fixtures"},
     {"DataLooper", "Data Looper"},
     {"BlackMagicOutput", "BlackMagic Output"},
     {"CuesPlugin", "Cue List"},

@@ -23,7 +23,7 @@ struct PLPluginKind {
     QString assetName;     // names the kind's template folder
 };
 
-// The 27 creatable kinds, in table order.
+// The 28 creatable kinds, in table order.
 const QList<PLPluginKind>& PLPluginKinds();
 
 using PLPluginFactory = std::function<std::shared_ptr<PLPlugin>()>;

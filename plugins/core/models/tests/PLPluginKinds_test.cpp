@@ -19,7 +19,7 @@ std::shared_ptr<PLPlugin> fakePlugin()
 TEST(PLPluginKinds, TableRowsAndArraysAgree)
 {
     const auto& kinds = PLPluginKinds();
-    ASSERT_EQ(kinds.size(), 27);
+    ASSERT_EQ(kinds.size(), 28);
     EXPECT_EQ(kinds.first().className, "ClockPlugin");
     EXPECT_EQ(kinds.at(1).displayName, "Media Bin");
     EXPECT_EQ(kinds.at(10).className, "PLTDPlugin");
@@ -32,7 +32,7 @@ TEST(PLPluginKinds, TableRowsAndArraysAgree)
         EXPECT_EQ(kinds.at(i).displayName, kinds.at(i).assetName);
     }
     EXPECT_FALSE(PluginClassNameArray().contains("Performance"));
-    EXPECT_FALSE(PluginClassNameArray().contains("DMXFixturesPlugin"));
+    EXPECT_TRUE(PluginClassNameArray().contains("DMXFixturesPlugin"));
 }
 
 TEST(PLPluginKinds, EveryClassNameRoundTrips)

@@ -1,0 +1,170 @@
+// The DMX Fixtures plugin made as the plus menu makes it, its fixture defined in the inspector's
+// field, outline and table, its items' values pushed into a manager's dedicated output, and its
+// snapshot keeping the fixture.
+#include "plugins/dmx-fixtures/DMXFixturesPlugin.h"
+
+#include "control/input/M5DMXManager.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/dmx-fixtures/DMXFixturesInsp.h"
+#include "ui/builder/models/UIBuilder.h"
+#include "ui/items/UIItemsSetUp.h"
+#include "ui/items/button/ButtonUIObject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DMXFixturesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        UIItemsSetUp::classSetUp();
+        DMXFixturesPlugin::classSetUp();
+    }
+    void SetUp() override
+    {
+        list = ProjPlugins::makeMainInstance();
+        ASSERT_TRUE(list);
+        out = manager->createNewDedicatedOutput();
+        ASSERT_TRUE(out);
+    }
+    void TearDown() override
+    {
+        if (const auto i = DMXFixturesInspector::sharedInspector())
+            i->uninspectAll();
+        list->deleteAllPlugins();
+        ProjPlugins::_resetForTests();
+        manager->deleteAllPorts();
+    }
+    DMXFixturesPlugin::Ptr make()
+    {
+        auto p = std::dynamic_pointer_cast<DMXFixturesPlugin>(list->createPluginOfClassName("DMXFixturesPlugin"));
+        EXPECT_TRUE(p);
+        return p;
+    }
+    std::shared_ptr<DMXFixturesInspector> inspect(const DMXFixturesPlugin::Ptr& p)
+    {
+        auto i = DMXFixturesInspector::sharedInspector();
+        EXPECT_TRUE(i && i->modesOutlineView());
+        DMXFixturesInspector::inspectController(p->fixturesController());
+        i->refresh();
+        return i;
+    }
+    int byteAt(int i) const { return out->channels()[i].load(); }
+
+    std::shared_ptr<ProjPlugins> list;
+    M5DMXManager::Ptr manager = M5DMXManager::create();
+    M5DMXOutputPort::Ptr out;
+};
+
+TEST_F(DMXFixturesTest, DefaultsBuildNothingAndMarkPortZeroChanged)
+{
+    const auto p = make();
+    EXPECT_EQ(p->pluginName(), QStringLiteral("DMX Fixtures"));
+    const auto c = p->fixturesController();
+    EXPECT_EQ(c->numberOfChannels(), 4);
+    EXPECT_EQ(c->modeLabels(), QStringList{QStringLiteral("Default Mode")});
+    EXPECT_EQ(p->modesButton()->count(), 1);
+    EXPECT_TRUE(c->uiBuilder()->itemArray().isEmpty());
+    out->setChanged(false);
+    c->pushValuesToPorts(*manager);
+    EXPECT_TRUE(out->changed());
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(byteAt(i), 0) << i;
+}
+
+TEST_F(DMXFixturesTest, InspectorDefinesAButtonThatReachesEveryFixture)
+{
+    const auto p = make();
+    const auto c = p->fixturesController();
+    const auto insp = inspect(p);
+    insp->channelCountTextField()->setText(QStringLiteral("6"));
+    insp->channelCountTextFieldUsed();
+    EXPECT_EQ(c->numberOfChannels(), 6);
+    insp->refresh();
+    QTreeWidgetItem* mode = insp->modesOutlineView()->topLevelItem(0);
+    ASSERT_TRUE(mode);
+    ASSERT_EQ(mode->childCount(), 6);
+    EXPECT_EQ(mode->child(5)->text(0), QStringLiteral("Element 6"));
+
+    // Element 2 becomes a button, as typed into its data-type cell.
+    mode->child(1)->setText(DMXFixturesInspector::DataTypeColumn, QStringLiteral("3"));
+    const auto items = c->uiBuilder()->itemArray();
+    ASSERT_EQ(items.size(), 1);
+    const auto button = std::dynamic_pointer_cast<UIBuilderButtonItem>(items.first());
+    ASSERT_TRUE(button);
+    button->button()->setBoolValue(1);
+    c->pushValuesToPorts(*manager);
+    EXPECT_EQ(byteAt(1), 255);
+    EXPECT_EQ(byteAt(7), 255);   // the second fixture, N = 6 on
+    EXPECT_EQ(byteAt(0), 0);
+    button->button()->setBoolValue(0);
+    c->pushValuesToPorts(*manager);
+    EXPECT_EQ(byteAt(1), 0);
+
+    // A layout from the plus button starts disabled; only 1 enables, 2 disables again.
+    insp->addLayout();
+    insp->refresh();
+    QTableWidget* table = insp->universesTableView();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, DMXFixturesInspector::EnabledColumn)->text(), QStringLiteral("0"));
+    table->item(1, DMXFixturesInspector::StartChannelColumn)->setText(QStringLiteral("500"));
+    table->item(1, DMXFixturesInspector::FixturesCountColumn)->setText(QStringLiteral("3"));
+    table->item(1, DMXFixturesInspector::EnabledColumn)->setText(QStringLiteral("1"));
+    const auto added = c->universeLayouts().lockObjectAtIndex(1);
+    EXPECT_TRUE(added->enabled());
+    EXPECT_EQ(added->endChannel(c->numberOfChannels()), 512);
+    button->button()->setBoolValue(1);
+    c->pushValuesToPorts(*manager);
+    EXPECT_EQ(byteAt(501), 255);
+    EXPECT_EQ(byteAt(507), 255);
+    table->item(1, DMXFixturesInspector::EnabledColumn)->setText(QStringLiteral("2"));
+    EXPECT_FALSE(added->enabled());
+
+    // Bad typing changes nothing.
+    mode = insp->modesOutlineView()->topLevelItem(0);
+    insp->refresh();
+    mode = insp->modesOutlineView()->topLevelItem(0);
+    mode->child(0)->setText(DMXFixturesInspector::RepeatsColumn, QStringLiteral("many"));
+    EXPECT_EQ(c->fixtureModes().lockObjectAtIndex(0)->channelDescriptions().lockObjectAtIndex(0)->repeatCount(), 1);
+    insp->channelCountTextField()->setText(QStringLiteral("x"));
+    insp->channelCountTextFieldUsed();
+    EXPECT_EQ(c->numberOfChannels(), 6);
+}
+
+TEST_F(DMXFixturesTest, SnapshotKeepsTheFixtureAndOldSnapshotsGetDefaults)
+{
+    const auto p = make();
+    const auto c = p->fixturesController();
+    c->setNumberOfChannels(3);
+    c->fixtureModes().lockObjectAtIndex(0)->channelDescriptions().lockObjectAtIndex(2)->setDataType(3);
+    c->universeLayouts().lockObjectAtIndex(0)->setStartChannel(20);
+    c->populateUIBuilder();
+    const auto item = std::dynamic_pointer_cast<UIBuilderButtonItem>(c->uiBuilder()->itemArray().value(0));
+    ASSERT_TRUE(item);
+    item->button()->setBoolValue(1);
+    const QVariantMap snap = p->createSnapshot();
+
+    const auto q = make();
+    q->loadSnapshot(snap);
+    const auto d = q->fixturesController();
+    EXPECT_EQ(d->numberOfChannels(), 3);
+    EXPECT_EQ(d->universeLayouts().lockObjectAtIndex(0)->startChannel(), 20);
+    const auto restored = std::dynamic_pointer_cast<UIBuilderButtonItem>(d->uiBuilder()->itemArray().value(0));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->button()->doubleValue(), 1.0);
+
+    QVariantMap old = snap;
+    QVariantMap fc = old.value(QStringLiteral("fixturesController")).toMap();
+    fc.remove(QStringLiteral("numberOfChannels"));
+    fc.remove(QStringLiteral("fixtureModes"));
+    fc.remove(QStringLiteral("universeLayouts"));
+    old.insert(QStringLiteral("fixturesController"), fc);
+    const auto r = make();
+    r->loadSnapshot(old);
+    EXPECT_EQ(r->fixturesController()->numberOfChannels(), 4);
+    EXPECT_EQ(r->fixturesController()->universeLayouts().lockObjectAtIndex(0)->startChannel(), 0);
+    EXPECT_TRUE(r->fixturesController()->uiBuilder()->itemArray().isEmpty());
+}
+
+} // namespace
