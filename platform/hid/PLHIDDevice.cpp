@@ -2,9 +2,9 @@
 
 #include "platform/foundation/PLLog.h"
 
-QString PLHIDMessage::description() const
+QString PLHIDDeviceValue::description() const
 {
-    return QStringLiteral("<PLHIDMessage cookie %1 value %2>").arg(cookie).arg(value);
+    return QStringLiteral("<PLHIDDeviceValue cookie %1 value %2>").arg(cookie).arg(value);
 }
 
 PLHIDDevice::PLHIDDevice(const PLHIDDeviceInfo& info, const QString& mirxName, std::weak_ptr<PLHIDBackend> backend)
@@ -72,7 +72,7 @@ void PLHIDDevice::setDelegate(const std::weak_ptr<PLHIDDeviceDelegate>& delegate
     delegate_ = delegate;
 }
 
-void PLHIDDevice::messageReceived(const PLHIDMessage& message)
+void PLHIDDevice::messageReceived(const PLHIDDeviceValue& message)
 {
     if (!running_.load())
         return;

@@ -34,7 +34,7 @@ private:
 };
 
 // One value change. Evdev values are 32 bits and are read whole.
-struct PLHIDMessage {
+struct PLHIDDeviceValue {
     int32_t cookie = 0;
     double value = 0.0;
     QString description() const;
@@ -44,7 +44,7 @@ class PLHIDDeviceDelegate {
 public:
     virtual ~PLHIDDeviceDelegate() = default;
     // On the HID thread.
-    virtual void receivedHIDMessage(const PLHIDMessage& message, PLHIDDevice& device) = 0;
+    virtual void receivedHIDMessage(const PLHIDDeviceValue& message, PLHIDDevice& device) = 0;
     virtual void deviceWasRemoved(PLHIDDevice& device) = 0;
 };
 
@@ -78,7 +78,7 @@ public:
     bool inUse() const { return delegate() != nullptr; }
 
     // HID thread: hands the message to the delegate while running.
-    void messageReceived(const PLHIDMessage& message);
+    void messageReceived(const PLHIDDeviceValue& message);
 
 private:
     PLHIDDeviceInfo info_;

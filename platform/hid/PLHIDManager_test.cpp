@@ -36,7 +36,7 @@ struct Recorder : PLHIDDeviceDelegate {
     std::mutex mutex;
     QList<std::pair<int32_t, double>> values;
     QStringList removed;
-    void receivedHIDMessage(const PLHIDMessage& m, PLHIDDevice&) override
+    void receivedHIDMessage(const PLHIDDeviceValue& m, PLHIDDevice&) override
     {
         std::lock_guard lock(mutex);
         values.append({m.cookie, m.value});
