@@ -98,6 +98,12 @@ private:
     std::deque<PLHIDEvent> events_;
 };
 
+// The evdev mapping: an element's cookie is type << 16 | code; an absolute axis's HID page and
+// usage (ABS_X is 1/0x30), false for an axis we do not map; buttons are page 9, numbered in code
+// order from 1.
+uint32_t PLHIDEvdevCookie(unsigned type, unsigned code);
+bool PLHIDEvdevAxisUsage(unsigned code, int32_t* page, int32_t* usage);
+
 // Real devices: a udev monitor for hot-plug and the /dev/input/event* nodes of joysticks that are
 // neither keyboards nor mice, read with libevdev.
 PLHIDBackend::Ptr PLHIDCreateEvdevBackend();

@@ -118,14 +118,14 @@ public:
             if (!libevdev_has_event_code(dev, EV_ABS, a.code))
                 continue;
             const input_absinfo* info = libevdev_get_abs_info(dev, a.code);
-            list.append({PLHIDElementAxis, (uint32_t(EV_ABS) << 16) | a.code, a.page, a.usage,
+            list.append({PLHIDElementAxis, PLHIDEvdevCookie(EV_ABS, a.code), a.page, a.usage,
                          info ? info->minimum : 0, info ? info->maximum : 0});
         }
         // Buttons are numbered in code order from 1 (page 9, usage n).
         int32_t button = 0;
         for (unsigned code = BTN_MISC; code <= KEY_MAX; ++code)
             if (libevdev_has_event_code(dev, EV_KEY, code))
-                list.append({PLHIDElementButton, (uint32_t(EV_KEY) << 16) | code, 9, ++button, 0, 1});
+                list.append({PLHIDElementButton, PLHIDEvdevCookie(EV_KEY, code), 9, ++button, 0, 1});
         open_.insert(id, {fd, dev});
         if (elements)
             *elements = list;
@@ -229,7 +229,7 @@ private:
                 flag = LIBEVDEV_READ_FLAG_SYNC;
             } else if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
                 if (ev.type == EV_ABS || ev.type == EV_KEY)
-                    out->append({PLHIDEvent::Value, id, (uint32_t(ev.type) << 16) | ev.code, ev.value});
+                    out->append({PLHIDEvent::Value, id, PLHIDEvdevCookie(ev.type, ev.code), ev.value});
             } else if (rc == -EAGAIN && flag == LIBEVDEV_READ_FLAG_SYNC) {
                 flag = LIBEVDEV_READ_FLAG_NORMAL;
             } else {
@@ -246,6 +246,22 @@ private:
 };
 
 } // namespace
+
+uint32_t PLHIDEvdevCookie(unsigned type, unsigned code)
+{
+    return (uint32_t(type) << 16) | (code & 0xffff);
+}
+
+bool PLHIDEvdevAxisUsage(unsigned code, int32_t* page, int32_t* usage)
+{
+    for (const AxisUsage& a : kAxes)
+        if (a.code == code) {
+            *page = a.page;
+            *usage = a.usage;
+            return true;
+        }
+    return false;
+}
 
 PLHIDBackend::Ptr PLHIDCreateEvdevBackend()
 {
