@@ -7,12 +7,12 @@
 
 namespace {
 // Lives for the process: controllers may outlive main().
-std::shared_ptr<HIDInputOptionsInspector>& sharedInspector()
+std::shared_ptr<HIDInputOptionsInspector>& sharedInsp()
 {
-    static auto* inspector = new std::shared_ptr<HIDInputOptionsInspector>();
-    return *inspector;
+    static auto* insp = new std::shared_ptr<HIDInputOptionsInspector>();
+    return *insp;
 }
-std::mutex& inspectorLock()
+std::mutex& inspLock()
 {
     static auto* m = new std::mutex;
     return *m;
@@ -23,48 +23,48 @@ void HIDInputOptionsController::classSetUp()
 {
     std::shared_ptr<HIDInputOptionsInspector> made;
     {
-        std::lock_guard lock(inspectorLock());
-        if (sharedInspector())
+        std::lock_guard lock(inspLock());
+        if (sharedInsp())
             return;
-        sharedInspector() = std::make_shared<HIDInputOptionsInspector>();
-        made = sharedInspector();
+        sharedInsp() = std::make_shared<HIDInputOptionsInspector>();
+        made = sharedInsp();
     }
     made->awakeFromNib();
     InspectorChainManager::registerInspectorObject(made);
 }
 
-std::shared_ptr<HIDInputOptionsInspector> HIDInputOptionsController::optionsInspector()
+std::shared_ptr<HIDInputOptionsInspector> HIDInputOptionsController::optionsInsp()
 {
-    std::lock_guard lock(inspectorLock());
-    return sharedInspector();
+    std::lock_guard lock(inspLock());
+    return sharedInsp();
 }
 
 std::shared_ptr<InspectorPaneProtocol> HIDInputOptionsController::inspectorInstance() const
 {
-    return optionsInspector();
+    return optionsInsp();
 }
 
 void HIDInputOptionsController::inspectThisObject(const std::shared_ptr<HIDInputOptionsController>& object)
 {
-    if (const auto insp = optionsInspector(); insp && object)
+    if (const auto insp = optionsInsp(); insp && object)
         insp->inspectThisObject(object);
 }
 
 void HIDInputOptionsController::uninspectThisObject(const std::shared_ptr<HIDInputOptionsController>& object)
 {
-    if (const auto insp = optionsInspector(); insp && object)
+    if (const auto insp = optionsInsp(); insp && object)
         insp->uninspectThisObject(object);
 }
 
 void HIDInputOptionsController::uninspectAll()
 {
-    if (const auto insp = optionsInspector())
+    if (const auto insp = optionsInsp())
         insp->uninspectAll();
 }
 
 std::shared_ptr<HIDInputOptionsController> HIDInputOptionsController::firstInspectedObject()
 {
-    const auto insp = optionsInspector();
+    const auto insp = optionsInsp();
     return insp ? std::dynamic_pointer_cast<HIDInputOptionsController>(insp->firstInspectedObject()) : nullptr;
 }
 

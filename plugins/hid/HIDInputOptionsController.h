@@ -18,7 +18,7 @@ class HIDInputOptionsController : public MirxObject, public InspectableObjectPro
 public:
     // Needs a widget application for the panel; harmless to repeat.
     static void classSetUp();
-    static std::shared_ptr<HIDInputOptionsInspector> optionsInspector();
+    static std::shared_ptr<HIDInputOptionsInspector> optionsInsp();
     // Each ignores a missing object.
     static void inspectThisObject(const std::shared_ptr<HIDInputOptionsController>& object);
     static void uninspectThisObject(const std::shared_ptr<HIDInputOptionsController>& object);

@@ -48,7 +48,7 @@ void HIDInputOptionsInspector::awakeFromNib()
     setObjectView(panel);
 
     const std::weak_ptr<HIDInputOptionsInspector> weak =
-        std::static_pointer_cast<HIDInputOptionsInspector>(HIDInputOptionsController::optionsInspector());
+        std::static_pointer_cast<HIDInputOptionsInspector>(HIDInputOptionsController::optionsInsp());
     QObject::connect(table, &QTableWidget::itemChanged, table, [weak](QTableWidgetItem* item) {
         const auto self = weak.lock();
         if (!self || self->reloading_ || !item)

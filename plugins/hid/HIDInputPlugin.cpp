@@ -119,7 +119,7 @@ void HIDInputPlugin::_showDevice()
         statusLabel_->setStringValue(engine_->statusText());
     OSCAddressSpaceMenu::refreshMenu();
     if (inspected())
-        if (const auto insp = HIDInputOptionsController::optionsInspector())
+        if (const auto insp = HIDInputOptionsController::optionsInsp())
             insp->setNeedsRefresh(true);
 }
 

@@ -82,10 +82,10 @@ protected:
 
 } // namespace
 
-TEST_F(HIDInputPluginTest, ThePopUpPicksThePadAndTheInspectorCorrectsItsRange)
+TEST_F(HIDInputPluginTest, ThePopUpPicksThePadAndTheOptionsCorrectItsRange)
 {
     const auto p = make(QStringLiteral("HID Panel"));
-    const auto insp = HIDInputOptionsController::optionsInspector();
+    const auto insp = HIDInputOptionsController::optionsInsp();
     ASSERT_TRUE(insp);
     insp->refresh();
     EXPECT_EQ(insp->numberOfRows(), 0);   // nothing inspected
