@@ -49,6 +49,7 @@
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
+#include "plugins/hid/HIDInputPlugin.h"
 #include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
@@ -329,6 +330,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              StepSequencer::classSetUp();
              // The Timecode kind, ticked before the cue lists, and its settings inspector.
              TimecodePlugin::classSetUp();
+             // The HID Input kind: game pads' elements as "/<plugin>/<element>".
+             HIDInputPlugin::classSetUp();
              // The Data Looper kind, ticked after the step sequencers.
              DataLooper::classSetUp();
              // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.

@@ -11,6 +11,7 @@
 #include "shell/TestHooksOSCQClient.h"
 #include "shell/TestHooksSequencing.h"
 #include "shell/TestHooksTimecode.h"
+#include "shell/TestHooksHID.h"
 #include "shell/TestHooksDataLooper.h"
 #include "shell/TestHooksMixer.h"
 #include "shell/TestHooksAudioAnalysis.h"
@@ -852,6 +853,7 @@ void TestHooks::applyAtLaunch()
     TestHooksOSCQClient::applyAtLaunch();
     TestHooksSequencing::applyAtLaunch();
     TestHooksTimecode::applyAtLaunch();
+    TestHooksHID::applyAtLaunch();
     TestHooksDataLooper::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();

@@ -35,6 +35,8 @@
 //                                      list: "name", "addresses" with the last value at each node
 //                                      under its name, "time", the editor's "plot" area on the
 //                                      screen) when it changed.
+//   "testHookHIDCommandsPath"          JSON lines: the HID layer runs over the scripted backend and
+//                                      the suite plugs game pads and moves them (TestHooksHID.cpp).
 //   "testHookClockCommandsPath"        JSON lines as above, for set-up through the clock's BPM field
 //                                      and its settings inspector: {"op": "bpm", "value"}, "mode"
 //                                      and "link" (see TestHooks.cpp).
