@@ -5,24 +5,8 @@
 // when asked for, listen on "/OSC<address>" (grid cells add "/<n>" or "/<col>/<row>"), where the
 // phone's messages arrive, and may echo back to the named OSC output so the phone follows.
 // Main thread (the positioning step is queued to it when called elsewhere).
-#include <QString>
-#include <QVariantMap>
+#include "plugins/control-surface/models/TouchOSCPageBuildItems.h"
 
 class ControlSurfaceView;
 
-struct TouchOSCImportOptions {
-    bool createReceivers = true;
-    bool ignoreIfHidden = false;
-    bool enableEcho = false;
-    QString echoOutputName;   // null: none
-};
-
 void loadTouchOSCImportLayoutSpecPage(ControlSurfaceView& view, const QVariantMap& page, const TouchOSCImportOptions& options);
-
-// The snapshot the import gives one item spec, and the factory tag it is made with (empty when
-// the kind is not imported). Exposed for the tests.
-struct TouchOSCItemBuild {
-    QString classTag;
-    QVariantMap snapshot;
-};
-TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImportOptions& options);
