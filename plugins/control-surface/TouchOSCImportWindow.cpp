@@ -62,7 +62,12 @@ void TouchOSCImportWindowController::presentImportForControlSurfaceView(const Co
         return;
     }
     targetCSV_ = view;
-    if (window_ && window_->isVisible()) {   // a second press shows the open sheet again
+    // A second press shows what is open again.
+    if (openPanel_ && openPanel_->isVisible()) {
+        openPanel_->raise();
+        return;
+    }
+    if (window_ && window_->isVisible()) {
         window_->raise();
         return;
     }
@@ -161,7 +166,7 @@ bool TouchOSCImportWindowController::_loadWindow()
         return false;
     auto* w = new QDialog(host_->window());
     w->setObjectName(QStringLiteral("TouchOSCImportWindowController"));
-    w->setWindowTitle(QStringLiteral("Import TouchOSC Layout"));
+    w->setWindowTitle(QStringLiteral("TouchOSC Import"));
     auto* form = new QFormLayout;
     toscPagePUB_ = new QComboBox(w);
     toscPagePUB_->setObjectName(QStringLiteral("toscPagePUB"));

@@ -29,6 +29,7 @@ public:
     // The sheets are window-modal to this window (the inspector's).
     void setHostWindow(QWidget* window) { host_ = window; }
     void presentImportForControlSurfaceView(const ControlSurfaceView::Ptr& view);
+    void setTargetCSV(const ControlSurfaceView::Ptr& view) { targetCSV_ = view; }
     void setDismissHandler(std::function<void()> handler) { dismissHandler_ = std::move(handler); }
 
     void refreshTOSCImportPanel();
