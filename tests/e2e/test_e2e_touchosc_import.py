@@ -1,9 +1,8 @@
 """End-to-end case of the TouchOSC import in the launched Mirx6: the "Control Surface Options"
 inspector's Import TouchOSC button opens the file dialog, the chosen .touchosc file (written here
 with zipfile and base64, two pages) offers its pages in the import sheet, and page "Mix" imported
-with echo rebuilds the surface: a phone's /Mix/fader1 (oscsend) moves the imported fader, heard on
-"/Control Surface/fader1" by the top layer's opacity (set up by "testHookTopLayerOpacityItem"), and
-the value is echoed back on "/Mix/fader1" to the output (oscdump).
+with echo rebuilds the surface: a phone's /Mix/fader1 (oscsend) moves the imported fader, whose
+receiver echoes the value back on "/Mix/fader1" to the output (oscdump).
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_touchosc_import.py
 """
 import base64
@@ -15,8 +14,8 @@ import zipfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OSCDump, free_udp_port, osc_ports, receiver, run_cases, send_osc, wait_for  # noqa: E402
-from test_e2e_control_surface import WORKSPACE, ControlSurfaceInspector  # noqa: E402
+from mirx_e2e import OSCDump, free_udp_port, osc_ports, run_cases, send_osc, wait_for  # noqa: E402
+from test_e2e_control_surface import ControlSurfaceInspector  # noqa: E402
 
 
 def b64(text):
@@ -41,20 +40,15 @@ def write_touchosc(path):
 
 class TouchOSCImport(ControlSurfaceInspector):
     extra = {}
-    opacity = None
 
     def launch(self, **kw):
         kw.setdefault("defaults", {}).update(self.extra)
-        if self.opacity:
-            kw["opacity_item"] = self.opacity
         return super().launch(**kw)
 
     def test_page_mix_imported_with_echo_follows_the_phone_and_echoes_back(self):
         in_port = free_udp_port()
         with OSCDump() as dump:
             self.extra = osc_ports(in_port, dump.port)
-            self.opacity = {"rcvrs": [receiver("/Control Surface/fader1")],
-                            "sndrs": [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out", "msgAddress": "/e2e/opacity"}]}
             self.start()
             layout = os.path.join(self.folder, "phone.touchosc")
             write_touchosc(layout)
@@ -72,12 +66,12 @@ class TouchOSCImport(ControlSurfaceInspector):
             # The label gives no item; the faders of the other page are not imported.
             wait_for(lambda: "fader1" in self.rows(), 20, lambda: "the imported page's rows (now %r)" % self.rows())
 
-            def moved():
+            # The phone's fader moves the imported one, whose receiver echoes the value back to the
+            # phone's output on the phone's own address.
+            def echoed():
                 send_osc(in_port, "/Mix/fader1", 0.25)
-                return any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/e2e/opacity") if len(m) > 2)
-            wait_for(moved, 20, lambda: "opacity 0.25 from fader1 (sent %r)" % dump.messages("/e2e/opacity")[-3:], interval=0.5)
-            wait_for(lambda: any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/Mix/fader1") if len(m) > 2), 20,
-                     lambda: "the echo on /Mix/fader1 (heard %r)" % dump.messages("/Mix/fader1")[-3:])
+                return any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/Mix/fader1") if len(m) > 2)
+            wait_for(echoed, 20, lambda: "the echo on /Mix/fader1 (heard %r)" % dump.taken()[-5:], interval=0.5)
             self.assertTrue(self.app.running())
 
 

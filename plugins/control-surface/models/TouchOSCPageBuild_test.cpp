@@ -11,7 +11,13 @@
 
 #include "control/routing/PLNodeReceiver.h"
 
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "ui/items/slider/SliderUIObject.h"
+
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 using namespace TouchOSCSpec;
 
@@ -108,6 +114,15 @@ TEST(TouchOSCPageBuild, APageReplacesTheSurfaceAndSwitchesToTheGrid)
     ASSERT_EQ(rx.size(), 1);
     EXPECT_EQ(rx.at(0)->srcString(), "/OSC/fader1");
     EXPECT_EQ(rx.at(0)->echoOutPortName(), "phone");
+    {   // the phone's message moves the fader
+        auto msg = OSCMessage::createWithAddress(QStringLiteral("/OSC/fader1"));
+        msg->addValue(OSCValue::createWithFloat(0.25f));
+        OSCAddressSpace::mainAddressSpace()->dispatchMessage(msg);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(fader->slider()->doubleValue(), 0.25, 1e-6);
+        ASSERT_NE(fader->sendNode(), nullptr);
+        EXPECT_EQ(fader->sendNode()->fullName(), "/CS/fader1");
+    }
     EXPECT_NE(view->elementForKey("push1"), nullptr);
     EXPECT_TRUE(view->gridMode());
     EXPECT_EQ(fader->gridFrame(), QRectF(1, 2, 3, 1));
