@@ -15,6 +15,7 @@
 #include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
 #include "plugins/control-surface/models/CSPopUpButton.h"
+#include "plugins/control-surface/TouchOSCImportWindow.h"
 #include "plugins/control-surface/models/CSPopUpElement.h"
 #include "plugins/control-surface/models/CSStringElement.h"
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
@@ -469,6 +470,7 @@ void ControlSurfaceViewInspector::awakeFromNib()
     };
     importJSONButton_ = makeButton("importJSONButton", QStringLiteral("Import JSON..."), &ControlSurfaceViewInspector::importJSONButtonUsed);
     exportJSONButton_ = makeButton("exportJSONButton", QStringLiteral("Export JSON..."), &ControlSurfaceViewInspector::exportJSONButtonUsed);
+    importTouchOSCButton_ = makeButton("importTouchOSCButton", QStringLiteral("Import TouchOSC..."), &ControlSurfaceViewInspector::importTouchOSCButtonUsed);
     layout->addLayout(jsonRow);
 
     loadTemplateView_ = new PLPluginInspectorLoadTemplateView(panel);
@@ -1193,4 +1195,26 @@ void ControlSurfaceViewInspector::importJSONButtonUsed()
                      s._loadJSONFromPath(file);
                      remember(kLastImportLocationKey, folder, kLastImportFileKey, file);
                  });
+}
+
+void ControlSurfaceViewInspector::importTouchOSCButtonUsed()
+{
+    const auto view = controlSurfaceView();
+    if (!view)
+        return;
+    if (!activeTouchOSCImportController_) {
+        activeTouchOSCImportController_ = TouchOSCImportWindowController::create();
+        const std::weak_ptr<ControlSurfaceViewInspector> weak = std::static_pointer_cast<ControlSurfaceViewInspector>(sharedInspector());
+        activeTouchOSCImportController_->setDismissHandler([weak] {
+            // Released after the handler has returned: the controller is still running it.
+            runOnMain([weak] {
+                if (const auto s = weak.lock()) {
+                    s->activeTouchOSCImportController_.reset();
+                    s->setNeedsRefresh(true);
+                }
+            }, false);
+        });
+    }
+    activeTouchOSCImportController_->setHostWindow(importTouchOSCButton_ ? importTouchOSCButton_->window() : nullptr);
+    activeTouchOSCImportController_->presentImportForControlSurfaceView(view);
 }

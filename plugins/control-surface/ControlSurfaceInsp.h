@@ -34,6 +34,7 @@ class ControlSurface;
 class CSExpression;
 class PLNSTableView;
 class QMenu;
+class TouchOSCImportWindowController;
 class QTimer;
 class ControlSurfaceInspTable;
 class ControlSurfaceInspModel;
@@ -97,6 +98,8 @@ public:
     void oscQueryToggleUsed();
     void importJSONButtonUsed();
     void exportJSONButtonUsed();
+    // Opens the TouchOSC import for the inspected panel; one import window at a time.
+    void importTouchOSCButtonUsed();
     // The JSON text of the inspected panel; empty without one.
     QByteArray _buildExportJSONString() const;
     // Writes it to the path (atomically); false (logged, alerted) on failure.
@@ -115,6 +118,7 @@ public:
     QCheckBox* oscQueryToggle() const { return oscQueryToggle_.data(); }
     PLButton* importJSONButton() const { return importJSONButton_.data(); }
     PLButton* exportJSONButton() const { return exportJSONButton_.data(); }
+    PLButton* importTouchOSCButton() const { return importTouchOSCButton_.data(); }
     PLPluginInspectorLoadTemplateView* loadTemplateView() const { return loadTemplateView_.data(); }
 
     void prepareToBeDeleted() override;
@@ -148,6 +152,8 @@ private:
     QPointer<QMenu> menus_[2];
     QPointer<QCheckBox> oscQueryToggle_;
     QPointer<PLButton> importJSONButton_, exportJSONButton_;
+    QPointer<PLButton> importTouchOSCButton_;
+    std::shared_ptr<TouchOSCImportWindowController> activeTouchOSCImportController_;
     QPointer<PLPluginInspectorLoadTemplateView> loadTemplateView_;
     QPointer<QTimer> watch_;
     QString shownSignature_;
