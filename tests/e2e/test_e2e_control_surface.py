@@ -15,6 +15,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -91,13 +92,71 @@ class ControlSurfacePlugin(AppCase):
     def oscquery_port(self):
         return mirx_oscquery_port(self.app)
 
+    def test_an_oscquery_write_moves_the_slider_and_a_listener_hears_each_change(self):
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-cs-")
+        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
+        layout = {"classArray": ["Slider"], "keyArray": ["s"],
+                  "uiBuilder": {"s": {"minRange": 0.0, "maxRange": 10.0, "publishNormOSCQ": False}}}
+        node = "/OSCQUERY/Control Surface/s"
+        opacity = {"rcvrs": [receiver("/Control Surface/s")],
+                   "sndrs": [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out", "msgAddress": "/e2e/opacity"}]}
+
+        def launch(oscq, dump, in_port):
+            surface = {"kind": "ControlSurface", "path": os.path.join(folder, "surface-%d.plist" % oscq),
+                       "snapshot": {"state": layout, "oscq": oscq}}
+            return self.launch(args=["--play", self.still("red")],
+                               defaults=dict(osc_ports(in_port, dump.port), testHookPlugin=surface, oscqEnabled=True),
+                               opacity_item=opacity)
+
+        def opacities(dump):
+            return [float(m[2]) for m in dump.messages("/e2e/opacity") if len(m) > 2]
+
+        # A client's write in the slider's own range (5 of 0..10) publishes the slider's 0.5.
+        in_port = free_udp_port()
+        with OSCDump() as dump:
+            self.app = launch(True, dump, in_port)
+            listener = Listener(self.oscquery_port(), node)
+            self.addCleanup(listener.close)
+            # A client writes to the OSC port the server's HOST_INFO names.
+            info = json.loads(subprocess.run(["curl", "-s", "--max-time", "5", "http://127.0.0.1:%d/?HOST_INFO" % self.oscquery_port()],
+                                             capture_output=True, timeout=10).stdout)
+            write_port = info.get("OSC_PORT", in_port)
+            for value, published in ((5.0, 0.5), (2.0, 0.2)):
+                def sent():
+                    send_osc(write_port, node, value)
+                    return any(abs(o - published) < 0.01 for o in opacities(dump))
+                wait_for(sent, 20, lambda: "opacity %r from the write of %r (sent %r)" % (published, value, opacities(dump)[-3:]),
+                         interval=0.5)
+                # The listener hears the node's value as written, once it changed.
+                wait_for(lambda: any(abs(v - value) < 1e-6 for v in listener.floats(node)), 20,
+                         lambda: "the LISTEN client hearing %r (heard %r)" % (value, listener.floats(node)[-3:]))
+            listener.close()
+            self.app.stop()
+
+        # With the surface's OSCQuery switch off the same write reaches nothing.
+        in_port = free_udp_port()
+        with OSCDump() as dump:
+            self.app = launch(False, dump, in_port)
+            port = self.oscquery_port()
+            status = lambda: subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5",
+                                             "http://127.0.0.1:%d/OSCQUERY/Control%%20Surface/s" % port],
+                                            capture_output=True, timeout=10).stdout
+            wait_for(lambda: status() == b"404", 20, lambda: "no node for the unpublished slider (HTTP %r)" % status())
+            for _ in range(6):
+                send_osc(in_port, node, 5.0)
+                time.sleep(0.5)
+            self.assertFalse([o for o in opacities(dump) if abs(o - 0.5) < 0.01],
+                             "a write to the unpublished node moved the slider: %r" % opacities(dump))
+
 
 class Listener:
     """A websocket client of Mirx's OSCQuery server, on a thread of its own, keeping the text
     frames (the path notices) it hears."""
 
-    def __init__(self, port):
+    def __init__(self, port, path="/OSCQUERY/Control Surface"):
+        self.path = path
         self.frames = []
+        self.packets = []   # the binary frames: OSC packets of the values listened to
         self.ready = threading.Event()
         self.stop = threading.Event()
         self.thread = threading.Thread(target=lambda: asyncio.run(self._run(port)), daemon=True)
@@ -107,7 +166,7 @@ class Listener:
 
     async def _run(self, port):
         async with websockets.connect("ws://127.0.0.1:%d/" % port, max_size=1 << 20) as ws:
-            await ws.send(json.dumps({"COMMAND": "LISTEN", "DATA": "/OSCQUERY/Control Surface"}))
+            await ws.send(json.dumps({"COMMAND": "LISTEN", "DATA": self.path}))
             self.ready.set()
             while not self.stop.is_set():
                 try:
@@ -116,6 +175,15 @@ class Listener:
                     continue
                 if isinstance(frame, str):
                     self.frames.append(frame)
+                else:
+                    self.packets.append(bytes(frame))
+
+    def floats(self, address):
+        """The single-float values of the OSC packets heard for the address."""
+        head = address.encode() + b"\0"
+        head += b"\0" * (-len(head) % 4)
+        return [struct.unpack(">f", p[len(head) + 4:len(head) + 8])[0] for p in self.packets
+                if p.startswith(head + b",f\0\0") and len(p) >= len(head) + 8]
 
     def heard(self, command, path):
         return [f for f in self.frames if command in f and path in f]
