@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes as a TouchOSC layout: the first byte picks a ".tosc" zlib stream or a zip,
-// the rest is the file. Whatever it holds, a spec comes back or an error of the parser's domain,
+// the rest is the file. Whatever it holds, a layout description comes back or an error of the parser's domain,
 // pages stay within the control bound, and every item builds a snapshot with bounded grids.
 #include "bench/fuzz/FuzzSupport.h"
 #include "plugins/control-surface/models/TouchOSCPageBuildItems.h"

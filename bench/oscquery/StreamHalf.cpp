@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <deque>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -94,12 +96,18 @@ public:
                 port.store(server_->serverPort());
         }, Qt::BlockingQueuedConnection);
     }
+    // Queued as ours are: the server's thread is woken once for what arrived while it had work
+    // waiting, not once a packet.
     void send(const QByteArray& bytes)
     {
-        QMetaObject::invokeMethod(this, [this, bytes] {
-            for (QWebSocket* s : sockets_)
-                s->sendBinaryMessage(bytes);
-        });
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(pendingLock_);
+            wake = pending_.empty();
+            pending_.push_back(bytes);
+        }
+        if (wake)
+            QMetaObject::invokeMethod(this, [this] { _drain(); });
     }
     void stop()
     {
@@ -112,8 +120,26 @@ public:
     }
 
 private:
+    void _drain()
+    {
+        for (;;) {
+            QByteArray bytes;
+            {
+                std::lock_guard<std::mutex> lock(pendingLock_);
+                if (pending_.empty())
+                    return;
+                bytes = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            for (QWebSocket* s : sockets_)
+                s->sendBinaryMessage(bytes);
+        }
+    }
+
     QWebSocketServer* server_ = nullptr;
     std::vector<QWebSocket*> sockets_;
+    std::mutex pendingLock_;
+    std::deque<QByteArray> pending_;
 };
 
 void publishBare(BareServer& bare, const OSCMessage::Ptr& m)

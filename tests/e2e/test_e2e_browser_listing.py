@@ -36,6 +36,8 @@ class LongFolder(browser.FileBrowserCase):
                                 "the folder's first entries", timeout=60)
         head = time.monotonic() - asked
         self.assertEqual(first["folderTable"][:3], ["clip 000000.qtz", "clip 000001.qtz", "clip 000002.qtz"])
+        # The first screenful shows while the rest is still being listed.
+        self.assertLess(len(first["folderTable"]), FILES, "the table waited for the whole listing")
         whole = self.wait_state(lambda s: len(s.get("folderTable", [])) == FILES, "every file listed", timeout=80)
         self.assertEqual(whole["folderTable"][-1], "clip %06d.qtz" % (FILES - 1))
         self.wait_state(lambda s: s.get("itemCount") == "%d items" % FILES, "the count under the table")

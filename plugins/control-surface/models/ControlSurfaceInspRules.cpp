@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <QJsonObject>
 #include <QJsonParseError>
 
@@ -193,17 +194,23 @@ QList<PopUpEntry> popUpEntriesForValue(const std::optional<QList<OSCValue::Ptr>>
     const auto lo = integerOf(min), hi = integerOf(max);
     if (lo && hi) {
         // A remote range wider than a menu can hold falls back to the 16 entries from the minimum.
-        if (*lo <= *hi && *hi - *lo < kMaxPopUpRangeEntries) {
-            for (qint64 n = *lo; n <= *hi; ++n)
-                entries.append({QString::number(n), carried(n, valueType)});
-            return entries;
-        }
         if (*lo > *hi)
             return entries;
+        // The width in unsigned arithmetic: a remote range of ±9e18 overflows a signed difference.
+        const quint64 width = quint64(*hi) - quint64(*lo);
+        if (width < quint64(kMaxPopUpRangeEntries)) {
+            for (quint64 k = 0; k <= width; ++k)
+                entries.append({QString::number(*lo + qint64(k)), carried(*lo + qint64(k), valueType)});
+            return entries;
+        }
     }
-    const qint64 first = lo ? *lo : hi ? *hi - 16 : 0;
-    for (qint64 n = first; n < first + 16; ++n)
-        entries.append({QString::number(n), carried(n, valueType)});
+    // Sixteen entries from the minimum (or up to the maximum), kept inside the 64-bit range.
+    constexpr qint64 kFallbackEntries = 16;
+    const qint64 first = lo ? std::min(*lo, std::numeric_limits<qint64>::max() - kFallbackEntries)
+                         : hi ? std::max(*hi, std::numeric_limits<qint64>::min() + kFallbackEntries) - kFallbackEntries
+                              : 0;
+    for (qint64 k = 0; k < kFallbackEntries; ++k)
+        entries.append({QString::number(first + k), carried(first + k, valueType)});
     return entries;
 }
 

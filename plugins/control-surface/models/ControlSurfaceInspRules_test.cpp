@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QVariantList>
 
 using namespace ControlSurfaceInspRules;
@@ -121,6 +123,17 @@ TEST(ControlSurfaceInspRules, DroppedIntegersGiveTheirPopUpEntries)
     // A range too wide for a menu: the 16 from the minimum.
     entries = popUpEntriesForValue(none, OSCValue::createWithInt(0), OSCValue::createWithInt(1 << 30), 1);
     EXPECT_EQ(entries.size(), 16);
+    // Remote ranges at the ends of 64 bits: a signed difference would wrap to a small width and
+    // the menu would try to list billions of entries.
+    entries = popUpEntriesForValue(none, OSCValue::createWithDouble(-9.0e18), OSCValue::createWithDouble(9.0e18), 5);
+    ASSERT_EQ(entries.size(), 16);
+    EXPECT_EQ(entries.first().title, "-9000000000000000000");
+    entries = popUpEntriesForValue(none, OSCValue::createWithLongLong(std::numeric_limits<qint64>::max() - 3),
+                                   OSCValue::createWithLongLong(std::numeric_limits<qint64>::max() - 1), 5);
+    EXPECT_LE(entries.size(), 16);
+    entries = popUpEntriesForValue(none, nullptr, OSCValue::createWithDouble(-9.0e18), 5);
+    ASSERT_EQ(entries.size(), 16);
+    EXPECT_EQ(entries.last().title, "-9000000000000000001");
     // Listed values win, titled with their text.
     const QList<OSCValue::Ptr> listed{OSCValue::createWithString("low"), OSCValue::createWithInt(7)};
     entries = popUpEntriesForValue(listed, OSCValue::createWithInt(1), OSCValue::createWithInt(3), 1);

@@ -1,5 +1,5 @@
 #pragma once
-// Rebuilds a control surface from one page of an imported TouchOSC layout (a page spec of
+// Rebuilds a control surface from one page of an imported TouchOSC layout (a page description of
 // TouchOSCParser): every item and expression goes, then each control becomes one item made by the
 // panel's factory under the control's name and configured by a snapshot built here. Receivers,
 // when asked for, listen on "/OSC<address>" (grid cells add "/<n>" or "/<col>/<row>"), where the

@@ -18,7 +18,7 @@ QString rectString(const QRectF& r)
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(num(r.x()), num(r.y()), num(r.width()), num(r.height()));
 }
 
-// An integer from the spec, within what the groups can hold.
+// An integer from the item description, within what the groups can hold.
 std::optional<int> specInt(const QVariantMap& item, const QString& key)
 {
     const auto v = PLSnapshotValue::integer(item.value(key), -1000000, 1000000);

@@ -1,5 +1,5 @@
 #pragma once
-// What the TouchOSC import gives one item spec of a page: the factory tag and the snapshot that
+// What the TouchOSC import gives one item description of a page: the factory tag and the snapshot that
 // configures the item (place, label, range, publishing and the receivers the options ask for).
 // No panel is touched, so the fuzzer and the tests run it alone. Any thread.
 #include <QString>

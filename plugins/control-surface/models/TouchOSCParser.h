@@ -1,5 +1,5 @@
 #pragma once
-// Reads a TouchOSC layout into a layout spec: a plain dictionary listing the layout's pages and,
+// Reads a TouchOSC layout into a layout description: a plain dictionary listing the layout's pages and,
 // for each, the controls a control surface can rebuild (name, frame in grid cells, OSC address,
 // label, range and the kind's extras). ".tosc" files (any case) are one zlib stream of XML; every
 // other file is read as a zip of XML. Everything happens in memory: nothing is unpacked to disk.
@@ -28,7 +28,7 @@ public:
     static constexpr int kMaxControlsPerPage = 4096;
     static constexpr int kSpecVersion = 3;
 
-    // The whole job: the layout spec, or the error (domain kErrorDomain) when it fails.
+    // The whole job: the layout description, or the error (domain kErrorDomain) when it fails.
     static std::optional<QVariantMap> parseLayoutAtPath(const QString& path, PLError* error = nullptr);
 
     // The steps, on bytes already read (the fuzzer and the tests start here).
@@ -41,7 +41,7 @@ public:
     TouchOSCParser() = delete;
 };
 
-// The spec's keys and kind constants: each text is its own name.
+// The layout description's keys and kind constants: each text is its own name.
 namespace TouchOSCSpec {
 inline const QString kVersion = QStringLiteral("kCSImportTouchOSCSpecVersion");
 inline const QString kPages = QStringLiteral("kCSImportTouchOSCSpecPages");
