@@ -267,41 +267,48 @@ void dmxFixtureWriteLayouts(const DMXFixtureMode* mode, qint32 n, const MutLockA
         if (!port.channels)
             continue;
         qint64 j = start;
-        const qint32 fixtures = layout->fixtureCount();
-        bool layoutDone = false;
-        for (qint32 f = 0; f < fixtures && mode && !layoutDone; ++f) {
+        // Every loop is bounded by the universe: counts typed in or loaded may be huge.
+        const qint32 fixtures = std::clamp<qint32>(layout->fixtureCount(), 0, kUniverse);
+        const qint32 limit = std::clamp<qint32>(n, 0, kUniverse);
+        bool layoutDone = !mode || limit == 0;
+        for (qint32 f = 0; f < fixtures && !layoutDone && j < kUniverse; ++f) {
+            const qint64 fixtureStart = j;
             qint32 u = 0;
             auto dg = mode->channelDescriptions().readGuard();
             for (const auto& d : mode->channelDescriptions().array()) {
                 const qint64 type = d->dataType();
                 const qint64 colorMode = d->colorMode();
                 const qint32 width = DMXChannelDescription::channelsPerRepeat(type, colorMode);
-                const qint64 repeats = std::max<qint64>(d->repeatCount(), 0);
+                // Takes no channels: its repeats would never move the walk on.
+                if (width <= 0)
+                    continue;
+                const qint64 repeats = std::clamp<qint64>(d->repeatCount(), 0, kUniverse);
                 const auto found = values.constFind(d->key());
                 std::uint8_t bytes[3] = {0, 0, 0};
                 const bool has = found != values.constEnd() && repeatBytes(type, colorMode, *found, bytes);
-                for (qint64 r = 0; r < repeats && u < n && !layoutDone; ++r) {
-                    // A colour that would not fit whole ends the layout unwritten.
-                    if (width > 1 && j < kUniverse && j + width > kUniverse) {
+                for (qint64 r = 0; r < repeats && u < limit && !layoutDone; ++r) {
+                    if (j >= kUniverse) {
                         layoutDone = true;
                         break;
                     }
-                    for (qint32 c = 0; c < width; ++c) {
-                        if (u >= n)
-                            break;
-                        if (j >= kUniverse) {
-                            layoutDone = true;
-                            break;
-                        }
+                    // A colour that would not fit whole ends the layout unwritten.
+                    if (width > 1 && j + width > kUniverse) {
+                        layoutDone = true;
+                        break;
+                    }
+                    for (qint32 c = 0; c < width && u < limit; ++c) {
                         if (has)
                             port.channels[j].store(bytes[c], std::memory_order_relaxed);
                         ++j;
                         ++u;
                     }
                 }
-                if (u >= n || layoutDone)
+                if (u >= limit || layoutDone)
                     break;
             }
+            // A fixture that took nothing: every later one would take nothing too.
+            if (j == fixtureStart)
+                break;
         }
         if (port.markChanged)
             port.markChanged();

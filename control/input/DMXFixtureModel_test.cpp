@@ -155,6 +155,47 @@ TEST(DMXFixtureModel, ByteWalk)
     }
 }
 
+TEST(DMXFixtureModel, HostileCountsEndPromptlyAndStayInTheUniverse)
+{
+    // Counts as the inspector or a project may hold them; each walk must end and stay within 512.
+    struct Case {
+        const char* name;
+        DMXFixtureMode::Ptr mode;
+        qint32 n;
+        qint32 start, fixtures;
+        int firstLit, lastLit;   // bytes expected at 255, [firstLit, lastLit); all others 0
+    };
+    constexpr qint64 kHuge = INT64_MAX;
+    constexpr qint32 kMany = INT32_MAX;
+    const std::vector<Case> cases = {
+        {"empty mode, many fixtures", modeOf({}), 0, 0, kMany, 0, 0},
+        {"empty mode with a stale channel count", modeOf({}), 7, 0, kMany, 0, 0},
+        {"zero-width descriptions with huge repeats",
+         modeOf({{"a", 9, 1, kHuge}, {"a", -1, 1, kHuge}, {"a", 5, 3, kHuge}, {"a", 7, 3, kHuge}}), 5, 0, kMany, 0, 0},
+        {"zero width then a level", modeOf({{"a", 9, 1, kHuge}, {"a", 2, 1, 1}}), 1, 10, 3, 10, 13},
+        {"huge repeats fill to the end", modeOf({{"a", 2, 1, kHuge}}), kMany, 100, 1, 100, 512},
+        {"many fixtures fill to the end", modeOf({{"a", 2, 1, 1}}), 1, 300, kMany, 300, 512},
+        {"huge colour repeats stop before a split colour", modeOf({{"c", 5, 1, kHuge}}), kMany, 0, kMany, 0, 510},
+        {"negative fixture count", modeOf({{"a", 2, 1, 1}}), 1, 0, -5, 0, 0},
+        {"negative channel count", modeOf({{"a", 2, 1, 1}}), -3, 0, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Twice a universe, so a write past 512 would be seen.
+        std::array<std::atomic<std::uint8_t>, 1024> bytes{};
+        MutLockArray<DMXUniverseLayout::Ptr> layouts;
+        layouts.lockAddObject(DMXUniverseLayout::createLayoutWithID(0, c.start, c.fixtures));
+        dmxFixtureWriteLayouts(c.mode.get(), c.n, layouts,
+                               {{"a", DMXFixtureValue::fromLevel(1)}, {"c", DMXFixtureValue::fromColor(1, 1, 1)}},
+                               [&](qint64) { return DMXFixturePortTarget{bytes.data(), {}}; });
+        std::vector<int> wrong;
+        for (int i = 0; i < 1024; ++i)
+            if (bytes[i].load() != ((i >= c.firstLit && i < c.lastLit) ? 255 : 0))
+                wrong.push_back(i);
+        EXPECT_EQ(wrong, std::vector<int>{});
+    }
+}
+
 TEST(DMXFixtureModel, LayoutsDisabledMissingPortAndOff)
 {
     const auto mode = modeOf({{"b", 3, 1, 1}});

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,17 @@ private:
 // order from 1.
 uint32_t PLHIDEvdevCookie(unsigned type, unsigned code);
 bool PLHIDEvdevAxisUsage(unsigned code, int32_t* page, int32_t* usage);
+
+// One read step of an evdev device, as libevdev_next_event reports it: an event, an event of a
+// resync after dropped reports (the device's current state), nothing more for now, or gone.
+struct PLHIDEvdevStep {
+    enum Status { Event, SyncEvent, Drained, Gone } status = Drained;
+    unsigned type = 0, code = 0;
+    int32_t value = 0;
+};
+// Reads a device's pending axis and button events into `out`, asking `next` (sync: in a resync)
+// for each step; false when the device is gone.
+bool PLHIDEvdevDrain(const QString& id, const std::function<PLHIDEvdevStep(bool sync)>& next, QList<PLHIDEvent>* out);
 
 // Real devices: a udev monitor for hot-plug and the /dev/input/event* nodes of joysticks that are
 // neither keyboards nor mice, read with libevdev.

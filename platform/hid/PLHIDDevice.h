@@ -55,7 +55,9 @@ public:
     ~PLHIDDevice();
 
     QString deviceId() const { return info_.id; }
-    QString deviceName() const { return info_.product.isEmpty() ? QStringLiteral("Unknown Device") : info_.product; }
+    // A device that reports no product name is listed under one all the same.
+    static QString nameForProduct(const QString& product) { return product.isEmpty() ? QStringLiteral("Unknown Device") : product; }
+    QString deviceName() const { return nameForProduct(info_.product); }
     QString MirxName() const { return mirxName_; }
     QString manufacturer() const { return info_.manufacturer; }
     QString transport() const { return info_.transport; }

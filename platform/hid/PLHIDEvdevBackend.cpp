@@ -221,23 +221,16 @@ private:
     void _readDevice(const QString& id, QList<PLHIDEvent>* out)
     {
         const Open o = open_.value(id);
-        input_event ev;
-        int flag = LIBEVDEV_READ_FLAG_NORMAL;
-        for (;;) {
-            const int rc = libevdev_next_event(o.dev, flag, &ev);
-            if (rc == LIBEVDEV_READ_STATUS_SYNC) {
-                flag = LIBEVDEV_READ_FLAG_SYNC;
-            } else if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
-                if (ev.type == EV_ABS || ev.type == EV_KEY)
-                    out->append({PLHIDEvent::Value, id, PLHIDEvdevCookie(ev.type, ev.code), ev.value});
-            } else if (rc == -EAGAIN && flag == LIBEVDEV_READ_FLAG_SYNC) {
-                flag = LIBEVDEV_READ_FLAG_NORMAL;
-            } else {
-                if (rc != -EAGAIN)   // gone: the monitor's removal follows; stop polling it
-                    closeDevice(id);
-                return;
-            }
-        }
+        const bool live = PLHIDEvdevDrain(id, [&o](bool sync) {
+            input_event ev{};
+            const int rc = libevdev_next_event(o.dev, sync ? LIBEVDEV_READ_FLAG_SYNC : LIBEVDEV_READ_FLAG_NORMAL, &ev);
+            if (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC)
+                return PLHIDEvdevStep{rc == LIBEVDEV_READ_STATUS_SYNC ? PLHIDEvdevStep::SyncEvent : PLHIDEvdevStep::Event,
+                                      ev.type, ev.code, ev.value};
+            return PLHIDEvdevStep{rc == -EAGAIN ? PLHIDEvdevStep::Drained : PLHIDEvdevStep::Gone};
+        }, out);
+        if (!live)   // the monitor's removal follows; stop polling it
+            closeDevice(id);
     }
 
     udev* udev_ = nullptr;
@@ -246,6 +239,31 @@ private:
 };
 
 } // namespace
+
+bool PLHIDEvdevDrain(const QString& id, const std::function<PLHIDEvdevStep(bool sync)>& next, QList<PLHIDEvent>* out)
+{
+    bool sync = false;
+    for (;;) {
+        const PLHIDEvdevStep s = next(sync);
+        switch (s.status) {
+        case PLHIDEvdevStep::SyncEvent:
+            // Reports were dropped: what follows is the state now, which the nodes must hear too.
+            sync = true;
+            [[fallthrough]];
+        case PLHIDEvdevStep::Event:
+            if (s.type == EV_ABS || s.type == EV_KEY)
+                out->append({PLHIDEvent::Value, id, PLHIDEvdevCookie(s.type, s.code), s.value});
+            break;
+        case PLHIDEvdevStep::Drained:
+            if (!sync)
+                return true;
+            sync = false;   // the resync is over; newer events may wait
+            break;
+        case PLHIDEvdevStep::Gone:
+            return false;
+        }
+    }
+}
 
 uint32_t PLHIDEvdevCookie(unsigned type, unsigned code)
 {

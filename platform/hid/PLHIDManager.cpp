@@ -188,7 +188,7 @@ void PLHIDManager::refreshDeviceList()
         if (info.usagePage > 16)
             continue;
         if (isNew) {
-            device = std::make_shared<PLHIDDevice>(info, uniqueNameForDeviceNamed(info.product.isEmpty() ? QStringLiteral("Unknown Device") : info.product), backend_);
+            device = std::make_shared<PLHIDDevice>(info, uniqueNameForDeviceNamed(PLHIDDevice::nameForProduct(info.product)), backend_);
             // Listed at once, so the next new device of the same name counts it.
             devices_.lockAddObject(device);
         }

@@ -2,6 +2,7 @@
 
 #include "control/input/InputSeams.h"
 #include "control/input/M5DMXManager.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "plugins/core/PLBuilderPluginPanel.h"
 #include "plugins/core/ProjPlugins.h"
@@ -78,14 +79,24 @@ void DMXFixturesPlugin::portsWillSend()
     const auto& manager = M5DMXManager::mainManager();
     if (!manager)
         return;
+    QList<Ptr> plugins = allPlugins();
     // One guard for the pass: a fixture that throws ends it, the next pass starts afresh.
     try {
-        for (const auto& p : allPlugins())
+        for (const auto& p : plugins)
             if (const auto c = p->fixturesController())
                 c->pushValuesToPorts(*manager);
     } catch (const std::exception& e) {
         PLLog("\t\terr in %s, caught exception %s", "+[DMXFixturesPlugin portsWillSend]", e.what());
     }
+    // A plugin torn down while this pass held it may now be held here alone: it is released on
+    // main, where its widgets live, not on the send thread.
+    QList<Ptr> tornDown;
+    for (Ptr& p : plugins)
+        if (p->deleted())
+            tornDown.append(std::move(p));
+    plugins.clear();
+    if (!tornDown.isEmpty())
+        runOnMain([held = std::move(tornDown)] {});
 }
 
 DMXFixturesPlugin::Ptr DMXFixturesPlugin::create()

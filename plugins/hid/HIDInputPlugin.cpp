@@ -143,7 +143,8 @@ void HIDInputPlugin::deviceButtonUsed()
 {
     if (deleted() || !engine_)
         return;
-    engine_->deviceChosen(deviceButton_->indexOfSelectedItem());
+    const auto item = deviceButton_->selectedItem();
+    engine_->deviceChosen(item ? item->tag() : -1, item ? item->title() : QString());
 }
 
 void HIDInputPlugin::setPluginName(const QString& name)

@@ -133,11 +133,12 @@ void DMXFixturesController::populateModesMenu()
         return;
     if (selectedModeIndex() >= modes_.lockCount())
         selectedMode_.store(-1);
-    if (const auto d = delegate_.lock())
-        d->fixtureModesChanged();
     // Nothing chosen yet: the first mode, as a user's choice would.
     if (selectedModeIndex() < 0 && modes_.lockCount() > 0)
         selectMode(0);
+    // After the choice, so the pop-up shows the mode that is active.
+    if (const auto d = delegate_.lock())
+        d->fixtureModesChanged();
 }
 
 void DMXFixturesController::populateUIBuilder()

@@ -65,6 +65,9 @@ TEST_F(DMXFixturesTest, DefaultsBuildNothingAndMarkPortZeroChanged)
     EXPECT_EQ(c->numberOfChannels(), 4);
     EXPECT_EQ(c->modeLabels(), QStringList{QStringLiteral("Default Mode")});
     EXPECT_EQ(p->modesButton()->count(), 1);
+    // The first mode is active and the pop-up shows it.
+    EXPECT_EQ(c->selectedModeIndex(), 0);
+    EXPECT_EQ(p->modesButton()->currentIndex(), 0);
     EXPECT_TRUE(c->uiBuilder()->itemArray().isEmpty());
     out->setChanged(false);
     c->pushValuesToPorts(*manager);

@@ -65,14 +65,19 @@ std::shared_ptr<PLMenuRep> HIDInputEngine::deviceMenu() const
     menu->addItem(first);
     menu->addItem(PLMenuItemRep::createSeparatorItem());
     for (const auto& d : devices) {
-        QString usage = manager_->displayStringForUsagePage(d->deviceUsagePage(), d->deviceUsage());
-        if (usage.isEmpty())
-            usage = QStringLiteral("%1/%2").arg(d->deviceUsagePage()).arg(d->deviceUsage());
-        auto item = PLMenuItemRep::createWithTitle(QStringLiteral("%1 - %2").arg(d->MirxName(), usage));
+        auto item = PLMenuItemRep::createWithTitle(_menuTitle(*d));
         item->setTag(locationTag(*d));
         menu->addItem(item);
     }
     return menu;
+}
+
+QString HIDInputEngine::_menuTitle(const PLHIDDevice& d) const
+{
+    QString usage = manager_->displayStringForUsagePage(d.deviceUsagePage(), d.deviceUsage());
+    if (usage.isEmpty())
+        usage = QStringLiteral("%1/%2").arg(d.deviceUsagePage()).arg(d.deviceUsage());
+    return QStringLiteral("%1 - %2").arg(d.MirxName(), usage);
 }
 
 void HIDInputEngine::devicesChanged()
@@ -108,7 +113,7 @@ void HIDInputEngine::_relink()
     }
 }
 
-void HIDInputEngine::deviceChosen(qint64 index)
+void HIDInputEngine::deviceChosen(qint64 tag, const QString& title)
 {
     if (deleted())
         return;
@@ -117,17 +122,27 @@ void HIDInputEngine::deviceChosen(qint64 index)
         return;
     }
     _clearDesired();
-    if (index <= 0) {
+    // Found by what the item showed, not its place: the list may have changed since the menu was built.
+    PLHIDDevice::Ptr d;
+    PLHIDDevice::Ptr byTitle;
+    if (tag >= 0 && !title.isEmpty()) {
+        for (const auto& c : manager_->devicesCopy()) {
+            if (_menuTitle(*c) != title)
+                continue;
+            if (locationTag(*c) == tag) {
+                d = c;
+                break;
+            }
+            if (!byTitle)
+                byTitle = c;
+        }
+    }
+    if (!d)
+        d = byTitle;
+    if (!d) {
         useHIDDevice(nullptr);
         return;
     }
-    // Bounds-checked: the menu may be older than the list.
-    const QList<PLHIDDevice::Ptr> devices = manager_->devicesCopy();
-    if (index - 2 < 0 || index - 2 >= devices.size()) {
-        useHIDDevice(nullptr);
-        return;
-    }
-    const PLHIDDevice::Ptr d = devices.at(index - 2);
     _setDesired(*d);
     if (d->inUse()) {
         if (deviceChanged_)

@@ -36,8 +36,8 @@ public:
     std::shared_ptr<PLMenuRep> deviceMenu() const;
     // Releases the device and relinks (after every change of the layer's list).
     void devicesChanged();
-    // The user picked the menu's item at `index` (0: "Disabled").
-    void deviceChosen(qint64 index);
+    // The user picked the menu item with this tag and title ("Disabled" takes no device).
+    void deviceChosen(qint64 tag, const QString& title);
     void useHIDDevice(const PLHIDDevice::Ptr& device);
     PLHIDDevice::Ptr currentDevice() const;
     // The menu index of the device in use, -1 without one.
@@ -66,6 +66,7 @@ public:
 private:
     HIDInputEngine(const PLHIDManager::Ptr& manager, const QString& pluginName);
     void _relink();
+    QString _menuTitle(const PLHIDDevice& d) const;
     void _populateElementsArray();
     void _clearDesired();
     void _setDesired(const PLHIDDevice& device);

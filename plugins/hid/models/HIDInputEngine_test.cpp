@@ -71,6 +71,20 @@ QStringList nodeNames(const HIDInputEngine& e)
     return out;
 }
 
+// Picks the item at `index` of `menu` as the plugin's pop-up does, by its tag and title.
+void choose(HIDInputEngine& e, const std::shared_ptr<PLMenuRep>& menu, qint64 index)
+{
+    ASSERT_TRUE(menu);
+    const auto item = menu->itemAtIndex(index);
+    ASSERT_TRUE(item) << index;
+    e.deviceChosen(item->tag(), item->title());
+}
+
+void choose(HIDInputEngine& e, qint64 index)
+{
+    choose(e, e.deviceMenu(), index);
+}
+
 } // namespace
 
 TEST_F(HIDInputEngineTest, ChosenDevicePublishesNormalisedElementsAndDisabledRemovesThem)
@@ -85,7 +99,7 @@ TEST_F(HIDInputEngineTest, ChosenDevicePublishesNormalisedElementsAndDisabledRem
     EXPECT_EQ(menu->itemAtIndex(2)->tag(), 11);
     EXPECT_EQ(e->statusText(), "No device selected");
 
-    e->deviceChosen(2);
+    choose(*e, 2);
     EXPECT_EQ(nodeNames(*e), (QStringList{"X", "X 1", "Button 1"}));
     EXPECT_EQ(e->statusText(), "Pad (11)");
     const auto x = listen("/HIDEng1/X");
@@ -116,7 +130,7 @@ TEST_F(HIDInputEngineTest, ChosenDevicePublishesNormalisedElementsAndDisabledRem
     center.removeObserver(t1);
     center.removeObserver(t2);
 
-    e->deviceChosen(0);
+    choose(*e, 0);
     EXPECT_TRUE(e->dataSources().isEmpty());
     EXPECT_FALSE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress("/HIDEng1"));
     EXPECT_FALSE(manager->deviceWithId("a")->inUse());
@@ -127,7 +141,7 @@ TEST_F(HIDInputEngineTest, CorrectedRangeAndRenameAndSnapshot)
 {
     plug(pad("a", "Pad", 11));
     const auto e = HIDInputEngine::create(manager, QStringLiteral("HIDEng2"));
-    e->deviceChosen(2);
+    choose(*e, 2);
     const auto ds = e->dataSources().first();
     ds->setLogicalMin(10);
     ds->setLogicalMax(200);
@@ -174,14 +188,38 @@ TEST_F(HIDInputEngineTest, StaleChoiceFoundByLocationThenNameAndInUseDevicesAreN
     EXPECT_EQ(two->currentDevice()->deviceId(), "a");
     // Choosing a device in use only records the wish.
     const auto three = HIDInputEngine::create(manager, QStringLiteral("HIDEng6"));
-    three->deviceChosen(3);   // "Pad 2" = b, in use by one
+    choose(*three, 3);   // "Pad 2" = b, in use by one
     EXPECT_FALSE(three->currentDevice());
     EXPECT_EQ(three->statusText(), "Pad unavailable");
-    // Out of range indexes (a stale menu) take nothing.
-    three->deviceChosen(40);
+    // An item no device matches any more takes nothing.
+    three->deviceChosen(99, QStringLiteral("Gone - Game Pad"));
     EXPECT_FALSE(three->currentDevice());
     for (const auto& e : {one, two, three})
         e->prepareToBeDeleted();
+}
+
+TEST_F(HIDInputEngineTest, AChoiceFromAMenuOlderThanTheListTakesTheDeviceItShowed)
+{
+    plug(pad("a", "Pad", 11));
+    plug(pad("b", "Stick", 33, 4));
+    const auto e = HIDInputEngine::create(manager, QStringLiteral("HIDEng8"));
+    const auto menu = e->deviceMenu();
+    ASSERT_EQ(menu->numberOfItems(), 4);
+    // The list changes on the HID thread before main rebuilds the menu.
+    backend->unplug("a");
+    plug(pad("w", "Wheel", 44, 8));
+    choose(*e, menu, 3);   // "Stick"
+    ASSERT_TRUE(e->currentDevice());
+    EXPECT_EQ(e->currentDevice()->deviceId(), "b");
+    // The device the item showed is gone: nothing is taken.
+    choose(*e, menu, 2);   // "Pad"
+    EXPECT_FALSE(e->currentDevice());
+    // Back at another location under the same title: found by its title.
+    plug(pad("a2", "Pad", 12));
+    choose(*e, menu, 2);
+    ASSERT_TRUE(e->currentDevice());
+    EXPECT_EQ(e->currentDevice()->deviceId(), "a2");
+    e->prepareToBeDeleted();
 }
 
 TEST_F(HIDInputEngineTest, ADeviceWeMayNotOpenIsListedButPublishesNothing)
@@ -191,7 +229,7 @@ TEST_F(HIDInputEngineTest, ADeviceWeMayNotOpenIsListedButPublishesNothing)
     EXPECT_TRUE(log.has("error: opening HID device"));
     const auto e = HIDInputEngine::create(manager, QStringLiteral("HIDEng7"));
     ASSERT_EQ(e->deviceMenu()->numberOfItems(), 3);
-    e->deviceChosen(2);
+    choose(*e, 2);
     EXPECT_TRUE(e->currentDevice());
     EXPECT_TRUE(e->dataSources().isEmpty());
     e->prepareToBeDeleted();
