@@ -95,7 +95,7 @@ PLCrashReporterEmailField::PLCrashReporterEmailField(QWidget* parent) : QLineEdi
 
 PLCrashReportWinController::PLCrashReportWinController(const PLCrashRecord& record, const QString& consoleLog,
                                                        QWidget* parent)
-    : QDialog(parent), record_(record)
+    : QDialog(parent), record_(record), consoleLog_(consoleLog)
 {
     setWindowTitle(QStringLiteral("Mirx6 Crash Report"));
     auto* intro = new QLabel(QStringLiteral("Mirx quit unexpectedly the last time it ran. What were you doing when it "
@@ -104,10 +104,22 @@ PLCrashReportWinController::PLCrashReportWinController(const PLCrashRecord& reco
     reportField_ = new QPlainTextEdit(this);
     reportField_->setObjectName(QStringLiteral("crashReportField"));
     reportField_->setReadOnly(true);
-    QString text = record.describe();
+    QString text = record.describe(QStringList{QStringLiteral("(symbolising the frames...)")} + record.frameLines);
     if (!consoleLog.isEmpty())
         text += QStringLiteral("\nConsole log:\n") + consoleLog;
     reportField_->setPlainText(text);
+    // Reading modules and their debug information may be slow: off the main thread. The
+    // destructor joins, so the queued result never reaches a deleted window.
+    symboliser_ = std::thread([this, copy = record] {
+        const QStringList frames = copy.symbolisedFrames();
+        QMetaObject::invokeMethod(this, [this, frames] {
+            QString done = record_.describe(frames);
+            if (!consoleLog_.isEmpty())
+                done += QStringLiteral("\nConsole log:\n") + consoleLog_;
+            reportField_->setPlainText(done);
+            symbolised_ = true;
+        }, Qt::QueuedConnection);
+    });
     descriptionField_ = new PLCrashReporterDescriptionField(this);
     descriptionField_->setObjectName(QStringLiteral("descriptionField"));
     descriptionField_->setMaximumHeight(120);
@@ -145,6 +157,14 @@ PLCrashReportWinController::PLCrashReportWinController(const PLCrashRecord& reco
     connect(send, &QPushButton::clicked, this, [this] { sendClicked(); });
     connect(cancel, &QPushButton::clicked, this, [this] { cancelClicked(); });
 }
+
+PLCrashReportWinController::~PLCrashReportWinController()
+{
+    if (symboliser_.joinable())
+        symboliser_.join();
+}
+
+QString PLCrashReportWinController::reportFieldStringValue() const { return reportField_->toPlainText(); }
 
 void PLCrashReportWinController::openWithCompletionHandler(std::function<void(int)> completion)
 {
@@ -211,11 +231,21 @@ QString PLCrashReportWinController::feedbackMessage(const QString& description, 
     return description.trimmed().isEmpty() ? QString() : description;
 }
 
+QString PLCrashReportWinController::feedbackPathFor(const PLCrashRecord& record)
+{
+    if (record.path.isEmpty())
+        return {};
+    const QFileInfo fi(record.path);
+    QString name = fi.fileName();
+    name.remove(QRegularExpression(QStringLiteral("(\\.shown)?\\.txt$")));
+    const qint64 ms = record.time.isValid() ? record.time.toMSecsSinceEpoch() : 0;
+    return fi.dir().filePath(QStringLiteral("feedback-%1-%2.txt").arg(name).arg(ms));
+}
+
 bool PLCrashReportWinController::keepFeedback(const PLCrashRecord& record, const QString& email, const QString& message)
 {
-    QString path = record.path;
-    path.replace(QRegularExpression(QStringLiteral("crash-(\\d+)(\\.shown)?\\.txt$")), QStringLiteral("feedback-\\1.txt"));
-    if (path == record.path || path.isEmpty())
+    const QString path = feedbackPathFor(record);
+    if (path.isEmpty())
         return false;
     // The address and description are the user's own: readable by the user alone.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

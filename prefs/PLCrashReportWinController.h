@@ -1,9 +1,9 @@
 #pragma once
 // The window the launch after a crash shows: what the last run's crash record says (its frames
 // symbolised) with that run's console log, a description, an e-mail address and whether a reply
-// is wanted. Send keeps the answer beside the record in the reports folder ("feedback-<pid>.txt",
-// 0600) for the bug reporter to send, and the address for next time; Cancel keeps nothing typed.
-// Main thread.
+// is wanted. Send keeps the answer beside the record in the reports folder (feedbackPathFor, 0600)
+// for the bug reporter to send, and the address for next time; Cancel keeps nothing typed.
+// The frames are symbolised on a worker and shown once done. Main thread.
 #include "platform/basics/PLCrashRecord.h"
 
 #include <QDialog>
@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <thread>
 
 class QCheckBox;
 
@@ -41,6 +42,11 @@ public:
 
     explicit PLCrashReportWinController(const PLCrashRecord& record, const QString& consoleLog,
                                         QWidget* parent = nullptr);
+    ~PLCrashReportWinController() override;
+
+    // The report field shows the symbolised frames (the raw lines until then).
+    bool framesSymbolised() const { return symbolised_; }
+    QString reportFieldStringValue() const;
 
     // Shows the window; `completion` gets kSend or kCancel once it is dismissed.
     void openWithCompletionHandler(std::function<void(int)> completion);
@@ -57,6 +63,9 @@ public:
 
     // The message Send keeps: the description, under the reply banner when a reply is wanted.
     static QString feedbackMessage(const QString& description, bool wantsReply);
+    // "feedback-<record's name>-<its time in ms>.txt": a record of a later run with the same pid
+    // keeps its own. Empty for a record with no path.
+    static QString feedbackPathFor(const PLCrashRecord& record);
     // Writes the answer beside the record; false when it could not be written.
     static bool keepFeedback(const PLCrashRecord& record, const QString& email, const QString& message);
 
@@ -71,6 +80,9 @@ private:
     void finish(int result);
 
     PLCrashRecord record_;
+    QString consoleLog_;
+    std::thread symboliser_;
+    bool symbolised_ = false;
     QPlainTextEdit* reportField_;
     PLCrashReporterDescriptionField* descriptionField_;
     QCheckBox* replyButton_;

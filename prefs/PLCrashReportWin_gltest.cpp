@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QClipboard>
 #include <QFile>
 #include <QMessageBox>
@@ -13,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +25,7 @@ PLCrashRecord recordIn(const QTemporaryDir& dir)
 {
     PLCrashRecord r = *PLCrashRecord::parse("Mirx 6\ncrash: fatal signal\nsignal: 11 (SIGSEGV)\nbacktrace:\nend\n");
     r.path = dir.filePath(QStringLiteral("crash-42.shown.txt"));
+    r.time = QDateTime::fromMSecsSinceEpoch(1000);
     return r;
 }
 
@@ -41,7 +46,7 @@ TEST(PLCrashReportWin, SendKeepsTheAnswerBesideTheRecordAndCancelKeepsNothing)
         w->cancelClicked();
         EXPECT_EQ(result, PLCrashReportWinController::kCancel);
         EXPECT_FALSE(d.hasKey(QStringLiteral("crashReporterEmail")));
-        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("feedback-42.txt"))));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("feedback-crash-42-1000.txt"))));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     {
@@ -65,7 +70,7 @@ TEST(PLCrashReportWin, SendKeepsTheAnswerBesideTheRecordAndCancelKeepsNothing)
         w->sendClicked();
         EXPECT_EQ(result, PLCrashReportWinController::kSend);
         EXPECT_EQ(d.stringForKey(QStringLiteral("crashReporterEmail")), QStringLiteral("a@b.test"));
-        QFile f(dir.filePath(QStringLiteral("feedback-42.txt")));
+        QFile f(dir.filePath(QStringLiteral("feedback-crash-42-1000.txt")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray kept = f.readAll();
         EXPECT_TRUE(kept.contains("record: crash-42.shown.txt\nemail: a@b.test\n"));
@@ -76,6 +81,55 @@ TEST(PLCrashReportWin, SendKeepsTheAnswerBesideTheRecordAndCancelKeepsNothing)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     d.setObject(QVariant(), QStringLiteral("crashReporterEmail"));
+}
+
+TEST(PLCrashReportWin, FeedbackOfARecordOfALaterRunWithTheSamePidKeepsItsOwnFile)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        qint64 ms;
+        const char* feedback;
+    };
+    for (const Case c : {Case{"crash-42.shown.txt", 1000, "feedback-crash-42-1000.txt"},
+                         Case{"crash-42.shown.txt", 2000, "feedback-crash-42-2000.txt"},
+                         Case{"crash-42.txt", 3000, "feedback-crash-42-3000.txt"},
+                         Case{"hang-42-1.txt", 4000, "feedback-hang-42-1-4000.txt"}}) {
+        PLCrashRecord r = recordIn(dir);
+        r.path = dir.filePath(QLatin1String(c.name));
+        r.time = QDateTime::fromMSecsSinceEpoch(c.ms);
+        EXPECT_EQ(PLCrashReportWinController::feedbackPathFor(r), dir.filePath(QLatin1String(c.feedback)));
+        ASSERT_TRUE(PLCrashReportWinController::keepFeedback(r, QString(), QString::fromLatin1(c.feedback)));
+    }
+    // The first answer survives the second run with the same pid.
+    QFile first(dir.filePath(QStringLiteral("feedback-crash-42-1000.txt")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(first.readAll().contains("message:\nfeedback-crash-42-1000.txt\n"));
+    PLCrashRecord none;
+    EXPECT_TRUE(PLCrashReportWinController::feedbackPathFor(none).isEmpty());
+}
+
+TEST(PLCrashReportWin, TheFramesAreSymbolisedOffTheMainThreadAndThenShown)
+{
+    QTemporaryDir dir;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray text = "Mirx 6\ncrash: hang\nbacktrace:\nraw line[0x" +
+                            QByteArray::number(qulonglong(reinterpret_cast<quintptr>(&qVersion)), 16) +
+                            "]\nmaps:\n" + maps.readAll() + "end\n";
+    PLCrashRecord r = *PLCrashRecord::parse(text);
+    r.path = dir.filePath(QStringLiteral("hang-42-1.txt"));
+    auto* w = new PLCrashReportWinController(r, QStringLiteral("the log"));
+    EXPECT_TRUE(w->framesSymbolised() || w->reportFieldStringValue().contains(QLatin1String("raw line[0x")));
+    for (int i = 0; i < 6000 && !w->framesSymbolised(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(w->framesSymbolised());
+    const QString shown = w->reportFieldStringValue();
+    EXPECT_TRUE(shown.contains(QLatin1String("qVersion"))) << shown.left(400).toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("Console log:\nthe log")));
+    delete w;
 }
 
 TEST(PLCrashReportWin, TheDescriptionTakesAPasteOf550CharactersAndRefusesALongerOne)

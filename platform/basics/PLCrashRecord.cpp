@@ -7,7 +7,10 @@
 
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,6 +61,30 @@ QString demangled(const char* name)
     const QString out = QString::fromLocal8Bit(status == 0 && d ? d : name);
     std::free(d);
     return out;
+}
+
+// Local files only: the standard search asks debuginfod when DEBUGINFOD_URLS is set, which can
+// block for minutes. By build ID under the debug folders, then by debug link beside the module.
+int findLocalDebuginfo(Dwfl_Module* mod, void** userdata, const char* modname, Dwarf_Addr base, const char* file,
+                       const char* debuglink, GElf_Word crc, char** debuginfoFile)
+{
+    const int fd = dwfl_build_id_find_debuginfo(mod, userdata, modname, base, file, debuglink, crc, debuginfoFile);
+    if (fd >= 0 || !file || !debuglink || !*debuglink)
+        return fd;
+    const QString dir = QFileInfo(QString::fromLocal8Bit(file)).absolutePath();
+    const QString link = QString::fromLocal8Bit(debuglink);
+    for (const QString& candidate : {dir + QLatin1Char('/') + link, dir + QStringLiteral("/.debug/") + link,
+                                     QStringLiteral("/usr/lib/debug") + dir + QLatin1Char('/') + link}) {
+        if (candidate == QString::fromLocal8Bit(file))
+            continue;
+        const QByteArray path = QFile::encodeName(candidate);
+        const int found = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (found >= 0) {
+            *debuginfoFile = ::strdup(path.constData());
+            return found;
+        }
+    }
+    return -1;
 }
 
 struct DwflDeleter {
@@ -134,7 +161,7 @@ std::optional<PLCrashRecord> PLCrashRecord::read(const QString& path)
 
 QStringList PLCrashRecord::symbolisedFrames() const
 {
-    static const Dwfl_Callbacks callbacks = {dwfl_build_id_find_elf, dwfl_standard_find_debuginfo,
+    static const Dwfl_Callbacks callbacks = {dwfl_build_id_find_elf, findLocalDebuginfo,
                                              dwfl_offline_section_address, nullptr};
     std::unique_ptr<Dwfl, DwflDeleter> dwfl(dwfl_begin(&callbacks));
     if (dwfl) {
@@ -181,6 +208,11 @@ QStringList PLCrashRecord::symbolisedFrames() const
 
 QString PLCrashRecord::describe() const
 {
+    return describe(symbolisedFrames());
+}
+
+QString PLCrashRecord::describe(const QStringList& frameText) const
+{
     QString text = version + QLatin1Char('\n');
     if (time.isValid())
         text += QStringLiteral("at %1\n").arg(time.toString(Qt::ISODate));
@@ -190,7 +222,7 @@ QString PLCrashRecord::describe() const
     text += QLatin1Char('\n');
     if (!complete)
         text += QStringLiteral("(incomplete: the record was cut short while it was written)\n");
-    text += QLatin1Char('\n') + symbolisedFrames().join(QLatin1Char('\n')) + QLatin1Char('\n');
+    text += QLatin1Char('\n') + frameText.join(QLatin1Char('\n')) + QLatin1Char('\n');
     return text;
 }
 

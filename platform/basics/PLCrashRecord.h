@@ -35,10 +35,13 @@ struct PLCrashRecord {
     static std::optional<PLCrashRecord> read(const QString& path);
 
     // One line per frame: "#<n> 0x<address> <function> (<file>:<line>) in <module>", as much as
-    // the module's symbols and debug information tell.
+    // the module's symbols and debug information tell. Local files only (never debuginfod), but
+    // reading them may take a while: not on the main thread.
     QStringList symbolisedFrames() const;
     // The whole record for a reader: what happened, the symbolised frames, "incomplete" when cut.
     QString describe() const;
+    // The same with frames given (symbolised elsewhere, or the raw lines meanwhile).
+    QString describe(const QStringList& frameText) const;
 
     // The crash records of earlier runs in the folder ("crash-<pid>.txt", not this process's),
     // oldest first.

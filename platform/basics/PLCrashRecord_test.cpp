@@ -8,6 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QtGlobal>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,4 +130,43 @@ TEST(PLCrashRecord, PendingRecordsLeaveThisProcesssOwnAndOtherFilesOut)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(PLCrashRecord::pendingRecords(dir.path()), QStringList{dir.filePath(QStringLiteral("crash-1.txt"))});
+}
+
+TEST(PLCrashRecord, SymbolisingNeverAsksADebuginfodServer)
+{
+    // A server that accepts connections and never answers: any query would reach its backlog.
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(server, 64), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    QTemporaryDir cache;
+    qputenv("DEBUGINFOD_URLS", QByteArray("http://127.0.0.1:") + QByteArray::number(ntohs(at.sin_port)));
+    qputenv("DEBUGINFOD_TIMEOUT", "1");
+    qputenv("DEBUGINFOD_CACHE_PATH", QFile::encodeName(cache.path()));
+
+    // Frames in this process's stripped libraries (their debug information is not installed).
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray text = "Mirx 6.0\ncrash: hang\nbacktrace:\n" + QByteArray("[0x") +
+                            QByteArray::number(qulonglong(reinterpret_cast<quintptr>(&qVersion)), 16) + "]\n[0x" +
+                            QByteArray::number(qulonglong(reinterpret_cast<quintptr>(&::getpid)), 16) + "]\nmaps:\n" +
+                            maps.readAll() + "end\n";
+    const std::optional<PLCrashRecord> r = PLCrashRecord::parse(text);
+    ASSERT_TRUE(r);
+    const QStringList frames = r->symbolisedFrames();
+    qunsetenv("DEBUGINFOD_URLS");
+    qunsetenv("DEBUGINFOD_TIMEOUT");
+    qunsetenv("DEBUGINFOD_CACHE_PATH");
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_TRUE(frames[0].contains(QLatin1String("qVersion"))) << frames[0].toStdString();
+    const int asked = ::accept(server, nullptr, nullptr);
+    EXPECT_LT(asked, 0) << "a debuginfod query was made";
+    if (asked >= 0)
+        ::close(asked);
+    ::close(server);
 }

@@ -5,10 +5,13 @@
 #include "platform/foundation/PLLog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,8 +19,12 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-#include <execinfo.h>
+#include <cerrno>
+#include <cstdio>
+
+#include <ucontext.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -31,21 +38,96 @@ std::int64_t nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// The main thread's frames are written from its own signal handler into this file.
-std::atomic<int> gFramesFd{-1};
-std::atomic<bool> gFramesDone{false};
+// The frames signal's claim on the copy below: the watchdog arms it, the handler takes it
+// (Armed->Writing) and releases it (Done); a handler that never ran is disarmed (Armed->Idle).
+enum FramesState : int { Idle, Armed, Writing, Done };
+std::atomic<int> gFramesState{Idle};
+std::atomic<void (*)()> gHandlerHook{nullptr};
+
+constexpr std::size_t kStackWindow = 64 * 1024;
+constexpr int kMaxFrames = 64;
+// The main thread's stack, from its lowest address to its top (recorded at install).
+std::uintptr_t gStackLow = 0, gStackTop = 0;
+alignas(16) unsigned char gStackCopy[kStackWindow];
+std::uintptr_t gCopiedPc = 0, gCopiedSp = 0;
+std::size_t gCopiedBytes = 0;
 
 int framesSignal() { return SIGRTMIN + 7; }
 
-void onFramesSignal(int)
+// Async-signal-safe and lock-free: the main thread may hold any lock (the unwinder's among them).
+void onFramesSignal(int, siginfo_t*, void* context)
 {
-    const int fd = gFramesFd.load();
-    if (fd >= 0) {
-        void* frames[128];
-        const int n = ::backtrace(frames, 128);
-        ::backtrace_symbols_fd(frames, n, fd);
+    const int savedErrno = errno;
+    int expected = Armed;
+    if (gFramesState.compare_exchange_strong(expected, Writing)) {
+        if (void (*hook)() = gHandlerHook.load())
+            hook();
+        const auto* uc = static_cast<const ucontext_t*>(context);
+        std::uintptr_t pc = 0, sp = 0;
+#if defined(__x86_64__)
+        pc = std::uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+        sp = std::uintptr_t(uc->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+        pc = std::uintptr_t(uc->uc_mcontext.pc);
+        sp = std::uintptr_t(uc->uc_mcontext.sp);
+#endif
+        std::size_t n = 0;
+        if (sp >= gStackLow && sp < gStackTop) {
+            n = std::min<std::size_t>(kStackWindow, gStackTop - sp) & ~(sizeof(void*) - 1);
+            std::memcpy(gStackCopy, reinterpret_cast<const void*>(sp), n);
+        }
+        gCopiedPc = pc;
+        gCopiedSp = sp;
+        gCopiedBytes = n;
+        gFramesState.store(Done, std::memory_order_release);
     }
-    gFramesDone.store(true);
+    errno = savedErrno;
+}
+
+// The executable mappings of the process, read on the watchdog's thread.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> executableRanges()
+{
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> out;
+    FILE* f = std::fopen("/proc/self/maps", "re");
+    if (!f)
+        return out;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = {};
+        if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) == 3 && std::strchr(perms, 'x'))
+            out.emplace_back(start, end);
+    }
+    std::fclose(f);
+    return out;
+}
+
+// The copied program counter, then the copied words that point into code, in stack order.
+QByteArray scannedFrames()
+{
+    const auto ranges = executableRanges();
+    auto inCode = [&ranges](std::uintptr_t a) {
+        for (const auto& [lo, hi] : ranges)
+            if (a >= lo && a < hi)
+                return true;
+        return false;
+    };
+    QByteArray out;
+    int count = 0;
+    auto add = [&](const char* what, std::uintptr_t a) {
+        out += QByteArray(what) + "[0x" + QByteArray::number(qulonglong(a), 16) + "]\n";
+        ++count;
+    };
+    if (gCopiedPc)
+        add("pc ", gCopiedPc);
+    for (std::size_t at = 0; at + sizeof(std::uintptr_t) <= gCopiedBytes && count < kMaxFrames;
+         at += sizeof(std::uintptr_t)) {
+        std::uintptr_t word;
+        std::memcpy(&word, gStackCopy + at, sizeof word);
+        if (inCode(word))
+            add("stack ", word);
+    }
+    return out;
 }
 
 void writeText(int fd, const QByteArray& text)
@@ -85,21 +167,41 @@ struct Watchdog {
             return;
         }
         writeText(fd, "Mirx\ncrash: hang\nstalled: " + QByteArray::number(stalledMs / 1000) + " s\nbacktrace:\n");
-        gFramesDone.store(false);
-        gFramesFd.store(fd);
-        if (::pthread_kill(mainThread, framesSignal()) == 0) {
-            // A main thread blocked in a system call still takes the signal; one that never does
-            // leaves the record without frames.
-            for (int i = 0; i < 200 && !gFramesDone.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        gFramesFd.store(-1);
+        writeText(fd, takeFrames());
         writeText(fd, "maps:\n");
         PLCrashReportController::writeMemoryMap(fd);
-        writeText(fd, gFramesDone.load() ? "end\n" : "(no frames)\nend\n");
+        writeText(fd, "end\n");
         ::close(fd);
         hangs.fetch_add(1);
         PLLog("\t\terr: the main thread stalled for %lld s; recorded in %s", (long long)(stalledMs / 1000), qPrintable(path));
+        PLHangWatchdog::pruneHangReports(folder);
+    }
+
+    // Signals the main thread and waits (bounded) for its copy. A handler still copying past the
+    // bound keeps the copy: its frames are dropped and no later stall arms it until it is done.
+    QByteArray takeFrames()
+    {
+        int expected = Idle;
+        if (!gFramesState.compare_exchange_strong(expected, Armed)) {
+            expected = Done;
+            if (!gFramesState.compare_exchange_strong(expected, Armed))
+                return "(no frames: the last copy is still being taken)\n";
+        }
+        if (::pthread_kill(mainThread, framesSignal()) == 0) {
+            // A main thread blocked in a system call still takes the signal.
+            for (int i = 0; i < 200 && gFramesState.load() != Done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        expected = Armed;
+        if (gFramesState.compare_exchange_strong(expected, Idle))
+            return "(no frames)\n";
+        for (int i = 0; i < 100 && gFramesState.load() == Writing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (gFramesState.load(std::memory_order_acquire) != Done)
+            return "(no frames: the main thread's copy took too long)\n";
+        QByteArray frames = scannedFrames();
+        gFramesState.store(Idle);
+        return frames.isEmpty() ? QByteArray("(no frames)\n") : frames;
     }
 
     void run()
@@ -138,12 +240,19 @@ bool PLHangWatchdog::start(const QString& reportsFolder, int thresholdSeconds)
         return false;
     static bool handlerSet = false;
     if (!handlerSet) {
-        // backtrace() allocates on its first call: not in the handler.
-        void* warm[2];
-        ::backtrace(warm, 2);
+        pthread_attr_t attr;
+        if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
+            void* low = nullptr;
+            size_t size = 0;
+            if (::pthread_attr_getstack(&attr, &low, &size) == 0) {
+                gStackLow = std::uintptr_t(low);
+                gStackTop = gStackLow + size;
+            }
+            ::pthread_attr_destroy(&attr);
+        }
         struct sigaction action {};
-        action.sa_handler = onFramesSignal;
-        action.sa_flags = SA_RESTART;
+        action.sa_sigaction = onFramesSignal;
+        action.sa_flags = SA_RESTART | SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         ::sigaction(framesSignal(), &action, nullptr);
         handlerSet = true;
@@ -186,4 +295,19 @@ bool PLHangWatchdog::running()
 int PLHangWatchdog::hangsRecorded()
 {
     return current() ? current()->hangs.load() : 0;
+}
+
+void PLHangWatchdog::pruneHangReports(const QString& folder, int keep)
+{
+    QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("hang-*.txt")}, QDir::Files);
+    std::sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() != b.lastModified() ? a.lastModified() > b.lastModified() : a.fileName() > b.fileName();
+    });
+    for (qsizetype i = std::max(0, keep); i < found.size(); ++i)
+        QFile::remove(found[i].filePath());
+}
+
+void PLHangWatchdog::setHandlerHookForTesting(void (*hook)())
+{
+    gHandlerHook.store(hook);
 }
