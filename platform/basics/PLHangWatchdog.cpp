@@ -157,6 +157,26 @@ struct Watchdog {
     std::condition_variable wake;
     bool stopping = false;
 
+    // Also reached at exit when nobody stopped it (a launch torn down without its steps): a
+    // joinable thread left to its destructor would end the process by std::terminate.
+    ~Watchdog()
+    {
+        halt();
+        // The beat lives on main's event loop; once the application is gone it is left alone.
+        if (QCoreApplication::instance())
+            delete beat;
+    }
+    void halt()
+    {
+        {
+            std::lock_guard g(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
     void record(std::int64_t stalledMs)
     {
         const QString path =
@@ -276,15 +296,8 @@ bool PLHangWatchdog::start(const QString& reportsFolder, int thresholdSeconds)
 void PLHangWatchdog::stop()
 {
     std::unique_ptr<Watchdog> w = std::move(current());
-    if (!w)
-        return;
-    {
-        std::lock_guard g(w->lock);
-        w->stopping = true;
-    }
-    w->wake.notify_all();
-    w->thread.join();
-    delete w->beat;
+    if (w)
+        w->halt();
 }
 
 bool PLHangWatchdog::running()

@@ -134,3 +134,16 @@ TEST(PLHangWatchdog, PruningKeepsTheNewestHangRecordsOnly)
         EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("crash-1.txt")))) << "only hang records go";
     }
 }
+
+TEST(PLHangWatchdogDeathTest, AWatchdogNobodyStoppedEndsWithTheProcessQuietly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A launch torn down without its steps leaves the watchdog running into the exit.
+    EXPECT_EXIT(
+        {
+            PLHangWatchdog::start(dir.path(), 20);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
