@@ -1,16 +1,10 @@
 #include "assets/AssetLibBrowser.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
 #include <QSet>
 
 #include <algorithm>
 
 namespace {
-
-// More than a performer drags at once; a bigger array is someone else's data.
-constexpr qsizetype kMaxDraggedAssets = 4096;
 
 bool byName(const AssetRef::Ptr& x, const AssetRef::Ptr& y)
 {
@@ -157,9 +151,7 @@ QList<AssetRef::Ptr> AssetLibBrowser::duplicate(const QList<AssetRef::Ptr>& asse
             continue;
         // "<name>.copy", numbered when that name is taken (asked before the copy takes it).
         const QString name = library_->getUniqueChainNameBasedOnString(QStringLiteral("%1.copy").arg(a->name()));
-        const AssetRef::Ptr c = library_->duplicateAsset(a);
-        c->setName(name);
-        made << c;
+        made << library_->duplicateAsset(a, name);
     }
     if (!made.isEmpty())
         library_->announceEdit();
@@ -244,23 +236,11 @@ bool AssetLibBrowser::acceptsDropOnRow(int row) const
 QList<AssetRef::Ptr> AssetLibBrowser::resolveArchive(const QByteArray& archive) const
 {
     QList<AssetRef::Ptr> found;
-    if (!library_ || archive.isEmpty())
+    if (!library_)
         return found;
-    QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(archive, &error);
-    if (error.error != QCborError::NoError)
-        return found;
-    QCborArray maps;
-    if (root.isArray())
-        maps = root.toArray();
-    else if (root.isMap())
-        maps.append(root);
     QSet<const AssetRef*> seen;
-    for (qsizetype i = 0; i < std::min(maps.size(), kMaxDraggedAssets); ++i) {
-        const QCborValue id = maps.at(i).toMap().value(QStringLiteral("uniqueID"));
-        if (!id.isInteger())
-            continue;
-        const AssetRef::Ptr a = library_->assetWithID(quint64(id.toInteger()));
+    for (const quint64 id : AssetRef::idsFromArchive(archive)) {
+        const AssetRef::Ptr a = library_->assetWithID(id);
         if (a && !seen.contains(a.get())) {
             seen.insert(a.get());
             found << a;

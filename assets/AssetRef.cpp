@@ -5,6 +5,7 @@
 #include <QCborValue>
 #include <QMimeData>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -353,6 +354,29 @@ AssetRef::Ptr AssetRef::decodeArchive(const QByteArray& bytes)
     if (!root.isMap())
         return nullptr;
     return assetFromArchiveMap(root.toMap());
+}
+
+QList<quint64> AssetRef::idsFromArchive(const QByteArray& bytes)
+{
+    QList<quint64> ids;
+    if (bytes.isEmpty())
+        return ids;
+    QCborParserError error;
+    const QCborValue root = QCborValue::fromCbor(bytes, &error);
+    if (error.error != QCborError::NoError)
+        return ids;
+    QCborArray maps;
+    if (root.isArray())
+        maps = root.toArray();
+    else if (root.isMap())
+        maps.append(root);
+    // A bigger array than a performer drags is someone else's data: read no further.
+    for (qsizetype i = 0; i < std::min(maps.size(), kMaxArchiveIds); ++i) {
+        const QCborValue id = maps.at(i).toMap().value(kUniqueID);
+        if (id.isInteger())
+            ids << quint64(id.toInteger());
+    }
+    return ids;
 }
 
 QMimeData* AssetRef::createMimeData(const QList<Ptr>& assets)

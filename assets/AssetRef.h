@@ -101,6 +101,10 @@ public:
     static QByteArray encodeArchive(const QList<Ptr>& assets);
     // The first asset of an archive, of its recorded kind; null for anything else.
     static Ptr decodeArchive(const QByteArray& bytes);
+    // The ids an archive names, in its order (at most kMaxArchiveIds entries read); none for
+    // anything that is not an archive. Drops resolve these against their own library.
+    static constexpr qsizetype kMaxArchiveIds = 4096;
+    static QList<quint64> idsFromArchive(const QByteArray& bytes);
     // New drag data holding the archive of the assets; the caller owns it.
     static QMimeData* createMimeData(const QList<Ptr>& assets);
     // The asset a drop carries ("com.Palund.ASSETREFDRAGTYPE"; an array gives its first), or null.

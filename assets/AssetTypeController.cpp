@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSet>
 
 namespace {
@@ -53,13 +54,14 @@ void AssetTypeController::sortMembers(NamedMutLockArray& list)
     list.lockSortUsing([](const AssetRef::Ptr& x, const AssetRef::Ptr& y) { return x->nameCompare(y.get()) < 0; });
 }
 
-AssetRef::Ptr AssetTypeController::duplicateAsset(const AssetRef::Ptr& asset)
+AssetRef::Ptr AssetTypeController::duplicateAsset(const AssetRef::Ptr& asset, const QString& name)
 {
     if (!asset)
         return nullptr;
     const AssetRef::Ptr c = asset->copy();
     c->setUniqueID(AssetRef::getUniqueIndex());
-    c->setName(QStringLiteral("%1.copy").arg(asset->name()));
+    // Named before it is added, saved and announced: no moment with a second asset of one name.
+    c->setName(name.isNull() ? QStringLiteral("%1.copy").arg(asset->name()) : name);
     c->setDeletable(true);
     _prepareCopy(*c);
     rawAssets_.lockAddObject(c);
@@ -97,8 +99,11 @@ void AssetTypeController::cleanMissingAssets()
 
 AssetRef::Ptr AssetTypeController::assetForDrop(const QMimeData* data) const
 {
-    const AssetRef::Ptr dropped = AssetRef::assetFromMimeData(data);
-    return dropped ? assetWithID(dropped->uniqueID()) : nullptr;
+    const QString type = QString::fromLatin1(AssetRef::kDragType);
+    if (!data || !data->hasFormat(type))
+        return nullptr;
+    const QList<quint64> ids = AssetRef::idsFromArchive(data->data(type));
+    return ids.isEmpty() ? nullptr : assetWithID(ids.first());
 }
 
 void AssetTypeController::removeFavorite(const NamedMutLockArray::Ptr& list)

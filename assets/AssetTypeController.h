@@ -78,9 +78,9 @@ public:
     NamedMutLockArray::Ptr addFavorite(const QString& name = QString());
 
     // ---- edits (main thread), each saved and announced
-    // A copy "<name>.copy" with a new id, deletable, in every favourite list that holds the
-    // original. Null for null.
-    AssetRef::Ptr duplicateAsset(const AssetRef::Ptr& asset);
+    // A copy named `name` (null: "<name>.copy") with a new id, deletable, in every favourite list
+    // that holds the original. Null for null.
+    AssetRef::Ptr duplicateAsset(const AssetRef::Ptr& asset, const QString& name = QString());
     // A deletable asset out of the library and every favourite list; others stay.
     void removeAsset(const AssetRef::Ptr& asset);
     // Every missing asset out of the library; favourite lists keep theirs until the next load.

@@ -1,10 +1,7 @@
 #include "project/ProjectParts.h"
 
 #include "app/services/TheApplication.h"
-#include "assets/AssetMgrCompModes.h"
-#include "assets/AssetMgrNumFX.h"
-#include "assets/AssetMgrTXTIMG.h"
-#include "assets/AssetMgrVidFX.h"
+#include "assets/AssetManager.h"
 #include "platform/files/PLFileReveal.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "media/library/PLFileManager.h"
@@ -156,10 +153,7 @@ ProjectFileManager::Parts application()
     };
     p.saveSideFiles = [] {
         // Every asset library, so the libraries are never older than a project that uses them.
-        AssetMgrCompModes::mainInstance()->saveLib();
-        AssetMgrNumFX::mainInstance()->saveLib();
-        AssetMgrTXTIMG::mainInstance()->saveLib();
-        AssetMgrVidFX::mainInstance()->saveLib();
+        AssetManager::saveAll();
         PLThumbnailCache::global()._save();
     };
 

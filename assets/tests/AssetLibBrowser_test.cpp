@@ -6,6 +6,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,35 @@ TEST_F(LibBrowser, DuplicatesNumberTheirCopiesAndJoinTheOriginalsFavorites)
     browser->deleteSelectedFavorite();
     EXPECT_FALSE(lib->favoriteNamed(s("Favorite 1")));
     EXPECT_TRUE(lib->assetWithName(s("Glow.copy 2"))) << "the list's assets stay";
+}
+
+// Records, at every save, whether the library held two assets of one name.
+class SaveWatchLib : public TestLib {
+public:
+    using TestLib::TestLib;
+    bool saveLib() const override
+    {
+        const QStringList held = names(assets());
+        if (QSet<QString>(held.begin(), held.end()).size() != held.size())
+            savedTwoOfOneName = true;
+        return TestLib::saveLib();
+    }
+    mutable bool savedTwoOfOneName = false;
+};
+
+TEST(LibBrowserDuplicate, NoSaveEverHoldsTwoAssetsOfOneName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SaveWatchLib lib(dir.filePath(s("lib")));
+    lib.loadAssets();
+    AssetLibBrowser browser(&lib);
+    const auto glow = lib.assetWithName(s("Glow"));
+    browser.duplicate({glow});
+    const auto second = browser.duplicate({glow});
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second.at(0)->name(), s("Glow.copy 2"));
+    EXPECT_FALSE(lib.savedTwoOfOneName);
 }
 
 TEST_F(LibBrowser, RenamesInUseEmptyOrOfFoundAssetsAreRefused)

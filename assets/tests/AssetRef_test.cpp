@@ -158,3 +158,38 @@ TEST(AssetRef, EqualityAndOrdering)
     EXPECT_GT(unnamed.nameCompare(&named), 0);
     EXPECT_LT(named.nameCompare(&unnamed), 0);
 }
+
+TEST(AssetRef, ArchiveIdsComeInOrderOnlyFromIntegerIdsAndNoFurtherThanTheBound)
+{
+    QCborMap textId;
+    textId.insert(QStringLiteral("uniqueID"), QStringLiteral("7"));
+    QCborMap id9;
+    id9.insert(QStringLiteral("uniqueID"), 9);
+    QCborArray many;
+    for (int i = 0; i < AssetRef::kMaxArchiveIds + 10; ++i) {
+        QCborMap m;
+        m.insert(QStringLiteral("uniqueID"), i);
+        many.append(m);
+    }
+    QList<quint64> firstBound;
+    for (int i = 0; i < AssetRef::kMaxArchiveIds; ++i)
+        firstBound << quint64(i);
+    const auto a = AssetRef::createWithType(AssetRef::ISF);
+    const auto b = AssetRef::createWithType(AssetRef::ISF);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QList<quint64> ids;
+    } cases[] = {
+        {"empty", QByteArray(), {}},
+        {"garbage", QByteArray("\xff\x00garbage", 9), {}},
+        {"a number", QCborValue(12).toCbor(), {}},
+        {"a text id", QCborValue(textId).toCbor(), {}},
+        {"one map", QCborValue(id9).toCbor(), {9}},
+        {"mixed array", QCborValue(QCborArray{1, textId, id9}).toCbor(), {9}},
+        {"an encoded drag", AssetRef::encodeArchive({a, b}), {a->uniqueID(), b->uniqueID()}},
+        {"more than the bound", QCborValue(many).toCbor(), firstBound},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AssetRef::idsFromArchive(c.bytes), c.ids) << c.what;
+}

@@ -1,6 +1,9 @@
 #include "platform/blend/MSLCompModeController.h"
 
+#include "platform/blend/MSLCompScene.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLMTLPipelineState.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +151,12 @@ QByteArray MSLCompModeController::glslFunctionsForMode(const QString& name) cons
     return hasCompModeNamed(name) ? glslFunctionLibrary() : QByteArray();
 }
 
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompModeController::stepPipelineOfAddedMode(const QString& name) const
+{
+    const Added* a = _added(name);
+    return a ? a->pipeline : nullptr;
+}
+
 QStringList MSLCompModeController::addCompModeDirectoryURL(const QString& folder)
 {
     QStringList made;
@@ -198,8 +207,19 @@ QStringList MSLCompModeController::addCompModeDirectoryURL(const QString& folder
         QString summary;
         if (source.startsWith(QLatin1String("//")))
             summary = source.section(QLatin1Char('\n'), 0, 0).mid(2).trimmed();
+        // Compiled here, off the render thread, in a context of the render device's share group.
+        const QByteArray function = source.toUtf8();
+        std::shared_ptr<PLMTLRenderPipelineState> pipeline;
+        QString error = QStringLiteral("no GL context to compile it in");
+        if (const PLGLContextGuard gl; gl)
+            pipeline = MSLCompScene::makeStepPipeline(name, glslFunctionLibrary() + '\n' + function + '\n', &error);
+        if (!pipeline) {
+            PLLog("\t\terr: blend file %s skipped: its program does not compile, %s", qPrintable(fi.filePath()),
+                  qPrintable(error));
+            continue;
+        }
         const int i = count_.load(std::memory_order_relaxed);
-        (*added_)[i] = Added{{name, summary}, source.toUtf8(), fi.absoluteFilePath()};
+        (*added_)[i] = Added{{name, summary}, function, fi.absoluteFilePath(), std::move(pipeline)};
         count_.store(i + 1, std::memory_order_release);
         made << name;
     }

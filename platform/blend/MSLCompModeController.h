@@ -9,13 +9,14 @@
 // defines the function vec4 <Name>(vec4 src, vec4 dst) and may use the built-in helpers; a first
 // line "// text" is its summary. A file is skipped (logged) when its name is no GLSL identifier,
 // starts with "pl" (the helpers' prefix), is a mode already known, is larger than 64 KiB, is not
-// UTF-8 or does not define its function. A file's function goes only into its own mode's shader,
-// so one that does not compile costs that mode alone. Modes are only ever added: a changed file
-// keeps the text first read until the next launch.
+// UTF-8, does not define its function, or its step program does not compile (or there is no GL
+// context to compile it in). The program is compiled as the file is read, so the render thread
+// never compiles or logs for an added mode, and a mode that does not compile is never listed.
+// Modes are only ever added: a changed file keeps the text first read until the next launch.
 //
 // Threads: the built-in list is fixed; added modes are published lock-free (readers on any
 // thread, the render thread included, never wait); addCompModeDirectoryURL on one thread at a time
-// (the main thread).
+// (the main thread; never the render thread).
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,6 +25,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
+
+class PLMTLRenderPipelineState;
 
 class MSLCompModeController {
 public:
@@ -52,6 +55,8 @@ public:
     // What a mode's shader needs: the built-in library, and for an added mode its own function.
     // Empty for an unknown name.
     QByteArray glslFunctionsForMode(const QString& name) const;
+    // An added mode's step program, compiled when its file was read; null for any other name.
+    std::shared_ptr<PLMTLRenderPipelineState> stepPipelineOfAddedMode(const QString& name) const;
 
     // Tests: a controller of its own (built-ins only).
     MSLCompModeController();
@@ -61,6 +66,7 @@ private:
         CompMode mode;
         QByteArray function;
         QString path;
+        std::shared_ptr<PLMTLRenderPipelineState> pipeline;
     };
     const Added* _added(const QString& name) const;
 

@@ -10,9 +10,9 @@ void MSLCompRecipeStep::setOpacity(float opacity)
     opacity_ = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
 }
 
-bool MSLCompRecipeStep::populateCompModeWithName(const QString& name)
+bool MSLCompRecipeStep::populateCompModeWithName(const QString& name, const MSLCompModeController* modes)
 {
-    if (!MSLCompModeController::global().hasCompModeNamed(name))
+    if (!(modes ? *modes : MSLCompModeController::global()).hasCompModeNamed(name))
         return false;
     compModeName_ = name;
     return true;

@@ -16,6 +16,8 @@ struct MSLCompRecipeVertex {
     float position[2] = {0.0f, 0.0f};
 };
 
+class MSLCompModeController;
+
 class MSLCompRecipeStep {
 public:
     MSLCompRecipeStep() = default;
@@ -25,8 +27,9 @@ public:
     // 0...1; NaN and values outside are clamped (NaN gives 0).
     float opacity() const { return opacity_; }
     void setOpacity(float opacity);
-    // The blend mode's name; false (and the name kept) for a name the mode list does not know.
-    bool populateCompModeWithName(const QString& name);
+    // The blend mode's name; false (and the name kept) for a name the mode list (the global one
+    // when null) does not know.
+    bool populateCompModeWithName(const QString& name, const MSLCompModeController* modes = nullptr);
     QString compModeName() const { return compModeName_; }
     // The rectangle's corners in strip order; a rectangle with a non-finite value is refused.
     bool populateVertexPositionsWithRect(const QRectF& rect);

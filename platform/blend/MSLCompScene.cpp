@@ -127,8 +127,8 @@ bool finiteRect(const QRectF& r)
 
 } // namespace
 
-MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant)
-    : device_(std::move(device)), variant_(variant)
+MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant, const MSLCompModeController* modes)
+    : device_(std::move(device)), variant_(variant), modes_(modes ? modes : &MSLCompModeController::global())
 {
 }
 
@@ -140,24 +140,31 @@ QByteArray MSLCompScene::stepFragmentSource(const QString& name)
     return QString::fromLatin1(kStepFrag).arg(name, QString::fromUtf8(functions)).toUtf8();
 }
 
-std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::pipelineForMode(const QString& name)
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::makeStepPipeline(const QString& name, const QByteArray& functions,
+                                                                         QString* error)
 {
-    const auto it = pipelines_.constFind(name);
-    if (it != pipelines_.constEnd())
-        return it.value();
-    const QByteArray frag = stepFragmentSource(name);
-    if (frag.isEmpty())
-        return nullptr;
     PLMTLRenderPipelineDescriptor d;
     d.vertexFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompStepVert"), PLMTLFunctionType::Vertex,
                                                        QByteArray(kStepVert));
-    d.fragmentFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompStepFrag") + name,
-                                                         PLMTLFunctionType::Fragment, frag);
+    d.fragmentFunction = std::make_shared<PLMTLFunction>(
+        QStringLiteral("MSLCompStepFrag") + name, PLMTLFunctionType::Fragment,
+        QString::fromLatin1(kStepFrag).arg(name, QString::fromUtf8(functions)).toUtf8());
     d.label = QStringLiteral("MSLCompScene ") + name;
-    QString error;
-    auto pipeline = PLMTLRenderPipelineState::create(d, &error);
-    if (!pipeline)
-        PLLog("ERR: unable to make PSO for %s, %s", qPrintable(name), qPrintable(error));
+    return PLMTLRenderPipelineState::create(d, error);
+}
+
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::pipelineForMode(const QString& name)
+{
+    // An added mode was compiled as its file was read: nothing to compile here.
+    if (auto added = modes_->stepPipelineOfAddedMode(name))
+        return added;
+    const auto it = pipelines_.constFind(name);
+    if (it != pipelines_.constEnd())
+        return it.value();
+    const QByteArray functions = modes_->glslFunctionsForMode(name);
+    if (functions.isEmpty())
+        return nullptr;
+    auto pipeline = makeStepPipeline(name, functions, nullptr);
     pipelines_.insert(name, pipeline);
     return pipeline;
 }
@@ -195,10 +202,7 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMod
     d.fragmentFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompBlendStageFrag") + name,
                                                          PLMTLFunctionType::Fragment, frag);
     d.label = QStringLiteral("MSLCompScene blend stage ") + name;
-    QString error;
-    auto pipeline = PLMTLRenderPipelineState::create(d, &error);
-    if (!pipeline)
-        PLLog("ERR: unable to make PSO for %s, %s", qPrintable(name), qPrintable(error));
+    auto pipeline = PLMTLRenderPipelineState::create(d, nullptr);
     blendStagePipelines_.insert(name, pipeline);
     return pipeline;
 }
@@ -262,8 +266,11 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         const QString mode = step->compModeName();
         const auto blendStage = opaqueBelow ? blendStagePipelineForMode(mode) : nullptr;
         const auto pipeline = blendStage ? blendStage : pipelineForMode(mode);
-        if (!pipeline)
+        if (!pipeline) {
+            if (modes_->hasCompModeNamed(mode))
+                skippedSteps_.fetch_add(1, std::memory_order_relaxed);
             continue;
+        }
         if (mode == QLatin1String("Minimum"))
             opaqueBelow = false;
         const QRectF S = image->srcRect();

@@ -12,14 +12,18 @@
 // misbehaves, never reads the texture it draws: a step over the whole target draws into a
 // second texture reading the first (and the composite moves there), a smaller step first
 // copies its area into the second texture and reads that.
-// Any thread; renders are serialised per scene. Programs are linked on first use of a mode.
+// Any thread; renders are serialised per scene. Added modes come with their programs compiled
+// (MSLCompModeController); a built-in's program is linked on first use. A render never logs: a
+// step whose program is missing is skipped and counted (skippedSteps).
 #include <QHash>
 #include <QRectF>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
+class MSLCompModeController;
 class MSLCompRecipe;
 class PLMTLCommandBuffer;
 class PLMTLDevice;
@@ -30,7 +34,8 @@ class MSLCompScene {
 public:
     enum class Variant { Primary, Fallback };
 
-    MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant);
+    // `modes`: where the steps' modes come from (the global controller when null); it outlives the scene.
+    MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant, const MSLCompModeController* modes = nullptr);
     MSLCompScene(const MSLCompScene&) = delete;
     MSLCompScene& operator=(const MSLCompScene&) = delete;
 
@@ -40,15 +45,22 @@ public:
     // False (logged "ERR: prereqs not met, %s") without recipe, target, command buffer or
     // device, or for canvas bounds that are empty or not finite. A step with no image, an
     // unknown mode, opacity 0 or non-finite vertices is skipped; a mode whose program does not
-    // link is skipped with a log line. The caller commits the command buffer.
+    // link is skipped and counted in skippedSteps. The caller commits the command buffer.
     bool renderRecipe(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds,
                       const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* inCommandBuffer);
     // Clears the whole texture to opaque black.
     bool renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                    PLMTLCommandBuffer* inCommandBuffer);
 
-    // The fragment source of a mode's step program, for tests and warm-up; empty when unknown.
+    // The fragment source of a mode's step program (global controller), for tests and warm-up;
+    // empty when unknown.
     static QByteArray stepFragmentSource(const QString& compModeName);
+    // Links the step program of a mode from its GLSL functions; null with `error` set when it
+    // does not compile. Needs a share-group context current; never on the render thread for a new mode.
+    static std::shared_ptr<PLMTLRenderPipelineState> makeStepPipeline(const QString& compModeName,
+                                                                      const QByteArray& functions, QString* error);
+    // Steps skipped because their mode's program was missing or failed to link (no log line on a render).
+    quint64 skippedSteps() const { return skippedSteps_.load(std::memory_order_relaxed); }
 
 private:
     std::shared_ptr<PLMTLRenderPipelineState> pipelineForMode(const QString& name);
@@ -57,6 +69,8 @@ private:
 
     const std::shared_ptr<PLMTLDevice> device_;
     const Variant variant_;
+    const MSLCompModeController* const modes_;
+    std::atomic<quint64> skippedSteps_{0};
     std::mutex lock_;   // one render at a time; guards pipelines_
     QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> pipelines_;   // null: failed to link
     QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> blendStagePipelines_;   // null: none

@@ -89,20 +89,21 @@ std::shared_ptr<PLMTLTextureImage> solidTexture(int w, int h, const QColor& c)
 }
 
 std::shared_ptr<MSLCompRecipeStep> step(const std::shared_ptr<PLMTLTextureImage>& img, const QString& mode,
-                                        float opacity, const QRectF& rect)
+                                        float opacity, const QRectF& rect, const MSLCompModeController* modes = nullptr)
 {
     auto s = std::make_shared<MSLCompRecipeStep>();
     s->setImg(img);
-    EXPECT_TRUE(s->populateCompModeWithName(mode)) << qPrintable(mode);
+    EXPECT_TRUE(s->populateCompModeWithName(mode, modes)) << qPrintable(mode);
     s->setOpacity(opacity);
     s->populateVertexPositionsWithRect(rect);
     return s;
 }
 
 // Renders the recipe into a new texture of `size` and reads it back (row 0 at the top).
-QImage render(Variant variant, const MSLCompRecipe& recipe, const QRectF& bounds, const QSize& size, bool* ok = nullptr)
+QImage render(Variant variant, const MSLCompRecipe& recipe, const QRectF& bounds, const QSize& size, bool* ok = nullptr,
+             const MSLCompModeController* modes = nullptr, quint64* skipped = nullptr)
 {
-    MSLCompScene scene(gputest::device(), variant);
+    MSLCompScene scene(gputest::device(), variant, modes);
     auto target = gputest::pool()->bgra8TexSized(QSizeF(size));
     auto cb = RenderProperties::global().renderQueue()->commandBuffer();
     const bool done = scene.renderRecipe(&recipe, bounds, target, cb.get());
@@ -110,6 +111,8 @@ QImage render(Variant variant, const MSLCompRecipe& recipe, const QRectF& bounds
         *ok = done;
     cb->commit();
     cb->waitUntilCompleted();
+    if (skipped)
+        *skipped = scene.skippedSteps();
     return CreateCGImageRefFromMTLTexture(target->texture()).convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -159,10 +162,10 @@ TEST_P(MSLCompSceneVariants, EveryModeMatchesItsFormulaOverAnOpaqueAndAHalfClear
     }
 }
 
-TEST_P(MSLCompSceneVariants, AModeReadFromAFolderBlendsAndOneThatDoesNotCompileCostsOnlyItself)
+TEST_P(MSLCompSceneVariants, AFolderModeThatDoesNotCompileIsLoggedAsReadAndNeverListedAndAGoodOneRendersSilently)
 {
     REQUIRE_GPU();
-    static QTemporaryDir dir;
+    QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const auto& [file, text] : {std::pair{"TakeBlueAsRed.glsl", "vec4 TakeBlueAsRed(vec4 s, vec4 d) { return vec4(s.b, 0.0, 0.0, 1.0); }"},
                                      std::pair{"Broken.glsl", "vec4 Broken(vec4 s, vec4 d) { return nonsense; }"}}) {
@@ -170,24 +173,29 @@ TEST_P(MSLCompSceneVariants, AModeReadFromAFolderBlendsAndOneThatDoesNotCompileC
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    MSLCompModeController::global().addCompModeDirectoryURL(dir.path());
-    ASSERT_TRUE(MSLCompModeController::global().hasCompModeNamed("TakeBlueAsRed"));
-    MSLCompRecipe recipe;
-    recipe.steps() << step(solidTexture(4, 4, QColor(0, 0, 255)), "TakeBlueAsRed", 1.0f, QRectF(0, 0, 4, 4));
-    bool ok = false;
-    QImage out = render(GetParam(), recipe, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
-    ASSERT_TRUE(ok);
-    expectNear(out.pixel(2, 2), {1.0, 0.0, 0.0, 1.0}, 2, "the folder's mode");
+    // A controller of the test's own, so later tests never see these modes.
+    MSLCompModeController modes;
+    {
+        PLLogCapture log;
+        EXPECT_EQ(modes.addCompModeDirectoryURL(dir.path()), QStringList{"TakeBlueAsRed"});
+        EXPECT_TRUE(log.has("Broken.glsl")) << "logged as the folder is read, not on a render";
+    }
+    EXPECT_FALSE(modes.hasCompModeNamed("Broken"));
+    EXPECT_FALSE(modes.compModeNames().contains("Broken"));
+    EXPECT_TRUE(modes.stepPipelineOfAddedMode("TakeBlueAsRed")) << "compiled as it was read";
 
     PLLogCapture log;
-    MSLCompRecipe broken;
-    broken.steps() << step(solidTexture(4, 4, Qt::green), "Broken", 1.0f, QRectF(0, 0, 4, 4));
-    render(GetParam(), broken, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
-    MSLCompRecipe built;
-    built.steps() << step(solidTexture(4, 4, Qt::green), "Addition", 1.0f, QRectF(0, 0, 4, 4));
-    out = render(GetParam(), built, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
+    MSLCompRecipe recipe;
+    recipe.steps() << step(solidTexture(4, 4, QColor(0, 0, 255)), "TakeBlueAsRed", 1.0f, QRectF(0, 0, 4, 4), &modes)
+                   << step(solidTexture(4, 4, Qt::green), "Addition", 0.5f, QRectF(0, 0, 4, 4), &modes);
+    bool ok = false;
+    quint64 skipped = 1;
+    const QImage out = render(GetParam(), recipe, QRectF(0, 0, 4, 4), QSize(4, 4), &ok, &modes, &skipped);
     ASSERT_TRUE(ok);
-    expectNear(out.pixel(2, 2), {0.0, 1.0, 0.0, 1.0}, 2, "a built-in after the broken mode");
+    expectNear(out.pixel(2, 2), {1.0, 0.5, 0.0, 1.0}, 2, "the folder's mode, then a built-in");
+    EXPECT_EQ(skipped, 0u);
+    EXPECT_EQ(log.total(), 0) << "a render never logs";
+    EXPECT_FALSE(MSLCompModeController::global().hasCompModeNamed("TakeBlueAsRed"));
 }
 
 TEST_P(MSLCompSceneVariants, TwoAdditionStepsAtKnownOpacitiesAddUpOnBlack)

@@ -1,6 +1,7 @@
 // Blend files read from a folder: which files become modes, what each mode's shader gets, and
-// that reading the folder again adds nothing.
+// that reading the folder again adds nothing. GL: a mode is listed only once its program compiled.
 #include "platform/blend/MSLCompModeController.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ void write(const QString& path, const QByteArray& text)
 
 TEST(MSLCompModeFolders, GoodFilesBecomeModesAndEveryOtherIsSkippedWithALogLine)
 {
+    REQUIRE_GPU();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString fn = QStringLiteral("vec4 %1(vec4 s, vec4 d) { return vec4(d.b, d.g, d.r, d.a); }\n");
