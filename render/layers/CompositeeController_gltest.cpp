@@ -5,6 +5,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/canvas/PLFrame.h"
+#include "control/routing/BoolNodeReceiver.h"
 #include "hosts/CIFilterHolder.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -27,6 +28,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -328,6 +330,82 @@ TEST_F(CompositeeControllerTest, PresetRoundTripRestoresTheComposition)
     EXPECT_EQ(other->compQuadQuad()->allocSafelyGetTopLeft()->point(), QPointF(3, 4));
     EXPECT_EQ(other->createLocalPresetSnapshot(), snap);
     other->prepareToBeDeleted();
+}
+
+// An item the preset does not hold comes back as a reset leaves it, whatever of it the user set
+// beside the value; the item then matches a new tab's.
+TEST_F(CompositeeControllerTest, RecallResetsAnItemAbsentFromThePresetBeyondItsValue)
+{
+    const QVariantMap preset = c->createLocalPresetSnapshot();
+    const auto slider = [](const std::shared_ptr<SliderUIObjectProtocol>& s) { return std::dynamic_pointer_cast<SliderUIObject>(s); };
+    const auto popUp = [](const std::shared_ptr<PopUpButtonUIObjectProtocol>& p) { return std::dynamic_pointer_cast<PopUpButtonUIObject>(p); };
+    auto fresh = CompositeeController::createWithLayer(nullptr);
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<PLUIObjectProtocol>(CompositeeController&)> item;
+        std::function<void()> set;
+        std::function<bool()> stillSet;
+    } cases[] = {
+        {"smoothing on X Position", [](CompositeeController& t) { return t.xPosItem(); },
+         [&] { slider(c->xPosItem())->setSmoothDuration(2.0); }, [&] { return slider(c->xPosItem())->smoothDuration() != 0.0; }},
+        {"a sender on Opacity", [](CompositeeController& t) { return t.alphaItem(); },
+         [&] { slider(c->alphaItem())->createNewSender(); }, [&] { return slider(c->alphaItem())->senderCount() != 0; }},
+        {"a receiver on Width's mark", [](CompositeeController& t) { return t.widthItem(); },
+         [&] { c->widthItem()->markArray().at(1)->nodeReceiver()->setSrcString(QStringLiteral("/OSC/comp/width/mark")); },
+         [&] { return !c->widthItem()->markArray().at(1)->nodeReceiver()->defaultState(); }},
+        {"a next-mark receiver on Y Position", [](CompositeeController& t) { return t.yPosItem(); },
+         [&] { slider(c->yPosItem())->marks().nextReceiver()->setSrcString(QStringLiteral("/OSC/comp/y/next")); },
+         [&] { return !slider(c->yPosItem())->marks().receiversInDefaultState(); }},
+        {"a sender on Size Mode", [](CompositeeController& t) { return t.sizeModeItem(); },
+         [&] { popUp(c->sizeModeItem())->createNewSender(); }, [&] { return popUp(c->sizeModeItem())->senderCount() != 0; }},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        cs.set();
+        ASSERT_TRUE(cs.stillSet());
+        c->loadLocalPresetSnapshot(preset);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(cs.stillSet());
+        EXPECT_EQ(cs.item(*c)->createSnapshot(), cs.item(*fresh)->createSnapshot());
+        EXPECT_EQ(c->createLocalPresetSnapshot(), preset);
+    }
+    fresh->prepareToBeDeleted();
+}
+
+// Items that differ from their default only in their value take it in place: the marks the panel
+// gave the sliders are the same objects afterwards.
+TEST_F(CompositeeControllerTest, RecallSetsOnlyTheValueOfAnItemThatDiffersInNothingElse)
+{
+    const QVariantMap preset = c->createLocalPresetSnapshot();
+    const auto marksOf = [](const std::shared_ptr<SliderUIObjectProtocol>& s) {
+        QList<const SliderUIObjectMark*> out;
+        for (const auto& m : s->markArray())
+            out.append(m.get());
+        return out;
+    };
+    const auto sliders = {c->xPosItem(), c->yPosItem(), c->widthItem(), c->heightItem(), c->alphaItem()};
+    QList<QList<const SliderUIObjectMark*>> marksBefore;
+    for (const auto& s : sliders) {
+        marksBefore.append(marksOf(s));
+        s->setDoubleValue(0.2, true);
+    }
+    chooseSizeMode(2);
+    choosePosMode(1);
+
+    c->loadLocalPresetSnapshot(preset);
+    QCoreApplication::processEvents();
+    qsizetype i = 0;
+    for (const auto& s : sliders) {
+        SCOPED_TRACE(s->sliderName().toStdString());
+        EXPECT_DOUBLE_EQ(s->doubleValue(), s->defaultValue());
+        EXPECT_EQ(marksOf(s), marksBefore.at(i++));
+    }
+    EXPECT_EQ(c->sizeModeItem()->indexOfSelectedItem(), 0);
+    EXPECT_EQ(c->posModeItem()->indexOfSelectedItem(), 0);
+    EXPECT_EQ(c->compositee()->sizeMode(), 0);
+    EXPECT_EQ(c->posMode(), 0);
+    EXPECT_DOUBLE_EQ(c->compositee()->opacity(), 1.0);
+    EXPECT_EQ(c->createLocalPresetSnapshot(), preset);
 }
 
 TEST_F(CompositeeControllerTest, RestoreContentOffLoadsNothingButTheBase)

@@ -1,5 +1,6 @@
 #include "render/layers/CompositeeLocalPresets.h"
 
+#include "control/routing/BoolNodeReceiver.h"
 #include "hosts/CIFilterHolder.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/CompositeeItems.h"
@@ -8,6 +9,9 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,6 +37,45 @@ bool sliderAtDefault(const std::shared_ptr<SliderUIObjectProtocol>& item, qsizet
         return true;
     return !item->usingAReceiver() && item->doubleValue() == item->defaultValue() && item->minEnv() == 0.0
         && item->maxEnv() == 1.0 && item->markArray().size() == panelMarks;
+}
+
+// Everything a reset clears but the value is already at its default, with the marks being the
+// panel's own (where it puts them, no receivers); then setting the value equals a reset.
+bool sliderDefaultButValue(const std::shared_ptr<SliderUIObjectProtocol>& item, const QList<double>& panelMarks)
+{
+    const auto s = std::dynamic_pointer_cast<SliderUIObject>(item);
+    if (!s)
+        return item && item->defaultState();
+    if (s->receiverCount() != 0 || s->senderCount() != 0 || s->presetArrayCount() != 0 || s->smoothUseGlobalDuration()
+        || s->smoothDuration() != 0.0 || !s->nudgeArray().isEmpty() || !s->nudgeLoopFlag() || !s->marks().receiversInDefaultState()
+        || s->minEnv() != 0.0 || s->maxEnv() != 1.0)
+        return false;
+    const auto marks = s->markArray();
+    if (marks.size() != panelMarks.size())
+        return false;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const auto& m = marks.at(i);
+        const double want = panelMarks.at(i);
+        if (!m || std::abs(m->markValue() - want) > 1e-9 * std::max(1.0, std::abs(want)))
+            return false;
+        if (const auto r = m->nodeReceiver(); r && !r->defaultState())
+            return false;
+    }
+    return true;
+}
+
+// As a reset would leave it but perhaps for the selection.
+bool popUpDefaultButSelection(const std::shared_ptr<PopUpButtonUIObjectProtocol>& item)
+{
+    const auto p = std::dynamic_pointer_cast<PopUpButtonUIObject>(item);
+    if (!p)
+        return item && item->defaultState();
+    if (!p->PLUIObject::defaultState())
+        return false;
+    QVariantMap navKeys;
+    if (const auto nav = p->navigation())
+        nav->writeSnapshot(navKeys);
+    return navKeys.isEmpty();
 }
 
 } // namespace
@@ -123,8 +166,7 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
     const auto entry = [&](const char* key) { return snapshot.value(QString::fromLatin1(key)); };
     // An item that already holds what the snapshot says is left alone: a preset recall over a
     // layer that exists would otherwise rebuild its marks and receivers for nothing.
-    // An absent entry means the item was at its default by the test the snapshot used; an item
-    // that passes it now stays (a reset would rebuild the panel's marks and bang a pop-up).
+    // Without an entry, an item `atDefault` says is already there stays as it is.
     const auto loadItem = [&](const char* key, const std::shared_ptr<PLUIObjectProtocol>& item, bool atDefault) {
         if (!item)
             return;
@@ -137,27 +179,47 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
             item->resetToDefault(true);
         }
     };
-    // A slider that differs from its default only in its value takes the value in place.
-    const auto loadSlider = [&](const char* key, const std::shared_ptr<SliderUIObjectProtocol>& item, qsizetype marks) {
-        if (item && !isMap(entry(key)) && !item->defaultState() && !item->usingAReceiver() && item->minEnv() == 0.0
-            && item->maxEnv() == 1.0 && item->markArray().size() == marks) {
+    // An absent slider takes its default value in place when nothing else of it differs from a
+    // reset's result; otherwise it is reset and the panel's marks come back below.
+    const auto loadSlider = [&](const char* key, const std::shared_ptr<SliderUIObjectProtocol>& item, const QList<double>& panelMarks) {
+        if (!item)
+            return;
+        if (isMap(entry(key))) {
+            loadItem(key, item, false);
+        } else if (sliderDefaultButValue(item, panelMarks)) {
             if (item->doubleValue() != item->defaultValue())
                 item->setDoubleValue(item->defaultValue(), true);
-            return;
+        } else {
+            item->resetToDefault(true);
         }
-        loadItem(key, item, sliderAtDefault(item, marks));
     };
+    // An absent pop-up that differs from a reset's result only in its selection selects its default
+    // (a reset would clear it and the action pick that same entry).
     const auto loadPopUp = [&](const char* key, const std::shared_ptr<PopUpButtonUIObjectProtocol>& item, qint64 defaultIndex) {
-        loadItem(key, item, popUpAtDefault(item, defaultIndex));
+        if (!item)
+            return;
+        if (isMap(entry(key))) {
+            loadItem(key, item, false);
+        } else if (popUpDefaultButSelection(item) && defaultIndex >= 0) {
+            const qint64 selected = item->indexOfSelectedItem();
+            if (selected >= 0 && selected != defaultIndex)
+                item->selectItemAtIndex(defaultIndex, true);
+        } else {
+            item->resetToDefault(true);
+        }
     };
+    const auto posMarks = [](const std::shared_ptr<SliderUIObjectProtocol>& s) {
+        return s ? QList<double>{s->convertValToRanged(0.5)} : QList<double>();
+    };
+    const QList<double> sizeMarks{0.5, 1.0};
     // 1.
     if (items.quadRect && isMap(entry("compQuadRect")) && items.quadRect->createSnapshot() != entry("compQuadRect").toMap())
         items.quadRect->loadSnapshot(entry("compQuadRect").toMap());
     // 2.
-    loadSlider("xPos", items.xPos, 1);
-    loadSlider("yPos", items.yPos, 1);
-    loadSlider("width", items.width, 2);
-    loadSlider("height", items.height, 2);
+    loadSlider("xPos", items.xPos, posMarks(items.xPos));
+    loadSlider("yPos", items.yPos, posMarks(items.yPos));
+    loadSlider("width", items.width, sizeMarks);
+    loadSlider("height", items.height, sizeMarks);
     loadPopUp("posMode", items.posMode, 0);
     loadPopUp("sizeMode", items.sizeMode, 0);
     if (items.compMode)
@@ -187,7 +249,7 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
         }
     }
     // 8.
-    loadSlider("opacity", items.alpha, 0);
+    loadSlider("opacity", items.alpha, {});
     // 9. The mode was applied in step 2, so its panel takes these.
     if (isMap(entry("compUI")) && compositee->compMode() == CompModeKind::coreImage) {
         if (const auto ci = compositee->ciCompHolder(); ci && ci->uiItemCount() > 0)
