@@ -372,6 +372,26 @@ TEST_F(CompositeeControllerTest, RecallResetsAnItemAbsentFromThePresetBeyondItsV
     fresh->prepareToBeDeleted();
 }
 
+// A preset taken while a slider smooths or a pop-up sends at its default value keeps that setting:
+// left out of the preset, the recall's reset would drop it.
+TEST_F(CompositeeControllerTest, APresetKeepsASettingOfAnItemAtItsDefaultValue)
+{
+    const auto slider = std::dynamic_pointer_cast<SliderUIObject>(c->xPosItem());
+    const auto popUp = std::dynamic_pointer_cast<PopUpButtonUIObject>(c->sizeModeItem());
+    ASSERT_TRUE(slider && popUp);
+    slider->setSmoothDuration(2.0);
+    popUp->createNewSender();
+    const QVariantMap preset = c->createLocalPresetSnapshot();
+    slider->setSmoothDuration(0.0);
+    popUp->resetToDefault(true);
+    ASSERT_EQ(popUp->senderCount(), 0);
+    c->loadLocalPresetSnapshot(preset);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slider->smoothDuration(), 2.0);
+    EXPECT_EQ(popUp->senderCount(), 1);
+    EXPECT_EQ(c->createLocalPresetSnapshot(), preset);
+}
+
 // Items that differ from their default only in their value take it in place: the marks the panel
 // gave the sliders are the same objects afterwards.
 TEST_F(CompositeeControllerTest, RecallSetsOnlyTheValueOfAnItemThatDiffersInNothingElse)

@@ -78,6 +78,13 @@ bool popUpDefaultButSelection(const std::shared_ptr<PopUpButtonUIObjectProtocol>
     return navKeys.isEmpty();
 }
 
+// Where the panel puts its marks: the middle of a position slider, half and full size.
+QList<double> positionMarks(const std::shared_ptr<SliderUIObjectProtocol>& s)
+{
+    return s ? QList<double>{s->convertValToRanged(0.5)} : QList<double>();
+}
+const QList<double> kSizeMarks{0.5, 1.0};
+
 } // namespace
 
 std::pair<QVariantMap, QVariantMap> CompositeeLocalPresets::tabViewSnapshots() const
@@ -116,16 +123,18 @@ QVariantMap CompositeeLocalPresets::createSnapshot() const
         if (item && !item->defaultState())
             snap.insert(QString::fromLatin1(key), item->createSnapshot());
     };
-    const auto addSlider = [&](const char* key, const std::shared_ptr<SliderUIObjectProtocol>& item, qsizetype marks) {
-        if (item && !sliderAtDefault(item, marks))
+    // Left out only when a recall's reset gives it back whole: a slider that smooths or sends at
+    // its default value is kept, or recalling the preset would drop those settings.
+    const auto addSlider = [&](const char* key, const std::shared_ptr<SliderUIObjectProtocol>& item, const QList<double>& panelMarks) {
+        if (item && !item->defaultState() && !(sliderAtDefault(item, panelMarks.size()) && sliderDefaultButValue(item, panelMarks)))
             snap.insert(QString::fromLatin1(key), item->createSnapshot());
     };
-    addSlider("xPos", items.xPos, 1);
-    addSlider("yPos", items.yPos, 1);
-    addSlider("width", items.width, 2);
-    addSlider("height", items.height, 2);
+    addSlider("xPos", items.xPos, positionMarks(items.xPos));
+    addSlider("yPos", items.yPos, positionMarks(items.yPos));
+    addSlider("width", items.width, kSizeMarks);
+    addSlider("height", items.height, kSizeMarks);
     const auto addPopUp = [&](const char* key, const std::shared_ptr<PopUpButtonUIObjectProtocol>& item, qint64 defaultIndex) {
-        if (item && !popUpAtDefault(item, defaultIndex))
+        if (item && !(popUpAtDefault(item, defaultIndex) && (item->defaultState() || popUpDefaultButSelection(item))))
             snap.insert(QString::fromLatin1(key), item->createSnapshot());
     };
     addPopUp("posMode", items.posMode, 0);
@@ -208,18 +217,14 @@ void CompositeeLocalPresets::loadSnapshot(const QVariantMap& snapshot)
             item->resetToDefault(true);
         }
     };
-    const auto posMarks = [](const std::shared_ptr<SliderUIObjectProtocol>& s) {
-        return s ? QList<double>{s->convertValToRanged(0.5)} : QList<double>();
-    };
-    const QList<double> sizeMarks{0.5, 1.0};
     // 1.
     if (items.quadRect && isMap(entry("compQuadRect")) && items.quadRect->createSnapshot() != entry("compQuadRect").toMap())
         items.quadRect->loadSnapshot(entry("compQuadRect").toMap());
     // 2.
-    loadSlider("xPos", items.xPos, posMarks(items.xPos));
-    loadSlider("yPos", items.yPos, posMarks(items.yPos));
-    loadSlider("width", items.width, sizeMarks);
-    loadSlider("height", items.height, sizeMarks);
+    loadSlider("xPos", items.xPos, positionMarks(items.xPos));
+    loadSlider("yPos", items.yPos, positionMarks(items.yPos));
+    loadSlider("width", items.width, kSizeMarks);
+    loadSlider("height", items.height, kSizeMarks);
     loadPopUp("posMode", items.posMode, 0);
     loadPopUp("sizeMode", items.sizeMode, 0);
     if (items.compMode)
