@@ -161,7 +161,7 @@ QVariantMap CompositeeLocalPresets::createSnapshot() const
     // A Quartz Composer mode has no settings panel here, so it never writes "compUI".
     if (items.rectElement)
         addMap("crop", items.rectElement->createSnapshot());
-    addSlider("opacity", items.alpha, 0);
+    addSlider("opacity", items.alpha, {});
     addItem("hideButt", items.hide);
     return snap;
 }
