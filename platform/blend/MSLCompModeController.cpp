@@ -208,15 +208,18 @@ QStringList MSLCompModeController::addCompModeDirectoryURL(const QString& folder
         if (source.startsWith(QLatin1String("//")))
             summary = source.section(QLatin1Char('\n'), 0, 0).mid(2).trimmed();
         // Compiled here, off the render thread, in a context of the render device's share group.
+        // Read before the render device exists (the launch reads the libraries first), it is
+        // compiled at its first use as the built-in modes are, and a failure there only skips it.
         const QByteArray function = source.toUtf8();
         std::shared_ptr<PLMTLRenderPipelineState> pipeline;
-        QString error = QStringLiteral("no GL context to compile it in");
-        if (const PLGLContextGuard gl; gl)
+        if (const PLGLContextGuard gl; gl) {
+            QString error;
             pipeline = MSLCompScene::makeStepPipeline(name, glslFunctionLibrary() + '\n' + function + '\n', &error);
-        if (!pipeline) {
-            PLLog("\t\terr: blend file %s skipped: its program does not compile, %s", qPrintable(fi.filePath()),
-                  qPrintable(error));
-            continue;
+            if (!pipeline) {
+                PLLog("\t\terr: blend file %s skipped: its program does not compile, %s", qPrintable(fi.filePath()),
+                      qPrintable(error));
+                continue;
+            }
         }
         const int i = count_.load(std::memory_order_relaxed);
         (*added_)[i] = Added{{name, summary}, function, fi.absoluteFilePath(), std::move(pipeline)};

@@ -9,9 +9,11 @@
 // defines the function vec4 <Name>(vec4 src, vec4 dst) and may use the built-in helpers; a first
 // line "// text" is its summary. A file is skipped (logged) when its name is no GLSL identifier,
 // starts with "pl" (the helpers' prefix), is a mode already known, is larger than 64 KiB, is not
-// UTF-8, does not define its function, or its step program does not compile (or there is no GL
-// context to compile it in). The program is compiled as the file is read, so the render thread
-// never compiles or logs for an added mode, and a mode that does not compile is never listed.
+// UTF-8, does not define its function, or its step program does not compile. The program is
+// compiled as the file is read, so the render thread never compiles or logs for it and a mode
+// that does not compile is never listed; a folder read before the render device exists (the
+// launch reads the libraries first) leaves its modes to be compiled at first use, as the built-in
+// modes are, where a failure only skips the step.
 // Modes are only ever added: a changed file keeps the text first read until the next launch.
 //
 // Threads: the built-in list is fixed; added modes are published lock-free (readers on any
@@ -55,7 +57,8 @@ public:
     // What a mode's shader needs: the built-in library, and for an added mode its own function.
     // Empty for an unknown name.
     QByteArray glslFunctionsForMode(const QString& name) const;
-    // An added mode's step program, compiled when its file was read; null for any other name.
+    // An added mode's step program, compiled when its file was read; null for any other name or
+    // one read before the render device existed.
     std::shared_ptr<PLMTLRenderPipelineState> stepPipelineOfAddedMode(const QString& name) const;
 
     // Tests: a controller of its own (built-ins only).
