@@ -167,11 +167,14 @@ class CrashReport(AppCase):
         again.stop()
         self.assertEqual(again.read_defaults().get("crashReporterEmail"), "me@example.test")
         again_reports = os.path.join(again.data, "Mirx", "Crash Reports")
-        with open(os.path.join(again_reports, "feedback-%d.txt" % crashed.pid)) as f:
+        # Named by the crash record and its time, so a reused pid keeps older answers.
+        kept = glob.glob(os.path.join(again_reports, "feedback-crash-%d-*.txt" % crashed.pid))
+        self.assertEqual(len(kept), 1, "one answer beside the record (found %r)" % os.listdir(again_reports))
+        with open(kept[0]) as f:
             feedback = f.read()
         self.assertIn("email: me@example.test", feedback)
         self.assertIn("it crashed on launch", feedback)
-        self.assertEqual(os.stat(os.path.join(again_reports, "feedback-%d.txt" % crashed.pid)).st_mode & 0o777, 0o600)
+        self.assertEqual(os.stat(kept[0]).st_mode & 0o777, 0o600)
         self.assertEqual(glob.glob(os.path.join(again_reports, "crash-*[0-9].txt")), [], "shown once")
 
 
