@@ -84,7 +84,9 @@ void PLGIFFile::threadedLoadMethod()
 {
     PLFile::threadedLoadMethod();
     setGIFPlayerItem(nullptr);
-    setLoadFailure(QString());
+    // The reason of an earlier refusal stays until this load knows better: cleared here, a
+    // preview reading the node meanwhile would show nothing, and the same refusal again is no
+    // news its delegates are told of.
     if (deleted())
         return;
     const QString path = filePath();
@@ -104,6 +106,7 @@ void PLGIFFile::threadedLoadMethod()
         return;
     }
     if (item && item->frameCount() > 0) {
+        setLoadFailure(QString());
         setGIFPlayerItem(item);
         const double seconds = item->durationSeconds();
         const QSizeF size = item->presentationSize();
