@@ -372,8 +372,14 @@ CSVariableDict CSExpressionGraph::generateVarDict(const CSItemList& items) const
 
 const CSExpressionList CSExpressionGraph::exprArray() const
 {
+    // A copy of its own, not one sharing the list's storage: the pass reads it on its queue
+    // while main edits the list, and Qt's check for a shared copy orders nothing.
     std::shared_lock lock(_arrayLock);
-    return _exprArray;
+    CSExpressionList copy;
+    copy.reserve(_exprArray.size());
+    for (const auto& e : _exprArray)
+        copy.append(e);
+    return copy;
 }
 
 QStringList CSExpressionGraph::exprKeyArray() const

@@ -137,8 +137,8 @@ std::shared_ptr<CSExpressionGraph> csConnectExpressionGraph(const std::shared_pt
             const auto v = weak.lock();
             if (!v)
                 return items;
-            // Read as const: detaching the copy would read the elements unordered with main's edits.
-            const UIBuilderItemList all = v->itemArray();
+            // A copy of its own: one sharing the list's storage would be read unordered with main's edits.
+            const auto all = v->itemArrayUnshared();
             items.reserve(std::size_t(all.size()));
             for (const auto& item : all)
                 if (auto side = std::dynamic_pointer_cast<ControlSurfaceItem>(item))

@@ -341,6 +341,7 @@ void UIBuilder::deleteItemsWithKeys(const QStringList& keys)
 // ---- lists
 
 UIBuilderItemList UIBuilder::itemArray() const { return lists_.items(); }
+std::vector<std::shared_ptr<UIBuilderItem>> UIBuilder::itemArrayUnshared() const { return lists_.itemsUnshared(); }
 QStringList UIBuilder::itemKeyArray() const { return lists_.keys(); }
 std::int32_t UIBuilder::itemCount() const { return lists_.count(); }
 UIBuilderItemList UIBuilder::dedTapInputs() const { return lists_.dedTapInputs(); }

@@ -267,6 +267,8 @@ public:
 
     // ---- the lists (copies)
     UIBuilderItemList itemArray() const;
+    // The items as a copy of their own (see UIBuilderItemLists::itemsUnshared): for other threads.
+    std::vector<std::shared_ptr<UIBuilderItem>> itemArrayUnshared() const;
     QStringList itemKeyArray() const;
     std::int32_t itemCount() const;
     UIBuilderItemList dedTapInputs() const;

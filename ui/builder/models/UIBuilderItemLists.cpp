@@ -156,6 +156,12 @@ UIBuilderItemLists::ItemList UIBuilderItemLists::items() const
     return items_;
 }
 
+std::vector<std::shared_ptr<UIBuilderItem>> UIBuilderItemLists::itemsUnshared() const
+{
+    std::shared_lock<std::shared_mutex> lock(itemLock_);
+    return std::vector<std::shared_ptr<UIBuilderItem>>(items_.cbegin(), items_.cend());
+}
+
 QStringList UIBuilderItemLists::keys() const
 {
     std::shared_lock<std::shared_mutex> lock(keyLock_);

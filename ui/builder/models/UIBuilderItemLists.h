@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <mutex>
 #include <shared_mutex>
 
@@ -52,6 +53,9 @@ public:
     void moveTo(const UIBuilderItem* item, const QString& key, qsizetype index);
 
     ItemList items() const;
+    // The items copied one by one under the lock: for a reader on another thread, whose copy must
+    // not share the list's storage with main's edits.
+    std::vector<std::shared_ptr<UIBuilderItem>> itemsUnshared() const;
     QStringList keys() const;
     std::int32_t count() const;
     ItemList dedTapInputs() const;
