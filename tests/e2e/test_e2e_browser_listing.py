@@ -12,7 +12,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_e2e_file_browser as browser  # noqa: E402
-from mirx_e2e import AppCase, wait_for, wait_for_plist  # noqa: E402
+from mirx_e2e import AppCase, wait_for, wait_for_plist, xdotool  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
 FILES = 100000
@@ -54,6 +54,10 @@ class RefusedGIF(browser.FileBrowserCase):
         self.open_window()
         self.command(op="go", path=folder)
         self.wait_state(lambda s: s.get("currentPath") == folder and "huge.gif" in s.get("rows", []), "the GIF listed")
+        # With no window manager a window opened later (the output) may cover the browser's rows:
+        # the browser is brought forward first, as a performer would.
+        xdotool("search", "--name", "^File Browser$", "windowraise")
+        time.sleep(0.5)
         self.screen.click_widget("the GIF's row", **{"window": "File Browser", "class": "row", "text": "huge.gif"})
         self.wait_state(lambda s: s.get("preview") == os.path.join(folder, "huge.gif"), "the GIF in the preview")
         self.screen.find("the reason under the preview",
