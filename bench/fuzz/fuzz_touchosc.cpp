@@ -12,23 +12,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArray bytes = fuzz::bytes(data + 1, size - 1);
     PLError error;
-    std::optional<QVariantMap> spec;
+    std::optional<QVariantMap> layout;
     if (data[0] & 1) {
         const auto xml = TouchOSCParser::inflateZlibData(bytes, &error);
         if (xml) {
             fuzz::check(xml->size() <= TouchOSCParser::kMaxXMLBytes);
-            spec = TouchOSCParser::buildSpecFromV5InflatedXMLData(*xml, QStringLiteral("f.tosc"), &error);
+            layout = TouchOSCParser::buildLayoutFromV5InflatedXMLData(*xml, QStringLiteral("f.tosc"), &error);
         }
     } else {
-        spec = TouchOSCParser::buildSpecFromZipData(bytes, &error);
+        layout = TouchOSCParser::buildLayoutFromZipData(bytes, &error);
     }
-    if (!spec) {
+    if (!layout) {
         fuzz::check(error.domain == QLatin1String(TouchOSCParser::kErrorDomain) && error.code > 0);
         return 0;
     }
     const TouchOSCImportOptions options{true, (data[0] & 2) != 0, (data[0] & 4) != 0, QStringLiteral("out")};
-    for (const QVariant& p : spec->value(TouchOSCSpec::kPages).toList()) {
-        const QVariantList items = p.toMap().value(TouchOSCSpec::kPageItems).toList();
+    for (const QVariant& p : layout->value(TouchOSCLayout::kPages).toList()) {
+        const QVariantList items = p.toMap().value(TouchOSCLayout::kPageItems).toList();
         fuzz::check(items.size() <= TouchOSCParser::kMaxControlsPerPage);
         for (const QVariant& v : items) {
             const TouchOSCItemBuild b = touchOSCItemBuild(v.toMap(), options);

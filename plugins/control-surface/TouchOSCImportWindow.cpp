@@ -131,8 +131,8 @@ void TouchOSCImportWindowController::_parseAndPresentSettingsForPath(const QStri
 {
     static const char* const method = "-[TouchOSCImportWindowController _parseAndPresentSettingsForPath:]";
     PLError error;
-    const auto spec = TouchOSCParser::parseLayoutAtPath(path, &error);
-    if (!spec) {
+    const auto layout = TouchOSCParser::parseLayoutAtPath(path, &error);
+    if (!layout) {
         QString text = error.userInfo.value(QStringLiteral("NSLocalizedDescription")).toString();
         if (text.isEmpty())
             text = QStringLiteral("Unknown error parsing TouchOSC layout file.");
@@ -140,7 +140,7 @@ void TouchOSCImportWindowController::_parseAndPresentSettingsForPath(const QStri
         _fireDismissHandler();
         return;
     }
-    importSpec_ = *spec;
+    importLayout_ = *layout;
     if (!_loadWindow()) {
         PLLog("\t\terr: couldn't load TouchOSC import window nib, %s", method);
         _fireDismissHandler();
@@ -227,11 +227,11 @@ bool TouchOSCImportWindowController::_loadWindow()
 
 void TouchOSCImportWindowController::refreshTOSCImportPanel()
 {
-    if (!importSpec_ || !window_)
+    if (!importLayout_ || !window_)
         return;
     QStringList names;
-    for (const QVariant& p : importSpec_->value(TouchOSCSpec::kPages).toList()) {
-        const QVariant n = p.toMap().value(TouchOSCSpec::kPageName);
+    for (const QVariant& p : importLayout_->value(TouchOSCLayout::kPages).toList()) {
+        const QVariant n = p.toMap().value(TouchOSCLayout::kPageName);
         if (n.typeId() == QMetaType::QString)
             names << n.toString();
     }
@@ -278,7 +278,7 @@ void TouchOSCImportWindowController::oscOutputsChangedNotification()
 
 void TouchOSCImportWindowController::toscImportClicked()
 {
-    if (!importSpec_) {
+    if (!importLayout_) {
         _endSheet(-1001);
         return;
     }
@@ -298,16 +298,16 @@ void TouchOSCImportWindowController::toscImportClicked()
     }
     std::optional<QVariantMap> page;
     const QString chosen = toscPagePUB_ ? toscPagePUB_->currentText() : QString();
-    for (const QVariant& p : importSpec_->value(TouchOSCSpec::kPages).toList())
-        if (p.toMap().value(TouchOSCSpec::kPageName).toString() == chosen) {
+    for (const QVariant& p : importLayout_->value(TouchOSCLayout::kPages).toList())
+        if (p.toMap().value(TouchOSCLayout::kPageName).toString() == chosen) {
             page = p.toMap();
             break;
         }
     const auto view = targetCSV_.lock();
     if (page && view)
-        loadTouchOSCImportLayoutSpecPage(*view, *page, TouchOSCImportOptions{receivers, ignore, echo, echoTitle});
+        loadTouchOSCImportLayoutPage(*view, *page, TouchOSCImportOptions{receivers, ignore, echo, echoTitle});
     else
-        PLLog("\t\terr: missing page spec or csv at import time, %s", "-[TouchOSCImportWindowController toscImportClicked:]");
+        PLLog("\t\terr: missing page layout or csv at import time, %s", "-[TouchOSCImportWindowController toscImportClicked:]");
     _endSheet(1);
 }
 

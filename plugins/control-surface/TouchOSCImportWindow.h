@@ -55,7 +55,7 @@ private:
     void _fireDismissHandler();
 
     std::weak_ptr<ControlSurfaceView> targetCSV_;
-    std::optional<QVariantMap> importSpec_;
+    std::optional<QVariantMap> importLayout_;
     std::function<void()> dismissHandler_;
     QPointer<QWidget> host_;
     QPointer<QFileDialog> openPanel_;

@@ -8,9 +8,9 @@
 #include <QMetaObject>
 #include <QThread>
 
-using namespace TouchOSCSpec;
+using namespace TouchOSCLayout;
 
-void loadTouchOSCImportLayoutSpecPage(ControlSurfaceView& view, const QVariantMap& page, const TouchOSCImportOptions& options)
+void loadTouchOSCImportLayoutPage(ControlSurfaceView& view, const QVariantMap& page, const TouchOSCImportOptions& options)
 {
     view.clearInterface();
     for (int i = 0; i < 4 && view.gridRotate() != 0; ++i)

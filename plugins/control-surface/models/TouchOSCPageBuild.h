@@ -9,4 +9,4 @@
 
 class ControlSurfaceView;
 
-void loadTouchOSCImportLayoutSpecPage(ControlSurfaceView& view, const QVariantMap& page, const TouchOSCImportOptions& options);
+void loadTouchOSCImportLayoutPage(ControlSurfaceView& view, const QVariantMap& page, const TouchOSCImportOptions& options);

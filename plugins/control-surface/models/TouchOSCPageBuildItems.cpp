@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace TouchOSCSpec;
+using namespace TouchOSCLayout;
 
 QString num(double v) { return QString::number(v, 'g', 17); }
 QString rectString(const QRectF& r)
@@ -19,7 +19,7 @@ QString rectString(const QRectF& r)
 }
 
 // An integer from the item description, within what the groups can hold.
-std::optional<int> specInt(const QVariantMap& item, const QString& key)
+std::optional<int> itemInt(const QVariantMap& item, const QString& key)
 {
     const auto v = PLSnapshotValue::integer(item.value(key), -1000000, 1000000);
     if (!v)
@@ -108,7 +108,7 @@ TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImpor
         out.classTag = QStringLiteral("MultiSliderElement");
         const bool horizontal = PLSnapshotValue::string(item.value(kItemOrientation)).value_or(QString()) == QLatin1String("h");
         int count = 1;
-        if (const auto n = specInt(item, kItemSliderCount))
+        if (const auto n = itemInt(item, kItemSliderCount))
             count = *n < 1 ? 5 : std::min(*n, TouchOSCParser::kMaxSide);
         s.insert(QStringLiteral("publishNorm"), true);
         s.insert(QStringLiteral("sendEnabled"), true);
@@ -119,7 +119,7 @@ TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImpor
             g.insert(QStringLiteral("min"), *minR);
             g.insert(QStringLiteral("max"), *maxR);
         }
-        if (specInt(item, kItemCentered).value_or(0) > 0) {
+        if (itemInt(item, kItemCentered).value_or(0) > 0) {
             s.insert(QStringLiteral("fill"), 0.5);
             g.insert(QStringLiteral("fill"), 0.5);
         }
@@ -139,8 +139,8 @@ TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImpor
         s.insert(QStringLiteral("msg"), g);
     } else if (*kind == kTypeMultiButton) {
         out.classTag = QStringLiteral("MultiButtonElement");
-        const int cols = std::clamp(specInt(item, kItemColumns).value_or(1), 1, TouchOSCParser::kMaxSide);
-        int rows = std::clamp(specInt(item, kItemRows).value_or(1), 1, TouchOSCParser::kMaxSide);
+        const int cols = std::clamp(itemInt(item, kItemColumns).value_or(1), 1, TouchOSCParser::kMaxSide);
+        int rows = std::clamp(itemInt(item, kItemRows).value_or(1), 1, TouchOSCParser::kMaxSide);
         rows = std::min(rows, std::max(1, TouchOSCParser::kMaxCells / cols));
         const bool indexNaming = item.contains(kItemGridNaming);
         s.insert(QStringLiteral("sendEnabled"), true);
@@ -168,10 +168,10 @@ TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImpor
         s.insert(QStringLiteral("mbg"), g);
     } else if (*kind == kTypePopUpButton) {
         out.classTag = QStringLiteral("PopUpElement");
-        int count = specInt(item, kItemPopUpItemCount).value_or(0);
+        int count = itemInt(item, kItemPopUpItemCount).value_or(0);
         if (count < 1) {
             PLLog("%s - missing/invalid kCSImportTouchOSCItemPopUpItemCount, defaulting to 2",
-                  "-[ControlSurfaceView loadTouchOSCImportLayoutSpecPage:createReceivers:ignoreIfHidden:enableEcho:useEchoOutputNamed:]");
+                  "-[ControlSurfaceView loadTouchOSCImportLayoutPage:createReceivers:ignoreIfHidden:enableEcho:useEchoOutputNamed:]");
             count = 2;
         }
         count = std::min(count, TouchOSCParser::kMaxCells);
@@ -208,7 +208,7 @@ TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImpor
         }
     } else {
         PLLog("%s - unsupported type %s",
-              "-[ControlSurfaceView loadTouchOSCImportLayoutSpecPage:createReceivers:ignoreIfHidden:enableEcho:useEchoOutputNamed:]",
+              "-[ControlSurfaceView loadTouchOSCImportLayoutPage:createReceivers:ignoreIfHidden:enableEcho:useEchoOutputNamed:]",
               qPrintable(*kind));
         return out;
     }

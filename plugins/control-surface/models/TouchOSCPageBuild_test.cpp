@@ -19,11 +19,11 @@
 
 #include <QCoreApplication>
 
-using namespace TouchOSCSpec;
+using namespace TouchOSCLayout;
 
 namespace {
 
-QVariantMap spec(const QString& kind, const QString& name, QVariantMap extra = {})
+QVariantMap itemDesc(const QString& kind, const QString& name, QVariantMap extra = {})
 {
     extra.insert(kItemType, kind);
     extra.insert(kItemName, name);
@@ -48,17 +48,17 @@ TEST(TouchOSCPageBuild, EachKindGetsItsReceiversAndEcho)
     TouchOSCImportOptions none{false, true, true, QStringLiteral("phone")};
 
     // A 3 x 2 grid: column-row cells, or numbered ones under any grid naming.
-    const auto grid = touchOSCItemBuild(spec(kTypeMultiButton, "a", {{kItemColumns, 3}, {kItemRows, 2}}), echo);
+    const auto grid = touchOSCItemBuild(itemDesc(kTypeMultiButton, "a", {{kItemColumns, 3}, {kItemRows, 2}}), echo);
     EXPECT_EQ(grid.classTag, "MultiButtonElement");
     const QVariantList btns = grid.snapshot.value("mbg").toMap().value("btns").toList();
     EXPECT_EQ(sources(btns), (QStringList{"/OSC/a/1/1", "/OSC/a/2/1", "/OSC/a/3/1", "/OSC/a/1/2", "/OSC/a/2/2", "/OSC/a/3/2"}));
     EXPECT_TRUE(btns.value(0).toMap().value("rcvrs").toList().value(0).toMap().value("echo").toBool());
-    const auto named = touchOSCItemBuild(spec(kTypeMultiButton, "a", {{kItemColumns, 3}, {kItemRows, 2}, {kItemGridNaming, "index"}}), echo);
+    const auto named = touchOSCItemBuild(itemDesc(kTypeMultiButton, "a", {{kItemColumns, 3}, {kItemRows, 2}, {kItemGridNaming, "index"}}), echo);
     EXPECT_EQ(sources(named.snapshot.value("mbg").toMap().value("btns").toList()),
               (QStringList{"/OSC/a/1", "/OSC/a/2", "/OSC/a/3", "/OSC/a/4", "/OSC/a/5", "/OSC/a/6"}));
 
     // Banks: 0 gives 5, none 1; a horizontal 4 is one column of four.
-    auto bankOf = [&](QVariantMap extra) { return touchOSCItemBuild(spec(kTypeMultiSlider, "b", extra), echo).snapshot.value("msg").toMap(); };
+    auto bankOf = [&](QVariantMap extra) { return touchOSCItemBuild(itemDesc(kTypeMultiSlider, "b", extra), echo).snapshot.value("msg").toMap(); };
     EXPECT_EQ(bankOf({{kItemSliderCount, 0}}).value("sldrs").toList().size(), 5);
     EXPECT_EQ(bankOf({}).value("sldrs").toList().size(), 1);
     const QVariantMap h = bankOf({{kItemSliderCount, 4}, {kItemOrientation, "h"}});
@@ -67,12 +67,12 @@ TEST(TouchOSCPageBuild, EachKindGetsItsReceiversAndEcho)
     EXPECT_EQ(sources(h.value("sldrs").toList()), (QStringList{"/OSC/b/1", "/OSC/b/2", "/OSC/b/3", "/OSC/b/4"}));
 
     // Radio without a count: two choices.
-    const auto radio = touchOSCItemBuild(spec(kTypePopUpButton, "r", {{kItemPopUpItemCount, 0}}), echo);
+    const auto radio = touchOSCItemBuild(itemDesc(kTypePopUpButton, "r", {{kItemPopUpItemCount, 0}}), echo);
     EXPECT_EQ(radio.snapshot.value("PUB").toMap().value("itemNames").toStringList(), (QStringList{"Item 1", "Item 2"}));
     EXPECT_EQ(radio.snapshot.value("PUB").toMap().value("indexReceiver").toMap().value("src"), "/OSC/r");
 
     // An encoder: endless, normalised, never echoing, repeats not skipped.
-    const QVariantMap enc = touchOSCItemBuild(spec(kTypeSlider, "e", {{kItemEncoder, true}}), echo)
+    const QVariantMap enc = touchOSCItemBuild(itemDesc(kTypeSlider, "e", {{kItemEncoder, true}}), echo)
                                 .snapshot.value("rcvrs").toList().value(0).toMap();
     EXPECT_TRUE(enc.value("endF").toBool());
     EXPECT_TRUE(enc.value("norm").toBool());
@@ -81,11 +81,11 @@ TEST(TouchOSCPageBuild, EachKindGetsItsReceiversAndEcho)
     EXPECT_EQ(enc.value("echNm2"), "phone");
 
     // XY: needs a range; Y inverted. Receivers off: none anywhere, whatever echo says.
-    EXPECT_TRUE(touchOSCItemBuild(spec(kTypeXYPad, "xy"), echo).classTag.isEmpty());
-    const auto xy = touchOSCItemBuild(spec(kTypeXYPad, "xy", {{kItemMinRange, 0}, {kItemMaxRange, 1}}), echo).snapshot;
+    EXPECT_TRUE(touchOSCItemBuild(itemDesc(kTypeXYPad, "xy"), echo).classTag.isEmpty());
+    const auto xy = touchOSCItemBuild(itemDesc(kTypeXYPad, "xy", {{kItemMinRange, 0}, {kItemMaxRange, 1}}), echo).snapshot;
     EXPECT_EQ(xy.value("width").toDouble(), 1.0);
     EXPECT_TRUE(xy.value("Y").toMap().value("rcvrs").toList().value(0).toMap().value("inv").toBool());
-    const auto off = touchOSCItemBuild(spec(kTypeSlider, "s"), none).snapshot;
+    const auto off = touchOSCItemBuild(itemDesc(kTypeSlider, "s"), none).snapshot;
     EXPECT_FALSE(off.contains("rcvrs"));
     EXPECT_TRUE(off.value("NoRcrNoVis").toBool());
     EXPECT_EQ(off.value("grdFrm"), "{{1, 2}, {3, 1}}");
@@ -102,10 +102,10 @@ TEST(TouchOSCPageBuild, APageReplacesTheSurfaceAndSwitchesToTheGrid)
     view->setControlSurface(owner);
     view->createButtonForKey(QStringLiteral("old"));
     const QVariantMap page{{kPageName, "Mix"},
-                           {kPageItems, QVariantList{spec(kTypeSlider, "fader1", {{kItemMinRange, 0}, {kItemMaxRange, 1}}),
-                                                     spec(kTypeSlider, "fader1"), spec(kTypeButton, "push1"), QVariant(7),
-                                                     spec("kCSImportTouchOSCItemType_Nope", "n")}}};
-    loadTouchOSCImportLayoutSpecPage(*view, page, {true, false, true, QStringLiteral("phone")});
+                           {kPageItems, QVariantList{itemDesc(kTypeSlider, "fader1", {{kItemMinRange, 0}, {kItemMaxRange, 1}}),
+                                                     itemDesc(kTypeSlider, "fader1"), itemDesc(kTypeButton, "push1"), QVariant(7),
+                                                     itemDesc("kCSImportTouchOSCItemType_Nope", "n")}}};
+    loadTouchOSCImportLayoutPage(*view, page, {true, false, true, QStringLiteral("phone")});
     EXPECT_EQ(view->elementForKey("old"), nullptr);
     EXPECT_EQ(view->elementForKey("n"), nullptr);
     const auto fader = std::dynamic_pointer_cast<CSSlider>(view->elementForKey("fader1"));

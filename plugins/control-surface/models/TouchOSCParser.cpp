@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace TouchOSCSpec;
+using namespace TouchOSCLayout;
 
 PLError makeError(int code, const QString& message)
 {
@@ -338,14 +338,14 @@ std::optional<QVariantMap> oldItem(const OldPage& page, const OldControl& c)
     return item;
 }
 
-QVariantMap oldSpec(OldWalk& walk)
+QVariantMap oldLayout(OldWalk& walk)
 {
     std::vector<const OldPage*> pages;
     for (const OldPage& p : walk.pages)
         pages.push_back(&p);
     std::stable_sort(pages.begin(), pages.end(),
                      [](const OldPage* a, const OldPage* b) { return a->key.compare(b->key, Qt::CaseInsensitive) < 0; });
-    QVariantList pageSpecs;
+    QVariantList pageLayouts;
     for (const OldPage* p : pages) {
         QVariantMap page;
         page.insert(kPageName, p->name);
@@ -363,9 +363,9 @@ QVariantMap oldSpec(OldWalk& walk)
                 items.append(*item);
         }
         page.insert(kPageItems, items);
-        pageSpecs.append(page);
+        pageLayouts.append(page);
     }
-    return {{kVersion, TouchOSCParser::kSpecVersion}, {kPages, pageSpecs}};
+    return {{kVersion, TouchOSCParser::kLayoutVersion}, {kPages, pageLayouts}};
 }
 
 // A zip entry's path as folder components, or nothing for one never read: absolute, "..",
@@ -647,7 +647,7 @@ std::optional<QByteArray> TouchOSCParser::inflateZlibData(const QByteArray& data
     return out;
 }
 
-std::optional<QVariantMap> TouchOSCParser::buildSpecFromV5InflatedXMLData(const QByteArray& xml, const QString& sourceName,
+std::optional<QVariantMap> TouchOSCParser::buildLayoutFromV5InflatedXMLData(const QByteArray& xml, const QString& sourceName,
                                                                           PLError* error)
 {
     const QString source = sourceName.isNull() ? QString(QLatin1String("")) : sourceName;
@@ -667,10 +667,10 @@ std::optional<QVariantMap> TouchOSCParser::buildSpecFromV5InflatedXMLData(const 
     V5Walk walk;
     v5Collect(walk, root, 0);
     const QVariantMap page{{kPageName, pageName}, {kPageItems, walk.items}};
-    return QVariantMap{{kVersion, kSpecVersion}, {kPages, QVariantList{page}}};
+    return QVariantMap{{kVersion, kLayoutVersion}, {kPages, QVariantList{page}}};
 }
 
-std::optional<QVariantMap> TouchOSCParser::buildSpecFromLayoutXMLData(const QByteArray& xml, PLError* error)
+std::optional<QVariantMap> TouchOSCParser::buildLayoutFromLayoutXMLData(const QByteArray& xml, PLError* error)
 {
     auto parseError = [&] { return fail<QVariantMap>(error, 5, QStringLiteral("Could not parse the TouchOSC layout XML.")); };
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -685,10 +685,10 @@ std::optional<QVariantMap> TouchOSCParser::buildSpecFromLayoutXMLData(const QByt
     if (walk.version && std::trunc(*walk.version) <= 12)
         return fail<QVariantMap>(error, 6, QStringLiteral("Sorry, this TouchOSC layout file is too old: Please open and then "
                                                           "re-save it in the TouchOSC editor!"));
-    return oldSpec(walk);
+    return oldLayout(walk);
 }
 
-std::optional<QVariantMap> TouchOSCParser::buildSpecFromZipData(const QByteArray& zip, PLError* error)
+std::optional<QVariantMap> TouchOSCParser::buildLayoutFromZipData(const QByteArray& zip, PLError* error)
 {
     zip_error_t zerr;
     zip_error_init(&zerr);
@@ -763,7 +763,7 @@ std::optional<QVariantMap> TouchOSCParser::buildSpecFromZipData(const QByteArray
         return unzipError(error, QStringLiteral("layout XML larger than 64 MiB"));
     if (readFailed)
         return unzipError(error, why);
-    return buildSpecFromLayoutXMLData(xml, error);
+    return buildLayoutFromLayoutXMLData(xml, error);
 }
 
 std::optional<QVariantMap> TouchOSCParser::parseLayoutAtPath(const QString& path, PLError* error)
@@ -788,7 +788,7 @@ std::optional<QVariantMap> TouchOSCParser::parseLayoutAtPath(const QString& path
         const auto xml = inflateZlibData(data, error);
         if (!xml)
             return std::nullopt;
-        return buildSpecFromV5InflatedXMLData(*xml, info.fileName(), error);
+        return buildLayoutFromV5InflatedXMLData(*xml, info.fileName(), error);
     }
-    return buildSpecFromZipData(data, error);
+    return buildLayoutFromZipData(data, error);
 }

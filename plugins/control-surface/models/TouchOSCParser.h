@@ -26,25 +26,25 @@ public:
     static constexpr int kMaxCells = 1024;
     static constexpr int kMaxGroupDepth = 64;
     static constexpr int kMaxControlsPerPage = 4096;
-    static constexpr int kSpecVersion = 3;
+    static constexpr int kLayoutVersion = 3;
 
     // The whole job: the layout description, or the error (domain kErrorDomain) when it fails.
     static std::optional<QVariantMap> parseLayoutAtPath(const QString& path, PLError* error = nullptr);
 
     // The steps, on bytes already read (the fuzzer and the tests start here).
     static std::optional<QByteArray> inflateZlibData(const QByteArray& data, PLError* error = nullptr);
-    static std::optional<QVariantMap> buildSpecFromV5InflatedXMLData(const QByteArray& xml, const QString& sourceName,
+    static std::optional<QVariantMap> buildLayoutFromV5InflatedXMLData(const QByteArray& xml, const QString& sourceName,
                                                                      PLError* error = nullptr);
-    static std::optional<QVariantMap> buildSpecFromZipData(const QByteArray& zip, PLError* error = nullptr);
-    static std::optional<QVariantMap> buildSpecFromLayoutXMLData(const QByteArray& xml, PLError* error = nullptr);
+    static std::optional<QVariantMap> buildLayoutFromZipData(const QByteArray& zip, PLError* error = nullptr);
+    static std::optional<QVariantMap> buildLayoutFromLayoutXMLData(const QByteArray& xml, PLError* error = nullptr);
 
     TouchOSCParser() = delete;
 };
 
 // The layout description's keys and kind constants: each text is its own name.
-namespace TouchOSCSpec {
-inline const QString kVersion = QStringLiteral("kCSImportTouchOSCSpecVersion");
-inline const QString kPages = QStringLiteral("kCSImportTouchOSCSpecPages");
+namespace TouchOSCLayout {
+inline const QString kVersion = QStringLiteral("kCSImportTouchOSCLayoutVersion");
+inline const QString kPages = QStringLiteral("kCSImportTouchOSCLayoutPages");
 inline const QString kPageName = QStringLiteral("kCSImportTouchOSCPageName");
 inline const QString kPageOSCAddress = QStringLiteral("kCSImportTouchOSCPageOSCAddress");
 inline const QString kPageItems = QStringLiteral("kCSImportTouchOSCPageItems");
@@ -71,4 +71,4 @@ inline const QString kTypeXYPad = QStringLiteral("kCSImportTouchOSCItemType_XYPa
 inline const QString kTypeMultiButton = QStringLiteral("kCSImportTouchOSCItemType_MultiButton");
 inline const QString kTypeMultiSlider = QStringLiteral("kCSImportTouchOSCItemType_MultiSlider");
 inline const QString kTypePopUpButton = QStringLiteral("kCSImportTouchOSCItemType_PopUpButton");
-}   // namespace TouchOSCSpec
+}   // namespace TouchOSCLayout

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-using namespace TouchOSCSpec;
+using namespace TouchOSCLayout;
 
 namespace {
 
@@ -72,9 +72,9 @@ QByteArray page(const char* name, const QByteArray& controls, const QByteArray& 
     return "<tabpage name=\"" + b64(name) + "\" " + extra + ">" + controls + "</tabpage>";
 }
 
-QVariantMap itemNamed(const QVariantMap& spec, const QString& name, int pageIndex = 0)
+QVariantMap itemNamed(const QVariantMap& parsed, const QString& name, int pageIndex = 0)
 {
-    for (const QVariant& v : spec.value(kPages).toList().value(pageIndex).toMap().value(kPageItems).toList())
+    for (const QVariant& v : parsed.value(kPages).toList().value(pageIndex).toMap().value(kPageItems).toList())
         if (v.toMap().value(kItemName) == name)
             return v.toMap();
     return {};
@@ -164,16 +164,16 @@ TEST(TouchOSCParser, OlderLayoutGivesPagesItemsAndFrames)
     const QByteArray p0 = page("aaa", {}, "osc_cs=\"/root\"");
     const QByteArray doc = layout(p1 + p0);
     PLError e;
-    const auto spec = TouchOSCParser::buildSpecFromZipData(zipOf({{"b/z.xml", "<nothing/>"}, {"A.xml", doc}}), &e);
-    ASSERT_TRUE(spec) << e.localizedDescription().toStdString();
-    EXPECT_EQ(spec->value(kVersion).toInt(), 3);
-    const QVariantList pages = spec->value(kPages).toList();
+    const auto parsed = TouchOSCParser::buildLayoutFromZipData(zipOf({{"b/z.xml", "<nothing/>"}, {"A.xml", doc}}), &e);
+    ASSERT_TRUE(parsed) << e.localizedDescription().toStdString();
+    EXPECT_EQ(parsed->value(kVersion).toInt(), 3);
+    const QVariantList pages = parsed->value(kPages).toList();
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[0].toMap().value(kPageName), "aaa");   // sorted by key, case-insensitively
     EXPECT_EQ(pages[0].toMap().value(kPageOSCAddress), "/root");
     EXPECT_EQ(pages[1].toMap().value(kPageName), "Mix");
 
-    const QVariantMap f1 = itemNamed(*spec, "fader1", 1), f2 = itemNamed(*spec, "fader1_2", 1);
+    const QVariantMap f1 = itemNamed(*parsed, "fader1", 1), f2 = itemNamed(*parsed, "fader1_2", 1);
     EXPECT_EQ(f1.value(kItemFrame).toRectF(), QRectF(2, -2, 1, 3));   // halves away from zero, at least one cell
     EXPECT_EQ(f1.value(kItemOSCAddress), "/Mix/fader1");
     EXPECT_EQ(f2.value(kItemOSCAddress), "/Mix/fader1");
@@ -182,30 +182,30 @@ TEST(TouchOSCParser, OlderLayoutGivesPagesItemsAndFrames)
     EXPECT_EQ(f1.value(kItemMaxRange).toDouble(), 1.0);
     EXPECT_FALSE(f2.contains(kItemMinRange));
 
-    const QVariantMap t = itemNamed(*spec, "toggles", 1);
+    const QVariantMap t = itemNamed(*parsed, "toggles", 1);
     EXPECT_EQ(t.value(kItemType), kTypeMultiButton);
     EXPECT_EQ(t.value(kItemColumns).toInt(), 4);
     EXPECT_EQ(t.value(kItemRows).toInt(), 64);   // held to a side
     EXPECT_TRUE(t.value(kItemExclusive).toBool());
     EXPECT_FALSE(t.contains(kItemMinRange));   // never for button grids
-    const QVariantMap b = itemNamed(*spec, "bank", 1);
+    const QVariantMap b = itemNamed(*parsed, "bank", 1);
     EXPECT_EQ(b.value(kItemSliderCount).toInt(), 4);
     EXPECT_TRUE(b.value(kItemCentered).toBool());
     EXPECT_EQ(b.value(kItemOrientation), "h");
-    EXPECT_TRUE(itemNamed(*spec, "xy", 1).isEmpty());
-    EXPECT_EQ(itemNamed(*spec, "xy2", 1).value(kItemType), kTypeXYPad);
-    EXPECT_FALSE(itemNamed(*spec, "nan", 1).contains(kItemMinRange));
-    EXPECT_EQ(itemNamed(*spec, "own", 1).value(kItemOSCAddress), "/a_b");
-    EXPECT_TRUE(itemNamed(*spec, "lbl", 1).isEmpty());
+    EXPECT_TRUE(itemNamed(*parsed, "xy", 1).isEmpty());
+    EXPECT_EQ(itemNamed(*parsed, "xy2", 1).value(kItemType), kTypeXYPad);
+    EXPECT_FALSE(itemNamed(*parsed, "nan", 1).contains(kItemMinRange));
+    EXPECT_EQ(itemNamed(*parsed, "own", 1).value(kItemOSCAddress), "/a_b");
+    EXPECT_TRUE(itemNamed(*parsed, "lbl", 1).isEmpty());
 
     // Two hundred of one name: the last is left out.
     QByteArray many;
     for (int i = 0; i < 200; ++i)
         many += control("f", "push", 0, 0, 20, 20);
-    const auto m = TouchOSCParser::buildSpecFromLayoutXMLData(layout(page("P", many)));
+    const auto m = TouchOSCParser::buildLayoutFromLayoutXMLData(layout(page("P", many)));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->value(kPages).toList().value(0).toMap().value(kPageItems).toList().size(), 199);
-    EXPECT_TRUE(TouchOSCParser::buildSpecFromLayoutXMLData(layout({}, {})));   // no version: accepted
+    EXPECT_TRUE(TouchOSCParser::buildLayoutFromLayoutXMLData(layout({}, {})));   // no version: accepted
 }
 
 TEST(TouchOSCParser, NewerLayoutWalksGroupsAndReadsKinds)
@@ -222,33 +222,33 @@ TEST(TouchOSCParser, NewerLayoutWalksGroupsAndReadsKinds)
           + v5Node("GRID", prop("s", "name", "bank") + prop("i", "gridType", "4") + prop("i", "gridX", "4") + prop("i", "gridY", "2"))
           + v5Node("GRID", prop("s", "name", "big") + prop("i", "gridType", "1") + prop("i", "gridX", "64") + prop("i", "gridY", "64"))
           + v5Node("RADIO", prop("s", "name", "r") + prop("i", "steps", "0"));
-    const auto spec = TouchOSCParser::buildSpecFromV5InflatedXMLData(v5Doc({}, children), "Set 1.tosc");
-    ASSERT_TRUE(spec);
-    const QVariantMap page = spec->value(kPages).toList().value(0).toMap();
+    const auto parsed = TouchOSCParser::buildLayoutFromV5InflatedXMLData(v5Doc({}, children), "Set 1.tosc");
+    ASSERT_TRUE(parsed);
+    const QVariantMap page = parsed->value(kPages).toList().value(0).toMap();
     EXPECT_EQ(page.value(kPageName), "Set 1");
-    const QVariantMap a = itemNamed(*spec, "A");
+    const QVariantMap a = itemNamed(*parsed, "A");
     EXPECT_EQ(a.value(kItemFrame).toRectF(), QRectF(2, -2, 3, 1));
     EXPECT_EQ(a.value(kItemOrientation), "h");
     EXPECT_EQ(a.value(kItemMinRange).toDouble(), 0.0);
     EXPECT_EQ(a.value(kItemMaxRange).toDouble(), 10.0);
     EXPECT_EQ(a.value(kItemOSCAddress), "/A");
-    EXPECT_FALSE(itemNamed(*spec, "A_2").isEmpty());
-    EXPECT_FALSE(itemNamed(*spec, "fader").isEmpty());
-    EXPECT_TRUE(itemNamed(*spec, "t").isEmpty());
-    const QVariantMap g = itemNamed(*spec, "g");
+    EXPECT_FALSE(itemNamed(*parsed, "A_2").isEmpty());
+    EXPECT_FALSE(itemNamed(*parsed, "fader").isEmpty());
+    EXPECT_TRUE(itemNamed(*parsed, "t").isEmpty());
+    const QVariantMap g = itemNamed(*parsed, "g");
     EXPECT_EQ(g.value(kItemColumns).toInt(), 1);
     EXPECT_EQ(g.value(kItemRows).toInt(), 3);
     EXPECT_EQ(g.value(kItemGridNaming), "colrow");
-    EXPECT_EQ(itemNamed(*spec, "bank").value(kItemSliderCount).toInt(), 8);
-    const QVariantMap big = itemNamed(*spec, "big");
+    EXPECT_EQ(itemNamed(*parsed, "bank").value(kItemSliderCount).toInt(), 8);
+    const QVariantMap big = itemNamed(*parsed, "big");
     EXPECT_LE(big.value(kItemColumns).toInt() * big.value(kItemRows).toInt(), TouchOSCParser::kMaxCells);
-    EXPECT_EQ(itemNamed(*spec, "r").value(kItemPopUpItemCount).toInt(), 0);
+    EXPECT_EQ(itemNamed(*parsed, "r").value(kItemPopUpItemCount).toInt(), 0);
 
     // A root node without a name and no source name: "page"; deep GROUP chains are cut, not followed.
     QByteArray deep = v5Node("BUTTON", prop("s", "name", "deep"));
     for (int i = 0; i < 200; ++i)
         deep = v5Node("GROUP", {}, "<children>" + deep + "</children>");
-    const auto d = TouchOSCParser::buildSpecFromV5InflatedXMLData(v5Doc({}, deep + v5Node("BUTTON", {})), {});
+    const auto d = TouchOSCParser::buildLayoutFromV5InflatedXMLData(v5Doc({}, deep + v5Node("BUTTON", {})), {});
     ASSERT_TRUE(d);
     EXPECT_EQ(d->value(kPages).toList().value(0).toMap().value(kPageName), "page");
     EXPECT_TRUE(itemNamed(*d, "deep").isEmpty());
