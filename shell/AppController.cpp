@@ -22,6 +22,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/oscquery/OSCQueryBrowserController.h"
+#include "prefs/PLBugReporter.h"
 #include "project/MyDocument.h"
 #include "project/ProjectFileManager.h"
 #include "shell/AppDocuments.h"
@@ -284,6 +285,17 @@ void AppController::fullscreenUsed()
         settings.closeWindow();
     else
         settings.openWindow();
+}
+
+void AppController::helpReportBug()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { helpReportBug(); }, Qt::BlockingQueuedConnection);
+        return;
+    }
+    if (TheApplication::isLockScreenActive())
+        return;
+    PLBugReporter::shared()->beginBugReport();
 }
 
 void AppController::workspaceShowOSCQueryBrowser()

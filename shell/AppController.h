@@ -90,6 +90,8 @@ public:
     // The Workspace menu's "OSCQuery Browser": opens the browser window, or closes it while it
     // shows; nothing under the lock screen.
     void workspaceShowOSCQueryBrowser();
+    // The Help menu's "Report a Bug": the bug reporter's panel, unless the lock screen is up.
+    void helpReportBug();
     bool finishedLaunching() const { return finishedLaunching_; }
     // The UI-item render loop (null before launch finished); others perform work on its run
     // loop and change its period.

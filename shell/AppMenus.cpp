@@ -258,6 +258,10 @@ void AppMenus::makeApplicationMenu()
     ApplicationSeams::lockScreenWindowsMenu.set([host = windowsMenuHost_.get()] { return host; });
 
     helpMenu_ = bar->addMenu(QStringLiteral("Help"));
+    connect(helpMenu_->addAction(QStringLiteral("Report a Bug")), &QAction::triggered, this, [] {
+        if (AppController* controller = AppController::mainInstance())
+            controller->helpReportBug();
+    });
     connect(helpMenu_, &QMenu::aboutToShow, this,
             [this] { helpMenuWillOpen(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier); });
 }

@@ -6,11 +6,16 @@ width field stores the width new projects take, and the Audio pane's camera pop-
 audio default; the DMX pane adds an input port and moves it to subnet 1, universe 1; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
-description and the address.
+description and the address; Help > Report a Bug then sends a ticket with that crash record, the
+project (gzip) and the machine's description to a help desk on loopback.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
 """
 import glob
+import gzip
+import http.server
 import json
+import plistlib
+import threading
 import os
 import re
 import shutil
@@ -119,6 +124,42 @@ class PrefsWindow(AppCase):
         self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs][1:], [(1, 1)])
 
 
+class FakeHelpDesk:
+    """The help desk's REST interface on loopback: makes ticket 31, message "m7", keeps each request."""
+
+    def __init__(self):
+        self.requests = []
+        desk = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def _answer(self, body):
+                data = json.dumps(body).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_GET(self):
+                desk.requests.append(("GET", self.path, dict(self.headers), b""))
+                self._answer({"messages": [{"id": "m7"}]} if self.path == "/v1/tickets/31/messages" else {})
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                desk.requests.append(("POST", self.path, dict(self.headers), body))
+                self._answer({"ticket": {"id": 31}} if self.path == "/v1/tickets" else {})
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
+
+    def close(self):
+        self.server.shutdown()
+
+
 class CrashReport(AppCase):
     def test_the_launch_after_a_crash_shows_its_frames_and_send_keeps_the_answer(self):
         screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
@@ -148,11 +189,19 @@ class CrashReport(AppCase):
 
         again = MirxApp(defaults=screen.defaults())
         shutil.copytree(crashed.data, again.data, dirs_exist_ok=True)
+        desk = FakeHelpDesk()
+        self.addCleanup(desk.close)
+        with open(os.path.join(again.data, "Mirx", "HelpDesk.ini"), "w") as f:
+            f.write("[General]\napiBase=%s\nuploadBase=%s\naccessToken=%s\nsupportAddress=help@example.test\n"
+                    % (desk.base, desk.base, "ab" * 32))
         self.addCleanup(lambda: again.close(failed=self._failed()))
         again.start()
         window = "Mirx6 Crash Report"
         screen.window(window, 30)
-        shown = screen.find_still("the report", window=window, name="crashReportField")["text"]
+        # The frames are symbolised on a worker; the field shows the raw lines until then.
+        shown = wait_for(lambda: (lambda t: "(symbolising the frames...)" not in t and t)(
+            screen.find_still("the report", window=window, name="crashReportField")["text"]), 60,
+            "the report's frames symbolised")
         for name in named:
             if name != "??" and "mirxTestHookCrashHere" in name:
                 self.assertIn(name, shown)
@@ -164,8 +213,46 @@ class CrashReport(AppCase):
                          enter=False)
         screen.click(screen.find_still("Send", window=window, name="sendButton"))
         screen.gone(window=window, name="sendButton")
+
+        # Help > Report a Bug: the words, the address, the current project, the crash record.
+        screen.menu("Help", "Report a Bug", window=WORKSPACE)
+        bug = "Report a Bug"
+        screen.window(bug, 20)
+        screen.type_into(screen.find_still("the e-mail field", window=bug, name="bugEmailField"), "me@example.test",
+                         enter=False)
+        screen.type_into(screen.find_still("the description", window=bug, name="bugDescriptionField"),
+                         "the output froze", enter=False)
+        screen.click(screen.find_still("Submit", window=bug, name="submitBugReportButton"))
+        thanks = "Thank you for your report!"
+        screen.window(thanks, 30)
+        screen.click(screen.find_still("OK", window=thanks, **{"class": "QPushButton", "text": "OK"}))
+        screen.gone(window=bug, name="submitBugReportButton")
+        routes = [(m, p.split("?")[0]) for m, p, _, _ in desk.requests]
+        self.assertEqual(routes, [("POST", "/v1/tickets"), ("GET", "/v1/tickets/31/messages"),
+                                  ("POST", "/messages/m7/attachments"), ("POST", "/messages/m7/attachments")])
+        for _, _, headers, _ in desk.requests:
+            self.assertEqual(headers.get("Authorization"), "Bearer " + "ab" * 32)
+            self.assertNotIn("Cookie", headers)
+        ticket = json.loads(desk.requests[0][3])
+        self.assertEqual((ticket["to"], ticket["email"], ticket["subject"]),
+                         ("me@example.test", "me@example.test", "Manual Bug Report"))
+        self.assertTrue(ticket["body"].endswith(".  the output froze"), ticket["body"])
+        parts = desk.requests[2][3]
+        boundary = desk.requests[2][2]["Content-Type"].split("boundary=")[1].encode()
+        files = {}
+        for part in parts.split(b"--" + boundary)[1:-1]:
+            head, _, data = part.partition(b"\r\n\r\n")
+            files[head.split(b"filename=")[1].decode().strip()] = data[:-2]
+        self.assertIn("crash-%d.shown.txt" % crashed.pid, files, sorted(files))
+        project = [n for n in files if n.endswith(".mirx6.zip")]
+        self.assertEqual(len(project), 1, sorted(files))
+        self.assertIsInstance(plistlib.loads(gzip.decompress(files[project[0]])), dict)
+        self.assertTrue(any(n.startswith("console_") for n in files), sorted(files))
+        self.assertEqual(desk.requests[3][1], "/messages/m7/attachments?filename=system_profile.txt")
+        self.assertIn(b"Kernel: ", desk.requests[3][3])
         again.stop()
         self.assertEqual(again.read_defaults().get("crashReporterEmail"), "me@example.test")
+        self.assertEqual(again.read_defaults().get("bugReportEmail"), "me@example.test")
         again_reports = os.path.join(again.data, "Mirx", "Crash Reports")
         # Named by the crash record and its time, so a reused pid keeps older answers.
         kept = glob.glob(os.path.join(again_reports, "feedback-crash-%d-*.txt" % crashed.pid))

@@ -1,0 +1,109 @@
+#include "prefs/PLBugReporter.h"
+
+#include "platform/foundation/PLFoundationSeams.h"
+#include "prefs/models/BugReportAssembly.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QString fileOfSize(const QTemporaryDir& dir, const QString& name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(f.resize(size));
+    return path;
+}
+
+class BugReporterPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PLFoundationSeams::alertResponder.set([this](const PLAlertRequest& r) {
+            alerts << r.title;
+            return PLAlertAnswer{answer};
+        });
+        panel = std::make_unique<PLBugReporter>(HelpDeskSettings{});   // no desk: every upload fails at once
+        panel->setArchiveFolderForTests(archives.path());
+        panel->beginBugReport();
+    }
+    void TearDown() override { PLFoundationSeams::alertResponder.reset(); }
+
+    QTemporaryDir dir, archives;
+    QStringList alerts;
+    int answer = 1000;
+    std::unique_ptr<PLBugReporter> panel;
+};
+
+} // namespace
+
+TEST_F(BugReporterPanel, APickAtTheLimitIsKeptOneByteOverIsRefused)
+{
+    EXPECT_EQ(panel->projectFilePathField()->text(), "<Current Project>");
+    const QString atLimit = fileOfSize(dir, QStringLiteral("limit.mirx6"), BugReportAssembly::kMaxProjectBytes);
+    EXPECT_TRUE(panel->pickProjectFile(atLimit));
+    EXPECT_EQ(panel->projectFilePathField()->text(), atLimit);
+    EXPECT_TRUE(alerts.isEmpty());
+    const QString over = fileOfSize(dir, QStringLiteral("over.mirx6"), BugReportAssembly::kMaxProjectBytes + 1);
+    EXPECT_FALSE(panel->pickProjectFile(over));
+    EXPECT_EQ(alerts, QStringList{"The project you selected was too large to upload."});
+    EXPECT_EQ(panel->projectFilePathField()->text(), "<Current Project>");
+}
+
+TEST_F(BugReporterPanel, AProjectAtTheLimitAsksAndCancelKeepsThePanelPreparing)
+{
+    panel->pickProjectFile(fileOfSize(dir, QStringLiteral("limit.mirx6"), BugReportAssembly::kMaxProjectBytes));
+    answer = 1001;   // Cancel
+    panel->submitBugReportClicked();
+    spin(200);
+    EXPECT_EQ(alerts, QStringList{"The project included was too large to upload."});
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->statusField()->text(), "Preparing report...");
+    EXPECT_TRUE(QDir(archives.path()).isEmpty());
+
+    // Sent anyway: it goes on without the project (and fails here, with no desk set up).
+    answer = 1000;
+    alerts.clear();
+    panel->submitBugReportClicked();
+    spin(300);
+    EXPECT_EQ(alerts, QStringList{"The project included was too large to upload."});
+    EXPECT_TRUE(QDir(archives.path()).isEmpty());
+    EXPECT_EQ(panel->statusField()->text(), "Upload failed.");
+    EXPECT_FALSE(panel->uploadInProgress());
+}
+
+TEST_F(BugReporterPanel, WithTheBoxOffNoProjectIsReadAndNoArchiveWritten)
+{
+    panel->pickProjectFile(fileOfSize(dir, QStringLiteral("small.mirx6"), 100));
+    panel->includeProjectFileButton()->setChecked(false);
+    EXPECT_FALSE(panel->projectFilePathField()->isEnabled());
+    panel->submitBugReportClicked();
+    spin(300);
+    EXPECT_TRUE(QDir(archives.path()).isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // With it on, the picked file travels under its own name.
+    panel->beginBugReport();
+    panel->pickProjectFile(dir.filePath(QStringLiteral("small.mirx6")));
+    panel->submitBugReportClicked();
+    spin(300);
+    EXPECT_EQ(QDir(archives.path()).entryList(QDir::Files), QStringList{"small.mirx6.zip"});
+}
