@@ -91,6 +91,7 @@ TEST(PhraseDetector, InstanceUsesItsSettingsAndDescribesResults)
     EXPECT_EQ(got[0].description(), QStringLiteral("<PhraseMatch phrase=\"helo\" match=\"hel\" range={4, 3} similarity=0.750>"));
 
     // Settings change on one thread while another detects: each call sees one whole setting.
+    detector.setKeyPhrases({"say"});
     std::thread writer([&] {
         for (int i = 0; i < 500; ++i)
             detector.setKeyPhrases(i % 2 ? QStringList{"say"} : QStringList{"hello"});

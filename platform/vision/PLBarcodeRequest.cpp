@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+using namespace zbar;
+
 QString PLBarcodeRequest::payloadString(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes);   // bad sequences become U+FFFD
@@ -37,6 +39,8 @@ QList<PLVisionObservation> PLBarcodeRequest::perform(const QImage& image, QStrin
         return out;
     }
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    // The payload's own bytes: ZBar's guess of a text encoding reads UTF-8 as Shift JIS.
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
     zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(zimage, unsigned(w), unsigned(h));
     zbar_image_set_data(zimage, y800.constData(), unsigned(y800.size()), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Codes of an image by ZBar, every symbology it knows (QR, EAN, Code 128…). A payload that is not
-// UTF-8 is read with replacement characters for its bad bytes.
+// UTF-8 is read with replacement characters for its bad bytes; a QR code's bytes are taken as they
+// are, never re-encoded by a guess.
 #include "platform/vision/PLVisionRequest.h"
 
 #include <QByteArray>

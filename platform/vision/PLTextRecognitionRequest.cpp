@@ -54,7 +54,7 @@ QString PLTextRecognitionRequest::languageForLocale(const QString& localeName)
     const QLocale locale(name);
     if (locale.language() == QLocale::C)
         return QString();
-    return QLocale::languageToCode(locale.language(), QLocale::ISO639Part2);
+    return QLocale::languageToCode(locale.language(), QLocale::ISO639Part2T);
 }
 
 QString PLTextRecognitionRequest::nativeNameOfLanguage(const QString& language)
@@ -62,7 +62,8 @@ QString PLTextRecognitionRequest::nativeNameOfLanguage(const QString& language)
     const QLocale::Language lang = QLocale::codeToLanguage(languagePart(language), QLocale::ISO639Part2);
     if (lang == QLocale::AnyLanguage)
         return language;
-    const QString name = QLocale(lang).nativeLanguageName();
+    // The language's own name, not a territory's variant of it ("American English").
+    const QString name = QLocale(lang, QLocale::World).nativeLanguageName();
     return name.isEmpty() ? language : name;
 }
 
@@ -100,6 +101,7 @@ QList<PLVisionObservation> PLTextRecognitionRequest::perform(const QImage& image
     const QByteArray langs = use.join(QLatin1Char('+')).toUtf8();
     if (api->Init(path.constData(), langs.constData(), tesseract::OEM_DEFAULT) != 0)
         return fail(QStringLiteral("Tesseract could not load %1 from %2").arg(QString::fromUtf8(langs), dataPath_));
+    api->SetVariable("debug_file", "/dev/null");   // its progress notes are not ours to log
     api->SetPageSegMode(tesseract::PSM_AUTO);
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     api->SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));

@@ -78,11 +78,11 @@ TEST(PLTextRecognitionRequest, LanguagesAndFailures)
     const struct {
         const char* locale;
         const char* language;
-    } locales[] = {{"en-US", "eng"}, {"en_GB", "eng"}, {"de", "deu"}, {"fr-CA", "fra"}, {"", ""}, {"C", ""}};
+    } locales[] = {{"en-US", "eng"}, {"en_GB", "eng"}, {"de", "deu"}, {"fr-CA", "fra"}, {"zh-CN", "zho"}, {"", ""}, {"C", ""}};
     for (const auto& l : locales)
         EXPECT_EQ(PLTextRecognitionRequest::languageForLocale(QString::fromLatin1(l.locale)), QString::fromLatin1(l.language))
             << l.locale;
-    EXPECT_EQ(PLTextRecognitionRequest::nativeNameOfLanguage("eng"), QStringLiteral("American English"));
+    EXPECT_EQ(PLTextRecognitionRequest::nativeNameOfLanguage("eng"), QStringLiteral("English"));
     EXPECT_EQ(PLTextRecognitionRequest::nativeNameOfLanguage("deu"), QStringLiteral("Deutsch"));
     EXPECT_EQ(PLTextRecognitionRequest::nativeNameOfLanguage("zzz_x"), QStringLiteral("zzz_x"));
 
@@ -123,7 +123,7 @@ TEST(PLBarcodeRequest, ReadsWhatTheZbarToolReads)
         run(QStringLiteral("qrencode"), {"-s", "6", "-o", path, payload});
         const QImage image(path);
         ASSERT_FALSE(image.isNull());
-        const QString tool = run(QStringLiteral("zbarimg"), {"--raw", "-q", path}).trimmed();
+        const QString tool = run(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sbinary", path}).trimmed();
         QString error;
         const QString got = PLVisionJoinedStrings(PLBarcodeRequest().perform(image, &error));
         EXPECT_TRUE(error.isEmpty());
@@ -149,6 +149,7 @@ TEST(PLBarcodeRequest, PayloadsThatAreNotUTF8GetReplacementCharacters)
         {QByteArray("a\xff" "b"), QStringLiteral("a\uFFFDb")},
         {QByteArray("\xc3"), QStringLiteral("\uFFFD")},   // cut short
         {QByteArray("\xc3\xa9"), QStringLiteral("\u00e9")},
+        {QByteArray("\x93\xfa\x96\x7b"), QStringLiteral("\uFFFD\uFFFD\uFFFD{")},   // Shift JIS
     };
     for (const auto& r : rows)
         EXPECT_EQ(PLBarcodeRequest::payloadString(r.bytes), r.want) << r.bytes.toHex().toStdString();
