@@ -306,9 +306,13 @@ void OCR::buttonUsed(Scan which)
     }
     const std::weak_ptr<OCR> weak = std::static_pointer_cast<OCR>(shared_from_this());
     recognitionQueue_->async([weak, which, frame, inFlight = inFlight_] {
-        if (const auto p = weak.lock(); p && !p->deleted())
+        auto p = weak.lock();
+        if (p && !p->deleted())
             p->performButtonAction(which, frame);
         inFlight->fetch_sub(1);
+        // Should this be the last hold, the plugin and its widgets go on main, not here.
+        if (p)
+            runOnMain([held = std::move(p)] {});
     });
 }
 
