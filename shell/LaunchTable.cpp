@@ -50,6 +50,7 @@
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/hid/HIDInputPlugin.h"
+#include "analysis/plugins/OCR.h"
 #include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
@@ -332,6 +333,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              TimecodePlugin::classSetUp();
              // The HID Input kind: game pads' elements as "/<plugin>/<element>".
              HIDInputPlugin::classSetUp();
+             // The OCR kind: a tap's text or codes on "/<plugin>/Text" and "/<plugin>/QR".
+             OCR::classSetUp();
              // The Data Looper kind, ticked after the step sequencers.
              DataLooper::classSetUp();
              // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.

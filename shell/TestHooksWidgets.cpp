@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTabBar>
 #include <QWidget>
 
@@ -88,6 +89,8 @@ void addWidget(QWidget* w, const QString& window, QVariantList& out)
         out.append(entry(w, window, f->text(), w->rect()));
     else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
         out.append(entry(w, window, t->toPlainText(), w->rect()));
+    else if (auto* rich = qobject_cast<QTextEdit*>(w))
+        out.append(entry(w, window, rich->toPlainText(), w->rect()));
     else if (auto* l = qobject_cast<QLabel*>(w))
         out.append(entry(w, window, l->text(), w->rect()));
     else if (auto* c = qobject_cast<QComboBox*>(w))

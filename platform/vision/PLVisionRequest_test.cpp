@@ -1,0 +1,164 @@
+#include "platform/vision/PLBarcodeRequest.h"
+#include "platform/vision/PLTextRecognitionRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+// Runs a tool; its standard output, or a failure naming it.
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << program.toStdString() << " did not run (scripts/setup installs it)";
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString collapsed(const QString& s)
+{
+    return s.simplified();
+}
+
+// A white still with each line drawn black in DejaVu Sans, one under the other.
+QString drawText(const QTemporaryDir& dir, const QString& name, const QStringList& lines)
+{
+    QStringList filters;
+    for (int i = 0; i < lines.size(); ++i)
+        filters << QStringLiteral("drawtext=fontfile=%1:text='%2':fontsize=48:fontcolor=black:x=40:y=%3")
+                       .arg(kFont, lines[i])
+                       .arg(40 + 80 * i);
+    const QString path = dir.filePath(name);
+    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                   QStringLiteral("color=c=white:s=640x%1").arg(80 * lines.size() + 80), "-vf",
+                                   filters.join(QLatin1Char(',')), "-frames:v", "1", path});
+    return path;
+}
+
+TEST(PLTextRecognitionRequest, ReadsWhatTheTesseractToolReads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QString want;
+    };
+    const Case cases[] = {
+        {"one.png", {"HELLO WORLD"}, "HELLO WORLD"},
+        {"two.png", {"HELLO", "WORLD"}, "HELLO WORLD"},   // two lines, one string
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = drawText(dir, QString::fromLatin1(c.name), c.lines);
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        const QString tool = collapsed(run(QStringLiteral("tesseract"), {path, "stdout", "-l", "eng"}));
+        PLTextRecognitionRequest request;
+        request.setRecognitionLanguages({"eng"});
+        QString error;
+        const QString got = PLVisionJoinedStrings(request.perform(image, &error));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(got, tool);
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST(PLTextRecognitionRequest, LanguagesAndFailures)
+{
+    EXPECT_TRUE(PLTextRecognitionRequest::supportedRecognitionLanguages(PLTextRecognitionRequest::defaultDataPath(), nullptr)
+                    .contains(QStringLiteral("eng")));
+    const struct {
+        const char* locale;
+        const char* language;
+    } locales[] = {{"en-US", "eng"}, {"en_GB", "eng"}, {"de", "deu"}, {"fr-CA", "fra"}, {"zh-CN", "zho"}, {"", ""}, {"C", ""}};
+    for (const auto& l : locales)
+        EXPECT_EQ(PLTextRecognitionRequest::languageForLocale(QString::fromLatin1(l.locale)), QString::fromLatin1(l.language))
+            << l.locale;
+    EXPECT_EQ(PLTextRecognitionRequest::nativeNameOfLanguage("eng"), QStringLiteral("English"));
+    EXPECT_EQ(PLTextRecognitionRequest::nativeNameOfLanguage("deu"), QStringLiteral("Deutsch"));
+    EXPECT_EQ(PLTextRecognitionRequest::nativeNameOfLanguage("zzz_x"), QStringLiteral("zzz_x"));
+
+    // No tessdata: no languages, and recognition fails saying so rather than reading nothing.
+    QTemporaryDir empty;
+    QString error;
+    EXPECT_TRUE(PLTextRecognitionRequest::supportedRecognitionLanguages(empty.path(), &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("no text-recognition languages"))) << error.toStdString();
+    QImage white(64, 32, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (const QStringList& langs : {QStringList{}, QStringList{"eng"}, QStringList{"../../etc/eng"}}) {
+        PLTextRecognitionRequest none(empty.path());
+        none.setRecognitionLanguages(langs);
+        error.clear();
+        EXPECT_TRUE(none.perform(white, &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    // A language that is not an installed file never reaches Tesseract.
+    PLTextRecognitionRequest odd;
+    odd.setRecognitionLanguages({"../eng"});
+    error.clear();
+    EXPECT_TRUE(odd.perform(white, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("is installed"))) << error.toStdString();
+    error.clear();
+    EXPECT_TRUE(PLTextRecognitionRequest().perform(QImage(), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PLBarcodeRequest, ReadsWhatTheZbarToolReads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString payloads[] = {QStringLiteral("https://example.org/mirx?x=1&y=2"), QStringLiteral("Grüße, 42")};
+    int n = 0;
+    for (const QString& payload : payloads) {
+        SCOPED_TRACE(payload.toStdString());
+        const QString path = dir.filePath(QStringLiteral("qr%1.png").arg(n++));
+        run(QStringLiteral("qrencode"), {"-s", "6", "-o", path, payload});
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        const QString tool = run(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sbinary", path}).trimmed();
+        QString error;
+        const QString got = PLVisionJoinedStrings(PLBarcodeRequest().perform(image, &error));
+        EXPECT_TRUE(error.isEmpty());
+        EXPECT_EQ(got, tool);
+        EXPECT_EQ(got, payload);
+    }
+    // A frame without codes: nothing, and no failure.
+    const QImage text(drawText(dir, QStringLiteral("text.png"), {"HELLO"}));
+    QString error;
+    EXPECT_TRUE(PLBarcodeRequest().perform(text, &error).isEmpty());
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(PLBarcodeRequest().perform(QImage(), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PLBarcodeRequest, PayloadsThatAreNotUTF8GetReplacementCharacters)
+{
+    const struct {
+        QByteArray bytes;
+        QString want;
+    } rows[] = {
+        {QByteArray("plain"), QStringLiteral("plain")},
+        {QByteArray("a\xff" "b"), QStringLiteral("a\uFFFDb")},
+        {QByteArray("\xc3"), QStringLiteral("\uFFFD")},   // cut short
+        {QByteArray("\xc3\xa9"), QStringLiteral("\u00e9")},
+        {QByteArray("\x93\xfa\x96\x7b"), QStringLiteral("\uFFFD\uFFFD\uFFFD{")},   // Shift JIS
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(PLBarcodeRequest::payloadString(r.bytes), r.want) << r.bytes.toHex().toStdString();
+}
+
+TEST(PLVisionRequest, JoinsStringsWithSingleSpaces)
+{
+    EXPECT_EQ(PLVisionJoinedStrings({}), QString());
+    EXPECT_EQ(PLVisionJoinedStrings({{"HELLO", {}, 1}, {"", {}, 1}, {"WORLD", {}, 1}}), QStringLiteral("HELLO WORLD"));
+}
+
+} // namespace
