@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cmath>
+
 namespace {
 
 // Tickets are small and attachments a few logs and one project: a stalled server never holds a
@@ -126,7 +128,8 @@ QString GrooveHQReporter::idText(const QVariant& id)
     switch (id.typeId()) {
     case QMetaType::Double: {
         const double d = id.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
+        // Whole numbers in decimal; beyond 64 bits (no desk's identifier) the cast is undefined.
+        if (std::isfinite(d) && std::abs(d) < 9.2e18 && d == std::trunc(d))
             return QString::number(static_cast<qint64>(d));
         return QString::number(d, 'g', 17);
     }

@@ -188,6 +188,7 @@ TEST(GrooveHQReporter, PartsAndIdentifiers)
     EXPECT_EQ(GrooveHQReporter::multipartBody({missing, QString()}, QStringLiteral("B")), "--B--\r\n");
     EXPECT_EQ(GrooveHQReporter::idText(QVariant(4711.0)), "4711");
     EXPECT_EQ(GrooveHQReporter::idText(QVariant(qint64(12))), "12");
+    EXPECT_TRUE(GrooveHQReporter::idText(QVariant(8.8e42)).endsWith("e+42"));   // past 64 bits
     EXPECT_EQ(GrooveHQReporter::idText(QVariant(QStringLiteral("abc"))), "abc");
 }
 
