@@ -7,7 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::quietLogs();
     const QList<QByteArray> parts = fuzz::bytes(data, size).split('\0');
     auto part = [&](int i) { return i < parts.size() ? parts[i] : QByteArray(); };
 
