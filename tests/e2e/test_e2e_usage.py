@@ -1,9 +1,11 @@
 """End-to-end case of the hardware usage item in the launched Mirx6: the Usage Graph pane's check box
 shows it (a small frameless window at the top right, as this desktop has no tray), its CPU figure,
 read from the screen in the pixel font, rises past 80% within two seconds of `stress-ng --cpu 0`
-starting, and the check box turned off takes it away again.
+starting, GPU reads "--" where no card reports a figure, and the check box turned off takes the
+item away again.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_usage.py UsageItem.test_pane_shows_the_item_and_load_shows_in_it
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -47,7 +49,7 @@ def top_line_value(picture):
     def cell(x, width):
         return ["".join("#" if lit(x + c, r) else "." for c in range(width)) for r in range(7)]
 
-    if cell(28, 3) == GLYPHS["-"] and cell(32, 3) == GLYPHS["-"]:
+    if cell(38, 3) == GLYPHS["-"] and cell(42, 3) == GLYPHS["-"]:
         return "--"
     for end in (45, 51):   # up to 99%, then 100%
         if cell(end - 5, 5) == GLYPHS["%"]:
@@ -60,6 +62,17 @@ def top_line_value(picture):
                 text = digit + text
             return text
     return None
+
+
+def bottom_line_is_dashes(picture):
+    """The bottom line's value ends at 28 + 59: "--" (no figure) fills 80..86 at row 14."""
+    w, h, px = picture
+    background = px[0:3]
+
+    def cell(x):
+        return ["".join("#" if px[((14 + r) * w + 4 + x + c) * 3:((14 + r) * w + 4 + x + c) * 3 + 3] != background
+                        else "." for c in range(3)) for r in range(7)]
+    return cell(80) == GLYPHS["-"] and cell(84) == GLYPHS["-"]
 
 
 def cpu_percent(rect):
@@ -91,6 +104,8 @@ class UsageItem(AppCase):
         wait_for(lambda: shown.append(shown_value()) or shown[-1] is not None, 10,
                  lambda: "a CPU figure in the item (read %r)" % shown[-5:])
         before = shown[-1]
+        if not glob.glob("/sys/class/drm/card*/device/gpu_busy_percent"):
+            self.assertTrue(bottom_line_is_dashes(grab((x, y, w, h))), "GPU shows -- without a card's figure")
         stress = subprocess.Popen([stress_ng, "--cpu", "0", "--timeout", "15s", "--quiet"],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: end_process(stress))
