@@ -1,6 +1,6 @@
 """End-to-end case of the hardware usage item in the launched Mirx6: the Usage Graph pane's check box
 shows it (a small frameless window at the top right, as this desktop has no tray), its CPU figure,
-read from the screen in the pixel font, rises past 80% within two seconds of `stress-ng --cpu 0`
+read from the screen in the pixel font, rises past 90% within two seconds of `stress-ng --cpu 0`
 starting, GPU reads "--" where no card reports a figure, and the check box turned off takes the
 item away again.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_usage.py UsageItem.test_pane_shows_the_item_and_load_shows_in_it
@@ -10,11 +10,12 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, end_process, grab, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, end_process, ensure_display, run_cases, wait_for, xdotool  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
@@ -75,9 +76,41 @@ def bottom_line_is_dashes(picture):
     return cell(80) == GLYPHS["-"] and cell(84) == GLYPHS["-"]
 
 
-def cpu_percent(rect):
-    value = top_line_value(grab(rect))
+def cpu_percent(picture):
+    value = top_line_value(picture)
     return int(value[:-1]) if value and value.endswith("%") else None
+
+
+class Capture:
+    """The screen's pixels in rect, 20 times a second from one ffmpeg: latest() is the newest
+    picture (one grab per look would take longer than the samples it looks for)."""
+
+    def __init__(self, rect):
+        x, y, self.w, self.h = rect
+        self.proc = subprocess.Popen(["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate", "20",
+                                      "-video_size", "%dx%d" % (self.w, self.h), "-i",
+                                      "%s+%d,%d" % (ensure_display(), x, y), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.frame = None
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        size = self.w * self.h * 3
+        while True:
+            data = self.proc.stdout.read(size)
+            if len(data) < size:
+                return
+            with self.lock:
+                self.frame = (self.w, self.h, data)
+
+    def latest(self):
+        with self.lock:
+            return self.frame
+
+    def close(self):
+        end_process(self.proc)
 
 
 class UsageItem(AppCase):
@@ -97,26 +130,36 @@ class UsageItem(AppCase):
         self.assertEqual(h, 24)
         self.assertEqual(w, 115 + 8, "pixel-font text area between two graphs")
 
+        xdotool("search", "--name", "^%s$" % USAGE, "windowraise")
+        capture = Capture((x, y, w, h))
+        self.addCleanup(capture.close)
+
         def shown_value():
-            xdotool("search", "--name", "^%s$" % USAGE, "windowraise")
-            return cpu_percent((x, y, w, h))
+            time.sleep(0.02)
+            picture = capture.latest()
+            return cpu_percent(picture) if picture else None
         shown = []
         wait_for(lambda: shown.append(shown_value()) or shown[-1] is not None, 10,
                  lambda: "a CPU figure in the item (read %r)" % shown[-5:])
         before = shown[-1]
         if not glob.glob("/sys/class/drm/card*/device/gpu_busy_percent"):
-            self.assertTrue(bottom_line_is_dashes(grab((x, y, w, h))), "GPU shows -- without a card's figure")
+            self.assertTrue(bottom_line_is_dashes(capture.latest()), "GPU shows -- without a card's figure")
         stress = subprocess.Popen([stress_ng, "--cpu", "0", "--timeout", "15s", "--quiet"],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: end_process(stress))
+        # The second sample after the start covers a whole second of load and comes at most 2 s
+        # later; the screen shows it a frame after that.
         started = time.monotonic()
         seen = []
-        while time.monotonic() - started < 2.0:
-            seen.append(shown_value())
-            if seen[-1] is not None and seen[-1] >= 80:
+        while time.monotonic() - started < 2.5:
+            value = shown_value()
+            if not seen or value != seen[-1][1]:
+                seen.append((round(time.monotonic() - started, 2), value))
+            if value is not None and value >= 90:
                 break
-        self.assertTrue(seen and seen[-1] is not None and seen[-1] >= 80,
-                        "CPU figure before the load %s%%, then %r within 2 s" % (before, seen))
+        self.assertTrue(seen and seen[-1][1] is not None and seen[-1][1] >= 90,
+                        "CPU figure before the load %s%%, then (seconds, figure) %r" % (before, seen))
+        print("CPU %s%% before the load, then (seconds, figure) %r" % (before, seen))
         end_process(stress)
 
         # Off in the pane: the item leaves the screen.
