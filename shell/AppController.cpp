@@ -1,6 +1,7 @@
 #include "shell/AppController.h"
 
 #include "MirxVersion.h"
+#include "analysis/HWUsagePairView.h"
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/modes/ProjCanvas.h"
@@ -211,6 +212,21 @@ void AppController::letDisplaySleep()
 {
     if (screenSaver_)
         screenSaver_->release();
+}
+
+void AppController::setHwUsageStatusItem(std::unique_ptr<HWUsagePairStatusItem> item)
+{
+    // The old item leaves the desktop before the new one takes its place.
+    hwUsageStatusItem_.reset();
+    hwUsageStatusItem_ = std::move(item);
+}
+
+void AppController::showHwUsageStatusItemAtLaunch()
+{
+    const UserDefaults& d = UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("showHWUsageMenuBarItem");
+    if (!d.hasKey(key) || d.boolForKey(key))
+        setHwUsageStatusItem(std::make_unique<HWUsagePairStatusItem>());
 }
 
 void AppController::setLaunchOpening(LaunchOpening* opening)

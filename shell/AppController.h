@@ -17,6 +17,7 @@ class AppDocuments;
 class AppMenus;
 class AppWindows;
 class ControlTick;
+class HWUsagePairStatusItem;
 class LaunchOpening;
 struct LaunchOptions;
 class PLThreadLoop;
@@ -67,6 +68,12 @@ public:
     void stopUIItemRenderLoop();
     void keepDisplayAwake();
     void letDisplaySleep();
+    // The hardware-usage item in the tray (or its window); replacing it or setting none removes
+    // the one held from the desktop.
+    void setHwUsageStatusItem(std::unique_ptr<HWUsagePairStatusItem> item);
+    HWUsagePairStatusItem* hwUsageStatusItem() const { return hwUsageStatusItem_.get(); }
+    // At the end of launching: the item, when "showHWUsageMenuBarItem" is absent or true.
+    void showHwUsageStatusItemAtLaunch();
     // The starting point or the handed-over file; re-armed while a launch compile runs.
     void delayedLaunch();
     // What runs once the delayed launch has opened the starting point or the file (the version
@@ -128,4 +135,5 @@ private:
     std::unique_ptr<PLThreadLoop> uiItemRenderLoop_;   // stopped first in the destructor
     std::unique_ptr<ControlInputLaunch> controlInput_;
     std::unique_ptr<ControlTick> controlTick_;
+    std::unique_ptr<HWUsagePairStatusItem> hwUsageStatusItem_;
 };

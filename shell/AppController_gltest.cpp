@@ -11,8 +11,10 @@
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/outputs/PLRectString.h"
+#include "analysis/HWUsagePairView.h"
 #include "app/services/LockScreenController.h"
 #include "plugins/oscquery/OSCQueryBrowserController.h"
+#include "prefs/models/PrefsMediaFiles.h"
 #include "shell/AppMenus.h"
 #include "shell/AppWindows.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -434,4 +436,30 @@ TEST_F(AppControllerLaunch, TheWorkspaceMenusBrowserItemOpensAndClosesTheBrowser
     EXPECT_FALSE(browser->displaying()) << "the lock screen keeps the window shut";
     EXPECT_FALSE(item->isChecked());
     LockScreenController::deactivateLockScreen();
+}
+
+TEST_F(AppControllerLaunch, TheUsageItemShowsAtLaunchUntilThePaneSwitchesItOff)
+{
+    standard().removeObjectForKey(QStringLiteral("showHWUsageMenuBarItem"));
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    AppController& controller = launch.controller();
+    ASSERT_TRUE(launch.finishLaunching());
+    // Absent: shown; without a tray on this display, in a window of its own.
+    HWUsagePairStatusItem* item = controller.hwUsageStatusItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->window());
+    EXPECT_TRUE(item->window()->isVisible());
+    EXPECT_EQ(item->pairView()->defaultsKey(), "HWUsagePairStatusItem");
+    EXPECT_TRUE(PLWaitFor([&] { return item->pairView()->isSampling(); }));
+
+    PrefsUsageGraph::setShowUsageItem(false);
+    EXPECT_FALSE(controller.hwUsageStatusItem());
+    EXPECT_FALSE(standard().boolForKey(QStringLiteral("showHWUsageMenuBarItem")));
+    EXPECT_FALSE(HWUsageSampler::sharedSampler().isSampling()) << "no view left to observe";
+    PrefsUsageGraph::setShowUsageItem(true);
+    ASSERT_TRUE(controller.hwUsageStatusItem());
+    EXPECT_TRUE(controller.hwUsageStatusItem()->window()->isVisible());
+    launch.quitButKeepTheController();
+    EXPECT_FALSE(controller.hwUsageStatusItem()) << "dropped at quit";
+    standard().removeObjectForKey(QStringLiteral("showHWUsageMenuBarItem"));
 }

@@ -1,5 +1,6 @@
 #include "shell/LaunchTable.h"
 
+#include "analysis/HWUsagePairView.h"
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/EasterEggGammaWave.h"
@@ -99,6 +100,7 @@
 #include "ui/items/views/UIItemViewsSetUp.h"
 #include "prefs/M6PrefsWindowController.h"
 #include "prefs/models/PrefsAppModels.h"
+#include "prefs/models/PrefsMediaFiles.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
@@ -560,6 +562,20 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [ctl] { ctl().windows().saveWindowPositions(); }},
         {"display awake", "shell", W::EventLoopStarted, [ctl] { ctl().keepDisplayAwake(); },
          [ctl] { ctl().letDisplaySleep(); }},
+        // The hardware usage item in the tray (or a window of its own), and the Usage Graph pane's
+        // switch that makes or drops it.
+        {"hardware usage item", "analysis", W::EventLoopStarted,
+         [ctl] {
+             AppController* c = &ctl();
+             PrefsUsageGraph::setUsageItemApplier([c](bool on) {
+                 c->setHwUsageStatusItem(on ? std::make_unique<HWUsagePairStatusItem>() : nullptr);
+             });
+             c->showHwUsageStatusItemAtLaunch();
+         },
+         [ctl] {
+             PrefsUsageGraph::setUsageItemApplier({});
+             ctl().setHwUsageStatusItem(nullptr);
+         }},
         // The stored lock mode once more, which puts its item into the Window menu.
         {"lock screen setting", "app/services", W::EventLoopStarted,
          [] { LockScreenController::setLockScreenEnabled(LockScreenController::lockScreenEnabled()); }},

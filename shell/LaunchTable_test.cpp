@@ -65,6 +65,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "inspectors",
         "window frames",
         "display awake",
+        "hardware usage item",
         "lock screen setting",
         "media library",
         "crash reports",
@@ -79,6 +80,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
     const QStringList quit = {
         "crash reports",
         "media library",
+        "hardware usage item",
         "display awake",
         "window frames",
         "inspectors",

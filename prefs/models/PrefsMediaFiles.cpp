@@ -111,10 +111,24 @@ bool PrefsUsageGraph::load(bool force)
     return on;
 }
 
+namespace {
+std::function<void(bool)>& usageItemApplier()
+{
+    static std::function<void(bool)> applier;
+    return applier;
+}
+}   // namespace
+
 void PrefsUsageGraph::setShowUsageItem(bool on)
 {
-    // The usage item itself is not built yet: the setting is kept for it.
     UserDefaults& d = PrefsDefaults::store();
     d.setBool(on, kUsageItem);
     d.synchronize();
+    if (usageItemApplier())
+        usageItemApplier()(on);
+}
+
+void PrefsUsageGraph::setUsageItemApplier(std::function<void(bool)> applier)
+{
+    usageItemApplier() = std::move(applier);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,5 +45,8 @@ class PrefsUsageGraph {
 public:
     static QStringList keys();   // "showHWUsageMenuBarItem"
     static bool load(bool force);
+    // Stores the setting and hands it to the applier (the application controller, which makes
+    // or drops the usage item).
     static void setShowUsageItem(bool on);
+    static void setUsageItemApplier(std::function<void(bool)> applier);
 };

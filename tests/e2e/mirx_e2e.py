@@ -294,6 +294,8 @@ class MirxApp:
             "ProjWindowSizingMode": 2,
             # No starting-point window: a launch goes straight to its new project (or the file given).
             "showStartingPointWindow": 0,
+            # No hardware usage window over the cases' windows; its own case turns it on.
+            "showHWUsageMenuBarItem": False,
         }
         defaults.update(self.extra_defaults)
         if self.opacity_item is not None:
