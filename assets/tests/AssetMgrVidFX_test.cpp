@@ -279,3 +279,47 @@ TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
 }
 
 } // namespace
+
+namespace {
+
+QVariantMap fxItem(bool on)
+{
+    return {{QStringLiteral("className"), QStringLiteral("ISFFXObject")},
+            {QStringLiteral("enableButton"), QVariantMap{{QStringLiteral("val"), on}}}};
+}
+
+QList<bool> flagsOf(const AssetRef::Ptr& a)
+{
+    QList<bool> out;
+    for (const auto& item : a->assetSnapDict().value(QStringLiteral("itemArray")).toList())
+        out << item.toMap().value(QStringLiteral("enableButton")).toMap().value(QStringLiteral("val")).toBool();
+    return out;
+}
+
+} // namespace
+
+TEST_F(Library, TurningEveryEffectOffEditsOnlyTheAssetsGiven)
+{
+    const auto original = lib.addSavedChain(
+        {{QStringLiteral("itemArray"), QVariantList{fxItem(true), fxItem(true), QStringLiteral("not an effect")}}},
+        QString());
+    ASSERT_NE(original, nullptr);
+    const auto duplicate = original->copy();
+    lib.turnAllFX({duplicate, nullptr, AssetRefVidFXChain::create()}, false);
+    EXPECT_EQ(flagsOf(duplicate), (QList<bool>{false, false, false}));
+    EXPECT_EQ(flagsOf(original), (QList<bool>{true, true, false}));
+    lib.turnAllFX({duplicate}, true);
+    EXPECT_EQ(flagsOf(duplicate), (QList<bool>{true, true, false}));
+}
+
+TEST_F(Library, ANewChainIsEmptyDeletableAndFiled)
+{
+    const auto first = lib.createNewChain();
+    const auto second = lib.createNewChain();
+    EXPECT_EQ(first->name(), QStringLiteral("Chain 1"));
+    EXPECT_EQ(second->name(), QStringLiteral("Chain 2"));
+    EXPECT_TRUE(first->deletable());
+    EXPECT_FALSE(first->hasAssetSnapDict());
+    ASSERT_EQ(lib.favorites().size(), 1);
+    EXPECT_TRUE(lib.favorites().constFirst()->lockContainsObject(first));
+}
