@@ -165,8 +165,10 @@ void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
 {
     const auto& manager = VidFXChainManager::mainManager();
     auto chain = manager->createChain();
-    chain->setChainName(asset->name());
     const QVariantMap stored = asset->assetSnapDict();
+    // The stored chain's own name is kept, so an untouched chain comes back equal.
+    const QString storedName = stored.value(QStringLiteral("chainName")).toString();
+    chain->setChainName(storedName.isEmpty() ? asset->name() : storedName);
     const auto effects = manager->createObjectArrayFromAssetRef(AssetRef::Ptr(asset));
     const qsizetype storedCount = storedItemCount(stored);
     const bool lost = effects.size() < storedCount;
@@ -411,7 +413,7 @@ QImage AssetRefVidFXChainInspector::checkerboard(const QSize& size)
 
 void AssetRefVidFXChainInspector::inspectorRenderCallback()
 {
-    if (deleted() || !chain())
+    if (deleted())
         return;
     const auto preview = AssetRefBufferViewInspector::mainInstance();
     const auto queue = RenderProperties::global().renderQueue();

@@ -19,6 +19,8 @@
 #include "ui/workspace/InspObject.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -27,8 +29,8 @@
 #include <mutex>
 
 class AssetMgrVidFX;
-class QLabel;
-class QLineEdit;
+
+
 class QPushButton;
 class VidFXChain;
 class PLMTLTextureImage;
