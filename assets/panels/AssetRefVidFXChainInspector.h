@@ -12,9 +12,9 @@
 // this inspection, so the library file keeps every item.
 //
 // Threads: inspection, commands and fields on main; inspectorRenderCallback on the render thread.
-// listLock_ (the inspected asset and chain pointers, a leaf) is only held to copy them and never
-// while inspectLock_ is taken; inspectLock_ (recursive) spans ending an inspection and a preview
-// pass, which only try-locks it and drops the frame when busy.
+// listLock_ (the inspected asset and chain pointers) is a leaf, held only to copy or swap them:
+// inspectLock_ is never taken while it is held. inspectLock_ (recursive) spans ending an
+// inspection and a preview pass, which only try-locks it and drops the frame when busy.
 #include "assets/AssetRef.h"
 #include "ui/workspace/InspObject.h"
 
