@@ -256,6 +256,13 @@ TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
     };
     ASSERT_TRUE(PLWaitFor(watching));
     const QString good = QStringLiteral("Mine Good.fs"), broken = QStringLiteral("Mine Broken.fs");
+    // The pages learn of the compile's verdict: an announcement comes after the flag is set.
+    bool announcedBroken = false;
+    PLObserverToken announced(NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(AssetMgrVidFX::kListChangedNotification), nullptr, [&](const PLNotification&) {
+            if (const auto a = lib.assetWithType(12, broken); a && a->compilerErr())
+                announcedBroken = true;
+        }));
     ASSERT_TRUE(QFile::copy(lib.assetWithType(12, QStringLiteral("Invert.fs"))->resourceName(), folder + "/" + good));
     {
         QFile f(folder + "/" + broken);
@@ -266,6 +273,7 @@ TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
     lib.waitForCompiles();
     const auto bad = lib.assetWithType(12, broken);
     EXPECT_TRUE(PLWaitFor([&] { return bad->compilerErr(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return announcedBroken; }));
     EXPECT_FALSE(lib.assetWithType(12, good)->compilerErr());
     // A broken shader stays listed (its error is shown there).
     EXPECT_TRUE(lib.createMenuRepForAssets()->itemWithTitle(QStringLiteral("ISF"))->submenu()->itemWithTitle(broken));
