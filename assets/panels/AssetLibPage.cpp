@@ -271,8 +271,11 @@ void AssetLibPage::_reloadAssets()
     if (!assets_)
         return;
     QList<const AssetRef*> kept;
-    for (const auto& a : selectedAssets())
+    QList<QPair<qint64, QString>> keptNames;   // a rescan makes new objects of the same assets
+    for (const auto& a : selectedAssets()) {
         kept << a.get();
+        keptNames << qMakePair(a->type(), a->name());
+    }
     reloading_ = true;
     assets_->clear();
     for (const auto& a : browser_.filteredAssets()) {
@@ -293,7 +296,7 @@ void AssetLibPage::_reloadAssets()
         }
         item->setToolTip(tip);
         assets_->addItem(item);
-        if (kept.contains(a.get()))
+        if (kept.contains(a.get()) || keptNames.contains(qMakePair(a->type(), a->name())))
             item->setSelected(true);
     }
     reloading_ = false;

@@ -149,8 +149,17 @@ void AssetRefVidFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
     if (deleted())
         return;
     const auto chainAsset = std::dynamic_pointer_cast<AssetRefVidFXChain>(asset);
-    if (chainAsset && chainAsset == inspectedAsset())
+    const auto current = inspectedAsset();
+    if (chainAsset && chainAsset == current)
         return;
+    // A rescan of the library replaced the inspected asset with a new object: the inspection
+    // moves to it, edits and all, so they reach the library's own asset.
+    if (chainAsset && current && chainAsset->type() == current->type() && chainAsset->name() == current->name()
+        && library() && !library()->assets().contains(AssetRef::Ptr(current))) {
+        std::lock_guard g(listLock_);
+        asset_ = chainAsset;
+        return;
+    }
     _end();
     if (chainAsset)
         _begin(chainAsset);

@@ -191,7 +191,7 @@ class AssetLibraries(AppCase):
             return None
 
         def brightness():
-            preview = screen.find_still("the asset preview", name="assetPreviewImage", window=workspace)
+            preview = screen.scroll_to("the asset preview", workspace, name="assetPreviewImage")
             return sum(mean_rgb(grab(preview["rect"]))) / 3
 
         # The shader selected: its inspector shows the checkerboard inverted.
@@ -202,11 +202,11 @@ class AssetLibraries(AppCase):
         wait_for(lambda: brightness() < 80, 20, "the preview to show the checkerboard inverted")
 
         # Its effect switched off in the chain shown there: the plain checkerboard.
-        screen.click(screen.find_still("the effect's enable button", text="On", window=workspace))
+        screen.click(screen.scroll_to("the effect's enable button (titled by its off state)", workspace, text="Off"))
         wait_for(lambda: brightness() > 180, 20, "the preview to show the plain checkerboard")
 
         # Save writes the edited chain into the library file.
-        screen.click_widget("Save", name="saveButton", window=workspace)
+        screen.click(screen.scroll_to("the Save button", workspace, name="saveButton"))
         wait_for(lambda: stored("Invert.fs") == [False], 20, "the saved chain with its effect off")
 
         # A duplicate, every shown effect on, then only the copy's off: the original stays on.
