@@ -58,6 +58,8 @@ std::shared_ptr<AssetRefVidFXChainInspector> AssetRefVidFXChainInspector::mainIn
 AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QStringLiteral("Video FX & Chain Asset Inspector"))
 {
     setWorkspaceInspector(true);
+    // The pane's widgets belong to this (the main) thread; the render pass only reads it.
+    preview_ = AssetRefBufferViewInspector::mainInstance();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     auto* view = new InspObjectView;
@@ -422,9 +424,9 @@ QImage AssetRefVidFXChainInspector::checkerboard(const QSize& size)
 
 void AssetRefVidFXChainInspector::inspectorRenderCallback()
 {
-    if (deleted())
+    if (deleted() || !preview_)
         return;
-    const auto preview = AssetRefBufferViewInspector::mainInstance();
+    const auto preview = preview_;
     const auto queue = RenderProperties::global().renderQueue();
     if (!queue)
         return;

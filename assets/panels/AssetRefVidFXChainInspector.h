@@ -29,6 +29,7 @@
 #include <mutex>
 
 class AssetMgrVidFX;
+class AssetRefBufferViewInspector;
 
 
 class QPushButton;
@@ -102,6 +103,7 @@ private:
     bool hadStored_ = false;
     bool rebuildLostItems_ = false;
 
+    std::shared_ptr<AssetRefBufferViewInspector> preview_;   // set at construction
     std::shared_ptr<PLMTLTextureImage> board_;   // render thread only
     QSize boardSize_;
 

@@ -202,7 +202,12 @@ class AssetLibraries(AppCase):
         wait_for(lambda: brightness() < 80, 20, "the preview to show the checkerboard inverted")
 
         # Its effect switched off in the chain shown there: the plain checkerboard.
-        screen.click(screen.scroll_to("the effect's enable button (titled by its off state)", workspace, text="Off"))
+        # The wheel that brought the preview up may have scrolled the chain's own view too.
+        effect = screen.find_still("the effect's panel", **{"class": "ObjectChainObjectView", "window": workspace})
+        point_at(*screen.centre(effect))
+        xdotool("click", "--repeat", "3", "4")
+        button = screen.find_still("the effect's enable button (titled by its off state)", text="Off", window=workspace)
+        screen.click(button)
         wait_for(lambda: brightness() > 180, 20, "the preview to show the plain checkerboard")
 
         # Save writes the edited chain into the library file.
