@@ -201,28 +201,40 @@ class AssetLibraries(AppCase):
         screen.find_still("the asset's name field", name="assetName", text="Invert.fs", window=workspace)
         wait_for(lambda: brightness() < 80, 20, "the preview to show the checkerboard inverted")
 
-        # Its effect switched off in the chain shown there: the plain checkerboard.
-        # The wheel that brought the preview up may have scrolled the chain's own view too.
+        # Its effect's wet/dry slider in the chain shown there pulled to dry: the plain checkerboard.
+        # (The wheel that brought the preview up may have scrolled the chain's own view too.)
         effect = screen.find_still("the effect's panel", **{"class": "ObjectChainObjectView", "window": workspace})
         point_at(*screen.centre(effect))
         xdotool("click", "--repeat", "3", "4")
-        button = screen.find_still("the effect's enable button (titled by its off state)", text="Off", window=workspace)
-        screen.click(button)
+        effect = screen.find_still("the effect's panel", **{"class": "ObjectChainObjectView", "window": workspace})
+        x, y, w, h = effect["rect"]
+        drag((x + 184, y + 22), (x, y + 22))
         wait_for(lambda: brightness() > 180, 20, "the preview to show the plain checkerboard")
 
         # Save writes the edited chain into the library file.
         screen.click(screen.scroll_to("the Save button", workspace, name="saveButton"))
-        wait_for(lambda: stored("Invert.fs") == [False], 20, "the saved chain with its effect off")
 
-        # A duplicate, every shown effect on, then only the copy's off: the original stays on.
-        screen.click_widget("Duplicate", name="duplicateAsset", window=workspace)
+        def wet(name):
+            lib = read_plist(library, {})
+            for e in lib.get("rawAssets", []):
+                if e.get("name") == name:
+                    return [i.get("wetDrySlider", {}).get("val") for i in e.get("assetSnapDict", {}).get("itemArray", [])]
+            return None
+        wait_for(lambda: (wet("Invert.fs") or [1])[0] is not None and wet("Invert.fs")[0] < 0.2, 20,
+                 "the saved chain with its effect dry")
+        self.assertEqual(stored("Invert.fs"), [True])
+
+        # A duplicate; every shown effect off, then on; then only the copy's off: the original stays on.
+        screen.click(screen.scroll_to("Duplicate", workspace, name="duplicateAsset"))
         self.row(screen, "assetList", "Invert.fs.copy", workspace)
-        screen.click_widget("Turn All FX On", name="turnAllFXOn", window=workspace)
+        screen.click(screen.scroll_to("Turn All FX Off", workspace, name="turnAllFXOff"))
+        wait_for(lambda: stored("Invert.fs") == [False] and stored("Invert.fs.copy") == [False], 20, "both chains off")
+        screen.click(screen.scroll_to("Turn All FX On", workspace, name="turnAllFXOn"))
         wait_for(lambda: stored("Invert.fs") == [True] and stored("Invert.fs.copy") == [True], 20, "both chains on")
-        screen.type_into(search, "fs.copy", enter=False)
+        screen.type_into(screen.scroll_to("the search field", workspace, name="assetSearch"), "fs.copy", enter=False)
         wait_for(lambda: [r["text"] for r in screen.find_all(**{"class": "row", "name": "assetList", "window": workspace})]
                  == ["Invert.fs.copy"], 10, "the copy shown alone")
-        screen.click_widget("Turn All FX Off", name="turnAllFXOff", window=workspace)
+        screen.click(screen.scroll_to("Turn All FX Off", workspace, name="turnAllFXOff"))
         wait_for(lambda: stored("Invert.fs.copy") == [False], 20, "the copy's effect off")
         self.assertEqual(stored("Invert.fs"), [True], "the duplicate's original is left on")
         app.stop()
