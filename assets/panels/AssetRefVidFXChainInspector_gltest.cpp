@@ -260,3 +260,25 @@ TEST(AssetPreviewPane, CountsItsOwnersAndClearsThePicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AssetInspectorGL, ARescanMovesTheInspectionToTheNewObjectWithItsEdits)
+{
+    const auto a = savedChain({tintItem(kGreen)});
+    const QString name = a->name();
+    inspector->inspectAsset(a);
+    std::dynamic_pointer_cast<VidFXObject>(inspector->tmpVidFXChain()->objects().constFirst())
+        ->enableButton()->setBoolValue(false, true);
+    lib.loadAssets();   // every entry made again from the file
+    const auto again = std::dynamic_pointer_cast<AssetRefVidFXChain>(lib.assetWithName(name));
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, a);
+    inspector->inspectAsset(again);
+    EXPECT_EQ(inspector->inspectedAsset(), again);
+    inspector->saveButtonUsed();
+    EXPECT_EQ(enabledFlags(again->assetSnapDict()), QList<int>{0});
+    EXPECT_EQ(enabledFlags(fileChain(name)), QList<int>{0});
+}
+
+} // namespace
