@@ -78,6 +78,10 @@ AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QSt
     form->addRow(QStringLiteral("Description:"), description_);
     form->addRow(pathLabel_, path_);
     column->addLayout(form);
+    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+    unavailable_->hide();
+    column->addWidget(unavailable_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(_button(QStringLiteral("Save"), "saveButton", &AssetRefVidFXChainInspector::saveButtonUsed));
     buttons->addWidget(_button(QStringLiteral("Save As"), "saveAsButton", &AssetRefVidFXChainInspector::_saveAs));
@@ -299,6 +303,8 @@ void AssetRefVidFXChainInspector::_showFields()
     path_->setVisible(showPath);
     if (showPath)
         path_->setText(abbreviatedPath(asset->resourceName()));
+    // Quartz Composer, Vuo and TouchDesigner effects have no runtime here: kept, not run.
+    unavailable_->setVisible(type == AssetRef::QuartzComposer || type == AssetRef::Vuo || type == AssetRef::TouchDesigner);
     name_->setText(asset->name());
     const QString description = asset->fxDescription();
     description_->setText(description.isEmpty() ? QStringLiteral("<No Description>") : description);

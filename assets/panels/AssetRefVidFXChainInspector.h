@@ -80,6 +80,7 @@ public:
     QLineEdit* nameField() const { return name_; }
     QLineEdit* descriptionField() const { return description_; }
     QLabel* pathField() const { return path_; }
+    QLabel* unavailableLabel() const { return unavailable_; }
 
     void prepareToBeDeleted() override;
 
@@ -111,4 +112,5 @@ private:
     QPointer<QLineEdit> description_;
     QPointer<QLabel> pathLabel_;
     QPointer<QLabel> path_;
+    QPointer<QLabel> unavailable_;
 };

@@ -282,3 +282,40 @@ TEST_F(AssetInspectorGL, ARescanMovesTheInspectionToTheNewObjectWithItsEdits)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AssetInspectorGL, FieldsFollowTheAssetsKind)
+{
+    struct Row {
+        qint64 type;
+        bool deletable;
+        bool pathShown;
+        bool unavailable;
+    };
+    const Row rows[] = {
+        {AssetRef::VidFXChain, true, false, false},
+        {AssetRef::ISF, false, true, false},
+        {AssetRef::CoreImage, false, false, false},
+        {AssetRef::Vuo, false, true, true},
+        {AssetRef::TouchDesigner, false, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.type));
+        auto a = AssetRefVidFXChain::createWithType(r.type);
+        a->setName(QStringLiteral("Kind %1").arg(r.type));
+        a->setDeletable(r.deletable);
+        a->setResourceName(QDir::homePath() + QStringLiteral("/fx/thing"));
+        inspector->inspectAsset(a);
+        EXPECT_EQ(inspector->nameField()->text(), a->name());
+        EXPECT_EQ(inspector->nameField()->isReadOnly(), !r.deletable);
+        EXPECT_EQ(inspector->descriptionField()->text(), QStringLiteral("<No Description>"));
+        EXPECT_EQ(!inspector->pathField()->isHidden(), r.pathShown);
+        if (r.pathShown)
+            EXPECT_EQ(inspector->pathField()->text(), QStringLiteral("~/fx/thing"));
+        EXPECT_EQ(!inspector->unavailableLabel()->isHidden(), r.unavailable);
+        inspector->uninspectAll();
+    }
+}
+
+} // namespace
