@@ -202,8 +202,11 @@ void AssetMgrVidFX::compileISF(const QString& path, const AssetRef::Ptr& asset)
             ? cache->getCachedISFAtURL(path, 2, true) == nullptr
             : ISFMSLDoc::createWithURL(path) == nullptr;
         runOnMain([asset, failed] {
-            if (asset->compilerErr() != failed)
+            if (asset->compilerErr() != failed) {
                 asset->setCompilerErr(failed);
+                // The pages show the warning button by this flag.
+                NotificationCenter::defaultCenter().post(QString::fromLatin1(kListChangedNotification));
+            }
         });
     });
 }
@@ -378,6 +381,55 @@ AssetRefVidFXChain::Ptr AssetMgrVidFX::addSavedChain(const QVariantMap& chainSna
     saveLib();
     postChanged();
     return a;
+}
+
+AssetRefVidFXChain::Ptr AssetMgrVidFX::createNewChain(const NamedMutLockArray::Ptr& target)
+{
+    NamedMutLockArray::Ptr list = target ? target : favorites_.lockCreateArrayCopy().value(0);
+    if (!list)
+        list = addFavorite();
+    auto a = AssetRefVidFXChain::create();
+    a->setName(getUniqueChainName());
+    a->setDeletable(true);
+    rawAssets_.lockAddObject(a);
+    list->lockAddObject(a);
+    list->lockSortUsing([](const AssetRef::Ptr& x, const AssetRef::Ptr& y) { return x->nameCompare(y.get()) < 0; });
+    _sortLists();
+    saveLib();
+    postChanged();
+    return a;
+}
+
+void AssetMgrVidFX::turnAllFX(const QList<AssetRef::Ptr>& assets, bool on)
+{
+    const QString items = QStringLiteral("itemArray"), button = QStringLiteral("enableButton"), val = QStringLiteral("val");
+    for (const auto& a : assets) {
+        if (!a || !a->hasAssetSnapDict())
+            continue;
+        QVariantMap snap = a->assetSnapDict();   // a copy: writing it back touches this asset only
+        const QVariant listValue = snap.value(items);
+        if (listValue.typeId() != QMetaType::QVariantList)
+            continue;
+        QVariantList list = listValue.toList();
+        bool changed = false;
+        for (auto& item : list) {
+            if (item.typeId() != QMetaType::QVariantMap)
+                continue;
+            QVariantMap fx = item.toMap();
+            if (fx.value(button).typeId() != QMetaType::QVariantMap)
+                continue;
+            QVariantMap b = fx.value(button).toMap();
+            b.insert(val, on);
+            fx.insert(button, b);
+            item = fx;
+            changed = true;
+        }
+        if (changed) {
+            snap.insert(items, list);
+            a->setAssetSnapDict(snap);
+        }
+    }
+    saveLib();
 }
 
 QStringList AssetMgrVidFX::categories() const

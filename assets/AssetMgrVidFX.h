@@ -67,6 +67,13 @@ public:
     // announced. Null for an empty snapshot.
     AssetRefVidFXChain::Ptr addSavedChain(const QVariantMap& chainSnapshot, const QString& description);
 
+    // A new saved chain (type 5, deletable, no stored chain) named "Chain %d", filed in `target`
+    // (null: the first favourite list, made when there is none); saved and announced.
+    AssetRefVidFXChain::Ptr createNewChain(const NamedMutLockArray::Ptr& target = nullptr);
+    // Every effect of the assets' stored chains switched on or off ("enableButton" "val"), in
+    // place and saved; no notification. Each asset's own chain only: a duplicate holds a copy.
+    void turnAllFX(const QList<AssetRef::Ptr>& assets, bool on);
+
     QStringList categories() const;
     // An entry made elsewhere (a chain imported from an older project) joins the library; the
     // lists are sorted by name and the change is announced. Not saved. Null is ignored.

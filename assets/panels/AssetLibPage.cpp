@@ -1,5 +1,8 @@
 #include "assets/panels/AssetLibPage.h"
 
+#include "assets/AssetMgrVidFX.h"
+#include "assets/panels/AssetRefVidFXChainInspector.h"
+
 #include "platform/files/PLFileReveal.h"
 #include "platform/isf/ISFMSLCache.h"
 
@@ -162,6 +165,13 @@ AssetLibPage::AssetLibPage(AssetTypeController* library, const QString& title, Q
     assetRow->addWidget(_button(QStringLiteral("Enable All"), "enableAll", &AssetLibPage::_enableAll));
     assetRow->addWidget(_button(QStringLiteral("Disable All"), "disableAll", &AssetLibPage::_disableAll));
     layout->addLayout(assetRow);
+    if (_vidFX()) {
+        auto* chainRow = new QHBoxLayout;
+        chainRow->addWidget(_button(QStringLiteral("New Chain"), "newChain", &AssetLibPage::_newChain));
+        chainRow->addWidget(_button(QStringLiteral("Turn All FX On"), "turnAllFXOn", &AssetLibPage::_turnAllFXOn));
+        chainRow->addWidget(_button(QStringLiteral("Turn All FX Off"), "turnAllFXOff", &AssetLibPage::_turnAllFXOff));
+        layout->addLayout(chainRow);
+    }
     showLog_ = _button(QStringLiteral("Show Compile Log"), "showCompileLog", &AssetLibPage::_showCompileLog);
     showLog_->setEnabled(false);
     layout->addWidget(showLog_);
@@ -261,8 +271,11 @@ void AssetLibPage::_reloadAssets()
     if (!assets_)
         return;
     QList<const AssetRef*> kept;
-    for (const auto& a : selectedAssets())
+    QList<QPair<qint64, QString>> keptNames;   // a rescan makes new objects of the same assets
+    for (const auto& a : selectedAssets()) {
         kept << a.get();
+        keptNames << qMakePair(a->type(), a->name());
+    }
     reloading_ = true;
     assets_->clear();
     for (const auto& a : browser_.filteredAssets()) {
@@ -283,7 +296,7 @@ void AssetLibPage::_reloadAssets()
         }
         item->setToolTip(tip);
         assets_->addItem(item);
-        if (kept.contains(a.get()))
+        if (kept.contains(a.get()) || keptNames.contains(qMakePair(a->type(), a->name())))
             item->setSelected(true);
     }
     reloading_ = false;
@@ -336,6 +349,51 @@ void AssetLibPage::_selectionChanged()
     info_->setText(selected.size() == 1 ? infoText(selected.constFirst()) : QString());
     if (showLog_)
         showLog_->setEnabled(selected.size() == 1 && selected.constFirst()->compilerErr());
+    if (_vidFX() && isVisible()) {
+        // One selected asset is inspected; none or several end the inspection.
+        const auto inspector = AssetRefVidFXChainInspector::mainInspector();
+        inspector->setClearSelection([page = QPointer<AssetLibPage>(this)] {
+            if (page && page->assets_)
+                page->assets_->clearSelection();
+        });
+        inspector->inspectAsset(selected.size() == 1 ? selected.constFirst() : nullptr);
+    }
+}
+
+AssetMgrVidFX* AssetLibPage::_vidFX() const
+{
+    return dynamic_cast<AssetMgrVidFX*>(browser_.library());
+}
+
+void AssetLibPage::_newChain()
+{
+    auto* lib = _vidFX();
+    if (!lib)
+        return;
+    // Filed in the selected favourite list, else the first one.
+    const auto made = lib->createNewChain(browser_.selectedFavorite());
+    browser_.reloadRows();
+    reload();
+    if (!assets_)
+        return;
+    for (int i = 0; i < assets_->count(); ++i)
+        if (assetOf(assets_->item(i)) == made) {
+            assets_->setCurrentRow(i);
+            break;
+        }
+}
+
+void AssetLibPage::_turnAllFX(bool on)
+{
+    auto* lib = _vidFX();
+    if (!lib)
+        return;
+    // The inspected chain is stored first, edited with the others, then inspected again.
+    const auto inspector = AssetRefVidFXChainInspector::mainInspector();
+    const auto inspected = inspector->inspectedAsset();
+    inspector->uninspectAll();
+    lib->turnAllFX(browser_.filteredAssets(), on);
+    inspector->inspectAsset(inspected);
 }
 
 void AssetLibPage::_showCompileLog()

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class AssetMgrVidFX;
+
 class AssetLibPage : public QWidget {
 public:
     AssetLibPage(AssetTypeController* library, const QString& title, QWidget* parent = nullptr);
@@ -58,6 +60,11 @@ private:
     void _removeFromFavorite();
     void _cleanMissing();
     void _showCompileLog();
+    void _newChain();
+    void _turnAllFXOn() { _turnAllFX(true); }
+    void _turnAllFXOff() { _turnAllFX(false); }
+    void _turnAllFX(bool on);
+    AssetMgrVidFX* _vidFX() const;
     void _enableAll() { browser_.setShownEnabled(true); _reloadAssets(); }
     void _disableAll() { browser_.setShownEnabled(false); _reloadAssets(); }
 

@@ -256,6 +256,13 @@ TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
     };
     ASSERT_TRUE(PLWaitFor(watching));
     const QString good = QStringLiteral("Mine Good.fs"), broken = QStringLiteral("Mine Broken.fs");
+    // The pages learn of the compile's verdict: an announcement comes after the flag is set.
+    bool announcedBroken = false;
+    PLObserverToken announced(NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(AssetMgrVidFX::kListChangedNotification), nullptr, [&](const PLNotification&) {
+            if (const auto a = lib.assetWithType(12, broken); a && a->compilerErr())
+                announcedBroken = true;
+        }));
     ASSERT_TRUE(QFile::copy(lib.assetWithType(12, QStringLiteral("Invert.fs"))->resourceName(), folder + "/" + good));
     {
         QFile f(folder + "/" + broken);
@@ -266,6 +273,7 @@ TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
     lib.waitForCompiles();
     const auto bad = lib.assetWithType(12, broken);
     EXPECT_TRUE(PLWaitFor([&] { return bad->compilerErr(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return announcedBroken; }));
     EXPECT_FALSE(lib.assetWithType(12, good)->compilerErr());
     // A broken shader stays listed (its error is shown there).
     EXPECT_TRUE(lib.createMenuRepForAssets()->itemWithTitle(QStringLiteral("ISF"))->submenu()->itemWithTitle(broken));
@@ -279,3 +287,47 @@ TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
 }
 
 } // namespace
+
+namespace {
+
+QVariantMap fxItem(bool on)
+{
+    return {{QStringLiteral("className"), QStringLiteral("ISFFXObject")},
+            {QStringLiteral("enableButton"), QVariantMap{{QStringLiteral("val"), on}}}};
+}
+
+QList<bool> flagsOf(const AssetRef::Ptr& a)
+{
+    QList<bool> out;
+    for (const auto& item : a->assetSnapDict().value(QStringLiteral("itemArray")).toList())
+        out << item.toMap().value(QStringLiteral("enableButton")).toMap().value(QStringLiteral("val")).toBool();
+    return out;
+}
+
+} // namespace
+
+TEST_F(Library, TurningEveryEffectOffEditsOnlyTheAssetsGiven)
+{
+    const auto original = lib.addSavedChain(
+        {{QStringLiteral("itemArray"), QVariantList{fxItem(true), fxItem(true), QStringLiteral("not an effect")}}},
+        QString());
+    ASSERT_NE(original, nullptr);
+    const auto duplicate = original->copy();
+    lib.turnAllFX({duplicate, nullptr, AssetRefVidFXChain::create()}, false);
+    EXPECT_EQ(flagsOf(duplicate), (QList<bool>{false, false, false}));
+    EXPECT_EQ(flagsOf(original), (QList<bool>{true, true, false}));
+    lib.turnAllFX({duplicate}, true);
+    EXPECT_EQ(flagsOf(duplicate), (QList<bool>{true, true, false}));
+}
+
+TEST_F(Library, ANewChainIsEmptyDeletableAndFiled)
+{
+    const auto first = lib.createNewChain();
+    const auto second = lib.createNewChain();
+    EXPECT_EQ(first->name(), QStringLiteral("Chain 1"));
+    EXPECT_EQ(second->name(), QStringLiteral("Chain 2"));
+    EXPECT_TRUE(first->deletable());
+    EXPECT_FALSE(first->hasAssetSnapDict());
+    ASSERT_EQ(lib.favorites().size(), 1);
+    EXPECT_TRUE(lib.favorites().constFirst()->lockContainsObject(first));
+}

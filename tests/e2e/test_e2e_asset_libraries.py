@@ -3,7 +3,9 @@ over at launch (the composition-mode names converted), a file nobody can read is
 kept, and every library file is written at quit with the user's chains and favourites, which the
 next launch keeps. The launch and the quit are the performer's; the files are read back as written.
 In the Assets tab a performer makes a favourite list, drags a shader found by the search field onto
-it and onto a layer's effect chain (the red still shows cyan), and the list comes back after a restart.
+it and onto a layer's effect chain (the red still shows cyan), and the list comes back after a restart;
+a selected shader opens its inspector, whose preview follows an edit of its chain, Save writes it, and
+turning a duplicate's effects off leaves the original on.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_asset_libraries.py AssetLibraries.test_older_files_are_taken_over_and_kept
 """
 import glob
@@ -16,7 +18,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mirx_e2e  # noqa: E402
-from mirx_e2e import AppCase, MirxApp, ScreenWidgets, point_at, run_cases, type_text, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, MirxApp, ScreenWidgets, grab, mean_rgb, point_at, read_plist, run_cases, type_text, wait_for, xdotool  # noqa: E402
 
 RED = (255, 0, 0)
 CYAN = (0, 255, 255)   # red inverted
@@ -169,6 +171,74 @@ class AssetLibraries(AppCase):
                  == ["Invert.fs"], 10, "the favourite to list Invert.fs after the restart")
         second.stop()
         self.assertEqual(second.proc.returncode, 0, second.log_text()[-2000:])
+
+
+    def test_a_chain_asset_inspected_in_the_assets_tab_previews_its_edit_is_saved_and_a_copys_effects_turn_off_alone(self):
+        folder = os.path.dirname(self.still("red"))
+        screen = ScreenWidgets(folder)
+        app = MirxApp(defaults=screen.defaults())
+        self.addCleanup(lambda: app.close(failed=self._failed()))
+        app.start()
+        workspace = self.open_assets_tab(screen)
+        library = os.path.join(support(app), "Mirx6VidFXChains")
+
+        def stored(name):
+            """The enable flags of the asset's stored chain in the library file (None: no such asset)."""
+            lib = read_plist(library, {})
+            for e in lib.get("rawAssets", []):
+                if e.get("name") == name:
+                    return [bool(i.get("enableButton", {}).get("val")) for i in e.get("assetSnapDict", {}).get("itemArray", [])]
+            return None
+
+        def brightness():
+            preview = screen.scroll_to("the asset preview", workspace, name="assetPreviewImage")
+            return sum(mean_rgb(grab(preview["rect"]))) / 3
+
+        # The shader selected: its inspector shows the checkerboard inverted.
+        search = screen.find_still("the search field", name="assetSearch", window=workspace)
+        screen.type_into(search, "Invert", enter=False)
+        screen.click(self.row(screen, "assetList", "Invert.fs", workspace))
+        screen.find_still("the asset's name field", name="assetName", text="Invert.fs", window=workspace)
+        wait_for(lambda: brightness() < 80, 20, "the preview to show the checkerboard inverted")
+
+        # Its effect's wet/dry slider in the chain shown there pulled to dry: the plain checkerboard.
+        # (The wheel that brought the preview up may have scrolled the chain's own view too.)
+        effect = screen.find_still("the effect's panel", **{"class": "ObjectChainObjectView", "window": workspace})
+        point_at(*screen.centre(effect))
+        xdotool("click", "--repeat", "3", "4")
+        effect = screen.find_still("the effect's panel", **{"class": "ObjectChainObjectView", "window": workspace})
+        x, y, w, h = effect["rect"]
+        drag((x + 184, y + 22), (x, y + 22))
+        wait_for(lambda: brightness() > 180, 20, "the preview to show the plain checkerboard")
+
+        # Save writes the edited chain into the library file.
+        screen.click(screen.scroll_to("the Save button", workspace, name="saveButton"))
+
+        def wet(name):
+            lib = read_plist(library, {})
+            for e in lib.get("rawAssets", []):
+                if e.get("name") == name:
+                    return [i.get("wetDrySlider", {}).get("val") for i in e.get("assetSnapDict", {}).get("itemArray", [])]
+            return None
+        wait_for(lambda: (wet("Invert.fs") or [1])[0] is not None and wet("Invert.fs")[0] < 0.2, 20,
+                 "the saved chain with its effect dry")
+        self.assertEqual(stored("Invert.fs"), [True])
+
+        # A duplicate; every shown effect off, then on; then only the copy's off: the original stays on.
+        screen.click(screen.scroll_to("Duplicate", workspace, name="duplicateAsset"))
+        self.row(screen, "assetList", "Invert.fs.copy", workspace)
+        screen.click(screen.scroll_to("Turn All FX Off", workspace, name="turnAllFXOff"))
+        wait_for(lambda: stored("Invert.fs") == [False] and stored("Invert.fs.copy") == [False], 20, "both chains off")
+        screen.click(screen.scroll_to("Turn All FX On", workspace, name="turnAllFXOn"))
+        wait_for(lambda: stored("Invert.fs") == [True] and stored("Invert.fs.copy") == [True], 20, "both chains on")
+        screen.type_into(screen.scroll_to("the search field", workspace, name="assetSearch"), "fs.copy", enter=False)
+        wait_for(lambda: [r["text"] for r in screen.find_all(**{"class": "row", "name": "assetList", "window": workspace})]
+                 == ["Invert.fs.copy"], 10, "the copy shown alone")
+        screen.click(screen.scroll_to("Turn All FX Off", workspace, name="turnAllFXOff"))
+        wait_for(lambda: stored("Invert.fs.copy") == [False], 20, "the copy's effect off")
+        self.assertEqual(stored("Invert.fs"), [True], "the duplicate's original is left on")
+        app.stop()
+        self.assertEqual(app.proc.returncode, 0, app.log_text()[-2000:])
 
 
     def test_a_blend_file_in_the_users_blend_scenes_folder_is_a_library_mode_a_layer_blends_with(self):

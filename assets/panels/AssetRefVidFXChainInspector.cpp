@@ -1,0 +1,480 @@
+#include "assets/panels/AssetRefVidFXChainInspector.h"
+
+#include "app/canvas/PLFrame.h"
+#include "assets/AssetMgrVidFX.h"
+#include "assets/panels/AssetRefBufferViewInspector.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXChainManager.h"
+#include "render/fx/panels/VidFXChainInsp.h"
+#include "render/layers/LayerFXChain.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObjectView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kItemArray = QStringLiteral("itemArray");
+
+qsizetype storedItemCount(const QVariantMap& snap)
+{
+    const QVariant items = snap.value(kItemArray);
+    return items.typeId() == QMetaType::QVariantList ? items.toList().size() : 0;
+}
+
+QString abbreviatedPath(const QString& path)
+{
+    const QString home = QDir::homePath();
+    return path.startsWith(home + QLatin1Char('/')) ? QStringLiteral("~") + path.mid(home.size()) : path;
+}
+
+} // namespace
+
+std::shared_ptr<AssetRefVidFXChainInspector> AssetRefVidFXChainInspector::mainInspector()
+{
+    static const std::shared_ptr<AssetRefVidFXChainInspector> instance = [] {
+        auto made = std::make_shared<AssetRefVidFXChainInspector>();
+        InspectorChainManager::registerInspectorObject(made);
+        return made;
+    }();
+    return instance;
+}
+
+AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QStringLiteral("Video FX & Chain Asset Inspector"))
+{
+    setWorkspaceInspector(true);
+    // The pane's widgets belong to this (the main) thread; the render pass only reads it.
+    preview_ = AssetRefBufferViewInspector::mainInstance();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    auto* view = new InspObjectView;
+    view->setObjectName(QStringLiteral("vidFXAssetInspector"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(8, 4, 8, 4);
+    auto* form = new QFormLayout;
+    name_ = new QLineEdit(view);
+    name_->setObjectName(QStringLiteral("assetName"));
+    description_ = new QLineEdit(view);
+    description_->setObjectName(QStringLiteral("assetDescription"));
+    pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
+    path_ = new QLabel(view);
+    path_->setObjectName(QStringLiteral("assetPath"));
+    form->addRow(QStringLiteral("Name:"), name_);
+    form->addRow(QStringLiteral("Description:"), description_);
+    form->addRow(pathLabel_, path_);
+    column->addLayout(form);
+    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+    unavailable_->hide();
+    column->addWidget(unavailable_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(_button(QStringLiteral("Save"), "saveButton", &AssetRefVidFXChainInspector::saveButtonUsed));
+    buttons->addWidget(_button(QStringLiteral("Save As"), "saveAsButton", &AssetRefVidFXChainInspector::_saveAs));
+    buttons->addWidget(_button(QStringLiteral("Revert"), "revertButton", &AssetRefVidFXChainInspector::revertButtonUsed));
+    buttons->addWidget(_button(QStringLiteral("Close"), "closeButton", &AssetRefVidFXChainInspector::closeButtonUsed));
+    column->addLayout(buttons);
+    QObject::connect(name_, &QLineEdit::editingFinished, view, [this] {
+        if (name_ && name_->isModified()) {
+            name_->setModified(false);
+            selectedItemNameUsed(name_->text());
+        }
+    });
+    QObject::connect(description_, &QLineEdit::editingFinished, view, [this] {
+        if (description_ && description_->isModified()) {
+            description_->setModified(false);
+            descriptionFieldUsed(description_->text());
+        }
+    });
+    view->adjustSize();
+    setObjectView(view);
+}
+
+AssetRefVidFXChainInspector::~AssetRefVidFXChainInspector()
+{
+    if (!QCoreApplication::instance())
+        setObjectView(nullptr);   // the process is ending: the window owns the panel
+    delete objectView();
+}
+
+QPushButton* AssetRefVidFXChainInspector::_button(const QString& title, const char* name,
+                                                  void (AssetRefVidFXChainInspector::*action)())
+{
+    auto* b = new QPushButton(title, objectView());
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(b, &QPushButton::clicked, b, [this, action] { (this->*action)(); });
+    return b;
+}
+
+AssetMgrVidFX* AssetRefVidFXChainInspector::library() const
+{
+    return library_ ? library_ : AssetMgrVidFX::mainInstance().get();
+}
+
+AssetRefVidFXChain::Ptr AssetRefVidFXChainInspector::inspectedAsset() const
+{
+    std::lock_guard g(listLock_);
+    return asset_;
+}
+
+std::shared_ptr<VidFXChain> AssetRefVidFXChainInspector::tmpVidFXChain() const
+{
+    std::lock_guard g(listLock_);
+    return chain_;
+}
+
+QVariantMap AssetRefVidFXChainInspector::preInspectSnapDict() const
+{
+    std::lock_guard g(inspectLock_);
+    return preInspect_;
+}
+
+bool AssetRefVidFXChainInspector::rebuildLostItems() const
+{
+    std::lock_guard g(inspectLock_);
+    return rebuildLostItems_;
+}
+
+void AssetRefVidFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
+{
+    if (deleted())
+        return;
+    const auto chainAsset = std::dynamic_pointer_cast<AssetRefVidFXChain>(asset);
+    const auto current = inspectedAsset();
+    if (chainAsset && chainAsset == current)
+        return;
+    // A rescan of the library replaced the inspected asset with a new object: the inspection
+    // moves to it, edits and all, so they reach the library's own asset.
+    if (chainAsset && current && chainAsset->type() == current->type() && chainAsset->name() == current->name()
+        && library() && !library()->assets().contains(AssetRef::Ptr(current))) {
+        std::lock_guard g(listLock_);
+        asset_ = chainAsset;
+        return;
+    }
+    _end();
+    if (chainAsset)
+        _begin(chainAsset);
+}
+
+void AssetRefVidFXChainInspector::uninspectAll()
+{
+    _end();
+}
+
+void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
+{
+    const auto& manager = VidFXChainManager::mainManager();
+    auto chain = manager->createChain();
+    const QVariantMap stored = asset->assetSnapDict();
+    // The stored chain's own name is kept, so an untouched chain comes back equal.
+    const QString storedName = stored.value(QStringLiteral("chainName")).toString();
+    chain->setChainName(storedName.isEmpty() ? asset->name() : storedName);
+    const auto effects = manager->createObjectArrayFromAssetRef(AssetRef::Ptr(asset));
+    const qsizetype storedCount = storedItemCount(stored);
+    const bool lost = effects.size() < storedCount;
+    if (lost)
+        PLLog("\t\terr: %s : rebuilt %lld of %lld items in %s, leaving its stored chain alone", "setInspected",
+              static_cast<long long>(effects.size()), static_cast<long long>(storedCount),
+              qUtf8Printable(QStringLiteral("<AssetRefVidFXChain %1>").arg(asset->name())));
+    for (const auto& fx : effects)
+        chain->addObject(fx);
+    {
+        std::lock_guard g(inspectLock_);
+        preInspect_ = stored;
+        hadStored_ = asset->hasAssetSnapDict();
+        rebuildLostItems_ = lost;
+    }
+    {
+        std::lock_guard g(listLock_);
+        asset_ = asset;
+        chain_ = chain;
+    }
+    const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
+    bool joined = self ? refresh() : false;
+    if (const auto chainInspector = VidFXChainInspector::inspectorInstance()) {
+        chainInspector->setWorkspaceInspector(true);
+        VidFXChain::inspectThisObject(chain);
+        chainInspector->setChainEditable(asset->deletable());
+        joined = chainInspector->refresh() || joined;
+    }
+    const auto preview = AssetRefBufferViewInspector::mainInstance();
+    if (self)
+        preview->inspectThisObject(self);
+    joined = preview->refresh() || joined;
+    if (joined)
+        InspectorChainManager::resizeChainViews();
+    else
+        InspectorChainManager::recalculateChainViews();
+}
+
+bool AssetRefVidFXChainInspector::_end()
+{
+    AssetRefVidFXChain::Ptr asset;
+    std::shared_ptr<VidFXChain> chain;
+    bool changed = false;
+    {
+        std::lock_guard lock(inspectLock_);
+        {
+            std::lock_guard g(listLock_);
+            asset = asset_;
+            chain = chain_;
+        }
+        if (!asset)
+            return false;
+        if (const auto self = weak_from_this().lock())
+            AssetRefBufferViewInspector::mainInstance()->uninspectThisObject(self);
+        VidFXChain::uninspectAll();
+        if (!rebuildLostItems_ && chain) {
+            const QVariantMap now = chain->createSnapshot();
+            changed = !(hadStored_ && now == preInspect_) && !(!hadStored_ && now.isEmpty());
+            if (changed) {
+                if (now.isEmpty())
+                    asset->clearAssetSnapDict();
+                else
+                    asset->setAssetSnapDict(now);
+            }
+        }
+        rebuildLostItems_ = false;
+        preInspect_.clear();
+        hadStored_ = false;
+        {
+            std::lock_guard g(listLock_);
+            asset_.reset();
+            chain_.reset();
+        }
+        if (chain)
+            chain->prepareToBeDeleted();
+    }
+    refresh();
+    AssetRefBufferViewInspector::mainInstance()->refresh();
+    InspectorChainManager::resizeChainViews();
+    if (changed)
+        if (auto* lib = library())
+            lib->saveLib();
+    return changed;
+}
+
+bool AssetRefVidFXChainInspector::quietlyAddOrRemoveFromChainIfNecessary()
+{
+    const bool inspecting = inspectedAsset() != nullptr;
+    const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
+    if (inspecting && !chain() && self)
+        return InspectorChainManager::quietlyAddInspectorToWorkspaceChain(self);
+    if (!inspecting && chain()) {
+        InspectorChainManager::quietlyRemoveInspectorFromItsChain(self);
+        return true;
+    }
+    return false;
+}
+
+bool AssetRefVidFXChainInspector::refresh()
+{
+    if (deleted())
+        return false;
+    const bool changed = InspectorObject::refresh();
+    _showFields();
+    return changed;
+}
+
+void AssetRefVidFXChainInspector::_showFields()
+{
+    const auto asset = inspectedAsset();
+    if (!asset || !name_)
+        return;
+    const qint64 type = asset->type();
+    const bool fileBased = type == AssetRef::QuartzComposer || (type >= 11 && type <= 14);
+    const bool showPath = fileBased && !asset->resourceName().isEmpty();
+    pathLabel_->setVisible(showPath);
+    path_->setVisible(showPath);
+    if (showPath)
+        path_->setText(abbreviatedPath(asset->resourceName()));
+    // Quartz Composer, Vuo and TouchDesigner effects have no runtime here: kept, not run.
+    unavailable_->setVisible(type == AssetRef::QuartzComposer || type == AssetRef::Vuo || type == AssetRef::TouchDesigner);
+    name_->setText(asset->name());
+    const QString description = asset->fxDescription();
+    description_->setText(description.isEmpty() ? QStringLiteral("<No Description>") : description);
+    name_->setReadOnly(!asset->deletable());
+    description_->setReadOnly(!asset->deletable());
+}
+
+void AssetRefVidFXChainInspector::selectedItemNameUsed(const QString& name)
+{
+    const auto asset = inspectedAsset();
+    auto* lib = library();
+    if (!asset || !lib || !asset->deletable())
+        return;
+    if (name.isEmpty() || lib->assetNameInUse(name)) {
+        if (name_)
+            name_->setText(asset->name());
+        return;
+    }
+    asset->setName(name);
+    {
+        std::lock_guard lock(inspectLock_);
+        const auto chain = tmpVidFXChain();
+        if (chain && !rebuildLostItems_) {
+            const QVariantMap now = chain->createSnapshot();
+            if (!now.isEmpty())
+                asset->setAssetSnapDict(now);
+        }
+    }
+    setNeedsRefresh(true);
+    lib->saveLib();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrVidFX::kListChangedNotification));
+}
+
+void AssetRefVidFXChainInspector::descriptionFieldUsed(const QString& text)
+{
+    const auto asset = inspectedAsset();
+    if (!asset || !asset->deletable())
+        return;
+    asset->setFxDescription(text);
+    if (auto* lib = library())
+        lib->saveLib();
+}
+
+void AssetRefVidFXChainInspector::saveButtonUsed()
+{
+    _end();
+}
+
+AssetRefVidFXChain::Ptr AssetRefVidFXChainInspector::saveAsButtonUsed()
+{
+    const auto asset = inspectedAsset();
+    auto* lib = library();
+    if (!asset || !lib)
+        return nullptr;
+    QVariantMap before;
+    bool hadBefore = false;
+    QVariantMap edited;
+    {
+        std::lock_guard lock(inspectLock_);
+        before = preInspect_;
+        hadBefore = hadStored_;
+        if (const auto chain = tmpVidFXChain())
+            edited = chain->createSnapshot();
+    }
+    const auto made = lib->createNewChain();
+    made->setFxDescription(asset->fxDescription());
+    if (!edited.isEmpty())
+        made->setAssetSnapDict(edited);
+    _end();
+    if (hadBefore)
+        asset->setAssetSnapDict(before);
+    else
+        asset->clearAssetSnapDict();
+    lib->saveLib();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrVidFX::kListChangedNotification));
+    inspectAsset(made);
+    return made;
+}
+
+void AssetRefVidFXChainInspector::closeButtonUsed()
+{
+    const auto asset = inspectedAsset();
+    if (!asset || !tmpVidFXChain())
+        return;
+    QVariantMap before;
+    bool hadBefore = false;
+    {
+        std::lock_guard lock(inspectLock_);
+        before = preInspect_;
+        hadBefore = hadStored_;
+    }
+    _end();
+    if (hadBefore)
+        asset->setAssetSnapDict(before);
+    else
+        asset->clearAssetSnapDict();
+    if (auto* lib = library())
+        lib->saveLib();
+    if (clearSelection_)
+        clearSelection_();
+}
+
+void AssetRefVidFXChainInspector::revertButtonUsed()
+{
+    const auto asset = inspectedAsset();
+    if (!asset)
+        return;
+    closeButtonUsed();
+    inspectAsset(asset);
+}
+
+QImage AssetRefVidFXChainInspector::checkerboard(const QSize& size)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(QColor(255, 255, 255));
+    QPainter p(&img);
+    const int cell = 16;
+    for (int y = 0; y < size.height(); y += cell)
+        for (int x = (y / cell) % 2 ? cell : 0; x < size.width(); x += 2 * cell)
+            p.fillRect(x, y, cell, cell, QColor(204, 204, 204));
+    return img;
+}
+
+void AssetRefVidFXChainInspector::inspectorRenderCallback()
+{
+    if (deleted() || !preview_)
+        return;
+    const auto preview = preview_;
+    const auto queue = RenderProperties::global().renderQueue();
+    if (!queue)
+        return;
+    // The pointers are copied under the list's lock, which is released before the asset's.
+    AssetRefVidFXChain::Ptr asset;
+    std::shared_ptr<VidFXChain> chain;
+    {
+        std::lock_guard g(listLock_);
+        asset = asset_;
+        chain = chain_;
+    }
+    if (!asset || !chain) {
+        preview->drawImage(QImage());
+        return;
+    }
+    std::unique_lock lock(inspectLock_, std::try_to_lock);
+    if (!lock.owns_lock() || chain->deleted())
+        return;   // the inspection is changing: this frame is dropped
+    const QSize size = preview->shownSize();
+    if (!board_ || boardSize_ != size) {
+        board_ = CreateTextureFromCGImage(checkerboard(size));
+        boardSize_ = size;
+    }
+    if (!board_)
+        return;
+    auto cb = queue->commandBuffer();
+    if (!cb)
+        return;
+    const auto message = VidFXChainMsgPtr::createWithFrame(PLFrame::createWithTexture(board_), cb);
+    chain->passPtrThruChain(message.get());
+    const auto texture = message->frame() ? message->frame()->texture() : nullptr;
+    cb->commit();
+    lock.unlock();
+    auto show = queue->commandBuffer();
+    show->addCompletedHandler([preview, texture, size] {
+        preview->drawImage(texture ? CreateCGImageRefFromResizedPLMTLTextureImage(texture, size) : QImage());
+    });
+    show->commit();
+}
+
+void AssetRefVidFXChainInspector::prepareToBeDeleted()
+{
+    _end();
+    InspectorObject::prepareToBeDeleted();
+}

@@ -1,0 +1,116 @@
+#pragma once
+// "Video FX & Chain Asset Inspector": edits one entry of the video-effect library. Inspecting an
+// asset builds a temporary chain from its stored chain (or one effect of its kind), shows it in
+// the chain inspector and previews it: at the inspectors' paced rate the render thread passes a
+// checkerboard through the temporary chain at the preview pane's size. Ending the inspection
+// (Save, another asset, the page going away) stores the chain's snapshot in the asset and saves
+// the library when it changed; Close and Revert put back the chain the inspection began with;
+// Save As files the edits as a new "Chain %d" and leaves the asset as it was.
+//
+// A stored chain of which some effects cannot be made (a class no longer there, a missing file)
+// opens with the effects that could be made, logs "rebuilt N of M", and is never written back by
+// this inspection, so the library file keeps every item.
+//
+// Threads: inspection, commands and fields on main; inspectorRenderCallback on the render thread.
+// listLock_ (the inspected asset and chain pointers) is a leaf, held only to copy or swap them:
+// inspectLock_ is never taken while it is held. inspectLock_ (recursive) spans ending an
+// inspection and a preview pass, which only try-locks it and drops the frame when busy.
+#include "assets/AssetRef.h"
+#include "ui/workspace/InspObject.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class AssetMgrVidFX;
+class AssetRefBufferViewInspector;
+
+
+class QPushButton;
+class VidFXChain;
+class PLMTLTextureImage;
+
+class AssetRefVidFXChainInspector : public InspectorObject {
+public:
+    // The one inspector, made and registered on first use.
+    static std::shared_ptr<AssetRefVidFXChainInspector> mainInspector();
+
+    AssetRefVidFXChainInspector();
+    ~AssetRefVidFXChainInspector() override;
+    QString className() const override { return QStringLiteral("AssetRefVidFXChainInspector"); }
+
+    // The library saved and told about edits (tests give their own; default the process's).
+    void setLibrary(AssetMgrVidFX* library) { library_ = library; }
+    AssetMgrVidFX* library() const;
+    // Asked to clear the page's selection after Close (the page sets it).
+    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
+
+    // Ends the current inspection (stored), then inspects the asset; the same asset changes
+    // nothing. Null only ends.
+    void inspectAsset(const AssetRef::Ptr& asset);
+    void uninspectAll() override;
+    AssetRefVidFXChain::Ptr inspectedAsset() const;
+    std::shared_ptr<VidFXChain> tmpVidFXChain() const;
+    QVariantMap preInspectSnapDict() const;
+    bool rebuildLostItems() const;
+    std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
+    bool quietlyAddOrRemoveFromChainIfNecessary() override;
+    bool refresh() override;
+
+    // ---- commands (main thread; nothing without an inspected asset)
+    void selectedItemNameUsed(const QString& name);
+    void descriptionFieldUsed(const QString& text);
+    void saveButtonUsed();
+    // The new chain asset, or null.
+    AssetRefVidFXChain::Ptr saveAsButtonUsed();
+    void closeButtonUsed();
+    void revertButtonUsed();
+
+    // Render thread.
+    void inspectorRenderCallback() override;
+    // The checkerboard the preview starts from, at that size.
+    static QImage checkerboard(const QSize& size);
+
+    QLineEdit* nameField() const { return name_; }
+    QLineEdit* descriptionField() const { return description_; }
+    QLabel* pathField() const { return path_; }
+    QLabel* unavailableLabel() const { return unavailable_; }
+
+    void prepareToBeDeleted() override;
+
+private:
+    void _begin(const AssetRefVidFXChain::Ptr& asset);
+    // Answers whether the stored chain changed (the library is saved then).
+    bool _end();
+    void _saveAs() { saveAsButtonUsed(); }
+    void _showFields();
+    QPushButton* _button(const QString& title, const char* name, void (AssetRefVidFXChainInspector::*action)());
+
+    AssetMgrVidFX* library_ = nullptr;
+    std::function<void()> clearSelection_;
+
+    mutable std::mutex listLock_;   // a leaf: the two pointers
+    AssetRefVidFXChain::Ptr asset_;
+    std::shared_ptr<VidFXChain> chain_;
+
+    mutable std::recursive_mutex inspectLock_;   // the inspection state; the chain during a pass
+    QVariantMap preInspect_;
+    bool hadStored_ = false;
+    bool rebuildLostItems_ = false;
+
+    std::shared_ptr<AssetRefBufferViewInspector> preview_;   // set at construction
+    std::shared_ptr<PLMTLTextureImage> board_;   // render thread only
+    QSize boardSize_;
+
+    QPointer<QLineEdit> name_;
+    QPointer<QLineEdit> description_;
+    QPointer<QLabel> pathLabel_;
+    QPointer<QLabel> path_;
+    QPointer<QLabel> unavailable_;
+};
