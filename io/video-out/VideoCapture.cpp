@@ -631,13 +631,17 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
 {
     if (deallocating_.load() || !rTap_)
         return;
-    double measured = 0;
-    if (freeSpacePollLimiter_++ >= 59) {
-        freeSpacePollLimiter_ = 0;
-        measured = freeSpace();
+    bool measure = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (freeSpacePollLimiter_++ >= 59) {
+            freeSpacePollLimiter_ = 0;
+            measure = true;
+        }
     }
+    const double measured = measure ? freeSpace() : 0;   // once in 60 frames, not per frame
     bool stop = false;
-    const bool tooFull = measured != 0 && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::TooFull;
+    const bool tooFull = measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::TooFull;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         if (tooFull) {
@@ -681,7 +685,7 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
             }
         }
     }
-    if (measured != 0 && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::Low)
+    if (measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::Low)
         _setWarning(QStringLiteral("Warning, low disk space!"));
     if (stop) {
         _stopRecording();

@@ -1,0 +1,87 @@
+"""End-to-end case of the Movie Recorder: with a red still playing on the canvas, a recorder is
+made from the Plugins tab's plus menu, its Record button is clicked, about four seconds later its
+Stop button; the dated movie in the recording folder (the "PLCaptureDefaultDestination" default) is
+probed by ffprobe: PJPEG at the canvas's size, about 30 frames a second with rising times, and a
+decoded frame shows the canvas's red.
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_recorder.py MovieRecorder.test_record_and_stop_write_a_dated_movie_of_the_canvas
+"""
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import shutil
+import time
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import CANVAS_SIZE, AppCase, ScreenWidgets, mean_rgb, grab, near, run_cases, wait_for  # noqa: E402
+
+WORKSPACE = "<Unsaved Project>"
+NAME = re.compile(r"^\d\d\.\d\d\.\d\d-Main Output-\d\d\.\d\d\.\d\d(-\d\d)?\.mov$")
+
+
+def probe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_streams",
+                          "-show_entries", "packet=pts_time", "-of", "json", path],
+                         capture_output=True, text=True, timeout=60)
+    return json.loads(out.stdout or "{}")
+
+
+def middle_colour(path, w, h):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "select=eq(n\\,10)", "-frames:v", "1",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60).stdout
+    return mean_rgb((w, h, raw)) if len(raw) == w * h * 3 else None
+
+
+class MovieRecorder(AppCase):
+    def test_record_and_stop_write_a_dated_movie_of_the_canvas(self):
+        folder = os.path.dirname(self.media_path("x"))
+        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
+        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        self.launch(args=["--play", self.still("red")],
+                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
+        self.wait_for_picture((255, 0, 0), timeout=40)
+
+        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        screen.click_widget("the recorder's row", **{"class": "row", "text": "Movie Recorder", "window": WORKSPACE})
+        record = screen.find_still("the recorder's Record button", name="vidCapToggle", window="Movie Recorder")
+        status = screen.find_still("the recorder's status line", name="statusView", window="Movie Recorder")
+        # A drive under 25 GB shows its warning instead; under 15 GB nothing could be recorded.
+        self.assertIn(status.get("text"), ("Ready to record!", "Warning, low disk space!"))
+        screen.click(record)
+        # The status line runs the time code while recording.
+        wait_for(lambda: re.match(r"00:00:0[1-9]\.\d\d", screen.find("the status line", name="statusView",
+                                                                      window="Movie Recorder").get("text") or ""),
+                 20, "the running time code")
+        time.sleep(3)
+        screen.click(screen.find_still("the recorder's Stop button", name="vidCapToggle", window="Movie Recorder"))
+        wait_for(lambda: (screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
+                          in ("Ready to Record!", "Warning, low disk space!")), 30, "the saved recording")
+
+        movies = [os.path.basename(p) for p in glob.glob(os.path.join(rec, "*.mov"))]
+        self.assertEqual(len(movies), 1, movies)
+        self.assertRegex(movies[0], NAME)
+        path = os.path.join(rec, movies[0])
+        info = probe(path)
+        stream = info["streams"][0]
+        self.assertEqual(stream["codec_name"], "mjpeg")
+        self.assertEqual((stream["width"], stream["height"]), CANVAS_SIZE)
+        times = [float(p["pts_time"]) for p in info["packets"]]
+        self.assertEqual(int(stream["nb_read_frames"]), len(times))
+        self.assertTrue(all(b > a for a, b in zip(times, times[1:])), "rising presentation times")
+        seconds = times[-1] - times[0]
+        self.assertGreater(seconds, 3.0)
+        rate = (len(times) - 1) / seconds
+        self.assertTrue(20 <= rate <= 31, "about 30 frames a second (got %.1f over %.1f s)" % (rate, seconds))
+        colour = middle_colour(path, *CANVAS_SIZE)
+        self.assertIsNotNone(colour)
+        self.assertTrue(near(colour, mean_rgb(grab()), 30), "the canvas's colour in the movie (%r)" % (colour,))
+        self.assertTrue(near(colour, (255, 0, 0), 40), colour)
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
