@@ -62,6 +62,7 @@ double canvasFPS()
 void VideoCapture::classSetUp()
 {
     PLPlugin::classSetUp();
+    VideoCaptureOptions::sharedInspector();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(VideoCapture::create()); });
 }
 
@@ -72,7 +73,7 @@ VideoCapture::Ptr VideoCapture::create()
     return made;
 }
 
-VideoCapture::VideoCapture() : opts_(canvasFPS())
+VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canvasFPS()))
 {
     setInspectButtonVisibility(true);
     setBasePluginName(QStringLiteral("Movie Recorder"));
@@ -137,6 +138,10 @@ void VideoCapture::_finishCreation()
     quantTrigger_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto m = weak.lock())
             m->quantizeButtonUsed(true);
+    });
+    opts_->setPluginNameGetter([weak] {
+        const auto m = weak.lock();
+        return m ? m->pluginName() : QString();
     });
     rTap_ = PLTapReceive::create(QString());
     rTap_->setPopUpButton(vidSrcPUB_->myObject());
@@ -265,7 +270,7 @@ double VideoCapture::freeSpace() const
             folder = QFileInfo(sessionExporter_->destination()).absolutePath();
     }
     if (folder.isEmpty())
-        folder = opts_.destinationFolder();
+        folder = opts_->destinationFolder();
     return PLFreeSpaceGigabytes(folder);
 }
 
@@ -275,13 +280,13 @@ QString VideoCapture::createUniqueMoviePath() const
 {
     if (!rTap_)
         return QString();
-    return VideoCaptureFiles::uniquePath(opts_.destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
+    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
                                          QStringLiteral("mov"), [](const QString& p) { return QFileInfo::exists(p); });
 }
 
 QString VideoCapture::createUniqueImagePath() const
 {
-    const qint64 type = opts_.imgCapFileType();
+    const qint64 type = opts_->imgCapFileType();
     const char* ext = type == 1 ? "jpg" : type == 2 ? "png" : type == 3 ? "tiff" : nullptr;
     if (!ext) {
         if (type == 0)
@@ -290,20 +295,20 @@ QString VideoCapture::createUniqueImagePath() const
     }
     if (!rTap_)
         return QString();
-    return VideoCaptureFiles::uniquePath(opts_.destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
+    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
                                          QLatin1String(ext), [](const QString& p) { return QFileInfo::exists(p); });
 }
 
 bool VideoCapture::_destinationUsable(bool alert)
 {
-    const bool custom = opts_.doCustomExport();
+    const bool custom = opts_->doCustomExport();
     if (!custom) {
         // The default folder (the videos folder's "Recordings") is made when missing.
         const QString dir = VideoCaptureFiles::normalisedFolder(VideoCaptureOptions::defaultExportDir());
         if (!dir.isEmpty() && !QFileInfo::exists(dir))
             QDir().mkpath(dir);
     }
-    if (custom ? opts_.customExportDirIsUsable() : opts_.exportDirIsUsable())
+    if (custom ? opts_->customExportDirIsUsable() : opts_->exportDirIsUsable())
         return true;
     if (alert)
         PLRunAlertPanel(QStringLiteral("Recording could not be started"),
@@ -323,9 +328,9 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
         const auto frame = rTap_ ? rTap_->allocAndSafelyGetBuffer() : nullptr;
         if (!frame)
             return;
-        const QSizeF size = opts_.nativeRes() ? rTap_->safelyGetSize() : opts_.res();
+        const QSizeF size = opts_->nativeRes() ? rTap_->safelyGetSize() : opts_->res();
         const QImage img = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size.toSize());
-        const qint64 type = opts_.imgCapFileType();
+        const qint64 type = opts_->imgCapFileType();
         const char* format = type == 3 ? "TIFF" : type == 2 ? "PNG" : type == 1 ? "JPEG" : nullptr;
         if (img.isNull() || !format) {
             PLLog("\t\tERR: img data nil in %s", __func__);
@@ -339,7 +344,7 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
             PLLog("ERR: %s, the still %s could not be written", __func__, qPrintable(path));
             return;
         }
-        if (opts_.addToPage())
+        if (opts_->addToPage())
             _addToPage(path, false, 0);
         return;
     }
@@ -352,7 +357,7 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         const qint64 s = status();
-        if (sessionProcessingFlag_ || s == 1 || (workspacePresetRestoring_ && opts_.ignoreWorkspacePresets())) {
+        if (sessionProcessingFlag_ || s == 1 || (workspacePresetRestoring_ && opts_->ignoreWorkspacePresets())) {
             vidCapToggle_->setBoolValue(false, false);
             return;
         }
@@ -460,12 +465,20 @@ void VideoCapture::_startRecording()
         return;
     }
     const double canvas = canvasFPS();
-    QVariantMap video = opts_.createVideoExportSettingsDict();
+    QVariantMap video = opts_->createVideoExportSettingsDict();
     if (video.isEmpty())
         video.insert(QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(PLAVFCodec::kJPEG));
+    // A codec that cannot be written is said at once, not retried as a failed file.
+    const QString refusal = PLAVFExporter::refusalForCodec(video.value(QStringLiteral("AVVideoCodecKey")).toString());
+    if (!refusal.isEmpty()) {
+        vidCapToggle_->setBoolValue(false, false);
+        _setIdleStatus(QStringLiteral("Ready to Record!"));
+        PLRunAlertPanel(QStringLiteral("Recording could not be started"), refusal, QStringLiteral("OK"));
+        return;
+    }
     // Sound needs an input device; none is attached here, so the movie has pictures only.
     const QVariantMap audio;
-    if (opts_.audio())
+    if (opts_->audio())
         PLLog("\t\terr: audio device was nil in %s", __func__);
 
     std::shared_ptr<PLAVFExporter> exporter;
@@ -474,10 +487,10 @@ void VideoCapture::_startRecording()
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         if (sessionExporter_ || sessionProcessingFlag_)
             return;
-        const QSizeF size = opts_.nativeRes() ? rTap_->safelyGetSize() : opts_.res();
+        const QSizeF size = opts_->nativeRes() ? rTap_->safelyGetSize() : opts_->res();
         video.insert(QStringLiteral("AVVideoWidthKey"), int(size.width()));
         video.insert(QStringLiteral("AVVideoHeightKey"), int(size.height()));
-        const double fps = opts_.throttleFPS() ? opts_.fps() : 0;
+        const double fps = opts_->throttleFPS() ? opts_->fps() : 0;
         video.insert(QStringLiteral("fps"), fps);
         video.insert(QStringLiteral("canvasFPS"), canvas);
         path = createUniqueMoviePath();
@@ -743,7 +756,7 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
         _setIdleStatus(QStringLiteral("Ready to Record!"));
     }
     const bool written = error.isEmpty() && QFileInfo::exists(path);
-    if (written && opts_.addToPage())
+    if (written && opts_->addToPage())
         _addToPage(path, true, seconds);
     if (!ours)
         return;
@@ -773,9 +786,9 @@ void VideoCapture::_addToPage(const QString& path, bool movie, double seconds)
     if (!clips || clips->isEmpty())
         return;
     const auto clip = clips->first();
-    if (opts_.addEmptyFXChain())
+    if (opts_->addEmptyFXChain())
         clip->setAttribute(QVariantMap(), QStringLiteral("FXChain"));
-    if (movie && opts_.addQuantized()) {
+    if (movie && opts_->addQuantized()) {
         clip->setAttribute(1, QStringLiteral("qp"));
         if (const auto clock = ClockPlugin::firstClockPluginInstance()) {
             const double measure = clock->clockDS() ? clock->clockDS()->measureDuration() : 0;
@@ -793,7 +806,7 @@ QVariantMap VideoCapture::createSnapshot()
     QVariantMap s = PLPlugin::createSnapshot();
     if (deleted())
         return s;
-    s.insert(QStringLiteral("opts"), opts_.createSnapshot());
+    s.insert(QStringLiteral("opts"), opts_->createSnapshot());
     if (rTap_)
         s.insert(QStringLiteral("rTap"), rTap_->createSnapshot());
     s.insert(QStringLiteral("vidCapToggle"), vidCapToggle_->createSnapshot());
@@ -806,7 +819,7 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
     PLPlugin::loadSnapshot(s);
     if (deleted())
         return;
-    opts_.loadSnapshot(s.value(QStringLiteral("opts")).toMap());
+    opts_->loadSnapshot(s.value(QStringLiteral("opts")).toMap());
     if (s.contains(QStringLiteral("rTap")))
         rTap_->loadSnapshot(s.value(QStringLiteral("rTap")).toMap());
     if (s.contains(QStringLiteral("quantToggle")))
@@ -818,11 +831,19 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
         }
         const bool before = vidCapToggle_->boolValue();
         vidCapToggle_->loadSnapshot(s.value(QStringLiteral("vidCapToggle")).toMap(), true);
-        if (opts_.ignoreWorkspacePresets())
+        if (opts_->ignoreWorkspacePresets())
             vidCapToggle_->setBoolValue(before, false);
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         workspacePresetRestoring_ = false;
     }
+}
+
+void VideoCapture::setInspected(bool inspected)
+{
+    const bool was = this->inspected();
+    PLPlugin::setInspected(inspected);
+    if (was != inspected)
+        opts_->setInspected(inspected);
 }
 
 void VideoCapture::pushUIItemDescriptionToItems(const QString& description)

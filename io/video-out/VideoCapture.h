@@ -50,7 +50,8 @@ public:
     QString statusString() const;
     QString shownText() const;   // what the status line shows now
     double freeSpace() const;    // gigabytes at the destination; -1 unknown
-    VideoCaptureOptions& options() { return opts_; }
+    VideoCaptureOptions& options() { return *opts_; }
+    std::shared_ptr<VideoCaptureOptions> optionsObject() const { return opts_; }
     std::shared_ptr<PLTapReceive> tap() const { return rTap_; }
 
     // ---- actions (main thread)
@@ -72,6 +73,7 @@ public:
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
+    void setInspected(bool inspected) override;
     void prepareToBeDeleted() override;
 
     // Failed files in a row before recording gives up with an alert.
@@ -95,7 +97,7 @@ private:
     void _setIdleStatus(const QString& readyText);
     void skipCanvasRenderFlagChanged();
 
-    VideoCaptureOptions opts_;
+    std::shared_ptr<VideoCaptureOptions> opts_;
     QPointer<PLPopUpButton> vidSrcPUB_;
     QPointer<PLButton> vidCapToggle_;
     QPointer<PLButton> imgCapButton_;

@@ -1,8 +1,10 @@
 #include "io/video-out/VideoCaptureOptions.h"
 
 #include "io/video-out/VideoCaptureFiles.h"
+#include "io/video-out/VideoCaptureOptionsInsp.h"
 #include "platform/export/PLAVFExporter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "ui/workspace/InspChainManager.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -51,8 +53,11 @@ VideoCaptureOptions::VideoCaptureOptions(double canvasFPS)
     }                                                      \
     void VideoCaptureOptions::setter(type value)           \
     {                                                      \
-        std::lock_guard<std::mutex> g(lock_);              \
-        field = value;                                     \
+        {                                                  \
+            std::lock_guard<std::mutex> g(lock_);          \
+            field = value;                                 \
+        }                                                  \
+        changed();                                         \
     }
 
 VC_ACCESS(qint64, imgCapFileType, setImgCapFileType, imgCapFileType_)
@@ -75,8 +80,11 @@ QString VideoCaptureOptions::vidCodecIdentifier() const
 }
 void VideoCaptureOptions::setVidCodecIdentifier(const QString& codec)
 {
-    std::lock_guard<std::mutex> g(lock_);
+    {
+        std::lock_guard<std::mutex> g(lock_);
     vidCodecIdentifier_ = codec;
+    }
+    changed();
 }
 QSizeF VideoCaptureOptions::res() const
 {
@@ -85,8 +93,11 @@ QSizeF VideoCaptureOptions::res() const
 }
 void VideoCaptureOptions::setRes(const QSizeF& size)
 {
-    std::lock_guard<std::mutex> g(lock_);
+    {
+        std::lock_guard<std::mutex> g(lock_);
     res_ = size;
+    }
+    changed();
 }
 bool VideoCaptureOptions::audio() const
 {
@@ -103,6 +114,7 @@ void VideoCaptureOptions::setAudio(bool on)
         audio_ = on;
         hook = audioChanged_;
     }
+    changed();
     if (hook)
         hook();
 }
@@ -114,10 +126,13 @@ bool VideoCaptureOptions::doCustomExport() const
 void VideoCaptureOptions::setDoCustomExport(bool on)
 {
     const QString fallback = defaultExportDir();
-    std::lock_guard<std::mutex> g(lock_);
-    doCustomExport_ = on;
-    if (on && customExportDir_.isEmpty())
-        customExportDir_ = fallback;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        doCustomExport_ = on;
+        if (on && customExportDir_.isEmpty())
+            customExportDir_ = fallback;
+    }
+    changed();
 }
 QString VideoCaptureOptions::customExportDir() const
 {
@@ -126,8 +141,11 @@ QString VideoCaptureOptions::customExportDir() const
 }
 void VideoCaptureOptions::setCustomExportDir(const QString& dir)
 {
-    std::lock_guard<std::mutex> g(lock_);
+    {
+        std::lock_guard<std::mutex> g(lock_);
     customExportDir_ = dir;
+    }
+    changed();
 }
 void VideoCaptureOptions::setAudioChangedHook(std::function<void()> hook)
 {
@@ -252,6 +270,73 @@ void VideoCaptureOptions::loadSnapshot(const QVariantMap& s)
         if (audio_ != audioBefore)
             hook = audioChanged_;
     }
+    changed();
     if (hook)
         hook();
+}
+
+// ---------------------------------------------------------------- inspection
+
+namespace {
+std::mutex inspectorLock;
+std::shared_ptr<VideoCaptureOptionsInspector> inspector;
+} // namespace
+
+std::shared_ptr<VideoCaptureOptionsInspector> VideoCaptureOptions::sharedInspector()
+{
+    std::shared_ptr<VideoCaptureOptionsInspector> made;
+    {
+        std::lock_guard g(inspectorLock);
+        if (inspector)
+            return inspector;
+        inspector = made = std::make_shared<VideoCaptureOptionsInspector>();
+    }
+    made->awakeFromNib();
+    InspectorChainManager::registerInspectorObject(made);
+    return made;
+}
+
+std::shared_ptr<InspectorPaneProtocol> VideoCaptureOptions::inspectorInstance() const
+{
+    return sharedInspector();
+}
+
+void VideoCaptureOptions::setInspected(bool inspected)
+{
+    if (inspected_.exchange(inspected) == inspected)
+        return;
+    const auto i = sharedInspector();
+    if (inspected)
+        i->inspectThisObject(shared_from_this());
+    else
+        i->uninspectThisObject(shared_from_this());
+}
+
+void VideoCaptureOptions::changed() const
+{
+    if (!inspected_.load())
+        return;
+    std::shared_ptr<VideoCaptureOptionsInspector> i;
+    {
+        std::lock_guard g(inspectorLock);
+        i = inspector;
+    }
+    if (i)
+        i->setNeedsRefresh(true);
+}
+
+void VideoCaptureOptions::setPluginNameGetter(std::function<QString()> getter)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    pluginName_ = std::move(getter);
+}
+
+QString VideoCaptureOptions::pluginName() const
+{
+    std::function<QString()> getter;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        getter = pluginName_;
+    }
+    return getter ? getter() : QString();
 }

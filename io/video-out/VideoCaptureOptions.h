@@ -3,18 +3,41 @@
 // what happens with the results and an optional folder of its own. It makes the settings the
 // exporter takes, checks the folders and stores itself in the recorder's snapshot.
 //
-// Threads: any; every field is read and written under one short lock.
+// Threads: any; every field is read and written under one short lock. A change asks the shared
+// "Movie Recorder Inspector" to refresh while these options are inspected.
+#include "platform/foundation/MirxObject.h"
+#include "ui/workspace/models/InspObjectProtocol.h"
+
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
-class VideoCaptureOptions {
+class VideoCaptureOptionsInspector;
+
+class VideoCaptureOptions : public MirxObject,
+                            public InspectableObjectProtocol,
+                            public std::enable_shared_from_this<VideoCaptureOptions> {
 public:
     // `canvasFPS` sets the default rate (halved while above 30).
     explicit VideoCaptureOptions(double canvasFPS = 60);
+    QString description() const override { return QStringLiteral("<VideoCaptureOptions>"); }
+
+    // The recorder's name for the inspector's title.
+    void setPluginNameGetter(std::function<QString()> getter);
+    QString pluginName() const;
+
+    // ---- InspectableObjectProtocol
+    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override;
+    void setInspected(bool inspected) override;
+    bool inspected() const override { return inspected_.load(); }
+    QString inspClassName() const override { return QStringLiteral("VideoCaptureOptions"); }
+    // The one inspector, made and registered at the first call (main thread).
+    static std::shared_ptr<VideoCaptureOptionsInspector> sharedInspector();
 
     qint64 imgCapFileType() const;   // 1 JPEG, 2 PNG, 3 TIFF
     void setImgCapFileType(qint64 type);
@@ -69,6 +92,10 @@ public:
     void loadSnapshot(const QVariantMap& snapshot);
 
 private:
+    void changed() const;   // asks the inspector to refresh while inspected
+
+    std::atomic<bool> inspected_{false};
+    std::function<QString()> pluginName_;
     mutable std::mutex lock_;
     qint64 imgCapFileType_ = 3;
     QString vidCodecIdentifier_;
