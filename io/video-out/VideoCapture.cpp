@@ -326,8 +326,10 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
         return;
     if (fromStillButton) {
         const auto frame = rTap_ ? rTap_->allocAndSafelyGetBuffer() : nullptr;
-        if (!frame)
+        if (!frame) {
+            PLLog("\t\tERR: no frame of the tap for a still in %s", __func__);
             return;
+        }
         const QSizeF size = opts_->nativeRes() ? rTap_->safelyGetSize() : opts_->res();
         const QImage img = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size.toSize());
         const qint64 type = opts_->imgCapFileType();

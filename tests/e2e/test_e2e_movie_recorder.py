@@ -1,8 +1,9 @@
 """End-to-end case of the Movie Recorder: with a red still playing on the canvas, a recorder is
-made from the Plugins tab's plus menu, its Record button is clicked, about four seconds later its
-Stop button; the dated movie in the recording folder (the "PLCaptureDefaultDestination" default) is
-probed by ffprobe: PJPEG at the canvas's size, about 30 frames a second with rising times, and a
-decoded frame shows the canvas's red.
+made from the Plugins tab's plus menu; its Still button files a still of the canvas; "h.264" is
+chosen in the Movie Recorder Inspector's codec pop-up; its Record button is clicked, about four
+seconds later its Stop button. The dated movie in the recording folder (the
+"PLCaptureDefaultDestination" default) is probed by ffprobe: H.264 at the canvas's size, about 30
+frames a second with rising times, and a decoded frame shows the canvas's red.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_recorder.py MovieRecorder.test_record_and_stop_write_a_dated_movie_of_the_canvas
 """
 import glob
@@ -52,6 +53,25 @@ class MovieRecorder(AppCase):
         status = screen.find_still("the recorder's status line", name="statusView", window="Movie Recorder")
         # A drive under 25 GB shows its warning instead; under 15 GB nothing could be recorded.
         self.assertIn(status.get("text"), ("Ready to record!", "Warning, low disk space!"))
+
+        # A still of the tap in the preferences' still type, named like the movies.
+        screen.click(screen.find_still("the recorder's Still button", name="imgCapButton", window="Movie Recorder"))
+        codecs = {"jpg": "mjpeg", "png": "png", "tiff": "tiff"}
+        stills = wait_for(lambda: [p for p in glob.glob(os.path.join(rec, "*")) if p.rsplit(".", 1)[-1] in codecs],
+                          20, "the still in the recording folder")
+        name = os.path.basename(stills[0])
+        self.assertRegex(name, r"^\d\d\.\d\d\.\d\d-Main Output-\d\d\.\d\d\.\d\d(-\d\d)?\.(jpg|png|tiff)$")
+        still = probe(stills[0])["streams"][0]
+        self.assertEqual((still["codec_name"], still["width"], still["height"]),
+                         (codecs[name.rsplit(".", 1)[-1]],) + CANVAS_SIZE)
+
+        # The inspector's codec pop-up picks what the next recording is written in.
+        screen.click(screen.scroll_to("the inspector's codec pop-up", WORKSPACE, **{"class": "QComboBox", "name": "codecPUB"}))
+        screen.click_widget("the pop-up's h.264 item", **{"class": "row", "text": "h.264", "window": ""})
+        wait_for(lambda: screen.find("the codec pop-up", **{"class": "QComboBox", "name": "codecPUB"}).get("text") == "h.264",
+                 10, "h.264 chosen")
+
+        record = screen.find_still("the recorder's Record button", name="vidCapToggle", window="Movie Recorder")
         screen.click(record)
         # The status line runs the time code while recording.
         wait_for(lambda: re.match(r"00:00:0[1-9]\.\d\d", screen.find("the status line", name="statusView",
@@ -68,7 +88,7 @@ class MovieRecorder(AppCase):
         path = os.path.join(rec, movies[0])
         info = probe(path)
         stream = info["streams"][0]
-        self.assertEqual(stream["codec_name"], "mjpeg")
+        self.assertEqual(stream["codec_name"], "h264")
         self.assertEqual((stream["width"], stream["height"]), CANVAS_SIZE)
         times = [float(p["pts_time"]) for p in info["packets"]]
         self.assertEqual(int(stream["nb_read_frames"]), len(times))
