@@ -91,6 +91,10 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     quantToggle_ = makeButton(QStringLiteral("Quantize"), QStringLiteral("Quantize"), "quantToggle", true, view);
     quantToggle_->setPreventClickInspect(true);
     quantTrigger_ = makeButton(QStringLiteral("Trigger"), QStringLiteral("Trigger"), "quantTrigger", false, view);
+    // Its place is kept while hidden: showing it moves no other control under the pointer.
+    QSizePolicy keep = quantTrigger_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    quantTrigger_->setSizePolicy(keep);
     quantTrigger_->setVisible(false);
     grid->addWidget(vidCapToggle_, 1, 0);
     grid->addWidget(imgCapButton_, 1, 1);
@@ -461,6 +465,12 @@ void VideoCapture::_startRecording()
         _stopRecording();
     const double gb = freeSpace();
     const auto level = VideoCaptureFiles::diskLevel(gb);
+    if (level == VideoCaptureFiles::Disk::Fine) {
+        firstLowDiskPosted_.store(false);   // a later run of low space is told again
+        secondLowDiskPosted_.store(false);
+    } else if (level == VideoCaptureFiles::Disk::Low) {
+        _postFirstLowDiskNotice();
+    }
     if (level == VideoCaptureFiles::Disk::TooFull) {
         vidCapToggle_->setBoolValue(false, false);
         _setStatus(9, QStringLiteral("< 15 GB available, can't record!"));
@@ -701,12 +711,33 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
         }
     }
     if (measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::Low)
-        _setWarning(QStringLiteral("Warning, low disk space!"));
+        _postFirstLowDiskNotice();
     if (stop) {
         _stopRecording();
         if (tooFull)
-            PLLog("Warning: Recording Halted: less than %d GB free on the recording drive", int(VideoCaptureFiles::kMinimumGB));
+            _postSecondLowDiskNotice();
     }
+}
+
+// ---------------------------------------------------------------- low-disk notices
+
+std::atomic<bool> VideoCapture::firstLowDiskPosted_{false};
+std::atomic<bool> VideoCapture::secondLowDiskPosted_{false};
+
+void VideoCapture::_postFirstLowDiskNotice()
+{
+    if (firstLowDiskPosted_.exchange(true))
+        return;   // once per run of low space, for all recorders
+    PLLog("Warning: Low Disk Space: You have < %d GB of free space on the drive you're recording to. Recording will halt automatically if it gets too low.",
+          int(VideoCaptureFiles::kWarningGB));
+}
+
+void VideoCapture::_postSecondLowDiskNotice()
+{
+    if (secondLowDiskPosted_.exchange(true))
+        return;
+    PLLog("Warning: Recording Halted: You have < %d GB of free space on the drive you're recording to.",
+          int(VideoCaptureFiles::kMinimumGB));
 }
 
 // ---------------------------------------------------------------- the exporter's reports

@@ -96,6 +96,11 @@ private:
     void _refreshStatusView();
     void _setIdleStatus(const QString& readyText);
     void skipCanvasRenderFlagChanged();
+    // The two low-disk notices, each told once until a start with enough space clears them.
+    static void _postFirstLowDiskNotice();
+    static void _postSecondLowDiskNotice();
+    static std::atomic<bool> firstLowDiskPosted_;
+    static std::atomic<bool> secondLowDiskPosted_;
 
     std::shared_ptr<VideoCaptureOptions> opts_;
     QPointer<PLPopUpButton> vidSrcPUB_;

@@ -1,7 +1,8 @@
 """End-to-end case of the Movie Recorder: with a red still playing on the canvas, a recorder is
 made from the Plugins tab's plus menu; its Still button files a still of the canvas; "h.264" is
-chosen in the Movie Recorder Inspector's codec pop-up; its Record button is clicked, about four
-seconds later its Stop button. The dated movie in the recording folder (the
+chosen in the Movie Recorder Inspector's codec pop-up; with Quantize on, Record waits for the
+trigger, which the clock's next downbeat fires; Quantize goes off and about four seconds later Stop
+ends the recording. The dated movie in the recording folder (the
 "PLCaptureDefaultDestination" default) is probed by ffprobe: H.264 at the canvas's size, about 30
 frames a second with rising times, and a decoded frame shows the canvas's red.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_recorder.py MovieRecorder.test_record_and_stop_write_a_dated_movie_of_the_canvas
@@ -71,14 +72,24 @@ class MovieRecorder(AppCase):
         wait_for(lambda: screen.find("the codec pop-up", **{"class": "QComboBox", "name": "codecPUB"}).get("text") == "h.264",
                  10, "h.264 chosen")
 
-        record = screen.find_still("the recorder's Record button", name="vidCapToggle", window="Movie Recorder")
-        screen.click(record)
+        def status_text():
+            return screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
+
+        def press(name, what):
+            screen.click(screen.find_still("the recorder's %s button" % what, name=name, window="Movie Recorder"))
+
+        # Quantised: Record waits for the trigger, which follows the project's clock: its next
+        # downbeat starts the recording (nothing here presses the trigger).
+        press("quantToggle", "Quantize")
+        press("vidCapToggle", "Record")
+        wait_for(lambda: status_text() == "Quant.- Waiting to Start...", 10, "the quantised start waiting")
         # The status line runs the time code while recording.
-        wait_for(lambda: re.match(r"00:00:0[1-9]\.\d\d", screen.find("the status line", name="statusView",
-                                                                      window="Movie Recorder").get("text") or ""),
-                 20, "the running time code")
+        wait_for(lambda: re.match(r"00:00:0[1-9]\.\d\d", status_text() or ""), 20,
+                 lambda: "the running time code (shown: %r)" % status_text())
+        # Quantising off again: the Stop below takes effect on the next frame.
+        press("quantToggle", "Quantize")
         time.sleep(3)
-        screen.click(screen.find_still("the recorder's Stop button", name="vidCapToggle", window="Movie Recorder"))
+        press("vidCapToggle", "Stop")
         wait_for(lambda: (screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
                           in ("Ready to Record!", "Warning, low disk space!")), 30, "the saved recording")
 
