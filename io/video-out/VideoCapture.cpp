@@ -153,6 +153,7 @@ void VideoCapture::_finishCreation()
     rTap_->setName(kMainOutput);
 
     sessionTimescale_ = qint32(std::trunc(canvasFPS() * 100));
+    _destinationUsable(false);   // makes a missing default folder, so the drive can be measured
     if (Canvas::skipCanvasRenderFlag())
         _setStatus(1, QStringLiteral("Can't Rec- skipping canvas rendering!"));
     else
@@ -463,6 +464,18 @@ void VideoCapture::_startRecording()
     }
     if (stopNow)
         _stopRecording();
+    const double canvas = canvasFPS();
+    QVariantMap video = opts_->createVideoExportSettingsDict();
+    if (video.isEmpty())
+        video.insert(QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(PLAVFCodec::kJPEG));
+    // A codec that cannot be written is said at once, not retried as a failed file.
+    const QString refusal = PLAVFExporter::refusalForCodec(video.value(QStringLiteral("AVVideoCodecKey")).toString());
+    if (!refusal.isEmpty()) {
+        vidCapToggle_->setBoolValue(false, false);
+        _setIdleStatus(QStringLiteral("Ready to Record!"));
+        PLRunAlertPanel(QStringLiteral("Recording could not be started"), refusal, QStringLiteral("OK"));
+        return;
+    }
     const double gb = freeSpace();
     const auto level = VideoCaptureFiles::diskLevel(gb);
     if (level == VideoCaptureFiles::Disk::Fine) {
@@ -474,18 +487,6 @@ void VideoCapture::_startRecording()
     if (level == VideoCaptureFiles::Disk::TooFull) {
         vidCapToggle_->setBoolValue(false, false);
         _setStatus(9, QStringLiteral("< 15 GB available, can't record!"));
-        return;
-    }
-    const double canvas = canvasFPS();
-    QVariantMap video = opts_->createVideoExportSettingsDict();
-    if (video.isEmpty())
-        video.insert(QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(PLAVFCodec::kJPEG));
-    // A codec that cannot be written is said at once, not retried as a failed file.
-    const QString refusal = PLAVFExporter::refusalForCodec(video.value(QStringLiteral("AVVideoCodecKey")).toString());
-    if (!refusal.isEmpty()) {
-        vidCapToggle_->setBoolValue(false, false);
-        _setIdleStatus(QStringLiteral("Ready to Record!"));
-        PLRunAlertPanel(QStringLiteral("Recording could not be started"), refusal, QStringLiteral("OK"));
         return;
     }
     // Sound needs an input device; none is attached here, so the movie has pictures only.
