@@ -56,6 +56,7 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
+#include "io/video-out/VideoCapture.h"
 #include "plugins/audioanalysis/AudioAnalysisPlugin.h"
 #include "plugins/timing/WaveformColorManager.h"
 #include "plugins/timing/models/PLWaveform.h"
@@ -339,6 +340,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              OCR::classSetUp();
              // The Data Looper kind, ticked after the step sequencers.
              DataLooper::classSetUp();
+             // The Movie Recorder kind.
+             VideoCapture::classSetUp();
              // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.
              DMXFixturesPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On

@@ -1,0 +1,891 @@
+#include "io/video-out/VideoCapture.h"
+
+#include "app/canvas/Canvas.h"
+#include "control/routing/PLNodeReceiver.h"
+#include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
+#include "platform/export/PLFreeSpace.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/timing/ClockPlugin.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/items/PLUIObject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+const QString kMainOutput = QStringLiteral("Main Output");
+const QString kSkipChanged = QStringLiteral("SkipCanvasRenderFlagChanged");
+
+PLButton* makeButton(const QString& title, const QString& title2, const char* name, bool toggle, QWidget* parent)
+{
+    auto* b = new PLButton(parent);
+    b->setButtonType(toggle ? 1 : 0);
+    b->setTitle(title);
+    b->setTitle2(title2);
+    b->setObjectName(QLatin1String(name));
+    b->setTriggerOnMain(true);
+    b->setMinimumSize(70, 24);
+    return b;
+}
+
+double canvasFPS()
+{
+    const Canvas* c = Canvas::mainCanvas();
+    return c ? c->nominalRenderingFPS() : double(Canvas::canvasDefaultFPS());
+}
+
+} // namespace
+
+void VideoCapture::classSetUp()
+{
+    PLPlugin::classSetUp();
+    VideoCaptureOptions::sharedInspector();
+    PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(VideoCapture::create()); });
+}
+
+VideoCapture::Ptr VideoCapture::create()
+{
+    Ptr made(new VideoCapture);
+    made->_finishCreation();
+    return made;
+}
+
+VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canvasFPS()))
+{
+    setInspectButtonVisibility(true);
+    setBasePluginName(QStringLiteral("Movie Recorder"));
+    setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
+
+    auto* view = new QWidget;
+    auto* grid = new QGridLayout(view);
+    grid->setContentsMargins(6, 6, 6, 6);
+    vidSrcPUB_ = new PLPopUpButton(view);
+    vidSrcPUB_->setObjectName(QStringLiteral("vidSrcPUB"));
+    vidSrcPUB_->setMinimumSize(140, 24);
+    grid->addWidget(vidSrcPUB_, 0, 0, 1, 2);
+    vidCapToggle_ = makeButton(QStringLiteral("Record"), QStringLiteral("Stop"), "vidCapToggle", true, view);
+    imgCapButton_ = makeButton(QStringLiteral("Still"), QStringLiteral("Still"), "imgCapButton", false, view);
+    quantToggle_ = makeButton(QStringLiteral("Quantize"), QStringLiteral("Quantize"), "quantToggle", true, view);
+    quantToggle_->setPreventClickInspect(true);
+    quantTrigger_ = makeButton(QStringLiteral("Trigger"), QStringLiteral("Trigger"), "quantTrigger", false, view);
+    // Its place is kept while hidden: showing it moves no other control under the pointer.
+    QSizePolicy keep = quantTrigger_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    quantTrigger_->setSizePolicy(keep);
+    quantTrigger_->setVisible(false);
+    grid->addWidget(vidCapToggle_, 1, 0);
+    grid->addWidget(imgCapButton_, 1, 1);
+    grid->addWidget(quantToggle_, 2, 0);
+    grid->addWidget(quantTrigger_, 2, 1);
+    statusView_ = new QLabel(view);
+    statusView_->setObjectName(QStringLiteral("statusView"));
+    statusView_->setMinimumWidth(200);
+    grid->addWidget(statusView_, 3, 0, 1, 2);
+    setContentView(view);
+    setMinViewSize(QSizeF(220, 130));
+    setDefaultViewSize(QSizeF(260, 150));
+    exportQueue_ = std::make_unique<SerialQueue>(QStringLiteral("VideoCapture"));
+}
+
+VideoCapture::~VideoCapture()
+{
+    deallocating_.store(true);
+    if (!deleted())
+        prepareToBeDeleted();
+    std::shared_ptr<PLAVFExporter> exporter;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        exporter = std::move(sessionExporter_);
+    }
+    exportQueue_.reset();   // runs what is queued; steps find no exporter and end
+}
+
+void VideoCapture::_finishCreation()
+{
+    const auto self = std::static_pointer_cast<VideoCapture>(shared_from_this());
+    const std::weak_ptr<VideoCapture> weak = self;
+    vidCapToggle_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto m = weak.lock())
+            m->recButtonUsed(false);
+    });
+    imgCapButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto m = weak.lock())
+            m->recButtonUsed(true);
+    });
+    quantToggle_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto m = weak.lock())
+            m->quantizeButtonUsed(false);
+    });
+    quantTrigger_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto m = weak.lock())
+            m->quantizeButtonUsed(true);
+    });
+    opts_->setPluginNameGetter([weak] {
+        const auto m = weak.lock();
+        return m ? m->pluginName() : QString();
+    });
+    rTap_ = PLTapReceive::create(QString());
+    rTap_->setPopUpButton(vidSrcPUB_->myObject());
+    rTap_->setDelegate(self);
+    rTap_->setName(kMainOutput);
+
+    sessionTimescale_ = qint32(std::trunc(canvasFPS() * 100));
+    _destinationUsable(false);   // makes a missing default folder, so the drive can be measured
+    if (Canvas::skipCanvasRenderFlag())
+        _setStatus(1, QStringLiteral("Can't Rec- skipping canvas rendering!"));
+    else
+        _setIdleStatus(QStringLiteral("Ready to record!"));
+
+    skipObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(kSkipChanged, nullptr, [weak](const PLNotification&) {
+        if (const auto m = weak.lock())
+            runOnMain([weak] {
+                if (const auto m2 = weak.lock())
+                    m2->skipCanvasRenderFlagChanged();
+            }, true);
+    }));
+    statusTimer_ = new QTimer;
+    statusTimer_->setInterval(33);
+    QObject::connect(statusTimer_, &QTimer::timeout, [weak] {
+        if (const auto m = weak.lock())
+            m->_refreshStatusView();
+    });
+    statusTimer_->start();
+    _refreshStatusView();
+}
+
+void VideoCapture::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    skipObserver_.reset();
+    if (statusTimer_) {
+        statusTimer_->stop();
+        delete statusTimer_;
+        statusTimer_ = nullptr;
+    }
+    if (rTap_)
+        rTap_->prepareToBeDeleted();
+    _stopRecording();
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (sessionExporter_)
+            sessionExporter_->stopExporting();
+        if (stopBackupTimer_) {
+            stopBackupTimer_->stop();
+            delete stopBackupTimer_;
+            stopBackupTimer_ = nullptr;
+        }
+    }
+    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{vidSrcPUB_.data(), vidCapToggle_.data(),
+                                                                         imgCapButton_.data(), quantToggle_.data(),
+                                                                         quantTrigger_.data()})
+        if (c)
+            c->prepareToBeDeleted();
+    PLPlugin::prepareToBeDeleted();
+}
+
+// ---------------------------------------------------------------- status
+
+QString VideoCapture::statusString() const
+{
+    std::lock_guard<std::mutex> g(textLock_);
+    return statusString_;
+}
+
+QString VideoCapture::shownText() const
+{
+    std::lock_guard<std::mutex> g(textLock_);
+    if (!warningString_.isEmpty())
+        return warningString_;
+    if (!statusString_.isEmpty())
+        return statusString_;
+    return VideoCaptureFiles::timeCodeString(shownTimeCode_);
+}
+
+void VideoCapture::_setStatus(qint64 code, const QString& text)
+{
+    status_.store(code);
+    std::lock_guard<std::mutex> g(textLock_);
+    statusString_ = text;
+}
+
+void VideoCapture::_setWarning(const QString& text)
+{
+    std::lock_guard<std::mutex> g(textLock_);
+    warningString_ = text;
+    warningCount_ = text.isEmpty() ? 0 : 50;
+}
+
+void VideoCapture::_refreshStatusView()
+{
+    {
+        std::lock_guard<std::mutex> g(textLock_);
+        if (!warningString_.isEmpty() && --warningCount_ <= 0)
+            warningString_.clear();
+    }
+    if (statusView_)
+        statusView_->setText(shownText());
+}
+
+void VideoCapture::_setIdleStatus(const QString& readyText)
+{
+    const double gb = freeSpace();
+    switch (VideoCaptureFiles::diskLevel(gb)) {
+    case VideoCaptureFiles::Disk::TooFull:
+        _setStatus(9, QStringLiteral("< 15 GB available, can't record!"));
+        break;
+    case VideoCaptureFiles::Disk::Low:
+        _setStatus(2, QStringLiteral("Warning, low disk space!"));
+        break;
+    case VideoCaptureFiles::Disk::Fine:
+        _setStatus(2, readyText);
+        break;
+    }
+}
+
+double VideoCapture::freeSpace() const
+{
+    QString folder;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (sessionExporter_)
+            folder = QFileInfo(sessionExporter_->destination()).absolutePath();
+    }
+    if (folder.isEmpty())
+        folder = opts_->destinationFolder();
+    return PLFreeSpaceGigabytes(folder);
+}
+
+// ---------------------------------------------------------------- paths
+
+QString VideoCapture::createUniqueMoviePath() const
+{
+    if (!rTap_)
+        return QString();
+    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
+                                         QStringLiteral("mov"), [](const QString& p) { return QFileInfo::exists(p); });
+}
+
+QString VideoCapture::createUniqueImagePath() const
+{
+    const qint64 type = opts_->imgCapFileType();
+    const char* ext = type == 1 ? "jpg" : type == 2 ? "png" : type == 3 ? "tiff" : nullptr;
+    if (!ext) {
+        if (type == 0)
+            PLLog("\t\tERR: image capture filetype unknown in %s", __func__);
+        return QString();
+    }
+    if (!rTap_)
+        return QString();
+    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
+                                         QLatin1String(ext), [](const QString& p) { return QFileInfo::exists(p); });
+}
+
+bool VideoCapture::_destinationUsable(bool alert)
+{
+    const bool custom = opts_->doCustomExport();
+    if (!custom) {
+        // The default folder (the videos folder's "Recordings") is made when missing.
+        const QString dir = VideoCaptureFiles::normalisedFolder(VideoCaptureOptions::defaultExportDir());
+        if (!dir.isEmpty() && !QFileInfo::exists(dir))
+            QDir().mkpath(dir);
+    }
+    if (custom ? opts_->customExportDirIsUsable() : opts_->exportDirIsUsable())
+        return true;
+    if (alert)
+        PLRunAlertPanel(QStringLiteral("Recording could not be started"),
+                        custom ? QStringLiteral("The custom export dir either doesn't exist or isn't writable- please use the Movie Recorder Inspector to update your custom export directory!")
+                               : QStringLiteral("The custom export dir either doesn't exist or isn't writable- please use the Preferences to update your recording destination folder!"),
+                        QStringLiteral("OK"));
+    return false;
+}
+
+// ---------------------------------------------------------------- actions
+
+void VideoCapture::recButtonUsed(bool fromStillButton)
+{
+    if (deleted())
+        return;
+    if (fromStillButton) {
+        const auto frame = rTap_ ? rTap_->allocAndSafelyGetBuffer() : nullptr;
+        if (!frame) {
+            PLLog("\t\tERR: no frame of the tap for a still in %s", __func__);
+            return;
+        }
+        const QSizeF size = opts_->nativeRes() ? rTap_->safelyGetSize() : opts_->res();
+        const QImage img = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size.toSize());
+        const qint64 type = opts_->imgCapFileType();
+        const char* format = type == 3 ? "TIFF" : type == 2 ? "PNG" : type == 1 ? "JPEG" : nullptr;
+        if (img.isNull() || !format) {
+            PLLog("\t\tERR: img data nil in %s", __func__);
+            return;
+        }
+        const QString path = createUniqueImagePath();
+        if (path.isEmpty() || !_destinationUsable(true))
+            return;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !img.save(&file, format, type == 1 ? 75 : -1) || !file.commit()) {
+            PLLog("ERR: %s, the still %s could not be written", __func__, qPrintable(path));
+            return;
+        }
+        if (opts_->addToPage())
+            _addToPage(path, false, 0);
+        return;
+    }
+    const bool v = vidCapToggle_ && vidCapToggle_->boolValue();
+    if (!_destinationUsable(true)) {
+        vidCapToggle_->setBoolValue(false, false);
+        return;
+    }
+    bool start = false, stop = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        const qint64 s = status();
+        if (sessionProcessingFlag_ || s == 1 || (workspacePresetRestoring_ && opts_->ignoreWorkspacePresets())) {
+            vidCapToggle_->setBoolValue(false, false);
+            return;
+        }
+        if (!v && sessionQuantWaitToStart_) {
+            sessionQuantWaitToStart_ = false;
+            _setStatus(2, QStringLiteral("Ready to Record!"));
+        } else if (v && sessionQuantWaitToStop_) {
+            sessionQuantWaitToStop_ = false;
+            _setStatus(4, QString());
+        } else if (sessionQuantizeFlag_ && v) {
+            if (s != 4) {
+                sessionQuantWaitToStart_ = true;
+                _setStatus(3, QStringLiteral("Quant.- Waiting to Start..."));
+            }
+        } else if (sessionQuantizeFlag_ && !v) {
+            if (s != 2) {
+                sessionQuantWaitToStop_ = true;
+                _setStatus(5, QStringLiteral("Quant.- Waiting to Stop..."));
+            }
+        } else if (v) {
+            start = s != 4 && !sessionExporter_;
+        } else {
+            stop = s != 2 && sessionExporter_;
+        }
+    }
+    if (start)
+        _startRecording();
+    else if (stop)
+        _stopOnNextFrame();
+}
+
+void VideoCapture::quantizeButtonUsed(bool fromTrigger)
+{
+    if (deleted())
+        return;
+    bool start = false, stop = false;
+    if (fromTrigger) {
+        if (!_destinationUsable(true))
+            return;
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (sessionQuantizeFlag_) {
+            if (sessionQuantWaitToStart_) {
+                sessionQuantWaitToStart_ = false;
+                start = true;
+            } else if (sessionQuantWaitToStop_) {
+                sessionQuantWaitToStop_ = false;
+                stop = true;
+            }
+        }
+    } else {
+        const bool q = quantToggle_->boolValue();
+        bool changed = false;
+        {
+            std::lock_guard<std::recursive_mutex> g(sessionLock_);
+            changed = sessionQuantizeFlag_ != q;
+            sessionQuantizeFlag_ = q;
+            if (!q) {
+                start = sessionQuantWaitToStart_;
+                stop = sessionQuantWaitToStop_;
+                sessionQuantWaitToStart_ = sessionQuantWaitToStop_ = false;
+            }
+        }
+        if (changed && q) {
+            // The trigger follows the first clock's downbeat.
+            const auto clock = ClockPlugin::firstClockPluginInstance();
+            const QString src = clock ? clock->stringOfDownbeatDataSource() : QString();
+            const auto item = std::dynamic_pointer_cast<PLUIObject>(quantTrigger_->buttonUIObject());
+            if (!src.isEmpty() && item && item->receivers().isEmpty()) {
+                if (const auto r = item->createNewReceiver()) {
+                    r->setSrcString(src);
+                    r->setEnabled(true);
+                    r->setEchoAllowed(false);
+                }
+            }
+            quantTrigger_->setVisible(true);
+        } else if (changed) {
+            quantTrigger_->resetToDefault(false);
+            quantTrigger_->setVisible(false);
+        }
+    }
+    if (start)
+        _startRecording();
+    else if (stop)
+        _stopOnNextFrame();
+}
+
+// ---------------------------------------------------------------- recording
+
+void VideoCapture::_startRecording()
+{
+    if (deleted() || !rTap_)
+        return;
+    bool stopNow = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        stopNow = stopOnNextFrame_;
+    }
+    if (stopNow)
+        _stopRecording();
+    const double canvas = canvasFPS();
+    QVariantMap video = opts_->createVideoExportSettingsDict();
+    if (video.isEmpty())
+        video.insert(QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(PLAVFCodec::kJPEG));
+    // A codec that cannot be written is said at once, not retried as a failed file.
+    const QString refusal = PLAVFExporter::refusalForCodec(video.value(QStringLiteral("AVVideoCodecKey")).toString());
+    if (!refusal.isEmpty()) {
+        vidCapToggle_->setBoolValue(false, false);
+        _setIdleStatus(QStringLiteral("Ready to Record!"));
+        PLRunAlertPanel(QStringLiteral("Recording could not be started"), refusal, QStringLiteral("OK"));
+        return;
+    }
+    const double gb = freeSpace();
+    const auto level = VideoCaptureFiles::diskLevel(gb);
+    if (level == VideoCaptureFiles::Disk::Fine) {
+        firstLowDiskPosted_.store(false);   // a later run of low space is told again
+        secondLowDiskPosted_.store(false);
+    } else if (level == VideoCaptureFiles::Disk::Low) {
+        _postFirstLowDiskNotice();
+    }
+    if (level == VideoCaptureFiles::Disk::TooFull) {
+        vidCapToggle_->setBoolValue(false, false);
+        _setStatus(9, QStringLiteral("< 15 GB available, can't record!"));
+        return;
+    }
+    // Sound needs an input device; none is attached here, so the movie has pictures only.
+    const QVariantMap audio;
+    if (opts_->audio())
+        PLLog("\t\terr: audio device was nil in %s", __func__);
+
+    std::shared_ptr<PLAVFExporter> exporter;
+    QString path;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (sessionExporter_ || sessionProcessingFlag_)
+            return;
+        const QSizeF size = opts_->nativeRes() ? rTap_->safelyGetSize() : opts_->res();
+        video.insert(QStringLiteral("AVVideoWidthKey"), int(size.width()));
+        video.insert(QStringLiteral("AVVideoHeightKey"), int(size.height()));
+        const double fps = opts_->throttleFPS() ? opts_->fps() : 0;
+        video.insert(QStringLiteral("fps"), fps);
+        video.insert(QStringLiteral("canvasFPS"), canvas);
+        path = createUniqueMoviePath();
+        if (path.isEmpty()) {
+            PLLog("ERR: %s, no movie path (no tap or no folder)", __func__);
+            vidCapToggle_->setBoolValue(false, false);
+            _setIdleStatus(QStringLiteral("Ready to Record!"));
+            return;
+        }
+        _setStatus(4, QString());
+        if (level == VideoCaptureFiles::Disk::Low)
+            _setWarning(QStringLiteral("Warning, low disk space!"));
+        exporter = std::make_shared<PLAVFExporter>();
+        exporter->setDelegate(std::static_pointer_cast<VideoCapture>(shared_from_this()));
+        sessionExporter_ = exporter;
+        sessionTimescale_ = qint32(std::trunc((fps > 0 ? fps : canvas) * 100));
+        sessionRecEveryFrame_ = !(fps > 0);
+        lastStopwatchTime_ = -1;
+        freeSpacePollLimiter_ = 0;
+    }
+    // Outside the lock: a refused start reports its finished file at once.
+    if (!exporter->startExportingToFile(path, audio, video))
+        return;
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    if (sessionExporter_ != exporter)
+        return;
+    sessionStopwatch_.start();
+    {
+        std::lock_guard<std::mutex> t(textLock_);
+        shownTimeCode_ = VCTimeCode{0, 0, 0, 1};
+    }
+    rTap_->setWantsEveryFrame(true);
+}
+
+void VideoCapture::_stopOnNextFrame()
+{
+    bool now = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (stopOnNextFrame_) {
+            now = true;
+        } else {
+            stopOnNextFrame_ = true;
+            if (!stopBackupTimer_) {
+                stopBackupTimer_ = new QTimer;
+                stopBackupTimer_->setSingleShot(true);
+                const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+                QObject::connect(stopBackupTimer_, &QTimer::timeout, [weak] {
+                    const auto m = weak.lock();
+                    if (!m)
+                        return;
+                    bool pending = false;
+                    {
+                        std::lock_guard<std::recursive_mutex> g2(m->sessionLock_);
+                        pending = m->stopOnNextFrame_;
+                        m->stopOnNextFrame_ = false;
+                    }
+                    if (pending)
+                        m->_stopRecording();
+                });
+            }
+            stopBackupTimer_->start(500);
+        }
+    }
+    if (now)
+        _stopRecording();
+}
+
+void VideoCapture::_stopRecording()
+{
+    if (!isMainThread()) {
+        const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+        runOnMain([weak] {
+            if (const auto m = weak.lock())
+                m->_stopRecording();
+        });
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    stopOnNextFrame_ = false;
+    if (stopBackupTimer_)
+        stopBackupTimer_->stop();
+    if (rTap_)
+        rTap_->setWantsEveryFrame(false);
+    if (sessionExporter_ && !sessionProcessingFlag_) {
+        _setStatus(6, QStringLiteral("Saving Recording to disk..."));
+        if (vidCapToggle_)
+            vidCapToggle_->setEnabled(false);
+        sessionProcessingFlag_ = true;
+        // The stop goes behind the frames already on the export queue.
+        const std::weak_ptr<PLAVFExporter> weakExporter = sessionExporter_;
+        exportQueue_->async([weakExporter] {
+            if (const auto e = weakExporter.lock())
+                e->stopExporting();
+        });
+    }
+}
+
+void VideoCapture::tapReceiveChanged(PLTapReceive* receiver)
+{
+    (void)receiver;
+    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+    runOnMain([weak] {
+        const auto m = weak.lock();
+        if (!m || m->deleted())
+            return;
+        if (Canvas::skipCanvasRenderFlag() && m->rTap_->name() == kMainOutput)
+            m->_setStatus(1, QStringLiteral("Can't Rec- skipping canvas rendering!"));
+        else if (m->status() == 1)
+            m->_setStatus(2, QStringLiteral("Ready to record!"));
+    }, true);
+}
+
+void VideoCapture::skipCanvasRenderFlagChanged()
+{
+    if (deleted() || !rTap_)
+        return;
+    if (Canvas::skipCanvasRenderFlag() && rTap_->name() == kMainOutput) {
+        {
+            std::lock_guard<std::recursive_mutex> g(sessionLock_);
+            sessionQuantWaitToStart_ = false;
+        }
+        if (status() == 4)
+            _stopRecording();
+        _setStatus(1, QStringLiteral("Can't Rec- skipping canvas rendering!"));
+    } else if (status() == 1) {
+        _setStatus(2, QStringLiteral("Ready to record!"));
+    }
+}
+
+void VideoCapture::tapReceivedNewFrame(PLTapReceive* receiver)
+{
+    if (deallocating_.load() || !receiver)
+        return;
+    auto frame = receiver->allocAndSafelyGetBuffer();
+    auto queue = RenderProperties::global().renderQueue();
+    if (!queue)
+        return;
+    auto cb = queue->commandBuffer();
+    if (!cb)
+        return;
+    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+    cb->addCompletedHandler([weak, frame] {
+        if (const auto m = weak.lock())
+            m->capturePluginCallback(frame);
+    });
+    cb->commit();
+}
+
+void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame)
+{
+    if (deallocating_.load() || !rTap_)
+        return;
+    bool measure = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (freeSpacePollLimiter_++ >= 59) {
+            freeSpacePollLimiter_ = 0;
+            measure = true;
+        }
+    }
+    const double measured = measure ? freeSpace() : 0;   // once in 60 frames, not per frame
+    bool stop = false;
+    const bool tooFull = measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::TooFull;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (tooFull) {
+            stop = true;
+        } else if (sessionExporter_ && !sessionProcessingFlag_ && frame) {
+            const double t = double(sessionStopwatch_.nsecsElapsed()) / 1e9;
+            const double rate = sessionTimescale_ / 100.0;
+            const VCTimeCode tc = VideoCaptureFiles::timeCode(t, rate);
+            const bool record = sessionRecEveryFrame_ || lastStopwatchTime_ < 0 ||
+                                !(VideoCaptureFiles::timeCode(lastStopwatchTime_, rate) == tc);
+            if (record) {
+                stop = stopOnNextFrame_;
+                const qint64 value = qint64(std::llround(t * sessionTimescale_));
+                const qint32 timescale = sessionTimescale_;
+                lastStopwatchTime_ = t;
+                {
+                    std::lock_guard<std::mutex> tl(textLock_);
+                    shownTimeCode_ = tc;
+                }
+                const std::weak_ptr<PLAVFExporter> weakExporter = sessionExporter_;
+                const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+                exportQueue_->async([weak, weakExporter, frame, value, timescale] {
+                    const auto m = weak.lock();
+                    const auto exporter = weakExporter.lock();
+                    if (!m || !exporter) {
+                        PLLog("ERR: exporter disappeared while block was waiting to be dispatched in %s", __func__);
+                        return;
+                    }
+                    const QImage buffer = exporter->allocatePixelBufferForExport();
+                    if (buffer.isNull()) {
+                        PLLog("ERR: unable to allocate cvpb in %s", __func__);
+                        return;
+                    }
+                    const QImage picture = CreateCGImageRefFromResizedPLMTLTextureImage(frame, buffer.size());
+                    if (picture.isNull()) {
+                        PLLog("ERR: unable to create buffer in %s", __func__);
+                        return;
+                    }
+                    exporter->exportPixelBuffer(picture, value, timescale);
+                });
+            }
+        }
+    }
+    if (measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::Low)
+        _postFirstLowDiskNotice();
+    if (stop) {
+        _stopRecording();
+        if (tooFull)
+            _postSecondLowDiskNotice();
+    }
+}
+
+// ---------------------------------------------------------------- low-disk notices
+
+std::atomic<bool> VideoCapture::firstLowDiskPosted_{false};
+std::atomic<bool> VideoCapture::secondLowDiskPosted_{false};
+
+void VideoCapture::_postFirstLowDiskNotice()
+{
+    if (firstLowDiskPosted_.exchange(true))
+        return;   // once per run of low space, for all recorders
+    PLLog("Warning: Low Disk Space: You have < %d GB of free space on the drive you're recording to. Recording will halt automatically if it gets too low.",
+          int(VideoCaptureFiles::kWarningGB));
+}
+
+void VideoCapture::_postSecondLowDiskNotice()
+{
+    if (secondLowDiskPosted_.exchange(true))
+        return;
+    PLLog("Warning: Recording Halted: You have < %d GB of free space on the drive you're recording to.",
+          int(VideoCaptureFiles::kMinimumGB));
+}
+
+// ---------------------------------------------------------------- the exporter's reports
+
+void VideoCapture::exporterStartedWritingFile(PLAVFExporter*, const QString&) {}
+
+void VideoCapture::exporterFinishedWritingFile(PLAVFExporter* exporter, const QString& path, const QString& error)
+{
+    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+    std::shared_ptr<PLAVFExporter> owned;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (sessionExporter_.get() == exporter)
+            owned = sessionExporter_;   // kept alive until main has dealt with it
+    }
+    runOnMain([weak, owned, path, error] {
+        if (const auto m = weak.lock())
+            m->_finished(owned, path, error);
+    }, true);
+}
+
+void VideoCapture::exporterReportsSlowDrive(PLAVFExporter*)
+{
+    status_.store(7);
+    _setWarning(QStringLiteral("ERROR: Dropping frames!"));
+}
+
+void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, const QString& path, const QString& error)
+{
+    if (deleted())
+        return;
+    double seconds = 0;
+    bool ours = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (exporter && sessionExporter_ == exporter) {
+            ours = true;
+            sessionExporter_.reset();
+            sessionProcessingFlag_ = false;
+            stopOnNextFrame_ = false;
+            seconds = std::max(0.0, lastStopwatchTime_);
+        }
+    }
+    if (ours) {
+        if (rTap_)
+            rTap_->setWantsEveryFrame(false);
+        vidCapToggle_->setBoolValue(false, false);
+        vidCapToggle_->setEnabled(true);
+        _setIdleStatus(QStringLiteral("Ready to Record!"));
+    }
+    const bool written = error.isEmpty() && QFileInfo::exists(path);
+    if (written && opts_->addToPage())
+        _addToPage(path, true, seconds);
+    if (!ours)
+        return;
+    if (error.isEmpty()) {
+        failedFilesInARow_ = 0;
+        return;
+    }
+    // A failed file starts a new recording, as a press of Record would; a folder or drive that
+    // fails every time is given up on after a few tries.
+    if (++failedFilesInARow_ > kMaxRestarts) {
+        failedFilesInARow_ = 0;
+        PLRunAlertPanel(QStringLiteral("Recording stopped"),
+                        QStringLiteral("The movie could not be written after %1 tries: %2").arg(kMaxRestarts).arg(error),
+                        QStringLiteral("OK"));
+        return;
+    }
+    vidCapToggle_->setBoolValue(true, true);
+}
+
+void VideoCapture::_addToPage(const QString& path, bool movie, double seconds)
+{
+    const auto pages = PLPageController::defaultController();
+    const auto page = pages ? pages->firstPage() : nullptr;
+    if (!page)
+        return;
+    const auto clips = page->doThreadedCreateClipsForPaths({path}, page->contentsCount(), false);
+    if (!clips || clips->isEmpty())
+        return;
+    const auto clip = clips->first();
+    if (opts_->addEmptyFXChain())
+        clip->setAttribute(QVariantMap(), QStringLiteral("FXChain"));
+    if (movie && opts_->addQuantized()) {
+        clip->setAttribute(1, QStringLiteral("qp"));
+        if (const auto clock = ClockPlugin::firstClockPluginInstance()) {
+            const double measure = clock->clockDS() ? clock->clockDS()->measureDuration() : 0;
+            if (measure > 0)
+                clip->setAttribute(VideoCaptureFiles::quantizedMeasureCount(seconds / measure), QStringLiteral("durInBars"));
+        }
+    }
+    page->notifyDelegatesFileDidChange();
+}
+
+// ---------------------------------------------------------------- snapshots
+
+QVariantMap VideoCapture::createSnapshot()
+{
+    QVariantMap s = PLPlugin::createSnapshot();
+    if (deleted())
+        return s;
+    s.insert(QStringLiteral("opts"), opts_->createSnapshot());
+    if (rTap_)
+        s.insert(QStringLiteral("rTap"), rTap_->createSnapshot());
+    s.insert(QStringLiteral("vidCapToggle"), vidCapToggle_->createSnapshot());
+    s.insert(QStringLiteral("quantToggle"), quantToggle_->createSnapshot());
+    return s;
+}
+
+void VideoCapture::loadSnapshot(const QVariantMap& s)
+{
+    PLPlugin::loadSnapshot(s);
+    if (deleted())
+        return;
+    opts_->loadSnapshot(s.value(QStringLiteral("opts")).toMap());
+    if (s.contains(QStringLiteral("rTap")))
+        rTap_->loadSnapshot(s.value(QStringLiteral("rTap")).toMap());
+    if (s.contains(QStringLiteral("quantToggle")))
+        quantToggle_->loadSnapshot(s.value(QStringLiteral("quantToggle")).toMap(), true);
+    if (s.contains(QStringLiteral("vidCapToggle"))) {
+        {
+            std::lock_guard<std::recursive_mutex> g(sessionLock_);
+            workspacePresetRestoring_ = true;
+        }
+        const bool before = vidCapToggle_->boolValue();
+        vidCapToggle_->loadSnapshot(s.value(QStringLiteral("vidCapToggle")).toMap(), true);
+        if (opts_->ignoreWorkspacePresets())
+            vidCapToggle_->setBoolValue(before, false);
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        workspacePresetRestoring_ = false;
+    }
+}
+
+void VideoCapture::setInspected(bool inspected)
+{
+    const bool was = this->inspected();
+    PLPlugin::setInspected(inspected);
+    if (was != inspected)
+        opts_->setInspected(inspected);
+}
+
+void VideoCapture::pushUIItemDescriptionToItems(const QString& description)
+{
+    PLPlugin::pushUIItemDescriptionToItems(description);
+    if (vidSrcPUB_)
+        vidSrcPUB_->setUIItemDescription(description + QStringLiteral(" -> Video Source"));
+    for (PLButton* b : {vidCapToggle_.data(), imgCapButton_.data(), quantToggle_.data(), quantTrigger_.data()})
+        if (b)
+            b->setUIItemDescription(description);
+}

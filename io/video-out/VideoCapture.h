@@ -1,0 +1,140 @@
+#pragma once
+// The movie recorder (kind "VideoCapture", "Movie Recorder"): records one video tap, normally
+// "Main Output", to a dated QuickTime file in the recording folder, at once or on the next
+// quantisation trigger, and takes stills of the same tap. Finished files become clips of a
+// media-bin page. It watches the drive: a warning under 25 GB, no start and a halt under 15 GB.
+//
+// The frame road: the tap calls tapReceivedNewFrame on the render thread, which only commits an
+// empty command buffer behind the frame's own work; its completion (a GPU completion thread)
+// picks the frames the recording rate keeps, stamps them and hands them to the export queue, a
+// serial worker that reads each frame back and passes it to the exporter's writer thread. So the
+// render pass never waits on a read-back, an encoder or the drive.
+//
+// Threads: controls, status changes and snapshots on main; the frame step on a completion
+// thread; the recording fields under sessionLock_.
+#include "control/routing/TapReceiveDelegateProtocol.h"
+#include "io/video-out/VideoCaptureFiles.h"
+#include "io/video-out/VideoCaptureOptions.h"
+#include "platform/export/PLAVFExporter.h"
+#include "platform/foundation/PLObserverToken.h"
+#include "plugins/core/PLPlugin.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class PLButton;
+class PLMTLTextureImage;
+class PLPopUpButton;
+class PLTapReceive;
+class QLabel;
+class QTimer;
+class SerialQueue;
+
+class VideoCapture : public PLPlugin, public TapReceiveEveryFrameDelegateProtocol, public PLAVFExporterDelegate {
+public:
+    using Ptr = std::shared_ptr<VideoCapture>;
+    static constexpr const char* kClassName = "VideoCapture";
+
+    static Ptr create();
+    ~VideoCapture() override;
+    static void classSetUp();
+    QString pluginClassName() const override { return QString::fromLatin1(kClassName); }
+
+    // Status codes: 1 can't record (canvas not rendered), 2 ready, 3 waiting to start, 4
+    // recording, 5 waiting to stop, 6 saving, 7 dropping frames, 9 too little space.
+    qint64 status() const { return status_.load(); }
+    QString statusString() const;
+    QString shownText() const;   // what the status line shows now
+    double freeSpace() const;    // gigabytes at the destination; -1 unknown
+    VideoCaptureOptions& options() { return *opts_; }
+    std::shared_ptr<VideoCaptureOptions> optionsObject() const { return opts_; }
+    std::shared_ptr<PLTapReceive> tap() const { return rTap_; }
+
+    // ---- actions (main thread)
+    void recButtonUsed(bool fromStillButton);
+    void quantizeButtonUsed(bool fromTrigger);
+
+    // ---- paths
+    QString createUniqueMoviePath() const;
+    QString createUniqueImagePath() const;
+
+    // ---- TapReceiveEveryFrameDelegateProtocol
+    void tapReceiveChanged(PLTapReceive* receiver) override;
+    void tapReceivedNewFrame(PLTapReceive* receiver) override;
+    // ---- PLAVFExporterDelegate (writer thread; moved to main)
+    void exporterStartedWritingFile(PLAVFExporter* exporter, const QString& path) override;
+    void exporterFinishedWritingFile(PLAVFExporter* exporter, const QString& path, const QString& error) override;
+    void exporterReportsSlowDrive(PLAVFExporter* exporter) override;
+
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+    void pushUIItemDescriptionToItems(const QString& description) override;
+    void setInspected(bool inspected) override;
+    void prepareToBeDeleted() override;
+
+    // Failed files in a row before recording gives up with an alert.
+    static constexpr int kMaxRestarts = 3;
+
+protected:
+    VideoCapture();
+
+private:
+    void _finishCreation();
+    void _setStatus(qint64 code, const QString& text);
+    void _setWarning(const QString& text);
+    void _startRecording();
+    void _stopOnNextFrame();
+    void _stopRecording();
+    void _finished(const std::shared_ptr<PLAVFExporter>& exporter, const QString& path, const QString& error);
+    void _addToPage(const QString& path, bool movie, double seconds);
+    bool _destinationUsable(bool alert);
+    void capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame);
+    void _refreshStatusView();
+    void _setIdleStatus(const QString& readyText);
+    void skipCanvasRenderFlagChanged();
+    // The two low-disk notices, each told once until a start with enough space clears them.
+    static void _postFirstLowDiskNotice();
+    static void _postSecondLowDiskNotice();
+    static std::atomic<bool> firstLowDiskPosted_;
+    static std::atomic<bool> secondLowDiskPosted_;
+
+    std::shared_ptr<VideoCaptureOptions> opts_;
+    QPointer<PLPopUpButton> vidSrcPUB_;
+    QPointer<PLButton> vidCapToggle_;
+    QPointer<PLButton> imgCapButton_;
+    QPointer<PLButton> quantToggle_;
+    QPointer<PLButton> quantTrigger_;
+    QPointer<QLabel> statusView_;
+    QTimer* statusTimer_ = nullptr;
+    std::shared_ptr<PLTapReceive> rTap_;
+    std::unique_ptr<SerialQueue> exportQueue_;
+
+    std::atomic<qint64> status_{2};
+    mutable std::mutex textLock_;   // the status line's strings and time code
+    QString statusString_;
+    QString warningString_;
+    int warningCount_ = 0;
+    VCTimeCode shownTimeCode_;
+
+    mutable std::recursive_mutex sessionLock_;
+    std::shared_ptr<PLAVFExporter> sessionExporter_;
+    bool sessionProcessingFlag_ = false;
+    bool sessionQuantizeFlag_ = false;
+    bool sessionQuantWaitToStart_ = false;
+    bool sessionQuantWaitToStop_ = false;
+    bool stopOnNextFrame_ = false;
+    QTimer* stopBackupTimer_ = nullptr;
+    QElapsedTimer sessionStopwatch_;
+    double lastStopwatchTime_ = -1;
+    qint32 sessionTimescale_ = 6000;
+    bool sessionRecEveryFrame_ = true;
+    int freeSpacePollLimiter_ = 0;
+    int failedFilesInARow_ = 0;
+    bool workspacePresetRestoring_ = false;
+    std::atomic<bool> deallocating_{false};
+    PLObserverToken skipObserver_;
+};

@@ -1,0 +1,590 @@
+#include "platform/export/PLAVFExporter.h"
+
+#include "platform/foundation/PLLog.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct VideoCodecChoice {
+    const char* id;
+    const char* encoder;
+    AVPixelFormat pixFmt;
+    int profile;   // -1: none
+    bool evenSize;
+    bool size4;
+};
+
+const VideoCodecChoice kVideoCodecs[] = {
+    {PLAVFCodec::kJPEG, "mjpeg", AV_PIX_FMT_YUVJ422P, -1, false, false},
+    {PLAVFCodec::kH264, "libx264", AV_PIX_FMT_YUV420P, -1, true, false},
+    {PLAVFCodec::kHEVC, "libx265", AV_PIX_FMT_YUV420P10LE, -1, true, false},
+    {PLAVFCodec::kProRes422, "prores_ks", AV_PIX_FMT_YUV422P10LE, 2, true, false},
+    {PLAVFCodec::kProRes4444, "prores_ks", AV_PIX_FMT_YUVA444P10LE, 4, true, false},
+    {PLAVFCodec::kHap, "hap", AV_PIX_FMT_RGBA, -1, false, true},
+    {PLAVFCodec::kHapAlpha, "hap", AV_PIX_FMT_RGBA, -1, false, true},
+    {PLAVFCodec::kHapQ, "hap", AV_PIX_FMT_RGBA, -1, false, true},
+};
+
+const VideoCodecChoice* findCodec(const QString& id)
+{
+    for (const auto& c : kVideoCodecs)
+        if (id == QLatin1String(c.id))
+            return &c;
+    return nullptr;
+}
+
+QString averr(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+struct Item {
+    QImage frame;             // video when not null
+    std::vector<float> audio; // else audio samples
+    qint64 pts = 0;
+};
+
+}
+
+struct PLAVFExporter::Impl {
+    std::weak_ptr<PLAVFExporterDelegate> delegate;
+    PLAVFExporter* owner = nullptr;
+    QString path;
+    int width = 0, height = 0;
+
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* venc = nullptr;
+    AVStream* vstream = nullptr;
+    SwsContext* sws = nullptr;
+    AVFrame* vframe = nullptr;
+
+    AVCodecContext* aenc = nullptr;
+    AVStream* astream = nullptr;
+    SwrContext* swr = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    AVFrame* aframe = nullptr;
+    int channels = 0;
+    qint64 audioPts = 0;
+
+    AVPacket* pkt = nullptr;
+
+    mutable std::mutex lock;
+    std::condition_variable wake, drained;
+    std::deque<Item> queue;
+    int queuedFrames = 0;
+    bool stopping = false, finished = false, started = false;
+    qint64 lastPts = -1;
+    qint32 timescale = 0;
+    std::thread writer;
+    std::atomic<qint64> written{0}, dropped{0};
+    bool slowReported = false;
+    QString writeError;
+
+    ~Impl() { release(); }
+
+    void release()
+    {
+        if (sws)
+            sws_freeContext(sws);
+        sws = nullptr;
+        av_frame_free(&vframe);
+        av_frame_free(&aframe);
+        avcodec_free_context(&venc);
+        avcodec_free_context(&aenc);
+        if (swr)
+            swr_free(&swr);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        fifo = nullptr;
+        av_packet_free(&pkt);
+        if (fmt) {
+            if (!(fmt->oformat->flags & AVFMT_NOFILE) && fmt->pb)
+                avio_closep(&fmt->pb);
+            avformat_free_context(fmt);
+        }
+        fmt = nullptr;
+    }
+
+    bool openVideo(const QVariantMap& vs, QString* error);
+    bool openAudio(const QVariantMap& as, QString* error);
+    bool drainEncoder(AVCodecContext* enc, AVStream* st, AVFrame* frame);
+    bool encodeVideo(const QImage& img, qint64 pts);
+    bool encodeAudio(const std::vector<float>& samples, bool flush);
+    void run();
+    void tellFinished(const QString& error)
+    {
+        const QString file = path;
+        PLAVFExporter* self = owner;
+        if (auto del = delegate.lock())
+            del->exporterFinishedWritingFile(self, file, error);   // nothing of this is used after
+    }
+};
+
+QString PLAVFExporter::refusalForCodec(const QString& codec)
+{
+    if (codec == QLatin1String(PLAVFCodec::kHapQAlpha))
+        return QStringLiteral("HapQ Alpha can't be recorded here: no encoder for it is installed. Choose Hap Alpha or HapQ.");
+    if (codec == QLatin1String(PLAVFCodec::kHap7Alpha))
+        return QStringLiteral("Hap 7 Alpha can't be recorded here: no encoder for it is installed. Choose Hap Alpha.");
+    const auto* c = findCodec(codec);
+    if (!c)
+        return QStringLiteral("The video codec \"%1\" is not known.").arg(codec);
+    if (!avcodec_find_encoder_by_name(c->encoder))
+        return QStringLiteral("The encoder %1 is not installed.").arg(QLatin1String(c->encoder));
+    return QString();
+}
+
+bool PLAVFExporter::Impl::openVideo(const QVariantMap& vs, QString* error)
+{
+    const QString id = vs.value(QStringLiteral("AVVideoCodecKey")).toString();
+    const QString refusal = refusalForCodec(id);
+    if (!refusal.isEmpty()) {
+        *error = refusal;
+        return false;
+    }
+    const VideoCodecChoice* choice = findCodec(id);
+    width = vs.value(QStringLiteral("AVVideoWidthKey")).toInt();
+    height = vs.value(QStringLiteral("AVVideoHeightKey")).toInt();
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        *error = QStringLiteral("The frame size %1 x %2 can't be recorded.").arg(width).arg(height);
+        return false;
+    }
+    // Encoders that subsample chroma or compress 4x4 blocks take sizes rounded down to suit.
+    if (choice->evenSize) {
+        width &= ~1;
+        height &= ~1;
+    }
+    if (choice->size4) {
+        width = std::max(4, width & ~3);
+        height = std::max(4, height & ~3);
+    }
+    if (width <= 0 || height <= 0) {
+        *error = QStringLiteral("The frame size is too small to record.");
+        return false;
+    }
+    const double fps = vs.value(QStringLiteral("fps")).toDouble();
+    const AVCodec* codec = avcodec_find_encoder_by_name(choice->encoder);
+    auto open = [&](AVPixelFormat pixFmt, const char* profileName) -> int {
+        avcodec_free_context(&venc);
+        venc = avcodec_alloc_context3(codec);
+        venc->width = width;
+        venc->height = height;
+        venc->pix_fmt = pixFmt;
+        venc->time_base = AVRational{1, timescale};
+        if (fps > 0)
+            venc->framerate = av_d2q(fps, 100000);
+        else
+            venc->framerate = AVRational{timescale / 100 > 0 ? timescale : 3000, 100};
+        venc->max_b_frames = 0;   // frames leave the encoder in the order they came
+        if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
+            venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary* opts = nullptr;
+        if (id == QLatin1String(PLAVFCodec::kJPEG)) {
+            const double q = std::clamp(vs.value(QStringLiteral("AVVideoQualityKey"), 0.76).toDouble(), 0.0, 1.0);
+            venc->flags |= AV_CODEC_FLAG_QSCALE;
+            venc->global_quality = int(FF_QP2LAMBDA * (2 + (1.0 - q) * 29));
+            venc->color_range = AVCOL_RANGE_JPEG;
+        } else if (id == QLatin1String(PLAVFCodec::kH264)) {
+            av_dict_set(&opts, "preset", "veryfast", 0);
+            av_dict_set(&opts, "profile", "high", 0);
+            av_dict_set(&opts, "crf", "18", 0);
+        } else if (id == QLatin1String(PLAVFCodec::kHEVC)) {
+            av_dict_set(&opts, "preset", "ultrafast", 0);
+            av_dict_set(&opts, "profile", profileName, 0);
+            av_dict_set(&opts, "x265-params", "log-level=error", 0);
+            venc->codec_tag = MKTAG('h', 'v', 'c', '1');
+        } else if (choice->profile >= 0) {
+            av_dict_set_int(&opts, "profile", choice->profile, 0);   // the encoder's own option, not the context's
+            av_dict_set(&opts, "vendor", "apl0", 0);
+        } else if (id == QLatin1String(PLAVFCodec::kHap)) {
+            av_dict_set(&opts, "format", "hap", 0);
+        } else if (id == QLatin1String(PLAVFCodec::kHapAlpha)) {
+            av_dict_set(&opts, "format", "hap_alpha", 0);
+        } else if (id == QLatin1String(PLAVFCodec::kHapQ)) {
+            av_dict_set(&opts, "format", "hap_q", 0);
+        }
+        const int rc = avcodec_open2(venc, codec, &opts);
+        av_dict_free(&opts);
+        return rc;
+    };
+    int rc = open(choice->pixFmt, "main10");
+    if (rc < 0 && id == QLatin1String(PLAVFCodec::kHEVC)) {
+        PLLog("HEVC: this x265 has no 10-bit Main10, recording 8-bit Main instead");
+        rc = open(AV_PIX_FMT_YUV420P, "main");
+    }
+    if (rc < 0) {
+        *error = QStringLiteral("The %1 encoder could not be opened: %2").arg(QLatin1String(choice->encoder), averr(rc));
+        return false;
+    }
+    vstream = avformat_new_stream(fmt, nullptr);
+    avcodec_parameters_from_context(vstream->codecpar, venc);
+    vstream->time_base = venc->time_base;
+    if (fps > 0)
+        vstream->avg_frame_rate = venc->framerate;
+    vframe = av_frame_alloc();
+    vframe->format = venc->pix_fmt;
+    vframe->width = width;
+    vframe->height = height;
+    if (av_frame_get_buffer(vframe, 0) < 0) {
+        *error = QStringLiteral("Out of memory for a frame.");
+        return false;
+    }
+    sws = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, venc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws) {
+        *error = QStringLiteral("No conversion to the encoder's pixel format.");
+        return false;
+    }
+    return true;
+}
+
+bool PLAVFExporter::Impl::openAudio(const QVariantMap& as, QString* error)
+{
+    const quint32 format = as.value(QStringLiteral("AVFormatIDKey")).toUInt();
+    const int rate = as.value(QStringLiteral("AVSampleRateKey")).toInt();
+    channels = as.value(QStringLiteral("AVNumberOfChannelsKey"), 2).toInt();
+    if (rate <= 0 || rate > 384000 || channels < 1 || channels > 8) {
+        *error = QStringLiteral("The sound format (%1 Hz, %2 channels) can't be recorded.").arg(rate).arg(channels);
+        return false;
+    }
+    const char* name = nullptr;
+    AVSampleFormat sfmt = AV_SAMPLE_FMT_S16;
+    if (format == PLAVFAudioFormat::kLPCM) {
+        name = "pcm_s16le";
+    } else if (format == PLAVFAudioFormat::kAAC) {
+        name = "aac";
+        sfmt = AV_SAMPLE_FMT_FLTP;
+    } else if (format == PLAVFAudioFormat::kALAC) {
+        name = "alac";
+        sfmt = AV_SAMPLE_FMT_S16P;
+    } else {
+        *error = QStringLiteral("The sound format %1 is not known.").arg(format);
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        *error = QStringLiteral("The encoder %1 is not installed.").arg(QLatin1String(name));
+        return false;
+    }
+    aenc = avcodec_alloc_context3(codec);
+    aenc->sample_fmt = sfmt;
+    aenc->sample_rate = rate;
+    av_channel_layout_default(&aenc->ch_layout, channels);
+    aenc->time_base = AVRational{1, rate};
+    if (format == PLAVFAudioFormat::kAAC)
+        aenc->bit_rate = 64000 * channels;
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
+        aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(aenc, codec, nullptr);
+    if (rc < 0) {
+        *error = QStringLiteral("The %1 encoder could not be opened: %2").arg(QLatin1String(name), averr(rc));
+        return false;
+    }
+    astream = avformat_new_stream(fmt, nullptr);
+    avcodec_parameters_from_context(astream->codecpar, aenc);
+    astream->time_base = aenc->time_base;
+    AVChannelLayout in;
+    av_channel_layout_default(&in, channels);
+    if (swr_alloc_set_opts2(&swr, &aenc->ch_layout, sfmt, rate, &in, AV_SAMPLE_FMT_FLT, rate, 0, nullptr) < 0 ||
+        swr_init(swr) < 0) {
+        *error = QStringLiteral("No conversion to the sound encoder's format.");
+        return false;
+    }
+    fifo = av_audio_fifo_alloc(sfmt, channels, 4096);
+    aframe = av_frame_alloc();
+    return true;
+}
+
+PLAVFExporter::PLAVFExporter() : d(std::make_unique<Impl>())
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });   // encoders' statistics are noise in our log
+    d->owner = this;
+}
+
+PLAVFExporter::~PLAVFExporter()
+{
+    stopExporting();
+    // A delegate may drop the last owner from inside the finished-file report, on the writer.
+    if (d->writer.joinable() && d->writer.get_id() == std::this_thread::get_id()) {
+        d->writer.detach();
+        return;
+    }
+    waitUntilFinished();
+}
+
+void PLAVFExporter::setDelegate(std::weak_ptr<PLAVFExporterDelegate> delegate)
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->delegate = std::move(delegate);
+}
+
+bool PLAVFExporter::startExportingToFile(const QString& path, const QVariantMap& audioSettings,
+                                         const QVariantMap& videoSettings, QString* errorOut)
+{
+    QString error;
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        if (d->started)
+            error = QStringLiteral("This exporter has written a file already.");
+        d->started = true;
+        d->path = path;
+    }
+    const QByteArray file = path.toUtf8();
+    if (error.isEmpty() && avformat_alloc_output_context2(&d->fmt, nullptr, "mov", file.constData()) < 0)
+        error = QStringLiteral("No QuickTime writer.");
+    if (error.isEmpty()) {
+        const double fps = videoSettings.value(QStringLiteral("fps")).toDouble();
+        d->timescale = int(std::max(1.0, std::trunc((fps > 0 ? fps : videoSettings.value(QStringLiteral("canvasFPS"), 60).toDouble()) * 100)));
+        d->openVideo(videoSettings, &error);
+    }
+    if (error.isEmpty() && !audioSettings.isEmpty())
+        d->openAudio(audioSettings, &error);
+    if (error.isEmpty()) {
+        const int rc = avio_open(&d->fmt->pb, file.constData(), AVIO_FLAG_WRITE);
+        if (rc < 0)
+            error = QStringLiteral("The file \"%1\" could not be made: %2").arg(path, averr(rc));
+    }
+    if (error.isEmpty()) {
+        const int rc = avformat_write_header(d->fmt, nullptr);
+        if (rc < 0)
+            error = QStringLiteral("The movie's header could not be written: %1").arg(averr(rc));
+    }
+    if (!error.isEmpty()) {
+        PLLog("ERR: movie export to %s refused: %s", qPrintable(path), qPrintable(error));
+        d->release();
+        {
+            std::lock_guard<std::mutex> guard(d->lock);
+            d->finished = true;
+        }
+        if (errorOut)
+            *errorOut = error;
+        d->tellFinished(error);
+        return false;
+    }
+    d->pkt = av_packet_alloc();
+    if (auto del = d->delegate.lock())
+        del->exporterStartedWritingFile(this, path);
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->writer = std::thread([impl = d.get()] { impl->run(); });
+    return true;
+}
+
+QString PLAVFExporter::destination() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->path;
+}
+
+QImage PLAVFExporter::allocatePixelBufferForExport() const
+{
+    if (d->width <= 0 || d->height <= 0)
+        return QImage();
+    QImage img(d->width, d->height, QImage::Format_RGBA8888);
+    return img;
+}
+
+void PLAVFExporter::exportPixelBuffer(const QImage& frame, qint64 value, qint32 timescale)
+{
+    if (frame.isNull() || frame.width() != d->width || frame.height() != d->height || timescale <= 0) {
+        d->dropped++;
+        return;
+    }
+    const qint64 pts = av_rescale(value, d->timescale, timescale);
+    bool slow = false;
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        if (!d->writer.joinable() || d->stopping || pts <= d->lastPts) {
+            d->dropped++;
+            return;
+        }
+        if (d->queuedFrames >= kQueueFrames) {
+            d->dropped++;
+            slow = !d->slowReported;
+            d->slowReported = true;
+        } else {
+            d->lastPts = pts;
+            Item item;
+            item.frame = frame.format() == QImage::Format_RGBA8888 ? frame : frame.convertToFormat(QImage::Format_RGBA8888);
+            item.pts = pts;
+            d->queue.push_back(std::move(item));
+            d->queuedFrames++;
+        }
+    }
+    if (slow) {
+        if (auto del = d->delegate.lock())
+            del->exporterReportsSlowDrive(this);
+        return;
+    }
+    d->wake.notify_one();
+}
+
+void PLAVFExporter::exportAudioBuffer(const float* samples, int frames)
+{
+    if (!d->aenc || !samples || frames <= 0)
+        return;
+    Item item;
+    item.audio.assign(samples, samples + size_t(frames) * size_t(d->channels));
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        if (!d->writer.joinable() || d->stopping)
+            return;
+        d->queue.push_back(std::move(item));
+    }
+    d->wake.notify_one();
+}
+
+void PLAVFExporter::stopExporting()
+{
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        d->stopping = true;
+    }
+    d->wake.notify_one();
+}
+
+void PLAVFExporter::waitUntilFinished()
+{
+    std::unique_lock<std::mutex> guard(d->lock);
+    if (!d->started)
+        return;
+    d->drained.wait(guard, [&] { return d->finished; });
+    guard.unlock();
+    if (d->writer.joinable() && d->writer.get_id() != std::this_thread::get_id())
+        d->writer.join();
+}
+
+bool PLAVFExporter::hasAudio() const { return d->aenc != nullptr; }
+qint64 PLAVFExporter::framesWritten() const { return d->written.load(); }
+qint64 PLAVFExporter::framesDropped() const { return d->dropped.load(); }
+int PLAVFExporter::pendingFrames() const
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    return d->queuedFrames;
+}
+
+bool PLAVFExporter::Impl::drainEncoder(AVCodecContext* enc, AVStream* st, AVFrame* frame)
+{
+    int rc = avcodec_send_frame(enc, frame);
+    if (rc < 0 && rc != AVERROR_EOF) {
+        writeError = QStringLiteral("Encoding failed: %1").arg(averr(rc));
+        return false;
+    }
+    while ((rc = avcodec_receive_packet(enc, pkt)) >= 0) {
+        av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+        pkt->stream_index = st->index;
+        const int wr = av_interleaved_write_frame(fmt, pkt);
+        if (wr < 0) {
+            writeError = QStringLiteral("Writing the movie failed: %1").arg(averr(wr));
+            return false;
+        }
+    }
+    return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
+}
+
+bool PLAVFExporter::Impl::encodeVideo(const QImage& img, qint64 pts)
+{
+    if (av_frame_make_writable(vframe) < 0)
+        return false;
+    const uint8_t* src[1] = {img.constBits()};
+    const int stride[1] = {int(img.bytesPerLine())};
+    sws_scale(sws, src, stride, 0, height, vframe->data, vframe->linesize);
+    vframe->pts = pts;
+    if (!drainEncoder(venc, vstream, vframe))
+        return false;
+    written++;
+    return true;
+}
+
+bool PLAVFExporter::Impl::encodeAudio(const std::vector<float>& samples, bool flush)
+{
+    const int in = int(samples.size() / size_t(channels));
+    if (in > 0) {
+        std::vector<uint8_t*> planes(size_t(channels), nullptr);
+        uint8_t** out = nullptr;
+        if (av_samples_alloc_array_and_samples(&out, nullptr, channels, in, aenc->sample_fmt, 0) < 0)
+            return false;
+        const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(samples.data())};
+        const int got = swr_convert(swr, out, in, src, in);
+        if (got > 0)
+            av_audio_fifo_write(fifo, reinterpret_cast<void**>(out), got);
+        av_freep(&out[0]);
+        av_freep(&out);
+    }
+    const int frameSize = aenc->frame_size > 0 ? aenc->frame_size : 1024;
+    while (av_audio_fifo_size(fifo) >= frameSize || (flush && av_audio_fifo_size(fifo) > 0)) {
+        const int n = std::min(frameSize, av_audio_fifo_size(fifo));
+        av_frame_unref(aframe);
+        aframe->nb_samples = n;
+        aframe->format = aenc->sample_fmt;
+        aframe->sample_rate = aenc->sample_rate;
+        av_channel_layout_copy(&aframe->ch_layout, &aenc->ch_layout);
+        if (av_frame_get_buffer(aframe, 0) < 0)
+            return false;
+        av_audio_fifo_read(fifo, reinterpret_cast<void**>(aframe->data), n);
+        aframe->pts = audioPts;
+        audioPts += n;
+        if (!drainEncoder(aenc, astream, aframe))
+            return false;
+    }
+    return true;
+}
+
+void PLAVFExporter::Impl::run()
+{
+    bool ok = true;
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            wake.wait(guard, [&] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                break;   // stopping with everything written
+            item = std::move(queue.front());
+            queue.pop_front();
+            if (!item.frame.isNull())
+                queuedFrames--;
+        }
+        if (!ok)
+            continue;   // after a failure the rest is discarded, the file is still closed
+        ok = item.frame.isNull() ? encodeAudio(item.audio, false) : encodeVideo(item.frame, item.pts);
+    }
+    if (ok && aenc)
+        ok = encodeAudio({}, true) && drainEncoder(aenc, astream, nullptr);
+    if (ok)
+        ok = drainEncoder(venc, vstream, nullptr);
+    const int rc = av_write_trailer(fmt);
+    if (ok && rc < 0) {
+        ok = false;
+        writeError = QStringLiteral("Finishing the movie failed: %1").arg(averr(rc));
+    }
+    if (fmt->pb && fmt->pb->error < 0 && writeError.isEmpty())
+        writeError = QStringLiteral("Writing the movie failed: %1").arg(averr(fmt->pb->error));
+    const QString error = writeError;
+    release();
+    if (!error.isEmpty())
+        PLLog("ERR: movie %s: %s", qPrintable(path), qPrintable(error));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+    }
+    drained.notify_all();
+    tellFinished(error);
+}

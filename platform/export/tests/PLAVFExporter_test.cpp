@@ -1,0 +1,285 @@
+#include "platform/export/PLAVFExporter.h"
+#include "platform/export/PLFreeSpace.h"
+
+#include "platform/testing/PLLogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Heard : PLAVFExporterDelegate {
+    std::mutex m;
+    int started = 0, finished = 0, slow = 0;
+    QString error;
+    void exporterStartedWritingFile(PLAVFExporter*, const QString&) override { std::lock_guard g(m); started++; }
+    void exporterFinishedWritingFile(PLAVFExporter*, const QString&, const QString& e) override
+    {
+        std::lock_guard g(m);
+        finished++;
+        error = e;
+    }
+    void exporterReportsSlowDrive(PLAVFExporter*) override { std::lock_guard g(m); slow++; }
+};
+
+QByteArray run(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+QJsonObject probeStream(const QString& file, const char* which)
+{
+    const QByteArray out = run(QStringLiteral("ffprobe"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                QStringLiteral("-select_streams"), QLatin1String(which), QStringLiteral("-show_streams"),
+                                QStringLiteral("-of"), QStringLiteral("json"), file});
+    const auto streams = QJsonDocument::fromJson(out).object().value(QStringLiteral("streams")).toArray();
+    return streams.isEmpty() ? QJsonObject() : streams.first().toObject();
+}
+
+std::vector<double> packetTimes(const QString& file)
+{
+    const QByteArray out = run(QStringLiteral("ffprobe"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+                                QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    std::vector<double> times;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    return times;
+}
+
+// The middle pixel of the first decoded frame.
+QColor firstFrameMiddle(const QString& file, int w, int h)
+{
+    const QByteArray raw = run(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                                QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                                QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                                QStringLiteral("-")});
+    const qsizetype at = (qsizetype(h / 2) * w + w / 2) * 3;
+    if (raw.size() < at + 3)
+        return QColor();
+    return QColor(uchar(raw[at]), uchar(raw[at + 1]), uchar(raw[at + 2]));
+}
+
+QVariantMap video(const char* codec, int w, int h, double fps = 30)
+{
+    return {{QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(codec)},
+            {QStringLiteral("AVVideoWidthKey"), w},
+            {QStringLiteral("AVVideoHeightKey"), h},
+            {QStringLiteral("AVVideoQualityKey"), 0.76},
+            {QStringLiteral("fps"), fps}};
+}
+
+// Thirty frames, one a 1/30 s, of an orange picture with a moving bar (so frames differ).
+void writeSecond(PLAVFExporter& ex, int w, int h)
+{
+    for (int i = 0; i < 30; ++i) {
+        QImage img = ex.allocatePixelBufferForExport();
+        ASSERT_FALSE(img.isNull());
+        img.fill(QColor(230, 120, 40));
+        for (int y = 0; y < h / 8; ++y)
+            for (int x = 0; x < w; ++x)
+                img.setPixelColor(x, y, (x / 4 + i) % 2 ? Qt::white : Qt::black);
+        // A test writes faster than an encoder can keep up; a performer's frames come in time.
+        while (ex.pendingFrames() >= PLAVFExporter::kQueueFrames - 1)
+            std::this_thread::yield();
+        ex.exportPixelBuffer(img, i * 100, 3000);
+    }
+}
+
+struct CodecCase {
+    const char* id;
+    const char* codecName;
+    const char* tag;
+    int w, h;          // asked for
+    int outW, outH;    // written
+};
+
+}
+
+TEST(PLAVFExporter, EachVideoCodecWritesASecondOfRisingFramesOfTheRightColour)
+{
+    const CodecCase cases[] = {
+        {PLAVFCodec::kJPEG, "mjpeg", "jpeg", 160, 90, 160, 90},
+        {PLAVFCodec::kH264, "h264", "avc1", 160, 90, 160, 90},
+        {PLAVFCodec::kHEVC, "hevc", "hvc1", 161, 91, 160, 90},
+        {PLAVFCodec::kProRes422, "prores", "apcn", 160, 90, 160, 90},
+        {PLAVFCodec::kProRes4444, "prores", "ap4h", 160, 90, 160, 90},
+        {PLAVFCodec::kHap, "hap", "Hap1", 162, 90, 160, 88},
+        {PLAVFCodec::kHapAlpha, "hap", "Hap5", 160, 88, 160, 88},
+        {PLAVFCodec::kHapQ, "hap", "HapY", 160, 88, 160, 88},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString file = dir.filePath(QStringLiteral("%1.mov").arg(QLatin1String(c.id)));
+        auto heard = std::make_shared<Heard>();
+        PLAVFExporter ex;
+        ex.setDelegate(heard);
+        ASSERT_TRUE(ex.startExportingToFile(file, {}, video(c.id, c.w, c.h)));
+        EXPECT_EQ(ex.destination(), file);
+        writeSecond(ex, c.outW, c.outH);
+        ex.stopExporting();
+        ex.waitUntilFinished();
+        EXPECT_EQ(heard->started, 1);
+        EXPECT_EQ(heard->finished, 1);
+        EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
+        EXPECT_EQ(ex.framesWritten(), 30);
+
+        const QJsonObject s = probeStream(file, "v:0");
+        EXPECT_EQ(s.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.codecName));
+        EXPECT_EQ(s.value(QStringLiteral("codec_tag_string")).toString(), QLatin1String(c.tag));
+        EXPECT_EQ(s.value(QStringLiteral("width")).toInt(), c.outW);
+        EXPECT_EQ(s.value(QStringLiteral("height")).toInt(), c.outH);
+        EXPECT_EQ(s.value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("30"));
+        const auto times = packetTimes(file);
+        ASSERT_EQ(times.size(), 30u);
+        for (size_t i = 1; i < times.size(); ++i)
+            EXPECT_GT(times[i], times[i - 1]);
+        EXPECT_NEAR(times.back() - times.front(), 29.0 / 30.0, 0.002);
+        const QColor mid = firstFrameMiddle(file, c.outW, c.outH);
+        EXPECT_NEAR(mid.red(), 230, 12);
+        EXPECT_NEAR(mid.green(), 120, 12);
+        EXPECT_NEAR(mid.blue(), 40, 12);
+    }
+}
+
+TEST(PLAVFExporter, EachSoundFormatIsWrittenBesideThePictures)
+{
+    struct AudioCase {
+        quint32 format;
+        const char* codecName;
+        int channels;
+    };
+    const AudioCase cases[] = {
+        {PLAVFAudioFormat::kLPCM, "pcm_s16le", 2},
+        {PLAVFAudioFormat::kAAC, "aac", 2},
+        {PLAVFAudioFormat::kALAC, "alac", 1},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codecName);
+        const QString file = dir.filePath(QStringLiteral("%1.mov").arg(QLatin1String(c.codecName)));
+        PLAVFExporter ex;
+        const QVariantMap audio{{QStringLiteral("AVFormatIDKey"), c.format},
+                                {QStringLiteral("AVSampleRateKey"), 48000},
+                                {QStringLiteral("AVNumberOfChannelsKey"), c.channels}};
+        ASSERT_TRUE(ex.startExportingToFile(file, audio, video(PLAVFCodec::kJPEG, 64, 48)));
+        EXPECT_TRUE(ex.hasAudio());
+        // One second of a 440 Hz sine in blocks of 512 as a sound card delivers them.
+        std::vector<float> block(size_t(512 * c.channels));
+        for (int at = 0; at < 48000; at += 512) {
+            for (int i = 0; i < 512; ++i)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    block[size_t(i * c.channels + ch)] = 0.5f * std::sin(2 * M_PI * 440 * (at + i) / 48000.0);
+            ex.exportAudioBuffer(block.data(), 512);
+        }
+        writeSecond(ex, 64, 48);
+        ex.stopExporting();
+        ex.waitUntilFinished();
+        const QJsonObject s = probeStream(file, "a:0");
+        EXPECT_EQ(s.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.codecName));
+        EXPECT_EQ(s.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
+        EXPECT_EQ(s.value(QStringLiteral("channels")).toInt(), c.channels);
+        EXPECT_NEAR(s.value(QStringLiteral("duration")).toString().toDouble(), 1.0, 0.1);
+    }
+}
+
+TEST(PLAVFExporter, RefusedSettingsMakeNoFileAndSayWhy)
+{
+    struct Refused {
+        const char* name;
+        QVariantMap audio, video;
+        const char* says;
+    };
+    const Refused cases[] = {
+        {"HapQ Alpha", {}, video(PLAVFCodec::kHapQAlpha, 64, 48), "HapQ Alpha can't be recorded"},
+        {"Hap 7 Alpha", {}, video(PLAVFCodec::kHap7Alpha, 64, 48), "Hap 7 Alpha can't be recorded"},
+        {"unknown codec", {}, video("wxyz", 64, 48), "is not known"},
+        {"too wide", {}, video(PLAVFCodec::kJPEG, 16385, 48), "can't be recorded"},
+        {"no size", {}, video(PLAVFCodec::kJPEG, 0, 0), "can't be recorded"},
+        {"bad sound rate",
+         {{QStringLiteral("AVFormatIDKey"), PLAVFAudioFormat::kAAC}, {QStringLiteral("AVSampleRateKey"), 0}},
+         video(PLAVFCodec::kJPEG, 64, 48), "sound format"},
+        {"too many channels",
+         {{QStringLiteral("AVFormatIDKey"), PLAVFAudioFormat::kLPCM}, {QStringLiteral("AVSampleRateKey"), 48000},
+          {QStringLiteral("AVNumberOfChannelsKey"), 65}},
+         video(PLAVFCodec::kJPEG, 64, 48), "sound format"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLLogCapture log;
+        const QString file = dir.filePath(QStringLiteral("x.mov"));
+        auto heard = std::make_shared<Heard>();
+        PLAVFExporter ex;
+        ex.setDelegate(heard);
+        QString error;
+        EXPECT_FALSE(ex.startExportingToFile(file, c.audio, c.video, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << qPrintable(error);
+        EXPECT_EQ(heard->finished, 1);
+        EXPECT_EQ(heard->error, error);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+TEST(PLAVFExporter, AnUnwritableFolderIsReportedAsAFailedFile)
+{
+    PLLogCapture log;
+    auto heard = std::make_shared<Heard>();
+    PLAVFExporter ex;
+    ex.setDelegate(heard);
+    QString error;
+    EXPECT_FALSE(ex.startExportingToFile(QStringLiteral("/nonexistent-folder/x.mov"), {},
+                                         video(PLAVFCodec::kJPEG, 64, 48), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(heard->finished, 1);
+    EXPECT_FALSE(heard->error.isEmpty());
+}
+
+TEST(PLAVFExporter, FramesOutOfTimeOrWrongSizeAreDroppedNotWritten)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("order.mov"));
+    PLAVFExporter ex;
+    ASSERT_TRUE(ex.startExportingToFile(file, {}, video(PLAVFCodec::kJPEG, 64, 48)));
+    QImage img = ex.allocatePixelBufferForExport();
+    img.fill(Qt::red);
+    ex.exportPixelBuffer(img, 100, 3000);
+    ex.exportPixelBuffer(img, 100, 3000);                  // same time
+    ex.exportPixelBuffer(img, 50, 3000);                   // earlier
+    ex.exportPixelBuffer(QImage(32, 32, QImage::Format_RGBA8888), 200, 3000);   // wrong size
+    ex.exportPixelBuffer(img, 300, 3000);
+    ex.stopExporting();
+    ex.waitUntilFinished();
+    EXPECT_EQ(ex.framesWritten(), 2);
+    EXPECT_EQ(ex.framesDropped(), 3);
+    EXPECT_EQ(packetTimes(file).size(), 2u);
+}
+
+TEST(PLFreeSpace, AFolderHasSpaceAndAMissingOneHasNone)
+{
+    QTemporaryDir dir;
+    EXPECT_GT(PLFreeSpaceGigabytes(dir.path()), 0.0);
+    PLLogCapture log;
+    EXPECT_EQ(PLFreeSpaceGigabytes(dir.filePath(QStringLiteral("missing"))), -1.0);
+    EXPECT_EQ(PLFreeSpaceGigabytes(QString()), -1.0);
+}

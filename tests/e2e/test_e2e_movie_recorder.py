@@ -1,0 +1,118 @@
+"""End-to-end case of the Movie Recorder: with a red still playing on the canvas, a recorder is
+made from the Plugins tab's plus menu; its Still button files a still of the canvas; "h.264" is
+chosen in the Movie Recorder Inspector's codec pop-up; with Quantize on, Record waits for the
+trigger, which the clock's next downbeat fires; Quantize goes off and about four seconds later Stop
+ends the recording. The dated movie in the recording folder (the
+"PLCaptureDefaultDestination" default) is probed by ffprobe: H.264 at the canvas's size, about 30
+frames a second with rising times, and a decoded frame shows the canvas's red.
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_recorder.py MovieRecorder.test_record_and_stop_write_a_dated_movie_of_the_canvas
+"""
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import shutil
+import time
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import CANVAS_SIZE, AppCase, ScreenWidgets, mean_rgb, grab, near, run_cases, wait_for  # noqa: E402
+
+WORKSPACE = "<Unsaved Project>"
+NAME = re.compile(r"^\d\d\.\d\d\.\d\d-Main Output-\d\d\.\d\d\.\d\d(-\d\d)?\.mov$")
+
+
+def probe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_streams",
+                          "-show_entries", "packet=pts_time", "-of", "json", path],
+                         capture_output=True, text=True, timeout=60)
+    return json.loads(out.stdout or "{}")
+
+
+def middle_colour(path, w, h):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "select=eq(n\\,10)", "-frames:v", "1",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60).stdout
+    return mean_rgb((w, h, raw)) if len(raw) == w * h * 3 else None
+
+
+class MovieRecorder(AppCase):
+    def test_record_and_stop_write_a_dated_movie_of_the_canvas(self):
+        folder = os.path.dirname(self.media_path("x"))
+        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
+        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        self.launch(args=["--play", self.still("red")],
+                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
+        self.wait_for_picture((255, 0, 0), timeout=40)
+
+        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        screen.click_widget("the recorder's row", **{"class": "row", "text": "Movie Recorder", "window": WORKSPACE})
+        record = screen.find_still("the recorder's Record button", name="vidCapToggle", window="Movie Recorder")
+        status = screen.find_still("the recorder's status line", name="statusView", window="Movie Recorder")
+        # A drive under 25 GB shows its warning instead; under 15 GB nothing could be recorded.
+        self.assertIn(status.get("text"), ("Ready to record!", "Warning, low disk space!"))
+
+        # A still of the tap in the preferences' still type, named like the movies.
+        screen.click(screen.find_still("the recorder's Still button", name="imgCapButton", window="Movie Recorder"))
+        codecs = {"jpg": "mjpeg", "png": "png", "tiff": "tiff"}
+        stills = wait_for(lambda: [p for p in glob.glob(os.path.join(rec, "*")) if p.rsplit(".", 1)[-1] in codecs],
+                          20, "the still in the recording folder")
+        name = os.path.basename(stills[0])
+        self.assertRegex(name, r"^\d\d\.\d\d\.\d\d-Main Output-\d\d\.\d\d\.\d\d(-\d\d)?\.(jpg|png|tiff)$")
+        still = probe(stills[0])["streams"][0]
+        self.assertEqual((still["codec_name"], still["width"], still["height"]),
+                         (codecs[name.rsplit(".", 1)[-1]],) + CANVAS_SIZE)
+
+        # The inspector's codec pop-up picks what the next recording is written in.
+        screen.click(screen.scroll_to("the inspector's codec pop-up", WORKSPACE, **{"class": "QComboBox", "name": "codecPUB"}))
+        screen.click_widget("the pop-up's h.264 item", **{"class": "row", "text": "h.264", "window": ""})
+        wait_for(lambda: screen.find("the codec pop-up", **{"class": "QComboBox", "name": "codecPUB"}).get("text") == "h.264",
+                 10, "h.264 chosen")
+
+        def status_text():
+            return screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
+
+        def press(name, what):
+            screen.click(screen.find_still("the recorder's %s button" % what, name=name, window="Movie Recorder"))
+
+        # Quantised: Record waits for the trigger, which follows the project's clock: its next
+        # downbeat starts the recording (nothing here presses the trigger).
+        press("quantToggle", "Quantize")
+        press("vidCapToggle", "Record")
+        wait_for(lambda: status_text() == "Quant.- Waiting to Start...", 10, "the quantised start waiting")
+        # The status line runs the time code while recording.
+        wait_for(lambda: re.match(r"00:00:0[1-9]\.\d\d", status_text() or ""), 20,
+                 lambda: "the running time code (shown: %r)" % status_text())
+        # Quantising off again: the Stop below takes effect on the next frame.
+        press("quantToggle", "Quantize")
+        time.sleep(3)
+        press("vidCapToggle", "Stop")
+        wait_for(lambda: (screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
+                          in ("Ready to Record!", "Warning, low disk space!")), 30, "the saved recording")
+
+        movies = [os.path.basename(p) for p in glob.glob(os.path.join(rec, "*.mov"))]
+        self.assertEqual(len(movies), 1, movies)
+        self.assertRegex(movies[0], NAME)
+        path = os.path.join(rec, movies[0])
+        info = probe(path)
+        stream = info["streams"][0]
+        self.assertEqual(stream["codec_name"], "h264")
+        self.assertEqual((stream["width"], stream["height"]), CANVAS_SIZE)
+        times = [float(p["pts_time"]) for p in info["packets"]]
+        self.assertEqual(int(stream["nb_read_frames"]), len(times))
+        self.assertTrue(all(b > a for a, b in zip(times, times[1:])), "rising presentation times")
+        seconds = times[-1] - times[0]
+        self.assertGreater(seconds, 3.0)
+        rate = (len(times) - 1) / seconds
+        self.assertTrue(20 <= rate <= 31, "about 30 frames a second (got %.1f over %.1f s)" % (rate, seconds))
+        colour = middle_colour(path, *CANVAS_SIZE)
+        self.assertIsNotNone(colour)
+        self.assertTrue(near(colour, mean_rgb(grab()), 30), "the canvas's colour in the movie (%r)" % (colour,))
+        self.assertTrue(near(colour, (255, 0, 0), 40), colour)
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
