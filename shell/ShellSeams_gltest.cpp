@@ -31,14 +31,12 @@ namespace {
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
-    {"Canvas.captureInputsPushToTap", "capture device inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},
     {"Canvas.renderScopesPlugins", "the scopes plugins"},
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
     {"Layers.openPreviewForLayerNamed", "the Preview plugin"},
     {"Shell.launchCompileInProgress", "composition compiles at launch"},
-    {"MediaLibrary.isLiveInputUniqueID", "capture device inputs"},
     {"Routing.createNumFXSlider", "value-modifier parameter sliders drawn as slider items (the plain model serves)"},
     {"Routing.builtInDSProc", "the built-in data sources (the pointer on /Mouse/X and /Mouse/Y)"},
 };

@@ -2,6 +2,7 @@
 
 #include "app/canvas/CanvasSeams.h"
 #include "io/video-in/CaptureInput.h"
+#include "media/library/MediaLibrarySeams.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -36,6 +37,8 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
     static const std::shared_ptr<ProjVideoInputs> instance = [] {
         auto i = std::make_shared<ProjVideoInputs>();
         CanvasSeams::captureInputsPushToTap.set([] { ProjVideoInputs::pushCaptureBuffersToTaps(); });
+        MediaLibrarySeams::isLiveInputUniqueID.set(
+            [](const QString& uid) { return ProjVideoInputs::captureInputWithUniqueID(uid) != nullptr; });
         std::weak_ptr<ProjVideoInputs> weak = i;
         i->backend()->setDevicesChangedHandler([weak] {
             // Device events are handled on the main thread, as the pane's list is.
