@@ -40,8 +40,8 @@ class CaptureInputs(AppCase):
 
         wait_for(lambda: [i["status"] for i in inputs()] == ["Ready..."], 20,
                  lambda: "the test camera listed and ready (%r)" % inputs())
-        before = grab()
-        self.assertTrue(near(mean_rgb(before), (255, 0, 0), 40), "the red still plays before the camera runs")
+        # The layer reads a tap nobody publishes yet: black.
+        wait_for(lambda: near(mean_rgb(grab()), (0, 0, 0), 20), 20, "a black canvas before the camera runs")
 
         tab = screen.find_still("the Vid In tab", **{"class": "tab", "text": "Vid In"})
         screen.click(tab)
@@ -51,8 +51,8 @@ class CaptureInputs(AppCase):
                  lambda: "the camera running on its tap (%r)" % inputs())
         wait_for(lambda: 26 <= inputs()[0]["tapFPS"] <= 34, 20, lambda: "about 30 tap frames a second (%r)" % inputs())
 
-        # The layer reading the tap shows the pattern: many colours where the red still was.
-        wait_for(lambda: colours(grab()) >= 8 and not near(mean_rgb(grab()), (255, 0, 0), 40), 20,
+        # The layer reading the tap shows the pattern: many colours where black was.
+        wait_for(lambda: colours(grab()) >= 8, 20,
                  "the test pattern on the canvas")
 
         # Unticked, the camera stops and its tap goes.
