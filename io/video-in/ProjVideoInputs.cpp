@@ -39,6 +39,10 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
         CanvasSeams::captureInputsPushToTap.set([] { ProjVideoInputs::pushCaptureBuffersToTaps(); });
         MediaLibrarySeams::isLiveInputUniqueID.set(
             [](const QString& uid) { return ProjVideoInputs::captureInputWithUniqueID(uid) != nullptr; });
+        MediaLibrarySeams::liveInputNameForUniqueID.set([](const QString& uid) {
+            const auto input = ProjVideoInputs::captureInputWithUniqueID(uid);
+            return input ? input->MirxName() : QString();
+        });
         std::weak_ptr<ProjVideoInputs> weak = i;
         i->backend()->setDevicesChangedHandler([weak] {
             // Device events are handled on the main thread, as the pane's list is.

@@ -2,7 +2,7 @@
 with its test camera backend (MIRX_CAPTURE_BACKEND=test): one "Test Camera" playing FFmpeg's
 testsrc2 at 30 fps. The step the case proves goes through the widgets: the camera is enabled by its
 box in the workspace's Vid In tab; its tap ("testHookCaptureStatePath") then runs at about 30
-frames a second, and the top layer, set up to read that tap, shows the test pattern on the canvas.
+frames a second, and the top layer, set up with the camera's live-input item, shows the test pattern on the canvas.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import os
@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, ScreenWidgets, grab, mean_rgb, near, read_plist, run_cases, wait_for  # noqa: E402
 
 CAMERA = "Test Camera"
+UNIQUE_ID = "test-camera-1"   # its item holds the device's ID; its tap has the camera's name
 
 
 def colours(picture):
@@ -32,7 +33,7 @@ class CaptureInputs(AppCase):
         os.environ["MIRX_CAPTURE_BACKEND"] = "test"
         self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_BACKEND", None))
         defaults = dict(screen.defaults(), testHookCaptureStatePath=state,
-                        testHookTopLayerFilePlayer={"path": CAMERA, "type": 32})
+                        testHookTopLayerFilePlayer={"path": UNIQUE_ID, "type": 5})
         self.launch(args=["--play", self.still("red")], defaults=defaults)
 
         def inputs():
