@@ -67,6 +67,10 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     // The OSCQuery Client's set-up makes the queue and registers its write-back pass.
     {"Routing.controlSurfaceDSQueue", "plugins/oscquery"},
     {"Routing.publishCallback", "plugins/oscquery"},
+    // The video-input registry answers the canvas's upkeep and the media library's live inputs.
+    {"Canvas.captureInputsPushToTap", "io/video-in"},
+    {"MediaLibrary.isLiveInputUniqueID", "io/video-in"},
+    {"MediaLibrary.liveInputNameForUniqueID", "io/video-in"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},
