@@ -2,6 +2,7 @@
 
 #include "app/canvas/CanvasSeams.h"
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/LiveInputsFolder.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -55,6 +56,7 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
             else
                 reload();
         });
+        LiveInputsFolder::observeRegistry();
         i->reloadCaptureDevices();
         return i;
     }();

@@ -46,7 +46,13 @@ private:
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputDevice, typeLiveInput, false, true);
-MIRX_THIN_FILE_KIND(PLLiveInputManager, typeLiveInputManager, true, true);
+// "Live Inputs": the video-input registry hands it one live-input item per capture input.
+class PLLiveInputManager : public PLFileKind<PLFile::typeLiveInputManager, true, true> {
+public:
+    static const PLFileClass& fileClass();
+    // Replaces the children with `items`, in that order, and tells the delegates. Any thread.
+    void setLiveInputItems(const PLFileArray& items);
+};
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
 MIRX_THIN_FILE_KIND(PLWindowInputFile, typeWindowInput, false, true);
