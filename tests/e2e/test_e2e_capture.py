@@ -2,7 +2,8 @@
 with its test camera backend (MIRX_CAPTURE_BACKEND=test): one "Test Camera" playing FFmpeg's
 testsrc2 at 30 fps. The step the case proves goes through the widgets: the camera is enabled by its
 box in the workspace's Vid In tab; its tap ("testHookCaptureStatePath") then runs at about 30
-frames a second, and the top layer, set up with the camera's live-input item, shows the test pattern on the canvas.
+frames a second, the top layer, set up with the camera's live-input item, shows the test pattern on
+the canvas, and the file browser's "A/V Capture" place (the Live Inputs folder) lists the camera.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import os
@@ -10,7 +11,7 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, grab, mean_rgb, near, read_plist, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, grab, mean_rgb, near, read_plist, run_cases, wait_for, xdotool  # noqa: E402
 
 CAMERA = "Test Camera"
 UNIQUE_ID = "test-camera-1"   # its item holds the device's ID; its tap has the camera's name
@@ -34,7 +35,7 @@ class CaptureInputs(AppCase):
         self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_BACKEND", None))
         defaults = dict(screen.defaults(), testHookCaptureStatePath=state,
                         testHookTopLayerFilePlayer={"path": UNIQUE_ID, "type": 5})
-        self.launch(args=["--play", self.still("red")], defaults=defaults)
+        app = self.launch(args=["--play", self.still("red")], defaults=defaults)
 
         def inputs():
             return read_plist(state, {}).get("inputs", [])
@@ -53,13 +54,21 @@ class CaptureInputs(AppCase):
         wait_for(lambda: 26 <= inputs()[0]["tapFPS"] <= 34, 20, lambda: "about 30 tap frames a second (%r)" % inputs())
 
         # The layer reading the tap shows the pattern: many colours where black was.
-        wait_for(lambda: colours(grab()) >= 8, 20,
-                 "the test pattern on the canvas")
+        wait_for(lambda: colours(grab()) >= 8, 20, "the test pattern on the canvas")
 
         # Unticked, the camera stops and its tap goes.
         screen.tick(screen.find_still("the camera's enable box", name="enable " + CAMERA))
         wait_for(lambda: inputs()[0]["status"] == "Ready..." and inputs()[0]["tap"] == "", 20,
                  lambda: "the camera stopped (%r)" % inputs())
+
+        # The media library's Live Inputs folder (the file browser's "A/V Capture" place) lists it.
+        for window in app.windows("Media Bin"):
+            xdotool("windowraise", window["id"])
+        screen.click(screen.find_still("the Media Bin's Files button",
+                                       **{"window": "Media Bin", "class": "QPushButton", "text": "Files"}))
+        screen.click(screen.find_still("the sidebar's A/V Capture row",
+                                       **{"window": "File Browser", "class": "row", "name": "sidebar", "text": "A/V Capture"}))
+        screen.find_still("the camera in the Live Inputs folder", **{"window": "File Browser", "class": "row", "text": CAMERA})
 
 
 if __name__ == "__main__":
