@@ -4,15 +4,14 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
-#include "media/library/MediaLibrarySeams.h"
+#include "media/players/MediaPlayerReceiver.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 
 #include <gtest/gtest.h>
 
 TEST(LiveInputsFolder, ListsEveryCaptureInputByItsDeviceAndName)
 {
-    MediaLibrarySeams::isLiveInputUniqueID.set(
-        [](const QString& uid) { return ProjVideoInputs::captureInputWithUniqueID(uid) != nullptr; });
+    ProjVideoInputs::setUpSeams();
     auto backend = std::make_shared<PLTestCaptureBackend>(false);
     ProjVideoInputs inputs{backend};
     LiveInputsFolder::observeRegistry();
@@ -32,6 +31,8 @@ TEST(LiveInputsFolder, ListsEveryCaptureInputByItsDeviceAndName)
     ProjVideoInputs::captureInputWithUniqueID(QStringLiteral("cam-a"))->setMirxName(QStringLiteral("Booth"));
     inputs.reloadCaptureDevices();   // sorted by name again
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("cam-a=Booth/5"), QStringLiteral("cam-b=Camera/5")}));
+    // A layer playing the item reads the tap of the input's name.
+    EXPECT_EQ(MediaPlayerReceiver::receiverNameForFile(folder->contents().value(0).get()), QStringLiteral("Booth"));
     backend->unplug(QStringLiteral("cam-b"));
     inputs.reloadCaptureDevices();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("cam-a=Booth/5")}));

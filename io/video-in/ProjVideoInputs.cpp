@@ -37,13 +37,7 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
 {
     static const std::shared_ptr<ProjVideoInputs> instance = [] {
         auto i = std::make_shared<ProjVideoInputs>();
-        CanvasSeams::captureInputsPushToTap.set([] { ProjVideoInputs::pushCaptureBuffersToTaps(); });
-        MediaLibrarySeams::isLiveInputUniqueID.set(
-            [](const QString& uid) { return ProjVideoInputs::captureInputWithUniqueID(uid) != nullptr; });
-        MediaLibrarySeams::liveInputNameForUniqueID.set([](const QString& uid) {
-            const auto input = ProjVideoInputs::captureInputWithUniqueID(uid);
-            return input ? input->MirxName() : QString();
-        });
+        setUpSeams();
         std::weak_ptr<ProjVideoInputs> weak = i;
         i->backend()->setDevicesChangedHandler([weak] {
             // Device events are handled on the main thread, as the pane's list is.
@@ -61,6 +55,17 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
         return i;
     }();
     return instance;
+}
+
+void ProjVideoInputs::setUpSeams()
+{
+    CanvasSeams::captureInputsPushToTap.set([] { ProjVideoInputs::pushCaptureBuffersToTaps(); });
+    MediaLibrarySeams::isLiveInputUniqueID.set(
+        [](const QString& uid) { return ProjVideoInputs::captureInputWithUniqueID(uid) != nullptr; });
+    MediaLibrarySeams::liveInputNameForUniqueID.set([](const QString& uid) {
+        const auto input = ProjVideoInputs::captureInputWithUniqueID(uid);
+        return input ? input->MirxName() : QString();
+    });
 }
 
 ProjVideoInputs::ProjVideoInputs(std::shared_ptr<PLCaptureBackend> backend)

@@ -29,6 +29,9 @@ public:
     static QString createUniqueNameForDeviceName(const QString& name);
     static std::shared_ptr<CaptureInput> captureInputWithUniqueID(const QString& uniqueID);
     static std::shared_ptr<CaptureInput> captureInputWithMirxName(const QString& name);
+    // Answers the canvas's capture upkeep and the media library's live-input lookups (the main
+    // instance does this when it is made).
+    static void setUpSeams();
     // Every capture input's pushBufferToTap (the canvas's render upkeep).
     static void pushCaptureBuffersToTaps();
 
