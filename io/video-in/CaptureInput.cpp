@@ -129,17 +129,16 @@ void CaptureInput::setVideoDeviceFormat(const PLCaptureFormat& format)
 
 bool CaptureInput::smoothFPS() const
 {
-    std::lock_guard g(smoothLock_);
-    return smooth_;
+    return smooth_.load(std::memory_order_acquire);
 }
 
 void CaptureInput::setSmoothFPS(bool on)
 {
     {
         std::lock_guard g(smoothLock_);
-        if (smooth_ == on)
+        if (smooth_.load() == on)
             return;
-        smooth_ = on;
+        smooth_.store(on, std::memory_order_release);
     }
     smoother_->resetStream();
 }

@@ -80,8 +80,8 @@ private:
     std::shared_ptr<PLTapSend> tap_;   // under tapLock_
     mutable std::mutex tapLock_;
     std::shared_ptr<PLFPSSmooth> smoother_;
-    mutable std::mutex smoothLock_;
-    bool smooth_ = false;
+    std::mutex smoothLock_;             // orders changes; the render thread reads smooth_ alone
+    std::atomic<bool> smooth_{false};
     std::unique_ptr<SwizzleMTLScene> scene_;   // used on the stream thread only
     std::atomic<int> dropped_{0};
     std::atomic<bool> droppedLogged_{false};
