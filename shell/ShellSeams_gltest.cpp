@@ -71,6 +71,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"Canvas.captureInputsPushToTap", "io/video-in"},
     {"MediaLibrary.isLiveInputUniqueID", "io/video-in"},
     {"MediaLibrary.liveInputNameForUniqueID", "io/video-in"},
+    {"MediaLibrary.startLiveInput", "io/video-in"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

@@ -33,6 +33,12 @@ TEST(LiveInputsFolder, ListsEveryCaptureInputByItsDeviceAndName)
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("cam-a=Booth/5"), QStringLiteral("cam-b=Camera/5")}));
     // A layer playing the item reads the tap of the input's name.
     EXPECT_EQ(MediaPlayerReceiver::receiverNameForFile(folder->contents().value(0).get()), QStringLiteral("Booth"));
+    EXPECT_EQ(folder->emptyDirectoryString(), QStringLiteral("No Video Digitizers Found"));
+    // Caching an item (a layer loading it) runs its camera.
+    auto booth = ProjVideoInputs::captureInputWithUniqueID(QStringLiteral("cam-a"));
+    EXPECT_EQ(booth->status(), CaptureInput::Ready);
+    EXPECT_TRUE(folder->contents().value(0)->threadedCacheMethod());
+    EXPECT_EQ(booth->status(), CaptureInput::Running);
     backend->unplug(QStringLiteral("cam-b"));
     inputs.reloadCaptureDevices();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("cam-a=Booth/5")}));

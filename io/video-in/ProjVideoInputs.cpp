@@ -9,6 +9,7 @@
 
 #include <QMetaObject>
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <shared_mutex>
@@ -65,6 +66,18 @@ void ProjVideoInputs::setUpSeams()
     MediaLibrarySeams::liveInputNameForUniqueID.set([](const QString& uid) {
         const auto input = ProjVideoInputs::captureInputWithUniqueID(uid);
         return input ? input->MirxName() : QString();
+    });
+    MediaLibrarySeams::startLiveInput.set([](const QString& uid) {
+        // start belongs to the main thread; the library caches on its own queue.
+        auto start = [uid] {
+            if (const auto input = ProjVideoInputs::captureInputWithUniqueID(uid); input && input->status() != CaptureInput::Running)
+                input->start();
+        };
+        auto* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            QMetaObject::invokeMethod(app, start, Qt::QueuedConnection);
+        else
+            start();
     });
 }
 

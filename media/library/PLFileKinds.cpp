@@ -83,6 +83,12 @@ MIRX_FILE_CLASS(PLLiveInputManager, [] {
     c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), types);
     return c;
 }())
+bool PLLiveInputDevice::threadedCacheMethod()
+{
+    MediaLibrarySeams::startLiveInput(filePath());
+    return true;
+}
+
 void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
 {
     auto* array = contentsArray();

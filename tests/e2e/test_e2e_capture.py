@@ -2,8 +2,9 @@
 with its test camera backend (MIRX_CAPTURE_BACKEND=test): one "Test Camera" playing FFmpeg's
 testsrc2 at 30 fps. The step the case proves goes through the widgets: the camera is enabled by its
 box in the workspace's Vid In tab; its tap ("testHookCaptureStatePath") then runs at about 30
-frames a second, the top layer, set up with the camera's live-input item, shows the test pattern on
+frames a second, the top layer, set up to read a tap of the camera's name, shows the test pattern on
 the canvas, and the file browser's "A/V Capture" place (the Live Inputs folder) lists the camera.
+A layer given the camera's live-input item (its device's ID) starts the camera as it loads it.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import os
@@ -14,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, ScreenWidgets, grab, mean_rgb, near, read_plist, run_cases, wait_for, xdotool  # noqa: E402
 
 CAMERA = "Test Camera"
-UNIQUE_ID = "test-camera-1"   # its item holds the device's ID; its tap has the camera's name
+UNIQUE_ID = "test-camera-1"
 
 
 def colours(picture):
@@ -34,7 +35,7 @@ class CaptureInputs(AppCase):
         os.environ["MIRX_CAPTURE_BACKEND"] = "test"
         self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_BACKEND", None))
         defaults = dict(screen.defaults(), testHookCaptureStatePath=state,
-                        testHookTopLayerFilePlayer={"path": UNIQUE_ID, "type": 5})
+                        testHookTopLayerFilePlayer={"path": CAMERA, "type": 32})
         app = self.launch(args=["--play", self.still("red")], defaults=defaults)
 
         def inputs():
@@ -69,6 +70,19 @@ class CaptureInputs(AppCase):
         screen.click(screen.find_still("the sidebar's A/V Capture row",
                                        **{"window": "File Browser", "class": "row", "name": "sidebar", "text": "A/V Capture"}))
         screen.find_still("the camera in the Live Inputs folder", **{"window": "File Browser", "class": "row", "text": CAMERA})
+
+
+    def test_a_layer_given_the_cameras_item_starts_the_camera_and_shows_it(self):
+        folder = os.path.dirname(self.media_path("x"))
+        state = os.path.join(folder, "capture.plist")
+        os.environ["MIRX_CAPTURE_BACKEND"] = "test"
+        self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_BACKEND", None))
+        self.launch(args=["--play", self.still("red")],
+                    defaults={"testHookCaptureStatePath": state,
+                              "testHookTopLayerFilePlayer": {"path": UNIQUE_ID, "type": 5}})
+        wait_for(lambda: [(i["status"], i["tap"]) for i in read_plist(state, {}).get("inputs", [])] == [("Running!", CAMERA)],
+                 20, lambda: "the camera started by its layer (%r)" % read_plist(state, {}))
+        wait_for(lambda: colours(grab()) >= 8, 20, "the test pattern on the canvas")
 
 
 if __name__ == "__main__":
