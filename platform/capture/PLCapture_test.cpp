@@ -1,4 +1,5 @@
 #include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/capture/PLV4L2CaptureBackend.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,22 @@ TEST(PLTestCaptureBackend, StreamsEachFormatAndReportsBusyAndUnplug)
     EXPECT_FALSE(backend->open(dev.uniqueID, dev.formats[0], [](const PLCapturedFrame&) {}, nullptr, &status, &error));
     EXPECT_EQ(status, PLCaptureStatus::Unplugged);
     EXPECT_EQ(changes, 2);
+}
+
+TEST(PLV4L2CaptureBackend, PixelFormatsMapBothWays)
+{
+    // NV12's two range codes share V4L2's one; MJPEG is decoded to I420 before delivery.
+    const uint32_t ours[] = {kPLPixelFormatUYVY, kPLPixelFormatYUYV, kPLPixelFormatNV12Video, kPLPixelFormatI420,
+                             kPLPixelFormatMJPEG, kPLPixelFormatBGRA};
+    for (const uint32_t code : ours) {
+        const uint32_t v = PLV4L2CaptureBackend::v4l2FromPixelFormat(code);
+        EXPECT_NE(v, 0u) << PLStringFromFourCC(code).toStdString();
+        EXPECT_EQ(PLV4L2CaptureBackend::pixelFormatFromV4L2(v), code) << PLStringFromFourCC(code).toStdString();
+    }
+    EXPECT_EQ(PLV4L2CaptureBackend::v4l2FromPixelFormat(kPLPixelFormatNV12Full),
+              PLV4L2CaptureBackend::v4l2FromPixelFormat(kPLPixelFormatNV12Video));
+    EXPECT_EQ(PLV4L2CaptureBackend::pixelFormatFromV4L2(PLFourCC('Y', '1', '0', ' ')), 0u);
+    EXPECT_EQ(PLStringFromFourCC(0x01020304), QStringLiteral("????"));
+    EXPECT_EQ((PLCaptureFormat{kPLPixelFormatUYVY, 1920, 1080, 1.0 / 25, 1.0 / 25}.description()),
+              QStringLiteral("1920 x 1080, '2vuy', 25.00 fps"));
 }

@@ -188,20 +188,23 @@ public:
         if (xioctl(fd_, VIDIOC_STREAMON, &t) < 0)
             return errno;
         running_ = true;
+        streaming_ = true;
         thread_ = std::thread([this] { run(); });
         return 0;
     }
 
     void stop() override
     {
-        if (!running_.exchange(false))
-            return;
+        // A stream that failed on its thread has ended its loop but still needs joining.
+        running_ = false;
         const uint64_t one = 1;
         (void)!::write(wake_, &one, sizeof one);
-        if (thread_.joinable())
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
             thread_.join();
-        v4l2_buf_type t = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        xioctl(fd_, VIDIOC_STREAMOFF, &t);
+        if (streaming_.exchange(false)) {
+            v4l2_buf_type t = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            xioctl(fd_, VIDIOC_STREAMOFF, &t);
+        }
         if (status_ == PLCaptureStatus::Running)
             status_ = PLCaptureStatus::Stopped;
     }
@@ -324,6 +327,7 @@ private:
     PLCaptureBackend::StatusHandler statusChanged_;
     std::vector<Mapped> buffers_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> streaming_{false};
     std::atomic<PLCaptureStatus> status_{PLCaptureStatus::Running};
     bool shortLogged_ = false;
     AVCodecContext* decoder_ = nullptr;
