@@ -139,7 +139,14 @@ TEST(ProjectRoundTrip, PagesAndVideoInputsSurviveSaveAndOpenWithTheSameBytes)
     ASSERT_TRUE(manager._saveProject(a));
     manager.newProject();
     EXPECT_NE(clipNames(pages), shown);
-    EXPECT_TRUE(ProjVideoInputs::mainInstance()->createSnapshot().isEmpty());
+    // No input entries are left, only the registry's own flags.
+    const auto inputEntries = [] {
+        QVariantMap s = ProjVideoInputs::mainInstance()->createSnapshot();
+        s.remove(QStringLiteral("RestVidIn"));
+        s.remove(QStringLiteral("winsRunning"));
+        return s;
+    };
+    EXPECT_TRUE(inputEntries().isEmpty());
     // The closed project's media nodes go once their unloads ran, so that the open makes them
     // again, as a new session does.
     const auto library = PLFileManager::defaultManager();
@@ -153,7 +160,7 @@ TEST(ProjectRoundTrip, PagesAndVideoInputsSurviveSaveAndOpenWithTheSameBytes)
 
     manager.openPath(a);
     EXPECT_EQ(clipNames(pages), shown);
-    EXPECT_EQ(ProjVideoInputs::mainInstance()->createSnapshot(), inputs);
+    EXPECT_EQ(inputEntries(), inputs);
     ASSERT_TRUE(PLWaitFor(loaded, 20s));
     ASSERT_TRUE(manager._saveProject(b));
     const QByteArray saved = withoutMediaNumbers(a), again = withoutMediaNumbers(b);

@@ -4,6 +4,8 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/EasterEggGammaWave.h"
+#include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/panels/ProjVideoInputsPane.h"
 #include "app/services/LockScreenController.h"
 #include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
@@ -370,6 +372,13 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         // The Assets tab, over the libraries made above.
         {"assets tab", "assets/panels", W::Now,
          [] { AssetManagerTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance()); }},
+        // The Vid In tab over the registry, which lists the capture devices and feeds their taps
+        // from the canvas's upkeep; every input stops at quit.
+        {"video inputs tab", "io/video-in/panels", W::Now,
+         [] {
+             ProjVideoInputsPane::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance(), ProjVideoInputs::mainInstance());
+         },
+         [] { ProjVideoInputs::mainInstance()->shutDown(); }},
         // The canvas and every layer read their fades from the list's first frame on.
         {"preset list", "project/presets", W::Now, [] { ProjPresets::mainInstance(); }},
         {"composition-hosting plugins and media bin inspectors", "plugins/core", W::Now,

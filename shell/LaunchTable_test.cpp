@@ -34,6 +34,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "plugin kinds",
         "plugin list",
         "assets tab",
+        "video inputs tab",
         "preset list",
         "composition-hosting plugins and media bin inspectors",
         "built-in audio devices",
@@ -95,6 +96,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "application controller with the OSC, MIDI and DMX managers",
         "canvas",
         "built-in audio devices",
+        "video inputs tab",
         "asset libraries",
     };
     EXPECT_EQ(table.stopOrder(), quit);

@@ -31,14 +31,12 @@ namespace {
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
-    {"Canvas.captureInputsPushToTap", "capture device inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},
     {"Canvas.renderScopesPlugins", "the scopes plugins"},
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
     {"Layers.openPreviewForLayerNamed", "the Preview plugin"},
     {"Shell.launchCompileInProgress", "composition compiles at launch"},
-    {"MediaLibrary.isLiveInputUniqueID", "capture device inputs"},
     {"Routing.createNumFXSlider", "value-modifier parameter sliders drawn as slider items (the plain model serves)"},
     {"Routing.builtInDSProc", "the built-in data sources (the pointer on /Mouse/X and /Mouse/Y)"},
 };
@@ -69,6 +67,11 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     // The OSCQuery Client's set-up makes the queue and registers its write-back pass.
     {"Routing.controlSurfaceDSQueue", "plugins/oscquery"},
     {"Routing.publishCallback", "plugins/oscquery"},
+    // The video-input registry answers the canvas's upkeep and the media library's live inputs.
+    {"Canvas.captureInputsPushToTap", "io/video-in"},
+    {"MediaLibrary.isLiveInputUniqueID", "io/video-in"},
+    {"MediaLibrary.liveInputNameForUniqueID", "io/video-in"},
+    {"MediaLibrary.startLiveInput", "io/video-in"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

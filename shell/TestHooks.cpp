@@ -11,6 +11,7 @@
 #include "shell/TestHooksOSCQClient.h"
 #include "shell/TestHooksSequencing.h"
 #include "shell/TestHooksTimecode.h"
+#include "shell/TestHooksCapture.h"
 #include "shell/TestHooksHID.h"
 #include "shell/TestHooksDataLooper.h"
 #include "shell/TestHooksMixer.h"
@@ -854,6 +855,7 @@ void TestHooks::applyAtLaunch()
     TestHooksSequencing::applyAtLaunch();
     TestHooksTimecode::applyAtLaunch();
     TestHooksHID::applyAtLaunch();
+    TestHooksCapture::applyAtLaunch();
     TestHooksDataLooper::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();

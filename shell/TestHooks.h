@@ -103,6 +103,8 @@
 //                                      plugins, pages, preset tree, last preset, fade factor, undo
 //                                      and redo names, loading and relinking windows, alerts told;
 //                                      see TestHooksProject.cpp).
+//   "testHookCaptureStatePath"         each capture input's name, status, tap and tap rate
+//                                      (TestHooksCapture.cpp).
 //   "testHookWidgetsPath"              a file where each visible window, button, field, tab,
 //                                      menu item and list row is on the screen (global rects;
 //                                      see TestHooksWidgets.cpp), for xdotool to point at.

@@ -1,25 +1,288 @@
 #include "io/video-in/ProjVideoInputs.h"
 
+#include "app/canvas/CanvasSeams.h"
+#include "io/video-in/CaptureInput.h"
+#include "io/video-in/LiveInputsFolder.h"
+#include "media/library/MediaLibrarySeams.h"
+#include "platform/capture/PLCaptureBackend.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QMetaObject>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <shared_mutex>
+
+namespace {
+
+std::shared_mutex captureLock;
+QList<std::shared_ptr<CaptureInput>>& captureRegistry()
+{
+    static QList<std::shared_ptr<CaptureInput>> list;
+    return list;
+}
+
+const QString kRestVidIn = QStringLiteral("RestVidIn");
+const QString kWinsRunning = QStringLiteral("winsRunning");
+
+bool isCaptureSnapshot(const QString& key, const QVariant& value)
+{
+    const QVariant uid = value.toMap().value(QStringLiteral("uniqueID"));
+    return value.typeId() == QMetaType::QVariantMap && uid.typeId() == QMetaType::QString && uid.toString() == key;
+}
+
+} // namespace
+
 std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
 {
-    static const std::shared_ptr<ProjVideoInputs> instance = std::make_shared<ProjVideoInputs>();
+    static const std::shared_ptr<ProjVideoInputs> instance = [] {
+        auto i = std::make_shared<ProjVideoInputs>();
+        setUpSeams();
+        std::weak_ptr<ProjVideoInputs> weak = i;
+        i->backend()->setDevicesChangedHandler([weak] {
+            // Device events are handled on the main thread, as the pane's list is.
+            auto reload = [weak] {
+                if (auto self = weak.lock())
+                    self->reloadCaptureDevices();
+            };
+            if (auto* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, reload, Qt::QueuedConnection);
+            else
+                reload();
+        });
+        LiveInputsFolder::observeRegistry();
+        i->reloadCaptureDevices();
+        return i;
+    }();
     return instance;
+}
+
+void ProjVideoInputs::setUpSeams()
+{
+    CanvasSeams::captureInputsPushToTap.set([] { ProjVideoInputs::pushCaptureBuffersToTaps(); });
+    MediaLibrarySeams::isLiveInputUniqueID.set(
+        [](const QString& uid) { return ProjVideoInputs::captureInputWithUniqueID(uid) != nullptr; });
+    MediaLibrarySeams::liveInputNameForUniqueID.set([](const QString& uid) {
+        const auto input = ProjVideoInputs::captureInputWithUniqueID(uid);
+        return input ? input->MirxName() : QString();
+    });
+    MediaLibrarySeams::startLiveInput.set([](const QString& uid) {
+        // start belongs to the main thread; the library caches on its own queue.
+        auto start = [uid] {
+            if (const auto input = ProjVideoInputs::captureInputWithUniqueID(uid); input && input->status() != CaptureInput::Running)
+                input->start();
+        };
+        auto* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            QMetaObject::invokeMethod(app, start, Qt::QueuedConnection);
+        else
+            start();
+    });
+}
+
+ProjVideoInputs::ProjVideoInputs(std::shared_ptr<PLCaptureBackend> backend)
+    : backend_(backend ? std::move(backend) : PLCaptureBackend::shared())
+{
+}
+
+ProjVideoInputs::~ProjVideoInputs() = default;
+
+QList<std::shared_ptr<CaptureInput>> ProjVideoInputs::captureInputs()
+{
+    std::shared_lock g(captureLock);
+    return captureRegistry();
+}
+
+bool ProjVideoInputs::isThisDeviceNameUnique(const QString& name)
+{
+    if (name.isNull())
+        return false;
+    std::shared_lock g(captureLock);
+    return std::none_of(captureRegistry().begin(), captureRegistry().end(),
+                        [&](const auto& c) { return c->MirxName() == name; });
+}
+
+QString ProjVideoInputs::createUniqueNameForDeviceName(const QString& name)
+{
+    if (isThisDeviceNameUnique(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 %2").arg(name).arg(n);
+        if (isThisDeviceNameUnique(candidate))
+            return candidate;
+    }
+}
+
+std::shared_ptr<CaptureInput> ProjVideoInputs::captureInputWithUniqueID(const QString& uniqueID)
+{
+    if (uniqueID.isNull())
+        return nullptr;
+    std::shared_lock g(captureLock);
+    for (const auto& c : captureRegistry())
+        if (c->uniqueID() == uniqueID)
+            return c;
+    return nullptr;
+}
+
+std::shared_ptr<CaptureInput> ProjVideoInputs::captureInputWithMirxName(const QString& name)
+{
+    if (name.isNull())
+        return nullptr;
+    std::shared_lock g(captureLock);
+    for (const auto& c : captureRegistry())
+        if (c->MirxName() == name)
+            return c;
+    return nullptr;
+}
+
+void ProjVideoInputs::pushCaptureBuffersToTaps()
+{
+    for (const auto& c : captureInputs())
+        c->pushBufferToTap();
+}
+
+void ProjVideoInputs::reloadCaptureDevices()
+{
+    const auto devices = backend_->devices();
+    for (const auto& d : devices) {
+        if (auto existing = captureInputWithUniqueID(d.uniqueID)) {
+            existing->setDevice(d);
+            if (existing->status() == CaptureInput::Unplugged) {
+                existing->stop();
+                existing->start();   // plugged in again: runs as before
+            }
+            continue;
+        }
+        auto input = CaptureInput::create(d, backend_);
+        if (!input)
+            continue;
+        {
+            std::unique_lock g(captureLock);
+            captureRegistry().append(input);
+        }
+        QVariant pending;
+        {
+            std::lock_guard g(lock_);
+            pending = pendingCaptureSnapshots_.take(d.uniqueID);
+        }
+        if (pending.isValid()) {
+            QVariantMap snap = pending.toMap();
+            const QVariant name = snap.value(QStringLiteral("MirxName"));
+            if (name.typeId() == QMetaType::QString) {
+                const auto holder = captureInputWithMirxName(name.toString());
+                if (holder && holder != input)
+                    snap.remove(QStringLiteral("MirxName"));
+            }
+            input->loadSnapshot(snap);
+        }
+    }
+    QList<std::shared_ptr<CaptureInput>> gone;
+    {
+        std::unique_lock g(captureLock);
+        auto& reg = captureRegistry();
+        // An input whose device went away while it ran stays listed as unplugged until it returns.
+        for (const auto& c : reg)
+            if (c->status() != CaptureInput::Unplugged && std::none_of(devices.begin(), devices.end(), [&](const auto& d) { return d.uniqueID == c->uniqueID(); }))
+                gone.append(c);
+        reg.removeIf([&](const auto& c) { return gone.contains(c); });
+        std::stable_sort(reg.begin(), reg.end(), [](const auto& a, const auto& b) { return a->MirxNameCompare(b.get()) < 0; });
+    }
+    for (const auto& c : gone) {
+        // Its settings wait for the device to come back.
+        const QVariantMap snap = c->createSnapshot();
+        c->stop();
+        c->prepareToBeDeleted();
+        if (!snap.isEmpty()) {
+            std::lock_guard g(lock_);
+            pendingCaptureSnapshots_.insert(c->uniqueID(), snap);
+        }
+    }
+    NotificationCenter::defaultCenter().post(VideoInputDevicesReloaded, this);
+}
+
+bool ProjVideoInputs::restoreVidIn() const
+{
+    std::lock_guard g(lock_);
+    return restoreVidIn_;
+}
+
+void ProjVideoInputs::setRestoreVidIn(bool on)
+{
+    std::lock_guard g(lock_);
+    restoreVidIn_ = on;
 }
 
 QVariantMap ProjVideoInputs::createSnapshot() const
 {
-    std::lock_guard g(lock_);
-    return kept_;
+    QVariantMap out;
+    {
+        std::lock_guard g(lock_);
+        out = kept_;
+        for (auto it = pendingCaptureSnapshots_.begin(); it != pendingCaptureSnapshots_.end(); ++it)
+            out.insert(it.key(), it.value());
+    }
+    for (const auto& c : captureInputs()) {
+        const QVariantMap s = c->createSnapshot();
+        if (!c->uniqueID().isEmpty() && !s.isEmpty())
+            out.insert(c->uniqueID(), s);
+    }
+    if (restoreVidIn())
+        out.insert(kRestVidIn, 1);
+    out.insert(kWinsRunning, false);
+    return out;
 }
 
 void ProjVideoInputs::loadSnapshot(const QVariantMap& snapshot)
 {
-    std::lock_guard g(lock_);
-    kept_ = snapshot;
+    {
+        std::lock_guard g(lock_);
+        pendingCaptureSnapshots_.clear();
+        kept_.clear();
+    }
+    if (snapshot.value(kRestVidIn).toInt() != 1) {
+        // Nothing restored; what this build can't read is still written back.
+        std::lock_guard g(lock_);
+        kept_ = snapshot;
+        kept_.remove(kRestVidIn);
+        kept_.remove(kWinsRunning);
+        return;
+    }
+    for (auto it = snapshot.begin(); it != snapshot.end(); ++it) {
+        if (it.key() == kRestVidIn || it.key() == kWinsRunning)
+            continue;
+        if (auto c = captureInputWithUniqueID(it.key())) {
+            c->loadSnapshot(it.value().toMap());
+            continue;
+        }
+        std::lock_guard g(lock_);
+        if (isCaptureSnapshot(it.key(), it.value()))
+            pendingCaptureSnapshots_.insert(it.key(), it.value());
+        else
+            kept_.insert(it.key(), it.value());
+    }
 }
 
 void ProjVideoInputs::newProject()
 {
-    std::lock_guard g(lock_);
-    kept_.clear();
+    {
+        std::lock_guard g(lock_);
+        pendingCaptureSnapshots_.clear();
+        kept_.clear();
+    }
+    for (const auto& c : captureInputs())
+        c->stop();
+}
+
+void ProjVideoInputs::shutDown()
+{
+    QList<std::shared_ptr<CaptureInput>> all;
+    {
+        std::unique_lock g(captureLock);
+        all.swap(captureRegistry());
+    }
+    for (const auto& c : all) {
+        c->stop();
+        c->prepareToBeDeleted();
+    }
 }

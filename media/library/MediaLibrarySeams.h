@@ -15,6 +15,12 @@ namespace MediaLibrarySeams {
 // Whether the string is the unique identifier of a capture device or of a known capture input
 // (live video inputs); a live-input node accepts only those.
 inline const PLSeam<bool(const QString& uniqueID)> isLiveInputUniqueID{"MediaLibrary.isLiveInputUniqueID"};
+// The display name of the capture input with that unique identifier, which names its tap; unset
+// or empty for none.
+inline const PLSeam<QString(const QString& uniqueID)> liveInputNameForUniqueID{"MediaLibrary.liveInputNameForUniqueID"};
+// Starts the capture input with that unique identifier unless it runs (a live-input item being
+// cached); any thread.
+inline const PLSeam<void(const QString& uniqueID)> startLiveInput{"MediaLibrary.startLiveInput"};
 
 // A new movie player holder for a movie file's pre-load (the playback engine's); unset, movie
 // files are never cached, only loaded.

@@ -83,6 +83,27 @@ MIRX_FILE_CLASS(PLLiveInputManager, [] {
     c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), types);
     return c;
 }())
+bool PLLiveInputDevice::threadedCacheMethod()
+{
+    MediaLibrarySeams::startLiveInput(filePath());
+    return true;
+}
+
+void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
+{
+    auto* array = contentsArray();
+    if (!array || deleted())
+        return;
+    PLFileArray dropped;
+    {
+        auto g = array->writeGuard();
+        dropped = array->array();
+        array->array() = items;
+    }
+    dropped.clear();   // released outside the array's lock
+    notifyDelegatesFileDidChange();
+}
+
 MIRX_FILE_CLASS(PLReceiverFile, thinKind<PLReceiverFile>(QStringLiteral("PLReceiverFile"), PLFile::typeReceiver,
                                                          QStringLiteral("Video Receiver"), false,
                                                          tapNamed({1, 2, 4, 8, 16, 1024})))

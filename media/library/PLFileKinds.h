@@ -45,8 +45,20 @@ private:
 
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
-MIRX_THIN_FILE_KIND(PLLiveInputDevice, typeLiveInput, false, true);
-MIRX_THIN_FILE_KIND(PLLiveInputManager, typeLiveInputManager, true, true);
+// One capture input's item (path: its device's unique ID). Caching it runs the input.
+class PLLiveInputDevice : public PLFileKind<PLFile::typeLiveInput, false, true> {
+public:
+    static const PLFileClass& fileClass();
+    bool threadedCacheMethod() override;
+};
+// "Live Inputs": the video-input registry hands it one live-input item per capture input.
+class PLLiveInputManager : public PLFileKind<PLFile::typeLiveInputManager, true, true> {
+public:
+    static const PLFileClass& fileClass();
+    // Replaces the children with `items`, in that order, and tells the delegates. Any thread.
+    void setLiveInputItems(const PLFileArray& items);
+    QString emptyDirectoryString() const override { return QStringLiteral("No Video Digitizers Found"); }
+};
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
 MIRX_THIN_FILE_KIND(PLWindowInputFile, typeWindowInput, false, true);

@@ -8,6 +8,7 @@
 #include "audio/PLAudioManager.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
+#include "media/library/MediaLibrarySeams.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/basics/PLTime.h"
@@ -205,8 +206,16 @@ void MediaPlayerReceiver::queueOnMain(void (MediaPlayerReceiver::*fn)())
 
 QString MediaPlayerReceiver::receiverNameForFile(const PLFile* file)
 {
-    // Receiver items are named after the tap they stand for.
-    return file && isLiveItemType(file->mediaFileType()) ? file->filePath() : QString();
+    // Receiver items are named after the tap they stand for; a capture input's item holds its
+    // device's unique ID, and its tap carries the input's display name.
+    if (!file || !isLiveItemType(file->mediaFileType()))
+        return QString();
+    if (file->mediaFileType() == PLFile::typeLiveInput) {
+        const QString name = MediaLibrarySeams::liveInputNameForUniqueID(file->filePath()).value_or(QString());
+        if (!name.isEmpty())
+            return name;
+    }
+    return file->filePath();
 }
 
 std::shared_ptr<PLAudioDevice> MediaPlayerReceiver::associatedAudioDeviceForFile(const PLFile* file)

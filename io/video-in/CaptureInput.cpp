@@ -1,0 +1,378 @@
+#include "io/video-in/CaptureInput.h"
+
+#include "app/pacing/PLFPSSmooth.h"
+#include "control/routing/PLTapSend.h"
+#include "io/video-in/ProjVideoInputs.h"
+#include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/gpu/SwizzleMTLScene.h"
+
+std::shared_ptr<CaptureInput> CaptureInput::create(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend)
+{
+    if (device.uniqueID.isEmpty() || !backend)
+        return nullptr;
+    return std::make_shared<CaptureInput>(device, std::move(backend));
+}
+
+CaptureInput::CaptureInput(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend)
+    : backend_(std::move(backend)), device_(device), smoother_(PLFPSSmooth::create())
+{
+    name_ = ProjVideoInputs::createUniqueNameForDeviceName(device.localizedName.isEmpty() ? QStringLiteral("Camera")
+                                                                                          : device.localizedName);
+}
+
+CaptureInput::~CaptureInput()
+{
+    prepareToBeDeleted();
+}
+
+QString CaptureInput::description() const
+{
+    return QStringLiteral("<CaptureInput %1>").arg(MirxName());
+}
+
+QString CaptureInput::statusText(int status)
+{
+    switch (status) {
+    case Running: return QStringLiteral("Running!");
+    case Ready: return QStringLiteral("Ready...");
+    case UsedByOtherApp: return QStringLiteral("Used by other app");
+    case Unplugged: return QStringLiteral("Unplugged");
+    default: return {};
+    }
+}
+
+PLCaptureDeviceInfo CaptureInput::device() const
+{
+    std::lock_guard g(controlLock_);
+    return device_;
+}
+
+void CaptureInput::setDevice(const PLCaptureDeviceInfo& device)
+{
+    std::lock_guard g(controlLock_);
+    device_ = device;
+}
+
+QString CaptureInput::MirxName() const
+{
+    std::lock_guard g(controlLock_);
+    return name_;
+}
+
+void CaptureInput::setMirxName(const QString& name)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard g(controlLock_);
+        if (name == name_)
+            return;
+    }
+    // The tap is made anew under the new name.
+    const bool wasRunning = status() == Running;
+    if (wasRunning)
+        stop();
+    {
+        std::lock_guard g(controlLock_);
+        name_ = name;
+    }
+    if (wasRunning)
+        start();
+}
+
+int CaptureInput::MirxNameCompare(const CaptureInput* other) const
+{
+    if (!other)
+        return 1;
+    const QString mine = MirxName();
+    if (mine.isNull())
+        return -1;
+    const int c = mine.compare(other->MirxName(), Qt::CaseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+PLCaptureFormat CaptureInput::videoDeviceFormat() const
+{
+    std::lock_guard g(controlLock_);
+    if (formatChosen_)
+        return format_;
+    return device_.formats.isEmpty() ? PLCaptureFormat{} : device_.formats.front();
+}
+
+void CaptureInput::setVideoDeviceFormat(const PLCaptureFormat& format)
+{
+    bool restart = false;
+    {
+        std::lock_guard g(controlLock_);
+        if (formatChosen_ && format == format_)
+            return;
+        format_ = format;
+        formatChosen_ = true;
+        restart = status() == Running;
+    }
+    // A running stream takes a new mode by opening again.
+    if (restart) {
+        stop();
+        start();
+    }
+    deriveSmootherFPS();
+    smoother_->resetStream();
+}
+
+bool CaptureInput::smoothFPS() const
+{
+    return smooth_.load(std::memory_order_acquire);
+}
+
+void CaptureInput::setSmoothFPS(bool on)
+{
+    {
+        std::lock_guard g(smoothLock_);
+        if (smooth_.load() == on)
+            return;
+        smooth_.store(on, std::memory_order_release);
+    }
+    smoother_->resetStream();
+}
+
+double CaptureInput::smootherIngestFPS() const
+{
+    return smoother_->ingestFPS();
+}
+
+void CaptureInput::deriveSmootherFPS()
+{
+    const PLCaptureFormat f = videoDeviceFormat();
+    if (f.minFrameDuration > 0 && f.minFrameDuration == f.maxFrameDuration)
+        smoother_->setIngestFPS(1.0 / f.minFrameDuration);
+    else
+        smoother_->setIngestFPS(0);
+}
+
+bool CaptureInput::isRunning() const
+{
+    std::lock_guard g(controlLock_);
+    return stream_ && stream_->status() == PLCaptureStatus::Running;
+}
+
+std::shared_ptr<PLTapSend> CaptureInput::sTap() const
+{
+    std::lock_guard g(tapLock_);
+    return tap_;
+}
+
+void CaptureInput::start()
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard g(controlLock_);
+        if (status() != Running) {
+            shouldBeRunning_ = true;
+            dropped_ = 0;
+            droppedLogged_ = false;
+            {
+                std::lock_guard t(tapLock_);
+                if (!tap_)
+                    tap_ = PLTapSend::createWithVidInPtr(name_, shared_from_this());
+            }
+            if (!scene_ && RenderProperties::global().isConfigured())
+                scene_ = std::make_unique<SwizzleMTLScene>(RenderProperties::global().device());
+            PLCaptureStatus st = PLCaptureStatus::Failed;
+            QString error;
+            std::weak_ptr<CaptureInput> weak = weak_from_this();
+            stream_ = backend_->open(
+                device_.uniqueID, videoDeviceFormat(),
+                [weak](const PLCapturedFrame& f) {
+                    if (auto self = weak.lock())
+                        self->frameArrived(f);
+                },
+                [weak](PLCaptureStatus s) {
+                    if (auto self = weak.lock())
+                        self->streamStatusChanged(s);
+                },
+                &st, &error);
+            if (!stream_) {
+                PLLog("\t\terr adding videoInput to session: %s", qPrintable(error));
+                if (st == PLCaptureStatus::Busy)
+                    status_ = UsedByOtherApp;
+                else if (st == PLCaptureStatus::Unplugged)
+                    status_ = Unplugged;
+                std::lock_guard t(tapLock_);
+                if (tap_) {
+                    tap_->prepareToBeDeleted();
+                    tap_.reset();
+                }
+                shouldBeRunning_ = false;
+                return;
+            }
+            deriveSmootherFPS();
+            status_ = Running;
+        }
+    }
+    postRunningChanged();
+}
+
+void CaptureInput::stop()
+{
+    std::unique_ptr<PLCaptureStream> stream;
+    {
+        std::lock_guard g(controlLock_);
+        shouldBeRunning_ = false;
+        stream = std::move(stream_);
+    }
+    // Waits for the stream's thread, outside the lock its frames may take.
+    if (stream)
+        stream->stop();
+    stream.reset();
+    {
+        std::lock_guard g(controlLock_);
+        // An unplugged device keeps showing so until it is listed again.
+        if (status() != Unplugged)
+            status_ = Ready;
+        smoother_->resetStream();
+        std::lock_guard t(tapLock_);
+        if (tap_) {
+            tap_->prepareToBeDeleted();
+            tap_.reset();
+        }
+    }
+    postRunningChanged();
+}
+
+void CaptureInput::prepareToBeDeleted()
+{
+    if (deleted_.exchange(true))
+        return;
+    std::unique_ptr<PLCaptureStream> stream;
+    {
+        std::lock_guard g(controlLock_);
+        shouldBeRunning_ = false;
+        stream = std::move(stream_);
+    }
+    if (stream)
+        stream->stop();
+    std::lock_guard t(tapLock_);
+    if (tap_) {
+        tap_->prepareToBeDeleted();
+        tap_.reset();
+    }
+}
+
+void CaptureInput::streamStatusChanged(PLCaptureStatus s)
+{
+    if (s == PLCaptureStatus::Unplugged || s == PLCaptureStatus::Failed) {
+        status_ = s == PLCaptureStatus::Unplugged ? Unplugged : Ready;
+        shouldBeRunning_ = false;
+        PLLog("\t\tVid In: \"%s\" %s", qPrintable(MirxName()), s == PLCaptureStatus::Unplugged ? "was unplugged" : "stopped streaming");
+        NotificationCenter::defaultCenter().post(CaptureInputRunningChangedNotifcation, this);
+    }
+}
+
+void CaptureInput::frameArrived(const PLCapturedFrame& frame)
+{
+    if (deleted() || !shouldBeRunning_)
+        return;
+    auto pool = PLMTLPool::global();
+    if (!pool || !scene_)
+        return;
+    std::shared_ptr<PLMTLBuffer> buffer;
+    SwizzleShaderImageInfo info;
+    QString why;
+    if (!SwizzleCreateBufferFromCapturedFrame(*pool, &buffer, &info, frame, &why)) {
+        ++dropped_;
+        if (!droppedLogged_.exchange(true))
+            PLLog("ERR: unable to create buffer for frame of \"%s\": %s", qPrintable(MirxName()), qPrintable(why));
+        return;
+    }
+    auto queue = RenderProperties::global().bgCmdQueue();
+    auto texture = pool->bgra8TexSized(QSizeF(info.width, info.height));
+    if (!queue || !texture)
+        return;
+    auto cb = queue->commandBuffer();
+    const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfoWithBytesPerRow(0, info.width, info.height, 0));
+    if (!cb || !scene_->convertSrcBuffer(buffer, nullptr, texture, op, cb.get()))
+        return;
+    texture->setTime(frame.pts);
+    std::weak_ptr<CaptureInput> weak = weak_from_this();
+    cb->addCompletedHandler([weak, buffer, texture] {
+        auto self = weak.lock();
+        if (!self || self->deleted())
+            return;
+        if (self->smoothFPS()) {
+            self->smoother_->ingestObject(texture);
+        } else if (auto tap = self->sTap()) {
+            tap->setBuffer(texture);
+        }
+    });
+    cb->commit();
+}
+
+void CaptureInput::pushBufferToTap()
+{
+    if (!smoothFPS())
+        return;
+    auto smoother = smoother_;
+    auto frame = std::static_pointer_cast<PLMTLTextureImage>(smoother->vendObject());
+    if (!frame)
+        return;
+    if (auto tap = sTap())
+        tap->setBuffer(frame);
+}
+
+void CaptureInput::postRunningChanged()
+{
+    NotificationCenter::defaultCenter().post(CaptureInputRunningChangedNotifcation, this);
+}
+
+QVariantMap CaptureInput::createSnapshot() const
+{
+    std::lock_guard g(controlLock_);
+    if (device_.uniqueID.isEmpty())
+        return {};
+    QVariantMap s{{QStringLiteral("uniqueID"), device_.uniqueID},
+                  {QStringLiteral("running"), status() == Running},
+                  {QStringLiteral("smooth"), smoothFPS()}};
+    if (!name_.isEmpty())
+        s.insert(QStringLiteral("MirxName"), name_);
+    if (formatChosen_)
+        s.insert(QStringLiteral("controller"),
+                 QVariantMap{{QStringLiteral("format"), QVariantList{format_.pixelFormat, format_.width, format_.height,
+                                                                       format_.minFrameDuration, format_.maxFrameDuration}}});
+    return s;
+}
+
+void CaptureInput::loadSnapshot(const QVariantMap& s)
+{
+    if (s.isEmpty() || deleted())
+        return;
+    const QVariant name = s.value(QStringLiteral("MirxName"));
+    if (name.typeId() == QMetaType::QString && name.toString() != MirxName()) {
+        const QString wanted = name.toString();
+        if (auto other = ProjVideoInputs::captureInputWithMirxName(wanted); other && other.get() != this)
+            other->setMirxName(ProjVideoInputs::createUniqueNameForDeviceName(other->deviceName()));
+        setMirxName(wanted);
+    }
+    setSmoothFPS(s.value(QStringLiteral("smooth")).toBool());
+    const QVariantList f = s.value(QStringLiteral("controller")).toMap().value(QStringLiteral("format")).toList();
+    if (f.size() == 5) {
+        const PLCaptureFormat want{f[0].toUInt(), f[1].toInt(), f[2].toInt(), f[3].toDouble(), f[4].toDouble()};
+        // Only a mode the device offers.
+        if (device().formats.contains(want))
+            setVideoDeviceFormat(want);
+    }
+    if (s.contains(QStringLiteral("running"))) {
+        if (s.value(QStringLiteral("running")).toBool())
+            start();
+        else
+            stop();
+    }
+}

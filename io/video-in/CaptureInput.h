@@ -1,0 +1,88 @@
+#pragma once
+// A capture device as a live input: while it runs, each frame the device delivers is copied into a
+// pooled buffer, unpacked to a texture on the background command queue, and handed from the GPU's
+// completion to its tap (named with its display name) or, with smoothing on, to the smoother that
+// the canvas's upkeep drains once per frame (pushBufferToTap, on the render thread). start and
+// stop belong to the main thread; frames arrive on the device's stream thread.
+#include "platform/capture/PLCaptureBackend.h"
+#include "platform/foundation/MirxObject.h"
+
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class PLFPSSmooth;
+class PLTapSend;
+class SwizzleMTLScene;
+
+inline const QString CaptureInputRunningChangedNotifcation = QStringLiteral("CaptureInputRunningChangedNotifcation");
+
+class CaptureInput : public MirxObject, public std::enable_shared_from_this<CaptureInput> {
+public:
+    enum Status { Running = 1, Ready = 2, UsedByOtherApp = 3, Unplugged = 4 };
+
+    // Null without a device ID. The name is made unique across the registry's inputs.
+    static std::shared_ptr<CaptureInput> create(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend);
+    CaptureInput(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend);
+    ~CaptureInput() override;
+
+    QString description() const override;   // "<CaptureInput name>"
+    static QString statusText(int status);  // "Running!", "Ready...", "Used by other app", "Unplugged"
+
+    void start();
+    void stop();
+    bool isRunning() const;
+    int status() const { return status_.load(); }
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+    QString uniqueID() const { return device_.uniqueID; }
+    QString deviceName() const { return device_.localizedName; }
+    PLCaptureDeviceInfo device() const;
+    void setDevice(const PLCaptureDeviceInfo& device);   // the same device listed again (formats may change)
+    QString MirxName() const;
+    void setMirxName(const QString& name);
+    int MirxNameCompare(const CaptureInput* other) const;
+
+    PLCaptureFormat videoDeviceFormat() const;   // the chosen one, else the device's first
+    void setVideoDeviceFormat(const PLCaptureFormat& format);
+    bool smoothFPS() const;
+    void setSmoothFPS(bool on);
+    double smootherIngestFPS() const;
+
+    void pushBufferToTap();
+    std::shared_ptr<PLTapSend> sTap() const;
+
+    QVariantMap createSnapshot() const;
+    void loadSnapshot(const QVariantMap& snapshot);
+
+    // Frames dropped as malformed since start (one log line each start).
+    int droppedFrames() const { return dropped_.load(); }
+
+private:
+    void frameArrived(const PLCapturedFrame& frame);
+    void streamStatusChanged(PLCaptureStatus status);
+    void deriveSmootherFPS();
+    void postRunningChanged();
+
+    const std::shared_ptr<PLCaptureBackend> backend_;
+    mutable std::recursive_mutex controlLock_;
+    PLCaptureDeviceInfo device_;
+    QString name_;
+    PLCaptureFormat format_;
+    bool formatChosen_ = false;
+    std::unique_ptr<PLCaptureStream> stream_;
+    std::atomic<int> status_{Ready};
+    std::atomic<bool> deleted_{false};
+    std::atomic<bool> shouldBeRunning_{false};
+    std::shared_ptr<PLTapSend> tap_;   // under tapLock_
+    mutable std::mutex tapLock_;
+    std::shared_ptr<PLFPSSmooth> smoother_;
+    std::mutex smoothLock_;             // orders changes; the render thread reads smooth_ alone
+    std::atomic<bool> smooth_{false};
+    std::unique_ptr<SwizzleMTLScene> scene_;   // used on the stream thread only
+    std::atomic<int> dropped_{0};
+    std::atomic<bool> droppedLogged_{false};
+};

@@ -1,0 +1,140 @@
+#include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/capture/PLV4L2CaptureBackend.h"
+#include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+PLCapturedFrame frameOf(uint32_t pf, int w, int h, std::vector<size_t> strides, std::vector<size_t> heights)
+{
+    static std::vector<uint8_t> bytes(64 << 20);
+    PLCapturedFrame f;
+    f.pixelFormat = pf;
+    f.width = w;
+    f.height = h;
+    f.planeCount = int(strides.size());
+    for (size_t p = 0; p < strides.size(); ++p) {
+        f.planes[p] = bytes.data();
+        f.bytesPerRow[p] = strides[p];
+        f.planeHeight[p] = heights[p];
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(SwizzleCapturedFrame, LayoutOfEachFormat)
+{
+    struct Case {
+        const char* name;
+        PLCapturedFrame frame;
+        uint32_t code;
+        uint32_t planes;
+        uint32_t offset1, offset2;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"420v 1080p", frameOf(kPLPixelFormatNV12Video, 1920, 1080, {1920, 1920}, {1080, 540}), kPLPixelFormatNV12Full, 2,
+         2073600, 0, 3110400},
+        {"y420 odd height: third plane as tall as the second", frameOf(kPLPixelFormatI420, 320, 241, {320, 160, 160}, {241, 121, 121}),
+         kPLPixelFormatI420, 3, 320 * 241, 320 * 241 + 160 * 121, 320 * 241 + 2 * 160 * 121},
+        {"UYVY padded rows", frameOf(kPLPixelFormatUYVY, 1280, 720, {2600}, {720}), kPLPixelFormatUYVY, 1, 0, 0, 2600 * 720},
+        {"yuvf reads as yuvs", frameOf(PLFourCC('y', 'u', 'v', 'f'), 640, 480, {1280}, {480}), kPLPixelFormatYUYV, 1, 0, 0, 1280 * 480},
+    };
+    for (const auto& c : cases) {
+        SwizzleShaderImageInfo info;
+        size_t len = 0;
+        QString why;
+        ASSERT_TRUE(SwizzleLayoutForCapturedFrame(c.frame, &info, &len, &why)) << c.name << ": " << why.toStdString();
+        EXPECT_EQ(info.pixelFormat, c.code) << c.name;
+        EXPECT_EQ(info.planeCount, c.planes) << c.name;
+        EXPECT_EQ(info.planeOffset[1], c.offset1) << c.name;
+        EXPECT_EQ(info.planeOffset[2], c.offset2) << c.name;
+        EXPECT_EQ(len, c.length) << c.name;
+    }
+}
+
+TEST(SwizzleCapturedFrame, BadFramesAreRefused)
+{
+    const PLCapturedFrame cases[] = {
+        frameOf(kPLPixelFormatUYVY, 16385, 2, {16385 * 2}, {2}),               // wider than 16384
+        frameOf(kPLPixelFormatNV12Video, 1920, 1080, {1920, 1920}, {1080, 539}), // chroma plane short
+        frameOf(kPLPixelFormatUYVY, 1280, 720, {1280}, {720}),                  // rows shorter than pixels
+        frameOf(kPLPixelFormatI420, 320, 240, {320, 160}, {240, 120}),          // a plane missing
+        frameOf(PLFourCC('v', '2', '1', '0'), 64, 64, {256}, {64}),              // no unpacker
+        frameOf(kPLPixelFormatUYVY, 0, 720, {2560}, {720}),
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SwizzleShaderImageInfo info;
+        size_t len = 0;
+        QString why;
+        EXPECT_FALSE(SwizzleLayoutForCapturedFrame(cases[i], &info, &len, &why)) << i;
+        EXPECT_FALSE(why.isEmpty()) << i;
+    }
+}
+
+TEST(PLTestCaptureBackend, StreamsEachFormatAndReportsBusyAndUnplug)
+{
+    auto backend = std::make_shared<PLTestCaptureBackend>(false);
+    int changes = 0;
+    backend->setDevicesChangedHandler([&] { ++changes; });
+    backend->plug(PLTestCaptureBackend::standardDevice());
+    ASSERT_EQ(backend->devices().size(), 1);
+    const auto dev = backend->devices().front();
+    for (const auto& fmt : dev.formats) {
+        int frames = 0;
+        bool laidOut = true;
+        auto s = backend->open(dev.uniqueID, fmt, [&](const PLCapturedFrame& f) {
+            ++frames;
+            SwizzleShaderImageInfo info;
+            size_t len = 0;
+            laidOut = laidOut && f.width == fmt.width && f.height == fmt.height && SwizzleLayoutForCapturedFrame(f, &info, &len, nullptr);
+        }, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(s) << fmt.description().toStdString();
+        EXPECT_EQ(backend->pump(dev.uniqueID, 3), 3);
+        EXPECT_EQ(frames, 3);
+        EXPECT_TRUE(laidOut) << fmt.description().toStdString();
+        s->stop();
+        EXPECT_EQ(backend->pump(dev.uniqueID, 1), 0);   // a stopped stream delivers nothing
+    }
+
+    PLCaptureStatus status = PLCaptureStatus::Running;
+    QString error;
+    backend->setBusy(dev.uniqueID, true);
+    EXPECT_FALSE(backend->open(dev.uniqueID, dev.formats[0], [](const PLCapturedFrame&) {}, nullptr, &status, &error));
+    EXPECT_EQ(status, PLCaptureStatus::Busy);
+    backend->setBusy(dev.uniqueID, false);
+
+    PLCaptureStatus told = PLCaptureStatus::Running;
+    auto s = backend->open(dev.uniqueID, dev.formats[0], [](const PLCapturedFrame&) {}, [&](PLCaptureStatus st) { told = st; },
+                           &status, &error);
+    ASSERT_TRUE(s);
+    backend->unplug(dev.uniqueID);
+    EXPECT_EQ(told, PLCaptureStatus::Unplugged);
+    EXPECT_EQ(s->status(), PLCaptureStatus::Unplugged);
+    EXPECT_EQ(backend->pump(dev.uniqueID, 1), 0);
+    EXPECT_FALSE(backend->open(dev.uniqueID, dev.formats[0], [](const PLCapturedFrame&) {}, nullptr, &status, &error));
+    EXPECT_EQ(status, PLCaptureStatus::Unplugged);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(PLV4L2CaptureBackend, PixelFormatsMapBothWays)
+{
+    // NV12's two range codes share V4L2's one; MJPEG is decoded to I420 before delivery.
+    const uint32_t ours[] = {kPLPixelFormatUYVY, kPLPixelFormatYUYV, kPLPixelFormatNV12Video, kPLPixelFormatI420,
+                             kPLPixelFormatMJPEG, kPLPixelFormatBGRA};
+    for (const uint32_t code : ours) {
+        const uint32_t v = PLV4L2CaptureBackend::v4l2FromPixelFormat(code);
+        EXPECT_NE(v, 0u) << PLStringFromFourCC(code).toStdString();
+        EXPECT_EQ(PLV4L2CaptureBackend::pixelFormatFromV4L2(v), code) << PLStringFromFourCC(code).toStdString();
+    }
+    EXPECT_EQ(PLV4L2CaptureBackend::v4l2FromPixelFormat(kPLPixelFormatNV12Full),
+              PLV4L2CaptureBackend::v4l2FromPixelFormat(kPLPixelFormatNV12Video));
+    EXPECT_EQ(PLV4L2CaptureBackend::pixelFormatFromV4L2(PLFourCC('Y', '1', '0', ' ')), 0u);
+    EXPECT_EQ(PLStringFromFourCC(0x01020304), QStringLiteral("????"));
+    EXPECT_EQ((PLCaptureFormat{kPLPixelFormatUYVY, 1920, 1080, 1.0 / 25, 1.0 / 25}.description()),
+              QStringLiteral("1920 x 1080, '2vuy', 25.00 fps"));
+}

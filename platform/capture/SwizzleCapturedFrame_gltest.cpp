@@ -1,0 +1,116 @@
+#include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
+#include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+AVPixelFormat avFormat(uint32_t code)
+{
+    switch (code) {
+    case kPLPixelFormatUYVY: return AV_PIX_FMT_UYVY422;
+    case kPLPixelFormatYUYV: return AV_PIX_FMT_YUYV422;
+    case kPLPixelFormatNV12Video: return AV_PIX_FMT_NV12;
+    case kPLPixelFormatI420: return AV_PIX_FMT_YUV420P;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+// What sws_scale makes of the frame, as RGBA rows: its accurate path, chroma point-sampled as the
+// kernel samples it (the table path is a few levels off at saturated colours).
+std::vector<uint8_t> swsRGBA(const PLCapturedFrame& f)
+{
+    SwsContext* ctx = sws_getContext(f.width, f.height, avFormat(f.pixelFormat), f.width, f.height, AV_PIX_FMT_RGBA,
+                                     SWS_POINT | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> out(size_t(f.width) * f.height * 4);
+    const uint8_t* src[4] = {f.planes[0], f.planes[1], f.planes[2], nullptr};
+    const int srcStride[4] = {int(f.bytesPerRow[0]), int(f.bytesPerRow[1]), int(f.bytesPerRow[2]), 0};
+    uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {f.width * 4, 0, 0, 0};
+    sws_scale(ctx, src, srcStride, 0, f.height, dst, dstStride);
+    sws_freeContext(ctx);
+    return out;
+}
+
+} // namespace
+
+TEST(SwizzleMTLScene, EachCaptureFormatMatchesSwsScale)
+{
+    REQUIRE_GPU();
+    auto backend = std::make_shared<PLTestCaptureBackend>(false);
+    auto dev = PLTestCaptureBackend::standardDevice();
+    const double t = 1.0 / 30;
+    // Odd sizes too: the last pixel pair and the last chroma row.
+    dev.formats.append({kPLPixelFormatUYVY, 98, 50, t, t});
+    dev.formats.append({kPLPixelFormatI420, 98, 50, t, t});
+    backend->plug(dev);
+    SwizzleMTLScene scene(gputest::device());
+    ASSERT_TRUE(scene.computePSO());
+    for (const auto& fmt : dev.formats) {
+        SCOPED_TRACE(fmt.description().toStdString());
+        std::shared_ptr<PLMTLBuffer> buffer;
+        SwizzleShaderImageInfo info;
+        std::vector<uint8_t> expected;
+        auto s = backend->open(dev.uniqueID, fmt, [&](const PLCapturedFrame& f) {
+            QString why;
+            ASSERT_TRUE(SwizzleCreateBufferFromCapturedFrame(*gputest::pool(), &buffer, &info, f, &why)) << why.toStdString();
+            expected = swsRGBA(f);
+        }, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(backend->pump(dev.uniqueID, 1), 1);
+        s->stop();
+        ASSERT_TRUE(buffer);
+        auto tex = gputest::pool()->bgra8TexSized(QSizeF(fmt.width, fmt.height));
+        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+        const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfo(0, info.width, info.height));
+        ASSERT_TRUE(scene.convertSrcBuffer(buffer, nullptr, tex, op, cb.get()));
+        cb->commit();
+        cb->waitUntilCompleted();
+        const QImage out = CreateCGImageRefFromMTLTexture(tex->texture()).convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(out.width(), fmt.width);
+        int worst = 0;
+        for (int y = 0; y < fmt.height; ++y) {
+            const uint8_t* row = out.constScanLine(y);
+            for (int x = 0; x < fmt.width * 4; ++x) {
+                if (x % 4 == 3)
+                    continue;
+                const int d = std::abs(int(row[x]) - int(expected[size_t(y) * fmt.width * 4 + x]));
+                worst = std::max(worst, d);
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+}
+
+TEST(SwizzleMTLScene, RefusesShortBuffersAndWideFrames)
+{
+    REQUIRE_GPU();
+    SwizzleMTLScene scene(gputest::device());
+    auto pool = gputest::pool();
+    auto tex = pool->bgra8TexSized(QSizeF(64, 64));
+    auto small = pool->bufferWithLength(64 * 64, 0);
+    struct Case {
+        SwizzleShaderImageInfo src;
+    } cases[] = {
+        {MakeSwizzleShaderImageInfoWithBytesPerRow(kPLPixelFormatUYVY, 64, 64, 128)},   // needs 8192 bytes
+        {MakeSwizzleShaderImageInfoWithBytesPerRow(kPLPixelFormatUYVY, 16385, 1, 32770)},
+        {MakeSwizzleShaderImageInfoWithBytesPerRow(PLFourCC('v', '2', '1', '0'), 8, 8, 32)},
+    };
+    for (const auto& c : cases) {
+        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+        EXPECT_FALSE(scene.convertSrcBuffer(small, nullptr, tex, MakeSwizzleShaderOpInfo(c.src, {}), cb.get()));
+        cb->commit();
+    }
+}
