@@ -1,5 +1,7 @@
 #include "plugins/control-surface/MultiElementViews.h"
 
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/MultiButtonElement.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
 #include "ui/builder/ElementViewParts.h"
@@ -173,4 +175,6 @@ void registerMultiElementViews()
 {
     ElementViewParts::registerView<MultiButtonElement, MultiButtonElementView>();
     ElementViewParts::registerView<MultiSliderElement, MultiSliderElementView>();
+    ElementViewParts::registerView<CSMultiButtonElement, MultiButtonElementView>();
+    ElementViewParts::registerView<CSMultiSliderElement, MultiSliderElementView>();
 }

@@ -66,6 +66,12 @@ std::shared_ptr<ButtonUIObject> MultiButtonGroup::_makeButton(int index)
         const auto d = self->delegate();
         return !d || d->isReceiverPathSafeForMultiButtonGroup(nullptr, path, self.get());
     });
+    // A receiver sets the button with output: the group keeps its rules and reports the use.
+    const std::weak_ptr<ButtonUIObject> weakButton = b;
+    b->setAction([weak, weakButton](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto self = weak.lock())
+            self->_buttonSetFromOutside(weakButton.lock());
+    });
     QString desc;
     {
         std::lock_guard g(linkLock_);
@@ -233,6 +239,22 @@ void MultiButtonGroup::buttonPressed(int index, bool down)
                     _setButtonOn(other, false);
         _setButtonOn(b, down);
     }
+    bang();
+}
+
+void MultiButtonGroup::_buttonSetFromOutside(const std::shared_ptr<ButtonUIObject>& button)
+{
+    if (deleted() || !button)
+        return;
+    const bool on = button->boolValue();
+    if (on && mutexFlag())
+        for (const auto& other : buttons())
+            if (other != button && other->boolValue())
+                _setButtonOn(other, false);
+    if (on)
+        addActiveButton(button);
+    else
+        removeActiveButton(button);
     bang();
 }
 

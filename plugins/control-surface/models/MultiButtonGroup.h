@@ -113,6 +113,8 @@ protected:
 
 private:
     std::shared_ptr<ButtonUIObject> _makeButton(int index);
+    // A button's own output (a receiver set it): mutex applied, active list kept, a bang.
+    void _buttonSetFromOutside(const std::shared_ptr<ButtonUIObject>& button);
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> toggleFlag_{true};
