@@ -63,8 +63,11 @@ void MultiButtonElementView::rebuild()
         b->setCheckable(true);
         const std::weak_ptr<MultiButtonGroup> weak = group;
         QObject::connect(b, &QPushButton::pressed, b, [weak, i] {
-            if (const auto g = weak.lock())
+            if (const auto g = weak.lock()) {
+                // As a click on a slider's control does, a press shows the grid in its pane.
+                g->setInspected(true);
                 g->buttonPressed(i, true);
+            }
         });
         QObject::connect(b, &QPushButton::released, b, [weak, i] {
             if (const auto g = weak.lock())

@@ -2,7 +2,9 @@
 inspector's Import TouchOSC button opens the file dialog, the chosen .touchosc file (written here
 with zipfile and base64, two pages) offers its pages in the import sheet, and page "Mix" imported
 with echo rebuilds the surface: a phone's /Mix/fader1 (oscsend) moves the imported fader, whose
-receiver echoes the value back on "/Mix/fader1" to the output (oscdump).
+receiver echoes the value back on "/Mix/fader1" to the output (oscdump). The page's 4x2 radio grid
+"pads" becomes a grid item: a cell clicked with xdotool echoes its state to the phone, the phone's
+press of another cell puts the first out, and the grid's pane (opened by the click) resizes it.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_touchosc_import.py
 """
 import base64
@@ -14,8 +16,8 @@ import zipfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OSCDump, free_udp_port, osc_ports, run_cases, send_osc, wait_for  # noqa: E402
-from test_e2e_control_surface import ControlSurfaceInspector  # noqa: E402
+from mirx_e2e import OSCDump, free_udp_port, key, osc_ports, run_cases, send_osc, type_text, wait_for  # noqa: E402
+from test_e2e_control_surface import KIND, ControlSurfaceInspector  # noqa: E402
 
 
 def b64(text):
@@ -72,7 +74,38 @@ class TouchOSCImport(ControlSurfaceInspector):
                 send_osc(in_port, "/Mix/fader1", 0.25)
                 return any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/Mix/fader1") if len(m) > 2)
             wait_for(echoed, 20, lambda: "the echo on /Mix/fader1 (heard %r)" % dump.taken()[-5:], interval=0.5)
+
+            # The radio grid is an item of its own, its first cell clicked on the surface's window.
+            self.assertIn("pads", self.rows())
+            cell = self.screen.find_still("the grid's first cell", name="multiButton0", window=KIND)
+            self.screen.click(cell)
+            wait_for(lambda: 1.0 in self.cell_values(dump, "/Mix/pads/1/1"), 20,
+                     lambda: "the cell's echo on /Mix/pads/1/1 (heard %r)" % dump.taken()[-5:])
+            # The phone's second cell lights that one; the first goes out and is echoed so.
+            send_osc(in_port, "/Mix/pads/2/1", 1.0)
+            wait_for(lambda: self.cell_values(dump, "/Mix/pads/1/1")[-1:] == [0.0], 20,
+                     lambda: "the first cell put out (heard %r)" % dump.taken()[-5:])
+
+            # The click opened the grid's pane: five columns give ten cells on the surface.
+            field = self.screen.find_still("the grid pane's columns field", name="colsField")
+            self.screen.click(field)
+            key("ctrl+a")
+            type_text("5")
+            key("Return")
+            self.screen.find_still("the tenth cell", name="multiButton9", window=KIND)
+            self.assertEqual(self.screen.find_still("the columns field", name="colsField")["text"], "5")
             self.assertTrue(self.app.running())
+
+    @staticmethod
+    def cell_values(dump, address):
+        """The states heard on a cell's address: an OSC bool, an int or a float each."""
+        out = []
+        for m in dump.messages(address):
+            if len(m) > 1 and m[1] in ("T", "F"):
+                out.append(1.0 if m[1] == "T" else 0.0)
+            elif len(m) > 2:
+                out.append(1.0 if float(m[2]) > 0 else 0.0)
+        return out
 
 
 def load_tests(loader, tests, pattern):

@@ -4,6 +4,7 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCMessage.h"
+#include "ui/workspace/models/InspSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 
 #include <cmath>
@@ -332,6 +333,20 @@ void CSMultiButtonElement::uninspectUnderlyingItem()
 {
     if (const auto g = mbg())
         g->setInspected(false);
+}
+
+void CSMultiButtonElement::multiButtonGroupInspectChanged(MultiButtonGroup* group)
+{
+    if (deleted() || !group)
+        return;
+    const auto pane = InspectionSeams::inspectorNamed(QString::fromLatin1(kPaneName)).value_or(nullptr);
+    if (!pane)
+        return;
+    if (group->inspected())
+        pane->inspectThisObject(shared_from_this());
+    else
+        pane->uninspectThisObject(shared_from_this());
+    InspectionSeams::recalculateChainViews();
 }
 
 // ---- snapshot, teardown

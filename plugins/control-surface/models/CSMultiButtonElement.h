@@ -68,6 +68,9 @@ public:
         _reportUsed();
     }
     void uninspectUnderlyingItem() override;
+    // A click on the element inspects its group; the item's pane follows the group.
+    void multiButtonGroupInspectChanged(MultiButtonGroup* group) override;
+    static constexpr const char* kPaneName = "CSMultiButtonElementInspector";
 
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;

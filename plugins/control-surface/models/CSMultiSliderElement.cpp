@@ -3,6 +3,7 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCMessage.h"
+#include "ui/workspace/models/InspSeams.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <cmath>
@@ -274,6 +275,20 @@ void CSMultiSliderElement::uninspectUnderlyingItem()
 {
     if (const auto g = msg())
         g->setInspected(false);
+}
+
+void CSMultiSliderElement::multiSliderGroupInspectChanged(MultiSliderGroup* group)
+{
+    if (deleted() || !group)
+        return;
+    const auto pane = InspectionSeams::inspectorNamed(QString::fromLatin1(kPaneName)).value_or(nullptr);
+    if (!pane)
+        return;
+    if (group->inspected())
+        pane->inspectThisObject(shared_from_this());
+    else
+        pane->uninspectThisObject(shared_from_this());
+    InspectionSeams::recalculateChainViews();
 }
 
 // ---- snapshot, teardown

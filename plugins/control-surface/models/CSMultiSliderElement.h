@@ -65,6 +65,9 @@ public:
         _reportUsed();
     }
     void uninspectUnderlyingItem() override;
+    // A click on the element inspects its group; the item's pane follows the group.
+    void multiSliderGroupInspectChanged(MultiSliderGroup* group) override;
+    static constexpr const char* kPaneName = "CSMultiSliderElementInspector";
 
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;

@@ -16,6 +16,8 @@
 #include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSPopUpButton.h"
 #include "plugins/control-surface/models/CSPopUpElement.h"
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
 #include "ui/builder/models/UIBuilder.h"
@@ -56,7 +58,7 @@ protected:
         InspectionSeams::inspectorNamed.reset();
         UIBuilderSeams::undoManager.reset();
     }
-    QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane}; }
+    QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane, gridPane, bankPane}; }
     QList<std::shared_ptr<InspectorObject>> panes() const
     {
         QList<std::shared_ptr<InspectorObject>> all{exprPane};
@@ -83,6 +85,8 @@ protected:
     std::shared_ptr<CSPopUpButtonInspector> popUpPane = std::make_shared<CSPopUpButtonInspector>();
     std::shared_ptr<CSColorElementHSVInspector> colourPane = std::make_shared<CSColorElementHSVInspector>();
     std::shared_ptr<CSPositionElementInspector> positionPane = std::make_shared<CSPositionElementInspector>();
+    std::shared_ptr<CSMultiButtonElementInspector> gridPane = std::make_shared<CSMultiButtonElementInspector>();
+    std::shared_ptr<CSMultiSliderElementInspector> bankPane = std::make_shared<CSMultiSliderElementInspector>();
     std::shared_ptr<CSExpressionInspector> exprPane = std::make_shared<CSExpressionInspector>();
     ControlSurface::Ptr surface;
 };
@@ -268,3 +272,72 @@ TEST_F(CSInspsTest, TheColourEditorChangesTheFamilyTheEditorFollowsAndKeepsAKnow
 }
 
 } // namespace
+
+TEST_F(CSInspsTest, AGridFollowsItsGroupIntoItsPaneWhoseControlsSetFlagsCountsAndForms)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("pads")));
+    ASSERT_TRUE(e);
+    // What a click on the element does: its group is inspected; the item follows into its pane.
+    e->mbg()->setInspected(true);
+    ASSERT_EQ(gridPane->firstInspectedObject(), e);
+    gridPane->refresh();
+    EXPECT_EQ(gridPane->colsField()->text(), "2");
+    EXPECT_EQ(gridPane->rowsField()->text(), "2");
+    EXPECT_TRUE(gridPane->publishTypeMatrix()->button(0)->isChecked());
+    EXPECT_TRUE(gridPane->publishTypeOSCQMatrix()->button(2)->isChecked());
+
+    type(gridPane->colsField(), "4");
+    type(gridPane->rowsField(), "x");   // unreadable: nothing changes
+    EXPECT_EQ(e->mbg()->buttonCounts(), QSize(4, 2));
+    gridPane->mutexButton()->click();
+    EXPECT_TRUE(e->mbg()->mutexFlag());
+    gridPane->toggleButton()->click();
+    EXPECT_FALSE(e->mbg()->toggleFlag());
+    gridPane->publishTypeMatrix()->button(2)->click();
+    EXPECT_EQ(e->publishTypeDS(), 2);
+    EXPECT_EQ(e->buttonNodes().size(), 8);
+    gridPane->publishTypeOSCQMatrix()->button(1)->click();
+    EXPECT_EQ(e->oscqNode()->typeTagString(), "i");
+    gridPane->refresh();
+    EXPECT_EQ(gridPane->rowsField()->text(), "2");
+
+    e->mbg()->setInspected(false);
+    EXPECT_EQ(gridPane->firstInspectedObject(), nullptr);
+}
+
+TEST_F(CSInspsTest, ABankPaneSetsCountsRangeFillAndNormalising)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiSliderElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiSliderElement"), QStringLiteral("ms")));
+    ASSERT_TRUE(e);
+    e->msg()->setInspected(true);
+    ASSERT_EQ(bankPane->firstInspectedObject(), e);
+    bankPane->refresh();
+    struct Step {
+        QLineEdit* field;
+        const char* text;
+        double wantMin, wantMax;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {bankPane->maxRangeField(), "10", 0, 10, "10.0"},
+        {bankPane->minRangeField(), "10", 0, 10, "0.0"},   // meets the maximum: refused
+        {bankPane->minRangeField(), "-10", -10, 10, "-10.0"},
+    };
+    for (const Step& st : steps) {
+        type(st.field, QString::fromLatin1(st.text));
+        bankPane->refresh();
+        EXPECT_EQ(e->msg()->minRange(), st.wantMin) << st.text;
+        EXPECT_EQ(e->msg()->maxRange(), st.wantMax) << st.text;
+        EXPECT_EQ(st.field->text(), QString::fromLatin1(st.shown)) << st.text;
+    }
+    type(bankPane->fillValueField(), "5");
+    EXPECT_DOUBLE_EQ(e->msg()->fillValue(), 0.75);
+    type(bankPane->colsField(), "3");
+    EXPECT_EQ(e->msg()->sliderCounts(), QSize(3, 2));
+    EXPECT_EQ(e->sliderNodes().size(), 6);
+    bankPane->normalizeOSCQToggle()->click();
+    EXPECT_FALSE(e->publishNormalizedOSCQ());
+    EXPECT_DOUBLE_EQ(e->oscqNode()->range().at(0).toMap().value("MIN").toDouble(), -10.0);
+}
