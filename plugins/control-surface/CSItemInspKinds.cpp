@@ -1,6 +1,7 @@
 #include "plugins/control-surface/CSItemInspKinds.h"
 
 #include "plugins/control-surface/CSExprInsp.h"
+#include "plugins/control-surface/MBGInspector.h"
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/models/CSButton.h"
 #include "plugins/control-surface/models/CSColorElementHSV.h"
@@ -587,6 +588,7 @@ void registerCSItemInspectors()
         CSItemInsp::makeAndRegister<CSPositionElementInspector>();
         CSItemInsp::makeAndRegister<CSMultiButtonElementInspector>();
         CSItemInsp::makeAndRegister<CSMultiSliderElementInspector>();
+        CSItemInsp::makeAndRegister<MBGInspector>();
         CSItemInsp::makeAndRegister<CSExpressionInspector>();
         return true;
     }();

@@ -339,13 +339,22 @@ void CSMultiButtonElement::multiButtonGroupInspectChanged(MultiButtonGroup* grou
 {
     if (deleted() || !group)
         return;
+    // The item's pane and the grid's own (its receivers) both follow.
     const auto pane = InspectionSeams::inspectorNamed(QString::fromLatin1(kPaneName)).value_or(nullptr);
-    if (!pane)
-        return;
-    if (group->inspected())
-        pane->inspectThisObject(shared_from_this());
-    else
-        pane->uninspectThisObject(shared_from_this());
+    const auto gridPane = InspectionSeams::inspectorNamed(QString::fromLatin1(kGridPaneName)).value_or(nullptr);
+    const auto self = shared_from_this();
+    const auto grid = mbg();
+    if (group->inspected()) {
+        if (pane)
+            pane->inspectThisObject(self);
+        if (gridPane && grid)
+            gridPane->inspectThisObject(grid);
+    } else {
+        if (pane)
+            pane->uninspectThisObject(self);
+        if (gridPane && grid)
+            gridPane->uninspectThisObject(grid);
+    }
     InspectionSeams::recalculateChainViews();
 }
 

@@ -71,6 +71,7 @@ public:
     // A click on the element inspects its group; the item's pane follows the group.
     void multiButtonGroupInspectChanged(MultiButtonGroup* group) override;
     static constexpr const char* kPaneName = "CSMultiButtonElementInspector";
+    static constexpr const char* kGridPaneName = "MBGInspector";
 
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;

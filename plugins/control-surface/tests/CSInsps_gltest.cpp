@@ -6,6 +6,19 @@
 #include "plugins/control-surface/CSColors.h"
 #include "plugins/control-surface/CSExprInsp.h"
 #include "plugins/control-surface/CSItemInspKinds.h"
+#include "plugins/control-surface/MBGInspector.h"
+
+#include "control/routing/PLNodeReceiver.h"
+#include "control/routing/ReceiverDetection.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "ui/items/button/ButtonUIObject.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/tests/CSSurfaceTest.h"
 
@@ -40,6 +53,7 @@ protected:
         for (const auto& p : itemPanes())
             p->buildView();
         exprPane->buildView();
+        mbgPane->buildView();
         InspectionSeams::inspectorNamed.set([this](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
             for (const auto& p : panes())
                 if (p->className() == name)
@@ -61,7 +75,7 @@ protected:
     QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane, gridPane, bankPane}; }
     QList<std::shared_ptr<InspectorObject>> panes() const
     {
-        QList<std::shared_ptr<InspectorObject>> all{exprPane};
+        QList<std::shared_ptr<InspectorObject>> all{exprPane, mbgPane};
         for (const auto& p : itemPanes())
             all.append(p);
         return all;
@@ -88,6 +102,7 @@ protected:
     std::shared_ptr<CSMultiButtonElementInspector> gridPane = std::make_shared<CSMultiButtonElementInspector>();
     std::shared_ptr<CSMultiSliderElementInspector> bankPane = std::make_shared<CSMultiSliderElementInspector>();
     std::shared_ptr<CSExpressionInspector> exprPane = std::make_shared<CSExpressionInspector>();
+    std::shared_ptr<MBGInspector> mbgPane = std::make_shared<MBGInspector>();
     ControlSurface::Ptr surface;
 };
 
@@ -340,4 +355,96 @@ TEST_F(CSInspsTest, ABankPaneSetsCountsRangeFillAndNormalising)
     bankPane->normalizeOSCQToggle()->click();
     EXPECT_FALSE(e->publishNormalizedOSCQ());
     EXPECT_DOUBLE_EQ(e->oscqNode()->range().at(0).toMap().value("MIN").toDouble(), -10.0);
+}
+
+namespace {
+// A press on a control, as the MIDI input announces it to learning receivers.
+void press(const QString& address)
+{
+    const auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
+    NotificationCenter::defaultCenter().post(PLNodeReceiver::kMIDIDetectNotification, nullptr,
+                                             {{PLNodeReceiver::kDetectNodeKey, QVariant::fromValue(node)}});
+}
+
+QStringList sources(const MultiButtonGroup& g)
+{
+    QStringList out;
+    for (const auto& b : g.buttons()) {
+        const auto rx = b->receivers();
+        out << (rx.isEmpty() ? QString() : rx.first()->srcString());
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(CSInspsTest, TwoCornersLearnEveryButtonOfTheGridInRowOrder)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("pads")));
+    ASSERT_TRUE(e);
+    const auto g = e->mbg();
+    g->setButtonCounts(QSize(4, 2), false);
+    g->setMutexFlag(true, false);
+    g->setInspected(true);
+    ASSERT_EQ(mbgPane->group(), g);
+    mbgPane->refresh();
+    ASSERT_EQ(mbgPane->receiverTable()->rowCount(), 8);
+    EXPECT_EQ(mbgPane->receiverTable()->item(5, 0)->text(), "1,1");
+
+    mbgPane->detectStylePUB()->setCurrentIndex(DetectStyleRange);
+    mbgPane->detectButton()->click();
+    EXPECT_EQ(mbgPane->rangePrompt()->text(), MBGInspector::kPromptTopLeft);
+    press("/a/1/1");
+    settle();
+    EXPECT_EQ(mbgPane->rangePrompt()->text(), MBGInspector::kPromptBottomRight);
+    press("/a/1/1");   // the same corner again: still waiting for the second
+    settle();
+    EXPECT_EQ(mbgPane->rangePrompt()->text(), MBGInspector::kPromptBottomRight);
+    press("/a/4/2");
+    settle();
+    EXPECT_EQ(sources(*g), (QStringList{"/a/1/1", "/a/2/1", "/a/3/1", "/a/4/1", "/a/1/2", "/a/2/2", "/a/3/2", "/a/4/2"}));
+    EXPECT_FALSE(mbgPane->detectButton()->isChecked());
+    EXPECT_FALSE(mbgPane->detectionRun()->running());
+    for (const auto& b : g->buttons())
+        EXPECT_TRUE(b->receivers().first()->enabled());
+
+    // The learned controls drive the radio grid: the second lights its button alone.
+    const auto hit = [](const char* address) {
+        auto m = OSCMessage::createWithAddress(QString::fromLatin1(address));
+        m->addValue(OSCValue::createWithFloat(1));
+        OSCAddressSpace::mainAddressSpace()->dispatchMessage(m);
+        QCoreApplication::processEvents();
+    };
+    hit("/a/1/1");
+    hit("/a/2/1");
+    EXPECT_EQ(g->normalizedValArray(), (QList<double>{0, 1, 0, 0, 0, 0, 0, 0}));
+
+    // Echo differs between buttons: mixed; a click turns it on for all.
+    g->buttons().at(0)->receivers().first()->setEchoEnabled(true);
+    mbgPane->refresh();
+    EXPECT_EQ(mbgPane->echoItemsButton()->checkState(), Qt::PartiallyChecked);
+    mbgPane->echoItemsButton()->click();
+    for (const auto& b : g->buttons())
+        EXPECT_TRUE(b->receivers().first()->echoEnabled());
+
+    // Corners the enumeration cannot pair end the run with nothing made.
+    mbgPane->clearButtonUsed();
+    mbgPane->detectButton()->click();
+    press("/x/btn9");
+    settle();
+    press("/y/btn12");
+    settle();
+    EXPECT_EQ(sources(*g), QStringList(8, QString()));
+    EXPECT_FALSE(mbgPane->detectionRun()->running());
+
+    // Showing another grid ends a run.
+    mbgPane->detectButton()->click();
+    ASSERT_TRUE(mbgPane->detectionRun()->running());
+    const auto other = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("other")));
+    g->setInspected(false);
+    other->mbg()->setInspected(true);
+    mbgPane->refresh();
+    EXPECT_FALSE(mbgPane->detectionRun()->running());
+    EXPECT_FALSE(mbgPane->detectButton()->isChecked());
 }

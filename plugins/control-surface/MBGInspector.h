@@ -1,0 +1,67 @@
+#pragma once
+// The "Multi-Button" pane: the inspected grid's per-button receivers, one row per button ("c,r"
+// and its first receiver's source), learning them from the hardware and their echo. Learning
+// styles: single (the selected row's button learns the next press), continuous (each press goes
+// to the next button from the selected row on; a control pressed again is skipped) and range
+// (two corners, top-left then bottom-right, give every address between them, columns fastest,
+// to the buttons in order). The echo box shows the buttons' receivers' echo (mixed when they
+// differ) and turns it on or off for all, re-sending the states when it comes on.
+// Learning runs on the shared engine (ReceiverDetection.h); it ends when another grid is shown.
+//
+// Threads: inspect / uninspect from any thread; refresh, the actions and the learned records on
+// main.
+#include "ui/workspace/InspObject.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+
+class MultiButtonGroup;
+class ReceiverDetectionRun;
+struct ReceiverDetection;
+
+class MBGInspector : public InspectorObject {
+public:
+    static constexpr const char* kInspectorName = "MBGInspector";
+    static constexpr const char* kPromptTopLeft = "Detect: Press Top-Left";
+    static constexpr const char* kPromptBottomRight = "Detect: Press Bottom-Right";
+
+    MBGInspector();
+    ~MBGInspector() override;
+    QString className() const override { return QString::fromLatin1(kInspectorName); }
+    bool refresh() override;
+    QWidget* inspectorView() const override;
+    void buildView();
+
+    std::shared_ptr<MultiButtonGroup> group() const;
+    QTableWidget* receiverTable() const { return table_.data(); }
+    QComboBox* detectStylePUB() const { return style_.data(); }
+    QPushButton* detectButton() const { return detect_.data(); }
+    QCheckBox* echoItemsButton() const { return echo_.data(); }
+    QLabel* rangePrompt() const { return prompt_.data(); }
+    const std::shared_ptr<ReceiverDetectionRun>& detectionRun() const { return run_; }
+
+    void detectButtonUsed(bool on);
+    void echoItemsButtonUsed();
+    void clearButtonUsed();
+    void applyDetectionOnMain(const ReceiverDetection& record);
+
+private:
+    void _reload();
+    void _endLearning();
+
+    std::shared_ptr<void> life_ = std::make_shared<int>(0);
+    std::shared_ptr<ReceiverDetectionRun> run_;
+    std::weak_ptr<MultiButtonGroup> lastShown_;
+    int nextRow_ = 0;   // continuous: the button the next press goes to
+    QPointer<QTableWidget> table_;
+    QPointer<QComboBox> style_;
+    QPointer<QPushButton> detect_;
+    QPointer<QCheckBox> echo_;
+    QPointer<QLabel> prompt_;
+};
