@@ -64,8 +64,8 @@ void MBGInspector::buildView()
     layout->setContentsMargins(4, 18, 4, 4);
     table_ = new QTableWidget(0, 2, panel);
     table_->setObjectName(QStringLiteral("receiverTable"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Button"), QStringLiteral("Source")});
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Source"), QStringLiteral("Button")});
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -139,8 +139,8 @@ void MBGInspector::_reload()
                 table_->setItem(i, column, cell = new QTableWidgetItem);
             cell->setText(text);
         };
-        set(0, QStringLiteral("%1,%2").arg(i % cols).arg(i / cols));
-        set(1, src);
+        set(0, src);
+        set(1, QStringLiteral("%1,%2").arg(i % cols).arg(i / cols));
     }
     if (echo_) {
         const QSignalBlocker quiet(echo_);

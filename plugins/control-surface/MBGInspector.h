@@ -1,6 +1,6 @@
 #pragma once
-// The "Multi-Button" pane: the inspected grid's per-button receivers, one row per button ("c,r"
-// and its first receiver's source), learning them from the hardware and their echo. Learning
+// The "Multi-Button" pane: the inspected grid's per-button receivers, one row per button (its first
+// receiver's source and "c,r"), learning them from the hardware and their echo. Learning
 // styles: single (the selected row's button learns the next press), continuous (each press goes
 // to the next button from the selected row on; a control pressed again is skipped) and range
 // (two corners, top-left then bottom-right, give every address between them, columns fastest,

@@ -4,11 +4,15 @@ with zipfile and base64, two pages) offers its pages in the import sheet, and pa
 with echo rebuilds the surface: a phone's /Mix/fader1 (oscsend) moves the imported fader, whose
 receiver echoes the value back on "/Mix/fader1" to the output (oscdump). The page's 4x2 radio grid
 "pads" becomes a grid item: a cell clicked with xdotool echoes its state to the phone, the phone's
-press of another cell puts the first out, and the grid's pane (opened by the click) resizes it.
+press of another cell puts the first out, a range learned from two corners pressed on the phone
+binds every button (read back in the receiver pane, then through OSCQuery), and the grid's pane
+(opened by the click) resizes it.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_touchosc_import.py
 """
 import base64
+import json
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -16,7 +20,7 @@ import zipfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OSCDump, free_udp_port, key, osc_ports, run_cases, send_osc, type_text, wait_for  # noqa: E402
+from mirx_e2e import OSCDump, free_udp_port, key, mirx_oscquery_port, osc_ports, run_cases, send_osc, type_text, wait_for  # noqa: E402
 from test_e2e_control_surface import KIND, ControlSurfaceInspector  # noqa: E402
 
 
@@ -86,6 +90,23 @@ class TouchOSCImport(ControlSurfaceInspector):
             wait_for(lambda: self.cell_values(dump, "/Mix/pads/1/1")[-1:] == [0.0], 20,
                      lambda: "the first cell put out (heard %r)" % dump.taken()[-5:])
 
+            # The click opened the grid's receiver pane too: two corners pressed on the phone while
+            # it learns a range give every button its control, columns fastest.
+            style = self.screen.find_still("the detect style pop-up", name="detectStylePUB")
+            self.screen.choose("the detect style pop-up", "Range", style["window"], name="detectStylePUB")
+            self.screen.click_widget("the detect button", name="detectButton")
+            self.screen.find_still("the first-corner prompt", name="rangePrompt", text="Detect: Press Top-Left")
+            send_osc(in_port, "/b/1/1", 1.0)
+            self.screen.find_still("the second-corner prompt", name="rangePrompt", text="Detect: Press Bottom-Right")
+            send_osc(in_port, "/b/4/2", 1.0)
+            learned = ["/OSC/b/%d/%d" % (c, r) for r in (1, 2) for c in (1, 2, 3, 4)]
+            wait_for(lambda: self.receiver_rows() == learned, 20,
+                     lambda: "the learned sources %r (rows %r)" % (learned, self.receiver_rows()))
+            # A learned control drives the radio grid: OSCQuery shows its button alone on.
+            send_osc(in_port, "/b/3/2", 1.0)
+            wait_for(lambda: self.grid_value() == [0, 0, 0, 0, 0, 0, 1, 0], 20,
+                     lambda: "button 6 alone on (OSCQuery value %r)" % self.grid_value())
+
             # The click opened the grid's pane: five columns give ten cells on the surface.
             field = self.screen.find_still("the grid pane's columns field", name="colsField")
             self.screen.click(field)
@@ -95,6 +116,18 @@ class TouchOSCImport(ControlSurfaceInspector):
             self.screen.find_still("the tenth cell", name="multiButton9", window=KIND)
             self.assertEqual(self.screen.find_still("the columns field", name="colsField")["text"], "5")
             self.assertTrue(self.app.running())
+
+    def receiver_rows(self):
+        rows = sorted(self.screen.find_all(**{"class": "row", "name": "receiverTable"}), key=lambda r: int(r["row"]))
+        return [r["text"] for r in rows]
+
+    def grid_value(self):
+        out = subprocess.run(["curl", "-s", "--max-time", "5", "http://127.0.0.1:%d/OSCQUERY/Control%%20Surface/pads"
+                              % mirx_oscquery_port(self.app)], capture_output=True, timeout=10).stdout
+        try:
+            return json.loads(out).get("VALUE")
+        except ValueError:
+            return None
 
     @staticmethod
     def cell_values(dump, address):

@@ -389,7 +389,7 @@ TEST_F(CSInspsTest, TwoCornersLearnEveryButtonOfTheGridInRowOrder)
     ASSERT_EQ(mbgPane->group(), g);
     mbgPane->refresh();
     ASSERT_EQ(mbgPane->receiverTable()->rowCount(), 8);
-    EXPECT_EQ(mbgPane->receiverTable()->item(5, 0)->text(), "1,1");
+    EXPECT_EQ(mbgPane->receiverTable()->item(5, 1)->text(), "1,1");
 
     mbgPane->detectStylePUB()->setCurrentIndex(DetectStyleRange);
     mbgPane->detectButton()->click();
