@@ -92,20 +92,24 @@ class TouchOSCImport(ControlSurfaceInspector):
 
             # The click opened the grid's receiver pane too: two corners pressed on the phone while
             # it learns a range give every button its control, columns fastest.
-            style = self.screen.find_still("the detect style pop-up", name="detectStylePUB")
-            self.screen.choose("the detect style pop-up", "Range", style["window"], name="detectStylePUB")
+            self.screen.click(self.screen.find_still("the detect style pop-up", name="detectStylePUB"))
+            self.screen.click_widget("the pop-up's Range item", **{"class": "row", "text": "Range", "window": ""})
+            self.screen.find_still("the Range style", name="detectStylePUB", text="Range")
             self.screen.click_widget("the detect button", name="detectButton")
             self.screen.find_still("the first-corner prompt", name="rangePrompt", text="Detect: Press Top-Left")
             send_osc(in_port, "/b/1/1", 1.0)
             self.screen.find_still("the second-corner prompt", name="rangePrompt", text="Detect: Press Bottom-Right")
             send_osc(in_port, "/b/4/2", 1.0)
             learned = ["/OSC/b/%d/%d" % (c, r) for r in (1, 2) for c in (1, 2, 3, 4)]
-            wait_for(lambda: self.receiver_rows() == learned, 20,
-                     lambda: "the learned sources %r (rows %r)" % (learned, self.receiver_rows()))
-            # A learned control drives the radio grid: OSCQuery shows its button alone on.
-            send_osc(in_port, "/b/3/2", 1.0)
-            wait_for(lambda: self.grid_value() == [0, 0, 0, 0, 0, 0, 1, 0], 20,
-                     lambda: "button 6 alone on (OSCQuery value %r)" % self.grid_value())
+            # The rows the pane shows (the last may lie below its fold).
+            wait_for(lambda: len(self.receiver_rows()) >= 6 and learned[:len(self.receiver_rows())] == self.receiver_rows(),
+                     20, lambda: "the learned sources %r (rows %r)" % (learned, self.receiver_rows()))
+            # Learned controls drive the radio grid: OSCQuery shows each one's button alone on.
+            for address, at in (("/b/3/2", 6), ("/b/4/2", 7)):
+                send_osc(in_port, address, 1.0)
+                want = [1 if i == at else 0 for i in range(8)]
+                wait_for(lambda: self.grid_value() == want, 20,
+                         lambda: "button %d alone on (OSCQuery value %r)" % (at, self.grid_value()))
 
             # The click opened the grid's pane: five columns give ten cells on the surface.
             field = self.screen.find_still("the grid pane's columns field", name="colsField")
