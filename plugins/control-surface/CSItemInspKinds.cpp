@@ -589,6 +589,7 @@ void registerCSItemInspectors()
         CSItemInsp::makeAndRegister<CSMultiButtonElementInspector>();
         CSItemInsp::makeAndRegister<CSMultiSliderElementInspector>();
         CSItemInsp::makeAndRegister<MBGInspector>();
+        CSItemInsp::makeAndRegister<MSGInspector>();
         CSItemInsp::makeAndRegister<CSExpressionInspector>();
         return true;
     }();

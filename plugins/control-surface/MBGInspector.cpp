@@ -4,7 +4,9 @@
 #include "control/routing/ReceiverDetection.h"
 #include "plugins/control-surface/CSItemInsp.h"
 #include "plugins/control-surface/models/MultiButtonGroup.h"
+#include "plugins/control-surface/models/MultiSliderGroup.h"
 #include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QCheckBox>
@@ -16,28 +18,30 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
-// The receiver a button learns into: its first, made when it has none.
-std::shared_ptr<PLNodeReceiver> targetOf(ButtonUIObject& button)
+// The receiver a cell learns into: its first, made when it has none.
+std::shared_ptr<PLNodeReceiver> targetOf(PLUIObject& button)
 {
     const auto list = button.receivers();
     return list.isEmpty() ? button.createNewReceiver() : list.first();
 }
 } // namespace
 
-MBGInspector::MBGInspector() : InspectorObject(QStringLiteral("Multi-Button"))
+GroupReceiverInsp::GroupReceiverInsp(const char* className, const QString& paneName, const QString& detectDescription)
+    : InspectorObject(paneName), className_(className)
 {
     std::weak_ptr<void> life = life_;
-    run_ = ReceiverDetectionRun::create(QStringLiteral("Multi-Button Group Inspecter 'Detect' Receiver"),
+    run_ = ReceiverDetectionRun::create(detectDescription,
                                         [this, life](const ReceiverDetection& d) {
                                             if (!life.expired())
                                                 applyDetectionOnMain(d);
                                         });
 }
 
-MBGInspector::~MBGInspector()
+GroupReceiverInsp::~GroupReceiverInsp()
 {
     life_.reset();
     if (run_)
@@ -45,9 +49,14 @@ MBGInspector::~MBGInspector()
     CSItemInsp::dropPanel(*this);
 }
 
-QWidget* MBGInspector::inspectorView() const
+QWidget* GroupReceiverInsp::inspectorView() const
 {
     return objectView();
+}
+
+MBGInspector::MBGInspector()
+    : GroupReceiverInsp(kInspectorName, QStringLiteral("Multi-Button"), QStringLiteral("Multi-Button Group Inspecter 'Detect' Receiver"))
+{
 }
 
 std::shared_ptr<MultiButtonGroup> MBGInspector::group() const
@@ -55,7 +64,51 @@ std::shared_ptr<MultiButtonGroup> MBGInspector::group() const
     return std::dynamic_pointer_cast<MultiButtonGroup>(firstInspectedObject());
 }
 
-void MBGInspector::buildView()
+GroupReceiverInsp::Cells MBGInspector::_cells() const
+{
+    Cells c;
+    const auto g = group();
+    if (!g)
+        return c;
+    const auto buttons = g->buttons();
+    for (const auto& b : buttons)
+        c.items.append(b);
+    c.columns = std::max(1, g->buttonCounts().width());
+    c.resendEcho = [buttons](int i) {
+        if (i >= 0 && i < buttons.size())
+            buttons.at(i)->resendLastEchoMsg();
+    };
+    return c;
+}
+
+MSGInspector::MSGInspector()
+    : GroupReceiverInsp(kInspectorName, QStringLiteral("Multi-Slider"), QStringLiteral("Multi-Slider Group Inspecter 'Detect' Receiver"))
+{
+}
+
+std::shared_ptr<MultiSliderGroup> MSGInspector::group() const
+{
+    return std::dynamic_pointer_cast<MultiSliderGroup>(firstInspectedObject());
+}
+
+GroupReceiverInsp::Cells MSGInspector::_cells() const
+{
+    Cells c;
+    const auto g = group();
+    if (!g)
+        return c;
+    const auto sliders = g->sliders();
+    for (const auto& s : sliders)
+        c.items.append(s);
+    c.columns = std::max(1, g->sliderCounts().width());
+    c.resendEcho = [sliders](int i) {
+        if (i >= 0 && i < sliders.size())
+            sliders.at(i)->resendLastEchoMsg();
+    };
+    return c;
+}
+
+void GroupReceiverInsp::buildView()
 {
     InspObjectView* panel = CSItemInsp::newPanel(this);
     if (!panel)
@@ -98,12 +151,12 @@ void MBGInspector::buildView()
     setObjectView(panel);
 }
 
-bool MBGInspector::refresh()
+bool GroupReceiverInsp::refresh()
 {
     if (deleted())
         return false;
     const bool changed = InspectorObject::refresh();
-    const auto g = group();
+    const auto g = firstInspectedObject();
     // Another grid shown ends any learning run of the last one.
     if (g != lastShown_.lock()) {
         _endLearning();
@@ -115,17 +168,17 @@ bool MBGInspector::refresh()
     return changed;
 }
 
-void MBGInspector::_reload()
+void GroupReceiverInsp::_reload()
 {
-    const auto g = group();
+    const Cells cells = _cells();
     if (prompt_) {
         const bool range = run_->detectingRange();
         prompt_->setText(!range ? QString() : QString::fromLatin1(run_->hasFirstCorner() ? kPromptBottomRight : kPromptTopLeft));
     }
     if (!table_)
         return;
-    const auto buttons = g ? g->buttons() : QList<std::shared_ptr<ButtonUIObject>>();
-    const int cols = g ? std::max(1, g->buttonCounts().width()) : 1;
+    const auto& buttons = cells.items;
+    const int cols = cells.columns;
     table_->setRowCount(int(buttons.size()));
     int on = 0, off = 0;
     for (int i = 0; i < buttons.size(); ++i) {
@@ -148,7 +201,7 @@ void MBGInspector::_reload()
     }
 }
 
-void MBGInspector::_endLearning()
+void GroupReceiverInsp::_endLearning()
 {
     run_->stop();
     nextRow_ = 0;
@@ -160,10 +213,10 @@ void MBGInspector::_endLearning()
         prompt_->setText(QString());
 }
 
-void MBGInspector::detectButtonUsed(bool on)
+void GroupReceiverInsp::detectButtonUsed(bool on)
 {
-    const auto g = group();
-    if (!on || !g) {
+    const Cells cells = _cells();
+    if (!on || cells.items.isEmpty()) {
         _endLearning();
         _reload();
         return;
@@ -172,7 +225,7 @@ void MBGInspector::detectButtonUsed(bool on)
     const int selected = table_ && table_->currentRow() >= 0 ? table_->currentRow() : 0;
     if (style == DetectStyleSingle) {
         _endLearning();
-        const auto buttons = g->buttons();
+        const auto& buttons = cells.items;
         if (selected < buttons.size())
             if (const auto r = targetOf(*buttons.at(selected)))
                 startDetectOfKind(*r, DetectKindAll);
@@ -187,14 +240,14 @@ void MBGInspector::detectButtonUsed(bool on)
     _reload();
 }
 
-void MBGInspector::applyDetectionOnMain(const ReceiverDetection& record)
+void GroupReceiverInsp::applyDetectionOnMain(const ReceiverDetection& record)
 {
-    const auto g = group();
-    if (!g || !run_->isDetectRxr(record.rxr)) {
+    const Cells cells = _cells();
+    if (cells.items.isEmpty() || !run_->isDetectRxr(record.rxr)) {
         _reload();
         return;
     }
-    const auto buttons = g->buttons();
+    const auto& buttons = cells.items;
     if (record.detectingRange) {
         if (!record.completesRange()) {
             _reload();   // the prompt asks for the second corner now
@@ -219,29 +272,28 @@ void MBGInspector::applyDetectionOnMain(const ReceiverDetection& record)
     _reload();
 }
 
-void MBGInspector::echoItemsButtonUsed()
+void GroupReceiverInsp::echoItemsButtonUsed()
 {
-    const auto g = group();
-    if (!g || !echo_)
+    const Cells cells = _cells();
+    if (cells.items.isEmpty() || !echo_)
         return;
     // A click on the mixed state turns echo on for all.
     const bool on = echo_->checkState() != Qt::Unchecked;
-    for (const auto& b : g->buttons()) {
+    for (int i = 0; i < cells.items.size(); ++i) {
         bool resend = false;
-        for (const auto& r : b->receivers()) {
+        for (const auto& r : cells.items.at(i)->receivers()) {
             resend = resend || (on && !r->echoEnabled());
             r->setEchoEnabled(on);
         }
-        if (resend)
-            b->resendLastEchoMsg();
+        if (resend && cells.resendEcho)
+            cells.resendEcho(i);
     }
     _reload();
 }
 
-void MBGInspector::clearButtonUsed()
+void GroupReceiverInsp::clearButtonUsed()
 {
-    if (const auto g = group())
-        for (const auto& b : g->buttons())
-            b->deleteAllReceivers();
+    for (const auto& b : _cells().items)
+        b->deleteAllReceivers();
     _reload();
 }

@@ -281,13 +281,22 @@ void CSMultiSliderElement::multiSliderGroupInspectChanged(MultiSliderGroup* grou
 {
     if (deleted() || !group)
         return;
+    // The item's pane and the bank's own (its receivers) both follow.
     const auto pane = InspectionSeams::inspectorNamed(QString::fromLatin1(kPaneName)).value_or(nullptr);
-    if (!pane)
-        return;
-    if (group->inspected())
-        pane->inspectThisObject(shared_from_this());
-    else
-        pane->uninspectThisObject(shared_from_this());
+    const auto bankPane = InspectionSeams::inspectorNamed(QString::fromLatin1(kBankPaneName)).value_or(nullptr);
+    const auto self = shared_from_this();
+    const auto bank = msg();
+    if (group->inspected()) {
+        if (pane)
+            pane->inspectThisObject(self);
+        if (bankPane && bank)
+            bankPane->inspectThisObject(bank);
+    } else {
+        if (pane)
+            pane->uninspectThisObject(self);
+        if (bankPane && bank)
+            bankPane->uninspectThisObject(bank);
+    }
     InspectionSeams::recalculateChainViews();
 }
 

@@ -68,6 +68,7 @@ public:
     // A click on the element inspects its group; the item's pane follows the group.
     void multiSliderGroupInspectChanged(MultiSliderGroup* group) override;
     static constexpr const char* kPaneName = "CSMultiSliderElementInspector";
+    static constexpr const char* kBankPaneName = "MSGInspector";
 
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;

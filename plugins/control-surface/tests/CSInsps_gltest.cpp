@@ -54,6 +54,7 @@ protected:
             p->buildView();
         exprPane->buildView();
         mbgPane->buildView();
+        msgPane->buildView();
         InspectionSeams::inspectorNamed.set([this](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
             for (const auto& p : panes())
                 if (p->className() == name)
@@ -75,7 +76,7 @@ protected:
     QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane, gridPane, bankPane}; }
     QList<std::shared_ptr<InspectorObject>> panes() const
     {
-        QList<std::shared_ptr<InspectorObject>> all{exprPane, mbgPane};
+        QList<std::shared_ptr<InspectorObject>> all{exprPane, mbgPane, msgPane};
         for (const auto& p : itemPanes())
             all.append(p);
         return all;
@@ -103,6 +104,7 @@ protected:
     std::shared_ptr<CSMultiSliderElementInspector> bankPane = std::make_shared<CSMultiSliderElementInspector>();
     std::shared_ptr<CSExpressionInspector> exprPane = std::make_shared<CSExpressionInspector>();
     std::shared_ptr<MBGInspector> mbgPane = std::make_shared<MBGInspector>();
+    std::shared_ptr<MSGInspector> msgPane = std::make_shared<MSGInspector>();
     ControlSurface::Ptr surface;
 };
 
@@ -447,4 +449,31 @@ TEST_F(CSInspsTest, TwoCornersLearnEveryButtonOfTheGridInRowOrder)
     mbgPane->refresh();
     EXPECT_FALSE(mbgPane->detectionRun()->running());
     EXPECT_FALSE(mbgPane->detectButton()->isChecked());
+}
+
+TEST_F(CSInspsTest, ABankLearnsItsSlidersContinuouslySkippingARepeatedControl)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiSliderElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiSliderElement"), QStringLiteral("ms")));
+    ASSERT_TRUE(e);
+    e->msg()->setInspected(true);
+    ASSERT_EQ(msgPane->group(), e->msg());
+    msgPane->refresh();
+    ASSERT_EQ(msgPane->receiverTable()->rowCount(), 4);
+    EXPECT_EQ(msgPane->detectStylePUB()->currentIndex(), int(DetectStyleContinuous));
+    msgPane->detectButton()->click();
+    for (const char* a : {"/MIDI/ch. 1/cc [1]", "/MIDI/ch. 1/cc [1]", "/MIDI/ch. 1/cc [2]", "/MIDI/ch. 1/cc [2]", "/MIDI/ch. 1/cc [7]"}) {
+        press(QString::fromLatin1(a));
+        settle();
+    }
+    QStringList got;
+    for (const auto& s : e->msg()->sliders()) {
+        const auto rx = s->receivers();
+        got << (rx.isEmpty() ? QString() : rx.first()->srcString());
+    }
+    EXPECT_EQ(got, (QStringList{"/MIDI/ch. 1/cc [1]", "/MIDI/ch. 1/cc [2]", "/MIDI/ch. 1/cc [7]", QString()}));
+    EXPECT_EQ(msgPane->receiverTable()->item(2, 0)->text(), "/MIDI/ch. 1/cc [7]");
+    EXPECT_TRUE(msgPane->detectionRun()->running());
+    msgPane->detectButton()->click();
+    EXPECT_FALSE(msgPane->detectionRun()->running());
 }
