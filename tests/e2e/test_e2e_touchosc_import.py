@@ -20,7 +20,7 @@ import zipfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OSCDump, free_udp_port, key, mirx_oscquery_port, osc_ports, run_cases, send_osc, type_text, wait_for  # noqa: E402
+from mirx_e2e import OSCDump, free_udp_port, key, mirx_oscquery_port, osc_ports, receiver, run_cases, send_osc, type_text, wait_for  # noqa: E402
 from test_e2e_control_surface import KIND, ControlSurfaceInspector  # noqa: E402
 
 
@@ -49,6 +49,12 @@ class TouchOSCImport(ControlSurfaceInspector):
 
     def launch(self, **kw):
         kw.setdefault("defaults", {}).update(self.extra)
+        # A still plays on the top layer, whose opacity follows the surface's fader1 and reports
+        # itself to the output.
+        kw.setdefault("args", ["--play", self.still("red")])
+        kw.setdefault("opacity_item", {"rcvrs": [receiver("/Control Surface/fader1")],
+                                       "sndrs": [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out",
+                                                  "msgAddress": "/e2e/opacity"}]})
         return super().launch(**kw)
 
     def test_page_mix_imported_with_echo_follows_the_phone_and_echoes_back(self):
@@ -78,6 +84,8 @@ class TouchOSCImport(ControlSurfaceInspector):
                 send_osc(in_port, "/Mix/fader1", 0.25)
                 return any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/Mix/fader1") if len(m) > 2)
             wait_for(echoed, 20, lambda: "the echo on /Mix/fader1 (heard %r)" % dump.taken()[-5:], interval=0.5)
+            wait_for(lambda: any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/e2e/opacity") if len(m) > 2), 20,
+                     lambda: "the top layer's opacity 0.25 (sent %r)" % dump.messages("/e2e/opacity")[-3:])
 
             # The radio grid is an item of its own, its first cell clicked on the surface's window.
             self.assertIn("pads", self.rows())
