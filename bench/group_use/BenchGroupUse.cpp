@@ -1,8 +1,8 @@
 // Groups in use and the layout parse.
 // Use: an 8x8 radio grid (one bool per button on its cell nodes) and a 16-slider bank, both built
 // as an import builds them (cell receivers on "/OSC/g/<c>/<r>" and "/OSC/b/<i>"), take the same
-// 10,000 float messages from the application-wide space; after each, the item's OSCQuery value
-// message is made and the item publishes (64 bools or 16 floats to its cell nodes, its
+// 10,000 float messages from the application-wide space; after each, the owner makes and sends the
+// item's OSCQuery value message (as the panel does on a use) and the item publishes (64 bools or 16 floats to its cell nodes, its
 // variables). Bare: the address looked up in a hash map, the radio rule or the slider value on
 // plain arrays, the OSCQuery message and every cell message packed with oscpack, the variables
 // written to a hash. Neither side has a socket or a MIDI port.
@@ -190,8 +190,8 @@ int main(int argc, char** argv)
             auto msg = OSCMessage::createWithAddress(m.address);
             msg->addValue(OSCValue::createWithFloat(m.value));
             space->dispatchMessage(msg);
+            // The owner (as the panel does) made and sent the item's OSCQuery value on its use.
             ControlSurfaceItem& item = m.grid ? static_cast<ControlSurfaceItem&>(*grid) : static_cast<ControlSurfaceItem&>(*bank);
-            item.createOSCQValueMessage();
             item.publishValAndOutputToVariableDict(vars);
         }
         return benchMsSince(t0);
