@@ -23,35 +23,22 @@ void CSMultiButtonGroup::takeOSCQValues(const std::shared_ptr<OSCMessage>& msg, 
     const auto list = buttons();
     if (list.isEmpty())
         return;
-    // The button to switch on alone (forms 0, 1), or -1.
-    int pick = -1;
+    bool changed = false;
     if (form == 0 || form == 1) {
         const auto v = CSItemNodes::finiteNumber(*msg->valueAtIndex(0));
         if (!v)
             return;
-        const double n = double(list.size());
-        const double at = form == 0 ? std::trunc(n * *v) : std::round(*v);
-        pick = int(std::clamp(at, 0.0, n - 1));
-    } else if (form != 2) {
-        return;
-    }
-    bool changed = false;
-    for (int i = 0; i < list.size(); ++i) {
-        bool on = false;
-        if (pick >= 0) {
-            on = i == pick;
-        } else {
-            if (i >= msg->valueCount())
-                break;
+        changed = form == 0 ? setNormalizedValue(*v) : selectButtonAtIndex(*v);
+    } else if (form == 2) {
+        for (int i = 0; i < list.size() && i < msg->valueCount(); ++i) {
             const auto v = CSItemNodes::finiteNumber(*msg->valueAtIndex(i));
-            if (!v)
+            if (!v || list.at(i)->boolValue() == (*v > 0))
                 continue;
-            on = *v > 0;
+            _setButtonOn(list.at(i), *v > 0);
+            changed = true;
         }
-        if (list.at(i)->boolValue() == on)
-            continue;
-        _setButtonOn(list.at(i), on);
-        changed = true;
+    } else {
+        return;
     }
     if (changed)
         bang();

@@ -7,6 +7,7 @@
 #include "ui/items/slider/SliderSenderOutput.h"
 
 #include <algorithm>
+#include <cmath>
 
 
 MultiButtonGroup::Ptr MultiButtonGroup::create()
@@ -211,6 +212,31 @@ QList<double> MultiButtonGroup::normalizedValArray() const
     for (const auto& b : buttons())
         out.append(b->boolValue() ? 1.0 : 0.0);
     return out;
+}
+
+bool MultiButtonGroup::selectButtonAtIndex(double index)
+{
+    const auto list = buttons();
+    if (deleted() || list.isEmpty() || !std::isfinite(index))
+        return false;
+    const int pick = int(std::clamp(std::round(index), 0.0, double(list.size() - 1)));
+    bool changed = false;
+    for (int i = 0; i < list.size(); ++i) {
+        const bool on = i == pick;
+        if (list.at(i)->boolValue() == on)
+            continue;
+        _setButtonOn(list.at(i), on);
+        changed = true;
+    }
+    return changed;
+}
+
+bool MultiButtonGroup::setNormalizedValue(double x)
+{
+    const auto n = double(buttons().size());
+    if (!std::isfinite(x) || n < 1)
+        return false;
+    return selectButtonAtIndex(std::clamp(std::trunc(n * x), 0.0, n - 1));
 }
 
 // ---- presses

@@ -80,6 +80,13 @@ public:
     double doubleValue() const;   // -1 with no active button
     QList<double> normalizedValArray() const;
 
+    // The button at trunc(count * x) (kept within the grid) on alone, without output; answers
+    // whether a button changed. NaN and infinities pick nothing.
+    bool setNormalizedValue(double x);
+    // The button at the index (rounded, kept within the grid) on alone, without output; answers
+    // whether a button changed.
+    bool selectButtonAtIndex(double index);
+
     // ---- user presses (the view): momentary buttons are on while held
     void buttonPressed(int index, bool down);
     // Tells the delegate multiButtonGroupUsed.
