@@ -1,10 +1,13 @@
 #include "plugins/control-surface/CSItemInspKinds.h"
 
 #include "plugins/control-surface/CSExprInsp.h"
+#include "plugins/control-surface/MBGInspector.h"
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/models/CSButton.h"
 #include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSInspRules.h"
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/CSPopUpButton.h"
 #include "plugins/control-surface/models/CSPopUpElement.h"
 #include "plugins/control-surface/models/CSPositionElement.h"
@@ -16,6 +19,9 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 QString numberText(double v)
@@ -56,16 +62,16 @@ void setText(QLineEdit* field, const QString& text)
     field->setText(text);
 }
 
-QButtonGroup* addMatrix(QWidget* panel, QVBoxLayout* layout, const char* name, const QString& title)
+QButtonGroup* addMatrix(QWidget* panel, QVBoxLayout* layout, const char* name, const QString& title,
+                        const QStringList& titles = {QStringLiteral("Index"), QStringLiteral("Bool per Item"), QStringLiteral("Item Title")})
 {
     auto* box = new QGroupBox(title, panel);
     box->setObjectName(QString::fromLatin1(name));
     auto* rows = new QVBoxLayout(box);
     auto* group = new QButtonGroup(box);
     group->setObjectName(QString::fromLatin1(name));
-    const char* const titles[] = {"Index", "Bool per Item", "Item Title"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(titles[i]), box);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* b = new QRadioButton(titles.at(i), box);
         b->setObjectName(QStringLiteral("%1Row%2").arg(QString::fromLatin1(name)).arg(i));
         rows->addWidget(b);
         group->addButton(b, i);
@@ -371,6 +377,169 @@ void CSPositionElementInspector::normalizeToggleUsed(QObject* sender)
 
 // ---------------------------------------------------------------- inspection, registration
 
+// ---------------------------------------------------------------- multi-button
+
+namespace {
+// A whole count from a grid field; none for text that is no number.
+std::optional<int> countIn(QLineEdit* field)
+{
+    const auto v = field ? CSInspRules::parseNumber(field->text()) : std::nullopt;
+    if (!v || !std::isfinite(*v))
+        return std::nullopt;
+    return int(std::clamp(*v, 0.0, 1e6));
+}
+
+void showCounts(QLineEdit* cols, QLineEdit* rows, const QSize& counts)
+{
+    setText(cols, QString::number(counts.width()));
+    setText(rows, QString::number(counts.height()));
+}
+} // namespace
+
+CSMultiButtonElementInspector::CSMultiButtonElementInspector() : CSItemInsp(kInspectorName, QStringLiteral("Ctl. Surf. Multi-Button")) {}
+
+std::optional<CSItemInsp::LabelItem> CSMultiButtonElementInspector::_labelItem() const
+{
+    const auto e = _first<CSMultiButtonElement>();
+    return e ? std::optional(_elementLabelItem(e)) : std::nullopt;
+}
+
+void CSMultiButtonElementInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+{
+    toggleButton_ = _addCheckBox(panel, layout, "toggleButton", QStringLiteral("Toggle"));
+    mutexButton_ = _addCheckBox(panel, layout, "mutexButton", QStringLiteral("Mutex"));
+    colsField_ = _addField(panel, layout, "colsField", QStringLiteral("Columns"));
+    rowsField_ = _addField(panel, layout, "rowsField", QStringLiteral("Rows"));
+    publishTypeMatrix_ = addMatrix(panel, layout, "publishTypeMatrix", QStringLiteral("Publish"),
+                                   {QStringLiteral("Normalized"), QStringLiteral("Index"), QStringLiteral("Bool per Button")});
+    publishTypeOSCQMatrix_ = addMatrix(panel, layout, "publishTypeMatrixOSCQ", QStringLiteral("Publish on OSCQuery"),
+                                       {QStringLiteral("Normalized"), QStringLiteral("Index"), QStringLiteral("Int per Button")});
+    for (QCheckBox* b : {toggleButton_.data(), mutexButton_.data()})
+        QObject::connect(b, &QCheckBox::clicked, panel, [this, b] { otherUIItemUsed(b); });
+    for (QLineEdit* f : {colsField_.data(), rowsField_.data()})
+        QObject::connect(f, &QLineEdit::editingFinished, panel, [this, f] { otherUIItemUsed(f); });
+    QObject::connect(publishTypeMatrix_, &QButtonGroup::idClicked, panel, [this](int) { publishTypeMatrixUsed(false); });
+    QObject::connect(publishTypeOSCQMatrix_, &QButtonGroup::idClicked, panel, [this](int) { publishTypeMatrixUsed(true); });
+}
+
+void CSMultiButtonElementInspector::_refreshKind()
+{
+    const auto e = _first<CSMultiButtonElement>();
+    if (!e)
+        return;
+    selectRow(publishTypeMatrix_, int(e->publishTypeDS()));
+    selectRow(publishTypeOSCQMatrix_, int(e->publishTypeOSCQ()));
+    if (const auto g = e->mbg()) {
+        setChecked(toggleButton_, g->toggleFlag());
+        setChecked(mutexButton_, g->mutexFlag());
+        showCounts(colsField_, rowsField_, g->buttonCounts());
+    }
+}
+
+void CSMultiButtonElementInspector::otherUIItemUsed(QObject* sender)
+{
+    const auto e = _first<CSMultiButtonElement>();
+    const auto g = e ? e->mbg() : nullptr;
+    if (!g || deleted())
+        return;
+    if (sender == toggleButton_) {
+        g->setToggleFlag(toggleButton_->isChecked(), true);
+    } else if (sender == mutexButton_) {
+        g->setMutexFlag(mutexButton_->isChecked(), true);
+    } else if (sender == colsField_ || sender == rowsField_) {
+        const bool cols = sender == colsField_;
+        const auto n = countIn(cols ? colsField_.data() : rowsField_.data());
+        const QSize c = g->buttonCounts();
+        if (n)
+            g->setButtonCounts(cols ? QSize(*n, c.height()) : QSize(c.width(), *n), true);
+    }
+    setNeedsRefresh(true);
+}
+
+void CSMultiButtonElementInspector::publishTypeMatrixUsed(bool oscq)
+{
+    const auto e = _first<CSMultiButtonElement>();
+    QButtonGroup* group = oscq ? publishTypeOSCQMatrix_.data() : publishTypeMatrix_.data();
+    if (!e || !group || deleted() || group->checkedId() < 0)
+        return;
+    if (oscq)
+        e->setPublishTypeOSCQ(group->checkedId());
+    else
+        e->setPublishTypeDS(group->checkedId());
+}
+
+// ---------------------------------------------------------------- multi-slider
+
+CSMultiSliderElementInspector::CSMultiSliderElementInspector() : CSItemInsp(kInspectorName, QStringLiteral("Ctl. Surf. Multi-Slider")) {}
+
+std::optional<CSItemInsp::LabelItem> CSMultiSliderElementInspector::_labelItem() const
+{
+    const auto e = _first<CSMultiSliderElement>();
+    return e ? std::optional(_elementLabelItem(e)) : std::nullopt;
+}
+
+void CSMultiSliderElementInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+{
+    colsField_ = _addField(panel, layout, "colsField", QStringLiteral("Columns"));
+    rowsField_ = _addField(panel, layout, "rowsField", QStringLiteral("Rows"));
+    minRangeField_ = _addField(panel, layout, "minRangeField", QStringLiteral("Min"));
+    maxRangeField_ = _addField(panel, layout, "maxRangeField", QStringLiteral("Max"));
+    fillValueField_ = _addField(panel, layout, "fillValueField", QStringLiteral("Fill"));
+    normalizeToggle_ = _addCheckBox(panel, layout, "normalizeToggle", QStringLiteral("Publish Normalized Values"));
+    normalizeOSCQToggle_ = _addCheckBox(panel, layout, "normalizeOSCQToggle", QStringLiteral("Publish Normalized on OSCQuery"));
+    for (QLineEdit* f : {colsField_.data(), rowsField_.data(), minRangeField_.data(), maxRangeField_.data(), fillValueField_.data()})
+        QObject::connect(f, &QLineEdit::editingFinished, panel, [this, f] { uiItemUsed(f); });
+    for (QCheckBox* b : {normalizeToggle_.data(), normalizeOSCQToggle_.data()})
+        QObject::connect(b, &QCheckBox::clicked, panel, [this, b] { uiItemUsed(b); });
+}
+
+void CSMultiSliderElementInspector::_refreshKind()
+{
+    const auto e = _first<CSMultiSliderElement>();
+    const auto g = e ? e->msg() : nullptr;
+    if (!g)
+        return;
+    showCounts(colsField_, rowsField_, g->sliderCounts());
+    const double lo = g->minRange(), hi = g->maxRange();
+    setText(minRangeField_, numberText(lo));
+    setText(maxRangeField_, numberText(hi));
+    setText(fillValueField_, numberText(lo + g->fillValue() * (hi - lo)));
+    setChecked(normalizeToggle_, e->publishNormalizedDS());
+    setChecked(normalizeOSCQToggle_, e->publishNormalizedOSCQ());
+}
+
+void CSMultiSliderElementInspector::uiItemUsed(QObject* sender)
+{
+    const auto e = _first<CSMultiSliderElement>();
+    const auto g = e ? e->msg() : nullptr;
+    if (!g || deleted())
+        return;
+    const auto number = [](QLineEdit* f) { return f ? CSInspRules::parseNumber(f->text()) : std::nullopt; };
+    if (sender == colsField_ || sender == rowsField_) {
+        const bool cols = sender == colsField_;
+        const auto n = countIn(cols ? colsField_.data() : rowsField_.data());
+        const QSize c = g->sliderCounts();
+        if (n)
+            g->setSliderCounts(cols ? QSize(*n, c.height()) : QSize(c.width(), *n), true);
+    } else if (sender == minRangeField_) {
+        // A minimum only below the maximum; anything else shows the current one again.
+        if (const auto v = number(minRangeField_); v && *v < g->maxRange())
+            e->setMinRange(*v);
+    } else if (sender == maxRangeField_) {
+        if (const auto v = number(maxRangeField_); v && *v > g->minRange())
+            e->setMaxRange(*v);
+    } else if (sender == fillValueField_) {
+        const double span = g->maxRange() - g->minRange();
+        if (const auto v = number(fillValueField_); v && span != 0)
+            g->setFillValue((*v - g->minRange()) / span);
+    } else if (sender == normalizeToggle_) {
+        e->setPublishNormalizedDS(normalizeToggle_->isChecked());
+    } else if (sender == normalizeOSCQToggle_) {
+        e->setPublishNormalizedOSCQ(normalizeOSCQToggle_->isChecked());
+    }
+    setNeedsRefresh(true);
+}
+
 void csInspectItem(const std::shared_ptr<UIBuilderItem>& item)
 {
     if (!item)
@@ -396,6 +565,12 @@ void csInspectItem(const std::shared_ptr<UIBuilderItem>& item)
     } else if (const auto position = std::dynamic_pointer_cast<CSPositionElement>(item)) {
         if (const auto pane = paneNamed(CSPositionElementInspector::kInspectorName))
             pane->inspectThisObject(position);
+    } else if (const auto grid = std::dynamic_pointer_cast<CSMultiButtonElement>(item)) {
+        if (const auto pane = paneNamed(CSMultiButtonElementInspector::kInspectorName))
+            pane->inspectThisObject(grid);
+    } else if (const auto bank = std::dynamic_pointer_cast<CSMultiSliderElement>(item)) {
+        if (const auto pane = paneNamed(CSMultiSliderElementInspector::kInspectorName))
+            pane->inspectThisObject(bank);
     } else if (const auto text = std::dynamic_pointer_cast<CSStringElement>(item)) {
         text->inspectUnderlyingItem();
     }
@@ -411,6 +586,10 @@ void registerCSItemInspectors()
         CSItemInsp::makeAndRegister<CSPopUpButtonInspector>();
         CSItemInsp::makeAndRegister<CSColorElementHSVInspector>();
         CSItemInsp::makeAndRegister<CSPositionElementInspector>();
+        CSItemInsp::makeAndRegister<CSMultiButtonElementInspector>();
+        CSItemInsp::makeAndRegister<CSMultiSliderElementInspector>();
+        CSItemInsp::makeAndRegister<MBGInspector>();
+        CSItemInsp::makeAndRegister<MSGInspector>();
         CSItemInsp::makeAndRegister<CSExpressionInspector>();
         return true;
     }();

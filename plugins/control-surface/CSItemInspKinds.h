@@ -9,6 +9,10 @@
 // - "Ctl. Surf. PopUp Button": the publish forms (index, one flag per entry, title) of the send
 //   node and of OSCQuery; the label of the pop-up's element.
 // - "Ctl. Surf. Position": width and height, normalised on the send nodes and on OSCQuery.
+// - "Ctl. Surf. Multi-Button": toggle and mutex, columns and rows, the publish forms of the send
+//   side and of OSCQuery.
+// - "Ctl. Surf. Multi-Slider": columns and rows, range (as the slider pane), the fill level in the
+//   range's units, publishing normalised on the cell nodes and on OSCQuery.
 //
 // Threads: as CSItemInsp.
 #include "plugins/control-surface/CSItemInsp.h"
@@ -108,6 +112,53 @@ protected:
 
 private:
     QPointer<QLineEdit> widthField_, heightField_;
+    QPointer<QCheckBox> normalizeToggle_, normalizeOSCQToggle_;
+};
+
+class CSMultiButtonElementInspector : public CSItemInsp {
+public:
+    static constexpr const char* kInspectorName = "CSMultiButtonElementInspector";
+    CSMultiButtonElementInspector();
+    QCheckBox* toggleButton() const { return toggleButton_.data(); }
+    QCheckBox* mutexButton() const { return mutexButton_.data(); }
+    QLineEdit* colsField() const { return colsField_.data(); }
+    QLineEdit* rowsField() const { return rowsField_.data(); }
+    QButtonGroup* publishTypeMatrix() const { return publishTypeMatrix_.data(); }
+    QButtonGroup* publishTypeOSCQMatrix() const { return publishTypeOSCQMatrix_.data(); }
+    void otherUIItemUsed(QObject* sender);
+    void publishTypeMatrixUsed(bool oscq);
+
+protected:
+    std::optional<LabelItem> _labelItem() const override;
+    void _buildKindControls(QWidget* panel, QVBoxLayout* layout) override;
+    void _refreshKind() override;
+
+private:
+    QPointer<QCheckBox> toggleButton_, mutexButton_;
+    QPointer<QLineEdit> colsField_, rowsField_;
+    QPointer<QButtonGroup> publishTypeMatrix_, publishTypeOSCQMatrix_;
+};
+
+class CSMultiSliderElementInspector : public CSItemInsp {
+public:
+    static constexpr const char* kInspectorName = "CSMultiSliderElementInspector";
+    CSMultiSliderElementInspector();
+    QLineEdit* colsField() const { return colsField_.data(); }
+    QLineEdit* rowsField() const { return rowsField_.data(); }
+    QLineEdit* minRangeField() const { return minRangeField_.data(); }
+    QLineEdit* maxRangeField() const { return maxRangeField_.data(); }
+    QLineEdit* fillValueField() const { return fillValueField_.data(); }
+    QCheckBox* normalizeToggle() const { return normalizeToggle_.data(); }
+    QCheckBox* normalizeOSCQToggle() const { return normalizeOSCQToggle_.data(); }
+    void uiItemUsed(QObject* sender);
+
+protected:
+    std::optional<LabelItem> _labelItem() const override;
+    void _buildKindControls(QWidget* panel, QVBoxLayout* layout) override;
+    void _refreshKind() override;
+
+private:
+    QPointer<QLineEdit> colsField_, rowsField_, minRangeField_, maxRangeField_, fillValueField_;
     QPointer<QCheckBox> normalizeToggle_, normalizeOSCQToggle_;
 };
 

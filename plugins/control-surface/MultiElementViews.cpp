@@ -1,5 +1,7 @@
 #include "plugins/control-surface/MultiElementViews.h"
 
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/MultiButtonElement.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
 #include "ui/builder/ElementViewParts.h"
@@ -61,8 +63,11 @@ void MultiButtonElementView::rebuild()
         b->setCheckable(true);
         const std::weak_ptr<MultiButtonGroup> weak = group;
         QObject::connect(b, &QPushButton::pressed, b, [weak, i] {
-            if (const auto g = weak.lock())
+            if (const auto g = weak.lock()) {
+                // As a click on a slider's control does, a press shows the grid in its pane.
+                g->setInspected(true);
                 g->buttonPressed(i, true);
+            }
         });
         QObject::connect(b, &QPushButton::released, b, [weak, i] {
             if (const auto g = weak.lock())
@@ -173,4 +178,6 @@ void registerMultiElementViews()
 {
     ElementViewParts::registerView<MultiButtonElement, MultiButtonElementView>();
     ElementViewParts::registerView<MultiSliderElement, MultiSliderElementView>();
+    ElementViewParts::registerView<CSMultiButtonElement, MultiButtonElementView>();
+    ElementViewParts::registerView<CSMultiSliderElement, MultiSliderElementView>();
 }

@@ -2,11 +2,17 @@
 inspector's Import TouchOSC button opens the file dialog, the chosen .touchosc file (written here
 with zipfile and base64, two pages) offers its pages in the import sheet, and page "Mix" imported
 with echo rebuilds the surface: a phone's /Mix/fader1 (oscsend) moves the imported fader, whose
-receiver echoes the value back on "/Mix/fader1" to the output (oscdump).
+receiver echoes the value back on "/Mix/fader1" to the output (oscdump). The page's 4x2 radio grid
+"pads" becomes a grid item: a cell clicked with xdotool echoes its state to the phone, the phone's
+press of another cell puts the first out, a range learned from two corners pressed on the phone
+binds every button (read back in the receiver pane, then through OSCQuery), and the grid's pane
+(opened by the click) resizes it.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_touchosc_import.py
 """
 import base64
+import json
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -14,8 +20,8 @@ import zipfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OSCDump, free_udp_port, osc_ports, run_cases, send_osc, wait_for  # noqa: E402
-from test_e2e_control_surface import ControlSurfaceInspector  # noqa: E402
+from mirx_e2e import OSCDump, free_udp_port, key, mirx_oscquery_port, osc_ports, receiver, run_cases, send_osc, type_text, wait_for  # noqa: E402
+from test_e2e_control_surface import KIND, ControlSurfaceInspector  # noqa: E402
 
 
 def b64(text):
@@ -43,6 +49,12 @@ class TouchOSCImport(ControlSurfaceInspector):
 
     def launch(self, **kw):
         kw.setdefault("defaults", {}).update(self.extra)
+        # A still plays on the top layer, whose opacity follows the surface's fader1 and reports
+        # itself to the output.
+        kw.setdefault("args", ["--play", self.still("red")])
+        kw.setdefault("opacity_item", {"rcvrs": [receiver("/Control Surface/fader1")],
+                                       "sndrs": [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out",
+                                                  "msgAddress": "/e2e/opacity"}]})
         return super().launch(**kw)
 
     def test_page_mix_imported_with_echo_follows_the_phone_and_echoes_back(self):
@@ -72,7 +84,73 @@ class TouchOSCImport(ControlSurfaceInspector):
                 send_osc(in_port, "/Mix/fader1", 0.25)
                 return any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/Mix/fader1") if len(m) > 2)
             wait_for(echoed, 20, lambda: "the echo on /Mix/fader1 (heard %r)" % dump.taken()[-5:], interval=0.5)
+            wait_for(lambda: any(abs(float(m[2]) - 0.25) < 0.01 for m in dump.messages("/e2e/opacity") if len(m) > 2), 20,
+                     lambda: "the top layer's opacity 0.25 (sent %r)" % dump.messages("/e2e/opacity")[-3:])
+
+            # The radio grid is an item of its own, its first cell clicked on the surface's window.
+            self.assertIn("pads", self.rows())
+            cell = self.screen.find_still("the grid's first cell", name="multiButton0", window=KIND)
+            self.screen.click(cell)
+            wait_for(lambda: 1.0 in self.cell_values(dump, "/Mix/pads/1/1"), 20,
+                     lambda: "the cell's echo on /Mix/pads/1/1 (heard %r)" % dump.taken()[-5:])
+            # The phone's second cell lights that one; the first goes out and is echoed so.
+            send_osc(in_port, "/Mix/pads/2/1", 1.0)
+            wait_for(lambda: self.cell_values(dump, "/Mix/pads/1/1")[-1:] == [0.0], 20,
+                     lambda: "the first cell put out (heard %r)" % dump.taken()[-5:])
+
+            # The click opened the grid's receiver pane too: two corners pressed on the phone while
+            # it learns a range give every button its control, columns fastest.
+            self.screen.click(self.screen.find_still("the detect style pop-up", name="detectStylePUB"))
+            self.screen.click_widget("the pop-up's Range item", **{"class": "row", "text": "Range", "window": ""})
+            self.screen.find_still("the Range style", name="detectStylePUB", text="Range")
+            self.screen.click_widget("the detect button", name="detectButton")
+            self.screen.find_still("the first-corner prompt", name="rangePrompt", text="Detect: Press Top-Left")
+            send_osc(in_port, "/b/1/1", 1.0)
+            self.screen.find_still("the second-corner prompt", name="rangePrompt", text="Detect: Press Bottom-Right")
+            send_osc(in_port, "/b/4/2", 1.0)
+            learned = ["/OSC/b/%d/%d" % (c, r) for r in (1, 2) for c in (1, 2, 3, 4)]
+            # The rows the pane shows (the last may lie below its fold).
+            wait_for(lambda: len(self.receiver_rows()) >= 6 and learned[:len(self.receiver_rows())] == self.receiver_rows(),
+                     20, lambda: "the learned sources %r (rows %r)" % (learned, self.receiver_rows()))
+            # Learned controls drive the radio grid: OSCQuery shows each one's button alone on.
+            for address, at in (("/b/3/2", 6), ("/b/4/2", 7)):
+                send_osc(in_port, address, 1.0)
+                want = [1 if i == at else 0 for i in range(8)]
+                wait_for(lambda: self.grid_value() == want, 20,
+                         lambda: "button %d alone on (OSCQuery value %r)" % (at, self.grid_value()))
+
+            # The click opened the grid's pane: five columns give ten cells on the surface.
+            field = self.screen.find_still("the grid pane's columns field", name="colsField")
+            self.screen.click(field)
+            key("ctrl+a")
+            type_text("5")
+            key("Return")
+            self.screen.find_still("the tenth cell", name="multiButton9", window=KIND)
+            self.assertEqual(self.screen.find_still("the columns field", name="colsField")["text"], "5")
             self.assertTrue(self.app.running())
+
+    def receiver_rows(self):
+        rows = sorted(self.screen.find_all(**{"class": "row", "name": "receiverTable"}), key=lambda r: int(r["row"]))
+        return [r["text"] for r in rows]
+
+    def grid_value(self):
+        out = subprocess.run(["curl", "-s", "--max-time", "5", "http://127.0.0.1:%d/OSCQUERY/Control%%20Surface/pads"
+                              % mirx_oscquery_port(self.app)], capture_output=True, timeout=10).stdout
+        try:
+            return json.loads(out).get("VALUE")
+        except ValueError:
+            return None
+
+    @staticmethod
+    def cell_values(dump, address):
+        """The states heard on a cell's address: an OSC bool, an int or a float each."""
+        out = []
+        for m in dump.messages(address):
+            if len(m) > 1 and m[1] in ("T", "F"):
+                out.append(1.0 if m[1] == "T" else 0.0)
+            elif len(m) > 2:
+                out.append(1.0 if float(m[2]) > 0 else 0.0)
+        return out
 
 
 def load_tests(loader, tests, pattern):

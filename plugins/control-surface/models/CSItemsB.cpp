@@ -2,6 +2,8 @@
 
 #include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSItemFactory.h"
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSStringElement.h"
 
@@ -25,4 +27,6 @@ void registerCSItemsB()
     registerElement<CSColorElementHSV>(120);
     registerElement<CSStringElement>(37);
     registerElement<CSPositionElement>(50);
+    registerElement<CSMultiButtonElement>(54);
+    registerElement<CSMultiSliderElement>(54);
 }

@@ -7,6 +7,7 @@
 #include "ui/items/slider/SliderSenderOutput.h"
 
 #include <algorithm>
+#include <cmath>
 
 
 MultiButtonGroup::Ptr MultiButtonGroup::create()
@@ -65,6 +66,12 @@ std::shared_ptr<ButtonUIObject> MultiButtonGroup::_makeButton(int index)
             return false;
         const auto d = self->delegate();
         return !d || d->isReceiverPathSafeForMultiButtonGroup(nullptr, path, self.get());
+    });
+    // A receiver sets the button with output: the group keeps its rules and reports the use.
+    const std::weak_ptr<ButtonUIObject> weakButton = b;
+    b->setAction([weak, weakButton](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto self = weak.lock())
+            self->_buttonSetFromOutside(weakButton.lock());
     });
     QString desc;
     {
@@ -207,6 +214,31 @@ QList<double> MultiButtonGroup::normalizedValArray() const
     return out;
 }
 
+bool MultiButtonGroup::selectButtonAtIndex(double index)
+{
+    const auto list = buttons();
+    if (deleted() || list.isEmpty() || !std::isfinite(index))
+        return false;
+    const int pick = int(std::clamp(std::round(index), 0.0, double(list.size() - 1)));
+    bool changed = false;
+    for (int i = 0; i < list.size(); ++i) {
+        const bool on = i == pick;
+        if (list.at(i)->boolValue() == on)
+            continue;
+        _setButtonOn(list.at(i), on);
+        changed = true;
+    }
+    return changed;
+}
+
+bool MultiButtonGroup::setNormalizedValue(double x)
+{
+    const auto n = double(buttons().size());
+    if (!std::isfinite(x) || n < 1)
+        return false;
+    return selectButtonAtIndex(std::clamp(std::trunc(n * x), 0.0, n - 1));
+}
+
 // ---- presses
 
 void MultiButtonGroup::buttonPressed(int index, bool down)
@@ -233,6 +265,22 @@ void MultiButtonGroup::buttonPressed(int index, bool down)
                     _setButtonOn(other, false);
         _setButtonOn(b, down);
     }
+    bang();
+}
+
+void MultiButtonGroup::_buttonSetFromOutside(const std::shared_ptr<ButtonUIObject>& button)
+{
+    if (deleted() || !button)
+        return;
+    const bool on = button->boolValue();
+    if (on && mutexFlag())
+        for (const auto& other : buttons())
+            if (other != button && other->boolValue())
+                _setButtonOn(other, false);
+    if (on)
+        addActiveButton(button);
+    else
+        removeActiveButton(button);
     bang();
 }
 

@@ -80,6 +80,13 @@ public:
     double doubleValue() const;   // -1 with no active button
     QList<double> normalizedValArray() const;
 
+    // The button at trunc(count * x) (kept within the grid) on alone, without output; answers
+    // whether a button changed. NaN and infinities pick nothing.
+    bool setNormalizedValue(double x);
+    // The button at the index (rounded, kept within the grid) on alone, without output; answers
+    // whether a button changed.
+    bool selectButtonAtIndex(double index);
+
     // ---- user presses (the view): momentary buttons are on while held
     void buttonPressed(int index, bool down);
     // Tells the delegate multiButtonGroupUsed.
@@ -113,6 +120,8 @@ protected:
 
 private:
     std::shared_ptr<ButtonUIObject> _makeButton(int index);
+    // A button's own output (a receiver set it): mutex applied, active list kept, a bang.
+    void _buttonSetFromOutside(const std::shared_ptr<ButtonUIObject>& button);
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> toggleFlag_{true};

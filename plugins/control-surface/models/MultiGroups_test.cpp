@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 struct ElementListener : MultiButtonElementDelegate, MultiSliderElementDelegate {
     int used = 0;
@@ -96,4 +99,34 @@ TEST(MultiSliderGroup, RangeAndFillReachEverySliderAndSnapshotsRoundTrip)
     EXPECT_EQ(f->msg()->minRange(), -1);
     e->prepareToBeDeleted();
     f->prepareToBeDeleted();
+}
+
+TEST(MultiButtonGroup, ANumberPicksOneButtonByFractionOrIndex)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        bool byFraction;
+        double x;
+        int count;
+        double want;   // doubleValue after, -1 none
+        bool changed;
+    };
+    const Case cases[] = {
+        {true, 0.5, 4, 2, true},   {true, 1.0, 4, 3, true},  {true, -0.2, 4, 0, true}, {true, 0.99, 2, 1, true},
+        {false, 7, 4, 3, true},    {false, 1.4, 4, 1, true}, {false, -3, 4, 0, true},  {true, std::nan(""), 4, -1, false},
+        {false, inf, 4, -1, false}, {true, 0.5, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.byFraction ? "fraction " : "index ") << c.x << " of " << c.count);
+        auto e = MultiButtonElement::create();
+        const auto g = e->mbg();
+        g->setButtonCounts(QSize(c.count, 1), false);
+        EXPECT_EQ(c.byFraction ? g->setNormalizedValue(c.x) : g->selectButtonAtIndex(c.x), c.changed);
+        EXPECT_EQ(g->doubleValue(), c.want);
+        if (c.want >= 0) {
+            EXPECT_EQ(g->activeButtons().size(), 1);
+            EXPECT_FALSE(c.byFraction ? g->setNormalizedValue(c.x) : g->selectButtonAtIndex(c.x)) << "the same pick again";
+        }
+        e->prepareToBeDeleted();
+    }
 }

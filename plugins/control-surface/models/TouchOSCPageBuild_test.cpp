@@ -3,6 +3,8 @@
 #include "plugins/control-surface/models/CSButton.h"
 #include "plugins/control-surface/models/CSItemsA.h"
 #include "plugins/control-surface/models/CSItemsB.h"
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/control-surface/models/TouchOSCParser.h"
@@ -13,6 +15,7 @@
 
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
+#include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +129,54 @@ TEST(TouchOSCPageBuild, APageReplacesTheSurfaceAndSwitchesToTheGrid)
     EXPECT_NE(view->elementForKey("push1"), nullptr);
     EXPECT_TRUE(view->gridMode());
     EXPECT_EQ(fader->gridFrame(), QRectF(1, 2, 3, 1));
+    view->prepareToBeDeleted();
+    ControlSurfaceView::setOSCQueryServer(nullptr);
+}
+
+TEST(TouchOSCPageBuild, GridsAndBanksBecomeGroupItemsThePhoneDrives)
+{
+    registerCSItemsA();
+    registerCSItemsB();
+    RecordingServer server;
+    ControlSurfaceView::setOSCQueryServer(&server);
+    auto owner = std::make_shared<CSFakeOwner>(QStringLiteral("CS"));
+    auto view = ControlSurfaceView::create();
+    view->setControlSurface(owner);
+    const QVariantMap page{
+        {kPageName, "Mix"},
+        {kPageItems, QVariantList{itemDesc(kTypeMultiButton, "a", {{kItemColumns, 4}, {kItemRows, 2}, {kItemExclusive, true}}),
+                                  itemDesc(kTypeMultiSlider, "b", {{kItemSliderCount, 3}, {kItemMinRange, 0}, {kItemMaxRange, 10}})}}};
+    loadTouchOSCImportLayoutPage(*view, page, {true, false, true, QStringLiteral("phone")});
+
+    const auto grid = std::dynamic_pointer_cast<CSMultiButtonElement>(view->elementForKey("a"));
+    ASSERT_NE(grid, nullptr);
+    const auto buttons = grid->mbg()->buttons();
+    ASSERT_EQ(buttons.size(), 8);
+    EXPECT_EQ(buttons.at(0)->receivers().value(0)->srcString(), "/OSC/a/1/1");
+    EXPECT_EQ(buttons.at(7)->receivers().value(0)->srcString(), "/OSC/a/4/2");
+    EXPECT_EQ(buttons.at(0)->receivers().value(0)->echoOutPortName(), "phone");
+    EXPECT_EQ(grid->publishTypeDS(), 2);
+    EXPECT_EQ(grid->buttonNodes().size(), 8);
+
+    const auto phone = [](const QString& address, float v) {
+        auto msg = OSCMessage::createWithAddress(address);
+        msg->addValue(OSCValue::createWithFloat(v));
+        OSCAddressSpace::mainAddressSpace()->dispatchMessage(msg);
+        QCoreApplication::processEvents();
+    };
+    // The radio grid: the phone's second cell lights it and puts out the first.
+    phone("/OSC/a/1/1", 1);
+    phone("/OSC/a/2/1", 1);
+    EXPECT_EQ(grid->mbg()->normalizedValArray(), (QList<double>{0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_DOUBLE_EQ(grid->mbg()->doubleValue(), 1);
+
+    const auto bank = std::dynamic_pointer_cast<CSMultiSliderElement>(view->elementForKey("b"));
+    ASSERT_NE(bank, nullptr);
+    ASSERT_EQ(bank->msg()->sliders().size(), 3);
+    EXPECT_DOUBLE_EQ(bank->msg()->maxRange(), 10);
+    phone("/OSC/b/2", 5);   // the phone sends in the bank's range
+    EXPECT_NEAR(bank->msg()->sliders().at(1)->doubleValue(), 0.5, 1e-6);
+    EXPECT_EQ(bank->expressionVariableNames(), (QStringList{"b_0_0", "b_1_0", "b_2_0"}));
     view->prepareToBeDeleted();
     ControlSurfaceView::setOSCQueryServer(nullptr);
 }

@@ -6,6 +6,19 @@
 #include "plugins/control-surface/CSColors.h"
 #include "plugins/control-surface/CSExprInsp.h"
 #include "plugins/control-surface/CSItemInspKinds.h"
+#include "plugins/control-surface/MBGInspector.h"
+
+#include "control/routing/PLNodeReceiver.h"
+#include "control/routing/ReceiverDetection.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "ui/items/button/ButtonUIObject.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/tests/CSSurfaceTest.h"
 
@@ -16,6 +29,8 @@
 #include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSPopUpButton.h"
 #include "plugins/control-surface/models/CSPopUpElement.h"
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/CSPositionElement.h"
 #include "plugins/control-surface/models/CSSlider.h"
 #include "ui/builder/models/UIBuilder.h"
@@ -38,6 +53,8 @@ protected:
         for (const auto& p : itemPanes())
             p->buildView();
         exprPane->buildView();
+        mbgPane->buildView();
+        msgPane->buildView();
         InspectionSeams::inspectorNamed.set([this](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
             for (const auto& p : panes())
                 if (p->className() == name)
@@ -56,10 +73,10 @@ protected:
         InspectionSeams::inspectorNamed.reset();
         UIBuilderSeams::undoManager.reset();
     }
-    QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane}; }
+    QList<std::shared_ptr<CSItemInsp>> itemPanes() const { return {sliderPane, buttonPane, popUpPane, colourPane, positionPane, gridPane, bankPane}; }
     QList<std::shared_ptr<InspectorObject>> panes() const
     {
-        QList<std::shared_ptr<InspectorObject>> all{exprPane};
+        QList<std::shared_ptr<InspectorObject>> all{exprPane, mbgPane, msgPane};
         for (const auto& p : itemPanes())
             all.append(p);
         return all;
@@ -83,7 +100,11 @@ protected:
     std::shared_ptr<CSPopUpButtonInspector> popUpPane = std::make_shared<CSPopUpButtonInspector>();
     std::shared_ptr<CSColorElementHSVInspector> colourPane = std::make_shared<CSColorElementHSVInspector>();
     std::shared_ptr<CSPositionElementInspector> positionPane = std::make_shared<CSPositionElementInspector>();
+    std::shared_ptr<CSMultiButtonElementInspector> gridPane = std::make_shared<CSMultiButtonElementInspector>();
+    std::shared_ptr<CSMultiSliderElementInspector> bankPane = std::make_shared<CSMultiSliderElementInspector>();
     std::shared_ptr<CSExpressionInspector> exprPane = std::make_shared<CSExpressionInspector>();
+    std::shared_ptr<MBGInspector> mbgPane = std::make_shared<MBGInspector>();
+    std::shared_ptr<MSGInspector> msgPane = std::make_shared<MSGInspector>();
     ControlSurface::Ptr surface;
 };
 
@@ -268,3 +289,191 @@ TEST_F(CSInspsTest, TheColourEditorChangesTheFamilyTheEditorFollowsAndKeepsAKnow
 }
 
 } // namespace
+
+TEST_F(CSInspsTest, AGridFollowsItsGroupIntoItsPaneWhoseControlsSetFlagsCountsAndForms)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("pads")));
+    ASSERT_TRUE(e);
+    // What a click on the element does: its group is inspected; the item follows into its pane.
+    e->mbg()->setInspected(true);
+    ASSERT_EQ(gridPane->firstInspectedObject(), e);
+    gridPane->refresh();
+    EXPECT_EQ(gridPane->colsField()->text(), "2");
+    EXPECT_EQ(gridPane->rowsField()->text(), "2");
+    EXPECT_TRUE(gridPane->publishTypeMatrix()->button(0)->isChecked());
+    EXPECT_TRUE(gridPane->publishTypeOSCQMatrix()->button(2)->isChecked());
+
+    type(gridPane->colsField(), "4");
+    type(gridPane->rowsField(), "x");   // unreadable: nothing changes
+    EXPECT_EQ(e->mbg()->buttonCounts(), QSize(4, 2));
+    gridPane->mutexButton()->click();
+    EXPECT_TRUE(e->mbg()->mutexFlag());
+    gridPane->toggleButton()->click();
+    EXPECT_FALSE(e->mbg()->toggleFlag());
+    gridPane->publishTypeMatrix()->button(2)->click();
+    EXPECT_EQ(e->publishTypeDS(), 2);
+    EXPECT_EQ(e->buttonNodes().size(), 8);
+    gridPane->publishTypeOSCQMatrix()->button(1)->click();
+    EXPECT_EQ(e->oscqNode()->typeTagString(), "i");
+    gridPane->refresh();
+    EXPECT_EQ(gridPane->rowsField()->text(), "2");
+
+    e->mbg()->setInspected(false);
+    EXPECT_EQ(gridPane->firstInspectedObject(), nullptr);
+}
+
+TEST_F(CSInspsTest, ABankPaneSetsCountsRangeFillAndNormalising)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiSliderElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiSliderElement"), QStringLiteral("ms")));
+    ASSERT_TRUE(e);
+    e->msg()->setInspected(true);
+    ASSERT_EQ(bankPane->firstInspectedObject(), e);
+    bankPane->refresh();
+    struct Step {
+        QLineEdit* field;
+        const char* text;
+        double wantMin, wantMax;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {bankPane->maxRangeField(), "10", 0, 10, "10.0"},
+        {bankPane->minRangeField(), "10", 0, 10, "0.0"},   // meets the maximum: refused
+        {bankPane->minRangeField(), "-10", -10, 10, "-10.0"},
+    };
+    for (const Step& st : steps) {
+        type(st.field, QString::fromLatin1(st.text));
+        bankPane->refresh();
+        EXPECT_EQ(e->msg()->minRange(), st.wantMin) << st.text;
+        EXPECT_EQ(e->msg()->maxRange(), st.wantMax) << st.text;
+        EXPECT_EQ(st.field->text(), QString::fromLatin1(st.shown)) << st.text;
+    }
+    type(bankPane->fillValueField(), "5");
+    EXPECT_DOUBLE_EQ(e->msg()->fillValue(), 0.75);
+    type(bankPane->colsField(), "3");
+    EXPECT_EQ(e->msg()->sliderCounts(), QSize(3, 2));
+    EXPECT_EQ(e->sliderNodes().size(), 6);
+    bankPane->normalizeOSCQToggle()->click();
+    EXPECT_FALSE(e->publishNormalizedOSCQ());
+    EXPECT_DOUBLE_EQ(e->oscqNode()->range().at(0).toMap().value("MIN").toDouble(), -10.0);
+}
+
+namespace {
+// A press on a control, as the MIDI input announces it to learning receivers.
+void press(const QString& address)
+{
+    const auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
+    NotificationCenter::defaultCenter().post(PLNodeReceiver::kMIDIDetectNotification, nullptr,
+                                             {{PLNodeReceiver::kDetectNodeKey, QVariant::fromValue(node)}});
+}
+
+QStringList sources(const MultiButtonGroup& g)
+{
+    QStringList out;
+    for (const auto& b : g.buttons()) {
+        const auto rx = b->receivers();
+        out << (rx.isEmpty() ? QString() : rx.first()->srcString());
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(CSInspsTest, TwoCornersLearnEveryButtonOfTheGridInRowOrder)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("pads")));
+    ASSERT_TRUE(e);
+    const auto g = e->mbg();
+    g->setButtonCounts(QSize(4, 2), false);
+    g->setMutexFlag(true, false);
+    g->setInspected(true);
+    ASSERT_EQ(mbgPane->group(), g);
+    mbgPane->refresh();
+    ASSERT_EQ(mbgPane->receiverTable()->rowCount(), 8);
+    EXPECT_EQ(mbgPane->receiverTable()->item(5, 1)->text(), "1,1");
+
+    mbgPane->detectStylePUB()->setCurrentIndex(DetectStyleRange);
+    mbgPane->detectButton()->click();
+    EXPECT_EQ(mbgPane->rangePrompt()->text(), MBGInspector::kPromptTopLeft);
+    press("/a/1/1");
+    settle();
+    EXPECT_EQ(mbgPane->rangePrompt()->text(), MBGInspector::kPromptBottomRight);
+    press("/a/1/1");   // the same corner again: still waiting for the second
+    settle();
+    EXPECT_EQ(mbgPane->rangePrompt()->text(), MBGInspector::kPromptBottomRight);
+    press("/a/4/2");
+    settle();
+    EXPECT_EQ(sources(*g), (QStringList{"/a/1/1", "/a/2/1", "/a/3/1", "/a/4/1", "/a/1/2", "/a/2/2", "/a/3/2", "/a/4/2"}));
+    EXPECT_FALSE(mbgPane->detectButton()->isChecked());
+    EXPECT_FALSE(mbgPane->detectionRun()->running());
+    for (const auto& b : g->buttons())
+        EXPECT_TRUE(b->receivers().first()->enabled());
+
+    // The learned controls drive the radio grid: the second lights its button alone.
+    const auto hit = [](const char* address) {
+        auto m = OSCMessage::createWithAddress(QString::fromLatin1(address));
+        m->addValue(OSCValue::createWithFloat(1));
+        OSCAddressSpace::mainAddressSpace()->dispatchMessage(m);
+        QCoreApplication::processEvents();
+    };
+    hit("/a/1/1");
+    hit("/a/2/1");
+    EXPECT_EQ(g->normalizedValArray(), (QList<double>{0, 1, 0, 0, 0, 0, 0, 0}));
+
+    // Echo differs between buttons: mixed; a click turns it on for all.
+    g->buttons().at(0)->receivers().first()->setEchoEnabled(true);
+    mbgPane->refresh();
+    EXPECT_EQ(mbgPane->echoItemsButton()->checkState(), Qt::PartiallyChecked);
+    mbgPane->echoItemsButton()->click();
+    for (const auto& b : g->buttons())
+        EXPECT_TRUE(b->receivers().first()->echoEnabled());
+
+    // Corners the enumeration cannot pair end the run with nothing made.
+    mbgPane->clearButtonUsed();
+    mbgPane->detectButton()->click();
+    press("/x/btn9");
+    settle();
+    press("/y/btn12");
+    settle();
+    EXPECT_EQ(sources(*g), QStringList(8, QString()));
+    EXPECT_FALSE(mbgPane->detectionRun()->running());
+
+    // Showing another grid ends a run.
+    mbgPane->detectButton()->click();
+    ASSERT_TRUE(mbgPane->detectionRun()->running());
+    const auto other = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("other")));
+    g->setInspected(false);
+    other->mbg()->setInspected(true);
+    mbgPane->refresh();
+    EXPECT_FALSE(mbgPane->detectionRun()->running());
+    EXPECT_FALSE(mbgPane->detectButton()->isChecked());
+}
+
+TEST_F(CSInspsTest, ABankLearnsItsSlidersContinuouslySkippingARepeatedControl)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiSliderElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiSliderElement"), QStringLiteral("ms")));
+    ASSERT_TRUE(e);
+    e->msg()->setInspected(true);
+    ASSERT_EQ(msgPane->group(), e->msg());
+    msgPane->refresh();
+    ASSERT_EQ(msgPane->receiverTable()->rowCount(), 4);
+    EXPECT_EQ(msgPane->detectStylePUB()->currentIndex(), int(DetectStyleContinuous));
+    msgPane->detectButton()->click();
+    for (const char* a : {"/MIDI/ch. 1/cc [1]", "/MIDI/ch. 1/cc [1]", "/MIDI/ch. 1/cc [2]", "/MIDI/ch. 1/cc [2]", "/MIDI/ch. 1/cc [7]"}) {
+        press(QString::fromLatin1(a));
+        settle();
+    }
+    QStringList got;
+    for (const auto& s : e->msg()->sliders()) {
+        const auto rx = s->receivers();
+        got << (rx.isEmpty() ? QString() : rx.first()->srcString());
+    }
+    EXPECT_EQ(got, (QStringList{"/MIDI/ch. 1/cc [1]", "/MIDI/ch. 1/cc [2]", "/MIDI/ch. 1/cc [7]", QString()}));
+    EXPECT_EQ(msgPane->receiverTable()->item(2, 0)->text(), "/MIDI/ch. 1/cc [7]");
+    EXPECT_TRUE(msgPane->detectionRun()->running());
+    msgPane->detectButton()->click();
+    EXPECT_FALSE(msgPane->detectionRun()->running());
+}

@@ -1,0 +1,264 @@
+// Groups in use and the layout parse.
+// Use: an 8x8 radio grid (one bool per button on its cell nodes) and a 16-slider bank, both built
+// as an import builds them (cell receivers on "/OSC/g/<c>/<r>" and "/OSC/b/<i>"), take the same
+// 10,000 float messages from the application-wide space; after each, the owner makes and sends the
+// item's OSCQuery value message (as the panel does on a use) and the item publishes (64 bools or 16 floats to its cell nodes, its
+// variables). Bare: the address looked up in a hash map, the radio rule or the slider value on
+// plain arrays, the OSCQuery message and every cell message packed with oscpack, the variables
+// written to a hash. Neither side has a socket or a MIDI port.
+// Parse: a .tosc of ~1 MB of XML (zlib, the newer format) inflated and built into a layout description, against
+// zlib uncompress and pugixml load_buffer of the same bytes.
+// The last line is the worse of the two medians of the rounds' ratios, ours / bare.
+#include "bench/common/BenchArgs.h"
+#include "bench/common/BenchTiming.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "plugins/control-surface/models/CSMultiButtonElement.h"
+#include "plugins/control-surface/models/CSMultiSliderElement.h"
+#include "plugins/control-surface/models/TouchOSCPageBuildItems.h"
+#include "plugins/control-surface/models/TouchOSCParser.h"
+#include "plugins/control-surface/models/tests/CSFakeOwner.h"
+
+#include <oscpack/osc/OscOutboundPacketStream.h>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <QHash>
+#include <QRectF>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using namespace TouchOSCLayout;
+
+namespace {
+
+constexpr int kCols = 8, kRows = 8, kSliders = 16;
+
+struct Message {
+    QString address;
+    std::string raw;
+    bool grid;
+    int index;
+    float value;
+};
+
+QVariantMap itemDesc(const QString& kind, const QString& name, QVariantMap extra)
+{
+    extra.insert(kItemType, kind);
+    extra.insert(kItemName, name);
+    extra.insert(kItemOSCAddress, QStringLiteral("/") + name);
+    extra.insert(kItemFrame, QRectF(0, 0, 8, 8));
+    return extra;
+}
+
+// The bare side's state and packing.
+struct Bare {
+    std::unordered_map<std::string, std::pair<bool, int>> routes;
+    std::vector<bool> on = std::vector<bool>(kCols * kRows, false);
+    std::vector<float> sliders = std::vector<float>(kSliders, 0.0f);
+    QHash<QString, double> vars;
+    std::vector<std::string> cellAddress, bankAddress;
+    QStringList cellVar, bankVar;
+    char buffer[4096];
+    std::size_t bytes = 0;
+
+    void pack(const char* address, auto&& values)
+    {
+        osc::OutboundPacketStream p(buffer, sizeof buffer);
+        p << osc::BeginMessage(address);
+        values(p);
+        p << osc::EndMessage;
+        bytes += p.Size();
+    }
+    void take(const Message& m)
+    {
+        const auto r = routes.find(m.raw);
+        if (r == routes.end())
+            return;
+        if (r->second.first) {
+            const bool value = m.value >= 0.5f;
+            if (value)
+                std::fill(on.begin(), on.end(), false);
+            on[std::size_t(r->second.second)] = value;
+            pack("/OSCQUERY/CS/g", [&](osc::OutboundPacketStream& p) {
+                for (bool b : on)
+                    p << osc::int32(b ? 1 : 0);
+            });
+            for (int i = 0; i < kCols * kRows; ++i) {
+                pack(cellAddress[std::size_t(i)].c_str(), [&](osc::OutboundPacketStream& p) { p << bool(on[std::size_t(i)]); });
+                vars.insert(cellVar.at(i), on[std::size_t(i)] ? 1.0 : 0.0);
+            }
+        } else {
+            sliders[std::size_t(r->second.second)] = std::clamp(m.value, 0.0f, 1.0f);
+            pack("/OSCQUERY/CS/b", [&](osc::OutboundPacketStream& p) {
+                for (float v : sliders)
+                    p << v;
+            });
+            for (int i = 0; i < kSliders; ++i) {
+                pack(bankAddress[std::size_t(i)].c_str(), [&](osc::OutboundPacketStream& p) { p << sliders[std::size_t(i)]; });
+                vars.insert(bankVar.at(i), sliders[std::size_t(i)]);
+            }
+        }
+    }
+};
+
+// A .tosc of about 1 MB of XML (it compresses well: the controls repeat); the XML's size too.
+std::pair<QByteArray, uLong> toscOfAboutOneMegabyte()
+{
+    const auto prop = [](const char* type, const char* key, const QByteArray& value) {
+        return QByteArray("<property type=\"") + type + "\"><key>" + key + "</key><value>" + value + "</value></property>";
+    };
+    QByteArray children;
+    for (int i = 0; children.size() < 1000000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const char* type = i % 3 == 0 ? "FADER" : i % 3 == 1 ? "BUTTON" : "GRID";
+        QByteArray props = prop("s", "name", "c" + n)
+                           + prop("r", "frame", "<x>" + QByteArray::number(i % 50) + "</x><y>3</y><w>40</w><h>20</h>");
+        if (i % 3 == 2)
+            props += prop("i", "gridType", "1") + prop("i", "gridX", "4") + prop("i", "gridY", "2");
+        children += QByteArray("<node type=\"") + type + "\"><properties>" + props + "</properties></node>";
+    }
+    const QByteArray xml = "<?xml version=\"1.0\"?><lexml version=\"3\"><node type=\"GROUP\"><properties>"
+                           + prop("s", "name", "page") + "</properties><children>" + children + "</children></node></lexml>";
+    uLongf size = compressBound(uLong(xml.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(xml.constData()), uLong(xml.size()));
+    out.resize(qsizetype(size));
+    return {out, uLong(xml.size())};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const BenchArgs args = benchArgs(argc, argv);
+    const int count = std::max(100, int(args.number(0, 10000)));
+    const int rounds = std::max(1, int(args.number(1, 5)));
+
+    // ---- the items, built from what an import makes of a phone's grid and bank
+    const auto owner = std::make_shared<CSFakeOwner>(QStringLiteral("CS"));
+    owner->oscq = false;
+    const TouchOSCImportOptions options{true, false, false, QString()};
+    const auto grid = CSMultiButtonElement::create();
+    grid->setCs(owner);
+    grid->setKey(QStringLiteral("g"));
+    grid->loadSnapshot(touchOSCItemBuild(itemDesc(kTypeMultiButton, QStringLiteral("g"),
+                                                  {{kItemColumns, kCols}, {kItemRows, kRows}, {kItemExclusive, true}}),
+                                         options).snapshot);
+    const auto bank = CSMultiSliderElement::create();
+    bank->setCs(owner);
+    bank->setKey(QStringLiteral("b"));
+    bank->loadSnapshot(touchOSCItemBuild(itemDesc(kTypeMultiSlider, QStringLiteral("b"), {{kItemSliderCount, kSliders}}),
+                                         options).snapshot);
+    if (grid->buttonNodes().size() != kCols * kRows || bank->sliderNodes().size() != kSliders) {
+        std::printf("the items did not build their cells\n");
+        return 1;
+    }
+
+    Bare bare;
+    for (int i = 0; i < kCols * kRows; ++i) {
+        const std::string a = "/OSC/g/" + std::to_string(i % kCols + 1) + "/" + std::to_string(i / kCols + 1);
+        bare.routes[a] = {true, i};
+        bare.cellAddress.push_back(grid->buttonNodes().at(i)->fullName().toStdString());
+        bare.cellVar << QStringLiteral("g_%1_%2").arg(i % kCols).arg(i / kCols);
+    }
+    for (int i = 0; i < kSliders; ++i) {
+        bare.routes["/OSC/b/" + std::to_string(i + 1)] = {false, i};
+        bare.bankAddress.push_back(bank->sliderNodes().at(i)->fullName().toStdString());
+        bare.bankVar << QStringLiteral("b_%1_0").arg(i);
+    }
+    std::vector<Message> messages;
+    for (int i = 0; i < count; ++i) {
+        const bool g = i % 2 == 0;
+        const int at = g ? (i * 7) % (kCols * kRows) : (i * 5) % kSliders;
+        const std::string raw = g ? "/OSC/g/" + std::to_string(at % kCols + 1) + "/" + std::to_string(at / kCols + 1)
+                                  : "/OSC/b/" + std::to_string(at + 1);
+        messages.push_back({QString::fromStdString(raw), raw, g, at, g ? 1.0f : float((i * 13) % 101) / 100.0f});
+    }
+
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    CSVariableDict vars;
+    const auto oursUse = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const Message& m : messages) {
+            auto msg = OSCMessage::createWithAddress(m.address);
+            msg->addValue(OSCValue::createWithFloat(m.value));
+            space->dispatchMessage(msg);
+            // The owner (as the panel does) made and sent the item's OSCQuery value on its use.
+            ControlSurfaceItem& item = m.grid ? static_cast<ControlSurfaceItem&>(*grid) : static_cast<ControlSurfaceItem&>(*bank);
+            item.publishValAndOutputToVariableDict(vars);
+        }
+        return benchMsSince(t0);
+    };
+    const auto bareUse = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const Message& m : messages)
+            bare.take(m);
+        return benchMsSince(t0);
+    };
+
+    // ---- the parse
+    const auto [tosc, xmlSize] = toscOfAboutOneMegabyte();
+    std::atomic<qsizetype> sink{0};
+    const auto oursParse = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto xml = TouchOSCParser::inflateZlibData(tosc);
+        const auto layout = xml ? TouchOSCParser::buildLayoutFromV5InflatedXMLData(*xml, QStringLiteral("big.tosc")) : std::nullopt;
+        sink = sink + (layout ? layout->size() : -1);
+        return benchMsSince(t0);
+    };
+    const auto bareParse = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        uLongf size = xmlSize;
+        std::vector<Bytef> out(size);
+        uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(tosc.constData()), uLong(tosc.size()));
+        pugi::xml_document doc;
+        doc.load_buffer(out.data(), size);
+        sink = sink + qsizetype(std::distance(doc.first_child().begin(), doc.first_child().end()));
+        return benchMsSince(t0);
+    };
+
+    std::printf("%d messages a round (8x8 radio grid, 16-slider bank), a .tosc of %.2f MB XML (%.3f MB packed), %d rounds\n",
+                count, double(xmlSize) / 1e6, double(tosc.size()) / 1e6, rounds);
+    std::vector<double> useRatios, parseRatios, perUse, parseMs;
+    for (int r = 0; r < rounds; ++r) {
+        // Which side runs first alternates by round.
+        double bu = 0, ou = 0, bp = 0, op = 0;
+        if (r % 2 == 1) {
+            bu = bareUse();
+            bp = bareParse();
+        }
+        if (!args.baselineOnly) {
+            ou = oursUse();
+            op = oursParse();
+        }
+        if (r % 2 == 0) {
+            bu = bareUse();
+            bp = bareParse();
+        }
+        if (args.baselineOnly) {
+            std::printf("round %d   bare use %8.3f ms   bare parse %8.3f ms\n", r, bu, bp);
+            continue;
+        }
+        std::printf("round %d   use ours %8.3f ms bare %8.3f ms (%.2f)   parse ours %8.3f ms bare %8.3f ms (%.2f)\n", r, ou,
+                    bu, ou / bu, op, bp, op / bp);
+        useRatios.push_back(ou / bu);
+        parseRatios.push_back(op / bp);
+        perUse.push_back(ou / count);
+        parseMs.push_back(op);
+    }
+    if (args.baselineOnly)
+        return 0;
+    std::printf("ours: median %.4f ms a use, %.2f ms a parse (%lld bare bytes packed)\n", benchMedian(perUse),
+                benchMedian(parseMs), static_cast<long long>(bare.bytes));
+    const double use = benchMedian(useRatios), parse = benchMedian(parseRatios);
+    std::printf("use ratio %.2f, parse ratio %.2f\n", use, parse);
+    benchPrintRatio(std::max(use, parse), "the worse of use and parse, ours / bare (medians of the rounds)");
+    return 0;
+}

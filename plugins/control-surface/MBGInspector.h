@@ -1,0 +1,101 @@
+#pragma once
+// The "Multi-Button" and "Multi-Slider" panes: the inspected grid's per-cell receivers, one row per
+// button or slider (its first receiver's source and "c,r"), learning them from the hardware and
+// their echo. Learning
+// styles: single (the selected row's button learns the next press), continuous (each press goes
+// to the next button from the selected row on; a control pressed again is skipped) and range
+// (two corners, top-left then bottom-right, give every address between them, columns fastest,
+// to the buttons in order). The echo box shows the buttons' receivers' echo (mixed when they
+// differ) and turns it on or off for all, re-sending the states when it comes on.
+// Learning runs on the shared engine (ReceiverDetection.h); it ends when another grid is shown.
+//
+// Threads: inspect / uninspect from any thread; refresh, the actions and the learned records on
+// main.
+#include "ui/workspace/InspObject.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <functional>
+#include <memory>
+
+class MultiButtonGroup;
+class MultiSliderGroup;
+class PLUIObject;
+class ReceiverDetectionRun;
+struct ReceiverDetection;
+
+class GroupReceiverInsp : public InspectorObject {
+public:
+    static constexpr const char* kPromptTopLeft = "Detect: Press Top-Left";
+    static constexpr const char* kPromptBottomRight = "Detect: Press Bottom-Right";
+
+    // className: the pane's class name; paneName its title; detectDescription the learning
+    // receiver's description.
+    GroupReceiverInsp(const char* className, const QString& paneName, const QString& detectDescription);
+    ~GroupReceiverInsp() override;
+    QString className() const override { return QString::fromLatin1(className_); }
+    bool refresh() override;
+    QWidget* inspectorView() const override;
+    void buildView();
+
+    QTableWidget* receiverTable() const { return table_.data(); }
+    QComboBox* detectStylePUB() const { return style_.data(); }
+    QPushButton* detectButton() const { return detect_.data(); }
+    QCheckBox* echoItemsButton() const { return echo_.data(); }
+    QLabel* rangePrompt() const { return prompt_.data(); }
+    const std::shared_ptr<ReceiverDetectionRun>& detectionRun() const { return run_; }
+
+    void detectButtonUsed(bool on);
+    void echoItemsButtonUsed();
+    void clearButtonUsed();
+    void applyDetectionOnMain(const ReceiverDetection& record);
+
+protected:
+    // The inspected grid's cells in order, its column count, and how a cell re-sends its echo.
+    struct Cells {
+        QList<std::shared_ptr<PLUIObject>> items;
+        int columns = 1;
+        std::function<void(int index)> resendEcho;
+    };
+    virtual Cells _cells() const = 0;
+
+private:
+    void _reload();
+    void _endLearning();
+
+    const char* const className_;
+    std::shared_ptr<void> life_ = std::make_shared<int>(0);
+    std::shared_ptr<ReceiverDetectionRun> run_;
+    std::weak_ptr<MirxObject> lastShown_;
+    int nextRow_ = 0;   // continuous: the button the next press goes to
+    QPointer<QTableWidget> table_;
+    QPointer<QComboBox> style_;
+    QPointer<QPushButton> detect_;
+    QPointer<QCheckBox> echo_;
+    QPointer<QLabel> prompt_;
+};
+
+class MBGInspector : public GroupReceiverInsp {
+public:
+    static constexpr const char* kInspectorName = "MBGInspector";
+    MBGInspector();
+    std::shared_ptr<MultiButtonGroup> group() const;
+
+protected:
+    Cells _cells() const override;
+};
+
+class MSGInspector : public GroupReceiverInsp {
+public:
+    static constexpr const char* kInspectorName = "MSGInspector";
+    MSGInspector();
+    std::shared_ptr<MultiSliderGroup> group() const;
+
+protected:
+    Cells _cells() const override;
+};
