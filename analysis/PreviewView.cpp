@@ -186,7 +186,7 @@ void PreviewView::drawNow()
     const auto sender = tap->sender();
     const double tapFPS = tap->tapFPS();
     auto frame = tap->allocAndSafelyGetBufferCopy();
-    QSizeF size = frame ? frame->srcRect().size() : QSizeF();
+    QSizeF size = frame ? frame->srcRect().size() : QSizeF(0, 0);
     if (frame && !usableFrameSize(size)) {
         // No texture for it; said once per size.
         const QSize bad(int(size.width()), int(size.height()));
@@ -195,7 +195,7 @@ void PreviewView::drawNow()
             PLLog("ERR: preview frame %d x %d not shown in %s", bad.width(), bad.height(), "PreviewView::drawNow");
         }
         frame.reset();
-        size = QSizeF();
+        size = QSizeF(0, 0);
     } else if (frame) {
         badSize_ = QSize(-1, -1);
     }

@@ -17,6 +17,7 @@
 // are written on one thread and read on the other under the same small lock.
 #include "analysis/ThreadedCallbackSpriteISFMTLView.h"
 #include "platform/foundation/PLObserverToken.h"
+#include "ui/controls/PLPopUpButton.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -26,7 +27,7 @@
 #include <functional>
 #include <mutex>
 
-class PLPopUpButton;
+
 class PreviewViewHost;
 class QColor;
 class QMenu;

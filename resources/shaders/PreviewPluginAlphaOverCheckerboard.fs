@@ -46,8 +46,8 @@ void main()
     if (bars > 0 && px.x >= RENDERSIZE.x - strip) {
         float i = floor((px.x - (RENDERSIZE.x - strip)) / barW);
         float level = clamp((i < 0.5 && bars == 2) ? levelLeft : levelRight, 0.0, 1.0);
-        // Rows run down from the top here: the bar rises from the bottom.
-        vec4 bar = (1.0 - px.y / RENDERSIZE.y) <= level ? levelColor : levelBGColor;
+        // The bar rises from the bottom.
+        vec4 bar = (px.y / RENDERSIZE.y) <= level ? levelColor : levelBGColor;
         outColor = vec4(mix(outColor.rgb, bar.rgb, bar.a), 1.0);
     }
     gl_FragColor = outColor;
