@@ -14,6 +14,7 @@
 // Threads: made, named, snapshotted, torn down and its audio resolved on main. The tap reader's
 // change calls and the device notifications may come from any thread: they only schedule one
 // resolve on main (coalesced under resolveLock_). Levels are read on the draw thread.
+#include "analysis/PreviewView.h"
 #include "analysis/PreviewViewHost.h"
 #include "audio/PLAudioChannelSelection.h"
 #include "control/routing/TapReceiveDelegateProtocol.h"
@@ -29,9 +30,9 @@
 class OSCNode;
 class PLAudioLevelsReader;
 class PLAudioMonitor;
-class PLPopUpButton;
+
 class PLTapReceive;
-class PreviewView;
+
 
 class PreviewPlugin : public PLPlugin, public TapReceiveDelegateProtocol, public PreviewViewHost {
 public:

@@ -12,6 +12,9 @@
 
 #include <QPointer>
 
+class PLTapReceive;
+class PreviewPopoverButton;
+class QTimer;
 class QWidget;
 
 class LayerSrcControllerPanel : public LayerTabPanel {
@@ -36,15 +39,24 @@ public:
 
     // The fields show the model's values.
     void tabContentChanged() override;
+    void prepareToBeDeleted() override;
+
+    // The eye button: a live popover of the layer's output, with "Open in Preview".
+    PreviewPopoverButton* previewPopoverButton() const;
 
 private:
     void buildInterface();
+    void _previewOpened(bool open);
+    void _passPreview();
 
     std::shared_ptr<LayerSrcController> model_;
     QPointer<PLNSTextField> widthField_;
     QPointer<PLNSTextField> heightField_;
     QPointer<PLNSTextField> fpsField_;
     QPointer<PLNSTextField> fpsLabel_;
+    QPointer<PreviewPopoverButton> previewPopoverButton_;
+    QPointer<QTimer> previewTimer_;
+    std::shared_ptr<PLTapReceive> previewTap_;   // the layer's output, read while the popover is open
 };
 
 // The inspector of source tabs: one per process, registered by setUpLayerPanels().

@@ -1,0 +1,176 @@
+// The Preview plugin: its nodes and their rename, the mouse values on them, its own draw rate,
+// the audio snapshot's usable values and the coalesced audio resolve.
+#include "analysis/plugins/PreviewPlugin.h"
+
+#include "analysis/PreviewView.h"
+#include "control/routing/PLTapReceive.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCNode.h"
+#include "render/layers/tests/LayerTestFixture.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/items/UIItemsSetUp.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreviewPluginTest : public LayerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        UIItemsSetUp::classSetUp();
+        PreviewPlugin::classSetUp();
+    }
+    void SetUp() override
+    {
+        LayerFixture::SetUp();
+        plugin = PreviewPlugin::create();
+    }
+    void TearDown() override
+    {
+        plugin->prepareToBeDeleted();
+        plugin.reset();
+        for (const char* folder : {"/Preview", "/Peek"})
+            OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QString::fromLatin1(folder));
+        LayerFixture::TearDown();
+    }
+    static std::shared_ptr<OSCNode> node(const QString& address)
+    {
+        return OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, false);
+    }
+    PreviewPlugin::Ptr plugin;
+};
+
+TEST_F(PreviewPluginTest, PublishesTheMouseUnderItsNameAndMovesItWithARename)
+{
+    ASSERT_EQ(plugin->pluginName(), QStringLiteral("Preview"));
+    struct Node {
+        const char* address;
+        int type;
+    };
+    for (const Node& n : {Node{"/Preview", 1}, Node{"/Preview/Mouse Down", 2}, Node{"/Preview/Mouse Location", 3},
+                          Node{"/Preview/Mouse Location/X", 2}, Node{"/Preview/Mouse Location/Y", 2}}) {
+        const auto found = node(QString::fromLatin1(n.address));
+        ASSERT_TRUE(found) << n.address;
+        EXPECT_EQ(found->nodeType(), n.type) << n.address;
+    }
+    auto down = std::make_shared<NodeRecorder>(), x = std::make_shared<NodeRecorder>(), y = std::make_shared<NodeRecorder>();
+    plugin->mouseDownNode()->addDelegate(down);
+    plugin->xNode()->addDelegate(x);
+    plugin->yNode()->addDelegate(y);
+    plugin->updateMouseDown(true, QPointF(0.25, -0.5));   // unclamped
+    plugin->updateMouseDown(false, QPointF(1.5, 0.75));
+    EXPECT_EQ(down->taken(), (QList<float>{1.0f, 0.0f}));
+    EXPECT_EQ(x->taken(), (QList<float>{0.25f, 1.5f}));
+    EXPECT_EQ(y->taken(), (QList<float>{-0.5f, 0.75f}));
+
+    // A rename moves the held nodes; an empty one changes nothing.
+    const auto held = plugin->xNode();
+    plugin->setPluginName(QStringLiteral("Peek"));
+    EXPECT_EQ(plugin->xNode(), held);
+    EXPECT_EQ(held->fullName(), QStringLiteral("/Peek/Mouse Location/X"));
+    EXPECT_FALSE(node(QStringLiteral("/Preview/Mouse Location/X")));
+    plugin->setPluginName(QString());
+    EXPECT_EQ(plugin->pluginName(), QStringLiteral("Peek"));
+    EXPECT_EQ(held->fullName(), QStringLiteral("/Peek/Mouse Location/X"));
+
+    // Once torn down, nothing is sent and the folder is gone.
+    plugin->prepareToBeDeleted();
+    plugin->updateMouseDown(true, QPointF(0.1, 0.1));
+    EXPECT_EQ(x->taken().size(), 2);
+    EXPECT_FALSE(node(QStringLiteral("/Peek")));
+}
+
+TEST_F(PreviewPluginTest, DrawsAtThirtyFromItsPopUpWhateverTheItemRate)
+{
+    ASSERT_TRUE(plugin->fpsPopUpButton());
+    EXPECT_EQ(plugin->fpsPopUpButton()->numberOfItems(), 4);
+    EXPECT_EQ(plugin->fpsPopUpButton()->titleOfSelectedItem(), QStringLiteral("30"));
+    EXPECT_EQ(plugin->previewView()->maxDrawFPS(), 30);
+    plugin->fpsPopUpButton()->selectItemAtIndex(1, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plugin->previewView()->maxDrawFPS(), 10);
+    plugin->previewView()->setMaxDrawFPS(60);   // the application's item rate changes
+    EXPECT_EQ(plugin->previewView()->maxDrawFPS(), 10);
+}
+
+TEST_F(PreviewPluginTest, AudioSnapshotsTakeOnlyUsableValues)
+{
+    struct Case {
+        const char* what;
+        QVariant snapshot;
+        qint64 mode;
+        bool levels, withVolume;
+    };
+    const Case cases[] = {
+        {"mode 1", QVariantMap{{"mode", 1}, {"showLevels", true}}, 1, true, false},
+        {"mode 2 with a UID", QVariantMap{{"mode", 2}, {"outputUID", "dev-1"}, {"withVolume", 1}}, 2, false, true},
+        {"mode 2 without name or UID", QVariantMap{{"mode", 2}}, 0, false, false},
+        {"mode 7", QVariantMap{{"mode", 7}, {"outputName", "Phones"}}, 0, false, false},
+        {"mode as text", QVariantMap{{"mode", "1"}}, 0, false, false},
+        {"NaN mode and flags of the wrong type", QVariantMap{{"mode", qQNaN()}, {"showLevels", "yes"}, {"withVolume", QVariantList{1}}},
+         0, false, false},
+        {"a name of the wrong type", QVariantMap{{"mode", 2}, {"outputName", 5}}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        plugin->loadAudioSnapshot(c.snapshot);
+        EXPECT_EQ(plugin->audioOutputMode(), c.mode) << c.what;
+        EXPECT_EQ(plugin->showAudioLevels(), c.levels) << c.what;
+        EXPECT_EQ(plugin->audioWithVolume(), c.withVolume) << c.what;
+        QCoreApplication::processEvents();
+    }
+    // Not a dictionary: nothing changes.
+    plugin->loadAudioSnapshot(QVariantMap{{"mode", 1}});
+    plugin->loadAudioSnapshot(QVariant(QStringLiteral("mode 2")));
+    EXPECT_EQ(plugin->audioOutputMode(), 1);
+    const QVariantMap out = plugin->createAudioSnapshot();
+    EXPECT_EQ(out.value("mode").toInt(), 1);
+    EXPECT_FALSE(out.contains("outputName"));
+    EXPECT_EQ(out.value("showLevels").toBool(), false);
+    QCoreApplication::processEvents();
+    plugin->setAudioOutputMode(0);
+}
+
+TEST_F(PreviewPluginTest, RequestsBeforeTheMainQueueRunsCauseOneResolve)
+{
+    QCoreApplication::processEvents();
+    const quint64 before = plugin->audioResolves();
+    const quint64 generation = plugin->audioUIGeneration();
+    plugin->scheduleAudioResolve();
+    plugin->scheduleAudioResolve();
+    EXPECT_EQ(plugin->audioResolves(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plugin->audioResolves(), before + 1);
+    // A setting that stays the same resolves nothing; one that changes bumps the generation.
+    plugin->setShowAudioLevels(false);
+    EXPECT_EQ(plugin->audioUIGeneration(), generation);
+    plugin->setShowAudioLevels(true);
+    EXPECT_GT(plugin->audioUIGeneration(), generation);
+    EXPECT_EQ(PreviewPlugin::usableAudioOutputMode(2, QString(), QStringLiteral("x")), 2);
+    EXPECT_EQ(PreviewPlugin::usableAudioOutputMode(-1, QStringLiteral("a"), QString()), 0);
+}
+
+TEST_F(PreviewPluginTest, SnapshotsCarryTheViewAndRestoreItsOptions)
+{
+    plugin->previewView()->setShowFPS(true);
+    plugin->previewView()->setSendISFSrcMouseMsgs(false);
+    plugin->previewTapReceiver()->setName(QStringLiteral("Main Output"));
+    const QVariantMap snap = plugin->createSnapshot();
+    ASSERT_TRUE(snap.value("previewView").toMap().contains("showFPS"));
+    auto other = PreviewPlugin::create();
+    other->loadSnapshot(snap);
+    EXPECT_TRUE(other->previewView()->showFPS());
+    EXPECT_FALSE(other->previewView()->sendISFSrcMouseMsgs());
+    EXPECT_EQ(other->previewTapReceiver()->desiredName(), QStringLiteral("Main Output"));
+    // A view snapshot of the wrong type leaves the view as it was.
+    QVariantMap bad = snap;
+    bad.insert("previewView", QStringLiteral("not a dictionary"));
+    other->loadSnapshot(bad);
+    EXPECT_TRUE(other->previewView()->showFPS());
+    other->prepareToBeDeleted();
+}
+
+} // namespace
