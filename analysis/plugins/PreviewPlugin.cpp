@@ -1,6 +1,7 @@
 #include "analysis/plugins/PreviewPlugin.h"
 
 #include "analysis/PreviewView.h"
+#include "analysis/plugins/PreviewViewInspector.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioLevelsReader.h"
 #include "audio/PLAudioManager.h"
@@ -55,6 +56,7 @@ void dispatchFloat(const std::shared_ptr<OSCNode>& node, double value)
 void PreviewPlugin::classSetUp()
 {
     PLPlugin::classSetUp();
+    PreviewViewInspector::classSetUp();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
     LayerSeams::openPreviewForLayerNamed.set([](const QString& layerName) { openPreviewForTapNamed(layerName); });
 }
@@ -168,6 +170,8 @@ void PreviewPlugin::prepareToBeDeleted()
             b->prepareToBeDeleted();
     if (previewView_)
         previewView_->prepareToBeDeleted();
+    if (const auto insp = PreviewViewInspector::sharedInspector())
+        insp->uninspectThisObject(std::static_pointer_cast<MirxObject>(shared_from_this()));
     const QString name = pluginName();
     mouseDownNode_.reset();
     xNode_.reset();
@@ -210,6 +214,19 @@ void PreviewPlugin::setPluginName(const QString& name)
     if (const auto point = space->findNodeForAddress(QStringLiteral("/%1/Mouse Location").arg(now), false))
         point->setNodeType(3);
     OSCAddressSpaceMenu::refreshMenu();
+}
+
+void PreviewPlugin::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    const auto insp = PreviewViewInspector::sharedInspector();
+    if (!insp)
+        return;
+    const auto self = std::static_pointer_cast<MirxObject>(shared_from_this());
+    if (inspected)
+        insp->inspectThisObject(self);
+    else
+        insp->uninspectThisObject(self);
 }
 
 void PreviewPlugin::pushUIItemDescriptionToItems(const QString& description)
@@ -587,4 +604,7 @@ QMenu* PreviewPlugin::audioContextualMenu()
 void PreviewPlugin::_requestInspectorRefresh()
 {
     refreshInspectorIfInspected();
+    if (inspected())
+        if (const auto insp = PreviewViewInspector::sharedInspector())
+            insp->setNeedsRefresh();
 }

@@ -50,6 +50,7 @@ public:
 
     QString pluginClassName() const override { return QString::fromLatin1(kClassName); }
     void setPluginName(const QString& name) override;
+    void setInspected(bool inspected) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
     void prepareToBeDeleted() override;
     QVariantMap createSnapshot() override;

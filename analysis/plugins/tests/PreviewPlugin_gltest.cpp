@@ -1,6 +1,7 @@
 // The Preview plugin: its nodes and their rename, the mouse values on them, its own draw rate,
 // the audio snapshot's usable values and the coalesced audio resolve.
 #include "analysis/plugins/PreviewPlugin.h"
+#include "analysis/plugins/PreviewViewInspector.h"
 
 #include "analysis/PreviewView.h"
 #include "control/routing/PLTapReceive.h"
@@ -174,3 +175,22 @@ TEST_F(PreviewPluginTest, SnapshotsCarryTheViewAndRestoreItsOptions)
 }
 
 } // namespace
+
+TEST(PreviewViewInspector, TheAspectButtonKeepsTheTopEdgeAndWidth)
+{
+    struct Case {
+        const char* what;
+        QSizeF view, frame;
+        QRectF expected;
+    };
+    const QRectF window(100, 50, 420, 360);
+    const Case cases[] = {
+        {"1920 x 1080 in a 400 x 300 view: 75 shorter", QSizeF(400, 300), QSizeF(1920, 1080), QRectF(100, 50, 420, 285)},
+        {"a tall frame: taller", QSizeF(400, 300), QSizeF(100, 200), QRectF(100, 50, 420, 860)},
+        {"no frame yet", QSizeF(400, 300), QSizeF(0, 0), window},
+        {"a frame under a pixel high", QSizeF(400, 300), QSizeF(1920, 0.5), window},
+        {"a view of no width", QSizeF(0, 300), QSizeF(1920, 1080), window},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewViewInspector::aspectWindowFrame(window, c.view, c.frame), c.expected) << c.what;
+}

@@ -134,11 +134,14 @@ void LayerSrcControllerPanel::_previewOpened(bool open)
 
 void LayerSrcControllerPanel::_passPreview()
 {
-    if (deleted() || !previewTap_ || !previewPopoverButton_ || !previewPopoverButton_->popoverOpen()) {
+    if (deleted() || !previewTap_ || !previewPopoverButton_) {
         if (previewTimer_)
             previewTimer_->stop();
         return;
     }
+    // The click toggles the button before the popover opens; the close toggles it back.
+    if (!previewPopoverButton_->popoverOpen())
+        return;
     // The tap follows the layer's renames; its newest frame goes to the open popover.
     if (const auto layer = model_->layer(); layer && previewTap_->desiredName() != layer->layerName())
         previewTap_->setName(layer->layerName());
