@@ -22,6 +22,7 @@
 #include "render/layers/LayerSeams.h"
 #include "ui/controls/PLPopUpButton.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QMenu>
 #include <QWidget>
@@ -67,8 +68,11 @@ PreviewPlugin::Ptr PreviewPlugin::openPreviewForTapNamed(const QString& tapName)
     if (!list)
         return nullptr;
     const auto made = std::dynamic_pointer_cast<PreviewPlugin>(list->createPluginOfClassName(QString::fromLatin1(kClassName)));
-    if (made && made->rTap_)
+    if (!made)
+        return nullptr;
+    if (made->rTap_)
         made->rTap_->setName(tapName);
+    made->openInNewWindowFromEventCoords(QPointF(QCursor::pos()));
     return made;
 }
 
