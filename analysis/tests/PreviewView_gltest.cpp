@@ -9,10 +9,12 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/sprites/PLViewLocalCopies.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,8 @@ struct Fixture {
         view.setHost(host);
         view.resize(160, 80);
         view.show();
+        // The view draws only once its window is on the screen.
+        EXPECT_TRUE(PLWaitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
         QCoreApplication::processEvents();
         view.refreshLocalCopies();
         view.setDevice(gputest::device());
