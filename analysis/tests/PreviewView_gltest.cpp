@@ -10,6 +10,7 @@
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/sprites/PLViewLocalCopies.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -307,4 +308,20 @@ TEST(PreviewView, DrawsAtItsPopUpRateNotTheItemRate)
     f.now += 1;
     f.view.drawNow();
     EXPECT_EQ(f.view.drawnFrames(), drawn + 1);
+}
+
+TEST(PreviewView, TheSharedDrawPassDrawsItUntilItIsTornDown)
+{
+    REQUIRE_GPU();
+    Fixture f("Preview Test Pass");
+    f.send->setBuffer(solid(QSize(16, 16), Qt::red));
+    f.now += 1;
+    ThreadedSpriteDrawPass::_performDrawing();
+    const quint64 drawn = f.view.drawnFrames();
+    EXPECT_EQ(drawn, 1u) << "the pass draws the registered view";
+    f.view.prepareToBeDeleted();
+    f.now += 1;
+    ThreadedSpriteDrawPass::_performDrawing();
+    f.view.drawNow();
+    EXPECT_EQ(f.view.drawnFrames(), drawn) << "never again once torn down";
 }
