@@ -20,6 +20,9 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSeams.h"
+#include "render/layers/CompositeeController.h"
+#include "render/layers/ProjLayers.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/controls/PLPopUpButton.h"
 
 #include <QCursor>
@@ -125,9 +128,20 @@ void PreviewPlugin::_finishCreation()
     fpsPopUpButton_->setMinimumSize(50, 22);
     previewView_ = new PreviewView(panel);
     previewView_->setMinimumSize(80, 45);
+    opacitySlider_ = new PLSliderControl(panel);
+    opacitySlider_->setObjectName(QStringLiteral("opacitySlider"));
+    opacitySlider_->setMinimumSize(80, 18);
+    compPopUpButton_ = new PLPopUpButton(panel);
+    compPopUpButton_->setObjectName(QStringLiteral("compPopUpButton"));
+    compPopUpButton_->setMinimumSize(80, 18);
+    // Bare views: they show the previewed layer's own items.
+    opacitySlider_->deleteLocalSliderUIObject();
+    compPopUpButton_->deleteLocalPopUpButtonUIObject();
     grid->addWidget(tapPopUpButton_, 0, 0);
     grid->addWidget(fpsPopUpButton_, 0, 1);
     grid->addWidget(previewView_, 1, 0, 1, 2);
+    grid->addWidget(opacitySlider_, 2, 0);
+    grid->addWidget(compPopUpButton_, 2, 1);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
     setContentView(panel);
@@ -169,9 +183,11 @@ void PreviewPlugin::prepareToBeDeleted()
     }
     if (rTap_)
         rTap_->prepareToBeDeleted();
-    for (PLPopUpButton* b : {tapPopUpButton_.data(), fpsPopUpButton_.data()})
+    for (PLPopUpButton* b : {tapPopUpButton_.data(), fpsPopUpButton_.data(), compPopUpButton_.data()})
         if (b)
             b->prepareToBeDeleted();
+    if (opacitySlider_)
+        opacitySlider_->prepareToBeDeleted();
     if (previewView_)
         previewView_->prepareToBeDeleted();
     if (const auto insp = PreviewViewInspector::sharedInspector())
@@ -257,7 +273,67 @@ void PreviewPlugin::updateMouseDown(bool down, const QPointF& point)
 
 void PreviewPlugin::tapReceiveChanged(PLTapReceive*)
 {
+    // The views follow on main, in this order, then the sound.
+    runOnMain([weak = std::weak_ptr<PreviewPlugin>(std::static_pointer_cast<PreviewPlugin>(shared_from_this()))] {
+        const auto p = weak.lock();
+        if (!p || p->deleted())
+            return;
+        p->pushPreviewedLayerToOpacitySlider();
+        p->pushPreviewedLayerToCompPopUpButton();
+        p->pushPreviewedLayerToLayerTabs();
+        p->pushPreviewedLayerToMediaBin();
+    }, true);
     scheduleAudioResolve();
+}
+
+namespace {
+
+// Shows `item` in `view`, or lets go of whatever the view showed when there is no item.
+template <class View, class Item>
+void showItemIn(View* view, const std::shared_ptr<Item>& item)
+{
+    if (!view)
+        return;
+    if (item) {
+        if (view->myUIObject() != std::static_pointer_cast<PLUIObjectProtocol>(item))
+            item->addView(view);
+    } else if (const auto shown = view->myUIObject()) {
+        shown->removeView(view);
+    }
+}
+
+} // namespace
+
+void PreviewPlugin::pushPreviewedLayerToOpacitySlider()
+{
+    const auto sender = rTap_ ? rTap_->sender() : nullptr;
+    if (deleted() || !sender || !opacitySlider_)
+        return;
+    std::shared_ptr<SliderUIObjectProtocol> item;
+    const qint64 type = sender->type();
+    if (type == LayerTap || type == LayerPreFX || type == GroupTap || type == GroupPreFX) {
+        if (const auto layer = std::dynamic_pointer_cast<Layer>(sender->layerPtr()))
+            if (const auto comp = layer->compController())
+                item = comp->alphaItem();
+    } else if (type == MainOutput) {
+        if (const auto layers = ProjLayers::mainInstance())
+            item = layers->masterFader();
+    }
+    showItemIn(opacitySlider_.data(), item);
+}
+
+void PreviewPlugin::pushPreviewedLayerToCompPopUpButton()
+{
+    const auto sender = rTap_ ? rTap_->sender() : nullptr;
+    if (deleted() || !compPopUpButton_)
+        return;
+    std::shared_ptr<PopUpButtonUIObjectProtocol> item;
+    const qint64 type = sender ? sender->type() : 0;
+    if (type == LayerTap || type == LayerPreFX || type == GroupTap || type == GroupPreFX)
+        if (const auto layer = std::dynamic_pointer_cast<Layer>(sender->layerPtr()))
+            if (const auto comp = layer->compController())
+                item = comp->compModeItem();
+    showItemIn(compPopUpButton_.data(), item);
 }
 
 std::shared_ptr<MirxObject> PreviewPlugin::findPreviewedLayer() const

@@ -20,6 +20,7 @@
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
+#include "ui/controls/PLSliderControl.h"
 
 #include <QPointer>
 
@@ -73,6 +74,12 @@ public:
     PreviewView* previewView() const { return previewView_.data(); }
     PLPopUpButton* tapPopUpButton() const { return tapPopUpButton_.data(); }
     PLPopUpButton* fpsPopUpButton() const { return fpsPopUpButton_.data(); }
+    // Bare views that show the previewed layer's opacity and composition mode (the master fader
+    // for "Main Output"; nothing for other taps).
+    PLSliderControl* opacitySlider() const { return opacitySlider_.data(); }
+    PLPopUpButton* compPopUpButton() const { return compPopUpButton_.data(); }
+    void pushPreviewedLayerToOpacitySlider();
+    void pushPreviewedLayerToCompPopUpButton();
     void fpsButtonUsed();
     std::shared_ptr<MirxObject> findPreviewedLayer() const;
     std::shared_ptr<MirxObject> findPreviewedPlugin() const;
@@ -114,6 +121,8 @@ private:
     std::weak_ptr<OSCNode> mouseDownNode_, xNode_, yNode_;
     QPointer<PLPopUpButton> tapPopUpButton_, fpsPopUpButton_;
     QPointer<PreviewView> previewView_;
+    QPointer<PLSliderControl> opacitySlider_;
+    QPointer<PLPopUpButton> compPopUpButton_;
     std::atomic<bool> restoringSnapshot_{false};
     std::atomic<bool> audioTornDown_{false};
 

@@ -5,6 +5,10 @@
 
 #include "analysis/PreviewView.h"
 #include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
+#include "render/layers/CompositeeController.h"
+#include "render/layers/ProjLayers.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
@@ -194,3 +198,38 @@ TEST(PreviewViewInspector, TheAspectButtonKeepsTheTopEdgeAndWidth)
     for (const Case& c : cases)
         EXPECT_EQ(PreviewViewInspector::aspectWindowFrame(window, c.view, c.frame), c.expected) << c.what;
 }
+
+namespace {
+
+TEST_F(PreviewPluginTest, ItsOpacityAndCompositionViewsFollowThePreviewedLayer)
+{
+    const auto layer = makeLayer(QStringLiteral("Seen One"));
+    const auto pluginTap = PLTapSend::create(QStringLiteral("Some Plugin Tap"), PreviewPlugin::PluginTap);
+    const auto masterFader = ProjLayers::mainInstance() ? ProjLayers::mainInstance()->masterFader() : nullptr;
+    struct Case {
+        const char* what;
+        QString tap;
+        std::shared_ptr<PLUIObjectProtocol> opacity, comp;
+    };
+    const Case cases[] = {
+        {"a layer: its own slider and pop-up", QStringLiteral("Seen One"),
+         std::static_pointer_cast<PLUIObjectProtocol>(layer->compController()->alphaItem()),
+         std::static_pointer_cast<PLUIObjectProtocol>(layer->compController()->compModeItem())},
+        {"the layer before its effects: the same", QStringLiteral("Seen One (Pre-FX)"),
+         std::static_pointer_cast<PLUIObjectProtocol>(layer->compController()->alphaItem()),
+         std::static_pointer_cast<PLUIObjectProtocol>(layer->compController()->compModeItem())},
+        {"the canvas: the master fader, no pop-up", QStringLiteral("Main Output"),
+         std::static_pointer_cast<PLUIObjectProtocol>(masterFader), nullptr},
+        {"a plugin's tap: neither", QStringLiteral("Some Plugin Tap"), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        plugin->previewTapReceiver()->setName(c.tap);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(plugin->previewTapReceiver()->name(), c.tap) << c.what;
+        EXPECT_EQ(plugin->opacitySlider()->myUIObject(), c.opacity) << c.what;
+        EXPECT_EQ(plugin->compPopUpButton()->myUIObject(), c.comp) << c.what;
+    }
+    pluginTap->prepareToBeDeleted();
+}
+
+} // namespace
