@@ -323,8 +323,11 @@ void PreviewView::actionBGSprite(PLSprite& sprite)
         host->updateMouseDown(false, n);
         break;
     default:
-        break;
+        return;
     }
+    // "Send Jog Messages" counts like the others and does nothing of its own.
+    if (sendJogMsgs() || sendQCSrcMouseMsgs() || sendQCFXMouseMsgs() || sendISFSrcMouseMsgs() || sendISFFXMouseMsgs())
+        host->forwardMouse(n);
 }
 
 QMenu* PreviewView::contextualMenu()

@@ -16,6 +16,9 @@ public:
     virtual std::shared_ptr<PLTapReceive> previewTapReceiver() const = 0;
     // The point is image-normalised: 0..1 across the shown image, origin at the bottom left.
     virtual void updateMouseDown(bool down, const QPointF& point) = 0;
+    // After a mouse message, while any of the view's send options is on: the point to the
+    // previewed sources and effects that take mouse input.
+    virtual void forwardMouse(const QPointF& point) { (void)point; }
     virtual void pushPreviewedLayerToLayerTabs() = 0;
     virtual void pushPreviewedLayerToMediaBin() = 0;
     // Two levels; answers the bar count (0, 1 or 2).

@@ -18,7 +18,14 @@
 #include "platform/osc/OSCNode.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "hosts/ISFHolder.h"
+#include "platform/isf/ISFAttr.h"
+#include "platform/isf/ISFMSLScene.h"
+#include "platform/isf/ISFMSLSceneVal.h"
+#include "render/fx/ISFFXObject.h"
 #include "render/layers/Layer.h"
+#include "render/layers/LayerFXChain.h"
+#include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSeams.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/ProjLayers.h"
@@ -369,6 +376,44 @@ void PreviewPlugin::pushPreviewedLayerToLayerTabs()
         return;
     if (const auto layer = std::dynamic_pointer_cast<Layer>(findPreviewedLayer()))
         layer->selectMyWindowTabs();
+}
+
+QPointF PreviewPlugin::isfMousePoint(const ISFMSLSceneVal& min, const ISFMSLSceneVal& max, const QPointF& n, const QSize& size)
+{
+    const QPointF lo = min.isNull() ? QPointF(qQNaN(), qQNaN()) : min.point2DVal();
+    const QPointF hi = max.isNull() ? QPointF(qQNaN(), qQNaN()) : max.point2DVal();
+    // A range of two equal ends, or none, means pixels of the render size.
+    const auto axis = [](double a, double b, double v, int pixels) {
+        if (std::isfinite(a) && std::isfinite(b) && a != b)
+            return a + (b - a) * v;
+        return pixels * v;
+    };
+    return QPointF(axis(lo.x(), hi.x(), n.x(), size.width()), axis(lo.y(), hi.y(), n.y(), size.height()));
+}
+
+void PreviewPlugin::setISFMouseInputs(ISFMSLScene& scene, const QPointF& n)
+{
+    const QSize size = scene.renderSize();
+    for (const ISFAttr& in : scene.inputs())
+        if (in.type == ISFValType::Point2D && in.name.contains(QStringLiteral("mouse"), Qt::CaseInsensitive))
+            scene.setValue(ISFMSLSceneVal::createWithPoint2D(isfMousePoint(in.minVal, in.maxVal, n, size)), in.name);
+}
+
+void PreviewPlugin::forwardMouse(const QPointF& n)
+{
+    if (deleted() || !previewView_ || !previewView_->sendISFFXMouseMsgs())
+        return;
+    const auto layer = std::dynamic_pointer_cast<Layer>(findPreviewedLayer());
+    const auto fx = layer ? layer->fxController() : nullptr;
+    const auto chain = fx ? fx->chain() : nullptr;
+    if (!chain)
+        return;
+    // A copy of the chain's list, taken under its lock.
+    for (const auto& object : chain->objects())
+        if (const auto isf = std::dynamic_pointer_cast<ISFFXObject>(object))
+            if (const auto holder = isf->holder())
+                if (const auto scene = holder->scene())
+                    setISFMouseInputs(*scene, n);
 }
 
 void PreviewPlugin::fpsButtonUsed()

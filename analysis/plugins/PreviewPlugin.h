@@ -28,6 +28,8 @@
 #include <memory>
 #include <mutex>
 
+class ISFMSLScene;
+class ISFMSLSceneVal;
 class OSCNode;
 class PLAudioLevelsReader;
 class PLAudioMonitor;
@@ -63,6 +65,12 @@ public:
     // ---- PreviewViewHost
     std::shared_ptr<PLTapReceive> previewTapReceiver() const override { return rTap_; }
     void updateMouseDown(bool down, const QPointF& point) override;
+    void forwardMouse(const QPointF& point) override;
+    // The value of a point input whose range is `min`..`max` for the image-normalised point: across
+    // the range, or across the render size where the range is empty.
+    static QPointF isfMousePoint(const ISFMSLSceneVal& min, const ISFMSLSceneVal& max, const QPointF& point, const QSize& renderSize);
+    // Every point input with "mouse" in its name (any case) takes the point.
+    static void setISFMouseInputs(ISFMSLScene& scene, const QPointF& point);
     void pushPreviewedLayerToLayerTabs() override;
     void pushPreviewedLayerToMediaBin() override {}
     int getAudioLevelsForDrawing(float* levels) override;

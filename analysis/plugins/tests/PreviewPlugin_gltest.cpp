@@ -9,6 +9,10 @@
 #include "render/layers/CompositeeController.h"
 #include "render/layers/ProjLayers.h"
 #include "ui/items/slider/SliderUIObject.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/isf/ISFAttr.h"
+#include "platform/isf/ISFMSLScene.h"
+#include "platform/isf/ISFMSLSceneVal.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
@@ -17,6 +21,8 @@
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -233,3 +239,40 @@ TEST_F(PreviewPluginTest, ItsOpacityAndCompositionViewsFollowThePreviewedLayer)
 }
 
 } // namespace
+
+TEST(PreviewPluginISF, MouseInputsTakeThePointInTheirRangeOrInPixels)
+{
+    auto device = gputest::device();
+    ASSERT_TRUE(device);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mouse.fs"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"J(/*{
+    "INPUTS": [
+        {"NAME": "mouseRanged", "TYPE": "point2D", "MIN": [-1.0, 10.0], "MAX": [1.0, 20.0], "DEFAULT": [0.0, 0.0]},
+        {"NAME": "iMOUSE", "TYPE": "point2D", "DEFAULT": [0.0, 0.0]},
+        {"NAME": "flatMouse", "TYPE": "point2D", "MIN": [5.0, 5.0], "MAX": [5.0, 5.0], "DEFAULT": [5.0, 5.0]},
+        {"NAME": "centre", "TYPE": "point2D", "DEFAULT": [0.5, 0.5]}
+    ]
+}*/
+void main() { gl_FragColor = vec4(mouseRanged + iMOUSE + flatMouse + centre, 0.0, 1.0); }
+)J");
+    }
+    ISFMSLScene scene(device);
+    scene.loadURL(path);
+    scene.setRenderSize(QSize(200, 100));
+    ASSERT_EQ(scene.inputs().size(), 4) << scene.compilerErrorLog().toStdString();
+    PreviewPlugin::setISFMouseInputs(scene, QPointF(0.25, 0.5));
+    struct Case {
+        const char* name;
+        QPointF expected;
+    };
+    for (const Case& c : {Case{"mouseRanged", QPointF(-0.5, 15)}, Case{"iMOUSE", QPointF(50, 50)},
+                          Case{"flatMouse", QPointF(50, 50)}, Case{"centre", QPointF(0.5, 0.5)}}) {
+        const QPointF got = scene.inputNamed(QString::fromLatin1(c.name)).currentVal.point2DVal();
+        EXPECT_NEAR(got.x(), c.expected.x(), 1e-9) << c.name;
+        EXPECT_NEAR(got.y(), c.expected.y(), 1e-9) << c.name;
+    }
+}
