@@ -30,6 +30,8 @@ struct Host : PreviewViewHost {
 
     std::shared_ptr<PLTapReceive> previewTapReceiver() const override { return tap; }
     void updateMouseDown(bool down, const QPointF& p) override { mouse.append({down, p}); }
+    void forwardMouse(const QPointF&) override { ++forwards; }
+    int forwards = 0;
     void pushPreviewedLayerToLayerTabs() override {}
     void pushPreviewedLayerToMediaBin() override {}
     int getAudioLevelsForDrawing(float* out) override
@@ -324,4 +326,35 @@ TEST(PreviewView, TheSharedDrawPassDrawsItUntilItIsTornDown)
     ThreadedSpriteDrawPass::_performDrawing();
     f.view.drawNow();
     EXPECT_EQ(f.view.drawnFrames(), drawn) << "never again once torn down";
+}
+
+TEST(PreviewView, MouseIsForwardedOnlyWhileASendOptionIsOn)
+{
+    REQUIRE_GPU();
+    Fixture f("Preview Test Forward");
+    f.draw(solid(QSize(16, 16), Qt::red));
+    const auto clickAt = [&](QPointF at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, f.view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f.view, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, f.view.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f.view, &up);
+    };
+    struct Case {
+        const char* what;
+        bool jog, isfFX;
+        int forwards;   // for one click: down and up
+    };
+    for (const Case& c : {Case{"every option off", false, false, 0}, Case{"jog alone counts", true, false, 2},
+                          Case{"ISF effects", false, true, 2}}) {
+        f.view.setSendJogMsgs(c.jog);
+        f.view.setSendQCSrcMouseMsgs(false);
+        f.view.setSendQCFXMouseMsgs(false);
+        f.view.setSendISFSrcMouseMsgs(false);
+        f.view.setSendISFFXMouseMsgs(c.isfFX);
+        f.host->forwards = 0;
+        f.host->mouse.clear();
+        clickAt(QPointF(80, 40));
+        EXPECT_EQ(f.host->mouse.size(), 2) << c.what << ": the nodes hear every click";
+        EXPECT_EQ(f.host->forwards, c.forwards) << c.what;
+    }
 }
