@@ -16,6 +16,7 @@
 #include "platform/sprites/PLSprite.h"
 #include "platform/sprites/PLViewLocalCopies.h"
 #include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/models/RedrawNotifications.h"
 
 #include <QColor>
@@ -67,6 +68,7 @@ std::optional<bool> storedFlag(const QVariant& v)
 PreviewView::PreviewView(QWidget* parent, PLSecondsClock clock) : ThreadedCallbackSpriteISFMTLView(parent, std::move(clock))
 {
     setObjectName(QStringLiteral("previewView"));
+    setFocusPolicy(Qt::ClickFocus);
     if (const auto bg = bgSprite())
         bg->setActionCallback([this](PLSprite& s) { actionBGSprite(s); });
     copyLevelColors();
@@ -167,6 +169,18 @@ void PreviewView::copyLevelColors()
     std::lock_guard g(levelColorsLock_);
     std::copy(level, level + 4, levelColorVals_);
     std::copy(bg, bg + 4, levelBGColorVals_);
+}
+
+void PreviewView::keyPressEvent(QKeyEvent* event)
+{
+    if (!deleted() && !host_.expired())
+        UIItemKeyRouter::keyPressed(event);
+}
+
+void PreviewView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!deleted() && !host_.expired())
+        UIItemKeyRouter::keyPressed(event);
 }
 
 void PreviewView::updateSprites()

@@ -97,6 +97,9 @@ public:
     QMenu* contextualMenu();
 
 protected:
+    // Keys go to the "/Key" nodes while the plugin lives.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void updateSprites() override;
     void didRenderTarget(const std::shared_ptr<PLMTLTextureImage>& target) override;
     void decorateFrame(QImage& frame) override;

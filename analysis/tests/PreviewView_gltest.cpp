@@ -11,8 +11,11 @@
 #include "platform/sprites/PLViewLocalCopies.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
+#include "ui/controls/UIItemKeyRouter.h"
+#include "platform/osc/OSCAddressSpace.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMutex>
 #include <QWindow>
@@ -357,4 +360,17 @@ TEST(PreviewView, MouseIsForwardedOnlyWhileASendOptionIsOn)
         EXPECT_EQ(f.host->mouse.size(), 2) << c.what << ": the nodes hear every click";
         EXPECT_EQ(f.host->forwards, c.forwards) << c.what;
     }
+}
+
+TEST(PreviewView, KeysReachTheKeyNodes)
+{
+    REQUIRE_GPU();
+    Fixture f("Preview Test Keys");
+    const QString address = UIItemKeyRouter::keyAddress(Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+    ASSERT_FALSE(address.isEmpty());
+    OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+    QCoreApplication::sendEvent(&f.view, &press);
+    EXPECT_TRUE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, false)) << address.toStdString();
+    OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
 }
