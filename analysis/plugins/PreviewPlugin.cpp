@@ -100,6 +100,11 @@ PreviewPlugin::PreviewPlugin() : audioChannelSelection_(PLAudioChannelSelection:
     PreviewPlugin::setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
 }
 
+std::shared_ptr<PreviewPlugin> PreviewPlugin::selfPtr()
+{
+    return std::static_pointer_cast<PreviewPlugin>(weak_from_this().lock());
+}
+
 PreviewPlugin::~PreviewPlugin()
 {
     if (!deleted())
@@ -198,7 +203,8 @@ void PreviewPlugin::prepareToBeDeleted()
     if (previewView_)
         previewView_->prepareToBeDeleted();
     if (const auto insp = PreviewViewInspector::sharedInspector())
-        insp->uninspectThisObject(std::static_pointer_cast<MirxObject>(shared_from_this()));
+        if (const auto self = selfPtr())   // none while destroyed
+            insp->uninspectThisObject(self);
     const QString name = pluginName();
     mouseDownNode_.reset();
     xNode_.reset();
@@ -249,7 +255,9 @@ void PreviewPlugin::setInspected(bool inspected)
     const auto insp = PreviewViewInspector::sharedInspector();
     if (!insp)
         return;
-    const auto self = std::static_pointer_cast<MirxObject>(shared_from_this());
+    const auto self = selfPtr();
+    if (!self)
+        return;
     if (inspected)
         insp->inspectThisObject(self);
     else
@@ -281,7 +289,7 @@ void PreviewPlugin::updateMouseDown(bool down, const QPointF& point)
 void PreviewPlugin::tapReceiveChanged(PLTapReceive*)
 {
     // The views follow on main, in this order, then the sound.
-    runOnMain([weak = std::weak_ptr<PreviewPlugin>(std::static_pointer_cast<PreviewPlugin>(shared_from_this()))] {
+    runOnMain([weak = std::weak_ptr<PreviewPlugin>(selfPtr())] {
         const auto p = weak.lock();
         if (!p || p->deleted())
             return;
@@ -557,7 +565,7 @@ void PreviewPlugin::scheduleAudioResolve()
             return;
         audioResolvePending_ = true;
     }
-    runOnMain([weak = std::weak_ptr<PreviewPlugin>(std::static_pointer_cast<PreviewPlugin>(shared_from_this()))] {
+    runOnMain([weak = std::weak_ptr<PreviewPlugin>(selfPtr())] {
         const auto p = weak.lock();
         if (!p)
             return;
@@ -694,7 +702,7 @@ QMenu* PreviewPlugin::audioContextualMenu()
     if (deleted() || audioTornDown_.load())
         return nullptr;
     auto* menu = new QMenu();
-    const std::weak_ptr<PreviewPlugin> weak = std::static_pointer_cast<PreviewPlugin>(shared_from_this());
+    const std::weak_ptr<PreviewPlugin> weak = selfPtr();
     QMenu* outputs = menu->addMenu(QStringLiteral("Audio Preview"));
     const auto addMode = [&](const QString& title, qint64 mode) {
         QAction* a = outputs->addAction(title);

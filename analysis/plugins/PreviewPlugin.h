@@ -120,6 +120,8 @@ public:
     quint64 audioResolves() const { return audioResolves_.load(); }
 
 private:
+    // Null while the plugin is being destroyed.
+    std::shared_ptr<PreviewPlugin> selfPtr();
     void _finishCreation();
     void _audioSettingsChanged();
     void _tearDownAudio();

@@ -276,3 +276,19 @@ void main() { gl_FragColor = vec4(mouseRanged + iMOUSE + flatMouse + centre, 0.0
         EXPECT_NEAR(got.y(), c.expected.y(), 1e-9) << c.name;
     }
 }
+
+namespace {
+
+TEST_F(PreviewPluginTest, ReleasedWithoutTeardownItTearsItselfDown)
+{
+    {
+        auto other = PreviewPlugin::create();
+        other->setInspected(true);
+        other->setAudioOutputMode(1);
+        ASSERT_EQ(PreviewViewInspector::sharedInspector()->firstInspectedObject(), other);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(PreviewViewInspector::sharedInspector()->firstInspectedObject());
+}
+
+} // namespace
