@@ -1,16 +1,14 @@
 #include "render/layers/panels/LayerSrcControllerPanel.h"
 
 #include "analysis/PreviewPopoverButton.h"
-#include "control/routing/PLTapReceive.h"
+#include "render/layers/panels/LayerTabPreviewEye.h"
 #include "media/players/FilePlayer.h"
 #include "render/layers/Layer.h"
-#include "render/layers/LayerSeams.h"
 #include "media/players/panels/FilePlayerPanel.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/views/PLNSTextField.h"
 
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,36 +70,19 @@ void LayerSrcControllerPanel::buildInterface()
     row->addWidget(fpsLabel_);
     fpsField_ = makeField(QStringLiteral("fps"));
     // The eye opens a live popover of the layer's output above the tab's content.
-    previewPopoverButton_ = PreviewPopoverButton::create(content);
-    previewPopoverButton_->setObjectName(QStringLiteral("previewPopoverButton"));
-    previewPopoverButton_->setPopoverTargetView(content);
-    previewPopoverButton_->setPopoverTargetViewEdge(PreviewPopoverButton::MaxYEdge);
-    previewPopoverButton_->setFixedSize(PreviewPopoverButton::kWidth, PreviewPopoverButton::kHeight);
-    previewPopoverButton_->setImage(PreviewPopoverButton::eyeImage(
-        QSize(PreviewPopoverButton::kWidth, PreviewPopoverButton::kHeight), content->palette().color(QPalette::WindowText), false));
-    previewPopoverButton_->setAlternateImage(PreviewPopoverButton::eyeImage(
-        QSize(PreviewPopoverButton::kWidth, PreviewPopoverButton::kHeight), content->palette().color(QPalette::WindowText), true));
     const std::weak_ptr<LayerSrcController> weakModel = model_;
-    previewPopoverButton_->setFirstOpenInPreviewClickedBlock([weakModel] {
-        const auto m = weakModel.lock();
-        if (const auto layer = m ? m->layer() : nullptr)
-            LayerSeams::openPreviewForLayerNamed(layer->layerName());
-    });
-    previewPopoverButton_->setAudioSourceBlock([weakModel]() -> std::shared_ptr<MirxObject> {
-        const auto m = weakModel.lock();
-        return m ? m->layer() : nullptr;
-    });
-    row->addWidget(previewPopoverButton_);
-    previewTimer_ = new QTimer(content);
-    previewTimer_->setInterval(PreviewPopoverButton::kRefreshIntervalMs / 2);
-    QObject::connect(previewTimer_, &QTimer::timeout, content, [weak] {
-        if (const auto c = weak.lock())
-            c->_passPreview();
-    });
-    QObject::connect(previewPopoverButton_, &QAbstractButton::toggled, content, [weak](bool open) {
-        if (const auto c = weak.lock())
-            c->_previewOpened(open);
-    });
+    previewEye_ = new LayerTabPreviewEye(
+        content,
+        [weakModel] {
+            const auto m = weakModel.lock();
+            const auto layer = m ? m->layer() : nullptr;
+            return layer ? QStringList{layer->layerName()} : QStringList();
+        },
+        [weakModel]() -> std::shared_ptr<MirxObject> {
+            const auto m = weakModel.lock();
+            return m ? m->layer() : nullptr;
+        });
+    row->addWidget(previewEye_->button());
     column->addLayout(row);
 
     const QSizeF playerMin = player ? player->minViewSize() : QSizeF();
@@ -114,52 +95,17 @@ void LayerSrcControllerPanel::buildInterface()
     followContentMinimum(content, minSize);
 }
 
-PreviewPopoverButton* LayerSrcControllerPanel::previewPopoverButton() const { return previewPopoverButton_.data(); }
-
-void LayerSrcControllerPanel::_previewOpened(bool open)
+PreviewPopoverButton* LayerSrcControllerPanel::previewPopoverButton() const
 {
-    open = open && !deleted();
-    if (open && !previewTap_)
-        if (const auto layer = model_->layer())
-            previewTap_ = PLTapReceive::create(layer->layerName());
-    if (previewTimer_) {
-        if (open)
-            previewTimer_->start();
-        else
-            previewTimer_->stop();
-    }
-    if (open)
-        _passPreview();
-}
-
-void LayerSrcControllerPanel::_passPreview()
-{
-    if (deleted() || !previewTap_ || !previewPopoverButton_) {
-        if (previewTimer_)
-            previewTimer_->stop();
-        return;
-    }
-    // The click toggles the button before the popover opens; the close toggles it back.
-    if (!previewPopoverButton_->popoverOpen())
-        return;
-    // The tap follows the layer's renames; its newest frame goes to the open popover.
-    if (const auto layer = model_->layer(); layer && previewTap_->desiredName() != layer->layerName())
-        previewTap_->setName(layer->layerName());
-    previewPopoverButton_->drawPreview(previewTap_->allocAndSafelyGetBuffer());
+    return previewEye_ ? previewEye_->button() : nullptr;
 }
 
 void LayerSrcControllerPanel::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (previewTimer_)
-        previewTimer_->stop();
-    if (previewPopoverButton_)
-        previewPopoverButton_->closePopover();
-    if (previewTap_) {
-        previewTap_->prepareToBeDeleted();
-        previewTap_.reset();
-    }
+    if (previewEye_)
+        previewEye_->tearDown();
     LayerTabPanel::prepareToBeDeleted();
 }
 

@@ -12,9 +12,8 @@
 
 #include <QPointer>
 
-class PLTapReceive;
+class LayerTabPreviewEye;
 class PreviewPopoverButton;
-class QTimer;
 class QWidget;
 
 class LayerSrcControllerPanel : public LayerTabPanel {
@@ -46,17 +45,13 @@ public:
 
 private:
     void buildInterface();
-    void _previewOpened(bool open);
-    void _passPreview();
 
     std::shared_ptr<LayerSrcController> model_;
     QPointer<PLNSTextField> widthField_;
     QPointer<PLNSTextField> heightField_;
     QPointer<PLNSTextField> fpsField_;
     QPointer<PLNSTextField> fpsLabel_;
-    QPointer<PreviewPopoverButton> previewPopoverButton_;
-    QPointer<QTimer> previewTimer_;
-    std::shared_ptr<PLTapReceive> previewTap_;   // the layer's output, read while the popover is open
+    QPointer<LayerTabPreviewEye> previewEye_;
 };
 
 // The inspector of source tabs: one per process, registered by setUpLayerPanels().
