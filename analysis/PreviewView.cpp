@@ -11,6 +11,10 @@
 #include "platform/foundation/PLPaths.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/PLTextureInterop.h"
+#include "render/layers/Compositee.h"
+#include "render/layers/CompositeeController.h"
+#include "render/layers/Layer.h"
 #include "platform/isf/ISFMSLScene.h"
 #include "platform/isf/ISFMSLSceneVal.h"
 #include "platform/sprites/PLSprite.h"
@@ -136,6 +140,14 @@ QPointF PreviewView::normalisedPoint(const QPointF& point, const QRectF& shown, 
     return QPointF((point.x() - r.x()) / r.width(), 1.0 - (point.y() - r.y()) / r.height());
 }
 
+void PreviewView::applyLayerCrop(const std::shared_ptr<PLMTLTextureImage>& frame, const std::shared_ptr<MirxObject>& object)
+{
+    const auto layer = std::dynamic_pointer_cast<Layer>(object);
+    const auto comp = layer ? layer->compController() : nullptr;
+    if (const auto compositee = comp ? comp->compositee() : nullptr)
+        ApplyNormalizedCropToImage(frame, compositee->cropRect());
+}
+
 double PreviewView::fpsForIndex(qint64 index)
 {
     static constexpr double kRates[] = {5, 10, 20, 30};
@@ -200,6 +212,8 @@ void PreviewView::drawNow()
     const auto sender = tap->sender();
     const double tapFPS = tap->tapFPS();
     auto frame = tap->allocAndSafelyGetBufferCopy();
+    if (frame && sender)
+        applyLayerCrop(frame, sender->layerPtr());
     QSizeF size = frame ? frame->srcRect().size() : QSizeF(0, 0);
     if (frame && !usableFrameSize(size)) {
         // No texture for it; said once per size.

@@ -28,6 +28,7 @@
 #include <mutex>
 
 
+class MirxObject;
 class PreviewViewHost;
 class QColor;
 class QMenu;
@@ -57,6 +58,9 @@ public:
     // Where `point` (view points, y down) lies in `shown` (the fitted image): 0..1 across,
     // origin at the bottom left; not clamped. Without a shown image, the whole `bounds`.
     static QPointF normalisedPoint(const QPointF& point, const QRectF& shown, const QRectF& bounds);
+    // A layer's preview shows its cropped picture: narrows the frame copy's source rectangle to
+    // the layer's crop. Nothing for the canvas or anything else.
+    static void applyLayerCrop(const std::shared_ptr<PLMTLTextureImage>& frame, const std::shared_ptr<MirxObject>& layer);
     // The pop-up's index as a rate: 5, 10, 20, 30; 30 for anything else.
     static double fpsForIndex(qint64 index);
 

@@ -6,7 +6,9 @@
 #include "analysis/PreviewView.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
+#include "render/layers/Compositee.h"
 #include "render/layers/CompositeeController.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 #include "render/layers/ProjLayers.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
@@ -289,6 +291,34 @@ TEST_F(PreviewPluginTest, ReleasedWithoutTeardownItTearsItselfDown)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(PreviewViewInspector::sharedInspector()->firstInspectedObject());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PreviewPluginTest, ALayersPreviewShowsItsCroppedPicture)
+{
+    const auto layer = makeLayer(QStringLiteral("Cropped One"));
+    const auto compositee = layer->compController()->compositee();
+    ASSERT_TRUE(compositee);
+    compositee->setCropRect(QRectF(0.25, 0.0, 0.5, 1.0));
+    struct Case {
+        const char* what;
+        std::shared_ptr<MirxObject> owner;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"a layer: its crop", layer, QRectF(50, 0, 100, 100)},
+        {"not a layer: the whole frame", std::make_shared<MirxObject>(), QRectF(0, 0, 200, 100)},
+        {"nothing: the whole frame", nullptr, QRectF(0, 0, 200, 100)},
+    };
+    for (const Case& c : cases) {
+        auto frame = std::make_shared<PLMTLTextureImage>(nullptr);
+        frame->setSrcRect(QRectF(0, 0, 200, 100));
+        PreviewView::applyLayerCrop(frame, c.owner);
+        EXPECT_EQ(frame->srcRect(), c.expected) << c.what;
+    }
 }
 
 } // namespace
