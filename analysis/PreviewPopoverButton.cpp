@@ -7,6 +7,7 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -24,9 +25,10 @@ struct PreviewPopoverFeed {
     std::shared_ptr<PLMTLTextureImage> pending[2];
     bool dirty[2] = {false, false};
 
-    void put(int side, std::shared_ptr<PLMTLTextureImage> image)
+    void put(int side, std::shared_ptr<PLMTLTextureImage> image, bool two = true)
     {
-        twoPreviews.store(true, std::memory_order_relaxed);
+        if (two)
+            twoPreviews.store(true, std::memory_order_relaxed);
         if (!open.load(std::memory_order_acquire))
             return;
         std::shared_ptr<PLMTLTextureImage> old;   // the replaced one goes after the unlock
@@ -49,6 +51,7 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kLabelHeight = 14;
+constexpr int kOpenButtonHeight = 22;
 
 // The open popover's owner key and feed. The key alone is read per frame; the feed is taken
 // under the lock only when the key matches.
@@ -204,6 +207,11 @@ std::shared_ptr<MirxObject> PreviewPopoverButton::audioSource() const
     return audioSourceBlock_ ? audioSourceBlock_() : nullptr;
 }
 
+void PreviewPopoverButton::drawPreview(std::shared_ptr<PLMTLTextureImage> image)
+{
+    feed_->put(0, std::move(image), false);
+}
+
 void PreviewPopoverButton::drawFirstPreview(std::shared_ptr<PLMTLTextureImage> image)
 {
     feed_->put(0, std::move(image));
@@ -260,7 +268,9 @@ bool PreviewPopoverButton::popoverOpen() const
 QSize PreviewPopoverButton::_popoverSize() const
 {
     const int panes = shownTwo_ ? 2 : 1;
-    return QSize(kMargin + panes * (kPreviewWidth + kMargin), kMargin + kPreviewHeight + 4 + kLabelHeight + kMargin);
+    const bool buttons = openBlocks_[0] || (shownTwo_ && openBlocks_[1]);
+    return QSize(kMargin + panes * (kPreviewWidth + kMargin),
+                 kMargin + kPreviewHeight + 4 + kLabelHeight + (buttons ? 4 + kOpenButtonHeight : 0) + kMargin);
 }
 
 QRect PreviewPopoverButton::previewRect(int side) const
@@ -290,6 +300,35 @@ void PreviewPopoverButton::_placePopover()
     const QSize size = _popoverSize();
     popover_->setFixedSize(size);
     popover_->move(popoverOrigin(global, size, edge_, screen ? screen->availableGeometry() : QRect()));
+    _layOutOpenButtons();
+}
+
+void PreviewPopoverButton::_layOutOpenButtons()
+{
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* b = openButtons_[i];
+        if (!b)
+            continue;
+        // A side without a block, or a second side the popover does not show, has no button.
+        const bool shown = openBlocks_[i] && (i == 0 || shownTwo_);
+        const int x = kMargin + (shownTwo_ ? i : 0) * (kPreviewWidth + kMargin);
+        b->setGeometry(x, kMargin + kPreviewHeight + 4 + kLabelHeight + 4, kPreviewWidth, kOpenButtonHeight);
+        b->setVisible(shown);
+    }
+}
+
+QPushButton* PreviewPopoverButton::openInPreviewButton(int side) const
+{
+    return side == 0 || side == 1 ? openButtons_[side] : nullptr;
+}
+
+void PreviewPopoverButton::openInPreviewClicked(int side)
+{
+    // Copied first: the block may make windows that close this popover.
+    const std::function<void()> block = side == 0 || side == 1 ? openBlocks_[side] : nullptr;
+    closePopover();
+    if (block)
+        block();
 }
 
 void PreviewPopoverButton::openPopover()
@@ -316,6 +355,12 @@ void PreviewPopoverButton::openPopover()
                 }
             },
             [this] { _popoverHidden(); });
+        for (int i = 0; i < 2; ++i) {
+            openButtons_[i] = new QPushButton(QStringLiteral("Open in Preview"), popover_);
+            openButtons_[i]->setObjectName(i == 0 ? QStringLiteral("openInPreviewA") : QStringLiteral("openInPreviewB"));
+            openButtons_[i]->setFocusPolicy(Qt::NoFocus);
+            connect(openButtons_[i], &QPushButton::clicked, this, [this, i] { openInPreviewClicked(i); });
+        }
         timer_ = new QTimer(this);
         timer_->setInterval(kRefreshIntervalMs);
         connect(timer_, &QTimer::timeout, this, [this] { _refresh(); });

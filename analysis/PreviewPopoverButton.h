@@ -17,6 +17,7 @@
 
 class MirxObject;
 class PLMTLTextureImage;
+class QPushButton;
 class QTimer;
 struct PreviewPopoverFeed;
 
@@ -53,10 +54,20 @@ public:
     QImage image() const { return image_; }
     QImage alternateImage() const { return alternateImage_; }
 
+    // Run by the popover's "Open in Preview" buttons (first picture, second picture); a side
+    // without a block shows no button. Set right after create.
+    void setFirstOpenInPreviewClickedBlock(std::function<void()> block) { openBlocks_[0] = std::move(block); }
+    void setSecondOpenInPreviewClickedBlock(std::function<void()> block) { openBlocks_[1] = std::move(block); }
+    // Runs that side's block (when there is one) and closes the popover.
+    void openInPreviewClicked(int side);
+    QPushButton* openInPreviewButton(int side) const;
+
     // The audio shown with the previews: whatever the block answers, or nothing.
     void setAudioSourceBlock(std::function<std::shared_ptr<MirxObject>()> block);
     std::shared_ptr<MirxObject> audioSource() const;
 
+    // Any thread: the one picture of the open popover (nothing is kept while none is open).
+    void drawPreview(std::shared_ptr<PLMTLTextureImage> image);
     // Any thread: switch to two previews and hand `image` (or nothing) to the "before" / "after"
     // picture of the open popover; nothing is kept while none is open.
     void drawFirstPreview(std::shared_ptr<PLMTLTextureImage> image);
@@ -96,12 +107,15 @@ private:
     void _updateIcon();
     QSize _popoverSize() const;
     void _placePopover();
+    void _layOutOpenButtons();
 
     const std::shared_ptr<PreviewPopoverFeed> feed_;
     const void* owner_ = nullptr;   // non-owning key; its owner outlives or clears it
     QPointer<QWidget> targetView_;
     int edge_ = MaxXEdge;
     std::function<void()> formatBlock_;
+    std::function<void()> openBlocks_[2];
+    QPushButton* openButtons_[2] = {nullptr, nullptr};   // children of the popover
     std::function<std::shared_ptr<MirxObject>()> audioSourceBlock_;
     QImage image_, alternateImage_;
     QWidget* popover_ = nullptr;   // child window, made on first open

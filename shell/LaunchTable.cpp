@@ -49,6 +49,7 @@
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/dmx-fixtures/DMXFixturesPlugin.h"
+#include "analysis/plugins/PreviewPlugin.h"
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
@@ -346,6 +347,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              VideoCapture::classSetUp();
              // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.
              DMXFixturesPlugin::classSetUp();
+             // The Preview kind, which layers' open-in-Preview buttons make.
+             PreviewPlugin::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 
 #include <thread>
@@ -141,4 +142,47 @@ TEST(PreviewPopoverButtonGL, TheEyesAreDrawnInTheGivenColour)
     };
     for (const auto& r : rows)
         EXPECT_EQ(r.img->pixel(r.at), r.pixel) << r.name;
+}
+
+TEST(PreviewPopoverButtonGL, OpenInPreviewRunsItsSidesBlockAndCloses)
+{
+    struct Case {
+        const char* what;
+        bool first, second, two;   // blocks set; two pictures pushed
+        int clicked;
+        bool shownA, shownB;
+        int firstRuns, secondRuns;
+    };
+    const Case cases[] = {
+        {"one picture: the first block", true, true, false, 0, true, false, 1, 0},
+        {"two pictures: the second block", true, true, true, 1, true, true, 0, 1},
+        {"two pictures, no second block: no second button", true, false, true, 0, true, false, 1, 0},
+        {"no first block: no button, a click only closes", false, false, false, 0, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QWidget host;
+        host.resize(200, 100);
+        host.show();
+        auto* b = PreviewPopoverButton::create(&host);
+        int firstRuns = 0, secondRuns = 0;
+        if (c.first)
+            b->setFirstOpenInPreviewClickedBlock([&] { ++firstRuns; });
+        if (c.second)
+            b->setSecondOpenInPreviewClickedBlock([&] { ++secondRuns; });
+        if (c.two)
+            b->drawFirstPreview(nullptr);
+        else
+            b->drawPreview(nullptr);
+        EXPECT_EQ(b->twoPreviews(), c.two) << c.what;
+        b->buttonClicked();
+        ASSERT_TRUE(b->popoverOpen()) << c.what;
+        ASSERT_TRUE(b->openInPreviewButton(0) && b->openInPreviewButton(1)) << c.what;
+        EXPECT_EQ(b->openInPreviewButton(0)->isVisible(), c.shownA) << c.what;
+        EXPECT_EQ(b->openInPreviewButton(1)->isVisible(), c.shownB) << c.what;
+        b->openInPreviewClicked(c.clicked);
+        EXPECT_FALSE(b->popoverOpen()) << c.what;
+        EXPECT_FALSE(b->isChecked()) << c.what;
+        EXPECT_EQ(firstRuns, c.firstRuns) << c.what;
+        EXPECT_EQ(secondRuns, c.secondRuns) << c.what;
+    }
 }

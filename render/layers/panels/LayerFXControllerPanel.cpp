@@ -3,7 +3,10 @@
 #include "platform/foundation/MainThread.h"
 #include "render/fx/panels/ObjectChainObjectView.h"
 #include "render/fx/panels/VidFXChainViews.h"
+#include "analysis/PreviewPopoverButton.h"
+#include "render/layers/Layer.h"
 #include "render/layers/LayerFXChain.h"
+#include "render/layers/panels/LayerTabPreviewEye.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -49,6 +52,24 @@ void LayerFXControllerPanel::buildInterface()
     row->addWidget(saveAssetButton_);
     showAssetsButton_ = static_cast<PLButton*>(bind(model_->showAssetsItem(), new PLButton(content)));
     row->addWidget(showAssetsButton_);
+    // With a layer: before its effects, and after them.
+    if (model_->layer()) {
+        const std::weak_ptr<LayerFXController> weakModel = model_;
+        previewEye_ = new LayerTabPreviewEye(
+            content,
+            [weakModel] {
+                const auto m = weakModel.lock();
+                const auto layer = m ? m->layer() : nullptr;
+                const QString name = layer ? layer->layerName() : QString();
+                return name.isEmpty() ? QStringList() : QStringList{QStringLiteral("%1 (Pre-FX)").arg(name), name};
+            },
+            [weakModel]() -> std::shared_ptr<MirxObject> {
+                const auto m = weakModel.lock();
+                const auto chain = m ? m->chain() : nullptr;
+                return chain ? chain->audioSource() : nullptr;
+            });
+        row->addWidget(previewEye_->button());
+    }
     column->addLayout(row);
     scrollView_ = new VidFXScrollView(content);
     column->addWidget(scrollView_, 1);
@@ -61,10 +82,17 @@ void LayerFXControllerPanel::buildInterface()
     setDefaultViewSize(QSizeF(320, 240));
 }
 
+PreviewPopoverButton* LayerFXControllerPanel::previewPopoverButton() const
+{
+    return previewEye_ ? previewEye_->button() : nullptr;
+}
+
 void LayerFXControllerPanel::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    if (previewEye_)
+        previewEye_->tearDown();
     LayerTabPanel::prepareToBeDeleted();
     if (scrollView_)
         scrollView_->setDocumentView(nullptr);

@@ -14,6 +14,9 @@
 
 #include <QPointer>
 
+class LayerTabPreviewEye;
+class PreviewPopoverButton;
+
 class LayerFXControllerPanel : public LayerTabPanel, public LayerFXPanelDelegate {
     struct Key {
         explicit Key() = default;
@@ -29,6 +32,8 @@ public:
     VidFXScrollView* scrollView() const { return scrollView_.data(); }
     PLPopUpButton* assetPopUpButton() const { return assetPopUpButton_.data(); }
     PLButton* showAssetsButton() const { return showAssetsButton_.data(); }
+    // The eye: the layer before and after its effects, live.
+    PreviewPopoverButton* previewPopoverButton() const;
     PLButton* saveAssetButton() const { return saveAssetButton_.data(); }
 
     // Gives the chain's view back to the chain.
@@ -48,6 +53,7 @@ private:
     QPointer<VidFXScrollView> scrollView_;
     QPointer<PLPopUpButton> assetPopUpButton_;
     QPointer<PLButton> showAssetsButton_;
+    QPointer<LayerTabPreviewEye> previewEye_;
     QPointer<PLButton> saveAssetButton_;
 };
 

@@ -1,6 +1,9 @@
 #include "render/layers/panels/LayerSrcControllerPanel.h"
 
+#include "analysis/PreviewPopoverButton.h"
+#include "render/layers/panels/LayerTabPreviewEye.h"
 #include "media/players/FilePlayer.h"
+#include "render/layers/Layer.h"
 #include "media/players/panels/FilePlayerPanel.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/views/PLNSTextField.h"
@@ -66,6 +69,20 @@ void LayerSrcControllerPanel::buildInterface()
     fpsLabel_->setMaximumWidth(32);
     row->addWidget(fpsLabel_);
     fpsField_ = makeField(QStringLiteral("fps"));
+    // The eye opens a live popover of the layer's output above the tab's content.
+    const std::weak_ptr<LayerSrcController> weakModel = model_;
+    previewEye_ = new LayerTabPreviewEye(
+        content,
+        [weakModel] {
+            const auto m = weakModel.lock();
+            const auto layer = m ? m->layer() : nullptr;
+            return layer ? QStringList{layer->layerName()} : QStringList();
+        },
+        [weakModel]() -> std::shared_ptr<MirxObject> {
+            const auto m = weakModel.lock();
+            return m ? m->layer() : nullptr;
+        });
+    row->addWidget(previewEye_->button());
     column->addLayout(row);
 
     const QSizeF playerMin = player ? player->minViewSize() : QSizeF();
@@ -76,6 +93,20 @@ void LayerSrcControllerPanel::buildInterface()
     setContentView(content);
     setDefaultViewSize(minSize);
     followContentMinimum(content, minSize);
+}
+
+PreviewPopoverButton* LayerSrcControllerPanel::previewPopoverButton() const
+{
+    return previewEye_ ? previewEye_->button() : nullptr;
+}
+
+void LayerSrcControllerPanel::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (previewEye_)
+        previewEye_->tearDown();
+    LayerTabPanel::prepareToBeDeleted();
 }
 
 void LayerSrcControllerPanel::textFieldUsed(QWidget* sender)

@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+class LayerTabPreviewEye;
+class PreviewPopoverButton;
 class QWidget;
 
 class LayerSrcControllerPanel : public LayerTabPanel {
@@ -36,6 +38,10 @@ public:
 
     // The fields show the model's values.
     void tabContentChanged() override;
+    void prepareToBeDeleted() override;
+
+    // The eye button: a live popover of the layer's output, with "Open in Preview".
+    PreviewPopoverButton* previewPopoverButton() const;
 
 private:
     void buildInterface();
@@ -45,6 +51,7 @@ private:
     QPointer<PLNSTextField> heightField_;
     QPointer<PLNSTextField> fpsField_;
     QPointer<PLNSTextField> fpsLabel_;
+    QPointer<LayerTabPreviewEye> previewEye_;
 };
 
 // The inspector of source tabs: one per process, registered by setUpLayerPanels().

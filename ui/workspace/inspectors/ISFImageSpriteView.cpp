@@ -184,7 +184,9 @@ bool ISFImageSpriteMTLView::performDrawPass()
     scene->renderToTexture(target, commandBuffer.get());
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
+    didRenderTarget(target);
     QImage frame = CreateCGImageRefFromMTLTexture(target->texture());
+    decorateFrame(frame);
     {
         std::lock_guard<std::mutex> lock(stateLock_);
         frame_ = std::move(frame);

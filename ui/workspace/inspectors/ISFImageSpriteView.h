@@ -54,6 +54,11 @@ public:
     void prepareToBeDeleted() override;
 
 protected:
+    // Draw-pass hooks: the rendered target before it is read back (still on the GPU), and the
+    // read-back frame before it is shown.
+    virtual void didRenderTarget(const std::shared_ptr<PLMTLTextureImage>& target) { (void)target; }
+    virtual void decorateFrame(QImage& frame) { (void)frame; }
+    std::shared_ptr<PLSprite> bgSprite() const { return bgSprite_; }
     void updateSprites() override;
     void drawRect(QPainter& painter, const QRectF& dirty) override;
     void resizeEvent(QResizeEvent* event) override;
