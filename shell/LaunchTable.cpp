@@ -50,6 +50,7 @@
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/hid/HIDInputPlugin.h"
+#include "analysis/plugins/Scopes.h"
 #include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
@@ -336,6 +337,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              DataLooper::classSetUp();
              // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.
              DMXFixturesPlugin::classSetUp();
+             // The Scopes kind and its pass on every canvas render.
+             Scopes::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

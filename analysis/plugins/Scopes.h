@@ -1,0 +1,80 @@
+#pragma once
+// The Scopes plugin (kind "Scopes"): watches one video tap and, once per canvas pass on the
+// render thread, runs the waveform and vector scopes on its frame in one command buffer (at
+// most two in flight; a third pass is dropped). Results go to the taps "<name>- Waveform",
+// "<name>- Vector", "<name>- All" (the tiled composite) and to the plugin's view, only once the
+// GPU has finished.
+//
+// Threads: made, named, snapshotted and torn down on main; renderCallback on the render thread;
+// taps and the view are fed from the GPU completion thread.
+#include "analysis/models/ScopesState.h"
+#include "plugins/core/PLPlugin.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CMVMTLDrawObjectScene;
+class PLMTLParadeScope;
+class PLMTLTextureImage;
+class PLMTLVectorScope;
+class PLPopUpButton;
+class PLTapReceive;
+class PLTapSend;
+class QLabel;
+
+class Scopes : public PLPlugin {
+public:
+    using Ptr = std::shared_ptr<Scopes>;
+    static Ptr create();
+    ~Scopes() override;
+    // Registers the kind's factory and the canvas pass's call; harmless to repeat.
+    static void classSetUp();
+    // Every live instance's render pass, on the canvas render thread.
+    static void renderAllScopesPlugins();
+
+    QString pluginClassName() const override { return QStringLiteral("Scopes"); }
+    void setPluginName(const QString& name) override;
+    void prepareToBeDeleted() override;
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+
+    ScopesState scopesState() const;
+    // Takes the state when it differs and brings the taps in line.
+    void setScopesState(const ScopesState& state);
+    void refreshTaps();
+    std::shared_ptr<PLTapReceive> sourceTap() const { return rTap_; }
+    // The published taps' names, in the order waveform, vector, all.
+    QStringList tapNames() const;
+
+    // One render pass (the canvas pass calls it through renderAllScopesPlugins).
+    void renderCallback();
+    uint64_t inFlightCount() const { return inFlight_.load(); }
+    // The last picture the view showed (tests read it).
+    QImage viewImage() const;
+
+protected:
+    Scopes();
+
+private:
+    void _finishCreation();
+    void _refreshTaps();   // caller holds lock_
+    void showViewImage(const QImage& image);
+
+    mutable std::mutex lock_;   // state, taps
+    ScopesState state_ = ScopesState::create();
+    std::shared_ptr<PLTapSend> paradeTap_, vectorTap_, allTap_;
+    std::shared_ptr<PLTapReceive> rTap_;
+    std::unique_ptr<PLMTLParadeScope> parade_;
+    std::unique_ptr<PLMTLVectorScope> vector_;
+    std::unique_ptr<CMVMTLDrawObjectScene> drawScene_;
+    std::atomic<uint64_t> inFlight_{0};
+    std::atomic<bool> viewVisible_{false};
+    QPointer<PLPopUpButton> tapPopUp_;
+    QPointer<QLabel> drawView_;
+    mutable std::mutex viewLock_;
+    QImage viewImage_;
+};
