@@ -258,7 +258,8 @@ void Scopes::showViewImage(const QImage& image)
     runOnMain([weak, image] {
         const auto p = weak.lock();
         if (p && !p->deleted() && p->drawView_)
-            p->drawView_->setPixmap(QPixmap::fromImage(image));
+            p->drawView_->setPixmap(QPixmap::fromImage(
+                image.scaled(p->drawView_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     });
 }
 
@@ -349,7 +350,8 @@ void Scopes::renderCallback()
 
     // The view shows the picture of its mode; it is read back here, on the render thread,
     // which has the context (the GPU finishes it before the read).
-    if (visible) {
+    // About ten pictures a second at the canvas rate: the read-back is the costly part.
+    if (visible && passCount_++ % 6 == 0) {
         std::shared_ptr<PLMTLTextureImage> shown;
         switch (st.visibleScope) {
         case 0: shown = paradeTex; break;
@@ -361,8 +363,7 @@ void Scopes::renderCallback()
         if (shown && shown->texture()) {
             QImage img = CreateCGImageRefFromMTLTexture(shown->texture());
             if (!img.isNull())
-                showViewImage(img.scaled(640, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_RGB32));
+                showViewImage(img.convertToFormat(QImage::Format_RGB32));
         }
     }
 }

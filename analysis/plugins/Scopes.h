@@ -73,6 +73,7 @@ private:
     std::unique_ptr<CMVMTLDrawObjectScene> drawScene_;
     std::atomic<uint64_t> inFlight_{0};
     std::atomic<bool> viewVisible_{false};
+    uint64_t passCount_ = 0;   // render thread
     QPointer<PLPopUpButton> tapPopUp_;
     QPointer<QLabel> drawView_;
     mutable std::mutex viewLock_;

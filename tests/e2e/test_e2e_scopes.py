@@ -1,0 +1,95 @@
+"""End-to-end case of the Scopes plugin. A still whose top half is red and bottom half a grey ramp
+plays on the canvas; the Scopes plugin is made from the Plugins tab's plus menu (it opens in a
+window of its own), "Main Output" is picked in its tap pop-up, and its view, grabbed from the
+screen, shows the tiled scopes: the waveform left, the vector scope in the middle, the frame right.
+Red lands in the vector scope's red target; the ramp climbs across the waveform.
+Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_scopes.py
+"""
+import math
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import AppCase, ScreenWidgets, grab, run_cases, wait_for  # noqa: E402
+
+WORKSPACE = "<Unsaved Project>"
+
+
+def red_over_ramp(path):
+    expr = "if(lt(Y,H/2),%s,X*255/(W-1))"
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "nullsrc=s=256x144,format=rgb24,geq=r='%s':g='%s':b='%s'" % (expr % 255, expr % 0, expr % 0),
+                    "-frames:v", "1", path], check=True, timeout=30)
+    return path
+
+
+def picture_rect(label, aspect=16 / 9):
+    """Where the label shows its picture: fitted and centred."""
+    x, y, w, h = label["rect"]
+    if w / h > aspect:
+        pw, ph = int(h * aspect), h
+    else:
+        pw, ph = w, int(w / aspect)
+    return x + (w - pw) // 2, y + (h - ph) // 2, pw, ph
+
+
+def pixel(picture, x, y):
+    w, h, px = picture
+    x, y = max(0, min(w - 1, int(x))), max(0, min(h - 1, int(y)))
+    i = (y * w + x) * 3
+    return px[i], px[i + 1], px[i + 2]
+
+
+def any_near(picture, x, y, radius, test):
+    return any(test(pixel(picture, x + dx, y + dy))
+               for dy in range(-radius, radius + 1) for dx in range(-radius, radius + 1))
+
+
+class ScopesPlugin(AppCase):
+    def test_scopes_from_the_plus_menu_show_red_on_its_target_and_the_ramp_on_the_waveform(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        still = red_over_ramp(os.path.join(folder, "red-ramp.png"))
+        self.launch(args=["--play", still], defaults=screen.defaults())
+
+        screen.add_plugin("Scopes", window=WORKSPACE)
+        screen.find("the scopes' tap pop-up", name="tapPUB", window="Scopes")
+        screen.choose("the scopes' tap pop-up", "Main Output", "Scopes", name="tapPUB")
+        label = screen.find_still("the scopes' view", name="drawView", window="Scopes")
+        # The composite is 1920 x 1080 in three 640-wide cells; S = 1024 x 1024.
+        px, py, pw, ph = picture_rect(label)
+        sx, sy = pw / 1920, ph / 1080
+
+        # Vector cell: the 1024 square fitted into 640 x 1080, at (640, 220); red sits at
+        # 102.66° and 0.904 R about the square's centre.
+        r = 320 * 0.904
+        rx = 640 + 320 + r * math.cos(math.radians(102.66))
+        ry = 220 + 320 - r * math.sin(math.radians(102.66))
+        # Waveform cell: the frame-wide, 1024-high waveform fills the cell's width; each column's
+        # grey sits at its level, so the ramp's line climbs from left to right.
+        seen = {}
+
+        def grey_row(picture, x):
+            w, h, _ = picture
+            rows = [y for y in range(h) for dx in (-1, 0, 1)
+                    if min(pixel(picture, x + dx, y)) > 50 and max(pixel(picture, x + dx, y)) - min(pixel(picture, x + dx, y)) < 60]
+            return sum(rows) / len(rows) if rows else None
+
+        def shows():
+            picture = grab((px, py, pw, ph))
+            red_x, red_y = rx * sx, ry * sy
+            seen["red"] = any_near(picture, red_x, red_y, 4, lambda p: p[0] > 120 and p[1] < 80 and p[2] < 80)
+            seen["ramp"] = [grey_row(picture, int(u * 640 * sx)) for u in (0.2, 0.5, 0.8)]
+            seen["frame"] = any_near(picture, 1600 * sx, 400 * sy, 3, lambda p: p[0] > 200 and p[1] < 60)
+            ramp = seen["ramp"]
+            climbs = None not in ramp and ramp[0] > ramp[1] + 5 > ramp[2] + 10
+            return seen["red"] and climbs and seen["frame"]
+
+        wait_for(shows, 60, lambda: "the scopes' view to show red on its target and the ramp (seen %r)" % seen,
+                 interval=0.5)
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
