@@ -168,6 +168,8 @@ void PLMTLVectorScopeGeoController::executeInRenderEncoder(PLMTLRenderCommandEnc
         gl->glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
         gl->glDrawElements(GL_LINE_STRIP, indexCount_, GL_UNSIGNED_INT, nullptr);
         gl->glDisable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+        // Neighbours of one colour make lines of no length: the dots keep flat areas visible.
+        gl->glDrawElements(GL_POINTS, indexCount_ - 1, GL_UNSIGNED_INT, nullptr);
     } else if (state_.drawType == 0) {
         gl->glDrawElements(GL_POINTS, indexCount_ - 1, GL_UNSIGNED_INT, nullptr);
     }

@@ -71,20 +71,29 @@ class ScopesPlugin(AppCase):
         # grey sits at its level, so the ramp's line climbs from left to right.
         seen = {}
 
-        def grey_row(picture, x):
+        def grey(p):
+            return min(p) > 40 and max(p) - min(p) < 40
+
+        def ramp_rows(picture):
+            """The mean row of the grey pixels of each column of the waveform's cell that has any."""
             w, h, _ = picture
-            rows = [y for y in range(h) for dx in (-1, 0, 1)
-                    if min(pixel(picture, x + dx, y)) > 50 and max(pixel(picture, x + dx, y)) - min(pixel(picture, x + dx, y)) < 60]
-            return sum(rows) / len(rows) if rows else None
+            out = []
+            for x in range(int(640 * sx)):
+                rows = [y for y in range(h) if grey(pixel(picture, x, y))]
+                if rows:
+                    out.append(sum(rows) / len(rows))
+            return out
 
         def shows():
             picture = grab((px, py, pw, ph))
             red_x, red_y = rx * sx, ry * sy
-            seen["red"] = any_near(picture, red_x, red_y, 4, lambda p: p[0] > 120 and p[1] < 80 and p[2] < 80)
-            seen["ramp"] = [grey_row(picture, int(u * 640 * sx)) for u in (0.2, 0.5, 0.8)]
+            seen["red"] = any_near(picture, red_x, red_y, 4, lambda p: p[0] > 50 and p[0] > 2 * max(p[1], p[2]))
+            rows = ramp_rows(picture)
+            q = len(rows) // 4
+            # Dark at the left, its line low; bright at the right, high.
+            seen["ramp"] = (len(rows), q and sum(rows[:q]) / q, q and sum(rows[-q:]) / q)
+            climbs = q >= 5 and seen["ramp"][1] > seen["ramp"][2] + ph / 4
             seen["frame"] = any_near(picture, 1600 * sx, 400 * sy, 3, lambda p: p[0] > 200 and p[1] < 60)
-            ramp = seen["ramp"]
-            climbs = None not in ramp and ramp[0] > ramp[1] + 5 > ramp[2] + 10
             return seen["red"] and climbs and seen["frame"]
 
         wait_for(shows, 60, lambda: "the scopes' view to show red on its target and the ramp (seen %r)" % seen,
