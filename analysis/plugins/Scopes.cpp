@@ -1,6 +1,7 @@
 #include "analysis/plugins/Scopes.h"
 
 #include "analysis/models/PLMTLParadeScope.h"
+#include "analysis/models/PLMTLPointScope.h"
 #include "analysis/models/PLMTLVectorScope.h"
 #include "analysis/models/ScopesLayout.h"
 #include "app/canvas/CanvasSeams.h"
@@ -94,6 +95,7 @@ void Scopes::_finishCreation()
 {
     if (const auto device = RenderProperties::global().device()) {
         parade_ = PLMTLParadeScope::create(device);
+        point_ = PLMTLPointScope::create(device);
         vector_ = PLMTLVectorScope::create(device);
         drawScene_ = std::make_unique<CMVMTLDrawObjectScene>(device);
         drawScene_->renderPassDescriptor().colorAttachment.loadAction = PLMTLLoadAction::Clear;
@@ -142,6 +144,7 @@ void Scopes::prepareToBeDeleted()
         rTap_->prepareToBeDeleted();
     std::lock_guard<std::mutex> g(lock_);
     paradeTap_.reset();
+    pointTap_.reset();
     vectorTap_.reset();
     allTap_.reset();
 }
@@ -191,6 +194,7 @@ void Scopes::_refreshTaps()
         tap = PLTapSend::create(want, kPluginTapType);
     };
     upkeep(paradeTap_, state_.enableParadeScope, "- Waveform");
+    upkeep(pointTap_, state_.enablePointScope, "- Point");
     upkeep(vectorTap_, state_.enableVectorScope, "- Vector");
     upkeep(allTap_, state_.allScopesTapWanted(), "- All");
 }
@@ -199,7 +203,7 @@ QStringList Scopes::tapNames() const
 {
     std::lock_guard<std::mutex> g(lock_);
     QStringList out;
-    for (const auto& t : {paradeTap_, vectorTap_, allTap_})
+    for (const auto& t : {paradeTap_, pointTap_, vectorTap_, allTap_})
         if (t)
             out << t->name();
     return out;
@@ -265,22 +269,23 @@ void Scopes::showViewImage(const QImage& image)
 
 void Scopes::renderCallback()
 {
-    if (deleted() || !parade_ || !vector_ || !drawScene_ || !rTap_)
+    if (deleted() || !parade_ || !point_ || !vector_ || !drawScene_ || !rTap_)
         return;
     const auto frame = rTap_->allocAndSafelyGetBufferCopy();
     if (!frame)
         return;
     ScopesState st;
-    std::shared_ptr<PLTapSend> paradeTap, vectorTap, allTap;
+    std::shared_ptr<PLTapSend> paradeTap, pointTap, vectorTap, allTap;
     {
         std::lock_guard<std::mutex> g(lock_);
         st = state_;
         paradeTap = paradeTap_;
+        pointTap = pointTap_;
         vectorTap = vectorTap_;
         allTap = allTap_;
     }
     const bool visible = viewVisible_.load();
-    const bool anyScope = st.enableParadeScope || st.enableVectorScope;
+    const bool anyScope = st.enableParadeScope || st.enablePointScope || st.enableVectorScope;
     if (!visible && !(st.publishToTaps && anyScope))
         return;
     // A slow GPU lowers the scope rate instead of queueing frames.
@@ -293,7 +298,7 @@ void Scopes::renderCallback()
     const QSizeF S = st.scopeRenderSize, A = st.allScopesRenderSize;
     const int fw = frame->width(), fh = frame->height();
 
-    std::shared_ptr<PLMTLTextureImage> paradeTex, vectorTex;
+    std::shared_ptr<PLMTLTextureImage> paradeTex, pointTex, vectorTex;
     if (st.enableParadeScope) {
         auto ps = st.paradeScopeState;
         ps.srcImgHeight = uint32_t(std::max(0, fh));
@@ -301,6 +306,12 @@ void Scopes::renderCallback()
         ps.renderSize = ScopesLayout::paradeRenderSize(fw, S);
         parade_->setState(ps);
         paradeTex = parade_->createTextureForImage(frame, ps.renderSize, cb.get());
+    }
+    if (st.enablePointScope) {
+        auto ps = st.pointScopeState;
+        ps.analysisSize = QSizeF(1024, 1024);
+        point_->setState(ps);
+        pointTex = point_->createTextureForImage(frame, S, cb.get());
     }
     if (st.enableVectorScope) {
         auto vs = st.vectorScopeState;
@@ -311,7 +322,8 @@ void Scopes::renderCallback()
 
     // The combined picture: black, then each item fitted into its cell.
     std::shared_ptr<PLMTLTextureImage> allTex;
-    const int kAll = int(st.enableParadeScope) + int(st.enableVectorScope) + int(st.enableVideoPreview);
+    const int kAll = int(st.enableParadeScope) + int(st.enablePointScope) + int(st.enableVectorScope)
+                     + int(st.enableVideoPreview);
     if (st.allScopesTapWanted() && kAll > 0 && (allTap || visible)) {
         const auto grid = ScopesLayout::grid(kAll, A.width(), A.height(), S);
         CellWalk walk(grid, ScopesLayout::cellSize(grid, A.width(), A.height()));
@@ -319,7 +331,7 @@ void Scopes::renderCallback()
         if (obj) {
             obj->encodeQuad(QRectF(0, 0, A.width(), A.height()), QColor(0, 0, 0));
             int texIndex = 0;
-            for (const auto& item : {paradeTex, vectorTex, st.enableVideoPreview ? frame : nullptr}) {
+            for (const auto& item : {paradeTex, pointTex, vectorTex, st.enableVideoPreview ? frame : nullptr}) {
                 if (!item)
                     continue;
                 const QRectF cell = walk.next();
@@ -332,9 +344,11 @@ void Scopes::renderCallback()
         }
     }
 
-    cb->addCompletedHandler([paradeTap, vectorTap, allTap, paradeTex, vectorTex, allTex] {
+    cb->addCompletedHandler([paradeTap, pointTap, vectorTap, allTap, paradeTex, pointTex, vectorTex, allTex] {
         if (paradeTap && paradeTex)
             paradeTap->setBuffer(paradeTex);
+        if (pointTap && pointTex)
+            pointTap->setBuffer(pointTex);
         if (vectorTap && vectorTex)
             vectorTap->setBuffer(vectorTex);
         if (allTap && allTex)
@@ -355,6 +369,7 @@ void Scopes::renderCallback()
         std::shared_ptr<PLMTLTextureImage> shown;
         switch (st.visibleScope) {
         case 0: shown = paradeTex; break;
+        case 1: shown = pointTex; break;
         case 2: shown = vectorTex; break;
         case 3: shown = st.enableVideoPreview ? frame : nullptr; break;
         case 4: shown = allTex; break;

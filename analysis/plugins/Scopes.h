@@ -1,8 +1,8 @@
 #pragma once
 // The Scopes plugin (kind "Scopes"): watches one video tap and, once per canvas pass on the
-// render thread, runs the waveform and vector scopes on its frame in one command buffer (at
+// render thread, runs the waveform, point and vector scopes on its frame in one command buffer (at
 // most two in flight; a third pass is dropped). Results go to the taps "<name>- Waveform",
-// "<name>- Vector", "<name>- All" (the tiled composite) and to the plugin's view, only once the
+// "<name>- Point", "<name>- Vector", "<name>- All" (the tiled composite) and to the plugin's view, only once the
 // GPU has finished.
 //
 // Threads: made, named, snapshotted and torn down on main; renderCallback on the render thread;
@@ -19,6 +19,7 @@
 
 class CMVMTLDrawObjectScene;
 class PLMTLParadeScope;
+class PLMTLPointScope;
 class PLMTLTextureImage;
 class PLMTLVectorScope;
 class PLPopUpButton;
@@ -47,7 +48,7 @@ public:
     void setScopesState(const ScopesState& state);
     void refreshTaps();
     std::shared_ptr<PLTapReceive> sourceTap() const { return rTap_; }
-    // The published taps' names, in the order waveform, vector, all.
+    // The published taps' names, in the order waveform, point, vector, all.
     QStringList tapNames() const;
 
     // One render pass (the canvas pass calls it through renderAllScopesPlugins).
@@ -66,9 +67,10 @@ private:
 
     mutable std::mutex lock_;   // state, taps
     ScopesState state_ = ScopesState::create();
-    std::shared_ptr<PLTapSend> paradeTap_, vectorTap_, allTap_;
+    std::shared_ptr<PLTapSend> paradeTap_, pointTap_, vectorTap_, allTap_;
     std::shared_ptr<PLTapReceive> rTap_;
     std::unique_ptr<PLMTLParadeScope> parade_;
+    std::unique_ptr<PLMTLPointScope> point_;
     std::unique_ptr<PLMTLVectorScope> vector_;
     std::unique_ptr<CMVMTLDrawObjectScene> drawScene_;
     std::atomic<uint64_t> inFlight_{0};

@@ -1,7 +1,7 @@
 """End-to-end case of the Scopes plugin. A still whose top half is red and bottom half a grey ramp
 plays on the canvas; the Scopes plugin is made from the Plugins tab's plus menu (it opens in a
 window of its own), "Main Output" is picked in its tap pop-up, and its view, grabbed from the
-screen, shows the tiled scopes: the waveform left, the vector scope in the middle, the frame right.
+screen, shows the tiled scopes: waveform and point scope above, vector scope and frame below.
 Red lands in the vector scope's red target; the ramp climbs across the waveform.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_scopes.py
 """
@@ -58,15 +58,15 @@ class ScopesPlugin(AppCase):
         screen.find("the scopes' tap pop-up", name="tapPUB", window="Scopes")
         screen.choose("the scopes' tap pop-up", "Main Output", "Scopes", name="tapPUB")
         label = screen.find_still("the scopes' view", name="drawView", window="Scopes")
-        # The composite is 1920 x 1080 in three 640-wide cells; S = 1024 x 1024.
+        # The composite is 1920 x 1080 in 2 x 2 cells of 960 x 540; S = 1024 x 1024.
         px, py, pw, ph = picture_rect(label)
         sx, sy = pw / 1920, ph / 1080
 
-        # Vector cell: the 1024 square fitted into 640 x 1080, at (640, 220); red sits at
-        # 102.66° and 0.904 R about the square's centre.
-        r = 320 * 0.904
-        rx = 640 + 320 + r * math.cos(math.radians(102.66))
-        ry = 220 + 320 - r * math.sin(math.radians(102.66))
+        # Vector cell, bottom left: the 1024 square fitted into it is 540 x 540 about (480, 810);
+        # red sits at 102.66° and 0.904 R about its centre.
+        r = 270 * 0.904
+        rx = 480 + r * math.cos(math.radians(102.66))
+        ry = 810 - r * math.sin(math.radians(102.66))
         # Waveform cell: the frame-wide, 1024-high waveform fills the cell's width; each column's
         # grey sits at its level, so the ramp's line climbs from left to right.
         seen = {}
@@ -78,8 +78,8 @@ class ScopesPlugin(AppCase):
             """The mean row of the grey pixels of each column of the waveform's cell that has any."""
             w, h, _ = picture
             out = []
-            for x in range(int(640 * sx)):
-                rows = [y for y in range(h) if grey(pixel(picture, x, y))]
+            for x in range(int(960 * sx)):
+                rows = [y for y in range(int(540 * sy)) if grey(pixel(picture, x, y))]
                 if rows:
                     out.append(sum(rows) / len(rows))
             return out
@@ -92,8 +92,8 @@ class ScopesPlugin(AppCase):
             q = len(rows) // 4
             # Dark at the left, its line low; bright at the right, high.
             seen["ramp"] = (len(rows), q and sum(rows[:q]) / q, q and sum(rows[-q:]) / q)
-            climbs = q >= 5 and seen["ramp"][1] > seen["ramp"][2] + ph / 4
-            seen["frame"] = any_near(picture, 1600 * sx, 400 * sy, 3, lambda p: p[0] > 200 and p[1] < 60)
+            climbs = q >= 5 and seen["ramp"][1] > seen["ramp"][2] + ph / 10
+            seen["frame"] = any_near(picture, 1440 * sx, 675 * sy, 3, lambda p: p[0] > 200 and p[1] < 60)
             return seen["red"] and climbs and seen["frame"]
 
         wait_for(shows, 60, lambda: "the scopes' view to show red on its target and the ramp (seen %r)" % seen,

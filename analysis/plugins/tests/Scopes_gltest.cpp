@@ -33,7 +33,7 @@ TEST(Scopes, TapsFollowNameAndEnabledScopes)
     REQUIRE_GPU();
     auto s = Scopes::create();
     s->setPluginName("Live");
-    EXPECT_EQ(s->tapNames(), (QStringList{"Live- Waveform", "Live- Vector", "Live- All"}));
+    EXPECT_EQ(s->tapNames(), (QStringList{"Live- Waveform", "Live- Point", "Live- Vector", "Live- All"}));
     auto st = s->scopesState();
     st.enableParadeScope = st.enablePointScope = st.enableVectorScope = false;
     s->setScopesState(st);
@@ -69,14 +69,19 @@ TEST(Scopes, PassPublishesEachScopeAndTheTiledPicture)
     const QImage v = CreateCGImageRefFromMTLTexture(vec->texture()).convertToFormat(QImage::Format_ARGB32);
     // Red lands in its target, 102.66° and 0.904 R about the centre.
     EXPECT_GT(qRed(v.pixel(80, 12)), 200);
+    const auto point = frameOf(*s, "Pass- Point");
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->width(), 200);
     const auto all = frameOf(*s, "Pass- All");
     ASSERT_TRUE(all);
     EXPECT_EQ(all->width(), 640);
     EXPECT_EQ(all->height(), 360);
-    // Three items: 3 × 1 cells; the source frame fills the right third's middle.
+    // Four items in 2 × 2 cells of 320 × 180: waveform, point / vector, frame; the frame
+    // fills its cell, the square scopes leave black beside them.
     const QImage a = CreateCGImageRefFromMTLTexture(all->texture()).convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(a.pixel(533, 180) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(a.pixel(533, 10) & 0xFFFFFF, 0u);
+    EXPECT_EQ(a.pixel(480, 270) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(a.pixel(330, 10) & 0xFFFFFF, 0u);
+    EXPECT_EQ(a.pixel(10, 190) & 0xFFFFFF, 0u);
     EXPECT_LE(s->inFlightCount(), 2u);
     s->prepareToBeDeleted();
 }
