@@ -65,6 +65,6 @@ TEST(ScopeGraticules, CircularRingsAndTargetBoxes)
 
     const QImage chroma = ScopeGraticules::vectorGraticule({240, 240}, 0, 100, c);
     EXPECT_TRUE(paintedNear(chroma, 120 - 50.33, 120 - 74.61));   // skin-tone line's far end
-    EXPECT_TRUE(paintedNear(chroma, 120 - 41.94, 120 - 62.18));   // between two rings
-    EXPECT_FALSE(paintedNear(hsv, 120 - 41.94, 120 - 62.18, 1));  // none in the hue plot
+    EXPECT_TRUE(paintedNear(chroma, 120 - 25.16, 120 - 37.31));   // between two rings
+    EXPECT_FALSE(paintedNear(hsv, 120 - 25.16, 120 - 37.31, 1));   // none in the hue plot
 }
