@@ -3,7 +3,9 @@
 #include "analysis/models/PLMTLParadeScope.h"
 #include "analysis/models/PLMTLPointScope.h"
 #include "analysis/models/PLMTLVectorScope.h"
+#include "analysis/models/ScopeGraticules.h"
 #include "analysis/models/ScopesLayout.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "app/canvas/CanvasSeams.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
@@ -267,6 +269,69 @@ void Scopes::showViewImage(const QImage& image)
     });
 }
 
+std::shared_ptr<PLMTLTextureImage> Scopes::graticule(GratCache& c, bool circular, const QSize& size, int kind,
+                                                     const QColor& color)
+{
+    if (c.tex && c.size == size && c.kind == kind && c.color == color)
+        return c.tex;
+    const QImage img = circular ? ScopeGraticules::vectorGraticule(size, kind, std::min(size.width(), size.height()) / 2.0, color)
+                                : ScopeGraticules::paradeGraticule(size, kind, color);
+    const auto pool = PLMTLPool::global();
+    c = {size, kind, color, img.isNull() || !pool ? nullptr : pool->createFromNSBitmapImageRep(img)};
+    return c.tex;
+}
+
+std::shared_ptr<PLMTLTextureImage> Scopes::composeView(const ScopesState& st, const QSizeF& area,
+                                                       const std::shared_ptr<PLMTLTextureImage>& frame,
+                                                       const std::shared_ptr<PLMTLTextureImage>& paradeTex,
+                                                       const std::shared_ptr<PLMTLTextureImage>& pointTex,
+                                                       const std::shared_ptr<PLMTLTextureImage>& vectorTex,
+                                                       PLMTLCommandBuffer* cb)
+{
+    // Wanted items by view mode, judged by the flags, not by which textures exist.
+    const int mode = st.visibleScope;
+    const bool wantParade = (mode == 0 || mode == 4) && st.enableParadeScope;
+    const bool wantPoint = (mode == 1 || mode == 4) && st.enablePointScope;
+    const bool wantVector = (mode == 2 || mode == 4) && st.enableVectorScope;
+    const bool wantVideo = (mode == 3 || mode == 4) && st.enableVideoPreview;
+    const int k = mode == 4 ? int(wantParade) + int(wantPoint) + int(wantVector) + int(wantVideo) : 1;
+    auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(4 * (2 * k + 1), 5 * (2 * k + 1));
+    if (!obj)
+        return nullptr;
+    obj->encodeQuad(QRectF(QPointF(), area), QColor(0, 0, 0));
+    const auto grid = ScopesLayout::grid(std::max(k, 1), area.width(), area.height(), st.scopeRenderSize);
+    CellWalk walk(grid, ScopesLayout::cellSize(grid, area.width(), area.height()));
+    int texIndex = 0;
+    const auto place = [&](bool wanted, const std::shared_ptr<PLMTLTextureImage>& tex, int gratKind) {
+        if (!wanted || !tex)
+            return;
+        const QRectF cell = walk.next();
+        const QRectF fitted = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(
+            QRectF(QPointF(), tex->srcRect().size()), cell, 0);
+        obj->encodeQuad(fitted, tex, texIndex++);
+        if (!st.showGraticuleInPrev || gratKind < 0)
+            return;
+        std::shared_ptr<PLMTLTextureImage> g;
+        QRectF over = cell;
+        if (tex == paradeTex) {
+            over = fitted;
+            g = graticule(paradeGrat_, false, fitted.size().toSize(), st.paradeScopeState.drawLayout, st.gratColor);
+        } else if (tex == pointTex) {
+            g = graticule(pointGrat_, true, cell.size().toSize(), st.pointScopeState.plotMode, st.gratColor);
+        } else {
+            g = graticule(vectorGrat_, true, cell.size().toSize(), st.vectorScopeState.plotMode, st.gratColor);
+        }
+        if (g)
+            obj->encodeQuad(over, g, texIndex++);
+    };
+    place(wantParade, paradeTex, 0);
+    place(wantPoint, pointTex, 1);
+    place(wantVector, vectorTex, 2);
+    place(wantVideo, frame, -1);
+    drawScene_->setDrawObject(obj);
+    return drawScene_->createAndRenderToTextureSized(area.toSize(), cb);
+}
+
 void Scopes::renderCallback()
 {
     if (deleted() || !parade_ || !point_ || !vector_ || !drawScene_ || !rTap_)
@@ -344,6 +409,11 @@ void Scopes::renderCallback()
         }
     }
 
+    // About ten pictures a second at the canvas rate: the read-back is the costly part.
+    std::shared_ptr<PLMTLTextureImage> shown;
+    if (visible && passCount_++ % 6 == 0)
+        shown = composeView(st, A, frame, paradeTex, pointTex, vectorTex, cb.get());
+
     cb->addCompletedHandler([paradeTap, pointTap, vectorTap, allTap, paradeTex, pointTex, vectorTex, allTex] {
         if (paradeTap && paradeTex)
             paradeTap->setBuffer(paradeTex);
@@ -364,21 +434,10 @@ void Scopes::renderCallback()
 
     // The view shows the picture of its mode; it is read back here, on the render thread,
     // which has the context (the GPU finishes it before the read).
-    // About ten pictures a second at the canvas rate: the read-back is the costly part.
-    if (visible && passCount_++ % 6 == 0) {
-        std::shared_ptr<PLMTLTextureImage> shown;
-        switch (st.visibleScope) {
-        case 0: shown = paradeTex; break;
-        case 1: shown = pointTex; break;
-        case 2: shown = vectorTex; break;
-        case 3: shown = st.enableVideoPreview ? frame : nullptr; break;
-        case 4: shown = allTex; break;
-        default: break;
-        }
-        if (shown && shown->texture()) {
-            QImage img = CreateCGImageRefFromMTLTexture(shown->texture());
-            if (!img.isNull())
-                showViewImage(img.convertToFormat(QImage::Format_RGB32));
-        }
+    // The view's picture is read back here, on the render thread, which has the context.
+    if (shown && shown->texture()) {
+        const QImage img = CreateCGImageRefFromMTLTexture(shown->texture());
+        if (!img.isNull())
+            showViewImage(img.convertToFormat(QImage::Format_RGB32));
     }
 }

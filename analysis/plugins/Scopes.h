@@ -20,6 +20,7 @@
 class CMVMTLDrawObjectScene;
 class PLMTLParadeScope;
 class PLMTLPointScope;
+class PLMTLCommandBuffer;
 class PLMTLTextureImage;
 class PLMTLVectorScope;
 class PLPopUpButton;
@@ -78,6 +79,22 @@ private:
     uint64_t passCount_ = 0;   // render thread
     QPointer<PLPopUpButton> tapPopUp_;
     QPointer<QLabel> drawView_;
+    struct GratCache {
+        QSize size;
+        int kind = -1;
+        QColor color;
+        std::shared_ptr<PLMTLTextureImage> tex;
+    };
+    // Render thread only: painted and uploaded again only when size, kind or colour change.
+    std::shared_ptr<PLMTLTextureImage> graticule(GratCache& cache, bool circular, const QSize& size, int kind,
+                                                 const QColor& color);
+    std::shared_ptr<PLMTLTextureImage> composeView(const ScopesState& st, const QSizeF& area,
+                                                   const std::shared_ptr<PLMTLTextureImage>& frame,
+                                                   const std::shared_ptr<PLMTLTextureImage>& paradeTex,
+                                                   const std::shared_ptr<PLMTLTextureImage>& pointTex,
+                                                   const std::shared_ptr<PLMTLTextureImage>& vectorTex,
+                                                   PLMTLCommandBuffer* commandBuffer);
+    GratCache paradeGrat_, pointGrat_, vectorGrat_;
     mutable std::mutex viewLock_;
     QImage viewImage_;
 };

@@ -77,12 +77,20 @@ class ScopesPlugin(AppCase):
         def ramp_rows(picture):
             """The mean row of the grey pixels of each column of the waveform's cell that has any."""
             w, h, _ = picture
+            cols, rows_h = int(960 * sx), int(540 * sy)
+            lit = [[grey(pixel(picture, x, y)) for y in range(rows_h)] for x in range(cols)]
+            used = [x for x in range(cols) if any(lit[x])]
+            # The graticule's level lines are grey across the whole waveform: rows lit in most
+            # of its columns are theirs, the rest is the ramp.
+            level = {y for y in range(rows_h) if sum(lit[x][y] for x in used) > len(used) // 2}
             out = []
-            for x in range(int(960 * sx)):
-                rows = [y for y in range(int(540 * sy)) if grey(pixel(picture, x, y))]
+            for x in used:
+                rows = [y for y in range(rows_h) if lit[x][y] and y not in level and y - 1 not in level
+                        and y + 1 not in level]
                 if rows:
                     out.append(sum(rows) / len(rows))
-            return out
+            # The level labels sit at the waveform's left edge.
+            return out[len(out) * 15 // 100:]
 
         def shows():
             picture = grab((px, py, pw, ph))
