@@ -21,6 +21,8 @@
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "ui/controls/PLPopUpButton.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -112,6 +114,18 @@ void Scopes::_finishCreation()
     tapPopUp_->setMinimumHeight(22);
     tapPopUp_->setPreventClickInspect(true);
     column->addWidget(tapPopUp_);
+    scopePopUp_ = new PLPopUpButton(view);
+    scopePopUp_->setObjectName(QStringLiteral("scopePUB"));
+    scopePopUp_->setMinimumHeight(22);
+    scopePopUp_->setPreventClickInspect(true);
+    column->addWidget(scopePopUp_);
+    const std::weak_ptr<Scopes> weak = std::static_pointer_cast<Scopes>(shared_from_this());
+    scopeButton_ = PopUpButtonUIObject::create();
+    scopeButton_->addView(scopePopUp_);
+    scopeButton_->setAction(PLUIAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto p = weak.lock(); p && !p->deleted())
+            p->scopePUBUsed();
+    }));
     drawView_ = new QLabel(view);
     drawView_->setObjectName(QStringLiteral("drawView"));
     drawView_->setMinimumSize(320, 180);
@@ -125,8 +139,52 @@ void Scopes::_finishCreation()
     // Every type but plugin taps, so no scope output feeds a scope.
     rTap_->setPopUpButtonMode(0xF7FF);
     rTap_->setPopUpButton(tapPopUp_->myObject());
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        _refreshTaps();
+    }
+    refreshUI();
+}
+
+void Scopes::refreshUI()
+{
+    if (deleted() || !scopeButton_)
+        return;
+    const ScopesState st = scopesState();
+    scopeButton_->removeAllItems();
+    const std::pair<bool, std::pair<const char*, int>> items[] = {
+        {st.enableAllScopes, {"All", 4}},         {st.enableParadeScope, {"Waveform", 0}},
+        {st.enablePointScope, {"Point", 1}},      {st.enableVectorScope, {"Vectorscope", 2}},
+        {st.enableVideoPreview, {"Video", 3}},
+    };
+    int index = 0, selected = -1;
+    for (const auto& [enabled, item] : items) {
+        if (!enabled)
+            continue;
+        scopeButton_->addItemWithTitle(QString::fromLatin1(item.first), item.second);
+        if (item.second == st.visibleScope)
+            selected = index;
+        ++index;
+    }
+    if (index == 0)
+        return;
+    if (selected >= 0)
+        scopeButton_->selectItemAtIndex(selected, false);
+    else
+        scopeButton_->selectItemAtIndex(0, true);   // runs scopePUBUsed
+}
+
+void Scopes::scopePUBUsed()
+{
+    const auto item = scopeButton_ ? scopeButton_->selectedItem() : nullptr;
+    if (!item)
+        return;
+    bool ok = false;
+    const int mode = item->representedObject().toInt(&ok);
+    if (!ok)
+        return;
     std::lock_guard<std::mutex> g(lock_);
-    _refreshTaps();
+    state_.visibleScope = mode;
 }
 
 void Scopes::prepareToBeDeleted()
@@ -165,11 +223,14 @@ ScopesState Scopes::scopesState() const
 
 void Scopes::setScopesState(const ScopesState& state)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    if (state == state_)
-        return;
-    state_ = state;
-    _refreshTaps();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (state == state_)
+            return;
+        state_ = state;
+        _refreshTaps();
+    }
+    refreshUI();
 }
 
 void Scopes::refreshTaps()
@@ -342,7 +403,10 @@ void Scopes::renderCallback()
     ScopesState st;
     std::shared_ptr<PLTapSend> paradeTap, pointTap, vectorTap, allTap;
     {
-        std::lock_guard<std::mutex> g(lock_);
+        // Main holds it only briefly; a busy lock skips this pass rather than wait.
+        std::unique_lock<std::mutex> g(lock_, std::try_to_lock);
+        if (!g.owns_lock())
+            return;
         st = state_;
         paradeTap = paradeTap_;
         pointTap = pointTap_;

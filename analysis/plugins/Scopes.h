@@ -24,6 +24,7 @@ class PLMTLCommandBuffer;
 class PLMTLTextureImage;
 class PLMTLVectorScope;
 class PLPopUpButton;
+class PopUpButtonUIObject;
 class PLTapReceive;
 class PLTapSend;
 class QLabel;
@@ -48,6 +49,9 @@ public:
     // Takes the state when it differs and brings the taps in line.
     void setScopesState(const ScopesState& state);
     void refreshTaps();
+    // Rebuilds the view-mode pop-up from the enabled items, keeping the choice when it stays.
+    void refreshUI();
+    void scopePUBUsed();
     std::shared_ptr<PLTapReceive> sourceTap() const { return rTap_; }
     // The published taps' names, in the order waveform, point, vector, all.
     QStringList tapNames() const;
@@ -78,6 +82,8 @@ private:
     std::atomic<bool> viewVisible_{false};
     uint64_t passCount_ = 0;   // render thread
     QPointer<PLPopUpButton> tapPopUp_;
+    QPointer<PLPopUpButton> scopePopUp_;
+    std::shared_ptr<PopUpButtonUIObject> scopeButton_;
     QPointer<QLabel> drawView_;
     struct GratCache {
         QSize size;

@@ -2,7 +2,8 @@
 plays on the canvas; the Scopes plugin is made from the Plugins tab's plus menu (it opens in a
 window of its own), "Main Output" is picked in its tap pop-up, and its view, grabbed from the
 screen, shows the tiled scopes: waveform and point scope above, vector scope and frame below.
-Red lands in the vector scope's red target; the ramp climbs across the waveform.
+Red lands in the vector scope's red target; the ramp climbs across the waveform's level lines. The
+view-mode pop-up then shows the vector scope alone.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_scopes.py
 """
 import math
@@ -105,6 +106,22 @@ class ScopesPlugin(AppCase):
             return seen["red"] and climbs and seen["frame"]
 
         wait_for(shows, 60, lambda: "the scopes' view to show red on its target and the ramp (seen %r)" % seen,
+                 interval=0.5)
+
+        # The view-mode pop-up shows the vector scope alone, as high as the view's picture.
+        screen.choose("the scopes' view-mode pop-up", "Vectorscope", "Scopes", name="scopePUB")
+        vx, vy, vw, vh = picture_rect(label)
+        half = vh / 2
+        red = (vw / 2 + 0.904 * half * math.cos(math.radians(102.66)),
+               half - 0.904 * half * math.sin(math.radians(102.66)))
+
+        def vector_alone():
+            picture = grab((vx, vy, vw, vh))
+            seen["alone"] = (any_near(picture, *red, 4, lambda p: p[0] > 50 and p[0] > 2 * max(p[1], p[2])),
+                             pixel(picture, vw / 2, half))
+            return seen["alone"][0]
+
+        wait_for(vector_alone, 30, lambda: "the vector scope alone with red on its target (seen %r)" % seen,
                  interval=0.5)
 
 

@@ -45,6 +45,29 @@ TEST(Scopes, TapsFollowNameAndEnabledScopes)
     s->prepareToBeDeleted();
 }
 
+TEST(Scopes, ViewModeFollowsThePopUpAndFallsBackWhenItsItemGoes)
+{
+    REQUIRE_GPU();
+    auto s = Scopes::create();
+    EXPECT_EQ(s->scopesState().visibleScope, 4);
+    auto st = s->scopesState();
+    st.visibleScope = 2;
+    s->setScopesState(st);
+    EXPECT_EQ(s->scopesState().visibleScope, 2);
+    st.enableVectorScope = false;   // its item goes: the first left ("All") is chosen
+    s->setScopesState(st);
+    EXPECT_EQ(s->scopesState().visibleScope, 4);
+    st.enableAllScopes = false;
+    s->setScopesState(st);
+    EXPECT_EQ(s->scopesState().visibleScope, 0);
+    const auto snap = s->createSnapshot();
+    auto t = Scopes::create();
+    t->loadSnapshot(snap);
+    EXPECT_EQ(t->scopesState(), s->scopesState());
+    s->prepareToBeDeleted();
+    t->prepareToBeDeleted();
+}
+
 TEST(Scopes, PassPublishesEachScopeAndTheTiledPicture)
 {
     REQUIRE_GPU();
