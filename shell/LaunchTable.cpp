@@ -55,6 +55,7 @@
 #include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/hid/HIDInputPlugin.h"
 #include "analysis/plugins/OCR.h"
+#include "analysis/plugins/Scopes.h"
 #include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
@@ -349,6 +350,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              DMXFixturesPlugin::classSetUp();
              // The Preview kind, which layers' open-in-Preview buttons make.
              PreviewPlugin::classSetUp();
+             // The Scopes kind and its pass on every canvas render.
+             Scopes::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

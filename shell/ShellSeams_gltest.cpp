@@ -32,7 +32,6 @@ namespace {
 const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},
-    {"Canvas.renderScopesPlugins", "the scopes plugins"},
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
     {"Shell.launchCompileInProgress", "composition compiles at launch"},
@@ -101,6 +100,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"Canvas.presetFadingOpacityModifier", "project/presets"},
     {"Canvas.spriteViewDraw", "ui/controls/render-views"},
     {"Canvas.renderQCPlugins", "plugins/core/hosting"},
+    {"Canvas.renderScopesPlugins", "analysis/plugins"},
     {"Canvas.renderVuoPlugins", "plugins/core/hosting"},
     {"Canvas.renderTDPlugins", "plugins/core/hosting"},
     {"Canvas.inspectorRenderCallback", "ui/workspace"},

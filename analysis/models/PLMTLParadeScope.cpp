@@ -1,0 +1,233 @@
+#include "analysis/models/PLMTLParadeScope.h"
+
+#include "analysis/models/ScopesLayout.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLComputeScene.h"
+#include "platform/gpu/PLMTLLibrary.h"
+#include "platform/gpu/PLMTLPipelineState.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+
+#include <QOpenGLFunctions_4_5_Core>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Parameters arrive as raw words so the record's byte layout is read exactly.
+const char* kAnalysis = R"(#version 450 core
+layout(local_size_x = 16, local_size_y = 16) in;
+layout(std430, binding = 0) buffer Levels { uint levels[]; };
+layout(std430, binding = 1) readonly buffer Params { uint raw[]; };
+layout(binding = 2) uniform sampler2D inputTex;
+void main()
+{
+    uint w = raw[0], h = raw[1];
+    bool flipH = ((raw[2] >> 8) & 0xFFu) != 0u;
+    uint cols = raw[2] >> 16, bins = raw[3] & 0xFFFFu;
+    uvec2 p = gl_GlobalInvocationID.xy;
+    if (p.x >= w || p.y >= h || p.x >= cols || bins == 0u)
+        return;
+    vec3 c = clamp(texelFetch(inputTex, ivec2(p), 0).rgb, 0.0, 1.0);
+    uint col = flipH ? cols - 1u - p.x : p.x;
+    uvec3 bin = min(uvec3(c * float(bins)), uvec3(bins - 1u));
+    uint base = col * bins;
+    for (int ch = 0; ch < 3; ++ch) {
+        uint i = (base + bin[ch]) * 3u + uint(ch);
+        if (i < uint(levels.length()))
+            atomicAdd(levels[i], 1u);
+    }
+}
+)";
+
+const char* kRender = R"(#version 450 core
+layout(local_size_x = 16, local_size_y = 16) in;
+layout(std430, binding = 0) readonly buffer Levels { uint levels[]; };
+layout(std430, binding = 1) readonly buffer Params { uint raw[]; };
+layout(binding = 2, rgba32f) uniform writeonly image2D target;
+void main()
+{
+    uint aw = raw[0] & 0xFFFFu, ah = raw[0] >> 16;
+    float srcH = uintBitsToFloat(raw[1]);
+    int rw = int(raw[2]), rh = int(raw[3]), layout_ = int(raw[4]);
+    bool colorize = (raw[5] & 0xFFu) != 0u;
+    float gain = uintBitsToFloat(raw[6]);
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    if (p.x >= rw || p.y >= rh || aw == 0u || ah == 0u || !(srcH > 0.0))
+        return;
+    // Row 0 is the top: full level there, black at the bottom.
+    uint bin = min(uint(float(rh - 1 - p.y) * float(ah) / float(rh)), ah - 1u);
+    int section = 0;
+    float x = float(p.x);
+    float sw = float(rw);
+    if (layout_ == 1) {
+        sw = float(rw) / 3.0;
+        section = min(int(x / sw), 2);
+        x -= float(section) * sw;
+    }
+    uint col = min(uint(x * float(aw) / sw), aw - 1u);
+    uint i = (col * ah + bin) * 3u;
+    if (i + 2u >= uint(levels.length()))
+        return;
+    // A column of one level lights fully; spread levels stay visible at eight times the share.
+    vec3 v = clamp(vec3(levels[i], levels[i + 1u], levels[i + 2u]) * (8.0 * gain / srcH), 0.0, 1.0);
+    vec3 rgb;
+    if (layout_ == 1) {
+        float s = v[section];
+        vec3 tint = section == 0 ? vec3(1, 0, 0) : section == 1 ? vec3(0, 1, 0) : vec3(0, 0, 1);
+        rgb = colorize ? tint * s : vec3(s);
+    } else {
+        rgb = colorize ? v : vec3(max(v.r, max(v.g, v.b)));
+    }
+    imageStore(target, p, vec4(rgb, max(rgb.r, max(rgb.g, rgb.b))));
+}
+)";
+
+std::shared_ptr<PLMTLComputePipelineState> makePSO(const char* name, const char* source, const char* op)
+{
+    auto lib = PLMTLLibrary::defaultLibrary();
+    if (!lib->newFunctionWithName(name))
+        lib->addFunction(name, PLMTLFunctionType::Kernel, source);
+    auto fn = lib->newFunctionWithName(name);
+    if (!fn) {
+        PLLog("ERR: %s, func nil- lib is %s", op, name);
+        return nullptr;
+    }
+    QString error;
+    auto pso = PLMTLComputePipelineState::create(fn, &error);
+    if (!pso)
+        PLLog("ERR: (%s) unable to make PSO in %s", qPrintable(error), op);
+    return pso;
+}
+
+int threadSide(const std::shared_ptr<PLMTLComputePipelineState>& pso)
+{
+    return std::max(1, int(std::sqrt(double(pso->maxTotalThreadsPerThreadgroup()))));
+}
+
+}
+
+class PLMTLParadeScopeAnalysisScene : public PLMTLComputeScene {
+public:
+    using PLMTLComputeScene::PLMTLComputeScene;
+    std::shared_ptr<PLMTLTextureImage> inputImage;
+    std::shared_ptr<PLMTLBuffer> outputBuffer;
+    ScopesLayout::ParadeAnalysisParams params{};
+
+protected:
+    void renderCallback() override
+    {
+        auto* enc = computeEncoder();
+        const uint32_t zero = 0;
+        enc->gl()->glClearNamedBufferData(outputBuffer->name(), GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
+        enc->gl()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+        enc->setBuffer(outputBuffer, 0, 0);
+        enc->setBytes(&params, sizeof params, 1);
+        enc->setTexture(inputImage->texture(), 2);
+        const int s = threadSide(computePSO());
+        enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
+    }
+};
+
+class PLMTLParadeScopeRenderScene : public PLMTLComputeScene {
+public:
+    using PLMTLComputeScene::PLMTLComputeScene;
+    std::shared_ptr<PLMTLBuffer> scopeDataBuffer;
+    ScopesLayout::ParadeRenderParams params{};
+
+protected:
+    void renderCallback() override
+    {
+        auto* enc = computeEncoder();
+        enc->setBuffer(scopeDataBuffer, 0, 0);
+        enc->setBytes(&params, sizeof params, 1);
+        enc->setTexture(renderTarget()->texture(), 2);
+        const int s = threadSide(computePSO());
+        enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
+    }
+};
+
+std::unique_ptr<PLMTLParadeScope> PLMTLParadeScope::create(std::shared_ptr<PLMTLDevice> device)
+{
+    if (!device)
+        return nullptr;
+    std::unique_ptr<PLMTLParadeScope> scope(new PLMTLParadeScope);
+    scope->analysis_ = std::make_unique<PLMTLParadeScopeAnalysisScene>(device);
+    scope->render_ = std::make_unique<PLMTLParadeScopeRenderScene>(device);
+    auto a = makePSO("PLMTLParadeScopeAnalysisFunc", kAnalysis, "PLMTLParadeScopeAnalysisScene::init");
+    auto r = makePSO("PLMTLParadeScopeRenderFunc", kRender, "PLMTLParadeScopeRenderScene::init");
+    if (!a || !r)
+        return nullptr;
+    scope->analysis_->setComputePSO(a);
+    scope->render_->setComputePSO(r);
+    return scope;
+}
+
+PLMTLParadeScope::~PLMTLParadeScope() = default;
+
+void PLMTLParadeScope::refuse(const char* why, int w, int h)
+{
+    if (lastRefusal_ != why)
+        PLLog("ERR: %s (%dx%d, render %gx%g) in PLMTLParadeScope::createTextureForImage", why, w, h,
+              state_.renderSize.width(), state_.renderSize.height());
+    lastRefusal_ = why;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
+    const std::shared_ptr<PLMTLTextureImage>& image, const QSizeF& /*renderSize*/, PLMTLCommandBuffer* cb)
+{
+    if (!image || !cb || !image->texture())
+        return nullptr;
+    const int w = image->width(), h = image->height();
+    const QRectF src = image->srcRect();
+    state_.srcImgHeight = uint32_t(std::max(0, h));
+    state_.analysisWidth = uint32_t(std::max(0.0, std::floor(src.width())));
+    const char* why = ScopesLayout::frameRefusal(w, h, state_.renderSize);
+    // The kernel walks whole texture columns; a crop would count pixels outside the picture.
+    if (!why && (src.x() != 0 || src.y() != 0 || int(src.width()) != w || int(src.height()) != h))
+        why = "cropped frame";
+    if (!why && state_.analysisHeight < 1)
+        why = "no level bins";
+    if (why) {
+        refuse(why, w, h);
+        return nullptr;
+    }
+    lastRefusal_ = nullptr;
+    const auto length = ScopesLayout::paradeLevelBufferLength(src.width(), state_.analysisHeight);
+    auto pool = PLMTLPool::global();
+    auto levels = pool ? pool->bufferWithLength(length, 0) : nullptr;
+    if (!levels)
+        return nullptr;
+    auto& ap = analysis_->params;
+    ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),
+          uint16_t(state_.analysisHeight), {0, 0}};
+    analysis_->inputImage = image;
+    analysis_->outputBuffer = levels;
+    analysis_->setRenderSize(QSize(w, h));
+    if (!analysis_->renderToTexture(nullptr, cb))
+        return nullptr;
+    auto tex = pool->rgbaFloatTexSized(state_.renderSize);
+    if (!tex)
+        return nullptr;
+    auto& rp = render_->params;
+    std::memset(&rp, 0, sizeof rp);
+    rp.analysisWidth = uint16_t(state_.analysisWidth);
+    rp.analysisHeight = uint16_t(state_.analysisHeight);
+    rp.srcImgHeight = float(state_.srcImgHeight);
+    rp.renderWidth = int32_t(state_.renderSize.width());
+    rp.renderHeight = int32_t(state_.renderSize.height());
+    rp.drawLayout = state_.drawLayout;
+    rp.colorize = state_.colorize ? 1 : 0;
+    rp.gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 1.f;
+    render_->scopeDataBuffer = levels;
+    if (!render_->renderToTexture(tex, cb))
+        return nullptr;
+    // The GPU reads both until the buffer completes.
+    cb->addCompletedHandler([levels, image] {});
+    lastLevels_ = levels;
+    analysis_->inputImage.reset();
+    return tex;
+}

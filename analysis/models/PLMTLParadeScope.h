@@ -1,0 +1,45 @@
+#pragma once
+// The waveform/parade scope: an analysis kernel counts, for every column of the frame, how
+// many pixels fall in each of analysisHeight level bins per channel (atomic adds into a buffer
+// cleared on the GPU); a render kernel turns the counts into an RGBA float image, one
+// waveform across the width or three sections side by side. Used on the render thread.
+#include "analysis/models/PLMTLParadeScopeState.h"
+
+#include <QSizeF>
+
+#include <memory>
+
+class PLMTLBuffer;
+class PLMTLCommandBuffer;
+class PLMTLDevice;
+class PLMTLTextureImage;
+class PLMTLParadeScopeAnalysisScene;
+class PLMTLParadeScopeRenderScene;
+
+class PLMTLParadeScope {
+public:
+    // nullptr without a device or when a kernel cannot be built (logged).
+    static std::unique_ptr<PLMTLParadeScope> create(std::shared_ptr<PLMTLDevice> device);
+    ~PLMTLParadeScope();
+
+    const PLMTLParadeScopeState& state() const { return state_; }
+    void setState(const PLMTLParadeScopeState& state) { state_ = state; }
+
+    // The waveform of the frame at the state's render size, or nullptr (refusals logged once
+    // each until a frame is accepted again). The caller commits.
+    std::shared_ptr<PLMTLTextureImage> createTextureForImage(const std::shared_ptr<PLMTLTextureImage>& image,
+                                                             const QSizeF& renderSize,
+                                                             PLMTLCommandBuffer* commandBuffer);
+    // The level buffer of the last analysis (tests read it back).
+    std::shared_ptr<PLMTLBuffer> lastLevelBuffer() const { return lastLevels_; }
+
+private:
+    PLMTLParadeScope() = default;
+    void refuse(const char* why, int w, int h);
+
+    PLMTLParadeScopeState state_;
+    std::unique_ptr<PLMTLParadeScopeAnalysisScene> analysis_;
+    std::unique_ptr<PLMTLParadeScopeRenderScene> render_;
+    std::shared_ptr<PLMTLBuffer> lastLevels_;
+    const char* lastRefusal_ = nullptr;
+};

@@ -1,0 +1,240 @@
+#include "analysis/models/PLMTLPointScope.h"
+
+#include "analysis/models/ScopesLayout.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGLContextObjects.h"
+#include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLComputeScene.h"
+#include "platform/gpu/PLMTLLibrary.h"
+#include "platform/gpu/PLMTLPipelineState.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+
+#include <QOpenGLFunctions_4_5_Core>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Both plot modes give a position in [-1, 1]²; the bins cover that square.
+const char* kPlot = R"(
+vec2 plotPosition(vec3 c, int plotMode)
+{
+    if (plotMode == 1) {
+        float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b)), d = mx - mn;
+        float h = 0.0;
+        if (d > 0.0) {
+            if (mx == c.r) h = mod((c.g - c.b) / d, 6.0);
+            else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
+            else h = (c.r - c.g) / d + 4.0;
+        }
+        float s = mx > 0.0 ? d / mx : 0.0;
+        float a = radians(h * 60.0);
+        return vec2(cos(a), sin(a)) * s;
+    }
+    float cb = -0.101 * c.r - 0.339 * c.g + 0.439 * c.b + 0.501960814;
+    float cr = 0.439 * c.r - 0.399 * c.g - 0.040 * c.b + 0.501960814;
+    return vec2(2.0 * cb - 1.0, 2.0 * cr - 1.0);
+}
+)";
+
+const char* kAnalysisHead = R"(#version 450 core
+layout(local_size_x = 16, local_size_y = 16) in;
+layout(std430, binding = 0) buffer Bins { uint bins[]; };
+layout(std430, binding = 1) readonly buffer Params { int raw[]; };
+layout(binding = 2) uniform sampler2D inputTex;
+)";
+
+const char* kAnalysisBody = R"(
+void main()
+{
+    int w = raw[0], h = raw[1], aw = raw[3], ah = raw[4], plotMode = raw[5];
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    if (p.x >= w || p.y >= h || aw < 1 || ah < 1)
+        return;
+    vec3 c = clamp(texelFetch(inputTex, p, 0).rgb, 0.0, 1.0);
+    vec2 q = plotPosition(c, plotMode) * 0.5 + 0.5;
+    ivec2 b = clamp(ivec2(q * vec2(aw, ah)), ivec2(0), ivec2(aw - 1, ah - 1));
+    uint i = uint(b.y * aw + b.x);
+    if (i < uint(bins.length()))
+        atomicAdd(bins[i], 1u);
+}
+)";
+
+const char* kVert = R"(#version 450 core
+layout(std430, binding = 0) readonly buffer Bins { uint bins[]; };
+layout(std430, binding = 2) readonly buffer U { uint raw[]; };
+out vec4 color;
+void main()
+{
+    int aw = int(raw[0]), ah = int(raw[1]);
+    bool colorize = (raw[4] & 0xFFu) != 0u;
+    float gain = uintBitsToFloat(raw[5]), pointSize = uintBitsToFloat(raw[6]);
+    float pixels = max(uintBitsToFloat(raw[7]), 1.0);
+    int plotMode = int(raw[8]);
+    int i = gl_InstanceID;
+    uint n = (i < bins.length()) ? bins[i] : 0u;
+    if (n == 0u || aw < 1) {
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);   // outside the clip volume
+        color = vec4(0.0);
+        return;
+    }
+    vec2 q = (vec2(i % aw, i / aw) + 0.5) / vec2(aw, ah) * 2.0 - 1.0;
+    // Square-root response: one pixel still shows, a flat frame's one bin glows.
+    float v = clamp(gain * 4.0 * sqrt(float(n) * 1000.0 / pixels), 0.0, 1.0);
+    vec3 c = vec3(1.0);
+    if (colorize) {
+        float a = atan(q.y, q.x);
+        if (plotMode == 0)
+            a -= radians(102.66);   // pure red's chroma angle is red
+        float h = mod(degrees(a) + 360.0, 360.0) / 60.0;
+        c = clamp(abs(mod(h + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0);
+        c = mix(vec3(1.0), c, clamp(length(q) * 1.2, 0.0, 1.0));
+    }
+    gl_Position = vec4(q, 0.0, 1.0);
+    gl_PointSize = pointSize;
+    color = vec4(c * v, v);
+}
+)";
+
+const char* kFrag = R"(#version 450 core
+in vec4 color;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = color; }
+)";
+
+}
+
+class PLMTLPointScopeAnalysisScene : public PLMTLComputeScene {
+public:
+    using PLMTLComputeScene::PLMTLComputeScene;
+    std::shared_ptr<PLMTLTextureImage> inputImage;
+    std::shared_ptr<PLMTLBuffer> bins;
+    ScopesLayout::PointAnalysisParams params{};
+
+protected:
+    void renderCallback() override
+    {
+        auto* enc = computeEncoder();
+        const uint32_t zero = 0;
+        enc->gl()->glClearNamedBufferData(bins->name(), GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
+        enc->gl()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+        enc->setBuffer(bins, 0, 0);
+        enc->setBytes(&params, sizeof params, 1);
+        enc->setTexture(inputImage->texture(), 2);
+        const int s = std::max(1, int(std::sqrt(double(computePSO()->maxTotalThreadsPerThreadgroup()))));
+        enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
+    }
+};
+
+std::unique_ptr<PLMTLPointScope> PLMTLPointScope::create(std::shared_ptr<PLMTLDevice> device)
+{
+    if (!device)
+        return nullptr;
+    auto lib = PLMTLLibrary::defaultLibrary();
+    if (!lib->newFunctionWithName("PointScopeAnalysisFunc"))
+        lib->addFunction("PointScopeAnalysisFunc", PLMTLFunctionType::Kernel,
+                         QByteArray(kAnalysisHead) + kPlot + kAnalysisBody);
+    if (!lib->newFunctionWithName("PointScopeVertShader"))
+        lib->addFunction("PointScopeVertShader", PLMTLFunctionType::Vertex, kVert);
+    if (!lib->newFunctionWithName("PointScopeFragShader"))
+        lib->addFunction("PointScopeFragShader", PLMTLFunctionType::Fragment, kFrag);
+    std::unique_ptr<PLMTLPointScope> s(new PLMTLPointScope(device));
+    s->analysis_ = std::make_unique<PLMTLPointScopeAnalysisScene>(device);
+    QString error;
+    auto pso = PLMTLComputePipelineState::create(lib->newFunctionWithName("PointScopeAnalysisFunc"), &error);
+    if (!pso) {
+        PLLog("ERR: (%s) unable to make PSO in %s", qPrintable(error), "PLMTLPointScope::create");
+        return nullptr;
+    }
+    s->analysis_->setComputePSO(pso);
+    PLMTLRenderPipelineDescriptor d;
+    d.vertexFunction = lib->newFunctionWithName("PointScopeVertShader");
+    d.fragmentFunction = lib->newFunctionWithName("PointScopeFragShader");
+    d.label = "PLMTLPointScope";
+    d.colorPixelFormat = PLMTLPixelFormat::RGBA32Float;
+    d.blendingEnabled = true;
+    d.sourceRGBBlendFactor = d.destinationRGBBlendFactor = PLMTLBlendFactor::One;
+    d.sourceAlphaBlendFactor = d.destinationAlphaBlendFactor = PLMTLBlendFactor::One;
+    s->setPipelineDescriptor(d);
+    s->renderPassDescriptor().colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    return s;
+}
+
+PLMTLPointScope::~PLMTLPointScope() = default;
+
+std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
+    const std::shared_ptr<PLMTLTextureImage>& image, const QSizeF& renderSize, PLMTLCommandBuffer* cb)
+{
+    if (!image || !cb || !image->texture())
+        return nullptr;
+    const QRectF src = image->srcRect();
+    const char* why = ScopesLayout::frameRefusal(image->width(), image->height(), renderSize);
+    if (!why && (src.x() != 0 || src.y() != 0 || int(src.width()) != image->width()
+                 || int(src.height()) != image->height()))
+        why = "cropped frame";
+    const QSize bins(int(std::round(state_.analysisSize.width())), int(std::round(state_.analysisSize.height())));
+    if (!why && (bins.width() < 1 || bins.height() < 1 || bins.width() > 4096 || bins.height() > 4096))
+        why = "inappropriate analysis size";
+    if (why) {
+        if (lastRefusal_ != why)
+            PLLog("ERR: %s (%dx%d) in PLMTLPointScope::createTextureForImage", why, image->width(), image->height());
+        lastRefusal_ = why;
+        return nullptr;
+    }
+    lastRefusal_ = nullptr;
+    auto pool = PLMTLPool::global();
+    const size_t length = size_t(bins.width()) * size_t(bins.height()) * 4;
+    if (!bins_ || bins_->length() != length || analysisPixels_ != bins)
+        bins_ = pool->bufferWithLength(length, 0);
+    auto tex = pool->rgbaFloatTexSized(renderSize);
+    if (!bins_ || !tex)
+        return nullptr;
+    analysisPixels_ = bins;
+    auto& ap = analysis_->params;
+    std::memset(&ap, 0, sizeof ap);
+    ap.width = image->width();
+    ap.height = image->height();
+    ap.flipV = image->flipV() ? 1 : 0;
+    ap.flipH = image->flipH() ? 1 : 0;
+    ap.analysisWidth = bins.width();
+    ap.analysisHeight = bins.height();
+    ap.plotMode = state_.plotMode;
+    analysis_->inputImage = image;
+    analysis_->bins = bins_;
+    analysis_->setRenderSize(QSize(image->width(), image->height()));
+    if (!analysis_->renderToTexture(nullptr, cb))
+        return nullptr;
+    analysis_->inputImage.reset();
+    auto keep = bins_;
+    cb->addCompletedHandler([keep, image] {});
+    renderPixels_ = QSize(tex->width(), tex->height());
+    return renderToTexture(tex, cb) ? tex : nullptr;
+}
+
+void PLMTLPointScope::renderCallback()
+{
+    auto* enc = renderEncoder();
+    ScopesLayout::PointRenderUniforms u;
+    std::memset(&u, 0, sizeof u);
+    u.analysisWidth = analysisPixels_.width();
+    u.analysisHeight = analysisPixels_.height();
+    u.renderWidth = renderPixels_.width();
+    u.renderHeight = renderPixels_.height();
+    u.colorize = state_.colorize ? 1 : 0;
+    u.gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 0.25f;
+    u.pointSize = float(std::clamp(std::isfinite(state_.pointSize) ? state_.pointSize : 8.0, 1.0, 64.0));
+    u.inputPixelCount = float(state_.inputImageSize.width()) * float(state_.inputImageSize.height());
+    u.plotMode = state_.plotMode;
+    for (int k = 0; k < 4; ++k)
+        u.projection[k * 5] = 1.f;
+    enc->setVertexBytes(&u, sizeof u, 2);
+    enc->setVertexBuffer(bins_, 0, 0);
+    auto* gl = enc->gl();
+    gl->glBindVertexArray(enc->contextObjects()->emptyVertexArray());
+    gl->glEnable(GL_PROGRAM_POINT_SIZE);
+    gl->glDrawArraysInstanced(GL_POINTS, 0, 1, u.analysisWidth * u.analysisHeight);
+    gl->glDisable(GL_PROGRAM_POINT_SIZE);
+}

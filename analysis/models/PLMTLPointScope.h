@@ -1,0 +1,42 @@
+#pragma once
+// The point scope: a kernel bins every pixel of the frame by its chroma (or hue and
+// saturation) into an analysisSize grid of counters (atomic adds into a GPU-cleared buffer);
+// one instanced draw then puts a dot on every bin that counted, brighter the more it counted,
+// into a float image. Used on the render thread.
+#include "analysis/models/PLMTLPointScopeState.h"
+#include "platform/gpu/PLMTLRenderScene.h"
+
+#include <memory>
+
+class PLMTLBuffer;
+class PLMTLTextureImage;
+class PLMTLPointScopeAnalysisScene;
+
+class PLMTLPointScope : public PLMTLRenderScene {
+public:
+    // nullptr without a device or when the kernel cannot be built (logged).
+    static std::unique_ptr<PLMTLPointScope> create(std::shared_ptr<PLMTLDevice> device);
+    ~PLMTLPointScope() override;
+
+    const PLMTLPointScopeState& state() const { return state_; }
+    void setState(const PLMTLPointScopeState& state) { state_ = state; }
+    // The bins of the last analysis (tests read them back).
+    std::shared_ptr<PLMTLBuffer> lastBins() const { return bins_; }
+
+    // The scope at that size, or nullptr; the caller commits.
+    std::shared_ptr<PLMTLTextureImage> createTextureForImage(const std::shared_ptr<PLMTLTextureImage>& image,
+                                                             const QSizeF& renderSize,
+                                                             PLMTLCommandBuffer* commandBuffer);
+
+protected:
+    using PLMTLRenderScene::PLMTLRenderScene;
+    void _setMVPBuffer() override {}
+    void renderCallback() override;
+
+private:
+    PLMTLPointScopeState state_;
+    std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
+    std::shared_ptr<PLMTLBuffer> bins_;
+    QSize analysisPixels_, renderPixels_;
+    const char* lastRefusal_ = nullptr;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The vector scope: a grid of vertices over the frame, each sampling its pixel and landing at
+// that colour's chroma (or hue/saturation) position, drawn as dots or as one line strip with
+// 32-bit indices (restart 0xFFFFFFFF) that snakes through the rows, added up in a float image.
+// Geometry is rebuilt only when the grid or draw type changes. Used on the render thread.
+#include "analysis/models/PLMTLVectorScopeState.h"
+#include "platform/gpu/PLMTLRenderScene.h"
+
+#include <QSize>
+
+#include <memory>
+#include <mutex>
+
+class PLMTLBuffer;
+class PLMTLTextureImage;
+
+class PLMTLVectorScopeGeoController {
+public:
+    struct GeoState {
+        int32_t drawType = 0;
+        QSize grid;
+        double elementSize = 4.0;
+        bool operator==(const GeoState&) const = default;
+    };
+    void setState(const GeoState& state);
+    GeoState state() const;
+    int indexCount() const;
+    // How many times vertices and indices were built (tests watch rebuilds).
+    int vertexBuilds() const;
+    int indexBuilds() const;
+    // Binds the vertices as vertex buffer 0 and draws; nothing with one index or none.
+    void executeInRenderEncoder(PLMTLRenderCommandEncoder* encoder, PLMTLCommandBuffer* commandBuffer);
+
+private:
+    mutable std::mutex lock_;
+    GeoState state_;
+    bool hasState_ = false;
+    std::shared_ptr<PLMTLBuffer> vertices_, indices_;
+    int indexCount_ = 0;
+    int vertexBuilds_ = 0, indexBuilds_ = 0;
+};
+
+class PLMTLVectorScope : public PLMTLRenderScene {
+public:
+    // nullptr without a device.
+    static std::unique_ptr<PLMTLVectorScope> create(std::shared_ptr<PLMTLDevice> device);
+
+    const PLMTLVectorScopeState& state() const { return state_; }
+    void setState(const PLMTLVectorScopeState& state) { state_ = state; }
+    PLMTLVectorScopeGeoController& geometry() { return geo_; }
+
+    // The scope at that size (square), or nullptr; the caller commits.
+    std::shared_ptr<PLMTLTextureImage> createTextureForImage(const std::shared_ptr<PLMTLTextureImage>& image,
+                                                             const QSizeF& renderSize,
+                                                             PLMTLCommandBuffer* commandBuffer);
+
+protected:
+    using PLMTLRenderScene::PLMTLRenderScene;
+    void _setMVPBuffer() override {}
+    void renderCallback() override;
+
+private:
+    PLMTLVectorScopeState state_;
+    PLMTLVectorScopeGeoController geo_;
+    std::shared_ptr<PLMTLTextureImage> frame_;
+    QSize renderPixels_;
+    const char* lastRefusal_ = nullptr;
+};

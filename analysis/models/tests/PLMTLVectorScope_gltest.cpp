@@ -1,0 +1,117 @@
+#include "analysis/models/PLMTLVectorScope.h"
+
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage scope(PLMTLVectorScope& s, const QImage& frame, int side)
+{
+    auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+    auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+    auto tex = s.createTextureForImage(img, QSizeF(side, side), cb.get());
+    cb->commit();
+    cb->waitUntilCompleted();
+    return tex ? CreateCGImageRefFromMTLTexture(tex->texture()).convertToFormat(QImage::Format_ARGB32) : QImage();
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+}
+
+TEST(PLMTLVectorScope, ColoursLandOnTheirTargets)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLVectorScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    struct Case {
+        int drawType, plotMode;
+        QColor colour;
+        QPoint lit;   // image pixel, row 0 at the top; R = 100 about (100, 100)
+        QRgb want;
+    } cases[] = {
+        {0, 0, Qt::red, {80, 12}, qRgb(255, 0, 0)},                 // chroma: 102.66°, 0.904 R
+        {0, 1, QColor(255, 64, 64), {175, 100}, qRgb(255, 64, 64)},   // hue/saturation: 0°, 0.75 R
+        {0, 0, QColor(128, 128, 128), {100, 100}, qRgb(128, 128, 128)},
+    };
+    for (const auto& c : cases) {
+        auto st = s->state();
+        st.drawType = c.drawType;
+        st.plotMode = c.plotMode;
+        st.gain = 1.0 / 256;   // 16 × 16 dots on one spot add up to the colour
+        st.maxAnalysisResolution = QSizeF(16, 16);
+        s->setState(st);
+        const QImage out = scope(*s, gputest::solid(16, 16, c.colour), 200);
+        ASSERT_FALSE(out.isNull());
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+            for (int dx = -2; dx <= 2 && !found; ++dx)
+                found = near(out.pixel(c.lit.x() + dx, c.lit.y() + dy), c.want);
+        EXPECT_TRUE(found) << c.drawType << " " << c.plotMode << " " << qPrintable(c.colour.name());
+        EXPECT_EQ(qAlpha(out.pixel(5, 195)), 0);
+    }
+}
+
+TEST(PLMTLVectorScope, LinesJoinNeighbouringPixelsColours)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLVectorScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    auto st = s->state();
+    st.drawType = 1;
+    st.maxAnalysisResolution = QSizeF(16, 16);
+    s->setState(st);
+    QImage frame = gputest::solid(16, 16, Qt::red);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            frame.setPixel(x, y, qRgb(0, 0, 255));
+    const QImage out = scope(*s, frame, 200);
+    ASSERT_FALSE(out.isNull());
+    // Red sits near (80, 12), blue near (188, 108): the strip crosses between them.
+    int lit = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            lit += qAlpha(out.pixel(x, y)) > 0;
+    int nearMid = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            nearMid += qAlpha(out.pixel(134 + dx, 60 + dy)) > 0;
+    EXPECT_GT(nearMid, 0) << lit;
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(qAlpha(out.pixel(60, 150)), 0);
+}
+
+TEST(PLMTLVectorScope, GeometryRebuildsOnlyWhenGridOrTypeChange)
+{
+    REQUIRE_GPU();
+    PLMTLVectorScopeGeoController g;
+    g.setState({0, QSize(4, 3), 4});
+    EXPECT_EQ(g.indexCount(), 13);
+    g.setState({0, QSize(4, 3), 4});
+    EXPECT_EQ(g.vertexBuilds(), 1);
+    EXPECT_EQ(g.indexBuilds(), 1);
+    g.setState({1, QSize(4, 3), 4});   // the strip's odd rows run back: u changes too
+    EXPECT_EQ(g.vertexBuilds(), 2);
+    EXPECT_EQ(g.indexCount(), 13);
+    g.setState({1, QSize(1, 1), 4});   // one vertex: nothing to draw, no division by zero
+    EXPECT_EQ(g.indexCount(), 2);
+    g.setState({7, QSize(4, 3), 4});
+    EXPECT_EQ(g.indexCount(), 0);
+}
+
+TEST(PLMTLVectorScope, FramesItCannotTakeGiveNoTexture)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLVectorScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(scope(*s, gputest::solid(8, 8, Qt::red), 7).isNull());
+    EXPECT_TRUE(scope(*s, gputest::solid(8200, 1, Qt::red), 64).isNull());
+}

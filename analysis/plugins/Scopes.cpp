@@ -1,0 +1,507 @@
+#include "analysis/plugins/Scopes.h"
+
+#include "analysis/models/PLMTLParadeScope.h"
+#include "analysis/models/PLMTLPointScope.h"
+#include "analysis/models/PLMTLVectorScope.h"
+#include "analysis/models/ScopeGraticules.h"
+#include "analysis/models/ScopesLayout.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "app/canvas/CanvasSeams.h"
+#include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/gpu/CMVMTLDrawObject.h"
+#include "platform/gpu/CMVMTLDrawObjectScene.h"
+#include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/models/PLPluginKinds.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kPluginTapType = 2048;
+const char kStateKey[] = "scopesState";
+const char kTapKey[] = "rTap";
+
+std::mutex& liveLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::vector<std::weak_ptr<Scopes>>& liveList()
+{
+    static std::vector<std::weak_ptr<Scopes>> list;
+    return list;
+}
+
+// Columns by rows of cells, each item fitted into the next cell from the top left.
+struct CellWalk {
+    ScopesLayout::Grid grid;
+    QSizeF cell;
+    int col = 0, row = 0;
+    CellWalk(const ScopesLayout::Grid& g, const QSize& c) : grid(g), cell(c), row(g.rows - 1) {}
+    QRectF next()
+    {
+        const QRectF r(col * cell.width(), row * cell.height(), cell.width(), cell.height());
+        if (++col >= grid.cols) {
+            col = 0;
+            --row;
+        }
+        return r;
+    }
+};
+
+}
+
+void Scopes::classSetUp()
+{
+    PLPlugin::classSetUp();
+    PLRegisterPluginFactory(QStringLiteral("Scopes"), [] { return std::static_pointer_cast<PLPlugin>(Scopes::create()); });
+    CanvasSeams::renderScopesPlugins.set([] { Scopes::renderAllScopesPlugins(); });
+}
+
+Scopes::Ptr Scopes::create()
+{
+    Ptr p(new Scopes);
+    p->_finishCreation();
+    std::lock_guard<std::mutex> g(liveLock());
+    liveList().push_back(p);
+    return p;
+}
+
+Scopes::Scopes()
+{
+    setBasePluginName(QStringLiteral("Scopes"));
+    setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
+    setMinViewSize(QSizeF(320, 200));
+}
+
+Scopes::~Scopes()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+}
+
+void Scopes::_finishCreation()
+{
+    if (const auto device = RenderProperties::global().device()) {
+        parade_ = PLMTLParadeScope::create(device);
+        point_ = PLMTLPointScope::create(device);
+        vector_ = PLMTLVectorScope::create(device);
+        drawScene_ = std::make_unique<CMVMTLDrawObjectScene>(device);
+        drawScene_->renderPassDescriptor().colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    }
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("Scopes"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
+    tapPopUp_ = new PLPopUpButton(view);
+    tapPopUp_->setObjectName(QStringLiteral("tapPUB"));
+    tapPopUp_->setMinimumHeight(22);
+    tapPopUp_->setPreventClickInspect(true);
+    column->addWidget(tapPopUp_);
+    scopePopUp_ = new PLPopUpButton(view);
+    scopePopUp_->setObjectName(QStringLiteral("scopePUB"));
+    scopePopUp_->setMinimumHeight(22);
+    scopePopUp_->setPreventClickInspect(true);
+    column->addWidget(scopePopUp_);
+    const std::weak_ptr<Scopes> weak = std::static_pointer_cast<Scopes>(shared_from_this());
+    scopeButton_ = PopUpButtonUIObject::create();
+    scopeButton_->addView(scopePopUp_);
+    scopeButton_->setAction(PLUIAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto p = weak.lock(); p && !p->deleted())
+            p->scopePUBUsed();
+    }));
+    drawView_ = new QLabel(view);
+    drawView_->setObjectName(QStringLiteral("drawView"));
+    drawView_->setMinimumSize(320, 180);
+    drawView_->setAlignment(Qt::AlignCenter);
+    drawView_->setStyleSheet(QStringLiteral("background: black"));
+    column->addWidget(drawView_, 1);
+    setContentView(view);
+    viewVisible_ = true;
+
+    rTap_ = PLTapReceive::create(QString());
+    // Every type but plugin taps, so no scope output feeds a scope.
+    rTap_->setPopUpButtonMode(0xF7FF);
+    rTap_->setPopUpButton(tapPopUp_->myObject());
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        _refreshTaps();
+    }
+    refreshUI();
+}
+
+void Scopes::refreshUI()
+{
+    if (deleted() || !scopeButton_)
+        return;
+    const ScopesState st = scopesState();
+    scopeButton_->removeAllItems();
+    const std::pair<bool, std::pair<const char*, int>> items[] = {
+        {st.enableAllScopes, {"All", 4}},         {st.enableParadeScope, {"Waveform", 0}},
+        {st.enablePointScope, {"Point", 1}},      {st.enableVectorScope, {"Vectorscope", 2}},
+        {st.enableVideoPreview, {"Video", 3}},
+    };
+    int index = 0, selected = -1;
+    for (const auto& [enabled, item] : items) {
+        if (!enabled)
+            continue;
+        scopeButton_->addItemWithTitle(QString::fromLatin1(item.first), item.second);
+        if (item.second == st.visibleScope)
+            selected = index;
+        ++index;
+    }
+    if (index == 0)
+        return;
+    if (selected >= 0)
+        scopeButton_->selectItemAtIndex(selected, false);
+    else
+        scopeButton_->selectItemAtIndex(0, true);   // runs scopePUBUsed
+}
+
+void Scopes::scopePUBUsed()
+{
+    const auto item = scopeButton_ ? scopeButton_->selectedItem() : nullptr;
+    if (!item)
+        return;
+    bool ok = false;
+    const int mode = item->representedObject().toInt(&ok);
+    if (!ok)
+        return;
+    std::lock_guard<std::mutex> g(lock_);
+    state_.visibleScope = mode;
+}
+
+void Scopes::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    PLPlugin::prepareToBeDeleted();
+    {
+        std::lock_guard<std::mutex> g(liveLock());
+        auto& l = liveList();
+        std::erase_if(l, [this](const std::weak_ptr<Scopes>& w) {
+            const auto p = w.lock();
+            return !p || p.get() == this;
+        });
+    }
+    if (rTap_)
+        rTap_->prepareToBeDeleted();
+    std::lock_guard<std::mutex> g(lock_);
+    paradeTap_.reset();
+    pointTap_.reset();
+    vectorTap_.reset();
+    allTap_.reset();
+}
+
+void Scopes::setPluginName(const QString& name)
+{
+    PLPlugin::setPluginName(name);
+    refreshTaps();
+}
+
+ScopesState Scopes::scopesState() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return state_;
+}
+
+void Scopes::setScopesState(const ScopesState& state)
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (state == state_)
+            return;
+        state_ = state;
+        _refreshTaps();
+    }
+    refreshUI();
+}
+
+void Scopes::refreshTaps()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    _refreshTaps();
+}
+
+void Scopes::_refreshTaps()
+{
+    if (deleted())
+        return;
+    const QString name = pluginName();
+    const auto upkeep = [&](std::shared_ptr<PLTapSend>& tap, bool wanted, const char* suffix) {
+        if (!wanted) {
+            tap.reset();
+            return;
+        }
+        const QString want = name + QString::fromLatin1(suffix);
+        if (tap) {
+            tap->setName(want);   // refused when another tap has it
+            return;
+        }
+        tap = PLTapSend::create(want, kPluginTapType);
+    };
+    upkeep(paradeTap_, state_.enableParadeScope, "- Waveform");
+    upkeep(pointTap_, state_.enablePointScope, "- Point");
+    upkeep(vectorTap_, state_.enableVectorScope, "- Vector");
+    upkeep(allTap_, state_.allScopesTapWanted(), "- All");
+}
+
+QStringList Scopes::tapNames() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    QStringList out;
+    for (const auto& t : {paradeTap_, pointTap_, vectorTap_, allTap_})
+        if (t)
+            out << t->name();
+    return out;
+}
+
+QVariantMap Scopes::createSnapshot()
+{
+    QVariantMap s = PLPlugin::createSnapshot();
+    if (deleted())
+        return s;
+    s.insert(kStateKey, scopesState().createSnapshot());
+    if (rTap_)
+        s.insert(kTapKey, rTap_->createSnapshot());
+    return s;
+}
+
+void Scopes::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    PLPlugin::loadSnapshot(snapshot);
+    const auto st = snapshot.value(kStateKey);
+    if (st.typeId() == QMetaType::QVariantMap)
+        setScopesState(ScopesState::createWithSnapshot(st.toMap()));
+    const auto tap = snapshot.value(kTapKey);
+    if (tap.typeId() == QMetaType::QVariantMap && rTap_)
+        rTap_->loadSnapshot(tap.toMap());
+}
+
+void Scopes::renderAllScopesPlugins()
+{
+    std::vector<std::shared_ptr<Scopes>> live;
+    {
+        std::lock_guard<std::mutex> g(liveLock());
+        for (const auto& w : liveList())
+            if (auto p = w.lock())
+                live.push_back(std::move(p));
+    }
+    for (const auto& p : live)
+        p->renderCallback();
+}
+
+QImage Scopes::viewImage() const
+{
+    std::lock_guard<std::mutex> g(viewLock_);
+    return viewImage_;
+}
+
+void Scopes::showViewImage(const QImage& image)
+{
+    {
+        std::lock_guard<std::mutex> g(viewLock_);
+        viewImage_ = image;
+    }
+    const std::weak_ptr<Scopes> weak = std::static_pointer_cast<Scopes>(shared_from_this());
+    runOnMain([weak, image] {
+        const auto p = weak.lock();
+        if (p && !p->deleted() && p->drawView_)
+            p->drawView_->setPixmap(QPixmap::fromImage(
+                image.scaled(p->drawView_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    });
+}
+
+std::shared_ptr<PLMTLTextureImage> Scopes::graticule(GratCache& c, bool circular, const QSize& size, int kind,
+                                                     const QColor& color)
+{
+    if (c.tex && c.size == size && c.kind == kind && c.color == color)
+        return c.tex;
+    const QImage img = circular ? ScopeGraticules::vectorGraticule(size, kind, std::min(size.width(), size.height()) / 2.0, color)
+                                : ScopeGraticules::paradeGraticule(size, kind, color);
+    const auto pool = PLMTLPool::global();
+    c = {size, kind, color, img.isNull() || !pool ? nullptr : pool->createFromNSBitmapImageRep(img)};
+    return c.tex;
+}
+
+std::shared_ptr<PLMTLTextureImage> Scopes::composeView(const ScopesState& st, const QSizeF& area,
+                                                       const std::shared_ptr<PLMTLTextureImage>& frame,
+                                                       const std::shared_ptr<PLMTLTextureImage>& paradeTex,
+                                                       const std::shared_ptr<PLMTLTextureImage>& pointTex,
+                                                       const std::shared_ptr<PLMTLTextureImage>& vectorTex,
+                                                       PLMTLCommandBuffer* cb)
+{
+    // Wanted items by view mode, judged by the flags, not by which textures exist.
+    const int mode = st.visibleScope;
+    const bool wantParade = (mode == 0 || mode == 4) && st.enableParadeScope;
+    const bool wantPoint = (mode == 1 || mode == 4) && st.enablePointScope;
+    const bool wantVector = (mode == 2 || mode == 4) && st.enableVectorScope;
+    const bool wantVideo = (mode == 3 || mode == 4) && st.enableVideoPreview;
+    const int k = mode == 4 ? int(wantParade) + int(wantPoint) + int(wantVector) + int(wantVideo) : 1;
+    auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(4 * (2 * k + 1), 5 * (2 * k + 1));
+    if (!obj)
+        return nullptr;
+    obj->encodeQuad(QRectF(QPointF(), area), QColor(0, 0, 0));
+    const auto grid = ScopesLayout::grid(std::max(k, 1), area.width(), area.height(), st.scopeRenderSize);
+    CellWalk walk(grid, ScopesLayout::cellSize(grid, area.width(), area.height()));
+    int texIndex = 0;
+    const auto place = [&](bool wanted, const std::shared_ptr<PLMTLTextureImage>& tex, int gratKind) {
+        if (!wanted || !tex)
+            return;
+        const QRectF cell = walk.next();
+        const QRectF fitted = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(
+            QRectF(QPointF(), tex->srcRect().size()), cell, 0);
+        obj->encodeQuad(fitted, tex, texIndex++);
+        if (!st.showGraticuleInPrev || gratKind < 0)
+            return;
+        std::shared_ptr<PLMTLTextureImage> g;
+        QRectF over = cell;
+        if (tex == paradeTex) {
+            over = fitted;
+            g = graticule(paradeGrat_, false, fitted.size().toSize(), st.paradeScopeState.drawLayout, st.gratColor);
+        } else if (tex == pointTex) {
+            g = graticule(pointGrat_, true, cell.size().toSize(), st.pointScopeState.plotMode, st.gratColor);
+        } else {
+            g = graticule(vectorGrat_, true, cell.size().toSize(), st.vectorScopeState.plotMode, st.gratColor);
+        }
+        if (g)
+            obj->encodeQuad(over, g, texIndex++);
+    };
+    place(wantParade, paradeTex, 0);
+    place(wantPoint, pointTex, 1);
+    place(wantVector, vectorTex, 2);
+    place(wantVideo, frame, -1);
+    drawScene_->setDrawObject(obj);
+    return drawScene_->createAndRenderToTextureSized(area.toSize(), cb);
+}
+
+void Scopes::renderCallback()
+{
+    if (deleted() || !parade_ || !point_ || !vector_ || !drawScene_ || !rTap_)
+        return;
+    const auto frame = rTap_->allocAndSafelyGetBufferCopy();
+    if (!frame)
+        return;
+    ScopesState st;
+    std::shared_ptr<PLTapSend> paradeTap, pointTap, vectorTap, allTap;
+    {
+        // Main holds it only briefly; a busy lock skips this pass rather than wait.
+        std::unique_lock<std::mutex> g(lock_, std::try_to_lock);
+        if (!g.owns_lock())
+            return;
+        st = state_;
+        paradeTap = paradeTap_;
+        pointTap = pointTap_;
+        vectorTap = vectorTap_;
+        allTap = allTap_;
+    }
+    const bool visible = viewVisible_.load();
+    const bool anyScope = st.enableParadeScope || st.enablePointScope || st.enableVectorScope;
+    if (!visible && !(st.publishToTaps && anyScope))
+        return;
+    // A slow GPU lowers the scope rate instead of queueing frames.
+    if (inFlight_.load() >= 2)
+        return;
+    auto queue = RenderProperties::global().renderQueue();
+    auto cb = queue ? queue->commandBuffer() : nullptr;
+    if (!cb)
+        return;
+    const QSizeF S = st.scopeRenderSize, A = st.allScopesRenderSize;
+    const int fw = frame->width(), fh = frame->height();
+
+    std::shared_ptr<PLMTLTextureImage> paradeTex, pointTex, vectorTex;
+    if (st.enableParadeScope) {
+        auto ps = st.paradeScopeState;
+        ps.srcImgHeight = uint32_t(std::max(0, fh));
+        ps.analysisWidth = uint32_t(std::max(0, fw));
+        ps.renderSize = ScopesLayout::paradeRenderSize(fw, S);
+        parade_->setState(ps);
+        paradeTex = parade_->createTextureForImage(frame, ps.renderSize, cb.get());
+    }
+    if (st.enablePointScope) {
+        auto ps = st.pointScopeState;
+        ps.analysisSize = QSizeF(1024, 1024);
+        point_->setState(ps);
+        pointTex = point_->createTextureForImage(frame, S, cb.get());
+    }
+    if (st.enableVectorScope) {
+        auto vs = st.vectorScopeState;
+        vs.maxAnalysisResolution = QSizeF(fw, fh);
+        vector_->setState(vs);
+        vectorTex = vector_->createTextureForImage(frame, S, cb.get());
+    }
+
+    // The combined picture: black, then each item fitted into its cell.
+    std::shared_ptr<PLMTLTextureImage> allTex;
+    const int kAll = int(st.enableParadeScope) + int(st.enablePointScope) + int(st.enableVectorScope)
+                     + int(st.enableVideoPreview);
+    if (st.allScopesTapWanted() && kAll > 0 && (allTap || visible)) {
+        const auto grid = ScopesLayout::grid(kAll, A.width(), A.height(), S);
+        CellWalk walk(grid, ScopesLayout::cellSize(grid, A.width(), A.height()));
+        auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(4 * (kAll + 1), 5 * (kAll + 1));
+        if (obj) {
+            obj->encodeQuad(QRectF(0, 0, A.width(), A.height()), QColor(0, 0, 0));
+            int texIndex = 0;
+            for (const auto& item : {paradeTex, pointTex, vectorTex, st.enableVideoPreview ? frame : nullptr}) {
+                if (!item)
+                    continue;
+                const QRectF cell = walk.next();
+                const QRectF fitted = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(
+                    QRectF(QPointF(), item->srcRect().size()), cell, 0);
+                obj->encodeQuad(fitted, item, texIndex++);
+            }
+            drawScene_->setDrawObject(obj);
+            allTex = drawScene_->createAndRenderToTextureSized(A.toSize(), cb.get());
+        }
+    }
+
+    // About ten pictures a second at the canvas rate: the read-back is the costly part.
+    std::shared_ptr<PLMTLTextureImage> shown;
+    if (visible && passCount_++ % 6 == 0)
+        shown = composeView(st, A, frame, paradeTex, pointTex, vectorTex, cb.get());
+
+    cb->addCompletedHandler([paradeTap, pointTap, vectorTap, allTap, paradeTex, pointTex, vectorTex, allTex] {
+        if (paradeTap && paradeTex)
+            paradeTap->setBuffer(paradeTex);
+        if (pointTap && pointTex)
+            pointTap->setBuffer(pointTex);
+        if (vectorTap && vectorTex)
+            vectorTap->setBuffer(vectorTex);
+        if (allTap && allTex)
+            allTap->setBuffer(allTex);
+    });
+    const std::weak_ptr<Scopes> weak = std::static_pointer_cast<Scopes>(shared_from_this());
+    cb->addCompletedHandler([weak] {
+        if (const auto p = weak.lock())
+            p->inFlight_.fetch_sub(1);
+    });
+    inFlight_.fetch_add(1);
+    cb->commit();
+
+    // The view shows the picture of its mode; it is read back here, on the render thread,
+    // which has the context (the GPU finishes it before the read).
+    // The view's picture is read back here, on the render thread, which has the context.
+    if (shown && shown->texture()) {
+        const QImage img = CreateCGImageRefFromMTLTexture(shown->texture());
+        if (!img.isNull())
+            showViewImage(img.convertToFormat(QImage::Format_RGB32));
+    }
+}

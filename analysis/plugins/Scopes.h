@@ -1,0 +1,106 @@
+#pragma once
+// The Scopes plugin (kind "Scopes"): watches one video tap and, once per canvas pass on the
+// render thread, runs the waveform, point and vector scopes on its frame in one command buffer (at
+// most two in flight; a third pass is dropped). Results go to the taps "<name>- Waveform",
+// "<name>- Point", "<name>- Vector", "<name>- All" (the tiled composite) and to the plugin's view, only once the
+// GPU has finished.
+//
+// Threads: made, named, snapshotted and torn down on main; renderCallback on the render thread;
+// taps and the view are fed from the GPU completion thread.
+#include "analysis/models/ScopesState.h"
+#include "plugins/core/PLPlugin.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CMVMTLDrawObjectScene;
+class PLMTLParadeScope;
+class PLMTLPointScope;
+class PLMTLCommandBuffer;
+class PLMTLTextureImage;
+class PLMTLVectorScope;
+class PLPopUpButton;
+class PopUpButtonUIObject;
+class PLTapReceive;
+class PLTapSend;
+class QLabel;
+
+class Scopes : public PLPlugin {
+public:
+    using Ptr = std::shared_ptr<Scopes>;
+    static Ptr create();
+    ~Scopes() override;
+    // Registers the kind's factory and the canvas pass's call; harmless to repeat.
+    static void classSetUp();
+    // Every live instance's render pass, on the canvas render thread.
+    static void renderAllScopesPlugins();
+
+    QString pluginClassName() const override { return QStringLiteral("Scopes"); }
+    void setPluginName(const QString& name) override;
+    void prepareToBeDeleted() override;
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+
+    ScopesState scopesState() const;
+    // Takes the state when it differs and brings the taps in line.
+    void setScopesState(const ScopesState& state);
+    void refreshTaps();
+    // Rebuilds the view-mode pop-up from the enabled items, keeping the choice when it stays.
+    void refreshUI();
+    void scopePUBUsed();
+    std::shared_ptr<PLTapReceive> sourceTap() const { return rTap_; }
+    // The published taps' names, in the order waveform, point, vector, all.
+    QStringList tapNames() const;
+
+    // One render pass (the canvas pass calls it through renderAllScopesPlugins).
+    void renderCallback();
+    uint64_t inFlightCount() const { return inFlight_.load(); }
+    // The last picture the view showed (tests read it).
+    QImage viewImage() const;
+
+protected:
+    Scopes();
+
+private:
+    void _finishCreation();
+    void _refreshTaps();   // caller holds lock_
+    void showViewImage(const QImage& image);
+
+    mutable std::mutex lock_;   // state, taps
+    ScopesState state_ = ScopesState::create();
+    std::shared_ptr<PLTapSend> paradeTap_, pointTap_, vectorTap_, allTap_;
+    std::shared_ptr<PLTapReceive> rTap_;
+    std::unique_ptr<PLMTLParadeScope> parade_;
+    std::unique_ptr<PLMTLPointScope> point_;
+    std::unique_ptr<PLMTLVectorScope> vector_;
+    std::unique_ptr<CMVMTLDrawObjectScene> drawScene_;
+    std::atomic<uint64_t> inFlight_{0};
+    std::atomic<bool> viewVisible_{false};
+    uint64_t passCount_ = 0;   // render thread
+    QPointer<PLPopUpButton> tapPopUp_;
+    QPointer<PLPopUpButton> scopePopUp_;
+    std::shared_ptr<PopUpButtonUIObject> scopeButton_;
+    QPointer<QLabel> drawView_;
+    struct GratCache {
+        QSize size;
+        int kind = -1;
+        QColor color;
+        std::shared_ptr<PLMTLTextureImage> tex;
+    };
+    // Render thread only: painted and uploaded again only when size, kind or colour change.
+    std::shared_ptr<PLMTLTextureImage> graticule(GratCache& cache, bool circular, const QSize& size, int kind,
+                                                 const QColor& color);
+    std::shared_ptr<PLMTLTextureImage> composeView(const ScopesState& st, const QSizeF& area,
+                                                   const std::shared_ptr<PLMTLTextureImage>& frame,
+                                                   const std::shared_ptr<PLMTLTextureImage>& paradeTex,
+                                                   const std::shared_ptr<PLMTLTextureImage>& pointTex,
+                                                   const std::shared_ptr<PLMTLTextureImage>& vectorTex,
+                                                   PLMTLCommandBuffer* commandBuffer);
+    GratCache paradeGrat_, pointGrat_, vectorGrat_;
+    mutable std::mutex viewLock_;
+    QImage viewImage_;
+};
