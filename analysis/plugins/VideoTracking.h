@@ -1,0 +1,94 @@
+#pragma once
+// The video tracking plugin (kind "VideoTracking", base name "Video Tracking"): reads one tap's
+// frames, finds persons and faces in them, keeps one of each as the tracked one and publishes its
+// box on "/<name>/Human Detect/..." and "/<name>/Face Detect/..." ("Detected", "Width", "Height",
+// "Center", "BL", "BR", "TL", "TR"), in normalised image coordinates with y up.
+//
+// Threads: made, named, snapshotted and torn down on main. Frames arrive on the tap's producer
+// thread, which only takes one of two analysis slots and hands the frame to a work queue; a frame
+// with both slots busy is dropped, never queued. Passes read the frame back, detect and publish
+// on the work queue, on a copy of the settings.
+#include "analysis/models/VideoTrackingState.h"
+#include "control/routing/TapReceiveDelegateProtocol.h"
+#include "plugins/core/PLPlugin.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class PLButton;
+class PLImageTrackingReqController;
+class PLMTLTextureImage;
+class PLNSTextLabel;
+class PLPopUpButton;
+class PLTapReceive;
+class QImage;
+
+class VideoTracking : public PLPlugin, public TapReceiveEveryFrameDelegateProtocol {
+public:
+    using Ptr = std::shared_ptr<VideoTracking>;
+    static constexpr int maxPassesInFlight = 2;
+    enum class Which { Human, Face };
+    enum class Pick { Prev, Next, Random };
+
+    static Ptr create();
+    ~VideoTracking() override;
+    static void classSetUp();
+
+    QString pluginClassName() const override { return QStringLiteral("VideoTracking"); }
+    void setPluginName(const QString& name) override;
+    void pushUIItemDescriptionToItems(const QString& description) override;
+    void prepareToBeDeleted() override;
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+    QVariantMap createLocalPresetSnapshot() const;
+    void loadLocalPresetSnapshot(const QVariantMap& snapshot);
+
+    void tapReceiveChanged(PLTapReceive* receiver) override;
+    void tapReceivedNewFrame(PLTapReceive* receiver) override;
+
+    std::shared_ptr<PLTapReceive> rTap() const { return rTap_; }
+    VideoTrackingState state() const;
+    // Main thread: a settings change, then the nodes, status and buttons follow.
+    void setState(const VideoTrackingState& state);
+    void refreshBackend();
+    QString statusText() const;
+    int inFlightCount() const { return inFlight_->load(); }
+    std::shared_ptr<PLImageTrackingReqController> tracker(Which which) const;
+    void buttonUsed(Which which, Pick pick);
+    bool buttonsEnabled(Which which) const;
+
+    // One analysis pass over a frame; public so tests can run one where they wait for it.
+    void processTapFrame(const std::shared_ptr<PLMTLTextureImage>& frame);
+
+protected:
+    VideoTracking();
+
+private:
+    void _finishCreation();
+    void _toggleUsed();
+    void _refreshNodes();
+    void _refreshBoxTree(const QString& tree, bool wanted);
+    void _refreshHandTree(const VideoTrackingState& state);
+    void _updateStatusField();
+    void _updateButtonStates();
+    void _publishTracked(Which which);
+    void _publishHands(const VideoTrackingState& state);
+
+    std::shared_ptr<PLTapReceive> rTap_;
+    QPointer<PLPopUpButton> tapPUB_;
+    QPointer<PLNSTextLabel> statusField_;
+    QPointer<PLNSTextLabel> handNote_;
+    QPointer<PLButton> toggles_[4];   // persons, whole bodies, faces, hands
+    QPointer<PLButton> humanButtons_[3];
+    QPointer<PLButton> faceButtons_[3];
+
+    mutable std::mutex localLock_;   // a leaf: the settings
+    VideoTrackingState state_;
+
+    std::shared_ptr<PLImageTrackingReqController> humanTracker_;
+    std::shared_ptr<PLImageTrackingReqController> faceTracker_;
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+};
