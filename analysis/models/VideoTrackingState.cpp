@@ -1,5 +1,8 @@
 #include "analysis/models/VideoTrackingState.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char* const kMinimumLatency = "kVideoAnalysisMinimumLatency";
@@ -88,4 +91,15 @@ VideoTrackingState VideoTrackingState::createWithSnapshot(const QVariantMap& sna
 int ChiralityForHandMode(int32_t mode)
 {
     return mode == 1 ? -1 : (mode == 2 ? 1 : 0);
+}
+
+QSize VideoTrackingMaskSize(QSize frame, QSize mask)
+{
+    if (frame.isEmpty() || mask.isEmpty())
+        return {};
+    const int side = std::min(mask.width(), mask.height());
+    const double aspect = double(frame.width()) / frame.height();
+    if (aspect >= 1)
+        return {std::max(1, int(std::lround(side * aspect))), side};
+    return {side, std::max(1, int(std::lround(side / aspect)))};
 }

@@ -2,6 +2,7 @@
 // The settings of one video tracking plugin: which analyses run, how persons and faces are
 // tracked, how hands are reported and the person-mask quality. A plain value: the plugin copies
 // it under its own lock and passes work on the copy.
+#include <QSize>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -34,3 +35,8 @@ struct VideoTrackingState {
 
 // The detector's chirality for a hand mode: -1 left, 1 right, 0 any.
 int ChiralityForHandMode(int32_t mode);
+
+// The texture a mask is shown in: the frame's shape, its shorter side the mask's shorter side,
+// so a square mask of a wide frame is stretched back to the frame's aspect. Empty for an empty
+// frame or mask.
+QSize VideoTrackingMaskSize(QSize frame, QSize mask);

@@ -54,4 +54,19 @@ TEST(VideoTrackingState, SnapshotsWithMissingOrBadValuesTakeTheDefaults)
     }
 }
 
+TEST(VideoTrackingState, MasksTakeTheFramesShape)
+{
+    struct Case {
+        QSize frame, mask, want;
+    } const cases[] = {
+        {{1920, 1080}, {68, 68}, {121, 68}},
+        {{1080, 1920}, {68, 68}, {68, 121}},
+        {{512, 512}, {160, 90}, {90, 90}},
+        {{0, 1080}, {68, 68}, {}},
+        {{1920, 1080}, {0, 0}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoTrackingMaskSize(c.frame, c.mask), c.want) << c.frame.width() << "x" << c.frame.height();
+}
+
 } // namespace
