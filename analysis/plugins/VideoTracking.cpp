@@ -3,8 +3,10 @@
 #include "analysis/models/PLFrameReadBack.h"
 #include "analysis/models/PLImageTrackingReqController.h"
 #include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -136,11 +138,12 @@ VideoTracking::VideoTracking()
     statusField_ = new PLNSTextLabel(view);
     statusField_->setObjectName(QStringLiteral("statusField"));
     grid->addWidget(statusField_, 1, 0, 1, 4);
-    const char* toggleTitles[] = {"Persons", "Whole Body", "Faces", "Hands"};
-    const char* toggleNames[] = {"humanDetectToggle", "humanDetectTorsoOnlyToggle", "faceDetectToggle", "handDetectToggle"};
-    for (int i = 0; i < 4; ++i) {
+    const char* toggleTitles[] = {"Persons", "Whole Body", "Faces", "Hands", "Person Mask", "Attention", "Objectness"};
+    const char* toggleNames[] = {"humanDetectToggle", "humanDetectTorsoOnlyToggle", "faceDetectToggle", "handDetectToggle",
+                                 "humanMaskToggle", "attentionSaliencyToggle", "objectSaliencyToggle"};
+    for (int i = 0; i < toggleCount; ++i) {
         toggles_[i] = makeButton(QString::fromLatin1(toggleTitles[i]), QString::fromLatin1(toggleNames[i]), view, true);
-        grid->addWidget(toggles_[i], 2, i);
+        grid->addWidget(toggles_[i], i < 4 ? 2 : 6, i < 4 ? i : i - 4);
     }
     const char* picks[] = {"Prev", "Next", "Rand"};
     grid->addWidget(new QLabel(QStringLiteral("Person"), view), 3, 0);
@@ -154,7 +157,7 @@ VideoTracking::VideoTracking()
     handNote_ = new PLNSTextLabel(view);
     handNote_->setObjectName(QStringLiteral("handNote"));
     grid->addWidget(handNote_, 5, 0, 1, 4);
-    grid->setRowStretch(6, 1);
+    grid->setRowStretch(7, 1);
     setContentView(view);
 }
 
@@ -226,6 +229,9 @@ void VideoTracking::_toggleUsed()
     s.humanDetectFullBody = toggles_[1] && toggles_[1]->intValue() == 1;
     s.faceDetectEnabled = toggles_[2] && toggles_[2]->intValue() == 1;
     s.handDetectEnabled = toggles_[3] && toggles_[3]->intValue() == 1;
+    s.humanMaskEnabled = toggles_[4] && toggles_[4]->intValue() == 1;
+    s.attentionSaliencyMaskEnabled = toggles_[5] && toggles_[5]->intValue() == 1;
+    s.objectSaliencyMaskEnabled = toggles_[6] && toggles_[6]->intValue() == 1;
     setState(s);
 }
 
@@ -233,14 +239,77 @@ void VideoTracking::refreshBackend()
 {
     if (deleted())
         return;
+    _refreshTaps();
     _refreshNodes();
     _updateStatusField();
     _updateButtonStates();
     const VideoTrackingState s = state();
-    const bool values[] = {s.humanDetectEnabled, s.humanDetectFullBody, s.faceDetectEnabled, s.handDetectEnabled};
-    for (int i = 0; i < 4; ++i)
+    const bool values[] = {s.humanDetectEnabled, s.humanDetectFullBody, s.faceDetectEnabled, s.handDetectEnabled,
+                           s.humanMaskEnabled, s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled};
+    for (int i = 0; i < toggleCount; ++i)
         if (toggles_[i] && (toggles_[i]->intValue() == 1) != values[i])
             toggles_[i]->setIntValue(values[i] ? 1 : 0, false);
+}
+
+void VideoTracking::_refreshTaps()
+{
+    if (deleted())
+        return;
+    const VideoTrackingState s = state();
+    const bool wanted[] = {s.humanMaskEnabled, s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled};
+    const char* formats[] = {"%1- Human Mask", "%1- Attention Mask", "%1- Object Mask"};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString::fromLatin1(formats[i]).arg(pluginName());
+        std::shared_ptr<PLTapSend> gone;
+        {
+            std::lock_guard g(localLock_);
+            if (wanted[i] && maskTaps_[i]) {
+                if (maskTaps_[i]->name() != name)
+                    maskTaps_[i]->setName(name);
+                continue;
+            }
+            if (!wanted[i])
+                gone = std::move(maskTaps_[i]);
+        }
+        if (gone) {
+            gone->prepareToBeDeleted();
+            continue;
+        }
+        if (!wanted[i])
+            continue;
+        // Made outside the lock: a tap announces itself to every receiver.
+        auto made = PLTapSend::createWithPluginPtr(name, shared_from_this());
+        {
+            std::lock_guard g(localLock_);
+            if (!maskTaps_[i]) {
+                maskTaps_[i] = std::move(made);
+                continue;
+            }
+        }
+        made->prepareToBeDeleted();
+    }
+}
+
+std::shared_ptr<PLTapSend> VideoTracking::maskTap(Mask which) const
+{
+    std::lock_guard g(localLock_);
+    return maskTaps_[int(which)];
+}
+
+void VideoTracking::_publishMask(Mask which, const QImage& mask, const std::shared_ptr<PLMTLTextureImage>& frame)
+{
+    const auto tap = maskTap(which);
+    const auto pool = PLMTLPool::global();
+    if (!tap || !pool || mask.isNull())
+        return;   // switched off meanwhile: made and dropped
+    const QSize size = VideoTrackingMaskSize(frame->size().toSize(), mask.size());
+    if (size.isEmpty())
+        return;
+    const QImage shown = mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    if (auto texture = pool->createFromNSBitmapImageRep(shown)) {
+        texture->setTime(frame->time());
+        tap->setBuffer(texture);
+    }
 }
 
 void VideoTracking::_refreshNodes()
@@ -418,6 +487,21 @@ void VideoTracking::processTapFrame(const std::shared_ptr<PLMTLTextureImage>& fr
     }
     if (s.handDetectEnabled)
         _publishHands(s);
+    const bool masks[] = {s.humanMaskEnabled, s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled};
+    for (int i = 0; i < 3; ++i) {
+        if (!masks[i])
+            continue;
+        PLPersonSegmentationRequest person;
+        person.quality = int(s.humanMaskQuality);
+        PLAttentionSaliencyRequest attention;
+        PLObjectnessSaliencyRequest objectness;
+        PLMaskRequest* requests[] = {&person, &attention, &objectness};
+        const QImage mask = requests[i]->generate(image, &error);
+        if (mask.isNull())
+            PLLog("ERR: (%s) at %s", qPrintable(error), "VideoTracking::processTapFrame");
+        else
+            _publishMask(Mask(i), mask, frame);
+    }
 }
 
 void VideoTracking::_publishTracked(Which which)
@@ -529,12 +613,22 @@ void VideoTracking::prepareToBeDeleted()
     if (deleted())
         return;
     const QString name = pluginName();
+    std::shared_ptr<PLTapSend> taps[3];
+    {
+        std::lock_guard g(localLock_);
+        for (int i = 0; i < 3; ++i)
+            taps[i] = std::move(maskTaps_[i]);
+    }
+    for (const auto& t : taps)
+        if (t)
+            t->prepareToBeDeleted();
     if (rTap_)
         rTap_->prepareToBeDeleted();
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{tapPUB_.data(), toggles_[0].data(), toggles_[1].data(),
-                                                                         toggles_[2].data(), toggles_[3].data()})
-        if (c)
-            c->prepareToBeDeleted();
+    if (tapPUB_)
+        tapPUB_->prepareToBeDeleted();
+    for (const auto& t : toggles_)
+        if (t)
+            t->prepareToBeDeleted();
     for (int i = 0; i < 3; ++i)
         for (PLButton* b : {humanButtons_[i].data(), faceButtons_[i].data()})
             if (b)

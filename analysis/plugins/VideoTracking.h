@@ -2,7 +2,8 @@
 // The video tracking plugin (kind "VideoTracking", base name "Video Tracking"): reads one tap's
 // frames, finds persons and faces in them, keeps one of each as the tracked one and publishes its
 // box on "/<name>/Human Detect/..." and "/<name>/Face Detect/..." ("Detected", "Width", "Height",
-// "Center", "BL", "BR", "TL", "TR"), in normalised image coordinates with y up.
+// "Center", "BL", "BR", "TL", "TR"), in normalised image coordinates with y up; a person mask
+// and two saliency maps go out on taps of their own ("<name>- Human Mask" ...).
 //
 // Threads: made, named, snapshotted and torn down on main. Frames arrive on the tap's producer
 // thread, which only takes one of two analysis slots and hands the frame to a work queue; a frame
@@ -24,6 +25,7 @@ class PLMTLTextureImage;
 class PLNSTextLabel;
 class PLPopUpButton;
 class PLTapReceive;
+class PLTapSend;
 class QImage;
 
 class VideoTracking : public PLPlugin, public TapReceiveEveryFrameDelegateProtocol {
@@ -59,6 +61,9 @@ public:
     std::shared_ptr<PLImageTrackingReqController> tracker(Which which) const;
     void buttonUsed(Which which, Pick pick);
     bool buttonsEnabled(Which which) const;
+    enum class Mask { Human, Attention, Object };
+    // The mask's tap while its analysis is on, else none.
+    std::shared_ptr<PLTapSend> maskTap(Mask which) const;
 
     // One analysis pass over a frame; public so tests can run one where they wait for it.
     void processTapFrame(const std::shared_ptr<PLMTLTextureImage>& frame);
@@ -76,17 +81,21 @@ private:
     void _updateButtonStates();
     void _publishTracked(Which which);
     void _publishHands(const VideoTrackingState& state);
+    void _refreshTaps();
+    void _publishMask(Mask which, const QImage& mask, const std::shared_ptr<PLMTLTextureImage>& frame);
 
     std::shared_ptr<PLTapReceive> rTap_;
     QPointer<PLPopUpButton> tapPUB_;
     QPointer<PLNSTextLabel> statusField_;
     QPointer<PLNSTextLabel> handNote_;
-    QPointer<PLButton> toggles_[4];   // persons, whole bodies, faces, hands
+    static constexpr int toggleCount = 7;
+    QPointer<PLButton> toggles_[toggleCount];   // persons, whole bodies, faces, hands, three masks
     QPointer<PLButton> humanButtons_[3];
     QPointer<PLButton> faceButtons_[3];
 
-    mutable std::mutex localLock_;   // a leaf: the settings
+    mutable std::mutex localLock_;   // a leaf: the settings and the mask taps
     VideoTrackingState state_;
+    std::shared_ptr<PLTapSend> maskTaps_[3];
 
     std::shared_ptr<PLImageTrackingReqController> humanTracker_;
     std::shared_ptr<PLImageTrackingReqController> faceTracker_;

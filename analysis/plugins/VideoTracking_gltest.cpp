@@ -2,6 +2,7 @@
 // trees following the settings and renames, the status texts, and the cap of two passes.
 #include "analysis/plugins/VideoTracking.h"
 
+#include "analysis/models/PLFrameReadBack.h"
 #include "analysis/models/PLImageTrackingReqController.h"
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/PLTapReceive.h"
@@ -184,6 +185,39 @@ TEST_F(VideoTrackingTest, AFastSourceNeverHasMoreThanTwoPassesInFlight)
     EXPECT_LE(most, VideoTracking::maxPassesInFlight);
     EXPECT_GE(most, 1);
     EXPECT_TRUE(PLWaitFor([&] { return plugin->inFlightCount() == 0; }, std::chrono::seconds(60)));
+}
+
+TEST_F(VideoTrackingTest, MasksGoOutOnTapsThatLiveWhileTheirAnalysisIsOn)
+{
+    plugin->rTap()->setName(QStringLiteral("Tracking Still"));
+    VideoTrackingState s;
+    s.attentionSaliencyMaskEnabled = true;
+    s.humanMaskEnabled = true;
+    plugin->setState(s);
+    const auto attention = plugin->maskTap(VideoTracking::Mask::Attention);
+    const auto person = plugin->maskTap(VideoTracking::Mask::Human);
+    ASSERT_NE(attention, nullptr);
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(plugin->maskTap(VideoTracking::Mask::Object), nullptr);
+    EXPECT_EQ(attention->name(), QStringLiteral("Video Tracking- Attention Mask"));
+    ASSERT_TRUE(PLWaitFor([&] {
+        show();
+        QCoreApplication::processEvents();
+        return attention->allocAndSafelyGetBuffer() && person->allocAndSafelyGetBuffer();
+    }, std::chrono::seconds(30)));
+    const auto frame = person->allocAndSafelyGetBuffer();
+    EXPECT_EQ(frame->size().width(), frame->size().height()) << "a square still keeps a square mask";
+    const QImage mask = PLFrameReadBack::read(frame, nullptr);
+    ASSERT_FALSE(mask.isNull());
+    {
+        // Her face is the person; the flag's top-right corner is not.
+        const auto grey = [&](double x, double y) { return qGray(mask.pixel(int(x * mask.width()), int(y * mask.height()))); };
+        EXPECT_GT(grey(240.0 / 512, 110.0 / 512), 200);
+        EXPECT_LT(grey(0.99, 0.01), 50);
+    }
+    s.attentionSaliencyMaskEnabled = false;
+    plugin->setState(s);
+    EXPECT_EQ(plugin->maskTap(VideoTracking::Mask::Attention), nullptr);
 }
 
 } // namespace
