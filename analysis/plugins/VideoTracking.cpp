@@ -20,6 +20,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -138,12 +139,14 @@ VideoTracking::VideoTracking()
     statusField_ = new PLNSTextLabel(view);
     statusField_->setObjectName(QStringLiteral("statusField"));
     grid->addWidget(statusField_, 1, 0, 1, 4);
-    const char* toggleTitles[] = {"Persons", "Whole Body", "Faces", "Hands", "Person Mask", "Attention", "Objectness"};
+    const char* toggleTitles[] = {"Persons", "Whole Body", "Faces", "Hands", "Person Mask", "Attention", "Objectness",
+                                  "Person Preview", "Face Preview", "Hand Preview"};
     const char* toggleNames[] = {"humanDetectToggle", "humanDetectTorsoOnlyToggle", "faceDetectToggle", "handDetectToggle",
-                                 "humanMaskToggle", "attentionSaliencyToggle", "objectSaliencyToggle"};
+                                 "humanMaskToggle", "attentionSaliencyToggle", "objectSaliencyToggle",
+                                 "humanDetectShowPreview", "faceDetectShowPreview", "handDetectShowPreview"};
     for (int i = 0; i < toggleCount; ++i) {
         toggles_[i] = makeButton(QString::fromLatin1(toggleTitles[i]), QString::fromLatin1(toggleNames[i]), view, true);
-        grid->addWidget(toggles_[i], i < 4 ? 2 : 6, i < 4 ? i : i - 4);
+        grid->addWidget(toggles_[i], i < 4 ? 2 : (i < 7 ? 6 : 7), i < 4 ? i : (i < 7 ? i - 4 : i - 7));
     }
     const char* picks[] = {"Prev", "Next", "Rand"};
     grid->addWidget(new QLabel(QStringLiteral("Person"), view), 3, 0);
@@ -157,7 +160,7 @@ VideoTracking::VideoTracking()
     handNote_ = new PLNSTextLabel(view);
     handNote_->setObjectName(QStringLiteral("handNote"));
     grid->addWidget(handNote_, 5, 0, 1, 4);
-    grid->setRowStretch(7, 1);
+    grid->setRowStretch(8, 1);
     setContentView(view);
 }
 
@@ -232,6 +235,9 @@ void VideoTracking::_toggleUsed()
     s.humanMaskEnabled = toggles_[4] && toggles_[4]->intValue() == 1;
     s.attentionSaliencyMaskEnabled = toggles_[5] && toggles_[5]->intValue() == 1;
     s.objectSaliencyMaskEnabled = toggles_[6] && toggles_[6]->intValue() == 1;
+    s.humanDetectShowPreview = toggles_[7] && toggles_[7]->intValue() == 1;
+    s.faceDetectShowPreview = toggles_[8] && toggles_[8]->intValue() == 1;
+    s.handDetectShowPreview = toggles_[9] && toggles_[9]->intValue() == 1;
     setState(s);
 }
 
@@ -245,7 +251,8 @@ void VideoTracking::refreshBackend()
     _updateButtonStates();
     const VideoTrackingState s = state();
     const bool values[] = {s.humanDetectEnabled, s.humanDetectFullBody, s.faceDetectEnabled, s.handDetectEnabled,
-                           s.humanMaskEnabled, s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled};
+                           s.humanMaskEnabled, s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled,
+                           s.humanDetectShowPreview, s.faceDetectShowPreview, s.handDetectShowPreview};
     for (int i = 0; i < toggleCount; ++i)
         if (toggles_[i] && (toggles_[i]->intValue() == 1) != values[i])
             toggles_[i]->setIntValue(values[i] ? 1 : 0, false);
@@ -256,20 +263,23 @@ void VideoTracking::_refreshTaps()
     if (deleted())
         return;
     const VideoTrackingState s = state();
-    const bool wanted[] = {s.humanMaskEnabled, s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled};
-    const char* formats[] = {"%1- Human Mask", "%1- Attention Mask", "%1- Object Mask"};
-    for (int i = 0; i < 3; ++i) {
+    const bool wanted[] = {s.humanDetectEnabled && s.humanDetectShowPreview, s.faceDetectEnabled && s.faceDetectShowPreview,
+                           s.handDetectEnabled && s.handDetectShowPreview, s.humanMaskEnabled,
+                           s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled};
+    const char* formats[] = {"%1- Human Detect", "%1- Face Detect", "%1- Hand Detect",
+                             "%1- Human Mask", "%1- Attention Mask", "%1- Object Mask"};
+    for (int i = 0; i < 6; ++i) {
         const QString name = QString::fromLatin1(formats[i]).arg(pluginName());
         std::shared_ptr<PLTapSend> gone;
         {
             std::lock_guard g(localLock_);
-            if (wanted[i] && maskTaps_[i]) {
-                if (maskTaps_[i]->name() != name)
-                    maskTaps_[i]->setName(name);
+            if (wanted[i] && outTaps_[i]) {
+                if (outTaps_[i]->name() != name)
+                    outTaps_[i]->setName(name);
                 continue;
             }
             if (!wanted[i])
-                gone = std::move(maskTaps_[i]);
+                gone = std::move(outTaps_[i]);
         }
         if (gone) {
             gone->prepareToBeDeleted();
@@ -281,8 +291,8 @@ void VideoTracking::_refreshTaps()
         auto made = PLTapSend::createWithPluginPtr(name, shared_from_this());
         {
             std::lock_guard g(localLock_);
-            if (!maskTaps_[i]) {
-                maskTaps_[i] = std::move(made);
+            if (!outTaps_[i]) {
+                outTaps_[i] = std::move(made);
                 continue;
             }
         }
@@ -290,22 +300,40 @@ void VideoTracking::_refreshTaps()
     }
 }
 
-std::shared_ptr<PLTapSend> VideoTracking::maskTap(Mask which) const
+std::shared_ptr<PLTapSend> VideoTracking::outputTap(Out which) const
 {
     std::lock_guard g(localLock_);
-    return maskTaps_[int(which)];
+    return outTaps_[int(which)];
 }
 
-void VideoTracking::_publishMask(Mask which, const QImage& mask, const std::shared_ptr<PLMTLTextureImage>& frame)
+void VideoTracking::_publishPreview(Out which, const QImage& image, const std::shared_ptr<PLMTLTextureImage>& frame)
 {
-    const auto tap = maskTap(which);
-    const auto pool = PLMTLPool::global();
-    if (!tap || !pool || mask.isNull())
-        return;   // switched off meanwhile: made and dropped
-    const QSize size = VideoTrackingMaskSize(frame->size().toSize(), mask.size());
-    if (size.isEmpty())
+    if (!outputTap(which))
         return;
-    const QImage shown = mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    QImage drawn = image.convertToFormat(QImage::Format_ARGB32);
+    if (which != Out::HandPreview) {
+        // The tracked target green, the others red; boxes are y up, the picture y down.
+        const auto t = tracker(which == Out::HumanPreview ? Which::Human : Which::Face);
+        const auto current = t->target();
+        QPainter painter(&drawn);
+        const double w = drawn.width(), h = drawn.height();
+        for (const auto& target : t->targets()) {
+            const QRectF b = target->normBoundingBox();
+            painter.setPen(QPen(target == current ? Qt::green : Qt::red, std::max(2.0, w / 320)));
+            painter.drawRect(QRectF(b.x() * w, (1.0 - b.y() - b.height()) * h, b.width() * w, b.height() * h));
+        }
+    }
+    _publishImage(which, drawn, drawn.size(), frame);
+}
+
+void VideoTracking::_publishImage(Out which, const QImage& image, QSize size, const std::shared_ptr<PLMTLTextureImage>& frame)
+{
+    const auto tap = outputTap(which);
+    const auto pool = PLMTLPool::global();
+    if (!tap || !pool || image.isNull() || size.isEmpty())
+        return;   // switched off meanwhile: made and dropped
+    const QImage shown = (image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                             .convertToFormat(QImage::Format_ARGB32);
     if (auto texture = pool->createFromNSBitmapImageRep(shown)) {
         texture->setTime(frame->time());
         tap->setBuffer(texture);
@@ -479,14 +507,18 @@ void VideoTracking::processTapFrame(const std::shared_ptr<PLMTLTextureImage>& fr
         humanTracker_->setMaxUntrackedFrameCount(uint64_t(std::max(0, s.humanDetectStickiness)));
         if (auto request = humanTracker_->requestForImage(image))
             request->perform();
+        _publishPreview(Out::HumanPreview, image, frame);
     }
     if (s.faceDetectEnabled) {
         faceTracker_->setMaxUntrackedFrameCount(uint64_t(std::max(0, s.faceDetectStickiness)));
         if (auto request = faceTracker_->requestForImage(image))
             request->perform();
+        _publishPreview(Out::FacePreview, image, frame);
     }
-    if (s.handDetectEnabled)
+    if (s.handDetectEnabled) {
         _publishHands(s);
+        _publishPreview(Out::HandPreview, image, frame);
+    }
     const bool masks[] = {s.humanMaskEnabled, s.attentionSaliencyMaskEnabled, s.objectSaliencyMaskEnabled};
     for (int i = 0; i < 3; ++i) {
         if (!masks[i])
@@ -500,7 +532,7 @@ void VideoTracking::processTapFrame(const std::shared_ptr<PLMTLTextureImage>& fr
         if (mask.isNull())
             PLLog("ERR: (%s) at %s", qPrintable(error), "VideoTracking::processTapFrame");
         else
-            _publishMask(Mask(i), mask, frame);
+            _publishImage(Out(int(Out::HumanMask) + i), mask, VideoTrackingMaskSize(frame->size().toSize(), mask.size()), frame);
     }
 }
 
@@ -613,11 +645,11 @@ void VideoTracking::prepareToBeDeleted()
     if (deleted())
         return;
     const QString name = pluginName();
-    std::shared_ptr<PLTapSend> taps[3];
+    std::shared_ptr<PLTapSend> taps[6];
     {
         std::lock_guard g(localLock_);
-        for (int i = 0; i < 3; ++i)
-            taps[i] = std::move(maskTaps_[i]);
+        for (int i = 0; i < 6; ++i)
+            taps[i] = std::move(outTaps_[i]);
     }
     for (const auto& t : taps)
         if (t)

@@ -3,7 +3,8 @@
 // frames, finds persons and faces in them, keeps one of each as the tracked one and publishes its
 // box on "/<name>/Human Detect/..." and "/<name>/Face Detect/..." ("Detected", "Width", "Height",
 // "Center", "BL", "BR", "TL", "TR"), in normalised image coordinates with y up; a person mask
-// and two saliency maps go out on taps of their own ("<name>- Human Mask" ...).
+// and two saliency maps go out on taps of their own ("<name>- Human Mask" ...), and so may the
+// frame with the boxes drawn over it ("<name>- Face Detect" ...).
 //
 // Threads: made, named, snapshotted and torn down on main. Frames arrive on the tap's producer
 // thread, which only takes one of two analysis slots and hands the frame to a work queue; a frame
@@ -61,9 +62,11 @@ public:
     std::shared_ptr<PLImageTrackingReqController> tracker(Which which) const;
     void buttonUsed(Which which, Pick pick);
     bool buttonsEnabled(Which which) const;
-    enum class Mask { Human, Attention, Object };
-    // The mask's tap while its analysis is on, else none.
-    std::shared_ptr<PLTapSend> maskTap(Mask which) const;
+    // The output taps, in this order: the person, face and hand previews (the frame with the
+    // detections drawn over it), then the three masks.
+    enum class Out { HumanPreview, FacePreview, HandPreview, HumanMask, AttentionMask, ObjectMask };
+    // The tap while its setting wants it, else none.
+    std::shared_ptr<PLTapSend> outputTap(Out which) const;
 
     // One analysis pass over a frame; public so tests can run one where they wait for it.
     void processTapFrame(const std::shared_ptr<PLMTLTextureImage>& frame);
@@ -82,20 +85,21 @@ private:
     void _publishTracked(Which which);
     void _publishHands(const VideoTrackingState& state);
     void _refreshTaps();
-    void _publishMask(Mask which, const QImage& mask, const std::shared_ptr<PLMTLTextureImage>& frame);
+    void _publishImage(Out which, const QImage& image, QSize size, const std::shared_ptr<PLMTLTextureImage>& frame);
+    void _publishPreview(Out which, const QImage& image, const std::shared_ptr<PLMTLTextureImage>& frame);
 
     std::shared_ptr<PLTapReceive> rTap_;
     QPointer<PLPopUpButton> tapPUB_;
     QPointer<PLNSTextLabel> statusField_;
     QPointer<PLNSTextLabel> handNote_;
-    static constexpr int toggleCount = 7;
-    QPointer<PLButton> toggles_[toggleCount];   // persons, whole bodies, faces, hands, three masks
+    static constexpr int toggleCount = 10;
+    QPointer<PLButton> toggles_[toggleCount];   // persons, whole bodies, faces, hands, three masks, three previews
     QPointer<PLButton> humanButtons_[3];
     QPointer<PLButton> faceButtons_[3];
 
     mutable std::mutex localLock_;   // a leaf: the settings and the mask taps
     VideoTrackingState state_;
-    std::shared_ptr<PLTapSend> maskTaps_[3];
+    std::shared_ptr<PLTapSend> outTaps_[6];
 
     std::shared_ptr<PLImageTrackingReqController> humanTracker_;
     std::shared_ptr<PLImageTrackingReqController> faceTracker_;

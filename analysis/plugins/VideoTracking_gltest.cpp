@@ -93,7 +93,12 @@ TEST_F(VideoTrackingTest, TheAstronautsFaceCentreLandsOnItsNodesInsideHerFace)
     plugin->rTap()->setName(QStringLiteral("Tracking Still"));
     VideoTrackingState s;
     s.faceDetectEnabled = true;
+    s.faceDetectShowPreview = true;
     plugin->setState(s);
+    EXPECT_EQ(plugin->outputTap(VideoTracking::Out::HumanPreview), nullptr);
+    const auto preview = plugin->outputTap(VideoTracking::Out::FacePreview);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->name(), QStringLiteral("Video Tracking- Face Detect"));
     const QString root = QStringLiteral("/%1/Face Detect").arg(name);
     ASSERT_NE(at(root + "/Center/X"), nullptr);
     EXPECT_EQ(at(root + "/Center")->nodeType(), OSCNodeType2DPoint);
@@ -114,6 +119,17 @@ TEST_F(VideoTrackingTest, TheAstronautsFaceCentreLandsOnItsNodesInsideHerFace)
     EXPECT_GT(cy, 1.0 - 160.0 / 512) << "y runs up from the bottom";
     EXPECT_LT(cy, 1.0 - 67.0 / 512);
     ASSERT_NE(plugin->tracker(VideoTracking::Which::Face)->target(), nullptr);
+    // The preview draws the tracked face's box in green over the frame.
+    ASSERT_TRUE(PLWaitFor([&] { return preview->allocAndSafelyGetBuffer() != nullptr; }, std::chrono::seconds(30)));
+    const QImage drawn = PLFrameReadBack::read(preview->allocAndSafelyGetBuffer(), nullptr);
+    ASSERT_EQ(drawn.size(), QSize(512, 512));
+    const int edgeY = int((1.0 - cy) * 512);
+    int green = 0;
+    for (int px = 150; px < 300; ++px) {
+        const QColor c = drawn.pixelColor(px, edgeY);
+        green += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+    }
+    EXPECT_GE(green, 2) << "the box's left and right edges cross the centre's row";
 
     // Renames move the whole tree at once.
     plugin->setPluginName(QStringLiteral("Follow"));
@@ -194,11 +210,11 @@ TEST_F(VideoTrackingTest, MasksGoOutOnTapsThatLiveWhileTheirAnalysisIsOn)
     s.attentionSaliencyMaskEnabled = true;
     s.humanMaskEnabled = true;
     plugin->setState(s);
-    const auto attention = plugin->maskTap(VideoTracking::Mask::Attention);
-    const auto person = plugin->maskTap(VideoTracking::Mask::Human);
+    const auto attention = plugin->outputTap(VideoTracking::Out::AttentionMask);
+    const auto person = plugin->outputTap(VideoTracking::Out::HumanMask);
     ASSERT_NE(attention, nullptr);
     ASSERT_NE(person, nullptr);
-    EXPECT_EQ(plugin->maskTap(VideoTracking::Mask::Object), nullptr);
+    EXPECT_EQ(plugin->outputTap(VideoTracking::Out::ObjectMask), nullptr);
     EXPECT_EQ(attention->name(), QStringLiteral("Video Tracking- Attention Mask"));
     ASSERT_TRUE(PLWaitFor([&] {
         show();
@@ -217,7 +233,7 @@ TEST_F(VideoTrackingTest, MasksGoOutOnTapsThatLiveWhileTheirAnalysisIsOn)
     }
     s.attentionSaliencyMaskEnabled = false;
     plugin->setState(s);
-    EXPECT_EQ(plugin->maskTap(VideoTracking::Mask::Attention), nullptr);
+    EXPECT_EQ(plugin->outputTap(VideoTracking::Out::AttentionMask), nullptr);
 }
 
 } // namespace
