@@ -5,6 +5,7 @@
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -48,6 +49,7 @@ QThreadPool* trackingQueue()
         auto* p = new QThreadPool;
         p->setObjectName(QStringLiteral("AdHoc"));
         p->setMaxThreadCount(VideoTracking::maxPassesInFlight);
+        p->setExpiryTimeout(-1);   // each thread keeps its GL context for the read-backs
         return p;
     }();
     return pool;
@@ -203,6 +205,15 @@ void VideoTracking::_finishCreation()
             });
         }
     }
+    auto& centre = NotificationCenter::defaultCenter();
+    presetStartToken_ = PLObserverToken(centre.addObserver(QStringLiteral("PresetStartNotification"), nullptr, [weak](const PLNotification&) {
+        if (const auto p = weak.lock(); p && !p->deleted())
+            p->restoringPreset_.store(true);
+    }));
+    presetDoneToken_ = PLObserverToken(centre.addObserver(QStringLiteral("PresetDoneNotification"), nullptr, [weak](const PLNotification&) {
+        if (const auto p = weak.lock(); p && !p->deleted())
+            p->restoringPreset_.store(false);
+    }));
     // A first name: no taps and no nodes for the default settings, a status to read.
     setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
     pushUIItemDescriptionToItems(uiItemDescription());
@@ -488,7 +499,7 @@ void VideoTracking::tapReceivedNewFrame(PLTapReceive* receiver)
 
 void VideoTracking::processTapFrame(const std::shared_ptr<PLMTLTextureImage>& frame)
 {
-    if (deleted())
+    if (deleted() || restoringPreset())
         return;
     const VideoTrackingState s = state();
     if (!s.anyAnalysisEnabled())
@@ -539,7 +550,7 @@ void VideoTracking::processTapFrame(const std::shared_ptr<PLMTLTextureImage>& fr
 void VideoTracking::_publishTracked(Which which)
 {
     const QString name = pluginName();
-    if (name.isEmpty())
+    if (name.isEmpty() || restoringPreset())
         return;
     const QString root = QStringLiteral("/%1/%2/").arg(name, which == Which::Human ? kHuman : kFace);
     const auto target = tracker(which)->target();
@@ -645,6 +656,8 @@ void VideoTracking::prepareToBeDeleted()
     if (deleted())
         return;
     const QString name = pluginName();
+    presetStartToken_.reset();
+    presetDoneToken_.reset();
     std::shared_ptr<PLTapSend> taps[6];
     {
         std::lock_guard g(localLock_);

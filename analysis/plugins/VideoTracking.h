@@ -12,6 +12,7 @@
 // on the work queue, on a copy of the settings.
 #include "analysis/models/VideoTrackingState.h"
 #include "control/routing/TapReceiveDelegateProtocol.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
 
 #include <QPointer>
@@ -59,6 +60,7 @@ public:
     void refreshBackend();
     QString statusText() const;
     int inFlightCount() const { return inFlight_->load(); }
+    bool restoringPreset() const { return restoringPreset_.load(); }
     std::shared_ptr<PLImageTrackingReqController> tracker(Which which) const;
     void buttonUsed(Which which, Pick pick);
     bool buttonsEnabled(Which which) const;
@@ -103,5 +105,10 @@ private:
 
     std::shared_ptr<PLImageTrackingReqController> humanTracker_;
     std::shared_ptr<PLImageTrackingReqController> faceTracker_;
+    // Between a preset's start and done nothing is analysed or published; frames still take
+    // and give back their slots.
+    std::atomic<bool> restoringPreset_{false};
+    PLObserverToken presetStartToken_;
+    PLObserverToken presetDoneToken_;
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
 };

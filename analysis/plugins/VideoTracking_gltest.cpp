@@ -7,6 +7,7 @@
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -201,6 +202,28 @@ TEST_F(VideoTrackingTest, AFastSourceNeverHasMoreThanTwoPassesInFlight)
     EXPECT_LE(most, VideoTracking::maxPassesInFlight);
     EXPECT_GE(most, 1);
     EXPECT_TRUE(PLWaitFor([&] { return plugin->inFlightCount() == 0; }, std::chrono::seconds(60)));
+}
+
+TEST_F(VideoTrackingTest, NothingIsPublishedWhileAPresetIsRestored)
+{
+    plugin->rTap()->setName(QStringLiteral("Tracking Still"));
+    VideoTrackingState s;
+    s.faceDetectEnabled = true;
+    plugin->setState(s);
+    auto detected = std::make_shared<Heard>();
+    at(QStringLiteral("/%1/Face Detect/Detected").arg(plugin->pluginName()))->addDelegate(detected);
+    NotificationCenter::defaultCenter().post(QStringLiteral("PresetStartNotification"));
+    ASSERT_TRUE(plugin->restoringPreset());
+    for (int i = 0; i < 5; ++i) {
+        show();
+        ASSERT_TRUE(PLWaitFor([&] { return plugin->inFlightCount() == 0; }, std::chrono::seconds(30)));
+    }
+    EXPECT_TRUE(detected->taken().isEmpty());
+    NotificationCenter::defaultCenter().post(QStringLiteral("PresetDoneNotification"));
+    EXPECT_TRUE(PLWaitFor([&] {
+        show();
+        return !detected->taken().isEmpty();
+    }, std::chrono::seconds(30)));
 }
 
 TEST_F(VideoTrackingTest, MasksGoOutOnTapsThatLiveWhileTheirAnalysisIsOn)
