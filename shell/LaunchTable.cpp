@@ -56,6 +56,7 @@
 #include "plugins/hid/HIDInputPlugin.h"
 #include "analysis/plugins/OCR.h"
 #include "analysis/plugins/Scopes.h"
+#include "analysis/plugins/VideoTracking.h"
 #include "plugins/sequencing/DataLooper.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
@@ -342,6 +343,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              HIDInputPlugin::classSetUp();
              // The OCR kind: a tap's text or codes on "/<plugin>/Text" and "/<plugin>/QR".
              OCR::classSetUp();
+             // The Video Tracking kind: the tracked person and face on "/<plugin>/Face Detect/...".
+             VideoTracking::classSetUp();
              // The Data Looper kind, ticked after the step sequencers.
              DataLooper::classSetUp();
              // The Movie Recorder kind.

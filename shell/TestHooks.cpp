@@ -10,6 +10,7 @@
 #include "shell/TestHooksOSCQuery.h"
 #include "shell/TestHooksOSCQClient.h"
 #include "shell/TestHooksSequencing.h"
+#include "shell/TestHooksTracking.h"
 #include "shell/TestHooksTimecode.h"
 #include "shell/TestHooksCapture.h"
 #include "shell/TestHooksHID.h"
@@ -860,6 +861,7 @@ void TestHooks::applyAtLaunch()
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();
     TestHooksTips::applyAtLaunch();
+    TestHooksTracking::applyAtLaunch();
     TestHooksCrash::applyAtLaunch();
 }
 
