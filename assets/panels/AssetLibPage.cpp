@@ -1,6 +1,8 @@
 #include "assets/panels/AssetLibPage.h"
 
 #include "assets/AssetMgrVidFX.h"
+#include "assets/AssetMgrNumFX.h"
+#include "assets/panels/AssetRefNumFXChainInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
 #include "platform/files/PLFileReveal.h"
@@ -356,6 +358,16 @@ void AssetLibPage::_selectionChanged()
             if (page && page->assets_)
                 page->assets_->clearSelection();
         });
+        AssetRefNumFXChainInspector::mainInspector()->uninspectAll();
+        inspector->inspectAsset(selected.size() == 1 ? selected.constFirst() : nullptr);
+    } else if (dynamic_cast<AssetMgrNumFX*>(browser_.library()) && isVisible()) {
+        const auto inspector = AssetRefNumFXChainInspector::mainInspector();
+        inspector->setClearSelection([page = QPointer<AssetLibPage>(this)] {
+            if (page && page->assets_)
+                page->assets_->clearSelection();
+        });
+        // One asset kind is inspected at a time.
+        AssetRefVidFXChainInspector::mainInspector()->uninspectAll();
         inspector->inspectAsset(selected.size() == 1 ? selected.constFirst() : nullptr);
     }
 }

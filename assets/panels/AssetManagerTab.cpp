@@ -2,6 +2,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/panels/AssetLibPage.h"
+#include "assets/panels/AssetRefNumFXChainInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
 #include <QComboBox>
@@ -67,8 +68,10 @@ void AssetManagerTab::assetTypeChanged(int index)
     if (index < 0 || index >= kPageCount || index == current_ || !stack_)
         return;
     // A page going away ends the inspection of its asset (stored as edited).
-    if (current_ >= 0)
+    if (current_ >= 0) {
         AssetRefVidFXChainInspector::mainInspector()->uninspectAll();
+        AssetRefNumFXChainInspector::mainInspector()->uninspectAll();
+    }
     current_ = index;
     stack_->setCurrentIndex(index);
     if (auto* p = page(index))
