@@ -1,7 +1,9 @@
 #include "assets/panels/AssetLibPage.h"
 
 #include "assets/AssetMgrVidFX.h"
+#include "assets/AssetMgrCompModes.h"
 #include "assets/AssetMgrNumFX.h"
+#include "assets/panels/AssetRefCompModeInspector.h"
 #include "assets/panels/AssetRefNumFXChainInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
@@ -351,24 +353,34 @@ void AssetLibPage::_selectionChanged()
     info_->setText(selected.size() == 1 ? infoText(selected.constFirst()) : QString());
     if (showLog_)
         showLog_->setEnabled(selected.size() == 1 && selected.constFirst()->compilerErr());
-    if (_vidFX() && isVisible()) {
-        // One selected asset is inspected; none or several end the inspection.
-        const auto inspector = AssetRefVidFXChainInspector::mainInspector();
-        inspector->setClearSelection([page = QPointer<AssetLibPage>(this)] {
-            if (page && page->assets_)
-                page->assets_->clearSelection();
-        });
-        AssetRefNumFXChainInspector::mainInspector()->uninspectAll();
-        inspector->inspectAsset(selected.size() == 1 ? selected.constFirst() : nullptr);
-    } else if (dynamic_cast<AssetMgrNumFX*>(browser_.library()) && isVisible()) {
-        const auto inspector = AssetRefNumFXChainInspector::mainInspector();
-        inspector->setClearSelection([page = QPointer<AssetLibPage>(this)] {
-            if (page && page->assets_)
-                page->assets_->clearSelection();
-        });
-        // One asset kind is inspected at a time.
-        AssetRefVidFXChainInspector::mainInspector()->uninspectAll();
-        inspector->inspectAsset(selected.size() == 1 ? selected.constFirst() : nullptr);
+    if (!isVisible())
+        return;
+    // One selected asset is inspected; none or several end the inspection. One asset kind is
+    // inspected at a time: the other kinds' inspections end first.
+    const AssetRef::Ptr one = selected.size() == 1 ? selected.constFirst() : nullptr;
+    const auto clear = [page = QPointer<AssetLibPage>(this)] {
+        if (page && page->assets_)
+            page->assets_->clearSelection();
+    };
+    auto* lib = browser_.library();
+    const auto vidFX = AssetRefVidFXChainInspector::mainInspector();
+    const auto numFX = AssetRefNumFXChainInspector::mainInspector();
+    const auto compMode = AssetRefCompModeInspector::mainInspector();
+    if (_vidFX()) {
+        numFX->uninspectAll();
+        compMode->uninspectAll();
+        vidFX->setClearSelection(clear);
+        vidFX->inspectAsset(one);
+    } else if (dynamic_cast<AssetMgrNumFX*>(lib)) {
+        vidFX->uninspectAll();
+        compMode->uninspectAll();
+        numFX->setClearSelection(clear);
+        numFX->inspectAsset(one);
+    } else if (dynamic_cast<AssetMgrCompModes*>(lib)) {
+        vidFX->uninspectAll();
+        numFX->uninspectAll();
+        compMode->setClearSelection(clear);
+        compMode->inspectAsset(one);
     }
 }
 

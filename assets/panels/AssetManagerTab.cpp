@@ -2,6 +2,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/panels/AssetLibPage.h"
+#include "assets/panels/AssetRefCompModeInspector.h"
 #include "assets/panels/AssetRefNumFXChainInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
@@ -71,6 +72,7 @@ void AssetManagerTab::assetTypeChanged(int index)
     if (current_ >= 0) {
         AssetRefVidFXChainInspector::mainInspector()->uninspectAll();
         AssetRefNumFXChainInspector::mainInspector()->uninspectAll();
+        AssetRefCompModeInspector::mainInspector()->uninspectAll();
     }
     current_ = index;
     stack_->setCurrentIndex(index);
