@@ -3,8 +3,10 @@
 #include "assets/AssetMgrVidFX.h"
 #include "assets/AssetMgrCompModes.h"
 #include "assets/AssetMgrNumFX.h"
+#include "assets/AssetMgrTXTIMG.h"
 #include "assets/panels/AssetRefCompModeInspector.h"
 #include "assets/panels/AssetRefNumFXChainInspector.h"
+#include "assets/panels/AssetRefTXTIMGInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
 #include "platform/files/PLFileReveal.h"
@@ -366,21 +368,31 @@ void AssetLibPage::_selectionChanged()
     const auto vidFX = AssetRefVidFXChainInspector::mainInspector();
     const auto numFX = AssetRefNumFXChainInspector::mainInspector();
     const auto compMode = AssetRefCompModeInspector::mainInspector();
+    const auto style = AssetRefTXTIMGInspector::mainInspector();
     if (_vidFX()) {
         numFX->uninspectAll();
         compMode->uninspectAll();
+        style->uninspectAll();
         vidFX->setClearSelection(clear);
         vidFX->inspectAsset(one);
     } else if (dynamic_cast<AssetMgrNumFX*>(lib)) {
         vidFX->uninspectAll();
         compMode->uninspectAll();
+        style->uninspectAll();
         numFX->setClearSelection(clear);
         numFX->inspectAsset(one);
     } else if (dynamic_cast<AssetMgrCompModes*>(lib)) {
         vidFX->uninspectAll();
         numFX->uninspectAll();
+        style->uninspectAll();
         compMode->setClearSelection(clear);
         compMode->inspectAsset(one);
+    } else if (dynamic_cast<AssetMgrTXTIMG*>(lib)) {
+        vidFX->uninspectAll();
+        numFX->uninspectAll();
+        compMode->uninspectAll();
+        style->setClearSelection(clear);
+        style->inspectAsset(one);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "assets/panels/AssetLibPage.h"
 #include "assets/panels/AssetRefCompModeInspector.h"
 #include "assets/panels/AssetRefNumFXChainInspector.h"
+#include "assets/panels/AssetRefTXTIMGInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
 #include <QComboBox>
@@ -73,6 +74,7 @@ void AssetManagerTab::assetTypeChanged(int index)
         AssetRefVidFXChainInspector::mainInspector()->uninspectAll();
         AssetRefNumFXChainInspector::mainInspector()->uninspectAll();
         AssetRefCompModeInspector::mainInspector()->uninspectAll();
+        AssetRefTXTIMGInspector::mainInspector()->uninspectAll();
     }
     current_ = index;
     stack_->setCurrentIndex(index);
