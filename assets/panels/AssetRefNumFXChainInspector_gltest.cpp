@@ -95,8 +95,13 @@ TEST_F(NumFXAssetInspectorGL, ABuiltInIsSetUpOnceAndItsSettingsAreStoredWhenAnot
     ASSERT_EQ(inspector->tmpNumFXChain()->count(), 1);
     EXPECT_TRUE(inspector->nameField()->isReadOnly());
     EXPECT_EQ(NumFXChainInspector::inspectorInstance()->inspectedChain(), inspector->tmpNumFXChain());
+    // An edit marks the chain for evaluation: the next value-effect tick shows its result.
+    inspector->setLastReceivedVal(0.25);
     setRanged(firstModifier(), "multiplySlider", 2.0);
-    EXPECT_DOUBLE_EQ(through(0.25), 0.5);
+    ASSERT_TRUE(inspector->tmpNumFXChain()->needsEval());
+    inspector->numFXEvalCallback();
+    EXPECT_DOUBLE_EQ(inspector->levelValue(), 0.5);
+    EXPECT_FALSE(inspector->tmpNumFXChain()->needsEval());
     // The slider drives the same pass; the level view shows its (clamped) result.
     inspector->testSlider()->setValue(100);
     EXPECT_NEAR(inspector->levelValue(), 0.2, 1e-9);
