@@ -1,6 +1,12 @@
 #include "assets/panels/AssetLibPage.h"
 
 #include "assets/AssetMgrVidFX.h"
+#include "assets/AssetMgrCompModes.h"
+#include "assets/AssetMgrNumFX.h"
+#include "assets/AssetMgrTXTIMG.h"
+#include "assets/panels/AssetRefCompModeInspector.h"
+#include "assets/panels/AssetRefNumFXChainInspector.h"
+#include "assets/panels/AssetRefTXTIMGInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
 #include "platform/files/PLFileReveal.h"
@@ -349,14 +355,44 @@ void AssetLibPage::_selectionChanged()
     info_->setText(selected.size() == 1 ? infoText(selected.constFirst()) : QString());
     if (showLog_)
         showLog_->setEnabled(selected.size() == 1 && selected.constFirst()->compilerErr());
-    if (_vidFX() && isVisible()) {
-        // One selected asset is inspected; none or several end the inspection.
-        const auto inspector = AssetRefVidFXChainInspector::mainInspector();
-        inspector->setClearSelection([page = QPointer<AssetLibPage>(this)] {
-            if (page && page->assets_)
-                page->assets_->clearSelection();
-        });
-        inspector->inspectAsset(selected.size() == 1 ? selected.constFirst() : nullptr);
+    if (!isVisible())
+        return;
+    // One selected asset is inspected; none or several end the inspection. One asset kind is
+    // inspected at a time: the other kinds' inspections end first.
+    const AssetRef::Ptr one = selected.size() == 1 ? selected.constFirst() : nullptr;
+    const auto clear = [page = QPointer<AssetLibPage>(this)] {
+        if (page && page->assets_)
+            page->assets_->clearSelection();
+    };
+    auto* lib = browser_.library();
+    const auto vidFX = AssetRefVidFXChainInspector::mainInspector();
+    const auto numFX = AssetRefNumFXChainInspector::mainInspector();
+    const auto compMode = AssetRefCompModeInspector::mainInspector();
+    const auto style = AssetRefTXTIMGInspector::mainInspector();
+    if (_vidFX()) {
+        numFX->uninspectAll();
+        compMode->uninspectAll();
+        style->uninspectAll();
+        vidFX->setClearSelection(clear);
+        vidFX->inspectAsset(one);
+    } else if (dynamic_cast<AssetMgrNumFX*>(lib)) {
+        vidFX->uninspectAll();
+        compMode->uninspectAll();
+        style->uninspectAll();
+        numFX->setClearSelection(clear);
+        numFX->inspectAsset(one);
+    } else if (dynamic_cast<AssetMgrCompModes*>(lib)) {
+        vidFX->uninspectAll();
+        numFX->uninspectAll();
+        style->uninspectAll();
+        compMode->setClearSelection(clear);
+        compMode->inspectAsset(one);
+    } else if (dynamic_cast<AssetMgrTXTIMG*>(lib)) {
+        vidFX->uninspectAll();
+        numFX->uninspectAll();
+        compMode->uninspectAll();
+        style->setClearSelection(clear);
+        style->inspectAsset(one);
     }
 }
 

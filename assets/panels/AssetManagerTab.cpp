@@ -2,6 +2,9 @@
 
 #include "assets/AssetManager.h"
 #include "assets/panels/AssetLibPage.h"
+#include "assets/panels/AssetRefCompModeInspector.h"
+#include "assets/panels/AssetRefNumFXChainInspector.h"
+#include "assets/panels/AssetRefTXTIMGInspector.h"
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
 #include <QComboBox>
@@ -67,8 +70,12 @@ void AssetManagerTab::assetTypeChanged(int index)
     if (index < 0 || index >= kPageCount || index == current_ || !stack_)
         return;
     // A page going away ends the inspection of its asset (stored as edited).
-    if (current_ >= 0)
+    if (current_ >= 0) {
         AssetRefVidFXChainInspector::mainInspector()->uninspectAll();
+        AssetRefNumFXChainInspector::mainInspector()->uninspectAll();
+        AssetRefCompModeInspector::mainInspector()->uninspectAll();
+        AssetRefTXTIMGInspector::mainInspector()->uninspectAll();
+    }
     current_ = index;
     stack_->setCurrentIndex(index);
     if (auto* p = page(index))

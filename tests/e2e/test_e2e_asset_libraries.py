@@ -5,7 +5,7 @@ next launch keeps. The launch and the quit are the performer's; the files are re
 In the Assets tab a performer makes a favourite list, drags a shader found by the search field onto
 it and onto a layer's effect chain (the red still shows cyan), and the list comes back after a restart;
 a selected shader opens its inspector, whose preview follows an edit of its chain, Save writes it, and
-turning a duplicate's effects off leaves the original on.
+turning a duplicate's effects off leaves the original on; a selected blend mode previews over its backdrop.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_asset_libraries.py AssetLibraries.test_older_files_are_taken_over_and_kept
 """
 import glob
@@ -263,6 +263,17 @@ class AssetLibraries(AppCase):
         screen.type_into(screen.find_still("the search field", name="assetSearch", window=workspace), "AAG", enter=False)
         self.row(screen, "assetList", "AAGreen.metal", workspace)
         self.assertIn("BadName-1.glsl", app.log_text())
+
+        # Selected there, its inspector previews it: the test source's red centre blended green.
+        screen.click(self.row(screen, "assetList", "AAGreen.metal", workspace))
+        screen.find_still("the mode's name field", name="assetName", text="AAGreen.metal", window=workspace)
+
+        def preview_centre():
+            preview = screen.scroll_to("the asset preview", workspace, name="assetPreviewImage")
+            x, y, w, h = preview["rect"]
+            return mean_rgb(grab((x + w * 3 // 8, y + h * 3 // 8, w // 4, h // 4)))
+        wait_for(lambda: (lambda c: c[1] > 200 and c[0] < 60 and c[2] < 60)(preview_centre()), 20,
+                 "the mode's preview to show green")
 
         # The layer's blend pop-up offers it; chosen, the red shows green.
         tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,

@@ -1,12 +1,16 @@
 #include "render/fx/panels/ObjectChainInsp.h"
 
 #include "control/chains/ObjectChain.h"
+#include "render/fx/panels/ObjectChainLayout.h"
 #include "render/fx/panels/ObjectChainObjectView.h"
+#include "render/fx/panels/ObjectChainView.h"
 #include "ui/controls/PLButton.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ObjectChainInspector::ObjectChainInspector(const QString& name, const QString& firstPageTitle)
     : InspectorObject(name), firstPageTitle_(firstPageTitle)
@@ -74,7 +78,19 @@ bool ObjectChainInspector::refresh()
     if (!chainView)
         return changed;
     scrollView_->setDocumentView(chainView);
-    const QSizeF visible = scrollView_->documentVisibleRect().size();
+    QSizeF visible = scrollView_->documentVisibleRect().size();
+    // The panel is widened to the chain's widest effect panel, or its right-hand controls are
+    // clipped out of reach (the panel's own width was only its first layout's).
+    if (auto* shown = qobject_cast<ObjectChainView*>(chainView); shown && objectView())
+        if (const auto c = shown->chain()) {
+            QWidget* view = objectView();
+            const int spare = std::max(0, view->width() - int(visible.width()));
+            const int widest = ObjectChainLayout::calculateMinChainWidth(c.get());
+            if (view->width() < widest + spare) {
+                view->resize(widest + spare, view->height());
+                visible.setWidth(widest);   // what the scroll view shows once laid out again
+            }
+        }
     chainView->setMinimumSize(visible.toSize());
     chainView->resize(int(visible.width()), chainView->height());
     return changed;

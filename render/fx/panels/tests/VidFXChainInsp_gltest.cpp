@@ -119,6 +119,25 @@ TEST_F(ChainInspector, InspectingASecondChainReplacesTheFirst)
     EXPECT_FALSE(panel->forceCopyOnDrag());
 }
 
+TEST_F(ChainInspector, ItsPanelIsWideEnoughForTheShownEffectsPanels)
+{
+    const auto chain = VidFXChainManager::mainManager()->createChain();
+    const auto effect = TintFXObject::make(QStringLiteral("#111111"));
+    chain->addObject(effect);
+    ObjectChainObjectView* panel = ObjectChainObjectView::viewForObject(effect.get());
+    ASSERT_NE(panel, nullptr);
+    inspector->inspectThisObject(std::static_pointer_cast<ObjectChain>(chain));
+    inspector->refresh();
+    inspector->objectView()->show();
+    QApplication::processEvents();
+    // The whole effect panel lies inside the scroll view's visible part: its controls can be clicked.
+    const QRectF visible = inspector->scrollView()->documentVisibleRect();
+    EXPECT_GE(visible.width(), panel->width());
+    EXPECT_GE(inspector->scrollView()->documentView()->width(), panel->width());
+    inspector->objectView()->hide();
+    inspector->closeButtonUsed();
+}
+
 TEST_F(ChainInspector, ItsPanelTakesRoomInTheInspectorChainWhileItInspects)
 {
     InspectorChainManager::_resetForTests();

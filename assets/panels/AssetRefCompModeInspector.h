@@ -1,0 +1,94 @@
+#pragma once
+// "Composition Mode Asset Inspector": one entry of the composition-mode library with a live
+// preview. At the inspectors' paced rate the render thread blends a test source by the inspected
+// mode, at the opacity slider's value, over a checkerboard backdrop, at the preview pane's size.
+// A Core Image mode keeps its filter settings in the asset (Save stores them and closes); a blend
+// recipe has nothing to store. Save As files a deletable "<name>.copy" in every favourite list of
+// the mode and inspects it; Close and Revert put back what was stored.
+//
+// Threads: inspection, commands and fields on main; inspectorRenderCallback on the render thread.
+// The compositees' state crosses threads through their own locks and atomics; listLock_ (the
+// inspected asset) is a leaf.
+#include "assets/AssetRef.h"
+#include "render/layers/Compositor.h"
+#include "ui/workspace/InspObject.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSlider>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class AssetMgrCompModes;
+class AssetRefBufferViewInspector;
+class Compositee;
+class PLMTLTextureImage;
+class QPushButton;
+
+class AssetRefCompModeInspector : public InspectorObject {
+public:
+    static std::shared_ptr<AssetRefCompModeInspector> mainInspector();
+
+    AssetRefCompModeInspector();
+    ~AssetRefCompModeInspector() override;
+    QString className() const override { return QStringLiteral("AssetRefCompModeInspector"); }
+
+    void setLibrary(AssetMgrCompModes* library) { library_ = library; }
+    AssetMgrCompModes* library() const;
+    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
+
+    // Shows the asset (one at a time); null only ends.
+    void inspectAsset(const AssetRef::Ptr& asset);
+    void uninspectAll() override;
+    AssetRefCompMode::Ptr inspectedAsset() const;
+    std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
+    bool quietlyAddOrRemoveFromChainIfNecessary() override;
+    bool refresh() override;
+
+    // ---- commands (main thread; nothing without an inspected asset, but the slider)
+    void opacitySliderUsed(int percent);
+    void selectedItemNameUsed(const QString& name);
+    void descriptionFieldUsed(const QString& text);
+    void saveButtonUsed();
+    AssetRef::Ptr saveAsButtonUsed();   // the copy, or null
+    void closeButtonUsed();
+    void revertButtonUsed();
+
+    // Render thread.
+    void inspectorRenderCallback() override;
+    // The test source blended over the backdrop, at that size.
+    static QImage testSource(const QSize& size);
+
+    const std::shared_ptr<Compositee>& topCompositee() const { return top_; }
+    QLineEdit* nameField() const { return name_; }
+    QLineEdit* descriptionField() const { return description_; }
+    QSlider* opacitySlider() const { return opacity_; }
+
+    void prepareToBeDeleted() override;
+
+private:
+    void _showFields();
+    void _setUpMode(const AssetRefCompMode::Ptr& asset);
+    void _saveAs() { saveAsButtonUsed(); }
+    QPushButton* _button(const QString& title, const char* name, void (AssetRefCompModeInspector::*action)());
+
+    AssetMgrCompModes* library_ = nullptr;
+    std::function<void()> clearSelection_;
+
+    mutable std::mutex listLock_;   // a leaf
+    AssetRefCompMode::Ptr asset_;
+
+    std::shared_ptr<Compositor> compositor_;
+    std::shared_ptr<Compositee> top_, bottom_;
+    std::shared_ptr<CompositeeProtocolArray> resources_;
+    std::shared_ptr<AssetRefBufferViewInspector> preview_;
+    std::shared_ptr<PLMTLTextureImage> source_, board_;   // render thread only
+    QSize texSize_;
+
+    QPointer<QLineEdit> name_;
+    QPointer<QLineEdit> description_;
+    QPointer<QSlider> opacity_;
+};

@@ -1,0 +1,457 @@
+#include "assets/panels/AssetRefNumFXChainInspector.h"
+
+#include "assets/AssetMgrNumFX.h"
+#include "control/routing/NumFXChain.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "render/fx/panels/NumFXChainInsp.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObjectView.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kItemArray = QStringLiteral("itemArray");
+constexpr int kSliderSteps = 1000;   // the test slider spans 0..1
+constexpr double kConsistentEvalInterval = 0.015;
+
+qsizetype storedItemCount(const QVariantMap& snap)
+{
+    const QVariant items = snap.value(kItemArray);
+    return items.typeId() == QMetaType::QVariantList ? items.toList().size() : 0;
+}
+
+} // namespace
+
+std::shared_ptr<AssetRefNumFXChainInspector> AssetRefNumFXChainInspector::mainInspector()
+{
+    static const std::shared_ptr<AssetRefNumFXChainInspector> instance = [] {
+        auto made = std::make_shared<AssetRefNumFXChainInspector>();
+        InspectorChainManager::registerInspectorObject(made);
+        return made;
+    }();
+    return instance;
+}
+
+AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : InspectorObject(QStringLiteral("Number FX & Chain Asset Inspector"))
+{
+    setWorkspaceInspector(true);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    auto* view = new InspObjectView;
+    view->setObjectName(QStringLiteral("numFXAssetInspector"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(8, 4, 8, 4);
+    auto* form = new QFormLayout;
+    name_ = new QLineEdit(view);
+    name_->setObjectName(QStringLiteral("assetName"));
+    description_ = new QLineEdit(view);
+    description_->setObjectName(QStringLiteral("assetDescription"));
+    slider_ = new QSlider(Qt::Horizontal, view);
+    slider_->setObjectName(QStringLiteral("testSlider"));
+    slider_->setRange(0, kSliderSteps);
+    slider_->setValue(kSliderSteps);
+    levelView_ = new QProgressBar(view);
+    levelView_->setObjectName(QStringLiteral("levelView"));
+    levelView_->setRange(0, kSliderSteps);
+    levelView_->setTextVisible(false);
+    levelView_->setValue(kSliderSteps);
+    form->addRow(QStringLiteral("Name:"), name_);
+    form->addRow(QStringLiteral("Description:"), description_);
+    form->addRow(QStringLiteral("Test:"), slider_);
+    form->addRow(QStringLiteral("Output:"), levelView_);
+    column->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(_button(QStringLiteral("Save"), "saveButton", &AssetRefNumFXChainInspector::saveButtonUsed));
+    buttons->addWidget(_button(QStringLiteral("Save As"), "saveAsButton", &AssetRefNumFXChainInspector::_saveAs));
+    buttons->addWidget(_button(QStringLiteral("Revert"), "revertButton", &AssetRefNumFXChainInspector::revertButtonUsed));
+    buttons->addWidget(_button(QStringLiteral("Close"), "closeButton", &AssetRefNumFXChainInspector::closeButtonUsed));
+    column->addLayout(buttons);
+    QObject::connect(slider_, &QSlider::valueChanged, view, [this](int v) { sliderUsed(v); });
+    QObject::connect(name_, &QLineEdit::editingFinished, view, [this] {
+        if (name_ && name_->isModified()) {
+            name_->setModified(false);
+            selectedItemNameUsed(name_->text());
+        }
+    });
+    QObject::connect(description_, &QLineEdit::editingFinished, view, [this] {
+        if (description_ && description_->isModified()) {
+            description_->setModified(false);
+            descriptionFieldUsed(description_->text());
+        }
+    });
+    view->adjustSize();
+    setObjectView(view);
+}
+
+AssetRefNumFXChainInspector::~AssetRefNumFXChainInspector()
+{
+    if (!QCoreApplication::instance())
+        setObjectView(nullptr);   // the process is ending: the window owns the panel
+    delete objectView();
+}
+
+QPushButton* AssetRefNumFXChainInspector::_button(const QString& title, const char* name,
+                                                  void (AssetRefNumFXChainInspector::*action)())
+{
+    auto* b = new QPushButton(title, objectView());
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(b, &QPushButton::clicked, b, [this, action] { (this->*action)(); });
+    return b;
+}
+
+AssetMgrNumFX* AssetRefNumFXChainInspector::library() const
+{
+    return library_ ? library_ : AssetMgrNumFX::mainInstance().get();
+}
+
+AssetRefNumFXChain::Ptr AssetRefNumFXChainInspector::inspectedAsset() const
+{
+    std::lock_guard g(listLock_);
+    return asset_;
+}
+
+std::shared_ptr<NumFXChain> AssetRefNumFXChainInspector::tmpNumFXChain() const
+{
+    std::lock_guard g(listLock_);
+    return chain_;
+}
+
+QVariantMap AssetRefNumFXChainInspector::preInspectSnapDict() const
+{
+    std::lock_guard g(inspectLock_);
+    return preInspect_;
+}
+
+bool AssetRefNumFXChainInspector::rebuildLostItems() const
+{
+    std::lock_guard g(inspectLock_);
+    return rebuildLostItems_;
+}
+
+void AssetRefNumFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
+{
+    if (deleted())
+        return;
+    const auto chainAsset = std::dynamic_pointer_cast<AssetRefNumFXChain>(asset);
+    const auto current = inspectedAsset();
+    if (chainAsset && chainAsset == current)
+        return;
+    _end();
+    if (chainAsset)
+        _begin(chainAsset);
+}
+
+void AssetRefNumFXChainInspector::uninspectAll()
+{
+    _end();
+}
+
+void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
+{
+    const auto& manager = NumFXChainManager::mainManager();
+    if (!manager)
+        return;
+    auto chain = manager->createChain();
+    if (!chain)
+        return;
+    const QVariantMap stored = asset->assetSnapDict();
+    const QString storedName = stored.value(QStringLiteral("chainName")).toString();
+    chain->setChainName(storedName.isEmpty() ? asset->name() : storedName);
+    const AssetNumFXRef ref(asset);
+    const auto effects = manager->createObjectArrayFromAssetRef(&ref).value_or(QList<NumFXObject::Ptr>());
+    const qsizetype storedCount = storedItemCount(stored);
+    const bool lost = effects.size() < storedCount;
+    if (lost)
+        PLLog("\t\terr: %s : rebuilt %lld of %lld items in %s, leaving its stored chain alone", "setInspected",
+              static_cast<long long>(effects.size()), static_cast<long long>(storedCount),
+              qUtf8Printable(QStringLiteral("<AssetRefNumFXChain:%1:%2>").arg(asset->type()).arg(asset->name())));
+    for (const auto& fx : effects)
+        chain->addObject(fx);
+    {
+        std::lock_guard g(inspectLock_);
+        preInspect_ = stored;
+        hadStored_ = asset->hasAssetSnapDict();
+        rebuildLostItems_ = lost;
+    }
+    {
+        std::lock_guard g(listLock_);
+        asset_ = asset;
+        chain_ = chain;
+    }
+    const auto self = std::dynamic_pointer_cast<AssetRefNumFXChainInspector>(weak_from_this().lock());
+    if (self)
+        manager->evalCallbackDelegates().lockAddObject(std::static_pointer_cast<NumFXEvalCallbackProtocol>(self));
+    bool joined = self ? refresh() : false;
+    if (const auto chainInspector = NumFXChainInspector::inspectorInstance()) {
+        chainInspector->setWorkspaceInspector(true);
+        NumFXChain::inspectThisObject(chain);
+        // One built-in modifier is set up, never removed; a saved chain is edited freely.
+        chainInspector->setChainEditable(asset->type() != AssetRef::NumFXClass);
+        joined = chainInspector->refresh() || joined;
+    }
+    evaluateNumFXAndOutput();
+    if (joined)
+        InspectorChainManager::resizeChainViews();
+    else
+        InspectorChainManager::recalculateChainViews();
+}
+
+bool AssetRefNumFXChainInspector::_end()
+{
+    AssetRefNumFXChain::Ptr asset;
+    std::shared_ptr<NumFXChain> chain;
+    bool changed = false;
+    {
+        std::lock_guard lock(inspectLock_);
+        {
+            std::lock_guard g(listLock_);
+            asset = asset_;
+            chain = chain_;
+        }
+        if (!asset)
+            return false;
+        NumFXChain::uninspectAll();
+        // Off the tick list before the chain goes: a running tick finishes first.
+        if (const auto& manager = NumFXChainManager::mainManager()) {
+            manager->evalCallbackDelegates().lockRemoveIdenticalPtr(static_cast<NumFXEvalCallbackProtocol*>(this));
+            manager->evalCallbackDelegates().lockPurgeEmptyHolders();
+        }
+        if (!rebuildLostItems_ && chain) {
+            const QVariantMap now = chain->createSnapshot();
+            changed = !(hadStored_ && now == preInspect_) && !(!hadStored_ && now.value(kItemArray).toList().isEmpty());
+            if (changed)
+                asset->setAssetSnapDict(now);
+        }
+        rebuildLostItems_ = false;
+        preInspect_.clear();
+        hadStored_ = false;
+        {
+            std::lock_guard g(listLock_);
+            asset_.reset();
+            chain_.reset();
+        }
+        if (chain)
+            chain->prepareToBeDeleted();
+    }
+    refresh();
+    InspectorChainManager::resizeChainViews();
+    if (changed)
+        if (auto* lib = library())
+            lib->saveLib();
+    return changed;
+}
+
+bool AssetRefNumFXChainInspector::quietlyAddOrRemoveFromChainIfNecessary()
+{
+    const bool inspecting = inspectedAsset() != nullptr;
+    const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
+    if (inspecting && !chain() && self)
+        return InspectorChainManager::quietlyAddInspectorToWorkspaceChain(self);
+    if (!inspecting && chain()) {
+        InspectorChainManager::quietlyRemoveInspectorFromItsChain(self);
+        return true;
+    }
+    return false;
+}
+
+bool AssetRefNumFXChainInspector::refresh()
+{
+    if (deleted())
+        return false;
+    const bool changed = InspectorObject::refresh();
+    _showFields();
+    return changed;
+}
+
+void AssetRefNumFXChainInspector::_showFields()
+{
+    const auto asset = inspectedAsset();
+    if (!asset || !name_)
+        return;
+    name_->setText(asset->name());
+    const QString description = asset->fxDescription();
+    description_->setText(description.isEmpty() ? QStringLiteral("<No Description>") : description);
+    const bool editable = asset->type() != AssetRef::NumFXClass;
+    name_->setReadOnly(!editable);
+    description_->setReadOnly(!editable);
+    if (slider_)
+        sliderUsed(slider_->value());
+}
+
+void AssetRefNumFXChainInspector::setLastReceivedVal(double value)
+{
+    lastReceivedVal_.store(value);
+    evaluateNumFXAndOutput();
+}
+
+void AssetRefNumFXChainInspector::evaluateNumFXAndOutput()
+{
+    const double in = lastReceivedVal_.load();
+    double out = in;
+    {
+        std::unique_lock inspect(inspectLock_, std::try_to_lock);
+        if (!inspect.owns_lock())
+            return;   // the inspection is changing: the next tick shows it
+        const auto chain = tmpNumFXChain();
+        if (chain && !chain->deleted()) {
+            std::lock_guard g(evalLock_);
+            carrier_.in.store(in);
+            carrier_.value.store(in);
+            chain->passPtrThruChain(carrier_);
+            out = carrier_.value.load();
+        }
+    }
+    level_.store(out);
+    _showLevel();
+}
+
+void AssetRefNumFXChainInspector::_showLevel()
+{
+    if (!levelView_)
+        return;
+    // From the "NumFX" queue the display is updated on main.
+    QMetaObject::invokeMethod(levelView_.data(), [bar = levelView_, this] {
+        if (bar) {
+            const double v = level_.load();
+            bar->setValue(std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * kSliderSteps)) : 0);
+        }
+    });
+}
+
+void AssetRefNumFXChainInspector::numFXEvalCallback()
+{
+    if (deleted())
+        return;
+    const auto chain = tmpNumFXChain();
+    if (!chain)
+        return;
+    if (chain->needsEval() || (chain->evalConsistently() && chain->timeSinceLastEval() > kConsistentEvalInterval))
+        evaluateNumFXAndOutput();
+}
+
+void AssetRefNumFXChainInspector::sliderUsed(int position)
+{
+    setLastReceivedVal(static_cast<double>(position) / kSliderSteps);
+}
+
+void AssetRefNumFXChainInspector::selectedItemNameUsed(const QString& name)
+{
+    const auto asset = inspectedAsset();
+    auto* lib = library();
+    if (!asset || !lib || !asset->deletable())
+        return;
+    if (name.isEmpty() || lib->assetNameInUse(name)) {
+        if (name_)
+            name_->setText(asset->name());
+        return;
+    }
+    asset->setName(name);
+    {
+        std::lock_guard lock(inspectLock_);
+        const auto chain = tmpNumFXChain();
+        if (chain && !rebuildLostItems_)
+            asset->setAssetSnapDict(chain->createSnapshot());
+    }
+    setNeedsRefresh(true);
+    lib->saveLib();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrNumFX::kListChangedNotification));
+}
+
+void AssetRefNumFXChainInspector::descriptionFieldUsed(const QString& text)
+{
+    const auto asset = inspectedAsset();
+    if (!asset || !asset->deletable() || text.isEmpty())
+        return;
+    asset->setFxDescription(text);
+    if (auto* lib = library())
+        lib->saveLib();
+}
+
+void AssetRefNumFXChainInspector::saveButtonUsed()
+{
+    _end();
+}
+
+AssetRefNumFXChain::Ptr AssetRefNumFXChainInspector::saveAsButtonUsed()
+{
+    const auto asset = inspectedAsset();
+    auto* lib = library();
+    if (!asset || !lib)
+        return nullptr;
+    QVariantMap before;
+    bool hadBefore = false;
+    QVariantMap edited;
+    {
+        std::lock_guard lock(inspectLock_);
+        before = preInspect_;
+        hadBefore = hadStored_;
+        if (const auto chain = tmpNumFXChain())
+            edited = chain->createSnapshot();
+    }
+    const auto made = std::dynamic_pointer_cast<AssetRefNumFXChain>(lib->createNewChain());
+    if (!made)
+        return nullptr;
+    made->setFxDescription(asset->fxDescription());
+    made->setDeletable(true);
+    if (!edited.isEmpty())
+        made->setAssetSnapDict(edited);
+    _end();
+    if (hadBefore)
+        asset->setAssetSnapDict(before);
+    else
+        asset->clearAssetSnapDict();
+    lib->saveLib();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrNumFX::kListChangedNotification));
+    inspectAsset(made);
+    return made;
+}
+
+void AssetRefNumFXChainInspector::closeButtonUsed()
+{
+    const auto asset = inspectedAsset();
+    if (!asset || !tmpNumFXChain())
+        return;
+    QVariantMap before;
+    bool hadBefore = false;
+    {
+        std::lock_guard lock(inspectLock_);
+        before = preInspect_;
+        hadBefore = hadStored_;
+    }
+    _end();
+    if (hadBefore)
+        asset->setAssetSnapDict(before);
+    else
+        asset->clearAssetSnapDict();
+    if (auto* lib = library())
+        lib->saveLib();
+    if (clearSelection_)
+        clearSelection_();
+}
+
+void AssetRefNumFXChainInspector::revertButtonUsed()
+{
+    const auto asset = inspectedAsset();
+    if (!asset)
+        return;
+    closeButtonUsed();
+    inspectAsset(asset);
+}
+
+void AssetRefNumFXChainInspector::prepareToBeDeleted()
+{
+    _end();
+    InspectorObject::prepareToBeDeleted();
+}
