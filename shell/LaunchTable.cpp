@@ -47,6 +47,7 @@
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/dmx-fixtures/DMXFixturesPlugin.h"
+#include "plugins/video-to-dmx/VideoToDMX.h"
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
@@ -344,6 +345,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              VideoCapture::classSetUp();
              // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.
              DMXFixturesPlugin::classSetUp();
+             // The Video To DMX kind: a tap sampled into the dedicated DMX outputs at 44 Hz.
+             VideoToDMX::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();
