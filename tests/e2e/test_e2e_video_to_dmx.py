@@ -1,7 +1,7 @@
 """End-to-end case of the Video To DMX plugin in the launched Mirx6. A red still (ffmpeg lavfi)
 plays; the plugin is made from the Plugins tab's plus menu (in a window of its own) and "Main
 Output" is picked in its source pop-up. With the defaults (8 x 6, RGB, port 0, channel 1) the
-first dedicated output then carries 255, 0, 0 on every pixel of channels 1-144. The bytes are read
+first dedicated output then carries red on every pixel of channels 1-144. The bytes are read
 back through "testHookDMXOutputsStatePath" (the app's own socket holds the Art-Net port).
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_video_to_dmx.py
 """
@@ -41,8 +41,14 @@ class VideoToDMX(AppCase):
         def bytes_out():
             outs = read_plist(state_path, {}).get("outputs", [])
             return outs[0] if outs else []
-        wait_for(lambda: bytes_out()[:145] == [255, 0, 0] * 48 + [0], 30,
-                 lambda: "channels 1-144 red, 145 untouched (now %r)" % bytes_out()[:12])
+        # The composited red of a decoded still is a step or two below 255 (the unit and GL tests
+        # check exact bytes); every one of the 48 triples must be red, channel 145 untouched.
+        def all_red():
+            out = bytes_out()
+            if len(out) < 145 or out[144] != 0:
+                return False
+            return all(out[i] >= 250 and out[i + 1] <= 5 and out[i + 2] <= 5 for i in range(0, 144, 3))
+        wait_for(all_red, 30, lambda: "channels 1-144 red, 145 untouched (now %r)" % bytes_out()[:12])
 
 
 if __name__ == "__main__":
