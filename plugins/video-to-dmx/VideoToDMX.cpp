@@ -6,6 +6,7 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/video-to-dmx/VideoToDMXOptions.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 
@@ -55,6 +56,7 @@ QString sizeText(const QSizeF& s)
 void VideoToDMX::classSetUp()
 {
     PLPlugin::classSetUp();
+    VideoToDMXOptionsInspector::classSetUp();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
 }
 
@@ -117,6 +119,7 @@ VideoToDMX::~VideoToDMX()
 void VideoToDMX::_finishCreation()
 {
     const std::weak_ptr<VideoToDMX> weak = std::static_pointer_cast<VideoToDMX>(shared_from_this());
+    options_ = std::make_shared<VideoToDMXOptions>(weak);
     rTap_ = PLTapReceive::create(QString());
     rTap_->setPopUpButton(tapPopUpButton_->myObject());
     const std::weak_ptr<PLTapReceive> weakTap = rTap_;
@@ -159,6 +162,13 @@ void VideoToDMX::blackOutUsed()
 {
     if (blackOutButton_)
         engine_->setBlackOut(blackOutButton_->intValue() == 1);
+}
+
+void VideoToDMX::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    if (options_ && !deleted())
+        options_->setInspected(this->inspected());
 }
 
 void VideoToDMX::pushUIItemDescriptionToItems(const QString& description)
@@ -236,6 +246,8 @@ void VideoToDMX::prepareToBeDeleted()
         return;
     if (engine_)
         engine_->stop();
+    if (options_)
+        options_->setInspected(false);
     if (rTap_)
         rTap_->prepareToBeDeleted();
     for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{tapPopUpButton_.data(), blackOutButton_.data()})

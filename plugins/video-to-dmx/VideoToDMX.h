@@ -20,6 +20,7 @@ class PLButton;
 class PLPopUpButton;
 class PLTapReceive;
 class QLineEdit;
+class VideoToDMXOptions;
 
 class VideoToDMX : public PLPlugin {
 public:
@@ -33,10 +34,13 @@ public:
     QString pluginClassName() const override { return QString::fromLatin1(kClassName); }
     void prepareToBeDeleted() override;
     void pushUIItemDescriptionToItems(const QString& description) override;
+    // Inspects or uninspects the options in the "Video to DMX Inspector" with the plugin.
+    void setInspected(bool inspected) override;
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
     VideoToDMXEngine& engine() { return *engine_; }
+    std::shared_ptr<VideoToDMXOptions> options() const { return options_; }
     std::shared_ptr<PLTapReceive> rTap() const { return rTap_; }
     // The size fields' action: the copy size becomes their integer values, unchecked.
     void resFieldUsed();
@@ -50,6 +54,7 @@ private:
     void _showCopySize();
 
     std::unique_ptr<VideoToDMXEngine> engine_;
+    std::shared_ptr<VideoToDMXOptions> options_;
     std::shared_ptr<PLTapReceive> rTap_;
     QPointer<PLPopUpButton> tapPopUpButton_;
     QPointer<PLButton> blackOutButton_;
