@@ -1,6 +1,7 @@
 #include "plugins/video-to-dmx/VideoToDMX.h"
 
 #include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -127,6 +128,12 @@ void VideoToDMX::_finishCreation()
         const auto tap = weakTap.lock();
         return tap ? tap->allocAndSafelyGetBuffer() : nullptr;
     });
+    sTap_ = PLTapSend::createWithPluginPtr(pluginName(), std::static_pointer_cast<MirxObject>(shared_from_this()));
+    const std::weak_ptr<PLTapSend> weakOwn = sTap_;
+    engine_->setPublish([weakOwn](const std::shared_ptr<PLMTLTextureImage>& image) {
+        if (const auto tap = weakOwn.lock())
+            tap->setBuffer(image);
+    });
     engine_->setDefaultRGBWMode(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("rgbwMode")));
     blackOutButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto p = weak.lock(); p && !p->deleted())
@@ -162,6 +169,13 @@ void VideoToDMX::blackOutUsed()
 {
     if (blackOutButton_)
         engine_->setBlackOut(blackOutButton_->intValue() == 1);
+}
+
+void VideoToDMX::setPluginName(const QString& name)
+{
+    PLPlugin::setPluginName(name);
+    if (sTap_ && !deleted())
+        sTap_->setName(pluginName());
 }
 
 void VideoToDMX::setInspected(bool inspected)
@@ -250,6 +264,8 @@ void VideoToDMX::prepareToBeDeleted()
         options_->setInspected(false);
     if (rTap_)
         rTap_->prepareToBeDeleted();
+    if (sTap_)
+        sTap_->prepareToBeDeleted();
     for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{tapPopUpButton_.data(), blackOutButton_.data()})
         if (c)
             c->prepareToBeDeleted();

@@ -2,7 +2,8 @@
 // The Video To DMX plugin (kind "VideoToDMX", base name "Video To DMX"): a video tap sampled to a
 // small image 44 times a second and written, pixel after pixel, into the dedicated DMX outputs
 // (VideoToDMXEngine). The panel holds the source pop-up, the black-out button and the two copy
-// size fields; the reading order, port, channels, padding and colour model are plain settings.
+// size fields; the converted image is published on a tap of its own named after the plugin. The
+// reading order, port, channels, padding and colour model are plain settings.
 //
 // Snapshot: the plugin's keys plus "rTap", "size" ("{w, h}"), "blackOutButton" and the numbers
 // "portIndex", "startChannel", "pixelsPerUniverse", "readStartCorner", "readDirection",
@@ -19,6 +20,7 @@
 class PLButton;
 class PLPopUpButton;
 class PLTapReceive;
+class PLTapSend;
 class QLineEdit;
 class VideoToDMXOptions;
 
@@ -33,6 +35,8 @@ public:
 
     QString pluginClassName() const override { return QString::fromLatin1(kClassName); }
     void prepareToBeDeleted() override;
+    // Renames the own tap with the plugin.
+    void setPluginName(const QString& name) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
     // Inspects or uninspects the options in the "Video to DMX Inspector" with the plugin.
     void setInspected(bool inspected) override;
@@ -42,6 +46,8 @@ public:
     VideoToDMXEngine& engine() { return *engine_; }
     std::shared_ptr<VideoToDMXOptions> options() const { return options_; }
     std::shared_ptr<PLTapReceive> rTap() const { return rTap_; }
+    // The plugin's own tap, named after it, showing the converted image.
+    std::shared_ptr<PLTapSend> sTap() const { return sTap_; }
     // The size fields' action: the copy size becomes their integer values, unchecked.
     void resFieldUsed();
     void blackOutUsed();
@@ -56,6 +62,7 @@ private:
     std::unique_ptr<VideoToDMXEngine> engine_;
     std::shared_ptr<VideoToDMXOptions> options_;
     std::shared_ptr<PLTapReceive> rTap_;
+    std::shared_ptr<PLTapSend> sTap_;
     QPointer<PLPopUpButton> tapPopUpButton_;
     QPointer<PLButton> blackOutButton_;
     QPointer<QLineEdit> widthField_;

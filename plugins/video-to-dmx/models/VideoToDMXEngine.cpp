@@ -6,6 +6,7 @@
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLFence.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLTextureInterop.h"
@@ -89,8 +90,6 @@ struct VideoToDMXEngine::GL {
     };
     GLuint program = 0;
     bool programFailed = false;
-    GLuint target = 0;
-    int tw = 0, th = 0;
     std::array<Slot, kSlots> ring;
     std::uint64_t serial = 0;
 
@@ -98,8 +97,6 @@ struct VideoToDMXEngine::GL {
     {
         if (program)
             gl->glDeleteProgram(program);
-        if (target)
-            gl->glDeleteTextures(1, &target);
         for (Slot& s : ring)
             if (s.pbo)
                 gl->glDeleteBuffers(1, &s.pbo);
@@ -185,7 +182,7 @@ void VideoToDMXEngine::stop()
     if (thread_)
         thread_->stopAndWaitUntilDone();
     std::lock_guard g(tickLock_);
-    bool any = gl_->program || gl_->target;
+    bool any = gl_->program != 0;
     for (const auto& s : gl_->ring)
         any = any || s.pbo;
     if (!any)
@@ -216,6 +213,12 @@ QSizeF VideoToDMXEngine::copySize() const
 {
     std::lock_guard g(localLock_);
     return copySize_;
+}
+
+void VideoToDMXEngine::setPublish(std::function<void(const std::shared_ptr<PLMTLTextureImage>&)> publish)
+{
+    std::lock_guard g(localLock_);
+    publish_ = std::move(publish);
 }
 
 void VideoToDMXEngine::setCopySize(const QSizeF& size)
@@ -316,20 +319,17 @@ void VideoToDMXEngine::_startConversion(QOpenGLFunctions_4_5_Core* gl)
         return;
     const QSize size = usedCopySize(copySize());
     const int w = size.width(), h = size.height();
-    if (!g.target || g.tw != w || g.th != h) {
-        if (g.target)
-            gl->glDeleteTextures(1, &g.target);
-        gl->glCreateTextures(GL_TEXTURE_2D, 1, &g.target);
-        gl->glTextureStorage2D(g.target, 1, GL_RGBA8, w, h);
-        g.tw = w;
-        g.th = h;
-    }
+    const auto pool = PLMTLPool::global();
+    const auto out = pool ? pool->rgba8TexSized(QSizeF(w, h)) : nullptr;
+    if (!out || !out->texture())
+        return;
+    out->setSrcRect(QRectF(0, 0, w, h));   // a pooled texture may be larger
     PLGL::clearErrors(gl);
     texture->waitForWrites();
 
     GLuint fbo = 0, vao = 0, sampler = 0;
     gl->glCreateFramebuffers(1, &fbo);
-    gl->glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, g.target, 0);
+    gl->glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, out->texture()->name(), 0);
     gl->glCreateVertexArrays(1, &vao);
     gl->glCreateSamplers(1, &sampler);
     gl->glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -384,4 +384,14 @@ void VideoToDMXEngine::_startConversion(QOpenGLFunctions_4_5_Core* gl)
     slot->h = h;
     slot->serial = ++g.serial;
     slot->fence = PLGLFence::create();
+    if (!slot->fence)
+        return;
+    out->texture()->setWriteFence(slot->fence);
+    std::function<void(const std::shared_ptr<PLMTLTextureImage>&)> publish;
+    {
+        std::lock_guard lg(localLock_);
+        publish = publish_;
+    }
+    if (publish)
+        publish(out);
 }

@@ -2,8 +2,8 @@
 // The working part of video to DMX. Each tick (44 a second on its own thread) it writes the
 // newest finished readback into the DMX outputs and starts the next one: the tap's frame is
 // cropped, scaled to the copy size and converted to the colour model in one shader pass into a
-// small texture, whose pixels glReadPixels moves into a pixel buffer behind a fence. The fence is
-// polled at later ticks; a tick never waits for the GPU.
+// small pooled texture (also handed to setPublish), whose pixels glReadPixels moves into a pixel
+// buffer behind a fence. The fence is polled at later ticks; a tick never waits for the GPU.
 //
 // Settings are plain atomics read afresh at every tick and stored as given; the copy size is
 // clamped to 1..maxCopySide where it is used, the rest by videoToDMXWrite.
@@ -58,6 +58,9 @@ public:
     // The application's RGBW variant (user default "rgbwMode"), used while colorRGBWMode is 0.
     void setDefaultRGBWMode(qint64 v) { defaultRGBWMode_.store(v); }
 
+    // Called on the ticking thread with every converted image (fenced), for the plugin's own tap.
+    void setPublish(std::function<void(const std::shared_ptr<PLMTLTextureImage>&)> publish);
+
     QSizeF copySize() const;
     void setCopySize(const QSizeF& size);
     // Normalized, y up (ApplyNormalizedCropToImage); the unit rectangle is the whole frame.
@@ -88,4 +91,5 @@ private:
     mutable std::mutex localLock_;
     QSizeF copySize_{8, 6};
     QRectF crop_{0, 0, 1, 1};
+    std::function<void(const std::shared_ptr<PLMTLTextureImage>&)> publish_;
 };

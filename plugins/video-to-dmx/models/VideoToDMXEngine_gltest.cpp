@@ -1,5 +1,7 @@
 #include "plugins/video-to-dmx/models/VideoToDMXEngine.h"
 
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 
@@ -46,10 +48,19 @@ TEST(VideoToDMXEngine, RedFrameFillsTheDefaultChannels)
     VideoToDMXEngine engine([frame] { return frame; }, [&port](qint64 i) {
         return i == 0 ? DMXFixturePortTarget{port.bytes.data(), [&port] { ++port.changes; }} : DMXFixturePortTarget{};
     });
+    std::shared_ptr<PLMTLTextureImage> published;
+    engine.setPublish([&published](const std::shared_ptr<PLMTLTextureImage>& image) { published = image; });
     ASSERT_TRUE(tickUntilWritten(engine, port));
     for (int px = 0; px < 48; ++px)
         ASSERT_EQ(channels(port, 1 + px * 3, 3), (std::vector<int>{255, 0, 0})) << "pixel " << px;
     EXPECT_EQ(port.bytes[144].load(), 0);
+    // The own tap gets the converted 8 x 6 image.
+    ASSERT_TRUE(published);
+    EXPECT_EQ(published->srcRect(), QRectF(0, 0, 8, 6));
+    const QImage shown = CreateCGImageRefFromMTLTexture(published->texture());
+    ASSERT_GE(shown.width(), 8);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(7, 5), qRgb(255, 0, 0));
     engine.stop();
 }
 

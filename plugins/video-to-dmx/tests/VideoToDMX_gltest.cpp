@@ -4,6 +4,7 @@
 #include "plugins/video-to-dmx/VideoToDMX.h"
 
 #include "control/input/M5DMXManager.h"
+#include "control/routing/PLTapSend.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/video-to-dmx/VideoToDMXOptions.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -138,6 +139,15 @@ TEST_F(VideoToDMXTest, ControlsEditTheInspectedPluginAndRGBWShowsForRGBWOnly)
     type(inspector->startChannelField(), QStringLiteral("12"));
     EXPECT_EQ(second->engine().settings().startChannel, 12);
     EXPECT_EQ(first->engine().settings().startChannel, 900);
+}
+
+TEST_F(VideoToDMXTest, OwnTapFollowsThePluginName)
+{
+    auto p = make();
+    ASSERT_TRUE(p->sTap());
+    EXPECT_EQ(p->sTap()->name(), p->pluginName());
+    p->setPluginName(QStringLiteral("Pixels"));
+    EXPECT_EQ(p->sTap()->name(), QStringLiteral("Pixels"));
 }
 
 TEST_F(VideoToDMXTest, SnapshotKeepsSettingsAsGiven)
