@@ -9,6 +9,8 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/video-to-dmx/VideoToDMXOptions.h"
 #include "ui/controls/PLButton.h"
+#include "ui/builder/RectangleElementView.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/controls/PLPopUpButton.h"
 
 #include <QGridLayout>
@@ -26,6 +28,7 @@ namespace {
 const QString kTap = QStringLiteral("rTap");
 const QString kSize = QStringLiteral("size");
 const QString kBlackOut = QStringLiteral("blackOutButton");
+const QString kCrop = QStringLiteral("crop");
 
 QVariantMap mapAt(const QVariantMap& s, const QString& key)
 {
@@ -106,6 +109,11 @@ VideoToDMX::VideoToDMX()
     grid->addWidget(widthField_, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("H"), view), 2, 2);
     grid->addWidget(heightField_, 2, 3);
+    cropElement_ = RectangleElement::create();
+    cropElement_->setTitle(QStringLiteral("Crop Video Src"));
+    cropElement_->setRect(QRectF(0, 0, 1, 1));
+    grid->addWidget(RectangleElementView::create(cropElement_, view), 3, 0, 1, 4);
+    grid->setRowStretch(3, 1);
     setContentView(view);
 }
 
@@ -133,6 +141,18 @@ void VideoToDMX::_finishCreation()
     engine_->setPublish([weakOwn](const std::shared_ptr<PLMTLTextureImage>& image) {
         if (const auto tap = weakOwn.lock())
             tap->setBuffer(image);
+    });
+    const std::weak_ptr<RectangleElement> weakCrop = cropElement_;
+    engine_->setCropSource([weakCrop](const QSizeF& frameSize) {
+        const auto c = weakCrop.lock();
+        if (!c)
+            return QRectF(0, 0, 1, 1);
+        // Its pixel values follow the source.
+        if (c->size() != frameSize) {
+            c->setSize(frameSize);
+            c->bang();
+        }
+        return c->rect();
     });
     engine_->setDefaultRGBWMode(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("rgbwMode")));
     blackOutButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
@@ -192,6 +212,8 @@ void VideoToDMX::pushUIItemDescriptionToItems(const QString& description)
         tapPopUpButton_->setUIItemDescription(QStringLiteral("%1 -> Video Source").arg(description));
     if (blackOutButton_)
         blackOutButton_->setUIItemDescription(description);
+    if (cropElement_)
+        cropElement_->setUIItemDescription(description);
 }
 
 QVariantMap VideoToDMX::createSnapshot()
@@ -201,6 +223,8 @@ QVariantMap VideoToDMX::createSnapshot()
     QVariantMap s = PLPlugin::createSnapshot();
     if (rTap_)
         s.insert(kTap, rTap_->createSnapshot());
+    if (cropElement_)
+        s.insert(kCrop, cropElement_->createSnapshot());
     s.insert(kSize, sizeText(engine_->copySize()));
     if (blackOutButton_)
         s.insert(kBlackOut, blackOutButton_->createSnapshot());
@@ -226,6 +250,8 @@ void VideoToDMX::loadSnapshot(const QVariantMap& snapshot)
         return;
     if (rTap_ && snapshot.contains(kTap))
         rTap_->loadSnapshot(mapAt(snapshot, kTap));
+    if (cropElement_ && snapshot.contains(kCrop))
+        cropElement_->loadSnapshot(mapAt(snapshot, kCrop));
     if (const auto size = parseSize(snapshot.value(kSize).toString()); size && widthField_ && heightField_) {
         engine_->setCopySize(*size);
         _showCopySize();
@@ -266,6 +292,8 @@ void VideoToDMX::prepareToBeDeleted()
         rTap_->prepareToBeDeleted();
     if (sTap_)
         sTap_->prepareToBeDeleted();
+    if (cropElement_)
+        cropElement_->prepareToBeDeleted();
     for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{tapPopUpButton_.data(), blackOutButton_.data()})
         if (c)
             c->prepareToBeDeleted();

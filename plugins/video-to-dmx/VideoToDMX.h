@@ -1,11 +1,11 @@
 #pragma once
 // The Video To DMX plugin (kind "VideoToDMX", base name "Video To DMX"): a video tap sampled to a
 // small image 44 times a second and written, pixel after pixel, into the dedicated DMX outputs
-// (VideoToDMXEngine). The panel holds the source pop-up, the black-out button and the two copy
-// size fields; the converted image is published on a tap of its own named after the plugin. The
+// (VideoToDMXEngine). The panel holds the source pop-up, the black-out button, the crop element and the
+// two copy size fields; the converted image is published on a tap of its own named after the plugin. The
 // reading order, port, channels, padding and colour model are plain settings.
 //
-// Snapshot: the plugin's keys plus "rTap", "size" ("{w, h}"), "blackOutButton" and the numbers
+// Snapshot: the plugin's keys plus "rTap", "crop" (the crop element's), "size" ("{w, h}"), "blackOutButton" and the numbers
 // "portIndex", "startChannel", "pixelsPerUniverse", "readStartCorner", "readDirection",
 // "readWrapMode", "colorMode", "colorRGBWMode", "pixelPadding", stored and loaded as given.
 //
@@ -22,6 +22,7 @@ class PLPopUpButton;
 class PLTapReceive;
 class PLTapSend;
 class QLineEdit;
+class RectangleElement;
 class VideoToDMXOptions;
 
 class VideoToDMX : public PLPlugin {
@@ -48,6 +49,8 @@ public:
     std::shared_ptr<PLTapReceive> rTap() const { return rTap_; }
     // The plugin's own tap, named after it, showing the converted image.
     std::shared_ptr<PLTapSend> sTap() const { return sTap_; }
+    // "Crop Video Src": the crop, normalized; its size follows the source's frames.
+    std::shared_ptr<RectangleElement> cropElement() const { return cropElement_; }
     // The size fields' action: the copy size becomes their integer values, unchecked.
     void resFieldUsed();
     void blackOutUsed();
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<VideoToDMXOptions> options_;
     std::shared_ptr<PLTapReceive> rTap_;
     std::shared_ptr<PLTapSend> sTap_;
+    std::shared_ptr<RectangleElement> cropElement_;
     QPointer<PLPopUpButton> tapPopUpButton_;
     QPointer<PLButton> blackOutButton_;
     QPointer<QLineEdit> widthField_;

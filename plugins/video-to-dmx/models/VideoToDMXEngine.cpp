@@ -221,6 +221,12 @@ void VideoToDMXEngine::setPublish(std::function<void(const std::shared_ptr<PLMTL
     publish_ = std::move(publish);
 }
 
+void VideoToDMXEngine::setCropSource(std::function<QRectF(const QSizeF& frameSize)> source)
+{
+    std::lock_guard g(localLock_);
+    cropSource_ = std::move(source);
+}
+
 void VideoToDMXEngine::setCopySize(const QSizeF& size)
 {
     std::lock_guard g(localLock_);
@@ -304,7 +310,12 @@ void VideoToDMXEngine::_startConversion(QOpenGLFunctions_4_5_Core* gl)
     if (!slot)
         return;   // the GPU is behind: this frame is skipped, never waited for
     const auto image = frame->copy();
-    ApplyNormalizedCropToImage(image, crop());
+    std::function<QRectF(const QSizeF&)> cropSource;
+    {
+        std::lock_guard lg(localLock_);
+        cropSource = cropSource_;
+    }
+    ApplyNormalizedCropToImage(image, cropSource ? cropSource(frame->srcRect().size()) : crop());
     const auto texture = image->texture();
     if (!texture || texture->target() != GL_TEXTURE_2D || texture->width() <= 0 || texture->height() <= 0)
         return;

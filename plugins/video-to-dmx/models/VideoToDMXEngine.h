@@ -66,6 +66,9 @@ public:
     // Normalized, y up (ApplyNormalizedCropToImage); the unit rectangle is the whole frame.
     QRectF crop() const;
     void setCrop(const QRectF& crop);
+    // When set, asked at every tick with the frame's size for the crop (the panel's crop element
+    // follows the source's size through it); else crop() is used.
+    void setCropSource(std::function<QRectF(const QSizeF& frameSize)> source);
 
     // RGBW variant 2..4 -> 1..3, anything else 0; a variant of 0 follows the default.
     static int rgbwConversionMode(qint64 variant, qint64 defaultVariant);
@@ -92,4 +95,5 @@ private:
     QSizeF copySize_{8, 6};
     QRectF crop_{0, 0, 1, 1};
     std::function<void(const std::shared_ptr<PLMTLTextureImage>&)> publish_;
+    std::function<QRectF(const QSizeF&)> cropSource_;
 };

@@ -7,6 +7,7 @@
 #include "control/routing/PLTapSend.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/video-to-dmx/VideoToDMXOptions.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QLineEdit>
@@ -160,6 +161,7 @@ TEST_F(VideoToDMXTest, SnapshotKeepsSettingsAsGiven)
     e.setColorMode(4);
     e.setReadWrapMode(1);
     e.setCopySize(QSizeF(0, 3));
+    p->cropElement()->setRect(QRectF(0.25, 0.5, 0.5, 0.25));
     const QVariantMap snap = p->createSnapshot();
     EXPECT_EQ(snap.value(QStringLiteral("size")).toString(), QStringLiteral("{0, 3}"));
     EXPECT_EQ(snap.value(QStringLiteral("startChannel")).toInt(), 900);
@@ -175,6 +177,7 @@ TEST_F(VideoToDMXTest, SnapshotKeepsSettingsAsGiven)
     EXPECT_EQ(s.colorMode, 4);
     EXPECT_EQ(s.readWrapMode, 1);
     EXPECT_EQ(copy->engine().copySize(), QSizeF(0, 3));
+    EXPECT_EQ(copy->cropElement()->rect(), QRectF(0.25, 0.5, 0.5, 0.25));
 
     // An older snapshot without the keys, or with values that are no size or no 32-bit number,
     // leaves the defaults.
