@@ -50,6 +50,7 @@
 #include "plugins/cues/CuesPlugin.h"
 #include "plugins/dmx-fixtures/DMXFixturesPlugin.h"
 #include "analysis/plugins/PreviewPlugin.h"
+#include "plugins/video-to-dmx/VideoToDMX.h"
 #include "plugins/oscquery/OSCQueryClient.h"
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
@@ -355,6 +356,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              PreviewPlugin::classSetUp();
              // The Scopes kind and its pass on every canvas render.
              Scopes::classSetUp();
+             // The Video To DMX kind: a tap sampled into the dedicated DMX outputs at 44 Hz.
+             VideoToDMX::classSetUp();
              // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
              // Measure" to the first clock's beat and downbeat sources.
              MediaBrowser::classSetUp();

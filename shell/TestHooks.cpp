@@ -831,14 +831,14 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kShownTextsPathKey, QString(),
                           [] { return QVariantMap{{QStringLiteral("texts"), ShownText::report(QApplication::topLevelWidgets())}}; },
                           [](const QJsonObject&) {});
-    // "testHookDMXOutputsStatePath": the first 16 channel bytes of each dedicated DMX output,
-    // as the next send pass sends them.
+    // "testHookDMXOutputsStatePath": the first 160 channel bytes of each dedicated DMX output
+    // (a default video-to-DMX image takes 144), as the next send pass sends them.
     driveStateAndCommands(QStringLiteral("testHookDMXOutputsStatePath"), QString(),
                           [] {
                               QVariantList outs;
                               for (const auto& port : M5DMXManager::mainManager()->dedicatedOutputs().lockCreateArrayCopy()) {
                                   QVariantList bytes;
-                                  for (int i = 0; i < 16; ++i)
+                                  for (int i = 0; i < 160; ++i)
                                       bytes.append(int(port->channels()[i].load()));
                                   outs.append(QVariant(bytes));
                               }
