@@ -1,10 +1,10 @@
 #include "analysis/models/PLMTLParadeScope.h"
 
+#include "analysis/models/PLMTLScopeScenes.h"
 #include "analysis/models/ScopesLayout.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
-#include "platform/gpu/PLMTLComputeScene.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -88,10 +88,8 @@ void main()
 
 std::shared_ptr<PLMTLComputePipelineState> makePSO(const char* name, const char* source, const char* op)
 {
-    auto lib = PLMTLLibrary::defaultLibrary();
-    if (!lib->newFunctionWithName(name))
-        lib->addFunction(name, PLMTLFunctionType::Kernel, source);
-    auto fn = lib->newFunctionWithName(name);
+    PLMTLScopes::addFunctionOnce(name, PLMTLFunctionType::Kernel, source);
+    auto fn = PLMTLLibrary::defaultLibrary()->newFunctionWithName(name);
     if (!fn) {
         PLLog("ERR: %s, func nil- lib is %s", op, name);
         return nullptr;
@@ -103,33 +101,11 @@ std::shared_ptr<PLMTLComputePipelineState> makePSO(const char* name, const char*
     return pso;
 }
 
-int threadSide(const std::shared_ptr<PLMTLComputePipelineState>& pso)
-{
-    return std::max(1, int(std::sqrt(double(pso->maxTotalThreadsPerThreadgroup()))));
 }
 
-}
-
-class PLMTLParadeScopeAnalysisScene : public PLMTLComputeScene {
+class PLMTLParadeScopeAnalysisScene : public PLMTLScopeCountSceneOf<ScopesLayout::ParadeAnalysisParams> {
 public:
-    using PLMTLComputeScene::PLMTLComputeScene;
-    std::shared_ptr<PLMTLTextureImage> inputImage;
-    std::shared_ptr<PLMTLBuffer> outputBuffer;
-    ScopesLayout::ParadeAnalysisParams params{};
-
-protected:
-    void renderCallback() override
-    {
-        auto* enc = computeEncoder();
-        const uint32_t zero = 0;
-        enc->gl()->glClearNamedBufferData(outputBuffer->name(), GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
-        enc->gl()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-        enc->setBuffer(outputBuffer, 0, 0);
-        enc->setBytes(&params, sizeof params, 1);
-        enc->setTexture(inputImage->texture(), 2);
-        const int s = threadSide(computePSO());
-        enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
-    }
+    using PLMTLScopeCountSceneOf::PLMTLScopeCountSceneOf;
 };
 
 class PLMTLParadeScopeRenderScene : public PLMTLComputeScene {
@@ -145,7 +121,7 @@ protected:
         enc->setBuffer(scopeDataBuffer, 0, 0);
         enc->setBytes(&params, sizeof params, 1);
         enc->setTexture(renderTarget()->texture(), 2);
-        const int s = threadSide(computePSO());
+        const int s = PLMTLScopes::threadSide(computePSO());
         enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
     }
 };
@@ -185,10 +161,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     const QRectF src = image->srcRect();
     state_.srcImgHeight = uint32_t(std::max(0, h));
     state_.analysisWidth = uint32_t(std::max(0.0, std::floor(src.width())));
-    const char* why = ScopesLayout::frameRefusal(w, h, state_.renderSize);
-    // The kernel walks whole texture columns; a crop would count pixels outside the picture.
-    if (!why && (src.x() != 0 || src.y() != 0 || int(src.width()) != w || int(src.height()) != h))
-        why = "cropped frame";
+    const char* why = PLMTLScopes::wholeFrameRefusal(*image, state_.renderSize);
     if (!why && state_.analysisHeight < 1)
         why = "no level bins";
     if (why) {
@@ -205,7 +178,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),
           uint16_t(state_.analysisHeight), {0, 0}};
     analysis_->inputImage = image;
-    analysis_->outputBuffer = levels;
+    analysis_->counts = levels;
     analysis_->setRenderSize(QSize(w, h));
     if (!analysis_->renderToTexture(nullptr, cb))
         return nullptr;

@@ -1,11 +1,11 @@
 #include "analysis/models/PLMTLPointScope.h"
 
+#include "analysis/models/PLMTLScopeScenes.h"
 #include "analysis/models/ScopesLayout.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGLContextObjects.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
-#include "platform/gpu/PLMTLComputeScene.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -18,28 +18,6 @@
 
 namespace {
 
-// Both plot modes give a position in [-1, 1]²; the bins cover that square.
-const char* kPlot = R"(
-vec2 plotPosition(vec3 c, int plotMode)
-{
-    if (plotMode == 1) {
-        float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b)), d = mx - mn;
-        float h = 0.0;
-        if (d > 0.0) {
-            if (mx == c.r) h = mod((c.g - c.b) / d, 6.0);
-            else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
-            else h = (c.r - c.g) / d + 4.0;
-        }
-        float s = mx > 0.0 ? d / mx : 0.0;
-        float a = radians(h * 60.0);
-        return vec2(cos(a), sin(a)) * s;
-    }
-    float cb = -0.101 * c.r - 0.339 * c.g + 0.439 * c.b + 0.501960814;
-    float cr = 0.439 * c.r - 0.399 * c.g - 0.040 * c.b + 0.501960814;
-    return vec2(2.0 * cb - 1.0, 2.0 * cr - 1.0);
-}
-)";
-
 const char* kAnalysisHead = R"(#version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
 layout(std430, binding = 0) buffer Bins { uint bins[]; };
@@ -47,6 +25,7 @@ layout(std430, binding = 1) readonly buffer Params { int raw[]; };
 layout(binding = 2) uniform sampler2D inputTex;
 )";
 
+// The bins cover the square plotPosition lands in.
 const char* kAnalysisBody = R"(
 void main()
 {
@@ -99,48 +78,22 @@ void main()
 }
 )";
 
-const char* kFrag = R"(#version 450 core
-in vec4 color;
-layout(location = 0) out vec4 outColor;
-void main() { outColor = color; }
-)";
-
 }
 
-class PLMTLPointScopeAnalysisScene : public PLMTLComputeScene {
+class PLMTLPointScopeAnalysisScene : public PLMTLScopeCountSceneOf<ScopesLayout::PointAnalysisParams> {
 public:
-    using PLMTLComputeScene::PLMTLComputeScene;
-    std::shared_ptr<PLMTLTextureImage> inputImage;
-    std::shared_ptr<PLMTLBuffer> bins;
-    ScopesLayout::PointAnalysisParams params{};
-
-protected:
-    void renderCallback() override
-    {
-        auto* enc = computeEncoder();
-        const uint32_t zero = 0;
-        enc->gl()->glClearNamedBufferData(bins->name(), GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
-        enc->gl()->glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-        enc->setBuffer(bins, 0, 0);
-        enc->setBytes(&params, sizeof params, 1);
-        enc->setTexture(inputImage->texture(), 2);
-        const int s = std::max(1, int(std::sqrt(double(computePSO()->maxTotalThreadsPerThreadgroup()))));
-        enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
-    }
+    using PLMTLScopeCountSceneOf::PLMTLScopeCountSceneOf;
 };
 
 std::unique_ptr<PLMTLPointScope> PLMTLPointScope::create(std::shared_ptr<PLMTLDevice> device)
 {
     if (!device)
         return nullptr;
-    auto lib = PLMTLLibrary::defaultLibrary();
-    if (!lib->newFunctionWithName("PointScopeAnalysisFunc"))
-        lib->addFunction("PointScopeAnalysisFunc", PLMTLFunctionType::Kernel,
-                         QByteArray(kAnalysisHead) + kPlot + kAnalysisBody);
-    if (!lib->newFunctionWithName("PointScopeVertShader"))
-        lib->addFunction("PointScopeVertShader", PLMTLFunctionType::Vertex, kVert);
-    if (!lib->newFunctionWithName("PointScopeFragShader"))
-        lib->addFunction("PointScopeFragShader", PLMTLFunctionType::Fragment, kFrag);
+    PLMTLScopes::addFunctionOnce("PointScopeAnalysisFunc", PLMTLFunctionType::Kernel,
+                                 QByteArray(kAnalysisHead) + PLMTLScopes::kPlotPosition + kAnalysisBody);
+    PLMTLScopes::addFunctionOnce("PointScopeVertShader", PLMTLFunctionType::Vertex, kVert);
+    PLMTLScopes::addFunctionOnce("PointScopeFragShader", PLMTLFunctionType::Fragment, PLMTLScopes::kColorFragment);
+    const auto lib = PLMTLLibrary::defaultLibrary();
     std::unique_ptr<PLMTLPointScope> s(new PLMTLPointScope(device));
     s->analysis_ = std::make_unique<PLMTLPointScopeAnalysisScene>(device);
     QString error;
@@ -150,16 +103,7 @@ std::unique_ptr<PLMTLPointScope> PLMTLPointScope::create(std::shared_ptr<PLMTLDe
         return nullptr;
     }
     s->analysis_->setComputePSO(pso);
-    PLMTLRenderPipelineDescriptor d;
-    d.vertexFunction = lib->newFunctionWithName("PointScopeVertShader");
-    d.fragmentFunction = lib->newFunctionWithName("PointScopeFragShader");
-    d.label = "PLMTLPointScope";
-    d.colorPixelFormat = PLMTLPixelFormat::RGBA32Float;
-    d.blendingEnabled = true;
-    d.sourceRGBBlendFactor = d.destinationRGBBlendFactor = PLMTLBlendFactor::One;
-    d.sourceAlphaBlendFactor = d.destinationAlphaBlendFactor = PLMTLBlendFactor::One;
-    s->setPipelineDescriptor(d);
-    s->renderPassDescriptor().colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    s->_useAdditivePipeline("PointScopeVertShader", "PointScopeFragShader", "PLMTLPointScope");
     return s;
 }
 
@@ -170,21 +114,12 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
 {
     if (!image || !cb || !image->texture())
         return nullptr;
-    const QRectF src = image->srcRect();
-    const char* why = ScopesLayout::frameRefusal(image->width(), image->height(), renderSize);
-    if (!why && (src.x() != 0 || src.y() != 0 || int(src.width()) != image->width()
-                 || int(src.height()) != image->height()))
-        why = "cropped frame";
+    const char* why = PLMTLScopes::wholeFrameRefusal(*image, renderSize);
     const QSize bins(int(std::round(state_.analysisSize.width())), int(std::round(state_.analysisSize.height())));
     if (!why && (bins.width() < 1 || bins.height() < 1 || bins.width() > 4096 || bins.height() > 4096))
         why = "inappropriate analysis size";
-    if (why) {
-        if (lastRefusal_ != why)
-            PLLog("ERR: %s (%dx%d) in PLMTLPointScope::createTextureForImage", why, image->width(), image->height());
-        lastRefusal_ = why;
+    if (!_takes(why, *image, "PLMTLPointScope::createTextureForImage"))
         return nullptr;
-    }
-    lastRefusal_ = nullptr;
     auto pool = PLMTLPool::global();
     const size_t length = size_t(bins.width()) * size_t(bins.height()) * 4;
     if (!bins_ || bins_->length() != length || analysisPixels_ != bins)
@@ -203,7 +138,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     ap.analysisHeight = bins.height();
     ap.plotMode = state_.plotMode;
     analysis_->inputImage = image;
-    analysis_->bins = bins_;
+    analysis_->counts = bins_;
     analysis_->setRenderSize(QSize(image->width(), image->height()));
     if (!analysis_->renderToTexture(nullptr, cb))
         return nullptr;

@@ -4,7 +4,7 @@
 // one instanced draw then puts a dot on every bin that counted, brighter the more it counted,
 // into a float image. Used on the render thread.
 #include "analysis/models/PLMTLPointScopeState.h"
-#include "platform/gpu/PLMTLRenderScene.h"
+#include "analysis/models/PLMTLScopeScenes.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class PLMTLBuffer;
 class PLMTLTextureImage;
 class PLMTLPointScopeAnalysisScene;
 
-class PLMTLPointScope : public PLMTLRenderScene {
+class PLMTLPointScope : public PLMTLScopeRenderScene {
 public:
     // nullptr without a device or when the kernel cannot be built (logged).
     static std::unique_ptr<PLMTLPointScope> create(std::shared_ptr<PLMTLDevice> device);
@@ -29,8 +29,7 @@ public:
                                                              PLMTLCommandBuffer* commandBuffer);
 
 protected:
-    using PLMTLRenderScene::PLMTLRenderScene;
-    void _setMVPBuffer() override {}
+    using PLMTLScopeRenderScene::PLMTLScopeRenderScene;
     void renderCallback() override;
 
 private:
@@ -38,5 +37,4 @@ private:
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
     std::shared_ptr<PLMTLBuffer> bins_;
     QSize analysisPixels_, renderPixels_;
-    const char* lastRefusal_ = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "analysis/models/PLMTLVectorScope.h"
 
+#include "analysis/models/PLMTLScopeScenes.h"
 #include "analysis/models/ScopesLayout.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLGLContextObjects.h"
-#include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
@@ -16,12 +16,15 @@
 
 namespace {
 
-const char* kVert = R"(#version 450 core
+const char* kVertHead = R"(#version 450 core
 struct V { vec4 pos; vec2 uv; vec2 unused; };
 layout(std430, binding = 0) readonly buffer Verts { V verts[]; };
 layout(std430, binding = 2) readonly buffer U { uint raw[]; };
 layout(binding = 1) uniform sampler2D frameTex;
 out vec4 color;
+)";
+
+const char* kVertBody = R"(
 void main()
 {
     V v = verts[gl_VertexID];
@@ -34,34 +37,12 @@ void main()
     vec2 uv = vec2(flipH ? 1.0 - v.uv.x : v.uv.x, flipV ? v.uv.y : 1.0 - v.uv.y);
     ivec2 p = clamp(ivec2(uv * vec2(src)), ivec2(0), max(src - 1, ivec2(0)));
     vec3 c = clamp(texelFetch(frameTex, p, 0).rgb, 0.0, 1.0);
-    vec2 xy;
-    if (plotMode == 1) {
-        float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b)), d = mx - mn;
-        float h = 0.0;
-        if (d > 0.0) {
-            if (mx == c.r) h = mod((c.g - c.b) / d, 6.0);
-            else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
-            else h = (c.r - c.g) / d + 4.0;
-        }
-        float s = mx > 0.0 ? d / mx : 0.0;
-        float a = radians(h * 60.0);
-        xy = vec2(cos(a), sin(a)) * s * radius;
-    } else {
-        float cb = -0.101 * c.r - 0.339 * c.g + 0.439 * c.b + 0.501960814;
-        float cr = 0.439 * c.r - 0.399 * c.g - 0.040 * c.b + 0.501960814;
-        xy = vec2(2.0 * cb - 1.0, 2.0 * cr - 1.0) * radius;
-    }
+    vec2 xy = plotPosition(c, plotMode) * radius;
     vec2 half_ = vec2(float(int(raw[5])), float(int(raw[6]))) * 0.5;
     gl_Position = vec4(xy / half_, 0.0, 1.0);
     gl_PointSize = elementSize;
     color = vec4((colorize ? c : vec3(1.0)) * gain, gain);
 }
-)";
-
-const char* kFrag = R"(#version 450 core
-in vec4 color;
-layout(location = 0) out vec4 outColor;
-void main() { outColor = color; }
 )";
 
 }
@@ -181,23 +162,11 @@ std::unique_ptr<PLMTLVectorScope> PLMTLVectorScope::create(std::shared_ptr<PLMTL
 {
     if (!device)
         return nullptr;
-    auto lib = PLMTLLibrary::defaultLibrary();
-    if (!lib->newFunctionWithName("VectorScopeVertShader"))
-        lib->addFunction("VectorScopeVertShader", PLMTLFunctionType::Vertex, kVert);
-    if (!lib->newFunctionWithName("VectorScopeFragShader"))
-        lib->addFunction("VectorScopeFragShader", PLMTLFunctionType::Fragment, kFrag);
+    PLMTLScopes::addFunctionOnce("VectorScopeVertShader", PLMTLFunctionType::Vertex,
+                                 QByteArray(kVertHead) + PLMTLScopes::kPlotPosition + kVertBody);
+    PLMTLScopes::addFunctionOnce("VectorScopeFragShader", PLMTLFunctionType::Fragment, PLMTLScopes::kColorFragment);
     std::unique_ptr<PLMTLVectorScope> s(new PLMTLVectorScope(device));
-    PLMTLRenderPipelineDescriptor d;
-    d.vertexFunction = lib->newFunctionWithName("VectorScopeVertShader");
-    d.fragmentFunction = lib->newFunctionWithName("VectorScopeFragShader");
-    d.label = "PLMTLVectorScope";
-    d.colorPixelFormat = PLMTLPixelFormat::RGBA32Float;
-    // Dots add up: dense colours glow.
-    d.blendingEnabled = true;
-    d.sourceRGBBlendFactor = d.destinationRGBBlendFactor = PLMTLBlendFactor::One;
-    d.sourceAlphaBlendFactor = d.destinationAlphaBlendFactor = PLMTLBlendFactor::One;
-    s->setPipelineDescriptor(d);
-    s->renderPassDescriptor().colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    s->_useAdditivePipeline("VectorScopeVertShader", "VectorScopeFragShader", "PLMTLVectorScope");
     return s;
 }
 
@@ -206,19 +175,9 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 {
     if (!image || !cb || !image->texture())
         return nullptr;
-    const QRectF src = image->srcRect();
-    const char* why = ScopesLayout::frameRefusal(image->width(), image->height(), renderSize);
-    if (!why && (src.x() != 0 || src.y() != 0 || int(src.width()) != image->width()
-                 || int(src.height()) != image->height()))
-        why = "cropped frame";
-    if (why) {
-        if (lastRefusal_ != why)
-            PLLog("ERR: %s (%dx%d) in PLMTLVectorScope::createTextureForImage", why, image->width(), image->height());
-        lastRefusal_ = why;
+    if (!_takes(PLMTLScopes::wholeFrameRefusal(*image, renderSize), *image, "PLMTLVectorScope::createTextureForImage"))
         return nullptr;
-    }
-    lastRefusal_ = nullptr;
-    const auto grid = ScopesLayout::vectorGrid(src.size(), state_.maxAnalysisResolution);
+    const auto grid = ScopesLayout::vectorGrid(image->srcRect().size(), state_.maxAnalysisResolution);
     geo_.setState({state_.drawType, grid, state_.elementSize});
     auto tex = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
     if (!tex)

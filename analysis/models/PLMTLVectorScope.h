@@ -4,7 +4,7 @@
 // 32-bit indices (restart 0xFFFFFFFF) that snakes through the rows, added up in a float image.
 // Geometry is rebuilt only when the grid or draw type changes. Used on the render thread.
 #include "analysis/models/PLMTLVectorScopeState.h"
-#include "platform/gpu/PLMTLRenderScene.h"
+#include "analysis/models/PLMTLScopeScenes.h"
 
 #include <QSize>
 
@@ -40,7 +40,7 @@ private:
     int vertexBuilds_ = 0, indexBuilds_ = 0;
 };
 
-class PLMTLVectorScope : public PLMTLRenderScene {
+class PLMTLVectorScope : public PLMTLScopeRenderScene {
 public:
     // nullptr without a device.
     static std::unique_ptr<PLMTLVectorScope> create(std::shared_ptr<PLMTLDevice> device);
@@ -55,8 +55,7 @@ public:
                                                              PLMTLCommandBuffer* commandBuffer);
 
 protected:
-    using PLMTLRenderScene::PLMTLRenderScene;
-    void _setMVPBuffer() override {}
+    using PLMTLScopeRenderScene::PLMTLScopeRenderScene;
     void renderCallback() override;
 
 private:
@@ -64,5 +63,4 @@ private:
     PLMTLVectorScopeGeoController geo_;
     std::shared_ptr<PLMTLTextureImage> frame_;
     QSize renderPixels_;
-    const char* lastRefusal_ = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCMessage.h"
-#include "ui/workspace/models/InspSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 
 #include <cmath>
@@ -59,20 +58,19 @@ void offerBoth(ButtonUIObject& button, const QString& src)
 std::shared_ptr<CSMultiButtonElement> CSMultiButtonElement::create(const QRectF& frame)
 {
     std::shared_ptr<CSMultiButtonElement> e(new CSMultiButtonElement(frame));
-    e->generalInit();
-    e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<MultiButtonElementDelegate*>(e.get())));
-    const std::weak_ptr<CSMultiButtonElement> weak = e;
-    e->nodes_.setOSCQIntake([weak](const OSCMessage::Ptr& msg) {
-        if (const auto self = weak.lock())
-            if (const auto g = self->csGroup())
-                g->takeOSCQValues(msg, self->publishTypeOSCQ());
-    });
+    e->_finishCreate();
     return e;
 }
 
 CSMultiButtonElement::CSMultiButtonElement(const QRectF& frame)
-    : CSElement(CSNodeNumber, frame)
+    : CSGridElement(CSNodeNumber, frame)
 {
+}
+
+void CSMultiButtonElement::_takeOSCQValues(const OSCMessage::Ptr& msg)
+{
+    if (const auto g = csGroup())
+        g->takeOSCQValues(msg, publishTypeOSCQ());
 }
 
 CSMultiButtonElement::~CSMultiButtonElement()
@@ -93,29 +91,6 @@ QString CSMultiButtonElement::description() const
     return QStringLiteral("<CSMultiButtonElement %1>").arg(key());
 }
 
-void CSMultiButtonElement::setKey(const QString& key)
-{
-    if (deleted() && !key.isEmpty())
-        return;
-    const bool held = sendNode() != nullptr;
-    if (key.isEmpty()) {
-        cells_.clear(nodes_);
-        nodes_.setSendNode(nullptr);
-    }
-    MultiButtonElement::setKey(key);
-    if (!key.isEmpty() && sendEnabled()) {
-        nodes_.updateSendNode(key, true);
-        // A moved send node takes its cells along; a new one needs them made.
-        if (held)
-            _refreshOffers();
-        else
-            _rebuildCells();
-    } else {
-        _refreshOffers();
-    }
-    updateOSCQNode();
-}
-
 void CSMultiButtonElement::setSendEnabled(bool enabled)
 {
     CSElement::setSendEnabled(enabled);
@@ -123,7 +98,7 @@ void CSMultiButtonElement::setSendEnabled(bool enabled)
 
 void CSMultiButtonElement::_sendOff()
 {
-    cells_.clear(nodes_);
+    CSGridElement::_sendOff();
     if (const auto g = mbg())
         for (const auto& b : g->buttons())
             b->clearDSDragSourceSnapshotsDict();
@@ -181,15 +156,6 @@ void CSMultiButtonElement::_refreshOffers()
     }
 }
 
-void CSMultiButtonElement::multiButtonGroupChanged(MultiButtonGroup* group)
-{
-    if (deleted() || !group)
-        return;
-    _rebuildCells();
-    updateOSCQNode();
-    MultiButtonElement::multiButtonGroupChanged(group);
-}
-
 void CSMultiButtonElement::updateOSCQNode()
 {
     const QString k = key();
@@ -235,13 +201,6 @@ QStringList CSMultiButtonElement::expressionVariableNames() const
         for (int col = 0; col < c.width(); ++col)
             names.append(QStringLiteral("%1_%2_%3").arg(k).arg(col).arg(r));
     return names;
-}
-
-void CSMultiButtonElement::setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message)
-{
-    nodes_.setLastPublishedOSCQMsg(message);
-    if (const auto g = mbg())
-        g->setLastPublishedOSCQMsg(message);
 }
 
 void CSMultiButtonElement::addValueToVariableDict(CSVariableDict& dict) const
@@ -305,7 +264,7 @@ std::shared_ptr<OSCMessage> CSMultiButtonElement::createOSCQValueMessage() const
     return _oscqValueMessage(values);
 }
 
-// ---- guard, inspection
+// ---- guard
 
 bool CSMultiButtonElement::isReceiverPathSafeForMultiButtonGroup(PLNodeReceiver* receiver, const QString& path,
                                                                  MultiButtonGroup* group)
@@ -316,36 +275,7 @@ bool CSMultiButtonElement::isReceiverPathSafeForMultiButtonGroup(PLNodeReceiver*
     return nodes_.isPathSafe(path, deleted(), "isReceiverPathSafeForMultiButtonGroup", cells_.nodes());
 }
 
-void CSMultiButtonElement::uninspectUnderlyingItem()
-{
-    if (const auto g = mbg())
-        g->setInspected(false);
-}
-
-void CSMultiButtonElement::multiButtonGroupInspectChanged(MultiButtonGroup* group)
-{
-    if (deleted() || !group)
-        return;
-    // The item's pane and the grid's own (its receivers) both follow.
-    const auto pane = InspectionSeams::inspectorNamed(QString::fromLatin1(kPaneName)).value_or(nullptr);
-    const auto gridPane = InspectionSeams::inspectorNamed(QString::fromLatin1(kGridPaneName)).value_or(nullptr);
-    const auto self = shared_from_this();
-    const auto grid = mbg();
-    if (group->inspected()) {
-        if (pane)
-            pane->inspectThisObject(self);
-        if (gridPane && grid)
-            gridPane->inspectThisObject(grid);
-    } else {
-        if (pane)
-            pane->uninspectThisObject(self);
-        if (gridPane && grid)
-            gridPane->uninspectThisObject(grid);
-    }
-    InspectionSeams::recalculateChainViews();
-}
-
-// ---- snapshot, teardown
+// ---- snapshot
 
 QVariantMap CSMultiButtonElement::createSnapshot() const
 {
@@ -367,14 +297,4 @@ void CSMultiButtonElement::loadSnapshot(const QVariantMap& snapshot)
     publishTypeOSCQ_.store(PLSnapshotValue::integer(snapshot.value(QStringLiteral("pubTypeOSCQ")), 0, 2).value_or(2));
     MultiButtonElement::loadSnapshot(snapshot);
     updateOSCQNode();
-}
-
-void CSMultiButtonElement::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    uninspectUnderlyingItem();
-    _itemTeardown();
-    cells_.clear(nodes_);
-    MultiButtonElement::prepareToBeDeleted();
 }

@@ -11,8 +11,7 @@
 // "pubTypeOSCQ" (missing: 2).
 //
 // Threads: as ControlSurfaceItem; the cell nodes have their own lock.
-#include "plugins/control-surface/models/CSElement.h"
-#include "plugins/control-surface/models/CSGridNodes.h"
+#include "plugins/control-surface/models/CSGridElement.h"
 #include "plugins/control-surface/models/MultiButtonElement.h"
 
 #include <atomic>
@@ -31,7 +30,7 @@ protected:
     CSMultiButtonGroup() = default;
 };
 
-class CSMultiButtonElement : public CSElement<MultiButtonElement>, public MultiButtonElementDelegate {
+class CSMultiButtonElement : public CSGridElement<MultiButtonElement, CSMultiButtonGroup, MultiButtonElementDelegate> {
 public:
     static constexpr const char* kClassTag = "MultiButtonElement";
 
@@ -39,27 +38,28 @@ public:
     ~CSMultiButtonElement() override;
     QString description() const override;
 
-    std::shared_ptr<CSMultiButtonGroup> csGroup() const { return std::static_pointer_cast<CSMultiButtonGroup>(mbg()); }
     QList<OSCNode::Ptr> buttonNodes() const { return cells_.nodes(); }
 
-    void setKey(const QString& key) override;
     void setSendEnabled(bool enabled);
     std::int64_t publishTypeDS() const { return publishTypeDS_.load(); }
     void setPublishTypeDS(std::int64_t type);
     std::int64_t publishTypeOSCQ() const { return publishTypeOSCQ_.load(); }
     void setPublishTypeOSCQ(std::int64_t type);
-    void updateOSCQNode();
+    void updateOSCQNode() override;
 
     // ---- ControlSurfaceItem
     QStringList expressionVariableNames() const override;
-    void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message) override;
     void addValueToVariableDict(CSVariableDict& dict) const override;
     void publishValAndOutputToVariableDict(CSVariableDict& dict) override;
     QString itemTypeString() const override { return QStringLiteral("Multi-Button"); }
     std::shared_ptr<OSCMessage> createOSCQValueMessage() const override;
 
     // ---- the group's reports
-    void multiButtonGroupChanged(MultiButtonGroup* group) override;
+    void multiButtonGroupChanged(MultiButtonGroup* group) override
+    {
+        if (_regrid(group))
+            MultiButtonElement::multiButtonGroupChanged(group);
+    }
     bool isReceiverPathSafeForMultiButtonGroup(PLNodeReceiver* receiver, const QString& path,
                                                MultiButtonGroup* group) override;
     void multiButtonElementUsed(MultiButtonElement* element) override
@@ -67,15 +67,13 @@ public:
         (void)element;
         _reportUsed();
     }
-    void uninspectUnderlyingItem() override;
     // A click on the element inspects its group; the item's pane follows the group.
-    void multiButtonGroupInspectChanged(MultiButtonGroup* group) override;
+    void multiButtonGroupInspectChanged(MultiButtonGroup* group) override { _panesFollow(group, kPaneName, kGridPaneName); }
     static constexpr const char* kPaneName = "CSMultiButtonElementInspector";
     static constexpr const char* kGridPaneName = "MBGInspector";
 
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
-    void prepareToBeDeleted() override;
 
 protected:
     explicit CSMultiButtonElement(const QRectF& frame);
@@ -83,12 +81,11 @@ protected:
     MultiButtonGroup::Ptr makeGroup() const override { return CSMultiButtonGroup::create(); }
 
 private:
-    void _sendOn() override { _rebuildCells(); }
+    void _takeOSCQValues(const OSCMessage::Ptr& msg) override;
     void _sendOff() override;
-    void _rebuildCells();
-    void _refreshOffers();
+    void _rebuildCells() override;
+    void _refreshOffers() override;
 
     std::atomic<std::int64_t> publishTypeDS_{0};
     std::atomic<std::int64_t> publishTypeOSCQ_{2};
-    CSGridNodes cells_;
 };

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -316,4 +317,44 @@ TEST_F(CSMultiItemsTest, SliderBankPublishesEachCellAndItsRangedVariable)
     EXPECT_EQ(names(e->sliderNodes()), (QStringList{"/CS/ms/0_0", "/CS/ms/1_0", "/CS/ms/2_0"}));
     EXPECT_EQ(node("/CS/ms/1_1"), nullptr);
     EXPECT_EQ(e->oscqNode()->typeTagString(), "fff");
+}
+
+TEST_F(CSMultiItemsTest, BothGridsMoveTheirCellsOnARenameAndLeaveNoNodeOnceDeleted)
+{
+    const auto pads = made(CSMultiButtonElement::create(), "pads");
+    pads->setPublishTypeDS(2);
+    const auto bank = made(CSMultiSliderElement::create(), "bank");
+    struct Grid {
+        QString key;
+        std::function<void(const QString&)> rename;
+        std::function<QList<OSCNode::Ptr>()> cells;
+        std::function<OSCNode::Ptr()> oscqNode;
+        std::function<void()> remove;
+    };
+    const QList<Grid> grids{
+        {"pads", [pads](const QString& k) { pads->setKey(k); }, [pads] { return pads->buttonNodes(); },
+         [pads] { return pads->oscqNode(); }, [pads] { pads->prepareToBeDeleted(); }},
+        {"bank", [bank](const QString& k) { bank->setKey(k); }, [bank] { return bank->sliderNodes(); },
+         [bank] { return bank->oscqNode(); }, [bank] { bank->prepareToBeDeleted(); }},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.key.toStdString());
+        const QString moved = g.key + "2";
+        const auto cell = node("/CS/" + g.key + "/1_1");
+        ASSERT_NE(cell, nullptr);
+        g.rename(moved);
+        EXPECT_EQ(node("/CS/" + moved + "/1_1"), cell) << "the same node, moved";
+        EXPECT_EQ(node("/CS/" + g.key), nullptr);
+        EXPECT_EQ(g.cells().size(), 4);
+        ASSERT_NE(g.oscqNode(), nullptr);
+        const QString oscqAddress = g.oscqNode()->fullName();
+        EXPECT_TRUE(oscqAddress.endsWith(moved));
+        g.remove();
+        EXPECT_EQ(node("/CS/" + moved), nullptr);
+        EXPECT_EQ(node("/CS/" + moved + "/1_1"), nullptr);
+        EXPECT_TRUE(g.cells().isEmpty());
+        EXPECT_EQ(oscq->findNodeForAddress(oscqAddress), nullptr);
+        g.remove();   // a second teardown finds nothing left to do
+        EXPECT_TRUE(g.cells().isEmpty());
+    }
 }

@@ -3,7 +3,6 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCMessage.h"
-#include "ui/workspace/models/InspSeams.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <cmath>
@@ -44,20 +43,19 @@ void CSMultiSliderGroup::takeOSCQValues(const std::shared_ptr<OSCMessage>& msg, 
 std::shared_ptr<CSMultiSliderElement> CSMultiSliderElement::create(const QRectF& frame)
 {
     std::shared_ptr<CSMultiSliderElement> e(new CSMultiSliderElement(frame));
-    e->generalInit();
-    e->setDelegate(std::shared_ptr<ElementBoxDelegate>(e, static_cast<MultiSliderElementDelegate*>(e.get())));
-    const std::weak_ptr<CSMultiSliderElement> weak = e;
-    e->nodes_.setOSCQIntake([weak](const OSCMessage::Ptr& msg) {
-        if (const auto self = weak.lock())
-            if (const auto g = self->csGroup())
-                g->takeOSCQValues(msg, self->publishNormalizedOSCQ());
-    });
+    e->_finishCreate();
     return e;
 }
 
 CSMultiSliderElement::CSMultiSliderElement(const QRectF& frame)
-    : CSElement(CSNodeContainer, frame)
+    : CSGridElement(CSNodeContainer, frame)
 {
+}
+
+void CSMultiSliderElement::_takeOSCQValues(const OSCMessage::Ptr& msg)
+{
+    if (const auto g = csGroup())
+        g->takeOSCQValues(msg, publishNormalizedOSCQ());
 }
 
 CSMultiSliderElement::~CSMultiSliderElement()
@@ -76,24 +74,6 @@ void CSMultiSliderElement::generalInit()
 QString CSMultiSliderElement::description() const
 {
     return QStringLiteral("<CSMultiSliderElement %1>").arg(key());
-}
-
-void CSMultiSliderElement::setKey(const QString& key)
-{
-    if (deleted() && !key.isEmpty())
-        return;
-    const bool held = sendNode() != nullptr;
-    if (key.isEmpty()) {
-        cells_.clear(nodes_);
-        nodes_.setSendNode(nullptr);
-    }
-    MultiSliderElement::setKey(key);
-    if (!key.isEmpty() && sendEnabled()) {
-        nodes_.updateSendNode(key, true);
-        if (!held)
-            _rebuildCells();
-    }
-    updateOSCQNode();
 }
 
 void CSMultiSliderElement::setPublishNormalizedDS(bool normalized)
@@ -160,15 +140,6 @@ void CSMultiSliderElement::_rebuildCells()
     }
 }
 
-void CSMultiSliderElement::multiSliderGroupChanged(MultiSliderGroup* group)
-{
-    if (deleted() || !group)
-        return;
-    _rebuildCells();
-    updateOSCQNode();
-    MultiSliderElement::multiSliderGroupChanged(group);
-}
-
 void CSMultiSliderElement::updateOSCQNode()
 {
     const QString k = key();
@@ -207,13 +178,6 @@ QStringList CSMultiSliderElement::expressionVariableNames() const
     for (int i = 0; i < c.width() * c.height(); ++i)
         names.append(_cellName(i, c));
     return names;
-}
-
-void CSMultiSliderElement::setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message)
-{
-    nodes_.setLastPublishedOSCQMsg(message);
-    if (const auto g = msg())
-        g->setLastPublishedOSCQMsg(message);
 }
 
 void CSMultiSliderElement::addValueToVariableDict(CSVariableDict& dict) const
@@ -260,7 +224,7 @@ std::shared_ptr<OSCMessage> CSMultiSliderElement::createOSCQValueMessage() const
     return _oscqValueMessage(values);
 }
 
-// ---- guard, inspection
+// ---- guard
 
 bool CSMultiSliderElement::isReceiverPathSafeForMultiSliderGroup(PLNodeReceiver* receiver, const QString& path,
                                                                  MultiSliderGroup* group)
@@ -271,36 +235,7 @@ bool CSMultiSliderElement::isReceiverPathSafeForMultiSliderGroup(PLNodeReceiver*
     return nodes_.isPathSafe(path, deleted(), "isReceiverPathSafeForMultiSliderGroup");
 }
 
-void CSMultiSliderElement::uninspectUnderlyingItem()
-{
-    if (const auto g = msg())
-        g->setInspected(false);
-}
-
-void CSMultiSliderElement::multiSliderGroupInspectChanged(MultiSliderGroup* group)
-{
-    if (deleted() || !group)
-        return;
-    // The item's pane and the bank's own (its receivers) both follow.
-    const auto pane = InspectionSeams::inspectorNamed(QString::fromLatin1(kPaneName)).value_or(nullptr);
-    const auto bankPane = InspectionSeams::inspectorNamed(QString::fromLatin1(kBankPaneName)).value_or(nullptr);
-    const auto self = shared_from_this();
-    const auto bank = msg();
-    if (group->inspected()) {
-        if (pane)
-            pane->inspectThisObject(self);
-        if (bankPane && bank)
-            bankPane->inspectThisObject(bank);
-    } else {
-        if (pane)
-            pane->uninspectThisObject(self);
-        if (bankPane && bank)
-            bankPane->uninspectThisObject(bank);
-    }
-    InspectionSeams::recalculateChainViews();
-}
-
-// ---- snapshot, teardown
+// ---- snapshot
 
 QVariantMap CSMultiSliderElement::createSnapshot() const
 {
@@ -325,14 +260,4 @@ void CSMultiSliderElement::loadSnapshot(const QVariantMap& snapshot)
     publishNormalizedOSCQ_.store(flag("publishNormOSCQ"));
     MultiSliderElement::loadSnapshot(snapshot);
     updateOSCQNode();
-}
-
-void CSMultiSliderElement::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    uninspectUnderlyingItem();
-    _itemTeardown();
-    cells_.clear(nodes_);
-    MultiSliderElement::prepareToBeDeleted();
 }

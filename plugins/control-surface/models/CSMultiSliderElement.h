@@ -9,8 +9,7 @@
 // Snapshot: the element's plus "sendEnabled", "publishNorm", "publishNormOSCQ" (each missing: on).
 //
 // Threads: as ControlSurfaceItem; the cell nodes have their own lock.
-#include "plugins/control-surface/models/CSElement.h"
-#include "plugins/control-surface/models/CSGridNodes.h"
+#include "plugins/control-surface/models/CSGridElement.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
 
 #include <atomic>
@@ -27,7 +26,7 @@ protected:
     CSMultiSliderGroup() = default;
 };
 
-class CSMultiSliderElement : public CSElement<MultiSliderElement>, public MultiSliderElementDelegate {
+class CSMultiSliderElement : public CSGridElement<MultiSliderElement, CSMultiSliderGroup, MultiSliderElementDelegate> {
 public:
     static constexpr const char* kClassTag = "MultiSliderElement";
 
@@ -35,10 +34,8 @@ public:
     ~CSMultiSliderElement() override;
     QString description() const override;
 
-    std::shared_ptr<CSMultiSliderGroup> csGroup() const { return std::static_pointer_cast<CSMultiSliderGroup>(msg()); }
     QList<OSCNode::Ptr> sliderNodes() const { return cells_.nodes(); }
 
-    void setKey(const QString& key) override;
     bool publishNormalizedDS() const { return publishNormalizedDS_.load(); }
     void setPublishNormalizedDS(bool normalized);
     bool publishNormalizedOSCQ() const { return publishNormalizedOSCQ_.load(); }
@@ -46,17 +43,20 @@ public:
     // The group's range; the OSCQuery ranges follow when they are not normalised.
     void setMinRange(double value);
     void setMaxRange(double value);
-    void updateOSCQNode();
+    void updateOSCQNode() override;
 
     // ---- ControlSurfaceItem
     QStringList expressionVariableNames() const override;
-    void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message) override;
     void addValueToVariableDict(CSVariableDict& dict) const override;
     void publishValAndOutputToVariableDict(CSVariableDict& dict) override;
     QString itemTypeString() const override { return QStringLiteral("Multi-Slider"); }
     std::shared_ptr<OSCMessage> createOSCQValueMessage() const override;
 
-    void multiSliderGroupChanged(MultiSliderGroup* group) override;
+    void multiSliderGroupChanged(MultiSliderGroup* group) override
+    {
+        if (_regrid(group))
+            MultiSliderElement::multiSliderGroupChanged(group);
+    }
     bool isReceiverPathSafeForMultiSliderGroup(PLNodeReceiver* receiver, const QString& path,
                                                MultiSliderGroup* group) override;
     void multiSliderElementUsed(MultiSliderElement* element) override
@@ -64,15 +64,13 @@ public:
         (void)element;
         _reportUsed();
     }
-    void uninspectUnderlyingItem() override;
     // A click on the element inspects its group; the item's pane follows the group.
-    void multiSliderGroupInspectChanged(MultiSliderGroup* group) override;
+    void multiSliderGroupInspectChanged(MultiSliderGroup* group) override { _panesFollow(group, kPaneName, kBankPaneName); }
     static constexpr const char* kPaneName = "CSMultiSliderElementInspector";
     static constexpr const char* kBankPaneName = "MSGInspector";
 
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
-    void prepareToBeDeleted() override;
 
 protected:
     explicit CSMultiSliderElement(const QRectF& frame);
@@ -80,12 +78,10 @@ protected:
     MultiSliderGroup::Ptr makeGroup() const override { return CSMultiSliderGroup::create(); }
 
 private:
-    void _sendOn() override { _rebuildCells(); }
-    void _sendOff() override { cells_.clear(nodes_); }
-    void _rebuildCells();
+    void _takeOSCQValues(const OSCMessage::Ptr& msg) override;
+    void _rebuildCells() override;
     QString _cellName(int index, const QSize& counts) const;
 
     std::atomic<bool> publishNormalizedDS_{true};
     std::atomic<bool> publishNormalizedOSCQ_{true};
-    CSGridNodes cells_;
 };
