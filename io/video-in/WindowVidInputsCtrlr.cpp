@@ -1,0 +1,238 @@
+#include "io/video-in/WindowVidInputsCtrlr.h"
+
+#include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/WindowInput.h"
+#include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+std::mutex mainLock;
+std::weak_ptr<WindowVidInputsCtrlr>& mainRef()
+{
+    static std::weak_ptr<WindowVidInputsCtrlr> ref;
+    return ref;
+}
+
+bool onMainThread()
+{
+    auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+std::shared_ptr<WindowInput> inputFor(const PLX11WindowInfo& w, const std::shared_ptr<PLX11Capture>& capture)
+{
+    auto in = WindowInput::create(capture);
+    in->setAppName(w.appName);
+    in->setWinName(w.title);
+    in->setOwnerPID(w.pid > 0 ? w.pid : -1);
+    in->setWinNum(int(w.window));
+    in->setVisible(w.onscreen);
+    in->setFrame(QRectF(w.bounds));
+    return in;
+}
+
+} // namespace
+
+WindowVidInputsCtrlr::WindowVidInputsCtrlr(std::shared_ptr<PLX11Capture> capture)
+    : capture_(capture ? std::move(capture) : PLX11Capture::shared()), renderThread_(std::make_unique<PLThreadLoop>(0.0))
+{
+}
+
+WindowVidInputsCtrlr::~WindowVidInputsCtrlr()
+{
+    prepareToBeDeleted();
+}
+
+std::shared_ptr<WindowVidInputsCtrlr> WindowVidInputsCtrlr::mainInstance()
+{
+    std::lock_guard g(mainLock);
+    return mainRef().lock();
+}
+
+void WindowVidInputsCtrlr::setMainInstance(const std::shared_ptr<WindowVidInputsCtrlr>& c)
+{
+    std::lock_guard g(mainLock);
+    mainRef() = c;
+}
+
+bool WindowVidInputsCtrlr::isRunning() const
+{
+    std::lock_guard g(lock_);
+    return timer_ != nullptr;
+}
+
+void WindowVidInputsCtrlr::start()
+{
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self = shared_from_this()] { self->start(); },
+                                  Qt::BlockingQueuedConnection);
+        return;
+    }
+    std::lock_guard g(lock_);
+    if (deleted_ || timer_)
+        return;
+    ++generation_;
+    renderThread_->start();
+    timer_ = new QTimer;
+    timer_->setInterval(1000);
+    std::weak_ptr<WindowVidInputsCtrlr> weak = weak_from_this();
+    QObject::connect(timer_, &QTimer::timeout, timer_, [weak] {
+        if (auto self = weak.lock())
+            self->reloadTimerCallback();
+    });
+    timer_->start();
+    mergeWindowList(capture_ ? capture_->windowList() : QList<PLX11WindowInfo>{});
+}
+
+void WindowVidInputsCtrlr::reloadTimerCallback()
+{
+    if (deleted_ || pending_.exchange(true))
+        return;
+    const quint64 gen = generation_.load();
+    std::weak_ptr<WindowVidInputsCtrlr> weak = weak_from_this();
+    auto capture = capture_;
+    QThreadPool::globalInstance()->start([weak, capture, gen] {
+        auto list = capture ? capture->windowList() : QList<PLX11WindowInfo>{};
+        const bool lost = !capture || capture->connectionLost();
+        auto merge = [weak, gen, list = std::move(list), lost] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->pending_ = false;
+            // A stop or restart since the read discards it; so does a lost connection.
+            if (self->deleted_ || gen != self->generation_.load() || !self->isRunning() || lost)
+                return;
+            self->mergeWindowList(list);
+        };
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, merge, Qt::QueuedConnection);
+        else
+            merge();
+    });
+}
+
+bool WindowVidInputsCtrlr::isListable(const PLX11WindowInfo& w)
+{
+    return w.bounds.width() > 1 && w.bounds.height() > 1 && !w.appName.isEmpty() && !w.title.isEmpty() && w.onscreen;
+}
+
+void WindowVidInputsCtrlr::mergeWindowList(const QList<PLX11WindowInfo>& list)
+{
+    if (deleted_)
+        return;
+    using Table = ProjVideoInputs::WindowInputTable;
+    // Fresh descriptions: application → window number → description.
+    QMap<QString, QMap<QString, PLX11WindowInfo>> fresh;
+    for (const auto& w : list)
+        if (isListable(w))
+            fresh[w.appName].insert(QString::number(w.window), w);
+
+    bool listChanged = false, propertyChanged = false, nameChanged = false;
+    const Table old = ProjVideoInputs::windowInputs();
+    // Applications and windows gone: torn down.
+    for (auto app = old.begin(); app != old.end(); ++app) {
+        for (auto win = app.value().begin(); win != app.value().end(); ++win) {
+            if (fresh.value(app.key()).contains(win.key()))
+                continue;
+            ProjVideoInputs::removeWindowInput(app.key(), win.key());
+            win.value()->prepareToBeDeleted();
+            listChanged = nameChanged = true;
+        }
+    }
+    // New windows: stored one at a time, so equal names get numbered; known ones take the new description.
+    for (auto app = fresh.begin(); app != fresh.end(); ++app) {
+        for (auto win = app.value().begin(); win != app.value().end(); ++win) {
+            auto current = old.value(app.key()).value(win.key());
+            auto candidate = inputFor(win.value(), capture_);
+            if (!current) {
+                ProjVideoInputs::setWindowInput(app.key(), win.key(), candidate);
+                candidate->loadController();
+                listChanged = nameChanged = true;
+            } else if (!current->isEqualTo(*candidate)) {
+                if (current->winName() != candidate->winName())
+                    nameChanged = true;
+                current->copySystemPropertiesFrom(*candidate);
+                propertyChanged = true;
+            }
+        }
+    }
+    if (deleted_)
+        return;
+    auto& nc = NotificationCenter::defaultCenter();
+    if (listChanged)
+        nc.post(WinVidInputListChangedNotification);
+    if (propertyChanged)
+        nc.post(WinVidInputPropertyChangedNotification);
+    if (nameChanged)
+        nc.post(WinVidInputNameChangedNotification);
+}
+
+void WindowVidInputsCtrlr::stop()
+{
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self = shared_from_this()] { self->stop(); },
+                                  Qt::BlockingQueuedConnection);
+        return;
+    }
+    std::lock_guard g(lock_);
+    if (!timer_)
+        return;
+    ++generation_;
+    renderThread_->stopAndWaitUntilDone();
+    blockQueued_ = false;
+    delete timer_.data();
+    timer_ = nullptr;
+    for (const auto& app : ProjVideoInputs::takeWindowInputs())
+        for (const auto& in : app)
+            in->prepareToBeDeleted();
+    auto& nc = NotificationCenter::defaultCenter();
+    nc.post(WinVidInputListChangedNotification);
+    nc.post(WinVidInputPropertyChangedNotification);
+    nc.post(WinVidInputNameChangedNotification);
+}
+
+void WindowVidInputsCtrlr::prepareToBeDeleted()
+{
+    if (deleted_.exchange(true))
+        return;
+    std::lock_guard g(lock_);
+    ++generation_;
+    if (timer_) {
+        timer_->stop();
+        timer_->deleteLater();
+        timer_ = nullptr;
+    }
+    renderThread_->stopAndWaitUntilDone();
+}
+
+void WindowVidInputsCtrlr::performEnabledWindowRenderUpkeepOnDedicatedThread()
+{
+    auto self = mainInstance();
+    if (!self || self->deleted_)
+        return;
+    auto loop = self->renderThread_->runLoop();
+    // One block waits at most: a capture slower than the canvas drops passes instead of queueing them.
+    if (!loop || self->blockQueued_.exchange(true))
+        return;
+    std::weak_ptr<WindowVidInputsCtrlr> weak = self;
+    if (!loop->performBlock([weak] {
+            if (auto s = weak.lock()) {
+                s->blockQueued_ = false;
+                performEnabledWindowRenderUpkeep();
+            }
+        }))
+        self->blockQueued_ = false;
+}
+
+void WindowVidInputsCtrlr::performEnabledWindowRenderUpkeep()
+{
+    for (const auto& in : WindowInput::enabledWindowInputs())
+        in->render();
+}
