@@ -2,7 +2,6 @@
 
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/WindowInput.h"
-#include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,18 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <semaphore>
+
 namespace {
+
+// Shared by every controller's render thread; the canvas only releases it.
+std::binary_semaphore& renderWake()
+{
+    static std::binary_semaphore s{0};
+    return s;
+}
+std::atomic<bool> renderQueued{false};
+std::atomic<bool> anyRenderThread{false};
 
 std::mutex mainLock;
 std::weak_ptr<WindowVidInputsCtrlr>& mainRef()
@@ -41,7 +51,7 @@ std::shared_ptr<WindowInput> inputFor(const PLX11WindowInfo& w, const std::share
 } // namespace
 
 WindowVidInputsCtrlr::WindowVidInputsCtrlr(std::shared_ptr<PLX11Capture> capture)
-    : capture_(capture ? std::move(capture) : PLX11Capture::shared()), renderThread_(std::make_unique<PLThreadLoop>(0.0))
+    : capture_(capture ? std::move(capture) : PLX11Capture::shared())
 {
 }
 
@@ -79,7 +89,18 @@ void WindowVidInputsCtrlr::start()
     if (deleted_ || timer_)
         return;
     ++generation_;
-    renderThread_->start();
+    renderStop_ = false;
+    anyRenderThread = true;
+    renderThread_ = std::thread([this] {
+        while (!renderStop_.load()) {
+            // Polls its stop flag between wake-ups.
+            if (!renderWake().try_acquire_for(std::chrono::milliseconds(100)))
+                continue;
+            renderQueued = false;
+            if (!renderStop_.load())
+                performEnabledWindowRenderUpkeep();
+        }
+    });
     timer_ = new QTimer;
     timer_->setInterval(1000);
     std::weak_ptr<WindowVidInputsCtrlr> weak = weak_from_this();
@@ -185,8 +206,7 @@ void WindowVidInputsCtrlr::stop()
     if (!timer_)
         return;
     ++generation_;
-    renderThread_->stopAndWaitUntilDone();
-    blockQueued_ = false;
+    stopRenderThread();
     delete timer_.data();
     timer_ = nullptr;
     for (const auto& app : ProjVideoInputs::takeWindowInputs())
@@ -209,26 +229,21 @@ void WindowVidInputsCtrlr::prepareToBeDeleted()
         timer_->deleteLater();
         timer_ = nullptr;
     }
-    renderThread_->stopAndWaitUntilDone();
+    stopRenderThread();
+}
+
+void WindowVidInputsCtrlr::stopRenderThread()
+{
+    renderStop_ = true;
+    if (renderThread_.joinable())
+        renderThread_.join();
 }
 
 void WindowVidInputsCtrlr::performEnabledWindowRenderUpkeepOnDedicatedThread()
 {
-    auto self = mainInstance();
-    if (!self || self->deleted_)
-        return;
-    auto loop = self->renderThread_->runLoop();
-    // One block waits at most: a capture slower than the canvas drops passes instead of queueing them.
-    if (!loop || self->blockQueued_.exchange(true))
-        return;
-    std::weak_ptr<WindowVidInputsCtrlr> weak = self;
-    if (!loop->performBlock([weak] {
-            if (auto s = weak.lock()) {
-                s->blockQueued_ = false;
-                performEnabledWindowRenderUpkeep();
-            }
-        }))
-        self->blockQueued_ = false;
+    // No lock, no allocation: the render thread's side of the hand-over is one flag and a release.
+    if (anyRenderThread.load(std::memory_order_relaxed) && !renderQueued.exchange(true))
+        renderWake().release();
 }
 
 void WindowVidInputsCtrlr::performEnabledWindowRenderUpkeep()

@@ -2,7 +2,8 @@
 // Window capture as a whole: while running, the window list is read off the main thread once a
 // second (at most one read in flight; a slow read skips ticks) and merged into the registry's
 // window table on the main thread, and every enabled window input captures on the window-render
-// thread, one block per canvas pass at most queued (a slow capture never piles up work).
+// thread, woken once per canvas pass: at most one wake-up waits, so a slow capture never piles up
+// work, and the canvas's side neither locks nor allocates.
 // start, stop and the merge belong to the main thread; the render upkeep to the render thread.
 #include "platform/x11capture/PLX11Capture.h"
 
@@ -12,8 +13,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
-class PLThreadLoop;
 class QTimer;
 class WindowInput;
 
@@ -42,7 +43,7 @@ public:
     bool reloadPending() const { return pending_.load(); }
     void reloadTimerCallback();
 
-    // The canvas's render upkeep: enqueues one capture block unless one is still waiting.
+    // The canvas's render upkeep: wakes the window-render thread unless a wake-up still waits.
     static void performEnabledWindowRenderUpkeepOnDedicatedThread();
     static void performEnabledWindowRenderUpkeep();   // on the window-render thread
     std::shared_ptr<PLX11Capture> capture() const { return capture_; }
@@ -54,6 +55,7 @@ private:
     std::atomic<bool> pending_{false};
     std::atomic<quint64> generation_{0};   // a stop or restart discards a late list
     QPointer<QTimer> timer_;
-    std::unique_ptr<PLThreadLoop> renderThread_;
-    std::atomic<bool> blockQueued_{false};
+    void stopRenderThread();
+    std::thread renderThread_;
+    std::atomic<bool> renderStop_{false};
 };
