@@ -13,7 +13,6 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, ScreenWidgets, end_process, ensure_display, grab, mean_rgb, near, run_cases, wait_for  # noqa: E402
 
-WORKSPACE = "<Unsaved Project>"
 NAME = "Cyan-Box"
 TK_WINDOW = """
 import tkinter
@@ -23,6 +22,14 @@ root.geometry("120x80+1750+40")
 root.configure(background="#00ffff")
 root.mainloop()
 """
+
+
+def pick_kind(screen, title):
+    """The Vid In tab's kind pop-up opened, its item clicked."""
+    screen.click(screen.find_still("the input kind pop-up", **{"class": "QComboBox", "name": "inputTypeButton"}))
+    screen.click_widget("the pop-up's %r item" % title, **{"class": "row", "text": title, "window": ""})
+    wait_for(lambda: screen.find("the kind pop-up", **{"class": "QComboBox", "name": "inputTypeButton"}).get("text") == title,
+             10, "%r chosen" % title)
 
 
 class WindowCapture(AppCase):
@@ -38,7 +45,7 @@ class WindowCapture(AppCase):
         wait_for(lambda: near(mean_rgb(grab()), (0, 0, 0), 20), 20, "a black canvas before the window is captured")
 
         screen.click(screen.find_still("the Vid In tab", **{"class": "tab", "text": "Vid In"}))
-        screen.choose("the input kind pop-up", "Windows in other Applications", WORKSPACE, name="inputTypeButton")
+        pick_kind(screen, "Windows in other Applications")
         screen.tick(screen.find_still("window capture's box", name="windowCaptureToggle"))
         screen.find_still("the window's row", **{"class": "row", "name": "captureInputsTable", "text": NAME})
         screen.tick(screen.find_still("the window's enable box", name="enable " + NAME))
@@ -46,7 +53,7 @@ class WindowCapture(AppCase):
                  lambda: "the window's cyan on the canvas (%r)" % (mean_rgb(grab()),))
 
         # The Displays kind lists screen 0 with its run box.
-        screen.choose("the input kind pop-up", "Displays", WORKSPACE, name="inputTypeButton")
+        pick_kind(screen, "Displays")
         screen.find_still("screen 0's row", **{"class": "row", "name": "captureInputsTable", "text": "Screen 0"})
         screen.find_still("screen 0's run box", name="enable Screen 0")
 
