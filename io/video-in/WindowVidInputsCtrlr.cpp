@@ -81,8 +81,9 @@ bool WindowVidInputsCtrlr::isRunning() const
 void WindowVidInputsCtrlr::start()
 {
     if (!onMainThread()) {
+        // Queued, not waited for: a main thread waiting on the caller would never run it.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self = shared_from_this()] { self->start(); },
-                                  Qt::BlockingQueuedConnection);
+                                  Qt::QueuedConnection);
         return;
     }
     std::lock_guard g(lock_);
@@ -199,7 +200,7 @@ void WindowVidInputsCtrlr::stop()
 {
     if (!onMainThread()) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self = shared_from_this()] { self->stop(); },
-                                  Qt::BlockingQueuedConnection);
+                                  Qt::QueuedConnection);
         return;
     }
     std::lock_guard g(lock_);
