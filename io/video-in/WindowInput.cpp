@@ -405,11 +405,15 @@ void WindowInput::disable()
             return !in || in.get() == this;
         });
     }
-    std::lock_guard g(tapLock_);
-    if (tap_) {
+    {
+        std::lock_guard g(tapLock_);
+        if (!tap_)
+            return;
         tap_->prepareToBeDeleted();
         tap_.reset();
     }
+    if (capture_ && winNum() > 0)
+        capture_->releaseWindow(uint32_t(winNum()));
 }
 
 void WindowInput::setEnabled(bool on)

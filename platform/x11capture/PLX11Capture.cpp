@@ -291,6 +291,17 @@ QImage PLX11Capture::grabWindow(uint32_t window)
     return out;
 }
 
+void PLX11Capture::releaseWindow(uint32_t window)
+{
+    if (connectionLost())
+        return;
+    std::lock_guard g(grabLock_);
+    if (!redirected_.removeAll(window))
+        return;
+    // A window already gone answers with an error, freed here.
+    std::free(xcb_request_check(c_, xcb_composite_unredirect_window_checked(c_, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+}
+
 QImage PLX11Capture::grabScreen(int number)
 {
     if (connectionLost())

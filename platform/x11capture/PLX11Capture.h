@@ -49,6 +49,8 @@ public:
     // Opaque 32-bit images (QImage::Format_RGB32); null when the window or screen can't be read.
     QImage grabWindow(uint32_t window);
     QImage grabScreen(int number);
+    // Ends the redirection the window's grabs asked for (a window no longer captured).
+    void releaseWindow(uint32_t window);
     bool connectionLost() const;
 
 private:

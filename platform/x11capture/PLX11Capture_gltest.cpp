@@ -55,6 +55,11 @@ TEST(PLX11Capture, ListsAndGrabsAWindowOfKnownColour)
                          QString::number(win.window())}));
     EXPECT_TRUE(PLPollUntil([&] { auto i = listed(*c, win.window()); return i && i->title == QStringLiteral("Renamed"); }, 5));
 
+    // Released and grabbed again: redirected anew.
+    c->releaseWindow(win.window());
+    c->releaseWindow(win.window());
+    EXPECT_EQ(c->grabWindow(win.window()).pixel(5, 5), 0xffd02010u);
+
     // Resized: the next grab has the new size.
     win.resize(32, 20);
     EXPECT_TRUE(PLPollUntil([&] { return c->grabWindow(win.window()).size() == QSize(32, 20); }, 5));
