@@ -4,6 +4,7 @@
 #include "assets/AssetManager.h"
 #include "platform/files/PLFileReveal.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/WindowInput.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLPageController.h"
 #include "media/library/PLThumbnailCache.h"
@@ -157,7 +158,12 @@ ProjectFileManager::Parts application()
         PLThumbnailCache::global()._save();
     };
 
-    p.videoInputsSnapshot = []() -> std::optional<QVariantMap> { return ProjVideoInputs::mainInstance()->createSnapshot(); };
+    p.videoInputsSnapshot = []() -> std::optional<QVariantMap> {
+        const QVariantMap snap = ProjVideoInputs::mainInstance()->createSnapshot();
+        // Saving a project also writes the windows' remembered settings.
+        WindowInput::saveToAppSupport();
+        return snap;
+    };
     p.loadVideoInputs = [](const QVariantMap& s) { ProjVideoInputs::mainInstance()->loadSnapshot(s); };
     p.pagesSnapshot = []() -> std::optional<QVariantMap> {
         const auto pages = PLPageController::defaultController();

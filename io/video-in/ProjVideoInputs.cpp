@@ -2,6 +2,9 @@
 
 #include "app/canvas/CanvasSeams.h"
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/DisplayInput.h"
+#include "io/video-in/WindowInput.h"
+#include "io/video-in/WindowVidInputsCtrlr.h"
 #include "io/video-in/LiveInputsFolder.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "platform/capture/PLCaptureBackend.h"
@@ -20,6 +23,20 @@ std::shared_mutex captureLock;
 QList<std::shared_ptr<CaptureInput>>& captureRegistry()
 {
     static QList<std::shared_ptr<CaptureInput>> list;
+    return list;
+}
+
+std::shared_mutex windowLock;
+ProjVideoInputs::WindowInputTable& windowRegistry()
+{
+    static ProjVideoInputs::WindowInputTable table;
+    return table;
+}
+
+std::shared_mutex displayLock;
+QList<std::shared_ptr<DisplayInput>>& displayRegistry()
+{
+    static QList<std::shared_ptr<DisplayInput>> list;
     return list;
 }
 
@@ -53,6 +70,11 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
         });
         LiveInputsFolder::observeRegistry();
         i->reloadCaptureDevices();
+        auto win = std::make_shared<WindowVidInputsCtrlr>();
+        WindowVidInputsCtrlr::setMainInstance(win);
+        auto disp = std::make_shared<DisplayVidInputsCtrlr>();
+        i->setKindControllers(win, disp);
+        disp->reloadDisplayDevices();
         return i;
     }();
     return instance;
@@ -60,6 +82,7 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
 
 void ProjVideoInputs::setUpSeams()
 {
+    CanvasSeams::windowCaptureUpkeep.set([] { WindowVidInputsCtrlr::performEnabledWindowRenderUpkeepOnDedicatedThread(); });
     CanvasSeams::captureInputsPushToTap.set([] { ProjVideoInputs::pushCaptureBuffersToTaps(); });
     MediaLibrarySeams::isLiveInputUniqueID.set(
         [](const QString& uid) { return ProjVideoInputs::captureInputWithUniqueID(uid) != nullptr; });
@@ -98,9 +121,14 @@ bool ProjVideoInputs::isThisDeviceNameUnique(const QString& name)
 {
     if (name.isNull())
         return false;
-    std::shared_lock g(captureLock);
-    return std::none_of(captureRegistry().begin(), captureRegistry().end(),
-                        [&](const auto& c) { return c->MirxName() == name; });
+    {
+        std::shared_lock g(captureLock);
+        if (std::any_of(captureRegistry().begin(), captureRegistry().end(), [&](const auto& c) { return c->MirxName() == name; }))
+            return false;
+    }
+    if (windowInputWithMirxName(name))
+        return false;
+    return !displayInputWithMirxName(name);
 }
 
 QString ProjVideoInputs::createUniqueNameForDeviceName(const QString& name)
@@ -134,6 +162,125 @@ std::shared_ptr<CaptureInput> ProjVideoInputs::captureInputWithMirxName(const QS
         if (c->MirxName() == name)
             return c;
     return nullptr;
+}
+
+ProjVideoInputs::WindowInputTable ProjVideoInputs::windowInputs()
+{
+    std::shared_lock g(windowLock);
+    return windowRegistry();
+}
+
+void ProjVideoInputs::setWindowInput(const QString& app, const QString& key, const std::shared_ptr<WindowInput>& input)
+{
+    std::unique_lock g(windowLock);
+    windowRegistry()[app].insert(key, input);
+}
+
+void ProjVideoInputs::removeWindowInput(const QString& app, const QString& key)
+{
+    std::unique_lock g(windowLock);
+    auto it = windowRegistry().find(app);
+    if (it == windowRegistry().end())
+        return;
+    it->remove(key);
+    if (it->isEmpty())
+        windowRegistry().erase(it);
+}
+
+ProjVideoInputs::WindowInputTable ProjVideoInputs::takeWindowInputs()
+{
+    WindowInputTable out;
+    std::unique_lock g(windowLock);
+    out.swap(windowRegistry());
+    return out;
+}
+
+std::shared_ptr<WindowInput> ProjVideoInputs::windowInputWithUniqueID(const QString& key)
+{
+    if (key.isNull())
+        return nullptr;
+    std::shared_lock g(windowLock);
+    for (const auto& app : windowRegistry())
+        if (auto in = app.value(key))
+            return in;
+    return nullptr;
+}
+
+std::shared_ptr<WindowInput> ProjVideoInputs::windowInputWithMirxName(const QString& name)
+{
+    if (name.isNull())
+        return nullptr;
+    std::shared_lock g(windowLock);
+    for (const auto& app : windowRegistry())
+        for (const auto& in : app)
+            if (in->MirxName() == name)
+                return in;
+    return nullptr;
+}
+
+QList<std::shared_ptr<DisplayInput>> ProjVideoInputs::displayInputs()
+{
+    std::shared_lock g(displayLock);
+    return displayRegistry();
+}
+
+void ProjVideoInputs::addDisplayInput(const std::shared_ptr<DisplayInput>& input)
+{
+    if (!input)
+        return;
+    std::unique_lock g(displayLock);
+    displayRegistry().append(input);
+}
+
+QList<std::shared_ptr<DisplayInput>> ProjVideoInputs::removeDisplayInputsIf(
+    const std::function<bool(const std::shared_ptr<DisplayInput>&)>& gone)
+{
+    QList<std::shared_ptr<DisplayInput>> removed;
+    std::unique_lock g(displayLock);
+    for (const auto& d : displayRegistry())
+        if (gone(d))
+            removed.append(d);
+    displayRegistry().removeIf([&](const auto& d) { return removed.contains(d); });
+    return removed;
+}
+
+void ProjVideoInputs::sortDisplayInputs()
+{
+    std::unique_lock g(displayLock);
+    auto& list = displayRegistry();
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->MirxNameCompare(b.get()) < 0; });
+}
+
+std::shared_ptr<DisplayInput> ProjVideoInputs::displayInputWithUniqueID(const QString& uniqueID)
+{
+    if (uniqueID.isNull())
+        return nullptr;
+    for (const auto& d : displayInputs())
+        if (d->uniqueID() == uniqueID)
+            return d;
+    return nullptr;
+}
+
+std::shared_ptr<DisplayInput> ProjVideoInputs::displayInputWithMirxName(const QString& name)
+{
+    if (name.isNull())
+        return nullptr;
+    std::shared_lock g(displayLock);
+    for (const auto& d : displayRegistry())
+        if (d->MirxName() == name)
+            return d;
+    return nullptr;
+}
+
+void ProjVideoInputs::setKindControllers(std::shared_ptr<WindowVidInputsCtrlr> win, std::shared_ptr<DisplayVidInputsCtrlr> disp)
+{
+    winCtrlr_ = std::move(win);
+    dispCtrlr_ = std::move(disp);
+}
+
+bool ProjVideoInputs::windowInputsRunning() const
+{
+    return winCtrlr_ && winCtrlr_->isRunning();
 }
 
 void ProjVideoInputs::pushCaptureBuffersToTaps()
@@ -229,7 +376,12 @@ QVariantMap ProjVideoInputs::createSnapshot() const
     }
     if (restoreVidIn())
         out.insert(kRestVidIn, 1);
-    out.insert(kWinsRunning, false);
+    out.insert(kWinsRunning, windowInputsRunning());
+    for (const auto& d : displayInputs()) {
+        const QString uid = d->uniqueID();
+        if (!uid.isNull())
+            out.insert(uid, d->createControllerSnapshot());
+    }
     return out;
 }
 
@@ -248,11 +400,21 @@ void ProjVideoInputs::loadSnapshot(const QVariantMap& snapshot)
         kept_.remove(kWinsRunning);
         return;
     }
+    if (winCtrlr_ && snapshot.contains(kWinsRunning)) {
+        if (snapshot.value(kWinsRunning).toBool())
+            winCtrlr_->start();
+        else
+            winCtrlr_->stop();
+    }
     for (auto it = snapshot.begin(); it != snapshot.end(); ++it) {
         if (it.key() == kRestVidIn || it.key() == kWinsRunning)
             continue;
         if (auto c = captureInputWithUniqueID(it.key())) {
             c->loadSnapshot(it.value().toMap());
+            continue;
+        }
+        if (auto d = displayInputWithUniqueID(it.key())) {
+            d->loadControllerSnapshot(it.value().toMap());
             continue;
         }
         std::lock_guard g(lock_);
@@ -272,6 +434,10 @@ void ProjVideoInputs::newProject()
     }
     for (const auto& c : captureInputs())
         c->stop();
+    if (winCtrlr_)
+        winCtrlr_->newProject();
+    if (dispCtrlr_)
+        dispCtrlr_->newProject();
 }
 
 void ProjVideoInputs::shutDown()
@@ -285,4 +451,8 @@ void ProjVideoInputs::shutDown()
         c->stop();
         c->prepareToBeDeleted();
     }
+    if (winCtrlr_)
+        winCtrlr_->stop();
+    for (const auto& d : removeDisplayInputsIf([](const auto&) { return true; }))
+        d->prepareToBeDeleted();
 }

@@ -6,14 +6,20 @@
 // Entries of kinds this build has no inputs for are kept and written back, so a project made where
 // they ran loses none of their settings. Any thread (a lock per registry).
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class CaptureInput;
+class DisplayInput;
+class DisplayVidInputsCtrlr;
 class PLCaptureBackend;
+class WindowInput;
+class WindowVidInputsCtrlr;
 
 inline const QString VideoInputDevicesReloaded = QStringLiteral("VideoInputDevicesReloaded");
 
@@ -25,6 +31,7 @@ public:
     ~ProjVideoInputs();
 
     static QList<std::shared_ptr<CaptureInput>> captureInputs();
+    // Names are unique across capture, window and display inputs.
     static bool isThisDeviceNameUnique(const QString& name);
     static QString createUniqueNameForDeviceName(const QString& name);
     static std::shared_ptr<CaptureInput> captureInputWithUniqueID(const QString& uniqueID);
@@ -34,6 +41,29 @@ public:
     static void setUpSeams();
     // Every capture input's pushBufferToTap (the canvas's render upkeep).
     static void pushCaptureBuffersToTaps();
+
+    // Window inputs: application name → window number text → input.
+    using WindowInputTable = QMap<QString, QMap<QString, std::shared_ptr<WindowInput>>>;
+    static WindowInputTable windowInputs();
+    static void setWindowInput(const QString& app, const QString& key, const std::shared_ptr<WindowInput>& input);
+    static void removeWindowInput(const QString& app, const QString& key);   // an emptied application goes too
+    static WindowInputTable takeWindowInputs();
+    static std::shared_ptr<WindowInput> windowInputWithUniqueID(const QString& key);
+    static std::shared_ptr<WindowInput> windowInputWithMirxName(const QString& name);
+
+    // Display inputs, kept sorted by name.
+    static QList<std::shared_ptr<DisplayInput>> displayInputs();
+    static void addDisplayInput(const std::shared_ptr<DisplayInput>& input);
+    static QList<std::shared_ptr<DisplayInput>> removeDisplayInputsIf(const std::function<bool(const std::shared_ptr<DisplayInput>&)>& gone);
+    static void sortDisplayInputs();
+    static std::shared_ptr<DisplayInput> displayInputWithUniqueID(const QString& uniqueID);
+    static std::shared_ptr<DisplayInput> displayInputWithMirxName(const QString& name);
+
+    // The window and display kinds' controllers (made with the main instance; null otherwise).
+    std::shared_ptr<WindowVidInputsCtrlr> winCtrlr() const { return winCtrlr_; }
+    std::shared_ptr<DisplayVidInputsCtrlr> dispCtrlr() const { return dispCtrlr_; }
+    void setKindControllers(std::shared_ptr<WindowVidInputsCtrlr> win, std::shared_ptr<DisplayVidInputsCtrlr> disp);
+    bool windowInputsRunning() const;
 
     std::shared_ptr<PLCaptureBackend> backend() const { return backend_; }
     void reloadCaptureDevices();
@@ -49,6 +79,8 @@ public:
 
 private:
     std::shared_ptr<PLCaptureBackend> backend_;
+    std::shared_ptr<WindowVidInputsCtrlr> winCtrlr_;
+    std::shared_ptr<DisplayVidInputsCtrlr> dispCtrlr_;
     mutable std::mutex lock_;
     bool restoreVidIn_ = true;
     QVariantMap pendingCaptureSnapshots_;   // device ID → snapshot waiting for that device

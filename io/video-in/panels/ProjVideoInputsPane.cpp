@@ -1,7 +1,10 @@
 #include "io/video-in/panels/ProjVideoInputsPane.h"
 
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/DisplayInput.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/WindowInput.h"
+#include "io/video-in/WindowVidInputsCtrlr.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 
@@ -10,8 +13,28 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Kind { CaptureKind = 0, WindowKind = 1, DisplayKind = 3 };
+
+QSpinBox* spinBox(QWidget* parent, const QString& name, int max)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(0, max);
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+} // namespace
 
 std::shared_ptr<ProjVideoInputsPane> ProjVideoInputsPane::installOnWorkspaceInspector(WorkspaceInspector& workspaceInspector,
                                                                                       std::shared_ptr<ProjVideoInputs> registry)
@@ -32,6 +55,9 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     typeButton_->addItems({QStringLiteral("AVFoundation-compatible digitizers"), QStringLiteral("Windows in other Applications"),
                            QStringLiteral("BlackMagic capture devices"), QStringLiteral("Displays"), QStringLiteral("NDI®")});
     layout->addWidget(typeButton_);
+    windowCaptureToggle_ = new QCheckBox(QStringLiteral("Capture windows"), view_);
+    windowCaptureToggle_->setObjectName(QStringLiteral("windowCaptureToggle"));
+    layout->addWidget(windowCaptureToggle_);
     table_ = new QTableWidget(0, 3, view_);
     table_->setObjectName(QStringLiteral("captureInputsTable"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Enable"), QStringLiteral("Status")});
@@ -51,16 +77,65 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     row->addWidget(smoothBox_);
     layout->addLayout(row);
 
+    // The selected window's capture rate, padding and size limit.
+    windowSettings_ = new QWidget(view_);
+    auto* ws = new QHBoxLayout(windowSettings_);
+    ws->setContentsMargins(0, 0, 0, 0);
+    ws->addWidget(new QLabel(QStringLiteral("FPS:"), windowSettings_));
+    fpsField_ = new QLineEdit(windowSettings_);
+    fpsField_->setObjectName(QStringLiteral("windowFPSField"));
+    ws->addWidget(fpsField_);
+    const char* padNames[] = {"windowLPad", "windowRPad", "windowTPad", "windowBPad"};
+    const char* padLabels[] = {"L:", "R:", "T:", "B:"};
+    for (int i = 0; i < 4; ++i) {
+        ws->addWidget(new QLabel(QString::fromLatin1(padLabels[i]), windowSettings_));
+        padBoxes_[i] = spinBox(windowSettings_, QString::fromLatin1(padNames[i]), 16384);
+        ws->addWidget(padBoxes_[i]);
+    }
+    sizeButton_ = new QCheckBox(QStringLiteral("Limit"), windowSettings_);
+    sizeButton_->setObjectName(QStringLiteral("windowLimitSizeBox"));
+    ws->addWidget(sizeButton_);
+    wField_ = spinBox(windowSettings_, QStringLiteral("windowLimitW"), 16384);
+    hField_ = spinBox(windowSettings_, QStringLiteral("windowLimitH"), 16384);
+    ws->addWidget(wField_);
+    ws->addWidget(hField_);
+    layout->addWidget(windowSettings_);
+
     QObject::connect(typeButton_, &QComboBox::currentIndexChanged, view_, [this](int i) { inputTypeChanged(i); });
     QObject::connect(table_, &QTableWidget::itemSelectionChanged, view_, [this] { selectionChanged(); });
     QObject::connect(formatButton_, &QComboBox::activated, view_, [this](int i) {
         if (auto in = selectedInput(); in && i >= 0 && i < in->device().formats.size())
             in->setVideoDeviceFormat(in->device().formats[i]);
+        if (auto d = selectedDisplayInput(); d && i >= 0)
+            d->selectFormat(formatButton_->itemText(i));
     });
     QObject::connect(smoothBox_, &QCheckBox::toggled, view_, [this](bool on) {
         if (auto in = selectedInput(); in && !reloading_)
             in->setSmoothFPS(on);
     });
+    QObject::connect(windowCaptureToggle_, &QCheckBox::clicked, view_, [this](bool on) {
+        if (auto ctrl = registry_ ? registry_->winCtrlr() : nullptr)
+            on ? ctrl->start() : ctrl->stop();
+        reloadData();
+    });
+    QObject::connect(fpsField_, &QLineEdit::editingFinished, view_, [this] {
+        auto in = selectedWindowInput();
+        if (!in || reloading_)
+            return;
+        bool ok = false;
+        const double fps = QLocale().toDouble(fpsField_->text(), &ok);
+        const double c = ok ? fps : fpsField_->text().toDouble(&ok);
+        if (!ok) {
+            PLLog("\t\terr: %s, couldnt parse string %s, bailing", "textFieldUsed:", qPrintable(fpsField_->text()));
+            selectionChanged();
+            return;
+        }
+        in->setThrottlerFPS(c);
+    });
+    for (auto* box : {padBoxes_[0].data(), padBoxes_[1].data(), padBoxes_[2].data(), padBoxes_[3].data(), wField_.data(), hField_.data()})
+        QObject::connect(box, &QSpinBox::valueChanged, view_, [this] { windowFieldsUsed(); });
+    QObject::connect(sizeButton_, &QCheckBox::toggled, view_, [this] { windowFieldsUsed(); });
+
     auto& nc = NotificationCenter::defaultCenter();
     QPointer<QWidget> guard = view_;
     auto reload = [this, guard](const PLNotification&) {
@@ -69,6 +144,10 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     };
     tokens_[0] = nc.addMainThreadObserver(CaptureInputRunningChangedNotifcation, nullptr, reload);
     tokens_[1] = nc.addMainThreadObserver(VideoInputDevicesReloaded, nullptr, reload);
+    tokens_[2] = nc.addMainThreadObserver(WinVidInputListChangedNotification, nullptr, reload);
+    tokens_[3] = nc.addMainThreadObserver(WinVidInputPropertyChangedNotification, nullptr, reload);
+    tokens_[4] = nc.addMainThreadObserver(kDisplayInputRunningChangedNotification, nullptr, reload);
+    tokens_[5] = nc.addMainThreadObserver(DisplayInputDevicesReloaded, nullptr, reload);
     reloadData();
 }
 
@@ -91,7 +170,57 @@ void ProjVideoInputsPane::inputTypeChanged(int index)
 std::shared_ptr<CaptureInput> ProjVideoInputsPane::selectedInput() const
 {
     const int r = table_ ? table_->currentRow() : -1;
-    return r >= 0 && r < rows_.size() ? rows_[r] : nullptr;
+    return r >= 0 && r < rows_.size() ? rows_[r].capture : nullptr;
+}
+
+std::shared_ptr<WindowInput> ProjVideoInputsPane::selectedWindowInput() const
+{
+    const int r = table_ ? table_->currentRow() : -1;
+    return r >= 0 && r < rows_.size() ? rows_[r].window : nullptr;
+}
+
+std::shared_ptr<DisplayInput> ProjVideoInputsPane::selectedDisplayInput() const
+{
+    const int r = table_ ? table_->currentRow() : -1;
+    return r >= 0 && r < rows_.size() ? rows_[r].display : nullptr;
+}
+
+QList<ProjVideoInputsPane::Row> ProjVideoInputsPane::rowsForKind(int kind) const
+{
+    QList<Row> out;
+    if (kind == CaptureKind) {
+        for (const auto& in : ProjVideoInputs::captureInputs())
+            out.append({in->MirxName(), in->status() == CaptureInput::Running, CaptureInput::statusText(in->status()), in, {}, {}});
+    } else if (kind == WindowKind) {
+        // Applications by name, regardless of case; their windows by number text.
+        const auto table = ProjVideoInputs::windowInputs();
+        QStringList apps = table.keys();
+        std::stable_sort(apps.begin(), apps.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        for (const QString& app : apps) {
+            const auto windows = table.value(app);
+            QStringList keys = windows.keys();
+            std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+            for (const QString& k : keys) {
+                const auto& in = windows.value(k);
+                const QSizeF size = in->calcFrame();
+                out.append({in->MirxName(), in->enabled(), QStringLiteral("size: %1 x %2").arg(int(size.width())).arg(int(size.height())), {}, in, {}});
+            }
+        }
+    } else if (kind == DisplayKind) {
+        for (const auto& d : ProjVideoInputs::displayInputs())
+            out.append({d->MirxName(), d->isRunning(), d->isRunning() ? QStringLiteral("Running!") : QStringLiteral("Ready..."), {}, {}, d});
+    }
+    return out;
+}
+
+void ProjVideoInputsPane::rowToggled(const Row& row, bool on)
+{
+    if (row.capture)
+        on ? row.capture->start() : row.capture->stop();
+    else if (row.window)
+        row.window->setForceEnabled(on);
+    else if (row.display)
+        on ? row.display->start() : row.display->stop();
 }
 
 void ProjVideoInputsPane::reloadData()
@@ -99,32 +228,35 @@ void ProjVideoInputsPane::reloadData()
     if (!table_)
         return;
     reloading_ = true;
-    const auto selected = selectedInput();
-    rows_ = typeButton_->currentIndex() == 0 ? ProjVideoInputs::captureInputs() : QList<std::shared_ptr<CaptureInput>>{};
+    const int kind = typeButton_->currentIndex();
+    const auto selected = rows_.value(table_->currentRow());
+    const auto winCtrlr = registry_ ? registry_->winCtrlr() : nullptr;
+    windowCaptureToggle_->setVisible(kind == WindowKind);
+    windowCaptureToggle_->setEnabled(winCtrlr && winCtrlr->capture());
+    windowCaptureToggle_->setChecked(winCtrlr && winCtrlr->isRunning());
+    windowSettings_->setVisible(kind == WindowKind);
+    smoothBox_->setVisible(kind == CaptureKind);
+    rows_ = rowsForKind(kind);
     table_->setRowCount(int(rows_.size()));
     for (int r = 0; r < rows_.size(); ++r) {
         const auto& in = rows_[r];
-        table_->setItem(r, 0, new QTableWidgetItem(in->MirxName()));
-        table_->setItem(r, 2, new QTableWidgetItem(CaptureInput::statusText(in->status())));
+        table_->setItem(r, 0, new QTableWidgetItem(in.name));
+        table_->setItem(r, 2, new QTableWidgetItem(in.status));
         auto* box = qobject_cast<QCheckBox*>(table_->cellWidget(r, 1));
         if (!box) {
             box = new QCheckBox(QStringLiteral("On"));
             table_->setCellWidget(r, 1, box);
             QObject::connect(box, &QCheckBox::clicked, box, [this, box](bool on) {
                 for (int i = 0; i < table_->rowCount(); ++i)
-                    if (table_->cellWidget(i, 1) == box && i < rows_.size()) {
-                        const auto input = rows_[i];
-                        if (on)
-                            input->start();
-                        else
-                            input->stop();
-                    }
+                    if (table_->cellWidget(i, 1) == box && i < rows_.size())
+                        rowToggled(rows_[i], on);
                 reloadData();
             });
         }
-        box->setObjectName(QStringLiteral("enable ") + in->MirxName());
-        box->setChecked(in->status() == CaptureInput::Running);
-        if (in == selected)
+        box->setObjectName(QStringLiteral("enable ") + in.name);
+        box->setChecked(in.on);
+        if ((selected.capture && in.capture == selected.capture) || (selected.window && in.window == selected.window) ||
+            (selected.display && in.display == selected.display))
             table_->selectRow(r);
     }
     reloading_ = false;
@@ -133,11 +265,13 @@ void ProjVideoInputsPane::reloadData()
 
 void ProjVideoInputsPane::selectionChanged()
 {
-    const auto in = selectedInput();
     const bool was = reloading_;
     reloading_ = true;
     formatButton_->clear();
-    formatButton_->setEnabled(bool(in));
+    const auto in = selectedInput();
+    const auto display = selectedDisplayInput();
+    const auto window = selectedWindowInput();
+    formatButton_->setEnabled(in || display);
     smoothBox_->setEnabled(bool(in));
     if (in) {
         const auto current = in->videoDeviceFormat();
@@ -146,21 +280,65 @@ void ProjVideoInputsPane::selectionChanged()
             formatButton_->addItem(f.description());
         formatButton_->setCurrentIndex(int(formats.indexOf(current)));
         smoothBox_->setChecked(in->smoothFPS());
+    } else if (display) {
+        for (const auto& e : display->formats())
+            formatButton_->addItem(e.title);
+        formatButton_->setCurrentIndex(formatButton_->findText(display->selectedFormatTitle()));
+    }
+    windowSettings_->setEnabled(bool(window));
+    if (window) {
+        const double fps = window->throttlerFPS();
+        fpsField_->setText(QLocale().toString(fps > 0 ? fps : 0.0, 'f', 1));
+        const int pads[] = {window->lPad(), window->rPad(), window->tPad(), window->bPad()};
+        for (int i = 0; i < 4; ++i)
+            padBoxes_[i]->setValue(pads[i]);
+        sizeButton_->setChecked(window->limitSizeFlag());
+        wField_->setValue(int(window->limitSize().width()));
+        hField_->setValue(int(window->limitSize().height()));
     }
     reloading_ = was;
+}
+
+void ProjVideoInputsPane::windowFieldsUsed()
+{
+    auto in = selectedWindowInput();
+    if (!in || reloading_)
+        return;
+    in->setLPad(padBoxes_[0]->value());
+    in->setRPad(padBoxes_[1]->value());
+    in->setTPad(padBoxes_[2]->value());
+    in->setBPad(padBoxes_[3]->value());
+    in->setLimitSizeFlag(sizeButton_->isChecked());
+    in->setLimitSize(QSizeF(wField_->value(), hField_->value()));
+    // The size the settings leave, in the row's status.
+    const int r = table_->currentRow();
+    const QSizeF size = in->calcFrame();
+    if (auto* item = table_->item(r, 2))
+        item->setText(QStringLiteral("size: %1 x %2").arg(int(size.width())).arg(int(size.height())));
 }
 
 void ProjVideoInputsPane::showAndInspectNamed(const QString& kind, const QString& name)
 {
     if (name.isNull())
         return;
-    if (kind != QLatin1String("Capture") || !ProjVideoInputs::captureInputWithMirxName(name)) {
+    int index = -1;
+    if (kind == QLatin1String("Capture") && ProjVideoInputs::captureInputWithMirxName(name))
+        index = CaptureKind;
+    else if (kind == QLatin1String("Window") && ProjVideoInputs::windowInputWithMirxName(name))
+        index = WindowKind;
+    else if (kind == QLatin1String("Display") && ProjVideoInputs::displayInputWithMirxName(name))
+        index = DisplayKind;
+    if (index < 0 && kind == QLatin1String("Capture")) {
         PLLog("\t\terr: %s, can't find capture input for name %s", "showAndInspectCaptureInputNamed:", qPrintable(name));
         return;
     }
-    typeButton_->setCurrentIndex(0);
+    if (index < 0) {
+        PLLog("\t\terr: %s, input nil.  name %s", "showAndInspectInputNamed:", qPrintable(name));
+        return;
+    }
+    typeButton_->setCurrentIndex(index);
     reloadData();
     for (int r = 0; r < rows_.size(); ++r)
-        if (rows_[r]->MirxName() == name)
+        if (rows_[r].name == name)
             table_->selectRow(r);
 }

@@ -1,11 +1,17 @@
 #include "io/video-in/panels/ProjVideoInputsPane.h"
 
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/DisplayInput.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/WindowInput.h"
+#include "io/video-in/WindowVidInputsCtrlr.h"
 #include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/x11capture/PLX11TestWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -47,4 +53,78 @@ TEST(ProjVideoInputsPane, EnableBoxesStartAndStopInputsAndShowTheirStatus)
     smooth->click();
     EXPECT_TRUE(ProjVideoInputs::captureInputWithUniqueID(QStringLiteral("b"))->smoothFPS());
     inputs->shutDown();
+}
+
+TEST(ProjVideoInputsPane, WindowAndDisplayPagesListTheirInputs)
+{
+    QString why;
+    auto capture = PLX11Capture::open({}, &why);
+    ASSERT_TRUE(capture) << why.toStdString();
+    PLX11TestWindow window(QStringLiteral("PaneTest"), QStringLiteral("Yellow"), 0xe0e020, 10, 10, 90, 60);
+    auto inputs = std::make_shared<ProjVideoInputs>(std::make_shared<PLTestCaptureBackend>(false));
+    auto win = std::make_shared<WindowVidInputsCtrlr>(capture);
+    auto disp = std::make_shared<DisplayVidInputsCtrlr>(capture);
+    inputs->setKindControllers(win, disp);
+    disp->reloadDisplayDevices();
+    ProjVideoInputsPane pane(inputs);
+    auto* type = pane.listView()->findChild<QComboBox*>(QStringLiteral("inputTypeButton"));
+    auto* table = pane.table();
+    auto rowOf = [&](const QString& name) {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == name)
+                return r;
+        return -1;
+    };
+
+    type->setCurrentIndex(1);
+    auto* toggle = pane.listView()->findChild<QCheckBox*>(QStringLiteral("windowCaptureToggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(table->rowCount(), 0);
+    toggle->click();
+    EXPECT_TRUE(win->isRunning());
+    const int r = rowOf(QStringLiteral("PaneTest-Yellow"));
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(table->item(r, 2)->text(), QStringLiteral("size: 90 x 60"));
+    qobject_cast<QCheckBox*>(table->cellWidget(r, 1))->click();
+    const auto in = ProjVideoInputs::windowInputWithMirxName(QStringLiteral("PaneTest-Yellow"));
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(in->forceEnabled());
+    ASSERT_TRUE(in->sTap());
+
+    // The selected window's settings.
+    table->selectRow(rowOf(QStringLiteral("PaneTest-Yellow")));
+    auto* lPad = pane.listView()->findChild<QSpinBox*>(QStringLiteral("windowLPad"));
+    auto* limitW = pane.listView()->findChild<QSpinBox*>(QStringLiteral("windowLimitW"));
+    auto* fps = pane.listView()->findChild<QLineEdit*>(QStringLiteral("windowFPSField"));
+    ASSERT_TRUE(lPad && limitW && fps);
+    lPad->setValue(30);
+    limitW->setValue(50);
+    EXPECT_EQ(in->lPad(), 30);
+    EXPECT_EQ(in->limitSize(), QSizeF(50, 480));   // the height kept
+    EXPECT_EQ(table->item(table->currentRow(), 2)->text(), QStringLiteral("size: 50 x 60"));
+    const double before = in->throttlerFPS();
+    fps->setText(QStringLiteral("fast"));
+    emit fps->editingFinished();
+    EXPECT_EQ(in->throttlerFPS(), before);
+    fps->setText(QStringLiteral("12.5"));
+    emit fps->editingFinished();
+    EXPECT_EQ(in->throttlerFPS(), 12.5);
+
+    type->setCurrentIndex(3);
+    const int d = rowOf(QStringLiteral("Screen 0"));
+    ASSERT_GE(d, 0);
+    table->selectRow(d);
+    auto* formats = pane.listView()->findChild<QComboBox*>(QStringLiteral("captureFormatButton"));
+    const QSize size = capture->screens().value(0).size;
+    EXPECT_EQ(formats->itemText(0), QStringLiteral("%1 x %2 (60.00 fps)").arg(size.width()).arg(size.height()));
+    EXPECT_EQ(formats->currentIndex(), 1);
+    qobject_cast<QCheckBox*>(table->cellWidget(d, 1))->click();
+    const auto screen = ProjVideoInputs::displayInputWithMirxName(QStringLiteral("Screen 0"));
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->isRunning());
+    EXPECT_EQ(table->item(rowOf(QStringLiteral("Screen 0")), 2)->text(), QStringLiteral("Running!"));
+    inputs->shutDown();
+    EXPECT_FALSE(screen->isRunning());
+    EXPECT_FALSE(win->isRunning());
 }

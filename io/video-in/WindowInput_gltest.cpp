@@ -1,0 +1,145 @@
+#include "io/video-in/DisplayInput.h"
+#include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/WindowInput.h"
+#include "io/video-in/WindowVidInputsCtrlr.h"
+
+#include "control/routing/PLTapSend.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+#include "platform/x11capture/PLX11TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QRgb centre(const std::shared_ptr<PLMTLTextureImage>& frame)
+{
+    const QImage img = CreateCGImageRefFromMTLTexture(frame->texture());
+    return img.isNull() ? 0 : img.pixel(img.width() / 2, img.height() / 2);
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 && std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+} // namespace
+
+TEST(WindowInput, AWindowOfKnownColourReachesItsTapAndFollowsItsTitle)
+{
+    REQUIRE_GPU();
+    QString why;
+    auto capture = PLX11Capture::open({}, &why);
+    ASSERT_TRUE(capture) << why.toStdString();
+    PLX11TestWindow window(QStringLiteral("MirxWinTest"), QStringLiteral("Green"), 0x20c040, 200, 100, 120, 80);
+    ASSERT_TRUE(window.ok());
+    auto ctrl = std::make_shared<WindowVidInputsCtrlr>(capture);
+    WindowVidInputsCtrlr::setMainInstance(ctrl);
+    ctrl->start();
+    ASSERT_TRUE(ctrl->isRunning());
+    const auto in = ProjVideoInputs::windowInputWithUniqueID(QString::number(window.window()));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->MirxName(), QStringLiteral("MirxWinTest-Green"));
+    in->setForceEnabled(true);
+    in->setThrottlerFPS(0);
+    const auto tap = in->sTap();
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(tap->name(), QStringLiteral("MirxWinTest-Green"));
+
+    // Through the canvas's upkeep: captured on the window-render thread.
+    ASSERT_TRUE(PLWaitFor([&] {
+        WindowVidInputsCtrlr::performEnabledWindowRenderUpkeepOnDedicatedThread();
+        const auto f = tap->allocAndSafelyGetBuffer();
+        return f && near(centre(f), qRgb(0x20, 0xc0, 0x40));
+    }, 10s));
+    const auto frame = tap->allocAndSafelyGetBuffer();
+    EXPECT_EQ(frame->width(), 120);
+    EXPECT_EQ(frame->height(), 80);
+
+    // Retitled by another program: the same input, its tap renamed at the next list read.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_window"), QStringLiteral("--name"),
+                                                            QStringLiteral("Lime"), QString::number(window.window())}), 0);
+    ASSERT_TRUE(PLWaitFor([&] { return tap->name() == QStringLiteral("MirxWinTest-Lime"); }, 10s));
+    EXPECT_EQ(ProjVideoInputs::windowInputWithUniqueID(QString::number(window.window())), in);
+    EXPECT_EQ(in->sTap(), tap);
+
+    // Unmapped: the grab is skipped, the tap cleared, one log line, no X error anywhere.
+    PLLogCapture log;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), QString::number(window.window())}), 0);
+    window.sync();
+    in->render();
+    in->render();
+    EXPECT_FALSE(tap->allocAndSafelyGetBuffer());
+    EXPECT_EQ(log.count("img nil"), 1);
+    EXPECT_FALSE(capture->connectionLost());
+    // Off screen, it leaves the list at the next read and its tap goes.
+    ASSERT_TRUE(PLWaitFor([&] { return !ProjVideoInputs::windowInputWithUniqueID(QString::number(window.window())); }, 10s));
+    EXPECT_FALSE(in->sTap());
+    ctrl->stop();
+    EXPECT_TRUE(ProjVideoInputs::windowInputs().isEmpty());
+}
+
+TEST(WindowInput, PaddingLeavingOnePixelPublishesNothing)
+{
+    REQUIRE_GPU();
+    auto in = WindowInput::create();
+    in->setAppName(QStringLiteral("Pad"));
+    in->setWinName(QStringLiteral("test"));
+    in->setFrame(QRectF(0, 0, 40, 30));
+    in->loadController();
+    in->setForceEnabled(true);
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(qRgb(200, 10, 10));
+    in->publishImage(img);
+    const auto first = in->sTap()->allocAndSafelyGetBuffer();
+    ASSERT_TRUE(first);
+    in->setLPad(39);
+    img.fill(qRgb(10, 10, 200));
+    in->publishImage(img);
+    EXPECT_EQ(in->sTap()->allocAndSafelyGetBuffer(), first);   // the previous frame stays
+    in->prepareToBeDeleted();
+}
+
+TEST(DisplayInput, ScreenZeroIsReadBackThroughItsTap)
+{
+    REQUIRE_GPU();
+    QString why;
+    auto capture = PLX11Capture::open({}, &why);
+    ASSERT_TRUE(capture) << why.toStdString();
+    PLX11TestWindow window(QStringLiteral("MirxWinTest"), QStringLiteral("Blue"), 0x2040e0, 0, 0, 400, 300);
+    DisplayVidInputsCtrlr ctrl(capture);
+    ctrl.reloadDisplayDevices();
+    const auto d = ProjVideoInputs::displayInputWithUniqueID(QStringLiteral("Display 0"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->MirxName(), QStringLiteral("Screen 0"));
+    const QSize size = capture->screens().value(0).size;
+    // The second entry: full size at half the rate.
+    EXPECT_EQ(d->selectedFormatTitle(), QStringLiteral("%1 x %2 (30.00 fps)").arg(size.width()).arg(size.height()));
+    EXPECT_EQ(d->videoDisplayRefreshRate(), 30);
+    d->start();
+    ASSERT_TRUE(d->isRunning());
+    const auto tap = d->sTap();
+    ASSERT_TRUE(tap);
+    ASSERT_TRUE(PLWaitFor([&] { return tap->allocAndSafelyGetBuffer() != nullptr; }, 10s));
+    const auto frame = tap->allocAndSafelyGetBuffer();
+    EXPECT_EQ(QSize(frame->width(), frame->height()), size);
+    const QImage img = CreateCGImageRefFromMTLTexture(frame->texture());
+    EXPECT_TRUE(near(img.pixel(200, 150), qRgb(0x20, 0x40, 0xe0)));
+
+    // Another entry: a running input restarts with it, on a new tap.
+    d->selectFormat(d->formats().value(0).title);
+    EXPECT_EQ(d->videoDisplayRefreshRate(), 60);
+    EXPECT_TRUE(d->isRunning());
+    EXPECT_NE(d->sTap(), tap);
+    d->stop();
+    EXPECT_FALSE(d->sTap());
+    for (const auto& gone : ProjVideoInputs::removeDisplayInputsIf([](const auto&) { return true; }))
+        gone->prepareToBeDeleted();
+}

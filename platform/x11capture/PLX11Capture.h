@@ -1,0 +1,92 @@
+#pragma once
+// One connection to the X server for capture: the listed top-level windows (the window manager's
+// _NET_CLIENT_LIST, else the root's children), one window's image through its Composite pixmap,
+// and a screen's image, both read with MIT-SHM. A window that is gone, unmapped or resized while
+// it is grabbed gives a null image: every request is checked, so no X error reaches the event
+// queue or anyone else. Any thread; grabs are serialised on the connection's shared segment.
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct xcb_connection_t;
+
+struct PLX11WindowInfo {
+    uint32_t window = 0;
+    QString appName;   // WM_CLASS class (else instance)
+    QString title;     // _NET_WM_NAME, else WM_NAME
+    int pid = -1;      // _NET_WM_PID
+    QRect bounds;      // in root coordinates
+    bool onscreen = false;
+    bool operator==(const PLX11WindowInfo&) const = default;
+};
+
+struct PLX11ScreenInfo {
+    int number = 0;
+    QSize size;                // pixels
+    double refreshRate = 0;    // 0 when the server tells none
+};
+
+class PLX11Capture {
+public:
+    // Null when there is no display, or it lacks Composite or MIT-SHM (the reason in *why).
+    static std::shared_ptr<PLX11Capture> open(const QString& display = {}, QString* why = nullptr);
+    // The connection to $DISPLAY, opened once; null where there is none.
+    static std::shared_ptr<PLX11Capture> shared();
+    ~PLX11Capture();
+    PLX11Capture(const PLX11Capture&) = delete;
+    PLX11Capture& operator=(const PLX11Capture&) = delete;
+
+    // Empty on a lost connection.
+    QList<PLX11WindowInfo> windowList();
+    QList<PLX11ScreenInfo> screens() const;
+    // Opaque 32-bit images (QImage::Format_RGB32); null when the window or screen can't be read.
+    QImage grabWindow(uint32_t window);
+    QImage grabScreen(int number);
+    // Ends the redirection the window's grabs asked for (a window no longer captured).
+    void releaseWindow(uint32_t window);
+    bool connectionLost() const;
+
+private:
+    PLX11Capture() = default;
+    bool ensureSegment(size_t bytes);
+    QImage readDrawable(uint32_t drawable, int width, int height);
+    void releaseSegment();
+
+    xcb_connection_t* c_ = nullptr;
+    uint32_t atoms_[6] = {};
+    std::mutex grabLock_;   // the segment
+    uint32_t seg_ = 0;
+    int shmId_ = -1;
+    uint8_t* shmAddr_ = nullptr;
+    size_t shmSize_ = 0;
+    QList<uint32_t> redirected_;   // under grabLock_
+};
+
+// Grabs one screen on a thread of its own at a rate, handing each image to the handler on that
+// thread. A slow handler or grab delays the next one; nothing queues behind it.
+class PLX11ScreenStream {
+public:
+    using FrameHandler = std::function<void(const QImage&)>;
+    PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler);
+    ~PLX11ScreenStream();   // stops
+    void stop();            // returns once the handler no longer runs
+    int framesGrabbed() const { return grabbed_.load(); }
+
+private:
+    void run();
+    std::shared_ptr<PLX11Capture> capture_;
+    const int screen_;
+    const double fps_;
+    FrameHandler handler_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> grabbed_{0};
+    std::mutex stopLock_;
+    std::thread thread_;
+};

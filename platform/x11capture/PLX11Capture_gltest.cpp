@@ -1,0 +1,112 @@
+#include "platform/x11capture/PLX11Capture.h"
+#include "platform/x11capture/PLX11TestWindow.h"
+#include "platform/foundation/PLPollUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace {
+
+std::shared_ptr<PLX11Capture> capture()
+{
+    QString why;
+    auto c = PLX11Capture::open({}, &why);
+    EXPECT_TRUE(c) << why.toStdString();
+    return c;
+}
+
+std::optional<PLX11WindowInfo> listed(PLX11Capture& c, uint32_t w)
+{
+    for (const auto& i : c.windowList())
+        if (i.window == w)
+            return i;
+    return std::nullopt;
+}
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+} // namespace
+
+TEST(PLX11Capture, ListsAndGrabsAWindowOfKnownColour)
+{
+    auto c = capture();
+    ASSERT_TRUE(c);
+    PLX11TestWindow win(QStringLiteral("MirxCapTest"), QStringLiteral("Red One"), 0xd02010, 40, 50, 64, 48);
+    ASSERT_TRUE(win.ok());
+    const auto info = listed(*c, win.window());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->appName, QStringLiteral("MirxCapTest"));
+    EXPECT_EQ(info->title, QStringLiteral("Red One"));
+    EXPECT_EQ(info->bounds, QRect(40, 50, 64, 48));
+    EXPECT_TRUE(info->onscreen);
+
+    QImage img;
+    ASSERT_TRUE(PLPollUntil([&] { return !(img = c->grabWindow(win.window())).isNull() && img.pixel(32, 24) == 0xffd02010u; }, 5));
+    EXPECT_EQ(img.size(), QSize(64, 48));
+    EXPECT_EQ(img.pixel(0, 0), 0xffd02010u);
+    EXPECT_EQ(img.pixel(63, 47), 0xffd02010u);
+
+    // Retitled by another client: the list follows.
+    ASSERT_TRUE(xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("Renamed"),
+                         QString::number(win.window())}));
+    EXPECT_TRUE(PLPollUntil([&] { auto i = listed(*c, win.window()); return i && i->title == QStringLiteral("Renamed"); }, 5));
+
+    // Released and grabbed again: redirected anew.
+    c->releaseWindow(win.window());
+    c->releaseWindow(win.window());
+    EXPECT_EQ(c->grabWindow(win.window()).pixel(5, 5), 0xffd02010u);
+
+    // Resized: the next grab has the new size.
+    win.resize(32, 20);
+    EXPECT_TRUE(PLPollUntil([&] { return c->grabWindow(win.window()).size() == QSize(32, 20); }, 5));
+
+    // Unmapped, then gone: no image, and the connection stays sound.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowunmap"), QString::number(win.window())}));
+    EXPECT_TRUE(PLPollUntil([&] { return c->grabWindow(win.window()).isNull(); }, 5));
+    const auto unmapped = listed(*c, win.window());
+    ASSERT_TRUE(unmapped);
+    EXPECT_FALSE(unmapped->onscreen);
+    uint32_t gone = 0;
+    {
+        PLX11TestWindow other(QStringLiteral("MirxCapTest"), QStringLiteral("Other"), 0x00ff00, 0, 0, 8, 8);
+        gone = other.window();
+        EXPECT_TRUE(PLPollUntil([&] { return !c->grabWindow(gone).isNull(); }, 5));
+    }
+    EXPECT_TRUE(PLPollUntil([&] { return !listed(*c, gone); }, 5));
+    EXPECT_TRUE(c->grabWindow(gone).isNull());
+    EXPECT_FALSE(c->connectionLost());
+    EXPECT_FALSE(c->screens().isEmpty());
+}
+
+TEST(PLX11Capture, ScreenZeroIsReadBackAndStreamed)
+{
+    auto c = capture();
+    ASSERT_TRUE(c);
+    const auto screens = c->screens();
+    ASSERT_FALSE(screens.isEmpty());
+    PLX11TestWindow win(QStringLiteral("MirxCapTest"), QStringLiteral("Blue"), 0x1030e0, 100, 120, 30, 30);
+    QImage img;
+    ASSERT_TRUE(PLPollUntil([&] { img = c->grabScreen(0); return !img.isNull() && img.pixel(110, 130) == 0xff1030e0u; }, 5));
+    EXPECT_EQ(img.size(), screens[0].size);
+    EXPECT_TRUE(c->grabScreen(7).isNull());
+
+    std::atomic<int> frames{0};
+    QSize seen;
+    std::mutex m;
+    PLX11ScreenStream stream(c, 0, 60, [&](const QImage& i) {
+        std::lock_guard g(m);
+        seen = i.size();
+        ++frames;
+    });
+    EXPECT_TRUE(PLPollUntil([&] { return frames.load() >= 3; }, 10));
+    stream.stop();
+    const int after = frames.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(frames.load(), after);
+    std::lock_guard g(m);
+    EXPECT_EQ(seen, screens[0].size);
+}
