@@ -4,6 +4,7 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/EasterEggGammaWave.h"
+#include "io/video-in/LiveInputsFolder.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/panels/ProjVideoInputsPane.h"
 #include "app/services/LockScreenController.h"
@@ -606,7 +607,11 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         // It lists its sources (the built-in generators, the shader folders) from launch on. At
         // quit the thumbnails are kept, then nothing of the library or the players runs on
         // while the statics go.
-        {"media library", "media/library", W::EventLoopStarted, [] { PLFileManager::defaultManager(); },
+        {"media library", "media/library", W::EventLoopStarted,
+         [] {
+             PLFileManager::defaultManager();
+             LiveInputsFolder::refresh();
+         },
          [] {
              PLThumbnailCache::global()._save();
              AppController::stopWorkerThreadsForExit();

@@ -9,6 +9,10 @@
 
 void LiveInputsFolder::refresh()
 {
+    // Never the first to make the library: made before launch has its render device, its root
+    // would list no generators. The launch's media library step fills the folder then.
+    if (!PLFileManager::made())
+        return;
     const auto manager = PLFileManager::defaultManager();
     const auto folder = std::dynamic_pointer_cast<PLLiveInputManager>(
         manager ? manager->fileAtPath(QStringLiteral("vide"), PLFile::typeLiveInputManager) : nullptr);

@@ -64,8 +64,18 @@ void stopQueuesOrEndTheProcess(PLFileManager& manager)
 }
 }   // namespace
 
+namespace {
+std::atomic<bool> gManagerMade{false};
+}   // namespace
+
+bool PLFileManager::made()
+{
+    return gManagerMade.load();
+}
+
 std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
 {
+    gManagerMade.store(true);
     // Lives for the process: nodes that outlive static destruction may still call in. Its queues
     // do not: they stop at exit, before the statics their loads use are destroyed.
     static std::shared_ptr<PLFileManager>* instance = [] {

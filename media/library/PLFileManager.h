@@ -39,6 +39,9 @@ class PLFileManager : public MirxObject, public PLFileDelegateProtocol, public s
 public:
     // Made once, thread-safely, with its root loaded.
     static std::shared_ptr<PLFileManager> defaultManager();
+    // Whether defaultManager() was asked yet; asking makes the library and lists its root, which
+    // launch does once the render device and the event loop are up.
+    static bool made();
     ~PLFileManager() override;
 
     // ---- Lookup ----

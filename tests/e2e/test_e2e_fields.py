@@ -8,7 +8,7 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, grab, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, grab, run_cases, wait_for, xdotool  # noqa: E402
 
 RED = (255, 0, 0)
 SELECTION = (66, 98, 158)   # the default theme's table "selection", the rings' colour
@@ -21,15 +21,16 @@ def colours_near(picture, rgb, tolerance=30):
 
 class LayerTabFields(AppCase):
     def test_the_rate_field_rings_while_focused(self):
-        app = self.launch(args=["--play", self.still("red")])
+        screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        app = self.launch(args=["--play", self.still("red")], defaults=screen.defaults())
         self.wait_for_picture(RED)
-        # The layer's tab window opens on its source tab; the rate field ends the row of fields
+        # The layer's tab window opens on its source tab; the rate field is in the row of fields
         # above the tab strip.
-        tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 Src")], 10,
-                        "the layer's source tab")[0]
-        band = (tabs["x"], tabs["y"] + tabs["h"] - 45, tabs["w"], 33)
+        field = screen.find_still("the layer's rate field", name="layerRateField")
+        x, y, w, h = field["rect"]
+        band = (x - 6, y - 6, w + 12, h + 12)
         self.assertEqual(colours_near(grab(band), SELECTION), 0, "a ring before any click")
-        xdotool("mousemove", "--sync", tabs["x"] + tabs["w"] - 30, tabs["y"] + tabs["h"] - 27, "click", "1")
+        xdotool("mousemove", "--sync", x + w // 2, y + h // 2, "click", "1")
         # A ring all round a field 20-odd points high is well over a hundred pixels.
         wait_for(lambda: colours_near(grab(band), SELECTION) > 100, 10, "the ring in the selection colour")
         xdotool("key", "--delay", "50", "ctrl+a")

@@ -69,6 +69,7 @@ void LayerSrcControllerPanel::buildInterface()
     fpsLabel_->setMaximumWidth(32);
     row->addWidget(fpsLabel_);
     fpsField_ = makeField(QStringLiteral("fps"));
+    fpsField_->setObjectName(QStringLiteral("layerRateField"));
     // The eye opens a live popover of the layer's output above the tab's content.
     const std::weak_ptr<LayerSrcController> weakModel = model_;
     previewEye_ = new LayerTabPreviewEye(
