@@ -338,10 +338,14 @@ TEST(PLPlaybackClock, ReadersSeeEachChangeWhole)
             m.clock.setRate(i % 2 ? -1.0 : 1.0, i % 2 ? 7.0 : 2.0, false, ticks(100));
     });
     int seen[2] = {0, 0};
-    for (int i = 0; i < 200000 && (seen[0] < 100 || seen[1] < 100 || i < 20000); ++i) {
+    // Until both changes were read: on a busy machine the writer may not run for a while, so the
+    // reader yields now and then rather than giving up after a fixed count.
+    for (long i = 0; i < 200'000'000 && (seen[0] < 100 || seen[1] < 100 || i < 20000); ++i) {
         const double t = m.clock.timeInSecondsAtHostTime(ticks(100));
         ASSERT_TRUE(t == 2.0 || t == 7.0) << "read " << t;
         ++seen[t == 7.0];
+        if (i % 4096 == 4095)
+            std::this_thread::yield();
     }
     stop.store(true);
     writer.join();

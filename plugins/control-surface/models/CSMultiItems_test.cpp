@@ -330,12 +330,15 @@ TEST_F(CSMultiItemsTest, BothGridsMoveTheirCellsOnARenameAndLeaveNoNodeOnceDelet
         std::function<QList<OSCNode::Ptr>()> cells;
         std::function<OSCNode::Ptr()> oscqNode;
         std::function<void()> remove;
+        std::function<QString()> lastCellOffer;   // where the last cell's drag points
     };
     const QList<Grid> grids{
         {"pads", [pads](const QString& k) { pads->setKey(k); }, [pads] { return pads->buttonNodes(); },
-         [pads] { return pads->oscqNode(); }, [pads] { pads->prepareToBeDeleted(); }},
+         [pads] { return pads->oscqNode(); }, [pads] { pads->prepareToBeDeleted(); },
+         [pads] { return pads->mbg()->buttons().at(3)->dsDragSourceSnapshotsDict().value("FloatNodeReceiver").toMap().value("src").toString(); }},
         {"bank", [bank](const QString& k) { bank->setKey(k); }, [bank] { return bank->sliderNodes(); },
-         [bank] { return bank->oscqNode(); }, [bank] { bank->prepareToBeDeleted(); }},
+         [bank] { return bank->oscqNode(); }, [bank] { bank->prepareToBeDeleted(); },
+         [bank] { return bank->msg()->sliders().at(3)->dsDragSourceSnapshotsDict().value("FloatNodeReceiver").toMap().value("src").toString(); }},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.key.toStdString());
@@ -346,6 +349,7 @@ TEST_F(CSMultiItemsTest, BothGridsMoveTheirCellsOnARenameAndLeaveNoNodeOnceDelet
         EXPECT_EQ(node("/CS/" + moved + "/1_1"), cell) << "the same node, moved";
         EXPECT_EQ(node("/CS/" + g.key), nullptr);
         EXPECT_EQ(g.cells().size(), 4);
+        EXPECT_EQ(g.lastCellOffer(), "/CS/" + moved + "/1_1") << "a drag from the cell finds its moved node";
         ASSERT_NE(g.oscqNode(), nullptr);
         const QString oscqAddress = g.oscqNode()->fullName();
         EXPECT_TRUE(oscqAddress.endsWith(moved));

@@ -130,6 +130,15 @@ void CSMultiSliderElement::_rebuildCells()
         cells_.rebuild(nodes_, send, g->sliderCounts());
     else
         cells_.clear(nodes_);
+    _refreshOffers();
+}
+
+// Each slider offers its own cell, wherever a rename moved it; none without cells.
+void CSMultiSliderElement::_refreshOffers()
+{
+    const auto g = msg();
+    if (!g)
+        return;
     const auto list = g->sliders();
     const auto cells = cells_.nodes();
     for (int i = 0; i < list.size(); ++i) {

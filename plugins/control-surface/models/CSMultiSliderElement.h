@@ -80,6 +80,7 @@ protected:
 private:
     void _takeOSCQValues(const OSCMessage::Ptr& msg) override;
     void _rebuildCells() override;
+    void _refreshOffers() override;
     QString _cellName(int index, const QSize& counts) const;
 
     std::atomic<bool> publishNormalizedDS_{true};
