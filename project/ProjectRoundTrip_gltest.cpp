@@ -3,6 +3,7 @@
 #include "project/ProjectFileManager.h"
 #include "project/ProjectParts.h"
 
+#include "io/video-in/DisplayInput.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
@@ -139,11 +140,13 @@ TEST(ProjectRoundTrip, PagesAndVideoInputsSurviveSaveAndOpenWithTheSameBytes)
     ASSERT_TRUE(manager._saveProject(a));
     manager.newProject();
     EXPECT_NE(clipNames(pages), shown);
-    // No input entries are left, only the registry's own flags.
+    // No input entries are left, only the registry's own flags and the machine's screens.
     const auto inputEntries = [] {
         QVariantMap s = ProjVideoInputs::mainInstance()->createSnapshot();
         s.remove(QStringLiteral("RestVidIn"));
         s.remove(QStringLiteral("winsRunning"));
+        for (const auto& d : ProjVideoInputs::displayInputs())
+            s.remove(d->uniqueID());
         return s;
     };
     EXPECT_TRUE(inputEntries().isEmpty());

@@ -30,7 +30,6 @@ namespace {
 
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
-    {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},

@@ -12,6 +12,7 @@
 TEST(LiveInputsFolder, ListsEveryCaptureInputByItsDeviceAndName)
 {
     ProjVideoInputs::setUpSeams();
+    PLFileManager::defaultManager();   // the library is up, as after launch's media library step
     auto backend = std::make_shared<PLTestCaptureBackend>(false);
     ProjVideoInputs inputs{backend};
     LiveInputsFolder::observeRegistry();
