@@ -1,5 +1,7 @@
 #include "assets/panels/AssetRefCompModeInspector.h"
 
+#include "assets/panels/AssetInspectorForm.h"
+
 #include "app/canvas/PLFrame.h"
 #include "assets/AssetMgrCompModes.h"
 #include "assets/panels/AssetRefBufferViewInspector.h"
@@ -55,37 +57,21 @@ AssetRefCompModeInspector::AssetRefCompModeInspector()
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
-    name_ = new QLineEdit(view);
-    name_->setObjectName(QStringLiteral("assetName"));
-    description_ = new QLineEdit(view);
-    description_->setObjectName(QStringLiteral("assetDescription"));
+    const auto fields = AssetInspectorForm::addNameAndDescription(
+        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
+        [this](const QString& text) { descriptionFieldUsed(text); });
+    name_ = fields.name;
+    description_ = fields.description;
     opacity_ = new QSlider(Qt::Horizontal, view);
     opacity_->setObjectName(QStringLiteral("opacitySlider"));
     opacity_->setRange(0, 100);
     opacity_->setValue(100);
-    form->addRow(QStringLiteral("Name:"), name_);
-    form->addRow(QStringLiteral("Description:"), description_);
     form->addRow(QStringLiteral("Opacity:"), opacity_);
     column->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(_button(QStringLiteral("Save"), "saveButton", &AssetRefCompModeInspector::saveButtonUsed));
-    buttons->addWidget(_button(QStringLiteral("Save As"), "saveAsButton", &AssetRefCompModeInspector::_saveAs));
-    buttons->addWidget(_button(QStringLiteral("Revert"), "revertButton", &AssetRefCompModeInspector::revertButtonUsed));
-    buttons->addWidget(_button(QStringLiteral("Close"), "closeButton", &AssetRefCompModeInspector::closeButtonUsed));
-    column->addLayout(buttons);
+    AssetInspectorForm::addCommands(view, column,
+                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
+                                     [this] { closeButtonUsed(); }});
     QObject::connect(opacity_, &QSlider::valueChanged, view, [this](int v) { opacitySliderUsed(v); });
-    QObject::connect(name_, &QLineEdit::editingFinished, view, [this] {
-        if (name_ && name_->isModified()) {
-            name_->setModified(false);
-            selectedItemNameUsed(name_->text());
-        }
-    });
-    QObject::connect(description_, &QLineEdit::editingFinished, view, [this] {
-        if (description_ && description_->isModified()) {
-            description_->setModified(false);
-            descriptionFieldUsed(description_->text());
-        }
-    });
     view->adjustSize();
     setObjectView(view);
 }
@@ -97,15 +83,6 @@ AssetRefCompModeInspector::~AssetRefCompModeInspector()
     delete objectView();
 }
 
-QPushButton* AssetRefCompModeInspector::_button(const QString& title, const char* name,
-                                                void (AssetRefCompModeInspector::*action)())
-{
-    auto* b = new QPushButton(title, objectView());
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(b, &QPushButton::clicked, b, [this, action] { (this->*action)(); });
-    return b;
-}
 
 AssetMgrCompModes* AssetRefCompModeInspector::library() const
 {

@@ -73,7 +73,6 @@ private:
     void _showFields();
     void _setUpMode(const AssetRefCompMode::Ptr& asset);
     void _saveAs() { saveAsButtonUsed(); }
-    QPushButton* _button(const QString& title, const char* name, void (AssetRefCompModeInspector::*action)());
 
     AssetMgrCompModes* library_ = nullptr;
     std::function<void()> clearSelection_;

@@ -1,5 +1,7 @@
 #include "assets/panels/AssetRefNumFXChainInspector.h"
 
+#include "assets/panels/AssetInspectorForm.h"
+
 #include "assets/AssetMgrNumFX.h"
 #include "control/routing/NumFXChain.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -53,10 +55,11 @@ AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : InspectorObject(QSt
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
-    name_ = new QLineEdit(view);
-    name_->setObjectName(QStringLiteral("assetName"));
-    description_ = new QLineEdit(view);
-    description_->setObjectName(QStringLiteral("assetDescription"));
+    const auto fields = AssetInspectorForm::addNameAndDescription(
+        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
+        [this](const QString& text) { descriptionFieldUsed(text); });
+    name_ = fields.name;
+    description_ = fields.description;
     slider_ = new QSlider(Qt::Horizontal, view);
     slider_->setObjectName(QStringLiteral("testSlider"));
     slider_->setRange(0, kSliderSteps);
@@ -66,30 +69,13 @@ AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : InspectorObject(QSt
     levelView_->setRange(0, kSliderSteps);
     levelView_->setTextVisible(false);
     levelView_->setValue(kSliderSteps);
-    form->addRow(QStringLiteral("Name:"), name_);
-    form->addRow(QStringLiteral("Description:"), description_);
     form->addRow(QStringLiteral("Test:"), slider_);
     form->addRow(QStringLiteral("Output:"), levelView_);
     column->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(_button(QStringLiteral("Save"), "saveButton", &AssetRefNumFXChainInspector::saveButtonUsed));
-    buttons->addWidget(_button(QStringLiteral("Save As"), "saveAsButton", &AssetRefNumFXChainInspector::_saveAs));
-    buttons->addWidget(_button(QStringLiteral("Revert"), "revertButton", &AssetRefNumFXChainInspector::revertButtonUsed));
-    buttons->addWidget(_button(QStringLiteral("Close"), "closeButton", &AssetRefNumFXChainInspector::closeButtonUsed));
-    column->addLayout(buttons);
+    AssetInspectorForm::addCommands(view, column,
+                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
+                                     [this] { closeButtonUsed(); }});
     QObject::connect(slider_, &QSlider::valueChanged, view, [this](int v) { sliderUsed(v); });
-    QObject::connect(name_, &QLineEdit::editingFinished, view, [this] {
-        if (name_ && name_->isModified()) {
-            name_->setModified(false);
-            selectedItemNameUsed(name_->text());
-        }
-    });
-    QObject::connect(description_, &QLineEdit::editingFinished, view, [this] {
-        if (description_ && description_->isModified()) {
-            description_->setModified(false);
-            descriptionFieldUsed(description_->text());
-        }
-    });
     view->adjustSize();
     setObjectView(view);
 }
@@ -101,15 +87,6 @@ AssetRefNumFXChainInspector::~AssetRefNumFXChainInspector()
     delete objectView();
 }
 
-QPushButton* AssetRefNumFXChainInspector::_button(const QString& title, const char* name,
-                                                  void (AssetRefNumFXChainInspector::*action)())
-{
-    auto* b = new QPushButton(title, objectView());
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(b, &QPushButton::clicked, b, [this, action] { (this->*action)(); });
-    return b;
-}
 
 AssetMgrNumFX* AssetRefNumFXChainInspector::library() const
 {

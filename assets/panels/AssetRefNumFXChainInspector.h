@@ -94,7 +94,6 @@ private:
     void _saveAs() { saveAsButtonUsed(); }
     void _showFields();
     void _showLevel();
-    QPushButton* _button(const QString& title, const char* name, void (AssetRefNumFXChainInspector::*action)());
 
     AssetMgrNumFX* library_ = nullptr;
     std::function<void()> clearSelection_;

@@ -57,7 +57,6 @@ public:
 private:
     void _showFields();
     void _saveAs() { saveAsButtonUsed(); }
-    QPushButton* _button(const QString& title, const char* name, void (AssetRefTXTIMGInspector::*action)());
 
     AssetMgrTXTIMG* library_ = nullptr;
     std::function<void()> clearSelection_;

@@ -1,5 +1,7 @@
 #include "assets/panels/AssetRefVidFXChainInspector.h"
 
+#include "assets/panels/AssetInspectorForm.h"
+
 #include "app/canvas/PLFrame.h"
 #include "assets/AssetMgrVidFX.h"
 #include "assets/panels/AssetRefBufferViewInspector.h"
@@ -67,39 +69,23 @@ AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QSt
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
-    name_ = new QLineEdit(view);
-    name_->setObjectName(QStringLiteral("assetName"));
-    description_ = new QLineEdit(view);
-    description_->setObjectName(QStringLiteral("assetDescription"));
+    const auto fields = AssetInspectorForm::addNameAndDescription(
+        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
+        [this](const QString& text) { descriptionFieldUsed(text); });
+    name_ = fields.name;
+    description_ = fields.description;
     pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
     path_ = new QLabel(view);
     path_->setObjectName(QStringLiteral("assetPath"));
-    form->addRow(QStringLiteral("Name:"), name_);
-    form->addRow(QStringLiteral("Description:"), description_);
     form->addRow(pathLabel_, path_);
     column->addLayout(form);
     unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
     unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
     unavailable_->hide();
     column->addWidget(unavailable_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(_button(QStringLiteral("Save"), "saveButton", &AssetRefVidFXChainInspector::saveButtonUsed));
-    buttons->addWidget(_button(QStringLiteral("Save As"), "saveAsButton", &AssetRefVidFXChainInspector::_saveAs));
-    buttons->addWidget(_button(QStringLiteral("Revert"), "revertButton", &AssetRefVidFXChainInspector::revertButtonUsed));
-    buttons->addWidget(_button(QStringLiteral("Close"), "closeButton", &AssetRefVidFXChainInspector::closeButtonUsed));
-    column->addLayout(buttons);
-    QObject::connect(name_, &QLineEdit::editingFinished, view, [this] {
-        if (name_ && name_->isModified()) {
-            name_->setModified(false);
-            selectedItemNameUsed(name_->text());
-        }
-    });
-    QObject::connect(description_, &QLineEdit::editingFinished, view, [this] {
-        if (description_ && description_->isModified()) {
-            description_->setModified(false);
-            descriptionFieldUsed(description_->text());
-        }
-    });
+    AssetInspectorForm::addCommands(view, column,
+                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
+                                     [this] { closeButtonUsed(); }});
     view->adjustSize();
     setObjectView(view);
 }
@@ -111,15 +97,6 @@ AssetRefVidFXChainInspector::~AssetRefVidFXChainInspector()
     delete objectView();
 }
 
-QPushButton* AssetRefVidFXChainInspector::_button(const QString& title, const char* name,
-                                                  void (AssetRefVidFXChainInspector::*action)())
-{
-    auto* b = new QPushButton(title, objectView());
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(b, &QPushButton::clicked, b, [this, action] { (this->*action)(); });
-    return b;
-}
 
 AssetMgrVidFX* AssetRefVidFXChainInspector::library() const
 {

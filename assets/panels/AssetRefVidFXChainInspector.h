@@ -90,7 +90,6 @@ private:
     bool _end();
     void _saveAs() { saveAsButtonUsed(); }
     void _showFields();
-    QPushButton* _button(const QString& title, const char* name, void (AssetRefVidFXChainInspector::*action)());
 
     AssetMgrVidFX* library_ = nullptr;
     std::function<void()> clearSelection_;
