@@ -66,6 +66,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"Routing.publishCallback", "plugins/oscquery"},
     // The video-input registry answers the canvas's upkeep and the media library's live inputs.
     {"Canvas.captureInputsPushToTap", "io/video-in"},
+    {"Canvas.windowCaptureUpkeep", "io/video-in"},
     {"MediaLibrary.isLiveInputUniqueID", "io/video-in"},
     {"MediaLibrary.liveInputNameForUniqueID", "io/video-in"},
     {"MediaLibrary.startLiveInput", "io/video-in"},
