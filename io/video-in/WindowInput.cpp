@@ -529,7 +529,11 @@ void WindowInput::publishImage(const QImage& image)
     const QSize use = usableSize(image.size(), frame().width(), lPad(), rPad(), tPad(), bPad(), limitSizeFlag(), limitSize());
     if (use.width() <= 1 || use.height() <= 1)
         return;
-    auto texture = CreateTextureFromCGImage(image);
+    // The padding and the size limit cut the grab: from the left and top padding on, the usable size.
+    const double s = image.width() / frame().width();
+    const int x = int(std::clamp(std::trunc(lPad() * s), 0.0, double(image.width() - use.width())));
+    const int y = int(std::clamp(std::trunc(tPad() * s), 0.0, double(image.height() - use.height())));
+    auto texture = CreateTextureFromCGImage(use == image.size() ? image : image.copy(x, y, use.width(), use.height()));
     if (!texture)
         return;
     std::lock_guard g(tapLock_);

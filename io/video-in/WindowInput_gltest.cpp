@@ -107,6 +107,33 @@ TEST(WindowInput, PaddingLeavingOnePixelPublishesNothing)
     in->prepareToBeDeleted();
 }
 
+TEST(WindowInput, PaddingAndTheSizeLimitCutThePublishedFrame)
+{
+    REQUIRE_GPU();
+    auto in = WindowInput::create();
+    in->setAppName(QStringLiteral("Cut"));
+    in->setWinName(QStringLiteral("test"));
+    in->setFrame(QRectF(0, 0, 40, 30));
+    in->loadController();
+    in->setForceEnabled(true);
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(qRgb(200, 10, 10));
+    in->setLPad(10);
+    in->setTPad(5);
+    in->publishImage(img);
+    auto frame = in->sTap()->allocAndSafelyGetBuffer();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->srcRect().size(), QSizeF(30, 25));
+    in->setLimitSizeFlag(true);
+    in->setLimitSize(QSizeF(16, 12));
+    img.fill(qRgb(10, 10, 200));
+    in->publishImage(img);
+    frame = in->sTap()->allocAndSafelyGetBuffer();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->srcRect().size(), QSizeF(16, 12));
+    in->prepareToBeDeleted();
+}
+
 TEST(DisplayInput, ScreenZeroIsReadBackThroughItsTap)
 {
     REQUIRE_GPU();
