@@ -1,7 +1,7 @@
 #include "analysis/plugins/PreviewPlugin.h"
 
 #include "analysis/PreviewView.h"
-#include "analysis/plugins/PreviewViewInspector.h"
+#include "analysis/plugins/PreviewViewInsp.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioLevelsReader.h"
 #include "audio/PLAudioManager.h"

@@ -2,10 +2,10 @@
 
 #include "assets/AssetManager.h"
 #include "assets/panels/AssetLibPage.h"
-#include "assets/panels/AssetRefCompModeInspector.h"
-#include "assets/panels/AssetRefNumFXChainInspector.h"
-#include "assets/panels/AssetRefTXTIMGInspector.h"
-#include "assets/panels/AssetRefVidFXChainInspector.h"
+#include "assets/panels/AssetRefCompModeInsp.h"
+#include "assets/panels/AssetRefNumFXChainInsp.h"
+#include "assets/panels/AssetRefTXTIMGInsp.h"
+#include "assets/panels/AssetRefVidFXChainInsp.h"
 
 #include <QComboBox>
 #include <QStackedWidget>

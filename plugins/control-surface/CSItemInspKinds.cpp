@@ -1,7 +1,7 @@
 #include "plugins/control-surface/CSItemInspKinds.h"
 
 #include "plugins/control-surface/CSExprInsp.h"
-#include "plugins/control-surface/MBGInspector.h"
+#include "plugins/control-surface/MBGInsp.h"
 #include "plugins/control-surface/ControlSurface.h"
 #include "plugins/control-surface/models/CSButton.h"
 #include "plugins/control-surface/models/CSColorElementHSV.h"

@@ -1,7 +1,7 @@
 // The Preview plugin: its nodes and their rename, the mouse values on them, its own draw rate,
 // the audio snapshot's usable values and the coalesced audio resolve.
 #include "analysis/plugins/PreviewPlugin.h"
-#include "analysis/plugins/PreviewViewInspector.h"
+#include "analysis/plugins/PreviewViewInsp.h"
 
 #include "analysis/PreviewView.h"
 #include "control/routing/PLTapReceive.h"

@@ -6,7 +6,7 @@
 #include "plugins/control-surface/CSColors.h"
 #include "plugins/control-surface/CSExprInsp.h"
 #include "plugins/control-surface/CSItemInspKinds.h"
-#include "plugins/control-surface/MBGInspector.h"
+#include "plugins/control-surface/MBGInsp.h"
 
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/ReceiverDetection.h"

@@ -1,4 +1,4 @@
-#include "assets/panels/AssetRefBufferViewInspector.h"
+#include "assets/panels/AssetRefBufferViewInsp.h"
 
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"

@@ -1,6 +1,6 @@
 // The text and image style inspector over a library of its own: the fields, the notice that its
 // compositions do not run here, and the commands' round trips into the library file.
-#include "assets/panels/AssetRefTXTIMGInspector.h"
+#include "assets/panels/AssetRefTXTIMGInsp.h"
 
 #include "assets/AssetMgrTXTIMG.h"
 #include "platform/foundation/PLPropertyList.h"

@@ -1,10 +1,10 @@
 // The chain asset inspector over a library of its own: the preview's pixels through the temporary
 // chain, the commands' round trips into the asset and the library file, a stored chain that can
 // only be partly rebuilt, and the shared preview pane's count.
-#include "assets/panels/AssetRefVidFXChainInspector.h"
+#include "assets/panels/AssetRefVidFXChainInsp.h"
 
 #include "assets/AssetMgrVidFX.h"
-#include "assets/panels/AssetRefBufferViewInspector.h"
+#include "assets/panels/AssetRefBufferViewInsp.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"

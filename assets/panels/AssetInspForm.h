@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace AssetInspectorForm {
+namespace AssetInspForm {
 
 struct Fields {
     QLineEdit* name = nullptr;
@@ -69,4 +69,4 @@ inline void addCommands(QWidget* view, QVBoxLayout* column, const Commands& comm
     column->addLayout(row);
 }
 
-} // namespace AssetInspectorForm
+} // namespace AssetInspForm

@@ -1,6 +1,6 @@
-#include "assets/panels/AssetRefTXTIMGInspector.h"
+#include "assets/panels/AssetRefTXTIMGInsp.h"
 
-#include "assets/panels/AssetInspectorForm.h"
+#include "assets/panels/AssetInspForm.h"
 
 #include "assets/AssetMgrTXTIMG.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -45,7 +45,7 @@ AssetRefTXTIMGInspector::AssetRefTXTIMGInspector() : InspectorObject(QStringLite
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
-    const auto fields = AssetInspectorForm::addNameAndDescription(
+    const auto fields = AssetInspForm::addNameAndDescription(
         view, form, [this](const QString& text) { selectedItemNameUsed(text); },
         [this](const QString& text) { descriptionFieldUsed(text); });
     name_ = fields.name;
@@ -58,7 +58,7 @@ AssetRefTXTIMGInspector::AssetRefTXTIMGInspector() : InspectorObject(QStringLite
     unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
     unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
     column->addWidget(unavailable_);
-    AssetInspectorForm::addCommands(view, column,
+    AssetInspForm::addCommands(view, column,
                                     {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
                                      [this] { closeButtonUsed(); }});
     view->adjustSize();

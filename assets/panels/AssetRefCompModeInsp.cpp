@@ -1,11 +1,11 @@
-#include "assets/panels/AssetRefCompModeInspector.h"
+#include "assets/panels/AssetRefCompModeInsp.h"
 
-#include "assets/panels/AssetInspectorForm.h"
+#include "assets/panels/AssetInspForm.h"
 
 #include "app/canvas/PLFrame.h"
 #include "assets/AssetMgrCompModes.h"
-#include "assets/panels/AssetRefBufferViewInspector.h"
-#include "assets/panels/AssetRefVidFXChainInspector.h"
+#include "assets/panels/AssetRefBufferViewInsp.h"
+#include "assets/panels/AssetRefVidFXChainInsp.h"
 #include "hosts/CIFilterHolder.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -57,7 +57,7 @@ AssetRefCompModeInspector::AssetRefCompModeInspector()
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
-    const auto fields = AssetInspectorForm::addNameAndDescription(
+    const auto fields = AssetInspForm::addNameAndDescription(
         view, form, [this](const QString& text) { selectedItemNameUsed(text); },
         [this](const QString& text) { descriptionFieldUsed(text); });
     name_ = fields.name;
@@ -68,7 +68,7 @@ AssetRefCompModeInspector::AssetRefCompModeInspector()
     opacity_->setValue(100);
     form->addRow(QStringLiteral("Opacity:"), opacity_);
     column->addLayout(form);
-    AssetInspectorForm::addCommands(view, column,
+    AssetInspForm::addCommands(view, column,
                                     {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
                                      [this] { closeButtonUsed(); }});
     QObject::connect(opacity_, &QSlider::valueChanged, view, [this](int v) { opacitySliderUsed(v); });

@@ -1,4 +1,4 @@
-#include "plugins/control-surface/MBGInspector.h"
+#include "plugins/control-surface/MBGInsp.h"
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/ReceiverDetection.h"

@@ -1,7 +1,7 @@
 // The value-effect asset inspector over a library of its own: the test value through the
 // temporary chain, the commands' round trips into the asset and the library file, and a stored
 // chain that can only be partly rebuilt.
-#include "assets/panels/AssetRefNumFXChainInspector.h"
+#include "assets/panels/AssetRefNumFXChainInsp.h"
 
 #include "assets/AssetMgrNumFX.h"
 #include "control/routing/NumFXChain.h"

@@ -1,6 +1,6 @@
-#include "assets/panels/AssetRefNumFXChainInspector.h"
+#include "assets/panels/AssetRefNumFXChainInsp.h"
 
-#include "assets/panels/AssetInspectorForm.h"
+#include "assets/panels/AssetInspForm.h"
 
 #include "assets/AssetMgrNumFX.h"
 #include "control/routing/NumFXChain.h"
@@ -55,7 +55,7 @@ AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : InspectorObject(QSt
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
-    const auto fields = AssetInspectorForm::addNameAndDescription(
+    const auto fields = AssetInspForm::addNameAndDescription(
         view, form, [this](const QString& text) { selectedItemNameUsed(text); },
         [this](const QString& text) { descriptionFieldUsed(text); });
     name_ = fields.name;
@@ -72,7 +72,7 @@ AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : InspectorObject(QSt
     form->addRow(QStringLiteral("Test:"), slider_);
     form->addRow(QStringLiteral("Output:"), levelView_);
     column->addLayout(form);
-    AssetInspectorForm::addCommands(view, column,
+    AssetInspForm::addCommands(view, column,
                                     {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
                                      [this] { closeButtonUsed(); }});
     QObject::connect(slider_, &QSlider::valueChanged, view, [this](int v) { sliderUsed(v); });

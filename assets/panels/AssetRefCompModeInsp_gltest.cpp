@@ -1,10 +1,10 @@
 // The composition-mode asset inspector over a library of its own: the preview's pixels, the test
 // source blended by the inspected mode over the checkerboard backdrop, and the commands.
-#include "assets/panels/AssetRefCompModeInspector.h"
+#include "assets/panels/AssetRefCompModeInsp.h"
 
 #include "assets/AssetMgrCompModes.h"
-#include "assets/panels/AssetRefBufferViewInspector.h"
-#include "assets/panels/AssetRefVidFXChainInspector.h"
+#include "assets/panels/AssetRefBufferViewInsp.h"
+#include "assets/panels/AssetRefVidFXChainInsp.h"
 #include "platform/testing/PLWaitFor.h"
 #include "render/fx/tests/FXGLTestSupport.h"
 #include "render/layers/Compositee.h"

@@ -1,10 +1,10 @@
-#include "assets/panels/AssetRefVidFXChainInspector.h"
+#include "assets/panels/AssetRefVidFXChainInsp.h"
 
-#include "assets/panels/AssetInspectorForm.h"
+#include "assets/panels/AssetInspForm.h"
 
 #include "app/canvas/PLFrame.h"
 #include "assets/AssetMgrVidFX.h"
-#include "assets/panels/AssetRefBufferViewInspector.h"
+#include "assets/panels/AssetRefBufferViewInsp.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -69,7 +69,7 @@ AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QSt
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
-    const auto fields = AssetInspectorForm::addNameAndDescription(
+    const auto fields = AssetInspForm::addNameAndDescription(
         view, form, [this](const QString& text) { selectedItemNameUsed(text); },
         [this](const QString& text) { descriptionFieldUsed(text); });
     name_ = fields.name;
@@ -83,7 +83,7 @@ AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QSt
     unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
     unavailable_->hide();
     column->addWidget(unavailable_);
-    AssetInspectorForm::addCommands(view, column,
+    AssetInspForm::addCommands(view, column,
                                     {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
                                      [this] { closeButtonUsed(); }});
     view->adjustSize();

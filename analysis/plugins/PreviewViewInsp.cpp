@@ -1,4 +1,4 @@
-#include "analysis/plugins/PreviewViewInspector.h"
+#include "analysis/plugins/PreviewViewInsp.h"
 
 #include "analysis/PreviewView.h"
 #include "analysis/plugins/PreviewPlugin.h"
