@@ -1,5 +1,7 @@
 #include "analysis/plugins/Scopes.h"
 
+#include "platform/basics/PLPublished.h"
+
 #include "analysis/models/PLMTLParadeScope.h"
 #include "analysis/models/PLMTLPointScope.h"
 #include "analysis/models/PLMTLVectorScope.h"
@@ -29,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -36,15 +40,25 @@ constexpr qint64 kPluginTapType = 2048;
 const char kStateKey[] = "scopesState";
 const char kTapKey[] = "rTap";
 
+// The live plugins, published: the canvas pass walks them without a lock or a copy. Edits (main)
+// are made on a copy, one at a time.
+using LiveList = std::vector<std::weak_ptr<Scopes>>;
 std::mutex& liveLock()
 {
     static std::mutex m;
     return m;
 }
-std::vector<std::weak_ptr<Scopes>>& liveList()
+PLPublished<LiveList>& liveList()
 {
-    static std::vector<std::weak_ptr<Scopes>> list;
+    static PLPublished<LiveList> list{std::make_shared<LiveList>()};
     return list;
+}
+void editLiveList(const std::function<void(LiveList&)>& edit)
+{
+    std::lock_guard<std::mutex> g(liveLock());
+    auto next = std::make_shared<LiveList>(*liveList().load());
+    edit(*next);
+    liveList().publish(std::move(next));
 }
 
 // Columns by rows of cells, each item fitted into the next cell from the top left.
@@ -77,8 +91,7 @@ Scopes::Ptr Scopes::create()
 {
     Ptr p(new Scopes);
     p->_finishCreation();
-    std::lock_guard<std::mutex> g(liveLock());
-    liveList().push_back(p);
+    editLiveList([&](LiveList& l) { l.push_back(p); });
     return p;
 }
 
@@ -192,14 +205,12 @@ void Scopes::prepareToBeDeleted()
     if (deleted())
         return;
     PLPlugin::prepareToBeDeleted();
-    {
-        std::lock_guard<std::mutex> g(liveLock());
-        auto& l = liveList();
+    editLiveList([this](LiveList& l) {
         std::erase_if(l, [this](const std::weak_ptr<Scopes>& w) {
             const auto p = w.lock();
             return !p || p.get() == this;
         });
-    }
+    });
     if (rTap_)
         rTap_->prepareToBeDeleted();
     std::lock_guard<std::mutex> g(lock_);
@@ -298,15 +309,12 @@ void Scopes::loadSnapshot(const QVariantMap& snapshot)
 
 void Scopes::renderAllScopesPlugins()
 {
-    std::vector<std::shared_ptr<Scopes>> live;
-    {
-        std::lock_guard<std::mutex> g(liveLock());
-        for (const auto& w : liveList())
-            if (auto p = w.lock())
-                live.push_back(std::move(p));
-    }
-    for (const auto& p : live)
-        p->renderCallback();
+    const auto live = liveList().borrow();
+    if (!live)
+        return;
+    for (const auto& w : *live)
+        if (const auto p = w.lock())
+            p->renderCallback();
 }
 
 QImage Scopes::viewImage() const
