@@ -149,18 +149,6 @@ void AssetRefCompModeInspector::_setUpMode(const AssetRefCompMode::Ptr& asset)
     }
 }
 
-bool AssetRefCompModeInspector::quietlyAddOrRemoveFromChainIfNecessary()
-{
-    const bool inspecting = inspectedAsset() != nullptr;
-    const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
-    if (inspecting && !chain() && self)
-        return InspectorChainManager::quietlyAddInspectorToWorkspaceChain(self);
-    if (!inspecting && chain()) {
-        InspectorChainManager::quietlyRemoveInspectorFromItsChain(self);
-        return true;
-    }
-    return false;
-}
 
 bool AssetRefCompModeInspector::refresh()
 {

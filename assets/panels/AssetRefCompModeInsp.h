@@ -45,7 +45,7 @@ public:
     void uninspectAll() override;
     AssetRefCompMode::Ptr inspectedAsset() const;
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
-    bool quietlyAddOrRemoveFromChainIfNecessary() override;
+    bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
 
     // ---- commands (main thread; nothing without an inspected asset, but the slider)

@@ -230,18 +230,6 @@ bool AssetRefNumFXChainInspector::_end()
     return changed;
 }
 
-bool AssetRefNumFXChainInspector::quietlyAddOrRemoveFromChainIfNecessary()
-{
-    const bool inspecting = inspectedAsset() != nullptr;
-    const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
-    if (inspecting && !chain() && self)
-        return InspectorChainManager::quietlyAddInspectorToWorkspaceChain(self);
-    if (!inspecting && chain()) {
-        InspectorChainManager::quietlyRemoveInspectorFromItsChain(self);
-        return true;
-    }
-    return false;
-}
 
 bool AssetRefNumFXChainInspector::refresh()
 {

@@ -52,7 +52,7 @@ public:
     QVariantMap preInspectSnapDict() const;
     bool rebuildLostItems() const;
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
-    bool quietlyAddOrRemoveFromChainIfNecessary() override;
+    bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
 
     // ---- the test value (any thread)

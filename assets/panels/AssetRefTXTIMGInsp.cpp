@@ -98,17 +98,6 @@ void AssetRefTXTIMGInspector::uninspectAll()
         inspectAsset(nullptr);
 }
 
-bool AssetRefTXTIMGInspector::quietlyAddOrRemoveFromChainIfNecessary()
-{
-    const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
-    if (asset_ && !chain() && self)
-        return InspectorChainManager::quietlyAddInspectorToWorkspaceChain(self);
-    if (!asset_ && chain()) {
-        InspectorChainManager::quietlyRemoveInspectorFromItsChain(self);
-        return true;
-    }
-    return false;
-}
 
 bool AssetRefTXTIMGInspector::refresh()
 {

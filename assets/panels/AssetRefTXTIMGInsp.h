@@ -37,7 +37,7 @@ public:
     AssetRefTXTIMG::Ptr inspectedAsset() const { return asset_; }
     bool isTXT() const { return asset_ && asset_->isTXT(); }
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
-    bool quietlyAddOrRemoveFromChainIfNecessary() override;
+    bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
 
     void selectedItemNameUsed(const QString& name);

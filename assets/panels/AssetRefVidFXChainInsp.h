@@ -60,7 +60,7 @@ public:
     QVariantMap preInspectSnapDict() const;
     bool rebuildLostItems() const;
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
-    bool quietlyAddOrRemoveFromChainIfNecessary() override;
+    bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
 
     // ---- commands (main thread; nothing without an inspected asset)

@@ -198,7 +198,7 @@ bool InspectorObject::refresh()
 
 bool InspectorObject::quietlyAddOrRemoveFromChainIfNecessary()
 {
-    const bool inspecting = firstInspectedObject() != nullptr;
+    const bool inspecting = hasSomethingInspected();
     const bool inChain = chain() != nullptr;
     if (inspecting && !inChain) {
         const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());

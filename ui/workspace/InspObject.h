@@ -64,6 +64,9 @@ public:
     // whether it joined or left a chain. Kinds call it first, then update their panels.
     virtual bool refresh();
     virtual bool quietlyAddOrRemoveFromChainIfNecessary();
+    // Whether it shows something, so belongs in a chain: an inspected object, or what a kind
+    // inspects that is no object (an asset).
+    virtual bool hasSomethingInspected() const { return firstInspectedObject() != nullptr; }
 
     bool workspaceInspector() const { return workspaceInspector_.load(); }
     void setWorkspaceInspector(bool workspace) { workspaceInspector_.store(workspace); }
