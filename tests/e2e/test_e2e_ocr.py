@@ -1,7 +1,8 @@
 """End-to-end case of the text-recognition plugin. A still of "HELLO WORLD" (ffmpeg drawtext,
 DejaVu Sans) plays; the plugin is made from the Plugins tab's plus menu (it opens in a window of its
-own), "Main Output" is picked in its tap pop-up and its Scan Text button is clicked. The text view
-then shows what the tesseract tool reads from the same PNG.
+own), the text layer's tap is picked in its tap pop-up and its Scan Text button is clicked. The text
+view then shows what the tesseract tool reads from the same PNG. A QR still plays on a second
+layer; its tap is picked and Scan QR shows what the zbarimg tool reads from that PNG.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_ocr.py
 """
 import os
@@ -17,7 +18,7 @@ FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 
 class TextRecognition(AppCase):
-    TOOLS = AppCase.TOOLS + ("tesseract",)
+    TOOLS = AppCase.TOOLS + ("tesseract", "qrencode", "zbarimg")
 
     def text_still(self):
         path = self.media_path("hello.png")
@@ -27,20 +28,33 @@ class TextRecognition(AppCase):
                         "-frames:v", "1", path], check=True, timeout=30)
         return path
 
-    def test_scan_text_shows_what_tesseract_reads_from_the_still(self):
+    def qr_still(self):
+        path = self.media_path("cue.png")
+        subprocess.run(["qrencode", "-s", "8", "-o", path, "mirx://cue/7"], check=True, timeout=30)
+        return path
+
+    def test_scans_show_what_tesseract_and_zbarimg_read_from_the_stills(self):
         still = self.text_still()
+        qr = self.qr_still()
+        code = subprocess.run(["zbarimg", "-q", "--raw", qr], capture_output=True, text=True, timeout=30).stdout.strip()
+        self.assertEqual(code, "mirx://cue/7")
         tool = " ".join(subprocess.run(["tesseract", still, "stdout", "-l", "eng"], capture_output=True, text=True,
                                        check=True, timeout=60).stdout.split())
         self.assertEqual(tool, "HELLO WORLD")
         screen = ScreenWidgets(os.path.dirname(still))
-        self.launch(args=["--play", still], defaults=screen.defaults())
+        self.launch(args=["--play", still, "--play", qr], defaults=screen.defaults())
 
         screen.add_plugin("OCR", window=WORKSPACE)
         screen.find("the OCR plugin's tap pop-up", name="tapPUB", window="OCR")
-        screen.choose("the tap pop-up", "Main Output", "OCR", name="tapPUB")
-        screen.find("the chosen tap", name="tapPUB", text="Main Output", window="OCR")
+        # The first file played is the top layer, "Layer 2".
+        screen.choose("the tap pop-up", "Layer 2", "OCR", name="tapPUB")
+        screen.find("the chosen tap", name="tapPUB", text="Layer 2", window="OCR")
         screen.click_widget("the Scan Text button", name="scanTextButton", window="OCR")
         screen.find("the recognised text", timeout=40, name="textView", text=tool, window="OCR")
+
+        screen.choose("the tap pop-up", "Layer 1", "OCR", name="tapPUB")
+        screen.click_widget("the Scan QR button", name="scanQRButton", window="OCR")
+        screen.find("the decoded code", timeout=40, name="textView", text=code, window="OCR")
 
 
 if __name__ == "__main__":
