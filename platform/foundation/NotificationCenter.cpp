@@ -57,13 +57,19 @@ void NotificationCenter::removeObserver(Token token)
     std::shared_ptr<Slot> slot;
     {
         std::lock_guard<std::mutex> g(lock_);
-        // Tokens rise and entries are appended and erased in place, so the list stays sorted.
+        // Tokens rise and entries are appended, so the list stays sorted. A removed entry stays
+        // as a gap until gaps are half the list: tearing down a project removes thousands at once,
+        // and erasing each in place made that quadratic.
         auto it = std::lower_bound(entries_.begin(), entries_.end(), token,
                                    [](const Entry& e, Token t) { return e.token < t; });
-        if (it == entries_.end() || it->token != token)
+        if (it == entries_.end() || it->token != token || !it->slot)
             return;
         slot = std::move(it->slot);
-        entries_.erase(it);
+        it->name = QString();
+        if (++gaps_ > 32 && gaps_ * 2 > entries_.size()) {
+            std::erase_if(entries_, [](const Entry& e) { return !e.slot; });
+            gaps_ = 0;
+        }
         changes_.fetch_add(1, std::memory_order_acq_rel);
     }
     // Released after the locks, in case what it owns posts or removes in its destructor.
@@ -85,7 +91,7 @@ void NotificationCenter::post(const QString& name, const void* object, const QVa
     {
         std::lock_guard<std::mutex> g(lock_);
         for (const Entry& e : entries_) {
-            if ((e.name.isEmpty() || e.name == name) && (!e.object || e.object == object)) {
+            if (e.slot && (e.name.isEmpty() || e.name == name) && (!e.object || e.object == object)) {
                 called.push_back(e.slot);
                 anyOnMain = anyOnMain || e.slot->onMain;
             }
@@ -106,7 +112,7 @@ void NotificationCenter::post(const QString& name, const void* object, const QVa
 bool NotificationCenter::hasObservers(const QString& name)
 {
     std::lock_guard<std::mutex> g(lock_);
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name.isEmpty() || e.name == name; });
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.slot && (e.name.isEmpty() || e.name == name); });
 }
 
 void NotificationCenter::deliver(const std::shared_ptr<Slot>& slot, const PLNotification& note)

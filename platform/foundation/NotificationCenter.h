@@ -74,8 +74,9 @@ private:
     Token add(const QString& name, const void* object, Observer observer, bool onMain);
     static void deliver(const std::shared_ptr<Slot>& slot, const PLNotification& note);
 
-    std::mutex lock_;   // entries_ and next_; released before any slot's lock is taken
-    std::vector<Entry> entries_;
+    std::mutex lock_;   // entries_, gaps_ and next_; released before any slot's lock is taken
+    std::vector<Entry> entries_;   // a removed entry keeps its token with no slot until compacted
+    std::size_t gaps_ = 0;         // entries without a slot
     Token next_ = 1;
     std::atomic<std::uint64_t> changes_{0};   // counts additions and removals
 };

@@ -46,6 +46,50 @@ TEST(NotificationCenter, ObserversRemovedDuringAPostAreNotCalledAgain)
     c.removeObserver(t2);
 }
 
+// Removals leave gaps that are compacted in bulk: posts between and after reach exactly the
+// observers still there, a token removed twice does nothing, and new ones keep coming last.
+TEST(NotificationCenter, ManyRemovalsInAnyOrderLeaveExactlyTheRest)
+{
+    NotificationCenter c;
+    constexpr int kCount = 300;
+    std::vector<int> heard;
+    std::vector<NotificationCenter::Token> tokens;
+    for (int i = 0; i < kCount; ++i)
+        tokens.push_back(c.addObserver(QStringLiteral("N"), nullptr, [&heard, i](const PLNotification&) { heard.push_back(i); }));
+    std::vector<bool> live(kCount, true);
+    auto expected = [&] {
+        std::vector<int> e;
+        for (int i = 0; i < kCount; ++i)
+            if (live[i])
+                e.push_back(i);
+        return e;
+    };
+    // A fixed scatter: every index once, far from its neighbours.
+    for (int step = 0; step < kCount * 3 / 4; ++step) {
+        const int i = (step * 97) % kCount;
+        c.removeObserver(tokens[i]);
+        c.removeObserver(tokens[i]);
+        live[i] = false;
+        if (step % 40 == 0 || step + 1 == kCount * 3 / 4) {
+            heard.clear();
+            c.post(QStringLiteral("N"));
+            ASSERT_EQ(heard, expected()) << "after " << step + 1 << " removals";
+        }
+    }
+    const auto late = c.addObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) { heard.push_back(kCount); });
+    EXPECT_GT(late, tokens.back());
+    heard.clear();
+    c.post(QStringLiteral("N"));
+    std::vector<int> withLate = expected();
+    withLate.push_back(kCount);
+    EXPECT_EQ(heard, withLate);
+    for (int i = 0; i < kCount; ++i)
+        c.removeObserver(tokens[i]);
+    EXPECT_TRUE(c.hasObservers(QStringLiteral("N")));
+    c.removeObserver(late);
+    EXPECT_FALSE(c.hasObservers(QStringLiteral("N")));
+}
+
 TEST(NotificationCenter, FiltersByNameAndObject)
 {
     NotificationCenter c;
