@@ -55,6 +55,9 @@ M6DedicatedSourcesBox::M6DedicatedSourcesBox(PrefsDedicatedSources::Kind kind,
         table_->setColumnWidth(editColumn(), 28);
     }
     table_->verticalHeader()->hide();
+    // A few rows stay in sight however much the pane around it holds.
+    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height()
+                             + 5 * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth());
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);

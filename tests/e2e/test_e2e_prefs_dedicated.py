@@ -2,7 +2,9 @@
 New turns a control change from a JACK MIDI peer into "Ded. MIDI 1"; the plus button's source
 editor hears that the same knob is taken, then fills itself from another one and creates "Knob 8";
 the gear menu's Export CSV… writes a file that python's csv reads, and Import CSV… of a file
-holding "=cmd" (answered "Replace All") shows and keeps it as text.
+holding "=cmd" (answered "Replace All") shows and keeps it as text. In the OSC pane three clicks
+of the plus button make "/new source", "… 2" and "… 3" as "Ded. OSC 1" to 3, and Detect New
+takes an address sent over OSC as "Ded. OSC 4".
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs_dedicated.py
 """
 import csv
@@ -11,7 +13,8 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, JackMidiOut, ScreenWidgets, run_cases, wait_for  # noqa: E402
+from mirx_e2e import (AppCase, JackMidiOut, ScreenWidgets, free_udp_port, key, osc_ports, run_cases, send_osc,  # noqa: E402
+                      wait_for)
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -25,7 +28,8 @@ class DedicatedMIDISources(AppCase):
         screen = ScreenWidgets(folder)
         project = ProjectHooks(folder)   # alerts are answered with their first button and kept
         with JackMidiOut("e2e-knobs") as out:
-            app = self.launch(defaults=dict(screen.defaults(), **project.defaults()))
+            osc_in = free_udp_port()
+            app = self.launch(defaults=dict(screen.defaults(), **project.defaults(), **osc_ports(osc_in)))
             wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
             screen.menu("Edit", "Preferences…", window=WORKSPACE)
             screen.window(PREFS)
@@ -91,10 +95,27 @@ class DedicatedMIDISources(AppCase):
                                   "the import's question")
             self.assertTrue(any("discards the 2 existing mappings" in a for a in state["alerts"]), state["alerts"])
             wait_for(lambda: rows() == ["=cmd"], 20, "the imported row")
+
+            # The OSC pane: each plus makes the next free "/new source" and opens its cell.
+            screen.click(screen.find_still("the OSC row", window=PREFS, **{"class": "row", "text": "OSC"}))
+            for n in (1, 2, 3):
+                screen.click(screen.find_still("the OSC plus button", window=PREFS, name="addDedicatedButton"))
+                wait_for(lambda: len(rows()) == n, 20, lambda: "OSC source %d; rows %r" % (n, rows()))
+                key("Escape")
+            screen.click(screen.find_still("Detect New", window=PREFS, name="detectNewButton", text="Detect New"))
+            screen.find("the waiting status", window=PREFS, name="detectStatusField", text="Waiting for OSC…")
+
+            def sent():
+                send_osc(osc_in, "/e2e/fader", 0.5)
+                return "Ded. OSC 4" in rows()
+            wait_for(sent, 20, "the detected address's row", interval=0.5)
+            self.assertEqual(rows(), ["Ded. OSC 1", "Ded. OSC 2", "Ded. OSC 3", "Ded. OSC 4"])
             app.stop()
         stored = app.read_defaults()
         self.assertEqual(stored.get("_MIDIDedicatedDict"), {"/ch. 2/ctrl [1]": "=cmd"})
         self.assertEqual(stored.get("_MIDIDedicatedNotesDict"), {"/ch. 2/ctrl [1]": "@SUM(A1)"})
+        self.assertEqual(stored.get("OSCDedicatedDict"), {"/new source": "Ded. OSC 1", "/new source 2": "Ded. OSC 2",
+                                                          "/new source 3": "Ded. OSC 3", "/e2e/fader": "Ded. OSC 4"})
 
 
 if __name__ == "__main__":
