@@ -119,6 +119,7 @@ M6OSCPrefsController::M6OSCPrefsController(QWidget* parent, M5OSCManager::Ptr ma
 
 void M6OSCPrefsController::clearPreferences()
 {
+    dedicated_->discardOpenCellEdit();
     PrefsDefaults::clearKeys(PrefsOSC::keys());
 }
 
@@ -428,7 +429,15 @@ M6MIDIPrefsController::M6MIDIPrefsController(QWidget* parent, M5MIDIManager::Ptr
 
 void M6MIDIPrefsController::clearPreferences()
 {
+    dedicated_->discardOpenCellEdit();
     PrefsDefaults::clearKeys(PrefsMIDI::keys());
+}
+
+void M6MIDIPrefsController::hideEvent(QHideEvent* event)
+{
+    if (sourcePopoverCtrlr_)
+        sourcePopoverCtrlr_->hide();
+    M6PrefsPaneController::hideEvent(event);
 }
 
 void M6MIDIPrefsController::loadPreferencesForceRestoreDefaults(bool force)

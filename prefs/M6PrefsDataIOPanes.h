@@ -105,6 +105,9 @@ public:
     void addDedicatedPressed(QWidget* sender);
     void _showSourcePopoverForRow(const QString& key, const QString& name, QWidget* anchor, const QRect& cell);
 
+protected:
+    void hideEvent(QHideEvent* event) override;   // the editor goes with the pane
+
 private:
     void reloadSources();
     void _makeSourcePopover();
