@@ -54,6 +54,8 @@ M6DedicatedSourcesBox::M6DedicatedSourcesBox(PrefsDedicatedSources::Kind kind,
         table_->horizontalHeader()->setSectionResizeMode(editColumn(), QHeaderView::Fixed);
         table_->setColumnWidth(editColumn(), 28);
     }
+    table_->setColumnWidth(nameColumn(), 180);
+    table_->setColumnWidth(sourceColumn(), 180);
     table_->verticalHeader()->hide();
     // A few rows stay in sight however much the pane around it holds.
     table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height()
