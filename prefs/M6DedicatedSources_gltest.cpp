@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -191,4 +192,26 @@ TEST_F(DedicatedMIDIPane, TheEditColumnEditsItsRow)
     in<QPushButton>(editor, "applyButton")->click();
     EXPECT_EQ(midi->dedicatedNotesSnapshot().value("/ch. 1/ctrl [7]"), "left fader");
     EXPECT_EQ(t->item(0, 2)->text(), "left fader");
+}
+
+TEST_F(DedicatedMIDIPane, TheGearMenuOffersExportAndClearOnlyWithSources)
+{
+    const auto shown = [&] {
+        box->sprocketPressed();
+        // The newest: a closed one may wait for its deferred delete.
+        const QList<QMenu*> menus = box->findChildren<QMenu*>(QStringLiteral("dedicatedSprocketMenu"));
+        QMenu* menu = menus.isEmpty() ? nullptr : menus.last();
+        EXPECT_TRUE(menu);
+        QStringList items;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (!a->isSeparator())
+                items << a->text() + (a->isEnabled() ? "" : " (off)");
+        if (menu)
+            menu->close();
+        QApplication::processEvents();
+        return items;
+    };
+    EXPECT_EQ(shown(), (QStringList{"Import CSV…", "Export CSV… (off)", "Clear All Dedicated Sources… (off)"}));
+    ASSERT_TRUE(midi->dedicateSourceKey("/ch. 1/ctrl [7]", "Master"));
+    EXPECT_EQ(shown(), (QStringList{"Import CSV…", "Export CSV…", "Clear All Dedicated Sources…"}));
 }
