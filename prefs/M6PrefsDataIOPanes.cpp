@@ -1,6 +1,8 @@
 #include "prefs/M6PrefsDataIOPanes.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "prefs/M6DedicatedMIDISourcePopoverController.h"
+#include "prefs/M6DedicatedSourcesBox.h"
 #include "prefs/models/PrefsDefaults.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -52,9 +55,10 @@ QHBoxLayout* bar(QPushButton* plus, QPushButton* minus)
 } // namespace
 
 M6OSCPrefsController::M6OSCPrefsController(QWidget* parent, M5OSCManager::Ptr manager)
-    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+    : M6PrefsPaneController(QString(), parent), model_(manager)
 {
     setIdentity(QStringLiteral("OSC"), QStringLiteral("OSC"), QStringLiteral("osc-prefs"));
+    dedicated_ = new M6DedicatedSourcesBox(PrefsDedicatedSources::Kind::OSC, std::move(manager), this);
     oscRegexToggle_ = new QCheckBox(QStringLiteral("Match incoming addresses as patterns"), this);
     oscRegexToggle_->setObjectName(QStringLiteral("oscRegexToggle"));
     inPortTableView_ = table(this, "inPortTableView", {QStringLiteral("Input Port")});
@@ -92,6 +96,7 @@ M6OSCPrefsController::M6OSCPrefsController(QWidget* parent, M5OSCManager::Ptr ma
     ports->addLayout(outCol, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(ports, 1);
+    layout->addWidget(dedicated_, 1);
     layout->addWidget(oscRegexToggle_);
     layout->addWidget(toggle);
     layout->addWidget(follow);
@@ -114,6 +119,7 @@ M6OSCPrefsController::M6OSCPrefsController(QWidget* parent, M5OSCManager::Ptr ma
 
 void M6OSCPrefsController::clearPreferences()
 {
+    dedicated_->discardOpenCellEdit();
     PrefsDefaults::clearKeys(PrefsOSC::keys());
 }
 
@@ -127,6 +133,7 @@ void M6OSCPrefsController::loadPreferencesForceRestoreDefaults(bool force)
     _updateOSCQStatusField();
     reloadInPorts();
     reloadOutPorts();
+    dedicated_->refresh();
 }
 
 void M6OSCPrefsController::reloadInPorts()
@@ -369,9 +376,14 @@ void M6LightingPrefsController::rgbwConversionModeButtonUsed()
 // ---------------------------------------------------------------- MIDI
 
 M6MIDIPrefsController::M6MIDIPrefsController(QWidget* parent, M5MIDIManager::Ptr manager)
-    : M6PrefsPaneController(QString(), parent), model_(std::move(manager))
+    : M6PrefsPaneController(QString(), parent), model_(manager), midi_(manager)
 {
     setIdentity(QStringLiteral("MIDI"), QStringLiteral("MIDI"), QStringLiteral("midi-prefs"));
+    dedicated_ = new M6DedicatedSourcesBox(PrefsDedicatedSources::Kind::MIDI, std::move(manager), this);
+    dedicated_->addHandler = [this](QWidget* sender) { addDedicatedPressed(sender); };
+    dedicated_->editHandler = [this](const PrefsDedicatedSources::Row& row, QWidget* anchor, const QRect& cell) {
+        _showSourcePopoverForRow(row.key, row.name, anchor, cell);
+    };
     sourcesTableView_ = table(this, "sourcesTableView", {QStringLiteral("Source"), QStringLiteral("Enabled")});
     naturalNoteNamesButton_ = new QCheckBox(QStringLiteral("Show notes by name (C3)"), this);
     naturalNoteNamesButton_->setObjectName(QStringLiteral("naturalNoteNamesButton"));
@@ -390,6 +402,7 @@ M6MIDIPrefsController::M6MIDIPrefsController(QWidget* parent, M5MIDIManager::Ptr
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Sources"), this));
     layout->addWidget(sourcesTableView_, 1);
+    layout->addWidget(dedicated_, 2);
     layout->addWidget(naturalNoteNamesButton_);
     layout->addWidget(fourteenBitButton_);
     layout->addWidget(toggle);
@@ -416,7 +429,15 @@ M6MIDIPrefsController::M6MIDIPrefsController(QWidget* parent, M5MIDIManager::Ptr
 
 void M6MIDIPrefsController::clearPreferences()
 {
+    dedicated_->discardOpenCellEdit();
     PrefsDefaults::clearKeys(PrefsMIDI::keys());
+}
+
+void M6MIDIPrefsController::hideEvent(QHideEvent* event)
+{
+    if (sourcePopoverCtrlr_)
+        sourcePopoverCtrlr_->hide();
+    M6PrefsPaneController::hideEvent(event);
 }
 
 void M6MIDIPrefsController::loadPreferencesForceRestoreDefaults(bool force)
@@ -430,6 +451,61 @@ void M6MIDIPrefsController::loadPreferencesForceRestoreDefaults(bool force)
     defaultClockPopUp_->addItems(s.clockSources);
     defaultClockPopUp_->setCurrentIndex(s.clockSource);
     reloadSources();
+    dedicated_->refresh();
+}
+
+void M6MIDIPrefsController::_makeSourcePopover()
+{
+    if (sourcePopoverCtrlr_)
+        return;
+    sourcePopoverCtrlr_ = new M6DedicatedMIDISourcePopoverController(midi_, this);
+    QPointer<M6MIDIPrefsController> self(this);
+    // The editor's Listen and the pane's Detect New never run together.
+    sourcePopoverCtrlr_->willListenHandler = [self] {
+        if (self)
+            self->dedicated_->stopDetecting();
+    };
+}
+
+void M6MIDIPrefsController::showPopover(QWidget* anchor, const QRect& rect)
+{
+    const QPoint below = anchor ? anchor->mapToGlobal(rect.bottomLeft()) : mapToGlobal(QPoint());
+    sourcePopoverCtrlr_->adjustSize();
+    sourcePopoverCtrlr_->move(below);
+    sourcePopoverCtrlr_->show();
+    sourcePopoverCtrlr_->raise();
+    sourcePopoverCtrlr_->activateWindow();
+}
+
+void M6MIDIPrefsController::addDedicatedPressed(QWidget* sender)
+{
+    _makeSourcePopover();
+    sourcePopoverCtrlr_->configureForCreate();
+    sourcePopoverCtrlr_->applyHandler = [this](const QString& key, const QString& name, const QString& note) {
+        dedicated_->settleOpenCellEdit();
+        if (!dedicated_->model().createSource(key, name, note))
+            QApplication::beep();
+        dedicated_->clearSearch();
+        dedicated_->refresh();
+        sourcePopoverCtrlr_->hide();
+    };
+    showPopover(sender, sender ? sender->rect() : QRect());
+}
+
+void M6MIDIPrefsController::_showSourcePopoverForRow(const QString& key, const QString& name, QWidget* anchor,
+                                                     const QRect& cell)
+{
+    _makeSourcePopover();
+    sourcePopoverCtrlr_->configureForSourceKey(key, name);
+    sourcePopoverCtrlr_->applyHandler = [this, key, name](const QString& newKey, const QString& newName,
+                                                          const QString& note) {
+        dedicated_->settleOpenCellEdit();
+        if (!dedicated_->model().applyEdit(key, name, newKey, newName, note))
+            QApplication::beep();
+        dedicated_->refresh();
+        sourcePopoverCtrlr_->hide();
+    };
+    showPopover(anchor, cell);
 }
 
 void M6MIDIPrefsController::reloadSources()

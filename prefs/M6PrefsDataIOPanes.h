@@ -1,7 +1,7 @@
 #pragma once
-// The Data IO group's OSC pane: the OSC manager's input and output ports, wildcard matching, the
-// trigger mode of learned boolean receivers and the OSCQuery server with its addresses. Main
-// thread.
+// The Data IO group's OSC pane: the OSC manager's input and output ports, its dedicated sources,
+// wildcard matching, the trigger mode of learned boolean receivers and the OSCQuery server with
+// its addresses. Main thread.
 #include "platform/foundation/PLObserverToken.h"
 #include "prefs/M6PrefsPaneController.h"
 #include "prefs/models/PrefsDMX.h"
@@ -13,6 +13,8 @@ class QCheckBox;
 class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
+class M6DedicatedSourcesBox;
+class M6DedicatedMIDISourcePopoverController;
 
 class M6OSCPrefsController final : public M6PrefsPaneController {
     Q_OBJECT
@@ -30,6 +32,7 @@ public:
     void deleteSelectedInPortPressed();
     void createNewOutPortPressed();
     void deleteSelectedOutPortPressed();
+    M6DedicatedSourcesBox* dedicatedBox() const { return dedicated_; }
 
 private:
     void reloadInPorts();
@@ -39,6 +42,7 @@ private:
     void _updateOSCQStatusField();
 
     PrefsOSC model_;
+    M6DedicatedSourcesBox* dedicated_;
     QCheckBox* oscRegexToggle_;
     QTableWidget* inPortTableView_;
     QTableWidget* outPortTableView_;
@@ -83,8 +87,9 @@ private:
     bool reloading_ = false;
 };
 
-// The MIDI pane: which sources are enabled, natural note names, 14-bit control changes, the
-// trigger mode of learned buttons and the clocks' default MIDI source.
+// The MIDI pane: which sources are enabled, the dedicated sources (made and edited in the source
+// editor), natural note names, 14-bit control changes, the trigger mode of learned buttons and
+// the clocks' default MIDI source.
 class M6MIDIPrefsController final : public M6PrefsPaneController {
     Q_OBJECT
 public:
@@ -95,10 +100,23 @@ public:
     void loadPreferencesForceRestoreDefaults(bool force) override;
     void refreshStatus() override { reloadSources(); }
 
+    M6DedicatedSourcesBox* dedicatedBox() const { return dedicated_; }
+    M6DedicatedMIDISourcePopoverController* sourcePopover() const { return sourcePopoverCtrlr_; }
+    void addDedicatedPressed(QWidget* sender);
+    void _showSourcePopoverForRow(const QString& key, const QString& name, QWidget* anchor, const QRect& cell);
+
+protected:
+    void hideEvent(QHideEvent* event) override;   // the editor goes with the pane
+
 private:
     void reloadSources();
+    void _makeSourcePopover();
+    void showPopover(QWidget* anchor, const QRect& rect);
 
     PrefsMIDI model_;
+    M5MIDIManager::Ptr midi_;
+    M6DedicatedSourcesBox* dedicated_;
+    M6DedicatedMIDISourcePopoverController* sourcePopoverCtrlr_ = nullptr;
     QTableWidget* sourcesTableView_;
     QCheckBox* naturalNoteNamesButton_;
     QCheckBox* fourteenBitButton_;

@@ -31,6 +31,18 @@ void setError(PLError* out, PLError e)
         *out = std::move(e);
 }
 
+// A spreadsheet takes a cell that starts with one of "=+-@" as a formula: such cells are quoted,
+// so that they open as text; the reader gives the same text back.
+QString fieldText(const QString& s)
+{
+    const QString plain = PLCSVRecords::textForRow({s});
+    if (plain.startsWith(QLatin1Char('"')) || s.isEmpty() || !QStringLiteral("=+-@").contains(s.front()))
+        return plain;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
 } // namespace
 
 const QString& PLDedicatedSourceCSV::errorDomain()
@@ -81,7 +93,16 @@ std::optional<QByteArray> PLDedicatedSourceCSV::dataForMappings(const QVariantMa
     QList<QStringList> table{{QStringLiteral("Source"), QStringLiteral("Data Source Name"), QStringLiteral("Note")}};
     for (const Row& r : std::as_const(rows))
         table.append({r.key, r.name, r.note});
-    return PLCSVRecords::textForRows(table);
+    QString text;
+    for (const QStringList& row : std::as_const(table)) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char(',');
+            text += fieldText(row.at(i));
+        }
+        text += QLatin1Char('\n');
+    }
+    return text.toUtf8();
 }
 
 bool PLDedicatedSourceCSV::writeMappings(const QVariantMap& mappings, const QVariantMap& notes, const QString& toURL,

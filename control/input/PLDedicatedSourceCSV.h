@@ -1,7 +1,8 @@
 #pragma once
 // The file of dedicated MIDI or OSC sources: UTF-8 comma-separated text, one record per line
 // (line feeds), columns "Source", "Data Source Name", "Note", header row first. Fields holding a
-// comma, a double quote or a line break are quoted, inner quotes doubled.
+// comma, a double quote or a line break are quoted, inner quotes doubled; so are fields starting
+// with one of "=+-@", which a spreadsheet would take for a formula.
 //
 // Reading accepts files without the header or the third column, CRLF or CR line ends, a UTF-8
 // byte-order mark and rows of any length (columns past the third are ignored); a file that is not

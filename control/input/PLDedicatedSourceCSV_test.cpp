@@ -259,3 +259,35 @@ TEST_F(DedicatedSourceCSVFile, FileFailures)
 }
 
 } // namespace
+
+// A spreadsheet opening the export must not run a name or note as a formula: cells starting with
+// "=+-@" are quoted, and read back as the same text.
+TEST_F(DedicatedSourceCSVFile, FormulaLikeCellsAreQuotedAndReadBackAsText)
+{
+    const struct {
+        const char* name;
+        const char* written;   // the name's cell
+    } cases[] = {
+        {"=cmd|' /C calc'!A0", "\"=cmd|' /C calc'!A0\""},
+        {"+1", "\"+1\""},
+        {"-2+3", "\"-2+3\""},
+        {"@SUM(A1)", "\"@SUM(A1)\""},
+        {"=\"x\",y", "\"=\"\"x\"\",y\""},
+        {"a=b", "a=b"},   // only the first character counts
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap mappings{{"/a", QString::fromUtf8(c.name)}};
+        const QVariantMap notes{{"/a", "@note"}};
+        PLError e;
+        ASSERT_TRUE(PLDedicatedSourceCSV::writeMappings(mappings, notes, file("f.csv"), &e));
+        QFile f(file("f.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("Source,Data Source Name,Note\n/a,") + c.written + ",\"@note\"\n");
+        const auto back = PLDedicatedSourceCSV::readMappingsFromURL(file("f.csv"), {}, &e);
+        ASSERT_TRUE(back.has_value()) << qPrintable(e.localizedDescription());
+        EXPECT_EQ(back->value("mappings").toMap(), mappings);
+        EXPECT_EQ(back->value("notes").toMap(), notes);
+    }
+}
