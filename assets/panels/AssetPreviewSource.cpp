@@ -10,6 +10,7 @@
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -46,7 +47,15 @@ AssetPreviewSource::AssetPreviewSource(const QString& start, QWidget* parent, co
 
 AssetPreviewSource::~AssetPreviewSource()
 {
-    prepareToBeDeleted();
+    if (QCoreApplication::instance()) {
+        prepareToBeDeleted();
+        return;
+    }
+    // The process is ending (a singleton inspector's source): the tap list and the notification
+    // centre may be gone already, so the links are left to the exit.
+    (void)new PLObserverToken(std::move(tapsChanged_));
+    (void)new PLObserverToken(std::move(tapInfoChanged_));
+    (void)new std::shared_ptr<PLTapReceive>(std::move(tap_));
 }
 
 void AssetPreviewSource::prepareToBeDeleted()
