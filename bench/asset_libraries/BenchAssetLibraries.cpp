@@ -25,6 +25,7 @@
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/RenderProperties.h"
 #include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXSetUp.h"
 #include "render/layers/Compositor.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchFolders.h"
@@ -74,7 +75,7 @@ void main() { vec4 c = IMG_THIS_PIXEL(inputImage); gl_FragColor = vec4(mix(c.rgb
     }
 }
 
-void writeLibrary(const QString& path)
+void writeLibrary(const QString& path, const QString& shaderFolder)
 {
     QVariantList raw;
     QVariantMap favorites;
@@ -83,8 +84,9 @@ void writeLibrary(const QString& path)
         const QString name = QStringLiteral("Saved Chain %1").arg(i);
         QVariantList items;
         for (int k = 0; k < 3; ++k)
-            items.append(QVariantMap{{QStringLiteral("className"), QStringLiteral("ISFVidFX")},
-                                     {QStringLiteral("resourceName"), QStringLiteral("Bench %1.fs").arg(k)},
+            items.append(QVariantMap{{QStringLiteral("className"), QStringLiteral("ISFFXObject")},
+                                     {QStringLiteral("resourcePath"),
+                                      QStringLiteral("%1/Bench %2.fs").arg(shaderFolder).arg(k, 3, 10, QLatin1Char('0'))},
                                      {QStringLiteral("enableButton"), QVariantMap{{QStringLiteral("val"), true}}}});
         raw.append(QVariantMap{{QStringLiteral("type"), qint64(AssetRef::VidFXChain)},
                                {QStringLiteral("name"), name},
@@ -195,9 +197,10 @@ int main(int argc, char** argv)
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = int(args.number(0, 20));
 
-    writeShaders(ISFShaderFolders::searchFolders().value(1));
+    const QString shaderFolder = ISFShaderFolders::searchFolders().value(1);
+    writeShaders(shaderFolder);
     const QString libPath = scratch.path() + QStringLiteral("/Mirx6VidFXChains");
-    writeLibrary(libPath);
+    writeLibrary(libPath, shaderFolder);
     // The folders the library lists: those of every shader it finds.
     QStringList folders;
     for (const QString& path : ISFShaderFolders::allISFs(ISFShaderFolders::Filters))
@@ -229,6 +232,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // The preview: the canvas pass with a chain inspected against it closed.
+    VidFXSetUp::initialize();   // the effect classes a saved chain names, as at launch
     Compositor::installAsCanvasCompositor();
     const std::shared_ptr<Canvas> canvas = Canvas::create();
     if (!CanvasRenderContext::sharedDevice()) {
