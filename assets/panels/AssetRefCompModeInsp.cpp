@@ -100,6 +100,10 @@ AssetRefCompModeInspector::AssetRefCompModeInspector()
     scrollView_->setMinimumHeight(120);
     scrollView_->hide();
     column->addWidget(scrollView_);
+    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+    unavailable_->hide();
+    column->addWidget(unavailable_);
     AssetInspForm::addCommands(view, column,
                                     {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
                                      [this] { closeButtonUsed(); }});
@@ -227,6 +231,8 @@ void AssetRefCompModeInspector::_showFields()
     description_->setText(description.isEmpty() ? QStringLiteral("<No Description>") : description);
     name_->setReadOnly(!asset->deletable());
     description_->setReadOnly(!asset->deletable());
+    // Quartz Composer modes are kept with their settings but have no runtime here.
+    unavailable_->setVisible(asset->type() == AssetRef::QuartzComposer);
 }
 
 void AssetRefCompModeInspector::opacitySliderUsed(int percent)

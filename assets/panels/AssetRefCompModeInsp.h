@@ -15,6 +15,7 @@
 #include "ui/workspace/InspObject.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -68,6 +69,7 @@ public:
     AssetPreviewSource* bottomSource() const { return bottomSource_.get(); }
     // The Core Image mode's controls (a view of its filter's builder); empty for other modes.
     QScrollArea* scrollView() const { return scrollView_; }
+    QLabel* unavailableLabel() const { return unavailable_; }
 
     const std::shared_ptr<Compositee>& topCompositee() const { return top_; }
     QLineEdit* nameField() const { return name_; }
@@ -99,4 +101,5 @@ private:
     QPointer<QLineEdit> description_;
     QPointer<QSlider> opacity_;
     QPointer<QScrollArea> scrollView_;
+    QPointer<QLabel> unavailable_;
 };

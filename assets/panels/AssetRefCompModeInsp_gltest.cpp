@@ -156,9 +156,16 @@ TEST_F(CompModeInspectorGL, ACoreImageModeShowsItsFiltersControls)
     auto* view = dynamic_cast<UIBuilderView*>(controls->widget());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->builder(), inspector->topCompositee()->ciCompHolder()->uiBuilder());
+    EXPECT_TRUE(inspector->unavailableLabel()->isHidden());
     // A blend recipe keeps what the view showed.
     inspector->inspectAsset(metal);
     EXPECT_EQ(controls->widget(), view);
+    // A Quartz Composer mode is kept but says it cannot run here.
+    const auto qc = AssetRefCompMode::createWithType(AssetRef::QuartzComposer);
+    qc->setName(QStringLiteral("Old.qtz"));
+    inspector->inspectAsset(qc);
+    EXPECT_FALSE(inspector->unavailableLabel()->isHidden());
+    EXPECT_EQ(inspector->unavailableLabel()->text(), QStringLiteral("not available on this system"));
 }
 
 TEST_F(CompModeInspectorGL, AFoundModeIsReadOnlyAndSaveAsInspectsAnEditableCopy)
