@@ -26,7 +26,12 @@
 #include "platform/gpu/RenderProperties.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXSetUp.h"
+#include "media/players/PLGeneratedPictureFile.h"
 #include "render/layers/Compositor.h"
+#include "control/routing/PLTapSend.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayersSetUp.h"
+#include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/common/BenchTiming.h"
@@ -169,7 +174,10 @@ double previewPass(PLThreadLoop& loop, Canvas& canvas, AssetRefVidFXChainInspect
     std::promise<double> done;
     loop.runLoop()->performBlock([&] {
         const auto t0 = Clock::now();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        setLastDisplayLinkOutputTime(PLDisplayLinkTimeStamp::make(uint64_t(ns), 16666667));
         canvas.renderCallback();
+        canvas.renderUpkeep();
         inspector.inspectorRenderCallback();
         // The completion thread runs handlers in order: this one runs after the preview's.
         std::promise<void> drained;
@@ -233,12 +241,18 @@ int main(int argc, char** argv)
 
     // The preview: the canvas pass with a chain inspected against it closed.
     VidFXSetUp::initialize();   // the effect classes a saved chain names, as at launch
+    LayersSetUp::initialize();
     Compositor::installAsCanvasCompositor();
     const std::shared_ptr<Canvas> canvas = Canvas::create();
     if (!CanvasRenderContext::sharedDevice()) {
         std::fprintf(stderr, "bench_asset_libraries: no GL 4.5 core context (needs an X server)\n");
         return 2;
     }
+    // The canvas shows a layer playing colour bars, as a show would while its chains are edited.
+    const auto layer = Layer::create();
+    layer->setLayerName(QStringLiteral("Bench"));
+    canvas->insertLayers({layer}, 0, nullptr);
+    layer->loadFile(PLGeneratedPictureFile::create(PLGeneratedPictureFile::bars, Qt::white, QStringLiteral("bars")));
     AssetMgrVidFX lib;
     lib.setLibraryPath(libPath);
     lib.loadAssets();
@@ -251,6 +265,12 @@ int main(int argc, char** argv)
     inspector->setLibrary(&lib);
     PLThreadLoop renderLoop(0);
     renderLoop.start();
+    for (const auto until = Clock::now() + std::chrono::seconds(10);
+         !layer->sTap()->allocAndSafelyGetBuffer() && Clock::now() < until;) {
+        previewPass(renderLoop, *canvas, *inspector);
+        QCoreApplication::processEvents();
+    }
+    const bool layerShown = layer->sTap()->allocAndSafelyGetBuffer() != nullptr;
     const int passes = std::max(rounds * 10, 50);
     std::vector<double> open, closed;
     int effects = 0;
@@ -270,10 +290,13 @@ int main(int argc, char** argv)
     }
     renderLoop.stopAndWaitUntilDone();
     inspector->prepareToBeDeleted();
+    canvas->deleteAllLayers();
     canvas->prepareToBeDeleted();
     const double po = benchMedian(open), pc = benchMedian(closed);
     const double previewRatio = pc > 0 ? po / pc : 0;
     const QSize shown = AssetRefBufferViewInspector::mainInstance()->shownSize();
+    std::printf("canvas %.0f x %.0f with a layer of colour bars (%s)\n", canvas->canvasSize().width(),
+                canvas->canvasSize().height(), layerShown ? "shown" : "NOT shown");
     std::printf("canvas pass with a chain of %d shaders inspected (%d x %d preview): median %.3f ms; closed: %.3f ms;"
                 " the preview adds %.3f ms a frame (aim: under 2 ms)\n",
                 effects, shown.width(), shown.height(), po, pc, po - pc);
