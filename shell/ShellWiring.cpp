@@ -10,6 +10,7 @@
 #include "app/panels/AppPanelsSetUp.h"
 #include "app/services/TheApplication.h"
 #include "assets/AssetMgrVidFX.h"
+#include "assets/panels/AssetRefVidFXChainInsp.h"
 #include "audio/PLAudioDeviceTapController.h"
 #include "audio/PLAudioBandLevelsInput.h"
 #include "browser/BrowserSeams.h"
@@ -199,7 +200,8 @@ void setSeams()
                 out.append({asset->name(), QVariant::fromValue(asset)});
         return out;
     });
-    LayerFXSeams::showVidFXAssets.set([](const QString&) {
+    LayerFXSeams::showVidFXAssets.set([](const QString& sourceName) {
+        AssetRefVidFXChainInspector::mainInspector()->filePlayerShouldUseSourceNamed(sourceName);
         if (const auto workspace = WorkspaceInspector::mainInstance())
             workspace->makeVisibleAndPresentVidFX();
     });

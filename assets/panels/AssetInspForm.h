@@ -1,6 +1,9 @@
 #pragma once
 // What every asset inspector's panel shows: the name and description fields (each handed on when
 // an edit that changed it ends) and the Save, Save As, Revert and Close commands. Main thread.
+#include "control/chains/ObjectChain.h"
+#include "render/fx/panels/FXObjectView.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,6 +14,27 @@
 #include <functional>
 
 namespace AssetInspForm {
+
+// A single-effect asset's one effect is set up in the chain shown, never removed or collapsed:
+// its panel's delete cross and expand toggle are hidden. A chain without panels yet is left.
+inline void lockSingleEffect(const ObjectChain& chain)
+{
+    ObjectChainObject::Ptr first;
+    {
+        const auto g = chain.itemArray().readGuard();
+        if (!chain.itemArray().array().isEmpty())
+            first = chain.itemArray().array().first();
+    }
+    ObjectChainObjectView* view = first ? ObjectChainObjectView::viewForObject(first.get()) : nullptr;
+    if (!view)
+        return;
+    if (auto* fx = dynamic_cast<FXObjectView*>(view))
+        if (auto* cross = fx->deleteSprite())
+            cross->hidden = true;
+    if (auto* toggle = view->expandToggleSprite())
+        toggle->hidden = true;
+    view->update();
+}
 
 struct Fields {
     QLineEdit* name = nullptr;

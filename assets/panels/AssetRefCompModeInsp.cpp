@@ -4,9 +4,11 @@
 
 #include "app/canvas/PLFrame.h"
 #include "assets/AssetMgrCompModes.h"
+#include "assets/panels/AssetPreviewSource.h"
 #include "assets/panels/AssetRefBufferViewInsp.h"
 #include "assets/panels/AssetRefVidFXChainInsp.h"
 #include "hosts/CIFilterHolder.h"
+#include "hosts/panels/HolderPanels.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -24,7 +26,22 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// A picture of another size (a layer's output) fitted into the preview, centred, its sides kept.
+QRectF fitted(const std::shared_ptr<PLMTLTextureImage>& image, const QSize& into)
+{
+    const QSizeF have = image->srcRect().size();
+    if (have.isEmpty() || into.isEmpty())
+        return QRectF(QPointF(0, 0), QSizeF(into));
+    const QSizeF scaled = have.scaled(QSizeF(into), Qt::KeepAspectRatio);
+    return QRectF(QPointF((into.width() - scaled.width()) / 2, (into.height() - scaled.height()) / 2), scaled);
+}
+
+} // namespace
 
 std::shared_ptr<AssetRefCompModeInspector> AssetRefCompModeInspector::mainInspector()
 {
@@ -50,10 +67,17 @@ AssetRefCompModeInspector::AssetRefCompModeInspector()
         resources_->addObject(bottom_);
     }
     preview_ = AssetRefBufferViewInspector::mainInstance();
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        topSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kStarShine, nullptr, QString());
+        bottomSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, nullptr, QString());
         return;
+    }
     auto* view = new InspObjectView;
     view->setObjectName(QStringLiteral("compModeAssetInspector"));
+    topSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kStarShine, view,
+                                                      QStringLiteral("previewSourcePopUp"));
+    bottomSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
+                                                         QStringLiteral("previewBackdropPopUp"));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
@@ -67,7 +91,19 @@ AssetRefCompModeInspector::AssetRefCompModeInspector()
     opacity_->setRange(0, 100);
     opacity_->setValue(100);
     form->addRow(QStringLiteral("Opacity:"), opacity_);
+    form->addRow(QStringLiteral("Source:"), topSource_->popUp());
+    form->addRow(QStringLiteral("Backdrop:"), bottomSource_->popUp());
     column->addLayout(form);
+    scrollView_ = new QScrollArea(view);
+    scrollView_->setObjectName(QStringLiteral("compModeControls"));
+    scrollView_->setWidgetResizable(true);
+    scrollView_->setMinimumHeight(120);
+    scrollView_->hide();
+    column->addWidget(scrollView_);
+    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+    unavailable_->hide();
+    column->addWidget(unavailable_);
     AssetInspForm::addCommands(view, column,
                                     {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
                                      [this] { closeButtonUsed(); }});
@@ -156,7 +192,33 @@ bool AssetRefCompModeInspector::refresh()
         return false;
     const bool changed = InspectorObject::refresh();
     _showFields();
+    if (const auto asset = inspectedAsset())
+        _showControls(asset);
     return changed;
+}
+
+void AssetRefCompModeInspector::_showControls(const AssetRefCompMode::Ptr& asset)
+{
+    // A blend recipe keeps what the view showed; a Quartz Composer mode has no runtime here.
+    if (!scrollView_ || asset->type() != AssetRef::CoreImage)
+        return;
+    const auto holder = top_->ciCompHolder();
+    if (!holder) {
+        delete scrollView_->takeWidget();
+        shownHolder_.reset();
+        scrollView_->hide();
+        return;
+    }
+    if (shownHolder_.lock() != holder || !scrollView_->widget()) {
+        delete scrollView_->takeWidget();
+        if (auto* controls = HolderPanels::makeCIFilterHolderPanel(holder)) {
+            controls->setObjectName(QStringLiteral("compModeBuilder"));
+            scrollView_->setWidget(controls);
+            controls->setScrollView(scrollView_);
+        }
+        shownHolder_ = holder;
+    }
+    scrollView_->show();
 }
 
 void AssetRefCompModeInspector::_showFields()
@@ -169,6 +231,8 @@ void AssetRefCompModeInspector::_showFields()
     description_->setText(description.isEmpty() ? QStringLiteral("<No Description>") : description);
     name_->setReadOnly(!asset->deletable());
     description_->setReadOnly(!asset->deletable());
+    // Quartz Composer modes are kept with their settings but have no runtime here.
+    unavailable_->setVisible(asset->type() == AssetRef::QuartzComposer);
 }
 
 void AssetRefCompModeInspector::opacitySliderUsed(int percent)
@@ -261,17 +325,7 @@ void AssetRefCompModeInspector::revertButtonUsed()
 
 QImage AssetRefCompModeInspector::testSource(const QSize& size)
 {
-    // A soft red glow on transparent black: its edges show how the mode treats partial cover.
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
-    QRadialGradient glow(centre, std::max(size.width(), size.height()) / 2.0);
-    glow.setColorAt(0.0, QColor(255, 0, 0));
-    glow.setColorAt(0.4, QColor(255, 0, 0));
-    glow.setColorAt(1.0, QColor(255, 0, 0, 0));
-    p.fillRect(img.rect(), glow);
-    return img;
+    return AssetPreviewSource::starShine(size);
 }
 
 void AssetRefCompModeInspector::inspectorRenderCallback()
@@ -287,18 +341,14 @@ void AssetRefCompModeInspector::inspectorRenderCallback()
         return;
     }
     const QSize size = preview->shownSize();
-    if (!source_ || !board_ || texSize_ != size) {
-        source_ = CreateTextureFromCGImage(testSource(size));
-        board_ = CreateTextureFromCGImage(AssetRefVidFXChainInspector::checkerboard(size));
-        texSize_ = size;
-    }
-    if (!source_ || !board_)
+    const auto source = topSource_->frame(size);
+    const auto board = bottomSource_->frame(size);
+    if (!source || !board)
         return;
-    const QRectF rect(QPointF(0, 0), QSizeF(size));
-    top_->safelySetBuffer(source_);
-    top_->setLayerRect(rect);
-    bottom_->safelySetBuffer(board_);
-    bottom_->setLayerRect(rect);
+    top_->safelySetBuffer(source);
+    top_->setLayerRect(fitted(source, size));
+    bottom_->safelySetBuffer(board);
+    bottom_->setLayerRect(fitted(board, size));
     auto cb = queue->commandBuffer();
     if (!cb)
         return;
@@ -313,6 +363,8 @@ void AssetRefCompModeInspector::inspectorRenderCallback()
 void AssetRefCompModeInspector::prepareToBeDeleted()
 {
     uninspectAll();
+    topSource_->prepareToBeDeleted();
+    bottomSource_->prepareToBeDeleted();
     compositor_->prepareToBeDeleted();
     top_->prepareToBeDeleted();
     bottom_->prepareToBeDeleted();

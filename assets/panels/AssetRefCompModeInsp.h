@@ -1,9 +1,10 @@
 #pragma once
 // "Composition Mode Asset Inspector": one entry of the composition-mode library with a live
-// preview. At the inspectors' paced rate the render thread blends a test source by the inspected
-// mode, at the opacity slider's value, over a checkerboard backdrop, at the preview pane's size.
-// A Core Image mode keeps its filter settings in the asset (Save stores them and closes); a blend
-// recipe has nothing to store. Save As files a deletable "<name>.copy" in every favourite list of
+// preview. At the inspectors' paced rate the render thread blends a test source ("Star Shine",
+// or a layer's output) by the inspected mode, at the opacity slider's value, over a backdrop
+// ("Checkerboard", or a layer's output), at the preview pane's size; each is chosen in its own
+// pop-up. A Core Image mode shows its filter's controls and keeps their settings in the asset
+// (Save stores them and closes); a blend recipe has nothing to store. Save As files a deletable "<name>.copy" in every favourite list of
 // the mode and inspects it; Close and Revert put back what was stored.
 //
 // Threads: inspection, commands and fields on main; inspectorRenderCallback on the render thread.
@@ -14,8 +15,10 @@
 #include "ui/workspace/InspObject.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSlider>
 
 #include <functional>
@@ -23,6 +26,7 @@
 #include <mutex>
 
 class AssetMgrCompModes;
+class AssetPreviewSource;
 class AssetRefBufferViewInspector;
 class Compositee;
 class PLMTLTextureImage;
@@ -61,6 +65,11 @@ public:
     void inspectorRenderCallback() override;
     // The test source blended over the backdrop, at that size.
     static QImage testSource(const QSize& size);
+    AssetPreviewSource* topSource() const { return topSource_.get(); }
+    AssetPreviewSource* bottomSource() const { return bottomSource_.get(); }
+    // The Core Image mode's controls (a view of its filter's builder); empty for other modes.
+    QScrollArea* scrollView() const { return scrollView_; }
+    QLabel* unavailableLabel() const { return unavailable_; }
 
     const std::shared_ptr<Compositee>& topCompositee() const { return top_; }
     QLineEdit* nameField() const { return name_; }
@@ -71,6 +80,7 @@ public:
 
 private:
     void _showFields();
+    void _showControls(const AssetRefCompMode::Ptr& asset);
     void _setUpMode(const AssetRefCompMode::Ptr& asset);
     void _saveAs() { saveAsButtonUsed(); }
 
@@ -84,10 +94,12 @@ private:
     std::shared_ptr<Compositee> top_, bottom_;
     std::shared_ptr<CompositeeProtocolArray> resources_;
     std::shared_ptr<AssetRefBufferViewInspector> preview_;
-    std::shared_ptr<PLMTLTextureImage> source_, board_;   // render thread only
-    QSize texSize_;
+    std::unique_ptr<AssetPreviewSource> topSource_, bottomSource_;   // made at construction
+    std::weak_ptr<MirxObject> shownHolder_;   // main: the holder whose controls are shown
 
     QPointer<QLineEdit> name_;
     QPointer<QLineEdit> description_;
     QPointer<QSlider> opacity_;
+    QPointer<QScrollArea> scrollView_;
+    QPointer<QLabel> unavailable_;
 };

@@ -3,12 +3,18 @@
 #include "assets/panels/AssetRefCompModeInsp.h"
 
 #include "assets/AssetMgrCompModes.h"
+#include "assets/panels/AssetPreviewSource.h"
 #include "assets/panels/AssetRefBufferViewInsp.h"
+#include "control/routing/PLTapSend.h"
+#include "hosts/CIFilterHolder.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "ui/builder/UIBuilderView.h"
 #include "assets/panels/AssetRefVidFXChainInsp.h"
 #include "platform/testing/PLWaitFor.h"
 #include "render/fx/tests/FXGLTestSupport.h"
 #include "render/layers/Compositee.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,28 +65,35 @@ protected:
 
 TEST_F(CompModeInspectorGL, ThePreviewBlendsTheTestSourceByTheModeOverTheBackdrop)
 {
-    const QImage board = AssetRefVidFXChainInspector::checkerboard(AssetRefBufferViewInspector::mainInstance()->shownSize());
+    const QSize size = AssetRefBufferViewInspector::mainInstance()->shownSize();
+    const QImage board = AssetPreviewSource::checkerboard(size);
+    EXPECT_EQ(inspector->topSource()->sourceName(), QStringLiteral("Star Shine"));
+    EXPECT_EQ(inspector->bottomSource()->sourceName(), QStringLiteral("Checkerboard"));
+    const QPoint centre(size.width() / 2 + 1, size.height() / 2 + 1);
+    const QPoint corner(3, 3);   // outside the star: the backdrop alone under a source-atop
     struct Case {
         const char* mode;
         int opacity;
-        std::function<QRgb(QRgb)> expected;   // the centre's colour from the backdrop's there
+        QPoint at;
+        std::function<QRgb(QRgb)> expected;   // from the backdrop's colour there
     };
     const Case cases[] = {
-        {"SourceAtop.metal", 100, [](QRgb) { return qRgb(255, 0, 0); }},
-        {"Addition.metal", 100, [](QRgb b) { return qRgb(255, qGreen(b), qBlue(b)); }},
-        {"Addition.metal", 0, [](QRgb b) { return b; }},
+        {"SourceAtop.metal", 100, centre, [](QRgb) { return qRgb(255, 255, 255); }},
+        {"SourceAtop.metal", 100, corner, [](QRgb b) { return b; }},
+        {"Addition.metal", 100, centre, [](QRgb) { return qRgb(255, 255, 255); }},
+        {"Addition.metal", 0, centre, [](QRgb b) { return b; }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 at %2%").arg(QString::fromLatin1(c.mode)).arg(c.opacity).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 at %2% (%3, %4)").arg(QString::fromLatin1(c.mode)).arg(c.opacity)
+                         .arg(c.at.x()).arg(c.at.y()).toStdString());
         const auto mode = named(QString::fromLatin1(c.mode));
         ASSERT_TRUE(mode);
         inspector->inspectAsset(mode);
         inspector->opacitySlider()->setValue(c.opacity);
         const QImage img = preview();
         ASSERT_FALSE(img.isNull());
-        const QPoint centre(img.width() / 2 + 1, img.height() / 2 + 1);
-        const QRgb got = img.pixel(centre);
-        const QRgb want = c.expected(board.pixel(centre));
+        const QRgb got = img.pixel(c.at);
+        const QRgb want = c.expected(board.pixel(c.at));
         EXPECT_NEAR(qRed(got), qRed(want), 3);
         EXPECT_NEAR(qGreen(got), qGreen(want), 3);
         EXPECT_NEAR(qBlue(got), qBlue(want), 3);
@@ -91,6 +104,68 @@ TEST_F(CompModeInspectorGL, ThePreviewBlendsTheTestSourceByTheModeOverTheBackdro
     pane->drawImage(board);
     fxtest::runOnRenderThread([&] { inspector->inspectorRenderCallback(); });
     EXPECT_TRUE(pane->image().isNull());
+}
+
+TEST_F(CompModeInspectorGL, TheBackdropCanBeALayersOutput)
+{
+    const auto tap = PLTapSend::create(QStringLiteral("Backdrop Layer"), 2);
+    ASSERT_TRUE(tap);
+    fxtest::runOnRenderThread([&] {
+        QImage blue(64, 48, QImage::Format_ARGB32);
+        blue.fill(QColor(0, 0, 255));
+        tap->setBuffer(CreateTextureFromCGImage(blue));
+    });
+    const auto mode = named(QStringLiteral("SourceAtop.metal"));
+    ASSERT_TRUE(mode);
+    inspector->inspectAsset(mode);
+    ASSERT_TRUE(PLWaitFor([&] {
+        QApplication::processEvents();
+        return inspector->bottomSource()->popUp()->indexOfItemWithTitle(QStringLiteral("Backdrop Layer"))
+               != PLPopUpButton::NotFound;
+    }, std::chrono::seconds(5)));
+    inspector->bottomSource()->popUp()->selectItemWithTitle(QStringLiteral("Backdrop Layer"), true);
+    ASSERT_TRUE(PLWaitFor([&] {
+        QApplication::processEvents();
+        return inspector->bottomSource()->sourceName() == QStringLiteral("Backdrop Layer");
+    }, std::chrono::seconds(5)));
+    const QImage img = preview();
+    ASSERT_FALSE(img.isNull());
+    // The layer's 4:3 frame is fitted into the pane: its middle is blue, the star white over it.
+    const QPoint centre(img.width() / 2 + 1, img.height() / 2 + 1);
+    EXPECT_EQ(img.pixel(centre), qRgb(255, 255, 255));
+    const QRgb side = img.pixel(img.width() / 2 + 1, img.height() - 4);
+    EXPECT_NEAR(qRed(side), 0, 3);
+    EXPECT_NEAR(qGreen(side), 0, 3);
+    EXPECT_NEAR(qBlue(side), 255, 3);
+    tap->prepareToBeDeleted();
+}
+
+TEST_F(CompModeInspectorGL, ACoreImageModeShowsItsFiltersControls)
+{
+    AssetRef::Ptr ci;
+    AssetRef::Ptr metal = named(QStringLiteral("Addition.metal"));
+    for (const auto& a : lib.assets())
+        if (a->type() == AssetRef::CoreImage && !ci)
+            ci = a;
+    ASSERT_TRUE(ci) << "the library lists the Core Image composite filters";
+    inspector->inspectAsset(ci);
+    QScrollArea* controls = inspector->scrollView();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(controls->isHidden());
+    ASSERT_NE(controls->widget(), nullptr);
+    auto* view = dynamic_cast<UIBuilderView*>(controls->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->builder(), inspector->topCompositee()->ciCompHolder()->uiBuilder());
+    EXPECT_TRUE(inspector->unavailableLabel()->isHidden());
+    // A blend recipe keeps what the view showed.
+    inspector->inspectAsset(metal);
+    EXPECT_EQ(controls->widget(), view);
+    // A Quartz Composer mode is kept but says it cannot run here.
+    const auto qc = AssetRefCompMode::createWithType(AssetRef::QuartzComposer);
+    qc->setName(QStringLiteral("Old.qtz"));
+    inspector->inspectAsset(qc);
+    EXPECT_FALSE(inspector->unavailableLabel()->isHidden());
+    EXPECT_EQ(inspector->unavailableLabel()->text(), QStringLiteral("not available on this system"));
 }
 
 TEST_F(CompModeInspectorGL, AFoundModeIsReadOnlyAndSaveAsInspectsAnEditableCopy)

@@ -177,6 +177,8 @@ void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
         // One built-in modifier is set up, never removed; a saved chain is edited freely.
         chainInspector->setChainEditable(asset->type() != AssetRef::NumFXClass);
         joined = chainInspector->refresh() || joined;
+        if (asset->type() == AssetRef::NumFXClass)
+            AssetInspForm::lockSingleEffect(*chain);
     }
     evaluateNumFXAndOutput();
     if (joined)
@@ -237,6 +239,11 @@ bool AssetRefNumFXChainInspector::refresh()
         return false;
     const bool changed = InspectorObject::refresh();
     _showFields();
+    // The chain's panels may be made after the inspection began.
+    const auto asset = inspectedAsset();
+    const auto chain = tmpNumFXChain();
+    if (asset && chain && asset->type() == AssetRef::NumFXClass)
+        AssetInspForm::lockSingleEffect(*chain);
     return changed;
 }
 

@@ -5,6 +5,7 @@
 #include "app/canvas/PLFrame.h"
 #include "assets/AssetMgrVidFX.h"
 #include "assets/panels/AssetRefBufferViewInsp.h"
+#include "assets/panels/AssetPreviewSource.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -62,10 +63,14 @@ AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QSt
     setWorkspaceInspector(true);
     // The pane's widgets belong to this (the main) thread; the render pass only reads it.
     preview_ = AssetRefBufferViewInspector::mainInstance();
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, nullptr, QString());
         return;
+    }
     auto* view = new InspObjectView;
     view->setObjectName(QStringLiteral("vidFXAssetInspector"));
+    source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
+                                                   QStringLiteral("previewSourcePopUp"));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 4, 8, 4);
     auto* form = new QFormLayout;
@@ -78,6 +83,7 @@ AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QSt
     path_ = new QLabel(view);
     path_->setObjectName(QStringLiteral("assetPath"));
     form->addRow(pathLabel_, path_);
+    form->addRow(QStringLiteral("Preview:"), source_->popUp());
     column->addLayout(form);
     unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
     unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
@@ -189,6 +195,7 @@ void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
         chainInspector->setChainEditable(asset->deletable());
         joined = chainInspector->refresh() || joined;
     }
+    _lockSingleEffect();
     const auto preview = AssetRefBufferViewInspector::mainInstance();
     if (self)
         preview->inspectThisObject(self);
@@ -253,7 +260,22 @@ bool AssetRefVidFXChainInspector::refresh()
         return false;
     const bool changed = InspectorObject::refresh();
     _showFields();
+    _lockSingleEffect();
     return changed;
+}
+
+bool AssetRefVidFXChainInspector::isSingleEffect(qint64 type)
+{
+    // A found effect (filter, composition, shader, plugin): only a saved chain is a chain.
+    return type == 1 || type == 2 || type == 10 || type == 12 || type == 13 || type == 14;
+}
+
+void AssetRefVidFXChainInspector::_lockSingleEffect()
+{
+    const auto asset = inspectedAsset();
+    const auto chain = tmpVidFXChain();
+    if (asset && chain && isSingleEffect(asset->type()))
+        AssetInspForm::lockSingleEffect(*chain);
 }
 
 void AssetRefVidFXChainInspector::_showFields()
@@ -383,14 +405,13 @@ void AssetRefVidFXChainInspector::revertButtonUsed()
 
 QImage AssetRefVidFXChainInspector::checkerboard(const QSize& size)
 {
-    QImage img(size, QImage::Format_ARGB32);
-    img.fill(QColor(255, 255, 255));
-    QPainter p(&img);
-    const int cell = 16;
-    for (int y = 0; y < size.height(); y += cell)
-        for (int x = (y / cell) % 2 ? cell : 0; x < size.width(); x += 2 * cell)
-            p.fillRect(x, y, cell, cell, QColor(204, 204, 204));
-    return img;
+    return AssetPreviewSource::checkerboard(size);
+}
+
+void AssetRefVidFXChainInspector::filePlayerShouldUseSourceNamed(const QString& name)
+{
+    if (!name.isNull() && !deleted())
+        source_->useSourceNamed(name);
 }
 
 void AssetRefVidFXChainInspector::inspectorRenderCallback()
@@ -417,16 +438,13 @@ void AssetRefVidFXChainInspector::inspectorRenderCallback()
     if (!lock.owns_lock() || chain->deleted())
         return;   // the inspection is changing: this frame is dropped
     const QSize size = preview->shownSize();
-    if (!board_ || boardSize_ != size) {
-        board_ = CreateTextureFromCGImage(checkerboard(size));
-        boardSize_ = size;
-    }
-    if (!board_)
+    const auto input = source_->frame(size);
+    if (!input)
         return;
     auto cb = queue->commandBuffer();
     if (!cb)
         return;
-    const auto message = VidFXChainMsgPtr::createWithFrame(PLFrame::createWithTexture(board_), cb);
+    const auto message = VidFXChainMsgPtr::createWithFrame(PLFrame::createWithTexture(input), cb);
     chain->passPtrThruChain(message.get());
     const auto texture = message->frame() ? message->frame()->texture() : nullptr;
     cb->commit();
@@ -441,5 +459,6 @@ void AssetRefVidFXChainInspector::inspectorRenderCallback()
 void AssetRefVidFXChainInspector::prepareToBeDeleted()
 {
     _end();
+    source_->prepareToBeDeleted();
     InspectorObject::prepareToBeDeleted();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // "Video FX & Chain Asset Inspector": edits one entry of the video-effect library. Inspecting an
 // asset builds a temporary chain from its stored chain (or one effect of its kind), shows it in
-// the chain inspector and previews it: at the inspectors' paced rate the render thread passes a
-// checkerboard through the temporary chain at the preview pane's size. Ending the inspection
+// the chain inspector and previews it: at the inspectors' paced rate the render thread passes the
+// preview source (a checkerboard, or a layer's output chosen in the source pop-up) through the
+// temporary chain at the preview pane's size. Ending the inspection
 // (Save, another asset, the page going away) stores the chain's snapshot in the asset and saves
 // the library when it changed; Close and Revert put back the chain the inspection began with;
 // Save As files the edits as a new "Chain %d" and leaves the asset as it was.
@@ -29,6 +30,7 @@
 #include <mutex>
 
 class AssetMgrVidFX;
+class AssetPreviewSource;
 class AssetRefBufferViewInspector;
 
 
@@ -76,6 +78,12 @@ public:
     void inspectorRenderCallback() override;
     // The checkerboard the preview starts from, at that size.
     static QImage checkerboard(const QSize& size);
+    // Picks the preview source by its pop-up title ("Checkerboard", a layer's name, "Main
+    // Output"); null or after teardown does nothing.
+    void filePlayerShouldUseSourceNamed(const QString& name);
+    AssetPreviewSource* previewSource() const { return source_.get(); }
+    // Types whose one effect may be neither removed nor collapsed.
+    static bool isSingleEffect(qint64 type);
 
     QLineEdit* nameField() const { return name_; }
     QLineEdit* descriptionField() const { return description_; }
@@ -90,6 +98,7 @@ private:
     bool _end();
     void _saveAs() { saveAsButtonUsed(); }
     void _showFields();
+    void _lockSingleEffect();
 
     AssetMgrVidFX* library_ = nullptr;
     std::function<void()> clearSelection_;
@@ -104,8 +113,7 @@ private:
     bool rebuildLostItems_ = false;
 
     std::shared_ptr<AssetRefBufferViewInspector> preview_;   // set at construction
-    std::shared_ptr<PLMTLTextureImage> board_;   // render thread only
-    QSize boardSize_;
+    std::unique_ptr<AssetPreviewSource> source_;   // made at construction
 
     QPointer<QLineEdit> name_;
     QPointer<QLineEdit> description_;

@@ -4,7 +4,10 @@
 #include "assets/panels/AssetRefVidFXChainInsp.h"
 
 #include "assets/AssetMgrVidFX.h"
+#include "assets/panels/AssetPreviewSource.h"
 #include "assets/panels/AssetRefBufferViewInsp.h"
+#include "control/routing/PLTapSend.h"
+#include "render/fx/panels/FXObjectView.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -121,6 +124,75 @@ TEST_F(AssetInspectorGL, PreviewShowsTheTemporaryChainAndFollowsAnEdit)
     const auto pane = AssetRefBufferViewInspector::mainInstance();
     fxtest::runOnRenderThread([&] { inspector->inspectorRenderCallback(); });
     EXPECT_TRUE(pane->image().isNull());
+}
+
+TEST_F(AssetInspectorGL, ThePreviewRunsOverALayersOutputChosenInTheSourcePopUp)
+{
+    // A layer's output tap holding a red frame.
+    const auto tap = PLTapSend::create(QStringLiteral("Preview Layer"), 2);
+    ASSERT_TRUE(tap);
+    fxtest::runOnRenderThread([&] {
+        QImage red(64, 48, QImage::Format_ARGB32);
+        red.fill(QColor(255, 0, 0));
+        tap->setBuffer(CreateTextureFromCGImage(red));
+    });
+    const auto a = savedChain({});   // an empty chain shows its source as it is
+    inspector->inspectAsset(a);
+    AssetPreviewSource* source = inspector->previewSource();
+    ASSERT_NE(source->popUp(), nullptr);
+    EXPECT_EQ(source->sourceName(), QStringLiteral("Checkerboard"));
+    const QRgb board = previewCentre();
+    EXPECT_EQ(qRed(board), qBlue(board));
+    EXPECT_GE(qRed(board), 200);
+
+    // The pop-up lists the layer; choosing it there runs the preview over its frame.
+    ASSERT_TRUE(PLWaitFor([&] {
+        QApplication::processEvents();
+        return source->popUp()->indexOfItemWithTitle(QStringLiteral("Preview Layer")) != PLPopUpButton::NotFound;
+    }, std::chrono::seconds(5)));
+    source->popUp()->selectItemWithTitle(QStringLiteral("Preview Layer"), true);
+    ASSERT_TRUE(PLWaitFor([&] {
+        QApplication::processEvents();
+        return source->sourceName() == QStringLiteral("Preview Layer");
+    }, std::chrono::seconds(5)));
+    EXPECT_EQ(previewCentre(), qRgb(255, 0, 0));
+
+    // The layer gone: the checkerboard again, not a stale frame; by name back to the checkerboard.
+    tap->prepareToBeDeleted();
+    EXPECT_EQ(previewCentre(), board);
+    inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Checkerboard"));
+    EXPECT_EQ(source->sourceName(), QStringLiteral("Checkerboard"));
+    inspector->filePlayerShouldUseSourceNamed(QString());
+    EXPECT_EQ(source->sourceName(), QStringLiteral("Checkerboard"));
+}
+
+TEST_F(AssetInspectorGL, ASingleEffectAssetsEffectCanBeNeitherRemovedNorCollapsed)
+{
+    struct Case {
+        qint64 type;
+        bool locked;
+    };
+    const Case cases[] = {{AssetRef::CoreImage, true}, {10, true}, {14, true}, {AssetRef::VidFXChain, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto a = AssetRefVidFXChain::createWithType(c.type);
+        a->setName(QStringLiteral("Kind %1").arg(c.type));
+        a->setAssetSnapDict(chainOf({tintItem(kGreen)}));
+        inspector->inspectAsset(a);
+        const auto chain = inspector->tmpVidFXChain();
+        ASSERT_TRUE(chain);
+        ASSERT_EQ(chain->count(), 1);
+        auto* panel = dynamic_cast<FXObjectView*>(ObjectChainObjectView::viewForObject(chain->objects().constFirst().get()));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->deleteSprite(), nullptr);
+        ASSERT_NE(panel->expandToggleSprite(), nullptr);
+        EXPECT_EQ(panel->deleteSprite()->hidden, c.locked);
+        EXPECT_EQ(panel->expandToggleSprite()->hidden, c.locked);
+        // A refresh (the panels may be laid out again) keeps them so.
+        inspector->refresh();
+        EXPECT_EQ(panel->deleteSprite()->hidden, c.locked);
+        inspector->uninspectAll();
+    }
 }
 
 TEST_F(AssetInspectorGL, CommandsStoreOrPutBackTheEditedChain)

@@ -286,6 +286,53 @@ TEST_F(Library, ShadersDroppedInAWatchedFolderAppearAndBrokenOnesAreFlagged)
     }));
 }
 
+TEST_F(Library, LoopingLinksAndADeletedWatchedFolderNeitherHangNorStopTheWatch)
+{
+    const QString folder = PLSupportFolder(QStringLiteral("ISF"));
+    lib.watchEffectFolders();
+    const auto watching = [&] {
+        PLKQueueCenter* center = PLKQueueCenter::mainCenter();
+        if (!center)
+            return false;
+        for (const auto& e : center->entries().lockCreateArrayCopy())
+            if (e->path() == folder)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PLWaitFor(watching));
+    const QString invert = lib.assetWithType(12, QStringLiteral("Invert.fs"))->resourceName();
+    // A link to itself, a folder link to its own folder and a header that is no JSON.
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/Loop.fs"), folder + QStringLiteral("/Loop.fs")));
+    ASSERT_TRUE(QFile::link(folder, folder + QStringLiteral("/Again")));
+    {
+        QFile f(folder + QStringLiteral("/Headless.fs"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("/*{ not json }*/ void main() { gl_FragColor = vec4(1.0); }\n");
+    }
+    ASSERT_TRUE(QFile::copy(invert, folder + QStringLiteral("/Kept.fs")));
+    ASSERT_TRUE(PLWaitFor([&] { return lib.assetWithType(12, QStringLiteral("Kept.fs")) != nullptr; }));
+    lib.waitForCompiles();
+    // A link that leads nowhere is no file: not listed, and nothing else is held up.
+    EXPECT_EQ(lib.assetWithType(12, QStringLiteral("Loop.fs")), nullptr);
+    const auto headless = lib.assetWithType(12, QStringLiteral("Headless.fs"));
+    ASSERT_TRUE(headless) << "a shader whose header cannot be read is listed, with its error";
+    EXPECT_TRUE(PLWaitFor([&] { return headless->compilerErr(); }));
+    EXPECT_FALSE(lib.assetWithType(12, QStringLiteral("Kept.fs"))->compilerErr());
+
+    // The folder deleted and made again: a shader dropped there later still appears.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(PLWaitFor([&] {
+        const auto a = lib.assetWithType(12, QStringLiteral("Kept.fs"));
+        return a && a->missing();
+    }));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(PLWaitFor(watching));
+    ASSERT_TRUE(QFile::copy(invert, folder + QStringLiteral("/After.fs")));
+    EXPECT_TRUE(PLWaitFor([&] { return lib.assetWithType(12, QStringLiteral("After.fs")) != nullptr; },
+                          std::chrono::seconds(10)));
+    QDir(folder).removeRecursively();
+}
+
 } // namespace
 
 namespace {

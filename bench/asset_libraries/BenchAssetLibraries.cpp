@@ -6,9 +6,32 @@
 // folders, read every shader's JSON header through QJsonDocument, read the library file through
 // PLPropertyList and make one named entry per shader and saved chain, sorted by name.
 //
-// build/bench/asset_libraries/bench_asset_libraries [rounds, default 20]
-// Last line "ratio: X": the library / the bare read (medians). Aim: ≤ 2, the menu within 1 s.
+// Then the canvas pass with a saved chain of three of those shaders inspected (its preview: the
+// checkerboard through the chain at the pane's size, read back for the pane) against the same
+// pass with the inspector closed, each pass waited for until the GPU and the completion thread
+// are done with it.
+//
+// build/bench/asset_libraries/bench_asset_libraries [rounds, default 20]  (needs an X server for GL)
+// Last line "ratio: X": the worse of the two ratios (medians). Aim: ≤ 2, the menu within 1 s,
+// the preview under 2 ms a frame.
+#include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasRenderContext.h"
 #include "assets/AssetMgrVidFX.h"
+#include "assets/panels/AssetRefBufferViewInsp.h"
+#include "assets/panels/AssetRefVidFXChainInsp.h"
+#include "platform/basics/PLThreadLoop.h"
+#include "platform/gpu/GLScene.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/RenderProperties.h"
+#include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXSetUp.h"
+#include "media/players/PLGeneratedPictureFile.h"
+#include "render/layers/Compositor.h"
+#include "control/routing/PLTapSend.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayersSetUp.h"
+#include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/common/BenchTiming.h"
@@ -27,6 +50,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -55,7 +80,7 @@ void main() { vec4 c = IMG_THIS_PIXEL(inputImage); gl_FragColor = vec4(mix(c.rgb
     }
 }
 
-void writeLibrary(const QString& path)
+void writeLibrary(const QString& path, const QString& shaderFolder)
 {
     QVariantList raw;
     QVariantMap favorites;
@@ -64,8 +89,9 @@ void writeLibrary(const QString& path)
         const QString name = QStringLiteral("Saved Chain %1").arg(i);
         QVariantList items;
         for (int k = 0; k < 3; ++k)
-            items.append(QVariantMap{{QStringLiteral("className"), QStringLiteral("ISFVidFX")},
-                                     {QStringLiteral("resourceName"), QStringLiteral("Bench %1.fs").arg(k)},
+            items.append(QVariantMap{{QStringLiteral("className"), QStringLiteral("ISFFXObject")},
+                                     {QStringLiteral("resourcePath"),
+                                      QStringLiteral("%1/Bench %2.fs").arg(shaderFolder).arg(k, 3, 10, QLatin1Char('0'))},
                                      {QStringLiteral("enableButton"), QVariantMap{{QStringLiteral("val"), true}}}});
         raw.append(QVariantMap{{QStringLiteral("type"), qint64(AssetRef::VidFXChain)},
                                {QStringLiteral("name"), name},
@@ -141,6 +167,31 @@ double roundLibrary(const QString& libPath, qint64* items)
     return ms;
 }
 
+// One canvas pass with the inspectors' preview, on the render thread, until its GPU work and
+// completion handlers are done; milliseconds.
+double previewPass(PLThreadLoop& loop, Canvas& canvas, AssetRefVidFXChainInspector& inspector)
+{
+    std::promise<double> done;
+    loop.runLoop()->performBlock([&] {
+        const auto t0 = Clock::now();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        setLastDisplayLinkOutputTime(PLDisplayLinkTimeStamp::make(uint64_t(ns), 16666667));
+        canvas.renderCallback();
+        canvas.renderUpkeep();
+        inspector.inspectorRenderCallback();
+        // The completion thread runs handlers in order: this one runs after the preview's.
+        std::promise<void> drained;
+        const auto queue = RenderProperties::global().renderQueue();
+        if (auto cb = queue ? queue->commandBuffer() : nullptr) {
+            cb->addCompletedHandler([&drained] { drained.set_value(); });
+            cb->commit();
+            drained.get_future().wait();
+        }
+        done.set_value(benchMsSince(t0));
+    });
+    return done.get_future().get();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,13 +200,15 @@ int main(int argc, char** argv)
     benchPrivateFolders(scratch);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    GLScene::installDefaultPixelFormat();
     QGuiApplication app(argc, argv);
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = int(args.number(0, 20));
 
-    writeShaders(ISFShaderFolders::searchFolders().value(1));
+    const QString shaderFolder = ISFShaderFolders::searchFolders().value(1);
+    writeShaders(shaderFolder);
     const QString libPath = scratch.path() + QStringLiteral("/Mirx6VidFXChains");
-    writeLibrary(libPath);
+    writeLibrary(libPath, shaderFolder);
     // The folders the library lists: those of every shader it finds.
     QStringList folders;
     for (const QString& path : ISFShaderFolders::allISFs(ISFShaderFolders::Filters))
@@ -182,6 +235,72 @@ int main(int argc, char** argv)
     std::printf("library load until the effect menu is built: median %.2f ms, slowest %.2f ms (aim: under 1000 ms)\n", o,
                 worst);
     std::printf("bare read (folders listed, headers by QJsonDocument, file by PLPropertyList): median %.2f ms\n", b);
-    benchPrintRatio(args.baselineOnly || b <= 0 ? 0 : o / b, "the library / the bare read (medians)");
+    const double loadRatio = args.baselineOnly || b <= 0 ? 0 : o / b;
+    std::printf("load ratio (the library / the bare read, medians): %.2f\n", loadRatio);
+    std::fflush(stdout);
+
+    // The preview: the canvas pass with a chain inspected against it closed.
+    VidFXSetUp::initialize();   // the effect classes a saved chain names, as at launch
+    LayersSetUp::initialize();
+    Compositor::installAsCanvasCompositor();
+    const std::shared_ptr<Canvas> canvas = Canvas::create();
+    if (!CanvasRenderContext::sharedDevice()) {
+        std::fprintf(stderr, "bench_asset_libraries: no GL 4.5 core context (needs an X server)\n");
+        return 2;
+    }
+    // The canvas shows a layer playing colour bars, as a show would while its chains are edited.
+    const auto layer = Layer::create();
+    layer->setLayerName(QStringLiteral("Bench"));
+    canvas->insertLayers({layer}, 0, nullptr);
+    layer->loadFile(PLGeneratedPictureFile::create(PLGeneratedPictureFile::bars, Qt::white, QStringLiteral("bars")));
+    AssetMgrVidFX lib;
+    lib.setLibraryPath(libPath);
+    lib.loadAssets();
+    lib.waitForCompiles();
+    AssetRef::Ptr chainAsset;
+    for (const auto& a : lib.assets())
+        if (a->name() == QStringLiteral("Saved Chain 0"))
+            chainAsset = a;
+    const auto inspector = std::make_shared<AssetRefVidFXChainInspector>();
+    inspector->setLibrary(&lib);
+    PLThreadLoop renderLoop(0);
+    renderLoop.start();
+    for (const auto until = Clock::now() + std::chrono::seconds(10);
+         !layer->sTap()->allocAndSafelyGetBuffer() && Clock::now() < until;) {
+        previewPass(renderLoop, *canvas, *inspector);
+        QCoreApplication::processEvents();
+    }
+    const bool layerShown = layer->sTap()->allocAndSafelyGetBuffer() != nullptr;
+    const int passes = std::max(rounds * 10, 50);
+    std::vector<double> open, closed;
+    int effects = 0;
+    for (int side = 0; side < 2 && !args.baselineOnly; ++side) {
+        const bool inspected = side == 0;
+        if (inspected) {
+            inspector->inspectAsset(chainAsset);
+            effects = inspector->tmpVidFXChain() ? int(inspector->tmpVidFXChain()->count()) : 0;
+        } else {
+            inspector->uninspectAll();
+        }
+        for (int i = 0; i < 20; ++i)   // shaders compiled, pools and pipelines warm
+            previewPass(renderLoop, *canvas, *inspector);
+        auto& samples = inspected ? open : closed;
+        for (int i = 0; i < passes; ++i)
+            samples.push_back(previewPass(renderLoop, *canvas, *inspector));
+    }
+    renderLoop.stopAndWaitUntilDone();
+    inspector->prepareToBeDeleted();
+    canvas->deleteAllLayers();
+    canvas->prepareToBeDeleted();
+    const double po = benchMedian(open), pc = benchMedian(closed);
+    const double previewRatio = pc > 0 ? po / pc : 0;
+    const QSize shown = AssetRefBufferViewInspector::mainInstance()->shownSize();
+    std::printf("canvas %.0f x %.0f with a layer of colour bars (%s)\n", canvas->canvasSize().width(),
+                canvas->canvasSize().height(), layerShown ? "shown" : "NOT shown");
+    std::printf("canvas pass with a chain of %d shaders inspected (%d x %d preview): median %.3f ms; closed: %.3f ms;"
+                " the preview adds %.3f ms a frame (aim: under 2 ms)\n",
+                effects, shown.width(), shown.height(), po, pc, po - pc);
+    std::printf("preview ratio (inspected / closed, medians): %.2f\n", previewRatio);
+    benchPrintRatio(std::max(loadRatio, previewRatio), "the worse of the load and preview ratios");
     return 0;
 }

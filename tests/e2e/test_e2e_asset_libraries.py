@@ -4,7 +4,8 @@ kept, and every library file is written at quit with the user's chains and favou
 next launch keeps. The launch and the quit are the performer's; the files are read back as written.
 In the Assets tab a performer makes a favourite list, drags a shader found by the search field onto
 it and onto a layer's effect chain (the red still shows cyan), and the list comes back after a restart;
-a selected shader opens its inspector, whose preview follows an edit of its chain, Save writes it, and
+a selected shader opens its inspector, whose preview follows an edit of its chain and runs over a
+layer's output chosen in its source pop-up, Save writes it, and
 turning a duplicate's effects off leaves the original on; a selected blend mode previews over its backdrop.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_asset_libraries.py AssetLibraries.test_older_files_are_taken_over_and_kept
 """
@@ -18,7 +19,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mirx_e2e  # noqa: E402
-from mirx_e2e import AppCase, MirxApp, ScreenWidgets, grab, mean_rgb, point_at, read_plist, run_cases, type_text, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, MirxApp, ScreenWidgets, grab, mean_rgb, near, point_at, read_plist, run_cases, type_text, wait_for, xdotool  # noqa: E402
 
 RED = (255, 0, 0)
 CYAN = (0, 255, 255)   # red inverted
@@ -176,9 +177,10 @@ class AssetLibraries(AppCase):
     def test_a_chain_asset_inspected_in_the_assets_tab_previews_its_edit_is_saved_and_a_copys_effects_turn_off_alone(self):
         folder = os.path.dirname(self.still("red"))
         screen = ScreenWidgets(folder)
-        app = MirxApp(defaults=screen.defaults())
+        app = MirxApp(args=["--play", self.still("red")], defaults=screen.defaults())
         self.addCleanup(lambda: app.close(failed=self._failed()))
         app.start()
+        self.wait_for_picture(RED)
         workspace = self.open_assets_tab(screen)
         library = os.path.join(support(app), "Mirx6VidFXChains")
 
@@ -200,6 +202,18 @@ class AssetLibraries(AppCase):
         screen.click(self.row(screen, "assetList", "Invert.fs", workspace))
         screen.find_still("the asset's name field", name="assetName", text="Invert.fs", window=workspace)
         wait_for(lambda: brightness() < 80, 20, "the preview to show the checkerboard inverted")
+
+        # Over a layer: the layer's output chosen in the preview's source pop-up shows its red
+        # still inverted; the checkerboard chosen again comes back.
+        def preview_colour():
+            preview = screen.scroll_to("the asset preview", workspace, name="assetPreviewImage")
+            return mean_rgb(grab(preview["rect"]))
+        screen.scroll_to("the preview's source pop-up", workspace, name="previewSourcePopUp")
+        screen.choose("the preview's source pop-up", "Layer 1", workspace, name="previewSourcePopUp")
+        wait_for(lambda: near(preview_colour(), CYAN, 12), 20, "the preview to show the layer's red inverted")
+        screen.scroll_to("the preview's source pop-up", workspace, name="previewSourcePopUp")
+        screen.choose("the preview's source pop-up", "Checkerboard", workspace, name="previewSourcePopUp")
+        wait_for(lambda: brightness() < 80, 20, "the preview to show the checkerboard inverted again")
 
         # Its effect's wet/dry slider in the chain shown there pulled to dry: the plain checkerboard.
         # (The wheel that brought the preview up may have scrolled the chain's own view too.)
