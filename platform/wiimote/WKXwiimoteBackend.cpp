@@ -238,7 +238,7 @@ private:
     {
         if (_find(path))
             return false;
-        remotes_.append({path});
+        remotes_.append(Remote{path, nullptr, false, 0, {}});
         return true;
     }
 
