@@ -91,6 +91,8 @@ public:
 
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
+    // Quitting: the kit stops and lets go of the remote.
+    void applicationWillTerminate() { _dropKit(true); }
 
     // ---- the kit's delegates
     void discoveryChangedState(WKDiscovery& discovery) override;
