@@ -13,6 +13,7 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/button/ButtonUIObject.h"
+#include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,7 +79,7 @@ TEST_F(WiiMoteTest, DetectConnectsARemoteWhoseButtonReachesItsNode)
 {
     const auto p = make(QStringLiteral("Wii Panel"));
     EXPECT_TRUE(p->batteryView()->isHidden());
-    p->detectButton()->setVal(1.0, true);
+    p->detectButton()->setBoolValue(true, true);
     backend()->plug(QStringLiteral("r1"), QStringLiteral("00:1f:32"));
     ASSERT_TRUE(PLWaitFor([&] {
         QApplication::processEvents();
