@@ -14,7 +14,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, receiver,  # noqa: E402
-                      run_cases, wait_for)
+                      run_cases, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 PLUGIN = "WiiMote"
@@ -56,13 +56,16 @@ class WiiRemote(AppCase):
             def got(value):
                 return any(m[1] == "f" and abs(float(m[2]) - value) < 0.01 for m in dump.messages("/e2e/a"))
 
-            self.command(op="button", id="r1", source=0, bit=A_BIT, up=False)
-            wait_for(lambda: got(1.0), 20, lambda: "1.0 at oscdump (seen %r)" % (dump.taken()[-3:],))
-            self.command(op="button", id="r1", source=0, bit=A_BIT, up=True)
-            wait_for(lambda: got(0.0), 20, lambda: "0.0 at oscdump (seen %r)" % (dump.taken()[-3:],))
+            # The opacity starts at 1, so the press shows only after a release: 1, 0, then 1 again.
+            for up, want in ((False, None), (True, 0.0), (False, 1.0)):
+                self.command(op="button", id="r1", source=0, bit=A_BIT, up=up)
+                if want is not None:
+                    wait_for(lambda: got(want), 20, lambda: "%.1f at oscdump (seen %r)" % (want, dump.taken()[-3:]))
 
-            # Clicked again with a remote: a manual disconnect.
-            screen.click(detect)
+            # Clicked again with a remote: a manual disconnect. The first click opened the options
+            # inspector, which may lie over the plugin's window.
+            xdotool("search", "--name", "^%s$" % PLUGIN, "windowraise")
+            screen.click(screen.find_still("the Detect button", name="detectButton", window=PLUGIN))
             screen.find("the disconnected status", name="statusText", text="Manually Disconnected", window=PLUGIN)
 
 
