@@ -104,6 +104,10 @@ private:
     bool adapter_ = true;
 };
 
+// The xwiimote mapping: a key event's source (0 remote, 1 Nunchuk, 2 Classic Controller) and the
+// kit's bit for its key code; 0 for a key the plugin does not know.
+uint32_t WKXwiimoteButtonBit(unsigned eventType, unsigned code, int* source);
+
 // Real remotes through libxwiimote: its monitor for hot-plug, each remote's core, accelerometer,
 // IR and extension interfaces.
 WKBackend::Ptr WKCreateXwiimoteBackend();

@@ -282,23 +282,14 @@ private:
             switch (ev.type) {
             case XWII_EVENT_KEY:
             case kClassicKey:
-            case kNunchukKey: {
+            case kNunchukKey:
                 e.type = 0;
                 e.buttonIsUp = ev.v.key.state == 0;
-                if (ev.type == XWII_EVENT_KEY) {
-                    e.button = remoteBit(ev.v.key.code);
-                } else if (ev.type == kClassicKey) {
-                    e.source = 2;
-                    e.button = classicBit(ev.v.key.code);
-                } else {
-                    e.source = 1;
-                    e.button = ev.v.key.code == kKeyZ ? 1 : ev.v.key.code == kKeyC ? 2 : 0;
-                }
+                e.button = WKXwiimoteButtonBit(ev.type, ev.v.key.code, &e.source);
                 // Key repeats (state 2) are not presses.
                 if (e.button && ev.v.key.state != 2)
                     add(e);
                 break;
-            }
             case XWII_EVENT_ACCEL:
                 e.type = 1;
                 e.x = accelValue(ev.v.abs[0].x);
@@ -362,6 +353,25 @@ private:
 };
 
 } // namespace
+
+uint32_t WKXwiimoteButtonBit(unsigned eventType, unsigned code, int* source)
+{
+    int from = -1;
+    uint32_t bit = 0;
+    if (eventType == XWII_EVENT_KEY) {
+        from = 0;
+        bit = remoteBit(code);
+    } else if (eventType == kClassicKey) {
+        from = 2;
+        bit = classicBit(code);
+    } else if (eventType == kNunchukKey) {
+        from = 1;
+        bit = code == kKeyZ ? 1 : code == kKeyC ? 2 : 0;
+    }
+    if (source)
+        *source = from;
+    return bit;
+}
 
 WKBackend::Ptr WKCreateXwiimoteBackend()
 {

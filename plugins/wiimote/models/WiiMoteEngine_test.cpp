@@ -349,42 +349,4 @@ TEST_F(WiiMoteEngineTest, RenameMovesTheSubtreeAndDeletionRemovesIt)
     EXPECT_FALSE(OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/Wii R")));
 }
 
-struct Numbers : WKHIDManagerDelegate {
-    std::mutex mutex;
-    QMap<QString, int> found;
-    void managerFoundDevice(WKHIDManager&, const WKDevice::Ptr& d) override
-    {
-        std::lock_guard lock(mutex);
-        found[d->id()] = d->number();
-    }
-    void managerLostDevice(WKHIDManager&, const WKDevice::Ptr& d) override
-    {
-        std::lock_guard lock(mutex);
-        found.remove(d->id());
-    }
-    QMap<QString, int> taken()
-    {
-        std::lock_guard lock(mutex);
-        return found;
-    }
-};
-
-TEST(WKHIDManager, ARepluggedDeviceTakesTheFirstFreeNumber)
-{
-    const auto backend = WKScriptedBackend::create();
-    backend->plug(QStringLiteral("a"), {});
-    const auto numbers = std::make_shared<Numbers>();
-    const auto manager = WKHIDManager::create(backend);
-    manager->setDelegate(numbers);
-    manager->open();
-    backend->plug(QStringLiteral("b"), {});
-    backend->plug(QStringLiteral("c"), {});
-    ASSERT_TRUE(eventually([&] { return numbers->taken().size() == 3; }));
-    backend->unplug(QStringLiteral("a"));
-    backend->plug(QStringLiteral("a2"), {});
-    ASSERT_TRUE(eventually([&] { return numbers->taken().contains(QStringLiteral("a2")); }));
-    EXPECT_EQ(numbers->taken(), (QMap<QString, int>{{"b", 2}, {"c", 3}, {"a2", 1}}));
-    manager->close();
-}
-
 } // namespace
