@@ -69,6 +69,8 @@ void WiiMote::_finishCreation()
     host.batteryChanged = [f = onMain(&WiiMote::_showBattery)](bool, double) { f(); };
     host.nodesChanged = [] { runOnMain([] { OSCAddressSpaceMenu::refreshMenu(); }, true); };
     engine_->setHost(std::move(host));
+    // The remote's nodes were made with the engine.
+    OSCAddressSpaceMenu::refreshMenu();
 
     detectButton_ = ButtonUIObject::create();
     detectButton_->setButtonType(0);
