@@ -13,10 +13,12 @@
 //   {"op": "accel", "id", "source", "x", "y", "z"}
 //   {"op": "extension", "id", "extension"}
 //   {"op": "unplug", "id"}
+// and "testHookWiiStatePath" (optional) gets {"leds": {id: the LED bits the remote was sent}}.
 
 namespace {
 
 const QString kCommandsPathKey = QStringLiteral("testHookWiiCommandsPath");
+const QString kStatePathKey = QStringLiteral("testHookWiiStatePath");
 
 void runWiiCommand(const WKScriptedBackend::Ptr& backend, const QJsonObject& c)
 {
@@ -49,6 +51,11 @@ void TestHooksWii::applyAtLaunch()
         return;
     const auto backend = WKScriptedBackend::create();
     WKUseDefaultBackend(backend);
-    driveStateAndCommands(QString(), kCommandsPathKey, [] { return QVariantMap(); },
+    driveStateAndCommands(kStatePathKey, kCommandsPathKey, [backend] {
+        QVariantMap leds;
+        for (const QString& id : backend->attachedDevices())
+            leds.insert(id, backend->leds(id));
+        return QVariantMap{{QStringLiteral("leds"), leds}};
+    },
                           [backend](const QJsonObject& c) { runWiiCommand(backend, c); });
 }

@@ -4,7 +4,8 @@ presses its buttons. The steps the case proves go through the widgets: the plugi
 Plugins tab's plus menu (it opens in a window of its own), its Detect button is clicked, the status
 line shows the connected remote, and the A button, pressed and released, drives the top layer's
 opacity slider through a receiver bound to "/WiiMote/WiiMote/Button/A", whose OSC sender carries
-it to oscdump.
+it to oscdump. The options inspector that the click opened lights the remote's LEDs: ticking its
+LED 2 box beside the default LED 1 sends the bits 3 to the remote.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_wii.py
 """
 import json
@@ -14,7 +15,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, osc_ports, receiver,  # noqa: E402
-                      run_cases, wait_for, xdotool)
+                      read_plist, run_cases, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 PLUGIN = "WiiMote"
@@ -36,10 +37,11 @@ class WiiRemote(AppCase):
     def test_a_detected_remotes_button_reaches_an_osc_peer(self):
         folder = os.path.dirname(self.media_path("x"))
         self.commands = os.path.join(folder, "wii.jsonl")
+        state = os.path.join(folder, "wii.plist")
         open(self.commands, "w").close()
         screen = ScreenWidgets(folder)
         with OSCDump() as dump:
-            defaults = dict(screen.defaults(), testHookWiiCommandsPath=self.commands,
+            defaults = dict(screen.defaults(), testHookWiiCommandsPath=self.commands, testHookWiiStatePath=state,
                             **osc_ports(free_udp_port(), dump.port))
             self.launch(args=["--play", self.still("red")], defaults=defaults,
                         opacity_item={"rcvrs": [receiver("/%s/WiiMote/Button/A" % PLUGIN)],
@@ -61,6 +63,13 @@ class WiiRemote(AppCase):
                 self.command(op="button", id="r1", source=0, bit=A_BIT, up=up)
                 if want is not None:
                     wait_for(lambda: got(want), 20, lambda: "%.1f at oscdump (seen %r)" % (want, dump.taken()[-3:]))
+
+            def leds():
+                return read_plist(state, {}).get("leds", {}).get("r1")
+
+            wait_for(lambda: leds() == 1, 20, lambda: "the default LED 1 on the remote (seen %r)" % (leds(),))
+            screen.tick(screen.find_still("the options inspector's LED 2 box", **{"class": "QCheckBox", "text": "LED 2"}))
+            wait_for(lambda: leds() == 3, 20, lambda: "LEDs 1 and 2 on the remote (seen %r)" % (leds(),))
 
             # Clicked again with a remote: a manual disconnect. The first click opened the options
             # inspector, which may lie over the plugin's window.
