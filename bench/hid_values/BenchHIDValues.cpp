@@ -2,7 +2,9 @@
 // backend), the HID input plugin's core (element look-up, normalisation, the message, the monitor
 // notification), the element's node and a bound float receiver; against the same normalised floats
 // dispatched straight to the address space, to the same node and receiver, on one thread. Both
-// sides end when the receiver has counted every value. Best of several rounds each.
+// sides end when the receiver has counted every value. Best of several rounds each. Also shown,
+// not in the ratio: the plugin's core fed the same values on one thread, without the HID layer's
+// hand-off between threads, which tells the plugin's own share.
 //     build/bench/hid_values/bench_hid_values [rounds]
 // --baseline runs the bare dispatch alone.
 #include "bench/common/BenchArgs.h"
@@ -132,6 +134,24 @@ int main(int argc, char** argv)
             return 1;
         }
         oursBest = std::min(oursBest, ms);
+    }
+    double coreBest = 1e300;
+    if (const auto device = manager->deviceWithId(QStringLiteral("pad"))) {
+        for (int r = 0; r < rounds; ++r) {
+            const auto receiver = FloatNodeReceiver::createWithSrc(address, true, space);
+            receiver->setDelegate(counter);
+            counter->reset();
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kValues; ++i)
+                engine->receivedHIDMessage(PLHIDDeviceValue{int32_t(kX), double(rawValue(i))}, *device);
+            const bool ok = waitForCount(*counter, kValues);
+            const double ms = benchMsSince(t0);
+            receiver->prepareToBeDeleted();
+            if (ok)
+                coreBest = std::min(coreBest, ms);
+        }
+        std::printf("plugin core alone, one thread: %.1f ms (%.2f us a value, %.2f x bare)\n", coreBest,
+                    coreBest * 1000 / kValues, coreBest / bareBest);
     }
     engine->prepareToBeDeleted();
     std::printf("HID layer, plugin, node, receiver: %.1f ms for %d values (%.2f us a value; aim <= 20)\n", oursBest, kValues,
