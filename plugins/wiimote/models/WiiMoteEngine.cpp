@@ -453,10 +453,13 @@ void WiiMoteEngine::_retryBusyClose(const WKDevice::Ptr& device)
     const int attempts = busyAttempts_.load();
     std::thread([weak, device, interval, attempts] {
         bool busy = true;
+        bool gone = false;
         for (int i = 0; i < attempts && busy; ++i) {
             const auto e = weak.lock();
-            if (!e || e->deleted())
+            if (!e || e->deleted()) {
+                gone = true;
                 break;
+            }
             busy = device->close() == kWKReturnBusy;
             if (!busy)
                 break;
@@ -465,7 +468,7 @@ void WiiMoteEngine::_retryBusyClose(const WKDevice::Ptr& device)
             for (int slept = 0; slept < interval && !e->deleted(); slept += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, interval - slept)));
         }
-        if (busy)
+        if (busy && !gone)
             PLLog("error: Wii Remote device stayed busy, not closed");
         if (const auto e = weak.lock())
             --e->busyRetries_;

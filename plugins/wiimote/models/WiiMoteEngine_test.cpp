@@ -307,6 +307,22 @@ TEST_F(WiiMoteEngineTest, ABusyDeviceIsClosedAgainABoundedNumberOfTimes)
     }
 }
 
+TEST_F(WiiMoteEngineTest, AWaitingBusyCloseLeavesTheKitThreadFreeAndEndsWithThePlugin)
+{
+    engine->setBusyRetry(60000, 5);
+    engine->detectButtonUsed();
+    backend->plug(QStringLiteral("stuck"), QStringLiteral("aa"), 0, 2000000);
+    ASSERT_TRUE(eventually([&] { return backend->closeCalls(QStringLiteral("stuck")) == 1; }));
+    // The retry waits its minute elsewhere: another remote still connects meanwhile.
+    backend->plug(QStringLiteral("r1"), QStringLiteral("00:1f:32:aa"));
+    ASSERT_TRUE(eventually([&] { return engine->statusText() == QLatin1String("Wiimote connected: 00:1f:32:aa"); }));
+    EXPECT_EQ(engine->busyRetriesRunning(), 1);
+    const std::weak_ptr<WiiMoteEngine> weak = engine;
+    engine->prepareToBeDeleted();
+    EXPECT_TRUE(eventually([&] { return weak.expired() || engine->busyRetriesRunning() == 0; }));
+    EXPECT_EQ(backend->closeCalls(QStringLiteral("stuck")), 1);
+}
+
 TEST_F(WiiMoteEngineTest, SnapshotsKeepLedsAndOptionsAndOldOnesKeepDefaults)
 {
     WMOrientationOptions o;
