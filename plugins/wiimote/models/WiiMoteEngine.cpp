@@ -464,6 +464,8 @@ void WiiMoteEngine::_retryBusyClose(const WKDevice::Ptr& device)
             if (!busy)
                 break;
             e->_setStatus(QStringLiteral("Device busy"));
+            if (i + 1 == attempts)
+                break;
             // Sliced, so a plugin deleted meanwhile does not wait out the interval.
             for (int slept = 0; slept < interval && !e->deleted(); slept += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, interval - slept)));
