@@ -56,6 +56,7 @@
 #include "plugins/sequencing/StepSequencer.h"
 #include "plugins/timecode/TimecodePlugin.h"
 #include "plugins/hid/HIDInputPlugin.h"
+#include "plugins/wiimote/WiiMote.h"
 #include "analysis/plugins/OCR.h"
 #include "analysis/plugins/Scopes.h"
 #include "analysis/plugins/VideoTracking.h"
@@ -343,6 +344,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              TimecodePlugin::classSetUp();
              // The HID Input kind: game pads' elements as "/<plugin>/<element>".
              HIDInputPlugin::classSetUp();
+             // The WiiMote kind: a Wii Remote's buttons, motion, pointer and extensions.
+             WiiMote::classSetUp();
              // The OCR kind: a tap's text or codes on "/<plugin>/Text" and "/<plugin>/QR".
              OCR::classSetUp();
              // The Video Tracking kind: the tracked person and face on "/<plugin>/Face Detect/...".

@@ -14,6 +14,7 @@
 #include "shell/TestHooksTimecode.h"
 #include "shell/TestHooksCapture.h"
 #include "shell/TestHooksHID.h"
+#include "shell/TestHooksWii.h"
 #include "shell/TestHooksDataLooper.h"
 #include "shell/TestHooksMixer.h"
 #include "shell/TestHooksAudioAnalysis.h"
@@ -856,6 +857,7 @@ void TestHooks::applyAtLaunch()
     TestHooksSequencing::applyAtLaunch();
     TestHooksTimecode::applyAtLaunch();
     TestHooksHID::applyAtLaunch();
+    TestHooksWii::applyAtLaunch();
     TestHooksCapture::applyAtLaunch();
     TestHooksDataLooper::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();

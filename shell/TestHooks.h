@@ -37,6 +37,10 @@
 //                                      screen) when it changed.
 //   "testHookHIDCommandsPath"          JSON lines: the HID layer runs over the scripted backend and
 //                                      the suite plugs game pads and moves them (TestHooksHID.cpp).
+//   "testHookWiiCommandsPath"          JSON lines: the Wii Remote kit runs over the scripted backend
+//                                      and the suite plugs remotes and presses their buttons
+//                                      (TestHooksWii.cpp); "testHookWiiStatePath" gets the LEDs
+//                                      each remote was sent.
 //   "testHookClockCommandsPath"        JSON lines as above, for set-up through the clock's BPM field
 //                                      and its settings inspector: {"op": "bpm", "value"}, "mode"
 //                                      and "link" (see TestHooks.cpp).
