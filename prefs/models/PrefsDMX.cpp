@@ -288,7 +288,7 @@ QList<int> PrefsDMX::autoSetupAddresses(const QList<QVariantMap>& nodes, Kind ki
     }
     QList<int> out;
     if (kind == Inputs) {
-        out.assign(sending.begin(), sending.end());
+        out = QList<int>(sending.begin(), sending.end());
     } else {
         for (int a : receiving)
             if (!sending.count(a))

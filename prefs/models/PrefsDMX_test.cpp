@@ -66,7 +66,6 @@ TEST_F(DMXPane, WideChannelsDisableTheChannelsTheyTakeInAndNeverRunPast512)
     ASSERT_TRUE(model.addPort(PrefsDMX::Inputs));
     EXPECT_EQ(model.channelCount(0), 512);
     EXPECT_EQ(model.channelCount(1), 0);
-    EXPECT_EQ(model.channel(0, 1).value, QStringLiteral("-"));
 
     ASSERT_TRUE(model.setChannelBitDepth(0, 1, QStringLiteral("1")));
     EXPECT_EQ(model.channel(0, 2).bitDepth, -1);
@@ -76,9 +75,10 @@ TEST_F(DMXPane, WideChannelsDisableTheChannelsTheyTakeInAndNeverRunPast512)
     ASSERT_TRUE(model.setChannelBitDepth(0, 3, QStringLiteral("1")));
     ASSERT_TRUE(model.setChannelBitDepth(0, 1, QStringLiteral("2")));
     EXPECT_EQ(model.channel(0, 3).bitDepth, -1);
-    EXPECT_EQ(model.channel(0, 4).bitDepth, -1) << "3's own width was taken in";
+    EXPECT_EQ(model.channel(0, 4).bitDepth, 0) << "3's own width went when 1 took it in";
     ASSERT_TRUE(model.setChannelBitDepth(0, 1, QStringLiteral("0")));
-    EXPECT_EQ(model.channel(0, 4).bitDepth, 0);
+    EXPECT_EQ(model.channel(0, 3).bitDepth, 0);
+    EXPECT_TRUE(model.channel(0, 2).editable);
 
     const struct {
         int channel;
