@@ -106,6 +106,9 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
                                        {QStringLiteral("Channel"), QStringLiteral("Name"), QStringLiteral("Enabled"),
                                         QStringLiteral("Value"), QStringLiteral("Bit Depth")});
             universeTableView_->setToolTip(QStringLiteral("Bit depth: 0 for 8 bits, 1 for 16, 2 for 24"));
+            const int widths[4] = {56, 120, 56, 56};
+            for (int c = 0; c < 4; ++c)
+                universeTableView_->horizontalHeader()->resizeSection(c, widths[c]);
             auto* split = new QHBoxLayout;
             split->addLayout(col, 1);
             auto* channels = new QVBoxLayout;

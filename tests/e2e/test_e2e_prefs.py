@@ -3,7 +3,9 @@ with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 an
 pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
 the input port, shows the OSCQuery server's address (which answers a query) (the program then hears OSC on the new port only) and the Rendering pane's canvas
 width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
-audio default; the DMX pane adds an input port and moves it to subnet 1, universe 1; the MIDI pane's note names box
+audio default, and its GPU picker names the GL renderer (llvmpipe); the DMX pane adds an input port and moves it to
+subnet 1, universe 1, names channel 1 and widens it to 16 bits in the channel editor, lists an Art-Net node
+that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
 description and the address; Help > Report a Bug then sends a ticket with that crash record, the
@@ -19,6 +21,8 @@ import threading
 import os
 import re
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import time
@@ -31,6 +35,24 @@ from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
+
+
+def announce_artnet_node(long_name, sub_net, sending_universe, port=6454):
+    """An Art-Net node's ArtPollReply to 127.0.0.1: one port that puts DMX onto the network."""
+    p = bytearray(239)
+    p[0:10] = b"Art-Net\0" + struct.pack("<H", 0x2100)
+    p[10:14] = bytes([127, 0, 0, 1])
+    p[14:16] = struct.pack("<H", 6454)
+    p[19] = sub_net
+    p[21] = 0xFF
+    name = long_name.encode()[:63]
+    p[26:26 + min(len(name), 17)] = name[:17]
+    p[44:44 + len(name)] = name
+    p[173] = 1
+    p[174] = 0x40
+    p[186] = sending_universe
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(bytes(p), ("127.0.0.1", port))
 
 
 class PrefsWindow(AppCase):
@@ -93,6 +115,8 @@ class PrefsWindow(AppCase):
             screen.click(screen.find_still("the Rendering row", window=PREFS, **{"class": "row", "text": "Rendering"}))
             screen.type_into(screen.find_still("canvasWidthField", window=PREFS, name="canvasWidthField"), "1280")
             screen.find("the width taken", window=PREFS, name="canvasWidthField", text="1280")
+            screen.find("the GPU picker on the GL renderer", window=PREFS, name="gpuPickerPUB",
+                        text=lambda t: "llvmpipe" in (t or ""))
             # DMX: a second input port, moved to subnet 1, universe 1; a bad address is refused.
             screen.click(screen.find_still("the DMX row", window=PREFS, **{"class": "row", "text": "DMX"}))
             screen.click(screen.find_still("the DMX inputs' plus", window=PREFS, name="dmxInputPlus"))
@@ -103,6 +127,27 @@ class PrefsWindow(AppCase):
             address = dict(second, rect=[x, y, w, h])
             screen.retype(address, "1/16")
             screen.retype(address, "1/1")
+
+            # The channel editor of the first input: channel 1 named and 16 bits wide; 7 bits refused.
+            screen.click(screen.find_still("the first DMX input", window=PREFS,
+                                           **{"class": "row", "name": "inputsTableView", "text": "1"}))
+            screen.find("the channel editor's port", window=PREFS, name="universeTextField",
+                        text="Editing Port 1 Channels")
+
+            def channel_cell(channel, column):
+                row = screen.find_still("channel %d" % channel, window=PREFS,
+                                        **{"class": "row", "name": "universeTableView", "text": str(channel)})
+                return dict(row, rect=row["columns"][column])
+            screen.retype(channel_cell(1, 1), "dimmer")
+            screen.retype(channel_cell(1, 4), "1")
+            screen.retype(channel_cell(3, 4), "7")
+
+            # Discovery: a node on loopback answers the poll; Auto Setup gives input 1 its universe.
+            screen.click(screen.find_still("Discover", window=PREFS, name="discoverButton"))
+            wait_for(lambda: announce_artnet_node("e2e node", 0, 3) or screen.find_all(
+                **{"class": "row", "name": "networkBrowserTableView", "text": "e2e node"}), 20,
+                "the announced node in the list", interval=0.5)
+            screen.click(screen.find_still("Auto Setup", window=PREFS, name="autoSetupInputsButton"))
             screen.click(screen.find_still("the MIDI row", window=PREFS, **{"class": "row", "text": "MIDI"}))
             screen.tick(screen.find_still("the note names box", window=PREFS, name="naturalNoteNamesButton"))
             screen.click(screen.find_still("the Audio row", window=PREFS, **{"class": "row", "text": "Audio"}))
@@ -121,7 +166,9 @@ class PrefsWindow(AppCase):
         self.assertEqual(stored.get("MirxCameraAudioSourceDefault"), 100)
         self.assertEqual(stored.get("PLMIDIUseNaturalNoteNamesFlag"), 0, "on at launch, off by the box")
         inputs = stored.get("dmxManager", {}).get("dedicatedInputs", [])
-        self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs][1:], [(1, 1)])
+        self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs], [(0, 3), (1, 1)])
+        self.assertEqual(inputs[0].get("oscNodesArray"), [{"index": 0, "bitDepth": 1, "nodeName": "dimmer"}],
+                         "channel 1 named and 16 bits wide, channel 3's width of 7 refused")
 
 
 class FakeHelpDesk:
