@@ -102,22 +102,14 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
         if (k == PrefsDMX::Inputs) {
             universeTextField_ = new QLabel(QStringLiteral("No Input Port Selected"), page);
             universeTextField_->setObjectName(QStringLiteral("universeTextField"));
-            universeTableView_ = table(page, "universeTableView",
-                                       {QStringLiteral("Channel"), QStringLiteral("Name"), QStringLiteral("Enabled"),
-                                        QStringLiteral("Value"), QStringLiteral("Bit Depth")});
-            universeTableView_->setToolTip(QStringLiteral("Bit depth: 0 for 8 bits, 1 for 16, 2 for 24"));
-            const int widths[4] = {56, 120, 56, 56};
-            for (int c = 0; c < 4; ++c)
-                universeTableView_->horizontalHeader()->resizeSection(c, widths[c]);
             auto* split = new QHBoxLayout;
             split->addLayout(col, 1);
             auto* channels = new QVBoxLayout;
             channels->addWidget(universeTextField_);
-            channels->addWidget(universeTableView_, 1);
+            channelsLayout_ = channels;
             split->addLayout(channels, 2);
             page->setLayout(split);
             connect(tables_[k], &QTableWidget::itemSelectionChanged, this, [this] { reloadChannels(); });
-            connect(universeTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { channelEdited(i); });
         } else {
             page->setLayout(col);
         }
@@ -129,10 +121,6 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
         connect(tables_[k], &QTableWidget::itemChanged, this, [this, k](QTableWidgetItem* i) { cellEdited(k, i); });
     }
 
-    networkBrowserTableView_ = table(this, "networkBrowserTableView",
-                                     {QStringLiteral("Name"), QStringLiteral("IP"), QStringLiteral("Port"),
-                                      QStringLiteral("Mode"), QStringLiteral("Art-Net Address")});
-    networkBrowserTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* discover = button(this, "discoverButton", "Discover");
     auto* nodesHead = new QHBoxLayout;
     nodesHead->addWidget(new QLabel(QStringLiteral("Art-Net nodes on the network:"), this));
@@ -146,7 +134,8 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
     layout->addLayout(form);
     layout->addWidget(ioTabView_, 3);
     layout->addLayout(nodesHead);
-    layout->addWidget(networkBrowserTableView_, 1);
+    nodesLayout_ = new QVBoxLayout;
+    layout->addLayout(nodesLayout_, 1);
     connect(networkAddressesButton_, &QComboBox::activated, this, [this] { networkAddressesButtonUsed(); });
     connect(rgbwConversionModeButton_, &QComboBox::activated, this, [this] { rgbwConversionModeButtonUsed(); });
     connect(discover, &QPushButton::clicked, this, [this] { discoverButtonUsed(); });
@@ -154,6 +143,30 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
     // Set-up changes (snapshot loads, poll replies) come from any thread; shown on main.
     setupObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         QStringLiteral("PLDMXSetupChangedNotification"), nullptr, [this](const PLNotification&) { refreshStatus(); }));
+}
+
+void M6LightingPrefsController::showEvent(QShowEvent* event)
+{
+    M6PrefsPaneController::showEvent(event);
+    if (universeTableView_)
+        return;
+    // The channel editor and the node list are only looked at: launch loads the pane without them.
+    universeTableView_ = table(this, "universeTableView",
+                               {QStringLiteral("Channel"), QStringLiteral("Name"), QStringLiteral("Enabled"),
+                                QStringLiteral("Value"), QStringLiteral("Bit Depth")});
+    universeTableView_->setToolTip(QStringLiteral("Bit depth: 0 for 8 bits, 1 for 16, 2 for 24"));
+    const int widths[4] = {56, 120, 56, 56};
+    for (int c = 0; c < 4; ++c)
+        universeTableView_->horizontalHeader()->resizeSection(c, widths[c]);
+    channelsLayout_->addWidget(universeTableView_, 1);
+    connect(universeTableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { channelEdited(i); });
+    networkBrowserTableView_ = table(this, "networkBrowserTableView",
+                                     {QStringLiteral("Name"), QStringLiteral("IP"), QStringLiteral("Port"),
+                                      QStringLiteral("Mode"), QStringLiteral("Art-Net Address")});
+    networkBrowserTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    nodesLayout_->addWidget(networkBrowserTableView_);
+    reloadChannels();
+    reloadDiscovered();
 }
 
 void M6LightingPrefsController::clearPreferences()
@@ -200,6 +213,8 @@ void M6LightingPrefsController::reloadChannels()
     const int row = picked.isEmpty() ? -1 : picked.first()->row();
     universeTextField_->setText(row < 0 ? QStringLiteral("No Input Port Selected")
                                         : QString::asprintf("Editing Port %d Channels", row + 1));
+    if (!universeTableView_)
+        return;
     reloading_ = true;
     const int n = row < 0 ? 0 : model_.channelCount(row);
     universeTableView_->setRowCount(n);
@@ -217,6 +232,8 @@ void M6LightingPrefsController::reloadChannels()
 
 void M6LightingPrefsController::reloadDiscovered()
 {
+    if (!networkBrowserTableView_)
+        return;
     const QList<QVariantMap> nodes = model_.discoveredNodes();
     networkBrowserTableView_->setRowCount(int(nodes.size()));
     for (int r = 0; r < nodes.size(); ++r) {

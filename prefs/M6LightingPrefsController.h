@@ -13,6 +13,7 @@ class QLineEdit;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
+class QVBoxLayout;
 
 class M6LightingPrefsController final : public M6PrefsPaneController {
     Q_OBJECT
@@ -37,6 +38,9 @@ public:
     QTableWidget* networkBrowserTableView() const { return networkBrowserTableView_; }
     QTabWidget* ioTabView() const { return ioTabView_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void reloadPorts(int kind);
     void reloadChannels();
@@ -51,8 +55,10 @@ private:
     QTableWidget* tables_[2];
     QLineEdit* countFields_[2];
     QLabel* universeTextField_;
-    QTableWidget* universeTableView_;
-    QTableWidget* networkBrowserTableView_;
+    QVBoxLayout* channelsLayout_;
+    QVBoxLayout* nodesLayout_;
+    QTableWidget* universeTableView_ = nullptr;   // these two are built when the pane is first shown
+    QTableWidget* networkBrowserTableView_ = nullptr;
     PLObserverToken setupObserver_;
     bool reloading_ = false;
 };
