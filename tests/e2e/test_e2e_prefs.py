@@ -3,7 +3,7 @@ with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 an
 pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
 the input port, shows the OSCQuery server's address (which answers a query) (the program then hears OSC on the new port only) and the Rendering pane's canvas
 width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
-audio default, and its GPU picker names the GL renderer (llvmpipe); the DMX pane adds an input port and moves it to
+audio default, its GPU picker names the GL renderer (llvmpipe) and it rebuilds the shader cache; the DMX pane adds an input port and moves it to
 subnet 1, universe 1, names channel 1 and widens it to 16 bits in the channel editor, lists an Art-Net node
 that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
@@ -117,6 +117,12 @@ class PrefsWindow(AppCase):
             screen.find("the width taken", window=PREFS, name="canvasWidthField", text="1280")
             screen.find("the GPU picker on the GL renderer", window=PREFS, name="gpuPickerPUB",
                         text=lambda t: "llvmpipe" in (t or ""))
+            # The shader cache rebuilt behind its sheet; the button waits for it, then comes back.
+            finished = app.log_text().count("**** Finished caching ISFs")
+            screen.click(screen.find_still("the shader cache button", window=PREFS, name="clearISFCacheButton"))
+            wait_for(lambda: "cleared URLs" in app.log_text()
+                     and app.log_text().count("**** Finished caching ISFs") > finished, 60, "the shader cache rebuilt")
+            screen.find("the shader cache button back", window=PREFS, name="clearISFCacheButton", enabled=True)
             # DMX: a second input port, moved to subnet 1, universe 1; a bad address is refused.
             screen.click(screen.find_still("the DMX row", window=PREFS, **{"class": "row", "text": "DMX"}))
             screen.click(screen.find_still("the DMX inputs' plus", window=PREFS, name="dmxInputPlus"))
