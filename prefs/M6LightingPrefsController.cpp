@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,9 +20,9 @@ namespace {
 
 enum ChannelColumn { IndexColumn, NameColumn, EnableColumn, ValueColumn, BitDepthColumn };
 
-QTableWidget* table(QWidget* parent, const char* name, const QStringList& columns)
+QTableWidget* setUp(QTableWidget* t, const char* name, const QStringList& columns)
 {
-    auto* t = new QTableWidget(0, int(columns.size()), parent);
+    t->setColumnCount(int(columns.size()));
     t->setObjectName(QString::fromLatin1(name));
     t->setHorizontalHeaderLabels(columns);
     t->horizontalHeader()->setStretchLastSection(true);
@@ -31,6 +32,45 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& column
     t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     return t;
 }
+
+QTableWidget* table(QWidget* parent, const char* name, const QStringList& columns)
+{
+    return setUp(new QTableWidget(parent), name, columns);
+}
+
+// A port table whose rows are reordered by dragging: the drop goes to the model, which moves the
+// port; Qt moves no cells itself.
+class PortTable final : public QTableWidget {
+public:
+    PortTable(QWidget* parent, std::function<void(int from, int dropRow)> moved)
+        : QTableWidget(parent), moved_(std::move(moved))
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::InternalMove);
+        setDefaultDropAction(Qt::MoveAction);
+        setDropIndicatorShown(true);
+    }
+
+protected:
+    void dropEvent(QDropEvent* event) override
+    {
+        const int from = currentRow();
+        if (event->source() != this || from < 0) {
+            event->ignore();
+            return;
+        }
+        // A drop onto a row goes above it.
+        const QModelIndex at = indexAt(event->position().toPoint());
+        const int dropRow = at.isValid() ? at.row() : rowCount();
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        moved_(from, dropRow);
+    }
+
+private:
+    std::function<void(int, int)> moved_;
+};
 
 QPushButton* button(QWidget* parent, const char* name, const char* title, int width = 0)
 {
@@ -79,7 +119,8 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
     const char* titles[2] = {"Inputs", "Outputs"};
     for (int k = 0; k < 2; ++k) {
         auto* page = new QWidget(ioTabView_);
-        tables_[k] = table(page, tableNames[k], {QStringLiteral("Port"), QStringLiteral("Subnet/Universe")});
+        tables_[k] = setUp(new PortTable(page, [this, k](int from, int dropRow) { portDragged(k, from, dropRow); }),
+                           tableNames[k], {QStringLiteral("Port"), QStringLiteral("Subnet/Universe")});
         countFields_[k] = new QLineEdit(page);
         countFields_[k]->setObjectName(QString::fromLatin1(countNames[k]));
         countFields_[k]->setMaximumWidth(60);
@@ -311,6 +352,14 @@ void M6LightingPrefsController::deleteSelectedPortButtonUsed(int kind)
     reloadPorts(kind);
     if (kind == PrefsDMX::Inputs)
         reloadChannels();
+}
+
+void M6LightingPrefsController::portDragged(int kind, int from, int dropRow)
+{
+    if (!model_.movePort(PrefsDMX::Kind(kind), from, dropRow))
+        return;
+    reloadPorts(kind);
+    tables_[kind]->selectRow(from < dropRow ? dropRow - 1 : dropRow);
 }
 
 void M6LightingPrefsController::rgbwConversionModeButtonUsed()

@@ -33,6 +33,8 @@ public:
     void rgbwConversionModeButtonUsed();
     void discoverButtonUsed();
     void autoSetupButtonUsed(int kind);
+    // A port dragged within its table onto dropRow (see PrefsDMX::movePort).
+    void portDragged(int kind, int from, int dropRow);
 
     QTableWidget* universeTableView() const { return universeTableView_; }
     QTableWidget* networkBrowserTableView() const { return networkBrowserTableView_; }

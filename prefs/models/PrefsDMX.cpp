@@ -139,6 +139,33 @@ void PrefsDMX::removePort(Kind kind, int row)
     dmx_->saveDedicatedToDefaults();
 }
 
+namespace {
+template <class List>
+bool moveIn(List& list, int from, int dropRow)
+{
+    auto g = list.writeGuard();
+    auto& a = list.array();
+    if (from < 0 || from >= a.size() || dropRow < 0 || dropRow > a.size())
+        return false;
+    const int to = from < dropRow ? dropRow - 1 : dropRow;
+    if (to == from)
+        return false;
+    a.move(from, to);
+    return true;
+}
+} // namespace
+
+bool PrefsDMX::movePort(Kind kind, int from, int dropRow)
+{
+    if (!dmx_)
+        return false;
+    const bool moved = kind == Inputs ? moveIn(dmx_->dedicatedInputs(), from, dropRow)
+                                      : moveIn(dmx_->dedicatedOutputs(), from, dropRow);
+    if (moved)
+        dmx_->saveDedicatedToDefaults();
+    return moved;
+}
+
 int PrefsDMX::setPortCount(Kind kind, int count)
 {
     if (!dmx_)

@@ -37,6 +37,9 @@ public:
     bool setAddress(Kind kind, int row, const QString& text);
     bool addPort(Kind kind);
     void removePort(Kind kind, int row);
+    // A port dragged from its row onto dropRow (0..count: above that row) lands there, one less
+    // when it moves down the list; saved. False when nothing moved.
+    bool movePort(Kind kind, int from, int dropRow);
     // Adds or removes ports at the end, 0..256; answers the count reached.
     int setPortCount(Kind kind, int count);
 

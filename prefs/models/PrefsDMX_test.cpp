@@ -122,3 +122,40 @@ TEST_F(DMXPane, NamedChannelsMoveUnderDedicatedDMXAndBackWhenCleared)
     EXPECT_TRUE(ch5->hiddenInMenu());
     EXPECT_TRUE(model.channel(0, 5).name.isEmpty());
 }
+
+TEST_F(DMXPane, ADraggedPortLandsAboveTheDropRowAndTheOrderIsSaved)
+{
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(model.addPort(PrefsDMX::Outputs));
+    const auto order = [this] {
+        QList<int> a;
+        for (int r = 0; r < model.portCount(PrefsDMX::Outputs); ++r)
+            a.append(model.addressAt(PrefsDMX::Outputs, r));
+        return a;
+    };
+    const QList<int> start = order();   // four distinct addresses
+    const struct {
+        int from, drop;
+        bool moves;
+        QList<int> rows;   // the starting rows, in their new order
+    } cases[] = {{0, 2, true, {1, 0, 2, 3}}, {3, 0, true, {3, 0, 1, 2}}, {1, 4, true, {0, 2, 3, 1}},
+                 {1, 1, false, {0, 1, 2, 3}}, {1, 2, false, {0, 1, 2, 3}}, {4, 0, false, {0, 1, 2, 3}},
+                 {0, 5, false, {0, 1, 2, 3}}, {-1, 0, false, {0, 1, 2, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " onto " << c.drop);
+        model.setPortCount(PrefsDMX::Outputs, 0);
+        for (int a : start) {
+            ASSERT_TRUE(model.addPort(PrefsDMX::Outputs));
+            model.setAddress(PrefsDMX::Outputs, model.portCount(PrefsDMX::Outputs) - 1, PrefsDMX::addressText(a));
+        }
+        EXPECT_EQ(model.movePort(PrefsDMX::Outputs, c.from, c.drop), c.moves);
+        QList<int> want;
+        for (int r : c.rows)
+            want.append(start[r]);
+        EXPECT_EQ(order(), want);
+        const QVariantList saved = PrefsDefaults::store().objectForKey(QStringLiteral("dmxManager")).toMap()
+                                       .value(QStringLiteral("dedicatedOutputs")).toList();
+        ASSERT_EQ(saved.size(), 4);
+        EXPECT_EQ(saved[0].toMap().value(QStringLiteral("universe")).toInt(), want[0] % 16);
+    }
+}

@@ -5,7 +5,7 @@ the input port, shows the OSCQuery server's address (which answers a query) (the
 width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
 audio default, its GPU picker names the GL renderer (llvmpipe) and it rebuilds the shader cache; the DMX pane adds an input port and moves it to
 subnet 1, universe 1, names channel 1 and widens it to 16 bits in the channel editor, lists an Art-Net node
-that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup; the MIDI pane's note names box
+that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup, and a dragged output goes above the row it is dropped on; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
 description and the address; Help > Report a Bug then sends a ticket with that crash record, the
@@ -30,11 +30,22 @@ import urllib.request
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, receiver, run_cases,  # noqa: E402
-                      send_osc, wait_for)
+from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, point_at,  # noqa: E402
+                      receiver, run_cases, send_osc, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
+
+
+def drag(start, end, steps=12):
+    """Presses the left button at start, moves to end in steps and lets go there."""
+    point_at(*start)
+    xdotool("mousedown", "1")
+    for k in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    xdotool("mouseup", "1")
 
 
 def announce_artnet_node(long_name, sub_net, sending_universe, port=6454):
@@ -154,6 +165,22 @@ class PrefsWindow(AppCase):
                 **{"class": "row", "name": "networkBrowserTableView", "text": "e2e node"}), 20,
                 "the announced node in the list", interval=0.5)
             screen.click(screen.find_still("Auto Setup", window=PREFS, name="autoSetupInputsButton"))
+
+            # Outputs: the last one, moved to 2/2, dragged onto the first row goes above it.
+            screen.click(screen.find_still("the Outputs tab", window=PREFS, **{"class": "tab", "text": "Outputs"}))
+            plus = screen.find_still("the DMX outputs' plus", window=PREFS, name="dmxOutputPlus")
+            for _ in range(2):
+                screen.click(plus)
+            outputs = int(screen.find("the outputs' count", window=PREFS, name="numberOfDedicatedOutputsField",
+                                      text=lambda t: (t or "0").isdigit() and int(t) >= 2)["text"])
+            last = screen.find_still("the last DMX output", window=PREFS,
+                                     **{"class": "row", "name": "outputsTableView", "row": str(outputs - 1)})
+            x, y, w, h = last["columns"][1]
+            screen.retype(dict(last, rect=[x, y, w, h]), "2/2")
+            first = screen.find_still("the first DMX output", window=PREFS,
+                                      **{"class": "row", "name": "outputsTableView", "row": "0"})
+            screen.click(last)
+            drag(screen.centre(last), screen.centre(first))
             screen.click(screen.find_still("the MIDI row", window=PREFS, **{"class": "row", "text": "MIDI"}))
             screen.tick(screen.find_still("the note names box", window=PREFS, name="naturalNoteNamesButton"))
             screen.click(screen.find_still("the Audio row", window=PREFS, **{"class": "row", "text": "Audio"}))
@@ -173,6 +200,10 @@ class PrefsWindow(AppCase):
         self.assertEqual(stored.get("PLMIDIUseNaturalNoteNamesFlag"), 0, "on at launch, off by the box")
         inputs = stored.get("dmxManager", {}).get("dedicatedInputs", [])
         self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs], [(0, 3), (1, 1)])
+        outputs_stored = stored.get("dmxManager", {}).get("dedicatedOutputs", [])
+        self.assertEqual(len(outputs_stored), outputs)
+        self.assertEqual((outputs_stored[0].get("subNet"), outputs_stored[0].get("universe")), (2, 2),
+                         "the dragged output first")
         self.assertEqual(inputs[0].get("oscNodesArray"), [{"index": 0, "bitDepth": 1, "nodeName": "dimmer"}],
                          "channel 1 named and 16 bits wide, channel 3's width of 7 refused")
 
