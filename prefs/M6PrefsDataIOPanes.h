@@ -4,7 +4,6 @@
 // its addresses. Main thread.
 #include "platform/foundation/PLObserverToken.h"
 #include "prefs/M6PrefsPaneController.h"
-#include "prefs/models/PrefsDMX.h"
 #include "prefs/models/PrefsMIDI.h"
 #include "prefs/models/PrefsOSC.h"
 
@@ -54,38 +53,6 @@ private:
 };
 
 class QComboBox;
-class QLineEdit;
-
-// The DMX pane: the dedicated Art-Net input and output ports with their addresses
-// ("<subnet>/<universe>"), the Art-Net interface and the default RGBW conversion.
-class M6LightingPrefsController final : public M6PrefsPaneController {
-    Q_OBJECT
-public:
-    explicit M6LightingPrefsController(QWidget* parent = nullptr, M5DMXManager::Ptr manager = M5DMXManager::mainManager());
-    void awakeFromNib() override { loadPreferences(); }
-    void clearPreferences() override;
-    QStringList paneKeys() const override { return PrefsDMX::keys(); }
-    void loadPreferencesForceRestoreDefaults(bool force) override;
-    // The launch rebuilds the ports off main while the pane loads: shown anew when put up.
-    void refreshStatus() override;
-
-    void networkAddressesButtonUsed();
-    void numberOfPortsFieldUsed(int kind);
-    void addPortButtonUsed(int kind);
-    void deleteSelectedPortButtonUsed(int kind);
-    void rgbwConversionModeButtonUsed();
-
-private:
-    void reloadPorts(int kind);
-    void cellEdited(int kind, QTableWidgetItem* item);
-
-    PrefsDMX model_;
-    QComboBox* networkAddressesButton_;
-    QComboBox* rgbwConversionModeButton_;
-    QTableWidget* tables_[2];
-    QLineEdit* countFields_[2];
-    bool reloading_ = false;
-};
 
 // The MIDI pane: which sources are enabled, the dedicated sources (made and edited in the source
 // editor), natural note names, 14-bit control changes, the trigger mode of learned buttons and

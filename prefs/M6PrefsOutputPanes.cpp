@@ -2,6 +2,10 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/modes/ProjCanvas.h"
+#include "app/panels/ShaderWarmUpPanel.h"
+#include "platform/basics/PLProgressSheet.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/gpu/GLVirtualScreen.h"
 #include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
 #include "platform/foundation/PLLog.h"
@@ -23,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -210,6 +215,11 @@ M6RenderingPrefsController::M6RenderingPrefsController(QWidget* parent) : M6Pref
 {
     setIdentity(QStringLiteral("Rendering"), QStringLiteral("Rendering"), QStringLiteral("rendering-prefs"));
     PLStatChecker::initialize();
+    gpuPickerPUB_ = new QComboBox(this);
+    gpuPickerPUB_->setObjectName(QStringLiteral("gpuPickerPUB"));
+    clearISFCacheButton_ = new QPushButton(QStringLiteral("Rebuild Shader Cache"), this);
+    clearISFCacheButton_->setObjectName(QStringLiteral("clearISFCacheButton"));
+    clearISFCacheButton_->setEnabled(!PrefsRendering::shaderCacheRebuildInFlight());
     aliasSlider_ = new QSlider(Qt::Horizontal, this);
     aliasSlider_->setObjectName(QStringLiteral("aliasSlider"));
     aliasSlider_->setRange(0, PrefsRendering::kMaxMultisamples);
@@ -244,6 +254,7 @@ M6RenderingPrefsController::M6RenderingPrefsController(QWidget* parent) : M6Pref
     auto* aliasRow = new QHBoxLayout;
     aliasRow->addWidget(aliasSlider_, 1);
     aliasRow->addWidget(aliasTextField_);
+    form->addRow(QStringLiteral("GPU:"), gpuPickerPUB_);
     form->addRow(QStringLiteral("Multisampling:"), aliasRow);
     form->addRow(QStringLiteral("Default canvas width:"), canvasWidthField_);
     form->addRow(QStringLiteral("Default canvas height:"), canvasHeightField_);
@@ -254,8 +265,11 @@ M6RenderingPrefsController::M6RenderingPrefsController(QWidget* parent) : M6Pref
     layout->addWidget(skipCanvasRenderButton_);
     layout->addWidget(applyFXToDuplicateFramesButton_);
     layout->addLayout(qcBox);
+    layout->addWidget(clearISFCacheButton_, 0, Qt::AlignLeft);
     layout->addStretch(1);
 
+    connect(gpuPickerPUB_, &QComboBox::activated, this, [this] { gpuPickerPUBUsed(); });
+    connect(clearISFCacheButton_, &QPushButton::clicked, this, [this] { clearISFCacheButtonUsed(); });
     connect(aliasSlider_, &QSlider::valueChanged, this, [this] { aliasSliderUsed(); });
     for (QCheckBox* b : {skipCanvasRenderButton_, applyFXToDuplicateFramesButton_})
         connect(b, &QCheckBox::clicked, this, [this, b] { buttonUsed(b); });
@@ -283,6 +297,7 @@ void M6RenderingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
         if (ProjectFileManager* files = ProjectFileManager::mainInstance())
             files->newProject();
     loading_ = true;
+    populateGPUPicker();
     aliasSlider_->setValue(s.msaa);
     aliasTextField_->setText(QString::asprintf("%d", s.msaa));
     canvasWidthField_->setText(s.canvasWidth);
@@ -319,6 +334,41 @@ void M6RenderingPrefsController::buttonUsed(QCheckBox* sender)
         PrefsRendering::setSkipCanvasRender(sender->isChecked());
     else if (sender == applyFXToDuplicateFramesButton_)
         PrefsRendering::setApplyFXToDuplicateFrames(sender->isChecked());
+}
+
+void M6RenderingPrefsController::populateGPUPicker()
+{
+    const QList<GLVirtualScreen::Screen> screens = GLVirtualScreen::virtualScreens(PLStatChecker::gpuRendererName());
+    gpuPickerPUB_->clear();
+    gpuPickerPUB_->addItems(GLVirtualScreen::names(screens));
+    gpuPickerPUB_->setCurrentIndex(GLVirtualScreen::currentVirtualScreenIndex(screens, PrefsDefaults::store()));
+    gpuPickerPUB_->setEnabled(screens.size() > 1);
+}
+
+void M6RenderingPrefsController::gpuPickerPUBUsed()
+{
+    const int index = gpuPickerPUB_->currentIndex();
+    const QList<GLVirtualScreen::Screen> screens = GLVirtualScreen::virtualScreens(PLStatChecker::gpuRendererName());
+    const int was = GLVirtualScreen::currentVirtualScreenIndex(screens, PrefsDefaults::store());
+    if (index < 0 || index == was || !GLVirtualScreen::setCurrentVirtualScreenIndex(index, screens, PrefsDefaults::store()))
+        return;
+    PLRunAlertPanel(QStringLiteral("Mirx must be restarted"),
+                    QStringLiteral("You must restart Mirx for this change to take effect!"), QStringLiteral("OK"));
+}
+
+void M6RenderingPrefsController::clearISFCacheButtonUsed()
+{
+    const std::shared_ptr<PLProgressSheet> sheet = ShaderWarmUpPanel::makeSheet(QStringLiteral("Compiling Shaders"));
+    QPointer<QPushButton> button = clearISFCacheButton_;
+    if (!PrefsRendering::rebuildShaderCache(sheet, [button] {
+            if (button)
+                button->setEnabled(true);
+        })) {
+        if (sheet)
+            sheet->closeWithReturnCode(-1002);
+        return;
+    }
+    clearISFCacheButton_->setEnabled(false);
 }
 
 void M6RenderingPrefsController::matrixUsed(int row)

@@ -58,10 +58,12 @@ private:
 
 class QButtonGroup;
 class QLabel;
+class QPushButton;
 class QSlider;
 
-// The Rendering pane: the multisample count, the canvas and layer defaults new projects take,
-// skipping the canvas render, effects on duplicate frames and the Quartz Composer content setting.
+// The Rendering pane: the GPU, the multisample count, the canvas and layer defaults new projects
+// take, skipping the canvas render, effects on duplicate frames, the Quartz Composer content
+// setting and the rebuild of the compiled-shader cache.
 class M6RenderingPrefsController final : public M6PrefsPaneController {
     Q_OBJECT
 public:
@@ -75,8 +77,15 @@ public:
     void textFieldUsed(QLineEdit* sender);
     void buttonUsed(QCheckBox* sender);
     void matrixUsed(int row);
+    void gpuPickerPUBUsed();
+    // Compiles every cached shader again behind a progress sheet; the button waits meanwhile.
+    void clearISFCacheButtonUsed();
 
 private:
+    void populateGPUPicker();
+
+    QComboBox* gpuPickerPUB_;
+    QPushButton* clearISFCacheButton_;
     QSlider* aliasSlider_;
     QLabel* aliasTextField_;
     QLineEdit* canvasWidthField_;

@@ -2,6 +2,7 @@
 // pane with its titles.
 #include "prefs/M6PrefsPaneLoader.h"
 
+#include "prefs/M6LightingPrefsController.h"
 #include "prefs/M6PermissionsPrefsController.h"
 #include "prefs/M6PrefsAppPanes.h"
 #include "prefs/M6PrefsDataIOPanes.h"

@@ -103,7 +103,7 @@ M6ThemePrefsController::M6ThemePrefsController(QWidget* parent)
                                         "Audio Analysis", "Control Surface", "Data Looper", "Media Bin",
                                         "Composition Quad", "Level Views", "Waveforms", "Step Sequencer", "Sticky Notes"};
     for (int tag = 0; tag < int(std::size(editorTitles)); ++tag) {
-        if (editorTitles[tag] && colorManagerForTag(tag))
+        if (editorTitles[tag] && hasEditorForTag(tag))
             editorPopUp_->addItem(QString::fromLatin1(editorTitles[tag]), tag);
     }
     holderLayout_->setContentsMargins(0, 0, 0, 0);
@@ -154,8 +154,15 @@ M6ThemePrefsController::~M6ThemePrefsController()
     }
 }
 
+bool M6ThemePrefsController::hasEditorForTag(int tag)
+{
+    return tag >= 0 && tag <= 14 && tag != 3 && tag != 10;
+}
+
 ColorManagerProtocol* M6ThemePrefsController::colorManagerForTag(int tag)
 {
+    if (!hasEditorForTag(tag))
+        return nullptr;
     switch (tag) {
     case 0: return InspectorObjectColorManager::mainInstance();
     case 1: return ModularWindowColorManager::mainInstance();
@@ -174,8 +181,19 @@ ColorManagerProtocol* M6ThemePrefsController::colorManagerForTag(int tag)
     }
 }
 
+void M6ThemePrefsController::showEvent(QShowEvent* event)
+{
+    M6PrefsPaneController::showEvent(event);
+    if (editorPending_)
+        editorPopUpButtonUsed();
+}
+
 void M6ThemePrefsController::editorPopUpButtonUsed()
 {
+    // Each editor is a panel of many controls: launch makes this pane, but not them.
+    editorPending_ = !isVisible();
+    if (editorPending_)
+        return;
     if (shownEditor_ && shownEditor_->view()) {
         holderLayout_->removeWidget(shownEditor_->view());
         shownEditor_->view()->hide();

@@ -53,10 +53,16 @@ public:
     // The colour editors by tag (0 inspectors ... 14 sticky notes); none for 3, for families
     // without an editor yet and for tags past 14.
     static ColorManagerProtocol* colorManagerForTag(int tag);
+    // Whether the tag has an editor, without building it.
+    static bool hasEditorForTag(int tag);
     QComboBox* editorPopUpButton() const { return editorPopUp_; }
-    // Shows the selected editor in the holder and lets it show the live colours.
+    // Shows the selected editor in the holder and lets it show the live colours. The editors are
+    // built when first shown: until the pane is, the choice waits.
     void editorPopUpButtonUsed();
     ColorManagerProtocol* shownEditor() const { return shownEditor_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<M6ThemeStore> store_;
@@ -72,5 +78,6 @@ private:
     QWidget* holderView_;
     QVBoxLayout* holderLayout_;
     ColorManagerProtocol* shownEditor_ = nullptr;
+    bool editorPending_ = false;
     std::vector<PLObserverToken> observers_;
 };

@@ -128,7 +128,14 @@ TEST(M6ThemePrefsController, TheEditorPopUpHostsTheFamilyEditors)
         QComboBox* editors = pane.editorPopUpButton();
         for (int i = 0; i < editors->count(); ++i)
             titles.append(editors->itemText(i));
+        // Built when shown: the loaded pane holds no editor, and a choice made meanwhile waits.
+        EXPECT_EQ(pane.shownEditor(), nullptr);
+        editors->setCurrentIndex(editors->findText("Windows"));
+        EXPECT_EQ(pane.shownEditor(), nullptr);
+        editors->setCurrentIndex(0);
+        pane.show();
         EXPECT_EQ(pane.shownEditor(), M6ThemePrefsController::colorManagerForTag(0));
+        EXPECT_TRUE(pane.isAncestorOf(M6ThemePrefsController::colorManagerForTag(0)->view()));
         editors->setCurrentIndex(editors->findText("Buttons"));
         ColorManagerProtocol* buttons = M6ThemePrefsController::colorManagerForTag(4);
         ASSERT_EQ(pane.shownEditor(), buttons);
@@ -142,6 +149,8 @@ TEST(M6ThemePrefsController, TheEditorPopUpHostsTheFamilyEditors)
                                    "Data Looper", "Media Bin", "Level Views", "Waveforms", "Step Sequencer", "Sticky Notes"}));
     for (int tag : {3, 10, 15, -1})
         EXPECT_EQ(M6ThemePrefsController::colorManagerForTag(tag), nullptr) << tag;
+    for (int tag = -1; tag <= 15; ++tag)
+        EXPECT_EQ(M6ThemePrefsController::hasEditorForTag(tag), M6ThemePrefsController::colorManagerForTag(tag) != nullptr) << tag;
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
+#include "platform/gpu/GLVirtualScreen.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QStringList>
 #include <QThread>
@@ -46,6 +48,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
     // First, before any thread starts: a crash from here on leaves a report for the next launch.
     installMirxCrashReporter();
+    // The GPU picked in Preferences: GL reads the choice when the application connects to X.
+    GLVirtualScreen::applyChoiceBeforeGL(UserDefaults::standardUserDefaults());
 
     TheApplicationObject app(argc, argv);
     // A file opened from the desktop while Mirx runs goes to the running one.

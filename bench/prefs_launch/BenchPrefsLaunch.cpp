@@ -1,7 +1,7 @@
 // bench_prefs_launch: what launch spends on preferences. Each round makes the preferences window,
 // which makes every pane, loads its settings from a store holding every key and applies them, and
 // then destroys it. The baseline, in the same run and alternating round by round: bare Qt making
-// as many widgets of the same kinds (labels, check boxes, fields, pop-ups, sliders...) in a
+// as many widgets of the same kinds (labels, check boxes, fields, pop-ups, sliders, tables...) in a
 // QStackedWidget inside a window and, as the panes do with the user defaults, reading the same keys
 // with the same values from settings already in memory (a QSettings opened once, as the user
 // defaults are), storing each value back, telling an observer of each change and writing the file
@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -53,7 +55,7 @@ QStringList fillEveryKey()
     return keys;
 }
 
-enum class Kind { Plain, Label, Check, Field, PopUp, Slider, Spin, Button, Radio, Group, List, Scroll };
+enum class Kind { Plain, Label, Check, Field, PopUp, Slider, Spin, Button, Radio, Group, List, Table, Tabs, Scroll };
 
 Kind kindOf(const QWidget* w)
 {
@@ -67,19 +69,21 @@ Kind kindOf(const QWidget* w)
     if (qobject_cast<const QDoubleSpinBox*>(w)) return Kind::Spin;
     if (qobject_cast<const QGroupBox*>(w)) return Kind::Group;
     if (qobject_cast<const QListWidget*>(w)) return Kind::List;
+    if (qobject_cast<const QTableWidget*>(w)) return Kind::Table;
+    if (qobject_cast<const QTabWidget*>(w)) return Kind::Tabs;
     if (qobject_cast<const QScrollArea*>(w)) return Kind::Scroll;
     return Kind::Plain;
 }
 
-// The widgets a window's code made: not the parts Qt makes inside pop-ups, spin boxes and scroll
-// areas.
+// The widgets a window's code made: not the parts Qt makes inside pop-ups, spin boxes, scroll
+// areas (tables and lists among them) and tab widgets.
 std::vector<Kind> madeKinds(const QWidget* window)
 {
     std::vector<Kind> kinds;
     for (const QWidget* w : window->findChildren<QWidget*>()) {
         const QWidget* p = w->parentWidget();
         if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
-            qobject_cast<const QAbstractScrollArea*>(p))
+            qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QTabWidget*>(p))
             continue;
         kinds.push_back(kindOf(w));
     }
@@ -103,6 +107,12 @@ QWidget* make(Kind kind, QWidget* parent)
     case Kind::Spin: return new QDoubleSpinBox(parent);
     case Kind::Group: return new QGroupBox(QStringLiteral("Group"), parent);
     case Kind::List: return new QListWidget(parent);
+    case Kind::Table: {
+        auto* table = new QTableWidget(0, 2, parent);
+        table->setHorizontalHeaderLabels({QStringLiteral("One"), QStringLiteral("Two")});
+        return table;
+    }
+    case Kind::Tabs: return new QTabWidget(parent);
     case Kind::Scroll: return new QScrollArea(parent);
     case Kind::Plain: break;
     }

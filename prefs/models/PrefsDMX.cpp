@@ -1,10 +1,14 @@
 #include "prefs/models/PrefsDMX.h"
 
+#include "app/outputs/CanvasOutputs.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "prefs/models/PrefsDefaults.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -19,6 +23,24 @@ DMXPort::Ptr portAt(const M5DMXManager::Ptr& dmx, PrefsDMX::Kind kind, int row)
     if (kind == PrefsDMX::Inputs)
         return row < int(dmx->dedicatedInputs().lockCount()) ? dmx->dedicatedInputs().lockObjectAtIndex(row) : nullptr;
     return row < int(dmx->dedicatedOutputs().lockCount()) ? dmx->dedicatedOutputs().lockObjectAtIndex(row) : nullptr;
+}
+
+M5DMXInputPort::Ptr inputAt(const M5DMXManager::Ptr& dmx, int row)
+{
+    return std::dynamic_pointer_cast<M5DMXInputPort>(portAt(dmx, PrefsDMX::Inputs, row));
+}
+
+// Channel i (from 0) is taken in by a wider channel before it.
+bool continues(const std::atomic<std::int32_t>* flags, int i)
+{
+    return (i >= 1 && flags[i - 1].load() != 0) || (i >= 2 && flags[i - 2].load() == 2);
+}
+
+qint64 intValue(const QVariant& v)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? n : 0;
 }
 
 } // namespace
@@ -91,6 +113,7 @@ bool PrefsDMX::setAddress(Kind kind, int row, const QString& text)
     p->setSubNet(*a / 16);
     p->setUniverse(*a % 16);
     dmx_->saveDedicatedToDefaults();
+    dmx_->setReplyToDiscovery(true);
     return true;
 }
 
@@ -114,6 +137,33 @@ void PrefsDMX::removePort(Kind kind, int row)
         return;
     dmx_->deletePort(p);
     dmx_->saveDedicatedToDefaults();
+}
+
+namespace {
+template <class List>
+bool moveIn(List& list, int from, int dropRow)
+{
+    auto g = list.writeGuard();
+    auto& a = list.array();
+    if (from < 0 || from >= a.size() || dropRow < 0 || dropRow > a.size())
+        return false;
+    const int to = from < dropRow ? dropRow - 1 : dropRow;
+    if (to == from)
+        return false;
+    a.move(from, to);
+    return true;
+}
+} // namespace
+
+bool PrefsDMX::movePort(Kind kind, int from, int dropRow)
+{
+    if (!dmx_)
+        return false;
+    const bool moved = kind == Inputs ? moveIn(dmx_->dedicatedInputs(), from, dropRow)
+                                      : moveIn(dmx_->dedicatedOutputs(), from, dropRow);
+    if (moved)
+        dmx_->saveDedicatedToDefaults();
+    return moved;
 }
 
 int PrefsDMX::setPortCount(Kind kind, int count)
@@ -149,4 +199,148 @@ void PrefsDMX::setInterface(const QString& choice)
 void PrefsDMX::setRGBWMode(int mode)
 {
     PrefsDefaults::storeSetting(kRGBW, qint64(std::clamp(mode, 1, 4)));
+}
+
+bool PrefsDMX::disabled() const
+{
+    return PrefsDefaults::store().stringForKey(kInterface) == QLatin1String("Disabled");
+}
+
+int PrefsDMX::channelCount(int inputRow) const
+{
+    return inputAt(dmx_, inputRow) ? DMXPort::kChannelCount : 0;
+}
+
+PrefsDMX::Channel PrefsDMX::channel(int inputRow, int channel) const
+{
+    Channel c;
+    const M5DMXInputPort::Ptr p = inputAt(dmx_, inputRow);
+    const int i = channel - 1;
+    if (!p || i < 0 || i >= DMXPort::kChannelCount)
+        return c;
+    const QList<OSCNode::Ptr> nodes = p->oscNodesArray();
+    const OSCNode::Ptr node = i < nodes.size() ? nodes.at(i) : nullptr;
+    if (node && !node->hiddenInMenu())
+        c.name = node->nodeName();
+    if (disabled()) {
+        c.value = QStringLiteral("DISABLED");
+    } else {
+        const std::int32_t v = p->finalChannelData()[i].load();
+        c.value = v < 0 ? QStringLiteral("-") : QString::number(v);
+    }
+    const bool cont = continues(p->bitDepthFlags(), i);
+    c.bitDepth = cont ? -1 : int(p->bitDepthFlags()[i].load());
+    c.editable = !cont;
+    return c;
+}
+
+bool PrefsDMX::setChannelName(int inputRow, int channel, const QString& text)
+{
+    const M5DMXInputPort::Ptr p = inputAt(dmx_, inputRow);
+    const int i = channel - 1;
+    if (!p || i < 0 || i >= DMXPort::kChannelCount || continues(p->bitDepthFlags(), i))
+        return false;
+    const QList<OSCNode::Ptr> nodes = p->oscNodesArray();
+    const OSCNode::Ptr node = i < nodes.size() ? nodes.at(i) : nullptr;
+    const QString name = text.trimmed();
+    // The name becomes one part of an address: a "/" would put it elsewhere in the tree.
+    if (!node || name.contains(QLatin1Char('/')))
+        return false;
+    const OSCAddressSpace::Ptr& space = OSCAddressSpace::mainAddressSpace();
+    const QString from = node->fullName();
+    const QString to = name.isEmpty() ? QStringLiteral("/DMX/%1/%2").arg(p->portIndex()).arg(channel)
+                                      : QStringLiteral("/Dedicated DMX/%1").arg(name);
+    if (from.isNull())
+        return false;
+    if (from != to) {
+        const OSCNode::Ptr there = space->findNodeForAddress(to);
+        if ((there && there != node) || !space->renameAddress(from, to))
+            return false;
+    }
+    node->setHiddenInMenu(name.isEmpty());
+    dmx_->saveDedicatedToDefaults();
+    return true;
+}
+
+bool PrefsDMX::setChannelBitDepth(int inputRow, int channel, const QString& text)
+{
+    const M5DMXInputPort::Ptr p = inputAt(dmx_, inputRow);
+    const int i = channel - 1;
+    bool ok = false;
+    const int depth = text.trimmed().toInt(&ok);
+    if (!p || !ok || i < 0 || i >= DMXPort::kChannelCount || depth < 0 || depth > 2 ||
+        i + depth >= DMXPort::kChannelCount || continues(p->bitDepthFlags(), i))
+        return false;
+    std::atomic<std::int32_t>* flags = p->bitDepthFlags();
+    for (int k = 1; k <= depth; ++k)
+        flags[i + k].store(0);
+    flags[i].store(depth);
+    p->setChanged(true);
+    dmx_->saveDedicatedToDefaults();
+    return true;
+}
+
+bool PrefsDMX::discover()
+{
+    if (!dmx_ || disabled())
+        return false;
+    dmx_->pollForDiscovery();
+    return true;
+}
+
+QList<QVariantMap> PrefsDMX::discoveredNodes() const
+{
+    if (!dmx_ || disabled())
+        return {};
+    const QHash<QString, QVariantMap> all = dmx_->detectedNodes().lockCreateDictCopy();
+    const std::map<QString, QVariantMap> sorted(all.keyValueBegin(), all.keyValueEnd());
+    QList<QVariantMap> rows;
+    for (const auto& [key, node] : sorted)
+        rows.append(node);
+    return rows;
+}
+
+QList<int> PrefsDMX::autoSetupAddresses(const QList<QVariantMap>& nodes, Kind kind)
+{
+    std::set<int> sending, receiving;
+    for (const QVariantMap& n : nodes) {
+        const qint64 address = intValue(n.value(QStringLiteral("subNet"))) * 16 + intValue(n.value(QStringLiteral("universe")));
+        if (address < 0 || address > 255)
+            continue;   // not an address this wire carries
+        const qint64 mode = intValue(n.value(QStringLiteral("portMode")));
+        if (mode == DMXPort::PortModeSend)
+            sending.insert(int(address));
+        else if (mode == DMXPort::PortModeReceive)
+            receiving.insert(int(address));
+    }
+    QList<int> out;
+    if (kind == Inputs) {
+        out = QList<int>(sending.begin(), sending.end());
+    } else {
+        for (int a : receiving)
+            if (!sending.count(a))
+                out.append(a);
+    }
+    return out;
+}
+
+bool PrefsDMX::autoSetup(Kind kind)
+{
+    if (!dmx_ || disabled())
+        return false;
+    if (CanvasOutputs::willFullscreenHideAModal()) {
+        PLLog("err: Attempted auto setup DMX when Canvas willFullscreenHideAModal");
+        return false;
+    }
+    const QList<int> addresses = autoSetupAddresses(discoveredNodes(), kind);
+    const int n = std::min(int(addresses.size()), portCount(kind));
+    for (int row = 0; row < n; ++row) {
+        const DMXPort::Ptr p = portAt(dmx_, kind, row);
+        p->setSubNet(addresses[row] / 16);
+        p->setUniverse(addresses[row] % 16);
+    }
+    if (portCount(kind) > 0)
+        dmx_->setReplyToDiscovery(true);
+    dmx_->saveDedicatedToDefaults();
+    return true;
 }

@@ -2,10 +2,16 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/modes/ProjCanvas.h"
+#include "platform/basics/PLProgressSheet.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/isf/ISFMSLCache.h"
 #include "platform/foundation/UserDefaults.h"
 #include "prefs/models/PrefsDefaults.h"
 #include "ui/controls/models/CIQCWarning.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -172,4 +178,56 @@ double PrefsRendering::defaultLayerFPS()
 {
     const std::optional<double> n = PrefsDefaults::storedNumber(kLayerFPS);
     return n && *n > 0 ? *n : 30;
+}
+
+namespace {
+std::atomic<bool> gRebuildInFlight{false};
+} // namespace
+
+bool PrefsRendering::shaderCacheRebuildInFlight()
+{
+    return gRebuildInFlight.load();
+}
+
+bool PrefsRendering::rebuildShaderCache(std::shared_ptr<PLProgressSheet> sheet, std::function<void()> done)
+{
+    if (gRebuildInFlight.exchange(true)) {
+        PLLog("%s ... ISF cache rebuild already in flight, ignoring", __func__);
+        return false;
+    }
+    PLLog("%s should be clearing ISF cache...", __func__);
+    const std::shared_ptr<ISFMSLCache> cache = ISFMSLCache::primary();
+    const QStringList paths = cache->clearCache();
+    PLLog("cleared URLs %s", qPrintable(paths.join(QStringLiteral(", "))));
+    if (sheet) {
+        sheet->setTitleLabel(QStringLiteral("Compiling Shaders"));
+        sheet->setTopLabel(QString());
+        sheet->setTopBarIndeterminate(false);
+        sheet->setTopBarValue(0);
+    }
+    QThreadPool::globalInstance()->start([cache, paths, sheet, done = std::move(done)]() mutable {
+        PLLog("**** Beginning to cache ISFs");
+        for (int i = 0; i < paths.size(); ++i) {
+            if (!QFileInfo::exists(paths[i]))
+                continue;
+            if (sheet) {
+                sheet->setTopLabel(QFileInfo(paths[i]).fileName());
+                sheet->setTopBarValue(double(i) / double(paths.size()));
+            }
+            cache->getCachedISFAtURL(paths[i], 2, true);
+        }
+        PLLog("**** Finished caching ISFs");
+        if (sheet)
+            sheet->closeWithReturnCode(-1002);
+        auto finish = [done = std::move(done)] {
+            gRebuildInFlight.store(false);
+            if (done)
+                done();
+        };
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(finish), Qt::QueuedConnection);
+        else
+            finish();
+    });
+    return true;
 }

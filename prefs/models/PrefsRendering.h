@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class PLProgressSheet;
 
 class PrefsRendering {
 public:
@@ -38,4 +42,10 @@ public:
     static bool setQCWarningType(int type);
 
     static double defaultLayerFPS();
+
+    // Rebuilding the compiled-shader cache: forgets every shader it held, then compiles again each
+    // one whose file still exists, off main, showing the file and the share done on the sheet,
+    // and closes it; `done` then runs on main. False (nothing done) while one is in flight.
+    static bool rebuildShaderCache(std::shared_ptr<PLProgressSheet> sheet, std::function<void()> done);
+    static bool shaderCacheRebuildInFlight();
 };

@@ -3,7 +3,9 @@ with its sidebar; the Buttons pane's note-on echo field takes "100+27" as 127 an
 pane's item rate field holds 1000 to 30; both are in the settings file after quit. The OSC pane moves
 the input port, shows the OSCQuery server's address (which answers a query) (the program then hears OSC on the new port only) and the Rendering pane's canvas
 width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
-audio default; the DMX pane adds an input port and moves it to subnet 1, universe 1; the MIDI pane's note names box
+audio default, its GPU picker names the GL renderer (llvmpipe) and it rebuilds the shader cache; the DMX pane adds an input port and moves it to
+subnet 1, universe 1, names channel 1 and widens it to 16 bits in the channel editor, lists an Art-Net node
+that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup, and a dragged output goes above the row it is dropped on; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
 description and the address; Help > Report a Bug then sends a ticket with that crash record, the
@@ -19,6 +21,8 @@ import threading
 import os
 import re
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import time
@@ -26,11 +30,40 @@ import urllib.request
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, receiver, run_cases,  # noqa: E402
-                      send_osc, wait_for)
+from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, point_at,  # noqa: E402
+                      receiver, run_cases, send_osc, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
+
+
+def drag(start, end, steps=12):
+    """Presses the left button at start, moves to end in steps and lets go there."""
+    point_at(*start)
+    xdotool("mousedown", "1")
+    for k in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    xdotool("mouseup", "1")
+
+
+def announce_artnet_node(long_name, sub_net, sending_universe, port=6454):
+    """An Art-Net node's ArtPollReply to 127.0.0.1: one port that puts DMX onto the network."""
+    p = bytearray(239)
+    p[0:10] = b"Art-Net\0" + struct.pack("<H", 0x2100)
+    p[10:14] = bytes([127, 0, 0, 1])
+    p[14:16] = struct.pack("<H", 6454)
+    p[19] = sub_net
+    p[21] = 0xFF
+    name = long_name.encode()[:63]
+    p[26:26 + min(len(name), 17)] = name[:17]
+    p[44:44 + len(name)] = name
+    p[173] = 1
+    p[174] = 0x40
+    p[186] = sending_universe
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(bytes(p), ("127.0.0.1", port))
 
 
 class PrefsWindow(AppCase):
@@ -93,6 +126,14 @@ class PrefsWindow(AppCase):
             screen.click(screen.find_still("the Rendering row", window=PREFS, **{"class": "row", "text": "Rendering"}))
             screen.type_into(screen.find_still("canvasWidthField", window=PREFS, name="canvasWidthField"), "1280")
             screen.find("the width taken", window=PREFS, name="canvasWidthField", text="1280")
+            screen.find("the GPU picker on the GL renderer", window=PREFS, name="gpuPickerPUB",
+                        text=lambda t: "llvmpipe" in (t or ""))
+            # The shader cache rebuilt behind its sheet; the button waits for it, then comes back.
+            finished = app.log_text().count("**** Finished caching ISFs")
+            screen.click(screen.find_still("the shader cache button", window=PREFS, name="clearISFCacheButton"))
+            wait_for(lambda: "cleared URLs" in app.log_text()
+                     and app.log_text().count("**** Finished caching ISFs") > finished, 60, "the shader cache rebuilt")
+            screen.find("the shader cache button back", window=PREFS, name="clearISFCacheButton", enabled=True)
             # DMX: a second input port, moved to subnet 1, universe 1; a bad address is refused.
             screen.click(screen.find_still("the DMX row", window=PREFS, **{"class": "row", "text": "DMX"}))
             screen.click(screen.find_still("the DMX inputs' plus", window=PREFS, name="dmxInputPlus"))
@@ -103,6 +144,43 @@ class PrefsWindow(AppCase):
             address = dict(second, rect=[x, y, w, h])
             screen.retype(address, "1/16")
             screen.retype(address, "1/1")
+
+            # The channel editor of the first input: channel 1 named and 16 bits wide; 7 bits refused.
+            screen.click(screen.find_still("the first DMX input", window=PREFS,
+                                           **{"class": "row", "name": "inputsTableView", "text": "1"}))
+            screen.find("the channel editor's port", window=PREFS, name="universeTextField",
+                        text="Editing Port 1 Channels")
+
+            def channel_cell(channel, column):
+                row = screen.find_still("channel %d" % channel, window=PREFS,
+                                        **{"class": "row", "name": "universeTableView", "text": str(channel)})
+                return dict(row, rect=row["columns"][column])
+            screen.retype(channel_cell(1, 1), "dimmer")
+            screen.retype(channel_cell(1, 4), "1")
+            screen.retype(channel_cell(3, 4), "7")
+
+            # Discovery: a node on loopback answers the poll; Auto Setup gives input 1 its universe.
+            screen.click(screen.find_still("Discover", window=PREFS, name="discoverButton"))
+            wait_for(lambda: announce_artnet_node("e2e node", 0, 3) or screen.find_all(
+                **{"class": "row", "name": "networkBrowserTableView", "text": "e2e node"}), 20,
+                "the announced node in the list", interval=0.5)
+            screen.click(screen.find_still("Auto Setup", window=PREFS, name="autoSetupInputsButton"))
+
+            # Outputs: the last one, moved to 2/2, dragged onto the first row goes above it.
+            screen.click(screen.find_still("the Outputs tab", window=PREFS, **{"class": "tab", "text": "Outputs"}))
+            plus = screen.find_still("the DMX outputs' plus", window=PREFS, name="dmxOutputPlus")
+            for _ in range(2):
+                screen.click(plus)
+            outputs = int(screen.find("the outputs' count", window=PREFS, name="numberOfDedicatedOutputsField",
+                                      text=lambda t: (t or "0").isdigit() and int(t) >= 2)["text"])
+            last = screen.find_still("the last DMX output", window=PREFS,
+                                     **{"class": "row", "name": "outputsTableView", "row": str(outputs - 1)})
+            x, y, w, h = last["columns"][1]
+            screen.retype(dict(last, rect=[x, y, w, h]), "2/2")
+            first = screen.find_still("the first DMX output", window=PREFS,
+                                      **{"class": "row", "name": "outputsTableView", "row": "0"})
+            screen.click(last)
+            drag(screen.centre(last), screen.centre(first))
             screen.click(screen.find_still("the MIDI row", window=PREFS, **{"class": "row", "text": "MIDI"}))
             screen.tick(screen.find_still("the note names box", window=PREFS, name="naturalNoteNamesButton"))
             screen.click(screen.find_still("the Audio row", window=PREFS, **{"class": "row", "text": "Audio"}))
@@ -121,7 +199,13 @@ class PrefsWindow(AppCase):
         self.assertEqual(stored.get("MirxCameraAudioSourceDefault"), 100)
         self.assertEqual(stored.get("PLMIDIUseNaturalNoteNamesFlag"), 0, "on at launch, off by the box")
         inputs = stored.get("dmxManager", {}).get("dedicatedInputs", [])
-        self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs][1:], [(1, 1)])
+        self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs], [(0, 3), (1, 1)])
+        outputs_stored = stored.get("dmxManager", {}).get("dedicatedOutputs", [])
+        self.assertEqual(len(outputs_stored), outputs)
+        self.assertEqual((outputs_stored[0].get("subNet"), outputs_stored[0].get("universe")), (2, 2),
+                         "the dragged output first")
+        self.assertEqual(inputs[0].get("oscNodesArray"), [{"index": 0, "bitDepth": 1, "nodeName": "dimmer"}],
+                         "channel 1 named and 16 bits wide, channel 3's width of 7 refused")
 
 
 class FakeHelpDesk:
