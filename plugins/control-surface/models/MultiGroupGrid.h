@@ -6,7 +6,10 @@
 #include "platform/foundation/PLSnapshotValue.h"
 
 #include <QList>
+#include <QRect>
+#include <QRegularExpression>
 #include <QSize>
+#include <QString>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -52,9 +55,64 @@ QList<std::shared_ptr<T>> resize(std::shared_mutex& lock, QList<std::shared_ptr<
     return removed;
 }
 
-// "cols" and "rows" of a snapshot, each falling back to the current count; none when neither.
-inline std::optional<QSize> snapshotCounts(const QVariantMap& snapshot, const QSize& current, int maxPerSide)
+// The counts as stored ("{columns, rows}"), the form older layouts and other tools read back.
+inline QString countsText(const QSize& counts)
 {
+    return QStringLiteral("{%1, %2}").arg(counts.width()).arg(counts.height());
+}
+
+// "{c, r}" (spaces and a missing brace tolerated), each side held to the bound; none for anything else.
+inline std::optional<QSize> countsFromText(const QVariant& value, int maxPerSide)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    static const QRegularExpression form(QStringLiteral(R"(^\s*\{?\s*(\d{1,9})\s*,\s*(\d{1,9})\s*\}?\s*$)"));
+    const auto m = form.match(value.toString());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return QSize(std::min(m.captured(1).toInt(), maxPerSide), std::min(m.captured(2).toInt(), maxPerSide));
+}
+
+// A cell's title: the row alone in one column, the column alone in one row, else "c,r".
+inline QString cellTitle(int index, const QSize& counts)
+{
+    const int cols = std::max(counts.width(), 1);
+    const int c = index % cols, r = index / cols;
+    if (counts.width() <= 1)
+        return QString::number(r);
+    if (counts.height() <= 1)
+        return QString::number(c);
+    return QStringLiteral("%1,%2").arg(c).arg(r);
+}
+
+// Cell `index` of a grid in a box of `size`, with y growing upward (row 0 on top): 1 point of
+// margin at the left and top, 2 between cells, what flooring leaves at the right and bottom.
+// Empty for a grid with no cells.
+inline QRect cellFrameYUp(int index, const QSize& counts, const QSize& size)
+{
+    const int cols = counts.width(), rows = counts.height();
+    if (cols < 1 || rows < 1 || index < 0 || index >= cols * rows)
+        return {};
+    const int w = (size.width() - 2 * cols) / cols, h = (size.height() - 2 * rows) / rows;
+    const int c = index % cols, r = index / cols;
+    return QRect(c * w + 2 * c + 1, size.height() - ((r + 1) * h + 2 * r) - 1, w, h);
+}
+
+// The same cell with y growing downward (widget coordinates).
+inline QRect cellFrameYDown(int index, const QSize& counts, const QSize& size)
+{
+    const QRect up = cellFrameYUp(index, counts, size);
+    if (up.isEmpty())
+        return up;
+    return QRect(up.x(), size.height() - up.y() - up.height(), up.width(), up.height());
+}
+
+// The counts of a snapshot: `key` ("btnCount", "sldrCount") as text, else the older "cols" and
+// "rows", each falling back to the current count; none when the snapshot has neither.
+inline std::optional<QSize> snapshotCounts(const QVariantMap& snapshot, const QString& key, const QSize& current, int maxPerSide)
+{
+    if (const auto fromText = countsFromText(snapshot.value(key), maxPerSide))
+        return fromText;
     const auto cols = PLSnapshotValue::integer(snapshot.value(QStringLiteral("cols")), 0, maxPerSide);
     const auto rows = PLSnapshotValue::integer(snapshot.value(QStringLiteral("rows")), 0, maxPerSide);
     if (!cols && !rows)
