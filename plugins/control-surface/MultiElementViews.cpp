@@ -42,6 +42,9 @@ MultiButtonElementView::MultiButtonElementView(const std::shared_ptr<MultiButton
         const auto e = element_.lock();
         if (e && !e->deleted() && e->mbg()->buttonCounts() != counts_)
             rebuild();
+        // Receiver threads ask the group, never the widget, whether it is shown.
+        if (e && !e->deleted())
+            e->mbg()->setShownForReceivers(isVisible() && !visibleRegion().isEmpty());
         showState();
     });
     poll_.start(kPollMs);

@@ -387,8 +387,9 @@ void MultiButtonGroup::inspectNavReceiverAtIndex(qint64 index) const
 
 bool MultiButtonGroup::navigationAccepts(Input input) const
 {
-    (void)input;
-    return !deleted();
+    if (deleted())
+        return false;
+    return input != Input::Bool || !ignoreReceiversIfNotVisible() || shown_.load();
 }
 
 qint64 MultiButtonGroup::navigationCount() const
@@ -591,6 +592,7 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
         }
     }
     routing_.loadSenders(snapshot.value(QStringLiteral("sndrs")).toList(), [this] { return createNewSender(); });
+    routing_.loadIgnoreFlag(snapshot);
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("toggle"))))
         setToggleFlag(*t, false);
     if (const auto m = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("mutex"))))

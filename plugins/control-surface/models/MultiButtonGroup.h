@@ -120,6 +120,12 @@ public:
     // 0 random, 1 float, 2 index in their inspectors, the others out of theirs; any other none.
     void inspectNavReceiverAtIndex(qint64 index) const;
 
+    // With the flag on, the random receiver is ignored while the group is not shown (its view
+    // says so); float and index still pick. Stored as "NoRcrNoVis".
+    bool ignoreReceiversIfNotVisible() const { return routing_.ignoreReceiversIfNotVisible(); }
+    void setIgnoreReceiversIfNotVisible(bool ignore) { routing_.setIgnoreReceiversIfNotVisible(ignore); }
+    void setShownForReceivers(bool shown) { shown_.store(shown); }
+
     // ---- group-wide senders: the normalised value out as MIDI, OSC or DMX
     QList<std::shared_ptr<DataSender>> senderArray() const;
     std::shared_ptr<DataSender> createNewSender();
@@ -172,6 +178,7 @@ private:
     std::atomic<bool> toggleFlag_{true};
     std::atomic<bool> mutexFlag_{true};
     std::atomic<bool> titleFlag_{true};
+    std::atomic<bool> shown_{false};
     std::atomic<bool> inspected_{false};
     std::atomic<std::int32_t> oscqValIndex_{-1};
     mutable std::shared_mutex listLock_;   // leaf: buttons_, active_, counts_
