@@ -5,6 +5,7 @@
 #include "plugins/control-surface/CSItemInsp.h"
 #include "plugins/control-surface/models/MultiButtonGroup.h"
 #include "plugins/control-surface/models/MultiSliderGroup.h"
+#include "ui/controls/PLButton.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/InspObjectView.h"
@@ -106,6 +107,8 @@ void MBGInspector::_addTabs(QTabWidget& tabs)
     send_ = std::make_shared<MBGInspectorSenderController>(*this);
     tabs.addTab(nav_->tabPage(), QStringLiteral("Nav"));
     tabs.addTab(send_->tabPage(), QStringLiteral("Send"));
+    if (auto* add = send_->addButton())
+        add->setObjectName(QStringLiteral("senderAddButton"));   // the pane's other tabs have "+" buttons too
 }
 
 void MBGInspector::_refreshTab(int index, bool changed)
