@@ -30,28 +30,38 @@ inline QSize boundedCounts(const QSize& counts, int maxPerSide, int maxElements)
     return QSize(cols, rows);
 }
 
-// Sets the counts and makes the list that long; answers the elements taken off its end.
+// Sets the counts and rebuilds the list by grid place: an element keeps its column and row (so
+// its index moves when the column count changes), places the old grid lacked get new elements
+// (made outside the lock), and the elements of columns or rows that are gone are answered.
 template <class T>
 QList<std::shared_ptr<T>> resize(std::shared_mutex& lock, QList<std::shared_ptr<T>>& list, QSize& counts,
                                  const QSize& newCounts, const std::function<std::shared_ptr<T>(int index)>& make)
 {
-    const int want = newCounts.width() * newCounts.height();
-    int have = 0;
+    QSize old;
+    QList<std::shared_ptr<T>> was;
     {
         std::shared_lock g(lock);
-        have = int(list.size());
+        old = counts;
+        was = list;
     }
-    QList<std::shared_ptr<T>> made;
-    for (int i = have; i < want; ++i)
-        made.append(make(i));
+    const int c = old.width(), C = newCounts.width(), R = newCounts.height();
+    QList<std::shared_ptr<T>> next;
+    next.reserve(qsizetype(std::max(C, 0)) * std::max(R, 0));
+    for (int row = 0; row < R; ++row)
+        for (int col = 0; col < C; ++col) {
+            const qsizetype at = qsizetype(row) * c + col;
+            const bool kept = col < c && at < was.size();
+            next.append(kept ? was.at(at) : make(row * C + col));
+        }
     QList<std::shared_ptr<T>> removed;
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        const int col = c > 0 ? int(i % c) : 0, row = c > 0 ? int(i / c) : 0;
+        if (col >= C || row >= R)
+            removed.append(was.at(i));
+    }
     std::unique_lock g(lock);
     counts = newCounts;
-    while (list.size() > want)
-        removed.append(list.takeLast());
-    for (const auto& e : made)
-        if (list.size() < want)
-            list.append(e);
+    list = std::move(next);
     return removed;
 }
 

@@ -5,6 +5,7 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/DataSender.h"
 #include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/PLNodeReceiver.h"
 
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -337,4 +338,58 @@ TEST(MultiSliderGroup, RangedValuesAndFillAreHeldToTheUnitAndCountsStoreAsText)
     EXPECT_EQ(h->sliderCounts(), QSize(3, 1));
     g->prepareToBeDeleted();
     h->prepareToBeDeleted();
+}
+
+TEST(MultiButtonGroup, ResizingKeepsEachCellAtItsColumnAndRow)
+{
+    auto e = MultiButtonElement::create();
+    const auto g = e->mbg();
+    g->setMutexFlag(false, false);
+    g->setButtonCounts(QSize(4, 2), false);
+    const auto before = g->buttons();
+    g->buttonPressed(4, true);   // column 0, row 1
+    g->buttonPressed(3, true);   // column 3, row 0: goes
+    const auto rx = before.at(4)->createNewReceiver();
+    g->setButtonCounts(QSize(2, 2), false);
+    const auto after = g->buttons();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after, (QList<std::shared_ptr<ButtonUIObject>>{before.at(0), before.at(1), before.at(4), before.at(5)}));
+    EXPECT_EQ(g->normalizedValArray(), (QList<double>{0, 0, 1, 0}));
+    EXPECT_EQ(g->doubleValue(), 2.0) << "the removed button left the active list";
+    EXPECT_EQ(after.at(2)->receivers(), QList<std::shared_ptr<PLNodeReceiver>>{rx}) << "a cell's receiver stays with it";
+    EXPECT_TRUE(before.at(3)->deleted());
+    EXPECT_EQ(after.at(2)->title(), "0,1");
+    e->prepareToBeDeleted();
+}
+
+TEST(MultiSliderGroup, ResizingKeepsEachSliderAtItsColumnAndRow)
+{
+    struct Case {
+        QSize to;
+        QList<int> kept;   // the old slider at each new place, -1 new
+    };
+    const Case cases[] = {
+        {{3, 1}, {0, 1, -1}},
+        {{3, 2}, {0, 1, -1, 2, 3, -1}},
+        {{1, 4}, {0, 2, -1, -1}},
+        {{2, 2}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.to.width() << "x" << c.to.height());
+        auto g = MultiSliderGroup::create();
+        g->setSliderCounts(QSize(2, 2), false);
+        const auto before = g->sliders();
+        g->setSliderCounts(c.to, false);
+        const auto after = g->sliders();
+        ASSERT_EQ(after.size(), c.kept.size());
+        for (int i = 0; i < after.size(); ++i) {
+            if (c.kept.at(i) >= 0)
+                EXPECT_EQ(after.at(i), before.at(c.kept.at(i))) << "place " << i;
+            else
+                EXPECT_FALSE(before.contains(after.at(i))) << "place " << i;
+        }
+        for (const auto& s : before)
+            EXPECT_EQ(s->deleted(), !after.contains(s));
+        g->prepareToBeDeleted();
+    }
 }
