@@ -6,7 +6,8 @@ receiver echoes the value back on "/Mix/fader1" to the output (oscdump). The pag
 "pads" becomes a grid item: a cell clicked with xdotool echoes its state to the phone, the phone's
 press of another cell puts the first out, a range learned from two corners pressed on the phone
 binds every button (read back in the receiver pane, then through OSCQuery), a sender made in the
-pane's Send tab sends the grid's value (oscdump), and the grid's pane (opened by the click)
+pane's Send tab sends the grid's value (oscdump), its Nav tab's index receiver learns a phone
+control whose number picks a button, and the grid's pane (opened by the click)
 resizes it.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_touchosc_import.py
 """
@@ -141,6 +142,18 @@ class TouchOSCImport(ControlSurfaceInspector):
                 return [float(m[2]) for m in dump.messages("/e2e/grid") if len(m) > 2]
             values = wait_for(grid_sent, 20, lambda: "the grid's value at /e2e/grid (heard %r)" % dump.taken()[-5:], interval=0.5)
             self.assertTrue(any(abs(v - 6 / 7.0) < 0.01 for v in values), values)
+
+            # The Nav tab: "Choose by index" learns the phone's next control; its number picks a button.
+            tab = self.screen.click_widget("the grid pane's Nav tab", **{"class": "tab", "text": "Nav"})
+            below = lambda r: r[1] > tab["rect"][1]   # noqa: E731
+            self.screen.click(self.screen.find_still("the index row", **{"class": "row", "text": "Choose by index", "name": "navTable"}))
+            self.screen.click_widget("the learn kind pop-up", text="All", window=tab["window"], rect=below)
+            self.screen.menu_items("OSC")
+            self.screen.find("the learn kind pop-up showing OSC", text="OSC", window=tab["window"], rect=below)
+            self.screen.click_widget("the Learn button", text="Learn", window=tab["window"], rect=below)
+            want = [1 if i == 2 else 0 for i in range(8)]
+            wait_for(lambda: send_osc(in_port, "/pick", 2.0) or self.grid_value() == want, 30,
+                     lambda: "button 2 picked by index (OSCQuery value %r)" % self.grid_value(), interval=0.5)
 
             # The click opened the grid's pane: five columns give ten cells on the surface.
             field = self.screen.find_still("the grid pane's columns field", name="colsField")
