@@ -331,12 +331,15 @@ void MultiButtonGroup::bang()
     if (deleted())
         return;
     _publishGroupSenders();
-    if (const auto nav = navigation()) {
-        const qint64 count = buttons().size();
-        nav->echo(std::max<qint64>(0, qint64(doubleValue())), count, QString());
-    }
+    _echoGroupReceivers();
     if (const auto d = delegate())
         d->multiButtonGroupUsed(this);
+}
+
+void MultiButtonGroup::_echoGroupReceivers()
+{
+    if (const auto nav = deleted() ? nullptr : navigation())
+        nav->echo(std::max<qint64>(0, qint64(doubleValue())), buttons().size(), QString());
 }
 
 void MultiButtonGroup::_publishGroupSenders()
@@ -484,6 +487,7 @@ void MultiButtonGroup::senderDetailsChanged(MirxObject* sender)
 
 void MultiButtonGroup::_publishSenders()
 {
+    _publishGroupSenders();
     for (const auto& b : buttons()) {
         if (b->senderCount() == 0)
             continue;
@@ -499,6 +503,7 @@ void MultiButtonGroup::_publishReceivers()
             if (r)
                 r->echoBoolVal(on);
     }
+    _echoGroupReceivers();
 }
 
 // ---- OSCQuery

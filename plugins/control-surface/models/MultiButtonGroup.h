@@ -108,7 +108,8 @@ public:
     void buttonPressed(int index, bool down);
     // The group's senders, the group-wide receivers' echo, then multiButtonGroupUsed.
     void bang();
-    // Each button's state through its own senders, and echoed to its receivers.
+    // The group's senders and each button's own; each button's state echoed to its receivers, the
+    // value to the group-wide ones.
     virtual void _publishSenders();
     virtual void _publishReceivers();
 
@@ -171,6 +172,7 @@ private:
     std::shared_ptr<ButtonUIObject> _makeButton(int index);
     void _retitle();
     void _publishGroupSenders();
+    void _echoGroupReceivers();
     // A button's own output (a receiver set it): mutex applied, active list kept, a bang.
     void _buttonSetFromOutside(const std::shared_ptr<ButtonUIObject>& button);
 
