@@ -581,7 +581,7 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, kCountKey, buttonCounts(), kMaxPerSide))
+    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, kCountKey, buttonCounts(), kMaxStoredPerSide))
         setButtonCounts(*counts, false);
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("title"))))
         setTitleFlag(*t);

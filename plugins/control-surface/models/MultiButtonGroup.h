@@ -64,7 +64,8 @@ class MultiButtonGroup : public MirxObject,
 public:
     using Ptr = std::shared_ptr<MultiButtonGroup>;
     // Bounds a stored or remote count may ask for.
-    static constexpr int kMaxPerSide = 64;
+    static constexpr int kMaxPerSide = 256;   // a remote node's values may lie in one row
+    static constexpr int kMaxStoredPerSide = 64;   // what a stored or imported count may ask for
     static constexpr int kMaxButtons = 1024;
 
     // A 2 x 2 radio group (toggle and mutex on).

@@ -3,6 +3,7 @@
 // bounds (a stored or remote count may ask for anything), the element list grown or shrunk to
 // match (new elements made outside the list's lock), and the counts read back from a snapshot.
 // Any thread; the caller's lock guards its list.
+#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 
 #include <QList>
@@ -80,7 +81,10 @@ inline std::optional<QSize> countsFromText(const QVariant& value, int maxPerSide
     const auto m = form.match(value.toString());
     if (!m.hasMatch())
         return std::nullopt;
-    return QSize(std::min(m.captured(1).toInt(), maxPerSide), std::min(m.captured(2).toInt(), maxPerSide));
+    const int cols = m.captured(1).toInt(), rows = m.captured(2).toInt();
+    if (cols > maxPerSide || rows > maxPerSide)
+        PLLog("\t\terr: stored counts %d x %d held to %d a side", cols, rows, maxPerSide);
+    return QSize(std::min(cols, maxPerSide), std::min(rows, maxPerSide));
 }
 
 // A cell's title: the row alone in one column, the column alone in one row, else "c,r".

@@ -234,7 +234,7 @@ void MultiSliderGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, QStringLiteral("sldrCount"), sliderCounts(), kMaxPerSide))
+    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, QStringLiteral("sldrCount"), sliderCounts(), kMaxStoredPerSide))
         setSliderCounts(*counts, false);
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("title"))))
         setTitleFlag(*t);

@@ -48,7 +48,8 @@ public:
 class MultiSliderGroup : public MirxObject, public PLSliderDelegateProtocol, public std::enable_shared_from_this<MultiSliderGroup> {
 public:
     using Ptr = std::shared_ptr<MultiSliderGroup>;
-    static constexpr int kMaxPerSide = 64;
+    static constexpr int kMaxPerSide = 256;   // a remote node's values may lie in one row
+    static constexpr int kMaxStoredPerSide = 64;   // what a stored or imported count may ask for
     static constexpr int kMaxSliders = 1024;
 
     static Ptr create();
