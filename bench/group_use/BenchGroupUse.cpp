@@ -7,7 +7,9 @@
 // plain arrays, the OSCQuery message and every cell message packed with oscpack, the variables
 // written to a hash. Neither side has a socket or a MIDI port.
 // Parse: a .tosc of ~1 MB of XML (zlib, the newer format) inflated and built into a layout description, against
-// zlib uncompress and pugixml load_buffer of the same bytes.
+// zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
+// (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around
+// them) with none of the parser's checks.
 // The last line is the worse of the two medians of the rounds' ratios, ours / bare.
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
@@ -31,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -133,6 +136,40 @@ std::pair<QByteArray, uLong> toscOfAboutOneMegabyte()
     return {out, uLong(xml.size())};
 }
 
+// The bare side's description of a control from its <properties>.
+QVariantMap bareItem(const pugi::xml_node& node)
+{
+    QHash<QString, QString> props;
+    double frame[4] = {0, 0, 0, 0};
+    for (const pugi::xml_node& p : node.child("properties").children("property")) {
+        const char* key = p.child_value("key");
+        const pugi::xml_node value = p.child("value");
+        if (std::string_view(key) == "frame") {
+            const char* parts[4] = {"x", "y", "w", "h"};
+            for (int i = 0; i < 4; ++i)
+                frame[i] = value.child(parts[i]).text().as_double();
+        } else {
+            props.insert(QString::fromUtf8(key), QString::fromUtf8(value.child_value()));
+        }
+    }
+    const std::string_view type = node.attribute("type").value();
+    const QString name = props.value(QStringLiteral("name"));
+    QVariantMap item{{kItemName, name},
+                     {kItemOSCAddress, QStringLiteral("/") + name},
+                     {kItemFrame, QRectF(frame[0], frame[1], frame[2], frame[3])},
+                     {kItemMinRange, 0.0},
+                     {kItemMaxRange, 1.0}};
+    if (type == "GRID") {
+        item.insert(kItemType, kTypeMultiButton);
+        item.insert(kItemColumns, props.value(QStringLiteral("gridX")).toInt());
+        item.insert(kItemRows, props.value(QStringLiteral("gridY")).toInt());
+        item.insert(kItemExclusive, false);
+    } else {
+        item.insert(kItemType, type == "FADER" ? kTypeSlider : kTypeButton);
+    }
+    return item;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -220,7 +257,14 @@ int main(int argc, char** argv)
         uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(tosc.constData()), uLong(tosc.size()));
         pugi::xml_document doc;
         doc.load_buffer(out.data(), size);
-        sink = sink + qsizetype(std::distance(doc.first_child().begin(), doc.first_child().end()));
+        const pugi::xml_node root = doc.document_element().child("node");
+        QVariantList items;
+        for (const pugi::xml_node& n : root.child("children").children("node"))
+            items.append(bareItem(n));
+        const QVariantMap page{{kPageName, QString::fromUtf8(root.child("properties").child("property").child_value("value"))},
+                               {kPageItems, items}};
+        const QVariantMap layout{{kVersion, 3}, {kPages, QVariantList{page}}};
+        sink = sink + layout.size() + items.size();
         return benchMsSince(t0);
     };
 

@@ -5,6 +5,7 @@
 #include "plugins/control-surface/CSItemInsp.h"
 #include "plugins/control-surface/models/MultiButtonGroup.h"
 #include "plugins/control-surface/models/MultiSliderGroup.h"
+#include "ui/controls/PLButton.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/InspObjectView.h"
@@ -81,6 +82,130 @@ GroupReceiverInsp::Cells MBGInspector::_cells() const
     return c;
 }
 
+MBGInspector::~MBGInspector()
+{
+    // The tabs' pages go with their controllers: the tab view must not call back while they do.
+    if (auto* tabs = tabView())
+        QObject::disconnect(tabs, &QTabWidget::currentChanged, nullptr, nullptr);
+}
+
+void MBGInspector::setTablesNeedRefresh(bool needsRefresh)
+{
+    if (needsRefresh)
+        setNeedsRefresh(true);
+}
+
+std::shared_ptr<MultiButtonGroup> MBGInspector::onlyGroup() const
+{
+    const auto objects = inspectedObjects();
+    return objects.size() == 1 ? std::dynamic_pointer_cast<MultiButtonGroup>(objects.constFirst()) : nullptr;
+}
+
+void MBGInspector::_addTabs(QTabWidget& tabs)
+{
+    nav_ = std::make_shared<MBGInspectorNavController>(*this);
+    send_ = std::make_shared<MBGInspectorSenderController>(*this);
+    tabs.addTab(nav_->tabPage(), QStringLiteral("Nav"));
+    tabs.addTab(send_->tabPage(), QStringLiteral("Send"));
+    if (auto* add = send_->addButton())
+        add->setObjectName(QStringLiteral("senderAddButton"));   // the pane's other tabs have "+" buttons too
+}
+
+void MBGInspector::_refreshTab(int index, bool changed)
+{
+    if (!nav_ || !send_)
+        return;
+    // Only the shown tab's receiver or sender stays in its inspector.
+    if (index != NavTab)
+        nav_->hideFromInspectors();
+    if (index != SendTab)
+        send_->hideFromInspectors();
+    if (index == NavTab || index == SendTab) {
+        CellInspectorTab& tab = index == NavTab ? static_cast<CellInspectorTab&>(*nav_) : static_cast<CellInspectorTab&>(*send_);
+        tab.refresh();
+        if (changed || index != lastTab_) {
+            tab.popLatentTableSelectionIndex();
+            tab.pushTableSelectionToInspector();
+        }
+    }
+    lastTab_ = index;
+}
+
+MBGInspectorNavController::MBGInspectorNavController(MBGInspector& inspector)
+    : ItemNavReceiversTab(inspector), inspector_(inspector)
+{
+}
+
+std::shared_ptr<PLNavigationReceivers> MBGInspectorNavController::navigation() const
+{
+    const auto g = inspector_.onlyGroup();
+    return g ? g->navigation() : nullptr;
+}
+
+void MBGInspectorNavController::inspectNavReceiverAtIndex(qint64 index) const
+{
+    if (const auto g = inspector_.group())
+        g->inspectNavReceiverAtIndex(index);
+}
+
+bool MBGInspectorNavController::optionValue() const
+{
+    const auto g = inspector_.group();
+    return g && g->ignoreReceiversIfNotVisible();
+}
+
+void MBGInspectorNavController::setOptionValue(bool on)
+{
+    if (const auto g = inspector_.group())
+        g->setIgnoreReceiversIfNotVisible(on);
+}
+
+MBGInspectorSenderController::MBGInspectorSenderController(MBGInspector& inspector)
+    : CellInspectorSenderController(inspector), inspector_(inspector)
+{
+}
+
+QList<std::shared_ptr<DataSender>> MBGInspectorSenderController::rowHolders() const
+{
+    const auto g = inspector_.onlyGroup();
+    return g ? g->senderArray() : QList<std::shared_ptr<DataSender>>();
+}
+
+bool MBGInspectorSenderController::hasFirstObject() const
+{
+    return inspector_.group() != nullptr;
+}
+
+QList<std::shared_ptr<DataSender>> MBGInspectorSenderController::firstObjectHolders() const
+{
+    const auto g = inspector_.group();
+    return g ? g->senderArray() : QList<std::shared_ptr<DataSender>>();
+}
+
+std::shared_ptr<DataSender> MBGInspectorSenderController::createHolder()
+{
+    const auto g = inspector_.group();
+    return g ? g->createNewSender() : nullptr;
+}
+
+void MBGInspectorSenderController::deleteHolderAtIndex(int index)
+{
+    if (const auto g = inspector_.group())
+        g->deleteSenderAtIndex(index);
+}
+
+void MBGInspectorSenderController::inspectHolderAtIndex(int index)
+{
+    if (const auto g = inspector_.group())
+        g->inspectSenderAtIndex(index < 0 ? -1 : index);
+}
+
+bool MBGInspectorSenderController::moveHolder(int from, int to)
+{
+    const auto g = inspector_.group();
+    return g && g->moveSenderAtIndex(from, to);
+}
+
 MSGInspector::MSGInspector()
     : GroupReceiverInsp(kInspectorName, QStringLiteral("Multi-Slider"), QStringLiteral("Multi-Slider Group Inspecter 'Detect' Receiver"))
 {
@@ -110,11 +235,19 @@ GroupReceiverInsp::Cells MSGInspector::_cells() const
 
 void GroupReceiverInsp::buildView()
 {
-    InspObjectView* panel = CSItemInsp::newPanel(this);
-    if (!panel)
+    InspObjectView* pane = CSItemInsp::newPanel(this);
+    if (!pane)
         return;
+    auto* outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(4, 18, 4, 4);
+    tabs_ = new QTabWidget(pane);
+    tabs_->setObjectName(QStringLiteral("tabView"));
+    tabs_->setTabBarAutoHide(true);   // one page needs no tabs
+    outer->addWidget(tabs_, 1);
+    auto* panel = new QWidget(tabs_);
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(4, 18, 4, 4);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs_->addTab(panel, QStringLiteral("Triggers"));
     table_ = new QTableWidget(0, 2, panel);
     table_->setObjectName(QStringLiteral("receiverTable"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Source"), QStringLiteral("Button")});
@@ -147,8 +280,10 @@ void GroupReceiverInsp::buildView()
     QObject::connect(detect_, &QPushButton::clicked, panel, [this](bool on) { detectButtonUsed(on); });
     QObject::connect(clear, &QPushButton::clicked, panel, [this] { clearButtonUsed(); });
     QObject::connect(echo_, &QCheckBox::clicked, panel, [this] { echoItemsButtonUsed(); });
-    panel->resize(300, 320);
-    setObjectView(panel);
+    _addTabs(*tabs_);
+    QObject::connect(tabs_, &QTabWidget::currentChanged, pane, [this](int index) { _refreshTab(index, true); });
+    pane->resize(300, 320);
+    setObjectView(pane);
 }
 
 bool GroupReceiverInsp::refresh()
@@ -162,9 +297,12 @@ bool GroupReceiverInsp::refresh()
         _endLearning();
         lastShown_ = g;
     }
-    if (!g)
+    if (!g) {
+        _refreshTab(-1, false);
         return changed;
+    }
     _reload();
+    _refreshTab(tabs_ ? tabs_->currentIndex() : 0, false);
     return changed;
 }
 

@@ -8,9 +8,14 @@
 // to the buttons in order). The echo box shows the buttons' receivers' echo (mixed when they
 // differ) and turns it on or off for all, re-sending the states when it comes on.
 // Learning runs on the shared engine (ReceiverDetection.h); it ends when another grid is shown.
+// The button grid's pane adds a "Nav" tab (its random, float and index receivers) and a "Send"
+// tab (its own senders) beside the "Triggers" one.
 //
 // Threads: inspect / uninspect from any thread; refresh, the actions and the learned records on
 // main.
+#include "control/routing/panels/CellInspSenderController.h"
+#include "control/routing/panels/CellInspTabs.h"
+#include "ui/items/views/ItemNavTab.h"
 #include "ui/workspace/InspObject.h"
 
 #include <QCheckBox>
@@ -18,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <functional>
@@ -55,7 +61,13 @@ public:
     void clearButtonUsed();
     void applyDetectionOnMain(const ReceiverDetection& record);
 
+    // The tab view over the pane (null for a pane of one page).
+    QTabWidget* tabView() const { return tabs_.data(); }
+
 protected:
+    // More pages beside the receivers one; refreshTab runs for the page shown at every refresh.
+    virtual void _addTabs(QTabWidget& tabs) { (void)tabs; }
+    virtual void _refreshTab(int index, bool changed) { (void)index, (void)changed; }
     // The inspected grid's cells in order, its column count, and how a cell re-sends its echo.
     struct Cells {
         QList<std::shared_ptr<PLUIObject>> items;
@@ -78,16 +90,74 @@ private:
     QPointer<QPushButton> detect_;
     QPointer<QCheckBox> echo_;
     QPointer<QLabel> prompt_;
+    QPointer<QTabWidget> tabs_;
 };
 
-class MBGInspector : public GroupReceiverInsp {
+class MBGInspector;
+
+// The Nav tab: "Choose Random", "Choose by float", "Choose by index".
+class MBGInspectorNavController : public ItemNavReceiversTab {
+public:
+    explicit MBGInspectorNavController(MBGInspector& inspector);
+
+protected:
+    QList<int> rowKinds() const override { return {2, 3, 4}; }
+    std::shared_ptr<PLNavigationReceivers> navigation() const override;
+    void inspectNavReceiverAtIndex(qint64 index) const override;
+    QString optionTitle() const override { return QStringLiteral("Ignore receivers while hidden"); }
+    bool optionValue() const override;
+    void setOptionValue(bool on) override;
+
+private:
+    MBGInspector& inspector_;
+};
+
+// The Send tab: the grid's own senders.
+class MBGInspectorSenderController : public CellInspectorSenderController {
+public:
+    explicit MBGInspectorSenderController(MBGInspector& inspector);
+
+protected:
+    QList<std::shared_ptr<DataSender>> rowHolders() const override;
+    bool hasFirstObject() const override;
+    QList<std::shared_ptr<DataSender>> firstObjectHolders() const override;
+    std::shared_ptr<DataSender> createHolder() override;
+    void deleteHolderAtIndex(int index) override;
+    void inspectHolderAtIndex(int index) override;
+    bool moveHolder(int from, int to) override;
+    bool acceptsOSCValueDrops() const override { return false; }
+
+private:
+    MBGInspector& inspector_;
+};
+
+class MBGInspector : public GroupReceiverInsp, public CellInspectorOwner {
 public:
     static constexpr const char* kInspectorName = "MBGInspector";
+    enum TabIndex { TriggersTab = 0, NavTab = 1, SendTab = 2 };
     MBGInspector();
+    ~MBGInspector() override;
     std::shared_ptr<MultiButtonGroup> group() const;
+    // The group when it is the only one shown.
+    std::shared_ptr<MultiButtonGroup> onlyGroup() const;
+
+    // ---- CellInspectorOwner
+    InspectorObject& ownerInspector() override { return *this; }
+    QString uiItemDescription() const override { return name(); }
+    void setTablesNeedRefresh(bool needsRefresh) override;
+
+    const std::shared_ptr<MBGInspectorNavController>& navController() const { return nav_; }
+    const std::shared_ptr<MBGInspectorSenderController>& senderController() const { return send_; }
 
 protected:
     Cells _cells() const override;
+    void _addTabs(QTabWidget& tabs) override;
+    void _refreshTab(int index, bool changed) override;
+
+private:
+    std::shared_ptr<MBGInspectorNavController> nav_;
+    std::shared_ptr<MBGInspectorSenderController> send_;
+    int lastTab_ = -1;
 };
 
 class MSGInspector : public GroupReceiverInsp {

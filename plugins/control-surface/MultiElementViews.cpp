@@ -3,6 +3,7 @@
 #include "plugins/control-surface/models/CSMultiButtonElement.h"
 #include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/MultiButtonElement.h"
+#include "plugins/control-surface/models/MultiGroupGrid.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
 #include "ui/builder/ElementViewParts.h"
 #include "ui/controls/PLSliderControl.h"
@@ -25,11 +26,10 @@ void clickInspects(Group& group, const QMouseEvent* event)
 
 QRect multiElementCell(const QRect& area, const QSize& counts, int index)
 {
-    const int cols = std::max(counts.width(), 1), rows = std::max(counts.height(), 1);
-    const int c = index % cols, r = index / cols;
-    const int x0 = area.x() + area.width() * c / cols, x1 = area.x() + area.width() * (c + 1) / cols;
-    const int y0 = area.y() + area.height() * r / rows, y1 = area.y() + area.height() * (r + 1) / rows;
-    return QRect(x0, y0, std::max(x1 - x0 - 1, 1), std::max(y1 - y0 - 1, 1));
+    // The grid's own layout (1-point margin, 2-point gaps), turned to widget coordinates; a box too
+    // small for its cells still shows each as a point.
+    const QRect cell = MultiGroupGrid::cellFrameYDown(index, counts, area.size());
+    return QRect(area.x() + cell.x(), area.y() + cell.y(), std::max(cell.width(), 1), std::max(cell.height(), 1));
 }
 
 // ---- buttons
@@ -42,6 +42,9 @@ MultiButtonElementView::MultiButtonElementView(const std::shared_ptr<MultiButton
         const auto e = element_.lock();
         if (e && !e->deleted() && e->mbg()->buttonCounts() != counts_)
             rebuild();
+        // Receiver threads ask the group, never the widget, whether it is shown.
+        if (e && !e->deleted())
+            e->mbg()->setShownForReceivers(isVisible() && !visibleRegion().isEmpty());
         showState();
     });
     poll_.start(kPollMs);

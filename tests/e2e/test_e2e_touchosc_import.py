@@ -5,8 +5,10 @@ with echo rebuilds the surface: a phone's /Mix/fader1 (oscsend) moves the import
 receiver echoes the value back on "/Mix/fader1" to the output (oscdump). The page's 4x2 radio grid
 "pads" becomes a grid item: a cell clicked with xdotool echoes its state to the phone, the phone's
 press of another cell puts the first out, a range learned from two corners pressed on the phone
-binds every button (read back in the receiver pane, then through OSCQuery), and the grid's pane
-(opened by the click) resizes it.
+binds every button (read back in the receiver pane, then through OSCQuery), a sender made in the
+pane's Send tab sends the grid's value (oscdump), its Nav tab's index receiver learns a phone
+control whose number picks a button, and the grid's pane (opened by the click)
+resizes it.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_touchosc_import.py
 """
 import base64
@@ -118,6 +120,40 @@ class TouchOSCImport(ControlSurfaceInspector):
                 want = [1 if i == at else 0 for i in range(8)]
                 wait_for(lambda: self.grid_value() == want, 20,
                          lambda: "button %d alone on (OSCQuery value %r)" % (at, self.grid_value()))
+
+            # The pane's Send tab gives the grid a sender of its own: made with the plus button, turned
+            # to OSC on its row's kind pop-up (on "e2e out", the only port) and addressed in the OSC
+            # sender pane; the phone's next press sends the grid's value (button 6 of 0..7).
+            self.screen.click_widget("the grid pane's Send tab", **{"class": "tab", "text": "Send"})
+            self.screen.click(self.screen.find_still("the Send tab's plus button", name="senderAddButton"))
+            # A click on the selected row opens its kind pop-up (the first click may only select it).
+            def kind_popup():
+                found = self.screen.find_all(**{"class": "QComboBox", "text": "None"})
+                if not found:
+                    self.screen.click(self.screen.find("the sender's row", **{"class": "row", "name": "senderTable"}))
+                return next(iter(found), None)
+            self.screen.click(wait_for(kind_popup, 20, "the sender row's kind pop-up", interval=1.0))
+            self.screen.click_widget("the pop-up's OSC item", **{"class": "row", "text": "OSC", "window": ""})
+            self.screen.find_still("the row showing OSC", **{"class": "row", "name": "senderTable", "text": "OSC"})
+            self.screen.type_into(self.screen.find_still("the OSC sender's address field", name="msgAddressField"), "/e2e/grid")
+
+            def grid_sent():
+                send_osc(in_port, "/b/3/2", 1.0)
+                return [float(m[2]) for m in dump.messages("/e2e/grid") if len(m) > 2]
+            values = wait_for(grid_sent, 20, lambda: "the grid's value at /e2e/grid (heard %r)" % dump.taken()[-5:], interval=0.5)
+            self.assertTrue(any(abs(v - 6 / 7.0) < 0.01 for v in values), values)
+
+            # The Nav tab: "Choose by index" learns the phone's next control; its number picks a button.
+            tab = self.screen.click_widget("the grid pane's Nav tab", **{"class": "tab", "text": "Nav"})
+            below = lambda r: r[1] > tab["rect"][1]   # noqa: E731
+            self.screen.click(self.screen.find_still("the index row", **{"class": "row", "text": "Choose by index", "name": "navTable"}))
+            self.screen.click_widget("the learn kind pop-up", text="All", window=tab["window"], rect=below)
+            self.screen.menu_items("OSC")
+            self.screen.find("the learn kind pop-up showing OSC", text="OSC", window=tab["window"], rect=below)
+            self.screen.click_widget("the Learn button", text="Learn", window=tab["window"], rect=below)
+            want = [1 if i == 2 else 0 for i in range(8)]
+            wait_for(lambda: send_osc(in_port, "/pick", 2.0) or self.grid_value() == want, 30,
+                     lambda: "button 2 picked by index (OSCQuery value %r)" % self.grid_value(), interval=0.5)
 
             # The click opened the grid's pane: five columns give ten cells on the surface.
             field = self.screen.find_still("the grid pane's columns field", name="colsField")

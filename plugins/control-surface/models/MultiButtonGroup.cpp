@@ -1,8 +1,16 @@
 #include "plugins/control-surface/models/MultiButtonGroup.h"
 
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/DMXSender.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
 #include "control/routing/PLNodeReceiver.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "plugins/control-surface/models/MultiGroupGrid.h"
+#include "ui/items/PLItemLists.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderSenderOutput.h"
 
@@ -10,9 +18,18 @@
 #include <cmath>
 
 
+namespace {
+const QString kCountKey = QStringLiteral("btnCount");
+const QString kRandomKey = QStringLiteral("rndRxr");
+const QString kFloatKey = QStringLiteral("flRxr");
+const QString kIndexKey = QStringLiteral("inRxr");
+} // namespace
+
 MultiButtonGroup::Ptr MultiButtonGroup::create()
 {
-    return Ptr(new MultiButtonGroup());
+    Ptr g(new MultiButtonGroup());
+    g->setButtonCounts(QSize(2, 2), true);
+    return g;
 }
 
 MultiButtonGroup::~MultiButtonGroup()
@@ -87,9 +104,13 @@ void MultiButtonGroup::setButtonCounts(const QSize& requested, bool andOutput)
 {
     if (deleted())
         return;
-    const auto removed = MultiGroupGrid::resize<ButtonUIObject>(
-        listLock_, buttons_, counts_, MultiGroupGrid::boundedCounts(requested, kMaxPerSide, kMaxButtons),
-        [this](int i) { return _makeButton(i); });
+    const QSize bounded = MultiGroupGrid::boundedCounts(requested, kMaxPerSide, kMaxButtons);
+    if (bounded != requested)
+        PLLog("\t\terr: %d x %d buttons asked for, %d x %d made, %s", requested.width(), requested.height(), bounded.width(),
+              bounded.height(), __func__);
+    const auto removed = MultiGroupGrid::resize<ButtonUIObject>(listLock_, buttons_, counts_, bounded,
+                                                                [this](int i) { return _makeButton(i); });
+    _retitle();
     {
         std::unique_lock g(listLock_);
         active_.erase(std::remove_if(active_.begin(), active_.end(),
@@ -138,6 +159,27 @@ void MultiButtonGroup::setMutexFlag(bool mutex, bool andOutput)
     }
     if (any && andOutput)
         bang();
+}
+
+void MultiButtonGroup::setTitleFlag(bool title)
+{
+    if (deleted() || titleFlag_.exchange(title) == title)
+        return;
+    _retitle();
+    if (const auto d = delegate())
+        d->multiButtonGroupChanged(this);
+}
+
+void MultiButtonGroup::_retitle()
+{
+    const QSize counts = buttonCounts();
+    const bool on = titleFlag();
+    const auto list = buttons();
+    for (int i = 0; i < list.size(); ++i) {
+        const QString t = on ? MultiGroupGrid::cellTitle(i, counts) : QStringLiteral("");   // a null title is ignored
+        list.at(i)->setTitle(t);
+        list.at(i)->setTitle2(t);
+    }
 }
 
 QList<std::shared_ptr<ButtonUIObject>> MultiButtonGroup::activeButtons() const
@@ -288,12 +330,164 @@ void MultiButtonGroup::bang()
 {
     if (deleted())
         return;
+    _publishGroupSenders();
+    _echoGroupReceivers();
     if (const auto d = delegate())
         d->multiButtonGroupUsed(this);
 }
 
+void MultiButtonGroup::_echoGroupReceivers()
+{
+    if (const auto nav = deleted() ? nullptr : navigation())
+        nav->echo(std::max<qint64>(0, qint64(doubleValue())), buttons().size(), QString());
+}
+
+void MultiButtonGroup::_publishGroupSenders()
+{
+    const auto senders = routing_.senders();
+    if (!senders.isEmpty())
+        SliderSenderOutput::send(senders, normalizedValue(), 0, 0.0, 1.0);
+}
+
+// ---- group-wide receivers
+
+std::shared_ptr<PLNavigationReceivers> MultiButtonGroup::navigation() const
+{
+    std::call_once(navOnce_, [this] {
+        const auto self = std::const_pointer_cast<MultiButtonGroup>(weak_from_this().lock());
+        std::weak_ptr<PLNavigationOwner> owner;
+        if (self)
+            owner = std::shared_ptr<PLNavigationOwner>(self, const_cast<MultiButtonGroup*>(this));
+        nav_ = PLNavigationReceivers::create(owner, PLNavigationReceivers::Rules::PopUp);
+    });
+    return nav_;
+}
+
+std::shared_ptr<BoolNodeReceiver> MultiButtonGroup::randomReceiver() const
+{
+    const auto nav = navigation();
+    return deleted() || !nav ? nullptr : nav->randomReceiver();
+}
+
+std::shared_ptr<FloatNodeReceiver> MultiButtonGroup::floatReceiver() const
+{
+    const auto nav = navigation();
+    return deleted() || !nav ? nullptr : nav->floatPosReceiver();
+}
+
+std::shared_ptr<FloatNodeReceiver> MultiButtonGroup::indexReceiver() const
+{
+    const auto nav = navigation();
+    return deleted() || !nav ? nullptr : nav->indexReceiver();
+}
+
+void MultiButtonGroup::inspectNavReceiverAtIndex(qint64 index) const
+{
+    // The shared set's rows are move up, move down, random, float, index, name.
+    if (const auto nav = navigation(); nav && !deleted())
+        nav->inspectReceiverAtIndex(index >= 0 && index <= 2 ? index + 2 : -1);
+}
+
+bool MultiButtonGroup::navigationAccepts(Input input) const
+{
+    if (deleted())
+        return false;
+    return input != Input::Bool || !ignoreReceiversIfNotVisible() || shown_.load();
+}
+
+qint64 MultiButtonGroup::navigationCount() const
+{
+    return buttons().size();
+}
+
+qint64 MultiButtonGroup::navigationCurrent() const
+{
+    return qint64(doubleValue());
+}
+
+void MultiButtonGroup::navigationChooseIndex(qint64 index, Step step)
+{
+    const auto list = buttons();
+    if (deleted() || index < 0 || index >= list.size())
+        return;
+    const auto& b = list.at(index);
+    // The button's own action keeps the group's rules and bangs.
+    if (step == Step::Random)
+        b->setBoolValue(!b->boolValue(), true);
+    else if (!b->boolValue())
+        b->setBoolValue(true, true);
+}
+
+bool MultiButtonGroup::navigationReceiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
+{
+    if (deleted())
+        return false;
+    if (const auto nav = navigation(); receiver && nav && receiver == nav->randomReceiver().get())
+        return true;
+    const auto d = delegate();
+    return d && d->isReceiverPathSafeForMultiButtonGroup(receiver, path, this);
+}
+
+// ---- group-wide senders
+
+QList<std::shared_ptr<DataSender>> MultiButtonGroup::senderArray() const
+{
+    return routing_.senders();
+}
+
+std::shared_ptr<DataSender> MultiButtonGroup::createNewSender()
+{
+    const auto self = weak_from_this().lock();
+    if (deleted() || !self)
+        return nullptr;
+    auto sd = DataSender::createWithDelegate(std::shared_ptr<MIDIOSCDMXSenderDelegateProtocol>(self, this));
+    if (!sd)
+        return nullptr;
+    sd->setOscSenderTypesMask(senderTypesMask());
+    sd->setOscSenderType(4);
+    sd->setMidiSenderTypesMask(7);
+    sd->setMidiSenderType(2);
+    sd->setDmxSenderTypesMask(1);
+    sd->setDmxSenderType(1);
+    routing_.addSender(sd);
+    return sd;
+}
+
+void MultiButtonGroup::deleteSenderAtIndex(qint64 index)
+{
+    routing_.retireSenderAt(index);
+}
+
+void MultiButtonGroup::deleteAllSenders()
+{
+    routing_.retireAllSenders();
+}
+
+bool MultiButtonGroup::moveSenderAtIndex(qint64 from, qint64 to)
+{
+    return !deleted() && routing_.moveSender(from, to);
+}
+
+void MultiButtonGroup::inspectSenderAtIndex(qint64 index) const
+{
+    PLItemLists::inspectOnlySenderAt(routing_.senders(), index, [](const DataSender& sd) -> std::shared_ptr<MIDIOSCDMXSender> {
+        switch (sd.dataSenderType()) {
+        case DataSender::KindMIDI: return sd.midiSender();
+        case DataSender::KindOSC: return sd.oscSender();
+        case DataSender::KindDMX: return sd.dmxSender();
+        default: return nullptr;
+        }
+    });
+}
+
+void MultiButtonGroup::senderDetailsChanged(MirxObject* sender)
+{
+    (void)sender;
+}
+
 void MultiButtonGroup::_publishSenders()
 {
+    _publishGroupSenders();
     for (const auto& b : buttons()) {
         if (b->senderCount() == 0)
             continue;
@@ -309,6 +503,7 @@ void MultiButtonGroup::_publishReceivers()
             if (r)
                 r->echoBoolVal(on);
     }
+    _echoGroupReceivers();
 }
 
 // ---- OSCQuery
@@ -348,6 +543,11 @@ void MultiButtonGroup::setUIItemDescription(const QString& description)
     const auto list = buttons();
     for (int i = 0; i < list.size(); ++i)
         list.at(i)->setUIItemDescription(QStringLiteral("%1, button %2").arg(description).arg(i));
+    if (const auto nav = navigation(); nav && !deleted()) {
+        nav->randomReceiver()->setReceiverDescription(QStringLiteral("%1 -> 'random'").arg(description));
+        nav->floatPosReceiver()->setReceiverDescription(QStringLiteral("%1 -> 'float'").arg(description));
+        nav->indexReceiver()->setReceiverDescription(QStringLiteral("%1 -> 'index'").arg(description));
+    }
 }
 
 // ---- snapshot
@@ -357,11 +557,19 @@ QVariantMap MultiButtonGroup::createSnapshot() const
     if (deleted())
         return {};
     QVariantMap snap;
-    const QSize c = buttonCounts();
-    snap.insert(QStringLiteral("cols"), c.width());
-    snap.insert(QStringLiteral("rows"), c.height());
+    snap.insert(kCountKey, MultiGroupGrid::countsText(buttonCounts()));
     snap.insert(QStringLiteral("toggle"), toggleFlag());
     snap.insert(QStringLiteral("mutex"), mutexFlag());
+    snap.insert(QStringLiteral("title"), titleFlag());
+    routing_.addToSnapshot(snap);
+    const auto nav = navigation();
+    if (!nav)
+        return snap;
+    const std::pair<const QString*, PLNodeReceiver*> wide[] = {
+        {&kRandomKey, nav->randomReceiver().get()}, {&kFloatKey, nav->floatPosReceiver().get()}, {&kIndexKey, nav->indexReceiver().get()}};
+    for (const auto& [key, r] : wide)
+        if (!r->defaultState())
+            snap.insert(*key, r->createSnapshot());
     QVariantList btns;
     for (const auto& b : buttons())
         btns.append(b->createSnapshot());
@@ -373,8 +581,23 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, buttonCounts(), kMaxPerSide))
+    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, kCountKey, buttonCounts(), kMaxStoredPerSide))
         setButtonCounts(*counts, false);
+    if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("title"))))
+        setTitleFlag(*t);
+    if (const auto nav = navigation()) {
+        const std::pair<const QString*, PLNodeReceiver*> wide[] = {
+            {&kRandomKey, nav->randomReceiver().get()}, {&kFloatKey, nav->floatPosReceiver().get()}, {&kIndexKey, nav->indexReceiver().get()}};
+        for (const auto& [key, r] : wide) {
+            const QVariant v = snapshot.value(*key);
+            if (v.typeId() == QMetaType::QVariantMap)
+                r->loadSnapshot(v.toMap());
+            else
+                r->resetToDefault();
+        }
+    }
+    routing_.loadSenders(snapshot.value(QStringLiteral("sndrs")).toList(), [this] { return createNewSender(); });
+    routing_.loadIgnoreFlag(snapshot);
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("toggle"))))
         setToggleFlag(*t, false);
     if (const auto m = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("mutex"))))
@@ -408,6 +631,11 @@ void MultiButtonGroup::prepareToBeDeleted()
     }
     for (const auto& b : list)
         b->prepareToBeDeleted();
+    routing_.retireAllSenders();
+    // Receivers never made are not made now (this runs from the destructor too).
+    std::call_once(navOnce_, [] {});
+    if (nav_)
+        nav_->prepareToBeDeleted();
     std::lock_guard g(linkLock_);
     delegate_.reset();
 }

@@ -5,12 +5,19 @@
 // normalised value that index / (count - 1) (1 for a single button, 0 with none active), its
 // value list each button's 1.0 or 0.0. The buttons always store their state (they are latching
 // button items inside), so a momentary group still knows which buttons are held.
-// Snapshot: "cols", "rows", "toggle", "mutex", "btns" (the buttons' snapshots, in order).
+// Three group-wide receivers pick a button (random toggles one, float by a fraction, index by
+// number) and the group's own senders send its normalised value at every bang.
+// Snapshot: "toggle", "mutex", "title", "btnCount" ("{columns, rows}"), "btns" (the buttons'
+// snapshots, in order), and when in use "sndrs", "rndRxr", "flRxr", "inRxr". Stored groups with
+// "cols" and "rows" instead of "btnCount" still load.
 //
 // Threads: any thread. The button list, active list and counts sit under listLock_ (a leaf,
 // never held while calling a button or the delegate); flags and the value index are atomics.
 // The delegate is held weakly and called with no lock held.
+#include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "platform/foundation/MirxObject.h"
+#include "ui/items/PLItemRouting.h"
+#include "ui/items/PLNavigationReceivers.h"
 
 #include <QList>
 #include <QSize>
@@ -23,7 +30,10 @@
 #include <mutex>
 #include <shared_mutex>
 
+class BoolNodeReceiver;
 class ButtonUIObject;
+class DataSender;
+class FloatNodeReceiver;
 class MultiButtonGroup;
 class OSCMessage;
 class OSCNode;
@@ -47,13 +57,18 @@ public:
     }
 };
 
-class MultiButtonGroup : public MirxObject, public std::enable_shared_from_this<MultiButtonGroup> {
+class MultiButtonGroup : public MirxObject,
+                         public PLNavigationOwner,
+                         public MIDIOSCDMXSenderDelegateProtocol,
+                         public std::enable_shared_from_this<MultiButtonGroup> {
 public:
     using Ptr = std::shared_ptr<MultiButtonGroup>;
     // Bounds a stored or remote count may ask for.
-    static constexpr int kMaxPerSide = 256;
+    static constexpr int kMaxPerSide = 256;   // a remote node's values may lie in one row
+    static constexpr int kMaxStoredPerSide = 64;   // what a stored or imported count may ask for
     static constexpr int kMaxButtons = 1024;
 
+    // A 2 x 2 radio group (toggle and mutex on).
     static Ptr create();
     ~MultiButtonGroup() override;
     QString description() const override;
@@ -71,6 +86,9 @@ public:
     void setToggleFlag(bool toggle, bool andOutput);
     bool mutexFlag() const { return mutexFlag_.load(); }
     void setMutexFlag(bool mutex, bool andOutput);
+    // Buttons titled by their place ("c,r"; the row alone in one column, the column in one row).
+    bool titleFlag() const { return titleFlag_.load(); }
+    void setTitleFlag(bool title);
     QList<std::shared_ptr<ButtonUIObject>> activeButtons() const;
     void addActiveButton(const std::shared_ptr<ButtonUIObject>& button);
     void removeActiveButton(const std::shared_ptr<ButtonUIObject>& button);
@@ -89,11 +107,36 @@ public:
 
     // ---- user presses (the view): momentary buttons are on while held
     void buttonPressed(int index, bool down);
-    // Tells the delegate multiButtonGroupUsed.
+    // The group's senders, the group-wide receivers' echo, then multiButtonGroupUsed.
     void bang();
-    // Each button's state through its own senders, and echoed to its receivers.
+    // The group's senders and each button's own; each button's state echoed to its receivers, the
+    // value to the group-wide ones.
     virtual void _publishSenders();
     virtual void _publishReceivers();
+
+    // ---- group-wide receivers (made on first use; the Nav tab shows them)
+    std::shared_ptr<PLNavigationReceivers> navigation() const;
+    std::shared_ptr<BoolNodeReceiver> randomReceiver() const;
+    std::shared_ptr<FloatNodeReceiver> floatReceiver() const;
+    std::shared_ptr<FloatNodeReceiver> indexReceiver() const;
+    // 0 random, 1 float, 2 index in their inspectors, the others out of theirs; any other none.
+    void inspectNavReceiverAtIndex(qint64 index) const;
+
+    // With the flag on, the random receiver is ignored while the group is not shown (its view
+    // says so); float and index still pick. Stored as "NoRcrNoVis".
+    bool ignoreReceiversIfNotVisible() const { return routing_.ignoreReceiversIfNotVisible(); }
+    void setIgnoreReceiversIfNotVisible(bool ignore) { routing_.setIgnoreReceiversIfNotVisible(ignore); }
+    void setShownForReceivers(bool shown) { shown_.store(shown); }
+
+    // ---- group-wide senders: the normalised value out as MIDI, OSC or DMX
+    QList<std::shared_ptr<DataSender>> senderArray() const;
+    std::shared_ptr<DataSender> createNewSender();
+    void deleteSenderAtIndex(qint64 index);
+    void deleteAllSenders();
+    bool moveSenderAtIndex(qint64 from, qint64 to);
+    void inspectSenderAtIndex(qint64 index) const;
+    static constexpr std::int32_t senderTypesMask() { return 7; }   // OSC bool, int, float
+    void senderDetailsChanged(MirxObject* sender) override;
 
     // ---- OSCQuery owners
     std::int32_t oscqValIndex() const { return oscqValIndex_.load(); }
@@ -113,6 +156,14 @@ public:
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
+    // ---- PLNavigationOwner
+    bool navigationAccepts(Input input) const override;
+    qint64 navigationCount() const override;
+    qint64 navigationCurrent() const override;
+    void navigationChooseIndex(qint64 index, Step step) override;
+    void navigationChooseName(const QString& name) override { (void)name; }
+    bool navigationReceiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
+
 protected:
     MultiButtonGroup() = default;
     // Sets the button without output and keeps the active list in step.
@@ -120,12 +171,17 @@ protected:
 
 private:
     std::shared_ptr<ButtonUIObject> _makeButton(int index);
+    void _retitle();
+    void _publishGroupSenders();
+    void _echoGroupReceivers();
     // A button's own output (a receiver set it): mutex applied, active list kept, a bang.
     void _buttonSetFromOutside(const std::shared_ptr<ButtonUIObject>& button);
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> toggleFlag_{true};
-    std::atomic<bool> mutexFlag_{false};
+    std::atomic<bool> mutexFlag_{true};
+    std::atomic<bool> titleFlag_{true};
+    std::atomic<bool> shown_{false};
     std::atomic<bool> inspected_{false};
     std::atomic<std::int32_t> oscqValIndex_{-1};
     mutable std::shared_mutex listLock_;   // leaf: buttons_, active_, counts_
@@ -136,4 +192,7 @@ private:
     std::weak_ptr<MultiButtonGroupDelegate> delegate_;
     std::weak_ptr<OSCMessage> lastPublished_;
     QString description_;
+    PLItemRouting routing_;   // the group's own senders
+    mutable std::once_flag navOnce_;
+    mutable std::shared_ptr<PLNavigationReceivers> nav_;
 };

@@ -1,5 +1,11 @@
 #include "plugins/control-surface/models/MultiButtonElement.h"
+#include "plugins/control-surface/models/MultiGroupGrid.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
+
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/PLNodeReceiver.h"
 
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -8,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 struct ElementListener : MultiButtonElementDelegate, MultiSliderElementDelegate {
@@ -26,6 +33,7 @@ TEST(MultiButtonGroup, ValueIsTheNewestActiveButtonAndMutexKeepsOneOn)
     auto l = std::make_shared<ElementListener>();
     e->setDelegate(std::shared_ptr<MultiButtonElementDelegate>(l, l.get()));
     auto g = e->mbg();
+    g->setMutexFlag(false, false);   // several on at once first; mutex is tried below
     g->setButtonCounts(QSize(3, 1), false);
     EXPECT_EQ(l->changed, 1);
     EXPECT_EQ(g->buttons().size(), 3);
@@ -128,5 +136,260 @@ TEST(MultiButtonGroup, ANumberPicksOneButtonByFractionOrIndex)
             EXPECT_FALSE(c.byFraction ? g->setNormalizedValue(c.x) : g->selectButtonAtIndex(c.x)) << "the same pick again";
         }
         e->prepareToBeDeleted();
+    }
+}
+
+TEST(MultiGroupGrid, CellsLayOutWithRowZeroOnTopInTheUpwardFrame)
+{
+    struct Case {
+        QSize box, counts;
+        int index;
+        QRect up, down;   // y grows upward; widget coordinates
+    };
+    const Case cases[] = {
+        {{100, 40}, {4, 2}, 0, {1, 21, 23, 18}, {1, 1, 23, 18}},
+        {{100, 40}, {4, 2}, 5, {26, 1, 23, 18}, {26, 21, 23, 18}},
+        {{100, 40}, {4, 2}, 3, {76, 21, 23, 18}, {76, 1, 23, 18}},
+        {{10, 10}, {1, 1}, 0, {1, 1, 8, 8}, {1, 1, 8, 8}},
+        {{100, 40}, {4, 2}, 8, {}, {}},   // past the last cell
+        {{100, 40}, {0, 2}, 0, {}, {}},   // no columns: nothing to lay out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.counts.width() << "x" << c.counts.height() << " cell " << c.index);
+        EXPECT_EQ(MultiGroupGrid::cellFrameYUp(c.index, c.counts, c.box), c.up);
+        EXPECT_EQ(MultiGroupGrid::cellFrameYDown(c.index, c.counts, c.box), c.down);
+    }
+}
+
+TEST(MultiGroupGrid, CountsReadFromTheStoredTextOrTheOlderKeys)
+{
+    struct Case {
+        QVariantMap snap;
+        std::optional<QSize> want;
+    };
+    const QSize current(2, 2);
+    const Case cases[] = {
+        {{{"btnCount", "{3, 2}"}}, QSize(3, 2)},
+        {{{"btnCount", " {3,2} "}}, QSize(3, 2)},
+        {{{"btnCount", "{100, 2}"}}, QSize(64, 2)},
+        {{{"btnCount", "{a, 2}"}, {"cols", 5}}, QSize(5, 2)},   // unreadable text: the older keys
+        {{{"cols", 4}, {"rows", 1}}, QSize(4, 1)},
+        {{{"rows", 3}}, QSize(2, 3)},
+        {{{"btnCount", "{-1, 2}"}}, std::nullopt},
+        {{{"btnCount", 7}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.snap.value("btnCount").toString().toStdString());
+        EXPECT_EQ(MultiGroupGrid::snapshotCounts(c.snap, QStringLiteral("btnCount"), current, 64), c.want);
+    }
+    EXPECT_EQ(MultiGroupGrid::countsText(QSize(4, 2)), "{4, 2}");
+}
+
+TEST(MultiButtonGroup, NewGroupIsATitledTwoByTwoRadioGroupStoringItsNamedKeys)
+{
+    auto g = MultiButtonGroup::create();
+    ASSERT_EQ(g->buttons().size(), 4);
+    QStringList titles;
+    for (const auto& b : g->buttons())
+        titles << b->title();
+    EXPECT_EQ(titles, (QStringList{"0,0", "1,0", "0,1", "1,1"}));
+    EXPECT_TRUE(g->toggleFlag());
+    EXPECT_TRUE(g->mutexFlag());
+    EXPECT_EQ(g->doubleValue(), -1.0);
+    EXPECT_EQ(g->normalizedValue(), 0.0);
+    const QVariantMap snap = g->createSnapshot();
+    EXPECT_EQ(snap.keys(), (QStringList{"btnCount", "btns", "mutex", "title", "toggle"}));
+    EXPECT_EQ(snap.value("btnCount").toString(), "{2, 2}");
+
+    struct Titles {
+        QSize counts;
+        QStringList want;
+    };
+    for (const Titles& t : {Titles{{1, 4}, {"0", "1", "2", "3"}}, Titles{{4, 1}, {"0", "1", "2", "3"}}, Titles{{2, 1}, {"0", "1"}}}) {
+        g->setButtonCounts(t.counts, false);
+        QStringList got;
+        for (const auto& b : g->buttons())
+            got << b->title();
+        EXPECT_EQ(got, t.want) << t.counts.width() << "x" << t.counts.height();
+    }
+    g->setTitleFlag(false);
+    EXPECT_EQ(g->buttons().at(1)->title(), "");
+    EXPECT_FALSE(g->createSnapshot().value("title").toBool());
+
+    // A group stored before the counts were written as text still loads.
+    auto h = MultiButtonGroup::create();
+    h->loadSnapshot({{"cols", 4}, {"rows", 2}, {"toggle", true}, {"mutex", true}}, false);
+    EXPECT_EQ(h->buttonCounts(), QSize(4, 2));
+    EXPECT_EQ(h->buttons().at(5)->title(), "1,1");
+    g->prepareToBeDeleted();
+    h->prepareToBeDeleted();
+}
+
+namespace {
+struct UseCounter : MultiButtonGroupDelegate {
+    int used = 0;
+    void multiButtonGroupUsed(MultiButtonGroup*) override { ++used; }
+};
+} // namespace
+
+TEST(MultiButtonGroup, GroupWideReceiversPickAButtonByFractionIndexOrChance)
+{
+    struct Case {
+        const char* receiver;   // "float", "index"
+        double value;
+        int count;
+        double want;
+    };
+    const Case cases[] = {
+        {"float", 0.5, 4, 2}, {"float", 1.0, 4, 3}, {"float", 0.0, 4, 0}, {"index", 3, 4, 3},
+        {"index", 7, 4, 3},   {"index", 1, 4, 1},   {"float", 0.9, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.receiver << " " << c.value << " of " << c.count);
+        auto g = MultiButtonGroup::create();
+        auto counter = std::make_shared<UseCounter>();
+        g->setDelegate(counter);
+        g->setButtonCounts(QSize(c.count, 1), false);
+        const auto nav = g->navigation();
+        const auto r = std::string(c.receiver) == "float" ? g->floatReceiver() : g->indexReceiver();
+        nav->floatReceiverValueReceived(r.get(), c.value);
+        EXPECT_EQ(g->doubleValue(), c.want);
+        EXPECT_EQ(g->activeButtons().size(), 1);
+        EXPECT_EQ(counter->used, 1);
+        nav->floatReceiverValueReceived(r.get(), c.value);
+        EXPECT_EQ(counter->used, 1) << "a value picking the button already on changes nothing";
+        g->prepareToBeDeleted();
+    }
+
+    // Random toggles one button; the radio rule still holds.
+    auto g = MultiButtonGroup::create();
+    g->setButtonCounts(QSize(4, 2), false);
+    const auto nav = g->navigation();
+    for (int i = 0; i < 20; ++i) {
+        nav->boolReceiverValueReceived(g->randomReceiver().get(), true);
+        EXPECT_LE(g->activeButtons().size(), 1);
+    }
+    g->prepareToBeDeleted();
+    EXPECT_EQ(g->floatReceiver(), nullptr);
+}
+
+TEST(MultiButtonGroup, GroupWideSendersAndReceiversRoundTripUnderTheirKeys)
+{
+    auto e = MultiButtonElement::create();
+    const auto g = e->mbg();
+    const auto sd = g->createNewSender();
+    ASSERT_NE(sd, nullptr);
+    EXPECT_EQ(sd->oscSenderTypesMask(), 7);
+    EXPECT_EQ(sd->oscSenderType(), 4);
+    EXPECT_EQ(sd->midiSenderType(), 2);
+    EXPECT_EQ(sd->dmxSenderTypesMask(), 1);
+    sd->useOSC();
+    g->floatReceiver()->setSrcString(QStringLiteral("/pads/pick"));
+    g->floatReceiver()->setEnabled(true);
+    QVariantMap snap = g->createSnapshot();
+    EXPECT_EQ(snap.value("sndrs").toList().size(), 1);
+    EXPECT_EQ(snap.value("flRxr").toMap().value("src").toString(), "/pads/pick");
+    EXPECT_FALSE(snap.contains("rndRxr"));
+    EXPECT_FALSE(snap.contains("inRxr"));
+
+    auto f = MultiButtonElement::create();
+    f->mbg()->loadSnapshot(snap, false);
+    ASSERT_EQ(f->mbg()->senderArray().size(), 1);
+    EXPECT_EQ(f->mbg()->senderArray().first()->dataSenderType(), DataSender::KindOSC);
+    EXPECT_EQ(f->mbg()->floatReceiver()->srcString(), "/pads/pick");
+    EXPECT_EQ(f->mbg()->floatReceiver()->wantsToBeEnabled(), g->floatReceiver()->wantsToBeEnabled());
+
+    // Keys left out reset: no senders, the receiver back to its default.
+    snap.remove("sndrs");
+    snap.remove("flRxr");
+    f->mbg()->loadSnapshot(snap, false);
+    EXPECT_TRUE(f->mbg()->senderArray().isEmpty());
+    EXPECT_TRUE(f->mbg()->floatReceiver()->defaultState());
+    e->prepareToBeDeleted();
+    f->prepareToBeDeleted();
+}
+
+TEST(MultiSliderGroup, RangedValuesAndFillAreHeldToTheUnitAndCountsStoreAsText)
+{
+    auto g = MultiSliderGroup::create();
+    g->setMaxRange(10);
+    struct Case {
+        double in, want;
+    };
+    for (const Case& c : {Case{5, 0.5}, Case{12, 1}, Case{-3, 0}, Case{0, 0}, Case{std::nan(""), 0}})
+        EXPECT_DOUBLE_EQ(g->convertRangedToVal(c.in), c.want) << c.in;
+    g->setMinRange(10);   // equal ends
+    EXPECT_EQ(g->convertRangedToVal(9), 0.0);
+    EXPECT_EQ(g->convertRangedToVal(10), 1.0);
+    for (const Case& c : {Case{1.5, 1}, Case{-0.2, 0}, Case{0.25, 0.25}}) {
+        g->setFillValue(c.in);
+        EXPECT_EQ(g->fillValue(), c.want) << c.in;
+    }
+    g->setSliderCounts(QSize(3, 1), false);
+    const QVariantMap snap = g->createSnapshot();
+    EXPECT_EQ(snap.value("sldrCount").toString(), "{3, 1}");
+    EXPECT_TRUE(snap.value("title").toBool());
+    EXPECT_FALSE(snap.contains("cols"));
+    auto h = MultiSliderGroup::create();
+    h->loadSnapshot({{"cols", 2}, {"rows", 3}}, false);
+    EXPECT_EQ(h->sliderCounts(), QSize(2, 3));
+    h->loadSnapshot(snap, false);
+    EXPECT_EQ(h->sliderCounts(), QSize(3, 1));
+    g->prepareToBeDeleted();
+    h->prepareToBeDeleted();
+}
+
+TEST(MultiButtonGroup, ResizingKeepsEachCellAtItsColumnAndRow)
+{
+    auto e = MultiButtonElement::create();
+    const auto g = e->mbg();
+    g->setMutexFlag(false, false);
+    g->setButtonCounts(QSize(4, 2), false);
+    const auto before = g->buttons();
+    g->buttonPressed(4, true);   // column 0, row 1
+    g->buttonPressed(3, true);   // column 3, row 0: goes
+    const auto rx = before.at(4)->createNewReceiver();
+    g->setButtonCounts(QSize(2, 2), false);
+    const auto after = g->buttons();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after, (QList<std::shared_ptr<ButtonUIObject>>{before.at(0), before.at(1), before.at(4), before.at(5)}));
+    EXPECT_EQ(g->normalizedValArray(), (QList<double>{0, 0, 1, 0}));
+    EXPECT_EQ(g->doubleValue(), 2.0) << "the removed button left the active list";
+    EXPECT_EQ(after.at(2)->receivers(), QList<std::shared_ptr<PLNodeReceiver>>{rx}) << "a cell's receiver stays with it";
+    EXPECT_TRUE(before.at(3)->deleted());
+    EXPECT_EQ(after.at(2)->title(), "0,1");
+    e->prepareToBeDeleted();
+}
+
+TEST(MultiSliderGroup, ResizingKeepsEachSliderAtItsColumnAndRow)
+{
+    struct Case {
+        QSize to;
+        QList<int> kept;   // the old slider at each new place, -1 new
+    };
+    const Case cases[] = {
+        {{3, 1}, {0, 1, -1}},
+        {{3, 2}, {0, 1, -1, 2, 3, -1}},
+        {{1, 4}, {0, 2, -1, -1}},
+        {{2, 2}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.to.width() << "x" << c.to.height());
+        auto g = MultiSliderGroup::create();
+        g->setSliderCounts(QSize(2, 2), false);
+        const auto before = g->sliders();
+        g->setSliderCounts(c.to, false);
+        const auto after = g->sliders();
+        ASSERT_EQ(after.size(), c.kept.size());
+        for (int i = 0; i < after.size(); ++i) {
+            if (c.kept.at(i) >= 0)
+                EXPECT_EQ(after.at(i), before.at(c.kept.at(i))) << "place " << i;
+            else
+                EXPECT_FALSE(before.contains(after.at(i))) << "place " << i;
+        }
+        for (const auto& s : before)
+            EXPECT_EQ(s->deleted(), !after.contains(s));
+        g->prepareToBeDeleted();
     }
 }

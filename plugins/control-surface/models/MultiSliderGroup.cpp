@@ -1,6 +1,7 @@
 #include "plugins/control-surface/models/MultiSliderGroup.h"
 
 #include "control/routing/PLNodeReceiver.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "plugins/control-surface/models/MultiGroupGrid.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -76,9 +77,12 @@ void MultiSliderGroup::setSliderCounts(const QSize& requested, bool andOutput)
 {
     if (deleted())
         return;
-    const auto removed = MultiGroupGrid::resize<SliderUIObject>(
-        listLock_, sliders_, counts_, MultiGroupGrid::boundedCounts(requested, kMaxPerSide, kMaxSliders),
-        [this](int i) { return _makeSlider(i); });
+    const QSize bounded = MultiGroupGrid::boundedCounts(requested, kMaxPerSide, kMaxSliders);
+    if (bounded != requested)
+        PLLog("\t\terr: %d x %d sliders asked for, %d x %d made, %s", requested.width(), requested.height(), bounded.width(),
+              bounded.height(), __func__);
+    const auto removed = MultiGroupGrid::resize<SliderUIObject>(listLock_, sliders_, counts_, bounded,
+                                                                [this](int i) { return _makeSlider(i); });
     for (const auto& s : removed)
         s->prepareToBeDeleted();
     if (const auto d = delegate())
@@ -199,14 +203,23 @@ void MultiSliderGroup::setUIItemDescription(const QString& description)
         list.at(i)->setUIItemDescription(QStringLiteral("%1, slider %2").arg(description).arg(i));
 }
 
+double MultiSliderGroup::convertRangedToVal(double value) const
+{
+    const double lo = minRange(), hi = maxRange();
+    if (std::isnan(value))
+        return 0;
+    if (!(hi > lo))
+        return value < lo ? 0.0 : 1.0;
+    return std::clamp((value - lo) / (hi - lo), 0.0, 1.0);
+}
+
 QVariantMap MultiSliderGroup::createSnapshot() const
 {
     if (deleted())
         return {};
     QVariantMap snap;
-    const QSize c = sliderCounts();
-    snap.insert(QStringLiteral("cols"), c.width());
-    snap.insert(QStringLiteral("rows"), c.height());
+    snap.insert(QStringLiteral("sldrCount"), MultiGroupGrid::countsText(sliderCounts()));
+    snap.insert(QStringLiteral("title"), titleFlag());
     snap.insert(QStringLiteral("min"), minRange());
     snap.insert(QStringLiteral("max"), maxRange());
     snap.insert(QStringLiteral("fill"), fillValue());
@@ -221,8 +234,10 @@ void MultiSliderGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, sliderCounts(), kMaxPerSide))
+    if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, QStringLiteral("sldrCount"), sliderCounts(), kMaxStoredPerSide))
         setSliderCounts(*counts, false);
+    if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("title"))))
+        setTitleFlag(*t);
     if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("min"))))
         setMinRange(*v);
     if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("max"))))

@@ -48,7 +48,8 @@ public:
 class MultiSliderGroup : public MirxObject, public PLSliderDelegateProtocol, public std::enable_shared_from_this<MultiSliderGroup> {
 public:
     using Ptr = std::shared_ptr<MultiSliderGroup>;
-    static constexpr int kMaxPerSide = 256;
+    static constexpr int kMaxPerSide = 256;   // a remote node's values may lie in one row
+    static constexpr int kMaxStoredPerSide = 64;   // what a stored or imported count may ask for
     static constexpr int kMaxSliders = 1024;
 
     static Ptr create();
@@ -72,6 +73,11 @@ public:
     void setMaxRange(double value);
     double fillValue() const { return fillValue_.load(); }
     void setFillValue(double value);   // clamped to 0..1
+    // A number of the range as 0..1, held there; with equal ends 0 below them and 1 at or above.
+    double convertRangedToVal(double value) const;
+    // Stored and restored ("title"); the sliders show their place while it is on.
+    bool titleFlag() const { return titleFlag_.load(); }
+    void setTitleFlag(bool title) { titleFlag_.store(title); }
     QList<double> normalizedValArray() const;
 
     // A slider moved (its action); tells the delegate multiSliderGroupUsed.
@@ -107,6 +113,7 @@ private:
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> inspected_{false};
+    std::atomic<bool> titleFlag_{true};
     std::atomic<double> minRange_{0.0};
     std::atomic<double> maxRange_{1.0};
     std::atomic<double> fillValue_{0.0};

@@ -1,5 +1,6 @@
 #include "plugins/control-surface/models/TouchOSCPageBuildItems.h"
 
+#include "plugins/control-surface/models/MultiGroupGrid.h"
 #include "plugins/control-surface/models/TouchOSCParser.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -125,8 +126,7 @@ TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImpor
         }
         hidden(g);
         g.insert(QStringLiteral("title"), false);
-        g.insert(QStringLiteral("cols"), horizontal ? 1 : count);
-        g.insert(QStringLiteral("rows"), horizontal ? count : 1);
+        g.insert(QStringLiteral("sldrCount"), MultiGroupGrid::countsText(horizontal ? QSize(1, count) : QSize(count, 1)));
         QVariantList sliders;
         for (int i = 1; i <= count; ++i) {
             QVariantMap one;
@@ -150,8 +150,7 @@ TouchOSCItemBuild touchOSCItemBuild(const QVariantMap& item, const TouchOSCImpor
         g.insert(QStringLiteral("toggle"), true);
         g.insert(QStringLiteral("mutex"), PLSnapshotValue::boolean(item.value(kItemExclusive)).value_or(false));
         g.insert(QStringLiteral("title"), false);
-        g.insert(QStringLiteral("cols"), cols);
-        g.insert(QStringLiteral("rows"), rows);
+        g.insert(QStringLiteral("btnCount"), MultiGroupGrid::countsText(QSize(cols, rows)));
         QVariantList buttons;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {

@@ -65,8 +65,7 @@ TEST(TouchOSCPageBuild, EachKindGetsItsReceiversAndEcho)
     EXPECT_EQ(bankOf({{kItemSliderCount, 0}}).value("sldrs").toList().size(), 5);
     EXPECT_EQ(bankOf({}).value("sldrs").toList().size(), 1);
     const QVariantMap h = bankOf({{kItemSliderCount, 4}, {kItemOrientation, "h"}});
-    EXPECT_EQ(h.value("cols").toInt(), 1);
-    EXPECT_EQ(h.value("rows").toInt(), 4);
+    EXPECT_EQ(h.value("sldrCount").toString(), "{1, 4}");
     EXPECT_EQ(sources(h.value("sldrs").toList()), (QStringList{"/OSC/b/1", "/OSC/b/2", "/OSC/b/3", "/OSC/b/4"}));
 
     // Radio without a count: two choices.

@@ -254,3 +254,54 @@ TEST(TouchOSCParser, NewerLayoutWalksGroupsAndReadsKinds)
     EXPECT_TRUE(itemNamed(*d, "deep").isEmpty());
     EXPECT_FALSE(itemNamed(*d, "button").isEmpty());
 }
+
+TEST(TouchOSCParser, BadInputIsBoundedAndNamesCannotMakeAddressPatterns)
+{
+    // Past 4,096 controls a page the rest are dropped, in either format.
+    QByteArray many, manyOld;
+    for (int i = 0; i <= TouchOSCParser::kMaxControlsPerPage; ++i) {
+        many += v5Node("BUTTON", prop("s", "name", "b" + QByteArray::number(i)));
+        manyOld += control(qPrintable(QStringLiteral("b%1").arg(i)), "push", 0, 0, 10, 10);
+    }
+    const auto v5 = TouchOSCParser::buildLayoutFromV5InflatedXMLData(v5Doc({}, many), "many.tosc");
+    ASSERT_TRUE(v5);
+    EXPECT_EQ(v5->value(kPages).toList().value(0).toMap().value(kPageItems).toList().size(), TouchOSCParser::kMaxControlsPerPage);
+    const auto old = TouchOSCParser::buildLayoutFromLayoutXMLData(layout(page("P", manyOld)));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->value(kPages).toList().value(0).toMap().value(kPageItems).toList().size(), TouchOSCParser::kMaxControlsPerPage);
+
+    // Pattern characters in a name never reach an address.
+    const auto odd = TouchOSCParser::buildLayoutFromLayoutXMLData(layout(page("P{1}", control("a#b*c?d{e}", "faderv", 0, 0, 10, 10))));
+    ASSERT_TRUE(odd);
+    const QVariantList items = odd->value(kPages).toList().value(0).toMap().value(kPageItems).toList();
+    ASSERT_EQ(items.size(), 1);
+    const QString address = items.first().toMap().value(kItemOSCAddress).toString();
+    EXPECT_FALSE(address.isEmpty());
+    for (const QChar ch : QStringLiteral("#*?{}[],"))
+        EXPECT_FALSE(address.contains(ch)) << address.toStdString();
+
+    // Version 13 is new enough; an upper-case ".TOSC" is the newer format.
+    EXPECT_TRUE(TouchOSCParser::buildLayoutFromLayoutXMLData(layout(page("P", {}), "version=\"13\"")));
+    QTemporaryDir dir;
+    const QString upper = QDir(dir.path()).filePath(QStringLiteral("Layout.TOSC"));
+    {
+        QFile f(upper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(deflated(v5Doc(prop("s", "name", "Newer"), v5Node("FADER", prop("s", "name", "f")))));
+    }
+    PLError e;
+    const auto newer = TouchOSCParser::parseLayoutAtPath(upper, &e);
+    ASSERT_TRUE(newer) << e.localizedDescription().toStdString();
+    EXPECT_EQ(newer->value(kPages).toList().value(0).toMap().value(kPageName), "Newer");
+
+    // A zip's XML entry over 64 MiB is refused before it is read whole.
+    const QString big = QDir(dir.path()).filePath(QStringLiteral("big.touchosc"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(zipOf({{"index.xml", QByteArray(TouchOSCParser::kMaxXMLBytes + 1, ' ')}}));
+    }
+    PLError ze;
+    EXPECT_FALSE(TouchOSCParser::parseLayoutAtPath(big, &ze));
+    EXPECT_EQ(ze.code, 3);
+}

@@ -14,6 +14,13 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "ui/items/button/ButtonUIObject.h"
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/panels/CellInspTableModel.h"
+#include "platform/osc/OSCValue.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/views/PLNSTableView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -307,8 +314,9 @@ TEST_F(CSInspsTest, AGridFollowsItsGroupIntoItsPaneWhoseControlsSetFlagsCountsAn
     type(gridPane->colsField(), "4");
     type(gridPane->rowsField(), "x");   // unreadable: nothing changes
     EXPECT_EQ(e->mbg()->buttonCounts(), QSize(4, 2));
+    EXPECT_TRUE(gridPane->mutexButton()->isChecked()) << "a new grid is a radio group";
     gridPane->mutexButton()->click();
-    EXPECT_TRUE(e->mbg()->mutexFlag());
+    EXPECT_FALSE(e->mbg()->mutexFlag());
     gridPane->toggleButton()->click();
     EXPECT_FALSE(e->mbg()->toggleFlag());
     gridPane->publishTypeMatrix()->button(2)->click();
@@ -476,4 +484,56 @@ TEST_F(CSInspsTest, ABankLearnsItsSlidersContinuouslySkippingARepeatedControl)
     EXPECT_TRUE(msgPane->detectionRun()->running());
     msgPane->detectButton()->click();
     EXPECT_FALSE(msgPane->detectionRun()->running());
+}
+
+TEST_F(CSInspsTest, TheNavTabSetsTheGroupWideReceiversAndTheSendTabItsOwnSenders)
+{
+    const auto e = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("pads")));
+    ASSERT_TRUE(e);
+    const auto g = e->mbg();
+    g->setButtonCounts(QSize(4, 2), false);
+    g->setInspected(true);
+    mbgPane->refresh();
+    ASSERT_NE(mbgPane->tabView(), nullptr);
+    QStringList tabs;
+    for (int i = 0; i < mbgPane->tabView()->count(); ++i)
+        tabs << mbgPane->tabView()->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Triggers", "Nav", "Send"}));
+
+    mbgPane->tabView()->setCurrentIndex(MBGInspector::NavTab);
+    const auto nav = mbgPane->navController();
+    ASSERT_EQ(nav->tableModel()->rowCount(), 3);
+    QStringList names;
+    for (int row = 0; row < 3; ++row)
+        names << nav->objectValue(ItemNavReceiversTab::NameColumn, row).toString();
+    EXPECT_EQ(names, (QStringList{"Choose Random", "Choose by float", "Choose by index"}));
+    for (const char* a : {"/nav/float", "/nav/index"})
+        OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QString::fromLatin1(a), true);
+    nav->setObjectValue(QStringLiteral("/nav/float"), ItemNavReceiversTab::PathColumn, 1);
+    nav->setObjectValue(QStringLiteral("/nav/index"), ItemNavReceiversTab::PathColumn, 2);
+    EXPECT_EQ(g->floatReceiver()->srcString(), "/nav/float");
+    EXPECT_TRUE(g->indexReceiver()->enabled());
+    nav->selectRow(1);
+    EXPECT_EQ(nav->latentTableSelectionIndex(), 1);
+
+    const auto hit = [](const char* address, float v) {
+        auto m = OSCMessage::createWithAddress(QString::fromLatin1(address));
+        m->addValue(OSCValue::createWithFloat(v));
+        OSCAddressSpace::mainAddressSpace()->dispatchMessage(m);
+        QCoreApplication::processEvents();
+    };
+    hit("/nav/float", 0.5f);   // 0.5 of 8 buttons
+    EXPECT_EQ(g->doubleValue(), 4.0);
+    hit("/nav/index", 7.0f);
+    EXPECT_EQ(g->doubleValue(), 7.0);
+    hit("/nav/index", 30.0f);   // past the last: the last, already on
+    EXPECT_EQ(g->activeButtons().size(), 1);
+
+    mbgPane->tabView()->setCurrentIndex(MBGInspector::SendTab);
+    mbgPane->senderController()->newButtonUsed();
+    ASSERT_EQ(g->senderArray().size(), 1);
+    EXPECT_EQ(mbgPane->senderController()->tableView()->model()->rowCount(), 1);
+    EXPECT_TRUE(e->createSnapshot().value("mbg").toMap().contains("sndrs"));
+    g->setInspected(false);
 }

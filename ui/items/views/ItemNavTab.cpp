@@ -43,7 +43,7 @@ void ItemNavReceiversTab::buildPage(QWidget& pageWidget, QGridLayout& gridLayout
     tableView_ = new PLNSTableView(page);
     tableView_->setObjectName(QStringLiteral("navTable"));
     CellInspTableModel::Source source;
-    source.rows = [] { return kRowCount; };
+    source.rows = [this] { return int(rowKinds().size()); };
     source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
     auto* model = new CellInspTableModel({QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("On")}, std::move(source),
@@ -96,9 +96,10 @@ void ItemNavReceiversTab::setUIItemDescription(const QString& description)
 std::shared_ptr<PLNodeReceiver> ItemNavReceiversTab::receiverAtRow(int row) const
 {
     const auto nav = navigation();
-    if (!nav)
+    const QList<int> kinds = rowKinds();
+    if (!nav || row < 0 || row >= kinds.size())
         return nullptr;
-    switch (row) {
+    switch (kinds.at(row)) {
     case 0: return nav->moveUpReceiver();
     case 1: return nav->moveDownReceiver();
     case 2: return nav->randomReceiver();
@@ -115,7 +116,7 @@ QVariant ItemNavReceiversTab::objectValue(int column, int row) const
     if (!r)
         return {};
     switch (column) {
-    case NameColumn: return rowNames().at(row);
+    case NameColumn: return rowNames().at(rowKinds().at(row));
     case PathColumn: return r->srcString();
     case EnabledColumn: return r->enabled() ? 1 : 0;
     default: return {};

@@ -69,6 +69,8 @@ protected:
     virtual std::shared_ptr<PLNavigationReceivers> navigation() const = 0;
     // The first inspected item inspects that row's receiver (kNotFound: none).
     virtual void inspectNavReceiverAtIndex(qint64 index) const = 0;
+    // The receivers the rows show, by their index in rowNames(); all six unless narrowed.
+    virtual QList<int> rowKinds() const { return {0, 1, 2, 3, 4, 5}; }
     // The item's option shown by the check box.
     virtual QString optionTitle() const = 0;
     virtual bool optionValue() const = 0;
