@@ -91,7 +91,11 @@ public:
             return;
         stopping_.store(true);
         sem_post(&wake_);
-        thread_.join();
+        // Without an application object the last hold is let go where it falls, maybe here.
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
     }
     // Any thread, real-time ones too.
     void wake() noexcept
