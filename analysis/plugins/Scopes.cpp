@@ -27,6 +27,7 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -83,6 +84,11 @@ public:
             return;
         stopping_.store(false);
         thread_ = std::thread([this] { run(); });
+        // At quit no pass may be in the driver while the display goes.
+        if (auto* app = QCoreApplication::instance(); app && !quitHooked_) {
+            quitHooked_ = true;
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { stop(); });
+        }
     }
     void stop()
     {
@@ -128,8 +134,9 @@ private:
     sem_t wake_;
     std::atomic<bool> pending_{false};
     std::atomic<bool> stopping_{false};
-    std::mutex control_;   // thread_
+    std::mutex control_;   // thread_, quitHooked_
     std::thread thread_;
+    bool quitHooked_ = false;
 };
 
 // The last reference may go on any thread (a pass, a completion handler): the plugin and its
