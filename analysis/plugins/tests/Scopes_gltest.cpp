@@ -222,7 +222,13 @@ TEST(Scopes, TheLastHoldDroppedOffMainDestroysThePluginAndItsViewOnMain)
                     QThread::msleep(1);
                 }
             });
-            ASSERT_TRUE(PLWaitFor([&] { return s->inFlightCount() > 0; })) << "no pass ever ran";
+            // Passes have run once the view shows a picture; the wakes go on while main lets go.
+            const bool ran = PLWaitFor([&] { return !s->viewImage().isNull(); });
+            if (!ran) {
+                stop.store(true);
+                pass.join();
+            }
+            ASSERT_TRUE(ran) << "no pass ever ran";
         } else {
             pass = std::thread([held = s]() mutable {
                 held->renderCallback();
@@ -233,14 +239,15 @@ TEST(Scopes, TheLastHoldDroppedOffMainDestroysThePluginAndItsViewOnMain)
         s.reset();
         if (!woken)
             pass.join();
-        ASSERT_TRUE(PLWaitFor([&] {
+        const bool gone = PLWaitFor([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return weak.expired() && destroyed.load() == 1;
-        })) << "the plugin was never destroyed";
-        EXPECT_GT(tapsGone.load(), 0);
+        });
         stop.store(true);
         if (pass.joinable())
             pass.join();
+        ASSERT_TRUE(gone) << "the plugin was never destroyed";
+        EXPECT_GT(tapsGone.load(), 0);
         EXPECT_EQ(offMain.load(), 0) << "the plugin was torn down off the main thread";
     }
     src->prepareToBeDeleted();
