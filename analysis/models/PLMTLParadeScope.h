@@ -2,7 +2,7 @@
 // The waveform/parade scope: an analysis kernel counts, for every column of the frame, how
 // many pixels fall in each of analysisHeight level bins per channel (atomic adds into a buffer
 // cleared on the GPU); a render kernel turns the counts into an RGBA float image, one
-// waveform across the width or three sections side by side. Used on the render thread.
+// waveform across the width or three sections side by side. Used on the scopes' thread.
 #include "analysis/models/PLMTLParadeScopeState.h"
 
 #include <QSizeF>

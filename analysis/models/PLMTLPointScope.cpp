@@ -25,7 +25,10 @@ layout(std430, binding = 1) readonly buffer Params { int raw[]; };
 layout(binding = 2) uniform sampler2D inputTex;
 )";
 
-// The bins cover the square plotPosition lands in.
+// The bins cover the square plotPosition lands in. Behind the aw * ah bins: an indirect draw
+// command {count, instances, first, base} and the list of bins that counted, each appended by
+// the pixel that counted first, so the draw visits those only (a frame fills few of a million
+// bins, and a software renderer shades every vertex on the drawing thread).
 const char* kAnalysisBody = R"(
 void main()
 {
@@ -36,9 +39,14 @@ void main()
     vec3 c = clamp(texelFetch(inputTex, p, 0).rgb, 0.0, 1.0);
     vec2 q = plotPosition(c, plotMode) * 0.5 + 0.5;
     ivec2 b = clamp(ivec2(q * vec2(aw, ah)), ivec2(0), ivec2(aw - 1, ah - 1));
-    uint i = uint(b.y * aw + b.x);
-    if (i < uint(bins.length()))
-        atomicAdd(bins[i], 1u);
+    uint n = uint(aw * ah), i = uint(b.y * aw + b.x);
+    if (i >= n || 2u * n + 4u > uint(bins.length()))
+        return;
+    if (atomicAdd(bins[i], 1u) == 0u) {
+        uint k = atomicAdd(bins[n], 1u);
+        bins[n + 1u] = 1u;
+        bins[n + 4u + k] = i;
+    }
 }
 )";
 
@@ -53,8 +61,10 @@ void main()
     float gain = uintBitsToFloat(raw[5]), pointSize = uintBitsToFloat(raw[6]);
     float pixels = max(uintBitsToFloat(raw[7]), 1.0);
     int plotMode = int(raw[8]);
-    int i = gl_InstanceID;
-    uint n = (i < bins.length()) ? bins[i] : 0u;
+    int cells = aw * ah;
+    int k = cells + 4 + gl_VertexID;
+    int i = (aw > 0 && k < bins.length()) ? int(bins[k]) : -1;
+    uint n = (i >= 0 && i < cells) ? bins[i] : 0u;
     if (n == 0u || aw < 1) {
         gl_Position = vec4(2.0, 2.0, 2.0, 1.0);   // outside the clip volume
         color = vec4(0.0);
@@ -121,7 +131,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!_takes(why, *image, "PLMTLPointScope::createTextureForImage"))
         return nullptr;
     auto pool = PLMTLPool::global();
-    const size_t length = size_t(bins.width()) * size_t(bins.height()) * 4;
+    // The bins, the draw command and the list of bins that counted.
+    const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
     if (!bins_ || bins_->length() != length || analysisPixels_ != bins)
         bins_ = pool->bufferWithLength(length, 0);
     auto tex = pool->rgbaFloatTexSized(renderSize);
@@ -170,6 +181,11 @@ void PLMTLPointScope::renderCallback()
     auto* gl = enc->gl();
     gl->glBindVertexArray(enc->contextObjects()->emptyVertexArray());
     gl->glEnable(GL_PROGRAM_POINT_SIZE);
-    gl->glDrawArraysInstanced(GL_POINTS, 0, 1, u.analysisWidth * u.analysisHeight);
+    // The kernel wrote the command: one point for each bin that counted.
+    gl->glMemoryBarrier(GL_COMMAND_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT);
+    gl->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, bins_->name());
+    const auto command = GLintptr(u.analysisWidth) * u.analysisHeight * 4;
+    gl->glDrawArraysIndirect(GL_POINTS, reinterpret_cast<const void*>(command));
+    gl->glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     gl->glDisable(GL_PROGRAM_POINT_SIZE);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The point scope: a kernel bins every pixel of the frame by its chroma (or hue and
 // saturation) into an analysisSize grid of counters (atomic adds into a GPU-cleared buffer);
-// one instanced draw then puts a dot on every bin that counted, brighter the more it counted,
-// into a float image. Used on the render thread.
+// one indirect draw then puts a dot on every bin that counted (the kernel lists them), brighter
+// the more it counted, into a float image. Used on the scopes' thread.
 #include "analysis/models/PLMTLPointScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
@@ -20,7 +20,7 @@ public:
 
     const PLMTLPointScopeState& state() const { return state_; }
     void setState(const PLMTLPointScopeState& state) { state_ = state; }
-    // The bins of the last analysis (tests read them back).
+    // The bins of the last analysis, analysisSize counters first (tests read them back).
     std::shared_ptr<PLMTLBuffer> lastBins() const { return bins_; }
 
     // The scope at that size, or nullptr; the caller commits.

@@ -2,7 +2,7 @@
 // What the GPU scopes share: their shaders added to the default library once, the check that a
 // frame can be scoped at all, a counting pass (the GPU clears a buffer, then a kernel adds the
 // frame's pixels into it) and a render pass adding up into a float image that logs a refusal
-// once until a frame is taken again. Used on the render thread.
+// once until a frame is taken again. Used on the scopes' thread.
 #include "platform/gpu/PLMTLComputeScene.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLRenderScene.h"

@@ -2,7 +2,7 @@
 // The vector scope: a grid of vertices over the frame, each sampling its pixel and landing at
 // that colour's chroma (or hue/saturation) position, drawn as dots or as one line strip with
 // 32-bit indices (restart 0xFFFFFFFF) that snakes through the rows, added up in a float image.
-// Geometry is rebuilt only when the grid or draw type changes. Used on the render thread.
+// Geometry is rebuilt only when the grid or draw type changes. Used on the scopes' thread.
 #include "analysis/models/PLMTLVectorScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 

@@ -15,6 +15,7 @@
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectScene.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
+#include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -26,13 +27,18 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <semaphore.h>
+
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -59,6 +65,97 @@ void editLiveList(const std::function<void(LiveList&)>& edit)
     auto next = std::make_shared<LiveList>(*liveList().load());
     edit(*next);
     liveList().publish(std::move(next));
+}
+
+// The scopes' GPU thread, running while any plugin lives. The canvas pass only wakes it: a
+// semaphore post and an atomic flag, so that a busy thread merges the wakes it has not served.
+class ScopesThread {
+public:
+    static ScopesThread& shared()
+    {
+        static ScopesThread* t = new ScopesThread;   // never destroyed: a late wake must find it
+        return *t;
+    }
+    // Main thread.
+    void start()
+    {
+        std::lock_guard g(control_);
+        if (thread_.joinable())
+            return;
+        stopping_.store(false);
+        thread_ = std::thread([this] { run(); });
+        // At quit no pass may be in the driver while the display goes.
+        if (auto* app = QCoreApplication::instance(); app && !quitHooked_) {
+            quitHooked_ = true;
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { stop(); });
+        }
+    }
+    void stop()
+    {
+        std::lock_guard g(control_);
+        if (!thread_.joinable())
+            return;
+        stopping_.store(true);
+        sem_post(&wake_);
+        // Without an application object the last hold is let go where it falls, maybe here.
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+    // Any thread, real-time ones too.
+    void wake() noexcept
+    {
+        if (!pending_.exchange(true, std::memory_order_acq_rel))
+            sem_post(&wake_);
+    }
+
+private:
+    ScopesThread() { sem_init(&wake_, 0, 0); }
+    void run()
+    {
+        for (;;) {
+            while (sem_wait(&wake_) != 0 && errno == EINTR) {
+            }
+            if (stopping_.load())
+                break;
+            // Cleared before the work: a wake during it asks for one more pass.
+            pending_.store(false, std::memory_order_release);
+            const auto live = liveList().load();
+            if (!live)
+                continue;
+            for (const auto& w : *live)
+                if (const auto p = w.lock())
+                    p->renderCallback();
+        }
+        PLGLThreadContext::releaseForThisThread();
+    }
+
+    sem_t wake_;
+    std::atomic<bool> pending_{false};
+    std::atomic<bool> stopping_{false};
+    std::mutex control_;   // thread_, quitHooked_
+    std::thread thread_;
+    bool quitHooked_ = false;
+};
+
+// The last reference may go on any thread (a pass, a completion handler): the plugin and its
+// widgets are destroyed on main all the same.
+void destroyOnMain(Scopes* p)
+{
+    if (isMainThread())
+        delete p;
+    else
+        runOnMain([p] { delete p; });
+}
+
+// A pass in flight still holds the tap for its completion: torn down here, so that its list change
+// is posted on this thread (main) and not wherever the last hold goes.
+void retireTap(std::shared_ptr<PLTapSend>& tap)
+{
+    if (tap)
+        tap->prepareToBeDeleted();
+    tap.reset();
 }
 
 // Columns by rows of cells, each item fitted into the next cell from the top left.
@@ -89,9 +186,10 @@ void Scopes::classSetUp()
 
 Scopes::Ptr Scopes::create()
 {
-    Ptr p(new Scopes);
+    Ptr p(new Scopes, destroyOnMain);
     p->_finishCreation();
     editLiveList([&](LiveList& l) { l.push_back(p); });
+    ScopesThread::shared().start();
     return p;
 }
 
@@ -213,11 +311,15 @@ void Scopes::prepareToBeDeleted()
     });
     if (rTap_)
         rTap_->prepareToBeDeleted();
-    std::lock_guard<std::mutex> g(lock_);
-    paradeTap_.reset();
-    pointTap_.reset();
-    vectorTap_.reset();
-    allTap_.reset();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto* tap : {&paradeTap_, &pointTap_, &vectorTap_, &allTap_})
+            retireTap(*tap);
+    }
+    // The last plugin gone, the thread and its context go too (a new plugin starts them again).
+    const auto live = liveList().load();
+    if (!live || live->empty())
+        ScopesThread::shared().stop();
 }
 
 void Scopes::setPluginName(const QString& name)
@@ -257,7 +359,7 @@ void Scopes::_refreshTaps()
     const QString name = pluginName();
     const auto upkeep = [&](std::shared_ptr<PLTapSend>& tap, bool wanted, const char* suffix) {
         if (!wanted) {
-            tap.reset();
+            retireTap(tap);
             return;
         }
         const QString want = name + QString::fromLatin1(suffix);
@@ -310,11 +412,8 @@ void Scopes::loadSnapshot(const QVariantMap& snapshot)
 void Scopes::renderAllScopesPlugins()
 {
     const auto live = liveList().borrow();
-    if (!live)
-        return;
-    for (const auto& w : *live)
-        if (const auto p = w.lock())
-            p->renderCallback();
+    if (live && !live->empty())
+        ScopesThread::shared().wake();
 }
 
 QImage Scopes::viewImage() const
@@ -401,10 +500,31 @@ std::shared_ptr<PLMTLTextureImage> Scopes::composeView(const ScopesState& st, co
     return drawScene_->createAndRenderToTextureSized(area.toSize(), cb);
 }
 
+void Scopes::showFinishedView()
+{
+    if (!pendingView_ || (pendingViewBuffer_ && pendingViewBuffer_->status() != PLMTLCommandBuffer::Status::Completed))
+        return;
+    const auto shown = std::move(pendingView_);
+    pendingView_.reset();
+    pendingViewBuffer_.reset();
+    if (!shown->texture())
+        return;
+    const QImage img = CreateCGImageRefFromMTLTexture(shown->texture());
+    if (!img.isNull())
+        showViewImage(img.convertToFormat(QImage::Format_RGB32));
+}
+
 void Scopes::renderCallback()
 {
+    if (passRunning_.exchange(true))
+        return;
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag.store(false); }
+    } done{passRunning_};
     if (deleted() || !parade_ || !point_ || !vector_ || !drawScene_ || !rTap_)
         return;
+    showFinishedView();
     const auto frame = rTap_->allocAndSafelyGetBufferCopy();
     if (!frame)
         return;
@@ -426,7 +546,7 @@ void Scopes::renderCallback()
     if (!visible && !(st.publishToTaps && anyScope))
         return;
     // A slow GPU lowers the scope rate instead of queueing frames.
-    if (inFlight_.load() >= 2)
+    if (inFlight_->load() >= 2)
         return;
     auto queue = RenderProperties::global().renderQueue();
     auto cb = queue ? queue->commandBuffer() : nullptr;
@@ -483,7 +603,7 @@ void Scopes::renderCallback()
 
     // About ten pictures a second at the canvas rate: the read-back is the costly part.
     std::shared_ptr<PLMTLTextureImage> shown;
-    if (visible && passCount_++ % 6 == 0)
+    if (visible && !pendingView_ && passCount_++ % 6 == 0)
         shown = composeView(st, A, frame, paradeTex, pointTex, vectorTex, cb.get());
 
     cb->addCompletedHandler([paradeTap, pointTap, vectorTap, allTap, paradeTex, pointTex, vectorTex, allTex] {
@@ -496,20 +616,12 @@ void Scopes::renderCallback()
         if (allTap && allTex)
             allTap->setBuffer(allTex);
     });
-    const std::weak_ptr<Scopes> weak = std::static_pointer_cast<Scopes>(shared_from_this());
-    cb->addCompletedHandler([weak] {
-        if (const auto p = weak.lock())
-            p->inFlight_.fetch_sub(1);
-    });
-    inFlight_.fetch_add(1);
+    cb->addCompletedHandler([inFlight = inFlight_] { inFlight->fetch_sub(1); });
+    inFlight_->fetch_add(1);
     cb->commit();
-
-    // The view shows the picture of its mode; it is read back here, on the render thread,
-    // which has the context (the GPU finishes it before the read).
-    // The view's picture is read back here, on the render thread, which has the context.
+    // Read back on a later pass, once the GPU is done with it.
     if (shown && shown->texture()) {
-        const QImage img = CreateCGImageRefFromMTLTexture(shown->texture());
-        if (!img.isNull())
-            showViewImage(img.convertToFormat(QImage::Format_RGB32));
+        pendingView_ = std::move(shown);
+        pendingViewBuffer_ = std::move(cb);
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The Scopes plugin (kind "Scopes"): watches one video tap and, once per canvas pass on the
-// render thread, runs the waveform, point and vector scopes on its frame in one command buffer (at
-// most two in flight; a third pass is dropped). Results go to the taps "<name>- Waveform",
-// "<name>- Point", "<name>- Vector", "<name>- All" (the tiled composite) and to the plugin's view, only once the
+// The Scopes plugin (kind "Scopes"): watches one video tap and, once per canvas pass, runs the
+// waveform, point and vector scopes on its frame in one command buffer (at most two in flight; a
+// third pass is dropped). Results go to the taps "<name>- Waveform", "<name>- Point",
+// "<name>- Vector", "<name>- All" (the tiled composite) and to the plugin's view, only once the
 // GPU has finished.
 //
-// Threads: made, named, snapshotted and torn down on main; renderCallback on the render thread;
-// taps and the view are fed from the GPU completion thread.
+// Threads: made, named, snapshotted and torn down on main. The canvas pass only wakes the scopes'
+// own GPU thread (renderAllScopesPlugins takes no lock, allocates and logs nothing: the GL driver
+// and the GPU layer do all three inside their calls), which runs renderCallback for every live
+// plugin; taps are fed from the GPU completion thread. Whichever thread lets go of the last
+// reference, the plugin and its widgets are destroyed on main.
 #include "analysis/models/ScopesState.h"
 #include "plugins/core/PLPlugin.h"
 
@@ -36,7 +39,8 @@ public:
     ~Scopes() override;
     // Registers the kind's factory and the canvas pass's call; harmless to repeat.
     static void classSetUp();
-    // Every live instance's render pass, on the canvas render thread.
+    // The canvas pass's share: wakes the scopes' thread for a pass of every live instance. Passes
+    // the thread has not started yet are merged, never queued. Real-time safe.
     static void renderAllScopesPlugins();
 
     QString pluginClassName() const override { return QStringLiteral("Scopes"); }
@@ -56,9 +60,10 @@ public:
     // The published taps' names, in the order waveform, point, vector, all.
     QStringList tapNames() const;
 
-    // One render pass (the canvas pass calls it through renderAllScopesPlugins).
+    // One scope pass on the calling thread (not main): the scopes' thread calls it; a call while
+    // another runs returns at once.
     void renderCallback();
-    uint64_t inFlightCount() const { return inFlight_.load(); }
+    uint64_t inFlightCount() const { return inFlight_->load(); }
     // The last picture the view showed (tests read it).
     QImage viewImage() const;
 
@@ -69,6 +74,7 @@ private:
     void _finishCreation();
     void _refreshTaps();   // caller holds lock_
     void showViewImage(const QImage& image);
+    void showFinishedView();   // pass thread
 
     mutable std::mutex lock_;   // state, taps
     ScopesState state_ = ScopesState::create();
@@ -78,9 +84,16 @@ private:
     std::unique_ptr<PLMTLPointScope> point_;
     std::unique_ptr<PLMTLVectorScope> vector_;
     std::unique_ptr<CMVMTLDrawObjectScene> drawScene_;
-    std::atomic<uint64_t> inFlight_{0};
+    // Shared with the completion handlers, which never need the plugin itself.
+    const std::shared_ptr<std::atomic<uint64_t>> inFlight_ = std::make_shared<std::atomic<uint64_t>>(0);
     std::atomic<bool> viewVisible_{false};
-    uint64_t passCount_ = 0;   // render thread
+    std::atomic<bool> passRunning_{false};
+    // Pass thread only.
+    uint64_t passCount_ = 0;
+    // The view's last composite, read back on a later pass once its buffer has completed, so that
+    // no pass waits for the GPU.
+    std::shared_ptr<PLMTLTextureImage> pendingView_;
+    std::shared_ptr<PLMTLCommandBuffer> pendingViewBuffer_;
     QPointer<PLPopUpButton> tapPopUp_;
     QPointer<PLPopUpButton> scopePopUp_;
     std::shared_ptr<PopUpButtonUIObject> scopeButton_;
@@ -91,7 +104,7 @@ private:
         QColor color;
         std::shared_ptr<PLMTLTextureImage> tex;
     };
-    // Render thread only: painted and uploaded again only when size, kind or colour change.
+    // Pass thread only: painted and uploaded again only when size, kind or colour change.
     std::shared_ptr<PLMTLTextureImage> graticule(GratCache& cache, bool circular, const QSize& size, int kind,
                                                  const QColor& color);
     std::shared_ptr<PLMTLTextureImage> composeView(const ScopesState& st, const QSizeF& area,

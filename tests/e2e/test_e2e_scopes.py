@@ -3,7 +3,8 @@ plays on the canvas; the Scopes plugin is made from the Plugins tab's plus menu 
 window of its own), "Main Output" is picked in its tap pop-up, and its view, grabbed from the
 screen, shows the tiled scopes: waveform and point scope above, vector scope and frame below.
 Red lands in the vector scope's red target; the ramp climbs across the waveform's level lines. The
-view-mode pop-up then shows the vector scope alone.
+view-mode pop-up then shows the vector scope alone. Deleted from the Plugins tab while its passes
+run, the plugin's window goes and the program goes on answering.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_scopes.py
 """
 import math
@@ -123,6 +124,13 @@ class ScopesPlugin(AppCase):
 
         wait_for(vector_alone, 30, lambda: "the vector scope alone with red on its target (seen %r)" % seen,
                  interval=0.5)
+
+        # Deleted while its passes run on the canvas: the window goes, the program answers on.
+        screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+        screen.click(screen.find_still("the Scopes row", **{"class": "row", "window": WORKSPACE, "text": "Scopes"}))
+        screen.choose("the Plugins tab's sprocket button", "Delete", WORKSPACE, name="sprocket")
+        screen.gone(name="drawView", window="Scopes")
+        self.assertEqual(screen.edit("Undo", WORKSPACE), "Delete Scopes")
 
 
 if __name__ == "__main__":

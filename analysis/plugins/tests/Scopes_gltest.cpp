@@ -1,15 +1,25 @@
 #include "analysis/plugins/Scopes.h"
 
+#include "app/canvas/CanvasSeams.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLogSink.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/testing/PLWaitFor.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QWidget>
+
+#include <thread>
 
 namespace {
 
@@ -107,4 +117,138 @@ TEST(Scopes, PassPublishesEachScopeAndTheTiledPicture)
     EXPECT_EQ(a.pixel(10, 190) & 0xFFFFFF, 0u);
     EXPECT_LE(s->inFlightCount(), 2u);
     s->prepareToBeDeleted();
+}
+
+#if DSP_COUNTS_REAL_TIME
+TEST(Scopes, TheCanvasPassShareOfAShownScopesTakesNoLockAllocatesNothingAndLogsNothing)
+{
+    REQUIRE_GPU();
+    Scopes::classSetUp();
+    auto src = PLTapSend::create("RT Source", 2);
+    ASSERT_TRUE(src);
+    src->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(64, 36, Qt::red)));
+    auto s = Scopes::create();
+    s->setPluginName("RT");
+    s->sourceTap()->setName("RT Source");
+    auto st = s->scopesState();
+    st.scopeRenderSize = QSizeF(200, 200);
+    st.allScopesRenderSize = QSizeF(640, 360);
+    s->setScopesState(st);
+    ASSERT_TRUE(s->contentView());
+    auto all = PLTapReceive::create("RT- All");
+
+    // The view's frame cell (bottom right of the 2 x 2 tiling) tells which source frame a pass saw.
+    const auto viewShows = [&](QRgb rgb) {
+        const QImage v = s->viewImage();
+        return !v.isNull() && v.size() == QSize(640, 360) && (v.pixel(480, 270) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+    };
+    std::atomic<std::thread::id> passThread{};
+    std::atomic<long> logs{0};
+    PLLogSetSink([&](const QByteArray&) {
+        if (std::this_thread::get_id() == passThread.load())
+            logs.fetch_add(1);
+    });
+    dsptest::RealTimeCounts counted;
+    bool warm = false, followed = false;
+    int passes = 0;
+    std::thread render([&] {
+        passThread = std::this_thread::get_id();
+        // Warm up: the first passes may set things up (contexts, textures, graticules).
+        for (int i = 0; i < 600 && !warm; ++i) {
+            CanvasSeams::renderScopesPlugins();
+            QThread::msleep(5);
+            warm = all->allocAndSafelyGetBuffer() && viewShows(qRgb(255, 0, 0));
+        }
+        if (!warm)
+            return;
+        src->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(64, 36, Qt::blue)));
+        // Every pass from now on is counted; the new frame must still reach the view through them.
+        for (int i = 0; i < 600 && !followed; ++i) {
+            const auto once = dsptest::realTimeCountsDuring([] { CanvasSeams::renderScopesPlugins(); });
+            counted.allocations += once.allocations;
+            counted.locks += once.locks;
+            ++passes;
+            QThread::msleep(5);
+            followed = viewShows(qRgb(0, 0, 255));
+        }
+    });
+    render.join();
+    PLLogSetSink(nullptr);
+    ASSERT_TRUE(warm) << "the scopes never showed the first frame";
+    EXPECT_TRUE(followed) << "the counted passes never brought the new frame to the view";
+    EXPECT_TRUE(counted.clean()) << counted.allocations << " allocations, " << counted.locks << " locks in " << passes
+                                 << " passes";
+    EXPECT_EQ(logs.load(), 0);
+    s->prepareToBeDeleted();
+    src->prepareToBeDeleted();
+}
+#endif
+
+TEST(Scopes, TheLastHoldDroppedOffMainDestroysThePluginAndItsViewOnMain)
+{
+    REQUIRE_GPU();
+    auto src = PLTapSend::create("Hold Source", 2);
+    ASSERT_TRUE(src);
+    src->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(64, 36, Qt::green)));
+    // Who ends up with the last hold: a thread running a pass, or the scopes' own thread woken by
+    // canvas passes, dropped from main while its passes are in flight.
+    for (const bool woken : {false, true}) {
+        SCOPED_TRACE(woken ? "the scopes' thread" : "a pass thread");
+        auto s = Scopes::create();
+        s->sourceTap()->setName("Hold Source");
+        QWidget* view = s->contentView();
+        ASSERT_TRUE(view);
+        std::atomic<int> destroyed{0}, offMain{0}, tapsGone{0};
+        QObject::connect(view, &QObject::destroyed, [&] {
+            destroyed.fetch_add(1);
+            if (!isMainThread())
+                offMain.fetch_add(1);
+        });
+        // The teardown lets go of the plugin's taps, whose list change the tap pop-ups hear on
+        // the posting thread: it must be main.
+        PLObserverToken tapList(NotificationCenter::defaultCenter().addObserver(
+            PLTapSendArrayChangedNotification, nullptr, [&](const auto&) {
+                tapsGone.fetch_add(1);
+                if (!isMainThread())
+                    offMain.fetch_add(1);
+            }));
+        std::weak_ptr<Scopes> weak = s;
+        std::atomic<bool> stop{false};
+        std::thread pass;
+        if (woken) {
+            pass = std::thread([&] {
+                while (!stop.load()) {
+                    Scopes::renderAllScopesPlugins();
+                    QThread::msleep(1);
+                }
+            });
+            // Passes have run once the view shows a picture; the wakes go on while main lets go.
+            const bool ran = PLWaitFor([&] { return !s->viewImage().isNull(); });
+            if (!ran) {
+                stop.store(true);
+                pass.join();
+            }
+            ASSERT_TRUE(ran) << "no pass ever ran";
+        } else {
+            pass = std::thread([held = s]() mutable {
+                held->renderCallback();
+                QThread::msleep(50);   // main lets go meanwhile: this thread holds the last
+                held.reset();
+            });
+        }
+        s.reset();
+        if (!woken)
+            pass.join();
+        const bool gone = PLWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return weak.expired() && destroyed.load() == 1;
+        });
+        stop.store(true);
+        if (pass.joinable())
+            pass.join();
+        ASSERT_TRUE(gone) << "the plugin was never destroyed";
+        EXPECT_GT(tapsGone.load(), 0);
+        EXPECT_EQ(offMain.load(), 0) << "the plugin was torn down off the main thread";
+    }
+    src->prepareToBeDeleted();
 }

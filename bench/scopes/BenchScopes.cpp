@@ -1,0 +1,255 @@
+// bench_scopes: 200 decoded 1920x1080 frames through the scopes, against the ffmpeg tool's filters
+// on the same raw frames in the same run. One comparison a scope: our parade scope against
+// "waveform=d=parade" on planar RGB, our point scope against "vectorscope=m=color3" and our
+// vector scope against "vectorscope=m=color", both on 4:4:4 YUV; ffmpeg's conversion to those
+// counts, as ours converts in its shaders. The frames are a testsrc2 clip encoded to H.264 and
+// decoded once to raw BGRA (10 distinct frames, played 20 times: 200 frames without 1.6 GB of raw
+// pictures); ffmpeg reads that file, ours uploads the same bytes. Ours runs as the scopes' own
+// thread does: one command buffer a frame, at most two in flight, all finished before the clock
+// stops. The sides alternate round by round; each comparison prints its medians, and the last line
+// is the worse ratio, ours / ffmpeg in time per frame (below 1 is faster than ffmpeg; the aim is 1
+// or less). The CPU line is the scope thread's own time a frame (llvmpipe's workers not counted):
+// the canvas pass itself only wakes that thread.
+//
+//     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
+//     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
+// The second runs only the ffmpeg side.
+#include "analysis/models/PLMTLParadeScope.h"
+#include "analysis/models/PLMTLPointScope.h"
+#include "analysis/models/PLMTLVectorScope.h"
+#include "analysis/models/ScopesLayout.h"
+#include "analysis/models/ScopesState.h"
+#include "bench/common/BenchArgs.h"
+#include "bench/common/BenchFolders.h"
+#include "bench/common/BenchTiming.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kDistinct = 10;
+constexpr int kFrames = 200;
+constexpr qsizetype kFrameBytes = qsizetype(kWidth) * kHeight * 4;
+
+enum class Kind { Waveform, Point, Vector };
+const char* const kKindNames[] = {"waveform", "point", "vector"};
+
+bool runFFmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-nostdin", "-y"} + args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+double childCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Timing {
+    double msPerFrame = 0;
+    double cpuMsPerFrame = 0;
+};
+
+// The ffmpeg side: the raw file looped to 200 frames through the filters, into null outputs.
+bool theirs(const QString& raw, Kind kind, Timing* out)
+{
+    QStringList args{"-f", "rawvideo", "-pix_fmt", "bgra", "-s", QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
+                     "-r", "30", "-stream_loop", QString::number(kFrames / kDistinct - 1), "-i", raw};
+    const char* filter = kind == Kind::Waveform ? "format=gbrp,waveform=d=parade"
+                         : kind == Kind::Point  ? "format=yuv444p,vectorscope=m=color3"
+                                                : "format=yuv444p,vectorscope=m=color";
+    args << "-vf" << filter << "-f" << "null" << "-";
+    const double cpu0 = childCpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!runFFmpeg(args))
+        return false;
+    out->msPerFrame = benchMsSince(t0) / kFrames;
+    out->cpuMsPerFrame = (childCpuMs() - cpu0) / kFrames;
+    return true;
+}
+
+// Our side, on a thread of its own as the scopes' thread runs it.
+class Ours {
+public:
+    bool init()
+    {
+        if (!RenderProperties::global().isConfigured()) {
+            auto d = PLMTLDevice::createSystemDefaultDevice();
+            if (!d)
+                return false;
+            RenderProperties::global().configureWithDevice(d);
+            PLMTLPool::setGlobal(std::make_shared<PLMTLPool>(d));
+        }
+        const auto device = RenderProperties::global().device();
+        parade_ = PLMTLParadeScope::create(device);
+        point_ = PLMTLPointScope::create(device);
+        vector_ = PLMTLVectorScope::create(device);
+        return parade_ && point_ && vector_ && RenderProperties::global().renderQueue();
+    }
+
+    bool run(const QByteArray& frames, Kind kind, Timing* out)
+    {
+        bool ok = false;
+        std::thread([&] { ok = frameLoop(frames, kind, out); }).join();
+        return ok;
+    }
+
+private:
+    bool frameLoop(const QByteArray& frames, Kind kind, Timing* out)
+    {
+        const auto frame = PLMTLPool::global()->bgra8TexSized(QSizeF(kWidth, kHeight));
+        if (!frame || !frame->texture())
+            return false;
+        const ScopesState st = ScopesState::create();
+        const QSizeF S = st.scopeRenderSize;
+        const auto queue = RenderProperties::global().renderQueue();
+        const double cpu0 = threadCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::shared_ptr<PLMTLCommandBuffer> previous;
+        for (int i = 0; i < kFrames; ++i) {
+            const char* px = frames.constData() + qsizetype(i % kDistinct) * kFrameBytes;
+            if (!frame->texture()->replaceRegion(QRect(0, 0, kWidth, kHeight), 0, px, kWidth * 4))
+                return false;
+            const auto cb = queue->commandBuffer();
+            bool made = true;
+            if (kind == Kind::Waveform) {
+                auto ps = st.paradeScopeState;
+                ps.srcImgHeight = kHeight;
+                ps.analysisWidth = kWidth;
+                ps.renderSize = ScopesLayout::paradeRenderSize(kWidth, S);
+                parade_->setState(ps);
+                made = parade_->createTextureForImage(frame, ps.renderSize, cb.get()) != nullptr;
+            } else if (kind == Kind::Point) {
+                auto ps = st.pointScopeState;
+                ps.analysisSize = QSizeF(1024, 1024);
+                point_->setState(ps);
+                made = point_->createTextureForImage(frame, S, cb.get()) != nullptr;
+            } else {
+                auto vs = st.vectorScopeState;
+                vs.maxAnalysisResolution = QSizeF(kWidth, kHeight);
+                vector_->setState(vs);
+                made = vector_->createTextureForImage(frame, S, cb.get()) != nullptr;
+            }
+            if (!made)
+                return false;
+            cb->commit();
+            // Two in flight, as in the plugin.
+            if (previous)
+                previous->waitUntilCompleted();
+            previous = cb;
+        }
+        if (previous)
+            previous->waitUntilCompleted();
+        out->msPerFrame = benchMsSince(t0) / kFrames;
+        out->cpuMsPerFrame = (threadCpuMs() - cpu0) / kFrames;
+        return true;
+    }
+
+    std::unique_ptr<PLMTLParadeScope> parade_;
+    std::unique_ptr<PLMTLPointScope> point_;
+    std::unique_ptr<PLMTLVectorScope> vector_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const BenchArgs args = benchArgs(argc, argv);
+    const int rounds = std::clamp(int(args.number(0, 3)), 1, 100);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "bench_scopes: no temporary folder\n");
+        return 2;
+    }
+    benchPrivateFolders(dir);
+    QGuiApplication app(argc, argv);
+
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4")), raw = dir.filePath(QStringLiteral("frames.bgra"));
+    if (!runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(kWidth).arg(kHeight),
+                    "-frames:v", QString::number(kDistinct), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                    "yuv420p", clip})
+        || !runFFmpeg({"-i", clip, "-pix_fmt", "bgra", "-f", "rawvideo", raw})) {
+        std::fprintf(stderr, "bench_scopes: the ffmpeg tool could not make the frames\n");
+        return 2;
+    }
+    QFile file(raw);
+    const QByteArray frames = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (frames.size() != kFrameBytes * kDistinct) {
+        std::fprintf(stderr, "bench_scopes: the raw frames are %lld bytes, not %lld\n", qlonglong(frames.size()),
+                     qlonglong(kFrameBytes * kDistinct));
+        return 2;
+    }
+
+    Ours ours;
+    if (!args.baselineOnly && !ours.init()) {
+        std::fprintf(stderr, "bench_scopes: no render device (needs an X server with GL 4.5 core)\n");
+        return 2;
+    }
+    std::printf("baseline by hand: xvfb-run -a %s --baseline %d\n", argv[0], rounds);
+    double worst = 0;
+    for (const Kind kind : {Kind::Waveform, Kind::Point, Kind::Vector}) {
+        const char* name = kKindNames[int(kind)];
+        std::vector<double> o, t, oCpu, tCpu;
+        for (int r = 0; r < rounds; ++r) {
+            // Alternate which side goes first, so that machine load hits both alike.
+            for (int side = 0; side < 2; ++side) {
+                const bool mine = (side == 0) == (r % 2 == 0);
+                Timing timing;
+                if (mine && args.baselineOnly)
+                    continue;
+                if (mine ? !ours.run(frames, kind, &timing) : !theirs(raw, kind, &timing)) {
+                    std::fprintf(stderr, "bench_scopes: %s: the %s side failed\n", name, mine ? "scopes" : "ffmpeg");
+                    return 1;
+                }
+                (mine ? o : t).push_back(timing.msPerFrame);
+                (mine ? oCpu : tCpu).push_back(timing.cpuMsPerFrame);
+            }
+        }
+        if (args.baselineOnly) {
+            std::printf("%-8s ffmpeg %.2f ms a frame, CPU %.2f ms a frame\n", name, benchMedian(t), benchMedian(tCpu));
+            continue;
+        }
+        const double ratio = benchMedian(o) / benchMedian(t);
+        std::printf("%-8s %d frames 1920x1080: ours %.2f ms a frame, ffmpeg %.2f ms, ratio %.2f; CPU a frame: scope "
+                    "thread %.2f ms, ffmpeg (all threads) %.2f ms\n",
+                    name, kFrames, benchMedian(o), benchMedian(t), ratio, benchMedian(oCpu), benchMedian(tCpu));
+        worst = std::max(worst, ratio);
+    }
+    if (args.baselineOnly)
+        return 0;
+    std::printf("renderer %s\n", qPrintable(RenderProperties::global().device()->name()));
+    benchPrintRatio(worst, "worst of waveform, point and vector; ours / ffmpeg in time per frame, aim 1 or less");
+    return 0;
+}
