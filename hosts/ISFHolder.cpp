@@ -312,7 +312,6 @@ void ISFHolder::_popUIItemsToFilter()
         } else if (auto* colour = dynamic_cast<ColorElementRGB*>(item)) {
             const auto c = colour->rgbaColor();
             mslScene_->setValue(ISFMSLSceneVal::createWithColorVals(c.data()), key);
-        }
         } else if (auto* dmx = dynamic_cast<DMXReceiverElement*>(item)) {
             _pushDMXUniverse(*dmx);
         }
