@@ -175,9 +175,9 @@ void DMXChannelDescriptionInspector::inspectThisObject(const std::shared_ptr<Mir
     if (!object || deleted())
         return;
     panelNeedsReload_.store(true);
-    _hold(std::dynamic_pointer_cast<DMXChannelDescriptionRef>(object));
     // One description at a time.
     InspectorObject::inspectThisObject(object);
+    _hold(std::dynamic_pointer_cast<DMXChannelDescriptionRef>(object));
     setNeedsRefresh(true);
 }
 
@@ -212,8 +212,11 @@ void DMXChannelDescriptionInspector::_hold(DMXChannelDescriptionRef::Ptr ref)
     DMXChannelDescriptionRef::Ptr dropped;
     {
         std::lock_guard g(heldLock_);
-        dropped = std::exchange(held_, std::move(ref));
+        dropped = std::exchange(held_, ref);
     }
+    // The base holds it weakly and may not have been able to tell it.
+    if (dropped && dropped != ref)
+        dropped->setInspected(false);
 }
 
 void DMXChannelDescriptionInspector::colorModeChosen(int index)
