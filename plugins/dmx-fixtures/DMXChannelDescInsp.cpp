@@ -93,9 +93,19 @@ void DMXChannelDescriptionInspector::inspectDescription(const DMXChannelDescript
     const auto i = sharedInspector();
     if (!i || !d)
         return;
-    if (const auto shown = i->inspectedRef(); shown && shown->channel() == d)
+    if (const auto shown = i->inspectedRef(); shown && shown->channel() == d) {
+        reloadShownDescription();
         return;
+    }
     i->inspectThisObject(std::make_shared<DMXChannelDescriptionRef>(d, c));
+}
+
+void DMXChannelDescriptionInspector::reloadShownDescription()
+{
+    if (const auto i = sharedInspector()) {
+        i->panelNeedsReload_.store(true);
+        i->setNeedsRefresh(true);
+    }
 }
 
 void DMXChannelDescriptionInspector::uninspectAllDescriptions()

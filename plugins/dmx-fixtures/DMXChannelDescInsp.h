@@ -51,6 +51,8 @@ public:
     // The class entry points of descriptions: show one (replacing the shown one), or none.
     static void inspectDescription(const DMXChannelDescription::Ptr& d, const DMXFixturesController::Ptr& c);
     static void uninspectAllDescriptions();
+    // A field of the shown description was edited elsewhere: the panel shows it anew.
+    static void reloadShownDescription();
 
     void awakeFromNib();
     bool refresh() override;

@@ -364,6 +364,7 @@ void DMXFixturesInspector::modeItemEdited(QTreeWidgetItem* item, int column)
         return;   // the channel count follows from the others
     }
     c->populateUIBuilder();
+    DMXChannelDescriptionInspector::reloadShownDescription();
     // After the edit is committed: the outline is rebuilt under the editor otherwise.
     QTimer::singleShot(0, modesOutlineView_, [this] { setTablesNeedRefresh(true); });
 }

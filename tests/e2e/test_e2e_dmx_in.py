@@ -17,8 +17,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, grab, key, mean_rgb, near, quietly, run_cases,  # noqa: E402
-                      send_artdmx, type_text, wait_for, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, grab, key, mean_rgb, near, point_at, quietly,  # noqa: E402
+                      run_cases, send_artdmx, type_text, wait_for, xdotool)
 
 SHADER = """/*{
   "ISFVSN": "2",
@@ -105,7 +105,13 @@ class DMXIn(AppCase):
         screen.find("the channel's key", timeout=20, name="channelKeyLabel", text="Element 1", window=WORKSPACE)
         popup = screen.scroll_to("the colour-mode pop-up", WORKSPACE, name="colorModePopUp")
         self.assertEqual(popup.get("text"), "RGB", "an RGB colour shows RGB")
-        screen.choose("the colour-mode pop-up", "Grey", WORKSPACE, name="colorModePopUp")
+        # A turn of the wheel over the pop-up steps its choice, "Grey" being the entry above "RGB".
+        for attempt in range(3):
+            raise_window(WORKSPACE)
+            point_at(*screen.centre(screen.find_still("the colour-mode pop-up", name="colorModePopUp", window=WORKSPACE)))
+            xdotool("click", "4")
+            if quietly(lambda: screen.find("the Grey choice", 5, name="colorModePopUp", text="Grey", window=WORKSPACE)):
+                break
         screen.find("the Grey choice", name="colorModePopUp", text="Grey", window=WORKSPACE)
         self.assertTrue(channel_row(4, 20), "a grey channel is one wide: the outline lists all four channels")
 

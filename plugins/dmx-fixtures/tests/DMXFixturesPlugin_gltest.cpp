@@ -155,7 +155,17 @@ TEST_F(DMXFixturesTest, ChannelInspectorFollowsTheSelectedRowAndItsColourModeSet
     ASSERT_EQ(outline->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(row(0)->text(DMXFixturesInspector::RangeColumn), QStringLiteral("3"));
 
-    // Selecting the channel row shows it; its pop-up offers the colour modes.
+    // Selecting the channel row shows it; its pop-up offers the colour modes. A row selected
+    // before its type was typed shows the new type too.
+    outline->setCurrentItem(row(1));
+    chan->refresh();
+    EXPECT_EQ(chan->keyLabel()->text(), QStringLiteral("Element 2"));
+    row(1)->setText(DMXFixturesInspector::DataTypeColumn, QStringLiteral("7"));
+    chan->refresh();
+    EXPECT_TRUE(chan->colorModePopUp()->isEnabled()) << "a video-tap channel takes a colour mode";
+    row(1)->setText(DMXFixturesInspector::DataTypeColumn, QStringLiteral("2"));
+    QCoreApplication::processEvents();
+    insp->refresh();
     outline->setCurrentItem(row(0));
     chan->refresh();
     const auto d = c->fixtureModes().lockObjectAtIndex(0)->channelDescriptions().lockObjectAtIndex(0);
