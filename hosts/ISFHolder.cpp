@@ -313,18 +313,18 @@ void ISFHolder::_popUIItemsToFilter()
             const auto c = colour->rgbaColor();
             mslScene_->setValue(ISFMSLSceneVal::createWithColorVals(c.data()), key);
         } else if (auto* dmx = dynamic_cast<DMXReceiverElement*>(item)) {
-            _pushDMXUniverse(*dmx);
+            _pushDMXUniverse(*dmx, key);
         }
         // Taps and audio inputs are pushed from the side lists.
     }
 }
 
-void ISFHolder::_pushDMXUniverse(const DMXReceiverElement& element)
+void ISFHolder::_pushDMXUniverse(const DMXReceiverElement& element, const QString& key)
 {
     // Without a universe the input reads black.
     if (!element.readChannels(dmxBytes_))
         dmxBytes_.fill(0);
-    auto& image = dmxImages_[element.key()];
+    auto& image = dmxImages_[key];
     if (!image) {
         const auto pool = PLMTLPool::global();
         image = pool ? pool->rgba8TexSized(QSizeF(DMXReceiverElement::kChannelCount, 1)) : nullptr;
@@ -341,7 +341,7 @@ void ISFHolder::_pushDMXUniverse(const DMXReceiverElement& element)
     if (const auto tex = image->texture())
         tex->replaceRegion(QRect(0, 0, DMXReceiverElement::kChannelCount, 1), 0, dmxPixels_.data(),
                            qsizetype(DMXReceiverElement::kChannelCount) * 4);
-    mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(image), element.key());
+    mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(image), key);
 }
 
 void ISFHolder::_pushDedicatedInputs(const std::shared_ptr<PLMTLTextureImage>& fallback)

@@ -96,7 +96,7 @@ private:
     // Sets the dedicated inputs; a video tap without a frame gets `fallback` when given.
     void _pushDedicatedInputs(const std::shared_ptr<class PLMTLTextureImage>& fallback);
     // The universe as a 512 × 1 image, channel n at x = n - 1, each byte in red, green and blue.
-    void _pushDMXUniverse(const class DMXReceiverElement& element);
+    void _pushDMXUniverse(const class DMXReceiverElement& element, const QString& key);
 
     std::atomic<bool> deleted_{false};
     mutable std::mutex readonlyLock_;   // fxInputImagePortName_

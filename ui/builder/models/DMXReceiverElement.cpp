@@ -164,10 +164,7 @@ void DMXReceiverElement::bang()
     port = manager ? manager->createNewReceiverWithSubNet(int(t / 16), int(t % 16)) : nullptr;
     if (!port)
         return;
-    {
-        const std::lock_guard g(portLock_);
-        port_ = port;
-    }
+    port_.store(port);
     port->setDelegate(std::static_pointer_cast<DMXPortDelegateProtocol>(
         std::static_pointer_cast<DMXReceiverElement>(shared_from_this())));
     port->setChanged(true);
@@ -176,8 +173,7 @@ void DMXReceiverElement::bang()
 
 std::shared_ptr<DMXPort> DMXReceiverElement::inputPort() const
 {
-    const std::lock_guard g(portLock_);
-    return port_;
+    return port_.load();
 }
 
 QList<float> DMXReceiverElement::channels()
@@ -187,7 +183,7 @@ QList<float> DMXReceiverElement::channels()
     const auto port = inputPort();
     if (!port || port->portMode() == DMXPort::PortModeOff)
         return {};
-    const std::lock_guard g(portLock_);
+    const std::lock_guard g(channelsLock_);
     if (changed_.exchange(false) || channels_.size() != kChannelCount) {
         channels_.resize(kChannelCount);
         const auto* bytes = port->channels();
@@ -265,10 +261,9 @@ void DMXReceiverElement::prepareToBeDeleted()
 {
     setupToken_.reset();
     ElementBoxWithPopUp::prepareToBeDeleted();
-    std::shared_ptr<DMXPort> port;
+    const std::shared_ptr<DMXPort> port = port_.exchange(nullptr);
     {
-        const std::lock_guard g(portLock_);
-        port = std::exchange(port_, nullptr);
+        const std::lock_guard g(channelsLock_);
         channels_.clear();
     }
     if (!port)

@@ -7,8 +7,8 @@
 // Menu tags: -1 for "Off", else subnet × 16 + universe.
 // Snapshot: the box's keys and "PUB" (the pop-up's snapshot).
 //
-// Threads: any (see ElementBox). portLock_ is a leaf guarding port_ and the built channel list;
-// the port's bytes are atomics. The delegate is told on the thread that changed the port (the
+// Threads: any (see ElementBox). The port is an atomic handle and its bytes are atomics, so
+// readChannels takes no lock; channels() builds its list under a leaf lock. The delegate is told on the thread that changed the port (the
 // Art-Net receive thread for data).
 #include "platform/foundation/PLObserverToken.h"
 #include "platform/lighting/DMXPortDelegateProtocol.h"
@@ -84,8 +84,9 @@ private:
     std::shared_ptr<M5DMXManager> _manager() const;
     void _tellDelegate();
 
-    mutable std::mutex portLock_;   // a leaf: port_, channels_
-    std::shared_ptr<DMXPort> port_;
+    // Swapped whole, so the render thread reads the port without a lock.
+    std::atomic<std::shared_ptr<DMXPort>> port_;
+    std::mutex channelsLock_;   // a leaf: channels_
     QList<float> channels_;
     std::atomic<bool> changed_{false};
     std::mutex bangLock_;   // one choice applied at a time; never held by the port's threads
