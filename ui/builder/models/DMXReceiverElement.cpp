@@ -83,12 +83,12 @@ void DMXReceiverElement::generalInit()
         }));
 }
 
-std::shared_ptr<PLMenuRep> DMXReceiverElement::menuForManager(const M5DMXManager& manager)
+std::shared_ptr<PLMenuRep> DMXReceiverElement::menuForManager(M5DMXManager& manager)
 {
     auto menu = PLMenuRep::create();
     menu->addItem(itemWithTag(kOffTitle, kOffTag));
     menu->addSeparatorItem();
-    const auto inputs = const_cast<M5DMXManager&>(manager).dedicatedInputs().lockCreateArrayCopy();
+    const auto inputs = manager.dedicatedInputs().lockCreateArrayCopy();
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const auto& in = inputs.at(i);
         if (!in)
@@ -98,7 +98,7 @@ std::shared_ptr<PLMenuRep> DMXReceiverElement::menuForManager(const M5DMXManager
     }
     menu->addSeparatorItem();
     // The table is keyed by node and port; sorted so the menu keeps its order between refills.
-    const auto nodes = const_cast<M5DMXManager&>(manager).detectedNodes().lockCreateDictCopy();
+    const auto nodes = manager.detectedNodes().lockCreateDictCopy();
     QStringList keys = nodes.keys();
     std::sort(keys.begin(), keys.end());
     for (const QString& k : keys) {

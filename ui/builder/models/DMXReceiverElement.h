@@ -73,7 +73,7 @@ public:
     bool portWillSend(const std::shared_ptr<DMXPort>& port) override;
 
     // The menu the pop-up gets from a manager (exposed for tests).
-    static std::shared_ptr<PLMenuRep> menuForManager(const M5DMXManager& manager);
+    static std::shared_ptr<PLMenuRep> menuForManager(M5DMXManager& manager);
 
 protected:
     using ElementBoxWithPopUp::ElementBoxWithPopUp;
