@@ -7,10 +7,13 @@
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/isf/ISFMSLScene.h"
+#include "ui/builder/models/DMXReceiverElement.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/controls/additions/StringAdditions.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -140,7 +143,10 @@ void createItemForInput(UIBuilder& builder, const ISFAttr& a, const QSize& rende
     case ISFValType::Audio:
     case ISFValType::AudioFFT: {
         std::shared_ptr<ElementBox> e;
-        if (a.type == ISFValType::Image)
+        // An image named as a DMX universe is that universe, one pixel per channel.
+        if (a.type == ISFValType::Image && denotesDMXUniverseInput(key))
+            e = builder.createDMXReceiverElementForKey(key);
+        else if (a.type == ISFValType::Image)
             e = builder.createTapElementForKey(key);
         else if (a.type == ISFValType::Audio)
             e = builder.createAudioElementForKey(key);
@@ -306,9 +312,36 @@ void ISFHolder::_popUIItemsToFilter()
         } else if (auto* colour = dynamic_cast<ColorElementRGB*>(item)) {
             const auto c = colour->rgbaColor();
             mslScene_->setValue(ISFMSLSceneVal::createWithColorVals(c.data()), key);
+        } else if (auto* dmx = dynamic_cast<DMXReceiverElement*>(item)) {
+            _pushDMXUniverse(*dmx, key);
         }
         // Taps and audio inputs are pushed from the side lists.
     }
+}
+
+void ISFHolder::_pushDMXUniverse(const DMXReceiverElement& element, const QString& key)
+{
+    // Without a universe the input reads black.
+    if (!element.readChannels(dmxBytes_))
+        dmxBytes_.fill(0);
+    auto& image = dmxImages_[key];
+    if (!image) {
+        const auto pool = PLMTLPool::global();
+        image = pool ? pool->rgba8TexSized(QSizeF(DMXReceiverElement::kChannelCount, 1)) : nullptr;
+        if (!image)
+            return;
+    }
+    for (size_t i = 0; i < dmxBytes_.size(); ++i) {
+        const std::uint8_t v = dmxBytes_[i];
+        dmxPixels_[i * 4] = v;
+        dmxPixels_[i * 4 + 1] = v;
+        dmxPixels_[i * 4 + 2] = v;
+        dmxPixels_[i * 4 + 3] = 255;
+    }
+    if (const auto tex = image->texture())
+        tex->replaceRegion(QRect(0, 0, DMXReceiverElement::kChannelCount, 1), 0, dmxPixels_.data(),
+                           qsizetype(DMXReceiverElement::kChannelCount) * 4);
+    mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(image), key);
 }
 
 void ISFHolder::_pushDedicatedInputs(const std::shared_ptr<PLMTLTextureImage>& fallback)

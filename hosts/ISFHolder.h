@@ -18,11 +18,14 @@
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
 
+#include <QHash>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -92,6 +95,8 @@ private:
     void _renderSceneInto(PLFrame& frame, const QSizeF& size, PLMTLCommandBuffer* commandBuffer);
     // Sets the dedicated inputs; a video tap without a frame gets `fallback` when given.
     void _pushDedicatedInputs(const std::shared_ptr<class PLMTLTextureImage>& fallback);
+    // The universe as a 512 × 1 image, channel n at x = n - 1, each byte in red, green and blue.
+    void _pushDMXUniverse(const class DMXReceiverElement& element, const QString& key);
 
     std::atomic<bool> deleted_{false};
     mutable std::mutex readonlyLock_;   // fxInputImagePortName_
@@ -100,5 +105,9 @@ private:
     const std::shared_ptr<MutLockArray<QString>> prohibitedItemNames_;
     std::shared_ptr<ISFMSLScene> mslScene_;   // set once by createWithFile
     mutable std::mutex renderLock_;
+    // Under renderLock_: one image per DMX input, rewritten in place.
+    QHash<QString, std::shared_ptr<class PLMTLTextureImage>> dmxImages_;
+    std::array<std::uint8_t, 512> dmxBytes_{};
+    std::array<std::uint8_t, 512 * 4> dmxPixels_{};
     bool renderToIOSurface_ = false;          // under renderLock_
 };

@@ -6,6 +6,7 @@
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "control/routing/PLTapType.h"
+#include "control/input/M5DMXManager.h"
 #include "hosts/tests/ISFHolderTestSupport.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -14,7 +15,9 @@
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
+#include "platform/lighting/tests/ArtNetTestPeer.h"
 #include "platform/testing/PLLogCapture.h"
+#include "ui/builder/models/DMXReceiverElement.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -120,6 +123,20 @@ const char* kGenerator = R"J(/*{
     ]
 }*/
 void main() { gl_FragColor = vec4(tint.rgb * level, tint.a); }
+)J";
+
+// Output: channels 1, 2 and 3 of the chosen universe as red, green and blue.
+const char* kDMXIn = R"J(/*{
+    "INPUTS": [
+        {"NAME": "universe_DMX", "TYPE": "image"},
+        {"NAME": "plain", "TYPE": "image"}
+    ]
+}*/
+void main()
+{
+    gl_FragColor = vec4(IMG_PIXEL(universe_DMX, vec2(0.5, 0.5)).r, IMG_PIXEL(universe_DMX, vec2(1.5, 0.5)).r,
+                        IMG_PIXEL(universe_DMX, vec2(2.5, 0.5)).r, 1.0);
+}
 )J";
 
 // Output: the overlay where the switch is on, else the inverted input (an effect).
@@ -503,4 +520,35 @@ TEST_F(ISFHolderGLTest, RetiredHolderRendersNothing)
     EXPECT_EQ(frame->texture(), before);
     EXPECT_TRUE(logs.hasLine("err: bailing, -[ISFHolder applyFilterToFrame:inCommandBuffer:]"));
     EXPECT_EQ(h->allocAndRenderFrameSized(QSizeF(4, 4), nullptr), nullptr);
+}
+
+TEST_F(ISFHolderGLTest, AnImageNamedAsADMXUniverseShowsTheChosenUniversesChannels)
+{
+    const auto manager = M5DMXManager::create(PLLightingSettings{0, 0});
+    DMXReceiverElement::setManagerForTests(manager);
+    manager->createNewDedicatedInput();
+    auto h = holder("DMXIn.fs", kDMXIn);
+    ASSERT_FALSE(h->scene()->compilerError()) << h->scene()->compilerErrorLog().toStdString();
+    const auto e = std::dynamic_pointer_cast<DMXReceiverElement>(h->uiBuilder()->elementForKey("universe_DMX"));
+    ASSERT_TRUE(e) << "the DMX input gets the universe chooser";
+    EXPECT_EQ(kindOf(h->uiBuilder()->elementForKey("plain")), "tap") << "other images stay taps";
+    EXPECT_EQ(h->uiBuilder()->dedTapInputs().size(), 1);
+
+    auto receive = [&](const QByteArray& bytes) {
+        const QByteArray p = ArtNetTestPeer::dmxPacket(0, 0, bytes);
+        manager->_handleDatagram(reinterpret_cast<const std::uint8_t*>(p.constData()), p.size(), 0x7f000001, 6454);
+    };
+    // Off: the input reads black, whatever arrives.
+    receive(QByteArray("\xff\xff\xff\x00", 4));
+    EXPECT_TRUE(near(pixel(generateAndWait(*h)), qRgb(0, 0, 0)));
+
+    e->popUpButton()->selectItemWithTitle(QStringLiteral("Input Port 1 - Universe: 0:0"), true);
+    struct Row { QByteArray bytes; QRgb expected; };
+    const Row rows[] = {{QByteArray("\xff\x00\x00\x00", 4), qRgb(255, 0, 0)},
+                        {QByteArray("\x00\x80\x33\x00", 4), qRgb(0, 128, 51)}};
+    for (const auto& r : rows) {
+        receive(r.bytes);
+        EXPECT_TRUE(near(pixel(generateAndWait(*h)), r.expected)) << std::hex << r.expected;
+    }
+    DMXReceiverElement::setManagerForTests(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "plugins/dmx-fixtures/DMXFixturesInsp.h"
 
+#include "plugins/dmx-fixtures/DMXChannelDescInsp.h"
+
 #include "platform/foundation/PLLog.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
@@ -124,6 +126,8 @@ void DMXFixturesInspector::awakeFromNib()
     modesOutlineView_->setMinimumSize(300, 160);
     QObject::connect(modesOutlineView_, &QTreeWidget::itemChanged, modesOutlineView_,
                      [this](QTreeWidgetItem* item, int col) { modeItemEdited(item, col); });
+    QObject::connect(modesOutlineView_, &QTreeWidget::itemSelectionChanged, modesOutlineView_,
+                     [this] { modesSelectionChanged(); });
     modesColumn->addWidget(modesOutlineView_, 1);
     auto* addModeButton = new QPushButton(QStringLiteral("+"), modesPane);
     addModeButton->setObjectName(QStringLiteral("modesPlus"));
@@ -149,6 +153,11 @@ void DMXFixturesInspector::awakeFromNib()
     QObject::connect(addLayoutButton, &QPushButton::clicked, addLayoutButton, [this] { addLayout(); });
     layoutsColumn->addWidget(addLayoutButton, 0, Qt::AlignLeft);
     tabView_->addTab(layoutsPane, QStringLiteral("Universes"));
+    // The channel inspector follows the Modes tab only.
+    QObject::connect(tabView_, &QTabWidget::currentChanged, tabView_, [](int index) {
+        if (index >= 1)
+            DMXChannelDescriptionInspector::uninspectAllDescriptions();
+    });
     column->addWidget(tabView_, 1);
     view->adjustSize();
     setObjectView(view);
@@ -187,6 +196,8 @@ void DMXFixturesInspector::inspectThisObject(const std::shared_ptr<MirxObject>& 
     if (!object || deleted())
         return;
     setTablesNeedRefresh(true);
+    if (object != firstInspectedObject())
+        DMXChannelDescriptionInspector::uninspectAllDescriptions();
     // One fixture at a time.
     InspectorObject::inspectThisObject(object);
 }
@@ -201,6 +212,8 @@ void DMXFixturesInspector::uninspectThisObject(const std::shared_ptr<MirxObject>
     if (!object || deleted())
         return;
     setTablesNeedRefresh(true);
+    if (isInspecting(object.get()))
+        DMXChannelDescriptionInspector::uninspectAllDescriptions();
     InspectorObject::uninspectThisObject(object);
 }
 
@@ -209,6 +222,7 @@ void DMXFixturesInspector::uninspectAll()
     if (deleted())
         return;
     setTablesNeedRefresh(true);
+    DMXChannelDescriptionInspector::uninspectAllDescriptions();
     InspectorObject::uninspectAll();
 }
 
@@ -284,6 +298,8 @@ void DMXFixturesInspector::channelCountTextFieldUsed()
     }
     if (*n == c->numberOfChannels())
         return;
+    // Every description is replaced: none stays shown.
+    DMXChannelDescriptionInspector::uninspectAllDescriptions();
     c->setNumberOfChannels(static_cast<qint32>(std::clamp<qint64>(*n, 0, DMXFixturesController::kMaxChannels)));
     setTablesNeedRefresh(true);
 }
@@ -348,8 +364,25 @@ void DMXFixturesInspector::modeItemEdited(QTreeWidgetItem* item, int column)
         return;   // the channel count follows from the others
     }
     c->populateUIBuilder();
+    DMXChannelDescriptionInspector::reloadShownDescription();
     // After the edit is committed: the outline is rebuilt under the editor otherwise.
     QTimer::singleShot(0, modesOutlineView_, [this] { setTablesNeedRefresh(true); });
+}
+
+void DMXFixturesInspector::modesSelectionChanged()
+{
+    if (reloading_ || !modesOutlineView_)
+        return;
+    const auto c = controller();
+    const auto selected = modesOutlineView_->selectedItems();
+    QTreeWidgetItem* item = selected.isEmpty() ? nullptr : selected.first();
+    const QVariant descIndex = item ? item->data(0, kDescriptionRole) : QVariant();
+    const auto mode = c && descIndex.isValid() ? c->fixtureModes().lockObjectAtIndex(item->data(0, kModeRole).toLongLong()) : nullptr;
+    const auto d = mode ? mode->channelDescriptions().lockObjectAtIndex(descIndex.toLongLong()) : nullptr;
+    if (d)
+        DMXChannelDescriptionInspector::inspectDescription(d, c);
+    else
+        DMXChannelDescriptionInspector::uninspectAllDescriptions();
 }
 
 void DMXFixturesInspector::layoutItemEdited(QTableWidgetItem* item)

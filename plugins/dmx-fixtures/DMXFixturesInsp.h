@@ -4,7 +4,8 @@
 // modes and, under each, its channels that start within the first N: name or key, data type code,
 // channel count, repeats; the plus button adds a mode) and the "Universes" tab (a table of the
 // layouts: output position, start channel, fixtures, end channel shown only, enabled 1/0; the plus
-// button adds a disabled layout on output 0).
+// button adds a disabled layout on output 0). The selected channel row is shown in the channel
+// inspector (DMXChannelDescInsp.h) while the Modes tab is up.
 //
 // Threads: inspect and uninspect from any thread (they only mark); the panel on main.
 #include "plugins/dmx-fixtures/models/DMXFixturesController.h"
@@ -50,6 +51,8 @@ public:
     void addLayout();
     void modeItemEdited(QTreeWidgetItem* item, int column);
     void layoutItemEdited(QTableWidgetItem* item);
+    // A channel row shows its description in "DMX Channel Description"; any other row none.
+    void modesSelectionChanged();
 
     QLineEdit* channelCountTextField() const { return channelCountTextField_.data(); }
     QTreeWidget* modesOutlineView() const { return modesOutlineView_.data(); }

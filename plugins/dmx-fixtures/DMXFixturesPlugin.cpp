@@ -7,6 +7,7 @@
 #include "plugins/core/PLBuilderPluginPanel.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/dmx-fixtures/DMXChannelDescInsp.h"
 #include "plugins/dmx-fixtures/DMXFixturesInsp.h"
 #include "ui/builder/UIBuilderView.h"
 #include "ui/builder/models/UIBuilder.h"
@@ -61,6 +62,7 @@ void DMXFixturesPlugin::classSetUp()
 {
     PLPlugin::classSetUp();
     DMXFixturesInspector::classSetUp();
+    DMXChannelDescriptionInspector::classSetUp();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(create()); });
     InputSeams::dmxFixturesPortsWillSend.set([] { portsWillSend(); });
 }

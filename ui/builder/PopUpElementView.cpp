@@ -4,6 +4,7 @@
 #include "ui/builder/models/AudioElement.h"
 #include "ui/builder/models/AudioFFTElement.h"
 #include "ui/builder/models/BPMElement.h"
+#include "ui/builder/models/DMXReceiverElement.h"
 #include "ui/builder/models/IMGSrcElement.h"
 #include "ui/builder/models/MeasurePosElement.h"
 #include "ui/builder/models/OSCNodeElement.h"
@@ -91,4 +92,5 @@ void registerPopUpElementViews()
     registerFor<MeasurePosElement>();
     registerFor<OSCNodeElement>();
     registerFor<PLAudioSpectrumReceiver>();
+    registerFor<DMXReceiverElement>();
 }

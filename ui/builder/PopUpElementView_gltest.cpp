@@ -1,9 +1,11 @@
 #include "ui/builder/PopUpElementView.h"
 
+#include "control/input/M5DMXManager.h"
 #include "ui/builder/ElementViewRegistry.h"
 #include "ui/builder/models/AudioElement.h"
 #include "ui/builder/models/AudioFFTElement.h"
 #include "ui/builder/models/BPMElement.h"
+#include "ui/builder/models/DMXReceiverElement.h"
 #include "ui/builder/models/ElementServiceSeams.h"
 #include "ui/builder/models/IMGSrcElement.h"
 #include "ui/builder/models/MeasurePosElement.h"
@@ -54,6 +56,12 @@ TEST(PopUpElementView, EveryPopUpElementIsShownByAPopUpBoundToItsItem)
         [] { return MeasurePosElement::create(QRectF(0, 0, 120, 30)); },
         [] { return OSCNodeElement::create(QRectF(0, 0, 120, 30)); },
         [] { return PLAudioSpectrumReceiver::create(QRectF(0, 0, 120, 30)); },
+        [] {
+            // A manager of its own: the application's would take the Art-Net port.
+            static const auto manager = M5DMXManager::create(PLLightingSettings{0, 0});
+            DMXReceiverElement::setManagerForTests(manager);
+            return DMXReceiverElement::create(QRectF(0, 0, 120, 30));
+        },
     };
     for (const auto& make : makers) {
         const auto element = make();
@@ -69,6 +77,7 @@ TEST(PopUpElementView, EveryPopUpElementIsShownByAPopUpBoundToItsItem)
         EXPECT_FALSE(element->popUpButton()->deleted()) << qPrintable(element->description());
         element->prepareToBeDeleted();
     }
+    DMXReceiverElement::setManagerForTests(nullptr);
 }
 
 TEST(PopUpElementView, AChoiceInTheControlReachesTheElementsDelegate)

@@ -5,7 +5,9 @@
 
 #include "control/input/M5DMXManager.h"
 #include "plugins/core/ProjPlugins.h"
+#include "plugins/dmx-fixtures/DMXChannelDescInsp.h"
 #include "plugins/dmx-fixtures/DMXFixturesInsp.h"
+#include "ui/builder/models/ColorElementRGB.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -32,6 +34,7 @@ protected:
     {
         if (const auto i = DMXFixturesInspector::sharedInspector())
             i->uninspectAll();
+        DMXChannelDescriptionInspector::uninspectAllDescriptions();
         list->deleteAllPlugins();
         ProjPlugins::_resetForTests();
         manager->deleteAllPorts();
@@ -133,6 +136,77 @@ TEST_F(DMXFixturesTest, InspectorDefinesAButtonThatReachesEveryFixture)
     insp->channelCountTextField()->setText(QStringLiteral("x"));
     insp->channelCountTextFieldUsed();
     EXPECT_EQ(c->numberOfChannels(), 6);
+}
+
+TEST_F(DMXFixturesTest, ChannelInspectorFollowsTheSelectedRowAndItsColourModeSetsTheWidth)
+{
+    const auto p = make();
+    const auto c = p->fixturesController();
+    const auto insp = inspect(p);
+    const auto chan = DMXChannelDescriptionInspector::sharedInspector();
+    ASSERT_TRUE(chan && chan->colorModePopUp());
+    QTreeWidget* outline = insp->modesOutlineView();
+    auto row = [&](int child) { return outline->topLevelItem(0)->child(child); };
+
+    // Element 1 becomes an RGB colour: three channels, so the mode shows two of its four.
+    row(0)->setText(DMXFixturesInspector::DataTypeColumn, QStringLiteral("5"));
+    QCoreApplication::processEvents();
+    insp->refresh();
+    ASSERT_EQ(outline->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(row(0)->text(DMXFixturesInspector::RangeColumn), QStringLiteral("3"));
+
+    // Selecting the channel row shows it; its pop-up offers the colour modes. A row selected
+    // before its type was typed shows the new type too.
+    outline->setCurrentItem(row(1));
+    chan->refresh();
+    EXPECT_EQ(chan->keyLabel()->text(), QStringLiteral("Element 2"));
+    row(1)->setText(DMXFixturesInspector::DataTypeColumn, QStringLiteral("7"));
+    chan->refresh();
+    EXPECT_TRUE(chan->colorModePopUp()->isEnabled()) << "a video-tap channel takes a colour mode";
+    row(1)->setText(DMXFixturesInspector::DataTypeColumn, QStringLiteral("2"));
+    QCoreApplication::processEvents();
+    insp->refresh();
+    outline->setCurrentItem(row(0));
+    chan->refresh();
+    const auto d = c->fixtureModes().lockObjectAtIndex(0)->channelDescriptions().lockObjectAtIndex(0);
+    ASSERT_TRUE(chan->inspectedRef());
+    EXPECT_EQ(chan->inspectedRef()->channel(), d);
+    EXPECT_TRUE(d->inspected());
+    EXPECT_EQ(chan->keyLabel()->text(), QStringLiteral("Element 1"));
+    EXPECT_EQ(chan->colorModePopUp()->currentText(), QStringLiteral("RGB"));
+    EXPECT_TRUE(chan->colorModePopUp()->isEnabled());
+
+    // Grey: one channel; the items are rebuilt, the outline shows all four again, and the colour
+    // goes out as one byte.
+    chan->colorModeChosen(0);
+    EXPECT_EQ(d->colorMode(), 0);
+    EXPECT_EQ(d->numberOfChannels(), 1);
+    insp->refresh();
+    chan->refresh();
+    ASSERT_EQ(outline->topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(row(0)->text(DMXFixturesInspector::RangeColumn), QStringLiteral("1"));
+    EXPECT_EQ(chan->colorModePopUp()->currentText(), QStringLiteral("Grey"));
+    const auto colour = std::dynamic_pointer_cast<ColorElementRGB>(c->uiBuilder()->elementForKey("Element 1"));
+    ASSERT_TRUE(colour) << "the rebuilt panel still has the colour element";
+    colour->setRawRGBColor(1.0, 0.5, 0.0, 1.0);
+    c->pushValuesToPorts(*manager);
+    EXPECT_EQ(byteAt(0), 127);   // (1 + 0.5 + 0) / 3 × 255, truncated
+    EXPECT_EQ(byteAt(4), 127);   // the second fixture
+    EXPECT_EQ(byteAt(1), 0);
+
+    // A level channel takes no colour mode; a mode row, or the Universes tab, shows none.
+    outline->setCurrentItem(row(1));
+    chan->refresh();
+    EXPECT_FALSE(chan->colorModePopUp()->isEnabled());
+    chan->colorModeChosen(2);
+    EXPECT_EQ(c->fixtureModes().lockObjectAtIndex(0)->channelDescriptions().lockObjectAtIndex(1)->colorMode(), 1);
+    outline->setCurrentItem(outline->topLevelItem(0));
+    EXPECT_FALSE(chan->inspectedRef());
+    EXPECT_FALSE(d->inspected());
+    outline->setCurrentItem(row(0));
+    EXPECT_TRUE(chan->inspectedRef());
+    DMXFixturesInspector::uninspectController(c);
+    EXPECT_FALSE(chan->inspectedRef()) << "leaving the fixture leaves its channel";
 }
 
 TEST_F(DMXFixturesTest, SnapshotKeepsTheFixtureAndOldSnapshotsGetDefaults)

@@ -61,6 +61,7 @@
 #include "ui/builder/models/AudioFFTElement.h"
 #include "ui/builder/models/ColorElementHSV.h"
 #include "ui/builder/models/ColorElementRGB.h"
+#include "ui/builder/models/DMXReceiverElement.h"
 #include "ui/builder/models/ElementBox.h"
 #include "ui/builder/models/FileElement.h"
 #include "ui/builder/models/ISFCompilerErrorElement.h"
@@ -145,6 +146,7 @@ class UIBuilder : public MirxObject,
                   public StringElementDelegate,
                   public FileElementDelegate,
                   public PLAudioSpectrumReceiverDelegate,
+                  public DMXReceiverElementDelegate,
                   public std::enable_shared_from_this<UIBuilder> {
 public:
     static constexpr const char* kInspectorName = UIBuilderInspection::kInspectorName;
@@ -239,6 +241,12 @@ public:
         return createElementForKey<PLAudioSpectrumReceiver, PLAudioSpectrumReceiverDelegate>(
             key, 27, UIBuilderSideList::None, [](PLAudioSpectrumReceiver& e) { e.setTitle(QStringLiteral("Choose Audio Input")); });
     }
+    // A generator's DMX-universe input, titled "Choose DMX Universe".
+    std::shared_ptr<DMXReceiverElement> createDMXReceiverElementForKey(const QString& key)
+    {
+        return createElementForKey<DMXReceiverElement, DMXReceiverElementDelegate>(
+            key, 27, UIBuilderSideList::None, [](DMXReceiverElement& e) { e.setTitle(QStringLiteral("Choose DMX Universe")); });
+    }
     // Keyed and titled with kISFCompilerErrorElementKey; the host sets the visible title.
     std::shared_ptr<ISFCompilerErrorElement> createISFCompilerErrorElement()
     { return createElementForKey<ISFCompilerErrorElement>(QString::fromLatin1(kISFCompilerErrorElementKey), 50); }
@@ -291,6 +299,7 @@ public:
     void stringElementUsed(StringElement* element) override { _elementUsed(element); }
     void fileElementUsed(FileElement* element) override { _elementUsed(element); }
     void audioSpectrumUpdated(PLAudioSpectrumReceiver* element) override { _elementUsed(element); }
+    void dmxReceiverUpdated(DMXReceiverElement* element) override { _elementUsed(element); }
     // OSC-node elements record nothing (the host reads their side list); the items' receivers
     // may take any path (the builder is no item's delegate for that, so their answer is yes).
 
