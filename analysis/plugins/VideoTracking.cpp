@@ -22,7 +22,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QThreadPool>
 #include <QWidget>
 
 namespace {

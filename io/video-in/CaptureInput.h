@@ -3,7 +3,9 @@
 // pooled buffer, unpacked to a texture on the background command queue, and handed from the GPU's
 // completion to its tap (named with its display name) or, with smoothing on, to the smoother that
 // the canvas's upkeep drains once per frame (pushBufferToTap, on the render thread). start and
-// stop belong to the main thread; frames arrive on the device's stream thread.
+// stop belong to the main thread; frames arrive on the device's stream thread. The tap is read
+// through a published pointer: neither the GPU's completion nor the render pass takes a lock of
+// the input for it.
 #include "platform/basics/PLPublished.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/foundation/MirxObject.h"
