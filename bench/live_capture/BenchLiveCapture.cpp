@@ -2,9 +2,12 @@
 // too) and the wall time a frame of the capture path: the frame copied into a pooled buffer and
 // unpacked to a BGRA texture on the background queue, waited for; against sws_scale converting
 // the same frame to RGBA with as many threads as llvmpipe renders with. The last line is
-// "ratio: X", the worse of ours / sws_scale in CPU a frame (aim 1.0 or less, 8 ms a frame).
+// Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
+// `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame. The last line
+// is "ratio: X", the worst of ours / theirs in CPU a frame (aim 1.0 or less, 8 ms a frame).
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
+#include "io/video-in/DisplayInput.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
 #include "platform/gpu/GLScene.h"
@@ -22,7 +25,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,6 +160,62 @@ Result swsBaseline(const Format& fmt, const std::vector<Frame>& frames, int coun
     return r;
 }
 
+double childCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The screen as a live input for `seconds`: CPU ms a frame and frames a second published.
+Result ourScreen(double seconds, double* fps)
+{
+    const auto input = DisplayInput::create(0);
+    if (!input)
+        return {};
+    input->setVideoDisplayRefreshRate(60);
+    input->start();
+    const int before = input->framesPublished();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < qint64(seconds * 1000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const int frames = input->framesPublished() - before;
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = double(t.elapsed()) / 1000;
+    input->stop();
+    input->prepareToBeDeleted();
+    if (frames <= 0)
+        return {};
+    *fps = frames / wall;
+    return {cpu * 1000 / frames, wall * 1000 / frames};
+}
+
+Result ffmpegScreen(double seconds, double* fps)
+{
+    const QString display = qEnvironmentVariable("DISPLAY", QStringLiteral(":0"));
+    const double cpu0 = childCpuSeconds();
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-f"),
+                                       QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("60"),
+                                       QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(W).arg(H),
+                                       QStringLiteral("-i"), display, QStringLiteral("-t"), QString::number(seconds),
+                                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-"), QStringLiteral("-progress"),
+                                       QStringLiteral("pipe:1")});
+    if (!p.waitForFinished(int(seconds * 1000) + 30000) || p.exitCode() != 0)
+        return {};
+    const double cpu = childCpuSeconds() - cpu0;
+    const auto frames = QRegularExpression(QStringLiteral("frame=(\\d+)")).globalMatch(QString::fromLatin1(p.readAllStandardOutput()));
+    int last = 0;
+    for (auto it = frames; it.hasNext();)
+        last = it.next().captured(1).toInt();
+    if (last <= 0)
+        return {};
+    *fps = last / seconds;
+    return {cpu * 1000 / last, seconds * 1000 / last};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,6 +258,18 @@ int main(int argc, char** argv)
         std::printf("%s  ours %.2f cpu %.2f wall  sws_scale %.2f cpu %.2f wall  ratio %.2f\n", fmt.name, a.cpuMs, a.wallMs,
                     b.cpuMs, b.wallMs, ratio);
     }
+    const double seconds = std::clamp(args.number(1, 20), 1.0, 600.0);
+    double ourFps = 0, theirFps = 0;
+    const Result a = ourScreen(seconds, &ourFps);
+    const Result b = ffmpegScreen(seconds, &theirFps);
+    if (a.cpuMs <= 0 || b.cpuMs <= 0) {
+        std::fprintf(stderr, "bench_live_capture: the screen could not be captured (ours %.2f, ffmpeg %.2f)\n", a.cpuMs, b.cpuMs);
+        return 2;
+    }
+    const double ratio = a.cpuMs / b.cpuMs;
+    worst = std::max(worst, ratio);
+    std::printf("screen %d x %d at 60 Hz, %.0f s  ours %.2f cpu (%.1f fps)  x11grab %.2f cpu (%.1f fps)  ratio %.2f\n", W, H,
+                seconds, a.cpuMs, ourFps, b.cpuMs, theirFps, ratio);
     std::printf("ratio: %.2f\n", worst);
     return 0;
 }
