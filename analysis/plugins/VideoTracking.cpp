@@ -22,7 +22,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QThreadPool>
 #include <QWidget>
 
 namespace {
@@ -39,20 +38,6 @@ QVariantMap mapAt(const QVariantMap& s, const QString& key)
 {
     const QVariant v = s.value(key);
     return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
-}
-
-// Analyses share one pool of their own: a slow pass must not hold up the application's other
-// background work, and two slots bound what it can take.
-QThreadPool* trackingQueue()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setObjectName(QStringLiteral("AdHoc"));
-        p->setMaxThreadCount(VideoTracking::maxPassesInFlight);
-        p->setExpiryTimeout(-1);   // each thread keeps its GL context for the read-backs
-        return p;
-    }();
-    return pool;
 }
 
 PLButton* makeButton(const QString& title, const QString& name, QWidget* parent, bool toggle)
@@ -170,11 +155,24 @@ VideoTracking::~VideoTracking()
 {
     if (!deleted())
         prepareToBeDeleted();
+    passes_.reset();   // a pass waiting is dropped
 }
 
 void VideoTracking::_finishCreation()
 {
     const std::weak_ptr<VideoTracking> weak = std::static_pointer_cast<VideoTracking>(shared_from_this());
+    // The pass reads the tap's newest frame itself: the producer only wakes it.
+    passes_ = std::make_unique<PLHandOffWorker<char, maxPassesInFlight>>([weak, inFlight = inFlight_](char&) {
+        auto p = weak.lock();
+        if (p && !p->deleted()) {
+            if (const auto frame = p->rTap_ ? p->rTap_->allocAndSafelyGetBufferCopy() : nullptr)
+                p->processTapFrame(frame);
+        }
+        inFlight->fetch_sub(1);
+        // Should this be the last hold, the plugin and its widgets go on main.
+        if (p)
+            runOnMain([held = std::move(p)] {});
+    });
     rTap_ = PLTapReceive::create(QString());
     rTap_->setDelegate(shared_from_this());
     rTap_->setWantsEveryFrame(true);
@@ -472,7 +470,7 @@ void VideoTracking::tapReceiveChanged(PLTapReceive*)
 
 void VideoTracking::tapReceivedNewFrame(PLTapReceive* receiver)
 {
-    if (deleted() || !receiver)
+    if (deleted() || !receiver || !passes_)
         return;
     // Dropped, not queued: the newest frame is the one worth analysing.
     int busy = inFlight_->load();
@@ -480,21 +478,8 @@ void VideoTracking::tapReceivedNewFrame(PLTapReceive* receiver)
         if (busy >= maxPassesInFlight)
             return;
     } while (!inFlight_->compare_exchange_weak(busy, busy + 1));
-    const auto frame = receiver->allocAndSafelyGetBufferCopy();
-    if (!frame) {
+    if (!passes_->tryPush(0))
         inFlight_->fetch_sub(1);
-        return;
-    }
-    const std::weak_ptr<VideoTracking> weak = std::static_pointer_cast<VideoTracking>(shared_from_this());
-    trackingQueue()->start([weak, frame, inFlight = inFlight_] {
-        auto p = weak.lock();
-        if (p && !p->deleted())
-            p->processTapFrame(frame);
-        inFlight->fetch_sub(1);
-        // Should this be the last hold, the plugin and its widgets go on main.
-        if (p)
-            runOnMain([held = std::move(p)] {});
-    });
 }
 
 void VideoTracking::processTapFrame(const std::shared_ptr<PLMTLTextureImage>& frame)

@@ -7,11 +7,13 @@
 // frame with the boxes drawn over it ("<name>- Face Detect" ...).
 //
 // Threads: made, named, snapshotted and torn down on main. Frames arrive on the tap's producer
-// thread, which only takes one of two analysis slots and hands the frame to a work queue; a frame
-// with both slots busy is dropped, never queued. Passes read the frame back, detect and publish
-// on the work queue, on a copy of the settings.
+// (render) thread, which only takes one of two analysis slots and wakes the plugin's pass thread,
+// with no lock and no allocation; a frame with both slots busy is dropped, never queued. A pass
+// takes the tap's newest frame, reads it back, detects and publishes on the pass thread, on a
+// copy of the settings.
 #include "analysis/models/VideoTrackingState.h"
 #include "control/routing/TapReceiveDelegateProtocol.h"
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
 
@@ -111,4 +113,5 @@ private:
     PLObserverToken presetStartToken_;
     PLObserverToken presetDoneToken_;
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<PLHandOffWorker<char, maxPassesInFlight>> passes_;
 };

@@ -165,8 +165,16 @@ bool CaptureInput::isRunning() const
 
 std::shared_ptr<PLTapSend> CaptureInput::sTap() const
 {
-    std::lock_guard g(tapLock_);
-    return tap_;
+    return liveTap_.load();
+}
+
+void CaptureInput::dropTapLocked()
+{
+    if (tap_) {
+        tap_->prepareToBeDeleted();
+        tap_.reset();
+        liveTap_.publish(nullptr);
+    }
 }
 
 void CaptureInput::start()
@@ -181,8 +189,10 @@ void CaptureInput::start()
             droppedLogged_ = false;
             {
                 std::lock_guard t(tapLock_);
-                if (!tap_)
+                if (!tap_) {
                     tap_ = PLTapSend::createWithVidInPtr(name_, shared_from_this());
+                    liveTap_.publish(tap_);
+                }
             }
             if (!scene_ && RenderProperties::global().isConfigured())
                 scene_ = std::make_unique<SwizzleMTLScene>(RenderProperties::global().device());
@@ -207,10 +217,7 @@ void CaptureInput::start()
                 else if (st == PLCaptureStatus::Unplugged)
                     status_ = Unplugged;
                 std::lock_guard t(tapLock_);
-                if (tap_) {
-                    tap_->prepareToBeDeleted();
-                    tap_.reset();
-                }
+                dropTapLocked();
                 shouldBeRunning_ = false;
                 return;
             }
@@ -240,10 +247,7 @@ void CaptureInput::stop()
             status_ = Ready;
         smoother_->resetStream();
         std::lock_guard t(tapLock_);
-        if (tap_) {
-            tap_->prepareToBeDeleted();
-            tap_.reset();
-        }
+        dropTapLocked();
     }
     postRunningChanged();
 }
@@ -261,10 +265,7 @@ void CaptureInput::prepareToBeDeleted()
     if (stream)
         stream->stop();
     std::lock_guard t(tapLock_);
-    if (tap_) {
-        tap_->prepareToBeDeleted();
-        tap_.reset();
-    }
+    dropTapLocked();
 }
 
 void CaptureInput::streamStatusChanged(PLCaptureStatus s)
@@ -320,11 +321,10 @@ void CaptureInput::pushBufferToTap()
 {
     if (!smoothFPS())
         return;
-    auto smoother = smoother_;
-    auto frame = std::static_pointer_cast<PLMTLTextureImage>(smoother->vendObject());
+    auto frame = std::static_pointer_cast<PLMTLTextureImage>(smoother_->vendObject());
     if (!frame)
         return;
-    if (auto tap = sTap())
+    if (const auto tap = liveTap_.borrow())
         tap->setBuffer(frame);
 }
 

@@ -3,7 +3,10 @@
 // pooled buffer, unpacked to a texture on the background command queue, and handed from the GPU's
 // completion to its tap (named with its display name) or, with smoothing on, to the smoother that
 // the canvas's upkeep drains once per frame (pushBufferToTap, on the render thread). start and
-// stop belong to the main thread; frames arrive on the device's stream thread.
+// stop belong to the main thread; frames arrive on the device's stream thread. The tap is read
+// through a published pointer: neither the GPU's completion nor the render pass takes a lock of
+// the input for it.
+#include "platform/basics/PLPublished.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/foundation/MirxObject.h"
 
@@ -77,8 +80,10 @@ private:
     std::atomic<int> status_{Ready};
     std::atomic<bool> deleted_{false};
     std::atomic<bool> shouldBeRunning_{false};
-    std::shared_ptr<PLTapSend> tap_;   // under tapLock_
+    void dropTapLocked();
+    std::shared_ptr<PLTapSend> tap_;   // under tapLock_, which orders the changes
     mutable std::mutex tapLock_;
+    PLPublished<PLTapSend> liveTap_;   // tap_ as the frame threads and the render pass read it
     std::shared_ptr<PLFPSSmooth> smoother_;
     std::mutex smoothLock_;             // orders changes; the render thread reads smooth_ alone
     std::atomic<bool> smooth_{false};

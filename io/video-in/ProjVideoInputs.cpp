@@ -7,6 +7,7 @@
 #include "io/video-in/WindowVidInputsCtrlr.h"
 #include "io/video-in/LiveInputsFolder.h"
 #include "media/library/MediaLibrarySeams.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -24,6 +25,20 @@ QList<std::shared_ptr<CaptureInput>>& captureRegistry()
 {
     static QList<std::shared_ptr<CaptureInput>> list;
     return list;
+}
+
+// The registry as the render pass walks it: no lock, no copy. Republished under the registry's
+// write lock after each edit; what it lets go is released by the caller after that lock.
+using CaptureList = std::vector<std::shared_ptr<CaptureInput>>;
+PLPublished<CaptureList>& publishedCaptures()
+{
+    static PLPublished<CaptureList> list{std::make_shared<CaptureList>()};
+    return list;
+}
+void republishCapturesLocked(std::vector<std::shared_ptr<CaptureList>>* dropped)
+{
+    const auto& reg = captureRegistry();
+    publishedCaptures().publish(std::make_shared<CaptureList>(reg.begin(), reg.end()), dropped);
 }
 
 std::shared_mutex windowLock;
@@ -285,7 +300,10 @@ bool ProjVideoInputs::windowInputsRunning() const
 
 void ProjVideoInputs::pushCaptureBuffersToTaps()
 {
-    for (const auto& c : captureInputs())
+    const auto live = publishedCaptures().borrow();
+    if (!live)
+        return;
+    for (const auto& c : *live)
         c->pushBufferToTap();
 }
 
@@ -305,8 +323,11 @@ void ProjVideoInputs::reloadCaptureDevices()
         if (!input)
             continue;
         {
+            std::vector<std::shared_ptr<CaptureList>> dropped;
             std::unique_lock g(captureLock);
             captureRegistry().append(input);
+            republishCapturesLocked(&dropped);
+            g.unlock();
         }
         QVariant pending;
         {
@@ -325,6 +346,7 @@ void ProjVideoInputs::reloadCaptureDevices()
         }
     }
     QList<std::shared_ptr<CaptureInput>> gone;
+    std::vector<std::shared_ptr<CaptureList>> dropped;
     {
         std::unique_lock g(captureLock);
         auto& reg = captureRegistry();
@@ -334,6 +356,7 @@ void ProjVideoInputs::reloadCaptureDevices()
                 gone.append(c);
         reg.removeIf([&](const auto& c) { return gone.contains(c); });
         std::stable_sort(reg.begin(), reg.end(), [](const auto& a, const auto& b) { return a->MirxNameCompare(b.get()) < 0; });
+        republishCapturesLocked(&dropped);
     }
     for (const auto& c : gone) {
         // Its settings wait for the device to come back.
@@ -443,9 +466,11 @@ void ProjVideoInputs::newProject()
 void ProjVideoInputs::shutDown()
 {
     QList<std::shared_ptr<CaptureInput>> all;
+    std::vector<std::shared_ptr<CaptureList>> dropped;
     {
         std::unique_lock g(captureLock);
         all.swap(captureRegistry());
+        republishCapturesLocked(&dropped);
     }
     for (const auto& c : all) {
         c->stop();

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,11 @@ PLButton* makeButton(const QString& title, const QString& title2, const char* na
     b->setTriggerOnMain(true);
     b->setMinimumSize(70, 24);
     return b;
+}
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double canvasFPS()
@@ -115,6 +121,7 @@ VideoCapture::~VideoCapture()
     deallocating_.store(true);
     if (!deleted())
         prepareToBeDeleted();
+    frames_.reset();   // the frame thread ends; frames still waiting go with it
     std::shared_ptr<PLAVFExporter> exporter;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -146,6 +153,14 @@ void VideoCapture::_finishCreation()
     opts_->setPluginNameGetter([weak] {
         const auto m = weak.lock();
         return m ? m->pluginName() : QString();
+    });
+    frames_ = std::make_unique<PLHandOffWorker<Arrival, kFrameSlots>>([weak](Arrival& a) {
+        auto m = weak.lock();
+        if (!m)
+            return;
+        m->capturePluginCallback(a.frame, a.ns);
+        a.frame.reset();   // the texture goes back to its pool here, not on main
+        runOnMain([held = std::move(m)] {});
     });
     rTap_ = PLTapReceive::create(QString());
     rTap_->setPopUpButton(vidSrcPUB_->myObject());
@@ -530,7 +545,7 @@ void VideoCapture::_startRecording()
     std::lock_guard<std::recursive_mutex> g(sessionLock_);
     if (sessionExporter_ != exporter)
         return;
-    sessionStopwatch_.start();
+    sessionStartNs_ = steadyNs();
     {
         std::lock_guard<std::mutex> t(textLock_);
         shownTimeCode_ = VCTimeCode{0, 0, 0, 1};
@@ -638,25 +653,25 @@ void VideoCapture::tapReceivedNewFrame(PLTapReceive* receiver)
 {
     if (deallocating_.load() || !receiver)
         return;
-    auto frame = receiver->allocAndSafelyGetBuffer();
-    auto queue = RenderProperties::global().renderQueue();
-    if (!queue)
-        return;
-    auto cb = queue->commandBuffer();
-    if (!cb)
-        return;
-    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
-    cb->addCompletedHandler([weak, frame] {
-        if (const auto m = weak.lock())
-            m->capturePluginCallback(frame);
-    });
-    cb->commit();
+    takeFrame(receiver->allocAndSafelyGetBuffer());
 }
 
-void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame)
+void VideoCapture::takeFrame(const std::shared_ptr<PLMTLTextureImage>& frame)
+{
+    if (!frame || deallocating_.load() || !frames_)
+        return;
+    frames_->tryPush(Arrival{frame, steadyNs()});   // a full ring counts the drop
+}
+
+void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame, qint64 arrivalNs)
 {
     if (deallocating_.load() || !rTap_)
         return;
+    if (const long dropped = droppedFrames(); dropped != droppedSeen_) {
+        droppedSeen_ = dropped;
+        status_.store(7);
+        _setWarning(QStringLiteral("ERROR: Dropping frames!"));
+    }
     bool measure = false;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -673,7 +688,7 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
         if (tooFull) {
             stop = true;
         } else if (sessionExporter_ && !sessionProcessingFlag_ && frame) {
-            const double t = double(sessionStopwatch_.nsecsElapsed()) / 1e9;
+            const double t = double(std::max<qint64>(0, arrivalNs - sessionStartNs_)) / 1e9;
             const double rate = sessionTimescale_ / 100.0;
             const VCTimeCode tc = VideoCaptureFiles::timeCode(t, rate);
             const bool record = sessionRecEveryFrame_ || lastStopwatchTime_ < 0 ||
@@ -688,11 +703,9 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
                     shownTimeCode_ = tc;
                 }
                 const std::weak_ptr<PLAVFExporter> weakExporter = sessionExporter_;
-                const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
-                exportQueue_->async([weak, weakExporter, frame, value, timescale] {
-                    const auto m = weak.lock();
+                exportQueue_->async([weakExporter, frame, value, timescale] {
                     const auto exporter = weakExporter.lock();
-                    if (!m || !exporter) {
+                    if (!exporter) {
                         PLLog("ERR: exporter disappeared while block was waiting to be dispatched in %s", __func__);
                         return;
                     }

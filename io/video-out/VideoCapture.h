@@ -4,17 +4,21 @@
 // quantisation trigger, and takes stills of the same tap. Finished files become clips of a
 // media-bin page. It watches the drive: a warning under 25 GB, no start and a halt under 15 GB.
 //
-// The frame road: the tap calls tapReceivedNewFrame on the render thread, which only commits an
-// empty command buffer behind the frame's own work; its completion (a GPU completion thread)
-// picks the frames the recording rate keeps, stamps them and hands them to the export queue, a
-// serial worker that reads each frame back and passes it to the exporter's writer thread. So the
-// render pass never waits on a read-back, an encoder or the drive.
+// The frame road: the tap calls tapReceivedNewFrame on the render thread, which only puts the
+// frame and its arrival time into a ring of slots made up front (no lock, no allocation, no log;
+// a full ring drops the frame and counts it). The recorder's frame thread picks the frames the
+// recording rate keeps, stamps them and hands them to the export queue, a serial worker that
+// reads each frame back and passes it to the exporter's writer thread. A queued frame holds its
+// texture, so the pool cannot hand it out again before it is read. The render pass never waits
+// on a read-back, an encoder or the drive.
 //
-// Threads: controls, status changes and snapshots on main; the frame step on a completion
-// thread; the recording fields under sessionLock_.
+// Threads: controls, status changes and snapshots on main; the frame step on the frame thread;
+// the recording fields under sessionLock_. The frame thread, the export queue and the writer
+// hand their hold of the recorder to main, so that its widgets always go there.
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "io/video-out/VideoCaptureFiles.h"
 #include "io/video-out/VideoCaptureOptions.h"
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/export/PLAVFExporter.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
@@ -65,6 +69,11 @@ public:
     // ---- TapReceiveEveryFrameDelegateProtocol
     void tapReceiveChanged(PLTapReceive* receiver) override;
     void tapReceivedNewFrame(PLTapReceive* receiver) override;
+    // The render-thread step with the tap's frame in hand: into the ring, or dropped when full.
+    void takeFrame(const std::shared_ptr<PLMTLTextureImage>& frame);
+    long droppedFrames() const { return frames_ ? frames_->dropped() : 0; }
+    std::size_t framesWaiting() const { return frames_ ? frames_->waiting() : 0; }
+    static constexpr std::size_t kFrameSlots = 8;
     // ---- PLAVFExporterDelegate (writer thread; moved to main)
     void exporterStartedWritingFile(PLAVFExporter* exporter, const QString& path) override;
     void exporterFinishedWritingFile(PLAVFExporter* exporter, const QString& path, const QString& error) override;
@@ -92,7 +101,11 @@ private:
     void _finished(const std::shared_ptr<PLAVFExporter>& exporter, const QString& path, const QString& error);
     void _addToPage(const QString& path, bool movie, double seconds);
     bool _destinationUsable(bool alert);
-    void capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame);
+    struct Arrival {
+        std::shared_ptr<PLMTLTextureImage> frame;
+        qint64 ns = 0;   // steady clock
+    };
+    void capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame, qint64 arrivalNs);
     void _refreshStatusView();
     void _setIdleStatus(const QString& readyText);
     void skipCanvasRenderFlagChanged();
@@ -112,6 +125,8 @@ private:
     QTimer* statusTimer_ = nullptr;
     std::shared_ptr<PLTapReceive> rTap_;
     std::unique_ptr<SerialQueue> exportQueue_;
+    std::unique_ptr<PLHandOffWorker<Arrival, kFrameSlots>> frames_;
+    long droppedSeen_ = 0;   // the frame thread's
 
     std::atomic<qint64> status_{2};
     mutable std::mutex textLock_;   // the status line's strings and time code
@@ -128,7 +143,7 @@ private:
     bool sessionQuantWaitToStop_ = false;
     bool stopOnNextFrame_ = false;
     QTimer* stopBackupTimer_ = nullptr;
-    QElapsedTimer sessionStopwatch_;
+    qint64 sessionStartNs_ = 0;   // steady clock
     double lastStopwatchTime_ = -1;
     qint32 sessionTimescale_ = 6000;
     bool sessionRecEveryFrame_ = true;

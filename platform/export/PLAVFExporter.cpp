@@ -1,5 +1,6 @@
 #include "platform/export/PLAVFExporter.h"
 
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 
 extern "C" {
@@ -133,8 +134,19 @@ struct PLAVFExporter::Impl {
     {
         const QString file = path;
         PLAVFExporter* self = owner;
-        if (auto del = delegate.lock())
-            del->exporterFinishedWritingFile(self, file, error);   // nothing of this is used after
+        tellDelegate(delegate, [&](PLAVFExporterDelegate& del) { del.exporterFinishedWritingFile(self, file, error); });   // nothing of this is used after
+    }
+    // The delegate is held only for the call; off main its hold goes to main, so that a delegate
+    // whose last owner this was (a plugin with widgets) is destroyed there.
+    template <typename F>
+    static void tellDelegate(const std::weak_ptr<PLAVFExporterDelegate>& weak, F&& call)
+    {
+        auto del = weak.lock();
+        if (!del)
+            return;
+        call(*del);
+        if (!isMainThread())
+            runOnMain([held = std::move(del)] {});
     }
 };
 
@@ -380,8 +392,7 @@ bool PLAVFExporter::startExportingToFile(const QString& path, const QVariantMap&
         return false;
     }
     d->pkt = av_packet_alloc();
-    if (auto del = d->delegate.lock())
-        del->exporterStartedWritingFile(this, path);
+    Impl::tellDelegate(d->delegate, [&](PLAVFExporterDelegate& del) { del.exporterStartedWritingFile(this, path); });
     std::lock_guard<std::mutex> guard(d->lock);
     d->writer = std::thread([impl = d.get()] { impl->run(); });
     return true;
@@ -429,8 +440,7 @@ void PLAVFExporter::exportPixelBuffer(const QImage& frame, qint64 value, qint32 
         }
     }
     if (slow) {
-        if (auto del = d->delegate.lock())
-            del->exporterReportsSlowDrive(this);
+        Impl::tellDelegate(d->delegate, [&](PLAVFExporterDelegate& del) { del.exporterReportsSlowDrive(this); });
         return;
     }
     d->wake.notify_one();
@@ -488,6 +498,10 @@ bool PLAVFExporter::Impl::drainEncoder(AVCodecContext* enc, AVStream* st, AVFram
         return false;
     }
     while ((rc = avcodec_receive_packet(enc, pkt)) >= 0) {
+        // A picture lasts a frame of the recording rate (timescale is that rate times 100): a
+        // packet without a duration leaves the movie's last picture out of its edit list.
+        if (enc == venc && pkt->duration <= 0)
+            pkt->duration = 100;
         av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
         pkt->stream_index = st->index;
         const int wr = av_interleaved_write_frame(fmt, pkt);

@@ -4,15 +4,18 @@ testsrc2 at 30 fps. The step the case proves goes through the widgets: the camer
 box in the workspace's Vid In tab; its tap ("testHookCaptureStatePath") then runs at about 30
 frames a second, the top layer, set up to read a tap of the camera's name, shows the test pattern on
 the canvas, and the file browser's "A/V Capture" place (the Live Inputs folder) lists the camera.
-A layer given the camera's live-input item (its device's ID) starts the camera as it loads it.
+The camera's row dragged from that folder onto the media bin becomes a clip; its cell clicked gives
+the layer the camera's live-input item, which starts the camera and shows its pattern.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import os
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, grab, mean_rgb, near, read_plist, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, grab, mean_rgb, near, point_at, read_plist, run_cases, wait_for,  # noqa: E402
+                      wait_for_plist, xdotool)
 
 CAMERA = "Test Camera"
 UNIQUE_ID = "test-camera-1"
@@ -25,6 +28,17 @@ def colours(picture):
     for i in range(0, w * h * 3, 3 * 7):
         seen.add((px[i] >> 6, px[i + 1] >> 6, px[i + 2] >> 6))
     return len(seen)
+
+
+def drag(start, end, steps=12):
+    """Presses the left button at start, moves to end in steps and lets go there."""
+    point_at(*start)
+    xdotool("mousedown", "1")
+    for k in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    xdotool("mouseup", "1")
 
 
 class CaptureInputs(AppCase):
@@ -72,14 +86,45 @@ class CaptureInputs(AppCase):
         screen.find_still("the camera in the Live Inputs folder", **{"window": "File Browser", "class": "row", "text": CAMERA})
 
 
-    def test_a_layer_given_the_cameras_item_starts_the_camera_and_shows_it(self):
+    def test_the_camera_dragged_from_live_inputs_to_the_bin_and_clicked_starts_and_shows_on_the_layer(self):
         folder = os.path.dirname(self.media_path("x"))
         state = os.path.join(folder, "capture.plist")
+        bin_state = os.path.join(folder, "bin.plist")
+        commands = os.path.join(folder, "bin-commands.jsonl")
+        open(commands, "w").close()
+        screen = ScreenWidgets(folder)
         os.environ["MIRX_CAPTURE_BACKEND"] = "test"
         self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_BACKEND", None))
-        self.launch(args=["--play", self.still("red")],
-                    defaults={"testHookCaptureStatePath": state,
-                              "testHookTopLayerFilePlayer": {"path": UNIQUE_ID, "type": 5}})
+        app = self.launch(args=["--play", self.still("red")],
+                          defaults=dict(screen.defaults(), testHookCaptureStatePath=state,
+                                        testHookMediaBinStatePath=bin_state, testHookMediaBinCommandsPath=commands))
+        wait_for(lambda: [i["status"] for i in read_plist(state, {}).get("inputs", [])] == ["Ready..."], 20,
+                 lambda: "the test camera listed and ready (%r)" % read_plist(state, {}))
+        clips = wait_for_plist(bin_state, lambda s: s.get("name"), "the media bin")["clips"]
+
+        # The camera's row in the file browser's A/V Capture place (the Live Inputs folder), dragged
+        # onto the bin's grid, then its cell clicked.
+        for window in app.windows("Media Bin"):
+            xdotool("windowraise", window["id"])
+        screen.click(screen.find_still("the Media Bin's Files button",
+                                       **{"window": "Media Bin", "class": "QPushButton", "text": "Files"}))
+        screen.click(screen.find_still("the sidebar's A/V Capture row",
+                                       **{"window": "File Browser", "class": "row", "name": "sidebar", "text": "A/V Capture"}))
+        screen.find_still("the camera in the Live Inputs folder", **{"window": "File Browser", "class": "row", "text": CAMERA})
+        # The browser opens over the bin: moved below it, both are in sight.
+        bin_bottom = max(w["y"] + w["h"] for w in app.windows("Media Bin"))
+        for window in app.windows("File Browser"):
+            xdotool("windowmove", window["id"], 0, bin_bottom + 30)
+        wait_for(lambda: all(w["y"] > bin_bottom for w in app.windows("File Browser")), 10, "the file browser below the bin")
+        row = screen.find_still("the camera in the Live Inputs folder", **{"window": "File Browser", "class": "row", "text": CAMERA})
+        grid = screen.find_still("the bin's grid", window="Media Bin", name="MediaBrowserTriggerScrollView")
+        x, y, w, h = grid["rect"]
+        drag(screen.centre(row), (x + 30, y + 20))   # on the first cell
+        cells = wait_for_plist(bin_state, lambda s: UNIQUE_ID in s.get("clips", []) and len(s.get("cells", [])) == len(s["clips"]),
+                               "the camera as a clip of the bin")
+        at = cells["clips"].index(UNIQUE_ID)
+        self.assertEqual(len(cells["clips"]), len(clips) + 1)
+        xdotool("mousemove", "--sync", cells["cells"][at][0], cells["cells"][at][1], "click", "1")
         wait_for(lambda: [(i["status"], i["tap"]) for i in read_plist(state, {}).get("inputs", [])] == [("Running!", CAMERA)],
                  20, lambda: "the camera started by its layer (%r)" % read_plist(state, {}))
         wait_for(lambda: colours(grab()) >= 8, 20, "the test pattern on the canvas")

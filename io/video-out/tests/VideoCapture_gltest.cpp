@@ -1,6 +1,13 @@
 #include "io/video-out/VideoCapture.h"
 
+#include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/testing/PLWaitFor.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/ProjPlugins.h"
 #include "ui/controls/PLButton.h"
@@ -9,10 +16,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -115,4 +126,79 @@ TEST_F(VideoCaptureTest, ACodecWithoutAnEncoderIsRefusedAtRecordWithItsReason)
     EXPECT_TRUE(alerts[0].contains(QStringLiteral("HapQ Alpha can't be recorded"))) << qPrintable(alerts[0]);
     EXPECT_FALSE(button("vidCapToggle")->boolValue());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+// Every frame of a movie, as the middle pixel of its decoded picture.
+std::vector<QColor> movieMiddles(const QString& file, int w, int h)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                                       QStringLiteral("-vsync"), QStringLiteral("passthrough"),   // each frame once
+                                       QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                       QStringLiteral("rgb24"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QByteArray raw = p.readAllStandardOutput();
+    std::vector<QColor> out;
+    const qsizetype frame = qsizetype(w) * h * 3, mid = (qsizetype(h / 2) * w + w / 2) * 3;
+    for (qsizetype at = 0; at + frame <= raw.size(); at += frame)
+        out.emplace_back(uchar(raw[at + mid]), uchar(raw[at + mid + 1]), uchar(raw[at + mid + 2]));
+    return out;
+}
+
+} // namespace
+
+TEST_F(VideoCaptureTest, TheMovieHoldsTheFramesTheTapShowedWhileThePoolHandsTexturesOut)
+{
+    // The tap's frames are pool textures that go back to the pool as soon as the tap moves on; the
+    // pool hands them out again for the next frames. Were the recorder to keep only a look at a
+    // texture, later pictures would overwrite frames still waiting for their read-back.
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    make(dir.path());
+    recorder->options().setThrottleFPS(false);   // every frame is kept
+    const auto tap = PLTapSend::create(QStringLiteral("Recorder Road"), 1);
+    ASSERT_TRUE(tap);
+    constexpr int w = 64, h = 48;
+    const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black, Qt::yellow, Qt::cyan, Qt::magenta};
+    tap->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(w, h, Qt::gray)));
+    recorder->tap()->setName(QStringLiteral("Recorder Road"));
+    set("vidCapToggle", true);
+    ASSERT_EQ(recorder->status(), 4) << qPrintable(recorder->statusString());
+
+    constexpr int frames = 24;
+    std::set<const void*> textures;
+    std::thread render([&] {
+        for (int i = 0; i < frames; ++i) {
+            auto frame = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(w, h, colors[i % 8]));
+            textures.insert(frame->texture().get());
+            gputest::pool()->timestampThis(frame);
+            tap->setBuffer(frame);
+            frame.reset();
+            tap->setBuffer(nullptr);   // the tap lets go too: the texture is the pool's once the recorder is done
+            // A frame's interval, so that each has a time of its own in the movie.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (recorder->framesWaiting() > 0)
+                std::this_thread::yield();
+        }
+    });
+    render.join();
+    EXPECT_LT(textures.size(), size_t(frames)) << "the pool handed no texture out twice: nothing was tested";
+    EXPECT_EQ(recorder->droppedFrames(), 0);
+    set("vidCapToggle", false);
+    ASSERT_TRUE(PLWaitFor([&] { return recorder->status() == 2; }, std::chrono::seconds(60))) << recorder->status();
+    const QStringList movies = QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files);
+    ASSERT_EQ(movies.size(), 1) << qPrintable(QDir(dir.path()).entryList().join(u' '));
+    const auto got = movieMiddles(dir.filePath(movies[0]), w, h);
+    QStringList names;
+    for (const QColor& c : got)
+        names << c.name();
+    ASSERT_EQ(got.size(), size_t(frames)) << qPrintable(names.join(u' '));
+    for (int i = 0; i < frames; ++i) {
+        const QColor want = colors[i % 8];
+        EXPECT_TRUE(std::abs(got[i].red() - want.red()) < 40 && std::abs(got[i].green() - want.green()) < 40 &&
+                    std::abs(got[i].blue() - want.blue()) < 40)
+            << "frame " << i << ": " << qPrintable(got[i].name()) << ", wanted " << qPrintable(want.name());
+    }
 }

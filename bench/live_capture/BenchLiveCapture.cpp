@@ -1,0 +1,275 @@
+// Prints, per capture format at 1920x1080, the CPU a frame (all the process's threads, llvmpipe's
+// too) and the wall time a frame of the capture path: the frame copied into a pooled buffer and
+// unpacked to a BGRA texture on the background queue, waited for; against sws_scale converting
+// the same frame to RGBA with as many threads as llvmpipe renders with. The last line is
+// Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
+// `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame. The last line
+// is "ratio: X", the worst of ours / theirs in CPU a frame (aim 1.0 or less, 8 ms a frame).
+#include "bench/common/BenchArgs.h"
+#include "bench/common/BenchTiming.h"
+#include "io/video-in/DisplayInput.h"
+#include "platform/capture/PLCaptureBackend.h"
+#include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
+#include "platform/gpu/GLScene.h"
+#include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/gpu/SwizzleMTLScene.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int W = 1920, H = 1080;
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// llvmpipe renders with LP_NUM_THREADS threads, else one a CPU.
+int llvmpipeThreads()
+{
+    if (const char* n = std::getenv("LP_NUM_THREADS"); n && std::atoi(n) > 0)
+        return std::atoi(n);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+struct Format {
+    const char* name;
+    uint32_t code;
+    AVPixelFormat av;
+};
+
+// A moving picture's planes, as a camera delivers them.
+struct Frame {
+    std::vector<uint8_t> bytes[3];
+    PLCapturedFrame f;
+};
+
+Frame makeFrame(const Format& fmt, int i)
+{
+    Frame fr;
+    PLCapturedFrame& f = fr.f;
+    f.pixelFormat = fmt.code;
+    f.width = W;
+    f.height = H;
+    const auto fill = [&](int plane, size_t rowBytes, size_t rows) {
+        fr.bytes[plane].resize(rowBytes * rows);
+        for (size_t y = 0; y < rows; ++y)
+            for (size_t x = 0; x < rowBytes; ++x)
+                fr.bytes[plane][y * rowBytes + x] = uint8_t(x + y * 3 + size_t(i) * 7 + size_t(plane) * 50);
+        f.planes[plane] = fr.bytes[plane].data();
+        f.bytesPerRow[plane] = rowBytes;
+        f.planeHeight[plane] = rows;
+    };
+    if (fmt.av == AV_PIX_FMT_NV12) {
+        f.planeCount = 2;
+        fill(0, W, H);
+        fill(1, W, H / 2);
+    } else if (fmt.av == AV_PIX_FMT_YUV420P) {
+        f.planeCount = 3;
+        fill(0, W, H);
+        fill(1, W / 2, H / 2);
+        fill(2, W / 2, H / 2);
+    } else {
+        f.planeCount = 1;
+        fill(0, size_t(W) * 2, H);
+    }
+    return fr;
+}
+
+struct Result {
+    double cpuMs = 0, wallMs = 0;
+};
+
+Result ours(SwizzleMTLScene& scene, PLMTLPool& pool, const std::vector<Frame>& frames, int count)
+{
+    const auto queue = RenderProperties::global().bgCmdQueue();
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const PLCapturedFrame& f = frames[size_t(i) % frames.size()].f;
+        std::shared_ptr<PLMTLBuffer> buffer;
+        SwizzleShaderImageInfo info;
+        QString why;
+        if (!SwizzleCreateBufferFromCapturedFrame(pool, &buffer, &info, f, &why)) {
+            std::fprintf(stderr, "bench_live_capture: %s\n", qPrintable(why));
+            return {};
+        }
+        const auto texture = pool.bgra8TexSized(QSizeF(W, H));
+        const auto cb = queue->commandBuffer();
+        const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfoWithBytesPerRow(0, W, H, 0));
+        if (!texture || !cb || !scene.convertSrcBuffer(buffer, nullptr, texture, op, cb.get()))
+            return {};
+        cb->commit();
+        cb->waitUntilCompleted();
+    }
+    return {(cpuSeconds() - cpu0) * 1000 / count, benchMsSince(t0) / count};
+}
+
+Result swsBaseline(const Format& fmt, const std::vector<Frame>& frames, int count, int threads)
+{
+    SwsContext* ctx = sws_alloc_context();
+    av_opt_set_int(ctx, "srcw", W, 0);
+    av_opt_set_int(ctx, "srch", H, 0);
+    av_opt_set_int(ctx, "src_format", fmt.av, 0);
+    av_opt_set_int(ctx, "dstw", W, 0);
+    av_opt_set_int(ctx, "dsth", H, 0);
+    av_opt_set_int(ctx, "dst_format", AV_PIX_FMT_RGBA, 0);
+    av_opt_set_int(ctx, "sws_flags", SWS_POINT, 0);
+    av_opt_set_int(ctx, "threads", threads, 0);
+    if (sws_init_context(ctx, nullptr, nullptr) < 0) {
+        sws_freeContext(ctx);
+        return {};
+    }
+    std::vector<uint8_t> out(size_t(W) * H * 4);
+    uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {W * 4, 0, 0, 0};
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const PLCapturedFrame& f = frames[size_t(i) % frames.size()].f;
+        const uint8_t* src[4] = {f.planes[0], f.planes[1], f.planes[2], nullptr};
+        const int srcStride[4] = {int(f.bytesPerRow[0]), int(f.bytesPerRow[1]), int(f.bytesPerRow[2]), 0};
+        sws_scale(ctx, src, srcStride, 0, H, dst, dstStride);
+    }
+    const Result r{(cpuSeconds() - cpu0) * 1000 / count, benchMsSince(t0) / count};
+    sws_freeContext(ctx);
+    return r;
+}
+
+double childCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The screen as a live input for `seconds`: CPU ms a frame and frames a second published.
+Result ourScreen(double seconds, double* fps)
+{
+    const auto input = DisplayInput::create(0);
+    if (!input)
+        return {};
+    input->setVideoDisplayRefreshRate(60);
+    input->start();
+    const int before = input->framesPublished();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < qint64(seconds * 1000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const int frames = input->framesPublished() - before;
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = double(t.elapsed()) / 1000;
+    input->stop();
+    input->prepareToBeDeleted();
+    if (frames <= 0)
+        return {};
+    *fps = frames / wall;
+    return {cpu * 1000 / frames, wall * 1000 / frames};
+}
+
+Result ffmpegScreen(double seconds, double* fps)
+{
+    const QString display = qEnvironmentVariable("DISPLAY", QStringLiteral(":0"));
+    const double cpu0 = childCpuSeconds();
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-f"),
+                                       QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("60"),
+                                       QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(W).arg(H),
+                                       QStringLiteral("-i"), display, QStringLiteral("-t"), QString::number(seconds),
+                                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-"), QStringLiteral("-progress"),
+                                       QStringLiteral("pipe:1")});
+    if (!p.waitForFinished(int(seconds * 1000) + 30000) || p.exitCode() != 0)
+        return {};
+    const double cpu = childCpuSeconds() - cpu0;
+    const auto frames = QRegularExpression(QStringLiteral("frame=(\\d+)")).globalMatch(QString::fromLatin1(p.readAllStandardOutput()));
+    int last = 0;
+    for (auto it = frames; it.hasNext();)
+        last = it.next().captured(1).toInt();
+    if (last <= 0)
+        return {};
+    *fps = last / seconds;
+    return {cpu * 1000 / last, seconds * 1000 / last};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const BenchArgs args = benchArgs(argc, argv);
+    const int count = std::clamp(int(args.number(0, 120)), 10, 100000);
+    GLScene::installDefaultPixelFormat();
+    QGuiApplication app(argc, argv);
+    const auto device = PLMTLDevice::createSystemDefaultDevice();
+    if (!device) {
+        std::fprintf(stderr, "bench_live_capture: no GL 4.5 core context (needs an X server)\n");
+        return 2;
+    }
+    RenderProperties::global().configureWithDevice(device);
+    auto pool = std::make_shared<PLMTLPool>(device);
+    PLMTLPool::setGlobal(pool);
+    SwizzleMTLScene scene(device);
+    const int threads = llvmpipeThreads();
+    const Format formats[] = {{"UYVY", kPLPixelFormatUYVY, AV_PIX_FMT_UYVY422},
+                              {"YUYV", kPLPixelFormatYUYV, AV_PIX_FMT_YUYV422},
+                              {"NV12", kPLPixelFormatNV12Video, AV_PIX_FMT_NV12},
+                              {"I420", kPLPixelFormatI420, AV_PIX_FMT_YUV420P}};
+    std::printf("capture path vs sws_scale (%d threads), %d x %d, %d frames each: CPU ms a frame, wall ms a frame\n",
+                threads, W, H, count);
+    double worst = 0;
+    for (const Format& fmt : formats) {
+        std::vector<Frame> frames;
+        for (int i = 0; i < 4; ++i)
+            frames.push_back(makeFrame(fmt, i));
+        ours(scene, *pool, frames, 5);   // warm: pool, pipeline
+        swsBaseline(fmt, frames, 2, threads);
+        const Result a = ours(scene, *pool, frames, count);
+        const Result b = swsBaseline(fmt, frames, count, threads);
+        if (a.cpuMs <= 0 || b.cpuMs <= 0) {
+            std::fprintf(stderr, "bench_live_capture: %s could not be converted\n", fmt.name);
+            return 2;
+        }
+        const double ratio = a.cpuMs / b.cpuMs;
+        worst = std::max(worst, ratio);
+        std::printf("%s  ours %.2f cpu %.2f wall  sws_scale %.2f cpu %.2f wall  ratio %.2f\n", fmt.name, a.cpuMs, a.wallMs,
+                    b.cpuMs, b.wallMs, ratio);
+    }
+    const double seconds = std::clamp(args.number(1, 20), 1.0, 600.0);
+    double ourFps = 0, theirFps = 0;
+    const Result a = ourScreen(seconds, &ourFps);
+    const Result b = ffmpegScreen(seconds, &theirFps);
+    if (a.cpuMs <= 0 || b.cpuMs <= 0) {
+        std::fprintf(stderr, "bench_live_capture: the screen could not be captured (ours %.2f, ffmpeg %.2f)\n", a.cpuMs, b.cpuMs);
+        return 2;
+    }
+    const double ratio = a.cpuMs / b.cpuMs;
+    worst = std::max(worst, ratio);
+    std::printf("screen %d x %d at 60 Hz, %.0f s  ours %.2f cpu (%.1f fps)  x11grab %.2f cpu (%.1f fps)  ratio %.2f\n", W, H,
+                seconds, a.cpuMs, ourFps, b.cpuMs, theirFps, ratio);
+    std::printf("ratio: %.2f\n", worst);
+    return 0;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// A bounded hand-off from producers that must not wait (a render pass, a tap's producer thread) to
+// one worker thread. The slots are made up front, so a push neither locks, allocates nor waits: a
+// full ring refuses the value and counts it. The worker is woken by a semaphore post, which takes
+// no lock. Values are moved out on the worker and the slot emptied there, so whatever a value
+// holds is released by the worker, never by a producer.
+// Any number of producers (each slot carries a sequence number), one consumer.
+#include <semaphore.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+template <class T, std::size_t N>
+class PLHandOffRing {
+    static_assert(N >= 2 && (N & (N - 1)) == 0, "a power of two");
+
+public:
+    PLHandOffRing()
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            slots_[i].seq.store(i, std::memory_order_relaxed);
+        sem_init(&wake_, 0, 0);
+    }
+    ~PLHandOffRing() { sem_destroy(&wake_); }
+    PLHandOffRing(const PLHandOffRing&) = delete;
+    PLHandOffRing& operator=(const PLHandOffRing&) = delete;
+
+    static constexpr std::size_t capacity() { return N; }
+
+    // Any producer. False (and counted) when every slot is taken.
+    bool tryPush(const T& value)
+    {
+        std::size_t pos = tail_.load(std::memory_order_relaxed);
+        for (;;) {
+            Slot& s = slots_[pos & (N - 1)];
+            const std::size_t seq = s.seq.load(std::memory_order_acquire);
+            const auto dif = std::intptr_t(seq) - std::intptr_t(pos);
+            if (dif == 0) {
+                if (tail_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
+                    break;
+            } else if (dif < 0) {
+                dropped_.fetch_add(1, std::memory_order_relaxed);
+                return false;
+            } else {
+                pos = tail_.load(std::memory_order_relaxed);
+            }
+        }
+        Slot& s = slots_[pos & (N - 1)];
+        s.value = value;   // into an emptied slot: nothing is released here
+        s.seq.store(pos + 1, std::memory_order_release);
+        sem_post(&wake_);
+        return true;
+    }
+
+    // The consumer only. False when nothing is waiting.
+    bool tryPop(T& out)
+    {
+        const std::size_t pos = head_.load(std::memory_order_relaxed);
+        Slot& s = slots_[pos & (N - 1)];
+        if (s.seq.load(std::memory_order_acquire) != pos + 1)
+            return false;
+        out = std::move(s.value);
+        s.value = T();
+        head_.store(pos + 1, std::memory_order_relaxed);
+        s.seq.store(pos + N, std::memory_order_release);
+        return true;
+    }
+
+    // The consumer: blocks until a push or wake() since the last wait.
+    void wait()
+    {
+        while (sem_wait(&wake_) != 0 && errno == EINTR) {
+        }
+    }
+    void wake() { sem_post(&wake_); }
+
+    long dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // Values pushed and not yet taken (a moment's view).
+    std::size_t waiting() const { return tail_.load(std::memory_order_acquire) - head_.load(std::memory_order_acquire); }
+
+private:
+    struct Slot {
+        std::atomic<std::size_t> seq{0};
+        T value{};
+    };
+    std::array<Slot, N> slots_;
+    alignas(64) std::atomic<std::size_t> tail_{0};
+    alignas(64) std::atomic<std::size_t> head_{0};
+    std::atomic<long> dropped_{0};
+    sem_t wake_;
+};
+
+// A ring with its worker thread: `handle` runs on the worker for every value, in push order. The
+// destructor (or stop) ends the worker after the value in hand; values still waiting are dropped
+// (released on the worker). From the worker itself (its handler let go of the ring's owner) the
+// thread is left to end alone.
+template <class T, std::size_t N>
+class PLHandOffWorker {
+public:
+    explicit PLHandOffWorker(std::function<void(T&)> handle)
+        : state_(std::make_shared<State>())
+    {
+        state_->handle = std::move(handle);
+        thread_ = std::thread([s = state_] {
+            for (;;) {
+                s->ring.wait();
+                T value;
+                for (;;) {
+                    s->busy.store(1, std::memory_order_release);
+                    if (!s->ring.tryPop(value))
+                        break;
+                    if (!s->stopping.load(std::memory_order_acquire))
+                        s->handle(value);
+                    value = T();
+                }
+                s->busy.store(0, std::memory_order_release);
+                if (s->stopping.load(std::memory_order_acquire))
+                    return;
+            }
+        });
+    }
+    ~PLHandOffWorker() { stop(); }
+    PLHandOffWorker(const PLHandOffWorker&) = delete;
+    PLHandOffWorker& operator=(const PLHandOffWorker&) = delete;
+
+    bool tryPush(const T& value) { return !state_->stopping.load(std::memory_order_relaxed) && state_->ring.tryPush(value); }
+    long dropped() const { return state_->ring.dropped(); }
+    // Pushed and not yet handled.
+    std::size_t waiting() const { return state_->ring.waiting() + std::size_t(state_->busy.load(std::memory_order_acquire)); }
+
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        state_->stopping.store(true, std::memory_order_release);
+        state_->ring.wake();
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+
+private:
+    struct State {
+        PLHandOffRing<T, N> ring;
+        std::function<void(T&)> handle;
+        std::atomic<bool> stopping{false};
+        std::atomic<int> busy{0};
+    };
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
