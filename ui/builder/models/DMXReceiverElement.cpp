@@ -147,6 +147,13 @@ void DMXReceiverElement::bang()
     const bool on = t >= 0 && t < 256;
     changed_.store(true);
     std::shared_ptr<DMXPort> port = inputPort();
+    // Setup changes (a node found, a port added) bang too: a port already receiving the chosen
+    // universe keeps its bytes, or a live show's universe would read black until the next packet.
+    if (port && on && port->portMode() == DMXPort::PortModeReceive && port->subNet() == int(t / 16)
+        && port->universe() == int(t % 16)) {
+        port->setChanged(true);
+        return;
+    }
     if (port) {
         port->setPortMode(DMXPort::PortModeOff);
         if (on) {

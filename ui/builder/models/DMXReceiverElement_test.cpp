@@ -157,6 +157,11 @@ TEST_F(DMXReceiverElementTest, SnapshotRestoresTheChoiceAndSetupChangesFollowThe
     EXPECT_EQ(restored->inputPort()->portMode(), DMXPort::PortModeReceive);
     receive(0, 0, QByteArray("\x80\x00", 2));
     EXPECT_EQ(restored->channels().value(0), 128.f);
+    // A setup change that leaves the chosen universe alone (another input added) keeps the bytes.
+    manager->createNewDedicatedInput()->setUniverse(5);
+    NotificationCenter::defaultCenter().post(QStringLiteral("PLDMXSetupChangedNotification"));
+    EXPECT_EQ(restored->popUpButton()->titleOfSelectedItem(), QStringLiteral("Input Port 1 - Universe: 0:0"));
+    EXPECT_EQ(restored->channels().value(0), 128.f) << "an unchanged universe is not blanked";
 
     // The dedicated input going away: its item leaves the menu, and the element follows the
     // pop-up's new selection (the port is re-targeted or switched off, never left stale).
