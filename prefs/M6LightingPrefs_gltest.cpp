@@ -51,7 +51,7 @@ TEST(M6LightingPrefsController, TheChannelEditorShowsTheSelectedInputAndDisables
         pane.networkAddressesButtonUsed();
         EXPECT_EQ(channels->item(0, 3)->text(), QStringLiteral("DISABLED"));
         EXPECT_EQ(pane.networkBrowserTableView()->rowCount(), 0);
-        iface->setCurrentIndex(1);
+        iface->setCurrentIndex(iface->findText(QStringLiteral("Automatic")));
         pane.networkAddressesButtonUsed();
         EXPECT_EQ(pane.networkBrowserTableView()->rowCount(), 1);
 
