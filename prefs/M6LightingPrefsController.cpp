@@ -1,6 +1,7 @@
 #include "prefs/M6LightingPrefsController.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
 #include "prefs/models/PrefsDefaults.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -101,7 +104,6 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
     setIdentity(QStringLiteral("DMX"), QStringLiteral("DMX"), QStringLiteral("lighting-prefs"));
     networkAddressesButton_ = new QComboBox(this);
     networkAddressesButton_->setObjectName(QStringLiteral("networkAddressesButton"));
-    networkAddressesButton_->addItems({QStringLiteral("Disabled"), QStringLiteral("Automatic")});
     rgbwConversionModeButton_ = new QComboBox(this);
     rgbwConversionModeButton_->setObjectName(QStringLiteral("rgbwConversionModeButton"));
     const char* rgbw[4] = {"RGBW: white is the common part, taken from the colour", "RGBW: white is the common part, colour kept",
@@ -184,6 +186,9 @@ M6LightingPrefsController::M6LightingPrefsController(QWidget* parent, M5DMXManag
     // Set-up changes (snapshot loads, poll replies) come from any thread; shown on main.
     setupObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         QStringLiteral("PLDMXSetupChangedNotification"), nullptr, [this](const PLNotification&) { refreshStatus(); }));
+    interfacesObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QStringLiteral("PLNetworkInterfacesChangedNotification"), nullptr,
+        [this](const PLNotification&) { popuplateNetworkAddressesButton(); }));
 }
 
 void M6LightingPrefsController::showEvent(QShowEvent* event)
@@ -218,8 +223,10 @@ void M6LightingPrefsController::clearPreferences()
 void M6LightingPrefsController::loadPreferencesForceRestoreDefaults(bool force)
 {
     const PrefsDMX::Shown s = model_.load(force);
-    networkAddressesButton_->setCurrentIndex(s.interface == QLatin1String("Disabled") ? 0 : 1);
     rgbwConversionModeButton_->setCurrentIndex(rgbwConversionModeButton_->findData(s.rgbwMode));
+    rebuildInterfaces();
+    // A stored interface that is gone is used as "Automatic" (one log line) and stays stored.
+    applyInterface(s.interface, true);
     refreshStatus();
 }
 
@@ -228,6 +235,108 @@ void M6LightingPrefsController::refreshStatus()
     reloadPorts(PrefsDMX::Inputs);
     reloadPorts(PrefsDMX::Outputs);
     reloadDiscovered();
+    if (model_.failed() && !didShowSetupWarning_) {
+        PLLog("err: ArtNet manager errored out on artnet enable");
+        reportFailureOnce();
+    }
+}
+
+QString M6LightingPrefsController::selectedChoice() const
+{
+    const QVariant name = networkAddressesButton_->currentData();
+    return name.isValid() ? name.toString() : networkAddressesButton_->currentText();
+}
+
+void M6LightingPrefsController::popuplateNetworkAddressesButton()
+{
+    if (rebuildInterfaces() && !didShowSetupWarning_)
+        networkAddressesButtonUsed();
+}
+
+bool M6LightingPrefsController::rebuildInterfaces()
+{
+    QComboBox* b = networkAddressesButton_;
+    b->clear();
+    b->addItem(QStringLiteral("Disabled"));
+    b->insertSeparator(b->count());
+    b->addItem(QStringLiteral("Automatic"));
+    b->insertSeparator(b->count());
+    const QList<PrefsDMX::Interface> all = PrefsDMX::interfaces();
+    const QString stored = PrefsDMX::stored();
+    PLLog("\t\tipAddressString: %s", qPrintable(model_.boundAddress()));
+    if (all.isEmpty()) {
+        b->addItem(QStringLiteral("NO NETWORK INTERFACES"));
+        if (auto* m = qobject_cast<QStandardItemModel*>(b->model()))
+            m->item(b->count() - 1)->setEnabled(false);
+        b->setCurrentIndex(stored == QLatin1String("Disabled") ? 0 : 2);
+        return false;
+    }
+    int chosen = stored == QLatin1String("Disabled") ? 0 : 2;
+    bool again = false;
+    for (const PrefsDMX::Interface& i : all) {
+        b->addItem(i.title, i.name);
+        if (i.name == stored) {
+            chosen = b->count() - 1;
+            again = i.address != model_.boundAddress();
+        }
+    }
+    b->setCurrentIndex(chosen);
+    return again;
+}
+
+void M6LightingPrefsController::applyInterface(const QString& choice, bool store)
+{
+    const PrefsDMX::Applied a = model_.setInterface(choice, store);
+    if (a != PrefsDMX::Applied::Stopped)
+        didShowSetupWarning_ = false;   // started anew from this pane
+    if (a == PrefsDMX::Applied::Failed)
+        reportFailureOnce();
+    reloadChannels();
+    reloadDiscovered();
+}
+
+void M6LightingPrefsController::reportFailureOnce()
+{
+    if (didShowSetupWarning_)
+        return;
+    didShowSetupWarning_ = true;
+    PLLog("\t\tshowing ArtNet error message");
+    QMetaObject::invokeMethod(this, [this] { handleArtNetError(); }, Qt::QueuedConnection);
+}
+
+void M6LightingPrefsController::handleArtNetError()
+{
+    PLLog("%s err", "handleArtNetError");
+    model_.stop();
+    didShowSetupWarning_ = true;
+    const int was = networkAddressesButton_->currentIndex();
+    const QString title = networkAddressesButton_->currentText();
+    const QString choice = selectedChoice();
+    // Not stored: the choice is tried again at the next launch.
+    networkAddressesButton_->setCurrentIndex(0);
+    reloadChannels();
+    reloadDiscovered();
+    if (PrefsDMX::alertWouldBeHidden()) {
+        PLLog("err: ArtNet failed while Canvas willFullscreenHideAModal");
+        return;
+    }
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("ArtNet Setup Failed"),
+                                  QStringLiteral("The network interface %1 may be in use by another ArtNet application.").arg(title),
+                                  QMessageBox::NoButton, window());
+    alert->setObjectName(QStringLiteral("artNetSetupFailedAlert"));
+    QPushButton* disable = alert->addButton(QStringLiteral("Disable ArtNet"), QMessageBox::AcceptRole);
+    QPushButton* retry = alert->addButton(QStringLiteral("Try Again"), QMessageBox::RejectRole);
+    alert->setDefaultButton(disable);
+    alert->setEscapeButton(disable);
+    alert->setWindowModality(Qt::NonModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [this, alert, retry, was, choice] {
+        if (alert->clickedButton() != retry)
+            return;
+        networkAddressesButton_->setCurrentIndex(was);
+        applyInterface(choice, false);
+    });
+    alert->show();
 }
 
 void M6LightingPrefsController::reloadPorts(int kind)
@@ -322,9 +431,7 @@ void M6LightingPrefsController::channelEdited(QTableWidgetItem* item)
 
 void M6LightingPrefsController::networkAddressesButtonUsed()
 {
-    model_.setInterface(networkAddressesButton_->currentText());
-    reloadChannels();
-    reloadDiscovered();
+    applyInterface(selectedChoice(), true);
 }
 
 void M6LightingPrefsController::numberOfPortsFieldUsed(int kind)

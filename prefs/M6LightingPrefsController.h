@@ -26,7 +26,16 @@ public:
     // The launch rebuilds the ports off main while the pane loads: shown anew when put up.
     void refreshStatus() override;
 
+    // Applies the pop-up's choice and stores it.
     void networkAddressesButtonUsed();
+    // Rebuilds the interface pop-up and selects the stored choice; applies it again when the
+    // stored interface's address is not the one Art-Net is bound to (and no failure is pending).
+    void popuplateNetworkAddressesButton();
+    // Art-Net could not start: stops it, shows "Disabled" and puts up a non-modal alert (a launch
+    // must not wait on it) offering "Try Again".
+    void handleArtNetError();
+    bool didShowSetupWarning() const { return didShowSetupWarning_; }
+    QComboBox* networkAddressesButton() const { return networkAddressesButton_; }
     void numberOfPortsFieldUsed(int kind);
     void addPortButtonUsed(int kind);
     void deleteSelectedPortButtonUsed(int kind);
@@ -49,6 +58,12 @@ private:
     void reloadDiscovered();
     void cellEdited(int kind, QTableWidgetItem* item);
     void channelEdited(QTableWidgetItem* item);
+    // store: false keeps the stored choice (a fallback, or a retry after a failure).
+    void applyInterface(const QString& choice, bool store);
+    void reportFailureOnce();
+    // True when the stored interface's address is not the bound one.
+    bool rebuildInterfaces();
+    QString selectedChoice() const;
 
     PrefsDMX model_;
     QComboBox* networkAddressesButton_;
@@ -62,5 +77,7 @@ private:
     QTableWidget* universeTableView_ = nullptr;   // these two are built when the pane is first shown
     QTableWidget* networkBrowserTableView_ = nullptr;
     PLObserverToken setupObserver_;
+    PLObserverToken interfacesObserver_;
+    bool didShowSetupWarning_ = false;
     bool reloading_ = false;
 };

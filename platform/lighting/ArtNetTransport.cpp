@@ -42,11 +42,68 @@ ArtNetTransport::ArtNetTransport(std::uint16_t port, std::uint16_t destinationPo
 
 ArtNetTransport::~ArtNetTransport() { stop(); }
 
+void ArtNetTransport::setInterfaceAddress(std::uint32_t addr)
+{
+    if (addr && PLNetworkLoopbackOnly() && !isLoopback(addr))
+        addr = kLoopback;
+    chosen_.store(addr);
+}
+
+QList<std::uint32_t> ArtNetTransport::usableAddresses()
+{
+    if (PLNetworkLoopbackOnly())
+        return {kLoopback};
+    QList<std::uint32_t> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return out;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const std::uint32_t a = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        if (a && !out.contains(a))
+            out.append(a);
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+namespace {
+// The broadcast address of the up interface holding addr; 0 when it has none.
+std::uint32_t broadcastOf(std::uint32_t addr)
+{
+    std::uint32_t b = 0;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return 0;
+    for (ifaddrs* i = list; i && !b; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+            !(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr)
+            continue;
+        if (ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr) == addr)
+            b = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+    }
+    ::freeifaddrs(list);
+    return b;
+}
+} // namespace
+
 void ArtNetTransport::_readInterfaces()
 {
     ownAddresses_.clear();
     destinations_.clear();
     localAddress_ = 0;
+    if (const std::uint32_t chosen = chosen_.load()) {
+        ownAddresses_.append(chosen);
+        localAddress_ = chosen;
+        if (!PLNetworkAllowsBroadcast()) {
+            destinations_.append(kLoopback);
+        } else {
+            const std::uint32_t b = broadcastOf(chosen);
+            destinations_.append(b ? b : INADDR_BROADCAST);
+        }
+        return;
+    }
     if (PLNetworkLoopbackOnly()) {
         ownAddresses_.append(kLoopback);
         destinations_.append(kLoopback);
@@ -93,11 +150,15 @@ bool ArtNetTransport::start()
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port_);
-    if (::inet_pton(AF_INET, PLNetworkBindAddress().toLatin1().constData(), &a.sin_addr) != 1)
+    const std::uint32_t chosen = chosen_.load();
+    if (chosen)
+        a.sin_addr.s_addr = htonl(chosen);
+    else if (::inet_pton(AF_INET, PLNetworkBindAddress().toLatin1().constData(), &a.sin_addr) != 1)
         a.sin_addr.s_addr = htonl(kLoopback);
+    const QString bindText = chosen ? dotted(chosen) : PLNetworkBindAddress();
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        PLLog("\t\terr: Art-Net: cannot bind UDP port %u on %s: %s", unsigned(port_),
-              qPrintable(PLNetworkBindAddress()), std::strerror(errno));
+        PLLog("\t\terr: Art-Net: cannot bind UDP port %u on %s: %s", unsigned(port_), qPrintable(bindText),
+              std::strerror(errno));
         ::close(fd);
         return false;
     }
@@ -108,20 +169,37 @@ bool ArtNetTransport::start()
     sockaddr_in got{};
     socklen_t len = sizeof got;
     const std::uint16_t bound = ::getsockname(fd, reinterpret_cast<sockaddr*>(&got), &len) == 0 ? ntohs(got.sin_port) : port_;
+    // A socket bound to one address does not see that network's broadcasts: a second one does.
+    int bfd = -1;
+    if (chosen && PLNetworkAllowsBroadcast()) {
+        if (const std::uint32_t b = broadcastOf(chosen)) {
+            bfd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in ba = a;
+            ba.sin_port = htons(bound);
+            ba.sin_addr.s_addr = htonl(b);
+            if (bfd >= 0 && ::bind(bfd, reinterpret_cast<const sockaddr*>(&ba), sizeof ba) != 0) {
+                PLLog("\t\terr: Art-Net: cannot bind UDP port %u on %s (broadcasts are not received): %s",
+                      unsigned(bound), qPrintable(dotted(b)), std::strerror(errno));
+                closeQuietly(bfd);
+            }
+        }
+    }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         PLLog("\t\terr: Art-Net: no eventfd: %s", std::strerror(errno));
         ::close(fd);
+        closeQuietly(bfd);
         return false;
     }
 
     std::lock_guard g(lock_);
     fd_ = fd;
+    broadcastFd_ = bfd;
     wake_ = wake;
     stopping_ = false;
     boundPort_.store(bound);
     _readInterfaces();
-    recvThread_ = std::thread([this, fd, wake] { _receiveLoop(fd, wake); });
+    recvThread_ = std::thread([this, fd, bfd, wake] { _receiveLoop(fd, bfd, wake); });
     sendThread_ = std::thread([this] { _sendLoop(); });
     return true;
 }
@@ -151,6 +229,7 @@ void ArtNetTransport::stop()
         send.join();
     std::lock_guard g(lock_);
     closeQuietly(fd_);
+    closeQuietly(broadcastFd_);
     closeQuietly(wake_);
     boundPort_.store(0);
 }
@@ -215,34 +294,40 @@ void ArtNetTransport::sendToNetwork(const void* bytes, qsizetype size)
         sendTo(bytes, size, t, port);
 }
 
-void ArtNetTransport::_receiveLoop(int fd, int wake)
+void ArtNetTransport::_receiveLoop(int fd, int broadcastFd, int wake)
 {
     pthread_setname_np(pthread_self(), "PLArtNetRecv");
     // One buffer for the thread's life; a byte more than the largest packet taken, so that a
     // larger datagram is seen as too long rather than read in part.
     std::uint8_t buf[ArtNetWire::kMaxPacketSize + 1];
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    // A negative descriptor (no broadcast socket) is skipped by poll.
+    pollfd fds[3] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}, {broadcastFd, POLLIN, 0}};
     for (;;) {
-        const int n = ::poll(fds, 2, -1);
+        const int n = ::poll(fds, 3, -1);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             PLLog("\t\terr: Art-Net: receiving stopped: poll failed: %s", std::strerror(errno));
             return;
         }
-        if (fds[1].revents != 0 || (fds[0].revents & POLLNVAL))
+        if (fds[0].revents != 0 || (fds[1].revents & POLLNVAL))
             return;
-        // Drain a bounded number at a time so that a stop is seen promptly under a flood.
-        for (int i = 0; i < 256; ++i) {
-            sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            const ssize_t got = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;   // EAGAIN, or an error report from the network: back to poll
+        for (int s = 1; s < 3; ++s) {
+            if (fds[s].fd < 0 || !(fds[s].revents & (POLLIN | POLLERR)))
+                continue;
+            // Drain a bounded number at a time so that a stop is seen promptly under a flood.
+            for (int i = 0; i < 256; ++i) {
+                sockaddr_in from{};
+                socklen_t fromLen = sizeof from;
+                const ssize_t got =
+                    ::recvfrom(fds[s].fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    break;   // EAGAIN, or an error report from the network: back to poll
+                }
+                onDatagram_(buf, qsizetype(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
             }
-            onDatagram_(buf, qsizetype(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
         }
     }
 }

@@ -3,7 +3,9 @@
 // handler; "PLArtNetSend" runs the send pass kSendRate times a second (absolute deadlines). One
 // IPv4 UDP socket serves both, bound to `port` (0: any free one) on the program's bind address.
 // With MIRX_NETWORK=loopback it binds 127.0.0.1, sends only to 127.0.0.1 and never broadcasts;
-// otherwise "the network" is the broadcast address of every up IPv4 interface.
+// otherwise "the network" is the broadcast address of every up IPv4 interface. With an interface
+// address chosen (setInterfaceAddress) the socket binds that address, a second socket that
+// interface's broadcast address, and "the network" is that broadcast address only.
 //
 // Threads: start, stop and the destructor on any thread but the two handler threads (stop from a
 // handler only ends the threads, it cannot wait for them); sends from any thread. The handlers
@@ -42,6 +44,14 @@ public:
     void stop();
     bool isRunning() const;
 
+    // The address to bind (host order), 0 for every interface; loopback-only refuses any but
+    // 127.x. Takes effect at the next start.
+    void setInterfaceAddress(std::uint32_t addr);
+    std::uint32_t interfaceAddress() const { return chosen_.load(); }
+    // The IPv4 addresses of the up interfaces that Art-Net may use: 127.0.0.1 when loopback-only,
+    // else every up interface's but loopback's. Host order.
+    static QList<std::uint32_t> usableAddresses();
+
     std::uint16_t boundPort() const { return boundPort_.load(); }
     // The address this program announces as its own (127.0.0.1 when loopback-only, else the first
     // up interface's; 0 when none), host byte order.
@@ -55,7 +65,7 @@ public:
     void sendToNetwork(const void* bytes, qsizetype size);
 
 private:
-    void _receiveLoop(int fd, int wake);
+    void _receiveLoop(int fd, int broadcastFd, int wake);
     void _sendLoop();
     void _readInterfaces();
 
@@ -69,11 +79,13 @@ private:
     bool stopping_ = false;
     int fd_ = -1;
     int wake_ = -1;            // eventfd: written to end the receive thread
+    int broadcastFd_ = -1;     // with a chosen interface: bound to its broadcast address
     std::thread recvThread_, sendThread_;
     QList<std::uint32_t> ownAddresses_;
     QList<std::uint32_t> destinations_;
     std::uint32_t localAddress_ = 0;
 
     std::atomic<std::uint16_t> boundPort_{0};
+    std::atomic<std::uint32_t> chosen_{0};
     PLLogLimiter sendErrors_{16, std::chrono::seconds(1)};
 };

@@ -75,6 +75,18 @@ void PLLightingManager::stop()
 
 std::uint16_t PLLightingManager::boundPort() const { return transport_->boundPort(); }
 
+void PLLightingManager::setArtNetIPAddress(std::uint32_t addr)
+{
+    const std::uint32_t before = transport_->interfaceAddress();
+    transport_->setInterfaceAddress(addr);
+    if (transport_->interfaceAddress() != before && transport_->isRunning())
+        stop();
+}
+
+std::uint32_t PLLightingManager::artNetIPAddress() const { return transport_->interfaceAddress(); }
+
+QList<std::uint32_t> PLLightingManager::networkAddresses() { return ArtNetTransport::usableAddresses(); }
+
 void PLLightingManager::pollForDiscovery()
 {
     const QByteArray poll = ArtNetWire::encodePoll();

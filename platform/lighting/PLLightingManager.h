@@ -55,6 +55,12 @@ public:
     void stop();
     int status() const { return status_.load(); }
     std::uint16_t boundPort() const;
+    // The interface address Art-Net binds (host order), 0 (none) to let it use every interface.
+    // A change while running stops Art-Net: start() opens it again on the new address.
+    void setArtNetIPAddress(std::uint32_t addr);
+    std::uint32_t artNetIPAddress() const;
+    // The IPv4 addresses Art-Net may use now (only 127.0.0.1 under MIRX_NETWORK=loopback).
+    static QList<std::uint32_t> networkAddresses();
     // Sends an ArtPoll to the network; the replies fill detectedNodes.
     void pollForDiscovery();
 

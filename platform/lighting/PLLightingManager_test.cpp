@@ -227,6 +227,46 @@ TEST_F(LightingFixture, AStartOnATakenPortFails)
     EXPECT_TRUE(second->start()) << "the port is free again once stopped";
 }
 
+// The chosen interface's address is the one bound and announced; loopback-only turns any other
+// choice into 127.0.0.1. A change while running stops Art-Net until the next start.
+TEST_F(LightingFixture, AChosenInterfaceIsBoundAndAnnounced)
+{
+    struct Case {
+        std::uint32_t chosen, bound;
+    };
+    for (const Case c : {Case{0x7f000002u, 0x7f000002u}, Case{0x0a010203u, 0x7f000001u}}) {
+        SCOPED_TRACE(c.chosen);
+        manager->setArtNetIPAddress(c.chosen);
+        EXPECT_EQ(manager->artNetIPAddress(), c.bound);
+        EXPECT_EQ(manager->status(), PLLightingManager::StatusStopped) << "a new address closes the old socket";
+        ASSERT_TRUE(manager->start());
+        std::uint32_t from = 0;
+        const auto poll = peer.receiveOpcode(kOpPoll, nullptr, &from);
+        ASSERT_TRUE(poll);
+        EXPECT_EQ(from, c.bound) << "sent from the chosen address";
+
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const DMXPort::Ptr port = manager->createNewReceiverWithSubNet(0, 1);
+        port->setDelegate(delegate);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const QByteArray dmx = ArtNetTestPeer::dmxPacket(0, 1, QByteArray("\x11\x22", 2));
+        for (std::uint32_t to : {0x7f000003u, c.bound}) {   // the first is not the bound address
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(manager->boundPort());
+            a.sin_addr.s_addr = htonl(to);
+            ::sendto(fd, dmx.constData(), size_t(dmx.size()), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        }
+        ::close(fd);
+        ASSERT_TRUE(PLWaitFor([&] { return !delegate->updates().isEmpty(); }));
+        EXPECT_EQ(delegate->updates().size(), 1) << "only the datagram to the bound address arrives";
+        manager->deleteAllPorts();
+    }
+    manager->setArtNetIPAddress(0);
+    EXPECT_EQ(manager->artNetIPAddress(), 0u);
+    EXPECT_EQ(PLLightingManager::networkAddresses(), QList<std::uint32_t>{0x7f000001u});
+}
+
 TEST(PLLightingManager, KeepsDetectedNodesBounded)
 {
     PLLogCapture log;

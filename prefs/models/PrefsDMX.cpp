@@ -2,9 +2,13 @@
 
 #include "app/outputs/CanvasOutputs.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLNetwork.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "prefs/models/PrefsDefaults.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
 
 #include <algorithm>
 #include <map>
@@ -61,10 +65,8 @@ PrefsDMX::Shown PrefsDMX::load(bool force)
             dmx_->deleteAllPorts();
         d.setObject(QStringLiteral("Automatic"), kInterface);
         d.synchronize();
-        setInterface(QStringLiteral("Automatic"));
     }
-    s.interface = d.stringForKey(kInterface) == QLatin1String("Disabled") ? QStringLiteral("Disabled")
-                                                                         : QStringLiteral("Automatic");
+    s.interface = stored();
     const qint64 rgbw = d.integerForKey(kRGBW);
     s.rgbwMode = !force && rgbw >= 1 && rgbw <= 4 ? int(rgbw) : 1;
     return s;
@@ -184,16 +186,99 @@ int PrefsDMX::setPortCount(Kind kind, int count)
     return portCount(kind);
 }
 
-void PrefsDMX::setInterface(const QString& choice)
+QList<PrefsDMX::Interface> PrefsDMX::interfaces()
 {
-    const bool disabled = choice == QLatin1String("Disabled");
-    PrefsDefaults::storeSetting(kInterface, QVariant(disabled ? QStringLiteral("Disabled") : QStringLiteral("Automatic")));
+    QList<Interface> out;
+    const bool loopbackOnly = PLNetworkLoopbackOnly();
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        const bool loopback = i.flags().testFlag(QNetworkInterface::IsLoopBack);
+        if (loopbackOnly ? !loopback : i.type() != QNetworkInterface::Ethernet)
+            continue;
+        Interface e;
+        e.name = i.humanReadableName();
+        e.linkUp = i.flags().testFlag(QNetworkInterface::IsUp) && i.flags().testFlag(QNetworkInterface::IsRunning);
+        if (e.linkUp) {
+            for (const QNetworkAddressEntry& a : i.addressEntries())
+                if (a.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+                    e.address = a.ip().toString();
+                    break;
+                }
+        }
+        const QString head = QStringLiteral("%1 (%2) - ").arg(e.name, i.name());
+        e.title = head + (!e.linkUp            ? QStringLiteral("DISCONNECTED")
+                          : e.address.isEmpty() ? QStringLiteral("NO IP ADDRESS")
+                                                : e.address);
+        out.append(e);
+    }
+    return out;
+}
+
+QString PrefsDMX::stored()
+{
+    const QString s = PrefsDefaults::store().stringForKey(kInterface);
+    return s.isEmpty() ? QStringLiteral("Automatic") : s;
+}
+
+PrefsDMX::Applied PrefsDMX::setInterface(const QString& choice, bool store)
+{
+    if (store)
+        PrefsDefaults::storeSetting(kInterface, QVariant(choice));
     if (!dmx_)
-        return;
-    if (disabled)
+        return Applied::Stopped;
+    if (choice == QLatin1String("Disabled")) {
         dmx_->stop();
-    else if (dmx_->status() != PLLightingManager::StatusRunning && !dmx_->start())
-        PLLog("err: ArtNet manager errored out on artnet enable");
+        return Applied::Stopped;
+    }
+    std::optional<Interface> picked;
+    if (choice != QLatin1String("Automatic")) {
+        for (const Interface& i : interfaces())
+            if (i.name == choice)
+                picked = i;
+        if (!picked)
+            PLLog("err: Art-Net interface \"%s\" is not there, using Automatic", qPrintable(choice));
+    }
+    std::uint32_t addr = 0;
+    if (picked) {
+        const QHostAddress a(picked->address);
+        if (!picked->linkUp || a.protocol() != QAbstractSocket::IPv4Protocol) {
+            dmx_->stop();
+            return Applied::Stopped;
+        }
+        addr = a.toIPv4Address();
+    } else if (PLLightingManager::networkAddresses().isEmpty()) {
+        PLLog("err: No available network addresses on auto ArtNet setup");
+        dmx_->stop();
+        return Applied::Stopped;
+    }
+    dmx_->setArtNetIPAddress(addr);
+    if (dmx_->status() == PLLightingManager::StatusRunning || dmx_->start())
+        return Applied::Started;
+    PLLog("err: ArtNet manager errored out on artnet enable");
+    return Applied::Failed;
+}
+
+bool PrefsDMX::running() const
+{
+    return dmx_ && dmx_->status() == PLLightingManager::StatusRunning;
+}
+
+bool PrefsDMX::failed() const
+{
+    return dmx_ && dmx_->status() == PLLightingManager::StatusFailed;
+}
+
+void PrefsDMX::stop()
+{
+    if (dmx_)
+        dmx_->stop();
+}
+
+bool PrefsDMX::alertWouldBeHidden() { return CanvasOutputs::willFullscreenHideAModal(); }
+
+QString PrefsDMX::boundAddress() const
+{
+    const std::uint32_t a = dmx_ ? dmx_->artNetIPAddress() : 0;
+    return a ? QHostAddress(a).toString() : QString();
 }
 
 void PrefsDMX::setRGBWMode(int mode)

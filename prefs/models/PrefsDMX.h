@@ -21,10 +21,11 @@ public:
     enum Kind { Inputs = 0, Outputs = 1 };
 
     struct Shown {
-        QString interface;   // "Disabled" or "Automatic"
+        QString interface;   // the stored choice: "Disabled", "Automatic" or an interface's name
         int rgbwMode = 1;
     };
-    // Forced: every port deleted, "Automatic" stored and applied, RGBW 1 shown (not stored).
+    // Forced: every port deleted, "Automatic" stored, RGBW 1 shown (not stored). The pane applies
+    // the interface.
     Shown load(bool force);
 
     // "<subnet>/<universe>", each 0..15, or the combined address 0..255.
@@ -43,8 +44,31 @@ public:
     // Adds or removes ports at the end, 0..256; answers the count reached.
     int setPortCount(Kind kind, int count);
 
-    // "Disabled" stops Art-Net; anything else lets the framework choose the address and starts it.
-    void setInterface(const QString& choice);
+    // One entry of the interface pop-up: an Ethernet interface (only loopback under
+    // MIRX_NETWORK=loopback), titled "<name> (<device>) - <address>", "... - NO IP ADDRESS" or
+    // "... - DISCONNECTED".
+    struct Interface {
+        QString name;      // what "preferredArtNetInterface" stores
+        QString title;
+        QString address;   // the first IPv4 address; empty when down or without one
+        bool linkUp = false;
+    };
+    static QList<Interface> interfaces();
+    static QString stored();   // the stored choice, "Automatic" when none
+
+    enum class Applied { Stopped, Started, Failed };
+    // "Disabled" stops Art-Net; "Automatic" starts it on every interface (when there is an
+    // address); an interface's name binds it to that interface's first address, or stops it when
+    // the interface is down or has none. A name that is no longer there is used as "Automatic",
+    // with a log line, and stays stored for when it comes back. store: the choice is stored.
+    Applied setInterface(const QString& choice, bool store = true);
+    bool running() const;
+    bool failed() const;   // the last start failed
+    void stop();
+    // A fullscreen output would hide an alert put up now.
+    static bool alertWouldBeHidden();
+    // The address Art-Net is bound to, empty for every interface.
+    QString boundAddress() const;
     static void setRGBWMode(int mode);   // 1..4
     bool disabled() const;
 

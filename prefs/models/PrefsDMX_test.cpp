@@ -2,7 +2,9 @@
 #include "prefs/models/PrefsDefaults.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/PLNetwork.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +160,51 @@ TEST_F(DMXPane, ADraggedPortLandsAboveTheDropRowAndTheOrderIsSaved)
         ASSERT_EQ(saved.size(), 4);
         EXPECT_EQ(saved[0].toMap().value(QStringLiteral("universe")).toInt(), want[0] % 16);
     }
+}
+
+// Under MIRX_NETWORK=loopback the pop-up offers lo alone. Each choice binds Art-Net where it says;
+// a stored interface that is gone is used as "Automatic" with one log line and stays stored.
+TEST_F(DMXPane, TheInterfaceChoiceBindsArtNetAndAGoneOneFallsBackToAutomatic)
+{
+    ASSERT_TRUE(PLNetworkLoopbackOnly()) << "these tests run with MIRX_NETWORK=loopback";
+    const QList<PrefsDMX::Interface> all = PrefsDMX::interfaces();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].name, QStringLiteral("lo"));
+    EXPECT_EQ(all[0].title, QStringLiteral("lo (lo) - 127.0.0.1"));
+
+    const struct {
+        const char* choice;
+        PrefsDMX::Applied applied;
+        const char* bound;
+        int goneLines;
+    } cases[] = {{"lo", PrefsDMX::Applied::Started, "127.0.0.1", 0},
+                 {"Disabled", PrefsDMX::Applied::Stopped, "127.0.0.1", 0},
+                 {"Automatic", PrefsDMX::Applied::Started, "", 0},
+                 {"lo", PrefsDMX::Applied::Started, "127.0.0.1", 0},
+                 {"eth9", PrefsDMX::Applied::Started, "", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        PLLogCapture log;
+        EXPECT_EQ(model.setInterface(QString::fromLatin1(c.choice)), c.applied);
+        EXPECT_EQ(model.running(), c.applied == PrefsDMX::Applied::Started);
+        EXPECT_EQ(model.boundAddress(), QString::fromLatin1(c.bound));
+        EXPECT_EQ(PrefsDMX::stored(), QString::fromLatin1(c.choice));
+        EXPECT_EQ(log.count("is not there, using Automatic"), c.goneLines);
+    }
+    dmx->stop();
+}
+
+// A port another program holds: the start fails and says so; nothing is reported as running.
+TEST_F(DMXPane, ATakenPortFailsTheStart)
+{
+    const M5DMXManager::Ptr holder = M5DMXManager::create(PLLightingSettings{0, 0});
+    ASSERT_TRUE(holder->start());
+    const M5DMXManager::Ptr taken = M5DMXManager::create(PLLightingSettings{holder->boundPort(), 0});
+    PrefsDMX other(taken);
+    PLLogCapture log;
+    EXPECT_EQ(other.setInterface(QStringLiteral("Automatic")), PrefsDMX::Applied::Failed);
+    EXPECT_TRUE(other.failed());
+    EXPECT_FALSE(other.running());
+    EXPECT_TRUE(log.has("err: ArtNet manager errored out on artnet enable"));
+    holder->stop();
 }

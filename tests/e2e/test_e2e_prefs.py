@@ -5,11 +5,14 @@ the input port, shows the OSCQuery server's address (which answers a query) (the
 width field stores the width new projects take, and the Audio pane's camera pop-up the cameras'
 audio default, its GPU picker names the GL renderer (llvmpipe) and it rebuilds the shader cache; the DMX pane adds an input port and moves it to
 subnet 1, universe 1, names channel 1 and widens it to 16 bits in the channel editor, lists an Art-Net node
-that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup, and a dragged output goes above the row it is dropped on; the MIDI pane's note names box
+that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup, the interface pop-up's loopback item keeps ArtDmx
+from loopback reaching a slider (and is stored), and a dragged output goes above the row it is dropped on; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
 description and the address; Help > Report a Bug then sends a ticket with that crash record, the
 project (gzip) and the machine's description to a help desk on loopback.
+With the Art-Net port held by another socket at launch, "ArtNet Setup Failed" is up beside the
+launched program, the DMX pane shows "Disabled", and Try Again once the port is free starts Art-Net.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
 """
 import glob
@@ -30,8 +33,8 @@ import urllib.request
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports, point_at,  # noqa: E402
-                      receiver, run_cases, send_osc, wait_for, xdotool)
+from mirx_e2e import (ARTNET_PORT, MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports,  # noqa: E402
+                      point_at, quietly, receiver, run_cases, send_artdmx, send_osc, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
@@ -97,7 +100,8 @@ class PrefsWindow(AppCase):
             # The slider echoes every value it takes to the dump: an echo shows the program heard it.
             app = self.launch(args=["--play", self.still("red")],
                               defaults=dict(osc_ports(old_port, dump.port), **screen.defaults()),
-                              opacity_item={"rcvrs": [receiver("/OSC/e2e/opacity", echo_to="e2e out")]})
+                              opacity_item={"rcvrs": [receiver("/OSC/e2e/opacity", echo_to="e2e out"),
+                                                      receiver("/DMX/1/3")]})
             screen.menu("Edit", "Preferences…", window=WORKSPACE)
             screen.window(PREFS)
             screen.click(screen.find_still("the OSC row", window=PREFS, **{"class": "row", "text": "OSC"}))
@@ -166,6 +170,25 @@ class PrefsWindow(AppCase):
                 "the announced node in the list", interval=0.5)
             screen.click(screen.find_still("Auto Setup", window=PREFS, name="autoSetupInputsButton"))
 
+            # The interface pop-up: loopback picked from its list; Art-Net, bound there now, still
+            # takes ArtDmx from a peer on 127.0.0.1 (channel 3 of input 1, at 0/3, moves the slider).
+            loopback = lambda t: (t or "").startswith("lo (lo) - 127.0.0.1")
+            for _ in range(5):
+                screen.click(screen.find_still("the interface pop-up", window=PREFS, name="networkAddressesButton"))
+                item = quietly(lambda: screen.find_still("the loopback interface", 5, **{"class": "row", "text": loopback}))
+                if item:
+                    screen.click(item)
+                    break
+                key("Escape")
+            screen.find("loopback chosen", window=PREFS, name="networkAddressesButton", text=loopback)
+            sequence = [0]
+
+            def dmx_heard():
+                sequence[0] += 1
+                send_artdmx(3, [0, 0, 51, 0], sequence[0])
+                return any(len(m) > 2 and abs(float(m[2]) - 0.2) < 0.003 for m in dump.messages("/e2e/opacity"))
+            wait_for(dmx_heard, 20, "ArtDmx on loopback reaching the slider", interval=0.3)
+
             # Outputs: the last one, moved to 2/2, dragged onto the first row goes above it.
             screen.click(screen.find_still("the Outputs tab", window=PREFS, **{"class": "tab", "text": "Outputs"}))
             plus = screen.find_still("the DMX outputs' plus", window=PREFS, name="dmxOutputPlus")
@@ -198,6 +221,7 @@ class PrefsWindow(AppCase):
         self.assertEqual(stored.get("defaultCanvasWidth"), 1280)
         self.assertEqual(stored.get("MirxCameraAudioSourceDefault"), 100)
         self.assertEqual(stored.get("PLMIDIUseNaturalNoteNamesFlag"), 0, "on at launch, off by the box")
+        self.assertEqual(stored.get("preferredArtNetInterface"), "lo")
         inputs = stored.get("dmxManager", {}).get("dedicatedInputs", [])
         self.assertEqual([(p.get("subNet"), p.get("universe")) for p in inputs], [(0, 3), (1, 1)])
         outputs_stored = stored.get("dmxManager", {}).get("dedicatedOutputs", [])
@@ -206,6 +230,35 @@ class PrefsWindow(AppCase):
                          "the dragged output first")
         self.assertEqual(inputs[0].get("oscNodesArray"), [{"index": 0, "bitDepth": 1, "nodeName": "dimmer"}],
                          "channel 1 named and 16 bits wide, channel 3's width of 7 refused")
+
+
+class ArtNetTaken(AppCase):
+    def test_a_taken_art_net_port_is_told_and_try_again_starts_it_once_free(self):
+        """Another program holds the Art-Net port at launch: the alert is up while the launch goes
+        on, the pane shows "Disabled", and Try Again with the port free starts Art-Net."""
+        screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        alert = "ArtNet Setup Failed"
+        holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(holder.close)
+        holder.bind(("127.0.0.1", ARTNET_PORT))
+        app = self.launch(defaults=screen.defaults())
+        screen.window(alert)
+        screen.find("the alert's message", window=alert, **{"class": "QLabel", "text":
+                    "The network interface Automatic may be in use by another ArtNet application."})
+        screen.find("Disable ArtNet", window=alert, **{"class": "QPushButton", "text": "Disable ArtNet"})
+        screen.menu("Edit", "Preferences…", window=WORKSPACE)
+        screen.window(PREFS)
+        screen.click(screen.find_still("the DMX row", window=PREFS, **{"class": "row", "text": "DMX"}))
+        screen.find("Art-Net shown off", window=PREFS, name="networkAddressesButton", text="Disabled")
+        holder.close()
+        xdotool("search", "--name", "^%s$" % alert, "windowraise")
+        screen.click(screen.find_still("Try Again", window=alert, **{"class": "QPushButton", "text": "Try Again"}))
+        screen.gone(window=alert)
+        screen.find("Art-Net on again", window=PREFS, name="networkAddressesButton", text="Automatic")
+        wait_for(lambda: ARTNET_PORT in app.udp_ports(), 20, "Art-Net's port bound by the program")
+        app.stop()
+        self.assertEqual(app.read_defaults().get("preferredArtNetInterface"), "Automatic",
+                         "the alert does not store Disabled")
 
 
 class FakeHelpDesk:
