@@ -296,15 +296,22 @@ QString describe(const QJsonValue& v)
     return v.toVariant().toString();
 }
 
-// A usable identifier: a number or a non-empty string.
+// A usable identifier: a number or a short word of letters, digits, "_" and "-". It goes into
+// request paths, so a reply's "../../x" must not choose another path on the desk.
 std::optional<QVariant> idOf(const QJsonObject& o)
 {
     const QJsonValue id = o.value(QStringLiteral("id"));
-    if (id.isDouble())
+    if (id.isDouble() && std::isfinite(id.toDouble()))
         return QVariant(id.toDouble());
-    if (id.isString() && !id.toString().isEmpty())
-        return QVariant(id.toString());
-    return std::nullopt;
+    if (!id.isString())
+        return std::nullopt;
+    const QString text = id.toString();
+    if (text.isEmpty() || text.size() > 128)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'-') || c.unicode() > 127)
+            return std::nullopt;
+    return QVariant(text);
 }
 
 } // namespace

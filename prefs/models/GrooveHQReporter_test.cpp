@@ -156,14 +156,23 @@ TEST(GrooveHQReporter, RepliesDecideTheOutcome)
         {R"({"ticket": {"id": "t1"}})", R"({"messages": []})", 1, 2},      // no message: no attachments
         {R"({"ticket": {"id": "t1"}})", R"({"messages": [3]})", 1, 2},
         {R"({"ticket": {"id": "t1"}})", "[]", 1, 2},
+        {R"({"ticket": {"id": "../../x"}})", "", 0, 1},                    // an id that would move the path
+        {R"({"ticket": {"id": "t1/../x"}})", "", 0, 1},
+        {R"({"ticket": {"id": "t%2F1"}})", "", 0, 1},
+        {R"({"ticket": {"id": 42}})", R"({"messages": []})", 1, 2},        // asks ".../tickets/42/messages"
     };
     for (const Row& row : rows) {
         FakeHelpDesk desk;
         desk.replies["POST /v1/tickets"] = row.ticketReply;
         desk.replies["GET /v1/tickets/t1/messages"] = row.messagesReply;
+        desk.replies["GET /v1/tickets/42/messages"] = row.messagesReply;
         GrooveHQReporter reporter(settingsFor(desk.base()));
         EXPECT_EQ(runUpload(reporter, {}, QStringLiteral("sys")), row.outcome) << row.ticketReply << " " << row.messagesReply;
         EXPECT_EQ(desk.seen.size(), row.requests) << row.ticketReply << " " << row.messagesReply;
+        if (row.requests == 2) {
+            const QByteArray want = QByteArray(row.ticketReply).contains("42") ? "/v1/tickets/42/messages" : "/v1/tickets/t1/messages";
+            EXPECT_EQ(desk.seen.value(1).path, want) << row.ticketReply;
+        }
     }
 }
 
