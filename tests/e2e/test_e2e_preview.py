@@ -2,8 +2,12 @@
 pop-up set to "Main Output" shows the canvas's red still (the screen read back), and a click a
 quarter across the shown image reaches oscdump as 0.25 through the top layer's opacity slider,
 whose receiver listens to "/Preview/Mouse Location/X" and whose OSC sender sends what it gets.
-Then the eye button of the layer's source tab opens its popover over the tab, showing the layer's
-red (read back), and the popover's "Open in Preview" makes a second Preview of the layer.
+The view's context menu lists a JACK client of the case's own under "Audio Preview"; choosing it by
+clicks makes it the checked output there and enables "Audio Channels", and the Preview's sound goes
+to that client's ports. Then the eye button of the layer's source tab opens its popover over the
+tab, showing the layer's red (read back), and the popover's "Open in Preview" makes a second Preview
+of the layer. Last, the eye of the layer's effect (a pass-through ISF) opens a popover to its right
+with what the effect gets and gives stacked, both red on the screen.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_preview.py PreviewPlugin.test_a_preview_shows_its_tap_its_mouse_drives_a_slider_and_a_layer_eye_opens_its_popover
 """
 import os
@@ -12,17 +16,25 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, grab, mean_rgb, osc_ports, point_at,  # noqa: E402
-                      receiver, run_cases, wait_for, xdotool)
+from mirx_e2e import (AppCase, JackAudioPeak, OSCDump, ScreenWidgets, free_udp_port, grab, key, mean_rgb,  # noqa: E402
+                      osc_ports, point_at, quietly, receiver, run_cases, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 OSC = 2          # data sender kind
 FLOAT_TYPE = 4   # the sender's message type: one float
+EAR = "e2e-preview-ear"
+PASS_THROUGH = """/*{"ISFVSN": "2", "INPUTS": [{"NAME": "inputImage", "TYPE": "image"}]}*/
+void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage); }
+"""
 
 
 def osc_sender(address):
     return dict(dataSenderType=OSC, enabled=True, outputLabel="e2e out", msgAddress=address, senderType=FLOAT_TYPE,
                 normalizeFlag=True)
+
+
+def is_red(c):
+    return c[0] > 180 and c[1] < 60 and c[2] < 60
 
 
 def red_span(picture):
@@ -37,10 +49,16 @@ class PreviewPlugin(AppCase):
     def test_a_preview_shows_its_tap_its_mouse_drives_a_slider_and_a_layer_eye_opens_its_popover(self):
         folder = os.path.dirname(self.media_path("x"))
         screen = ScreenWidgets(folder)
+        shader = os.path.join(folder, "pass.fs")
+        with open(shader, "w") as f:
+            f.write(PASS_THROUGH)
+        ear = JackAudioPeak(EAR)
+        self.addCleanup(ear.close)
         with OSCDump() as dump:
             defaults = dict(screen.defaults(), **osc_ports(free_udp_port(), dump.port))
-            self.launch(args=["--play", self.still("red")], defaults=defaults,
-                        opacity_item={"rcvrs": [receiver("/Preview/Mouse Location/X")], "sndrs": [osc_sender("/e2e/x")]})
+            defaults["testHookTopLayerISFEffect"] = {"path": shader}
+            app = self.launch(args=["--play", self.still("red")], defaults=defaults,
+                              opacity_item={"rcvrs": [receiver("/Preview/Mouse Location/X")], "sndrs": [osc_sender("/e2e/x")]})
 
             screen.add_plugin("Preview", window=WORKSPACE)
             screen.window("Preview")
@@ -63,6 +81,28 @@ class PreviewPlugin(AppCase):
                 return got and abs(got[-1] - 0.25) < 0.02
             wait_for(quarter, 20, lambda: "0.25 at oscdump (seen %r)" % dump.taken()[-3:])
 
+            # The view's context menu: the JACK client among the outputs, chosen by clicks.
+            def audio_preview_menu():
+                key("Escape")
+                point_at(x + w // 2, y + h // 2)
+                xdotool("click", "3")
+                entry = quietly(lambda: screen.find_still("the Audio Preview item", 5, **{"class": "menu item", "text": "Audio Preview"}))
+                if not entry:
+                    return None
+                screen.click(entry)
+                return quietly(lambda: screen.find_still("the JACK client's item", 5, **{"class": "menu item", "text": lambda t: bool(t) and EAR in t}))
+            item = wait_for(audio_preview_menu, 40, "the JACK client under Audio Preview")
+            screen.click(item)
+            screen.gone(**{"class": "menu item", "text": "Audio Preview"})
+
+            def chosen():
+                entry = audio_preview_menu()
+                channels = screen.find_all(**{"class": "menu item", "text": "Audio Channels"})
+                return entry and entry["checked"] and channels and channels[0]["enabled"]
+            wait_for(chosen, 30, "the JACK client checked and Audio Channels enabled")
+            key("Escape")
+            key("Escape")
+
         # The eye button on the layer's source tab opens a live popover of the layer.
         eye = screen.find_still("the source tab's eye button", name="previewPopoverButton",
                                 window=lambda t: (t or "").startswith("Layer 1"))
@@ -76,6 +116,26 @@ class PreviewPlugin(AppCase):
         screen.click(opener)
         screen.window("Preview 2")
         screen.gone(name="openInPreviewA")
+
+        # The effect's own eye, on the layer's effects tab (the second along the window's foot).
+        tabs = wait_for(lambda: [t for t in app.windows() if t["name"].startswith("Layer 1")], 20, "the layer's tab window")[0]
+        xdotool("search", "--name", "^%s$" % re.escape(tabs["name"]), "windowraise")
+        point_at(tabs["x"] + 124, tabs["y"] + tabs["h"] - 9)
+        xdotool("click", "1")
+        fx_eye = screen.find_still("the effect's eye button", **{"class": "PreviewPopoverButton", "name": "",
+                                                                 "window": "Layer 1 FX"})
+        screen.click(fx_eye)
+        pop = screen.find_still("the effect's popover", name="previewPopover")
+        px, py, pw, ph = pop["rect"]
+        self.assertGreaterEqual(px, fx_eye["rect"][0], "the popover opens to the right")
+        self.assertGreater(ph, pw, "two pictures stacked")
+        first = (px + 8, py + 8, 192, 108)
+        second = (px + 8, py + ph - 8 - 126, 192, 108)   # its label below it
+        for name, box in (("what the effect gets", first), ("what it gives", second)):
+            wait_for(lambda: is_red(mean_rgb(grab(box), 0.3)), 20,
+                     lambda: "%s: red in the popover (seen %r)" % (name, mean_rgb(grab(box), 0.3)))
+        key("Escape")
+        screen.gone(name="previewPopover")
 
 
 if __name__ == "__main__":
