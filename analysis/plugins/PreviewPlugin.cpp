@@ -267,6 +267,9 @@ void PreviewPlugin::setPluginName(const QString& name)
 void PreviewPlugin::setInspected(bool inspected)
 {
     PLPlugin::setInspected(inspected);
+    // The inspector's media bin pop-up belongs to whichever Preview it inspects.
+    if (!inspected && mediaBinChooser_)
+        mediaBinChooser_->setPopUpButton(static_cast<QWidget*>(nullptr));
     const auto insp = PreviewViewInspector::sharedInspector();
     if (!insp)
         return;

@@ -209,7 +209,7 @@ void PreviewViewInspector::_refreshAudioControlsForPreview(const std::shared_ptr
     }
     const QString signature = audioOutputsSignature();
     if (audioMenusPreview_.lock() == p && p->audioUIGeneration() == audioMenusGeneration_
-        && !audioMenusOutputsSignature_.isNull() && audioMenusOutputsSignature_ == signature)
+        && audioMenusBuilt_ && audioMenusOutputsSignature_ == signature)
         return;
     // Never under the user's pointer: a later refresh rebuilds.
     if ((audioOutputPopUpButton_ && audioOutputPopUpButton_->shownMenu())
@@ -220,6 +220,7 @@ void PreviewViewInspector::_refreshAudioControlsForPreview(const std::shared_ptr
     audioMenusPreview_ = p;
     audioMenusGeneration_ = p->audioUIGeneration();
     audioMenusOutputsSignature_ = signature;
+    audioMenusBuilt_ = true;
     ++audioMenuRebuilds_;
     _rebuildAudioOutputMenuForPreview(*p);
     _rebuildAudioChannelsMenuForPreview(*p);

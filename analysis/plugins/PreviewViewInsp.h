@@ -72,6 +72,7 @@ private:
     QPointer<PLPopUpButton> mediaBrowserPopUpButton_, audioOutputPopUpButton_, audioChannelsPopUpButton_;
     std::weak_ptr<PreviewPlugin> audioMenusPreview_;
     quint64 audioMenusGeneration_ = 0;
-    QString audioMenusOutputsSignature_;   // null: never built
+    QString audioMenusOutputsSignature_;
+    bool audioMenusBuilt_ = false;
     int audioMenuRebuilds_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "audio/panels/PLAudioMenuViews.h"
 #include "browser/MediaBrowser.h"
+#include "plugins/core/ProjPlugins.h"
 #include "ui/workspace/models/PLMenuRep.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
@@ -488,7 +489,10 @@ TEST_F(PreviewPluginTest, TheInspectorsAudioMenusShowTheChoiceAndWaitWhileOpen)
 TEST_F(PreviewPluginTest, TheChosenMediaBinTargetsThePreviewedLayer)
 {
     MediaBrowser::classSetUp();
-    const auto bin = MediaBrowser::create();
+    const bool ownList = !ProjPlugins::mainInstance();
+    const auto list = ownList ? ProjPlugins::makeMainInstance() : ProjPlugins::mainInstance();
+    const auto bin = std::dynamic_pointer_cast<MediaBrowser>(list->createPluginOfClassName(QStringLiteral("MediaBrowser")));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(bin && bin->layersButton());
     const auto seen = makeLayer(QStringLiteral("Seen"));
     const auto other = makeLayer(QStringLiteral("Other"));
@@ -519,7 +523,9 @@ TEST_F(PreviewPluginTest, TheChosenMediaBinTargetsThePreviewedLayer)
     // The chooser's choice goes with the plugin's snapshot.
     const QVariantMap snap = plugin->createSnapshot();
     EXPECT_EQ(snap.value("previewView").toMap().value("mblc").toMap().value("name").toString(), bin->pluginName());
-    bin->prepareToBeDeleted();
+    list->deletePluginsNamed({bin->pluginName()}, QString());
+    if (ownList)
+        ProjPlugins::_resetForTests();
 }
 
 } // namespace
