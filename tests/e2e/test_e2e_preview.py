@@ -1,17 +1,18 @@
 """End-to-end case of the Preview plugin: one is made from the Plugins tab's plus menu, its tap
-pop-up set to "Main Output" shows the canvas's red still (the screen read back), and a click a
+pop-up set to "Main Output" shows the canvas's red movie (the screen read back), and a click a
 quarter across the shown image reaches oscdump as 0.25 through the top layer's opacity slider,
 whose receiver listens to "/Preview/Mouse Location/X" and whose OSC sender sends what it gets.
-The view's context menu lists a JACK client of the case's own under "Audio Preview"; choosing it by
-clicks makes it the checked output there and enables "Audio Channels", and the Preview's sound goes
-to that client's ports. Then the eye button of the layer's source tab opens its popover over the
-tab, showing the layer's red (read back), and the popover's "Open in Preview" makes a second Preview
-of the layer. Last, the eye of the layer's effect (a pass-through ISF) opens a popover to its right
-with what the effect gets and gives stacked, both red on the screen.
+Then the eye button of the layer's source tab opens its popover over the tab, showing the layer's
+red (read back), and the popover's "Open in Preview" makes a second Preview of the layer. That
+Preview's context menu lists a JACK client of the case's own under "Audio Preview"; choosing it by
+clicks sends the movie's tone to that client (heard there) and makes it the checked output with
+"Audio Channels" enabled. Last, the eye of the layer's effect (a pass-through ISF) opens a popover
+to its right with what the effect gets and gives stacked, both red on the screen.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_preview.py PreviewPlugin.test_a_preview_shows_its_tap_its_mouse_drives_a_slider_and_a_layer_eye_opens_its_popover
 """
 import os
 import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
@@ -23,6 +24,8 @@ WORKSPACE = "<Unsaved Project>"
 OSC = 2          # data sender kind
 FLOAT_TYPE = 4   # the sender's message type: one float
 EAR = "e2e-preview-ear"
+TONE = 500.0       # Hz of the movie's sine
+TONE_LEVEL = 0.5   # its peak
 PASS_THROUGH = """/*{"ISFVSN": "2", "INPUTS": [{"NAME": "inputImage", "TYPE": "image"}]}*/
 void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage); }
 """
@@ -31,6 +34,17 @@ void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage); }
 def osc_sender(address):
     return dict(dataSenderType=OSC, enabled=True, outputLabel="e2e out", msgAddress=address, senderType=FLOAT_TYPE,
                 normalizeFlag=True)
+
+
+def make_red_tone_movie(path, seconds=90):
+    """A red picture with a sine of TONE Hz at TONE_LEVEL on both channels."""
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", "color=c=red:size=160x90:rate=25:duration=%d" % seconds,
+                    "-f", "lavfi", "-i", "aevalsrc=%g*sin(2*PI*%g*t)|%g*sin(2*PI*%g*t):s=48000:d=%d"
+                    % (TONE_LEVEL, TONE, TONE_LEVEL, TONE, seconds),
+                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "25",
+                    "-c:a", "aac", "-b:a", "192k", "-shortest", path], check=True, timeout=60)
+    return path
 
 
 def is_red(c):
@@ -57,7 +71,9 @@ class PreviewPlugin(AppCase):
         with OSCDump() as dump:
             defaults = dict(screen.defaults(), **osc_ports(free_udp_port(), dump.port))
             defaults["testHookTopLayerISFEffect"] = {"path": shader}
-            app = self.launch(args=["--play", self.still("red")], defaults=defaults,
+            defaults["QTAudioDefaultDevice"] = "jack:system"
+            movie = make_red_tone_movie(self.media_path("red-tone.mov"))
+            app = self.launch(args=["--play", movie], defaults=defaults,
                               opacity_item={"rcvrs": [receiver("/Preview/Mouse Location/X")], "sndrs": [osc_sender("/e2e/x")]})
 
             screen.add_plugin("Preview", window=WORKSPACE)
@@ -81,28 +97,6 @@ class PreviewPlugin(AppCase):
                 return got and abs(got[-1] - 0.25) < 0.02
             wait_for(quarter, 20, lambda: "0.25 at oscdump (seen %r)" % dump.taken()[-3:])
 
-            # The view's context menu: the JACK client among the outputs, chosen by clicks.
-            def audio_preview_menu():
-                key("Escape")
-                point_at(x + w // 2, y + h // 2)
-                xdotool("click", "3")
-                entry = quietly(lambda: screen.find_still("the Audio Preview item", 5, **{"class": "menu item", "text": "Audio Preview"}))
-                if not entry:
-                    return None
-                screen.click(entry)
-                return quietly(lambda: screen.find_still("the JACK client's item", 5, **{"class": "menu item", "text": lambda t: bool(t) and EAR in t}))
-            item = wait_for(audio_preview_menu, 40, "the JACK client under Audio Preview")
-            screen.click(item)
-            screen.gone(**{"class": "menu item", "text": "Audio Preview"})
-
-            def chosen():
-                entry = audio_preview_menu()
-                channels = screen.find_all(**{"class": "menu item", "text": "Audio Channels"})
-                return entry and entry["checked"] and channels and channels[0]["enabled"]
-            wait_for(chosen, 30, "the JACK client checked and Audio Channels enabled")
-            key("Escape")
-            key("Escape")
-
         # The eye button on the layer's source tab opens a live popover of the layer.
         eye = screen.find_still("the source tab's eye button", name="previewPopoverButton",
                                 window=lambda t: (t or "").startswith("Layer 1"))
@@ -116,6 +110,37 @@ class PreviewPlugin(AppCase):
         screen.click(opener)
         screen.window("Preview 2")
         screen.gone(name="openInPreviewA")
+
+        # The layer's sound goes to the default output; the second Preview's context menu lists a
+        # JACK client of the case's own under "Audio Preview", and choosing it there by clicks
+        # sends the layer's sound to it as well.
+        view = screen.find_still("the second preview's view", name="previewView", window="Preview 2")
+        x, y, w, h = view["rect"]
+        self.assertLess(ear.peak(0), 0.01, "nothing reaches the client before it is chosen")
+
+        def audio_preview_menu():
+            key("Escape")
+            xdotool("search", "--name", "^Preview 2$", "windowraise")
+            point_at(x + w // 2, y + h // 2)
+            xdotool("click", "3")
+            entry = quietly(lambda: screen.find_still("the Audio Preview item", 5, **{"class": "menu item", "text": "Audio Preview"}))
+            if not entry:
+                return None
+            screen.click(entry)
+            return quietly(lambda: screen.find_still("the JACK client's item", 5,
+                                                     **{"class": "menu item", "text": lambda t: bool(t) and EAR in t}))
+        screen.click(wait_for(audio_preview_menu, 40, "the JACK client under Audio Preview"))
+        screen.gone(**{"class": "menu item", "text": "Audio Preview"})
+        wait_for(lambda: ear.hears(TONE_LEVEL, tolerance=0.1) and abs(ear.frequency(0) - TONE) < 0.05 * TONE, 30,
+                 lambda: "the layer's %g Hz on %s (heard %.3f at %.0f Hz)" % (TONE, EAR, ear.peak(0), ear.frequency(0)))
+
+        def checked():
+            entry = audio_preview_menu()
+            channels = screen.find_all(**{"class": "menu item", "text": "Audio Channels"})
+            return entry and entry["checked"] and channels and channels[0]["enabled"]
+        wait_for(checked, 30, "the JACK client checked and Audio Channels enabled")
+        key("Escape")
+        key("Escape")
 
         # The effect's own eye, on the layer's effects tab (the second along the window's foot).
         tabs = wait_for(lambda: [t for t in app.windows() if t["name"].startswith("Layer 1")], 20, "the layer's tab window")[0]
