@@ -6,6 +6,7 @@
 #include "platform/basics/PLFPSCalc.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
@@ -177,7 +178,7 @@ void PreviewPopoverButton::setPopoverTargetView(QWidget* view)
 
 QWidget* PreviewPopoverButton::popoverTargetView() const
 {
-    return targetView_ ? targetView_.data() : const_cast<PreviewPopoverButton*>(this);
+    return targetView_.data();
 }
 
 void PreviewPopoverButton::setPopoverTargetViewEdge(int edge)
@@ -472,6 +473,8 @@ void PreviewPopoverButton::_placePopover()
     if (!popover_)
         return;
     QWidget* target = popoverTargetView();
+    if (!target)
+        return;
     const QRect global(target->mapToGlobal(QPoint(0, 0)), target->size());
     const QScreen* screen = target->screen();
     const QSize size = _popoverSize();
@@ -514,6 +517,14 @@ void PreviewPopoverButton::openPopover()
         return;
     if (gOpenButton && gOpenButton != this)
         gOpenButton->closePopover();
+    // Nothing to point at: the click only closed the others.
+    QWidget* target = popoverTargetView();
+    if (!target)
+        return;
+    if (!target->window() || !target->window()->isVisible()) {
+        PLLog("ERR: no window to show the popover from in %s", "PreviewPopoverButton::openPopover");
+        return;
+    }
     if (!popover_) {
         popover_ = new PreviewPopoverWindow(
             this,

@@ -50,8 +50,9 @@ public:
     explicit PreviewPopoverButton(QWidget* parent = nullptr);
     ~PreviewPopoverButton() override;
 
-    // Where the popover opens: beside `view` (the button itself when none) at `edge`. Edges
-    // outside 0...3 are refused.
+    // Where the popover opens: beside `view` at `edge`. Without a view a click opens nothing (it
+    // only closes the other buttons' popovers); a view whose window is hidden logs and opens
+    // nothing. Edges outside 0...3 are refused.
     void setPopoverTargetView(QWidget* view);
     QWidget* popoverTargetView() const;
     void setPopoverTargetViewEdge(int edge);

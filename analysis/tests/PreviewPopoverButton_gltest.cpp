@@ -5,6 +5,7 @@
 #include "audio/PLAudioDevice.h"
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "platform/foundation/MirxObject.h"
+#include "platform/foundation/PLLogSink.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLWaitFor.h"
@@ -104,6 +105,8 @@ TEST(PreviewPopoverButtonGL, OnlyOnePopoverIsOpenAndFramesForAnOwnerReachItsButt
     host.show();
     PreviewPopoverButton* one = PreviewPopoverButton::create(&host);
     PreviewPopoverButton* two = PreviewPopoverButton::create(&host);
+    one->setPopoverTargetView(&host);
+    two->setPopoverTargetView(&host);
     int ownerA = 0, ownerB = 0;
     one->setPreviewOwner(&ownerA);
     two->setPreviewOwner(&ownerB);
@@ -167,6 +170,7 @@ TEST(PreviewPopoverButtonGL, OpenInPreviewRunsItsSidesBlockAndCloses)
         host.resize(200, 100);
         host.show();
         auto* b = PreviewPopoverButton::create(&host);
+        b->setPopoverTargetView(&host);
         int firstRuns = 0, secondRuns = 0;
         if (c.first)
             b->setFirstOpenInPreviewClickedBlock([&] { ++firstRuns; });
@@ -289,4 +293,41 @@ TEST(PreviewPopoverButtonGL, TheLabelGivesTheSizeAndTheRateMeasuredAfreshAtEachO
         EXPECT_FALSE(b->popoverOpen());
         now += 60.0;   // a long pause: the next opening must not average over it
     }
+}
+
+TEST(PreviewPopoverButtonGL, WithoutAShownTargetAClickOnlyClosesTheOthers)
+{
+    QWidget host;
+    host.setGeometry(300, 300, 200, 100);
+    host.show();
+    QWidget hidden;   // never shown: no window to point from
+    auto* open = PreviewPopoverButton::create(&host);
+    open->setPopoverTargetView(&host);
+    QStringList logged;
+    PLLogSetSink([&](const QByteArray& line) { logged.append(QString::fromUtf8(line)); });
+    struct Case {
+        const char* what;
+        QWidget* target;
+        int logLines;
+    };
+    const Case cases[] = {
+        {"no target view", nullptr, 0},
+        {"a target in a hidden window", &hidden, 1},
+    };
+    for (const Case& c : cases) {
+        logged.clear();
+        open->buttonClicked();
+        ASSERT_TRUE(open->popoverOpen()) << c.what;
+        auto* b = PreviewPopoverButton::create(&host);
+        b->setPopoverTargetView(c.target);
+        b->buttonClicked();
+        EXPECT_FALSE(open->popoverOpen()) << c.what << ": the other one closed";
+        EXPECT_FALSE(b->popoverOpen()) << c.what;
+        EXPECT_FALSE(b->isChecked()) << c.what;
+        EXPECT_EQ(logged.size(), c.logLines) << c.what;
+        if (c.logLines)
+            EXPECT_TRUE(logged.value(0).contains("ERR: no window to show the popover from")) << logged.value(0).toStdString();
+        delete b;
+    }
+    PLLogSetSink(nullptr);
 }
