@@ -165,7 +165,9 @@ bool PreviewViewInspector::refresh()
             toggles_[i]->setChecked(values[i]);
     if (toggles_[AudioVolume])
         toggles_[AudioVolume]->setEnabled(p->audioVolumeOptionApplies());
-    if (const auto chooser = p->mediaBinChooser(); chooser && mediaBrowserPopUpButton_)
+    // Taken once: taking it refills the pop-up.
+    if (const auto chooser = p->mediaBinChooser(); chooser && mediaBrowserPopUpButton_
+        && chooser->popUpButton() != mediaBrowserPopUpButton_->myObject())
         chooser->setPopUpButton(mediaBrowserPopUpButton_.data());
     _refreshAudioControlsForPreview(p);
     return changed;

@@ -499,8 +499,18 @@ TEST_F(PreviewPluginTest, TheChosenMediaBinTargetsThePreviewedLayer)
     const auto group = makeLayer(QStringLiteral("Grouped"), true);
     canvas->insertLayers({seen, other, group}, 0, nullptr);
     QCoreApplication::processEvents();
-    plugin->mediaBinChooser()->setName(bin->pluginName());
+    // Chosen in the inspector's pop-up, which lists the bins.
+    plugin->setInspected(true);
+    const auto insp = PreviewViewInspector::sharedInspector();
+    insp->refresh();
+    PLPopUpButton* bins = insp->mediaBrowserPopUpButton();
+    ASSERT_TRUE(bins);
+    ASSERT_NE(bins->indexOfItemWithTitle(bin->pluginName()), PLPopUpButton::NotFound);
+    bins->selectItemWithTitle(bin->pluginName(), true);
+    QCoreApplication::processEvents();
     ASSERT_EQ(plugin->mediaBinChooser()->selectedBrowser(), bin);
+    plugin->setInspected(false);
+    EXPECT_FALSE(plugin->mediaBinChooser()->popUpButton()) << "let go once no longer inspected";
     PLPopUpButton* target = bin->layersButton();
     ASSERT_NE(target->indexOfItemWithTitle(QStringLiteral("Seen")), PLPopUpButton::NotFound);
     struct Case {
