@@ -95,7 +95,7 @@ void publishOpen(const void* owner, const std::shared_ptr<PreviewPopoverFeed>& f
     gOpenOwner.store(owner, std::memory_order_release);
 }
 
-void pushForOwner(const void* owner, int side, std::shared_ptr<PLMTLTextureImage> image)
+void pushForOwner(const void* owner, int side, std::shared_ptr<PLMTLTextureImage> image, bool two = true)
 {
     if (!owner || gOpenOwner.load(std::memory_order_acquire) != owner)
         return;
@@ -106,7 +106,7 @@ void pushForOwner(const void* owner, int side, std::shared_ptr<PLMTLTextureImage
             feed = gOpenFeed;
     }
     if (feed)
-        feed->put(side, std::move(image));
+        feed->put(side, std::move(image), two);
 }
 
 class PreviewPopoverWindow : public QWidget {
@@ -253,6 +253,11 @@ bool PreviewPopoverButton::twoPreviews() const
 bool PreviewPopoverButton::wantsPreviewsFor(const void* owner)
 {
     return owner && gOpenOwner.load(std::memory_order_acquire) == owner;
+}
+
+void PreviewPopoverButton::drawPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image)
+{
+    pushForOwner(owner, 0, std::move(image), false);
 }
 
 void PreviewPopoverButton::drawFirstPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image)

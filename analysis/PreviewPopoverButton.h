@@ -90,6 +90,7 @@ public:
     // Any thread, for owners that must not reach the widget off main: the frames go to the
     // button whose preview owner is `owner` (non-owning key) while its popover is open.
     static bool wantsPreviewsFor(const void* owner);
+    static void drawPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
     static void drawFirstPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
     static void drawSecondPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
     // The key its owner pushes frames with (nullptr: none). Set before the popover opens.
