@@ -1,5 +1,12 @@
 #include "analysis/PreviewPopoverButton.h"
 
+#include "audio/PLAudioLevelsReader.h"
+#include "audio/PLAudioManager.h"
+#include "control/routing/PLAssociatedAudioSource.h"
+#include "platform/basics/PLFPSCalc.h"
+#include "platform/foundation/MirxObject.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
@@ -21,9 +28,11 @@
 struct PreviewPopoverFeed {
     std::atomic<bool> open{false};
     std::atomic<bool> twoPreviews{false};
-    std::mutex lock;   // a leaf: guards pending and dirty only
+    std::mutex lock;   // a leaf: guards pending, dirty, sizes and meters
     std::shared_ptr<PLMTLTextureImage> pending[2];
     bool dirty[2] = {false, false};
+    QSize sizes[2];
+    std::shared_ptr<PLFPSCalc> meters[2] = {PLFPSCalc::create(), PLFPSCalc::create()};
 
     void put(int side, std::shared_ptr<PLMTLTextureImage> image, bool two = true)
     {
@@ -35,8 +44,22 @@ struct PreviewPopoverFeed {
         std::lock_guard<std::mutex> guard(lock);
         if (!open.load(std::memory_order_relaxed))
             return;
+        if (image)
+            sizes[side] = image->srcRect().size().toSize();
+        // The meter has its own lock, a leaf too.
+        meters[side]->addFrameTimeNow();
         old = std::exchange(pending[side], std::move(image));
         dirty[side] = true;
+    }
+    void resetMeters(PLTimeClock* clock)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (int i = 0; i < 2; ++i) {
+            if (clock)
+                meters[i] = PLFPSCalc::create(*clock);
+            meters[i]->resetTimes();
+            sizes[i] = QSize();
+        }
     }
     void clear()
     {
@@ -72,7 +95,7 @@ void publishOpen(const void* owner, const std::shared_ptr<PreviewPopoverFeed>& f
     gOpenOwner.store(owner, std::memory_order_release);
 }
 
-void pushForOwner(const void* owner, int side, std::shared_ptr<PLMTLTextureImage> image)
+void pushForOwner(const void* owner, int side, std::shared_ptr<PLMTLTextureImage> image, bool two = true)
 {
     if (!owner || gOpenOwner.load(std::memory_order_acquire) != owner)
         return;
@@ -83,7 +106,7 @@ void pushForOwner(const void* owner, int side, std::shared_ptr<PLMTLTextureImage
             feed = gOpenFeed;
     }
     if (feed)
-        feed->put(side, std::move(image));
+        feed->put(side, std::move(image), two);
 }
 
 class PreviewPopoverWindow : public QWidget {
@@ -155,7 +178,7 @@ void PreviewPopoverButton::setPopoverTargetView(QWidget* view)
 
 QWidget* PreviewPopoverButton::popoverTargetView() const
 {
-    return targetView_ ? targetView_.data() : const_cast<PreviewPopoverButton*>(this);
+    return targetView_.data();
 }
 
 void PreviewPopoverButton::setPopoverTargetViewEdge(int edge)
@@ -232,6 +255,11 @@ bool PreviewPopoverButton::wantsPreviewsFor(const void* owner)
     return owner && gOpenOwner.load(std::memory_order_acquire) == owner;
 }
 
+void PreviewPopoverButton::drawPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image)
+{
+    pushForOwner(owner, 0, std::move(image), false);
+}
+
 void PreviewPopoverButton::drawFirstPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image)
 {
     pushForOwner(owner, 0, std::move(image));
@@ -265,24 +293,179 @@ bool PreviewPopoverButton::popoverOpen() const
     return feed_->open.load(std::memory_order_relaxed);
 }
 
+PreviewPopoverButton::Layout PreviewPopoverButton::layout() const
+{
+    return layoutFor(shownTwo_, edge_);
+}
+
+bool PreviewPopoverButton::_hasOpenButtons() const
+{
+    return openBlocks_[0] || (shownTwo_ && openBlocks_[1]);
+}
+
+namespace {
+
+int paneHeight(bool buttons)
+{
+    return PreviewPopoverButton::kPreviewHeight + 4 + kLabelHeight + (buttons ? 4 + kOpenButtonHeight : 0);
+}
+
+} // namespace
+
+QSize PreviewPopoverButton::contentSize(Layout layout, int a, int b, bool buttons)
+{
+    a = std::max(0, a);
+    b = layout == OnePicture ? 0 : std::max(0, b);
+    const int h = paneHeight(buttons);
+    switch (layout) {
+    case SideBySide: return QSize(3 * kMargin + 2 * kPreviewWidth + a + b, 2 * kMargin + h);
+    case Stacked: return QSize(2 * kMargin + kPreviewWidth + std::max(a, b), 3 * kMargin + 2 * h);
+    default: return QSize(2 * kMargin + kPreviewWidth + a, 2 * kMargin + h);
+    }
+}
+
 QSize PreviewPopoverButton::_popoverSize() const
 {
-    const int panes = shownTwo_ ? 2 : 1;
-    const bool buttons = openBlocks_[0] || (shownTwo_ && openBlocks_[1]);
-    return QSize(kMargin + panes * (kPreviewWidth + kMargin),
-                 kMargin + kPreviewHeight + 4 + kLabelHeight + (buttons ? 4 + kOpenButtonHeight : 0) + kMargin);
+    return contentSize(layout(), stripWidths_[0], stripWidths_[1], _hasOpenButtons());
+}
+
+// A side's picture box and its strip: the picture at the left, the strip right of it.
+QRect PreviewPopoverButton::_paneRect(int side) const
+{
+    const Layout l = layout();
+    const int i = l == OnePicture ? 0 : std::clamp(side, 0, 1);
+    const int h = paneHeight(_hasOpenButtons());
+    QPoint at(kMargin, kMargin);
+    if (l == SideBySide && i == 1)
+        at.setX(2 * kMargin + kPreviewWidth + stripWidths_[0]);
+    else if (l == Stacked && i == 1)
+        at.setY(2 * kMargin + h);
+    return QRect(at, QSize(kPreviewWidth + stripWidths_[i], kPreviewHeight));
+}
+
+int PreviewPopoverButton::levelStripWidth(int side) const
+{
+    return side == 0 || side == 1 ? stripWidths_[side] : 0;
+}
+
+QRect PreviewPopoverButton::levelStripRect(int side) const
+{
+    const QRect pane = _paneRect(side);
+    return QRect(pane.x() + kPreviewWidth, pane.y(), levelStripWidth(side), pane.height());
+}
+
+QString PreviewPopoverButton::labelText(int side) const
+{
+    return side == 0 || side == 1 ? labels_[side] : QString();
+}
+
+void PreviewPopoverButton::setFrameClock(PLTimeClock clock)
+{
+    feed_->resetMeters(&clock);
 }
 
 QRect PreviewPopoverButton::previewRect(int side) const
 {
     const int pane = shownTwo_ ? std::clamp(side, 0, 1) : 0;
-    const QRect box(kMargin + pane * (kPreviewWidth + kMargin), kMargin, kPreviewWidth, kPreviewHeight);
+    const QRect box(_paneRect(pane).topLeft(), QSize(kPreviewWidth, kPreviewHeight));
     const QImage& img = previews_[pane];
     if (img.isNull())
         return box;
     const QSize fitted = img.size().scaled(box.size(), Qt::KeepAspectRatio);
     return QRect(box.x() + (box.width() - fitted.width()) / 2, box.y() + (box.height() - fitted.height()) / 2,
                  fitted.width(), fitted.height());
+}
+
+std::shared_ptr<PLAudioDevice> PreviewPopoverButton::audioDeviceOfSource(const std::shared_ptr<MirxObject>& source, bool second)
+{
+    const auto audio = std::dynamic_pointer_cast<PLAssociatedAudioSource>(source);
+    if (!audio)
+        return nullptr;
+    if (!second)
+        if (auto pre = audio->associatedPreFaderAudioDevice())
+            return pre;
+    return audio->associatedAudioDevice();
+}
+
+void PreviewPopoverButton::_setUpAudioLevels()
+{
+    if (levelReaders_[0] || levelReaders_[1])
+        return;
+    levelSource_ = audioSource();
+    const int sides = shownTwo_ ? 2 : 1;
+    for (int i = 0; i < sides; ++i)
+        levelReaders_[i] = std::make_unique<PLAudioLevelsReader>();
+    QPointer<PreviewPopoverButton> self(this);
+    devicesObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        PLAudioDevicesChangedNotification, nullptr, [self](const PLNotification&) {
+            if (self && self->popoverOpen()) {
+                self->_resolveAudioLevels();
+                self->_placePopover();
+            }
+        }));
+    _resolveAudioLevels();
+}
+
+void PreviewPopoverButton::_resolveAudioLevels()
+{
+    for (int i = 0; i < 2; ++i) {
+        const auto device = levelReaders_[i] ? audioDeviceOfSource(levelSource_, i == 1) : nullptr;
+        if (levelReaders_[i])
+            levelReaders_[i]->useAudioDevice(device, levelSource_);
+        stripWidths_[i] = device ? kLevelBarsStripWidth : 0;
+    }
+}
+
+void PreviewPopoverButton::_tearDownAudioLevels()
+{
+    devicesObserver_.reset();
+    for (auto& r : levelReaders_)
+        if (r) {
+            r->prepareToBeDeleted();
+            r.reset();
+        }
+    levelSource_.reset();
+    stripWidths_[0] = stripWidths_[1] = 0;
+}
+
+bool PreviewPopoverButton::levelsForDrawing(int side, float* levels) const
+{
+    if ((side != 0 && side != 1) || !levels || !levelReaders_[side] || !stripWidths_[side])
+        return false;
+    levels[0] = levels[1] = 0;
+    if (levelReaders_[side]->readLevelsForDrawing(levels) == 1)
+        levels[1] = levels[0];   // a mono source fills both bars
+    return true;
+}
+
+void PreviewPopoverButton::_paint(QPainter& p)
+{
+    p.fillRect(popover_->rect(), palette().window());
+    double bar[4] = {0, 1, 0, 1}, back[4] = {0, 0, 0, 1};
+    PLAudioLevelsReader::getLevelColorVals(bar, back);
+    const auto colour = [](const double* c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3])); };
+    const int panes = shownTwo_ ? 2 : 1;
+    for (int i = 0; i < panes; ++i) {
+        const QRect box(_paneRect(i).topLeft(), QSize(kPreviewWidth, kPreviewHeight));
+        p.fillRect(box, Qt::black);
+        if (!previews_[i].isNull())
+            p.drawImage(previewRect(i), previews_[i]);
+        float levels[2];
+        if (levelsForDrawing(i, levels)) {
+            const QRect strip = levelStripRect(i);
+            p.fillRect(strip, Qt::black);
+            for (int c = 0; c < 2; ++c) {
+                const QRect track(strip.x() + 1 + c * (kLevelBarWidth + 2), strip.y() + 1, kLevelBarWidth, strip.height() - 2);
+                p.fillRect(track, colour(back));
+                const double level = std::isfinite(levels[c]) ? std::clamp(double(levels[c]), 0.0, 1.0) : 0.0;
+                const int h = int(std::lround(track.height() * level));
+                p.fillRect(QRect(track.x(), track.y() + track.height() - h, track.width(), h), colour(bar));
+            }
+        }
+        const QRect label(box.x(), box.bottom() + 5, box.width(), kLabelHeight);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(label, Qt::AlignCenter, labels_[i].isEmpty() ? QStringLiteral("---") : labels_[i]);
+    }
 }
 
 QImage PreviewPopoverButton::previewImage(int side) const
@@ -295,6 +478,8 @@ void PreviewPopoverButton::_placePopover()
     if (!popover_)
         return;
     QWidget* target = popoverTargetView();
+    if (!target)
+        return;
     const QRect global(target->mapToGlobal(QPoint(0, 0)), target->size());
     const QScreen* screen = target->screen();
     const QSize size = _popoverSize();
@@ -311,8 +496,8 @@ void PreviewPopoverButton::_layOutOpenButtons()
             continue;
         // A side without a block, or a second side the popover does not show, has no button.
         const bool shown = openBlocks_[i] && (i == 0 || shownTwo_);
-        const int x = kMargin + (shownTwo_ ? i : 0) * (kPreviewWidth + kMargin);
-        b->setGeometry(x, kMargin + kPreviewHeight + 4 + kLabelHeight + 4, kPreviewWidth, kOpenButtonHeight);
+        const QRect pane = _paneRect(i);
+        b->setGeometry(pane.x(), pane.y() + kPreviewHeight + 4 + kLabelHeight + 4, kPreviewWidth, kOpenButtonHeight);
         b->setVisible(shown);
     }
 }
@@ -337,24 +522,20 @@ void PreviewPopoverButton::openPopover()
         return;
     if (gOpenButton && gOpenButton != this)
         gOpenButton->closePopover();
+    // Nothing to point at: the click only closed the others.
+    QWidget* target = popoverTargetView();
+    if (!target)
+        return;
+    if (!target->window() || !target->window()->isVisible()) {
+        PLLog("ERR: no window to show the popover from in %s", "PreviewPopoverButton::openPopover");
+        return;
+    }
     if (!popover_) {
         popover_ = new PreviewPopoverWindow(
             this,
-            [this](QPainter& p) {
-                p.fillRect(popover_->rect(), palette().window());
-                const int panes = shownTwo_ ? 2 : 1;
-                for (int i = 0; i < panes; ++i) {
-                    const QRect box(kMargin + i * (kPreviewWidth + kMargin), kMargin, kPreviewWidth, kPreviewHeight);
-                    p.fillRect(box, Qt::black);
-                    if (!previews_[i].isNull())
-                        p.drawImage(previewRect(i), previews_[i]);
-                    const QRect label(box.x(), box.bottom() + 5, box.width(), kLabelHeight);
-                    p.setPen(palette().color(QPalette::WindowText));
-                    p.drawText(label, Qt::AlignCenter,
-                               !shownTwo_ ? QStringLiteral("Preview") : i == 0 ? QStringLiteral("Before") : QStringLiteral("After"));
-                }
-            },
+            [this](QPainter& p) { _paint(p); },
             [this] { _popoverHidden(); });
+        popover_->setObjectName(QStringLiteral("previewPopover"));
         for (int i = 0; i < 2; ++i) {
             openButtons_[i] = new QPushButton(QStringLiteral("Open in Preview"), popover_);
             openButtons_[i]->setObjectName(i == 0 ? QStringLiteral("openInPreviewA") : QStringLiteral("openInPreviewB"));
@@ -366,6 +547,9 @@ void PreviewPopoverButton::openPopover()
         connect(timer_, &QTimer::timeout, this, [this] { _refresh(); });
     }
     shownTwo_ = twoPreviews();
+    feed_->resetMeters(nullptr);   // each opening measures afresh
+    labels_[0] = labels_[1] = QString();
+    _setUpAudioLevels();
     feed_->open.store(true, std::memory_order_release);
     publishOpen(owner_, feed_);
     gOpenButton = this;
@@ -395,6 +579,7 @@ void PreviewPopoverButton::_popoverHidden()
     feed_->clear();
     if (timer_)
         timer_->stop();
+    _tearDownAudioLevels();
     previews_[0] = previews_[1] = QImage();
     setChecked(false);
 }
@@ -405,9 +590,13 @@ void PreviewPopoverButton::_refresh()
         return;
     std::shared_ptr<PLMTLTextureImage> images[2];
     bool dirty[2];
+    QSize sizes[2];
+    std::shared_ptr<PLFPSCalc> meters[2];
     {
         std::lock_guard<std::mutex> guard(feed_->lock);
         for (int i = 0; i < 2; ++i) {
+            sizes[i] = feed_->sizes[i];
+            meters[i] = feed_->meters[i];
             images[i] = std::move(feed_->pending[i]);
             feed_->pending[i].reset();
             dirty[i] = std::exchange(feed_->dirty[i], false);
@@ -426,12 +615,22 @@ void PreviewPopoverButton::_refresh()
         ++readBacks_;
         previews_[i] = size.isEmpty() ? QImage() : CreateCGImageRefFromResizedPLMTLTextureImage(images[i], size);
     }
+    for (int i = 0; i < 2; ++i) {
+        const QString label = sizes[i].isEmpty() ? QString()
+                                                 : QString::asprintf("%d x %d, %0.2f fps", sizes[i].width(), sizes[i].height(),
+                                                                     meters[i] ? meters[i]->fps() : -1.0);
+        changed = changed || label != labels_[i];
+        labels_[i] = label;
+    }
     if (twoPreviews() != shownTwo_) {
         shownTwo_ = twoPreviews();
+        _tearDownAudioLevels();
+        _setUpAudioLevels();
         _placePopover();
         changed = true;
     }
-    if (changed && popover_)
+    // The bars move with the sound.
+    if ((changed || stripWidths_[0] || stripWidths_[1]) && popover_)
         popover_->update();
 }
 

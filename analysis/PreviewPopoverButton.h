@@ -4,7 +4,11 @@
 // each side, and only while its popover is open, so a closed popover costs one atomic load per
 // frame and never reads the GPU. While open, a main-thread timer reads the held images back
 // (scaled down on the GPU) a few times a second and the popover paints them: one picture, or a
-// "before" and an "after" picture once the owner pushes two.
+// "before" and an "after" picture once the owner pushes two, stacked when the popover opens to the
+// left or right and side by side when it opens above or below. Each picture has a "W x H, R fps"
+// label (R: the rate frames arrive at, -1 until there are two, measured afresh at each opening)
+// and, when the owner's audio source has a device for it, a 16-point strip of level bars beside
+// it: the first picture shows the levels before the volume, the second those after it.
 //
 // Built, used and destroyed on main, except drawFirstPreview / drawSecondPreview and the
 // ...ForOwner statics, which any thread may call. At most one popover is open in the program.
@@ -12,10 +16,15 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "platform/basics/PLTime.h"
+#include "platform/foundation/PLObserverToken.h"
+
 #include <functional>
 #include <memory>
 
 class MirxObject;
+class PLAudioDevice;
+class PLAudioLevelsReader;
 class PLMTLTextureImage;
 class QPushButton;
 class QTimer;
@@ -32,14 +41,18 @@ public:
     static constexpr int kRefreshIntervalMs = 100;   // read-backs while open: 10 a second at most
     static constexpr int kPreviewWidth = 192;        // one picture in the popover, at most
     static constexpr int kPreviewHeight = 108;
+    static constexpr int kLevelBarsStripWidth = 16;   // beside a picture that shows level bars
+    static constexpr int kLevelBarWidth = 6;
+    enum Layout { OnePicture, SideBySide, Stacked };
 
     // A 24 x 15 button, owned by `parent`.
     static PreviewPopoverButton* create(QWidget* parent = nullptr);
     explicit PreviewPopoverButton(QWidget* parent = nullptr);
     ~PreviewPopoverButton() override;
 
-    // Where the popover opens: beside `view` (the button itself when none) at `edge`. Edges
-    // outside 0...3 are refused.
+    // Where the popover opens: beside `view` at `edge`. Without a view a click opens nothing (it
+    // only closes the other buttons' popovers); a view whose window is hidden logs and opens
+    // nothing. Edges outside 0...3 are refused.
     void setPopoverTargetView(QWidget* view);
     QWidget* popoverTargetView() const;
     void setPopoverTargetViewEdge(int edge);
@@ -77,6 +90,7 @@ public:
     // Any thread, for owners that must not reach the widget off main: the frames go to the
     // button whose preview owner is `owner` (non-owning key) while its popover is open.
     static bool wantsPreviewsFor(const void* owner);
+    static void drawPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
     static void drawFirstPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
     static void drawSecondPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
     // The key its owner pushes frames with (nullptr: none). Set before the popover opens.
@@ -94,6 +108,23 @@ public:
     QRect previewRect(int side) const;
     // Read-backs done so far (each one is a GPU copy and read).
     int readBackCount() const { return readBacks_; }
+    Layout layout() const;
+    // Two pictures open stacked at the left and right edges, side by side above and below.
+    static Layout layoutFor(bool two, int edge) { return !two ? OnePicture : (edge & ~2) == 0 ? Stacked : SideBySide; }
+    // The popover's size for `layout` with level strips `a` and `b` wide beside the pictures, and
+    // whether it has a row of open buttons.
+    static QSize contentSize(Layout layout, int a, int b, bool buttons);
+    // The strip beside that side's picture: 16 while its audio device is known, else 0.
+    int levelStripWidth(int side) const;
+    QRect levelStripRect(int side) const;
+    QString labelText(int side) const;
+    // The frame-rate meters' clock (tests); the monotonic clock when empty.
+    void setFrameClock(PLTimeClock clock);
+    // What the level bars of a side follow: the second picture the source's device, the first (or
+    // only) one its pre-fader device when it has one, else its device.
+    static std::shared_ptr<PLAudioDevice> audioDeviceOfSource(const std::shared_ptr<MirxObject>& source, bool second);
+    // The bar levels a side shows (a mono source shows its level in both); false without bars.
+    bool levelsForDrawing(int side, float* levels) const;
 
     // The popover's top-left corner (global coordinates) for a popover of `size` beside
     // `target` at `edge`, kept inside `screen` when that is not empty.
@@ -108,6 +139,12 @@ private:
     QSize _popoverSize() const;
     void _placePopover();
     void _layOutOpenButtons();
+    QRect _paneRect(int side) const;
+    bool _hasOpenButtons() const;
+    void _setUpAudioLevels();
+    void _resolveAudioLevels();
+    void _tearDownAudioLevels();
+    void _paint(QPainter& p);
 
     const std::shared_ptr<PreviewPopoverFeed> feed_;
     const void* owner_ = nullptr;   // non-owning key; its owner outlives or clears it
@@ -123,4 +160,9 @@ private:
     QImage previews_[2];
     bool shownTwo_ = false;   // the layout the popover has
     int readBacks_ = 0;
+    std::unique_ptr<PLAudioLevelsReader> levelReaders_[2];   // while open with a device
+    std::shared_ptr<MirxObject> levelSource_;
+    int stripWidths_[2] = {0, 0};
+    PLObserverToken devicesObserver_;
+    QString labels_[2];
 };

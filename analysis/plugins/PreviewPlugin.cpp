@@ -6,6 +6,13 @@
 #include "audio/PLAudioLevelsReader.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioMonitor.h"
+#include "audio/PLAudioChannelMenu.h"
+#include "audio/PLAudioOutputMenu.h"
+#include "audio/panels/PLAudioMenuViews.h"
+#include "app/canvas/Canvas.h"
+#include "app/canvas/LayerTreeItem.h"
+#include "browser/MediaBrowser.h"
+#include "ui/workspace/models/PLMenuRep.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/MainThread.h"
@@ -43,6 +50,9 @@ namespace {
 
 const QString kPreviewViewKey = QStringLiteral("previewView");
 const QString kCaptureAudioChanged = QStringLiteral("CaptureInputAudioSourceChangedNotification");
+const QString kMediaBinChooserKey = QStringLiteral("mblc");
+const QString kMissingDeviceTip = QStringLiteral("This device isn't connected. The preview is silent until it is.");
+const QString kPreFXSuffix = QStringLiteral(" (Pre-FX)");
 
 QString folderOf(const QString& name) { return QStringLiteral("/%1").arg(name); }
 
@@ -166,6 +176,9 @@ void PreviewPlugin::_finishCreation()
             p->_requestInspectorRefresh();
     });
 
+    mediaBinChooser_ = MediaBrowserListController::create();
+    mediaBinChooser_->setDelegate(std::static_pointer_cast<MBListDelegateProtocol>(self));
+
     rTap_ = PLTapReceive::create(QString());
     rTap_->setPopUpButton(tapPopUpButton_->myObject());
     rTap_->setDelegate(std::static_pointer_cast<MirxObject>(self));
@@ -195,6 +208,8 @@ void PreviewPlugin::prepareToBeDeleted()
     }
     if (rTap_)
         rTap_->prepareToBeDeleted();
+    if (mediaBinChooser_)
+        mediaBinChooser_->prepareToBeDeleted();
     for (PLPopUpButton* b : {tapPopUpButton_.data(), fpsPopUpButton_.data(), compPopUpButton_.data()})
         if (b)
             b->prepareToBeDeleted();
@@ -252,6 +267,9 @@ void PreviewPlugin::setPluginName(const QString& name)
 void PreviewPlugin::setInspected(bool inspected)
 {
     PLPlugin::setInspected(inspected);
+    // The inspector's media bin pop-up belongs to whichever Preview it inspects.
+    if (!inspected && mediaBinChooser_)
+        mediaBinChooser_->setPopUpButton(static_cast<QWidget*>(nullptr));
     const auto insp = PreviewViewInspector::sharedInspector();
     if (!insp)
         return;
@@ -386,6 +404,29 @@ void PreviewPlugin::pushPreviewedLayerToLayerTabs()
         layer->selectMyWindowTabs();
 }
 
+void PreviewPlugin::pushPreviewedLayerToMediaBin()
+{
+    if (deleted() || restoringSnapshot_.load() || !mediaBinChooser_ || !rTap_)
+        return;
+    const auto bin = mediaBinChooser_->selectedBrowser();
+    PLPopUpButton* target = bin ? bin->layersButton() : nullptr;
+    Canvas* canvas = Canvas::mainCanvas();
+    if (!target || !canvas)
+        return;
+    QString name = rTap_->name();
+    if (name.isEmpty())
+        name = rTap_->desiredName();
+    auto layer = canvas->findLayerNamed(name);
+    if (!layer && name.endsWith(kPreFXSuffix)) {
+        name.chop(kPreFXSuffix.size());
+        layer = canvas->findLayerNamed(name);
+    }
+    // The canvas and groups are no targets of a bin.
+    if (!layer || layer->isCanvas() || layer->groupFlag())
+        return;
+    target->selectItemWithTitle(name, true);
+}
+
 QPointF PreviewPlugin::isfMousePoint(const ISFMSLSceneVal& min, const ISFMSLSceneVal& max, const QPointF& n, const QSize& size)
 {
     const QPointF lo = min.isNull() ? QPointF(qQNaN(), qQNaN()) : min.point2DVal();
@@ -442,7 +483,12 @@ QVariantMap PreviewPlugin::createSnapshot()
         return {};
     QVariantMap out = PLPlugin::createSnapshot();
     if (previewView_) {
-        const QVariantMap view = previewView_->createSnapshot();
+        QVariantMap view = previewView_->createSnapshot();
+        if (mediaBinChooser_) {
+            const QVariantMap chooser = mediaBinChooser_->createSnapshot();
+            if (!chooser.isEmpty())
+                view.insert(kMediaBinChooserKey, chooser);
+        }
         if (!view.isEmpty())
             out.insert(kPreviewViewKey, view);
     }
@@ -456,8 +502,13 @@ void PreviewPlugin::loadSnapshot(const QVariantMap& snapshot)
     restoringSnapshot_.store(true);
     PLPlugin::loadSnapshot(snapshot);
     const QVariant view = snapshot.value(kPreviewViewKey);
-    if (restoreContent() && previewView_ && view.typeId() == QMetaType::QVariantMap)
-        previewView_->loadSnapshot(view.toMap());
+    if (restoreContent() && previewView_ && view.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap v = view.toMap();
+        previewView_->loadSnapshot(v);
+        const QVariant chooser = v.value(kMediaBinChooserKey);
+        if (mediaBinChooser_ && chooser.typeId() == QMetaType::QVariantMap)
+            mediaBinChooser_->loadSnapshot(chooser.toMap());
+    }
     restoringSnapshot_.store(false);
 }
 
@@ -607,6 +658,7 @@ void PreviewPlugin::resolveAssociatedAudio()
             audioMonitor_->setDefaultChannelLegacyDefaultsKey(QStringLiteral("QTAudioPreviewChannel"));
             audioMonitor_->setDefaultChannelSelectionDefaultsKey(QStringLiteral("QTAudioPreviewChannelSelection"));
             audioMonitor_->setDefaultsChangedNotificationName(QStringLiteral("QTAudioDefaultsChangedNotification"));
+            audioMonitor_->setDelegate(std::static_pointer_cast<PLAudioMonitorDelegate>(selfPtr()));
             changed = true;
         }
         audioMonitor_->setOutputMode(audioOutputMode_);
@@ -697,24 +749,140 @@ void PreviewPlugin::loadAudioSnapshot(const QVariant& value)
     scheduleAudioResolve();
 }
 
+uint32_t PreviewPlugin::audioOutputDeviceChannelCount() const
+{
+    if (audioOutputMode_ != 2)
+        return 0;
+    auto device = audioMonitor_ ? audioMonitor_->resolvedOutputDevice() : nullptr;
+    if (!device)
+        device = PLAudioManager::defaultManager().outputDeviceWithUID(audioOutputUID(), audioOutputName());
+    const auto format = device ? device->outputFormat() : std::nullopt;
+    return format ? format->streamDescription.channelsPerFrame : 0;
+}
+
+void PreviewPlugin::chooseAudioOutput(int64_t kind, const QString& uid, const QString& name)
+{
+    if (deleted() || audioTornDown_.load())
+        return;
+    switch (kind) {
+    case PLAudioOutputMenu::KindDevice:
+    case PLAudioOutputMenu::KindMissingDevice: {
+        QString useName = name;
+        // A missing device known only by its UID keeps the name it was saved with.
+        if (useName.isNull() && !uid.isNull() && uid == audioOutputUID())
+            useName = audioOutputName();
+        if (useName.isEmpty() && uid.isEmpty())
+            return;
+        setAudioOutputName(useName, uid);
+        setAudioOutputMode(2);
+        break;
+    }
+    case PLAudioOutputMenu::KindDefault: setAudioOutputMode(1); break;
+    case PLAudioOutputMenu::KindOff: setAudioOutputMode(0); break;
+    default: break;
+    }
+}
+
+void PreviewPlugin::chooseAudioOutputMenuItem(const QAction* item)
+{
+    chooseAudioOutput(PLAudioMenuViews::kindOfItem(item), PLAudioMenuViews::deviceUIDOfItem(item),
+                      PLAudioMenuViews::deviceNameOfItem(item));
+}
+
+void PreviewPlugin::chooseAudioOutputMenuItem(const std::shared_ptr<PLMenuItemRep>& item)
+{
+    chooseAudioOutput(PLAudioOutputMenu::kindOfItem(item), PLAudioOutputMenu::deviceUIDOfItem(item),
+                      PLAudioOutputMenu::deviceNameOfItem(item));
+}
+
+void PreviewPlugin::audioMonitorStateChanged(PLAudioMonitor* monitor)
+{
+    if (!monitor || monitor != audioMonitor_.get() || deleted() || audioTornDown_.load())
+        return;
+    audioUIGeneration_.fetch_add(1);
+    runOnMain([weak = std::weak_ptr<PreviewPlugin>(selfPtr())] {
+        if (const auto p = weak.lock())
+            p->_requestInspectorRefresh();
+    });
+}
+
+void PreviewPlugin::mediaBrowserTargetChanged(MediaBrowserListController* chooser)
+{
+    if (deleted() || !chooser || chooser != mediaBinChooser_.get() || !inspected())
+        return;
+    if (const auto insp = PreviewViewInspector::sharedInspector())
+        insp->setNeedsRefresh();
+}
+
+namespace {
+
+// Every leaf of the menu, depth first.
+void forEachAction(QMenu* menu, const std::function<void(QAction*)>& fn)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu())
+            forEachAction(a->menu(), fn);
+        else
+            fn(a);
+    }
+}
+
+} // namespace
+
 QMenu* PreviewPlugin::audioContextualMenu()
 {
     if (deleted() || audioTornDown_.load())
         return nullptr;
     auto* menu = new QMenu();
     const std::weak_ptr<PreviewPlugin> weak = selfPtr();
-    QMenu* outputs = menu->addMenu(QStringLiteral("Audio Preview"));
-    const auto addMode = [&](const QString& title, qint64 mode) {
-        QAction* a = outputs->addAction(title);
-        a->setCheckable(true);
-        a->setChecked(audioOutputMode_ == mode);
-        QObject::connect(a, &QAction::triggered, menu, [weak, mode] {
+
+    PLAudioOutputMenu outputModel;
+    outputModel.setOffTitle(QStringLiteral("Off"));
+    outputModel.setDefaultTitle(QStringLiteral("<Default Preview Output>"));
+    if (audioOutputMode_ >= 0 && audioOutputMode_ <= 2)
+        outputModel.setCheckedKind(audioOutputMode_ + 1);
+    if (audioOutputMode_ == 2) {
+        outputModel.setRequestedName(audioOutputName());
+        outputModel.setRequestedUID(audioOutputUID());
+        outputModel.setMissingToolTip(kMissingDeviceTip);
+    }
+    QMenu* outputs = PLAudioMenuViews::outputMenu(outputModel);
+    outputs->setTitle(QStringLiteral("Audio Preview"));
+    outputs->setParent(menu, outputs->windowFlags());
+    menu->addMenu(outputs);
+    forEachAction(outputs, [&](QAction* a) {
+        if (PLAudioMenuViews::kindOfItem(a) == PLAudioOutputMenu::KindNone)
+            return;
+        QObject::connect(a, &QAction::triggered, menu, [weak, a] {
             if (const auto p = weak.lock())
-                p->setAudioOutputMode(mode);
+                p->chooseAudioOutputMenuItem(a);
         });
-    };
-    addMode(QStringLiteral("Off"), 0);
-    addMode(QStringLiteral("<Default Preview Output>"), 1);
+    });
+
+    PLAudioChannelMenu channelModel;
+    channelModel.setChannelCount(audioOutputDeviceChannelCount());
+    const auto current = audioOutputMode_ == 2 && audioChannelSelection_ ? audioChannelSelection_
+                                                                         : PLAudioChannelSelection::automaticSelection();
+    channelModel.setCurrentSelection(current);
+    QMenu* channels = PLAudioMenuViews::channelMenu(channelModel);
+    channels->setTitle(QStringLiteral("Audio Channels"));
+    channels->setParent(menu, channels->windowFlags());
+    QAction* channelsItem = menu->addMenu(channels);
+    channelsItem->setEnabled(audioOutputMode_ == 2);
+    forEachAction(channels, [&](QAction* a) {
+        const auto selection = PLAudioMenuViews::selectionOfItem(a);
+        if (!selection)
+            return;
+        a->setCheckable(true);
+        a->setChecked(selection->isEqual(current.get()));
+        QObject::connect(a, &QAction::triggered, menu, [weak, selection] {
+            if (const auto p = weak.lock())
+                p->setAudioChannelSelection(selection);
+        });
+    });
+
     menu->addSeparator();
     QAction* levels = menu->addAction(QStringLiteral("Show Audio Levels"));
     levels->setCheckable(true);

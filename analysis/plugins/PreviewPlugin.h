@@ -7,9 +7,13 @@
 // The previewed source's sound can be monitored on the default preview output (mode 1) or a named
 // device (mode 2), before or after the layer's volume, and its levels drawn as bars.
 //
-// Snapshot: the plugin's keys plus "previewView" (PreviewView's), whose "audio" holds "mode",
-// "outputName", "outputUID" (when set), "channels" (when persisted), "showLevels", "withVolume".
-// Values of the wrong type are taken as absent.
+// The output menus list the audio manager's output devices (a requested device that is gone stays
+// listed, marked missing); the channel menu offers the chosen device's channels in mode 2 only.
+// Clicking a layer's preview (or a new tap) points the chosen media bin at that layer.
+//
+// Snapshot: the plugin's keys plus "previewView" (PreviewView's, with "mblc": the media bin
+// chooser's), whose "audio" holds "mode", "outputName", "outputUID" (when set), "channels" (when
+// persisted), "showLevels", "withVolume". Values of the wrong type are taken as absent.
 //
 // Threads: made, named, snapshotted, torn down and its audio resolved on main. The tap reader's
 // change calls and the device notifications may come from any thread: they only schedule one
@@ -17,6 +21,8 @@
 #include "analysis/PreviewView.h"
 #include "analysis/PreviewViewHost.h"
 #include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioMonitor.h"
+#include "browser/MediaBrowserListController.h"
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
@@ -32,12 +38,17 @@ class ISFMSLScene;
 class ISFMSLSceneVal;
 class OSCNode;
 class PLAudioLevelsReader;
-class PLAudioMonitor;
+class PLMenuItemRep;
+class QAction;
 
 class PLTapReceive;
 
 
-class PreviewPlugin : public PLPlugin, public TapReceiveDelegateProtocol, public PreviewViewHost {
+class PreviewPlugin : public PLPlugin,
+                      public TapReceiveDelegateProtocol,
+                      public PreviewViewHost,
+                      public PLAudioMonitorDelegate,
+                      public MBListDelegateProtocol {
 public:
     using Ptr = std::shared_ptr<PreviewPlugin>;
     static constexpr const char* kClassName = "Preview";
@@ -72,11 +83,18 @@ public:
     // Every point input with "mouse" in its name (any case) takes the point.
     static void setISFMouseInputs(ISFMSLScene& scene, const QPointF& point);
     void pushPreviewedLayerToLayerTabs() override;
-    void pushPreviewedLayerToMediaBin() override {}
+    void pushPreviewedLayerToMediaBin() override;
     int getAudioLevelsForDrawing(float* levels) override;
     QVariantMap createAudioSnapshot() const override;
     void loadAudioSnapshot(const QVariant& snapshot) override;
     QMenu* audioContextualMenu() override;
+
+    // ---- PLAudioMonitorDelegate, MBListDelegateProtocol
+    void audioMonitorStateChanged(PLAudioMonitor* monitor) override;
+    void mediaBrowserTargetChanged(MediaBrowserListController* chooser) override;
+
+    // The chooser of the media bin that follows the previewed layer.
+    std::shared_ptr<MediaBrowserListController> mediaBinChooser() const { return mediaBinChooser_; }
 
     // ---- what it shows
     PreviewView* previewView() const { return previewView_.data(); }
@@ -114,6 +132,13 @@ public:
     std::shared_ptr<PLAudioMonitor> audioMonitor() const { return audioMonitor_; }
     // Any other value than 0, 1, 2 is 0; 2 without a name or a UID is 0.
     static qint64 usableAudioOutputMode(qint64 mode, const QString& name, const QString& uid);
+    // 0 unless mode 2; then the channels of the monitor's resolved device, else of the device the
+    // audio manager finds for the requested UID and name; 0 when there is none.
+    uint32_t audioOutputDeviceChannelCount() const;
+    // An item of an output menu (PLAudioOutputMenu's kinds): off, default, or a device.
+    void chooseAudioOutputMenuItem(const QAction* item);
+    void chooseAudioOutputMenuItem(const std::shared_ptr<PLMenuItemRep>& item);
+    void chooseAudioOutput(int64_t kind, const QString& uid, const QString& name);
     void scheduleAudioResolve();
     void resolveAssociatedAudio();
     // Resolves asked for and resolves run (tests).
@@ -151,4 +176,5 @@ private:
     QString audioOutputName_, audioOutputUID_, audioSourceUID_, audioSourceName_;
     std::atomic<quint64> audioUIGeneration_{0};
     PLObserverToken devicesObserver_, captureObserver_;
+    std::shared_ptr<MediaBrowserListController> mediaBinChooser_;
 };

@@ -2,7 +2,9 @@
 // "Preview Options": the workspace inspector of a Preview plugin's view and sound. Check boxes for
 // the view's size-and-rate label, alpha display, the five mouse-forwarding options and the
 // layer-tab option, and for the plugin's level bars and with-volume monitoring (enabled only when
-// the source has a pre-fader device); a button that makes the plugin's window take the frame's
+// the source has a pre-fader device); pop-ups of the media bin that follows the previewed layer, of
+// the audio output and of its channels (enabled in mode 2 only). The audio menus are rebuilt only
+// when the plugin's audio generation or the output devices changed, and never while one is open; a button that makes the plugin's window take the frame's
 // aspect ratio, keeping its top edge and width; the load-template view of "Preview" templates.
 // One for the process, made by PreviewPlugin::classSetUp; a Preview inspects it while inspected.
 //
@@ -17,6 +19,7 @@
 #include <memory>
 
 class PLPluginInspectorLoadTemplateView;
+class PLPopUpButton;
 class PreviewPlugin;
 
 
@@ -41,6 +44,15 @@ public:
 
     QCheckBox* toggle(Toggle which) const;
     QPushButton* resizeWindowAspectButton() const { return resizeButton_.data(); }
+    PLPopUpButton* mediaBrowserPopUpButton() const { return mediaBrowserPopUpButton_.data(); }
+    PLPopUpButton* audioOutputPopUpButton() const { return audioOutputPopUpButton_.data(); }
+    PLPopUpButton* audioChannelsPopUpButton() const { return audioChannelsPopUpButton_.data(); }
+    void audioOutputPopUpUsed();
+    void audioChannelsPopUpUsed();
+    // "UID|name|channels;" for every output device in list order.
+    static QString audioOutputsSignature();
+    // Audio menu rebuilds so far (tests).
+    int audioMenuRebuilds() const { return audioMenuRebuilds_; }
     // A check box's click: its state to the inspected view or plugin.
     void toggleUsed(Toggle which);
     void resizeWindowAspectRatioButtonUsed();
@@ -50,8 +62,17 @@ public:
 
 private:
     std::shared_ptr<PreviewPlugin> inspectedPreview() const;
+    void _refreshAudioControlsForPreview(const std::shared_ptr<PreviewPlugin>& preview);
+    void _rebuildAudioOutputMenuForPreview(const PreviewPlugin& preview);
+    void _rebuildAudioChannelsMenuForPreview(const PreviewPlugin& preview);
 
     QPointer<QCheckBox> toggles_[ToggleCount];
     QPointer<QPushButton> resizeButton_;
     QPointer<PLPluginInspectorLoadTemplateView> loadTemplateView_;
+    QPointer<PLPopUpButton> mediaBrowserPopUpButton_, audioOutputPopUpButton_, audioChannelsPopUpButton_;
+    std::weak_ptr<PreviewPlugin> audioMenusPreview_;
+    quint64 audioMenusGeneration_ = 0;
+    QString audioMenusOutputsSignature_;
+    bool audioMenusBuilt_ = false;
+    int audioMenuRebuilds_ = 0;
 };

@@ -2,6 +2,10 @@
 // read back on main and painted as the "before" and "after" pictures.
 #include "analysis/PreviewPopoverButton.h"
 
+#include "audio/PLAudioDevice.h"
+#include "control/routing/PLAssociatedAudioSource.h"
+#include "platform/foundation/MirxObject.h"
+#include "platform/foundation/PLLogSink.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLWaitFor.h"
@@ -101,6 +105,8 @@ TEST(PreviewPopoverButtonGL, OnlyOnePopoverIsOpenAndFramesForAnOwnerReachItsButt
     host.show();
     PreviewPopoverButton* one = PreviewPopoverButton::create(&host);
     PreviewPopoverButton* two = PreviewPopoverButton::create(&host);
+    one->setPopoverTargetView(&host);
+    two->setPopoverTargetView(&host);
     int ownerA = 0, ownerB = 0;
     one->setPreviewOwner(&ownerA);
     two->setPreviewOwner(&ownerB);
@@ -164,6 +170,7 @@ TEST(PreviewPopoverButtonGL, OpenInPreviewRunsItsSidesBlockAndCloses)
         host.resize(200, 100);
         host.show();
         auto* b = PreviewPopoverButton::create(&host);
+        b->setPopoverTargetView(&host);
         int firstRuns = 0, secondRuns = 0;
         if (c.first)
             b->setFirstOpenInPreviewClickedBlock([&] { ++firstRuns; });
@@ -185,4 +192,142 @@ TEST(PreviewPopoverButtonGL, OpenInPreviewRunsItsSidesBlockAndCloses)
         EXPECT_EQ(firstRuns, c.firstRuns) << c.what;
         EXPECT_EQ(secondRuns, c.secondRuns) << c.what;
     }
+}
+
+namespace {
+
+// A source with a pre-fader device, a post-fader device, both or neither.
+class FakeAudioSource : public MirxObject, public PLAssociatedAudioSource {
+public:
+    std::shared_ptr<PLAudioDevice> pre, post;
+    std::shared_ptr<PLAudioDevice> associatedAudioDevice() override { return post; }
+    std::shared_ptr<PLAudioDevice> associatedPreFaderAudioDevice() override { return pre; }
+};
+
+} // namespace
+
+TEST(PreviewPopoverButtonGL, LevelStripsWidenThePicturesThatHaveADevice)
+{
+    const auto preDevice = std::make_shared<PLAudioDevice>(QStringLiteral("Pre"), QStringLiteral("pre"));
+    const auto postDevice = std::make_shared<PLAudioDevice>(QStringLiteral("Post"), QStringLiteral("post"));
+    struct Case {
+        const char* what;
+        int edge;
+        bool two, pre, post;
+        int a, b;   // strip widths
+    };
+    const Case cases[] = {
+        {"side by side, only a pre-fader device: the first picture alone", 3, true, true, false, 16, 0},
+        {"side by side, both devices", 1, true, true, true, 16, 16},
+        {"stacked, only a post-fader device: both pictures follow it", 2, true, false, true, 16, 16},
+        {"one picture, no audio: the plain size", 2, false, false, false, 0, 0},
+        {"one picture, a post-fader device", 0, false, false, true, 16, 0},
+    };
+    for (const Case& c : cases) {
+        QWidget host;
+        host.setGeometry(300, 300, 200, 100);
+        host.show();
+        auto* b = PreviewPopoverButton::create(&host);
+        b->setPopoverTargetView(&host);
+        b->setPopoverTargetViewEdge(c.edge);
+        b->setFirstOpenInPreviewClickedBlock([] {});
+        auto source = std::make_shared<FakeAudioSource>();
+        source->pre = c.pre ? preDevice : nullptr;
+        source->post = c.post ? postDevice : nullptr;
+        b->setAudioSourceBlock([source]() -> std::shared_ptr<MirxObject> { return source; });
+        if (c.two)
+            b->drawFirstPreview(nullptr);
+        b->buttonClicked();
+        ASSERT_TRUE(b->popoverOpen()) << c.what;
+        const auto layout = PreviewPopoverButton::layoutFor(c.two, c.edge);
+        EXPECT_EQ(b->layout(), layout) << c.what;
+        EXPECT_EQ(b->levelStripWidth(0), c.a) << c.what;
+        EXPECT_EQ(b->levelStripWidth(1), c.b) << c.what;
+        const QSize plain = PreviewPopoverButton::contentSize(layout, 0, 0, true);
+        const int wider = layout == PreviewPopoverButton::SideBySide ? c.a + c.b : std::max(c.a, c.b);
+        EXPECT_EQ(b->popover()->size(), QSize(plain.width() + wider, plain.height())) << c.what;
+        float levels[2];
+        EXPECT_EQ(b->levelsForDrawing(0, levels), c.a > 0) << c.what;
+        if (layout == PreviewPopoverButton::SideBySide) {
+            // The second picture and its button move right by the first strip.
+            EXPECT_EQ(b->previewRect(1).x(), b->previewRect(0).x() + PreviewPopoverButton::kPreviewWidth + 8 + c.a) << c.what;
+            EXPECT_EQ(b->openInPreviewButton(1)->x(), b->previewRect(1).x()) << c.what;
+        } else if (layout == PreviewPopoverButton::Stacked) {
+            EXPECT_EQ(b->previewRect(1).x(), b->previewRect(0).x()) << c.what;
+            EXPECT_GT(b->previewRect(1).y(), b->openInPreviewButton(0)->geometry().bottom()) << c.what;
+        }
+        if (c.a)
+            EXPECT_EQ(b->levelStripRect(0).left(), b->previewRect(0).x() + PreviewPopoverButton::kPreviewWidth) << c.what;
+        b->closePopover();
+        // Closed: the readers are gone.
+        EXPECT_FALSE(b->levelsForDrawing(0, levels)) << c.what;
+        EXPECT_EQ(b->levelStripWidth(0), 0) << c.what;
+    }
+}
+
+TEST(PreviewPopoverButtonGL, TheLabelGivesTheSizeAndTheRateMeasuredAfreshAtEachOpening)
+{
+    REQUIRE_GPU();
+    QWidget host;
+    host.setGeometry(300, 300, 200, 100);
+    host.show();
+    auto* b = PreviewPopoverButton::create(&host);
+    b->setPopoverTargetView(&host);
+    double now = 100.0;
+    b->setFrameClock([&] { return PLTime::fromSeconds(now); });
+    const auto frame = solidTexture(Qt::red);
+    for (int opening = 0; opening < 2; ++opening) {
+        b->buttonClicked();
+        ASSERT_TRUE(b->popoverOpen());
+        EXPECT_TRUE(b->labelText(0).isEmpty()) << "nothing shown yet";
+        const int reads = b->readBackCount();
+        b->drawPreview(frame);
+        ASSERT_TRUE(PLWaitFor([&] { return b->readBackCount() > reads; }));
+        EXPECT_EQ(b->labelText(0), QStringLiteral("32 x 18, -1.00 fps")) << "one frame gives no rate";
+        for (int i = 0; i < 5; ++i) {
+            now += 0.1;
+            b->drawPreview(frame);
+        }
+        ASSERT_TRUE(PLWaitFor([&] { return b->labelText(0) == QStringLiteral("32 x 18, 10.00 fps"); })) << b->labelText(0).toStdString();
+        b->buttonClicked();
+        EXPECT_FALSE(b->popoverOpen());
+        now += 60.0;   // a long pause: the next opening must not average over it
+    }
+}
+
+TEST(PreviewPopoverButtonGL, WithoutAShownTargetAClickOnlyClosesTheOthers)
+{
+    QWidget host;
+    host.setGeometry(300, 300, 200, 100);
+    host.show();
+    QWidget hidden;   // never shown: no window to point from
+    auto* open = PreviewPopoverButton::create(&host);
+    open->setPopoverTargetView(&host);
+    QStringList logged;
+    PLLogSetSink([&](const QByteArray& line) { logged.append(QString::fromUtf8(line)); });
+    struct Case {
+        const char* what;
+        QWidget* target;
+        int logLines;
+    };
+    const Case cases[] = {
+        {"no target view", nullptr, 0},
+        {"a target in a hidden window", &hidden, 1},
+    };
+    for (const Case& c : cases) {
+        logged.clear();
+        open->buttonClicked();
+        ASSERT_TRUE(open->popoverOpen()) << c.what;
+        auto* b = PreviewPopoverButton::create(&host);
+        b->setPopoverTargetView(c.target);
+        b->buttonClicked();
+        EXPECT_FALSE(open->popoverOpen()) << c.what << ": the other one closed";
+        EXPECT_FALSE(b->popoverOpen()) << c.what;
+        EXPECT_FALSE(b->isChecked()) << c.what;
+        EXPECT_EQ(logged.size(), c.logLines) << c.what;
+        if (c.logLines)
+            EXPECT_TRUE(logged.value(0).contains("ERR: no window to show the popover from")) << logged.value(0).toStdString();
+        delete b;
+    }
+    PLLogSetSink(nullptr);
 }

@@ -1,28 +1,54 @@
 """End-to-end case of the Preview plugin: one is made from the Plugins tab's plus menu, its tap
-pop-up set to "Main Output" shows the canvas's red still (the screen read back), and a click a
+pop-up set to "Main Output" shows the canvas's red movie (the screen read back), and a click a
 quarter across the shown image reaches oscdump as 0.25 through the top layer's opacity slider,
 whose receiver listens to "/Preview/Mouse Location/X" and whose OSC sender sends what it gets.
 Then the eye button of the layer's source tab opens its popover over the tab, showing the layer's
-red (read back), and the popover's "Open in Preview" makes a second Preview of the layer.
+red (read back), and the popover's "Open in Preview" makes a second Preview of the layer. That
+Preview's context menu lists a JACK client of the case's own under "Audio Preview"; choosing it by
+clicks sends the movie's tone to that client (heard there) and makes it the checked output with
+"Audio Channels" enabled. Last, the eye of the layer's effect (a pass-through ISF) opens a popover
+to its right with what the effect gets and gives stacked, both red on the screen.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_preview.py PreviewPlugin.test_a_preview_shows_its_tap_its_mouse_drives_a_slider_and_a_layer_eye_opens_its_popover
 """
 import os
 import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, ScreenWidgets, free_udp_port, grab, mean_rgb, osc_ports, point_at,  # noqa: E402
-                      receiver, run_cases, wait_for, xdotool)
+from mirx_e2e import (AppCase, JackAudioPeak, OSCDump, ScreenWidgets, free_udp_port, grab, key, mean_rgb,  # noqa: E402
+                      osc_ports, point_at, quietly, receiver, run_cases, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 OSC = 2          # data sender kind
 FLOAT_TYPE = 4   # the sender's message type: one float
+EAR = "e2e-preview-ear"
+TONE = 500.0       # Hz of the movie's sine
+TONE_LEVEL = 0.5   # its peak
+PASS_THROUGH = """/*{"ISFVSN": "2", "INPUTS": [{"NAME": "inputImage", "TYPE": "image"}]}*/
+void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage); }
+"""
 
 
 def osc_sender(address):
     return dict(dataSenderType=OSC, enabled=True, outputLabel="e2e out", msgAddress=address, senderType=FLOAT_TYPE,
                 normalizeFlag=True)
+
+
+def make_red_tone_movie(path, seconds=90):
+    """A red picture with a sine of TONE Hz at TONE_LEVEL on both channels."""
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", "color=c=red:size=160x90:rate=25:duration=%d" % seconds,
+                    "-f", "lavfi", "-i", "aevalsrc=%g*sin(2*PI*%g*t)|%g*sin(2*PI*%g*t):s=48000:d=%d"
+                    % (TONE_LEVEL, TONE, TONE_LEVEL, TONE, seconds),
+                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "25",
+                    "-c:a", "aac", "-b:a", "192k", "-shortest", path], check=True, timeout=60)
+    return path
+
+
+def is_red(c):
+    return c[0] > 180 and c[1] < 60 and c[2] < 60
 
 
 def red_span(picture):
@@ -37,10 +63,18 @@ class PreviewPlugin(AppCase):
     def test_a_preview_shows_its_tap_its_mouse_drives_a_slider_and_a_layer_eye_opens_its_popover(self):
         folder = os.path.dirname(self.media_path("x"))
         screen = ScreenWidgets(folder)
+        shader = os.path.join(folder, "pass.fs")
+        with open(shader, "w") as f:
+            f.write(PASS_THROUGH)
+        ear = JackAudioPeak(EAR)
+        self.addCleanup(ear.close)
         with OSCDump() as dump:
             defaults = dict(screen.defaults(), **osc_ports(free_udp_port(), dump.port))
-            self.launch(args=["--play", self.still("red")], defaults=defaults,
-                        opacity_item={"rcvrs": [receiver("/Preview/Mouse Location/X")], "sndrs": [osc_sender("/e2e/x")]})
+            defaults["testHookTopLayerISFEffect"] = {"path": shader}
+            defaults["QTAudioDefaultDevice"] = "jack:system"
+            movie = make_red_tone_movie(self.media_path("red-tone.mov"))
+            app = self.launch(args=["--play", movie], defaults=defaults,
+                              opacity_item={"rcvrs": [receiver("/Preview/Mouse Location/X")], "sndrs": [osc_sender("/e2e/x")]})
 
             screen.add_plugin("Preview", window=WORKSPACE)
             screen.window("Preview")
@@ -76,6 +110,57 @@ class PreviewPlugin(AppCase):
         screen.click(opener)
         screen.window("Preview 2")
         screen.gone(name="openInPreviewA")
+
+        # The layer's sound goes to the default output; the second Preview's context menu lists a
+        # JACK client of the case's own under "Audio Preview", and choosing it there by clicks
+        # sends the layer's sound to it as well.
+        view = screen.find_still("the second preview's view", name="previewView", window="Preview 2")
+        x, y, w, h = view["rect"]
+        self.assertLess(ear.peak(0), 0.01, "nothing reaches the client before it is chosen")
+
+        def audio_preview_menu():
+            key("Escape")
+            xdotool("search", "--name", "^Preview 2$", "windowraise")
+            point_at(x + w // 2, y + h // 2)
+            xdotool("click", "3")
+            entry = quietly(lambda: screen.find_still("the Audio Preview item", 5, **{"class": "menu item", "text": "Audio Preview"}))
+            if not entry:
+                return None
+            screen.click(entry)
+            return quietly(lambda: screen.find_still("the JACK client's item", 5,
+                                                     **{"class": "menu item", "text": lambda t: bool(t) and EAR in t}))
+        screen.click(wait_for(audio_preview_menu, 40, "the JACK client under Audio Preview"))
+        screen.gone(**{"class": "menu item", "text": "Audio Preview"})
+        wait_for(lambda: ear.hears(TONE_LEVEL, tolerance=0.1) and abs(ear.frequency(0) - TONE) < 0.05 * TONE, 30,
+                 lambda: "the layer's %g Hz on %s (heard %.3f at %.0f Hz)" % (TONE, EAR, ear.peak(0), ear.frequency(0)))
+
+        def checked():
+            entry = audio_preview_menu()
+            channels = screen.find_all(**{"class": "menu item", "text": "Audio Channels"})
+            return entry and entry["checked"] and channels and channels[0]["enabled"]
+        wait_for(checked, 30, "the JACK client checked and Audio Channels enabled")
+        key("Escape")
+        key("Escape")
+
+        # The effect's own eye, on the layer's effects tab (the second along the window's foot).
+        tabs = wait_for(lambda: [t for t in app.windows() if t["name"].startswith("Layer 1")], 20, "the layer's tab window")[0]
+        xdotool("search", "--name", "^%s$" % re.escape(tabs["name"]), "windowraise")
+        point_at(tabs["x"] + 124, tabs["y"] + tabs["h"] - 9)
+        xdotool("click", "1")
+        fx_eye = screen.find_still("the effect's eye button", **{"class": "PreviewPopoverButton", "name": "",
+                                                                 "window": "Layer 1 FX"})
+        screen.click(fx_eye)
+        pop = screen.find_still("the effect's popover", name="previewPopover")
+        px, py, pw, ph = pop["rect"]
+        self.assertGreaterEqual(px, fx_eye["rect"][0], "the popover opens to the right")
+        self.assertGreater(ph, pw, "two pictures stacked")
+        first = (px + 8, py + 8, 192, 108)
+        second = (px + 8, py + ph - 8 - 126, 192, 108)   # its label below it
+        for name, box in (("what the effect gets", first), ("what it gives", second)):
+            wait_for(lambda: is_red(mean_rgb(grab(box), 0.3)), 20,
+                     lambda: "%s: red in the popover (seen %r)" % (name, mean_rgb(grab(box), 0.3)))
+        key("Escape")
+        screen.gone(name="previewPopover")
 
 
 if __name__ == "__main__":

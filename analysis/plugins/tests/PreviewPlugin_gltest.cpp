@@ -4,6 +4,15 @@
 #include "analysis/plugins/PreviewViewInsp.h"
 
 #include "analysis/PreviewView.h"
+#include "audio/PLAudioChannelMenu.h"
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioManager.h"
+#include "audio/PLAudioOutputMenu.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "audio/panels/PLAudioMenuViews.h"
+#include "browser/MediaBrowser.h"
+#include "plugins/core/ProjPlugins.h"
+#include "ui/workspace/models/PLMenuRep.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "render/layers/Compositee.h"
@@ -22,7 +31,9 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/UIItemsSetUp.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -319,6 +330,212 @@ TEST_F(PreviewPluginTest, ALayersPreviewShowsItsCroppedPicture)
         PreviewView::applyLayerCrop(frame, c.owner);
         EXPECT_EQ(frame->srcRect(), c.expected) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::shared_ptr<PLAudioDevice> outputDevice(const QString& name, const QString& uid, uint32_t channels)
+{
+    auto d = std::make_shared<PLAudioDevice>(name, uid);
+    d->setMirxName(name);
+    d->setOutputFormat(PLAudioPCMBuffer::standardFormat(48000, channels));
+    PLAudioManager::defaultManager().addOutputDevice(d);
+    return d;
+}
+
+// The action of `menu` (depth first) titled `title`.
+QAction* actionTitled(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == title)
+            return a;
+        if (a->menu())
+            if (QAction* inner = actionTitled(a->menu(), title))
+                return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(PreviewPluginTest, OutputMenusListTheDevicesAndKeepAMissingOnesName)
+{
+    const auto phones = outputDevice(QStringLiteral("Phones"), QStringLiteral("hp"), 4);
+    struct Case {
+        const char* what;
+        int64_t kind;
+        QString uid, name;
+        qint64 mode;
+        QString storedName, storedUID;
+    };
+    const Case cases[] = {
+        {"a present device", PLAudioOutputMenu::KindDevice, "hp", "Phones", 2, "Phones", "hp"},
+        {"the missing device known by the same UID keeps the name", PLAudioOutputMenu::KindMissingDevice, "hp", QString(), 2,
+         "Phones", "hp"},
+        {"the default output", PLAudioOutputMenu::KindDefault, QString(), QString(), 1, "Phones", "hp"},
+        {"a missing device of another UID without a name", PLAudioOutputMenu::KindMissingDevice, "usb-9", QString(), 2,
+         QString(), "usb-9"},
+        {"off", PLAudioOutputMenu::KindOff, QString(), QString(), 0, QString(), "usb-9"},
+        {"a device item with neither: nothing", PLAudioOutputMenu::KindDevice, QString(), QString(), 0, QString(), "usb-9"},
+        {"an unknown kind: nothing", 9, "hp", "Phones", 0, QString(), "usb-9"},
+    };
+    for (const Case& c : cases) {
+        plugin->chooseAudioOutput(c.kind, c.uid, c.name);
+        EXPECT_EQ(plugin->audioOutputMode(), c.mode) << c.what;
+        EXPECT_EQ(plugin->audioOutputName(), c.storedName) << c.what;
+        EXPECT_EQ(plugin->audioOutputUID(), c.storedUID) << c.what;
+        QCoreApplication::processEvents();
+    }
+
+    // The context menu: the device among the outputs, its channels only in mode 2.
+    for (qint64 mode : {1, 2}) {
+        if (mode == 2)
+            plugin->chooseAudioOutput(PLAudioOutputMenu::KindDevice, "hp", "Phones");
+        else
+            plugin->setAudioOutputMode(1);
+        EXPECT_EQ(plugin->audioOutputDeviceChannelCount(), mode == 2 ? 4u : 0u) << mode;
+        std::unique_ptr<QMenu> menu(plugin->audioContextualMenu());
+        ASSERT_TRUE(menu);
+        QAction* outputs = actionTitled(menu.get(), QStringLiteral("Audio Preview"));
+        ASSERT_TRUE(outputs && outputs->menu());
+        QAction* device = actionTitled(outputs->menu(), QStringLiteral("Phones"));
+        QAction* byDefault = actionTitled(outputs->menu(), QStringLiteral("<Default Preview Output>"));
+        ASSERT_TRUE(device && byDefault) << mode;
+        EXPECT_EQ(device->isChecked(), mode == 2) << mode;
+        EXPECT_EQ(byDefault->isChecked(), mode == 1) << mode;
+        QAction* channels = actionTitled(menu.get(), QStringLiteral("Audio Channels"));
+        ASSERT_TRUE(channels) << mode;
+        EXPECT_EQ(channels->isEnabled(), mode == 2) << mode;
+        if (mode == 2) {
+            // Choosing the pair 3|4 in the menu stores it; choosing the default output there works too.
+            QAction* pair = PLAudioMenuViews::itemWithSelection(PLAudioChannelSelection::stereoSelectionWithPairIndex(1), channels->menu());
+            ASSERT_TRUE(pair);
+            pair->trigger();
+            EXPECT_TRUE(plugin->audioChannelSelection()->isEqual(PLAudioChannelSelection::stereoSelectionWithPairIndex(1).get()));
+            byDefault->trigger();
+            EXPECT_EQ(plugin->audioOutputMode(), 1);
+        }
+        QCoreApplication::processEvents();
+    }
+    plugin->setAudioOutputMode(0);
+    PLAudioManager::defaultManager().removeDevice(phones);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(PreviewPluginTest, TheInspectorsAudioMenusShowTheChoiceAndWaitWhileOpen)
+{
+    const auto insp = PreviewViewInspector::sharedInspector();
+    ASSERT_TRUE(insp);
+    PLPopUpButton* output = insp->audioOutputPopUpButton();
+    PLPopUpButton* channels = insp->audioChannelsPopUpButton();
+    ASSERT_TRUE(output && channels);
+    const auto phones = outputDevice(QStringLiteral("Phones"), QStringLiteral("hp"), 2);
+    plugin->setInspected(true);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        QString shown;
+        bool channelsEnabled;
+    };
+    const Case cases[] = {
+        {"mode 1: the default, channels off at the automatic mapping", [&] { plugin->setAudioOutputMode(1); },
+         "<Default Preview Output>", false},
+        {"mode 2 on a present device", [&] { plugin->chooseAudioOutput(PLAudioOutputMenu::KindDevice, "hp", "Phones"); },
+         "Phones", true},
+        {"mode 2, the device unplugged: the missing item", [&] { PLAudioManager::defaultManager().removeDevice(phones); },
+         "Phones", true},
+        {"off", [&] { plugin->setAudioOutputMode(0); }, "Off", false},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        QCoreApplication::processEvents();
+        insp->refresh();
+        ASSERT_TRUE(output->selectedItem()) << c.what;
+        EXPECT_EQ(output->titleOfSelectedItem(), c.shown) << c.what;
+        EXPECT_EQ(channels->isEnabled(), c.channelsEnabled) << c.what;
+        EXPECT_EQ(c.channelsEnabled ? PLAudioOutputMenu::kindOfItem(output->selectedItem()) >= 3 : true, true) << c.what;
+    }
+    EXPECT_EQ(PLAudioOutputMenu::kindOfItem(output->selectedItem()), PLAudioOutputMenu::KindOff);
+
+    // Nothing changed: no rebuild. A device plugged in while the menu is open waits for a later refresh.
+    int rebuilds = insp->audioMenuRebuilds();
+    insp->refresh();
+    EXPECT_EQ(insp->audioMenuRebuilds(), rebuilds);
+    output->showMenu();
+    ASSERT_TRUE(output->shownMenu());
+    const auto speakers = outputDevice(QStringLiteral("Speakers"), QStringLiteral("spk"), 2);
+    insp->refresh();
+    EXPECT_EQ(insp->audioMenuRebuilds(), rebuilds);
+    EXPECT_TRUE(insp->needsRefresh());
+    output->shownMenu()->close();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(output->shownMenu());
+    insp->refresh();
+    EXPECT_EQ(insp->audioMenuRebuilds(), rebuilds + 1);
+    ASSERT_TRUE(output->buttonMenuRep());
+    EXPECT_TRUE(output->buttonMenuRep()->hierItemWithRepresentedObject(QStringLiteral("spk")));
+
+    // Choosing in the pop-up reaches the plugin.
+    output->selectItem(output->buttonMenuRep()->hierItemWithRepresentedObject(QStringLiteral("spk")), false);
+    insp->audioOutputPopUpUsed();
+    EXPECT_EQ(plugin->audioOutputMode(), 2);
+    EXPECT_EQ(plugin->audioOutputUID(), QStringLiteral("spk"));
+    plugin->setAudioOutputMode(0);
+    plugin->setInspected(false);
+    PLAudioManager::defaultManager().removeDevice(speakers);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(PreviewPluginTest, TheChosenMediaBinTargetsThePreviewedLayer)
+{
+    MediaBrowser::classSetUp();
+    const bool ownList = !ProjPlugins::mainInstance();
+    const auto list = ownList ? ProjPlugins::makeMainInstance() : ProjPlugins::mainInstance();
+    const auto bin = std::dynamic_pointer_cast<MediaBrowser>(list->createPluginOfClassName(QStringLiteral("MediaBrowser")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bin && bin->layersButton());
+    const auto seen = makeLayer(QStringLiteral("Seen"));
+    const auto other = makeLayer(QStringLiteral("Other"));
+    const auto group = makeLayer(QStringLiteral("Grouped"), true);
+    canvas->insertLayers({seen, other, group}, 0, nullptr);
+    QCoreApplication::processEvents();
+    // Chosen in the inspector's pop-up, which lists the bins.
+    plugin->setInspected(true);
+    const auto insp = PreviewViewInspector::sharedInspector();
+    insp->refresh();
+    PLPopUpButton* bins = insp->mediaBrowserPopUpButton();
+    ASSERT_TRUE(bins);
+    ASSERT_NE(bins->indexOfItemWithTitle(bin->pluginName()), PLPopUpButton::NotFound);
+    bins->selectItemWithTitle(bin->pluginName(), true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(plugin->mediaBinChooser()->selectedBrowser(), bin);
+    plugin->setInspected(false);
+    EXPECT_FALSE(plugin->mediaBinChooser()->popUpButton()) << "let go once no longer inspected";
+    PLPopUpButton* target = bin->layersButton();
+    ASSERT_NE(target->indexOfItemWithTitle(QStringLiteral("Seen")), PLPopUpButton::NotFound);
+    struct Case {
+        const char* what;
+        QString tap, selected;
+    };
+    const Case cases[] = {
+        {"a layer", "Other", "Other"},
+        {"a layer before its effects: the layer", "Seen (Pre-FX)", "Seen"},
+        {"the canvas: unchanged", "Main Output", "Seen"},
+        {"a group: unchanged", "Grouped", "Seen"},
+    };
+    for (const Case& c : cases) {
+        plugin->previewTapReceiver()->setName(c.tap);
+        QCoreApplication::processEvents();
+        plugin->pushPreviewedLayerToMediaBin();   // as a click in the view does
+        QCoreApplication::processEvents();
+        EXPECT_EQ(target->titleOfSelectedItem(), c.selected) << c.what;
+    }
+    // The chooser's choice goes with the plugin's snapshot.
+    const QVariantMap snap = plugin->createSnapshot();
+    EXPECT_EQ(snap.value("previewView").toMap().value("mblc").toMap().value("name").toString(), bin->pluginName());
+    list->deletePluginsNamed({bin->pluginName()}, QString());
+    if (ownList)
+        ProjPlugins::_resetForTests();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "render/layers/LayerSeams.h"
 #include "plugins/core/ProjPlugins.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/controls/PLButton.h"
@@ -131,6 +132,11 @@ void PLCompHostPlugin::buildPanel()
     preview->setPopoverTargetView(view);
     preview->setPopoverTargetViewEdge(PreviewPopoverButton::MaxXEdge);
     preview->setPreviewOwner(this);
+    // "Open in Preview": a Preview of the plugin's output tap.
+    preview->setFirstOpenInPreviewClickedBlock([this] {
+        if (const auto tap = mainVidOut(); tap && !deleted())
+            LayerSeams::openPreviewForLayerNamed(tap->name());
+    });
     row->addWidget(preview);
     layout->addLayout(row);
     setContentView(view);
@@ -320,7 +326,7 @@ void PLCompHostPlugin::renderCallback()
         return;
     const auto frame = holder_->allocAndRenderFrameSized(renderSize(), nullptr);
     (void)frame;   // never a frame: there is no runtime to render with
-    PreviewPopoverButton::drawFirstPreviewForOwner(this, nullptr);
+    PreviewPopoverButton::drawPreviewForOwner(this, nullptr);   // one picture: the output
     if (const auto tap = mainVidOut())
         tap->setBuffer(nullptr);
 }

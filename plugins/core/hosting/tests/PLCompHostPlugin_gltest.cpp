@@ -2,11 +2,13 @@
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
 
+#include "analysis/PreviewPopoverButton.h"
 #include "app/canvas/Canvas.h"
 #include "control/routing/PLTapSend.h"
 #include "hosts/InertCompHolder.h"
 #include "platform/testing/PLLogCapture.h"
 #include "plugins/core/ProjPlugins.h"
+#include "render/layers/LayerSeams.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "ui/builder/UIBuilderView.h"
 #include "ui/builder/models/UIBuilder.h"
@@ -14,6 +16,7 @@
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -329,4 +332,28 @@ TEST_F(CompHostPluginTest, AShownPanelResizedLetsItsBuilderViewKeepItsOwnSize)
         view->hide();
         p->prepareToBeDeleted();
     }
+}
+
+TEST_F(CompHostPluginTest, TheEyeShowsOnePictureAndOpensAPreviewOfTheOutputTap)
+{
+    QStringList asked;
+    LayerSeams::openPreviewForLayerNamed.set([&](const QString& name) { asked.append(name); });
+    const auto p = PLTDPlugin::create();
+    p->loadPath("/x/Eye.tox");
+    QWidget* view = p->contentView();
+    ASSERT_TRUE(view);
+    view->show();
+    auto* eye = view->findChild<PreviewPopoverButton*>("previewPopoverButton");
+    ASSERT_TRUE(eye);
+    eye->buttonClicked();
+    ASSERT_TRUE(eye->popoverOpen());
+    PLTDPlugin::renderAllTDPlugins();   // pushes its (empty) output
+    EXPECT_FALSE(eye->twoPreviews()) << "a composition gives one picture";
+    ASSERT_TRUE(eye->openInPreviewButton(0));
+    EXPECT_TRUE(eye->openInPreviewButton(0)->isVisible());
+    eye->openInPreviewClicked(0);
+    EXPECT_EQ(asked, QStringList{p->mainVidOut()->name()});
+    EXPECT_FALSE(eye->popoverOpen());
+    p->prepareToBeDeleted();
+    LayerSeams::openPreviewForLayerNamed.set([](const QString&) {});
 }
