@@ -7,6 +7,7 @@
 #include "analysis/models/PLMTLVectorScope.h"
 #include "analysis/models/ScopeGraticules.h"
 #include "analysis/models/ScopesLayout.h"
+#include "analysis/plugins/ScopesInsp.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "app/canvas/CanvasSeams.h"
 #include "control/routing/PLTapReceive.h"
@@ -182,6 +183,7 @@ void Scopes::classSetUp()
     PLPlugin::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("Scopes"), [] { return std::static_pointer_cast<PLPlugin>(Scopes::create()); });
     CanvasSeams::renderScopesPlugins.set([] { Scopes::renderAllScopesPlugins(); });
+    ScopesStateInspector::classSetUp();
 }
 
 Scopes::Ptr Scopes::create()
@@ -198,6 +200,7 @@ Scopes::Scopes()
     setBasePluginName(QStringLiteral("Scopes"));
     setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
     setMinViewSize(QSizeF(320, 200));
+    setInspectButtonVisibility(true);
 }
 
 Scopes::~Scopes()
@@ -311,6 +314,9 @@ void Scopes::prepareToBeDeleted()
     });
     if (rTap_)
         rTap_->prepareToBeDeleted();
+    if (const auto insp = ScopesStateInspector::sharedInspector())
+        if (const auto self = weak_from_this().lock())   // none while destroyed
+            insp->uninspectThisObject(self);
     {
         std::lock_guard<std::mutex> g(lock_);
         for (auto* tap : {&paradeTap_, &pointTap_, &vectorTap_, &allTap_})
@@ -320,6 +326,19 @@ void Scopes::prepareToBeDeleted()
     const auto live = liveList().load();
     if (!live || live->empty())
         ScopesThread::shared().stop();
+}
+
+void Scopes::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    const auto insp = ScopesStateInspector::sharedInspector();
+    const auto self = weak_from_this().lock();
+    if (!insp || !self)
+        return;
+    if (inspected)
+        insp->inspectThisObject(self);
+    else
+        insp->uninspectThisObject(self);
 }
 
 void Scopes::setPluginName(const QString& name)
@@ -344,6 +363,9 @@ void Scopes::setScopesState(const ScopesState& state)
         _refreshTaps();
     }
     refreshUI();
+    if (inspected())
+        if (const auto insp = ScopesStateInspector::sharedInspector())
+            insp->setNeedsRefresh(true);
 }
 
 void Scopes::refreshTaps()

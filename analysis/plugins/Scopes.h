@@ -46,6 +46,8 @@ public:
     QString pluginClassName() const override { return QStringLiteral("Scopes"); }
     void setPluginName(const QString& name) override;
     void prepareToBeDeleted() override;
+    // Shows or takes the plugin from the "Scopes Options" inspector too.
+    void setInspected(bool inspected) override;
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
