@@ -115,7 +115,14 @@ private:
                                                    const std::shared_ptr<PLMTLTextureImage>& pointTex,
                                                    const std::shared_ptr<PLMTLTextureImage>& vectorTex,
                                                    PLMTLCommandBuffer* commandBuffer);
+    // The scope and, when there is one, its graticule over it, at the scope's tap size.
+    std::shared_ptr<PLMTLTextureImage> tapComposite(const std::shared_ptr<PLMTLTextureImage>& scope,
+                                                    const std::shared_ptr<PLMTLTextureImage>& grat, const QSize& size,
+                                                    PLMTLCommandBuffer* commandBuffer);
     GratCache paradeGrat_, pointGrat_, vectorGrat_;
+    // For the per-scope taps and for the combined tap.
+    GratCache paradeTapGrat_, pointTapGrat_, vectorTapGrat_;
+    GratCache paradeAllGrat_, pointAllGrat_, vectorAllGrat_;
     mutable std::mutex viewLock_;
     QImage viewImage_;
 };
