@@ -7,6 +7,7 @@
 #include "analysis/models/PLMTLVectorScope.h"
 #include "analysis/models/ScopeGraticules.h"
 #include "analysis/models/ScopesLayout.h"
+#include "analysis/plugins/ScopesInsp.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "app/canvas/CanvasSeams.h"
 #include "control/routing/PLTapReceive.h"
@@ -182,6 +183,7 @@ void Scopes::classSetUp()
     PLPlugin::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("Scopes"), [] { return std::static_pointer_cast<PLPlugin>(Scopes::create()); });
     CanvasSeams::renderScopesPlugins.set([] { Scopes::renderAllScopesPlugins(); });
+    ScopesStateInspector::classSetUp();
 }
 
 Scopes::Ptr Scopes::create()
@@ -198,6 +200,7 @@ Scopes::Scopes()
     setBasePluginName(QStringLiteral("Scopes"));
     setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
     setMinViewSize(QSizeF(320, 200));
+    setInspectButtonVisibility(true);
 }
 
 Scopes::~Scopes()
@@ -311,6 +314,9 @@ void Scopes::prepareToBeDeleted()
     });
     if (rTap_)
         rTap_->prepareToBeDeleted();
+    if (const auto insp = ScopesStateInspector::sharedInspector())
+        if (const auto self = weak_from_this().lock())   // none while destroyed
+            insp->uninspectThisObject(self);
     {
         std::lock_guard<std::mutex> g(lock_);
         for (auto* tap : {&paradeTap_, &pointTap_, &vectorTap_, &allTap_})
@@ -320,6 +326,19 @@ void Scopes::prepareToBeDeleted()
     const auto live = liveList().load();
     if (!live || live->empty())
         ScopesThread::shared().stop();
+}
+
+void Scopes::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    const auto insp = ScopesStateInspector::sharedInspector();
+    const auto self = weak_from_this().lock();
+    if (!insp || !self)
+        return;
+    if (inspected)
+        insp->inspectThisObject(self);
+    else
+        insp->uninspectThisObject(self);
 }
 
 void Scopes::setPluginName(const QString& name)
@@ -344,6 +363,9 @@ void Scopes::setScopesState(const ScopesState& state)
         _refreshTaps();
     }
     refreshUI();
+    if (inspected())
+        if (const auto insp = ScopesStateInspector::sharedInspector())
+            insp->setNeedsRefresh(true);
 }
 
 void Scopes::refreshTaps()
@@ -500,6 +522,25 @@ std::shared_ptr<PLMTLTextureImage> Scopes::composeView(const ScopesState& st, co
     return drawScene_->createAndRenderToTextureSized(area.toSize(), cb);
 }
 
+std::shared_ptr<PLMTLTextureImage> Scopes::tapComposite(const std::shared_ptr<PLMTLTextureImage>& scope,
+                                                        const std::shared_ptr<PLMTLTextureImage>& grat, const QSize& size,
+                                                        PLMTLCommandBuffer* cb)
+{
+    if ((!scope && !grat) || size.width() < 1 || size.height() < 1)
+        return nullptr;
+    auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(4 * 2, 5 * 2);
+    if (!obj)
+        return nullptr;
+    const QRectF all(0, 0, size.width(), size.height());
+    int texIndex = 0;
+    if (scope)
+        obj->encodeQuad(all, scope, texIndex++);
+    if (grat)
+        obj->encodeQuad(all, grat, texIndex++);
+    drawScene_->setDrawObject(obj);
+    return drawScene_->createAndRenderToTextureSized(size, cb);
+}
+
 void Scopes::showFinishedView()
 {
     if (!pendingView_ || (pendingViewBuffer_ && pendingViewBuffer_->status() != PLMTLCommandBuffer::Status::Completed))
@@ -577,24 +618,60 @@ void Scopes::renderCallback()
         vectorTex = vector_->createTextureForImage(frame, S, cb.get());
     }
 
-    // The combined picture: black, then each item fitted into its cell.
+    // Tap graticules are built only while the taps are published; a tap asked for them shows
+    // whatever of the scope and its graticule exists.
+    const bool tapGrats = st.showGraticuleInTaps;
+    const bool buildTapGrats = tapGrats && st.publishToTaps;
+    const QSize paradeSize(std::max(0, fw), int(std::lround(S.height())));
+    const QSize scopeSize = S.toSize();
+    std::shared_ptr<PLMTLTextureImage> paradeOut = paradeTex, pointOut = pointTex, vectorOut = vectorTex;
+    if (tapGrats) {
+        const auto gratOf = [&](bool enabled, GratCache& cache, bool circular, const QSize& size, int kind) {
+            return enabled && buildTapGrats ? graticule(cache, circular, size, kind, st.gratColor) : nullptr;
+        };
+        if (st.enableParadeScope)
+            paradeOut = tapComposite(paradeTex, gratOf(true, paradeTapGrat_, false, paradeSize, st.paradeScopeState.drawLayout),
+                                     paradeSize, cb.get());
+        if (st.enablePointScope)
+            pointOut = tapComposite(pointTex, gratOf(true, pointTapGrat_, true, scopeSize, st.pointScopeState.plotMode),
+                                    scopeSize, cb.get());
+        if (st.enableVectorScope)
+            vectorOut = tapComposite(vectorTex, gratOf(true, vectorTapGrat_, true, scopeSize, st.vectorScopeState.plotMode),
+                                     scopeSize, cb.get());
+    }
+
+    // The combined picture: black, then each item fitted into its cell, a scope's graticule over it.
     std::shared_ptr<PLMTLTextureImage> allTex;
     const int kAll = int(st.enableParadeScope) + int(st.enablePointScope) + int(st.enableVectorScope)
                      + int(st.enableVideoPreview);
     if (st.allScopesTapWanted() && kAll > 0 && (allTap || visible)) {
         const auto grid = ScopesLayout::grid(kAll, A.width(), A.height(), S);
         CellWalk walk(grid, ScopesLayout::cellSize(grid, A.width(), A.height()));
-        auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(4 * (kAll + 1), 5 * (kAll + 1));
+        auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(4 * (2 * kAll + 1), 5 * (2 * kAll + 1));
         if (obj) {
             obj->encodeQuad(QRectF(0, 0, A.width(), A.height()), QColor(0, 0, 0));
             int texIndex = 0;
-            for (const auto& item : {paradeTex, pointTex, vectorTex, st.enableVideoPreview ? frame : nullptr}) {
+            const bool allGrats = tapGrats && st.enableAllScopes;
+            const std::shared_ptr<PLMTLTextureImage> items[] = {paradeTex, pointTex, vectorTex,
+                                                                st.enableVideoPreview ? frame : nullptr};
+            GratCache* caches[] = {&paradeAllGrat_, &pointAllGrat_, &vectorAllGrat_, nullptr};
+            const int kinds[] = {st.paradeScopeState.drawLayout, st.pointScopeState.plotMode, st.vectorScopeState.plotMode, 0};
+            for (int i = 0; i < 4; ++i) {
+                const auto& item = items[i];
                 if (!item)
                     continue;
                 const QRectF cell = walk.next();
                 const QRectF fitted = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(
                     QRectF(QPointF(), item->srcRect().size()), cell, 0);
                 obj->encodeQuad(fitted, item, texIndex++);
+                if (!allGrats || !caches[i])
+                    continue;
+                // The waveform's graticule lies over its picture, the round scopes' over the cell.
+                const QRectF over = i == 0 ? fitted : cell;
+                const QSize size(int(std::lround(over.width())), int(std::lround(over.height())));
+                const auto g = buildTapGrats ? graticule(*caches[i], i != 0, size, kinds[i], st.gratColor) : nullptr;
+                if (g)
+                    obj->encodeQuad(over, g, texIndex++);
             }
             drawScene_->setDrawObject(obj);
             allTex = drawScene_->createAndRenderToTextureSized(A.toSize(), cb.get());
@@ -606,13 +683,13 @@ void Scopes::renderCallback()
     if (visible && !pendingView_ && passCount_++ % 6 == 0)
         shown = composeView(st, A, frame, paradeTex, pointTex, vectorTex, cb.get());
 
-    cb->addCompletedHandler([paradeTap, pointTap, vectorTap, allTap, paradeTex, pointTex, vectorTex, allTex] {
-        if (paradeTap && paradeTex)
-            paradeTap->setBuffer(paradeTex);
-        if (pointTap && pointTex)
-            pointTap->setBuffer(pointTex);
-        if (vectorTap && vectorTex)
-            vectorTap->setBuffer(vectorTex);
+    cb->addCompletedHandler([paradeTap, pointTap, vectorTap, allTap, paradeOut, pointOut, vectorOut, allTex] {
+        if (paradeTap && paradeOut)
+            paradeTap->setBuffer(paradeOut);
+        if (pointTap && pointOut)
+            pointTap->setBuffer(pointOut);
+        if (vectorTap && vectorOut)
+            vectorTap->setBuffer(vectorOut);
         if (allTap && allTex)
             allTap->setBuffer(allTex);
     });

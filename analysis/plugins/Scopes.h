@@ -46,6 +46,8 @@ public:
     QString pluginClassName() const override { return QStringLiteral("Scopes"); }
     void setPluginName(const QString& name) override;
     void prepareToBeDeleted() override;
+    // Shows or takes the plugin from the "Scopes Options" inspector too.
+    void setInspected(bool inspected) override;
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
@@ -113,7 +115,14 @@ private:
                                                    const std::shared_ptr<PLMTLTextureImage>& pointTex,
                                                    const std::shared_ptr<PLMTLTextureImage>& vectorTex,
                                                    PLMTLCommandBuffer* commandBuffer);
+    // The scope and, when there is one, its graticule over it, at the scope's tap size.
+    std::shared_ptr<PLMTLTextureImage> tapComposite(const std::shared_ptr<PLMTLTextureImage>& scope,
+                                                    const std::shared_ptr<PLMTLTextureImage>& grat, const QSize& size,
+                                                    PLMTLCommandBuffer* commandBuffer);
     GratCache paradeGrat_, pointGrat_, vectorGrat_;
+    // For the per-scope taps and for the combined tap.
+    GratCache paradeTapGrat_, pointTapGrat_, vectorTapGrat_;
+    GratCache paradeAllGrat_, pointAllGrat_, vectorAllGrat_;
     mutable std::mutex viewLock_;
     QImage viewImage_;
 };

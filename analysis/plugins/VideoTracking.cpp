@@ -1,4 +1,5 @@
 #include "analysis/plugins/VideoTracking.h"
+#include "analysis/plugins/VideoTrackingInsp.h"
 
 #include "analysis/models/PLFrameReadBack.h"
 #include "analysis/models/PLImageTrackingReqController.h"
@@ -99,6 +100,29 @@ void VideoTracking::classSetUp()
     PLPlugin::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("VideoTracking"),
                             [] { return std::static_pointer_cast<PLPlugin>(VideoTracking::create()); });
+    VideoTrackingStateInspector::classSetUp();
+}
+
+void VideoTracking::setInspected(bool inspected)
+{
+    PLPlugin::setInspected(inspected);
+    const auto insp = VideoTrackingStateInspector::sharedInspector();
+    const auto self = weak_from_this().lock();
+    if (!insp || !self)
+        return;
+    if (inspected)
+        insp->inspectThisObject(self);
+    else
+        insp->uninspectThisObject(self);
+}
+
+// Settings changed from anywhere (panel, snapshot, inspector): the inspector shows them.
+void VideoTracking::_refreshInspector()
+{
+    if (!inspected())
+        return;
+    if (const auto insp = VideoTrackingStateInspector::sharedInspector())
+        insp->setNeedsRefresh(true);
 }
 
 VideoTracking::Ptr VideoTracking::create()
@@ -265,6 +289,7 @@ void VideoTracking::refreshBackend()
     for (int i = 0; i < toggleCount; ++i)
         if (toggles_[i] && (toggles_[i]->intValue() == 1) != values[i])
             toggles_[i]->setIntValue(values[i] ? 1 : 0, false);
+    _refreshInspector();
 }
 
 void VideoTracking::_refreshTaps()
@@ -654,6 +679,9 @@ void VideoTracking::prepareToBeDeleted()
             t->prepareToBeDeleted();
     if (rTap_)
         rTap_->prepareToBeDeleted();
+    if (const auto insp = VideoTrackingStateInspector::sharedInspector())
+        if (const auto self = weak_from_this().lock())   // none while destroyed
+            insp->uninspectThisObject(self);
     if (tapPUB_)
         tapPUB_->prepareToBeDeleted();
     for (const auto& t : toggles_)

@@ -47,6 +47,8 @@ public:
     void setPluginName(const QString& name) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
     void prepareToBeDeleted() override;
+    // Shows or takes the plugin from the "Video Tracking Opts" inspector too.
+    void setInspected(bool inspected) override;
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     QVariantMap createLocalPresetSnapshot() const;
@@ -80,6 +82,7 @@ protected:
 
 private:
     void _finishCreation();
+    void _refreshInspector();
     void _toggleUsed();
     void _refreshNodes();
     void _refreshBoxTree(const QString& tree, bool wanted);

@@ -3,7 +3,9 @@ plays on the canvas; the Scopes plugin is made from the Plugins tab's plus menu 
 window of its own), "Main Output" is picked in its tap pop-up, and its view, grabbed from the
 screen, shows the tiled scopes: waveform and point scope above, vector scope and frame below.
 Red lands in the vector scope's red target; the ramp climbs across the waveform's level lines. The
-view-mode pop-up then shows the vector scope alone. Deleted from the Plugins tab while its passes
+view-mode pop-up then shows the vector scope alone. Its row inspects it in "Scopes Options", where
+unticking the vectorscope sends the view back to "All", unticking the video cell takes "Video"
+from the view-mode menu, and a typed combined width is kept (one below a pixel refused). Deleted from the Plugins tab while its passes
 run, the plugin's window goes and the program goes on answering.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_scopes.py
 """
@@ -14,7 +16,7 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, grab, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, grab, key, run_cases, wait_for, xdotool  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
 
@@ -124,6 +126,31 @@ class ScopesPlugin(AppCase):
 
         wait_for(vector_alone, 30, lambda: "the vector scope alone with red on its target (seen %r)" % seen,
                  interval=0.5)
+
+        # Its row inspects it in "Scopes Options": unticking the vectorscope there drops its tap and
+        # its view mode, so the view-mode pop-up falls back to "All".
+        screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+        screen.click(screen.find_still("the Scopes row", **{"class": "row", "window": WORKSPACE, "text": "Scopes"}))
+        box = screen.find_still("the inspector's vectorscope box", name="enableVectorScope", window=WORKSPACE)
+        screen.tick(box)
+        screen.find("the view-mode pop-up back on All", name="scopePUB", text="All", window="Scopes")
+        # Unticking the video cell there takes "Video" from the view-mode menu.
+        screen.tick(screen.find_still("the inspector's video box", name="enableVideoPreview"))
+        xdotool("search", "--name", "^Scopes$", "windowraise")
+        screen.click(screen.find_still("the view-mode pop-up", name="scopePUB", window="Scopes"))
+        screen.find("the view-mode menu", **{"class": "menu item", "text": "Point"})
+        shown = [m.get("text") for m in screen.find_all(**{"class": "menu item"})]
+        key("Escape")
+        self.assertNotIn("Video", shown)
+        self.assertNotIn("Vectorscope", shown)
+        # A typed combined width is taken; a width below a pixel is refused and the field shows
+        # the width in force again.
+        xdotool("search", "--name", "^%s$" % WORKSPACE, "windowraise")
+        field = screen.find_still("the combined width field", name="allScopesRenderWidthField")
+        screen.type_into(field, "800")
+        screen.find("the typed width", name="allScopesRenderWidthField", text="800")
+        screen.type_into(field, "0")
+        screen.find("the width in force again", name="allScopesRenderWidthField", text="800")
 
         # Deleted while its passes run on the canvas: the window goes, the program answers on.
         screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})

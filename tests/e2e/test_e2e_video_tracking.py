@@ -3,16 +3,20 @@ output window is grabbed and the face python3-opencv's own cascade finds there i
 The plugin is made from the Plugins tab's plus menu (a window of its own), "Main Output" is picked
 in its tap pop-up and its Faces toggle is clicked. The face centre the plugin publishes on
 "/Video Tracking/Face Detect/Center/X" and "Y" (y up) then lies in that box. Node values are read
-through the hook "testHookVideoTrackingStatePath" (shell/TestHooksTracking.cpp).
+through the hook "testHookVideoTrackingStatePath" (shell/TestHooksTracking.cpp). Its row then
+inspects it in "Video Tracking Opts": the hand-count slider taken to its end shows 8, and the face
+stickiness taken to 0 lets "Detected" fall to 0.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_video_tracking.py
 """
 import os
+import re
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, grab, mean_rgb, run_cases, wait_for, wait_for_plist  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, grab, key, mean_rgb, run_cases, wait_for, wait_for_plist,  # noqa: E402
+                      xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 ASTRONAUT = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png"
@@ -69,6 +73,25 @@ class VideoTrackingCase(AppCase):
         cx, cy = s["addresses"][root + "Center/X"], s["addresses"][root + "Center/Y"]
         self.assertTrue(any(x <= cx <= x + w and y <= cy <= y + h for x, y, w, h in faces),
                         "centre (%.3f, %.3f) outside %s" % (cx, cy, faces))
+
+        # Its row inspects it in "Video Tracking Opts". The hand-count slider, taken to its end by
+        # its keys, shows its count beside it.
+        screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+        screen.click(screen.find_still("the Video Tracking row", **{"class": "row", "window": WORKSPACE,
+                                                                     "text": "Video Tracking"}))
+        xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
+        screen.find("the hand count", name="handDetectCountField", text="2")
+        screen.click_widget("the hand-count slider", name="handDetectHandCountSlider")
+        key("End")
+        screen.find("the hand count at its most", name="handDetectCountField", text="8")
+        # A face stickiness of 0 drops the face in the frame that finds it: "Detected" goes to 0.
+        screen.click_widget("the face stickiness slider", name="faceDetectStickinessSlider")
+        key("Home")
+
+        def lost(s):
+            t = s.get("trackers", [])
+            return bool(t) and t[0].get("addresses", {}).get(root + "Detected") == 0
+        wait_for_plist(state_path, lost, "the face no longer held with stickiness 0", 40)
 
 
 if __name__ == "__main__":

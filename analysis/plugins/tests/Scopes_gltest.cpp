@@ -252,3 +252,73 @@ TEST(Scopes, TheLastHoldDroppedOffMainDestroysThePluginAndItsViewOnMain)
     }
     src->prepareToBeDeleted();
 }
+
+namespace {
+
+// The tap's picture after passes with the current state have finished on the GPU.
+QImage settledPicture(Scopes& s, const QString& tapName)
+{
+    auto rx = PLTapReceive::create(tapName);
+    for (int pass = 0; pass < 3; ++pass) {
+        s.renderCallback();
+        for (int i = 0; i < 400 && s.inFlightCount() > 0; ++i)
+            QThread::msleep(2);
+    }
+    const auto f = rx->allocAndSafelyGetBuffer();
+    return f && f->texture() ? CreateCGImageRefFromMTLTexture(f->texture()).convertToFormat(QImage::Format_ARGB32)
+                             : QImage();
+}
+
+// Light grey pixels: the white graticule at 0.4 alpha over black, or over a dark scope.
+int greyPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            const int lo = std::min({qRed(p), qGreen(p), qBlue(p)}), hi = std::max({qRed(p), qGreen(p), qBlue(p)});
+            n += lo > 50 && hi - lo < 30;
+        }
+    return n;
+}
+
+}
+
+TEST(Scopes, TapGraticulesGoIntoEveryTapOnlyWhenAskedAndPublished)
+{
+    REQUIRE_GPU();
+    auto src = PLTapSend::create("Grat Source", 2);
+    ASSERT_TRUE(src);
+    src->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(64, 36, Qt::red)));
+    auto s = Scopes::create();
+    s->setPluginName("Grat");
+    s->sourceTap()->setName("Grat Source");
+    auto off = s->scopesState();
+    off.scopeRenderSize = QSizeF(200, 200);
+    off.allScopesRenderSize = QSizeF(640, 360);
+    off.vectorScopeState.drawType = 0;
+    auto on = off;
+    on.showGraticuleInTaps = true;
+    auto unpublished = on;
+    unpublished.publishToTaps = false;
+
+    for (const char* tap : {"Grat- Waveform", "Grat- Point", "Grat- Vector", "Grat- All"}) {
+        const QString name = QString::fromLatin1(tap);
+        s->setScopesState(off);
+        const QImage plain = settledPicture(*s, name);
+        s->setScopesState(on);
+        const QImage lined = settledPicture(*s, name);
+        s->setScopesState(unpublished);
+        const QImage bare = settledPicture(*s, name);
+        ASSERT_FALSE(plain.isNull()) << tap;
+        ASSERT_EQ(lined.size(), plain.size()) << tap;
+        EXPECT_GT(greyPixels(lined), greyPixels(plain) + 100) << tap;
+        // Not published, no graticule is built: the composite holds the scope alone.
+        EXPECT_EQ(bare.size(), plain.size()) << tap;
+        EXPECT_LE(greyPixels(bare), greyPixels(plain) + 5) << tap;
+    }
+    // The view keeps its own graticule flag.
+    EXPECT_TRUE(s->scopesState().showGraticuleInPrev);
+    s->prepareToBeDeleted();
+    src->prepareToBeDeleted();
+}
