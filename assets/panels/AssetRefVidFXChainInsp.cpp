@@ -10,7 +10,9 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/CopierMTLScene.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "render/fx/VidFXChain.h"
@@ -414,6 +416,19 @@ void AssetRefVidFXChainInspector::filePlayerShouldUseSourceNamed(const QString& 
         source_->useSourceNamed(name);
 }
 
+std::shared_ptr<PLMTLTextureImage> AssetRefVidFXChainInspector::fittedToPane(const std::shared_ptr<PLMTLTextureImage>& image,
+                                                                             const QSize& size, PLMTLCommandBuffer* cb)
+{
+    const auto pool = PLMTLPool::global();
+    if (!image || !image->texture() || !pool || !cb || size.width() < 1 || size.height() < 1)
+        return nullptr;
+    auto target = pool->bgra8TexSized(QSizeF(size));
+    if (!target)
+        return nullptr;
+    CopierMTLScene copier(pool->device());
+    return copier.copyImg(image, target, true, 2, cb) ? target : nullptr;
+}
+
 void AssetRefVidFXChainInspector::inspectorRenderCallback()
 {
     if (deleted() || !preview_)
@@ -438,22 +453,27 @@ void AssetRefVidFXChainInspector::inspectorRenderCallback()
     if (!lock.owns_lock() || chain->deleted())
         return;   // the inspection is changing: this frame is dropped
     const QSize size = preview->shownSize();
-    const auto input = source_->frame(size);
+    auto input = source_->frame(size);
     if (!input)
         return;
     auto cb = queue->commandBuffer();
     if (!cb)
         return;
+    // A layer's frame comes at the canvas's size: stretched to the pane first (as its picture is
+    // in the end), the effects work at the size shown rather than the canvas's.
+    if (const QSizeF in = input->srcRect().size(); in.width() * in.height() > double(size.width()) * size.height())
+        if (auto shownInput = fittedToPane(input, size, cb.get()))
+            input = std::move(shownInput);
     const auto message = VidFXChainMsgPtr::createWithFrame(PLFrame::createWithTexture(input), cb);
     chain->passPtrThruChain(message.get());
     const auto texture = message->frame() ? message->frame()->texture() : nullptr;
-    cb->commit();
-    lock.unlock();
-    auto show = queue->commandBuffer();
-    show->addCompletedHandler([preview, texture, size] {
-        preview->drawImage(texture ? CreateCGImageRefFromResizedPLMTLTextureImage(texture, size) : QImage());
+    // Fitted to the pane in the same command buffer: when it completes, the handler only reads
+    // finished pixels, without a pass of its own and a wait on the GPU on the completion thread.
+    const auto shown = fittedToPane(texture, size, cb.get());
+    cb->addCompletedHandler([preview, shown] {
+        preview->drawImage(shown ? CreateCGImageRefFromMTLTexture(shown->texture()) : QImage());
     });
-    show->commit();
+    cb->commit();
 }
 
 void AssetRefVidFXChainInspector::prepareToBeDeleted()

@@ -36,6 +36,7 @@ class AssetRefBufferViewInspector;
 
 class QPushButton;
 class VidFXChain;
+class PLMTLCommandBuffer;
 class PLMTLTextureImage;
 
 class AssetRefVidFXChainInspector : public InspectorObject {
@@ -76,6 +77,10 @@ public:
 
     // Render thread.
     void inspectorRenderCallback() override;
+    // The chain's output fitted into a fresh texture of the pane's size, the copy encoded into
+    // `cb` (read it once cb completed); null without an output or a size.
+    static std::shared_ptr<PLMTLTextureImage> fittedToPane(const std::shared_ptr<PLMTLTextureImage>& image, const QSize& size,
+                                                           PLMTLCommandBuffer* cb);
     // The checkerboard the preview starts from, at that size.
     static QImage checkerboard(const QSize& size);
     // Picks the preview source by its pop-up title ("Checkerboard", a layer's name, "Main

@@ -166,6 +166,41 @@ TEST_F(AssetInspectorGL, ThePreviewRunsOverALayersOutputChosenInTheSourcePopUp)
     EXPECT_EQ(source->sourceName(), QStringLiteral("Checkerboard"));
 }
 
+// The effects of the preview work at the pane's size over a canvas-sized layer frame, and at the
+// frame's own size over a smaller one; the picture is the pane's size either way.
+TEST_F(AssetInspectorGL, ThePreviewsEffectsWorkAtTheShownSizeNotTheLayers)
+{
+    const auto pane = AssetRefBufferViewInspector::mainInstance();
+    const QSize shown = pane->shownSize();
+    ASSERT_GT(shown.width(), 16);
+    ASSERT_GT(shown.height(), 12);
+    const auto tap = PLTapSend::create(QStringLiteral("Big Layer"), 2);
+    ASSERT_TRUE(tap);
+    const auto a = savedChain({tintItem(kGreen)});
+    inspector->inspectAsset(a);
+    const auto chain = inspector->tmpVidFXChain();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(chain->count(), 1);
+    const auto effect = std::dynamic_pointer_cast<VidFXObject>(chain->objects().constFirst());
+    ASSERT_TRUE(effect);
+    inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Big Layer"));
+    struct Case {
+        QSize frame;
+        QSize worked;
+    };
+    for (const Case& c : {Case{shown * 4, shown}, Case{QSize(16, 12), QSize(16, 12)}}) {
+        fxtest::runOnRenderThread([&] {
+            QImage red(c.frame, QImage::Format_ARGB32);
+            red.fill(QColor(255, 0, 0));
+            tap->setBuffer(CreateTextureFromCGImage(red));
+        });
+        EXPECT_EQ(previewCentre(), qRgb(0, 255, 0)) << c.frame.width();
+        EXPECT_EQ(effect->size(), QSizeF(c.worked)) << c.frame.width();
+        EXPECT_EQ(pane->image().size(), shown) << c.frame.width();
+    }
+    tap->prepareToBeDeleted();
+}
+
 TEST_F(AssetInspectorGL, ASingleEffectAssetsEffectCanBeNeitherRemovedNorCollapsed)
 {
     struct Case {

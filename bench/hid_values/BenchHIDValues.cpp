@@ -1,8 +1,11 @@
 // 200,000 scripted axis values of a game pad through the HID layer (its thread polling the scripted
 // backend), the HID input plugin's core (element look-up, normalisation, the message, the monitor
 // notification), the element's node and a bound float receiver; against the same normalised floats
-// dispatched straight to the address space, to the same node and receiver, on one thread. Both
-// sides end when the receiver has counted every value. Best of several rounds each. Also shown,
+// dispatched straight to the address space, to the same node and receiver. Both sides make the
+// same hand-off between threads: the values are scripted on main into a scripted backend and a
+// thread polling it dispatches them (the bare side's thread dispatches straight, without the HID
+// layer's device or the plugin). Both sides end when the receiver has counted every value. Best
+// of several rounds each, the sides alternating by round. Also shown,
 // not in the ratio: the plugin's core fed the same values on one thread, without the HID layer's
 // hand-off between threads, which tells the plugin's own share.
 //     build/bench/hid_values/bench_hid_values [rounds]
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -70,9 +74,48 @@ int main(int argc, char** argv)
     const auto space = OSCAddressSpace::mainAddressSpace();
     const QString address = QStringLiteral("/Bench HID/X");
 
+    PLHIDDeviceInfo info;
+    info.id = QStringLiteral("pad");
+    info.product = QStringLiteral("Pad");
+    info.usagePage = 1;
+    info.usage = 5;
+    info.location = 1;
+    const QList<PLHIDElementInfo> elements{{PLHIDElementAxis, kX, 1, 0x30, 0, kMax}};
+
+    // The bare side's hand-off: the same scripted backend, polled by a thread that dispatches
+    // each value straight to the address space.
+    const auto relay = PLHIDScriptedBackend::create();
+    relay->plug(info, elements);
+    relay->openDevice(info.id, nullptr);
+    std::atomic<bool> relayStop{false};
+    std::thread relayThread([&] {
+        while (!relayStop.load())
+            for (const PLHIDEvent& e : relay->poll(33)) {
+                if (e.kind != PLHIDEvent::Value)
+                    continue;
+                auto msg = OSCMessage::createWithAddress(address);
+                msg->addFloat(float(double(e.value) / kMax));
+                space->dispatchMessage(msg);
+            }
+    });
+    relay->poll(0);   // the arrival, which the thread may not have taken yet, is dropped either way
+
     const auto counter = std::make_shared<Counter>();
     auto bare = [&]() -> double {
         space->findNodeForAddress(address, true)->setNodeType(2);
+        const auto receiver = FloatNodeReceiver::createWithSrc(address, true, space);
+        receiver->setDelegate(counter);
+        counter->reset();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kValues; ++i)
+            relay->move(info.id, kX, rawValue(i));
+        const bool ok = waitForCount(*counter, kValues);
+        const double ms = benchMsSince(t0);
+        receiver->prepareToBeDeleted();
+        return ok ? ms : -1;
+    };
+    // The same dispatch on one thread, for the plugin core's own share (not in the ratio).
+    auto bareOneThread = [&]() -> double {
         const auto receiver = FloatNodeReceiver::createWithSrc(address, true, space);
         receiver->setDelegate(counter);
         counter->reset();
@@ -87,24 +130,29 @@ int main(int argc, char** argv)
         receiver->prepareToBeDeleted();
         return ok ? ms : -1;
     };
+    const auto stopRelay = [&] {
+        relayStop.store(true);
+        if (relayThread.joinable())
+            relayThread.join();
+    };
+    struct AtExit {
+        std::function<void()> fn;
+        ~AtExit() { fn(); }
+    } joinRelay{stopRelay};
 
     double bareBest = 1e300;
-    for (int r = 0; r < rounds; ++r)
-        if (const double ms = bare(); ms >= 0)
-            bareBest = std::min(bareBest, ms);
-    std::printf("bare dispatch: %.1f ms for %d values (%.2f us a value)\n", bareBest, kValues, bareBest * 1000 / kValues);
-    if (args.baselineOnly)
+    if (args.baselineOnly) {
+        for (int r = 0; r < rounds; ++r)
+            if (const double ms = bare(); ms >= 0)
+                bareBest = std::min(bareBest, ms);
+        stopRelay();
+        std::printf("bare dispatch: %.1f ms for %d values (%.2f us a value)\n", bareBest, kValues, bareBest * 1000 / kValues);
         return 0;
+    }
 
     const auto backend = PLHIDScriptedBackend::create();
     const auto manager = PLHIDManager::createWithBackend(backend);
-    PLHIDDeviceInfo info;
-    info.id = QStringLiteral("pad");
-    info.product = QStringLiteral("Pad");
-    info.usagePage = 1;
-    info.usage = 5;
-    info.location = 1;
-    backend->plug(info, {{PLHIDElementAxis, kX, 1, 0x30, 0, kMax}});
+    backend->plug(info, elements);
     manager->waitForIdle();
     const auto engine = HIDInputEngine::create(manager, QStringLiteral("Bench HID"));
     const auto menu = engine->deviceMenu();
@@ -120,6 +168,8 @@ int main(int argc, char** argv)
 
     double oursBest = 1e300;
     for (int r = 0; r < rounds; ++r) {
+        if (const double ms = bare(); ms >= 0)
+            bareBest = std::min(bareBest, ms);
         const auto receiver = FloatNodeReceiver::createWithSrc(address, true, space);
         receiver->setDelegate(counter);
         counter->reset();
@@ -135,9 +185,13 @@ int main(int argc, char** argv)
         }
         oursBest = std::min(oursBest, ms);
     }
-    double coreBest = 1e300;
+    stopRelay();
+    std::printf("bare dispatch: %.1f ms for %d values (%.2f us a value)\n", bareBest, kValues, bareBest * 1000 / kValues);
+    double coreBest = 1e300, oneThreadBest = 1e300;
     if (const auto device = manager->deviceWithId(QStringLiteral("pad"))) {
         for (int r = 0; r < rounds; ++r) {
+            if (const double ms = bareOneThread(); ms >= 0)
+                oneThreadBest = std::min(oneThreadBest, ms);
             const auto receiver = FloatNodeReceiver::createWithSrc(address, true, space);
             receiver->setDelegate(counter);
             counter->reset();
@@ -150,8 +204,8 @@ int main(int argc, char** argv)
             if (ok)
                 coreBest = std::min(coreBest, ms);
         }
-        std::printf("plugin core alone, one thread: %.1f ms (%.2f us a value, %.2f x bare)\n", coreBest,
-                    coreBest * 1000 / kValues, coreBest / bareBest);
+        std::printf("plugin core alone, one thread: %.1f ms (%.2f us a value, %.2f x the bare dispatch on one thread, %.1f ms)\n",
+                    coreBest, coreBest * 1000 / kValues, coreBest / oneThreadBest, oneThreadBest);
     }
     engine->prepareToBeDeleted();
     std::printf("HID layer, plugin, node, receiver: %.1f ms for %d values (%.2f us a value; aim <= 20)\n", oursBest, kValues,

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -146,4 +147,30 @@ TEST(PLHIDManager, ValuesReachTheDelegateWholeAndAClosedDeviceStaysListedSilent)
     backend->move("locked", 3u << 16, 5);
     m->waitForIdle();
     EXPECT_EQ(rec->values, (QList<std::pair<int32_t, double>>{{3 << 16, 70000.0}, {3 << 16, -40000.0}}));
+}
+
+// A burst from another thread while the HID thread polls: every value, in order, none left queued
+// (a poller sleeping on an empty queue must be woken by the value that fills it).
+TEST(PLHIDManager, ABurstFromAnotherThreadArrivesWholeAndInOrder)
+{
+    const auto backend = PLHIDScriptedBackend::create();
+    const auto m = PLHIDManager::createWithBackend(backend);
+    backend->plug(pad("a", "Pad"), kElements);
+    m->waitForIdle();
+    const auto rec = std::make_shared<Recorder>();
+    m->deviceWithId("a")->setDelegate(rec);
+    constexpr int kBurst = 5000;
+    std::thread mover([&] {
+        for (int i = 0; i < kBurst; ++i) {
+            backend->move("a", 3u << 16, i);
+            if (i % 700 == 0)
+                std::this_thread::yield();   // let the poller drain and sleep between runs
+        }
+    });
+    mover.join();
+    m->waitForIdle();
+    std::lock_guard lock(rec->mutex);
+    ASSERT_EQ(rec->values.size(), kBurst);
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_EQ(rec->values[i].second, double(i)) << i;
 }

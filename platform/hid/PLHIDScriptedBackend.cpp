@@ -31,6 +31,7 @@ void PLHIDScriptedBackend::unplug(const QString& id)
 
 void PLHIDScriptedBackend::move(const QString& id, uint32_t cookie, int64_t value)
 {
+    bool wasEmpty;
     {
         std::lock_guard lock(mutex_);
         bool open = false;
@@ -39,8 +40,12 @@ void PLHIDScriptedBackend::move(const QString& id, uint32_t cookie, int64_t valu
         // A closed device sends nothing, as a real one we could not open.
         if (!open)
             return;
+        // Queued under the same lock as the check, so no close slips in between.
+        wasEmpty = events_.empty();
+        events_.push_back({PLHIDEvent::Value, id, cookie, value});
     }
-    _queue({PLHIDEvent::Value, id, cookie, value});
+    if (wasEmpty)
+        wake_.notify_all();
 }
 
 bool PLHIDScriptedBackend::isOpen(const QString& id) const
@@ -98,9 +103,13 @@ QList<PLHIDEvent> PLHIDScriptedBackend::poll(int timeoutMs)
 
 void PLHIDScriptedBackend::_queue(PLHIDEvent event)
 {
+    bool wasEmpty;
     {
         std::lock_guard lock(mutex_);
+        wasEmpty = events_.empty();
         events_.push_back(std::move(event));
     }
-    wake_.notify_all();
+    // A poller sleeps only on an empty queue: the event that filled it woke it already.
+    if (wasEmpty)
+        wake_.notify_all();
 }

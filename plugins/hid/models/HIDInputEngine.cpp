@@ -7,6 +7,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,45 @@ const QString kDataSources = QStringLiteral("dataSourcesArray");
 int64_t locationTag(const PLHIDDevice& d)
 {
     return d.location().value_or(0);
+}
+
+// Whether a post of one notification reaches anyone now. Mostly nobody learns, and every value
+// would build its text and user info; asked again only after the observers changed. The answer
+// and the change count it holds for travel in one word: the HID thread reads it, others may too.
+class Listened {
+public:
+    explicit Listened(const QString& name) : name_(name) {}
+    bool operator()()
+    {
+        auto& center = NotificationCenter::defaultCenter();
+        const uint64_t changes = center.observersChanged();
+        const uint64_t known = known_.load(std::memory_order_acquire);
+        if (known >> 1 == changes)   // (the first value matches no count)
+            return (known & 1) != 0;
+        const bool listened = center.hasObservers(name_);
+        known_.store((changes << 1) | (listened ? 1 : 0), std::memory_order_release);
+        return listened;
+    }
+
+private:
+    const QString& name_;   // a global constant, read at the first post (after static set-up)
+    std::atomic<uint64_t> known_{~uint64_t(0)};
+};
+
+Listened& buttonDetectListened()
+{
+    static Listened l(PLNodeReceiver::kButtonDetectNotification);
+    return l;
+}
+Listened& hidButtonListened()
+{
+    static Listened l(PLHIDButtonDetectNotification);
+    return l;
+}
+Listened& hidNonButtonListened()
+{
+    static Listened l(PLHIDNonButtonDetectNotification);
+    return l;
 }
 
 } // namespace
@@ -275,11 +315,20 @@ void HIDInputEngine::receivedHIDMessage(const PLHIDDeviceValue& message, PLHIDDe
             return;
         const double previous = ds->lastValue();
         const double value = ds->normalise(message.value);
-        auto msg = OSCMessage::createWithAddress(node->fullName());
+        auto msg = OSCMessage::createWithAddress(ds->addressOf(node));
         msg->addFloat(float(value));
         node->dispatchMessage(msg);
         ds->setLastValue(value);
 
+        const bool button = ds->elementType() == PLHIDElementButton;
+        auto& center = NotificationCenter::defaultCenter();
+        if (button && buttonDetectListened()())
+            center.post(PLNodeReceiver::kButtonDetectNotification, nullptr,
+                        {{PLNodeReceiver::kDetectNodeKey, QVariant::fromValue(node)}});
+        const bool hidPost = button ? hidButtonListened()()
+                                    : (value != previous || std::isnan(value) || std::isnan(previous)) && hidNonButtonListened()();
+        if (!hidPost)
+            return;
         const QString who = device.MirxName();
         const QString what = ds->lengthyDescription();
         QString text;
@@ -289,14 +338,7 @@ void HIDInputEngine::receivedHIDMessage(const PLHIDDeviceValue& message, PLHIDDe
             text = what;
         const QVariantMap info{{QStringLiteral("msgString"), text}};
         const ::PLHIDMessage posted(message.value);
-        auto& center = NotificationCenter::defaultCenter();
-        if (ds->elementType() == PLHIDElementButton) {
-            center.post(PLNodeReceiver::kButtonDetectNotification, nullptr,
-                        {{PLNodeReceiver::kDetectNodeKey, QVariant::fromValue(node)}});
-            center.post(PLHIDButtonDetectNotification, &posted, info);
-        } else if (value != previous || std::isnan(value) || std::isnan(previous)) {
-            center.post(PLHIDNonButtonDetectNotification, &posted, info);
-        }
+        center.post(button ? PLHIDButtonDetectNotification : PLHIDNonButtonDetectNotification, &posted, info);
         return;
     }
 }

@@ -234,3 +234,79 @@ TEST_F(HIDInputEngineTest, ADeviceWeMayNotOpenIsListedButPublishesNothing)
     EXPECT_TRUE(e->dataSources().isEmpty());
     e->prepareToBeDeleted();
 }
+
+// Values flow while nobody observes; an observer added later sees the next posts with their text,
+// one removed sees no more, and one added again sees them again.
+TEST_F(HIDInputEngineTest, ObserversAddedOrRemovedBetweenValuesSeeExactlyTheValuesWhileTheyListen)
+{
+    plug(pad("a", "Pad", 11));
+    const auto e = HIDInputEngine::create(manager, QStringLiteral("HIDEng6"));
+    choose(*e, 2);
+    const auto x = listen("/HIDEng6/X");
+    auto& center = NotificationCenter::defaultCenter();
+    std::mutex mutex;
+    QStringList seen;
+    const auto record = [&](const QString& tag) {
+        return [&, tag](const PLNotification& n) {
+            std::lock_guard lock(mutex);
+            seen.append(tag + ' ' + n.userInfo.value("msgString").toString());
+        };
+    };
+    struct Step {
+        bool listening;
+        int64_t axis;
+        QStringList expected;   // what the step adds
+    };
+    const Step steps[] = {
+        {false, 10, {}},
+        {true, 20, {"axis Pad: X", "button Pad: Button 1", "learn "}},
+        {false, 30, {}},
+        {true, 40, {"axis Pad: X", "button Pad: Button 1", "learn "}},
+    };
+    QStringList expected;
+    for (const Step& s : steps) {
+        NotificationCenter::Token t1 = 0, t2 = 0, t3 = 0;
+        if (s.listening) {
+            t1 = center.addObserver(PLHIDNonButtonDetectNotification, nullptr, record("axis"));
+            t2 = center.addObserver(PLHIDButtonDetectNotification, nullptr, record("button"));
+            t3 = center.addObserver(PLNodeReceiver::kButtonDetectNotification, nullptr, record("learn"));
+        }
+        backend->move("a", kX, s.axis);
+        backend->move("a", kButton, 1);
+        manager->waitForIdle();
+        if (s.listening) {
+            center.removeObserver(t1);
+            center.removeObserver(t2);
+            center.removeObserver(t3);
+        }
+        expected += s.expected;
+        std::lock_guard lock(mutex);
+        QStringList sorted = seen;
+        sorted.sort();
+        QStringList want = expected;
+        want.sort();
+        EXPECT_EQ(sorted, want) << s.axis;
+    }
+    EXPECT_EQ(x->values.size(), 4);   // the nodes get every value either way
+
+    // The messages carry the node's address as it is now, after a rename as before it.
+    struct Addresses : OSCNodeDelegateProtocol {
+        std::mutex mutex;
+        QStringList seen;
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>& m) override
+        {
+            std::lock_guard lock(mutex);
+            seen.append(m->address());
+        }
+    };
+    const auto addresses = std::make_shared<Addresses>();
+    OSCAddressSpace::mainAddressSpace()->findNodeForAddress("/HIDEng6/X")->addDelegate(addresses);
+    backend->move("a", kX, 50);
+    manager->waitForIdle();
+    e->setPluginName(QStringLiteral("HIDEng6b"));
+    backend->move("a", kX, 60);
+    manager->waitForIdle();
+    std::lock_guard lock(addresses->mutex);
+    EXPECT_EQ(addresses->seen, (QStringList{"/HIDEng6/X", "/HIDEng6b/X"}));
+    e->prepareToBeDeleted();
+}

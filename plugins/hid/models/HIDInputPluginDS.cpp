@@ -16,6 +16,21 @@ HIDInputPluginDS::HIDInputPluginDS(const PLHIDDeviceElement& element, const OSCN
 {
 }
 
+QString HIDInputPluginDS::addressOf(const OSCNode::Ptr& node) const
+{
+    if (!node)
+        return {};
+    // Read before the walk: a change during it makes the next call walk again.
+    const std::uint64_t generation = OSCNode::structureGeneration();
+    std::lock_guard lock(addressLock_);
+    if (addressNode_ != node.get() || addressGeneration_ != generation || address_.isNull()) {
+        address_ = node->fullName();
+        addressNode_ = node.get();
+        addressGeneration_ = generation;
+    }
+    return address_;
+}
+
 OSCNode::Ptr HIDInputPluginDS::oscNode() const
 {
     std::lock_guard lock(nodeLock_);

@@ -23,6 +23,9 @@ public:
     // A different node replaces the reference; null removes the held node from the address space.
     void setOSCNode(const OSCNode::Ptr& node);
     QString lengthyDescription() const;   // the node's name, empty without one
+    // The node's address for its messages: walked again only after the address space's structure
+    // changed (a rename, a move), not for every value.
+    QString addressOf(const OSCNode::Ptr& node) const;
 
     QString usageName() const { return usageName_; }
     int32_t cookie() const { return cookie_; }
@@ -53,4 +56,8 @@ private:
     std::atomic<int32_t> logicalMax_{0};
     std::atomic<double> lastValue_{0.0};
     std::atomic<bool> deleted_{false};
+    mutable std::mutex addressLock_;
+    mutable const OSCNode* addressNode_ = nullptr;
+    mutable std::uint64_t addressGeneration_ = 0;
+    mutable QString address_;
 };
