@@ -14,6 +14,7 @@
 #include "project/relink/FileRelinkingOutlineViewController.h"
 #include "project/relink/FileRelinkingWindow.h"
 #include "ui/controls/views/PLNSOutlineView.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -503,7 +504,7 @@ void FileRelinkingController::askForFile(quint64 generation)
             const quint64 shownFor = panel->property("relinkGeneration").toULongLong();
             const QStringList chosen = panel->selectedFiles();
             if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.first().isEmpty())
-                self->run_->relinkHead(chosen.first(), shownFor);
+                self->run_->relinkHead(PLNativeFileName::pathFromQtName(chosen.first()), shownFor);
             else
                 self->run_->skip(shownFor);
         });
@@ -513,7 +514,9 @@ void FileRelinkingController::askForFile(quint64 generation)
     openPanel_->setWindowTitle(QStringLiteral("Locate missing file %1").arg(clip->fileName()));
     openPanel_->setLabelText(QFileDialog::Accept, QStringLiteral("Relink"));
     QString folder = QFileInfo(media->filePath()).absolutePath();
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+    // The dialog names folders as Qt decodes them: it opens in the nearest one it can name.
+    while (!folder.isEmpty() && folder != QLatin1String("/")
+           && (PLNativeFileName::hasEscapedBytes(folder) || !PLNativeFileName::isDirectory(folder)))
         folder = QFileInfo(folder).absolutePath();
     openPanel_->setDirectory(folder);
     window_->show();
