@@ -111,8 +111,8 @@ class MovieNamesNotUtf8(AppCase):
                     testHookFileBrowserCommandsPath=self.browser_commands)
 
     @staticmethod
-    def command(path, **fields):
-        with open(path, "a") as f:
+    def command(to, **fields):
+        with open(to, "a") as f:
             f.write(json.dumps(fields) + "\n")
 
     def check_bin_drop_and_isf(self, app):
