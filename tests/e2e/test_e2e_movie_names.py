@@ -1,7 +1,8 @@
 """End-to-end cases of media whose names are not UTF-8 (`café` with the byte 0xE9): stills that
 play as movies (a GIF, a PDF) from the command line; in the same launch a movie of such a name
 dragged (xdotool) from the file browser onto the media bin's cell plays from its cell, and an ISF
-shader of such a name in the user's ISF folder is listed and drawn as its thumbnail; and a movie
+shader of such a name in the user's ISF folder is listed and drawn as its thumbnail, and such a movie dropped by another program (a file URL of
+its bytes) plays too; and a movie
 of such a name overwritten in place by a shorter one.
 The hooks set up the bin's first clip and the browser's folder and tell where cells and rows are
 ("testHookMediaBinStatePath", "testHookFileBrowserStatePath", "testHookWidgetsPath").
@@ -17,8 +18,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, grab, mean_rgb, near, point_at, read_plist, run_cases,  # noqa: E402
-                      wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, mean_rgb, near, peer_binary, point_at,  # noqa: E402
+                      read_plist, run_cases, screen_size, wait_for, wait_for_plist, xdotool)
 from test_e2e_library import decode_jpeg  # noqa: E402
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
 from test_e2e_movie_files import GREY_STEP, make_grey_counter_movie, overwrite_and_watch, shown_grey  # noqa: E402
@@ -166,6 +167,23 @@ class MovieNamesNotUtf8(AppCase):
         wait_for_plist(self.bin_state, lambda s: s.get("topLayerFile", {}).get("media") == wanted,
                        "the café movie on the layer")
         self.wait_for_picture((0, 255, 0), tolerance=40)
+
+        # Another program drags a file URL of the name's own bytes (%E9), as a file manager does.
+        other = make_colour_movie(os.fsencode(films) + b"/caf\xe9 magenta.mov", "magenta")
+        width, height = screen_size()
+        with _LineReader([peer_binary("mirx_peer_drag"), other, str(width - 140), str(height - 100)]) as source:
+            source.wait_for_line("^ready$", 20)
+            for window in app.windows("Media Bin"):
+                xdotool("windowraise", window["id"])
+            cell = state["cells"][0]
+            drag((width - 80, height - 60), (cell[0] + 20, cell[1]))
+            state = wait_for_plist(self.bin_state, lambda s: escaped(other) in s.get("clips", [])
+                                   and len(s.get("cells", [])) == len(s["clips"]), "the café movie another program dropped")
+        point_at(*state["cells"][state["clips"].index(escaped(other))])
+        xdotool("click", "1")
+        wait_for_plist(self.bin_state, lambda s: s.get("topLayerFile", {}).get("media") == escaped(other),
+                       "the dropped movie on the layer")
+        self.wait_for_picture((255, 0, 255), tolerance=40)
         self.assertNotIn("couldn't read", app.log_text())
 
     def test_a_movie_overwritten_by_a_shorter_one_plays_its_new_length(self):
