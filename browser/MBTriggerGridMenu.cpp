@@ -321,9 +321,10 @@ void MBTriggerGridMenu::loadFilesFromDiskMenuUsed()
     dialog.setToolTip(QStringLiteral("Select files to add to the current page"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QStringList paths = dialog.selectedFiles();
-    for (QString& p : paths)
-        p = PLNativeFileName::pathFromQtName(p);
+    // A desktop dialog answers with URLs of the real bytes; Qt's own with names it decoded.
+    QStringList paths;
+    for (const QUrl& url : dialog.selectedUrls())
+        paths.append(PLNativeFileName::pathFromQtName(PLNativeFileName::pathFromURL(url)));
     if (!paths.isEmpty())
         dir->copyFilesAtPaths(paths, i == -1 ? 0 : i);
 }

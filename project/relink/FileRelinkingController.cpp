@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSet>
 
 namespace {
@@ -502,9 +503,11 @@ void FileRelinkingController::askForFile(quint64 generation)
             if (!self)
                 return;
             const quint64 shownFor = panel->property("relinkGeneration").toULongLong();
-            const QStringList chosen = panel->selectedFiles();
-            if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.first().isEmpty())
-                self->run_->relinkHead(PLNativeFileName::pathFromQtName(chosen.first()), shownFor);
+            const QList<QUrl> chosen = panel->selectedUrls();
+            const QString path = chosen.isEmpty() ? QString()
+                                                  : PLNativeFileName::pathFromQtName(PLNativeFileName::pathFromURL(chosen.first()));
+            if (result == QDialog::Accepted && !path.isEmpty())
+                self->run_->relinkHead(path, shownFor);
             else
                 self->run_->skip(shownFor);
         });
