@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,6 +383,20 @@ TEST(FileBrowserSidebar, RowsHeadersAndDrops)
         EXPECT_EQ(sidebar->validateDrop(c.row, c.onRow), c.allowed) << c.row << " " << c.onRow;
     EXPECT_FALSE(sidebar->shouldSelectRow(0)) << "a header is never selected";
     EXPECT_TRUE(sidebar->shouldSelectRow(favorites));
+}
+
+// A home folder whose name holds a byte that is no UTF-8 is the Home Directory place by its real name.
+TEST(FileBrowserSidebar, AHomeWhoseNameIsNoUtf8IsThePlacesPath)
+{
+    const QByteArray before = qgetenv("HOME");
+    qputenv("HOME", "/home/caf\xe9");
+    const auto rows = FileBrowserSidebarController::prepareStubsArray();
+    qputenv("HOME", before);
+    const auto home = std::find_if(rows.begin(), rows.end(), [](const auto& r) {
+        return r.value(QStringLiteral("title")).toString() == QStringLiteral("Home Directory");
+    });
+    ASSERT_NE(home, rows.end());
+    EXPECT_EQ(PLNativeFileName::encode(home->value(QStringLiteral("path")).toString()), QByteArray("/home/caf\xe9/"));
 }
 
 TEST(FileBrowserPreview, ShowsOneItemASummaryOrNothing)
