@@ -8,6 +8,7 @@
 #include "app/services/TheApplication.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDir>
 #include <QDrag>
@@ -27,8 +28,8 @@ QMimeData* MBTriggerGridDragDrop::mimeDataForPaths(const QStringList& paths)
     for (const QString& p : paths) {
         list.append(p);
         // Only real files: other programs would take library paths for files.
-        if (QDir::isAbsolutePath(p) && QFileInfo::exists(p))
-            urls.append(QUrl::fromLocalFile(p));
+        if (QDir::isAbsolutePath(p) && PLNativeFileName::exists(p))
+            urls.append(PLNativeFileName::fileURL(p));
     }
     mime->setData(QString::fromLatin1(kFileDragType), PLPropertyList::write(list, PLPropertyListFormat::Binary));
     if (!urls.isEmpty())
@@ -49,7 +50,7 @@ QStringList MBTriggerGridDragDrop::pathsFromMimeData(const QMimeData* mime, bool
         for (const QUrl& u : mime->urls())
             if (u.isLocalFile()) {
                 anyLocal = true;
-                out.append(u.toLocalFile());
+                out.append(PLNativeFileName::pathFromURL(u));
             }
         if (anyLocal)
             return out;

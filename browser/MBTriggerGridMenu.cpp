@@ -17,6 +17,7 @@
 #include "ui/controls/MirxMenuAdditions.h"
 #include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/models/PLMenuRep.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -43,7 +44,7 @@ void revealPaths(const QStringList& paths)
 {
     QList<QUrl> urls;
     for (const QString& p : paths)
-        urls.append(QUrl::fromLocalFile(p));
+        urls.append(PLNativeFileName::fileURL(p));
     PLFileReveal::revealURLsInFileManager(urls);
 }
 
@@ -276,8 +277,9 @@ void MBTriggerGridMenu::writeSelectedFilesToDisk()
                                                           QFileDialog::DontConfirmOverwrite);
         if (path.isEmpty() || !view_.model_->currentDirectoryFile() || view_.selectedIndexes_.isEmpty())
             return;
-        QString p = QFileInfo(path).suffix() == QLatin1String("fcol") ? path : QStringLiteral("%1.fcol").arg(path);
-        if (QFileInfo::exists(p)
+        const QString real = PLNativeFileName::pathFromQtName(path);
+        QString p = QFileInfo(real).suffix() == QLatin1String("fcol") ? real : QStringLiteral("%1.fcol").arg(real);
+        if (PLNativeFileName::exists(p)
             && PLRunAlertPanel(QStringLiteral("Warning"),
                                QStringLiteral("A file already exists at that location- are you sure you want to erase "
                                               "it and save your project file over it?"),
@@ -319,7 +321,10 @@ void MBTriggerGridMenu::loadFilesFromDiskMenuUsed()
     dialog.setToolTip(QStringLiteral("Select files to add to the current page"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QStringList paths = dialog.selectedFiles();
+    // A desktop dialog answers with URLs of the real bytes; Qt's own with names it decoded.
+    QStringList paths;
+    for (const QUrl& url : dialog.selectedUrls())
+        paths.append(PLNativeFileName::pathFromQtName(PLNativeFileName::pathFromURL(url)));
     if (!paths.isEmpty())
         dir->copyFilesAtPaths(paths, i == -1 ? 0 : i);
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/views/PLNSTableView.h"
 #include "ui/workspace/windows/ModularWindowContentView.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -649,7 +650,7 @@ void MediaBrowserTableViewController::writeSelectedFilesToDisk()
         return;
     // Where project files were last browsed for, else the home folder.
     const QString last = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("lastBrowsedProjectFolder"));
-    const QString start = !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+    const QString start = !last.isEmpty() && PLNativeFileName::isDirectory(last) ? last : QDir::homePath();
     for (;;) {
         QString chosen;
         if (savePanelForTests())
@@ -660,10 +661,10 @@ void MediaBrowserTableViewController::writeSelectedFilesToDisk()
         if (chosen.isEmpty() || deleted_.load() || !currentDirectoryFile())
             return;
         const PLFileArray files = filesForSaving();
-        QString p = chosen;
+        QString p = PLNativeFileName::pathFromQtName(chosen);
         if (QFileInfo(p).suffix() != QLatin1String("fcol"))
             p = QStringLiteral("%1.fcol").arg(p);
-        if (QFileInfo::exists(p)
+        if (PLNativeFileName::exists(p)
             && PLRunAlertPanel(QStringLiteral("Warning"),
                                QStringLiteral("A file already exists at that location- are you sure you want to erase it and save your project file over it?"),
                                QStringLiteral("Yes"), QStringLiteral("No")) != 1000)

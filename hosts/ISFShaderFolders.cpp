@@ -2,9 +2,12 @@
 
 #include "platform/foundation/PLPaths.h"
 #include "platform/isf/ISFMSLDoc.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace ISFShaderFolders {
 
@@ -13,14 +16,19 @@ QStringList isfsInDirectory(const QString& folder, int kind)
     QStringList out;
     if (folder.isEmpty())
         return out;
-    QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*.fs")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& f : entries) {
-        const auto doc = ISFMSLDoc::createWithURL(f.absoluteFilePath());
+    // Listed by the real names: QDir would lose the bytes of names that are no UTF-8.
+    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList names = PLNativeFileName::entryNames(base);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString& name : names) {
+        const QString path = base + QLatin1Char('/') + name;
+        if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".fs"), Qt::CaseInsensitive)
+            || !PLNativeFileName::isFile(path) || !PLNativeFileName::isReadable(path))
+            continue;
+        const auto doc = ISFMSLDoc::createWithURL(path);
         const bool wanted = !doc || (kind == Filters ? doc->isFilter() : !doc->isFilter());
         if (wanted)
-            out << f.absoluteFilePath();
+            out << path;
     }
     return out;
 }

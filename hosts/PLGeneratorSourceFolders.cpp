@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -268,7 +269,7 @@ void PLListedSourceFolder::threadedLoadMethod()
     PLFileArray found;
     qint64 count = 0;
     for (const QString& folder : PLGeneratorSourceFolder::defaultSearchPaths(traits())) {
-        QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList entries = PLNativeFileName::entryNames(folder);   // QDir would lose bytes that are no UTF-8
         std::sort(entries.begin(), entries.end(),
                   [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
         watchFolder(manager->fileAtPath(folder, typeFolder));

@@ -11,6 +11,7 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/models/InspSeams.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ void FBTableMenu::revealErrorLogInFileManager()
     for (const PLFilePtr& f : chosenFiles()) {
         const PLFilePtr media = FileBrowserPasteboard::mediaNodeForFile(f);
         if (media && media->showWarning() && !media->errorLogURL().isEmpty())
-            urls.append(QUrl::fromLocalFile(media->errorLogURL()));
+            urls.append(PLNativeFileName::fileURL(media->errorLogURL()));
     }
     PLFileReveal::revealURLsInFileManager(urls);
 }
@@ -151,7 +152,8 @@ QString FBTableMenu::collectionPathForChosenPath(const QString& chosen)
 {
     if (chosen.isEmpty())
         return QString();
-    return QFileInfo(chosen).suffix() == QLatin1String("fcol") ? chosen : QStringLiteral("%1.fcol").arg(chosen);
+    const QString real = PLNativeFileName::pathFromQtName(chosen);
+    return QFileInfo(real).suffix() == QLatin1String("fcol") ? real : QStringLiteral("%1.fcol").arg(real);
 }
 
 void FBTableMenu::writeSelectedFilesToDisk(const SavePanel& panel)
@@ -169,7 +171,7 @@ void FBTableMenu::writeSelectedFilesToDisk(const SavePanel& panel)
             return;
         const PLFileArray files = chosenFiles();
         const QString path = collectionPathForChosenPath(chosen);
-        if (QFileInfo::exists(path)
+        if (PLNativeFileName::exists(path)
             && PLRunAlertPanel(QStringLiteral("Warning"),
                                QStringLiteral("A file already exists at that location- are you sure you want to erase it "
                                               "and save your pages file over it?"),

@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "ui/controls/additions/StringAdditions.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -61,7 +62,7 @@ QStringList pathsFromMimeData(const QMimeData* data)
         for (const QUrl& url : data->urls())
             if (url.isLocalFile()) {
                 anyFile = true;
-                paths.append(url.toLocalFile());
+                paths.append(PLNativeFileName::pathFromURL(url));
             }
         if (anyFile) {
             sortByName(paths);
@@ -109,7 +110,7 @@ QList<QUrl> fileURLsForFiles(const PLFileArray& files)
     for (const PLFilePtr& file : files) {
         const PLFilePtr media = mediaNodeForFile(file);
         if (media && media->isDiskBased() && !media->filePath().isEmpty())
-            urls.append(QUrl::fromLocalFile(media->filePath()));
+            urls.append(PLNativeFileName::fileURL(media->filePath()));
     }
     return urls;
 }

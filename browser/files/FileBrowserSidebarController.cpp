@@ -5,6 +5,7 @@
 #include "browser/files/FileBrowserSearchController.h"
 #include "media/library/PLFileManager.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,7 +124,8 @@ QImage FileBrowserSidebarController::imageNamed(const QString& applicationImage,
 
 QList<FileBrowserSidebarController::Row> FileBrowserSidebarController::prepareStubsArray()
 {
-    const QString home = QDir::homePath() + QLatin1Char('/');
+    const QByteArray homeBytes = qgetenv("HOME");   // QDir::homePath would lose bytes that are no UTF-8
+    const QString home = (homeBytes.isEmpty() ? QDir::homePath() : PLNativeFileName::decode(homeBytes)) + QLatin1Char('/');
     return {
         header(QStringLiteral("General")),
         place(QStringLiteral("Favorites"), QStringLiteral("mirx:/Favorites"), true, QStringLiteral("star.fill")),

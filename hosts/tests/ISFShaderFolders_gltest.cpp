@@ -2,7 +2,10 @@
 // which compiles; and a folder listing that keeps only shaders of the asked kind.
 #include "hosts/ISFShaderFolders.h"
 
+#include "media/library/PLISFGeneratorFile.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/isf/ISFMSLDoc.h"
 #include "platform/isf/ISFMSLCache.h"
 
 #include <QFile>
@@ -10,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,4 +71,34 @@ TEST(ISFShaderFolders, AFolderListsOnlyShadersOfTheKind)
     EXPECT_EQ(QFileInfo(ISFShaderFolders::findShaderNamed("Invert.fs", ISFShaderFolders::Filters)).fileName(),
               QStringLiteral("Invert.fs"));
     EXPECT_TRUE(ISFShaderFolders::findShaderNamed("Invert.fs", ISFShaderFolders::Generators).isEmpty());
+}
+
+// A shader whose name holds a byte that is no UTF-8 (Latin-1 "é") is listed, read and compiled
+// by its real name.
+TEST(ISFShaderFolders, AShaderWhoseNameIsNoUtf8IsListedReadAndCompiled)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray real = QFile::encodeName(dir.path()) + "/caf\xe9.fs";
+    const QByteArray text = "/*{ \"DESCRIPTION\": \"Cafe\", \"INPUTS\": [] }*/ void main() { gl_FragColor = vec4(1.0); }";
+    const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+    ::close(fd);
+
+    const QStringList listed = ISFShaderFolders::isfsInDirectory(dir.path(), ISFShaderFolders::Generators);
+    ASSERT_EQ(listed.size(), 1);
+    const QString path = listed.first();
+    EXPECT_EQ(PLNativeFileName::encode(path), real);
+    EXPECT_EQ(PLISFGeneratorFile::metadataForISFAtPath(path).value("DESCRIPTION").toString(), "Cafe");
+    const auto doc = ISFMSLDoc::createWithURL(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->path(), path);
+    ISFMSLCache cache(dir.filePath("cache"));
+    const auto shader = cache.getCachedISFAtURL(path);
+    ASSERT_TRUE(shader) << "read through the cache";
+    EXPECT_TRUE(shader->compiled()) << shader->errorLog.toStdString();
+    EXPECT_EQ(cache.getCachedISFAtURL(path), shader) << "kept by its date and size";
+    ::unlink(real.constData());   // Qt could not remove it, not knowing its name
 }

@@ -15,6 +15,7 @@
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
 #include "ui/controls/additions/ImageAdditions.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,8 +43,8 @@ QVariantMap PLISFGeneratorFile::metadataForISFAtPath(const QString& path)
 {
     if (path.isNull())
         return {};
-    QFile file(path);
-    if (QFileInfo(path).size() > kMaxShaderBytes || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!PLNativeFileName::openForReading(file, path) || file.size() > kMaxShaderBytes) {
         PLLog("\t\terr: couldn't load file %s in %s", PLLogBoundedPath(path).constData(), __func__);
         return {};
     }

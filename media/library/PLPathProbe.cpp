@@ -46,8 +46,8 @@ Answer look(const QString& path)
         return a;
     }
     if (S_ISLNK(st.st_mode)) {
-        const QString target = QFileInfo(path).canonicalFilePath();   // empty for a dangling link or a loop
-        a.resolved = target.isEmpty() ? path : target;
+        const QString target = PLNativeFileName::canonicalPath(path);   // null for a dangling link or a loop
+        a.resolved = target.isNull() ? path : target;
         if (::stat(encoded.constData(), &st) != 0)
             return a;   // dangling: no file there
     } else {

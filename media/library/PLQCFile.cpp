@@ -6,7 +6,9 @@
 #include "ui/controls/models/CIQCWarning.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/files/PLNativeFileName.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 const PLFileClass& PLQCFile::fileClass()
@@ -120,9 +122,10 @@ void PLQCFile::threadedLoadMethod()
         return;
     }
     // The composition is a property list; only what it says of itself is read.
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() <= kMaxCompositionBytes) {
-        const QVariant root = PLPropertyList::readFile(path);
+    QFile file;
+    if (PLNativeFileName::isFile(path) && PLNativeFileName::fileSize(path) <= kMaxCompositionBytes
+        && PLNativeFileName::openForReading(file, path)) {
+        const QVariant root = PLPropertyList::read(file.read(kMaxCompositionBytes + 1));
         if (root.typeId() == QMetaType::QVariantMap) {
             const QVariantMap map = root.toMap();
             const QString description = map.value(QStringLiteral("description")).toString();

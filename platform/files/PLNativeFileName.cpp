@@ -1,12 +1,14 @@
 #include "platform/files/PLNativeFileName.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +156,84 @@ QString canonicalPath(const QString& path)
     if (!::realpath(encode(path).constData(), resolved))
         return QString();
     return decode(QByteArrayView(resolved, qsizetype(std::strlen(resolved))));
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isReadable(const QString& path)
+{
+    return !path.isEmpty() && ::access(encode(path).constData(), R_OK) == 0;
+}
+
+bool isSymLink(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(encode(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+qint64 fileSize(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(encode(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_size);
+}
+
+QStringList entryNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = folder.isEmpty() ? nullptr : ::opendir(encode(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.append(decode(QByteArrayView(e->d_name, qsizetype(std::strlen(e->d_name)))));
+    ::closedir(dir);
+    return names;
+}
+
+QUrl fileURL(const QString& path)
+{
+    if (!hasEscapedBytes(path))
+        return QUrl::fromLocalFile(path);
+    // Percent-encode the bytes themselves: QUrl would encode the escape characters as UTF-8.
+    return QUrl::fromEncoded("file://" + encode(path).toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QString pathFromURL(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return bytes.isEmpty() ? url.toLocalFile() : decode(bytes);
+}
+
+QString pathFromQtName(const QString& path)
+{
+    constexpr QChar kReplacement(0xFFFD);
+    if (!path.contains(kReplacement) || !path.startsWith(QLatin1Char('/')) || exists(path))
+        return path;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QString out;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        QString chosen = part;
+        if (part.contains(kReplacement)) {
+            // Qt names each entry as QFile::decodeName does; the one entry named so is the file.
+            qsizetype matches = 0;
+            for (const QString& name : entryNames(out.isEmpty() ? QStringLiteral("/") : out))
+                if (QFile::decodeName(encode(name)) == part && ++matches == 1)
+                    chosen = name;
+            if (matches != 1)
+                return path;
+        }
+        out += QLatin1Char('/') + chosen;
+    }
+    return out;
 }
 
 } // namespace PLNativeFileName

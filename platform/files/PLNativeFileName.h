@@ -10,8 +10,10 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QFile;
+class QUrl;
 
 namespace PLNativeFileName {
 
@@ -30,5 +32,23 @@ bool openForReading(QFile& file, const QString& path);
 QDateTime lastModified(const QString& path);
 // The path with links and relative parts resolved, in the same form; null when it does not resolve.
 QString canonicalPath(const QString& path);
+// Whether a folder is there (links followed).
+bool isDirectory(const QString& path);
+// Whether this process may read what is there.
+bool isReadable(const QString& path);
+// Whether the path itself is a symbolic link (not followed).
+bool isSymLink(const QString& path);
+// The size in bytes of what is there (links followed); -1 when nothing is.
+qint64 fileSize(const QString& path);
+// The names in a folder, without "." and ".."; empty when it cannot be read.
+QStringList entryNames(const QString& folder);
+// A file URL naming the real bytes (what other programs take), and the path a local file URL names.
+// Null for a URL that is no local file.
+QUrl fileURL(const QString& path);
+QString pathFromURL(const QUrl& url);
+// A path that came through Qt's own decoding (a file dialog), whose undecodable bytes became
+// U+FFFD: each such part is matched against the folder's real names. The path unchanged when
+// nothing needs it or no one name matches.
+QString pathFromQtName(const QString& path);
 
 } // namespace PLNativeFileName

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -79,4 +80,69 @@ TEST(PLNativeFileNameTest, AFileNamedWithInvalidBytesOpensThroughItsText)
     EXPECT_TRUE(PLNativeFileName::canonicalPath(path + "x").isNull());
     ::unlink(link.constData());
     ::unlink(real.constData());   // Qt could not remove it, not knowing its name
+}
+
+// What a folder, a drop or a file dialog hands over names such a file again.
+TEST(PLNativeFileNameTest, ListingsUrlsAndDialogNamesReachAFileNamedWithInvalidBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray sub = folder + "/d\xe9";
+    ASSERT_EQ(::mkdir(sub.constData(), 0755), 0);
+    const QByteArray real = sub + "/caf\xe9.fs";
+    const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "12345", 5), 5);
+    ::close(fd);
+    const QString path = PLNativeFileName::decode(real), subPath = PLNativeFileName::decode(sub);
+    const QByteArray link = folder + "/link\xe9";
+    ASSERT_EQ(::symlink(real.constData(), link.constData()), 0);
+    const QString linkPath = PLNativeFileName::decode(link);
+
+    struct Kind {
+        const char* what;
+        QString path;
+        bool dir, symLink;
+        qint64 size;
+    };
+    for (const Kind& k : {Kind{"file", path, false, false, 5}, Kind{"folder", subPath, true, false, -2},
+                          Kind{"link to the file", linkPath, false, true, 5}, Kind{"nothing", path + "x", false, false, -1}}) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(PLNativeFileName::isDirectory(k.path), k.dir);
+        EXPECT_EQ(PLNativeFileName::isSymLink(k.path), k.symLink);
+        if (k.size != -2)
+            EXPECT_EQ(PLNativeFileName::fileSize(k.path), k.size);
+    }
+    EXPECT_FALSE(QFileInfo(subPath).isDir());   // what Qt alone would have to say
+    EXPECT_EQ(PLNativeFileName::entryNames(subPath), QStringList{path.mid(subPath.size() + 1)});
+    EXPECT_TRUE(PLNativeFileName::entryNames(path + "x").isEmpty());
+
+    // A URL carries the real bytes, as other programs write and read them.
+    const QUrl url = PLNativeFileName::fileURL(path);
+    EXPECT_TRUE(url.toEncoded().endsWith("/d%E9/caf%E9.fs")) << url.toEncoded().constData();
+    struct Drop {
+        const char* what;
+        QUrl url;
+        QString path;
+    };
+    for (const Drop& d : {Drop{"ours", url, path}, Drop{"a file manager's", QUrl::fromEncoded("file://" + real.toPercentEncoding("/")), path},
+                          Drop{"plain", QUrl::fromLocalFile(dir.path() + "/b c.mov"), dir.path() + "/b c.mov"},
+                          Drop{"no local file", QUrl(QStringLiteral("https://example.org/a")), QString()}}) {
+        SCOPED_TRACE(d.what);
+        EXPECT_EQ(PLNativeFileName::pathFromURL(d.url), d.path);
+    }
+
+    // A dialog's name (Qt's decoding) comes back to the real one; one that cannot is left as it is.
+    const QString fromDialog = QFile::decodeName(real);
+    ASSERT_TRUE(fromDialog.contains(QChar(0xFFFD)));
+    EXPECT_EQ(PLNativeFileName::pathFromQtName(fromDialog), path);
+    const QByteArray twin = sub + "/caf\xe8.fs";   // decodes as Qt would decode the first
+    EXPECT_EQ(PLNativeFileName::pathFromQtName(dir.path() + "/plain"), dir.path() + "/plain");
+    ASSERT_EQ(::symlink(real.constData(), twin.constData()), 0);
+    EXPECT_EQ(PLNativeFileName::pathFromQtName(fromDialog), fromDialog) << "two names match";
+    ::unlink(twin.constData());
+    ::unlink(link.constData());
+    ::unlink(real.constData());
+    ::rmdir(sub.constData());
 }

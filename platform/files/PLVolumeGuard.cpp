@@ -71,11 +71,10 @@ public:
     }
     QString resolveAlias(const QString& path) override
     {
-        const QFileInfo info(path);
-        if (!info.isSymLink())
+        if (!PLNativeFileName::isSymLink(path))
             return path;
-        const QString target = info.canonicalFilePath();   // empty for a dangling link or a loop
-        return target.isEmpty() ? path : target;
+        const QString target = PLNativeFileName::canonicalPath(path);   // null for a dangling link or a loop
+        return target.isNull() ? path : target;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/PLPaths.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,14 +53,15 @@ std::shared_ptr<const ISFCompiledShader> ISFMSLCache::getCachedISFAtURL(const QS
 
 std::shared_ptr<const ISFCompiledShader> ISFMSLCache::entryForURL(const QString& path, bool logErrorToDisk)
 {
-    const QFileInfo fi(path);
-    const QString key = fi.absoluteFilePath();
-    if (path.isEmpty() || !fi.isFile() || !fi.isReadable())
-        return nullptr;
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (path.isEmpty() || !PLNativeFileName::isFile(key))
+        return nullptr;   // an unreadable one is refused by the read below
+    const QDateTime modified = PLNativeFileName::lastModified(key);
+    const qint64 size = PLNativeFileName::fileSize(key);
     auto lookup = [&]() -> std::shared_ptr<const ISFCompiledShader> {
         std::lock_guard g(lock_);
         auto it = entries_.constFind(key);
-        if (it != entries_.constEnd() && it->modified == fi.lastModified() && it->size == fi.size())
+        if (it != entries_.constEnd() && it->modified == modified && it->size == size)
             return it->shader;
         return nullptr;
     };
@@ -76,7 +78,7 @@ std::shared_ptr<const ISFCompiledShader> ISFMSLCache::entryForURL(const QString&
     auto shader = compileDoc(std::move(doc), error);
     {
         std::lock_guard g(lock_);
-        entries_.insert(key, Entry{fi.lastModified(), fi.size(), shader});
+        entries_.insert(key, Entry{modified, size, shader});
     }
     const QString first = shader->errorLog.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!shader->compiled()) {

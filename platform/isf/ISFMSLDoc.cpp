@@ -1,6 +1,7 @@
 #include "platform/isf/ISFMSLDoc.h"
 
 #include "libs/expression/ExprBridge.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,8 +361,8 @@ bool ISFMSLDoc::isFilter() const
 
 std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createWithURL(const QString& path, PLError* error)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxSourceBytes) {
+    QFile f;
+    if (path.isEmpty() || !PLNativeFileName::openForReading(f, path) || f.size() > kMaxSourceBytes) {
         if (error)
             *error = fail(Unreadable, QStringLiteral("cannot read the shader file \"%1\"").arg(path));
         return nullptr;

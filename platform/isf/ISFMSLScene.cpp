@@ -8,8 +8,10 @@
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/isf/ISFMSLCache.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -104,7 +106,9 @@ void ISFMSLScene::loadShader(std::shared_ptr<const ISFCompiledShader> shader, co
     auto pool = PLMTLPool::global();
     if (shader && shader->compiled()) {
         for (const ISFImported& i : shader->doc->imported()) {
-            QImageReader reader(i.path);
+            QFile file;   // by its real name: the shader's folder may be named in bytes that are no UTF-8
+            PLNativeFileName::openForReading(file, i.path);
+            QImageReader reader(&file);
             const QSize s = reader.size();
             QImage img;
             if (s.isValid() && s.width() <= kMaxPassSide && s.height() <= kMaxPassSide)

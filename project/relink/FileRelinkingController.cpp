@@ -14,12 +14,14 @@
 #include "project/relink/FileRelinkingOutlineViewController.h"
 #include "project/relink/FileRelinkingWindow.h"
 #include "ui/controls/views/PLNSOutlineView.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSet>
 
 namespace {
@@ -501,9 +503,11 @@ void FileRelinkingController::askForFile(quint64 generation)
             if (!self)
                 return;
             const quint64 shownFor = panel->property("relinkGeneration").toULongLong();
-            const QStringList chosen = panel->selectedFiles();
-            if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.first().isEmpty())
-                self->run_->relinkHead(chosen.first(), shownFor);
+            const QList<QUrl> chosen = panel->selectedUrls();
+            const QString path = chosen.isEmpty() ? QString()
+                                                  : PLNativeFileName::pathFromQtName(PLNativeFileName::pathFromURL(chosen.first()));
+            if (result == QDialog::Accepted && !path.isEmpty())
+                self->run_->relinkHead(path, shownFor);
             else
                 self->run_->skip(shownFor);
         });
@@ -513,7 +517,9 @@ void FileRelinkingController::askForFile(quint64 generation)
     openPanel_->setWindowTitle(QStringLiteral("Locate missing file %1").arg(clip->fileName()));
     openPanel_->setLabelText(QFileDialog::Accept, QStringLiteral("Relink"));
     QString folder = QFileInfo(media->filePath()).absolutePath();
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+    // The dialog names folders as Qt decodes them: it opens in the nearest one it can name.
+    while (!folder.isEmpty() && folder != QLatin1String("/")
+           && (PLNativeFileName::hasEscapedBytes(folder) || !PLNativeFileName::isDirectory(folder)))
         folder = QFileInfo(folder).absolutePath();
     openPanel_->setDirectory(folder);
     window_->show();

@@ -1,6 +1,7 @@
 // The file browser's controllers without widgets: zoom and icon fitting, the search's query and
 // scopes, the history, loading and selection in the browser, drags and drops, the preview drawer
 // and the folder table's texts.
+#include "browser/MediaBrowserTriggerView.h"
 #include "browser/files/FBBrowserCell.h"
 #include "browser/files/FileBrowser.h"
 #include "browser/files/FileBrowserBrowserController.h"
@@ -11,16 +12,24 @@
 #include "browser/files/FileBrowserSearchController.h"
 #include "browser/files/FileBrowserSidebarController.h"
 #include "browser/files/tests/FileBrowserTestSupport.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/metadata/PLMetadataKeys.h"
 #include "platform/metadata/PLMetadataQuery.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace PLMetadataKeys;
 
@@ -376,6 +385,20 @@ TEST(FileBrowserSidebar, RowsHeadersAndDrops)
     EXPECT_TRUE(sidebar->shouldSelectRow(favorites));
 }
 
+// A home folder whose name holds a byte that is no UTF-8 is the Home Directory place by its real name.
+TEST(FileBrowserSidebar, AHomeWhoseNameIsNoUtf8IsThePlacesPath)
+{
+    const QByteArray before = qgetenv("HOME");
+    qputenv("HOME", "/home/caf\xe9");
+    const auto rows = FileBrowserSidebarController::prepareStubsArray();
+    qputenv("HOME", before);
+    const auto home = std::find_if(rows.begin(), rows.end(), [](const auto& r) {
+        return r.value(QStringLiteral("title")).toString() == QStringLiteral("Home Directory");
+    });
+    ASSERT_NE(home, rows.end());
+    EXPECT_EQ(PLNativeFileName::encode(home->value(QStringLiteral("path")).toString()), QByteArray("/home/caf\xe9/"));
+}
+
 TEST(FileBrowserPreview, ShowsOneItemASummaryOrNothing)
 {
     ensureFakeKinds();
@@ -458,4 +481,43 @@ TEST(FileBrowserWindow, EmptyFavoritesGetTheFourDefaultPlacesOnce)
     filled->add(PLFakeFile::make());
     FileBrowser::seedFavoritesIfEmpty(filled);
     EXPECT_TRUE(filled->moved.isEmpty());
+}
+
+// Drops and dialog answers naming a file whose name holds a byte that is no UTF-8 (Latin-1 "é")
+// reach that file, whoever made the drag.
+TEST(FileBrowserPasteboard, DropsAndDialogNamesOfNamesThatAreNoUtf8NameTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/d\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray real = folder + "/caf\xe9.mov";
+    const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString path = PLNativeFileName::decode(real);
+
+    std::unique_ptr<QMimeData> ours(MediaBrowserTriggerView::mimeDataForPaths({path}));
+    ASSERT_EQ(ours->urls().size(), 1) << "a real file goes to other programs as a URL";
+    EXPECT_TRUE(ours->urls().first().toEncoded().endsWith("/d%E9/caf%E9.mov")) << "by its real bytes";
+    QMimeData fileManager;
+    fileManager.setUrls({QUrl::fromEncoded("file://" + real.toPercentEncoding("/"))});
+    QMimeData nodes;
+    nodes.setData(QStringLiteral("com.palund.PLFileDragType"), PLPropertyList::write(QVariantList{path}, PLPropertyListFormat::XML));
+    const std::pair<const char*, const QMimeData*> drags[] = {
+        {"the media bin's", ours.get()}, {"a file manager's", &fileManager}, {"node paths", &nodes}};
+    for (const auto& [what, mime] : drags) {
+        SCOPED_TRACE(what);
+        bool ok = false;
+        EXPECT_EQ(MediaBrowserTriggerView::pathsFromMimeData(mime, &ok), QStringList{path});
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(FileBrowserPasteboard::pathsFromMimeData(mime), QStringList{path});
+    }
+    EXPECT_TRUE(PLNativeFileName::isFile(path));
+
+    // A save dialog answers by Qt's decoding, which lost the byte.
+    const QString chosen = QFile::decodeName(folder + "/set");
+    EXPECT_EQ(FileBrowserTableViewController::collectionPathForChosenPath(chosen), PLNativeFileName::decode(folder) + "/set.fcol");
+    ::unlink(real.constData());
+    ::rmdir(folder.constData());
 }

@@ -5,10 +5,15 @@
 #include "media/library/PLGIFPlayerItem.h"
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLImageFile.h"
+#include "media/library/PLPathProbe.h"
+#include "media/library/PLQCFile.h"
 #include "media/library/PLTextFile.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/metadata/PLMetadataIndex.h"
+#include "platform/foundation/PLPropertyList.h"
 #include "tests/PLFakeFileKinds.h"
+#include "media/library/tests/PLLoadedFile.h"
+#include "ui/controls/models/CIQCWarning.h"
 
 #include <QFile>
 #include <QImage>
@@ -131,4 +136,41 @@ TEST(PLNativeNamesTest, ANodeWhoseNameIsNoUtf8IsDatedWatchedAndRead)
     EXPECT_EQ(text->stringValue(), "hello");
     for (const QByteArray& r : {real, gifReal, textReal})
         ::unlink(r.constData());
+}
+
+// A composition of such a name loads its description, and a link of such a name is followed to it,
+// asked alone or in a probed listing.
+TEST(PLNativeNamesTest, ACompositionAndALinkWhoseNamesAreNoUtf8AreReadAndFollowed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath("plain.qtz");
+    ASSERT_TRUE(PLPropertyList::writeFile(plain, QVariantMap{{"description", "Swirls"}, {"rootPatch", QVariantMap{}}},
+                                          PLPropertyListFormat::Binary));
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray real = folder + "/caf\xe9.qtz", link = folder + "/caf\xe9 link.qtz";
+    ASSERT_EQ(std::rename(QFile::encodeName(plain).constData(), real.constData()), 0);
+    ASSERT_EQ(::symlink(real.constData(), link.constData()), 0);
+    const QString path = PLNativeFileName::decode(real), linkPath = PLNativeFileName::decode(link);
+
+    CIQCWarning::setWarningType(1);   // compositions load, with a warning
+    const auto composition = loadedFile<PLQCFile>(path);
+    CIQCWarning::setWarningType(2);
+    ASSERT_TRUE(composition);
+    EXPECT_EQ(composition->fileDescription(), "Swirls");
+
+    for (const bool probed : {false, true}) {
+        SCOPED_TRACE(probed ? "probed listing" : "alone");
+        PLPathProbe::Scope scope;
+        if (probed)
+            PLPathProbe::probeAll({linkPath, path});
+        bool isDirectory = true;
+        EXPECT_TRUE(PLPathProbe::fileExists(linkPath, &isDirectory));
+        EXPECT_FALSE(isDirectory);
+        EXPECT_FALSE(PLPathProbe::isSpecialFile(linkPath));
+        EXPECT_EQ(PLPathProbe::resolveAlias(linkPath), PLNativeFileName::canonicalPath(path));
+        EXPECT_EQ(PLPathProbe::resolveAlias(path), path);
+    }
+    ::unlink(link.constData());
+    ::unlink(real.constData());
 }

@@ -1,6 +1,7 @@
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
 
+#include "platform/files/PLNativeFileName.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -10,11 +11,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,4 +227,40 @@ TEST(ISFMSLScene, FailingShaderKeepsItsLogAndCompilesOncePerVersion)
     EXPECT_FALSE(scene.compilerError());
     EXPECT_EQ(renderOnce(scene, QSize(4, 4)).pixel(2, 2), qRgb(0, 0, 255));
     ISFMSLCache::setPrimary(nullptr);
+}
+
+// A shader in a folder whose name holds a byte that is no UTF-8 (Latin-1 "é") loads, with the
+// image it imports from beside it.
+TEST(ISFMSLScene, AShaderAndItsImportInAFolderNamedInBytesThatAreNoUtf8Load)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto cache = std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("cache")));
+    ISFMSLCache::setPrimary(cache);
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QString plainImage = dir.filePath(QStringLiteral("red.png")), plainShader = dir.filePath(QStringLiteral("s.fs"));
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(plainImage));
+    {
+        QFile f(plainShader);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("/*{\"IMPORTED\": {\"img\": {\"PATH\": \"red.png\"}}}*/\n"
+                "void main() { gl_FragColor = IMG_NORM_PIXEL(img, isf_FragNormCoord); }\n");
+    }
+    const QByteArray image = folder + "/red.png", shader = folder + "/caf\xe9.fs";
+    ASSERT_EQ(::rename(QFile::encodeName(plainImage).constData(), image.constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(plainShader).constData(), shader.constData()), 0);
+
+    ISFMSLScene scene(gputest::device());
+    scene.loadURL(PLNativeFileName::decode(shader));
+    EXPECT_FALSE(scene.compilerError()) << scene.compilerErrorLog().toStdString();
+    const QRgb shown = renderOnce(scene, QSize(4, 4)).pixel(2, 2);
+    EXPECT_TRUE(near(shown, qRgb(255, 0, 0))) << describe(shown).toStdString();
+    ISFMSLCache::setPrimary(nullptr);
+    ::unlink(image.constData());
+    ::unlink(shader.constData());
+    ::rmdir(folder.constData());
 }

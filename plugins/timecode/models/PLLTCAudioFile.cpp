@@ -2,6 +2,7 @@
 
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/playback/audio/PLAudioTrackStream.h"
+#include "platform/files/PLNativeFileName.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,7 +41,7 @@ bool PLLTCAudioFile::open(const QString& path, int* error)
     QString message;
     // The system's own reason first (missing, a loop of links, no permission, a folder): FFmpeg
     // only says it could not open.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);   // a FIFO never holds the reader
+    const int fd = ::open(PLNativeFileName::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);   // a FIFO never holds the reader
     if (fd < 0) {
         *error = AVERROR(errno);
         return false;

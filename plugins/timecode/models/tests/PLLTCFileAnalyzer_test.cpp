@@ -1,9 +1,11 @@
 #include "plugins/timecode/models/PLLTCFileAnalyzer.h"
 
 #include "plugins/timecode/models/tests/LTCWavWriter.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/testing/PLChildProcess.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "platform/foundation/SerialQueue.h"
 
@@ -270,4 +272,22 @@ TEST_F(PLLTCFileAnalyzerTest, ARunOnTheAnalysisQueueStopsWhenCancelled)
     for (const auto& r : reports)
         cancelled += r.errorString == "cancelled" ? 1 : 0;
     EXPECT_GE(cancelled, 18);
+}
+
+// A file whose name holds a byte that is no UTF-8 (Latin-1 "é") is read by its real name.
+TEST_F(PLLTCFileAnalyzerTest, AFileWhoseNameIsNoUtf8IsRead)
+{
+    LTCTrack t(25, 48000, LTC_TV_625_50);
+    t.setLabel(2, 0, 0, 0);
+    t.frames(25 * 2);
+    const QString plain = write("plain.wav", {t.samples});
+    const QByteArray real = QFile::encodeName(dir.path()) + "/caf\xe9.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), real.constData()), 0);
+    const QString path = PLNativeFileName::decode(real);
+    for (const PLLTCFileReport& r : {analyzer.findStartOfFileAtURL(path), analyzer.analyzeFileAtURL(path)}) {
+        EXPECT_EQ(r.status, PLLTCFileReport::kFound) << r.summaryLine().toStdString();
+        ASSERT_TRUE(r.startLabel);
+        EXPECT_EQ(r.startLabel->stringValue(), "02:00:00:00");
+    }
+    ::unlink(real.constData());   // Qt could not remove it, not knowing its name
 }
