@@ -279,7 +279,7 @@ void PLTapSend::setBuffer(const std::shared_ptr<PLMTLTextureImage>& frame)
     const quint64 n = frameTimeCount_.fetch_add(1, std::memory_order_relaxed);
     frameTimes_[n % kFrameTimes].store(PLHostTimeNow().value, std::memory_order_release);
 
-    // Borrowed: no reference count moves, and a list replaced meanwhile is freed on main.
+    // Borrowed: no reference count moves; a list replaced meanwhile is freed by a later change.
     const auto list = everyFramePublished_.borrow();
     if (!list)
         return;
