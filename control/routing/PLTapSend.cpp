@@ -72,6 +72,11 @@ PLTapSend::PLTapSend(Key, qint64 type)
     frameReleaser();   // made here, never first on a producer's thread
 }
 
+std::size_t PLTapSend::framesAwaitingRelease()
+{
+    return frameReleaser().waiting();
+}
+
 void PLTapSend::releaseLater(std::shared_ptr<PLMTLTextureImage> frame)
 {
     // Moved in: the worker may let go before this returns. A full ring (the worker far behind)

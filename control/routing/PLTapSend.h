@@ -97,6 +97,8 @@ public:
     std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBufferCopy() const;   // the frame's own copy()
     QSizeF safelyGetSize() const;   // the frame's srcRect size; 640 x 480 without a frame
     double tapFPS() const;          // mean rate of new frames; 0 when deleted or not measurable
+    // Replaced frames not yet released by the release worker (a moment's view; for tests).
+    static std::size_t framesAwaitingRelease();
 
     // ---- Receivers (called by PLTapReceive)
     void addReceiver(const std::shared_ptr<PLTapReceive>& receiver);

@@ -322,6 +322,9 @@ TEST_F(PLTapSendTest, PublishingTakesNoLockAllocatesNothingAndFreesNoFrameOnTheP
     for (int i = 0; i < kFrames; ++i)
         frames.push_back(frameAt(i + 1));
     tap->setBuffer(frames[0]);   // the first frame publishes the list's first use
+    // Frames earlier tests replaced in a burst are all released first: a full ring would leave
+    // frames to their producer.
+    ASSERT_TRUE(PLWaitFor([] { return PLTapSend::framesAwaitingRelease() == 0; }));
 
     std::thread::id producerId;
     std::vector<dsptest::RealTimeCounts> counts(kFrames);

@@ -162,6 +162,7 @@ TEST(LiveRenderPass, PublishingOnATapWithEveryFrameReceiversTakesNoLockAndAlloca
         gputest::pool()->timestampThis(frames.back());
         sent.push_back(frames.back().get());
     }
+    ASSERT_TRUE(PLWaitFor([] { return PLTapSend::framesAwaitingRelease() == 0; }));
     std::vector<dsptest::RealTimeCounts> counts(passes);
     std::vector<const PLMTLTextureImage*> seen(passes);
     std::thread render([&] {
