@@ -25,6 +25,7 @@ PLFPSSmooth::PLFPSSmooth(Key, PLTimeClock clock)
     ingestFPSCalc_ = PLFPSCalc::create(clock_);
     std::lock_guard g(lock_);
     _enterRefill();
+    _updatePassThrough();
 }
 
 void PLFPSSmooth::pushBack(Object o)
@@ -66,7 +67,7 @@ void PLFPSSmooth::ingestObject(Object object)
     std::lock_guard g(lock_);
     if (ingestFPS_ <= 0 || vendFPS_ <= 0) {
         waitingToRefill_ = false;
-        objectOnDeck_ = std::move(object);
+        onDeck_.store(std::move(object));
         return;
     }
     pushBack(std::move(object));
@@ -74,6 +75,9 @@ void PLFPSSmooth::ingestObject(Object object)
 
 PLFPSSmooth::Object PLFPSSmooth::vendObject()
 {
+    // Passing straight through (a camera's usual case) the newest object is all there is to vend.
+    if (passThrough_.load(std::memory_order_acquire))
+        return onDeck_.load();
     std::shared_ptr<PLFPSCalc> vendMeter;
     {
         std::lock_guard g(lock_);
@@ -84,16 +88,16 @@ PLFPSSmooth::Object PLFPSSmooth::vendObject()
 
     std::lock_guard g(lock_);
     if (ingestFPS_ <= 0 || vendFPS_ <= 0)
-        return objectOnDeck_;
+        return onDeck_.load();
 
     if (waitingToRefill_) {
-        if (!objectOnDeck_ && queued() > 0)
-            objectOnDeck_ = queuedAt(0);   // shown while refilling; stays queued
+        if (!onDeck_.load() && queued() > 0)
+            onDeck_.store(queuedAt(0));   // shown while refilling; stays queued
         if (queued() >= 2) {
             waitingToRefill_ = false;
             _readMeasuredIngestFPS();
         }
-        return objectOnDeck_;
+        return onDeck_.load();
     }
 
     const PLTime now = clock_();
@@ -126,7 +130,7 @@ PLFPSSmooth::Object PLFPSSmooth::vendObject()
         frameCredit_ -= n;
         for (int i = 0; i < int(n); ++i) {
             if (queued() > 0)
-                objectOnDeck_ = popFront();
+                onDeck_.store(popFront());
             driftDepthSum_ += double(queued());
             ++driftAdvanceCount_;
         }
@@ -143,7 +147,7 @@ PLFPSSmooth::Object PLFPSSmooth::vendObject()
     }
     if (queued() == 0)
         _enterRefill();
-    return objectOnDeck_;
+    return onDeck_.load();
 }
 
 void PLFPSSmooth::resetStream()
@@ -155,7 +159,7 @@ void PLFPSSmooth::resetStream()
 void PLFPSSmooth::_enterRefill()
 {
     if (queued() > 0)
-        objectOnDeck_ = queuedAt(queued() - 1);
+        onDeck_.store(queuedAt(queued() - 1));
     clearQueue();
     waitingToRefill_ = true;
     frameCredit_ = 0.5;
@@ -200,6 +204,7 @@ void PLFPSSmooth::setIngestFPS(double fps)
     }
     if ((v <= 0) != (old <= 0))
         _enterRefill();
+    _updatePassThrough();
 }
 
 double PLFPSSmooth::ingestFPS() const
@@ -217,6 +222,12 @@ void PLFPSSmooth::setVendFPS(double fps)
     vendFPS_ = v;
     if ((v <= 0) != (old <= 0))
         _enterRefill();
+    _updatePassThrough();
+}
+
+void PLFPSSmooth::_updatePassThrough()
+{
+    passThrough_.store((ingestFPS_ <= 0 || vendFPS_ <= 0) && !vendFPSCalc_, std::memory_order_release);
 }
 
 double PLFPSSmooth::vendFPS() const
@@ -231,6 +242,7 @@ void PLFPSSmooth::_seedIngestFPS(double fps)
     seedFPSCalc_.reset();
     if (fps > 0 && ingestFPS_ > 0)
         ingestFPS_ = fps;
+    _updatePassThrough();
 }
 
 void PLFPSSmooth::autoDetectIngestFPS()
@@ -259,4 +271,5 @@ void PLFPSSmooth::detectFPS(std::shared_ptr<PLFPSCalc> PLFPSSmooth::*slot, void 
     });
     std::lock_guard g(lock_);
     this->*slot = std::move(meter);
+    _updatePassThrough();   // a vend meter counts every pull
 }

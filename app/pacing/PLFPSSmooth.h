@@ -2,12 +2,14 @@
 // Frame-rate converter: objects (frames) arrive at one rate ("ingest") and are taken at another
 // ("vend"); objects are repeated or dropped evenly, and the converter adapts to jitter, drift and a
 // mis-stated source rate. With either rate unknown (0) it passes the newest object straight through.
-// Any thread: ingest on a capture thread, vend on a render thread. Lock order: the converter's lock
+// Any thread: ingest on a capture thread, vend on a render thread. Passing straight through (no
+// vend rate measured), vending neither locks nor allocates. Lock order: the converter's lock
 // before a meter's; meters are fed outside the converter's lock. Made only through create(), so
 // that a rate detection running for 3 s can hold the converter weakly.
 #include "platform/basics/PLFPSCalc.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +42,7 @@ public:
 
 private:
     void _enterRefill();                // under lock_
+    void _updatePassThrough();          // under lock_, after a change of a rate or the vend meter
     void _readMeasuredIngestFPS();      // under lock_
     void _seedIngestFPS(double fps);
     double sourceFPS() const { return measuredIngestFPS_ > 0 ? measuredIngestFPS_ : ingestFPS_; }
@@ -56,7 +59,8 @@ private:
     std::array<Object, kMaxQueued> ring_;
     qsizetype head_ = 0;
     qsizetype count_ = 0;
-    Object objectOnDeck_;
+    std::atomic<Object> onDeck_;   // written under lock_; read without it when passing through
+    std::atomic<bool> passThrough_{false};
     std::shared_ptr<PLFPSCalc> ingestFPSCalc_;
     // Measures the rate for kDetectSeconds, then hands the nearest common rate to `apply`; the
     // meter is kept in `slot` until then.

@@ -1,10 +1,12 @@
 #include "platform/testing/PLLogCapture.h"
 #include "app/pacing/PLFPSSmooth.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,3 +220,36 @@ TEST(PLFPSSmooth, AutoDetectionAdoptsTheMeasuredCommonRate)
     }
     EXPECT_EQ(smooth->vendFPS(), 50);
 }
+
+#if DSP_COUNTS_REAL_TIME
+// A camera smoothing without a vend rate: the render thread's pull must not wait for the capture
+// thread, nor allocate. A vend meter or a known vend rate goes back to the converter.
+TEST(PLFPSSmooth, PassingThroughVendsWithoutALockOrAnAllocation)
+{
+    Stream s;
+    s.ingest();
+    std::vector<int> got;
+    got.reserve(8);
+    dsptest::RealTimeCounts counts;
+    std::thread render([&] {
+        counts = dsptest::realTimeCountsDuring([&] {
+            for (int i = 0; i < 4; ++i)
+                got.push_back(s.vend());
+        });
+    });
+    render.join();
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_EQ(got, (std::vector<int>{1, 1, 1, 1}));
+
+    s.smooth->autoDetectVendFPS();   // the meter counts each pull, so those take the lock again
+    std::thread metered([&] { counts = dsptest::realTimeCountsDuring([&] { got.push_back(s.vend()); }); });
+    metered.join();
+    EXPECT_GT(counts.locks, 0);
+    s.smooth->setVendFPS(0);   // ends the detection
+    s.ingest();
+    std::thread again([&] { counts = dsptest::realTimeCountsDuring([&] { got.push_back(s.vend()); }); });
+    again.join();
+    EXPECT_TRUE(counts.clean());
+    EXPECT_EQ(got.back(), 2);
+}
+#endif

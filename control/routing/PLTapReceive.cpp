@@ -83,11 +83,11 @@ void PLTapReceive::prepareToBeDeleted()
         std::lock_guard<std::mutex> g(delegateLock_);
         delegate_.reset();
         everyFrameDelegate_.reset();
+        everyFrameDelegatePublished_.publish(nullptr);
     }
     {
         std::lock_guard<std::mutex> g(propLock_);
-        sender_.reset();
-        senderId_ = nullptr;
+        setSenderLocked(nullptr);
         name_ = QString();
     }
     syncMembership();   // leaves the tap's list
@@ -142,8 +142,20 @@ QVariantMap PLTapReceive::_convertB7TapName(const QString& name)
 void PLTapReceive::connectLocked(const std::shared_ptr<PLTapSend>& tap)
 {
     name_ = desiredName_;
+    setSenderLocked(tap);
+}
+
+void PLTapReceive::setSenderLocked(const std::shared_ptr<PLTapSend>& tap)
+{
     sender_ = tap;
     senderId_ = tap.get();
+    senderPublished_.publish(tap ? std::make_shared<const std::weak_ptr<PLTapSend>>(tap) : nullptr);
+}
+
+std::shared_ptr<PLTapSend> PLTapReceive::publishedSender() const
+{
+    const auto weak = senderPublished_.borrow();
+    return weak ? weak->lock() : nullptr;
 }
 
 void PLTapReceive::setName(const QString& newName)
@@ -161,8 +173,7 @@ void PLTapReceive::setName(const QString& newName)
         } else {
             desiredName_ = newName;
             name_ = QString();
-            sender_.reset();
-            senderId_ = nullptr;
+            setSenderLocked(nullptr);
             tell = true;
         }
         lookFor = desiredName_;
@@ -342,8 +353,7 @@ void PLTapReceive::tapDeleted(const PLTapSend* tap)
         std::lock_guard<std::mutex> g(propLock_);
         if (!senderId_ || senderId_ != tap)
             return;
-        sender_.reset();
-        senderId_ = nullptr;
+        setSenderLocked(nullptr);
         name_ = QString();
         want = desiredName_;
     }
@@ -364,12 +374,13 @@ void PLTapReceive::pushNewFramesToDelegates()
 {
     if (deleted_.load())
         return;
-    std::weak_ptr<TapReceiveEveryFrameDelegateProtocol> weak;
+    std::shared_ptr<TapReceiveEveryFrameDelegateProtocol> d;
     {
-        std::lock_guard<std::mutex> g(delegateLock_);
-        weak = everyFrameDelegate_;
+        const auto weak = everyFrameDelegatePublished_.borrow();
+        if (weak)
+            d = weak->lock();
     }
-    if (const auto d = weak.lock())
+    if (d)
         d->tapReceivedNewFrame(this);
 }
 
@@ -384,7 +395,7 @@ std::shared_ptr<PLMTLTextureImage> PLTapReceive::allocAndSafelyGetBuffer() const
 {
     if (deleted_.load())
         return nullptr;
-    const std::shared_ptr<PLTapSend> tap = sender();
+    const std::shared_ptr<PLTapSend> tap = publishedSender();
     return tap ? tap->allocAndSafelyGetBuffer() : nullptr;
 }
 
@@ -392,13 +403,13 @@ std::shared_ptr<PLMTLTextureImage> PLTapReceive::allocAndSafelyGetBufferCopy() c
 {
     if (deleted_.load())
         return nullptr;
-    const std::shared_ptr<PLTapSend> tap = sender();
+    const std::shared_ptr<PLTapSend> tap = publishedSender();
     return tap ? tap->allocAndSafelyGetBufferCopy() : nullptr;
 }
 
 QSizeF PLTapReceive::safelyGetSize() const
 {
-    const std::shared_ptr<PLTapSend> tap = deleted_.load() ? nullptr : sender();
+    const std::shared_ptr<PLTapSend> tap = deleted_.load() ? nullptr : publishedSender();
     return tap ? tap->safelyGetSize() : QSizeF(640, 480);
 }
 
@@ -416,6 +427,7 @@ void PLTapReceive::setDelegate(const std::shared_ptr<MirxObject>& object)
         std::lock_guard<std::mutex> g(delegateLock_);
         delegate_.reset();
         everyFrameDelegate_.reset();
+        everyFrameDelegatePublished_.publish(nullptr);
     }
     if (!object || deleted_.load())
         return;
@@ -429,6 +441,8 @@ void PLTapReceive::setDelegate(const std::shared_ptr<MirxObject>& object)
     std::lock_guard<std::mutex> g(delegateLock_);
     delegate_ = d;
     everyFrameDelegate_ = everyFrame;
+    everyFrameDelegatePublished_.publish(
+        everyFrame ? std::make_shared<const std::weak_ptr<TapReceiveEveryFrameDelegateProtocol>>(everyFrame) : nullptr);
 }
 
 std::shared_ptr<TapReceiveDelegateProtocol> PLTapReceive::delegate() const

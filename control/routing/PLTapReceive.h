@@ -9,8 +9,9 @@
 // tapRenamed, tapDeleted) may come from any thread; the delegate hears tapReceiveChanged on the
 // thread of the change. No lock of the receiver is held while a tap's receiver list, the delegate
 // or an observer is called: the receiver's place in the tap's lists is brought in line with its
-// connection after the lock is released, by one thread at a time. Frame accessors are safe on
-// render threads (they fetch the tap under the receiver's lock and call it outside).
+// connection after the lock is released, by one thread at a time. Frame accessors and
+// pushNewFramesToDelegates are safe on render threads: they find the tap and the every-frame
+// delegate through values published on each change, without a lock or an allocation.
 //
 // The tap pop-up: a pop-up item attached with setPopUpButton (held weakly) lists the taps of the
 // pop-up mode; choosing one sets the desired name, and the pop-up always shows the desired name
@@ -19,6 +20,7 @@
 // attached.
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "platform/basics/MutNRLockArray.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
 
@@ -114,6 +116,8 @@ public:
 
 private:
     void connectLocked(const std::shared_ptr<PLTapSend>& tap);   // under propLock_
+    void setSenderLocked(const std::shared_ptr<PLTapSend>& tap);   // under propLock_
+    std::shared_ptr<PLTapSend> publishedSender() const;
     void syncMembership();
     void tellDelegateChanged();
     void tapSendChangeNotification(const PLNotification& note);
@@ -142,6 +146,9 @@ private:
     mutable std::mutex delegateLock_;
     std::weak_ptr<TapReceiveDelegateProtocol> delegate_;
     std::weak_ptr<TapReceiveEveryFrameDelegateProtocol> everyFrameDelegate_;
+    // Copies of sender_ and everyFrameDelegate_ for the frame paths, republished with them.
+    PLPublished<const std::weak_ptr<PLTapSend>> senderPublished_;
+    PLPublished<const std::weak_ptr<TapReceiveEveryFrameDelegateProtocol>> everyFrameDelegatePublished_;
 
     PLObserverToken listChangedToken_;
     PLObserverToken menuInfoToken_;

@@ -8,6 +8,8 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/basics/PLFPSCalc.h"
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
 #include <QSet>
@@ -23,6 +25,16 @@ std::atomic<bool> notificationsSuppressed{false};
 
 std::mutex menuInfoLock;   // guards menuInfoPending
 bool menuInfoPending = false;
+
+// Frames a tap let go of, released here rather than on a producer's thread (a pooled texture
+// going home takes the pool's lock; the last reference frees). Never destroyed: taps released
+// during exit still find it.
+PLHandOffWorker<std::shared_ptr<PLMTLTextureImage>, 256>& frameReleaser()
+{
+    static auto* worker = new PLHandOffWorker<std::shared_ptr<PLMTLTextureImage>, 256>(
+        [](std::shared_ptr<PLMTLTextureImage>&) {});
+    return *worker;
+}
 
 // Unstamped frames (NaN) carry the same time as one another.
 bool sameFrameTime(double a, double b)
@@ -57,6 +69,20 @@ PLTapSend::PLTapSend(Key, qint64 type)
 {
     receivers_.setZwrFlag(true);
     everyFrameReceivers_.setZwrFlag(true);
+    frameReleaser();   // made here, never first on a producer's thread
+}
+
+std::size_t PLTapSend::framesAwaitingRelease()
+{
+    return frameReleaser().waiting();
+}
+
+void PLTapSend::releaseLater(std::shared_ptr<PLMTLTextureImage> frame)
+{
+    // Moved in: the worker may let go before this returns. A full ring (the worker far behind)
+    // leaves the frame to be released here rather than kept alive.
+    if (frame)
+        frameReleaser().tryPush(std::move(frame));
 }
 
 std::shared_ptr<PLTapSend> PLTapSend::makeTap(const QString& name, qint64 type, bool checkName,
@@ -214,12 +240,7 @@ void PLTapSend::prepareToBeDeleted()
         windowPtrHolder_.reset();
         ndiVidInPtrHolder_.reset();
     }
-    std::shared_ptr<PLMTLTextureImage> old;
-    {
-        std::lock_guard<std::mutex> g(bufferLock_);
-        old = std::move(buffer_);
-    }
-    old.reset();
+    buffer_.store(nullptr);
     {
         auto g = tapList().writeGuard();
         // From the destructor our own holder is already empty: the purge drops it.
@@ -244,36 +265,39 @@ void PLTapSend::setBuffer(const std::shared_ptr<PLMTLTextureImage>& frame)
 {
     if (deleted_.load())
         return;
-    const double time = frame ? frame->time() : 0.0;
-    std::shared_ptr<PLMTLTextureImage> old;
-    bool isNew = false;
-    {
-        std::lock_guard<std::mutex> g(bufferLock_);
-        if (deleted_.load())
-            return;   // teardown dropped the frame meanwhile: keep none
-        old = std::move(buffer_);
-        buffer_ = frame;
-        if (frame && !sameFrameTime(time, lastSentBufferTimestamp_)) {
-            lastSentBufferTimestamp_ = time;
-            isNew = true;
-        }
+    std::shared_ptr<PLMTLTextureImage> old = buffer_.exchange(frame);
+    // A new frame hands the old one to the worker. Clearing lets go at once when others hold it
+    // too (only a count moves), so a producer that stops leaves its last frame to its owners.
+    if (frame || (old && old.use_count() == 1))
+        releaseLater(std::move(old));
+    else
+        old.reset();
+    if (deleted_.load()) {
+        releaseLater(buffer_.exchange(nullptr));   // teardown dropped the frame meanwhile: keep none
+        return;
     }
-    old.reset();   // a pooled texture goes home outside the frame lock
-    if (!isNew)
+    if (!frame)
         return;
-    fpsCalc_.addFrameTimeNow();
-    if (everyFrameReceivers_.lockCount() == 0)
+    const double time = frame->time();
+    if (sameFrameTime(time, lastSentBufferTimestamp_.exchange(time)))
         return;
-    for (const auto& r : everyFrameReceivers_.lockCreateArrayCopyFromObjects())
-        r->pushNewFramesToDelegates();
+    const quint64 n = frameTimeCount_.fetch_add(1, std::memory_order_relaxed);
+    frameTimes_[n % kFrameTimes].store(PLHostTimeNow().value, std::memory_order_release);
+
+    // Borrowed: no reference count moves; a list replaced meanwhile is freed by a later change.
+    const auto list = everyFramePublished_.borrow();
+    if (!list)
+        return;
+    for (const auto& weak : *list)
+        if (const std::shared_ptr<PLTapReceive> r = weak.lock())
+            r->pushNewFramesToDelegates();
 }
 
 std::shared_ptr<PLMTLTextureImage> PLTapSend::allocAndSafelyGetBuffer() const
 {
     if (deleted_.load())
         return nullptr;
-    std::lock_guard<std::mutex> g(bufferLock_);
-    return buffer_;
+    return buffer_.load();
 }
 
 std::shared_ptr<PLMTLTextureImage> PLTapSend::allocAndSafelyGetBufferCopy() const
@@ -292,8 +316,15 @@ double PLTapSend::tapFPS() const
 {
     if (deleted_.load())
         return 0.0;
+    // The ring's times, oldest first, measured as the meter does.
+    const quint64 count = frameTimeCount_.load(std::memory_order_acquire);
+    const quint64 have = std::min<quint64>(count, kFrameTimes);
+    const qint32 timescale = PLHostTimeNow().timescale;
+    PLFPSCalc calc;
+    for (quint64 i = count - have; i < count; ++i)
+        calc.addFrameTime(PLTime::make(frameTimes_[i % kFrameTimes].load(std::memory_order_acquire), timescale));
     double mean = 0.0;
-    if (!fpsCalc_.calculateMeanFPS(&mean, nullptr, nullptr) || !std::isfinite(mean) || mean < 0.0)
+    if (!calc.calculateMeanFPS(&mean, nullptr, nullptr) || !std::isfinite(mean) || mean < 0.0)
         return 0.0;
     return mean;
 }
@@ -336,7 +367,12 @@ void PLTapSend::addEveryFrameReceiver(const std::shared_ptr<PLTapReceive>& recei
 {
     if (!receiver)
         return;
-    addTo(everyFrameReceivers_, receiver);
+    {
+        QList<std::shared_ptr<PLTapReceive>> keep;   // released after the lock
+        std::lock_guard<std::mutex> g(everyFramePublishLock_);
+        addTo(everyFrameReceivers_, receiver);
+        publishEveryFrameReceivers(keep);
+    }
     notifyDelegateReceiverCountChanged();
 }
 
@@ -344,8 +380,24 @@ void PLTapSend::removeEveryFrameReceiver(const PLTapReceive* receiver)
 {
     if (!receiver)
         return;
-    removeFrom(everyFrameReceivers_, receiver);
+    {
+        QList<std::shared_ptr<PLTapReceive>> keep;   // released after the lock
+        std::lock_guard<std::mutex> g(everyFramePublishLock_);
+        removeFrom(everyFrameReceivers_, receiver);
+        publishEveryFrameReceivers(keep);
+    }
     notifyDelegateReceiverCountChanged();
+}
+
+// Under everyFramePublishLock_. The list holds receivers weakly, as everyFrameReceivers_ does;
+// the strong references taken to fill it go to `keep`, for the caller to release after its lock.
+void PLTapSend::publishEveryFrameReceivers(QList<std::shared_ptr<PLTapReceive>>& keep)
+{
+    keep = everyFrameReceivers_.lockCreateArrayCopyFromObjects();
+    std::shared_ptr<const ReceiverList> list;
+    if (!keep.isEmpty())
+        list = std::make_shared<const ReceiverList>(keep.begin(), keep.end());
+    everyFramePublished_.publish(list);
 }
 
 void PLTapSend::notifyDelegateReceiverCountChanged()

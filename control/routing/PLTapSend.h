@@ -10,8 +10,10 @@
 // factories; the producer factories take the name as given (their producers keep it unique).
 //
 // Threads: any thread. setBuffer runs on the producer's thread (render, capture, GPU completion
-// threads); it holds the frame lock only to swap the frame, and every-frame receivers are called
-// after it on that thread. No lock of a tap is held while a receiver, the delegate or a
+// threads) and neither locks, allocates nor frees there: the frame slot is atomic, the frame it
+// replaces is released on a shared worker, the rate is kept in a fixed ring and every-frame
+// receivers are called, on that thread, from a list published on each change of it. Fetching the
+// frame takes no lock either. No lock of a tap is held while a receiver, the delegate or a
 // notification observer is called. Creation, deletion, rename and sortTaps post
 // "PLTapSendArrayChangedNotification" on the calling thread; a group-title or priority change
 // posts it on the main thread; thumbnail and tool-tip changes post one coalesced
@@ -23,19 +25,21 @@
 // A tap released without it runs it from its destructor.
 #include "control/routing/PLTapMenuEntry.h"
 #include "control/routing/PLTapType.h"
-#include "platform/basics/PLFPSCalc.h"
 #include "platform/basics/MutNRLockArray.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class PLAssociatedAudioSource;
 class PLAudioDevice;
@@ -93,6 +97,8 @@ public:
     std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBufferCopy() const;   // the frame's own copy()
     QSizeF safelyGetSize() const;   // the frame's srcRect size; 640 x 480 without a frame
     double tapFPS() const;          // mean rate of new frames; 0 when deleted or not measurable
+    // Replaced frames not yet released by the release worker (a moment's view; for tests).
+    static std::size_t framesAwaitingRelease();
 
     // ---- Receivers (called by PLTapReceive)
     void addReceiver(const std::shared_ptr<PLTapReceive>& receiver);
@@ -197,13 +203,24 @@ private:
     QImage tapThumbnailSource_;
     QString toolTipString_;
 
-    mutable std::mutex bufferLock_;   // the frame and the time of the last new frame
-    std::shared_ptr<PLMTLTextureImage> buffer_;
-    double lastSentBufferTimestamp_;
+    // Hands a replaced frame to the release worker, so a producer never frees one.
+    static void releaseLater(std::shared_ptr<PLMTLTextureImage> frame);
+    void publishEveryFrameReceivers(QList<std::shared_ptr<PLTapReceive>>& keep);
+
+    std::atomic<std::shared_ptr<PLMTLTextureImage>> buffer_;
+    std::atomic<double> lastSentBufferTimestamp_;   // time of the last new frame
 
     MutNRLockArray<PLTapReceive> receivers_;
     MutNRLockArray<PLTapReceive> everyFrameReceivers_;
-    PLFPSCalc fpsCalc_;   // locks itself
+    // What setBuffer walks: a copy of everyFrameReceivers_, published after each change of it.
+    using ReceiverList = std::vector<std::weak_ptr<PLTapReceive>>;
+    PLPublished<const ReceiverList> everyFramePublished_;
+    std::mutex everyFramePublishLock_;   // one change and its publish at a time
+
+    // Host times of the last new frames (nanoseconds), written by the producer without a lock.
+    static constexpr int kFrameTimes = 60;
+    std::array<std::atomic<qint64>, kFrameTimes> frameTimes_{};
+    std::atomic<quint64> frameTimeCount_{0};
 
     mutable std::mutex holderLock_;   // the producer holders; at most one is set
     std::weak_ptr<MirxObject> layerPtrHolder_;

@@ -1,5 +1,7 @@
 #include "control/routing/PLTapSend.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/testing/PLWaitFor.h"
 #include "tests/TapTestSupport.h"
 
 #include <QCoreApplication>
@@ -276,6 +278,100 @@ TEST_F(PLTapSendTest, ProducerAndPullerOnTwoThreads)
     EXPECT_EQ(d->lastTime.load(), double(kFrames));
     EXPECT_EQ(puller->allocAndSafelyGetBuffer()->time(), double(kFrames));
 }
+
+#if DSP_COUNTS_REAL_TIME
+// The producer's side of a frame: publishing it, telling every-frame receivers and their fetch.
+TEST_F(PLTapSendTest, PublishingTakesNoLockAllocatesNothingAndFreesNoFrameOnTheProducer)
+{
+    auto tap = PLTapSend::create("rt", 1);
+    std::vector<std::shared_ptr<CountingReceiveDelegate>> delegates;
+    std::vector<std::shared_ptr<PLTapReceive>> receivers;
+    for (int i = 0; i < 3; ++i) {
+        delegates.push_back(std::make_shared<CountingReceiveDelegate>());
+        receivers.push_back(PLTapReceive::create("rt"));
+        receivers.back()->setDelegate(delegates.back());
+        receivers.back()->setWantsEveryFrame(true);
+    }
+    auto puller = PLTapReceive::create("rt");
+
+    // Frames that note the thread that frees them (the note outlives the test: the release worker
+    // may free the last frame after it).
+    struct FreedLog {
+        std::mutex lock;
+        std::vector<std::thread::id> threads;
+        size_t count()
+        {
+            std::lock_guard<std::mutex> g(lock);
+            return threads.size();
+        }
+    };
+    const auto freed = std::make_shared<FreedLog>();
+    auto frameAt = [freed](double time) {
+        auto f = std::shared_ptr<PLMTLTextureImage>(new PLMTLTextureImage(nullptr), [freed](PLMTLTextureImage* p) {
+            {
+                std::lock_guard<std::mutex> g(freed->lock);
+                freed->threads.push_back(std::this_thread::get_id());
+            }
+            delete p;
+        });
+        f->setTime(time);
+        return f;
+    };
+    constexpr int kFrames = 8;
+    std::vector<std::shared_ptr<PLMTLTextureImage>> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(frameAt(i + 1));
+    tap->setBuffer(frames[0]);   // the first frame publishes the list's first use
+    // Frames earlier tests replaced in a burst are all released first: a full ring would leave
+    // frames to their producer.
+    ASSERT_TRUE(PLWaitFor([] { return PLTapSend::framesAwaitingRelease() == 0; }));
+
+    std::thread::id producerId;
+    std::vector<dsptest::RealTimeCounts> counts(kFrames);
+    std::vector<double> fetchedTimes(kFrames, 0.0);
+    std::thread producer([&] {
+        producerId = std::this_thread::get_id();
+        for (int i = 1; i < kFrames; ++i) {
+            auto f = std::move(frames[size_t(i)]);
+            counts[size_t(i)] = dsptest::realTimeCountsDuring([&] {
+                tap->setBuffer(f);
+                f.reset();   // the tap holds the last reference of each frame
+                const auto fetched = puller->allocAndSafelyGetBuffer();
+                fetchedTimes[size_t(i)] = fetched ? fetched->time() : 0.0;
+            });
+        }
+    });
+    producer.join();
+    frames.clear();
+    for (int i = 1; i < kFrames; ++i) {
+        EXPECT_TRUE(counts[size_t(i)].clean()) << "frame " << i << ": " << counts[size_t(i)].allocations
+                                               << " allocations, " << counts[size_t(i)].locks << " locks";
+        EXPECT_EQ(fetchedTimes[size_t(i)], double(i + 1));
+    }
+    for (const auto& d : delegates) {
+        EXPECT_EQ(d->frames.load(), kFrames);
+        EXPECT_EQ(d->lastTime.load(), double(kFrames));
+    }
+    // Every replaced frame is freed, none of them on the producer.
+    ASSERT_TRUE(PLWaitFor([&] { return freed->count() == size_t(kFrames - 1); }));
+    {
+        std::lock_guard<std::mutex> g(freed->lock);
+        for (const auto& id : freed->threads)
+            EXPECT_NE(id, producerId);
+    }
+
+    // A receiver that leaves is no longer called; the others still are.
+    receivers[0]->setWantsEveryFrame(false);
+    tap->setBuffer(frameAt(100));
+    EXPECT_EQ(delegates[0]->frames.load(), kFrames);
+    EXPECT_EQ(delegates[1]->frames.load(), kFrames + 1);
+    for (const auto& r : receivers)
+        r->prepareToBeDeleted();
+    puller->prepareToBeDeleted();
+    tap->prepareToBeDeleted();
+    EXPECT_TRUE(PLWaitFor([&] { return freed->count() == size_t(kFrames + 1); }));
+}
+#endif
 
 TEST_F(PLTapSendTest, ListNotificationsAndSuppression)
 {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 template <class T, std::size_t N>
 class PLHandOffRing {
@@ -34,7 +35,14 @@ public:
     static constexpr std::size_t capacity() { return N; }
 
     // Any producer. False (and counted) when every slot is taken.
-    bool tryPush(const T& value)
+    bool tryPush(const T& value) { return push(value); }
+    // Moved in only when taken, so a refused value stays with the caller; a taken one is never
+    // released by the producer (its copy could be the last one once the worker let go of its own).
+    bool tryPush(T&& value) { return push(std::move(value)); }
+
+private:
+    template <class V>
+    bool push(V&& value)
     {
         std::size_t pos = tail_.load(std::memory_order_relaxed);
         for (;;) {
@@ -52,12 +60,13 @@ public:
             }
         }
         Slot& s = slots_[pos & (N - 1)];
-        s.value = value;   // into an emptied slot: nothing is released here
+        s.value = std::forward<V>(value);   // into an emptied slot: nothing is released here
         s.seq.store(pos + 1, std::memory_order_release);
         sem_post(&wake_);
         return true;
     }
 
+public:
     // The consumer only. False when nothing is waiting.
     bool tryPop(T& out)
     {
@@ -130,6 +139,7 @@ public:
     PLHandOffWorker& operator=(const PLHandOffWorker&) = delete;
 
     bool tryPush(const T& value) { return !state_->stopping.load(std::memory_order_relaxed) && state_->ring.tryPush(value); }
+    bool tryPush(T&& value) { return !state_->stopping.load(std::memory_order_relaxed) && state_->ring.tryPush(std::move(value)); }
     long dropped() const { return state_->ring.dropped(); }
     // Pushed and not yet handled.
     std::size_t waiting() const { return state_->ring.waiting() + std::size_t(state_->busy.load(std::memory_order_acquire)); }

@@ -105,14 +105,12 @@ void PLMTLTextureImage::setSupportingObject(std::shared_ptr<MirxObject> object)
 
 double PLMTLTextureImage::time() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return time_;
+    return time_.load();
 }
 
 void PLMTLTextureImage::setTime(double seconds)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    time_ = seconds;
+    time_.store(seconds);
 }
 
 double PLMTLTextureImage::duration() const
@@ -129,8 +127,7 @@ void PLMTLTextureImage::setDuration(double seconds)
 
 bool PLMTLTextureImage::hasTimestamp() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return !std::isnan(time_);
+    return !std::isnan(time_.load());
 }
 
 bool PLMTLTextureImage::matchesTimestamp(const PLMTLTextureImage* other) const
@@ -150,7 +147,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
     c->flipH_ = flipH_;
     c->flipV_ = flipV_;
     c->preferDeletion_ = preferDeletion_;
-    c->time_ = time_;
+    c->time_.store(time_.load());
     c->duration_ = duration_;
     c->supportingObject_ = supportingObject_;
     return c;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 class PLMTLTexture;
@@ -84,7 +85,7 @@ private:
     bool flipH_ = false;
     bool flipV_ = false;
     bool preferDeletion_ = false;
-    double time_;
+    std::atomic<double> time_;   // outside lock_: taps read it on the render thread
     double duration_ = 0.0;
     std::shared_ptr<MirxObject> supportingObject_;
 };
