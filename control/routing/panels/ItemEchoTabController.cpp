@@ -3,6 +3,7 @@
 #include "control/routing/panels/CellInspSupport.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/controls/views/PLNSTextField.h"
+#include "ui/items/PLEchoVelocityOwner.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -27,7 +28,7 @@ bool withEchoingKind(MirxObject* item, Fn&& fn)
 template <class Fn>
 bool withEchoingItem(MirxObject* item, Fn&& fn)
 {
-    return item && withEchoingKind<ButtonUIObject, PopUpButtonUIObject, LocalPresetUIObject>(item, std::forward<Fn>(fn));
+    return item && withEchoingKind<ButtonUIObject, PopUpButtonUIObject, LocalPresetUIObject, PLEchoVelocityOwner>(item, std::forward<Fn>(fn));
 }
 
 void showValue(PLNSTextField* field, QSpinBox* stepper, int value)

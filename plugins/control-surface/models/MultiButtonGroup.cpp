@@ -75,6 +75,8 @@ std::shared_ptr<ButtonUIObject> MultiButtonGroup::_makeButton(int index)
     auto b = ButtonUIObject::create();
     // The group decides momentary behaviour; its buttons always keep their state.
     b->setButtonType(1);
+    b->setEchoNoteOnVel(echoVelocities_.on());
+    b->setEchoNoteOffVel(echoVelocities_.off());
     b->setTitle(QString::number(index));
     std::weak_ptr<MultiButtonGroup> weak = weak_from_this();
     b->setReceiverPathCheck([weak](const QString& path) {
@@ -501,9 +503,36 @@ void MultiButtonGroup::_publishReceivers()
         const bool on = b->boolValue();
         for (const auto& r : b->receivers())
             if (r)
-                r->echoBoolVal(on);
+                r->echoBoolVal(on, echoVelocities_.off(), echoVelocities_.on());
     }
     _echoGroupReceivers();
+}
+
+void MultiButtonGroup::setEchoNoteOnVel(qint32 velocity)
+{
+    if (deleted())
+        return;
+    echoVelocities_.setOn(std::clamp<qint32>(velocity, 0, 127));
+    _pushEchoVelocities();
+    bang();
+}
+
+void MultiButtonGroup::setEchoNoteOffVel(qint32 velocity)
+{
+    if (deleted())
+        return;
+    echoVelocities_.setOff(std::clamp<qint32>(velocity, 0, 127));
+    _pushEchoVelocities();
+    bang();
+}
+
+void MultiButtonGroup::_pushEchoVelocities()
+{
+    // A button echoes itself too when its value is set: it must use the group's velocities.
+    for (const auto& b : buttons()) {
+        b->setEchoNoteOnVel(echoVelocities_.on());
+        b->setEchoNoteOffVel(echoVelocities_.off());
+    }
 }
 
 // ---- OSCQuery
@@ -562,6 +591,7 @@ QVariantMap MultiButtonGroup::createSnapshot() const
     snap.insert(QStringLiteral("mutex"), mutexFlag());
     snap.insert(QStringLiteral("title"), titleFlag());
     routing_.addToSnapshot(snap);
+    echoVelocities_.writeTo(snap);
     const auto nav = navigation();
     if (!nav)
         return snap;
@@ -598,6 +628,7 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
     }
     routing_.loadSenders(snapshot.value(QStringLiteral("sndrs")).toList(), [this] { return createNewSender(); });
     routing_.loadIgnoreFlag(snapshot);
+    echoVelocities_.readFrom(snapshot);   // stored as they are: no bang of its own
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("toggle"))))
         setToggleFlag(*t, false);
     if (const auto m = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("mutex"))))
@@ -615,6 +646,7 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
         else
             removeActiveButton(list.at(i));
     }
+    _pushEchoVelocities();   // after the buttons' own snapshots, which hold older values
     if (andOutput)
         bang();
 }

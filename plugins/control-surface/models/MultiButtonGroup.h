@@ -8,7 +8,8 @@
 // Three group-wide receivers pick a button (random toggles one, float by a fraction, index by
 // number) and the group's own senders send its normalised value at every bang.
 // Snapshot: "toggle", "mutex", "title", "btnCount" ("{columns, rows}"), "btns" (the buttons'
-// snapshots, in order), and when in use "sndrs", "rndRxr", "flRxr", "inRxr". Stored groups with
+// snapshots, in order), and when in use "sndrs", "rndRxr", "flRxr", "inRxr", "echNOn" (not 127),
+// "echNOff" (not 0). Stored groups with
 // "cols" and "rows" instead of "btnCount" still load.
 //
 // Threads: any thread. The button list, active list and counts sit under listLock_ (a leaf,
@@ -16,6 +17,8 @@
 // The delegate is held weakly and called with no lock held.
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "platform/foundation/MirxObject.h"
+#include "ui/items/PLEchoNoteVelocities.h"
+#include "ui/items/PLEchoVelocityOwner.h"
 #include "ui/items/PLItemRouting.h"
 #include "ui/items/PLNavigationReceivers.h"
 
@@ -60,6 +63,7 @@ public:
 class MultiButtonGroup : public MirxObject,
                          public PLNavigationOwner,
                          public MIDIOSCDMXSenderDelegateProtocol,
+                         public PLEchoVelocityOwner,
                          public std::enable_shared_from_this<MultiButtonGroup> {
 public:
     using Ptr = std::shared_ptr<MultiButtonGroup>;
@@ -128,6 +132,13 @@ public:
     void setIgnoreReceiversIfNotVisible(bool ignore) { routing_.setIgnoreReceiversIfNotVisible(ignore); }
     void setShownForReceivers(bool shown) { shown_.store(shown); }
 
+    // ---- echo: every button's receivers echo its state with these velocities (0..127)
+    qint32 echoNoteOnVel() const override { return echoVelocities_.on(); }
+    qint32 echoNoteOffVel() const override { return echoVelocities_.off(); }
+    // Stored (clamped), then the group bangs so the hardware shows the new velocities.
+    void setEchoNoteOnVel(qint32 velocity) override;
+    void setEchoNoteOffVel(qint32 velocity) override;
+
     // ---- group-wide senders: the normalised value out as MIDI, OSC or DMX
     QList<std::shared_ptr<DataSender>> senderArray() const;
     std::shared_ptr<DataSender> createNewSender();
@@ -172,6 +183,7 @@ protected:
 private:
     std::shared_ptr<ButtonUIObject> _makeButton(int index);
     void _retitle();
+    void _pushEchoVelocities();
     void _publishGroupSenders();
     void _echoGroupReceivers();
     // A button's own output (a receiver set it): mutex applied, active list kept, a bang.
@@ -193,6 +205,7 @@ private:
     std::weak_ptr<OSCMessage> lastPublished_;
     QString description_;
     PLItemRouting routing_;   // the group's own senders
+    PLEchoNoteVelocities echoVelocities_;
     mutable std::once_flag navOnce_;
     mutable std::shared_ptr<PLNavigationReceivers> nav_;
 };

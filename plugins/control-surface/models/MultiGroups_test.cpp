@@ -393,3 +393,53 @@ TEST(MultiSliderGroup, ResizingKeepsEachSliderAtItsColumnAndRow)
         g->prepareToBeDeleted();
     }
 }
+
+TEST(MultiButtonGroup, ButtonsEchoWithTheGroupsVelocitiesStoredOnlyWhenNotTheDefaults)
+{
+    struct Case {
+        const char* name;
+        QVariantMap stored;   // added to a stored group
+        std::optional<qint32> setOn, setOff;   // then set through the inspector's setters
+        qint32 on, off;
+        QString echoOn, echoOff;   // MIDI bytes a note source gets
+        QStringList keys;   // the velocity keys the group stores again
+    };
+    const QList<Case> cases = {
+        {"an older group gets the defaults", {}, {}, {}, 127, 0, "903c7f", "903c00", {}},
+        {"stored velocities", {{"echNOn", 100}, {"echNOff", 10}}, {}, {}, 100, 10, "903c64", "903c0a", {"echNOff", "echNOn"}},
+        {"stored out of range is refused", {{"echNOn", 200}, {"echNOff", -3}}, {}, {}, 127, 0, "903c7f", "903c00", {}},
+        {"set values are held to 0..127", {}, 300, -5, 127, 0, "903c7f", "903c00", {}},
+        {"set values", {}, 64, 1, 64, 1, "903c40", "903c01", {"echNOff", "echNOn"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = MultiButtonGroup::create();
+        QVariantMap snap = g->createSnapshot();
+        for (auto it = c.stored.begin(); it != c.stored.end(); ++it)
+            snap.insert(it.key(), it.value());
+        g->loadSnapshot(snap, false);
+        if (c.setOn)
+            g->setEchoNoteOnVel(*c.setOn);
+        if (c.setOff)
+            g->setEchoNoteOffVel(*c.setOff);
+        EXPECT_EQ(g->echoNoteOnVel(), c.on);
+        EXPECT_EQ(g->echoNoteOffVel(), c.off);
+        QStringList keys;
+        for (const QString& k : g->createSnapshot().keys())
+            if (k.startsWith("echN"))
+                keys << k;
+        EXPECT_EQ(keys, c.keys);
+
+        const auto r = g->buttons().at(1)->createNewReceiver();
+        r->setSrcString(QStringLiteral("/MIDI/ch. 1/note [60]"));
+        const auto echoed = [&] {
+            const auto m = r->lastEchoMIDIMessage();
+            return m ? QString::fromLatin1(m->bytes().toHex()) : QString();
+        };
+        g->buttonPressed(1, true);
+        EXPECT_EQ(echoed(), c.echoOn);
+        g->buttonPressed(1, true);   // a radio button pressed again goes off
+        EXPECT_EQ(echoed(), c.echoOff);
+        g->prepareToBeDeleted();
+    }
+}
