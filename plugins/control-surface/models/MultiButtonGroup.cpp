@@ -23,6 +23,7 @@ const QString kCountKey = QStringLiteral("btnCount");
 const QString kRandomKey = QStringLiteral("rndRxr");
 const QString kFloatKey = QStringLiteral("flRxr");
 const QString kIndexKey = QStringLiteral("inRxr");
+const QString kSpareKey = QStringLiteral("spareRcvrs");
 } // namespace
 
 MultiButtonGroup::Ptr MultiButtonGroup::create()
@@ -110,8 +111,33 @@ void MultiButtonGroup::setButtonCounts(const QSize& requested, bool andOutput)
     if (bounded != requested)
         PLLog("\t\terr: %d x %d buttons asked for, %d x %d made, %s", requested.width(), requested.height(), bounded.width(),
               bounded.height(), __func__);
+    // Receivers belong to positions, not cells: what position i listened to before, button i
+    // listens to after; positions past the grid keep theirs until it grows again.
+    const auto before = buttons();
+    QList<QVariantList> byPosition;
+    for (const auto& b : before) {
+        QVariantList rcvrs;
+        for (const auto& r : b->receivers())
+            if (r)
+                r->addSnapshotToArray(rcvrs);
+        byPosition.append(rcvrs);
+    }
+    {
+        std::lock_guard g(linkLock_);
+        byPosition.append(spareReceivers_);
+    }
     const auto removed = MultiGroupGrid::resize<ButtonUIObject>(listLock_, buttons_, counts_, bounded,
                                                                 [this](int i) { return _makeButton(i); });
+    const auto after = buttons();
+    if (after != before) {
+        for (int i = 0; i < after.size(); ++i)
+            if (i >= before.size() || before.at(i) != after.at(i))
+                after.at(i)->loadReceiverSnapArray(i < byPosition.size() ? byPosition.at(i) : QVariantList());
+        std::lock_guard g(linkLock_);
+        spareReceivers_ = byPosition.mid(after.size());
+        while (!spareReceivers_.isEmpty() && spareReceivers_.constLast().isEmpty())
+            spareReceivers_.removeLast();
+    }
     _retitle();
     {
         std::unique_lock g(listLock_);
@@ -131,6 +157,26 @@ void MultiButtonGroup::setButtonCounts(const QSize& requested, bool andOutput)
         d->multiButtonGroupChanged(this);
     if (andOutput && removedOn)
         bang();
+}
+
+QList<QStringList> MultiButtonGroup::receiverSourcesByPosition() const
+{
+    QList<QStringList> out;
+    for (const auto& b : buttons()) {
+        QStringList sources;
+        for (const auto& r : b->receivers())
+            if (r)
+                sources << r->srcString();
+        out.append(sources);
+    }
+    std::lock_guard g(linkLock_);
+    for (const auto& rcvrs : spareReceivers_) {
+        QStringList sources;
+        for (const auto& r : rcvrs)
+            sources << r.toMap().value(QStringLiteral("src")).toString();
+        out.append(sources);
+    }
+    return out;
 }
 
 void MultiButtonGroup::setToggleFlag(bool toggle, bool andOutput)
@@ -592,6 +638,15 @@ QVariantMap MultiButtonGroup::createSnapshot() const
     snap.insert(QStringLiteral("title"), titleFlag());
     routing_.addToSnapshot(snap);
     echoVelocities_.writeTo(snap);
+    {
+        std::lock_guard g(linkLock_);
+        if (!spareReceivers_.isEmpty()) {
+            QVariantList spare;
+            for (const auto& rcvrs : spareReceivers_)
+                spare.append(QVariant(rcvrs));
+            snap.insert(kSpareKey, spare);
+        }
+    }
     const auto nav = navigation();
     if (!nav)
         return snap;
@@ -613,6 +668,15 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
         return;
     if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, kCountKey, buttonCounts(), kMaxStoredPerSide))
         setButtonCounts(*counts, false);
+    {
+        // The receivers of positions past the grid; a stored list is bounded like the grid.
+        QList<QVariantList> spare;
+        const QVariantList stored = snapshot.value(kSpareKey).toList();
+        for (qsizetype i = 0; i < stored.size() && buttons().size() + spare.size() < kMaxButtons; ++i)
+            spare.append(stored.at(i).toList());
+        std::lock_guard g(linkLock_);
+        spareReceivers_ = spare;
+    }
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("title"))))
         setTitleFlag(*t);
     if (const auto nav = navigation()) {

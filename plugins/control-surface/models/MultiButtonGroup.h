@@ -84,7 +84,9 @@ public:
     QList<std::shared_ptr<ButtonUIObject>> buttons() const;
     QSize buttonCounts() const;   // width columns, height rows
     // Makes or removes buttons (kept within the bounds above), then tells the delegate; with
-    // output the group bangs when buttons were removed that were on.
+    // output the group bangs when buttons were removed that were on. Receivers go by position:
+    // button i takes what position i listened to before (a column count change moves them to other
+    // cells), and positions past the grid keep theirs ("spareRcvrs") until it grows again.
     void setButtonCounts(const QSize& counts, bool andOutput);
     bool toggleFlag() const { return toggleFlag_.load(); }
     void setToggleFlag(bool toggle, bool andOutput);
@@ -94,6 +96,8 @@ public:
     bool titleFlag() const { return titleFlag_.load(); }
     void setTitleFlag(bool title);
     QList<std::shared_ptr<ButtonUIObject>> activeButtons() const;
+    // The sources of every position's receivers, the grid's and those past it.
+    QList<QStringList> receiverSourcesByPosition() const;
     void addActiveButton(const std::shared_ptr<ButtonUIObject>& button);
     void removeActiveButton(const std::shared_ptr<ButtonUIObject>& button);
 
@@ -200,10 +204,12 @@ private:
     QList<std::shared_ptr<ButtonUIObject>> buttons_;
     QList<std::weak_ptr<ButtonUIObject>> active_;
     QSize counts_{0, 0};
-    mutable std::mutex linkLock_;   // leaf: delegate_, lastPublished_, description_
+    mutable std::mutex linkLock_;   // leaf: delegate_, lastPublished_, description_, spareReceivers_
     std::weak_ptr<MultiButtonGroupDelegate> delegate_;
     std::weak_ptr<OSCMessage> lastPublished_;
     QString description_;
+    // Receiver snapshots of the positions past the last button, first the one right after it.
+    QList<QVariantList> spareReceivers_;
     PLItemRouting routing_;   // the group's own senders
     PLEchoNoteVelocities echoVelocities_;
     mutable std::once_flag navOnce_;

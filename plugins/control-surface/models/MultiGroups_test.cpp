@@ -356,7 +356,8 @@ TEST(MultiButtonGroup, ResizingKeepsEachCellAtItsColumnAndRow)
     EXPECT_EQ(after, (QList<std::shared_ptr<ButtonUIObject>>{before.at(0), before.at(1), before.at(4), before.at(5)}));
     EXPECT_EQ(g->normalizedValArray(), (QList<double>{0, 0, 1, 0}));
     EXPECT_EQ(g->doubleValue(), 2.0) << "the removed button left the active list";
-    EXPECT_EQ(after.at(2)->receivers(), QList<std::shared_ptr<PLNodeReceiver>>{rx}) << "a cell's receiver stays with it";
+    EXPECT_TRUE(after.at(2)->receivers().isEmpty()) << "receivers go by position: position 2 had none";
+    EXPECT_TRUE(rx->deleted()) << "kept as a snapshot of position 4, past the grid";
     EXPECT_TRUE(before.at(3)->deleted());
     EXPECT_EQ(after.at(2)->title(), "0,1");
     e->prepareToBeDeleted();
@@ -442,4 +443,60 @@ TEST(MultiButtonGroup, ButtonsEchoWithTheGroupsVelocitiesStoredOnlyWhenNotTheDef
         EXPECT_EQ(echoed(), c.echoOff);
         g->prepareToBeDeleted();
     }
+}
+
+TEST(MultiButtonGroup, ReceiversBelongToPositionsAndOutliveAShrinkingGrid)
+{
+    const auto sourced = [](int i) { return QStringLiteral("/a/%1").arg(i); };
+    auto e = MultiButtonElement::create();
+    const auto g = e->mbg();
+    g->setButtonCounts(QSize(4, 2), false);
+    for (int i = 0; i < 8; ++i)
+        g->buttons().at(i)->createNewReceiver()->setSrcString(sourced(i));
+    QList<QStringList> all;
+    for (int i = 0; i < 8; ++i)
+        all << QStringList{sourced(i)};
+
+    struct Step {
+        QSize counts;
+        QList<QStringList> want;   // every position's sources
+        int drivesCell01;   // the position whose receiver drives column 0, row 1 (-1: none)
+    };
+    for (const Step& step : {Step{{2, 2}, all, 2}, Step{{1, 1}, all, -1}, Step{{3, 3}, all + QList<QStringList>{{}}, 3},
+                             Step{{4, 2}, all, 4}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(step.counts.width()).arg(step.counts.height()).toStdString());
+        g->setButtonCounts(step.counts, false);
+        QList<QStringList> got = g->receiverSourcesByPosition();
+        while (got.size() < step.want.size())
+            got << QStringList();
+        EXPECT_EQ(got, step.want) << "no receiver is lost";
+        const auto buttons = g->buttons();
+        for (int i = 0; i < buttons.size() && i < 8; ++i) {
+            const auto rs = buttons.at(i)->receivers();
+            ASSERT_EQ(rs.size(), 1) << "button " << i;
+            EXPECT_EQ(rs.at(0)->srcString(), sourced(i)) << "receiver i drives button i";
+        }
+        if (step.drivesCell01 >= 0)
+            EXPECT_EQ(buttons.at(step.counts.width())->receivers().at(0)->srcString(), sourced(step.drivesCell01));
+    }
+
+    // Stored while small, the receivers past the grid come back when a loaded copy grows.
+    g->setButtonCounts(QSize(2, 2), false);
+    const QVariantMap snap = e->createSnapshot();
+    auto f = MultiButtonElement::create();
+    f->loadSnapshot(snap);
+    EXPECT_EQ(f->mbg()->buttons().size(), 4);
+    f->mbg()->setButtonCounts(QSize(4, 2), false);
+    EXPECT_EQ(f->mbg()->receiverSourcesByPosition(), all);
+    EXPECT_EQ(f->mbg()->buttons().at(7)->receivers().at(0)->srcString(), "/a/7");
+
+    // An older stored group (receivers only in its buttons) loads as it did.
+    QVariantMap older = e->createSnapshot().value("mbg").toMap();
+    older.remove("spareRcvrs");
+    auto h = MultiButtonGroup::create();
+    h->loadSnapshot(older, false);
+    EXPECT_EQ(h->receiverSourcesByPosition(), all.mid(0, 4));
+    e->prepareToBeDeleted();
+    f->prepareToBeDeleted();
+    h->prepareToBeDeleted();
 }
