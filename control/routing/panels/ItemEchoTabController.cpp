@@ -65,11 +65,12 @@ QWidget* CellInspectorEchoController::tabPage()
     auto* velocities = new QWidget;
     auto* form = new QFormLayout(velocities);
     const std::weak_ptr<void> life = life_;
-    const auto makePair = [&](const QString& label, QPointer<PLNSTextField>& field, QPointer<QSpinBox>& stepper) {
+    const auto makePair = [&](const QString& label, const char* fieldName, QPointer<PLNSTextField>& field, QPointer<QSpinBox>& stepper) {
         auto* row = new QWidget(velocities);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         field = new PLNSTextField(row);
+        field->setObjectName(QString::fromLatin1(fieldName));
         stepper = new QSpinBox(row);
         stepper->setRange(0, 127);
         stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -87,8 +88,8 @@ QWidget* CellInspectorEchoController::tabPage()
                 echoItemUsed(s);
         });
     };
-    makePair(QStringLiteral("Note-on velocity"), noteOnField_, noteOnStepper_);
-    makePair(QStringLiteral("Note-off velocity"), noteOffField_, noteOffStepper_);
+    makePair(QStringLiteral("Note-on velocity"), "echoNoteOnVelField", noteOnField_, noteOnStepper_);
+    makePair(QStringLiteral("Note-off velocity"), "echoNoteOffVelField", noteOffField_, noteOffStepper_);
     echoTabView_->addTabViewItem(velocities, QStringLiteral("Velocities"));
     auto* none = new QLabel(QStringLiteral("A momentary button echoes its state without velocities."));
     none->setWordWrap(true);
