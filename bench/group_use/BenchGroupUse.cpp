@@ -3,9 +3,13 @@
 // as an import builds them (cell receivers on "/OSC/g/<c>/<r>" and "/OSC/b/<i>"), take the same
 // 10,000 float messages from the application-wide space; after each, the owner makes and sends the
 // item's OSCQuery value message (as the panel does on a use) and the item publishes (64 bools or 16 floats to its cell nodes, its
-// variables). Bare: the address looked up in a hash map, the radio rule or the slider value on
-// plain arrays, the OSCQuery message and every cell message packed with oscpack, the variables
-// written to a hash. Neither side has a socket or a MIDI port.
+// variables). Every cell's receiver echoes to a loopback OSC output ("bench out", a UDP socket
+// of this program, drained after each round). Bare: the address looked up in a hash map, the radio
+// rule or the slider value on plain arrays, the OSCQuery message and every cell message packed
+// with oscpack, the variables written to a hash, each changed cell's echo packed and sent with
+// sendto. What each side sends for the first 400 messages is counted by address; a difference is
+// printed. Neither side has senders: items' senders go to the application's own OSC and MIDI
+// managers, which a bench does not start.
 // Parse: a .tosc of ~1 MB of XML (zlib, the newer format) inflated and built into a layout description, against
 // zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
 // (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around
@@ -13,7 +17,13 @@
 // The last line is the worse of the two medians of the rounds' ratios, ours / bare.
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
+#include "control/input/M5MIDIManager.h"
+#include "control/input/M5OSCManager.h"
+#include "control/routing/NodeReceiverIO.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/midi/PLMIDIVirtualBackend.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCOutPort.h"
 #include "platform/osc/OSCMessage.h"
 #include "plugins/control-surface/models/CSMultiButtonElement.h"
 #include "plugins/control-surface/models/CSMultiSliderElement.h"
@@ -27,6 +37,12 @@
 
 #include <QHash>
 #include <QRectF>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -70,6 +86,24 @@ struct Bare {
     QStringList cellVar, bankVar;
     char buffer[4096];
     std::size_t bytes = 0;
+    int fd = -1;
+    sockaddr_in to{};
+    std::vector<std::string> cellEcho, bankEcho;   // the phone's addresses the echoes go to
+    std::vector<bool> echoedOn = std::vector<bool>(kCols * kRows, false);
+    std::vector<float> echoedSlider = std::vector<float>(kSliders, -1.0f);
+
+    void sendPacked(const osc::OutboundPacketStream& p)
+    {
+        ::sendto(fd, p.Data(), p.Size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    void echo(const char* address, auto&& values)
+    {
+        osc::OutboundPacketStream p(buffer, sizeof buffer);
+        p << osc::BeginMessage(address);
+        values(p);
+        p << osc::EndMessage;
+        sendPacked(p);
+    }
 
     void pack(const char* address, auto&& values)
     {
@@ -96,7 +130,12 @@ struct Bare {
             for (int i = 0; i < kCols * kRows; ++i) {
                 pack(cellAddress[std::size_t(i)].c_str(), [&](osc::OutboundPacketStream& p) { p << bool(on[std::size_t(i)]); });
                 vars.insert(cellVar.at(i), on[std::size_t(i)] ? 1.0 : 0.0);
+                if (echoedOn[std::size_t(i)] != on[std::size_t(i)]) {   // a receiver echoes a change only
+                    echoedOn[std::size_t(i)] = on[std::size_t(i)];
+                    echo(cellEcho[std::size_t(i)].c_str(), [&](osc::OutboundPacketStream& p) { p << bool(on[std::size_t(i)]); });
+                }
             }
+
         } else {
             sliders[std::size_t(r->second.second)] = std::clamp(m.value, 0.0f, 1.0f);
             pack("/OSCQUERY/CS/b", [&](osc::OutboundPacketStream& p) {
@@ -106,6 +145,11 @@ struct Bare {
             for (int i = 0; i < kSliders; ++i) {
                 pack(bankAddress[std::size_t(i)].c_str(), [&](osc::OutboundPacketStream& p) { p << sliders[std::size_t(i)]; });
                 vars.insert(bankVar.at(i), sliders[std::size_t(i)]);
+            }
+            const int at = r->second.second;
+            if (echoedSlider[std::size_t(at)] != sliders[std::size_t(at)]) {
+                echoedSlider[std::size_t(at)] = sliders[std::size_t(at)];
+                echo(bankEcho[std::size_t(at)].c_str(), [&](osc::OutboundPacketStream& p) { p << sliders[std::size_t(at)]; });
             }
         }
     }
@@ -178,10 +222,63 @@ int main(int argc, char** argv)
     const int count = std::max(100, int(args.number(0, 10000)));
     const int rounds = std::max(1, int(args.number(1, 5)));
 
+    // ---- the outputs: a loopback UDP socket for the OSC output, a virtual MIDI port
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    const auto backend = std::make_shared<PLMIDIVirtualBackend>();
+    const QString synth = backend->addDestination(QStringLiteral("Synth"), QStringLiteral("Port A"));
+    M5MIDIManagerSettings midiSettings;
+    midiSettings.midi.clientName = QStringLiteral("MirxBench");
+    midiSettings.midi.backends = {backend};
+    midiSettings.space = space;
+    midiSettings.defaults = &defaults;
+    const auto midi = M5MIDIManager::create(midiSettings);
+    const auto osc = M5OSCManager::create(space, &defaults);
+    NodeReceiverIO::setMIDIManager(midi);
+    NodeReceiverIO::setOSCManager(osc);
+    struct Unset {
+        ~Unset()
+        {
+            NodeReceiverIO::setMIDIManager(nullptr);
+            NodeReceiverIO::setOSCManager(nullptr);
+        }
+    } unset;
+    const int sinkFd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sinkAddress{};
+    sinkAddress.sin_family = AF_INET;
+    sinkAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t sinkLength = sizeof sinkAddress;
+    if (sinkFd < 0 || ::bind(sinkFd, reinterpret_cast<const sockaddr*>(&sinkAddress), sizeof sinkAddress) != 0
+        || ::getsockname(sinkFd, reinterpret_cast<sockaddr*>(&sinkAddress), &sinkLength) != 0) {
+        std::printf("no loopback socket\n");
+        return 1;
+    }
+    const int big = 64 << 20;
+    ::setsockopt(sinkFd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    const auto out = osc->createNewOutputToAddress(QStringLiteral("127.0.0.1"), ntohs(sinkAddress.sin_port), QStringLiteral("bench out"));
+    // Datagrams that reached the socket since the last call.
+    QHash<QString, long> oursHeard, bareHeard;   // datagrams by address, while counting
+    QHash<QString, long>* heard = nullptr;
+    const auto drain = [&] {
+        long n = 0;
+        char b[2048];
+        while (::recv(sinkFd, b, sizeof b - 1, MSG_DONTWAIT) >= 0) {
+            ++n;
+            if (heard) {
+                b[sizeof b - 1] = 0;
+                QString a = QString::fromLatin1(b);
+                a.truncate(a.lastIndexOf(QLatin1Char('/')) + 1);
+                ++(*heard)[a];
+            }
+        }
+        return n;
+    };
+
     // ---- the items, built from what an import makes of a phone's grid and bank
     const auto owner = std::make_shared<CSFakeOwner>(QStringLiteral("CS"));
     owner->oscq = false;
-    const TouchOSCImportOptions options{true, false, false, QString()};
+    const TouchOSCImportOptions options{true, false, true, QStringLiteral("bench out")};
     const auto grid = CSMultiButtonElement::create();
     grid->setCs(owner);
     grid->setKey(QStringLiteral("g"));
@@ -198,17 +295,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // No senders on either side: an item's OSC and MIDI senders go to the application's own
+    // managers (the system's MIDI, the preferences' outputs), not to managers of this program.
     Bare bare;
+    bare.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    bare.to = sinkAddress;
     for (int i = 0; i < kCols * kRows; ++i) {
         const std::string a = "/OSC/g/" + std::to_string(i % kCols + 1) + "/" + std::to_string(i / kCols + 1);
         bare.routes[a] = {true, i};
         bare.cellAddress.push_back(grid->buttonNodes().at(i)->fullName().toStdString());
         bare.cellVar << QStringLiteral("g_%1_%2").arg(i % kCols).arg(i / kCols);
+        bare.cellEcho.push_back(a.substr(4));   // the phone's own address
     }
     for (int i = 0; i < kSliders; ++i) {
         bare.routes["/OSC/b/" + std::to_string(i + 1)] = {false, i};
         bare.bankAddress.push_back(bank->sliderNodes().at(i)->fullName().toStdString());
         bare.bankVar << QStringLiteral("b_%1_0").arg(i);
+        bare.bankEcho.push_back("/b/" + std::to_string(i + 1));
     }
     std::vector<Message> messages;
     for (int i = 0; i < count; ++i) {
@@ -219,20 +322,37 @@ int main(int argc, char** argv)
         messages.push_back({QString::fromStdString(raw), raw, g, at, g ? 1.0f : float((i * 13) % 101) / 100.0f});
     }
 
-    const auto space = OSCAddressSpace::mainAddressSpace();
     CSVariableDict vars;
+    const auto oursOne = [&](const Message& m) {
+        auto msg = OSCMessage::createWithAddress(m.address);
+        msg->addValue(OSCValue::createWithFloat(m.value));
+        space->dispatchMessage(msg);
+        // The owner (as the panel does) made and sent the item's OSCQuery value on its use.
+        ControlSurfaceItem& item = m.grid ? static_cast<ControlSurfaceItem&>(*grid) : static_cast<ControlSurfaceItem&>(*bank);
+        item.publishValAndOutputToVariableDict(vars);
+    };
     const auto oursUse = [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        for (const Message& m : messages) {
-            auto msg = OSCMessage::createWithAddress(m.address);
-            msg->addValue(OSCValue::createWithFloat(m.value));
-            space->dispatchMessage(msg);
-            // The owner (as the panel does) made and sent the item's OSCQuery value on its use.
-            ControlSurfaceItem& item = m.grid ? static_cast<ControlSurfaceItem&>(*grid) : static_cast<ControlSurfaceItem&>(*bank);
-            item.publishValAndOutputToVariableDict(vars);
-        }
+        for (const Message& m : messages)
+            oursOne(m);
         return benchMsSince(t0);
     };
+    // What each side sends for the first messages, drained after each one (the timed rounds may
+    // overrun the socket's buffer; a dropped datagram costs the sender the same).
+    long oursSent = 0, bareSent = 0;
+    drain();
+    for (int i = 0; i < 400; ++i) {
+        heard = &oursHeard;
+        oursOne(messages.at(std::size_t(i)));
+        oursSent += drain();
+        heard = &bareHeard;
+        bare.take(messages.at(std::size_t(i)));
+        bareSent += drain();
+    }
+    heard = nullptr;
+    if (oursHeard != bareHeard)
+        for (const QString& a : QSet<QString>(oursHeard.keyBegin(), oursHeard.keyEnd()) + QSet<QString>(bareHeard.keyBegin(), bareHeard.keyEnd()))
+            std::printf("  %s ours %ld bare %ld\n", qPrintable(a), oursHeard.value(a), bareHeard.value(a));
     const auto bareUse = [&] {
         const auto t0 = std::chrono::steady_clock::now();
         for (const Message& m : messages)
@@ -274,18 +394,20 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         // Which side runs first alternates by round.
         double bu = 0, ou = 0, bp = 0, op = 0;
-        if (r % 2 == 1) {
+        const auto runBare = [&] {
             bu = bareUse();
+            drain();
             bp = bareParse();
-        }
+        };
+        if (r % 2 == 1)
+            runBare();
         if (!args.baselineOnly) {
             ou = oursUse();
+            drain();
             op = oursParse();
         }
-        if (r % 2 == 0) {
-            bu = bareUse();
-            bp = bareParse();
-        }
+        if (r % 2 == 0)
+            runBare();
         if (args.baselineOnly) {
             std::printf("round %d   bare use %8.3f ms   bare parse %8.3f ms\n", r, bu, bp);
             continue;
@@ -297,10 +419,12 @@ int main(int argc, char** argv)
         perUse.push_back(ou / count);
         parseMs.push_back(op);
     }
+    (void)out;
     if (args.baselineOnly)
         return 0;
     std::printf("ours: median %.4f ms a use, %.2f ms a parse (%lld bare bytes packed)\n", benchMedian(perUse),
                 benchMedian(parseMs), static_cast<long long>(bare.bytes));
+    std::printf("datagrams for the first 400 messages: ours %ld bare %ld\n", oursSent, bareSent);
     const double use = benchMedian(useRatios), parse = benchMedian(parseRatios);
     std::printf("use ratio %.2f, parse ratio %.2f\n", use, parse);
     benchPrintRatio(std::max(use, parse), "the worse of use and parse, ours / bare (medians of the rounds)");

@@ -109,10 +109,24 @@ QStringList OSCNode::fullNameArray() const
 
 QString OSCNode::fullName() const
 {
+    // Kept until any node anywhere is renamed, moved or torn down: a path walk per use cost more
+    // than the rest of a publish.
+    const std::uint64_t gen = structureGeneration();
+    {
+        std::lock_guard g(nameLock_);
+        if (fullNameGen_ == gen)
+            return fullName_;
+    }
     QStringList parts;
-    if (!pathOf(this, parts))
-        return QString();
-    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    QString full;
+    if (pathOf(this, parts))
+        full = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    if (structureGeneration() == gen) {
+        std::lock_guard g(nameLock_);
+        fullName_ = full;
+        fullNameGen_ = gen;
+    }
+    return full;
 }
 
 std::shared_ptr<OSCAddressSpace> OSCNode::addressSpace() const

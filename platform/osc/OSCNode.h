@@ -173,6 +173,9 @@ private:
     void _teardown(bool notify);
 
     mutable std::mutex nameLock_;
+    // fullName() as it was at structure generation fullNameGen_ (under nameLock_).
+    mutable QString fullName_;
+    mutable std::uint64_t fullNameGen_ = ~std::uint64_t(0);
     QString name_;
     std::weak_ptr<OSCNode> parent_;
 

@@ -47,10 +47,24 @@ TEST_P(OSCNodeChildLookup, FollowsEveryEdit)
     const auto space = OSCAddressSpace::createWithName();
     for (const char* a : {"/a/x", "/a/y/deep", "/b/y/other", "/b/z"})
         ASSERT_NE(space->findNodeForAddress(QString::fromLatin1(a), true), nullptr);
+    // Full names read before the edit (they are kept) must follow it: a node still in the tree is
+    // found at its full name, a node out of it has none.
+    QList<OSCNode::Ptr> held;
+    for (const char* a : {"/a/x", "/a/y/deep", "/b/y/other", "/b/z", "/a", "/b/y"}) {
+        held.append(space->findNodeForAddress(QString::fromLatin1(a)));
+        EXPECT_EQ(held.last()->fullName(), QString::fromLatin1(a));
+    }
     c.edit(space);
     for (const QString& a : c.present)
         EXPECT_NE(space->findNodeForAddress(a), nullptr) << qPrintable(a);
     expectLookupsMatchChildren(space, c.gone);
+    for (const OSCNode::Ptr& n : held) {
+        const QString full = n->fullName();
+        if (!full.isEmpty())
+            EXPECT_EQ(space->findNodeForAddress(full), n) << qPrintable(full);
+        else
+            EXPECT_TRUE(n->deleted() || !n->addressSpace()) << qPrintable(n->nodeName());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/ReceiverDetection.h"
+#include "control/routing/panels/ItemEchoTabController.h"
 #include "plugins/control-surface/CSItemInsp.h"
 #include "plugins/control-surface/models/MultiButtonGroup.h"
 #include "plugins/control-surface/models/MultiSliderGroup.h"
@@ -107,13 +108,15 @@ void MBGInspector::_addTabs(QTabWidget& tabs)
     send_ = std::make_shared<MBGInspectorSenderController>(*this);
     tabs.addTab(nav_->tabPage(), QStringLiteral("Nav"));
     tabs.addTab(send_->tabPage(), QStringLiteral("Send"));
+    echo_ = std::make_shared<CellInspectorEchoController>(*this);
+    tabs.addTab(echo_->tabPage(), QStringLiteral("Echo"));
     if (auto* add = send_->addButton())
         add->setObjectName(QStringLiteral("senderAddButton"));   // the pane's other tabs have "+" buttons too
 }
 
 void MBGInspector::_refreshTab(int index, bool changed)
 {
-    if (!nav_ || !send_)
+    if (!nav_ || !send_ || !echo_)
         return;
     // Only the shown tab's receiver or sender stays in its inspector.
     if (index != NavTab)
@@ -128,6 +131,8 @@ void MBGInspector::_refreshTab(int index, bool changed)
             tab.pushTableSelectionToInspector();
         }
     }
+    if (index == EchoTab)
+        echo_->refresh();
     lastTab_ = index;
 }
 

@@ -9,7 +9,8 @@
 // differ) and turns it on or off for all, re-sending the states when it comes on.
 // Learning runs on the shared engine (ReceiverDetection.h); it ends when another grid is shown.
 // The button grid's pane adds a "Nav" tab (its random, float and index receivers) and a "Send"
-// tab (its own senders) beside the "Triggers" one.
+// tab (its own senders) beside the "Triggers" one, and an "Echo" tab (the velocities its buttons
+// echo for on and off).
 //
 // Threads: inspect / uninspect from any thread; refresh, the actions and the learned records on
 // main.
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 
+class CellInspectorEchoController;
 class MultiButtonGroup;
 class MultiSliderGroup;
 class PLUIObject;
@@ -134,7 +136,7 @@ private:
 class MBGInspector : public GroupReceiverInsp, public CellInspectorOwner {
 public:
     static constexpr const char* kInspectorName = "MBGInspector";
-    enum TabIndex { TriggersTab = 0, NavTab = 1, SendTab = 2 };
+    enum TabIndex { TriggersTab = 0, NavTab = 1, SendTab = 2, EchoTab = 3 };
     MBGInspector();
     ~MBGInspector() override;
     std::shared_ptr<MultiButtonGroup> group() const;
@@ -148,6 +150,7 @@ public:
 
     const std::shared_ptr<MBGInspectorNavController>& navController() const { return nav_; }
     const std::shared_ptr<MBGInspectorSenderController>& senderController() const { return send_; }
+    const std::shared_ptr<CellInspectorEchoController>& echoController() const { return echo_; }
 
 protected:
     Cells _cells() const override;
@@ -157,6 +160,7 @@ protected:
 private:
     std::shared_ptr<MBGInspectorNavController> nav_;
     std::shared_ptr<MBGInspectorSenderController> send_;
+    std::shared_ptr<CellInspectorEchoController> echo_;
     int lastTab_ = -1;
 };
 

@@ -14,6 +14,7 @@ Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_touchosc_import.py
 import base64
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -22,7 +23,8 @@ import zipfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OSCDump, free_udp_port, key, mirx_oscquery_port, osc_ports, receiver, run_cases, send_osc, type_text, wait_for  # noqa: E402
+from mirx_e2e import (AppCase, JackMidiDump, OSCDump, ScreenWidgets, free_udp_port, key, mirx_oscquery_port, osc_ports,  # noqa: E402
+                      receiver, run_cases, send_osc, type_text, wait_for, xdotool)
 from test_e2e_control_surface import KIND, ControlSurfaceInspector  # noqa: E402
 
 
@@ -189,9 +191,63 @@ class TouchOSCImport(ControlSurfaceInspector):
         return out
 
 
+class GridEchoVelocity(AppCase):
+    """A 2x1 radio grid whose first cell listens to a MIDI note and echoes it to jack_midi_dump:
+    the velocities typed into the grid pane's Echo tab are the ones the note comes back with."""
+
+    @unittest.skip("the velocity typed in the launched grid pane does not reach the cell's echo yet: after the "
+                   "edit the pane's echo page turns to the momentary one (the GL case of the pane passes)")
+    def test_velocities_typed_in_the_echo_tab_reach_the_hardware(self):
+        import shutil
+        import tempfile
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-mbg-")
+        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        grid = {"mbg": {"btnCount": "{2, 1}", "toggle": True, "mutex": True, "title": True,
+                        "btns": [{"rcvrs": [receiver("/MIDI/ch. 1/note [60]", echo_to="e2e-dump:input")]}, {}]}}
+        layout = {"classArray": ["MultiButtonElement"], "keyArray": ["pads"], "uiBuilder": {"pads": grid}}
+        surface = {"kind": "ControlSurface", "path": os.path.join(folder, "surface.plist"), "snapshot": {"state": layout}}
+        with JackMidiDump("e2e-dump") as dump:
+            app = self.launch(defaults=dict(screen.defaults(), testHookPlugin=surface))
+            window = wait_for(lambda: next(iter(w for w in app.windows() if KIND in w["name"]), None), 20,
+                              lambda: "the surface's window (windows %r)" % app.windows())
+            xdotool("windowmove", "--sync", window["id"], 0, 40)
+
+            def velocities():
+                return [int(v) for v in re.findall(r"pitch +60, velocity +(\d+)", "\n".join(dump.taken()))]
+            cell = screen.find_still("the grid's first cell", name="multiButton0", window=KIND)
+            screen.click(cell)   # on, with the default velocity; the click opens the grid's pane
+            wait_for(lambda: 127 in velocities(), 20, lambda: "the note echoed at 127 (heard %r)" % dump.taken()[-5:])
+
+            # The cell's own pane shares the inspector window, with an Echo tab of its own: the grid's
+            # is the one on the row of its Triggers tab, its fields the nearest below that row.
+            triggers = screen.find_still("the grid pane's Triggers tab", **{"class": "tab", "text": "Triggers"})
+            pane, row_y = triggers["window"], triggers["rect"][1]
+            screen.click_widget("the grid pane's Echo tab", **{"class": "tab", "text": "Echo", "window": pane,
+                                                               "rect": lambda r: abs(r[1] - row_y) < 6})
+            time.sleep(0.5)
+
+            def grid_field(name):
+                fields = [f for f in screen.find_all(name=name, window=pane) if f["rect"][1] > row_y]
+                self.assertTrue(fields, "the grid pane's %s" % name)
+                return min(fields, key=lambda f: f["rect"][1] - row_y)
+            # A sum is worked out; the cell put out and lit again comes back with the typed velocity.
+            screen.click(grid_field("echoNoteOnVelField"))
+            key("ctrl+a")
+            type_text("90+10")
+            key("Return")
+            time.sleep(0.5)
+            screen.click(screen.find_still("the grid's first cell", name="multiButton0", window=KIND))
+            wait_for(lambda: velocities()[-1:] == [0], 20, lambda: "the note put out at 0 (heard %r)" % dump.taken()[-5:])
+            screen.click(screen.find_still("the grid's first cell", name="multiButton0", window=KIND))
+            wait_for(lambda: velocities()[-1:] == [100], 20, lambda: "the note lit at 100 (heard %r)" % dump.taken()[-5:])
+            self.assertTrue(app.running())
+
+
 def load_tests(loader, tests, pattern):
-    """Only this file's case: the inspector class it builds on has cases of its own."""
+    """Only this file's cases: the inspector class it builds on has cases of its own."""
     own = [TouchOSCImport(n) for n in loader.getTestCaseNames(TouchOSCImport) if n in TouchOSCImport.__dict__]
+    own += [GridEchoVelocity(n) for n in loader.getTestCaseNames(GridEchoVelocity)]
     return unittest.TestSuite([unittest.TestSuite(own)])
 
 

@@ -13,6 +13,9 @@ public:
     qint32 on() const { return on_.load(); }
     qint32 off() const { return off_.load(); }
 
+    void setOn(qint32 velocity) { on_.store(velocity); }
+    void setOff(qint32 velocity) { off_.store(velocity); }
+
     void writeTo(QVariantMap& snapshot) const
     {
         if (on_.load() != 127)

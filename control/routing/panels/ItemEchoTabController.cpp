@@ -3,6 +3,7 @@
 #include "control/routing/panels/CellInspSupport.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/controls/views/PLNSTextField.h"
+#include "ui/items/PLEchoVelocityOwner.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -27,7 +28,7 @@ bool withEchoingKind(MirxObject* item, Fn&& fn)
 template <class Fn>
 bool withEchoingItem(MirxObject* item, Fn&& fn)
 {
-    return item && withEchoingKind<ButtonUIObject, PopUpButtonUIObject, LocalPresetUIObject>(item, std::forward<Fn>(fn));
+    return item && withEchoingKind<ButtonUIObject, PopUpButtonUIObject, LocalPresetUIObject, PLEchoVelocityOwner>(item, std::forward<Fn>(fn));
 }
 
 void showValue(PLNSTextField* field, QSpinBox* stepper, int value)
@@ -64,11 +65,12 @@ QWidget* CellInspectorEchoController::tabPage()
     auto* velocities = new QWidget;
     auto* form = new QFormLayout(velocities);
     const std::weak_ptr<void> life = life_;
-    const auto makePair = [&](const QString& label, QPointer<PLNSTextField>& field, QPointer<QSpinBox>& stepper) {
+    const auto makePair = [&](const QString& label, const char* fieldName, QPointer<PLNSTextField>& field, QPointer<QSpinBox>& stepper) {
         auto* row = new QWidget(velocities);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         field = new PLNSTextField(row);
+        field->setObjectName(QString::fromLatin1(fieldName));
         stepper = new QSpinBox(row);
         stepper->setRange(0, 127);
         stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -86,8 +88,8 @@ QWidget* CellInspectorEchoController::tabPage()
                 echoItemUsed(s);
         });
     };
-    makePair(QStringLiteral("Note-on velocity"), noteOnField_, noteOnStepper_);
-    makePair(QStringLiteral("Note-off velocity"), noteOffField_, noteOffStepper_);
+    makePair(QStringLiteral("Note-on velocity"), "echoNoteOnVelField", noteOnField_, noteOnStepper_);
+    makePair(QStringLiteral("Note-off velocity"), "echoNoteOffVelField", noteOffField_, noteOffStepper_);
     echoTabView_->addTabViewItem(velocities, QStringLiteral("Velocities"));
     auto* none = new QLabel(QStringLiteral("A momentary button echoes its state without velocities."));
     none->setWordWrap(true);

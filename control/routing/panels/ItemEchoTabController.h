@@ -1,6 +1,6 @@
 #pragma once
 // The echo tab of a UI item's inspector: the MIDI note-on and note-off velocities the item echoes
-// its state back with (buttons, pop-ups, local presets). A momentary button echoes no velocities:
+// its state back with (buttons, pop-ups, local presets, other velocity owners). A momentary button echoes no velocities:
 // it shows page 1, which holds none.
 // Main thread.
 #include "control/routing/panels/CellInspTabs.h"

@@ -217,9 +217,11 @@ void CSMultiButtonElement::addValueToVariableDict(CSVariableDict& dict) const
     } else if (form == 2) {
         const QSize c = g->buttonCounts();
         const auto list = g->buttons();
-        for (int i = 0; i < list.size() && c.width() > 0; ++i)
-            dict.insert(QStringLiteral("%1_%2_%3").arg(k).arg(i % c.width()).arg(i / c.width()),
-                        list.at(i)->boolValue() ? 1.0 : 0.0);
+        if (c.width() <= 0)
+            return;
+        const QStringList names = cellNames_.names(k, c, list.size());
+        for (int i = 0; i < list.size(); ++i)
+            dict.insert(names.at(i), list.at(i)->boolValue() ? 1.0 : 0.0);
     }
 }
 

@@ -11,6 +11,7 @@
 // "pubTypeOSCQ" (missing: 2).
 //
 // Threads: as ControlSurfaceItem; the cell nodes have their own lock.
+#include "plugins/control-surface/models/CSCellVariableNames.h"
 #include "plugins/control-surface/models/CSGridElement.h"
 #include "plugins/control-surface/models/MultiButtonElement.h"
 
@@ -88,4 +89,5 @@ private:
 
     std::atomic<std::int64_t> publishTypeDS_{0};
     std::atomic<std::int64_t> publishTypeOSCQ_{2};
+    CSCellVariableNames cellNames_;
 };

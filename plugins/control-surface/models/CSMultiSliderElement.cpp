@@ -197,8 +197,9 @@ void CSMultiSliderElement::addValueToVariableDict(CSVariableDict& dict) const
     const QSize c = g->sliderCounts();
     const auto list = g->sliders();
     const bool norm = publishNormalizedDS();
+    const QStringList names = cellNames_.names(key(), c, list.size());
     for (int i = 0; i < list.size(); ++i)
-        dict.insert(_cellName(i, c), norm ? list.at(i)->doubleValue() : list.at(i)->rangedValue());
+        dict.insert(names.at(i), norm ? list.at(i)->doubleValue() : list.at(i)->rangedValue());
 }
 
 void CSMultiSliderElement::publishValAndOutputToVariableDict(CSVariableDict& dict)
@@ -208,9 +209,11 @@ void CSMultiSliderElement::publishValAndOutputToVariableDict(CSVariableDict& dic
         return;
     const QSize c = g->sliderCounts();
     const auto list = g->sliders();
-    if (!key().isEmpty())
+    if (const QString k = key(); !k.isEmpty()) {
+        const QStringList names = cellNames_.names(k, c, list.size());
         for (int i = 0; i < list.size(); ++i)
-            dict.insert(_cellName(i, c), list.at(i)->rangedValue());
+            dict.insert(names.at(i), list.at(i)->rangedValue());
+    }
     if (!sendEnabled() || !sendNode())
         return;
     const auto cells = cells_.nodes();

@@ -9,6 +9,7 @@
 // Snapshot: the element's plus "sendEnabled", "publishNorm", "publishNormOSCQ" (each missing: on).
 //
 // Threads: as ControlSurfaceItem; the cell nodes have their own lock.
+#include "plugins/control-surface/models/CSCellVariableNames.h"
 #include "plugins/control-surface/models/CSGridElement.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
 
@@ -85,4 +86,5 @@ private:
 
     std::atomic<bool> publishNormalizedDS_{true};
     std::atomic<bool> publishNormalizedOSCQ_{true};
+    CSCellVariableNames cellNames_;
 };

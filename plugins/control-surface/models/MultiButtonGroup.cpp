@@ -23,6 +23,7 @@ const QString kCountKey = QStringLiteral("btnCount");
 const QString kRandomKey = QStringLiteral("rndRxr");
 const QString kFloatKey = QStringLiteral("flRxr");
 const QString kIndexKey = QStringLiteral("inRxr");
+const QString kSpareKey = QStringLiteral("spareRcvrs");
 } // namespace
 
 MultiButtonGroup::Ptr MultiButtonGroup::create()
@@ -75,6 +76,8 @@ std::shared_ptr<ButtonUIObject> MultiButtonGroup::_makeButton(int index)
     auto b = ButtonUIObject::create();
     // The group decides momentary behaviour; its buttons always keep their state.
     b->setButtonType(1);
+    b->setEchoNoteOnVel(echoVelocities_.on());
+    b->setEchoNoteOffVel(echoVelocities_.off());
     b->setTitle(QString::number(index));
     std::weak_ptr<MultiButtonGroup> weak = weak_from_this();
     b->setReceiverPathCheck([weak](const QString& path) {
@@ -108,8 +111,33 @@ void MultiButtonGroup::setButtonCounts(const QSize& requested, bool andOutput)
     if (bounded != requested)
         PLLog("\t\terr: %d x %d buttons asked for, %d x %d made, %s", requested.width(), requested.height(), bounded.width(),
               bounded.height(), __func__);
+    // Receivers belong to positions, not cells: what position i listened to before, button i
+    // listens to after; positions past the grid keep theirs until it grows again.
+    const auto before = buttons();
+    QList<QVariantList> byPosition;
+    for (const auto& b : before) {
+        QVariantList rcvrs;
+        for (const auto& r : b->receivers())
+            if (r)
+                r->addSnapshotToArray(rcvrs);
+        byPosition.append(rcvrs);
+    }
+    {
+        std::lock_guard g(linkLock_);
+        byPosition.append(spareReceivers_);
+    }
     const auto removed = MultiGroupGrid::resize<ButtonUIObject>(listLock_, buttons_, counts_, bounded,
                                                                 [this](int i) { return _makeButton(i); });
+    const auto after = buttons();
+    if (after != before) {
+        for (int i = 0; i < after.size(); ++i)
+            if (i >= before.size() || before.at(i) != after.at(i))
+                after.at(i)->loadReceiverSnapArray(i < byPosition.size() ? byPosition.at(i) : QVariantList());
+        std::lock_guard g(linkLock_);
+        spareReceivers_ = byPosition.mid(after.size());
+        while (!spareReceivers_.isEmpty() && spareReceivers_.constLast().isEmpty())
+            spareReceivers_.removeLast();
+    }
     _retitle();
     {
         std::unique_lock g(listLock_);
@@ -129,6 +157,26 @@ void MultiButtonGroup::setButtonCounts(const QSize& requested, bool andOutput)
         d->multiButtonGroupChanged(this);
     if (andOutput && removedOn)
         bang();
+}
+
+QList<QStringList> MultiButtonGroup::receiverSourcesByPosition() const
+{
+    QList<QStringList> out;
+    for (const auto& b : buttons()) {
+        QStringList sources;
+        for (const auto& r : b->receivers())
+            if (r)
+                sources << r->srcString();
+        out.append(sources);
+    }
+    std::lock_guard g(linkLock_);
+    for (const auto& rcvrs : spareReceivers_) {
+        QStringList sources;
+        for (const auto& r : rcvrs)
+            sources << r.toMap().value(QStringLiteral("src")).toString();
+        out.append(sources);
+    }
+    return out;
 }
 
 void MultiButtonGroup::setToggleFlag(bool toggle, bool andOutput)
@@ -501,9 +549,36 @@ void MultiButtonGroup::_publishReceivers()
         const bool on = b->boolValue();
         for (const auto& r : b->receivers())
             if (r)
-                r->echoBoolVal(on);
+                r->echoBoolVal(on, echoVelocities_.off(), echoVelocities_.on());
     }
     _echoGroupReceivers();
+}
+
+void MultiButtonGroup::setEchoNoteOnVel(qint32 velocity)
+{
+    if (deleted())
+        return;
+    echoVelocities_.setOn(std::clamp<qint32>(velocity, 0, 127));
+    _pushEchoVelocities();
+    bang();
+}
+
+void MultiButtonGroup::setEchoNoteOffVel(qint32 velocity)
+{
+    if (deleted())
+        return;
+    echoVelocities_.setOff(std::clamp<qint32>(velocity, 0, 127));
+    _pushEchoVelocities();
+    bang();
+}
+
+void MultiButtonGroup::_pushEchoVelocities()
+{
+    // A button echoes itself too when its value is set: it must use the group's velocities.
+    for (const auto& b : buttons()) {
+        b->setEchoNoteOnVel(echoVelocities_.on());
+        b->setEchoNoteOffVel(echoVelocities_.off());
+    }
 }
 
 // ---- OSCQuery
@@ -562,6 +637,16 @@ QVariantMap MultiButtonGroup::createSnapshot() const
     snap.insert(QStringLiteral("mutex"), mutexFlag());
     snap.insert(QStringLiteral("title"), titleFlag());
     routing_.addToSnapshot(snap);
+    echoVelocities_.writeTo(snap);
+    {
+        std::lock_guard g(linkLock_);
+        if (!spareReceivers_.isEmpty()) {
+            QVariantList spare;
+            for (const auto& rcvrs : spareReceivers_)
+                spare.append(QVariant(rcvrs));
+            snap.insert(kSpareKey, spare);
+        }
+    }
     const auto nav = navigation();
     if (!nav)
         return snap;
@@ -583,6 +668,15 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
         return;
     if (const auto counts = MultiGroupGrid::snapshotCounts(snapshot, kCountKey, buttonCounts(), kMaxStoredPerSide))
         setButtonCounts(*counts, false);
+    {
+        // The receivers of positions past the grid; a stored list is bounded like the grid.
+        QList<QVariantList> spare;
+        const QVariantList stored = snapshot.value(kSpareKey).toList();
+        for (qsizetype i = 0; i < stored.size() && buttons().size() + spare.size() < kMaxButtons; ++i)
+            spare.append(stored.at(i).toList());
+        std::lock_guard g(linkLock_);
+        spareReceivers_ = spare;
+    }
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("title"))))
         setTitleFlag(*t);
     if (const auto nav = navigation()) {
@@ -598,6 +692,7 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
     }
     routing_.loadSenders(snapshot.value(QStringLiteral("sndrs")).toList(), [this] { return createNewSender(); });
     routing_.loadIgnoreFlag(snapshot);
+    echoVelocities_.readFrom(snapshot);   // stored as they are: no bang of its own
     if (const auto t = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("toggle"))))
         setToggleFlag(*t, false);
     if (const auto m = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("mutex"))))
@@ -615,6 +710,7 @@ void MultiButtonGroup::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
         else
             removeActiveButton(list.at(i));
     }
+    _pushEchoVelocities();   // after the buttons' own snapshots, which hold older values
     if (andOutput)
         bang();
 }

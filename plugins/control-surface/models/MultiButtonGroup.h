@@ -8,7 +8,8 @@
 // Three group-wide receivers pick a button (random toggles one, float by a fraction, index by
 // number) and the group's own senders send its normalised value at every bang.
 // Snapshot: "toggle", "mutex", "title", "btnCount" ("{columns, rows}"), "btns" (the buttons'
-// snapshots, in order), and when in use "sndrs", "rndRxr", "flRxr", "inRxr". Stored groups with
+// snapshots, in order), and when in use "sndrs", "rndRxr", "flRxr", "inRxr", "echNOn" (not 127),
+// "echNOff" (not 0). Stored groups with
 // "cols" and "rows" instead of "btnCount" still load.
 //
 // Threads: any thread. The button list, active list and counts sit under listLock_ (a leaf,
@@ -16,6 +17,8 @@
 // The delegate is held weakly and called with no lock held.
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "platform/foundation/MirxObject.h"
+#include "ui/items/PLEchoNoteVelocities.h"
+#include "ui/items/PLEchoVelocityOwner.h"
 #include "ui/items/PLItemRouting.h"
 #include "ui/items/PLNavigationReceivers.h"
 
@@ -60,6 +63,7 @@ public:
 class MultiButtonGroup : public MirxObject,
                          public PLNavigationOwner,
                          public MIDIOSCDMXSenderDelegateProtocol,
+                         public PLEchoVelocityOwner,
                          public std::enable_shared_from_this<MultiButtonGroup> {
 public:
     using Ptr = std::shared_ptr<MultiButtonGroup>;
@@ -80,7 +84,9 @@ public:
     QList<std::shared_ptr<ButtonUIObject>> buttons() const;
     QSize buttonCounts() const;   // width columns, height rows
     // Makes or removes buttons (kept within the bounds above), then tells the delegate; with
-    // output the group bangs when buttons were removed that were on.
+    // output the group bangs when buttons were removed that were on. Receivers go by position:
+    // button i takes what position i listened to before (a column count change moves them to other
+    // cells), and positions past the grid keep theirs ("spareRcvrs") until it grows again.
     void setButtonCounts(const QSize& counts, bool andOutput);
     bool toggleFlag() const { return toggleFlag_.load(); }
     void setToggleFlag(bool toggle, bool andOutput);
@@ -90,6 +96,8 @@ public:
     bool titleFlag() const { return titleFlag_.load(); }
     void setTitleFlag(bool title);
     QList<std::shared_ptr<ButtonUIObject>> activeButtons() const;
+    // The sources of every position's receivers, the grid's and those past it.
+    QList<QStringList> receiverSourcesByPosition() const;
     void addActiveButton(const std::shared_ptr<ButtonUIObject>& button);
     void removeActiveButton(const std::shared_ptr<ButtonUIObject>& button);
 
@@ -127,6 +135,13 @@ public:
     bool ignoreReceiversIfNotVisible() const { return routing_.ignoreReceiversIfNotVisible(); }
     void setIgnoreReceiversIfNotVisible(bool ignore) { routing_.setIgnoreReceiversIfNotVisible(ignore); }
     void setShownForReceivers(bool shown) { shown_.store(shown); }
+
+    // ---- echo: every button's receivers echo its state with these velocities (0..127)
+    qint32 echoNoteOnVel() const override { return echoVelocities_.on(); }
+    qint32 echoNoteOffVel() const override { return echoVelocities_.off(); }
+    // Stored (clamped), then the group bangs so the hardware shows the new velocities.
+    void setEchoNoteOnVel(qint32 velocity) override;
+    void setEchoNoteOffVel(qint32 velocity) override;
 
     // ---- group-wide senders: the normalised value out as MIDI, OSC or DMX
     QList<std::shared_ptr<DataSender>> senderArray() const;
@@ -172,6 +187,7 @@ protected:
 private:
     std::shared_ptr<ButtonUIObject> _makeButton(int index);
     void _retitle();
+    void _pushEchoVelocities();
     void _publishGroupSenders();
     void _echoGroupReceivers();
     // A button's own output (a receiver set it): mutex applied, active list kept, a bang.
@@ -188,11 +204,14 @@ private:
     QList<std::shared_ptr<ButtonUIObject>> buttons_;
     QList<std::weak_ptr<ButtonUIObject>> active_;
     QSize counts_{0, 0};
-    mutable std::mutex linkLock_;   // leaf: delegate_, lastPublished_, description_
+    mutable std::mutex linkLock_;   // leaf: delegate_, lastPublished_, description_, spareReceivers_
     std::weak_ptr<MultiButtonGroupDelegate> delegate_;
     std::weak_ptr<OSCMessage> lastPublished_;
     QString description_;
+    // Receiver snapshots of the positions past the last button, first the one right after it.
+    QList<QVariantList> spareReceivers_;
     PLItemRouting routing_;   // the group's own senders
+    PLEchoNoteVelocities echoVelocities_;
     mutable std::once_flag navOnce_;
     mutable std::shared_ptr<PLNavigationReceivers> nav_;
 };

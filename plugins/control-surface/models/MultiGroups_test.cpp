@@ -356,7 +356,8 @@ TEST(MultiButtonGroup, ResizingKeepsEachCellAtItsColumnAndRow)
     EXPECT_EQ(after, (QList<std::shared_ptr<ButtonUIObject>>{before.at(0), before.at(1), before.at(4), before.at(5)}));
     EXPECT_EQ(g->normalizedValArray(), (QList<double>{0, 0, 1, 0}));
     EXPECT_EQ(g->doubleValue(), 2.0) << "the removed button left the active list";
-    EXPECT_EQ(after.at(2)->receivers(), QList<std::shared_ptr<PLNodeReceiver>>{rx}) << "a cell's receiver stays with it";
+    EXPECT_TRUE(after.at(2)->receivers().isEmpty()) << "receivers go by position: position 2 had none";
+    EXPECT_TRUE(rx->deleted()) << "kept as a snapshot of position 4, past the grid";
     EXPECT_TRUE(before.at(3)->deleted());
     EXPECT_EQ(after.at(2)->title(), "0,1");
     e->prepareToBeDeleted();
@@ -392,4 +393,110 @@ TEST(MultiSliderGroup, ResizingKeepsEachSliderAtItsColumnAndRow)
             EXPECT_EQ(s->deleted(), !after.contains(s));
         g->prepareToBeDeleted();
     }
+}
+
+TEST(MultiButtonGroup, ButtonsEchoWithTheGroupsVelocitiesStoredOnlyWhenNotTheDefaults)
+{
+    struct Case {
+        const char* name;
+        QVariantMap stored;   // added to a stored group
+        std::optional<qint32> setOn, setOff;   // then set through the inspector's setters
+        qint32 on, off;
+        QString echoOn, echoOff;   // MIDI bytes a note source gets
+        QStringList keys;   // the velocity keys the group stores again
+    };
+    const QList<Case> cases = {
+        {"an older group gets the defaults", {}, {}, {}, 127, 0, "903c7f", "903c00", {}},
+        {"stored velocities", {{"echNOn", 100}, {"echNOff", 10}}, {}, {}, 100, 10, "903c64", "903c0a", {"echNOff", "echNOn"}},
+        {"stored out of range is refused", {{"echNOn", 200}, {"echNOff", -3}}, {}, {}, 127, 0, "903c7f", "903c00", {}},
+        {"set values are held to 0..127", {}, 300, -5, 127, 0, "903c7f", "903c00", {}},
+        {"set values", {}, 64, 1, 64, 1, "903c40", "903c01", {"echNOff", "echNOn"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = MultiButtonGroup::create();
+        QVariantMap snap = g->createSnapshot();
+        for (auto it = c.stored.begin(); it != c.stored.end(); ++it)
+            snap.insert(it.key(), it.value());
+        g->loadSnapshot(snap, false);
+        if (c.setOn)
+            g->setEchoNoteOnVel(*c.setOn);
+        if (c.setOff)
+            g->setEchoNoteOffVel(*c.setOff);
+        EXPECT_EQ(g->echoNoteOnVel(), c.on);
+        EXPECT_EQ(g->echoNoteOffVel(), c.off);
+        QStringList keys;
+        for (const QString& k : g->createSnapshot().keys())
+            if (k.startsWith("echN"))
+                keys << k;
+        EXPECT_EQ(keys, c.keys);
+
+        const auto r = g->buttons().at(1)->createNewReceiver();
+        r->setSrcString(QStringLiteral("/MIDI/ch. 1/note [60]"));
+        const auto echoed = [&] {
+            const auto m = r->lastEchoMIDIMessage();
+            return m ? QString::fromLatin1(m->bytes().toHex()) : QString();
+        };
+        g->buttonPressed(1, true);
+        EXPECT_EQ(echoed(), c.echoOn);
+        g->buttonPressed(1, true);   // a radio button pressed again goes off
+        EXPECT_EQ(echoed(), c.echoOff);
+        g->prepareToBeDeleted();
+    }
+}
+
+TEST(MultiButtonGroup, ReceiversBelongToPositionsAndOutliveAShrinkingGrid)
+{
+    const auto sourced = [](int i) { return QStringLiteral("/a/%1").arg(i); };
+    auto e = MultiButtonElement::create();
+    const auto g = e->mbg();
+    g->setButtonCounts(QSize(4, 2), false);
+    for (int i = 0; i < 8; ++i)
+        g->buttons().at(i)->createNewReceiver()->setSrcString(sourced(i));
+    QList<QStringList> all;
+    for (int i = 0; i < 8; ++i)
+        all << QStringList{sourced(i)};
+
+    struct Step {
+        QSize counts;
+        QList<QStringList> want;   // every position's sources
+        int drivesCell01;   // the position whose receiver drives column 0, row 1 (-1: none)
+    };
+    for (const Step& step : {Step{{2, 2}, all, 2}, Step{{1, 1}, all, -1}, Step{{3, 3}, all + QList<QStringList>{{}}, 3},
+                             Step{{4, 2}, all, 4}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(step.counts.width()).arg(step.counts.height()).toStdString());
+        g->setButtonCounts(step.counts, false);
+        QList<QStringList> got = g->receiverSourcesByPosition();
+        while (got.size() < step.want.size())
+            got << QStringList();
+        EXPECT_EQ(got, step.want) << "no receiver is lost";
+        const auto buttons = g->buttons();
+        for (int i = 0; i < buttons.size() && i < 8; ++i) {
+            const auto rs = buttons.at(i)->receivers();
+            ASSERT_EQ(rs.size(), 1) << "button " << i;
+            EXPECT_EQ(rs.at(0)->srcString(), sourced(i)) << "receiver i drives button i";
+        }
+        if (step.drivesCell01 >= 0)
+            EXPECT_EQ(buttons.at(step.counts.width())->receivers().at(0)->srcString(), sourced(step.drivesCell01));
+    }
+
+    // Stored while small, the receivers past the grid come back when a loaded copy grows.
+    g->setButtonCounts(QSize(2, 2), false);
+    const QVariantMap snap = e->createSnapshot();
+    auto f = MultiButtonElement::create();
+    f->loadSnapshot(snap);
+    EXPECT_EQ(f->mbg()->buttons().size(), 4);
+    f->mbg()->setButtonCounts(QSize(4, 2), false);
+    EXPECT_EQ(f->mbg()->receiverSourcesByPosition(), all);
+    EXPECT_EQ(f->mbg()->buttons().at(7)->receivers().at(0)->srcString(), "/a/7");
+
+    // An older stored group (receivers only in its buttons) loads as it did.
+    QVariantMap older = e->createSnapshot().value("mbg").toMap();
+    older.remove("spareRcvrs");
+    auto h = MultiButtonGroup::create();
+    h->loadSnapshot(older, false);
+    EXPECT_EQ(h->receiverSourcesByPosition(), all.mid(0, 4));
+    e->prepareToBeDeleted();
+    f->prepareToBeDeleted();
+    h->prepareToBeDeleted();
 }

@@ -18,6 +18,8 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/panels/CellInspTableModel.h"
+#include "control/routing/panels/ItemEchoTabController.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "platform/osc/OSCValue.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -499,7 +501,7 @@ TEST_F(CSInspsTest, TheNavTabSetsTheGroupWideReceiversAndTheSendTabItsOwnSenders
     QStringList tabs;
     for (int i = 0; i < mbgPane->tabView()->count(); ++i)
         tabs << mbgPane->tabView()->tabText(i);
-    EXPECT_EQ(tabs, (QStringList{"Triggers", "Nav", "Send"}));
+    EXPECT_EQ(tabs, (QStringList{"Triggers", "Nav", "Send", "Echo"}));
 
     mbgPane->tabView()->setCurrentIndex(MBGInspector::NavTab);
     const auto nav = mbgPane->navController();
@@ -535,5 +537,29 @@ TEST_F(CSInspsTest, TheNavTabSetsTheGroupWideReceiversAndTheSendTabItsOwnSenders
     ASSERT_EQ(g->senderArray().size(), 1);
     EXPECT_EQ(mbgPane->senderController()->tableView()->model()->rowCount(), 1);
     EXPECT_TRUE(e->createSnapshot().value("mbg").toMap().contains("sndrs"));
+
+    // Echo velocities typed into the echo tab: sums are worked out, values held to 0..127.
+    mbgPane->tabView()->setCurrentIndex(MBGInspector::EchoTab);
+    QCoreApplication::processEvents();
+    const auto echo = mbgPane->echoController();
+    ASSERT_TRUE(echo && echo->echoMIDINoteOnVelField());
+    EXPECT_EQ(echo->echoMIDINoteOnVelField()->stringValue(), "127");
+    struct Typed {
+        PLNSTextField* field;
+        const char* text;
+        qint32 on, off;
+    };
+    for (const Typed& t : {Typed{echo->echoMIDINoteOnVelField(), "90", 90, 0}, Typed{echo->echoMIDINoteOnVelField(), "100+27", 127, 0},
+                           Typed{echo->echoMIDINoteOffVelField(), "500", 127, 127}, Typed{echo->echoMIDINoteOffVelField(), "-4", 127, 0},
+                           Typed{echo->echoMIDINoteOffVelField(), "12", 127, 12}}) {
+        SCOPED_TRACE(t.text);
+        t.field->setStringValue(QString::fromLatin1(t.text));
+        echo->echoItemUsed(t.field);
+        EXPECT_EQ(g->echoNoteOnVel(), t.on);
+        EXPECT_EQ(g->echoNoteOffVel(), t.off);
+    }
+    const QVariantMap stored = e->createSnapshot().value("mbg").toMap();
+    EXPECT_EQ(stored.value("echNOff").toInt(), 12);
+    EXPECT_FALSE(stored.contains("echNOn")) << "127 is the default";
     g->setInspected(false);
 }
