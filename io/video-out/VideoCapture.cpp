@@ -921,6 +921,18 @@ void VideoCapture::_updatePagesMenu()
     auto menu = PLFileManager::menuRepForFiles(pages->contents(), 1);
     if (!menu)
         return;
+    // Pages tell of every change of their clips too; an unchanged list leaves an open menu open.
+    const auto entries = [](const std::shared_ptr<PLMenuRep>& m) {
+        QStringList out;
+        for (qint64 i = 0, n = m ? m->numberOfItems() : 0; i < n; ++i)
+            if (const auto item = m->itemAtIndex(i))
+                out << item->title() << item->representedObject().toString();
+        return out;
+    };
+    if (entries(menu) == entries(pagePUB_->buttonMenuRep())) {
+        _rememberChosenPage();
+        return;
+    }
     pagePUB_->updateButtonMenuRepWithContentsOfMenuRep(menu);
     if (!had) {
         pagePUB_->selectItemAtIndex(-1, false);
