@@ -1,10 +1,13 @@
 #include "io/video-out/VideoCapture.h"
 
+#include "io/video-out/VideoCaptureNotices.h"
+
 #include "app/canvas/Canvas.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLMediaPage.h"
+#include "media/library/PLFileManager.h"
 #include "media/library/PLPageController.h"
 #include "platform/export/PLFreeSpace.h"
 #include "platform/foundation/MainThread.h"
@@ -23,6 +26,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +61,24 @@ qint64 steadyNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The live page an item of the page pop-up stands for; null for none or a page gone.
+std::shared_ptr<PLMediaPage> destinationPageOrNull(const std::shared_ptr<PLMenuItemRep>& item)
+{
+    if (!item)
+        return nullptr;
+    const QVariant path = item->representedObject();
+    if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
+        return nullptr;
+    // Looked up in the page list: a page lives there only, never on disk.
+    const auto pages = PLPageController::defaultController();
+    if (!pages)
+        return nullptr;
+    for (const auto& page : pages->pages())
+        if (page && !page->deleted() && page->filePath() == path.toString())
+            return page;
+    return nullptr;
+}
+
 double canvasFPS()
 {
     const Canvas* c = Canvas::mainCanvas();
@@ -64,6 +86,21 @@ double canvasFPS()
 }
 
 } // namespace
+
+// The page list's delegate: holds the recorder weakly, so that the list never keeps it alive.
+class VCPageListWatch : public PLFileDelegateProtocol {
+public:
+    explicit VCPageListWatch(std::weak_ptr<VideoCapture> r) : recorder(std::move(r)) {}
+    void fileDidLoad(PLFile*) override { changed(); }
+    void fileDidChange(PLFile*) override { changed(); }
+    qint64 statusForFile(PLFile*) override { return 1; }
+    void changed()
+    {
+        if (const auto m = recorder.lock())
+            m->_pageListChanged();
+    }
+    std::weak_ptr<VideoCapture> recorder;
+};
 
 void VideoCapture::classSetUp()
 {
@@ -92,6 +129,10 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     vidSrcPUB_->setObjectName(QStringLiteral("vidSrcPUB"));
     vidSrcPUB_->setMinimumSize(140, 24);
     grid->addWidget(vidSrcPUB_, 0, 0, 1, 2);
+    pagePUB_ = new PLPopUpButton(view);
+    pagePUB_->setObjectName(QStringLiteral("pagePUB"));
+    pagePUB_->setMinimumSize(140, 24);
+    grid->addWidget(pagePUB_, 4, 0, 1, 2);
     vidCapToggle_ = makeButton(QStringLiteral("Record"), QStringLiteral("Stop"), "vidCapToggle", true, view);
     imgCapButton_ = makeButton(QStringLiteral("Still"), QStringLiteral("Still"), "imgCapButton", false, view);
     quantToggle_ = makeButton(QStringLiteral("Quantize"), QStringLiteral("Quantize"), "quantToggle", true, view);
@@ -111,8 +152,8 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     statusView_->setMinimumWidth(200);
     grid->addWidget(statusView_, 3, 0, 1, 2);
     setContentView(view);
-    setMinViewSize(QSizeF(220, 130));
-    setDefaultViewSize(QSizeF(260, 150));
+    setMinViewSize(QSizeF(220, 160));
+    setDefaultViewSize(QSizeF(260, 180));
     exportQueue_ = std::make_unique<SerialQueue>(QStringLiteral("VideoCapture"));
 }
 
@@ -150,6 +191,17 @@ void VideoCapture::_finishCreation()
         if (const auto m = weak.lock())
             m->quantizeButtonUsed(true);
     });
+    pagePUB_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto m = weak.lock())
+            m->_rememberChosenPage();
+    });
+    opts_->setPagePopUpEnabler([weak](bool on) {
+        if (const auto m = weak.lock())
+            runOnMain([weak, on] {
+                if (const auto m2 = weak.lock(); m2 && m2->pagePUB_)
+                    m2->pagePUB_->setEnabled(on);
+            }, true);
+    });
     opts_->setPluginNameGetter([weak] {
         const auto m = weak.lock();
         return m ? m->pluginName() : QString();
@@ -166,6 +218,14 @@ void VideoCapture::_finishCreation()
     rTap_->setPopUpButton(vidSrcPUB_->myObject());
     rTap_->setDelegate(self);
     rTap_->setName(kMainOutput);
+
+    if (const auto pages = PLPageController::defaultController()) {
+        pageWatch_ = std::make_shared<VCPageListWatch>(weak);
+        pages->addDelegate(pageWatch_, false);
+        _updatePagesMenu();
+        pagePUB_->selectItemAtIndex(0, false);
+        _rememberChosenPage();
+    }
 
     sessionTimescale_ = qint32(std::trunc(canvasFPS() * 100));
     _destinationUsable(false);   // makes a missing default folder, so the drive can be measured
@@ -203,6 +263,12 @@ void VideoCapture::prepareToBeDeleted()
     }
     if (rTap_)
         rTap_->prepareToBeDeleted();
+    if (pageWatch_) {
+        if (const auto pages = PLPageController::defaultController())
+            pages->removeDelegate(pageWatch_.get(), false);
+        pageWatch_->recorder.reset();
+        pageWatch_.reset();
+    }
     _stopRecording();
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -214,7 +280,7 @@ void VideoCapture::prepareToBeDeleted()
             stopBackupTimer_ = nullptr;
         }
     }
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{vidSrcPUB_.data(), vidCapToggle_.data(),
+    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{vidSrcPUB_.data(), pagePUB_.data(), vidCapToggle_.data(),
                                                                          imgCapButton_.data(), quantToggle_.data(),
                                                                          quantTrigger_.data()})
         if (c)
@@ -742,16 +808,20 @@ void VideoCapture::_postFirstLowDiskNotice()
 {
     if (firstLowDiskPosted_.exchange(true))
         return;   // once per run of low space, for all recorders
-    PLLog("Warning: Low Disk Space: You have < %d GB of free space on the drive you're recording to. Recording will halt automatically if it gets too low.",
-          int(VideoCaptureFiles::kWarningGB));
+    PLLog("%s", __func__);
+    VideoCaptureNotices::post(QStringLiteral("VidCapFirstWarn"), QStringLiteral("Warning: Low Disk Space"),
+                              QStringLiteral("You have < %1 GB of free space on the drive you're recording to. Recording will halt automatically if it gets too low.")
+                                  .arg(int(VideoCaptureFiles::kWarningGB)));
 }
 
 void VideoCapture::_postSecondLowDiskNotice()
 {
     if (secondLowDiskPosted_.exchange(true))
         return;
-    PLLog("Warning: Recording Halted: You have < %d GB of free space on the drive you're recording to.",
-          int(VideoCaptureFiles::kMinimumGB));
+    PLLog("%s", __func__);
+    VideoCaptureNotices::post(QStringLiteral("VidCapSecondWarn"), QStringLiteral("Warning: Recording Halted"),
+                              QStringLiteral("You have < %1 GB of free space on the drive you're recording to.")
+                                  .arg(int(VideoCaptureFiles::kMinimumGB)));
 }
 
 // ---------------------------------------------------------------- the exporter's reports
@@ -823,10 +893,80 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
     vidCapToggle_->setBoolValue(true, true);
 }
 
+// ---------------------------------------------------------------- the page pop-up
+
+void VideoCapture::_pageListChanged()
+{
+    if (menuUpdating_.exchange(true))
+        return;   // one rebuild is queued already
+    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+    runOnMain([weak] {
+        if (const auto m = weak.lock())
+            m->_updatePagesMenu();
+    }, false);
+}
+
+void VideoCapture::_updatePagesMenu()
+{
+    menuUpdating_.store(false);
+    if (deleted() || !pagePUB_)
+        return;
+    const auto pages = PLPageController::defaultController();
+    if (!pages)
+        return;
+    const bool had = pagePUB_->selectedItem() != nullptr;
+    // The page chosen before, found by its id: a renamed page keeps receiving the results.
+    const qint64 id = chosenPageID_.load();
+    const PLFilePtr chosen = had && id ? pages->fileForUniqueID(id) : nullptr;
+    auto menu = PLFileManager::menuRepForFiles(pages->contents(), 1);
+    if (!menu)
+        return;
+    // Pages tell of every change of their clips too; an unchanged list leaves an open menu open.
+    const auto entries = [](const std::shared_ptr<PLMenuRep>& m) {
+        QStringList out;
+        for (qint64 i = 0, n = m ? m->numberOfItems() : 0; i < n; ++i)
+            if (const auto item = m->itemAtIndex(i))
+                out << item->title() << item->representedObject().toString();
+        return out;
+    };
+    if (entries(menu) == entries(pagePUB_->buttonMenuRep())) {
+        _rememberChosenPage();
+        return;
+    }
+    pagePUB_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+    if (!had) {
+        pagePUB_->selectItemAtIndex(-1, false);
+    } else if (chosen && !chosen->deleted()) {
+        if (const auto rep = pagePUB_->buttonMenuRep())
+            if (const auto item = rep->hierItemWithRepresentedObject(chosen->filePath()))
+                pagePUB_->selectItem(item, false);
+    }
+    _rememberChosenPage();
+    pagePUB_->update();
+}
+
+void VideoCapture::_rememberChosenPage()
+{
+    const auto page = pagePUB_ ? destinationPageOrNull(pagePUB_->selectedItem()) : nullptr;
+    chosenPageID_.store(page ? page->uniqueFileID() : 0);
+}
+
+PLPopUpButton* VideoCapture::pagePopUp() const
+{
+    return pagePUB_.data();
+}
+
+std::shared_ptr<PLMediaPage> VideoCapture::destinationPage() const
+{
+    if (const auto page = pagePUB_ ? destinationPageOrNull(pagePUB_->selectedItem()) : nullptr)
+        return page;
+    const auto pages = PLPageController::defaultController();
+    return pages ? pages->firstPage() : nullptr;
+}
+
 void VideoCapture::_addToPage(const QString& path, bool movie, double seconds)
 {
-    const auto pages = PLPageController::defaultController();
-    const auto page = pages ? pages->firstPage() : nullptr;
+    const auto page = destinationPage();
     if (!page)
         return;
     const auto clips = page->doThreadedCreateClipsForPaths({path}, page->contentsCount(), false);
@@ -858,6 +998,8 @@ QVariantMap VideoCapture::createSnapshot()
         s.insert(QStringLiteral("rTap"), rTap_->createSnapshot());
     s.insert(QStringLiteral("vidCapToggle"), vidCapToggle_->createSnapshot());
     s.insert(QStringLiteral("quantToggle"), quantToggle_->createSnapshot());
+    if (pagePUB_)
+        s.insert(QStringLiteral("pagePUB"), pagePUB_->createSnapshot());
     return s;
 }
 
@@ -871,6 +1013,10 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
         rTap_->loadSnapshot(s.value(QStringLiteral("rTap")).toMap());
     if (s.contains(QStringLiteral("quantToggle")))
         quantToggle_->loadSnapshot(s.value(QStringLiteral("quantToggle")).toMap(), true);
+    if (pagePUB_ && s.contains(QStringLiteral("pagePUB"))) {
+        pagePUB_->loadSnapshot(s.value(QStringLiteral("pagePUB")).toMap(), true);
+        _rememberChosenPage();
+    }
     if (s.contains(QStringLiteral("vidCapToggle"))) {
         {
             std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -898,6 +1044,8 @@ void VideoCapture::pushUIItemDescriptionToItems(const QString& description)
     PLPlugin::pushUIItemDescriptionToItems(description);
     if (vidSrcPUB_)
         vidSrcPUB_->setUIItemDescription(description + QStringLiteral(" -> Video Source"));
+    if (pagePUB_)
+        pagePUB_->setUIItemDescription(description + QStringLiteral(" -> Pages"));
     for (PLButton* b : {vidCapToggle_.data(), imgCapButton_.data(), quantToggle_.data(), quantTrigger_.data()})
         if (b)
             b->setUIItemDescription(description);

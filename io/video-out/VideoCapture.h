@@ -31,6 +31,7 @@
 #include <mutex>
 
 class PLButton;
+class PLMediaPage;
 class PLMTLTextureImage;
 class PLPopUpButton;
 class PLTapReceive;
@@ -61,6 +62,10 @@ public:
     // ---- actions (main thread)
     void recButtonUsed(bool fromStillButton);
     void quantizeButtonUsed(bool fromTrigger);
+
+    // ---- the page that receives movies and stills: the chosen one, else the first
+    std::shared_ptr<PLMediaPage> destinationPage() const;
+    PLPopUpButton* pagePopUp() const;
 
     // ---- paths
     QString createUniqueMoviePath() const;
@@ -109,6 +114,10 @@ private:
     void _refreshStatusView();
     void _setIdleStatus(const QString& readyText);
     void skipCanvasRenderFlagChanged();
+    friend class VCPageListWatch;
+    void _pageListChanged();
+    void _updatePagesMenu();
+    void _rememberChosenPage();
     // The two low-disk notices, each told once until a start with enough space clears them.
     static void _postFirstLowDiskNotice();
     static void _postSecondLowDiskNotice();
@@ -117,6 +126,10 @@ private:
 
     std::shared_ptr<VideoCaptureOptions> opts_;
     QPointer<PLPopUpButton> vidSrcPUB_;
+    QPointer<PLPopUpButton> pagePUB_;
+    std::shared_ptr<class VCPageListWatch> pageWatch_;   // the page list's delegate
+    std::atomic<bool> menuUpdating_{false};
+    std::atomic<qint64> chosenPageID_{0};   // follows a renamed page; 0 none
     QPointer<PLButton> vidCapToggle_;
     QPointer<PLButton> imgCapButton_;
     QPointer<PLButton> quantToggle_;

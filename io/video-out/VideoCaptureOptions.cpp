@@ -67,7 +67,6 @@ VC_ACCESS(bool, throttleFPS, setThrottleFPS, throttleFPS_)
 VC_ACCESS(double, fps, setFPS, fps_)
 VC_ACCESS(bool, nativeRes, setNativeRes, nativeRes_)
 VC_ACCESS(quint32, audioFormat, setAudioFormat, audioFormat_)
-VC_ACCESS(bool, addToPage, setAddToPage, addToPage_)
 VC_ACCESS(bool, addEmptyFXChain, setAddEmptyFXChain, addEmptyFXChain_)
 VC_ACCESS(bool, addQuantized, setAddQuantized, addQuantized_)
 VC_ACCESS(bool, ignoreWorkspacePresets, setIgnoreWorkspacePresets, ignoreWorkspacePresets_)
@@ -270,6 +269,15 @@ void VideoCaptureOptions::loadSnapshot(const QVariantMap& s)
         if (audio_ != audioBefore)
             hook = audioChanged_;
     }
+    std::function<void(bool)> enabler;
+    bool page;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        enabler = pageEnabler_;
+        page = addToPage_;
+    }
+    if (enabler)
+        enabler(page);
     changed();
     if (hook)
         hook();
@@ -323,6 +331,40 @@ void VideoCaptureOptions::changed() const
     }
     if (i)
         i->setNeedsRefresh(true);
+}
+
+bool VideoCaptureOptions::addToPage() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return addToPage_;
+}
+
+void VideoCaptureOptions::setAddToPage(bool on)
+{
+    bool was;
+    std::function<void(bool)> enabler;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        was = addToPage_;
+        addToPage_ = on;
+        enabler = pageEnabler_;
+    }
+    if (enabler)
+        enabler(on);
+    if (was != on)
+        changed();
+}
+
+void VideoCaptureOptions::setPagePopUpEnabler(std::function<void(bool)> enabler)
+{
+    bool on;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        pageEnabler_ = enabler;
+        on = addToPage_;
+    }
+    if (enabler)
+        enabler(on);
 }
 
 void VideoCaptureOptions::setPluginNameGetter(std::function<QString()> getter)

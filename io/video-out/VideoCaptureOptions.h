@@ -29,6 +29,8 @@ public:
 
     // The recorder's name for the inspector's title.
     void setPluginNameGetter(std::function<QString()> getter);
+    // Enables the recorder's page pop-up as `addToPage`; called with the value at once.
+    void setPagePopUpEnabler(std::function<void(bool)> enabler);
     QString pluginName() const;
 
     // ---- InspectableObjectProtocol
@@ -114,4 +116,5 @@ private:
     bool doCustomExport_ = false;
     QString customExportDir_;
     std::function<void()> audioChanged_;
+    std::function<void(bool)> pageEnabler_;
 };

@@ -1,7 +1,9 @@
 """End-to-end case of the Movie Recorder: with a red still playing on the canvas, a recorder is
-made from the Plugins tab's plus menu; its Still button files a still of the canvas; "h.264" is
-chosen in the Movie Recorder Inspector's codec pop-up; with Quantize on, Record waits for the
-trigger, which the clock's next downbeat fires; Quantize goes off and about four seconds later Stop
+made from the Plugins tab's plus menu; a second media-bin page is added from the bin's pages pop-up
+("Add Page") and chosen in the recorder's page pop-up by real clicks; its Still button files a
+still of the canvas, and the still and later the movie become the chosen page's clips (read back by
+the bin's state hook); "h.264" is chosen in the Movie Recorder Inspector's codec pop-up; with Quantize on,
+Record waits for the trigger, which the clock's next downbeat fires; Quantize goes off and about four seconds later Stop
 ends the recording. The dated movie in the recording folder (the
 "PLCaptureDefaultDestination" default) is probed by ffprobe: H.264 at the canvas's size, about 30
 frames a second with rising times, and a decoded frame shows the canvas's red.
@@ -19,7 +21,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import CANVAS_SIZE, AppCase, ScreenWidgets, mean_rgb, grab, near, run_cases, wait_for  # noqa: E402
+from mirx_e2e import (CANVAS_SIZE, AppCase, ScreenWidgets, mean_rgb, grab, near, run_cases, wait_for,  # noqa: E402
+                      wait_for_plist)
 
 WORKSPACE = "<Unsaved Project>"
 NAME = re.compile(r"^\d\d\.\d\d\.\d\d-Main Output-\d\d\.\d\d\.\d\d(-\d\d)?\.mov$")
@@ -44,8 +47,15 @@ class MovieRecorder(AppCase):
         rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
         self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
         screen = ScreenWidgets(folder)
+        state_path = os.path.join(folder, "bin.plist")
+        commands_path = os.path.join(folder, "bin-commands.jsonl")
+        open(commands_path, "w").close()
         self.launch(args=["--play", self.still("red")],
-                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
+                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/",
+                                  testHookMediaBinStatePath=state_path, testHookMediaBinCommandsPath=commands_path))
+
+        def bin_state(test, what):
+            return wait_for_plist(state_path, test, what)
         self.wait_for_picture((255, 0, 0), timeout=40)
 
         screen.add_plugin("Movie Recorder", window=WORKSPACE)
@@ -54,6 +64,37 @@ class MovieRecorder(AppCase):
         status = screen.find_still("the recorder's status line", name="statusView", window="Movie Recorder")
         # A drive under 25 GB shows its warning instead; under 15 GB nothing could be recorded.
         self.assertIn(status.get("text"), ("Ready to record!", "Warning, low disk space!"))
+
+        def menu_items(name, window, what):
+            """Opens a pop-up's menu by a real click and answers its items, top to bottom. A click
+            that only ends what the last one started (a closing menu, a change of inspector) opens
+            nothing: the pop-up is clicked again."""
+            for _ in range(3):
+                wait_for(lambda: not screen.find_all(**{"class": "menu item"}), 10, "no menu open")
+                screen.click(screen.find_still(what, name=name, window=window))
+                try:
+                    wait_for(lambda: screen.find_all(**{"class": "menu item"}), 3, "the menu of " + what)
+                except AssertionError:
+                    continue
+                time.sleep(0.3)   # the menu's items all laid out
+                items = sorted(screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
+                if items:
+                    return items
+            self.fail("the menu of %s never stayed open" % what)
+
+        # A second bin page, added from the bin's pages pop-up, is offered by the recorder's page
+        # pop-up (the first page chosen at creation) and chosen there.
+        bin_state(lambda s: s.get("pages"), "the bin's pages")
+        items = menu_items("pagesPopUpButton", "Media Bin", "the bin's pages pop-up")
+        screen.click(items[-1])   # "Add Page"
+        pages = bin_state(lambda s: len(s["pages"]) == 2 and s.get("shownPage") == s["pages"][1],
+                          "the added page, shown")["pages"]
+        screen.find_still("the recorder's page pop-up", name="pagePUB", window="Movie Recorder", text=pages[0])
+        items = menu_items("pagePUB", "Movie Recorder", "the recorder's page pop-up")
+        self.assertEqual([i["text"] for i in items], pages)
+        screen.click(items[1])
+        wait_for(lambda: screen.find("the recorder's page pop-up", name="pagePUB", window="Movie Recorder").get("text") == pages[1],
+                 10, "the second page chosen in the recorder")
 
         # A still of the tap in the preferences' still type, named like the movies.
         screen.click(screen.find_still("the recorder's Still button", name="imgCapButton", window="Movie Recorder"))
@@ -65,8 +106,14 @@ class MovieRecorder(AppCase):
         still = probe(stills[0])["streams"][0]
         self.assertEqual((still["codec_name"], still["width"], still["height"]),
                          (codecs[name.rsplit(".", 1)[-1]],) + CANVAS_SIZE)
+        # It is the chosen page's clip (the added page is the bin's shown one).
+        state = bin_state(lambda s: s.get("shownPage") == pages[1] and s.get("clips"), "the still on the second page")
+        self.assertEqual([os.path.realpath(p) for p in state["clips"]], [os.path.realpath(stills[0])])
 
-        # The inspector's codec pop-up picks what the next recording is written in.
+        # The inspector's codec pop-up picks what the next recording is written in. The click on the
+        # page pop-up inspected the pop-up: the recorder is inspected again from its row.
+        screen.click_widget("the clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
+        screen.click_widget("the recorder's row", **{"class": "row", "text": "Movie Recorder", "window": WORKSPACE})
         screen.click(screen.scroll_to("the inspector's codec pop-up", WORKSPACE, **{"class": "QComboBox", "name": "codecPUB"}))
         screen.click_widget("the pop-up's h.264 item", **{"class": "row", "text": "h.264", "window": ""})
         wait_for(lambda: screen.find("the codec pop-up", **{"class": "QComboBox", "name": "codecPUB"}).get("text") == "h.264",
@@ -112,6 +159,9 @@ class MovieRecorder(AppCase):
         self.assertIsNotNone(colour)
         self.assertTrue(near(colour, mean_rgb(grab()), 30), "the canvas's colour in the movie (%r)" % (colour,))
         self.assertTrue(near(colour, (255, 0, 0), 40), colour)
+        # The finished movie follows the still onto the chosen page.
+        state = bin_state(lambda s: len(s.get("clips", [])) == 2, "the movie on the second page")
+        self.assertEqual([os.path.realpath(p) for p in state["clips"]], [os.path.realpath(stills[0]), os.path.realpath(path)])
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
@@ -11,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/ProjPlugins.h"
 #include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QCoreApplication>
@@ -201,4 +204,135 @@ TEST_F(VideoCaptureTest, TheMovieHoldsTheFramesTheTapShowedWhileThePoolHandsText
                     std::abs(got[i].blue() - want.blue()) < 40)
             << "frame " << i << ": " << qPrintable(got[i].name()) << ", wanted " << qPrintable(want.name());
     }
+}
+
+namespace {
+
+struct PageCase {
+    const char* name;
+    int pick;          // index in the page pop-up; -1 leaves the default
+    bool rename;       // the picked page is renamed afterwards
+    bool remove;       // the picked page is deleted afterwards
+    bool oldSnapshot;  // a snapshot made before the pop-up existed is loaded
+    int want;          // page index that receives the still; -1 the page picked, renamed
+};
+
+class VideoCapturePages : public VideoCaptureTest, public ::testing::WithParamInterface<PageCase> {
+protected:
+    void SetUp() override
+    {
+        VideoCaptureTest::SetUp();
+        PLFile::initialize();
+        pages = PLPageController::defaultController();
+        ASSERT_TRUE(pages);
+        pages->removeAllPages();   // leaves "Page 1"
+        while (pages->contentsCount() < 3)
+            pages->addNewEmptyPage();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    std::shared_ptr<PLPageController> pages;
+};
+
+} // namespace
+
+TEST_P(VideoCapturePages, StillsGoToTheChosenPageElseTheFirst)
+{
+    REQUIRE_GPU();
+    const PageCase& c = GetParam();
+    QTemporaryDir dir;
+    make(dir.path());
+    recorder->options().setImgCapFileType(2);
+    PLPopUpButton* pop = recorder->pagePopUp();
+    ASSERT_TRUE(pop);
+    ASSERT_EQ(pop->numberOfItems(), 3);
+    EXPECT_EQ(pop->indexOfSelectedItem(), 0) << "the first page is chosen at creation";
+    std::shared_ptr<PLMediaPage> picked;
+    if (c.pick >= 0) {
+        pop->selectItemAtIndex(c.pick, true);   // as a click does: with output
+        settle();
+        picked = std::dynamic_pointer_cast<PLMediaPage>(pages->fileAtIndex(c.pick));
+    }
+    if (c.oldSnapshot) {
+        QVariantMap snap = recorder->createSnapshot();
+        snap.remove(QStringLiteral("pagePUB"));
+        recorder->prepareToBeDeleted();
+        recorder.reset();
+        recorder = VideoCapture::create();
+        recorder->loadSnapshot(snap);
+        settle();
+        pop = recorder->pagePopUp();
+    }
+    if (c.rename) {
+        picked->setFileName(QStringLiteral("Renamed"));
+        settle();
+        EXPECT_EQ(pop->titleOfSelectedItem(), QStringLiteral("Renamed"));
+    }
+    if (c.remove) {
+        pages->deleteFilesFromArray({picked}, false);
+        settle();
+        EXPECT_EQ(pop->numberOfItems(), 2);
+    }
+    const auto want = c.want < 0 ? picked : std::dynamic_pointer_cast<PLMediaPage>(pages->fileAtIndex(c.want));
+    ASSERT_TRUE(want);
+    EXPECT_EQ(recorder->destinationPage(), want);
+
+    const auto tap = PLTapSend::create(QStringLiteral("Page Road"), 1);
+    ASSERT_TRUE(tap);
+    tap->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(32, 24, Qt::red)));
+    recorder->tap()->setName(QStringLiteral("Page Road"));
+    settle();
+    QList<qint64> before;
+    for (const auto& page : pages->contents())
+        before << page->contentsCount();
+    set("imgCapButton", true);
+    ASSERT_TRUE(PLWaitFor([&] { settle(); return want->contentsCount() == 1; }, std::chrono::seconds(10)))
+        << "the page holds " << want->contentsCount();
+    const auto all = pages->contents();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (all[i] != want)
+            EXPECT_EQ(all[i]->contentsCount(), before.value(i)) << "page " << i << " got a clip too";
+    const QStringList stills = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(stills.size(), 1);
+    EXPECT_EQ(want->fileAtIndex(0)->fileName(), stills[0]) << qPrintable(want->fileAtIndex(0)->filePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, VideoCapturePages,
+                         ::testing::Values(PageCase{"Default", -1, false, false, false, 0},
+                                           PageCase{"Second", 1, false, false, false, 1},
+                                           PageCase{"Third", 2, false, false, false, 2},
+                                           PageCase{"SecondRenamed", 1, true, false, false, -1},
+                                           PageCase{"SecondDeleted", 1, false, true, false, 0},
+                                           PageCase{"OldSnapshotKeepsTheFirst", 2, false, false, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoCaptureTest, ThePageChoiceIsKeptInTheSnapshotAndFollowsAddToPage)
+{
+    PLFile::initialize();
+    const auto pages = PLPageController::defaultController();
+    ASSERT_TRUE(pages);
+    pages->removeAllPages();
+    while (pages->contentsCount() < 2)
+        pages->addNewEmptyPage();
+    QTemporaryDir dir;
+    make(dir.path());
+    recorder->pagePopUp()->selectItemAtIndex(1, true);
+    QCoreApplication::processEvents();
+    const QVariantMap snap = recorder->createSnapshot();
+    ASSERT_TRUE(snap.contains(QStringLiteral("pagePUB")));
+    recorder->prepareToBeDeleted();
+    recorder = VideoCapture::create();
+    EXPECT_EQ(recorder->destinationPage(), pages->fileAtIndex(0));
+    recorder->loadSnapshot(snap);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder->destinationPage(), pages->fileAtIndex(1));
+    recorder->options().setAddToPage(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recorder->pagePopUp()->isEnabled());
+    recorder->options().setAddToPage(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder->pagePopUp()->isEnabled());
 }
