@@ -456,7 +456,7 @@ void PUBInspectorItemController::selectItem(const std::shared_ptr<PLMenuItemRep>
 
 void PUBInspectorItemController::reloadOutline()
 {
-    if (!model_)
+    if (!outlineView_ || !model_)
         return;
     const QList<std::shared_ptr<PLMenuItemRep>> selected = selectedItems();
     {

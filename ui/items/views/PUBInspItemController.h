@@ -130,7 +130,7 @@ private:
     QPointer<QWidget> page_;
     QPointer<PLNSOutlineView> outlineView_;
     class OutlineModel;
-    OutlineModel* model_ = nullptr;   // owned by the outline
+    QPointer<OutlineModel> model_;   // owned by the outline: gone with it, as a quit's last refresh may find
     QPointer<QCheckBox> ignoreReceiversIfNotVisibleButton_;
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;
