@@ -215,6 +215,9 @@ QString MediaPlayerReceiver::receiverNameForFile(const PLFile* file)
         if (!name.isEmpty())
             return name;
     }
+    // Screen and window items are named after their input, as its tap is.
+    if (file->mediaFileType() == PLFile::typeDisplayInput || file->mediaFileType() == PLFile::typeWindowInput)
+        return file->fileName();
     return file->filePath();
 }
 
