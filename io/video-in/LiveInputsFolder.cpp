@@ -90,6 +90,22 @@ void LiveInputsFolder::refreshWindows(PLFileManager& manager)
     folder->setLiveInputItems(apps);
 }
 
+std::shared_ptr<WindowInput> LiveInputsFolder::windowInputForItem(const QString& path)
+{
+    // The item's name is its input's, which is unique across all inputs.
+    const auto manager = PLFileManager::made() ? PLFileManager::defaultManager() : nullptr;
+    const auto item = manager ? manager->fileAtPath(path, PLFile::typeWindowInput) : nullptr;
+    return item ? ProjVideoInputs::windowInputWithMirxName(item->fileName()) : nullptr;
+}
+
+void LiveInputsFolder::stopItem(qint64 type, const QString& path)
+{
+    if (type != PLFile::typeWindowInput)
+        return;
+    if (auto input = windowInputForItem(path); input && input->enabled() && !input->forceEnabled())
+        input->setEnabled(false);
+}
+
 void LiveInputsFolder::startItem(qint64 type, const QString& path)
 {
     if (type == PLFile::typeDisplayInput) {
@@ -99,10 +115,7 @@ void LiveInputsFolder::startItem(qint64 type, const QString& path)
     }
     if (type != PLFile::typeWindowInput)
         return;
-    // The item's name is its input's, which is unique across all inputs.
-    const auto manager = PLFileManager::made() ? PLFileManager::defaultManager() : nullptr;
-    const auto item = manager ? manager->fileAtPath(path, PLFile::typeWindowInput) : nullptr;
-    if (auto input = item ? ProjVideoInputs::windowInputWithMirxName(item->fileName()) : nullptr; input && !input->enabled())
+    if (auto input = windowInputForItem(path); input && !input->enabled())
         input->setEnabled(true);
 }
 
@@ -119,5 +132,6 @@ void LiveInputsFolder::observeRegistry()
                                 WinVidInputListChangedNotification, WinVidInputNameChangedNotification})
         nc.addObserver(name, nullptr, [](const PLNotification&) { refresh(); });
     MediaLibrarySeams::startLiveItem.set(&LiveInputsFolder::startItem);
+    MediaLibrarySeams::stopLiveItem.set(&LiveInputsFolder::stopItem);
     refresh();
 }

@@ -27,7 +27,7 @@ QStringList listed(const PLFilePtr& folder)
 
 } // namespace
 
-TEST(LiveInputsFolder, ScreensAndWindowsHaveItemsThatRunTheirInputWhenCached)
+TEST(LiveInputsFolder, ScreensAndWindowsHaveItemsThatRunTheirInput)
 {
     REQUIRE_GPU();
     QString why;
@@ -72,7 +72,14 @@ TEST(LiveInputsFolder, ScreensAndWindowsHaveItemsThatRunTheirInputWhenCached)
     const auto in = ProjVideoInputs::windowInputWithMirxName(QStringLiteral("MirxLive-A/B"));
     ASSERT_TRUE(in);
     EXPECT_FALSE(in->enabled());
-    EXPECT_TRUE(item->threadedCacheMethod());
+    item->threadedLoadMethod();
+    EXPECT_TRUE(in->enabled());
+    item->unload();
+    EXPECT_FALSE(in->enabled());
+    // Enabled by hand, unloading leaves it on.
+    in->setForceEnabled(true);
+    item->threadedLoadMethod();
+    item->unload();
     EXPECT_TRUE(in->enabled());
 
     // Capture stopped: the folder empties.

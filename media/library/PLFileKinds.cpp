@@ -94,10 +94,16 @@ void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
     replaceItems(*this, contentsArray(), items);
 }
 
-bool PLWindowInputFile::threadedCacheMethod()
+void PLWindowInputFile::threadedLoadMethod()
 {
+    PLFile::threadedLoadMethod();
     MediaLibrarySeams::startLiveItem(type(), filePath());
-    return true;
+}
+
+void PLWindowInputFile::unload()
+{
+    PLFile::unload();
+    MediaLibrarySeams::stopLiveItem(type(), filePath());
 }
 
 bool PLDisplayInputFile::threadedCacheMethod()

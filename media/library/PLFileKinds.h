@@ -63,11 +63,13 @@ public:
 };
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
-// One window input's item ("/kWindowsInputs/<application>/<input name>"). Caching it enables the input.
+// One window input's item ("/kWindowsInputs/<application>/<input name>"). Loading it enables the
+// input; unloading disables it again unless the performer enabled it by hand.
 class PLWindowInputFile : public PLFileKind<PLFile::typeWindowInput, false, true> {
 public:
     static const PLFileClass& fileClass();
-    bool threadedCacheMethod() override;
+    void threadedLoadMethod() override;
+    void unload() override;
 };
 // "Window Inputs" and its per-application folders: the registry hands each its children.
 class PLWindowInputFileManager : public PLFileKind<PLFile::typeWindowInputManager, true, true> {
