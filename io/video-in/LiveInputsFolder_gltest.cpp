@@ -72,13 +72,18 @@ TEST(LiveInputsFolder, ScreensAndWindowsHaveItemsThatRunTheirInput)
     const auto in = ProjVideoInputs::windowInputWithMirxName(QStringLiteral("MirxLive-A/B"));
     ASSERT_TRUE(in);
     EXPECT_FALSE(in->enabled());
-    item->threadedLoadMethod();
+    item->threadedLoadMethod();   // a browser listing it
+    EXPECT_FALSE(in->enabled());
+    EXPECT_TRUE(item->threadedCacheMethod());
     EXPECT_TRUE(in->enabled());
     item->unload();
     EXPECT_FALSE(in->enabled());
+    EXPECT_TRUE(item->threadedCacheMethod());
+    item->clearCache();
+    EXPECT_FALSE(in->enabled());
     // Enabled by hand, unloading leaves it on.
     in->setForceEnabled(true);
-    item->threadedLoadMethod();
+    EXPECT_TRUE(item->threadedCacheMethod());
     item->unload();
     EXPECT_TRUE(in->enabled());
 

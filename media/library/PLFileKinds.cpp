@@ -94,16 +94,22 @@ void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
     replaceItems(*this, contentsArray(), items);
 }
 
-void PLWindowInputFile::threadedLoadMethod()
+bool PLWindowInputFile::threadedCacheMethod()
 {
-    PLFile::threadedLoadMethod();
     MediaLibrarySeams::startLiveItem(type(), filePath());
+    return true;
 }
 
 void PLWindowInputFile::unload()
 {
     PLFile::unload();
     MediaLibrarySeams::stopLiveItem(type(), filePath());
+}
+
+void PLWindowInputFile::clearCache()
+{
+    MediaLibrarySeams::stopLiveItem(type(), filePath());
+    PLFile::clearCache();
 }
 
 bool PLDisplayInputFile::threadedCacheMethod()

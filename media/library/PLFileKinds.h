@@ -63,13 +63,15 @@ public:
 };
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
-// One window input's item ("/kWindowsInputs/<application>/<input name>"). Loading it enables the
-// input; unloading disables it again unless the performer enabled it by hand.
+// One window input's item ("/kWindowsInputs/<application>/<input name>"). Caching it (a layer
+// playing it) enables the input, not loading it: a browser listing the folder loads every item.
+// Unloading or clearing the cache disables it again unless the performer enabled it by hand.
 class PLWindowInputFile : public PLFileKind<PLFile::typeWindowInput, false, true> {
 public:
     static const PLFileClass& fileClass();
-    void threadedLoadMethod() override;
+    bool threadedCacheMethod() override;
     void unload() override;
+    void clearCache() override;
 };
 // "Window Inputs" and its per-application folders: the registry hands each its children.
 class PLWindowInputFileManager : public PLFileKind<PLFile::typeWindowInputManager, true, true> {

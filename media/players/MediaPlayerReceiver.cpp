@@ -370,6 +370,7 @@ qint64 MediaPlayerReceiver::statusForFile(PLFile* file)
     case PLFile::typeLiveInput:
     case PLFile::typeBlackMagicInput:
     case PLFile::typeDisplayInput:
+    case PLFile::typeWindowInput:   // caching, not loading, enables a window's capture
     case PLFile::typeNDIClient: return 12;
     default: return 11;
     }
