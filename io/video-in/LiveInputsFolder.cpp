@@ -65,8 +65,11 @@ void LiveInputsFolder::refreshWindows(PLFileManager& manager)
     PLFileArray apps;
     const auto table = ProjVideoInputs::windowInputs();
     for (auto app = table.cbegin(); app != table.cend(); ++app) {
-        // An application's name is outside text: "/" would make a deeper path of it.
-        const QString appName = QString(app.key()).replace(QLatin1Char('/'), QLatin1Char('-'));
+        // An application's name is outside text: "/" would make a deeper path of it, "." or ".."
+        // another folder's.
+        QString appName = QString(app.key()).replace(QLatin1Char('/'), QLatin1Char('-'));
+        if (appName.isEmpty() || appName == QLatin1String(".") || appName == QLatin1String(".."))
+            appName.replace(QLatin1Char('.'), QLatin1Char('-')).prepend(QLatin1Char('-'));
         const auto appFolder = std::dynamic_pointer_cast<PLWindowInputFileManager>(
             manager.fileAtPath(top + QLatin1Char('/') + appName, PLFile::typeWindowInputManager));
         if (!appFolder)
