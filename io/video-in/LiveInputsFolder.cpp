@@ -1,6 +1,10 @@
 #include "io/video-in/LiveInputsFolder.h"
 
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/DisplayInput.h"
+#include "io/video-in/WindowInput.h"
+#include "io/video-in/WindowVidInputsCtrlr.h"
+#include "media/library/MediaLibrarySeams.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileKinds.h"
@@ -28,6 +32,94 @@ void LiveInputsFolder::refresh()
         items.append(item);
     }
     folder->setLiveInputItems(items);
+    refreshScreens(*manager);
+    refreshWindows(*manager);
+}
+
+void LiveInputsFolder::refreshScreens(PLFileManager& manager)
+{
+    const auto folder = std::dynamic_pointer_cast<PLDisplayInputFileManager>(
+        manager.fileAtPath(QStringLiteral("/DisplayInputs"), PLFile::typeDisplayInputManager));
+    if (!folder)
+        return;
+    PLFileArray items;
+    for (const auto& input : ProjVideoInputs::displayInputs()) {
+        const QString id = input->uniqueID();
+        auto item = id.isEmpty() ? nullptr : manager.fileAtPath(id, PLFile::typeDisplayInput);
+        if (!item)
+            continue;
+        item->setFileName(input->MirxName());
+        items.append(item);
+    }
+    folder->setLiveInputItems(items);
+}
+
+void LiveInputsFolder::refreshWindows(PLFileManager& manager)
+{
+    const QString top = QStringLiteral("/kWindowsInputs");
+    const auto folder = std::dynamic_pointer_cast<PLWindowInputFileManager>(
+        manager.fileAtPath(top, PLFile::typeWindowInputManager));
+    if (!folder)
+        return;
+    folder->setFileName(QStringLiteral("Window Inputs"));
+    PLFileArray apps;
+    const auto table = ProjVideoInputs::windowInputs();
+    for (auto app = table.cbegin(); app != table.cend(); ++app) {
+        // An application's name is outside text: "/" would make a deeper path of it, "." or ".."
+        // another folder's.
+        QString appName = QString(app.key()).replace(QLatin1Char('/'), QLatin1Char('-'));
+        if (appName.isEmpty() || appName == QLatin1String(".") || appName == QLatin1String(".."))
+            appName.replace(QLatin1Char('.'), QLatin1Char('-')).prepend(QLatin1Char('-'));
+        const auto appFolder = std::dynamic_pointer_cast<PLWindowInputFileManager>(
+            manager.fileAtPath(top + QLatin1Char('/') + appName, PLFile::typeWindowInputManager));
+        if (!appFolder)
+            continue;
+        appFolder->setFileName(app.key());
+        PLFileArray windows;
+        for (const auto& input : app.value()) {
+            const QString name = input ? input->MirxName() : QString();
+            if (name.isEmpty())
+                continue;
+            auto item = manager.fileAtPath(appFolder->filePath() + QLatin1Char('/') + QString(name).replace(QLatin1Char('/'), QLatin1Char('-')),
+                                           PLFile::typeWindowInput);
+            if (!item)
+                continue;
+            item->setFileName(name);
+            windows.append(item);
+        }
+        appFolder->setLiveInputItems(windows);
+        apps.append(appFolder);
+    }
+    folder->setLiveInputItems(apps);
+}
+
+std::shared_ptr<WindowInput> LiveInputsFolder::windowInputForItem(const QString& path)
+{
+    // The item's name is its input's, which is unique across all inputs.
+    const auto manager = PLFileManager::made() ? PLFileManager::defaultManager() : nullptr;
+    const auto item = manager ? manager->fileAtPath(path, PLFile::typeWindowInput) : nullptr;
+    return item ? ProjVideoInputs::windowInputWithMirxName(item->fileName()) : nullptr;
+}
+
+void LiveInputsFolder::stopItem(qint64 type, const QString& path)
+{
+    if (type != PLFile::typeWindowInput)
+        return;
+    if (auto input = windowInputForItem(path); input && input->enabled() && !input->forceEnabled())
+        input->setEnabled(false);
+}
+
+void LiveInputsFolder::startItem(qint64 type, const QString& path)
+{
+    if (type == PLFile::typeDisplayInput) {
+        if (auto input = ProjVideoInputs::displayInputWithUniqueID(path); input && !input->isRunning())
+            input->start();
+        return;
+    }
+    if (type != PLFile::typeWindowInput)
+        return;
+    if (auto input = windowInputForItem(path); input && !input->enabled())
+        input->setEnabled(true);
 }
 
 void LiveInputsFolder::observeRegistry()
@@ -39,5 +131,10 @@ void LiveInputsFolder::observeRegistry()
     auto& nc = NotificationCenter::defaultCenter();
     nc.addObserver(VideoInputDevicesReloaded, nullptr, [](const PLNotification&) { refresh(); });
     nc.addObserver(CaptureInputRunningChangedNotifcation, nullptr, [](const PLNotification&) { refresh(); });
+    for (const QString& name : {DisplayInputDevicesReloaded, kDisplayInputRunningChangedNotification,
+                                WinVidInputListChangedNotification, WinVidInputNameChangedNotification})
+        nc.addObserver(name, nullptr, [](const PLNotification&) { refresh(); });
+    MediaLibrarySeams::startLiveItem.set(&LiveInputsFolder::startItem);
+    MediaLibrarySeams::stopLiveItem.set(&LiveInputsFolder::stopItem);
     refresh();
 }

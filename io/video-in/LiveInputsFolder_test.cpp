@@ -2,6 +2,7 @@
 
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/WindowInput.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/players/MediaPlayerReceiver.h"
@@ -44,4 +45,37 @@ TEST(LiveInputsFolder, ListsEveryCaptureInputByItsDeviceAndName)
     inputs.reloadCaptureDevices();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("cam-a=Booth/5")}));
     inputs.shutDown();
+}
+
+// Application and window names are outside text: each stays one folder and one item of its own.
+TEST(LiveInputsFolder, OutsideWindowNamesStayOneItemUnderTheWindowFolder)
+{
+    ProjVideoInputs::setUpSeams();
+    auto manager = PLFileManager::defaultManager();
+    struct Case {
+        const char *app, *window, *folder, *item;
+    } const cases[] = {
+        {"A/B", "w", "/kWindowsInputs/A-B", "/kWindowsInputs/A-B/A-B-w"},
+        {"..", "w", "/kWindowsInputs/---", "/kWindowsInputs/---/..-w"},
+        {".", "x/y", "/kWindowsInputs/--", "/kWindowsInputs/--/.-x-y"},
+    };
+    for (const auto& c : cases) {
+        auto in = WindowInput::create();
+        in->setAppName(QString::fromUtf8(c.app));
+        in->setWinName(QString::fromUtf8(c.window));
+        in->loadController();   // names it
+        ProjVideoInputs::setWindowInput(in->appName(), QStringLiteral("1"), in);
+        LiveInputsFolder::refresh();
+        const auto top = manager->fileAtPath(QStringLiteral("/kWindowsInputs"), PLFile::typeWindowInputManager);
+        ASSERT_TRUE(top);
+        ASSERT_EQ(top->contents().size(), 1) << c.app;
+        const auto folder = top->contents().value(0);
+        EXPECT_EQ(folder->filePath(), QString::fromUtf8(c.folder));
+        EXPECT_EQ(folder->fileName(), QString::fromUtf8(c.app));
+        ASSERT_EQ(folder->contents().size(), 1) << c.app;
+        EXPECT_EQ(folder->contents().value(0)->filePath(), QString::fromUtf8(c.item));
+        EXPECT_EQ(folder->contents().value(0)->fileName(), in->MirxName());
+        ProjVideoInputs::removeWindowInput(in->appName(), QStringLiteral("1"));
+        in->prepareToBeDeleted();
+    }
 }

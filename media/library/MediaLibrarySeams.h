@@ -21,6 +21,11 @@ inline const PLSeam<QString(const QString& uniqueID)> liveInputNameForUniqueID{"
 // Starts the capture input with that unique identifier unless it runs (a live-input item being
 // cached); any thread.
 inline const PLSeam<void(const QString& uniqueID)> startLiveInput{"MediaLibrary.startLiveInput"};
+// Starts the screen or enables the window a display or window item (by type and path) stands for,
+// as that item is cached; any thread.
+inline const PLSeam<void(qint64 type, const QString& path)> startLiveItem{"MediaLibrary.startLiveItem"};
+// A window item unloaded or its cache cleared: its window is disabled unless enabled by hand; any thread.
+inline const PLSeam<void(qint64 type, const QString& path)> stopLiveItem{"MediaLibrary.stopLiveItem"};
 
 // A new movie player holder for a movie file's pre-load (the playback engine's); unset, movie
 // files are never cached, only loaded.

@@ -91,8 +91,46 @@ bool PLLiveInputDevice::threadedCacheMethod()
 
 void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
 {
-    auto* array = contentsArray();
-    if (!array || deleted())
+    replaceItems(*this, contentsArray(), items);
+}
+
+bool PLWindowInputFile::threadedCacheMethod()
+{
+    MediaLibrarySeams::startLiveItem(type(), filePath());
+    return true;
+}
+
+void PLWindowInputFile::unload()
+{
+    PLFile::unload();
+    MediaLibrarySeams::stopLiveItem(type(), filePath());
+}
+
+void PLWindowInputFile::clearCache()
+{
+    MediaLibrarySeams::stopLiveItem(type(), filePath());
+    PLFile::clearCache();
+}
+
+bool PLDisplayInputFile::threadedCacheMethod()
+{
+    MediaLibrarySeams::startLiveItem(type(), filePath());
+    return true;
+}
+
+void PLWindowInputFileManager::setLiveInputItems(const PLFileArray& items)
+{
+    PLLiveInputManager::replaceItems(*this, contentsArray(), items);
+}
+
+void PLDisplayInputFileManager::setLiveInputItems(const PLFileArray& items)
+{
+    PLLiveInputManager::replaceItems(*this, contentsArray(), items);
+}
+
+void PLLiveInputManager::replaceItems(PLFile& folder, MutLockArray<PLFilePtr>* array, const PLFileArray& items)
+{
+    if (!array || folder.deleted())
         return;
     PLFileArray dropped;
     {
@@ -101,7 +139,7 @@ void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
         array->array() = items;
     }
     dropped.clear();   // released outside the array's lock
-    notifyDelegatesFileDidChange();
+    folder.notifyDelegatesFileDidChange();
 }
 
 MIRX_FILE_CLASS(PLReceiverFile, thinKind<PLReceiverFile>(QStringLiteral("PLReceiverFile"), PLFile::typeReceiver,

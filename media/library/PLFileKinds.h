@@ -57,15 +57,41 @@ public:
     static const PLFileClass& fileClass();
     // Replaces the children with `items`, in that order, and tells the delegates. Any thread.
     void setLiveInputItems(const PLFileArray& items);
+    // The same for any folder kind whose children a registry hands it.
+    static void replaceItems(PLFile& folder, MutLockArray<PLFilePtr>* contents, const PLFileArray& items);
     QString emptyDirectoryString() const override { return QStringLiteral("No Video Digitizers Found"); }
 };
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
-MIRX_THIN_FILE_KIND(PLWindowInputFile, typeWindowInput, false, true);
-MIRX_THIN_FILE_KIND(PLWindowInputFileManager, typeWindowInputManager, true, true);
+// One window input's item ("/kWindowsInputs/<application>/<input name>"). Caching it (a layer
+// playing it) enables the input, not loading it: a browser listing the folder loads every item.
+// Unloading or clearing the cache disables it again unless the performer enabled it by hand.
+class PLWindowInputFile : public PLFileKind<PLFile::typeWindowInput, false, true> {
+public:
+    static const PLFileClass& fileClass();
+    bool threadedCacheMethod() override;
+    void unload() override;
+    void clearCache() override;
+};
+// "Window Inputs" and its per-application folders: the registry hands each its children.
+class PLWindowInputFileManager : public PLFileKind<PLFile::typeWindowInputManager, true, true> {
+public:
+    static const PLFileClass& fileClass();
+    void setLiveInputItems(const PLFileArray& items);   // as PLLiveInputManager's
+};
 MIRX_THIN_FILE_KIND(PLBlackMagicInputFile, typeBlackMagicInput, false, true);
-MIRX_THIN_FILE_KIND(PLDisplayInputFile, typeDisplayInput, false, true);
-MIRX_THIN_FILE_KIND(PLDisplayInputFileManager, typeDisplayInputManager, true, true);
+// One screen's item (path: the display input's unique ID). Caching it starts the input.
+class PLDisplayInputFile : public PLFileKind<PLFile::typeDisplayInput, false, true> {
+public:
+    static const PLFileClass& fileClass();
+    bool threadedCacheMethod() override;
+};
+// "Display Inputs": the registry hands it one item per display input.
+class PLDisplayInputFileManager : public PLFileKind<PLFile::typeDisplayInputManager, true, true> {
+public:
+    static const PLFileClass& fileClass();
+    void setLiveInputItems(const PLFileArray& items);   // as PLLiveInputManager's
+};
 MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
 MIRX_THIN_FILE_KIND(PLSyphonServerFile, typeSyphonServer, false, true);
 MIRX_THIN_FILE_KIND(PLSyphonFileManager, typeSyphonManager, true, true);

@@ -718,7 +718,7 @@ qint64 FilePlayer::statusForFile(PLFile* file)
     if (file != settled.get() && file != outgoing.get())
         return PLFile::statusIdle;
     const qint64 t = file->type();
-    return (t == 5 || t == 32 || t == 40) ? PLFile::statusCached : PLFile::statusLoaded;
+    return (t == 5 || t == 30 || t == 32 || t == 40) ? PLFile::statusCached : PLFile::statusLoaded;
 }
 
 void FilePlayer::fileDidChange(PLFile* file)

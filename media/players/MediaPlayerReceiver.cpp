@@ -215,6 +215,9 @@ QString MediaPlayerReceiver::receiverNameForFile(const PLFile* file)
         if (!name.isEmpty())
             return name;
     }
+    // Screen and window items are named after their input, as its tap is.
+    if (file->mediaFileType() == PLFile::typeDisplayInput || file->mediaFileType() == PLFile::typeWindowInput)
+        return file->fileName();
     return file->filePath();
 }
 
@@ -367,6 +370,7 @@ qint64 MediaPlayerReceiver::statusForFile(PLFile* file)
     case PLFile::typeLiveInput:
     case PLFile::typeBlackMagicInput:
     case PLFile::typeDisplayInput:
+    case PLFile::typeWindowInput:   // caching, not loading, enables a window's capture
     case PLFile::typeNDIClient: return 12;
     default: return 11;
     }

@@ -1,6 +1,7 @@
 #include "platform/x11capture/PLX11Capture.h"
 
 #include <xcb/composite.h>
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -44,6 +45,52 @@ xcb_screen_t* screenAt(xcb_connection_t* c, int number)
     return nullptr;
 }
 
+// The current mode rate of the screen's primary output's CRTC, else of its first lit CRTC; 0
+// without RandR 1.3 or without timing.
+double randrRate(xcb_connection_t* c, xcb_window_t root)
+{
+    const auto* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present)
+        return 0;
+    Reply<xcb_randr_query_version_reply_t> v(take(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr), nullptr));
+    if (!v || (v->major_version == 1 && v->minor_version < 3))
+        return 0;
+    Reply<xcb_randr_get_screen_resources_current_reply_t> res(take(
+        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root), nullptr), nullptr));
+    if (!res)
+        return 0;
+    Reply<xcb_randr_get_output_primary_reply_t> primary(take(
+        xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, root), nullptr), nullptr));
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res.r);
+    const int crtcCount = xcb_randr_get_screen_resources_current_crtcs_length(res.r);
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(res.r);
+    const int modeCount = xcb_randr_get_screen_resources_current_modes_length(res.r);
+    auto rateOfMode = [&](xcb_randr_mode_t id) {
+        for (int m = 0; m < modeCount; ++m)
+            if (modes[m].id == id)
+                return PLX11ModeRate(modes[m].dot_clock, modes[m].htotal, modes[m].vtotal, modes[m].mode_flags);
+        return 0.0;
+    };
+    double first = 0;
+    for (int i = 0; i < crtcCount; ++i) {
+        Reply<xcb_randr_get_crtc_info_reply_t> crtc(take(
+            xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, crtcs[i], res->config_timestamp), nullptr), nullptr));
+        if (!crtc || crtc->mode == XCB_NONE)
+            continue;
+        const double rate = rateOfMode(crtc->mode);
+        if (primary && primary->output != XCB_NONE) {
+            const xcb_randr_output_t* outs = xcb_randr_get_crtc_info_outputs(crtc.r);
+            for (int o = 0; o < xcb_randr_get_crtc_info_outputs_length(crtc.r); ++o)
+                if (outs[o] == primary->output && rate > 0)
+                    return rate;
+        }
+        if (first <= 0)
+            first = rate;
+    }
+    return first;
+}
+
 QString propertyText(xcb_get_property_reply_t* p)
 {
     if (!p || p->format != 8)
@@ -53,6 +100,18 @@ QString propertyText(xcb_get_property_reply_t* p)
 }
 
 } // namespace
+
+double PLX11ModeRate(uint32_t dotClock, uint32_t hTotal, uint32_t vTotal, uint32_t flags)
+{
+    if (dotClock == 0 || hTotal == 0 || vTotal == 0)
+        return 0;
+    double lines = vTotal;
+    if (flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
+        lines *= 2;
+    if (flags & XCB_RANDR_MODE_FLAG_INTERLACE)
+        lines /= 2;
+    return double(dotClock) / (double(hTotal) * lines);
+}
 
 std::shared_ptr<PLX11Capture> PLX11Capture::open(const QString& display, QString* why)
 {
@@ -193,7 +252,7 @@ QList<PLX11ScreenInfo> PLX11Capture::screens() const
         return out;
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
     for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
-        out.append({i, QSize(it.data->width_in_pixels, it.data->height_in_pixels), 0});
+        out.append({i, QSize(it.data->width_in_pixels, it.data->height_in_pixels), randrRate(c_, it.data->root)});
     return out;
 }
 

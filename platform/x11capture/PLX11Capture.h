@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ struct PLX11ScreenInfo {
     QSize size;                // pixels
     double refreshRate = 0;    // 0 when the server tells none
 };
+
+// A mode's rate in Hz from its RandR timing (dot clock in Hz, totals, RandR mode flags); 0 when
+// the mode has no timing, as Xvfb's.
+double PLX11ModeRate(uint32_t dotClock, uint32_t hTotal, uint32_t vTotal, uint32_t flags);
 
 class PLX11Capture {
 public:

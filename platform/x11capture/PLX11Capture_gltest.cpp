@@ -110,3 +110,21 @@ TEST(PLX11Capture, ScreenZeroIsReadBackAndStreamed)
     std::lock_guard g(m);
     EXPECT_EQ(seen, screens[0].size);
 }
+
+// The rate RandR tells for the current mode, as the xrandr tool reads it (Xvfb: 0.00, no timing).
+TEST(PLX11Capture, ScreenRateIsTheCurrentModeRate)
+{
+    auto c = capture();
+    ASSERT_TRUE(c);
+    QProcess xrandr;
+    xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("--current")});
+    ASSERT_TRUE(xrandr.waitForFinished(10000));
+    double expected = -1;
+    for (const auto& line : QString::fromUtf8(xrandr.readAllStandardOutput()).split(QLatin1Char('\n')))
+        for (const auto& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (expected < 0 && word.contains(QLatin1Char('*')))
+                expected = QString(word).remove(QLatin1Char('*')).remove(QLatin1Char('+')).toDouble();
+    ASSERT_GE(expected, 0);
+    ASSERT_FALSE(c->screens().isEmpty());
+    EXPECT_NEAR(c->screens()[0].refreshRate, expected, 0.01);
+}
