@@ -269,10 +269,11 @@ void AssetMgrVidFX::loadAssets()
         else
             found.append(a);
         // A shader whose header cannot be read keeps its path, so its effect can show the error.
+        // The menu needs the header only: the full check waits for the compile queue.
         QStringList shaderCats;
-        if (const auto doc = ISFMSLDoc::createWithURL(path)) {
-            shaderCats = doc->categories();
-            a->setFxDescription(doc->isfDescription());
+        if (const auto header = ISFMSLDoc::readHeaderWithURL(path)) {
+            shaderCats = header->categories;
+            a->setFxDescription(header->description);
         }
         addIfAbsent(shaderCats, isf);
         for (const QString& c : shaderCats) {

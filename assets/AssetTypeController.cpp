@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeData>
 #include <QSet>
 
@@ -236,8 +237,24 @@ void AssetTypeController::applySavedEntry(AssetRef& asset, const QVariantMap& sn
 
 void AssetTypeController::overlaySavedEntries(const QVariantMap& lib, const EntryAsset& unmatched, const EntryAsset& find)
 {
-    for (const SavedEntry& e : savedEntries(lib)) {
-        AssetRef::Ptr a = find ? find(e) : assetWithType(e.type, e.name);
+    const QList<SavedEntry> entries = savedEntries(lib);
+    // One pass over the assets instead of a scan per entry: the first asset of a type and exact
+    // name wins, as assetWithType finds it. Entries are unique by (type, name) and the asset an
+    // entry binds keeps both, so the index stays true while entries are laid over.
+    QHash<QPair<qint64, QString>, AssetRef::Ptr> byTypeAndName;
+    if (!find) {
+        const QList<AssetRef::Ptr> all = rawAssets_.lockCreateArrayCopy();
+        byTypeAndName.reserve(all.size());
+        for (const auto& a : all)
+            if (a)
+                if (const QString n = a->name(); !n.isNull()) {
+                    const QPair<qint64, QString> key{a->type(), n};
+                    if (!byTypeAndName.contains(key))
+                        byTypeAndName.insert(key, a);
+                }
+    }
+    for (const SavedEntry& e : entries) {
+        AssetRef::Ptr a = find ? find(e) : byTypeAndName.value({e.type, e.name});
         if (!a) {
             a = unmatched(e);
             rawAssets_.lockAddObject(a);
@@ -300,9 +317,16 @@ bool AssetTypeController::writeLibraryFile(bool withFavorites, const char* who) 
             raw << a->createSnapshot();
     lib.insert(kRawAssets, raw);
     QDir().mkpath(QFileInfo(libraryPath_).absolutePath());
-    // An unreadable file still there (written by something else since the load) is kept.
-    if (QFileInfo::exists(libraryPath_) && PLPropertyList::readFile(libraryPath_).typeId() != QMetaType::QVariantMap)
-        moveAside(libraryPath_, QStringLiteral("found at save"));
+    // An unreadable file still there (written by something else since the load) is kept. A file
+    // that already holds this state is left alone: a save after a load or an edit that changed
+    // nothing rewrites nothing (and never touches the file's date).
+    if (QFileInfo::exists(libraryPath_)) {
+        const QVariant onDisk = PLPropertyList::readFile(libraryPath_);
+        if (onDisk.typeId() != QMetaType::QVariantMap)
+            moveAside(libraryPath_, QStringLiteral("found at save"));
+        else if (onDisk == PLPropertyList::normalized(lib))   // as read back: QStringList → list, int → qint64
+            return true;
+    }
     if (!PLPropertyList::writeFile(libraryPath_, lib, PLPropertyListFormat::Binary)) {
         PLLog("\t\terr: couldn't write to disk! %s", who);
         return false;

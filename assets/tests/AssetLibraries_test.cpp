@@ -7,7 +7,9 @@
 #include "platform/testing/PLLogCapture.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -140,6 +142,85 @@ TEST_F(NumFXLibrary, OlderFileIsTakenOverAndChainsFavouritesAndCopiesSurviveARes
     EXPECT_FALSE(lib->assetWithName(s("Gone Effect")));
     EXPECT_EQ(names(lib->favoriteNamed(s("Mine"))->lockCreateArrayCopy()),
               (QStringList{s("Chain 1"), s("Chain 2"), s("Smooth"), s("Smooth.copy"), s("Smooth.copy.copy")}));
+}
+
+// Saved entries bind by type and exact name, the first entry of a pair winning; the rest become
+// assets of their own (missing when they name an effect the library does not have).
+TEST_F(NumFXLibrary, SavedEntriesBindByTypeAndExactName)
+{
+    AssetMgrNumFX fresh;
+    fresh.setLibraryPath(dir.filePath(s("Fresh")));
+    fresh.loadAssets();
+    const qsizetype builtIns = fresh.assets().size();
+    write("Mirx6NumFXChains",
+          {{s("rawAssets"),
+            QVariantList{entry(4, "Smooth", {{s("fxDescription"), s("saved over the built-in")}}),
+                         entry(6, "Smooth.copy", {{s("deletable"), true}, {s("fxDescription"), s("the copy")}}),
+                         entry(4, "smooth", {{s("fxDescription"), s("other case")}}),
+                         entry(6, "Smooth", {{s("deletable"), true}, {s("fxDescription"), s("a chain")}}),
+                         entry(6, "Twice", {{s("deletable"), true}, {s("fxDescription"), s("first")}}),
+                         entry(6, "Twice", {{s("deletable"), true}, {s("fxDescription"), s("second")}}),
+                         entry(4, "Gone Effect", {{s("fxDescription"), s("gone")}})}}});
+    const auto lib = open("Mirx6NumFXChains", "SavedNumFXChains");
+    struct Case {
+        qint64 type;
+        const char* name;
+        const char* description;
+        bool missing;
+        bool builtIn;   // the asset the library found itself, not one made for the entry
+    };
+    const Case cases[] = {
+        {4, "Smooth", "saved over the built-in", false, true},
+        {6, "Smooth.copy", "the copy", false, false},
+        {4, "smooth", "other case", true, false},
+        {6, "Smooth", "a chain", false, false},
+        {6, "Twice", "first", false, false},
+        {4, "Gone Effect", "gone", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto a = lib->assetWithType(c.type, s(c.name));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->fxDescription(), s(c.description));
+        EXPECT_EQ(a->missing(), c.missing);
+        EXPECT_EQ(!a->deletable(), c.builtIn);
+    }
+    // The built-ins plus one asset per entry that bound none: no twins.
+    EXPECT_EQ(lib->assets().size(), builtIns + 5);
+}
+
+// A save that would write what the file holds leaves the file alone; a change is written.
+TEST_F(NumFXLibrary, SavingAnUnchangedLibraryWritesNothing)
+{
+    write("Mirx6NumFXChains", {{s("rawAssets"), QVariantList{entry(6, "Keep Me", {{s("deletable"), true}})}},
+                               {s("favorites"), QVariantMap{{s("Mine"), QVariantList{s("Keep Me"), s("Smooth")}}}}});
+    const QString path = dir.filePath(s("Mirx6NumFXChains"));
+    auto lib = open("Mirx6NumFXChains", "SavedNumFXChains");
+    ASSERT_TRUE(lib->saveLib());   // the library's own form of the file
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray written = bytes();
+    ASSERT_FALSE(written.isEmpty());
+    // A date no write can give the file, so any rewrite shows.
+    const QDateTime old = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    const auto setOld = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    setOld();
+    lib = open("Mirx6NumFXChains", "SavedNumFXChains");
+    EXPECT_TRUE(lib->saveLib());
+    lib->announceEdit();   // an inspection closed without an edit
+    EXPECT_EQ(QFileInfo(path).lastModified(), old);
+    EXPECT_EQ(bytes(), written);
+
+    lib->assetWithType(6, s("Keep Me"))->setFxDescription(s("edited"));
+    lib->announceEdit();
+    EXPECT_NE(QFileInfo(path).lastModified(), old);
+    EXPECT_EQ(open("Mirx6NumFXChains", "SavedNumFXChains")->assetWithType(6, s("Keep Me"))->fxDescription(), s("edited"));
 }
 
 TEST_F(NumFXLibrary, NewChainWithoutFavouritesMakesFavoriteOne)

@@ -33,6 +33,46 @@ PLError fail(int code, const QString& text)
     return PLError(QString::fromLatin1(ISFMSLDoc::errorDomain), code, text);
 }
 
+// The JSON object of the leading comment (`headerEnd`: where its "*/" is), or nullopt and *error.
+std::optional<QJsonObject> headerObject(const QByteArray& source, PLError* error, qsizetype* headerEnd = nullptr)
+{
+    const auto refuse = [](PLError* out, const PLError& e) -> std::optional<QJsonObject> {
+        if (out)
+            *out = e;
+        return std::nullopt;
+    };
+    if (source.size() > kMaxSourceBytes)
+        return refuse(error, fail(ISFMSLDoc::Unreadable, QStringLiteral("the shader is too large")));
+    qsizetype start = 0;
+    if (source.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    while (start < source.size() && QChar::isSpace(uchar(source.at(start))))
+        ++start;
+    const qsizetype end = source.indexOf("*/", start + 2);
+    if (!source.mid(start).startsWith("/*") || end < 0)
+        return refuse(error, fail(ISFMSLDoc::NoHeader, QStringLiteral("the shader has no JSON header in a leading /* */ comment")));
+    const QByteArray json = source.mid(start + 2, end - start - 2);
+    QJsonParseError pe;
+    const QJsonDocument jd = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError)
+        return refuse(error, fail(ISFMSLDoc::BadJSON, QStringLiteral("malformed JSON header: %1 at offset %2")
+                                        .arg(pe.errorString())
+                                        .arg(pe.offset)));
+    if (!jd.isObject())
+        return refuse(error, fail(ISFMSLDoc::BadJSON, QStringLiteral("malformed JSON header: not an object")));
+    if (headerEnd)
+        *headerEnd = end;
+    return jd.object();
+}
+
+void readCommonHeader(const QJsonObject& h, QString* description, QStringList* categories)
+{
+    *description = h.value(QLatin1String("DESCRIPTION")).toString();
+    for (const QJsonValue& c : h.value(QLatin1String("CATEGORIES")).toArray())
+        if (c.isString())
+            categories->append(c.toString());
+}
+
 // Names become GLSL identifiers and uniform names: they must be plain identifiers and must not
 // collide with the built-ins the translation declares.
 bool usableName(const QString& name)
@@ -370,6 +410,22 @@ std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createWithURL(const QString& path, P
     return createFromSource(f.read(kMaxSourceBytes + 1), QFileInfo(path).absoluteFilePath(), error);
 }
 
+std::optional<ISFMSLDoc::Header> ISFMSLDoc::readHeaderWithURL(const QString& path, PLError* error)
+{
+    QFile f;
+    if (path.isEmpty() || !PLNativeFileName::openForReading(f, path) || f.size() > kMaxSourceBytes) {
+        if (error)
+            *error = fail(Unreadable, QStringLiteral("cannot read the shader file \"%1\"").arg(path));
+        return std::nullopt;
+    }
+    const std::optional<QJsonObject> h = headerObject(f.read(kMaxSourceBytes + 1), error);
+    if (!h)
+        return std::nullopt;
+    Header out;
+    readCommonHeader(*h, &out.description, &out.categories);
+    return out;
+}
+
 std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createFromSource(const QByteArray& source, const QString& path,
                                                              PLError* error)
 {
@@ -378,34 +434,16 @@ std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createFromSource(const QByteArray& s
             *error = e;
         return std::shared_ptr<const ISFMSLDoc>();
     };
-    if (source.size() > kMaxSourceBytes)
-        return refuse(fail(Unreadable, QStringLiteral("the shader is too large")));
-    qsizetype start = 0;
-    if (source.startsWith("\xEF\xBB\xBF"))
-        start = 3;
-    while (start < source.size() && QChar::isSpace(uchar(source.at(start))))
-        ++start;
-    const qsizetype end = source.indexOf("*/", start + 2);
-    if (!source.mid(start).startsWith("/*") || end < 0)
-        return refuse(fail(NoHeader, QStringLiteral("the shader has no JSON header in a leading /* */ comment")));
-    const QByteArray json = source.mid(start + 2, end - start - 2);
-    QJsonParseError pe;
-    const QJsonDocument jd = QJsonDocument::fromJson(json, &pe);
-    if (pe.error != QJsonParseError::NoError)
-        return refuse(fail(BadJSON, QStringLiteral("malformed JSON header: %1 at offset %2")
-                                        .arg(pe.errorString())
-                                        .arg(pe.offset)));
-    if (!jd.isObject())
-        return refuse(fail(BadJSON, QStringLiteral("malformed JSON header: not an object")));
-    const QJsonObject h = jd.object();
+    qsizetype end = 0;
+    const std::optional<QJsonObject> header = headerObject(source, error, &end);
+    if (!header)
+        return nullptr;
+    const QJsonObject& h = *header;
 
     std::shared_ptr<ISFMSLDoc> doc(new ISFMSLDoc);
     doc->path_ = path;
-    doc->description_ = h.value(QLatin1String("DESCRIPTION")).toString();
+    readCommonHeader(h, &doc->description_, &doc->categories_);
     doc->credit_ = h.value(QLatin1String("CREDIT")).toString();
-    for (const QJsonValue& c : h.value(QLatin1String("CATEGORIES")).toArray())
-        if (c.isString())
-            doc->categories_.append(c.toString());
 
     QSet<QString> names;
     const QJsonValue inputsV = h.value(QLatin1String("INPUTS"));

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 struct ISFPass {
     QString target;        // empty: the pass draws into the output only
@@ -43,6 +44,13 @@ public:
 
     // Reads the file; nullptr with *error set when it cannot be read or is refused.
     static std::shared_ptr<const ISFMSLDoc> createWithURL(const QString& path, PLError* error = nullptr);
+    // The header's description and categories only, refused only when there is no readable JSON
+    // header: what a list of shaders shows without the full check createWithURL makes.
+    struct Header {
+        QString description;
+        QStringList categories;
+    };
+    static std::optional<Header> readHeaderWithURL(const QString& path, PLError* error = nullptr);
     // Reads a document from text; `path` only resolves imported images and names the document.
     static std::shared_ptr<const ISFMSLDoc> createFromSource(const QByteArray& source, const QString& path,
                                                              PLError* error = nullptr);

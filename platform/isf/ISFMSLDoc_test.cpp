@@ -1,5 +1,8 @@
 #include "platform/isf/ISFMSLDoc.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -271,4 +274,48 @@ TEST(ISFMSLDoc, AValueOfTheWrongTypeIsReportedAndTheFallbackUsed)
             EXPECT_EQ(a.defaultVal.doubleValue(), r.def);
         }
     }
+}
+
+// The header alone is refused only without readable JSON; what the full read refuses later
+// (here an unknown input type) still gives its description and categories.
+TEST(ISFMSLDoc, HeaderOnlyReadGivesDescriptionAndCategories)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Row {
+        const char* file;
+        QByteArray source;
+        int code;   // 0: read
+        const char* description;
+        QStringList categories;
+    };
+    const Row rows[] = {
+        {"good.fs", shader(R"J({"DESCRIPTION":"d","CATEGORIES":["A", 3, "B"]})J"), 0, "d", {"A", "B"}},
+        {"later.fs", shader(R"J({"DESCRIPTION":"x","CATEGORIES":["C"],"INPUTS":[{"NAME":"x","TYPE":"matrix"}]})J"), 0,
+         "x", {"C"}},
+        {"bom.fs", "\xEF\xBB\xBF  " + shader(R"J({"CATEGORIES":["D"]})J"), 0, "", {"D"}},
+        {"bare.fs", "void main() {}", ISFMSLDoc::NoHeader, "", {}},
+        {"json.fs", "/* {\"INPUTS\": [ */", ISFMSLDoc::BadJSON, "", {}},
+        {"list.fs", shader("[1]"), ISFMSLDoc::BadJSON, "", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const QString path = dir.filePath(QString::fromLatin1(r.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.source);
+        f.close();
+        PLError e;
+        const auto h = ISFMSLDoc::readHeaderWithURL(path, &e);
+        ASSERT_EQ(h.has_value(), r.code == 0) << e.localizedDescription().toStdString();
+        if (h) {
+            EXPECT_EQ(h->description, QString::fromLatin1(r.description));
+            EXPECT_EQ(h->categories, r.categories);
+        } else {
+            EXPECT_EQ(e.code, r.code);
+        }
+    }
+    PLError e;
+    EXPECT_FALSE(ISFMSLDoc::readHeaderWithURL(dir.filePath(QStringLiteral("none.fs")), &e));
+    EXPECT_EQ(e.code, ISFMSLDoc::Unreadable);
 }
