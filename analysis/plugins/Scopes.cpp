@@ -13,6 +13,7 @@
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLDeleteOnMain.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectScene.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
@@ -140,16 +141,6 @@ private:
     bool quitHooked_ = false;
 };
 
-// The last reference may go on any thread (a pass, a completion handler): the plugin and its
-// widgets are destroyed on main all the same.
-void destroyOnMain(Scopes* p)
-{
-    if (isMainThread())
-        delete p;
-    else
-        runOnMain([p] { delete p; });
-}
-
 // A pass in flight still holds the tap for its completion: torn down here, so that its list change
 // is posted on this thread (main) and not wherever the last hold goes.
 void retireTap(std::shared_ptr<PLTapSend>& tap)
@@ -188,7 +179,8 @@ void Scopes::classSetUp()
 
 Scopes::Ptr Scopes::create()
 {
-    Ptr p(new Scopes, destroyOnMain);
+    // The last hold may go on a pass or completion thread: its widgets go on main all the same.
+    Ptr p(new Scopes, PLDeleteOnMain());
     p->_finishCreation();
     editLiveList([&](LiveList& l) { l.push_back(p); });
     ScopesThread::shared().start();

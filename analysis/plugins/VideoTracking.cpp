@@ -6,6 +6,7 @@
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLDeleteOnMain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -127,7 +128,8 @@ void VideoTracking::_refreshInspector()
 
 VideoTracking::Ptr VideoTracking::create()
 {
-    Ptr plugin(new VideoTracking);
+    // The last hold may go on the render or pass thread: widgets and threads go on main.
+    Ptr plugin(new VideoTracking, PLDeleteOnMain());
     plugin->_finishCreation();
     return plugin;
 }

@@ -11,6 +11,7 @@
 #include "media/library/PLPageController.h"
 #include "platform/export/PLFreeSpace.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLDeleteOnMain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
@@ -87,7 +88,8 @@ double canvasFPS()
 
 } // namespace
 
-// The page list's delegate: holds the recorder weakly, so that the list never keeps it alive.
+// The page list's delegate: holds the recorder weakly, so that the list never keeps it alive. It is
+// called on the loading queues, so its pointer is never written after it is made.
 class VCPageListWatch : public PLFileDelegateProtocol {
 public:
     explicit VCPageListWatch(std::weak_ptr<VideoCapture> r) : recorder(std::move(r)) {}
@@ -99,7 +101,7 @@ public:
         if (const auto m = recorder.lock())
             m->_pageListChanged();
     }
-    std::weak_ptr<VideoCapture> recorder;
+    const std::weak_ptr<VideoCapture> recorder;
 };
 
 void VideoCapture::classSetUp()
@@ -111,7 +113,8 @@ void VideoCapture::classSetUp()
 
 VideoCapture::Ptr VideoCapture::create()
 {
-    Ptr made(new VideoCapture);
+    // The last hold may go on the render, frame or export thread: widgets and threads go on main.
+    Ptr made(new VideoCapture, PLDeleteOnMain());
     made->_finishCreation();
     return made;
 }
@@ -266,7 +269,6 @@ void VideoCapture::prepareToBeDeleted()
     if (pageWatch_) {
         if (const auto pages = PLPageController::defaultController())
             pages->removeDelegate(pageWatch_.get(), false);
-        pageWatch_->recorder.reset();
         pageWatch_.reset();
     }
     _stopRecording();
