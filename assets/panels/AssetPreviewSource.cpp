@@ -115,7 +115,8 @@ std::shared_ptr<PLMTLTextureImage> AssetPreviewSource::frame(const QSize& size)
         if (auto texture = tap_->allocAndSafelyGetBuffer())
             return texture;
     const int index = builtIn_.load();
-    const QString title = index >= 0 ? builtInTitles().value(index) : fallback_;
+    // No list built here: this runs on the render thread every frame.
+    const QString title = index == 0 ? kCheckerboard : index == 1 ? kStarShine : fallback_;
     if (!cached_ || cachedTitle_ != title || cachedSize_ != size) {
         cached_ = CreateTextureFromCGImage(builtInImage(title, size));
         cachedTitle_ = title;

@@ -64,12 +64,16 @@ void LiveInputsFolder::refreshWindows(PLFileManager& manager)
     folder->setFileName(QStringLiteral("Window Inputs"));
     PLFileArray apps;
     const auto table = ProjVideoInputs::windowInputs();
+    // Application and window names are outside text: "/" would make a deeper path of one, "." or
+    // ".." another folder's.
+    const auto pathPart = [](const QString& text) {
+        QString part = QString(text).replace(QLatin1Char('/'), QLatin1Char('-'));
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            part.replace(QLatin1Char('.'), QLatin1Char('-')).prepend(QLatin1Char('-'));
+        return part;
+    };
     for (auto app = table.cbegin(); app != table.cend(); ++app) {
-        // An application's name is outside text: "/" would make a deeper path of it, "." or ".."
-        // another folder's.
-        QString appName = QString(app.key()).replace(QLatin1Char('/'), QLatin1Char('-'));
-        if (appName.isEmpty() || appName == QLatin1String(".") || appName == QLatin1String(".."))
-            appName.replace(QLatin1Char('.'), QLatin1Char('-')).prepend(QLatin1Char('-'));
+        const QString appName = pathPart(app.key());
         const auto appFolder = std::dynamic_pointer_cast<PLWindowInputFileManager>(
             manager.fileAtPath(top + QLatin1Char('/') + appName, PLFile::typeWindowInputManager));
         if (!appFolder)
@@ -80,8 +84,7 @@ void LiveInputsFolder::refreshWindows(PLFileManager& manager)
             const QString name = input ? input->MirxName() : QString();
             if (name.isEmpty())
                 continue;
-            auto item = manager.fileAtPath(appFolder->filePath() + QLatin1Char('/') + QString(name).replace(QLatin1Char('/'), QLatin1Char('-')),
-                                           PLFile::typeWindowInput);
+            auto item = manager.fileAtPath(appFolder->filePath() + QLatin1Char('/') + pathPart(name), PLFile::typeWindowInput);
             if (!item)
                 continue;
             item->setFileName(name);

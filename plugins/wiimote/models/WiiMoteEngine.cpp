@@ -454,20 +454,26 @@ void WiiMoteEngine::_retryBusyClose(const WKDevice::Ptr& device)
     std::thread([weak, device, interval, attempts] {
         bool busy = true;
         bool gone = false;
-        for (int i = 0; i < attempts && busy; ++i) {
+        // The engine is held only while it is used, never across a sleep: its last hold must not
+        // end on this thread.
+        auto alive = [&weak] {
             const auto e = weak.lock();
-            if (!e || e->deleted()) {
+            return e && !e->deleted();
+        };
+        for (int i = 0; i < attempts && busy; ++i) {
+            if (!alive()) {
                 gone = true;
                 break;
             }
             busy = device->close() == kWKReturnBusy;
             if (!busy)
                 break;
-            e->_setStatus(QStringLiteral("Device busy"));
+            if (const auto e = weak.lock())
+                e->_setStatus(QStringLiteral("Device busy"));
             if (i + 1 == attempts)
                 break;
             // Sliced, so a plugin deleted meanwhile does not wait out the interval.
-            for (int slept = 0; slept < interval && !e->deleted(); slept += 50)
+            for (int slept = 0; slept < interval && alive(); slept += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, interval - slept)));
         }
         if (busy && !gone)
