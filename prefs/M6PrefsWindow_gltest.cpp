@@ -82,7 +82,8 @@ TEST(M6PrefsWindow, RowsLoadingAndRestoringEachPane)
 
     // Empty settings: loading stores the factory value of exactly the settings the panes default
     // (the user folder's reader stores its own when the User Paths pane shows it).
-    const QSet<QString> loaded = storedKeys() - before;
+    // The load applies the interface pop-up, which stores its choice unless an earlier case did.
+    const QSet<QString> loaded = storedKeys() - before - QSet<QString>{"preferredArtNetInterface"};
     QSet<QString> mediaFiles = setOf(PrefsMediaFiles::keys());
     mediaFiles -= QSet<QString>{"FileDefaultTextStyle", "FileDefaultImageStyle"};   // no styles to choose from
     const QSet<QString> defaulted = {"hideDock", "showStartingPointWindow", "layerGroupSpriteManagerSnapGlobal",

@@ -70,6 +70,8 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"MediaLibrary.isLiveInputUniqueID", "io/video-in"},
     {"MediaLibrary.liveInputNameForUniqueID", "io/video-in"},
     {"MediaLibrary.startLiveInput", "io/video-in"},
+    {"MediaLibrary.startLiveItem", "io/video-in"},
+    {"MediaLibrary.stopLiveItem", "io/video-in"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

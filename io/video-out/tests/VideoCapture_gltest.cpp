@@ -178,12 +178,14 @@ TEST_F(VideoCaptureTest, TheMovieHoldsTheFramesTheTapShowedWhileThePoolHandsText
             textures.insert(frame->texture().get());
             gputest::pool()->timestampThis(frame);
             tap->setBuffer(frame);
+            const std::weak_ptr<PLMTLTextureImage> shown = frame;
             frame.reset();
             tap->setBuffer(nullptr);   // the tap lets go too: the texture is the pool's once the recorder is done
             // A frame's interval, so that each has a time of its own in the movie.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            while (recorder->framesWaiting() > 0)
-                std::this_thread::yield();
+            // Every hold (the recorder's queue, the taps' release worker) let go: the texture is back
+            // in the pool for the next frame.
+            PLWaitFor([&] { return recorder->framesWaiting() == 0 && shown.expired(); }, std::chrono::seconds(5));
         }
     });
     render.join();
