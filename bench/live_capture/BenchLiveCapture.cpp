@@ -247,8 +247,21 @@ int main(int argc, char** argv)
             frames.push_back(makeFrame(fmt, i));
         ours(scene, *pool, frames, 5);   // warm: pool, pipeline
         swsBaseline(fmt, frames, 2, threads);
-        const Result a = ours(scene, *pool, frames, count);
-        const Result b = swsBaseline(fmt, frames, count, threads);
+        // Three rounds, the side that goes first alternating, so a drifting machine weighs on both.
+        std::vector<double> ac, aw, bc, bw;
+        for (int r = 0; r < 3; ++r) {
+            Result a, b;
+            if (r % 2) {
+                b = swsBaseline(fmt, frames, count, threads);
+                a = ours(scene, *pool, frames, count);
+            } else {
+                a = ours(scene, *pool, frames, count);
+                b = swsBaseline(fmt, frames, count, threads);
+            }
+            ac.push_back(a.cpuMs), aw.push_back(a.wallMs), bc.push_back(b.cpuMs), bw.push_back(b.wallMs);
+        }
+        const Result a{benchMedian(ac), benchMedian(aw)};
+        const Result b{benchMedian(bc), benchMedian(bw)};
         if (a.cpuMs <= 0 || b.cpuMs <= 0) {
             std::fprintf(stderr, "bench_live_capture: %s could not be converted\n", fmt.name);
             return 2;
@@ -259,10 +272,27 @@ int main(int argc, char** argv)
                     b.cpuMs, b.wallMs, ratio);
     }
     const double seconds = std::clamp(args.number(1, 20), 1.0, 600.0);
-    double ourFps = 0, theirFps = 0;
-    const Result a = ourScreen(seconds, &ourFps);
-    const Result b = ffmpegScreen(seconds, &theirFps);
-    if (a.cpuMs <= 0 || b.cpuMs <= 0) {
+    // Two halves, each side first once.
+    double ourFps = 0, theirFps = 0, fps = 0;
+    Result a, b;
+    bool lost = false;
+    for (int r = 0; r < 2; ++r) {
+        const auto mine = [&] {
+            const Result x = ourScreen(seconds / 2, &fps);
+            lost = lost || x.cpuMs <= 0;
+            a.cpuMs += x.cpuMs / 2, a.wallMs += x.wallMs / 2, ourFps += fps / 2;
+        };
+        const auto theirs = [&] {
+            const Result x = ffmpegScreen(seconds / 2, &fps);
+            lost = lost || x.cpuMs <= 0;
+            b.cpuMs += x.cpuMs / 2, b.wallMs += x.wallMs / 2, theirFps += fps / 2;
+        };
+        if (r % 2)
+            theirs(), mine();
+        else
+            mine(), theirs();
+    }
+    if (lost || a.cpuMs <= 0 || b.cpuMs <= 0) {
         std::fprintf(stderr, "bench_live_capture: the screen could not be captured (ours %.2f, ffmpeg %.2f)\n", a.cpuMs, b.cpuMs);
         return 2;
     }
