@@ -320,15 +320,9 @@ void M6LightingPrefsController::handleArtNetError()
         PLLog("err: ArtNet failed while Canvas willFullscreenHideAModal");
         return;
     }
-    // Unparented: the preferences window lives in a static that outlives the application, and a
-    // shown child dialog destroyed after the application went crashes in the window system.
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("ArtNet Setup Failed"),
                                   QStringLiteral("The network interface %1 may be in use by another ArtNet application.").arg(title),
-                                  QMessageBox::NoButton, nullptr);
-    connect(this, &QObject::destroyed, alert, [alert] {
-        if (QCoreApplication::instance())
-            alert->deleteLater();
-    });
+                                  QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("artNetSetupFailedAlert"));
     QPushButton* disable = alert->addButton(QStringLiteral("Disable ArtNet"), QMessageBox::AcceptRole);
     QPushButton* retry = alert->addButton(QStringLiteral("Try Again"), QMessageBox::RejectRole);

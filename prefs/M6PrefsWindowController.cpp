@@ -306,7 +306,10 @@ M6PrefsWindowController::~M6PrefsWindowController()
 {
     if (gShared == this)
         gShared = nullptr;
-    delete window_.data();
+    // A controller held by a static goes after the application, and the window system with it: a
+    // shown child window (an alert, an editor) would crash hiding itself. The process is ending.
+    if (QCoreApplication::instance())
+        delete window_.data();
 }
 
 M6PrefsWindowController* M6PrefsWindowController::sharedController()
