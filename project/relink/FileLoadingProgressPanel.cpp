@@ -8,10 +8,12 @@
 #include "platform/foundation/PLLogBounded.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -99,6 +101,15 @@ void FileLoadingProgressPanel::showLoadingPanel(bool determinate)
         progressIndicator_->setRange(0, 0);   // indeterminate, animated
     }
     timesOpened_.fetch_add(1);
+    if (!loadingPanel_->isVisible()) {
+        // In the middle of the screen, where it covers no window's tabs or menu bar.
+        loadingPanel_->adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = loadingPanel_->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            loadingPanel_->move(frame.topLeft());
+        }
+    }
     loadingPanel_->show();
     loadingPanel_->raise();
 }

@@ -94,6 +94,12 @@ class Workflow(AppCase):
         key("Return")
         wait_for(lambda: not [w for w in self.screen.now()["windows"] if w["title"] == "Import Files"], 20,
                  "the dialog to close")
+        self.loaded()
+
+    def loaded(self):
+        """The files' progress window closed: the performer waits for it, as it shows the files loading."""
+        wait_for(lambda: not [w for w in self.screen.now()["windows"] if w["title"] == "Loading Files"], 30,
+                 "the Loading Files window to close")
 
     def make_layers(self, count):
         self.tab("Layers")
@@ -269,6 +275,9 @@ class Workflow(AppCase):
 
     def what_the_screen_shows(self):
         """The windows' titles and frames, the Layers and Presets tabs' rows and the output's colour."""
+        # An open shows its files' progress until the last has loaded; on a busy machine that
+        # is after the project's state is back.
+        self.loaded()
         # The inspector window that emptied stays open at no size: nothing of it shows.
         windows = sorted((w["title"], tuple(w["rect"])) for w in self.screen.now()["windows"] if w["rect"][2] and w["rect"][3])
         self.tab("Layers")
