@@ -6,9 +6,11 @@
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/PLFrame.h"
+#include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "render/fx/VidFXObject.h"
 #include "render/layers/Compositor.h"
@@ -108,9 +110,13 @@ inline std::shared_ptr<PLFrame> solidFrame(const QColor& c, int w, int h)
     return frameOf(img);
 }
 
-// On a thread of its own, as the layer's render pass runs it.
+// On a thread of its own, as the layer's render pass runs it. The main thread waits for it here,
+// so it cannot make the thread's GL surface on demand, as it would in the running app: one is
+// made first.
 inline void runOnRenderThread(const std::function<void()>& fn)
 {
+    if (const auto device = RenderProperties::global().device())
+        device->reserveSurfaces(PLMTLDevice::defaultSpareSurfaces);
     std::thread(fn).join();
 }
 
