@@ -102,11 +102,13 @@ void FileLoadingProgressPanel::showLoadingPanel(bool determinate)
     }
     timesOpened_.fetch_add(1);
     if (!loadingPanel_->isVisible()) {
-        // In the middle of the screen, where it covers no window's tabs or menu bar.
+        // Centred in the lower half of the screen: the workspace windows open along the top, and
+        // a panel over their tabs or buttons would take the clicks meant for them.
         loadingPanel_->adjustSize();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
             QRect frame = loadingPanel_->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
+            frame.moveCenter(QPoint(area.center().x(), area.top() + area.height() * 3 / 4));
             loadingPanel_->move(frame.topLeft());
         }
     }
