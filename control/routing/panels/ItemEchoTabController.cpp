@@ -95,7 +95,7 @@ QWidget* CellInspectorEchoController::tabPage()
     none->setWordWrap(true);
     echoTabView_->addTabViewItem(none, QStringLiteral("Momentary"));
     // Tabless: a hidden tab bar alone leaves the tab buttons over the fields, taking their clicks.
-    echoTabView_->setTabViewType(4);
+    echoTabView_->setTabViewType(5);
     layout->addWidget(echoTabView_);
     return page_;
 }
