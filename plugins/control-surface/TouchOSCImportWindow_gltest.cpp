@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 namespace {
 // A .tosc file: qCompress is a zlib stream behind a four-byte length.
 QString writeTosc(const QString& folder, const QByteArray& xml)
@@ -21,6 +23,16 @@ QString writeTosc(const QString& folder, const QByteArray& xml)
     f.open(QIODevice::WriteOnly);
     f.write(qCompress(xml).mid(4));
     return path;
+}
+// An older-format file: a zip holding the layout document.
+QString writeTouchOSC(const QString& folder, const QByteArray& xml)
+{
+    const QByteArray path = QDir(folder).filePath(QStringLiteral("Two.touchosc")).toUtf8();
+    int err = 0;
+    zip_t* z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_file_add(z, "index.xml", zip_source_buffer(z, xml.constData(), zip_uint64_t(xml.size()), 0), ZIP_FL_ENC_UTF_8);
+    zip_close(z);
+    return QString::fromUtf8(path);
 }
 } // namespace
 
@@ -74,5 +86,37 @@ TEST(TouchOSCImportWindow, EchoWithoutAnOutputWarnsAndKeepsTheSheetThenImportsTh
 
     view->prepareToBeDeleted();
     PLFoundationSeams::alertResponder.reset();
+    ControlSurfaceView::setOSCQueryServer(nullptr);
+}
+
+TEST(TouchOSCImportWindow, TwoPagesOfOneNameImportTheFirst)
+{
+    registerCSItemsA();
+    RecordingServer server;
+    ControlSurfaceView::setOSCQueryServer(&server);
+    auto owner = std::make_shared<CSFakeOwner>(QStringLiteral("CS"));
+    auto view = ControlSurfaceView::create();
+    view->setControlSurface(owner);
+    QWidget host;
+    host.show();
+    QTemporaryDir dir;
+    const auto page = [](const char* controlName) {
+        return "<tabpage name=\"" + QByteArray("Mix").toBase64() + "\"><control name=\"" + QByteArray(controlName).toBase64()
+               + "\" type=\"faderv\" x=\"0\" y=\"0\" w=\"20\" h=\"60\"/></tabpage>";
+    };
+    const QString path = writeTouchOSC(dir.path(), "<?xml version=\"1.0\"?><layout version=\"15\" mode=\"0\">" + page("written1")
+                                                       + page("written2") + "</layout>");
+    auto c = TouchOSCImportWindowController::create();
+    c->setHostWindow(&host);
+    c->setTargetCSV(view);
+    c->_parseAndPresentSettingsForPath(path);
+    ASSERT_NE(c->window(), nullptr);
+    EXPECT_EQ(c->pagePopUp()->currentText(), "Mix");
+    c->enableEchoButton()->setChecked(false);
+    c->toscImportClicked();
+    EXPECT_NE(view->elementForKey("written1"), nullptr);
+    EXPECT_EQ(view->elementForKey("written2"), nullptr);
+
+    view->prepareToBeDeleted();
     ControlSurfaceView::setOSCQueryServer(nullptr);
 }

@@ -195,8 +195,6 @@ class GridEchoVelocity(AppCase):
     """A 2x1 radio grid whose first cell listens to a MIDI note and echoes it to jack_midi_dump:
     the velocities typed into the grid pane's Echo tab are the ones the note comes back with."""
 
-    @unittest.skip("the velocity typed in the launched grid pane does not reach the cell's echo yet: after the "
-                   "edit the pane's echo page turns to the momentary one (the GL case of the pane passes)")
     def test_velocities_typed_in_the_echo_tab_reach_the_hardware(self):
         import shutil
         import tempfile
@@ -219,8 +217,8 @@ class GridEchoVelocity(AppCase):
             screen.click(cell)   # on, with the default velocity; the click opens the grid's pane
             wait_for(lambda: 127 in velocities(), 20, lambda: "the note echoed at 127 (heard %r)" % dump.taken()[-5:])
 
-            # The cell's own pane shares the inspector window, with an Echo tab of its own: the grid's
-            # is the one on the row of its Triggers tab, its fields the nearest below that row.
+            # Other panes of the inspector window may have Echo tabs too: the grid's is the one on the
+            # row of its Triggers tab, its fields the nearest below that row.
             triggers = screen.find_still("the grid pane's Triggers tab", **{"class": "tab", "text": "Triggers"})
             pane, row_y = triggers["window"], triggers["rect"][1]
             screen.click_widget("the grid pane's Echo tab", **{"class": "tab", "text": "Echo", "window": pane,

@@ -15,9 +15,12 @@
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -268,6 +271,18 @@ TEST_F(CellInspTabsTest, EchoVelocitiesAreClampedAndAMomentaryButtonHasNone)
     button->setButtonType(1);
     tab.refresh();
     EXPECT_EQ(tab.echoTabView()->indexOfSelectedTabViewItem(), 0);
+    // Shown, a click on each field or stepper reaches it: no page button lies over them.
+    QWidget* page = tab.tabPage();
+    page->resize(300, 200);
+    page->show();
+    QCoreApplication::processEvents();
+    for (QWidget* control : std::initializer_list<QWidget*>{tab.echoMIDINoteOnVelField(), tab.echoMIDINoteOnVelStepper(),
+                                                             tab.echoMIDINoteOffVelField(), tab.echoMIDINoteOffVelStepper()}) {
+        QWidget* hit = page->childAt(control->mapTo(page, control->rect().center()));
+        EXPECT_TRUE(hit == control || control->isAncestorOf(hit)) << control->objectName().toStdString() << " under "
+                                                                 << (hit ? hit->metaObject()->className() : "nothing");
+    }
+    page->hide();
     const struct {
         const char* typed;
         qint32 stored;

@@ -94,7 +94,8 @@ QWidget* CellInspectorEchoController::tabPage()
     auto* none = new QLabel(QStringLiteral("A momentary button echoes its state without velocities."));
     none->setWordWrap(true);
     echoTabView_->addTabViewItem(none, QStringLiteral("Momentary"));
-    echoTabView_->tabBar()->hide();
+    // Tabless: a hidden tab bar alone leaves the tab buttons over the fields, taking their clicks.
+    echoTabView_->setTabViewType(5);
     layout->addWidget(echoTabView_);
     return page_;
 }

@@ -208,6 +208,27 @@ TEST(TouchOSCParser, OlderLayoutGivesPagesItemsAndFrames)
     EXPECT_TRUE(TouchOSCParser::buildLayoutFromLayoutXMLData(layout({}, {})));   // no version: accepted
 }
 
+TEST(TouchOSCParser, TwoPagesOfOneNameAreBothKeptInTheirOrder)
+{
+    // The second page's key takes a suffix; both keep the name, the first listed first, so the
+    // import window's first page of a name is the one written first.
+    const auto parsed = TouchOSCParser::buildLayoutFromLayoutXMLData(
+        layout(page("Mix", control("first", "push", 0, 0, 20, 20)) + page("Mix", control("second", "push", 0, 0, 20, 20))
+               + page("Mix_1", control("third", "push", 0, 0, 20, 20))));
+    ASSERT_TRUE(parsed);
+    const QVariantList pages = parsed->value(kPages).toList();
+    ASSERT_EQ(pages.size(), 3);
+    const struct {
+        const char* name;
+        const char* item;
+    } rows[] = {{"Mix", "first"}, {"Mix_1", "third"}, {"Mix", "second"}};   // keys "Mix", "Mix_1", "Mix_2"
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].toMap().value(kPageName), rows[i].name);
+        EXPECT_FALSE(itemNamed(*parsed, QString::fromLatin1(rows[i].item), i).isEmpty());
+    }
+}
+
 TEST(TouchOSCParser, NewerLayoutWalksGroupsAndReadsKinds)
 {
     const QByteArray range = "<messages><osc><arguments><partial><type>CONSTANT</type></partial><partial><type>VALUE</type>"
