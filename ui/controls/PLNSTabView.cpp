@@ -88,7 +88,8 @@ void PLNSTabView::setTabViewType(int type)
 
 QRect PLNSTabView::titleRectForTabViewItem(int index) const
 {
-    if (tabless(tabViewType_) || index < 0 || index >= count())
+    // A tab bar its owner hid shows no titles, as a tabless type does.
+    if (tabless(tabViewType_) || tabBar()->isHidden() || index < 0 || index >= count())
         return {};
     const QRect r = tabBar()->tabRect(index);
     return r.isEmpty() ? QRect() : r.translated(tabBar()->geometry().topLeft());
@@ -131,6 +132,8 @@ bool PLNSTabView::eventFilter(QObject* watched, QEvent* event)
             return true;   // tabs change only through their buttons
         case QEvent::Move:
         case QEvent::Resize:
+        case QEvent::HideToParent:
+        case QEvent::ShowToParent:
             updateButtonPositions();
             break;
         default:

@@ -52,7 +52,8 @@ public:
     // line border, no border).
     void setTabViewType(int type);
     int tabViewType() const { return tabViewType_; }
-    // The title rectangle of a tab in the view's coordinates (empty when there is none).
+    // The title rectangle of a tab in the view's coordinates (empty when there is none: a tabless
+    // type, or a tab bar hidden by the view's owner).
     QRect titleRectForTabViewItem(int index) const;
     // Re-lays the tab buttons over the titles (after a resize, a move of the tab bar, a show and a
     // tab change; never from a paint, which it would re-trigger).

@@ -171,4 +171,14 @@ TEST_F(TabViewTest, TablessTypesHideTheButtons)
     EXPECT_TRUE(tabs->titleRectForTabViewItem(0).isEmpty());
     tabs->setTabViewType(0);
     EXPECT_TRUE(tabs->buttonArray().at(0)->isVisible());
+
+    // A tab bar its owner hides shows no tabs either: no button left over the page to take its clicks.
+    tabs->tabBar()->hide();
+    QApplication::processEvents();
+    for (PLButton* b : tabs->buttonArray())
+        EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(tabs->titleRectForTabViewItem(0).isEmpty());
+    tabs->tabBar()->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tabs->buttonArray().at(0)->isVisible());
 }
