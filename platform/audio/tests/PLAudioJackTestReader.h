@@ -175,6 +175,13 @@ public:
         }
     }
 
+    // What the server said, for a test's failure message.
+    QByteArray log() const
+    {
+        QFile f(logPath_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     // Where the log ends now: cyclesSince(logEnd()) covers what happens from here on.
     qint64 logEnd() const { return QFileInfo(logPath_).size(); }
 

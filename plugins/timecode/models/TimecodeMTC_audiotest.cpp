@@ -210,9 +210,12 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
         const std::uint64_t missed = backend->missedCycles();
         const double t0 = 600 + attempt * 10;
         const std::uint64_t start = monotonicNs();
-        std::uint64_t next = start;
+        std::uint64_t next = start, lastTick = start, stall = 0;
         while (monotonicNs() - start < 1200000000ull) {   // 1.2 s of control ticks with a running time
-            out->gotNewValue(t0 + double(monotonicNs() - start) / 1e9);
+            const std::uint64_t tickAt = monotonicNs();
+            stall = std::max(stall, tickAt - lastTick);
+            lastTick = tickAt;
+            out->gotNewValue(t0 + double(tickAt - start) / 1e9);
             out->tick();
             next += kTick;
             const std::uint64_t now = monotonicNs();
@@ -228,14 +231,15 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
         const PLAudioJackTestServer::Cycles bare = server.cyclesSince(logFrom, peer->name());
         const auto record = [&] {
             return QStringLiteral("; the server's timer woke late %1 times (by up to %2 us); our client was late in %3 cycles it "
-                                  "kept and not given the CPU in %4, the bare peer in %5 and %6%7")
+                                  "kept and not given the CPU in %4, the bare peer in %5 and %6%7; the control tick's longest gap %8 ms")
                 .arg(cycles.overruns)
                 .arg(cycles.largestOverrunUs)
                 .arg(cycles.lateCycles)
                 .arg(cycles.unscheduledCycles)
                 .arg(bare.lateCycles)
                 .arg(bare.unscheduledCycles)
-                .arg(backend->missedCycles() != missed ? QStringLiteral("; our client came to a cycle late") : QString());
+                .arg(backend->missedCycles() != missed ? QStringLiteral("; our client came to a cycle late") : QString())
+                .arg(double(stall) / 1e6);
         };
         // The first group follows the restart at t0; look at the steady part after it.
         if (quarters.size() < 120) {
