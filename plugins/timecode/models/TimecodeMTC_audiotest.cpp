@@ -201,7 +201,8 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
     // again later, and a gap counted in frames across that says how far the server moved, not
     // where our client put the quarter frame. A run spoiled by the server or the kernel (its timer
     // late, a cycle with no estimate, a client woken and not given the CPU) is tried again; one
-    // off with nothing of theirs to show for it is ours, and fails at once.
+    // off with nothing of theirs to show for it (on a real-time server, whose log shows them) is
+    // ours, and fails at once.
     bool clean = false, ours = false;
     QString why;
     for (int attempt = 0; attempt < 8 && !clean && !ours; ++attempt) {
@@ -273,7 +274,7 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
             why = QStringLiteral("the server timed %1 of the gaps").arg(judged) + record();
         }
         if (!clean) {
-            ours = cycles.lateCycles || (!untimed && !cycles.overruns && !cycles.unscheduledCycles && !bare.lateCycles && !bare.unscheduledCycles);
+            ours = cycles.lateCycles || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles && !bare.lateCycles && !bare.unscheduledCycles);
             continue;
         }
         // What the peer assembled stands where the time was: t0 plus the run, within a frame.

@@ -337,7 +337,10 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
                 bad.append(jump);
             if (!bad.isEmpty() && cycles.unscheduledCycles)
                 bad.append(QStringLiteral("our client was woken and not given the CPU in %1 cycles").arg(cycles.unscheduledCycles));
-            ours = !bad.isEmpty() && (cycles.lateCycles || (clean && jump.isEmpty() && !cycles.overruns && !cycles.unscheduledCycles));
+            // Without real time the server's estimate wanders with no line in its log: only its log's
+            // word against our client counts then.
+            ours = !bad.isEmpty() &&
+                   (cycles.lateCycles || (serverRealtime && clean && jump.isEmpty() && !cycles.overruns && !cycles.unscheduledCycles));
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
     }
