@@ -174,11 +174,25 @@ SERVER_OVERRUN = "JackTimedDriver::Process XRun"
 
 
 def late_cycles(log_path, start, client):
-    """How many cycles the server logged `client` as not finished after byte `start` of its log,
-    leaving out the cycles the server itself overran (each bad cycle's lines end in "Process error")."""
-    late = re.compile(r"client = %s was not finished" % re.escape(client))
-    return sum(1 for cycle in log_since(log_path, start).split("Process error")
-               if SERVER_OVERRUN not in cycle and late.search(cycle))
+    """How many cycles the server logged `client` late in after byte `start` of its log, leaving out
+    the cycles the server itself overran (each bad cycle's lines end in "Process error"), as
+    (its own, the kernel's): its own when it was in its callback still ("Running"), finished after
+    the cycle, or was woken while still in the callback of the cycle before; the kernel's when it
+    was woken and not given the CPU ("Triggered", its thread still in libjack's wait)."""
+    state = re.compile(r"client = %s was not finished, state = (\w+)" % re.escape(client))
+    after = "client %s finished after" % client
+    own = kernel = 0
+    running_before = False
+    for cycle in log_since(log_path, start).split("Process error"):
+        m = state.search(cycle)
+        running = bool(m) and m.group(1) == "Running"
+        if SERVER_OVERRUN not in cycle:
+            if after in cycle or (m and (m.group(1) != "Triggered" or running_before)):
+                own += 1
+            elif m:
+                kernel += 1
+        running_before = running
+    return own, kernel
 
 
 def server_overruns(log_path, start):
@@ -260,11 +274,15 @@ class AudioTiming(AppCase):
         ear.record(8, 60)
         wall = time.monotonic() - began
         ours, theirs = late_cycles(jack.log_path, start, "Mirx6"), late_cycles(jack.log_path, start, BARE_CLIENT)
-        figures = ("late cycles in %.1f s, the server's own overruns %d left out: Mirx6 %d, a bare client %d, the "
-                   "recorder %d" % (wall, server_overruns(jack.log_path, start), ours, theirs,
-                                    late_cycles(jack.log_path, start, self.ear_name)))
+        recorder = late_cycles(jack.log_path, start, self.ear_name)
+        figures = ("late cycles in %.1f s (in its callback still, and woken but not given the CPU), the server's own "
+                   "overruns %d left out: Mirx6 %d and %d, a bare client %d and %d, the recorder %d and %d" % (
+                       (wall, server_overruns(jack.log_path, start)) + ours + theirs + recorder))
         print(figures, file=sys.stderr)
-        self.assertLessEqual(ours, theirs, figures)
+        # Its own lateness against the bare client's; the kernel's against what it did to the other
+        # clients of the same run, whose threads wait in the same libjack call at the same priority.
+        self.assertLessEqual(ours[0], theirs[0], figures)
+        self.assertLessEqual(ours[1], max(theirs[1], recorder[1]), figures)
 
 
 if __name__ == "__main__":

@@ -175,18 +175,28 @@ public:
         }
     }
 
+    // What the server said, for a test's failure message.
+    QByteArray log() const
+    {
+        QFile f(logPath_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     // Where the log ends now: cyclesSince(logEnd()) covers what happens from here on.
     qint64 logEnd() const { return QFileInfo(logPath_).size(); }
 
     // What the server logged of its cycles since byte `from` of its log. Its dummy driver's timer
     // woke late ("overruns", the largest by how much): the machine stalled the server itself, so
-    // its estimate of the frames' times moved and whoever ran then was caught. `client` was not
-    // finished, or finished after its cycle, in a bad cycle the server itself kept ("lateCycles"):
-    // the client's own lateness.
+    // its estimate of the frames' times moved and whoever ran then was caught. In a bad cycle the
+    // server itself kept, `client` was in its callback still ("Running"), finished after its
+    // cycle, or was still in the callback of the cycle before ("lateCycles"): the client's own
+    // lateness. Woken and never given the CPU ("Triggered", its thread still in libjack's wait)
+    // is the kernel's ("unscheduledCycles"): no line of the client's code ran late.
     struct Cycles {
         int overruns = 0;
         qint64 largestOverrunUs = 0;
         int lateCycles = 0;
+        int unscheduledCycles = 0;
     };
     Cycles cyclesSince(qint64 from, const QString& client) const
     {
@@ -194,7 +204,7 @@ public:
         QFile f(logPath_);
         if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
             return c;
-        bool overranSinceBadCycle = false, late = false;
+        bool overranSinceBadCycle = false, late = false, unscheduled = false, runningBefore = false, running = false;
         const QByteArray unfinished = "client = " + client.toUtf8() + " was not finished";
         const QByteArray after = "client " + client.toUtf8() + " finished after";
         for (QByteArray line; !(line = f.readLine()).isEmpty();) {
@@ -202,12 +212,22 @@ public:
                 ++c.overruns;
                 c.largestOverrunUs = std::max(c.largestOverrunUs, line.mid(at + 32).split(' ').first().toLongLong());
                 overranSinceBadCycle = true;
-            } else if (line.contains(unfinished) || line.contains(after)) {
+            } else if (line.contains(unfinished)) {
+                // Triggered right after a cycle it overran: its thread was still in that callback.
+                if (line.contains("state = Triggered") && !runningBefore)
+                    unscheduled = true;
+                else
+                    late = true;
+                running = line.contains("state = Running");
+            } else if (line.contains(after)) {
                 late = true;
             } else if (line.contains("Process error")) {
-                if (late && !overranSinceBadCycle)
-                    ++c.lateCycles;
-                late = overranSinceBadCycle = false;
+                if (!overranSinceBadCycle) {
+                    c.lateCycles += late;
+                    c.unscheduledCycles += unscheduled && !late;
+                }
+                runningBefore = running;
+                late = unscheduled = running = overranSinceBadCycle = false;
             }
         }
         return c;

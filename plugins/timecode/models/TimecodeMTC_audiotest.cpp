@@ -36,6 +36,7 @@ class MTCPeer {
 public:
     struct Event {
         std::uint64_t frame;
+        std::int64_t hostUs;   // the server's estimate of the frame's time; -1: it had none
         std::uint8_t size;
         std::uint8_t bytes[14];
     };
@@ -89,6 +90,10 @@ private:
     {
         auto* self = static_cast<MTCPeer*>(arg);
         const jack_nframes_t cycle = jack_last_frame_time(self->client_);
+        jack_nframes_t cycleFrame = 0;
+        jack_time_t current = 0, next = 0;
+        float period = 0;
+        const bool timed = jack_get_cycle_times(self->client_, &cycleFrame, &current, &next, &period) == 0 && next > current;
         void* in = jack_port_get_buffer(self->in_, frames);
         for (jack_nframes_t k = 0, n = jack_midi_get_event_count(in); k < n; ++k) {
             jack_midi_event_t m;
@@ -96,6 +101,7 @@ private:
                 continue;
             Event e{};
             e.frame = std::uint64_t(cycle) + m.time;
+            e.hostUs = timed ? std::int64_t(current + (next - current) * m.time / frames) : -1;
             e.size = std::uint8_t(m.size);
             std::memcpy(e.bytes, m.buffer, m.size);
             if (jack_ringbuffer_write_space(self->received_) >= sizeof e)
@@ -166,7 +172,7 @@ protected:
         else
             qunsetenv("JACK_DEFAULT_SERVER");
     }
-    PLAudioJackTestServer server{QString::fromUtf8(ownName("mirx-tc"))};
+    PLAudioJackTestServer server{QString::fromUtf8(ownName("mirx-tc")), PLAudioJackTestServer::Timing::RealTimeWhereAllowed};
     QByteArray previousServer;
     bool hadServer = false;
     std::unique_ptr<MTCPeer> peer;
@@ -190,20 +196,27 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
     out->_reloadMIDIClock();
     ASSERT_TRUE(out->mtcClockRunning());
 
-    // A run whose spacing is off is tried again, a few times: the machine may stall the server
-    // itself (its timer wakes late), which moves every client's frames. What the server logged of
-    // the last bad try is reported with it.
-    bool clean = false;
+    // The quarter frames are judged on the server's estimate of their frames' times, the one our
+    // client places its stamps by: a dummy server whose timer woke late starts its frames' line
+    // again later, and a gap counted in frames across that says how far the server moved, not
+    // where our client put the quarter frame. A run spoiled by the server or the kernel (its timer
+    // late, a cycle with no estimate, a client woken and not given the CPU) is tried again; one
+    // off with nothing of theirs to show for it (on a real-time server, whose log shows them) is
+    // ours, and fails at once.
+    bool clean = false, ours = false;
     QString why;
-    for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
+    for (int attempt = 0; attempt < 8 && !clean && !ours; ++attempt) {
         peer->take();
         const qint64 logFrom = server.logEnd();
         const std::uint64_t missed = backend->missedCycles();
         const double t0 = 600 + attempt * 10;
         const std::uint64_t start = monotonicNs();
-        std::uint64_t next = start;
+        std::uint64_t next = start, lastTick = start, stall = 0;
         while (monotonicNs() - start < 1200000000ull) {   // 1.2 s of control ticks with a running time
-            out->gotNewValue(t0 + double(monotonicNs() - start) / 1e9);
+            const std::uint64_t tickAt = monotonicNs();
+            stall = std::max(stall, tickAt - lastTick);
+            lastTick = tickAt;
+            out->gotNewValue(t0 + double(tickAt - start) / 1e9);
             out->tick();
             next += kTick;
             const std::uint64_t now = monotonicNs();
@@ -215,38 +228,60 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
         for (const MTCPeer::Event& e : peer->take())
             if (e.size == 2 && e.bytes[0] == 0xF1)
                 quarters.append(e);
+        const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
+        const PLAudioJackTestServer::Cycles bare = server.cyclesSince(logFrom, peer->name());
+        const auto record = [&] {
+            return QStringLiteral("; the server's timer woke late %1 times (by up to %2 us); our client was late in %3 cycles it "
+                                  "kept and not given the CPU in %4, the bare peer in %5 and %6%7; the control tick's longest gap %8 ms")
+                .arg(cycles.overruns)
+                .arg(cycles.largestOverrunUs)
+                .arg(cycles.lateCycles)
+                .arg(cycles.unscheduledCycles)
+                .arg(bare.lateCycles)
+                .arg(bare.unscheduledCycles)
+                .arg(backend->missedCycles() != missed ? QStringLiteral("; our client came to a cycle late") : QString())
+                .arg(double(stall) / 1e6);
+        };
         // The first group follows the restart at t0; look at the steady part after it.
         if (quarters.size() < 120) {
-            why = QStringLiteral("only %1 quarter frames").arg(quarters.size());
+            why = QStringLiteral("only %1 quarter frames").arg(quarters.size()) + record();
             continue;
         }
+        bool untimed = false;
+        int judged = 0;
         clean = true;
         PLMIDITimecode follower;
         for (qsizetype i = 16; i < quarters.size(); ++i) {
-            const double gap = double(quarters[i].frame - quarters[i - 1].frame) / kRate;
+            follower.addQuarterFrame(quarters[i].bytes[1]);
+            if (quarters[i].hostUs < 0 || quarters[i - 1].hostUs < 0) {
+                untimed = true;
+                continue;
+            }
+            ++judged;
+            const double gap = double(quarters[i].hostUs - quarters[i - 1].hostUs) / 1e6;
             if (std::abs(gap - 1.0 / 120) > 0.001) {
                 clean = false;
-                why = QStringLiteral("gap of %1 ms at %2").arg(gap * 1000).arg(i);
+                why = QStringLiteral("gap of %1 ms at %2 (%3 frames)")
+                          .arg(gap * 1000)
+                          .arg(i)
+                          .arg(qint64(quarters[i].frame - quarters[i - 1].frame)) +
+                      record();
                 break;
             }
-            follower.addQuarterFrame(quarters[i].bytes[1]);
+        }
+        if (clean && judged < 100) {
+            clean = false;
+            why = QStringLiteral("the server timed %1 of the gaps").arg(judged) + record();
         }
         if (!clean) {
-            const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
-            why += QStringLiteral("; the server's timer woke late %1 times (by up to %2 us), our client was late in %3 cycles it kept")
-                       .arg(cycles.overruns)
-                       .arg(cycles.largestOverrunUs)
-                       .arg(cycles.lateCycles);
-            if (backend->missedCycles() != missed)
-                why += QStringLiteral("; our client missed a cycle");
+            ours = cycles.lateCycles || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles && !bare.lateCycles && !bare.unscheduledCycles);
+            continue;
         }
-        if (clean) {
-            // What the peer assembled stands where the time was: t0 plus the run, within a frame.
-            EXPECT_TRUE(follower.valid());
-            EXPECT_DOUBLE_EQ(follower.fps(), 30.0);
-            const double span = double(quarters.last().frame - quarters[0].frame) / kRate;
-            EXPECT_NEAR(follower.seconds(), t0 + span, 0.1) << "t0 " << t0;
-        }
+        // What the peer assembled stands where the time was: t0 plus the run, within a frame.
+        EXPECT_TRUE(follower.valid());
+        EXPECT_DOUBLE_EQ(follower.fps(), 30.0);
+        const double span = double(quarters.last().frame - quarters[0].frame) / kRate;
+        EXPECT_NEAR(follower.seconds(), t0 + span, 0.1) << "t0 " << t0;
     }
     EXPECT_TRUE(clean) << qPrintable(why);
     out->prepareToBeDeleted();

@@ -187,11 +187,13 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     sender->setOutputDeviceByName(output->MirxName().isNull() ? output->deviceName() : output->MirxName());
     EXPECT_EQ(sender->sampleRate(), 48000);
     // Labels heard across a cycle the peer lost say nothing of ours: they are taken again, unless
-    // the server logged our client late in a cycle it kept.
+    // the server logged our client late in a cycle it kept (in its callback still, not merely
+    // woken and left without the CPU by the kernel, as the peer is then too).
     QStringList frames;
     QString firstLabel;
     PLAudioJackTestServer::Cycles cycles;
-    for (int take = 0; take < 3; ++take) {
+    bool peerLost = true;
+    for (int take = 0; take < 8 && peerLost && !cycles.lateCycles; ++take) {
         const qint64 logFrom = server.server().logEnd();
         const int xruns = listener.xruns;
         frames.clear();
@@ -204,10 +206,11 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
         if (take == 0 && !frames.isEmpty())
             firstLabel = frames.first();
         cycles = server.server().cyclesSince(logFrom, clientName("Mirx"));
-        if (listener.xruns == xruns || cycles.lateCycles)
-            break;
+        peerLost = listener.xruns != xruns;
     }
     EXPECT_EQ(cycles.lateCycles, 0) << "the server logged our client late in cycles it kept";
+    EXPECT_FALSE(peerLost) << "the peer lost a cycle in every take; our client was not given the CPU in "
+                           << cycles.unscheduledCycles << " cycles of the last";
     ASSERT_EQ(frames.size(), 30);
     EXPECT_TRUE(firstLabel.startsWith("10:00:00:")) << firstLabel.toStdString();
     for (int i = 1; i < frames.size(); ++i) {

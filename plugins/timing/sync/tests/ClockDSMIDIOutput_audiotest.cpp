@@ -67,7 +67,8 @@ protected:
         // and then.
         const QByteArray ready = peer->waitForPrefix("ready ", 30000);
         ASSERT_FALSE(ready.isEmpty()) << "this test needs a running JACK server (JACK_DEFAULT_SERVER="
-                                      << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+                                      << qgetenv("JACK_DEFAULT_SERVER").constData() << "); the server said:\n"
+                                      << server->log().constData();
         peerName = QString::fromUtf8(ready.mid(6));
         serverRealtime = peer->lines().contains("server realtime 1");
         jack = PLJackClient::acquire(kClient);
@@ -282,8 +283,11 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         QStringList bad{"no try"};
         QList<Heard> got;
         // A clock handed over after its cycle ran comes late: on this busy machine the calls
-        // schedule well ahead, and a try that still lost a cycle is made again.
-        for (int i = 0; i < kTries && !bad.isEmpty(); ++i) {
+        // schedule well ahead. A try the server or the kernel spoiled (a lost cycle, a jump of the
+        // server's estimate, its timer late, our thread woken and not given the CPU) is made again;
+        // one off with none of that is ours and ends the case.
+        bool ours = false;
+        for (int i = 0; i < 2 * kTries && !bad.isEmpty() && !ours; ++i) {
             // Clocks an earlier try still had on their way would count in this one.
             std::uint64_t pending = 0;
             for (const ClockDSMIDIOutput* o : outs)
@@ -328,8 +332,15 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
                 bad.append("the peer lost a cycle");
             if (backend->missedCycles() != missed)
                 bad.append("this client missed a cycle or came to it late");
-            if (const QString j = estimateJump(got); !j.isEmpty())
-                bad.append(j);
+            const QString jump = estimateJump(got);
+            if (!jump.isEmpty())
+                bad.append(jump);
+            if (!bad.isEmpty() && cycles.unscheduledCycles)
+                bad.append(QStringLiteral("our client was woken and not given the CPU in %1 cycles").arg(cycles.unscheduledCycles));
+            // Without real time the server's estimate wanders with no line in its log: only its log's
+            // word against our client counts then.
+            ours = !bad.isEmpty() &&
+                   (cycles.lateCycles || (serverRealtime && clean && jump.isEmpty() && !cycles.overruns && !cycles.unscheduledCycles));
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
     }
@@ -354,7 +365,8 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
     bool clean = false;
     QList<Heard> got;
     PLAudioJackTestServer::Cycles cycles;
-    for (int i = 0; i < kTries && !clean; ++i) {
+    // Only the peer and the server are judged here: a try with a lost cycle is theirs, made again.
+    for (int i = 0; i < 2 * kTries && !clean; ++i) {
         const qint64 logFrom = server->logEnd();
         take(&got, &listener);
         take(&got);
@@ -391,4 +403,39 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
     EXPECT_TRUE(clean) << "every try lost a cycle; in the last the server's timer woke late " << cycles.overruns
                        << " times (by up to " << cycles.largestOverrunUs << " us) and our client was late in " << cycles.lateCycles
                        << " cycles it kept";
+}
+
+// How the tests' server reads its own log: a client in its callback past the cycle is its own
+// fault; one woken and not given the CPU is the kernel's, unless it was still in the callback of
+// the cycle before; and nothing counts in a cycle after the server's own timer woke late.
+TEST(JackTestServerLog, TellsAClientsOwnLatenessFromTheKernelsAndTheServers)
+{
+    const QByteArray unfinished = "JackEngine::XRun: client = us was not finished, state = ";
+    const QByteArray error = "JackAudioDriver::ProcessGraphAsyncMaster: Process error\n";
+    const QByteArray overrun = "JackTimedDriver::Process XRun = 7000 usec\n";
+    const struct {
+        const char* what;
+        QByteArray log;
+        int late, unscheduled, overruns;
+    } cases[] = {
+        {"in its callback", unfinished + "Running\n" + error, 1, 0, 0},
+        {"finished after its cycle", "JackEngine::XRun: client us finished after current callback\n" + error, 1, 0, 0},
+        {"woken, not given the CPU", unfinished + "Triggered\n" + error, 0, 1, 0},
+        {"still in the cycle before's callback", unfinished + "Running\n" + error + unfinished + "Triggered\n" + error, 2, 0, 0},
+        {"after the server's timer woke late", overrun + unfinished + "Running\n" + error, 0, 0, 1},
+        {"another client", "JackEngine::XRun: client = usb was not finished, state = Running\n" + error, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("mirx-log-%1").arg(getpid());
+        {
+            QFile f(QDir::temp().filePath(name + QStringLiteral(".log")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("jackdmp 1.9.21\n" + c.log);
+        }
+        PLAudioJackTestServer server(name);
+        const PLAudioJackTestServer::Cycles got = server.cyclesSince(0, QStringLiteral("us"));
+        EXPECT_EQ(got.lateCycles, c.late) << c.what;
+        EXPECT_EQ(got.unscheduledCycles, c.unscheduled) << c.what;
+        EXPECT_EQ(got.overruns, c.overruns) << c.what;
+    }
 }
