@@ -247,10 +247,11 @@ void LiveInputsFolder::observeRegistry()
     auto& nc = NotificationCenter::defaultCenter();
     nc.addObserver(VideoInputDevicesReloaded, nullptr, [](const PLNotification&) { refresh(); });
     nc.addObserver(CaptureInputRunningChangedNotifcation, nullptr, [](const PLNotification&) { refresh(); });
-    nc.addObserver(DisplayInputDevicesReloaded, nullptr, [](const PLNotification&) { checkDisplayPresence(); });
     for (const QString& name : {DisplayInputDevicesReloaded, kDisplayInputRunningChangedNotification,
                                 WinVidInputListChangedNotification, WinVidInputNameChangedNotification})
         nc.addObserver(name, nullptr, [](const PLNotification&) { refresh(); });
+    // After the listing above, so that a screen's new item is checked on the reload that made it.
+    nc.addObserver(DisplayInputDevicesReloaded, nullptr, [](const PLNotification&) { checkDisplayPresence(); });
     MediaLibrarySeams::startLiveItem.set(&LiveInputsFolder::startItem);
     MediaLibrarySeams::stopLiveItem.set(&LiveInputsFolder::stopItem);
     MediaLibrarySeams::windowInputsRunning.set(&windowCaptureRuns);
