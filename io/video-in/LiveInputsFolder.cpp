@@ -63,6 +63,9 @@ void LiveInputsFolder::refresh()
         items.append(item);
     }
     replaceChildren(*manager, *folder, items, [&](const PLFileArray& a) { folder->setLiveInputItems(a); });
+    for (const auto& item : items)
+        item->refresh();
+    refreshUnlisted(*manager, PLFile::typeLiveInput, items);
     folder->setExtendedFileDescription(folderDescription("Live Input Manager", "Shows detected web cameras and video capture inputs",
                                                          items.size(), "live inputs", "No live inputs detected"));
     refreshScreens(*manager);
@@ -257,7 +260,13 @@ void LiveInputsFolder::observeRegistry()
     MediaLibrarySeams::windowInputsRunning.set(&windowCaptureRuns);
     MediaLibrarySeams::liveItemInput.set([](qint64 type, const QString& path, const QString& name, int winNum) {
         MediaLibrarySeams::LiveItemInput out;
-        if (type == PLFile::typeDisplayInput) {
+        if (type == PLFile::typeLiveInput) {
+            if (const auto c = ProjVideoInputs::captureInputWithUniqueID(path)) {
+                out.found = true;
+                out.running = c->status() == CaptureInput::Running;
+                out.name = c->MirxName();
+            }
+        } else if (type == PLFile::typeDisplayInput) {
             if (const auto d = ProjVideoInputs::displayInputWithUniqueID(path)) {
                 out.found = true;
                 out.running = d->isRunning();

@@ -44,9 +44,29 @@ TEST(LiveInputsFolder, ListsEveryCaptureInputByItsDeviceAndName)
     EXPECT_EQ(booth->status(), CaptureInput::Ready);
     EXPECT_TRUE(folder->contents().value(0)->threadedCacheMethod());
     EXPECT_EQ(booth->status(), CaptureInput::Running);
+    EXPECT_EQ(folder->contents().value(0)->status(), PLFile::statusCached);
+    const auto camB = folder->contents().value(1);
+    EXPECT_EQ(camB->extendedFileDescription(), QStringLiteral("Format: Video Capture Device"));
+    EXPECT_NE(camB->status(), PLFile::statusMissing);
+    EXPECT_EQ(folder->extendedFileDescription(), QStringLiteral("Format: Live Input Manager\nDescription: Shows detected web "
+                                                               "cameras and video capture inputs\nContents: 2 live inputs\n"));
+    auto layer = std::make_shared<PLFileDelegateProtocol>();
+    camB->addDelegate(layer, false);
     backend->unplug(QStringLiteral("cam-b"));
     inputs.reloadCaptureDevices();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("cam-a=Booth/5")}));
+    // Held by a layer, the unplugged camera's item stays, missing, until it is plugged back.
+    EXPECT_EQ(camB->status(), PLFile::statusMissing);
+    EXPECT_FALSE(camB->deleted());
+    backend->plug(PLTestCaptureBackend::standardDevice(QStringLiteral("cam-b"), QStringLiteral("Camera")));
+    inputs.reloadCaptureDevices();
+    EXPECT_EQ(PLFileManager::defaultManager()->fileAtPath(QStringLiteral("cam-b"), PLFile::typeLiveInput), camB);
+    EXPECT_TRUE(folder->contents().contains(camB));
+    EXPECT_NE(camB->status(), PLFile::statusMissing);
+    camB->removeDelegate(layer.get(), false);
+    backend->unplug(QStringLiteral("cam-b"));
+    inputs.reloadCaptureDevices();
+    EXPECT_TRUE(camB->deleted()) << "held by nobody: purged";
     inputs.shutDown();
 }
 

@@ -90,6 +90,40 @@ bool PLLiveInputDevice::threadedCacheMethod()
     return true;
 }
 
+PLLiveInputDevice::PLLiveInputDevice()
+{
+    setSizingMode(-1);
+    setExtendedFileDescription(QStringLiteral("Format: Video Capture Device"));
+}
+
+qint64 PLLiveInputDevice::status() const
+{
+    if (deleted())
+        return PLFile::status();
+    const auto in = MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), -1).value_or(MediaLibrarySeams::LiveItemInput{});
+    if (!in.found)
+        return statusMissing;
+    return in.running ? statusCached : PLFile::status();
+}
+
+void PLLiveInputDevice::unload()
+{
+    PLFile::unload();
+    setStatus(statusIdle);
+}
+
+void PLLiveInputDevice::refresh()
+{
+    if (deleted() || deletedByForce())
+        return;
+    if (status() == statusMissing) {
+        notifyDelegatesFileDidChange();
+        return;
+    }
+    setStatus(statusRefreshPending);
+    updateStatus();
+}
+
 void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
 {
     replaceItems(*this, contentsArray(), items);

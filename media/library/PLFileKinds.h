@@ -47,10 +47,17 @@ private:
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 // One capture input's item (path: its device's unique ID). Caching it runs the input.
+// Its status follows its input: missing without it, cached while it runs.
 class PLLiveInputDevice : public PLFileKind<PLFile::typeLiveInput, false, true> {
 public:
+    PLLiveInputDevice();
     static const PLFileClass& fileClass();
+    qint64 status() const override;
     bool threadedCacheMethod() override;
+    void unload() override;
+    void refresh() override;
+    bool canBePreloaded() const override { return !deleted() && !deletedByForce(); }
+    bool isBuiltInFile() const override { return true; }
 };
 // "Live Inputs": the video-input registry hands it one live-input item per capture input.
 class PLLiveInputManager : public PLFileKind<PLFile::typeLiveInputManager, true, true> {
