@@ -12,6 +12,8 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <mutex>
+
 namespace {
 
 // Players and audio menus read a source's audio device again on this (media/players names it).
@@ -44,6 +46,10 @@ bool windowCaptureRuns()
 
 void LiveInputsFolder::refresh()
 {
+    // Listings from two threads would each purge what the other just listed. Recursive: an
+    // item's delegates may post a change that lists again on this thread.
+    static std::recursive_mutex listing;
+    std::lock_guard g(listing);
     // Never the first to make the library: made before launch has its render device, its root
     // would list no generators. The launch's media library step fills the folder then.
     if (!PLFileManager::made())
