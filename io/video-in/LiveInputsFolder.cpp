@@ -195,13 +195,20 @@ std::shared_ptr<WindowInput> LiveInputsFolder::windowInputFor(const QString& pat
         if (auto in = ProjVideoInputs::windowInputWithMirxName(name))
             return in;
     // "/kWindowsInputs/<application>/<window>": the application's entry, then its window number.
+    // An item made from a stored path has only the path's form of the name.
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.size() < 2 || winNum < 0)
+    if (parts.size() < 2)
         return nullptr;
     const auto table = ProjVideoInputs::windowInputs();
-    for (auto app = table.cbegin(); app != table.cend(); ++app)
-        if (pathPart(app.key()) == parts.at(1))
+    for (auto app = table.cbegin(); app != table.cend(); ++app) {
+        if (pathPart(app.key()) != parts.at(1))
+            continue;
+        if (winNum >= 0)
             return app.value().value(QString::number(winNum));
+        for (const auto& in : app.value())
+            if (in && parts.size() >= 3 && pathPart(in->MirxName()) == parts.at(2))
+                return in;
+    }
     return nullptr;
 }
 

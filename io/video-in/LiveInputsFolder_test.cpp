@@ -142,6 +142,14 @@ TEST(LiveInputsFolder, OutsideWindowNamesStayOneItemUnderTheWindowFolder)
         ASSERT_EQ(folder->contents().size(), 1) << c.app;
         EXPECT_EQ(folder->contents().value(0)->filePath(), QString::fromUtf8(c.item));
         EXPECT_EQ(folder->contents().value(0)->fileName(), in->MirxName());
+        // Made again from its stored path (a project's clip), the item finds its window.
+        PLWindowInputFile restored;
+        ASSERT_TRUE(restored.initWithPath(QString::fromUtf8(c.item)));
+        EXPECT_EQ(restored.fileName(), in->MirxName()) << c.item;
+        EXPECT_NE(restored.status(), PLFile::statusMissing);
+        restored.refresh();
+        EXPECT_NE(restored.status(), PLFile::statusMissing) << c.item;
+        restored.prepareToBeDeleted();
         ProjVideoInputs::removeWindowInput(in->appName(), QStringLiteral("1"));
         in->prepareToBeDeleted();
     }

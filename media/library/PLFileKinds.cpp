@@ -135,6 +135,21 @@ PLWindowInputFile::PLWindowInputFile()
     setExtendedFileDescription(QStringLiteral("Format: Window Input"));
 }
 
+bool PLWindowInputFile::initWithPath(const QString& path)
+{
+    if (path.isEmpty() || !PLFile::initWithPath(path))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() >= 3)
+        setFileName(parts.mid(2).join(QLatin1Char('/')));
+    if (const auto in = input(); in.found) {
+        if (!in.name.isEmpty())
+            setFileName(in.name);
+        setWinNum(in.winNum);
+    }
+    return true;
+}
+
 MediaLibrarySeams::LiveItemInput PLWindowInputFile::input() const
 {
     return MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), winNum()).value_or(MediaLibrarySeams::LiveItemInput{});

@@ -81,6 +81,9 @@ class PLWindowInputFile : public PLFileKind<PLFile::typeWindowInput, false, true
 public:
     PLWindowInputFile();
     static const PLFileClass& fileClass();
+    // "/kWindowsInputs/<application>/<window>": named after the window part, then after its
+    // window when one is found (an item restored from a project).
+    bool initWithPath(const QString& path) override;
     int winNum() const { return winNum_.load(); }
     void setWinNum(int n) { winNum_.store(n); }
     bool threadedCacheMethod() override;
