@@ -212,6 +212,25 @@ std::shared_ptr<WindowInput> LiveInputsFolder::windowInputFor(const QString& pat
     return nullptr;
 }
 
+void LiveInputsFolder::announceLayerAudio()
+{
+    if (!isMainThread()) {
+        runOnMain([] { announceLayerAudio(); });
+        return;
+    }
+    const auto manager = PLFileManager::made() ? PLFileManager::defaultManager() : nullptr;
+    if (!manager)
+        return;
+    for (const auto& f : manager->filesMatchingPredicate([](const PLFilePtr& f) { return f->type() == PLFile::typeWindowInput; })) {
+        const auto item = std::dynamic_pointer_cast<PLWindowInputFile>(f);
+        if (!item || item->deleted())
+            continue;
+        const auto input = windowInputFor(item->filePath(), item->fileName(), item->winNum());
+        if (item->noteLayerAudioDevice(input ? input->associatedAudioDeviceForLayer() : nullptr))
+            NotificationCenter::defaultCenter().post(kFileAssociatedAudioChanged, item.get());
+    }
+}
+
 void LiveInputsFolder::checkDisplayPresence()
 {
     if (!isMainThread()) {
@@ -267,6 +286,8 @@ void LiveInputsFolder::observeRegistry()
                                 WinVidInputListChangedNotification, WinVidInputNameChangedNotification})
         nc.addObserver(name, nullptr, [](const PLNotification&) { refresh(); });
     // After the listing above, so that a screen's new item is checked on the reload that made it.
+    for (const QString& name : {WinVidInputListChangedNotification, WinVidInputNameChangedNotification})
+        nc.addObserver(name, nullptr, [](const PLNotification&) { announceLayerAudio(); });
     nc.addObserver(DisplayInputDevicesReloaded, nullptr, [](const PLNotification&) { checkDisplayPresence(); });
     MediaLibrarySeams::startLiveItem.set(&LiveInputsFolder::startItem);
     MediaLibrarySeams::stopLiveItem.set(&LiveInputsFolder::stopItem);

@@ -35,6 +35,9 @@ public:
     static std::shared_ptr<WindowInput> windowInputFor(const QString& path, const QString& name, int winNum);
     // The screens were listed again: each screen item's presence check (main thread).
     static void checkDisplayPresence();
+    // Windows were listed or renamed: each window item whose layer sound changed tells players
+    // (main thread).
+    static void announceLayerAudio();
 
 private:
     static void refreshScreens(PLFileManager& manager);

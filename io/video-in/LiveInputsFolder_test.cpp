@@ -6,6 +6,7 @@
 #include "io/video-in/WindowVidInputsCtrlr.h"
 #include "media/library/PLFileKinds.h"
 #include "media/library/PLFileTypeIcons.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/players/MediaPlayerReceiver.h"
@@ -183,6 +184,16 @@ TEST(LiveInputsFolder, GoneAndRetitledWindowsLeaveTheirFolderOrShowMissing)
     EXPECT_NE(heldItem->status(), PLFile::statusMissing);
     auto layer = std::make_shared<Holder>();
     heldItem->addDelegate(layer, false);
+    // The layer sound of each window is told once, then only when it changes.
+    QList<const void*> told;
+    auto& nc = NotificationCenter::defaultCenter();
+    auto token = nc.addObserver(QStringLiteral("PLFileAssociatedAudioChangedNotification"), nullptr,
+                                [&](const PLNotification& n) { told << n.object; });
+    nc.post(WinVidInputListChangedNotification);
+    EXPECT_EQ(told.count(heldItem.get()), 1);
+    nc.post(WinVidInputListChangedNotification);
+    EXPECT_EQ(told.count(heldItem.get()), 1);
+    nc.removeObserver(token);
 
     // Retitled: a new item; the held one is found by its window number and takes the new name.
     ProjVideoInputs::removeWindowInput(QStringLiteral("Vj"), QStringLiteral("71"));

@@ -150,6 +150,17 @@ bool PLWindowInputFile::initWithPath(const QString& path)
     return true;
 }
 
+bool PLWindowInputFile::noteLayerAudioDevice(const std::shared_ptr<const void>& device)
+{
+    if (deleted())
+        return false;
+    if (layerAudioDeviceKnown_ && lastLayerAudioDevice_.lock() == device)
+        return false;
+    lastLayerAudioDevice_ = device;
+    layerAudioDeviceKnown_ = true;
+    return true;
+}
+
 MediaLibrarySeams::LiveItemInput PLWindowInputFile::input() const
 {
     return MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), winNum()).value_or(MediaLibrarySeams::LiveItemInput{});

@@ -86,6 +86,9 @@ public:
     bool initWithPath(const QString& path) override;
     int winNum() const { return winNum_.load(); }
     void setWinNum(int n) { winNum_.store(n); }
+    // The layer's sound of the window checked again: stores it (weakly) and answers whether it
+    // differs from the one told before (always the first time). Main thread.
+    bool noteLayerAudioDevice(const std::shared_ptr<const void>& device);
     bool threadedCacheMethod() override;
     void unload() override;
     void clearCache() override;
@@ -99,6 +102,8 @@ public:
 private:
     MediaLibrarySeams::LiveItemInput input() const;
     std::atomic<int> winNum_{-1};
+    std::weak_ptr<const void> lastLayerAudioDevice_;
+    bool layerAudioDeviceKnown_ = false;
 };
 // "Window Inputs" and its per-application folders: the registry hands each its children.
 class PLWindowInputFileManager : public PLFileKind<PLFile::typeWindowInputManager, true, true> {
