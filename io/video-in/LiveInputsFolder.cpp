@@ -12,6 +12,8 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QHash>
+
 #include <mutex>
 
 namespace {
@@ -34,6 +36,22 @@ QString folderDescription(const char* format, const char* what, qsizetype count,
     return QStringLiteral("Format: %1\nDescription: %2\n").arg(QLatin1String(format), QLatin1String(what))
         + (count ? QStringLiteral("Contents: %1 %2\n").arg(count).arg(QLatin1String(noun))
                  : QStringLiteral("Contents: %1\n").arg(QLatin1String(none)));
+}
+
+// The screens by unique ID as last listed: finding one by asking each input for its ID costs
+// window-server round trips, and an item's status is read at every paint.
+std::mutex listedScreensLock;
+QHash<QString, std::weak_ptr<DisplayInput>> listedScreens;
+
+std::shared_ptr<DisplayInput> listedScreen(const QString& uniqueID)
+{
+    std::shared_ptr<DisplayInput> d;
+    {
+        std::lock_guard g(listedScreensLock);
+        d = listedScreens.value(uniqueID).lock();
+    }
+    // Still in the registry: one dropped since the listing is gone.
+    return d && ProjVideoInputs::displayInputs().contains(d) ? d : nullptr;
 }
 
 bool windowCaptureRuns()
@@ -85,13 +103,20 @@ void LiveInputsFolder::refreshScreens(PLFileManager& manager)
     if (!folder)
         return;
     PLFileArray items;
+    QHash<QString, std::weak_ptr<DisplayInput>> screens;
     for (const auto& input : ProjVideoInputs::displayInputs()) {
         const QString id = input->uniqueID();
+        if (!id.isEmpty())
+            screens.insert(id, input);
         auto item = id.isEmpty() ? nullptr : manager.fileAtPath(id, PLFile::typeDisplayInput);
         if (!item)
             continue;
         item->setFileName(input->MirxName());
         items.append(item);
+    }
+    {
+        std::lock_guard g(listedScreensLock);
+        listedScreens = screens;
     }
     replaceChildren(manager, *folder, items, [&](const PLFileArray& a) { folder->setLiveInputItems(a); });
     for (const auto& item : items)
@@ -301,7 +326,7 @@ void LiveInputsFolder::observeRegistry()
                 out.name = c->MirxName();
             }
         } else if (type == PLFile::typeDisplayInput) {
-            if (const auto d = ProjVideoInputs::displayInputWithUniqueID(path)) {
+            if (const auto d = listedScreen(path)) {
                 out.found = true;
                 out.running = d->isRunning();
                 out.name = d->MirxName();
