@@ -72,6 +72,8 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"MediaLibrary.startLiveInput", "io/video-in"},
     {"MediaLibrary.startLiveItem", "io/video-in"},
     {"MediaLibrary.stopLiveItem", "io/video-in"},
+    {"MediaLibrary.liveItemInput", "io/video-in"},
+    {"MediaLibrary.windowInputsRunning", "io/video-in"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

@@ -6,10 +6,14 @@
 // its unique ID) and "/kWindowsInputs" (a folder per application, an item per window input, by
 // its name); caching such an item starts the screen or enables the window, and unloading a
 // window's item disables the window again unless the performer enabled it by hand.
-// Refreshed when the devices are reloaded and when an input starts, stops or is renamed.
-// Any thread.
+// Refreshed when the devices are reloaded and when an input starts, stops or is renamed. Each
+// folder is its children's delegate; a child whose input went leaves its folder and is purged
+// unless a layer still holds it, which then shows it missing. Any thread.
+#include "media/library/PLFile.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class PLFileManager;
@@ -26,8 +30,22 @@ public:
 
     LiveInputsFolder() = delete;
 
+    // The window input a window item stands for: by its name, else by its application's folder
+    // and window number; none while window capture is off.
+    static std::shared_ptr<WindowInput> windowInputFor(const QString& path, const QString& name, int winNum);
+    // The screens were listed again: each screen item's presence check (main thread).
+    static void checkDisplayPresence();
+    // Windows were listed or renamed: each window item whose layer sound changed tells players
+    // (main thread).
+    static void announceLayerAudio();
+
 private:
     static void refreshScreens(PLFileManager& manager);
     static void refreshWindows(PLFileManager& manager);
     static std::shared_ptr<WindowInput> windowInputForItem(const QString& path);
+    // Makes `items` the folder's children, it their delegate, and purges the children that left.
+    static void replaceChildren(PLFileManager& manager, PLFile& folder, const PLFileArray& items,
+                                const std::function<void(const PLFileArray&)>& set);
+    // Items of `type` that no folder lists any more but a layer holds: told their input changed.
+    static void refreshUnlisted(PLFileManager& manager, qint64 type, const PLFileArray& listed);
 };

@@ -5,6 +5,9 @@
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
 #include "media/library/PLFile.h"
+#include "media/library/PLFileKinds.h"
+#include "media/library/PLFileTypeIcons.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "media/library/PLFileManager.h"
 #include "media/players/MediaPlayerReceiver.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
@@ -90,6 +93,91 @@ TEST(LiveInputsFolder, ScreensAndWindowsHaveItemsThatRunTheirInput)
     // Capture stopped: the folder empties.
     ctrl->stop();
     EXPECT_TRUE(PLWaitFor([&] { return windows->contents().isEmpty(); }, 10s));
+    for (const auto& gone : ProjVideoInputs::removeDisplayInputsIf([](const auto&) { return true; }))
+        gone->prepareToBeDeleted();
+}
+
+// A screen's item follows its screen: cached while captured, missing once it is gone (purged
+// unless a layer holds it, and listed again when it returns); its presence is announced on change.
+TEST(LiveInputsFolder, ScreenItemsFollowTheirScreen)
+{
+    REQUIRE_GPU();
+    QString why;
+    auto capture = PLX11Capture::open({}, &why);
+    ASSERT_TRUE(capture) << why.toStdString();
+    ProjVideoInputs::setUpSeams();
+    auto manager = PLFileManager::defaultManager();
+    LiveInputsFolder::observeRegistry();
+    QList<const void*> announced;
+    auto& nc = NotificationCenter::defaultCenter();
+    auto token = nc.addObserver(QStringLiteral("PLFileAssociatedAudioChangedNotification"), nullptr,
+                                [&](const PLNotification& n) { announced << n.object; });
+    // No screen listed yet: earlier screen items, held by nobody, are purged.
+    for (const auto& gone : ProjVideoInputs::removeDisplayInputsIf([](const auto&) { return true; }))
+        gone->prepareToBeDeleted();
+    nc.post(DisplayInputDevicesReloaded);
+    DisplayVidInputsCtrlr displays(capture);
+    displays.reloadDisplayDevices();
+    const auto folder = manager->fileAtPath(QStringLiteral("/DisplayInputs"), PLFile::typeDisplayInputManager);
+    const auto item = std::dynamic_pointer_cast<PLDisplayInputFile>(folder->contents().value(0));
+    ASSERT_TRUE(item);
+    const int screens = int(folder->contents().size());
+    EXPECT_EQ(folder->extendedFileDescription(),
+              QStringLiteral("Format: Display Capture\nDescription: Shows displays available for screen capture\n"
+                             "Contents: %1 Screens\n").arg(screens));
+    EXPECT_EQ(item->extendedFileDescription(), QStringLiteral("Format: Screen Capture"));
+    EXPECT_EQ(item->sizingMode(), -1);
+    EXPECT_EQ(item->displayPresence(), 1);
+    EXPECT_EQ(announced.count(item.get()), 1) << "the first check always tells";
+    displays.reloadDisplayDevices();
+    EXPECT_EQ(announced.count(item.get()), 1) << "unchanged: not told again";
+
+    const auto d = ProjVideoInputs::displayInputWithUniqueID(item->filePath());
+    ASSERT_TRUE(d);
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        qint64 status;
+    } const cases[] = {
+        {"idle screen", [] {}, PLFile::statusNew},
+        {"captured", [&] { ASSERT_TRUE(item->threadedCacheMethod()); }, PLFile::statusCached},
+        {"stopped", [&] { d->stop(); }, PLFile::statusNew},
+        {"unloaded", [&] { item->unload(); }, PLFile::statusIdle},
+    };
+    for (const auto& c : cases) {
+        c.step();
+        if (c.status == PLFile::statusNew) {
+            EXPECT_NE(item->status(), PLFile::statusCached) << c.what;
+            EXPECT_NE(item->status(), PLFile::statusMissing) << c.what;
+        } else {
+            EXPECT_EQ(item->status(), c.status) << c.what;
+        }
+    }
+
+    // Held by a layer, the screen gone: out of the folder, missing, announced, not purged.
+    auto layer = std::make_shared<PLFileDelegateProtocol>();
+    item->addDelegate(layer, false);
+    for (const auto& gone : ProjVideoInputs::removeDisplayInputsIf([](const auto&) { return true; }))
+        gone->prepareToBeDeleted();
+    nc.post(DisplayInputDevicesReloaded);
+    EXPECT_TRUE(folder->contents().isEmpty());
+    EXPECT_EQ(folder->emptyDirectoryString(), QStringLiteral("No Display Inputs Available"));
+    EXPECT_TRUE(folder->extendedFileDescription().endsWith(QStringLiteral("Contents: No Screens detected\n")));
+    EXPECT_EQ(item->status(), PLFile::statusMissing);
+    EXPECT_EQ(item->copyLockRetainedIcon(), PLFileTypeIcons::missingFile());
+    EXPECT_EQ(item->displayPresence(), 0);
+    EXPECT_EQ(announced.count(item.get()), 2);
+    EXPECT_FALSE(item->deleted());
+    EXPECT_EQ(manager->fileAtPath(item->filePath(), PLFile::typeDisplayInput), item);
+
+    // Back: the same item is listed again and usable.
+    displays.reloadDisplayDevices();
+    EXPECT_EQ(folder->contents().value(0), item);
+    EXPECT_NE(item->status(), PLFile::statusMissing);
+    EXPECT_EQ(item->displayPresence(), 1);
+    EXPECT_EQ(announced.count(item.get()), 3);
+    item->removeDelegate(layer.get(), false);
+    nc.removeObserver(token);
     for (const auto& gone : ProjVideoInputs::removeDisplayInputsIf([](const auto&) { return true; }))
         gone->prepareToBeDeleted();
 }

@@ -2,6 +2,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/pacing/PLFPSAdapt.h"
+#include "audio/PLRunningAppsAudioCaptureManager.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/foundation/PLLog.h"
@@ -295,6 +296,26 @@ bool WindowInput::isThisAppsWindow() const
         return ownerPID() == int(getpid());
     const QString app = appName();
     return !app.isNull() && app == QCoreApplication::applicationName();
+}
+
+std::shared_ptr<PLAudioDevice> WindowInput::associatedAudioDevice()
+{
+    if (deleted())
+        return nullptr;
+    auto& apps = PLRunningAppsAudioCaptureManager::defaultManager();
+    if (ownerPID() > 0)
+        return apps.deviceWithProcessID(ownerPID());
+    return apps.deviceForAppNamed(appName());
+}
+
+std::shared_ptr<PLAudioDevice> WindowInput::associatedAudioDeviceForLayer()
+{
+    return deleted() || isThisAppsWindow() ? nullptr : associatedAudioDevice();
+}
+
+std::shared_ptr<PLAudioDevice> WindowInput::associatedAudioDeviceForMonitor()
+{
+    return associatedAudioDeviceForLayer();
 }
 
 void WindowInput::calcMirxName()

@@ -6,6 +6,7 @@
 // published (and the size the inspector reports); the whole window image is what is published.
 // Per-window settings are remembered across runs in the saved-settings file, keyed by display name.
 // Description fields and settings change on the main thread; render runs on the window-render thread.
+#include "control/routing/PLAssociatedAudioSource.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/x11capture/PLX11Capture.h"
 
@@ -22,7 +23,7 @@
 class PLFPSAdapt;
 class PLTapSend;
 
-class WindowInput : public MirxObject, public std::enable_shared_from_this<WindowInput> {
+class WindowInput : public MirxObject, public PLAssociatedAudioSource, public std::enable_shared_from_this<WindowInput> {
 public:
     static std::shared_ptr<WindowInput> create(std::shared_ptr<PLX11Capture> capture = nullptr);
     explicit WindowInput(std::shared_ptr<PLX11Capture> capture);
@@ -66,6 +67,13 @@ public:
     QString dictKey() const { return QString::number(winNum()); }
     QString MirxName() const;
     bool isThisAppsWindow() const;
+
+    // The owner program's sound (a running program's capture device), by process ID, else by
+    // its name; none once deleted. A layer gets none for this program's own windows, whose sound
+    // it already plays.
+    std::shared_ptr<PLAudioDevice> associatedAudioDevice() override;
+    std::shared_ptr<PLAudioDevice> associatedAudioDeviceForLayer() override;
+    std::shared_ptr<PLAudioDevice> associatedAudioDeviceForMonitor() override;
 
     // User settings.
     int lPad() const { return lPad_.load(); }

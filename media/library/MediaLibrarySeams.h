@@ -27,6 +27,21 @@ inline const PLSeam<void(qint64 type, const QString& path)> startLiveItem{"Media
 // A window item unloaded or its cache cleared: its window is disabled unless enabled by hand; any thread.
 inline const PLSeam<void(qint64 type, const QString& path)> stopLiveItem{"MediaLibrary.stopLiveItem"};
 
+// What a display or window item's input is now (live video inputs), looked up by the item's type,
+// path, name and window number: whether it exists, whether it runs (a screen captured, a window
+// enabled), its display name, its window number and whether it is force-enabled. Unset: none.
+struct LiveItemInput {
+    bool found = false;
+    bool running = false;
+    bool forceEnabled = false;
+    QString name;
+    int winNum = -1;
+};
+inline const PLSeam<LiveItemInput(qint64 type, const QString& path, const QString& name, int winNum)> liveItemInput{
+    "MediaLibrary.liveItemInput"};
+// Whether window capture runs (the window folders' empty text); unset, it does not.
+inline const PLSeam<bool()> windowInputsRunning{"MediaLibrary.windowInputsRunning"};
+
 // A new movie player holder for a movie file's pre-load (the playback engine's); unset, movie
 // files are never cached, only loaded.
 inline const PLSeam<std::shared_ptr<PLPreloadedMovieHolder>()> makeMoviePlayerHolder{"MediaLibrary.makeMoviePlayerHolder"};

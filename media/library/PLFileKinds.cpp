@@ -10,6 +10,7 @@
 #include "media/library/PLAVFFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLFileTypeIcons.h"
 #include "media/library/PLFolder.h"
 #include "media/library/PLGIFFile.h"
 #include "media/library/PLImageFile.h"
@@ -89,9 +90,80 @@ bool PLLiveInputDevice::threadedCacheMethod()
     return true;
 }
 
+PLLiveInputDevice::PLLiveInputDevice()
+{
+    setSizingMode(-1);
+    setExtendedFileDescription(QStringLiteral("Format: Video Capture Device"));
+}
+
+qint64 PLLiveInputDevice::status() const
+{
+    if (deleted())
+        return PLFile::status();
+    const auto in = MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), -1).value_or(MediaLibrarySeams::LiveItemInput{});
+    if (!in.found)
+        return statusMissing;
+    return in.running ? statusCached : PLFile::status();
+}
+
+void PLLiveInputDevice::unload()
+{
+    PLFile::unload();
+    setStatus(statusIdle);
+}
+
+void PLLiveInputDevice::refresh()
+{
+    if (deleted() || deletedByForce())
+        return;
+    if (status() == statusMissing) {
+        notifyDelegatesFileDidChange();
+        return;
+    }
+    setStatus(statusRefreshPending);
+    updateStatus();
+}
+
 void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
 {
     replaceItems(*this, contentsArray(), items);
+}
+
+PLWindowInputFile::PLWindowInputFile()
+{
+    setSizingMode(-1);
+    setExtendedFileDescription(QStringLiteral("Format: Window Input"));
+}
+
+bool PLWindowInputFile::initWithPath(const QString& path)
+{
+    if (path.isEmpty() || !PLFile::initWithPath(path))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() >= 3)
+        setFileName(parts.mid(2).join(QLatin1Char('/')));
+    if (const auto in = input(); in.found) {
+        if (!in.name.isEmpty())
+            setFileName(in.name);
+        setWinNum(in.winNum);
+    }
+    return true;
+}
+
+bool PLWindowInputFile::noteLayerAudioDevice(const std::shared_ptr<const void>& device)
+{
+    if (deleted())
+        return false;
+    if (layerAudioDeviceKnown_ && lastLayerAudioDevice_.lock() == device)
+        return false;
+    lastLayerAudioDevice_ = device;
+    layerAudioDeviceKnown_ = true;
+    return true;
+}
+
+MediaLibrarySeams::LiveItemInput PLWindowInputFile::input() const
+{
+    return MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), winNum()).value_or(MediaLibrarySeams::LiveItemInput{});
 }
 
 bool PLWindowInputFile::threadedCacheMethod()
@@ -104,6 +176,9 @@ void PLWindowInputFile::unload()
 {
     PLFile::unload();
     MediaLibrarySeams::stopLiveItem(type(), filePath());
+    // A gone window stays missing; otherwise the item is idle until wanted again.
+    if (PLFile::status() != statusMissing)
+        setStatus(statusIdle);
 }
 
 void PLWindowInputFile::clearCache()
@@ -112,10 +187,118 @@ void PLWindowInputFile::clearCache()
     PLFile::clearCache();
 }
 
+void PLWindowInputFile::refresh()
+{
+    if (deleted() || deletedByForce())
+        return;
+    const auto in = input();
+    if (!in.found) {
+        if (PLFile::status() == statusMissing)
+            return;
+        setStatus(statusMissing);
+        notifyDelegatesFileDidChange();
+        return;
+    }
+    bool changed = false;
+    if (PLFile::status() == statusMissing) {
+        setStatus(statusIdle);
+        changed = true;
+    }
+    // Cached means captured here: a window disabled meanwhile is loaded, not cached, so a layer
+    // still wanting it enables it again.
+    if (!in.running && PLFile::status() == statusCached) {
+        setStatus(statusLoaded);
+        changed = true;
+    }
+    if (in.winNum >= 0)
+        setWinNum(in.winNum);
+    if (!in.name.isEmpty() && fileName() != in.name) {
+        setFileName(in.name);
+        changed = true;
+    }
+    if (changed)
+        notifyDelegatesFileDidChange();
+    updateStatus();
+}
+
+void PLWindowInputFile::updateStatus()
+{
+    if (deleted() || deletedByForce())
+        return;
+    PLFile::updateStatus();
+}
+
+QImage PLWindowInputFile::copyLockRetainedIcon()
+{
+    if (deleted())
+        return {};
+    if (PLFile::status() == statusMissing || hasIcon())
+        return PLFile::copyLockRetainedIcon();
+    return PLFileTypeIcons::themeImage(QStringLiteral("preferences-system-windows"), QStringLiteral("video-display"));
+}
+
+QString PLWindowInputFileManager::emptyDirectoryString() const
+{
+    return MediaLibrarySeams::windowInputsRunning().value_or(false)
+        ? QStringLiteral("No Open Windows Available")
+        : QStringLiteral("Window Inputs Disabled - See VidIn Section of Workspace Inspector");
+}
+
+PLDisplayInputFile::PLDisplayInputFile()
+{
+    setSizingMode(-1);
+    setExtendedFileDescription(QStringLiteral("Format: Screen Capture"));
+}
+
+qint64 PLDisplayInputFile::status() const
+{
+    if (deleted())
+        return PLFile::status();
+    const auto in = MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), -1).value_or(MediaLibrarySeams::LiveItemInput{});
+    if (!in.found)
+        return statusMissing;
+    return in.running ? statusCached : PLFile::status();
+}
+
 bool PLDisplayInputFile::threadedCacheMethod()
 {
     MediaLibrarySeams::startLiveItem(type(), filePath());
     return true;
+}
+
+void PLDisplayInputFile::unload()
+{
+    PLFile::unload();
+    setStatus(statusIdle);
+}
+
+void PLDisplayInputFile::refresh()
+{
+    if (deleted() || deletedByForce())
+        return;
+    if (status() == statusMissing) {
+        notifyDelegatesFileDidChange();
+        return;
+    }
+    setStatus(statusRefreshPending);
+    updateStatus();
+}
+
+QImage PLDisplayInputFile::copyLockRetainedIcon()
+{
+    if (deleted())
+        return {};
+    if (status() == statusMissing || hasIcon())
+        return PLFile::copyLockRetainedIcon();
+    return PLFileTypeIcons::themeImage(QStringLiteral("computer"), QStringLiteral("video-display"));
+}
+
+bool PLDisplayInputFile::updateDisplayPresence()
+{
+    if (deleted())
+        return false;
+    const auto in = MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), -1).value_or(MediaLibrarySeams::LiveItemInput{});
+    return displayPresence_.exchange(in.found ? 1 : 0) != (in.found ? 1 : 0);
 }
 
 void PLWindowInputFileManager::setLiveInputItems(const PLFileArray& items)

@@ -8,6 +8,7 @@
 // Threads as PLFile.
 #include "media/library/PLCIGeneratorFile.h"
 #include "media/library/PLCIGeneratorManager.h"
+#include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileCollection.h"
 #include "media/library/PLMediaPage.h"
@@ -46,10 +47,17 @@ private:
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 // One capture input's item (path: its device's unique ID). Caching it runs the input.
+// Its status follows its input: missing without it, cached while it runs.
 class PLLiveInputDevice : public PLFileKind<PLFile::typeLiveInput, false, true> {
 public:
+    PLLiveInputDevice();
     static const PLFileClass& fileClass();
+    qint64 status() const override;
     bool threadedCacheMethod() override;
+    void unload() override;
+    void refresh() override;
+    bool canBePreloaded() const override { return !deleted() && !deletedByForce(); }
+    bool isBuiltInFile() const override { return true; }
 };
 // "Live Inputs": the video-input registry hands it one live-input item per capture input.
 class PLLiveInputManager : public PLFileKind<PLFile::typeLiveInputManager, true, true> {
@@ -66,31 +74,72 @@ MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
 // One window input's item ("/kWindowsInputs/<application>/<input name>"). Caching it (a layer
 // playing it) enables the input, not loading it: a browser listing the folder loads every item.
 // Unloading or clearing the cache disables it again unless the performer enabled it by hand.
+// The item keeps its own status: missing while its window is gone, idle while the window is not
+// captured. Its window is found by name, else by its application and window number, so an item a
+// layer holds follows a retitled window.
 class PLWindowInputFile : public PLFileKind<PLFile::typeWindowInput, false, true> {
 public:
+    PLWindowInputFile();
     static const PLFileClass& fileClass();
+    // "/kWindowsInputs/<application>/<window>": named after the window part, then after its
+    // window when one is found (an item restored from a project).
+    bool initWithPath(const QString& path) override;
+    int winNum() const { return winNum_.load(); }
+    void setWinNum(int n) { winNum_.store(n); }
+    // The layer's sound of the window checked again: stores it (weakly) and answers whether it
+    // differs from the one told before (always the first time). Main thread.
+    bool noteLayerAudioDevice(const std::shared_ptr<const void>& device);
     bool threadedCacheMethod() override;
     void unload() override;
     void clearCache() override;
+    void refresh() override;
+    void updateStatus() override;
+    bool canBePreloaded() const override { return !deleted() && !deletedByForce(); }
+    bool allowAutomaticRelinking() const override { return false; }
+    bool isBuiltInFile() const override { return true; }
+    QImage copyLockRetainedIcon() override;
+
+private:
+    MediaLibrarySeams::LiveItemInput input() const;
+    std::atomic<int> winNum_{-1};
+    std::weak_ptr<const void> lastLayerAudioDevice_;
+    bool layerAudioDeviceKnown_ = false;
 };
 // "Window Inputs" and its per-application folders: the registry hands each its children.
 class PLWindowInputFileManager : public PLFileKind<PLFile::typeWindowInputManager, true, true> {
 public:
     static const PLFileClass& fileClass();
     void setLiveInputItems(const PLFileArray& items);   // as PLLiveInputManager's
+    QString emptyDirectoryString() const override;
 };
 MIRX_THIN_FILE_KIND(PLBlackMagicInputFile, typeBlackMagicInput, false, true);
 // One screen's item (path: the display input's unique ID). Caching it starts the input.
+// Its status follows its screen: missing without it, cached while it is captured.
 class PLDisplayInputFile : public PLFileKind<PLFile::typeDisplayInput, false, true> {
 public:
+    PLDisplayInputFile();
     static const PLFileClass& fileClass();
+    qint64 status() const override;
     bool threadedCacheMethod() override;
+    void unload() override;
+    void refresh() override;
+    bool canBePreloaded() const override { return !deleted() && !deletedByForce(); }
+    bool isBuiltInFile() const override { return true; }
+    QImage copyLockRetainedIcon() override;
+    // The presence check after the screens were listed again: stores whether the screen is
+    // there (-1 before the first check) and answers whether that changed. Main thread.
+    bool updateDisplayPresence();
+    int displayPresence() const { return displayPresence_.load(); }
+
+private:
+    std::atomic<int> displayPresence_{-1};
 };
 // "Display Inputs": the registry hands it one item per display input.
 class PLDisplayInputFileManager : public PLFileKind<PLFile::typeDisplayInputManager, true, true> {
 public:
     static const PLFileClass& fileClass();
     void setLiveInputItems(const PLFileArray& items);   // as PLLiveInputManager's
+    QString emptyDirectoryString() const override { return QStringLiteral("No Display Inputs Available"); }
 };
 MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
 MIRX_THIN_FILE_KIND(PLSyphonServerFile, typeSyphonServer, false, true);

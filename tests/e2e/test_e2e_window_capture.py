@@ -5,7 +5,8 @@ performer picks the Windows kind, turns window capture on and ticks the window's
 then shows the window's colour. The Displays kind lists screen 0. The file browser's "Window
 Capture" place lists the window under its application's folder and "Screen Capture" lists screen
 0; with the box unticked again, the window's row dragged onto the media bin and its cell clicked
-enables the window once more, and the canvas shows its colour again.
+enables the window once more, and the canvas shows its colour again. Retitled, the window is
+listed under its new name only; closed, it leaves the browser.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_capture.py
 """
 import os
@@ -115,6 +116,14 @@ class WindowCapture(AppCase):
         xdotool("mousemove", "--sync", cells["cells"][at][0], cells["cells"][at][1], "click", "1")
         wait_for(lambda: near(mean_rgb(grab()), (0, 255, 255), 30), 20,
                  lambda: "the window's cyan again, from its clip (%r)" % (mean_rgb(grab()),))
+
+        # Retitled, the window is listed under its new name only; closed, its item and its
+        # application's folder leave the browser.
+        xdotool("search", "--name", "^Box$", "set_window", "--name", "Box 2")
+        screen.find_still("the retitled window's item", **{"window": "File Browser", "class": "row", "text": NAME + " 2"})
+        screen.gone(**{"window": "File Browser", "class": "row", "text": NAME})
+        end_process(peer)
+        screen.gone(**{"window": "File Browser", "class": "row", "text": NAME + " 2"})
 
 
 if __name__ == "__main__":
