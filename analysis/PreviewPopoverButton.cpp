@@ -237,6 +237,7 @@ PreviewPopoverButton::PreviewPopoverButton(QWidget* parent)
     setToolTip(QStringLiteral("Preview"));
     connect(this, &QToolButton::clicked, this, [this] { buttonClicked(); });
     feed_->button = this;
+    openFeed();   // made on main, never first on a pushing thread
 }
 
 PreviewPopoverButton::~PreviewPopoverButton()

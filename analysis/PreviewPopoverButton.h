@@ -103,7 +103,8 @@ public:
     void openPopover();
     void closePopover();
     // Closes the popover; from another thread it is sent to main, where it closes the opening it
-    // was sent during, if that is still open and the button still exists.
+    // was sent during, if that is still open and the button still exists then (the caller keeps
+    // the button alive for the call itself).
     void closeClicked();
     bool popoverOpen() const;
     QWidget* popover() const { return popover_; }
