@@ -4,7 +4,10 @@
 #include "audio/PLAudioManager.h"
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "platform/basics/PLFPSCalc.h"
+#include "platform/basics/PLHandOffRing.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -19,20 +22,58 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
-#include <mutex>
+#include <vector>
 
-// What the render threads share with the button. Held by shared_ptr so that a frame pushed
-// through the owner registry never reaches a freed button.
+namespace {
+
+// Pictures the pushing threads replaced, released here rather than on a render pass (a pooled
+// texture going home takes the pool's lock; the last reference frees). Never destroyed: buttons
+// released during exit still find it.
+using FrameReleaser = PLHandOffWorker<std::shared_ptr<PLMTLTextureImage>, 64>;
+FrameReleaser& frameReleaser()
+{
+    static auto* worker = new FrameReleaser([](std::shared_ptr<PLMTLTextureImage>&) {});
+    return *worker;
+}
+
+void releaseLater(std::shared_ptr<PLMTLTextureImage> image)
+{
+    // A full ring (the worker far behind) leaves the picture to be released here.
+    if (image)
+        frameReleaser().tryPush(std::move(image));
+}
+
+} // namespace
+
+// What the pushing threads share with the button: put neither locks, allocates nor frees. Held by
+// shared_ptr so that a frame pushed through the owner registry never reaches a freed button.
 struct PreviewPopoverFeed {
     std::atomic<bool> open{false};
     std::atomic<bool> twoPreviews{false};
-    std::mutex lock;   // a leaf: guards pending, dirty, sizes and meters
-    std::shared_ptr<PLMTLTextureImage> pending[2];
-    bool dirty[2] = {false, false};
-    QSize sizes[2];
-    std::shared_ptr<PLFPSCalc> meters[2] = {PLFPSCalc::create(), PLFPSCalc::create()};
+    std::atomic<quint64> session{0};   // bumped at each opening
+    PreviewPopoverButton* button = nullptr;   // main thread only; cleared by the button's destructor
+
+    struct Side {
+        std::atomic<std::shared_ptr<PLMTLTextureImage>> pending;
+        std::atomic<bool> lastWasNone{false};   // the latest push cleared the picture
+        std::atomic<quint32> serial{0};         // bumped after each push
+        // Arrival times of the latest frames (seconds), each slot stamped with its number + 1.
+        struct Time {
+            std::atomic<double> seconds{0};
+            std::atomic<quint64> stamp{0};
+        };
+        std::array<Time, PLFPSCalc::kMaxTimes> times;
+        std::atomic<quint64> timeCount{0};
+    };
+    Side sides[2];
+    // Tests' clocks, kept for the feed's life so a pushing thread never sees one go.
+    std::atomic<const PLTimeClock*> clock{nullptr};
+    std::vector<std::unique_ptr<PLTimeClock>> clocks;   // main thread
+
+    PreviewPopoverFeed() { frameReleaser(); }   // made here, never first on a pushing thread
 
     void put(int side, std::shared_ptr<PLMTLTextureImage> image, bool two = true)
     {
@@ -40,33 +81,66 @@ struct PreviewPopoverFeed {
             twoPreviews.store(true, std::memory_order_relaxed);
         if (!open.load(std::memory_order_acquire))
             return;
-        std::shared_ptr<PLMTLTextureImage> old;   // the replaced one goes after the unlock
-        std::lock_guard<std::mutex> guard(lock);
-        if (!open.load(std::memory_order_relaxed))
-            return;
-        if (image)
-            sizes[side] = image->srcRect().size().toSize();
-        // The meter has its own lock, a leaf too.
-        meters[side]->addFrameTimeNow();
-        old = std::exchange(pending[side], std::move(image));
-        dirty[side] = true;
+        Side& s = sides[side];
+        const PLTimeClock* c = clock.load(std::memory_order_acquire);
+        const double now = c ? (*c)().seconds() : PLHostTimeNow().seconds();
+        const quint64 n = s.timeCount.fetch_add(1, std::memory_order_relaxed);
+        auto& slot = s.times[n % s.times.size()];
+        slot.seconds.store(now, std::memory_order_relaxed);
+        slot.stamp.store(n + 1, std::memory_order_release);
+        s.lastWasNone.store(!image, std::memory_order_relaxed);
+        releaseLater(s.pending.exchange(std::move(image)));
+        s.serial.fetch_add(1, std::memory_order_release);
+        if (!open.load(std::memory_order_acquire))
+            releaseLater(s.pending.exchange(nullptr));   // closed meanwhile: keep none
     }
-    void resetMeters(PLTimeClock* clock)
+
+    // Main thread. Whether the side changed since `seen`; then `image` is its new picture and
+    // `cleared` tells a pushed "nothing" from a picture already taken.
+    bool take(int side, quint32& seen, std::shared_ptr<PLMTLTextureImage>& image, bool& cleared)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        for (int i = 0; i < 2; ++i) {
-            if (clock)
-                meters[i] = PLFPSCalc::create(*clock);
-            meters[i]->resetTimes();
-            sizes[i] = QSize();
-        }
+        Side& s = sides[side];
+        const quint32 serial = s.serial.load(std::memory_order_acquire);
+        if (serial == seen)
+            return false;
+        seen = serial;
+        image = s.pending.exchange(nullptr);
+        cleared = !image && s.lastWasNone.load(std::memory_order_relaxed);
+        return image || cleared;
     }
+
+    // Main thread: the mean rate of the side's frames, -1 until there are two.
+    double fps(int side) const
+    {
+        const Side& s = sides[side];
+        const quint64 count = s.timeCount.load(std::memory_order_acquire);
+        const quint64 have = std::min<quint64>(count, s.times.size());
+        PLFPSCalc calc;
+        for (quint64 i = count - have; i < count; ++i) {
+            const auto& slot = s.times[i % s.times.size()];
+            if (slot.stamp.load(std::memory_order_acquire) == i + 1)
+                calc.addFrameTime(PLTime::fromSeconds(slot.seconds.load(std::memory_order_relaxed)));
+        }
+        return calc.fps();
+    }
+
+    // Main thread, while closed.
+    void resetMeters(const PLTimeClock* newClock)
+    {
+        if (newClock) {
+            clocks.push_back(std::make_unique<PLTimeClock>(*newClock));
+            clock.store(clocks.back().get(), std::memory_order_release);
+        }
+        for (Side& s : sides)
+            s.timeCount.store(0, std::memory_order_release);
+    }
+    // Main thread. The pictures let go here (main may free).
     void clear()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        pending[0].reset();
-        pending[1].reset();
-        dirty[0] = dirty[1] = false;
+        for (Side& s : sides) {
+            s.pending.exchange(nullptr);
+            s.lastWasNone.store(false, std::memory_order_relaxed);
+        }
     }
 };
 
@@ -76,37 +150,35 @@ constexpr int kMargin = 8;
 constexpr int kLabelHeight = 14;
 constexpr int kOpenButtonHeight = 22;
 
-// The open popover's owner key and feed. The key alone is read per frame; the feed is taken
-// under the lock only when the key matches.
+// The open popover's owner key and feed. The key alone is read per frame; the feed is borrowed,
+// without a lock or a count, only when the key matches.
+struct OpenFeed {
+    const void* owner;
+    std::shared_ptr<PreviewPopoverFeed> feed;
+};
 std::atomic<const void*> gOpenOwner{nullptr};
-std::mutex gOpenLock;   // a leaf: guards the two below
-const void* gOpenOwnerLocked = nullptr;
-std::shared_ptr<PreviewPopoverFeed> gOpenFeed;
+PLPublished<const OpenFeed>& openFeed()
+{
+    static auto* published = new PLPublished<const OpenFeed>();   // never destroyed, as above
+    return *published;
+}
 QPointer<PreviewPopoverButton> gOpenButton;   // main thread
 
+// Main thread.
 void publishOpen(const void* owner, const std::shared_ptr<PreviewPopoverFeed>& feed)
 {
-    std::shared_ptr<PreviewPopoverFeed> old;
-    {
-        std::lock_guard<std::mutex> guard(gOpenLock);
-        gOpenOwnerLocked = owner;
-        old = std::exchange(gOpenFeed, feed);
-    }
-    gOpenOwner.store(owner, std::memory_order_release);
+    gOpenOwner.store(nullptr, std::memory_order_release);
+    openFeed().publish(feed ? std::make_shared<const OpenFeed>(OpenFeed{owner, feed}) : nullptr);
+    gOpenOwner.store(feed ? owner : nullptr, std::memory_order_release);
 }
 
 void pushForOwner(const void* owner, int side, std::shared_ptr<PLMTLTextureImage> image, bool two = true)
 {
     if (!owner || gOpenOwner.load(std::memory_order_acquire) != owner)
         return;
-    std::shared_ptr<PreviewPopoverFeed> feed;
-    {
-        std::lock_guard<std::mutex> guard(gOpenLock);
-        if (gOpenOwnerLocked == owner)
-            feed = gOpenFeed;
-    }
-    if (feed)
-        feed->put(side, std::move(image), two);
+    const auto open = openFeed().borrow();
+    if (open && open->owner == owner)
+        open->feed->put(side, std::move(image), two);
 }
 
 class PreviewPopoverWindow : public QWidget {
@@ -164,11 +236,30 @@ PreviewPopoverButton::PreviewPopoverButton(QWidget* parent)
     setIconSize(QSize(kWidth, kHeight));
     setToolTip(QStringLiteral("Preview"));
     connect(this, &QToolButton::clicked, this, [this] { buttonClicked(); });
+    feed_->button = this;
+    openFeed();   // made on main, never first on a pushing thread
 }
 
 PreviewPopoverButton::~PreviewPopoverButton()
 {
+    feed_->button = nullptr;   // a close sent from another thread finds nothing to close
     closePopover();
+}
+
+void PreviewPopoverButton::closeClicked()
+{
+    if (isMainThread()) {
+        closePopover();
+        return;
+    }
+    // The feed outlives the button; the opening it was sent for is the one to close.
+    std::weak_ptr<PreviewPopoverFeed> weak = feed_;
+    const quint64 session = feed_->session.load(std::memory_order_acquire);
+    runOnMain([weak, session] {
+        const auto feed = weak.lock();
+        if (feed && feed->button && feed->session.load(std::memory_order_relaxed) == session)
+            feed->button->closePopover();
+    });
 }
 
 void PreviewPopoverButton::setPopoverTargetView(QWidget* view)
@@ -548,7 +639,12 @@ void PreviewPopoverButton::openPopover()
     }
     shownTwo_ = twoPreviews();
     feed_->resetMeters(nullptr);   // each opening measures afresh
+    feed_->clear();                // nothing a push racing the last close left
+    for (int i = 0; i < 2; ++i)
+        seen_[i] = feed_->sides[i].serial.load(std::memory_order_acquire);
+    feed_->session.fetch_add(1, std::memory_order_acq_rel);
     labels_[0] = labels_[1] = QString();
+    sizes_[0] = sizes_[1] = QSize();
     _setUpAudioLevels();
     feed_->open.store(true, std::memory_order_release);
     publishOpen(owner_, feed_);
@@ -589,18 +685,10 @@ void PreviewPopoverButton::_refresh()
     if (!popoverOpen())
         return;
     std::shared_ptr<PLMTLTextureImage> images[2];
-    bool dirty[2];
-    QSize sizes[2];
-    std::shared_ptr<PLFPSCalc> meters[2];
-    {
-        std::lock_guard<std::mutex> guard(feed_->lock);
-        for (int i = 0; i < 2; ++i) {
-            sizes[i] = feed_->sizes[i];
-            meters[i] = feed_->meters[i];
-            images[i] = std::move(feed_->pending[i]);
-            feed_->pending[i].reset();
-            dirty[i] = std::exchange(feed_->dirty[i], false);
-        }
+    bool dirty[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        bool cleared = false;
+        dirty[i] = feed_->take(i, seen_[i], images[i], cleared);
     }
     bool changed = false;
     for (int i = 0; i < 2; ++i) {
@@ -611,14 +699,16 @@ void PreviewPopoverButton::_refresh()
             previews_[i] = QImage();
             continue;
         }
+        // Read here, not by the pusher: the picture's fields are under its lock.
+        sizes_[i] = images[i]->srcRect().size().toSize();
         const QSize size = readBackSize(images[i]->srcRect().size());
         ++readBacks_;
         previews_[i] = size.isEmpty() ? QImage() : CreateCGImageRefFromResizedPLMTLTextureImage(images[i], size);
     }
     for (int i = 0; i < 2; ++i) {
-        const QString label = sizes[i].isEmpty() ? QString()
-                                                 : QString::asprintf("%d x %d, %0.2f fps", sizes[i].width(), sizes[i].height(),
-                                                                     meters[i] ? meters[i]->fps() : -1.0);
+        const QSize size = sizes_[i];
+        const QString label = size.isEmpty() ? QString()
+                                             : QString::asprintf("%d x %d, %0.2f fps", size.width(), size.height(), feed_->fps(i));
         changed = changed || label != labels_[i];
         labels_[i] = label;
     }

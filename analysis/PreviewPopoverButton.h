@@ -10,8 +10,10 @@
 // and, when the owner's audio source has a device for it, a 16-point strip of level bars beside
 // it: the first picture shows the levels before the volume, the second those after it.
 //
-// Built, used and destroyed on main, except drawFirstPreview / drawSecondPreview and the
-// ...ForOwner statics, which any thread may call. At most one popover is open in the program.
+// Built, used and destroyed on main, except drawPreview / drawFirstPreview / drawSecondPreview,
+// closeClicked and the ...ForOwner statics, which any thread may call. The pushes neither lock,
+// allocate nor free: the latest picture sits in an atomic slot, the one it replaces is released on
+// a worker, and arrival times go into a fixed ring. At most one popover is open in the program.
 #include <QImage>
 #include <QPointer>
 #include <QToolButton>
@@ -100,6 +102,10 @@ public:
     void buttonClicked();
     void openPopover();
     void closePopover();
+    // Closes the popover; from another thread it is sent to main, where it closes the opening it
+    // was sent during, if that is still open and the button still exists then (the caller keeps
+    // the button alive for the call itself).
+    void closeClicked();
     bool popoverOpen() const;
     QWidget* popover() const { return popover_; }
     // The latest picture read back for side 0 (before) or 1 (after); null until one came.
@@ -160,6 +166,8 @@ private:
     QImage previews_[2];
     bool shownTwo_ = false;   // the layout the popover has
     int readBacks_ = 0;
+    quint32 seen_[2] = {0, 0};   // the feed's push serials last taken
+    QSize sizes_[2];             // of the latest pictures taken
     std::unique_ptr<PLAudioLevelsReader> levelReaders_[2];   // while open with a device
     std::shared_ptr<MirxObject> levelSource_;
     int stripWidths_[2] = {0, 0};

@@ -3,6 +3,7 @@
 #include "analysis/PreviewPopoverButton.h"
 
 #include "audio/PLAudioDevice.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLLogSink.h"
@@ -16,7 +17,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -330,4 +333,99 @@ TEST(PreviewPopoverButtonGL, WithoutAShownTargetAClickOnlyClosesTheOthers)
         delete b;
     }
     PLLogSetSink(nullptr);
+}
+
+TEST(PreviewPopoverButtonGL, PushesToAnOpenPopoverNeitherLockAllocateNorFree)
+{
+    QWidget host;
+    host.setGeometry(200, 200, 200, 100);
+    host.show();
+    auto* b = PreviewPopoverButton::create(&host);
+    b->setPopoverTargetView(&host);
+    int owner = 0;
+    b->setPreviewOwner(&owner);
+    b->drawFirstPreview(nullptr);   // two pictures
+    b->openPopover();
+    ASSERT_TRUE(b->popoverOpen());
+
+    struct FreedLog {
+        std::mutex lock;
+        std::vector<std::thread::id> threads;
+        size_t count()
+        {
+            std::lock_guard<std::mutex> g(lock);
+            return threads.size();
+        }
+    };
+    const auto freed = std::make_shared<FreedLog>();
+    constexpr int kFrames = 12;
+    std::vector<std::shared_ptr<PLMTLTextureImage>> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.emplace_back(new PLMTLTextureImage(nullptr), [freed](PLMTLTextureImage* p) {
+            {
+                std::lock_guard<std::mutex> g(freed->lock);
+                freed->threads.push_back(std::this_thread::get_id());
+            }
+            delete p;
+        });
+    // Each way in: the button itself and the owner registry, both sides.
+    std::thread::id pusherId;
+    std::vector<dsptest::RealTimeCounts> counts(kFrames);
+    std::thread pusher([&] {
+        pusherId = std::this_thread::get_id();
+        for (int i = 0; i < kFrames; ++i) {
+            auto f = std::move(frames[size_t(i)]);
+            counts[size_t(i)] = dsptest::realTimeCountsDuring([&] {
+                switch (i % 3) {
+                case 0: b->drawFirstPreview(std::move(f)); break;
+                case 1: PreviewPopoverButton::drawSecondPreviewForOwner(&owner, std::move(f)); break;
+                default: PreviewPopoverButton::drawFirstPreviewForOwner(&owner, std::move(f)); break;
+                }
+            });
+        }
+    });
+    pusher.join();
+    for (int i = 0; i < kFrames; ++i)
+        EXPECT_TRUE(counts[size_t(i)].clean()) << "push " << i << ": " << counts[size_t(i)].allocations
+                                               << " allocations, " << counts[size_t(i)].locks << " locks";
+    b->closePopover();   // lets go of the two latest
+    ASSERT_TRUE(PLWaitFor([&] { return freed->count() == size_t(kFrames); }));
+    std::lock_guard<std::mutex> g(freed->lock);
+    for (const auto& id : freed->threads)
+        EXPECT_NE(id, pusherId);
+}
+
+TEST(PreviewPopoverButtonGL, CloseFromAnotherThreadClosesOnMainOnlyTheOpeningItWasSentDuring)
+{
+    QWidget host;
+    host.setGeometry(200, 200, 200, 100);
+    host.show();
+    auto* b = PreviewPopoverButton::create(&host);
+    b->setPopoverTargetView(&host);
+    const auto closeFromThread = [&] { std::thread([&] { b->closeClicked(); }).join(); };
+
+    // On main it closes at once.
+    b->openPopover();
+    b->closeClicked();
+    EXPECT_FALSE(b->popoverOpen());
+
+    // From a thread: closed once main gets to it.
+    b->openPopover();
+    closeFromThread();
+    EXPECT_TRUE(b->popoverOpen()) << "nothing happens off main";
+    ASSERT_TRUE(PLWaitFor([&] { return !b->popoverOpen(); }));
+    EXPECT_FALSE(b->isChecked());
+
+    // Closed and opened again before main got to it: the new opening stays.
+    b->openPopover();
+    closeFromThread();
+    b->closePopover();
+    b->openPopover();
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(b->popoverOpen());
+
+    // The button gone before main got to it: nothing is reached.
+    closeFromThread();
+    delete b;
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(100));
 }

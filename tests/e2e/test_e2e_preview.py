@@ -3,11 +3,12 @@ pop-up set to "Main Output" shows the canvas's red movie (the screen read back),
 quarter across the shown image reaches oscdump as 0.25 through the top layer's opacity slider,
 whose receiver listens to "/Preview/Mouse Location/X" and whose OSC sender sends what it gets.
 Then the eye button of the layer's source tab opens its popover over the tab, showing the layer's
-red (read back), and the popover's "Open in Preview" makes a second Preview of the layer. That
+red (read back) with the movie's tone as level bars beside it, and the popover's "Open in Preview" makes a second Preview of the layer. That
 Preview's context menu lists a JACK client of the case's own under "Audio Preview"; choosing it by
 clicks sends the movie's tone to that client (heard there) and makes it the checked output with
 "Audio Channels" enabled. Last, the eye of the layer's effect (a pass-through ISF) opens a popover
-to its right with what the effect gets and gives stacked, both red on the screen.
+to its right with what the effect gets and gives stacked, both red on the screen, each with the
+tone's level bars beside it (before and after the layer's volume).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_preview.py PreviewPlugin.test_a_preview_shows_its_tap_its_mouse_drives_a_slider_and_a_layer_eye_opens_its_popover
 """
 import os
@@ -18,7 +19,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackAudioPeak, OSCDump, ScreenWidgets, free_udp_port, grab, key, mean_rgb,  # noqa: E402
-                      osc_ports, point_at, quietly, receiver, run_cases, wait_for, xdotool)
+                      osc_ports, point_at, quietly, receiver, run_cases, send_osc, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 OSC = 2          # data sender kind
@@ -51,6 +52,24 @@ def is_red(c):
     return c[0] > 180 and c[1] < 60 and c[2] < 60
 
 
+def is_level(c):
+    """A lit bar: the theme's level colour, not the strip's black nor the bars' grey track."""
+    return max(c) - min(c) > 40
+
+
+def bar_heights(box):
+    """The lit rows of the two bars in the 16-point strip right of a 192 x 108 picture box."""
+    w, h, px = grab((box[0] + 192, box[1], 16, 108))
+    return [sum(1 for row in range(h) if is_level(px[(row * w + col) * 3:(row * w + col) * 3 + 3]))
+            for col in (4, 12)]   # the middle of each 6-wide bar
+
+
+def strip_colours(box):
+    """The colours down the middle of the first bar, for a failure's message."""
+    w, h, px = grab((box[0] + 192, box[1], 16, 108))
+    return sorted({tuple(px[(row * w + 4) * 3:(row * w + 4) * 3 + 3]) for row in range(h)})
+
+
 def red_span(picture):
     """The first and last red column of the picture's middle row, or None."""
     w, h, px = picture
@@ -69,11 +88,13 @@ class PreviewPlugin(AppCase):
         ear = JackAudioPeak(EAR)
         self.addCleanup(ear.close)
         with OSCDump() as dump:
-            defaults = dict(screen.defaults(), **osc_ports(free_udp_port(), dump.port))
+            in_port = free_udp_port()
+            defaults = dict(screen.defaults(), **osc_ports(in_port, dump.port))
             defaults["testHookTopLayerISFEffect"] = {"path": shader}
             defaults["QTAudioDefaultDevice"] = "jack:system"
             movie = make_red_tone_movie(self.media_path("red-tone.mov"))
             app = self.launch(args=["--play", movie], defaults=defaults,
+                              volume_item={"rcvrs": [receiver("/OSC/e2e/volume")]},
                               opacity_item={"rcvrs": [receiver("/Preview/Mouse Location/X")], "sndrs": [osc_sender("/e2e/x")]})
 
             screen.add_plugin("Preview", window=WORKSPACE)
@@ -107,6 +128,10 @@ class PreviewPlugin(AppCase):
         box = (bx, by - 130, bw, 108)   # the picture sits above its label and the button
         wait_for(lambda: (lambda c: c[0] > 180 and c[1] < 60 and c[2] < 60)(mean_rgb(grab(box), 0.3)), 20,
                  lambda: "the layer's red in the popover (seen %r)" % (mean_rgb(grab(box), 0.3),))
+        # The layer's sound beside its one picture, before the volume (both bars of a stereo tone).
+        wait_for(lambda: all(n >= 2 for n in bar_heights(box)), 20,
+                 lambda: "the tone's level beside the picture (lit rows %r, colours %r, popover %r)"
+                 % (bar_heights(box), strip_colours(box), screen.find_all(name="previewPopover")))
         screen.click(opener)
         screen.window("Preview 2")
         screen.gone(name="openInPreviewA")
@@ -154,11 +179,24 @@ class PreviewPlugin(AppCase):
         px, py, pw, ph = pop["rect"]
         self.assertGreaterEqual(px, fx_eye["rect"][0], "the popover opens to the right")
         self.assertGreater(ph, pw, "two pictures stacked")
+        self.assertEqual(pw, 8 + 192 + 16 + 8, "a level strip beside the pictures")
         first = (px + 8, py + 8, 192, 108)
         second = (px + 8, py + ph - 8 - 126, 192, 108)   # its label below it
         for name, box in (("what the effect gets", first), ("what it gives", second)):
             wait_for(lambda: is_red(mean_rgb(grab(box), 0.3)), 20,
                      lambda: "%s: red in the popover (seen %r)" % (name, mean_rgb(grab(box), 0.3)))
+        # The first strip follows the layer's sound before its volume, the second after it: both
+        # lit at full volume; at volume 0 (sent to the layer's volume slider) only the first.
+        for name, box in (("before the volume", first), ("after it", second)):
+            wait_for(lambda: all(n >= 2 for n in bar_heights(box)), 20,
+                     lambda: "the tone's level %s (lit rows %r)" % (name, bar_heights(box)))
+
+        def silenced():
+            send_osc(in_port, "/e2e/volume", 0.0)
+            return bar_heights(second) == [0, 0]
+        wait_for(silenced, 20, lambda: "no level after volume 0 (lit rows %r)" % (bar_heights(second),), interval=0.3)
+        self.assertTrue(all(n >= 2 for n in bar_heights(first)), "the level before the volume stays (lit rows %r)"
+                        % (bar_heights(first),))
         key("Escape")
         screen.gone(name="previewPopover")
 
