@@ -232,7 +232,7 @@ bool PLAVFPlayerItem::coveredLocked(double t) const
     if (it == cache_.begin())
         return false;
     --it;
-    return t < it->second.coversUntil;
+    return spans(it->second, t);
 }
 
 PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
@@ -243,7 +243,7 @@ PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
     const double eps = frameDuration_ * 0.01;
     t = std::clamp(t, 0.0, duration_);
     auto it = cache_.upper_bound(t + eps);
-    if (it != cache_.begin() && t < std::prev(it)->second.coversUntil) {
+    if (it != cache_.begin() && spans(std::prev(it)->second, t)) {
         --it;
     } else {
         // No frame for the playhead: after a jump, the frame it lands on, unless the playhead has
@@ -489,7 +489,7 @@ void PLAVFPlayerItem::run()
                 // key frame a skip goes to.
                 auto it = cache_.upper_bound(landingFrom_ + eps);
                 if (landingPts_ < 0) {
-                    if (it != cache_.begin() && landingFrom_ < std::prev(it)->second.coversUntil
+                    if (it != cache_.begin() && spans(std::prev(it)->second, landingFrom_)
                         && landingDueLocked(std::prev(it)->first, playhead))
                         landingPts_ = std::prev(it)->first;
                     else if (skipTo_ >= 0 && cache_.count(skipTo_) && landingDueLocked(skipTo_, playhead))

@@ -170,6 +170,10 @@ private:
         bool pastWrap = false;    // below the out point while the playhead is still above the in point
     };
 
+    // Whether the frame spans `t`. A time within eps of a frame's start is that frame's (as the
+    // lookups take it), so the one before ends eps early too: its pts + duration may lie an ulp
+    // past the next frame's start, and while the next is not decoded it would stand in for it.
+    bool spans(const Entry& e, double t) const { return t + frameDuration_ * 0.01 < e.coversUntil; }
     explicit PLAVFPlayerItem(Settings settings);
     void threadMain();
     void run();

@@ -62,12 +62,14 @@ int barFrameOf(const std::shared_ptr<PLMTLTextureImage>& image)
     const int w = image->width(), h = image->height();
     if (w < kW || h < 16)
         return -2;
-    std::vector<unsigned char> px(size_t(w) * h * 4);
-    if (!image->texture()->getBytes(px.data(), w * 4, QRect(0, 0, w, h)))
+    // Only the middle row of the bars: reading back a whole 1080p picture at every pull would
+    // slow the pulls of a busy machine below the movie's rate.
+    std::vector<unsigned char> px(size_t(kW) * 4);
+    if (!image->texture()->getBytes(px.data(), kW * 4, QRect(0, 8, kW, 1)))
         return -2;
     int n = 0;
     for (int b = 0; b < kBits; ++b)
-        if (px[(size_t(8) * w + b * 16 + 8) * 4 + 1] > 127)
+        if (px[size_t(b * 16 + 8) * 4 + 1] > 127)
             n |= 1 << b;
     return n;
 }
@@ -208,6 +210,12 @@ namespace {
 struct RealTimeRun {
     int newFrames = 0;
     int wrongFrames = 0;
+    // Pulls after the first frame at which the playhead stood on another frame than the one
+    // shown last: the most new frames the pulls could have shown (fewer than the movie's when a
+    // busy machine delays the pulls themselves).
+    int chances = 0;
+    // The new frames a run of `seconds` at `fps` should show, as far as its pulls allow.
+    double due(double seconds, double fps) const { return std::min(seconds * fps, double(chances)); }
 };
 
 // `reanchor(itemTime)` may set a new anchor (a loop's wrap, a palindrome's turn) before a pull.
@@ -217,22 +225,29 @@ RealTimeRun pullInRealTime(const std::shared_ptr<PLAVFPlayerItem>& item, PLAVFNa
     RealTimeRun run;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::optional<std::chrono::steady_clock::time_point> until;
+    int lastShown = -1;
     for (auto now = std::chrono::steady_clock::now(); until ? now < *until : now < giveUp;
          now = std::chrono::steady_clock::now()) {
         if (reanchor && until)
             reanchor(item->itemTimeForHostTime(item->hostSecondsNow()));
         const PLTime time = output.itemTimeForHostTime(item->hostSecondsNow());
         const double t = time.seconds();
+        const int expected = std::min(int(std::floor(t * 30.0 + 0.01)), kLongFrames - 1);
+        if (until && expected != lastShown)
+            ++run.chances;
         if (auto frame = output.videoFrameForItemTime(time)) {
-            // A decoder behind the playhead (a busy machine) shows the anchor's own frame first.
-            const bool anchorsFrame = !until && barFrameOf(frame) == int(std::floor(item->anchor().time * 30.0 + 0.01));
+            const int n = barFrameOf(frame);
+            // A decoder behind the playhead (a busy machine) shows the anchor's own frame first,
+            // or the key frame it skips to ahead of the playhead.
+            const bool landing = !until && (n == int(std::floor(item->anchor().time * 30.0 + 0.01))
+                                            || (item->rate() > 0 && n > expected));
             if (!until)
                 until = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(seconds));
             ++run.newFrames;
-            const int expected = int(std::floor(t * 30.0 + 0.01));
-            if (barFrameOf(frame) != std::min(expected, kLongFrames - 1) && !anchorsFrame)
+            if (n != expected && !landing)
                 ++run.wrongFrames;
+            lastShown = n;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
@@ -344,9 +359,16 @@ TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
             }
             EXPECT_EQ(forward.wrongFrames, 0);
             EXPECT_EQ(reverse.wrongFrames, 0);
-            EXPECT_GE(reverse.newFrames, forward.newFrames / movie.headroom * 0.9)
+            // Forward play short of its frames at the headroom's speed: the decoder has less to
+            // spare than reverse needs. Reverse then decodes the group of pictures below towards a
+            // playhead that comes down and meets it partway; the frames above that meeting are
+            // lost once per group (a third of a second of them with a decoder barely faster than
+            // the movie), with every frame decoded once and the decoder never idle.
+            const bool starved = movie.headroom > 1 && forward.newFrames < forward.due(seconds, 30 * speed * movie.headroom) * 0.9;
+            const double share = starved ? 0.75 : 0.9;
+            EXPECT_GE(reverse.newFrames, std::min(forward.newFrames / movie.headroom, reverse.due(seconds, 30 * speed)) * share)
                 << "forward " << forward.newFrames << " frames at " << movie.headroom << " times the speed, reverse "
-                << reverse.newFrames;
+                << reverse.newFrames << " in " << reverse.chances << " chances" << (starved ? ", the decoder without headroom" : "");
         }
     }
 }
@@ -372,7 +394,7 @@ TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
                 last = t;
             });
             EXPECT_EQ(run.wrongFrames, 0);
-            EXPECT_GE(run.newFrames, int(3.0 * 30 * 0.8)) << run.newFrames;
+            EXPECT_GE(run.newFrames, run.due(3.0, 30) * 0.8) << run.newFrames << " in " << run.chances << " chances";
         }
         {
             SCOPED_TRACE("palindrome");
@@ -390,7 +412,7 @@ TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
                 last = t;
             });
             EXPECT_EQ(run.wrongFrames, 0);
-            EXPECT_GE(run.newFrames, int(4.0 * 30 * 0.8)) << run.newFrames;
+            EXPECT_GE(run.newFrames, run.due(4.0, 30) * 0.8) << run.newFrames << " in " << run.chances << " chances";
         }
     }
 }

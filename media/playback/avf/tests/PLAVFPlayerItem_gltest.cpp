@@ -155,6 +155,41 @@ TEST(PLAVFPlayerItemGL, ASeekBackToAnEarlierSeekTargetShowsItsFrameAgain)
     item->stop();
 }
 
+// A time on a frame's first instant asks that frame: while it is not decoded yet, the one before
+// (whose time plus a frame's length may lie a hair past it) is never handed out for it.
+TEST(PLAVFPlayerItemGL, AFrameIsNeverHandedOutForTheNextOnesFirstInstant)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    StartedItem started;
+    ASSERT_TRUE(started.start()) << started.message.toStdString();
+    auto& now = started.now;
+    auto& item = started.item;
+    auto& output = started.output;
+    const auto shownAt = [&](int expected) {
+        int last = -1;
+        PLWaitFor([&] {
+            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(now)))
+                last = frameIndexOf(frame);
+            return last == expected;
+        });
+        return last;
+    };
+    const auto at = [](int frame) { return (frame + 0.5) / kFps; };
+    item->setRate(0, at(0), now);
+    EXPECT_EQ(shownAt(0), 0);
+    // Paused frame by frame: the decoder stops at n, before n + 1.
+    for (int n = 1; n < kFrames - 1; ++n) {
+        SCOPED_TRACE(n);
+        item->setRate(0, at(n), now);
+        EXPECT_EQ(shownAt(n), n);
+        EXPECT_EQ(frameIndexOf(item->newFrameForItemTime(at(n - 1)).image), n - 1);
+        const int next = frameIndexOf(item->newFrameForItemTime((n + 1) / kFps).image);
+        EXPECT_TRUE(next == -1 || next == n + 1) << next;
+    }
+    item->stop();
+}
+
 // Many items share one cache budget: each keeps its equal part (never below the fewest frames),
 // so that twenty layers of a large movie do not each keep a full cache. Reverse play fills the
 // most a cache holds.
