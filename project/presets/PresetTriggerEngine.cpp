@@ -96,7 +96,7 @@ void PresetTriggerEngine::setLastPresetName(const QString& name)
     lastPresetName_ = name;
 }
 
-void PresetTriggerEngine::storeLastPresetNameDefault()
+void PresetTriggerEngine::storeLastPresetNameDefault(bool andSynchronize)
 {
     const QString name = lastPresetName();
     UserDefaults& d = defaults();
@@ -105,7 +105,8 @@ void PresetTriggerEngine::storeLastPresetNameDefault()
         d.removeObjectForKey(key);
     else
         d.setObject(name, key);
-    d.synchronize();
+    if (andSynchronize)
+        d.synchronize();
 }
 
 // ---- state
@@ -293,7 +294,7 @@ void PresetTriggerEngine::restore(const PresetPtr& preset, std::uint64_t generat
     if (preset) {
         setLastPresetName(name);
         restoreWindowsAndContent(preset->layersSnapDict(), preset->pluginsSnapDict());
-        storeLastPresetNameDefault();
+        storeLastPresetNameDefault(false);   // written to disk once the restore is announced
     }
     if (!samePreset)
         if (const auto h = host())
@@ -314,6 +315,10 @@ void PresetTriggerEngine::restore(const PresetPtr& preset, std::uint64_t generat
     if (workspace_)
         workspace_->resumeFileLoading();
     NotificationCenter::defaultCenter().post(ProjPresets::PresetDoneNotification);
+    // Still in this task, so the name is on disk before anything else runs; the frame waits on
+    // the restore only.
+    if (preset)
+        defaults().synchronize();
     if (!fadeIn) {
         fadeComplete();
     } else {

@@ -83,7 +83,7 @@ public:
     QString lastPresetName() const;
     void setLastPresetName(const QString& name);
     // The name goes to the defaults store under "lastPresetName" (removed when null).
-    void storeLastPresetNameDefault();
+    void storeLastPresetNameDefault(bool andSynchronize = true);
     bool lastTriggeredWasTemplate() const { return lastTriggeredWasTemplate_.load(); }
     void setLastTriggeredWasTemplate(bool on) { lastTriggeredWasTemplate_.store(on); }
 

@@ -272,6 +272,9 @@ TEST_F(ProjPresetsTest, OneTriggerPresetUndoStepSwapsWorkspaces)
     EXPECT_EQ(ws->layers.value(QStringLiteral("tag")), QStringLiteral("A"));
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Trigger Preset"));
     EXPECT_EQ(defaults->stringForKey(QStringLiteral("lastPresetName")), QStringLiteral("A"));
+    // On disk when the restore returns, not only after the store's delayed save.
+    EXPECT_EQ(UserDefaults(dir.filePath(QStringLiteral("Defaults.plist"))).stringForKey(QStringLiteral("lastPresetName")),
+              QStringLiteral("A"));
 
     ASSERT_TRUE(undo->undo());
     EXPECT_FALSE(undo->canUndo());   // one step

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -357,4 +358,47 @@ TEST(ColorWheel, RGBSettersAndSnapshotsGoThroughTheRGBForm)
     EXPECT_EQ(rec->updates, 1);
     wheel->prepareToBeDeleted();
     copy->prepareToBeDeleted();
+}
+
+// Snapshots reuse the colour's archive until the colour changes: after each kind of change the
+// snapshot's data is what a fresh archive of the colour now held reads.
+TEST(ColorItems, SnapshotArchiveFollowsEveryKindOfChange)
+{
+    auto ui = ColorUI::create();
+    auto wheel = ColorWheel::create();
+    const QVariantMap loaded{{"colorData", ColorItemArchive::archiveDeviceRGB({0.1, 0.2, 0.3, 0.4})}};
+    struct Case {
+        const char* name;
+        std::function<void(ColorUI&)> ui;
+        std::function<void(ColorWheel&)> wheel;
+    };
+    const QList<Case> cases = {
+        {"first snapshot", [](ColorUI&) {}, [](ColorWheel&) {}},
+        {"nothing changed", [](ColorUI&) {}, [](ColorWheel&) {}},
+        {"all components", [](ColorUI& c) { c.setRawRGBColor(1.5, 0.25, 0.125, 1); },
+         [](ColorWheel& w) { const double v[4] = {0.25, 0.5, 0.75, 0.5}; w.setRawHSVColors(v); }},
+        {"one component", [](ColorUI& c) { c.setG(0.75); }, [](ColorWheel& w) { w.setR(1.0); }},
+        {"alpha alone", [](ColorUI& c) { c.setA(0.5); }, [](ColorWheel& w) { w.setV(0.5); }},
+        {"the same value again", [](ColorUI& c) { c.setA(0.5); }, [](ColorWheel& w) { w.setV(0.5); }},
+        {"zero, then minus zero", [](ColorUI& c) { c.setR(0.0); c.createSnapshot(); c.setR(-0.0); },
+         [](ColorWheel& w) { w.setR(0.0); w.createSnapshot(); w.setR(-0.0); }},
+        {"a loaded snapshot", [&](ColorUI& c) { c.loadSnapshot(loaded, false); },
+         [&](ColorWheel& w) { w.loadSnapshot(loaded, false); }},
+        {"a loaded snapshot of the older form",
+         [](ColorUI& c) { c.loadSnapshot({{"color", QColor::fromRgbF(0, 0, 1, 1)}}, false); },
+         [](ColorWheel& w) { w.loadSnapshot({{"color", QColor::fromRgbF(0, 0, 1, 1)}}, false); }},
+        {"back to an earlier colour", [](ColorUI& c) { c.setRawRGBColor(1.5, 0.25, 0.125, 1); },
+         [](ColorWheel& w) { const double v[4] = {0.25, 0.5, 0.75, 0.5}; w.setRawHSVColors(v); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.ui(*ui);
+        c.wheel(*wheel);
+        EXPECT_EQ(ui->createSnapshot().value("colorData").toByteArray(), ColorItemArchive::archiveDeviceRGB(ui->rawRGBColor()));
+        EXPECT_EQ(wheel->createSnapshot().value("colorData").toByteArray(),
+                  ColorItemArchive::archiveDeviceRGB(wheel->rawRGBColor()));
+    }
+    ui->prepareToBeDeleted();
+    wheel->prepareToBeDeleted();
+    EXPECT_TRUE(ui->createSnapshot().isEmpty());
 }

@@ -18,6 +18,7 @@
 #include "ui/items/button/ButtonUIObject.h"
 
 #include <algorithm>
+#include <cstring>
 
 const QString PLStandAloneItem::kDataSourceDragType = DataSourceDrag::kPasteboardType;
 const QString PLStandAloneItem::kOSCSendDragValueType = DataSourceDrag::kOSCSendValueType;
@@ -431,8 +432,18 @@ QVariantMap PLStandAloneItem::_colourSnapshot(const std::array<double, 4>& rgba)
 {
     if (deleted())
         return {};
+    QByteArray data;
+    {
+        // Bit for bit, so that -0 and 0 (and NaNs) keep the text each writes.
+        std::lock_guard g(archiveLock_);
+        if (archivedColour_.isEmpty() || std::memcmp(archivedRGBA_.data(), rgba.data(), sizeof(double) * 4) != 0) {
+            archivedColour_ = ColorItemArchive::archiveDeviceRGB(rgba);
+            archivedRGBA_ = rgba;
+        }
+        data = archivedColour_;
+    }
     QVariantMap s;
-    s.insert(QStringLiteral("colorData"), ColorItemArchive::archiveDeviceRGB(rgba));
+    s.insert(QStringLiteral("colorData"), data);
     addRoutingToSnapshot(s);
     return s;
 }

@@ -254,6 +254,10 @@ private:
 
     mutable std::mutex dropLock_;          // leaf: dropHighlight_
     DropKind dropHighlight_ = DropKind::None;
+    // The archive of the colour last snapshotted: every snapshot writes it, the colour seldom changes.
+    mutable std::mutex archiveLock_;       // leaf: archivedRGBA_, archivedColour_
+    mutable std::array<double, 4> archivedRGBA_{};
+    mutable QByteArray archivedColour_;
     std::atomic<quint64> renderGeneration_{1};
 };
 
