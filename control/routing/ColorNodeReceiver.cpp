@@ -22,7 +22,7 @@ ColorNodeReceiver::~ColorNodeReceiver()
 void ColorNodeReceiver::_joinClassLists()
 {
     PLNodeReceiver::_joinClassLists();
-    _colorNodeArray().lockAddObject(std::static_pointer_cast<ColorNodeReceiver>(shared_from_this()));
+    _joinClassList(_colorNodeArray(), std::static_pointer_cast<ColorNodeReceiver>(shared_from_this()));
 }
 
 MutNRLockArray<ColorNodeReceiver>& ColorNodeReceiver::_colorNodeArray()

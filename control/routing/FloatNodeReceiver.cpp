@@ -91,7 +91,7 @@ FloatNodeReceiver::~FloatNodeReceiver()
 void FloatNodeReceiver::_joinClassLists()
 {
     PLNodeReceiver::_joinClassLists();
-    _floatNodeArray().lockAddObject(std::static_pointer_cast<FloatNodeReceiver>(shared_from_this()));
+    _joinClassList(_floatNodeArray(), std::static_pointer_cast<FloatNodeReceiver>(shared_from_this()));
 }
 
 MutNRLockArray<FloatNodeReceiver>& FloatNodeReceiver::_floatNodeArray()

@@ -102,7 +102,7 @@ void PLNodeReceiver::_finishInit(bool enabled)
 
 void PLNodeReceiver::_joinClassLists()
 {
-    _nodeReceiverArray().lockAddObject(shared_from_this());
+    _joinClassList(_nodeReceiverArray(), shared_from_this());
 }
 
 MutNRLockArray<PLNodeReceiver>& PLNodeReceiver::_nodeReceiverArray()

@@ -27,6 +27,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 #include <algorithm>
@@ -211,19 +212,85 @@ protected:
     // The factories' second step: bind when asked, then join the class lists.
     void _finishInit(bool enabled);
     virtual void _joinClassLists();
-    // Removes the receiver from a kind's class list (write lock). A receiver leaving from its
-    // destructor is no longer found by identity: emptied holders are purged then, and else once
-    // a quarter of the list has left since the last purge (a purge on every leave made tearing
-    // down a show's thousands of receivers quadratic).
+    // A kind's class list keeps each member's slot (and address, beside the holders), so that
+    // leaving is one look-up instead of a scan of thousands (tearing down a show's receivers was
+    // quadratic). A leaving member's holder is emptied in place, which keeps every other slot
+    // valid; trailing empty holders go at once and the list is compacted once half of it is
+    // empty. A list changed behind these (sizes differ) is scanned as before.
+    template <class Kind>
+    struct ClassListSlots {
+        QHash<const void*, qsizetype> at;   // under the list's write lock
+        QList<const void*> addresses;       // the holders' members, slot by slot
+        qsizetype emptied = 0;              // empty holders since the last compaction
+    };
+    template <class Kind>
+    static ClassListSlots<Kind>& _classListSlots()
+    {
+        static auto* s = new ClassListSlots<Kind>;   // never destroyed, as the lists
+        return *s;
+    }
+    template <class Kind>
+    static void _joinClassList(MutNRLockArray<Kind>& list, const std::shared_ptr<Kind>& receiver)
+    {
+        ClassListSlots<Kind>& s = _classListSlots<Kind>();
+        auto g = list.writeGuard();
+        if (s.addresses.size() == list.array().size()) {
+            s.at.insert(receiver.get(), s.addresses.size());
+            s.addresses.append(receiver.get());
+        }
+        list.addObject(receiver);
+    }
+    // Removes the receiver from a kind's class list (write lock); found by its slot even when
+    // leaving from its destructor, once its holder has expired.
     template <class Kind>
     static void _leaveClassList(MutNRLockArray<Kind>& list, const Kind* receiver)
     {
-        static qsizetype leftSincePurge = 0;   // under the write lock; one list per kind
+        ClassListSlots<Kind>& s = _classListSlots<Kind>();
         auto g = list.writeGuard();
-        const bool found = list.removeIdenticalPtr(receiver);
-        if (!found || ++leftSincePurge >= std::max<qsizetype>(64, list.array().size() / 4)) {
-            list.purgeEmptyHolders();
-            leftSincePurge = 0;
+        QList<typename MutNRLockArray<Kind>::Holder>& holders = list.array();
+        if (s.addresses.size() != holders.size()) {
+            s.at.clear();
+            s.addresses.clear();
+            if (!list.removeIdenticalPtr(receiver))
+                list.purgeEmptyHolders();
+            return;
+        }
+        qsizetype at = -1;
+        if (const auto it = s.at.constFind(receiver); it != s.at.cend()) {
+            at = it.value();
+            s.at.erase(it);
+        }
+        if (at < 0 || at >= holders.size() || s.addresses.at(at) != receiver)
+            at = list.indexOfIdenticalPtr(receiver);
+        if (at >= 0 && s.addresses.at(at)) {
+            holders[at] = typename MutNRLockArray<Kind>::Holder();
+            s.addresses[at] = nullptr;
+            ++s.emptied;
+        }
+        while (!holders.isEmpty() && holders.constLast().isEmpty()) {
+            if (const void* gone = s.addresses.constLast()) {   // gone without leaving
+                if (s.at.value(gone, -1) == holders.size() - 1)
+                    s.at.remove(gone);
+            }
+            else if (s.emptied > 0)
+                --s.emptied;
+            holders.removeLast();
+            s.addresses.removeLast();
+        }
+        if (s.emptied >= std::max<qsizetype>(64, holders.size() / 2)) {
+            qsizetype kept = 0;
+            s.at.clear();
+            for (qsizetype i = 0; i < holders.size(); ++i) {
+                if (holders.at(i).isEmpty())
+                    continue;
+                holders[kept] = holders.at(i);
+                s.addresses[kept] = s.addresses.at(i);
+                s.at.insert(s.addresses.at(kept), kept);
+                ++kept;
+            }
+            holders.resize(kept);
+            s.addresses.resize(kept);
+            s.emptied = 0;
         }
     }
     void setNodeType(std::int64_t t) { nodeType_ = t; }

@@ -251,3 +251,55 @@ TEST_F(PLNodeReceiverTest, TeardownUnbindsAndLaterCallsDoNothing)
     EXPECT_LT(PLNodeReceiver::_nodeReceiverArray().lockCount(), before);
     dispatch(floatMsg("/OSC/t", 1));
 }
+
+// Receivers leaving in any order (torn down, released, from both ends) leave the class list
+// holding exactly the live ones in the order they joined, across its compactions.
+TEST_F(PLNodeReceiverTest, ClassListKeepsTheLiveReceiversInJoinOrder)
+{
+    const auto live = [] {
+        QList<const PLNodeReceiver*> out;
+        for (const auto& r : PLNodeReceiver::_nodeReceiverArray().lockCreateArrayCopyFromObjects())
+            out.append(r.get());
+        return out;
+    };
+    const QList<const PLNodeReceiver*> others = live();
+    std::vector<std::shared_ptr<PLNodeReceiver>> made;
+    for (int i = 0; i < 400; ++i)
+        made.push_back(PLNodeReceiver::createWithSrc(QStringLiteral("/OSC/c%1").arg(i), true, space));
+    const auto expected = [&] {
+        QList<const PLNodeReceiver*> out = others;
+        for (const auto& r : made)
+            if (r)
+                out.append(r.get());
+        return out;
+    };
+    ASSERT_EQ(live(), expected());
+    // Every third torn down from the front, then every fifth released from the back, then the
+    // newest few, checking after each step; then some join again between the gaps' survivors.
+    for (size_t i = 0; i < made.size(); i += 3) {
+        made[i]->prepareToBeDeleted();
+        made[i].reset();
+        ASSERT_EQ(live(), expected()) << "after tearing down " << i;
+    }
+    for (size_t i = made.size(); i-- > 0;)
+        if (i % 5 == 1 && made[i]) {
+            made[i].reset();
+            ASSERT_EQ(live(), expected()) << "after releasing " << i;
+        }
+    for (size_t i = made.size(); i-- > made.size() - 10;)
+        if (made[i]) {
+            made[i]->prepareToBeDeleted();
+            made[i].reset();
+        }
+    EXPECT_EQ(live(), expected());
+    for (int i = 0; i < 50; ++i)
+        made.push_back(PLNodeReceiver::createWithSrc(QStringLiteral("/OSC/d%1").arg(i), true, space));
+    EXPECT_EQ(live(), expected());
+    for (auto& r : made)
+        if (r) {
+            r->prepareToBeDeleted();
+            EXPECT_FALSE(PLNodeReceiver::_nodeReceiverArray().lockContainsIdenticalPtr(r.get()));
+            r.reset();
+        }
+    EXPECT_EQ(live(), others);
+}

@@ -22,7 +22,7 @@ StringNodeReceiver::~StringNodeReceiver()
 void StringNodeReceiver::_joinClassLists()
 {
     PLNodeReceiver::_joinClassLists();
-    _stringNodeArray().lockAddObject(std::static_pointer_cast<StringNodeReceiver>(shared_from_this()));
+    _joinClassList(_stringNodeArray(), std::static_pointer_cast<StringNodeReceiver>(shared_from_this()));
 }
 
 MutNRLockArray<StringNodeReceiver>& StringNodeReceiver::_stringNodeArray()

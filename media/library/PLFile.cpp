@@ -463,6 +463,8 @@ QVariantMap PLFile::createSnapshot()
     write.revertOnEject = revertOnEject();
     write.description = fileDescription();
     write.attributes = attributesCopy();
+    write.keptHint = &keptHintArchive_;
+    write.keptAttributes = &keptAttributesArchive_;
     if (isDirectory() && contentsArray() && !isDiskBased() && shouldStoreContentsInSnapshot()) {
         QVariantList children;
         for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy()) {

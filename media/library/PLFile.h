@@ -33,6 +33,7 @@
 #include "media/library/PLFileFields.h"
 #include "media/library/PLFileIcon.h"
 #include "media/library/PLFileKindRegistry.h"
+#include "media/library/PLFileSnapshotWrite.h"
 #include "media/library/PLFileStatusMachine.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
@@ -449,6 +450,8 @@ private:
     MutLockArray<QString> filePathsArray_;
     PLFileIcon icon_;
     MutLockDict<QVariant> attributes_;
+    PLKeptArchive keptHintArchive_;         // the snapshot's archives while unchanged
+    PLKeptArchive keptAttributesArchive_;
     std::atomic<bool> revertOnEject_{true};
     PLFileDelegateList delegates_;
     std::atomic<bool> deleted_{false};

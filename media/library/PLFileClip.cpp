@@ -53,7 +53,10 @@ PLFileClip::~PLFileClip()
         media = std::move(mediaFile_);
     }
     if (media) {
-        media->removeDelegate(this);
+        // Media nobody else uses is purged at once, without probing its path first.
+        media->removeDelegate(this, false);
+        if (media->delegateCount() > 0)
+            media->updateStatus();
         PLFileManager::defaultManager()->purgeFile(media);
     }
 }
@@ -624,7 +627,10 @@ void PLFileClip::prepareToBeDeleted()
         media = std::move(mediaFile_);
     }
     if (media) {
-        media->removeDelegate(this);
+        // Media nobody else uses is purged at once, without probing its path first.
+        media->removeDelegate(this, false);
+        if (media->delegateCount() > 0)
+            media->updateStatus();
         PLFileManager::defaultManager()->purgeFile(media);
     }
 }

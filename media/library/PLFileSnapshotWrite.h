@@ -8,7 +8,22 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <mutex>
 #include <optional>
+
+// A value's keyed archive, archived again only when the value changed: a library saves thousands
+// of files' attributes that rarely change. "Changed" is strict (same types all the way down), as
+// an integer and a real that compare equal archive differently. Any thread.
+class PLKeptArchive {
+public:
+    QByteArray archive(const QVariant& value);
+
+private:
+    std::mutex lock_;
+    bool kept_ = false;
+    QVariant value_;
+    QByteArray data_;
+};
 
 struct PLFileSnapshotWrite {
     qint64 uniqueID = 0;
@@ -22,6 +37,9 @@ struct PLFileSnapshotWrite {
     QString description;
     QVariantMap attributes;
     std::optional<QVariantList> contents;   // the children's snapshots
+    // The file's kept archives for the hint and the attributes (none: archived afresh).
+    PLKeptArchive* keptHint = nullptr;
+    PLKeptArchive* keptAttributes = nullptr;
 
     QVariantMap toSnapshot() const;
 };

@@ -209,7 +209,11 @@ void PLMediaPage::releaseClips(const PLFileArray& clips, bool announce)
         // Announced while the page still hears it, so that it leaves the grid.
         if (announce)
             clip->notifyDelegatesFileWillBeDeleted();
-        clip->removeDelegate(this);
+        // A clip nobody else follows is purged below: probing its media's path first is waste
+        // (a page of clips probed the disk once per clip on every project open).
+        clip->removeDelegate(this, false);
+        if (clip->delegateCount() > 0)
+            clip->updateStatus();
     }
     manager->purgeFiles(clips);
 }
@@ -363,6 +367,8 @@ void PLMediaPage::loadSlotsFromSnapshot(const QVariantList& savedSlots)
     MutLockArray<PLFilePtr>* grid = contentsArray();
     if (!self || !grid)
         return;
+    // Each clip's media path is asked about once, not once per status update while it is made.
+    const PLPathProbe::Scope probeScope;
     const PLFileArray restored = PLMediaPageSlots::read(savedSlots, self);
     const PLFileArray dropped = grid->lockCreateArrayCopy();
     grid->lockReplaceWithObjectsFromArray(restored);
@@ -664,13 +670,15 @@ void PLMediaPage::unload()
 {
     if (deleted())
         return;
-    PLFile::unload();
-    dropSyncFile(true);
+    // The grid is emptied before the base unload, whose cache clearing would update the status
+    // of every clip about to be released.
     PLFileArray grid;
     if (MutLockArray<PLFilePtr>* array = contentsArray()) {
         grid = array->lockCreateArrayCopy();
         array->lockRemoveAllObjects();
     }
+    PLFile::unload();
+    dropSyncFile(true);
     PLFileArray clips;
     for (const PLFilePtr& c : grid)
         if (c)

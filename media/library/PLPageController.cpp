@@ -2,6 +2,7 @@
 
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaPage.h"
+#include "media/library/PLPathProbe.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
@@ -394,6 +395,7 @@ void PLPageController::loadSnapshot(const QVariantMap& snapshot)
     QVariantMap rest = snapshot;
     rest.remove(QStringLiteral("name"));   // the list is always "Project Pages"
     rest.remove(QStringLiteral("path"));
+    const PLPathProbe::Scope probeScope;   // media on several pages is looked at once
     PLFile::loadSnapshot(rest);
 }
 
