@@ -9,6 +9,7 @@
 // period, would otherwise throw ticks into the past and drop them). No lock, no allocation: safe
 // on the process thread.
 #include "platform/midi/PLMIDIBackend.h"
+#include "platform/midi/PLMIDIQuarterFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,8 @@ struct PLMIDIClockGridFrames {
     };
 
     // The frame in this cycle of the grid's next tick, after stepping over those more than a cycle
-    // past (a lost cycle, a lapse of the sender): dropped, not sent late. The anchor of a new grid
+    // past (a lost cycle, a lapse of the sender): dropped, not sent late; quarter frames on to the
+    // next group of eight. The anchor of a new grid
     // (next == 0) goes out even when past. -1 when there is none in this cycle or the grid has ended.
     std::int64_t nextTick(const PLMIDIClockGrid& g, const Cycle& c)
     {
@@ -84,8 +86,11 @@ struct PLMIDIClockGridFrames {
         }
         if (next > 0) {
             const double oldest = c.firstFrame - double(c.frames);
-            if (stepped(next) < oldest)
+            if (stepped(next) < oldest) {
                 next = baseTick + std::uint64_t(std::ceil((oldest - baseFrame) / intervalFrames));
+                if (g.kind == PLMIDIClockGrid::QuarterFrames && next % 8)
+                    next += 8 - next % 8;
+            }
         }
         const double at = std::round(stepped(next)) - c.firstFrame;
         const double until = (double(g.until) - double(c.start)) * perNs;
@@ -95,6 +100,20 @@ struct PLMIDIClockGridFrames {
     }
 
     std::uint64_t next = 0;   // the index of the next tick; 0 starts the grid again at its anchor
+
+    // The bytes of tick k (at most 2) and their count: a timing clock, or the quarter frame.
+    static std::uint32_t tickBytes(const PLMIDIClockGrid& g, std::uint64_t k, std::uint8_t* out)
+    {
+        if (g.kind != PLMIDIClockGrid::QuarterFrames) {
+            out[0] = 0xF8;
+            return 1;
+        }
+        const std::uint64_t group = k - k % 8;
+        out[0] = 0xF1;
+        out[1] = PLMIDIQuarterFrame::data(int(k % 8), g.startSeconds + double(group) * double(g.interval) / 1e9, g.frames,
+                                          g.rateCode);
+        return 2;
+    }
 
 private:
     double stepped(std::uint64_t k) const { return baseFrame + double(k - baseTick) * intervalFrames; }

@@ -17,7 +17,7 @@ struct Sent {
 struct Rig {
     std::uint64_t now = 5000000000ull;
     std::vector<Sent> sent;
-    MTCGenerator gen{[this](const PLMIDIMessage::Ptr& m) { sent.push_back({m->bytes(), m->timestamp()}); }, [this] { return now; }};
+    MTCGenerator gen{[this](const PLMIDIMessage::Ptr& m, std::uint64_t) { sent.push_back({m->bytes(), m->timestamp()}); }, [this] { return now; }};
 
     std::vector<Sent> quarterFrames() const
     {
