@@ -104,8 +104,10 @@ void MTCGenerator::setFormat(std::int32_t format)
     anchorTime_ = timeAtLocked(h);
     anchorHost_ = h;
     format_ = format;
-    if (running_)
+    if (running_) {
         restartGridLocked(h);
+        handGridLocked(h);
+    }
 }
 
 double MTCGenerator::timeAtLocked(std::uint64_t host) const
@@ -148,7 +150,6 @@ void MTCGenerator::restartGridLocked(std::uint64_t host)
     gridStartHost_ = host + std::uint64_t(std::llround(std::max(0.0, gridStartTime_ - anchorTime_) * 1e9));
     nextQuarter_ = 0;
     gridSerial_ = nextGridSerial.fetch_add(1);
-    handGridLocked(host);
 }
 
 bool MTCGenerator::handGridLocked(std::uint64_t host)
@@ -180,6 +181,8 @@ void MTCGenerator::setCurrentTime(double seconds)
     if (running_)
         restartGridLocked(h);
     sendFullFrameLocked(seconds, h);
+    if (running_)
+        handGridLocked(h);   // after the full frame, which its first quarter frame must not pass
 }
 
 void MTCGenerator::start()
@@ -192,6 +195,7 @@ void MTCGenerator::start()
     ++starts_;
     restartGridLocked(h);
     sendFullFrameLocked(anchorTime_, h);
+    handGridLocked(h);
 }
 
 void MTCGenerator::stop()
