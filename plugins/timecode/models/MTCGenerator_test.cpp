@@ -163,15 +163,15 @@ TEST(MTCGenerator, HandsItsGridToADestinationThatStepsIt)
         EXPECT_DOUBLE_EQ(first.startSeconds, 10.04);
         EXPECT_EQ(first.frames, 25);
         EXPECT_EQ(first.rateCode, 1);
-        now += 200000000;
-        gen.schedule();
+        for (int tick = 0; tick < 10; ++tick, now += 20000000)
+            gen.schedule();
         EXPECT_EQ(grids.back().serial, first.serial) << "the same grid, renewed";
-        EXPECT_EQ(grids.back().until, now + MTCGenerator::kGridLease);
+        EXPECT_EQ(grids.back().until, now - 20000000 + MTCGenerator::kGridLease);
         const auto quarters = std::count_if(order.begin(), order.end(), [](const std::string& s) { return s == "quarter"; });
         if (kept)
             EXPECT_EQ(quarters, 0) << "the destination sends them";
         else
-            EXPECT_GE(quarters, 4) << "stamped kScheduleAhead ahead, for a destination that keeps no grid";
+            EXPECT_GE(quarters, 20) << "stamped, for a destination that keeps no grid";
         order.clear();
         gen.setCurrentTime(100);
         ASSERT_GE(order.size(), 2u);
