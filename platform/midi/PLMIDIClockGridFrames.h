@@ -19,7 +19,7 @@ struct PLMIDIClockGridFrames {
     static constexpr double kResyncNs = 10e6;     // an estimate this far off is a jump, not a wobble
     static constexpr double kMaxRateOff = 0.1;    // the fitted rate stays this close to the nominal one
     static constexpr std::uint32_t kMemory = 32;  // ticks: the fit's gains stop falling here
-    static constexpr std::uint32_t kJumpLooks = 3;   // cycles in a row off by a jump that move the grid
+    static constexpr std::uint32_t kJumpLooks = 2;   // cycles in a row off by a jump that move the grid
 
     // One cycle: its first frame on a count that never wraps, its length, and its host-time window
     // (ns, [start, end)). `timed`: the window is the server's estimate, not a guess from now, so

@@ -169,7 +169,8 @@ TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
 }
 
 // One cycle's estimate off by more than kResyncNs (a server's filter caught on one bad period)
-// while the cycles around it are exact: the grid holds its line, so no tick is lost or moved; an
+// while the cycles around it are exact: the grid holds its line, so no tick is lost or moved (a
+// jump moves it once two cycles in a row see it); an
 // estimate that stays off moves the grid, dropping only the ticks it puts more than a cycle past.
 TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
 {
@@ -184,7 +185,7 @@ TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
         {"one cycle 15 ms late", 15e6, 400, 401, false},
         {"one cycle 40 ms late", 40e6, 400, 401, false},
         {"one cycle 15 ms early", -15e6, 400, 401, false},
-        {"two cycles 15 ms late, then back", 15e6, 400, 402, false},
+        {"one cycle 40 ms early", -40e6, 400, 401, false},
         {"for good 40 ms late", 40e6, 400, ~0ull, true},
     };
     const std::uint64_t interval = 2000000000ull / 96;
