@@ -4,9 +4,10 @@
 // where the cycles' host-time estimates put them (a least-squares fit of the first ticks, then an
 // alpha-beta filter of a fixed memory), so the wobble of a cycle's estimate, a dummy server's
 // frames falling behind host time and catching up, moves the ticks by a fraction of it, spread
-// over many of them; an estimate further off than kResyncNs puts the grid back on it once
+// over many of them; an estimate further off than kResyncNs puts the grid back on it at once, but
+// for one that would throw the tick more than a cycle into the past and drop it: that waits until
 // kJumpLooks cycles in a row agree (a single bad estimate, a server's filter caught on one odd
-// period, would otherwise throw ticks into the past and drop them). No lock, no allocation: safe
+// period, would otherwise drop a tick). No lock, no allocation: safe
 // on the process thread.
 #include "platform/midi/PLMIDIBackend.h"
 #include "platform/midi/PLMIDIQuarterFrame.h"
@@ -60,14 +61,17 @@ struct PLMIDIClockGridFrames {
             const double predicted = stepped(next);
             if (std::min(host, predicted) < cycleEnd) {
                 const double off = host - predicted;
-                const bool jumped = std::fabs(off) > kResyncNs * c.nominalFramesPerNs;
-                if (jumped && c.firstFrame != jumpCycle) {   // a cycle is counted once, however often it asks
+                // Only a jump that would drop the tick (put it more than a cycle past) waits to be
+                // seen again; any other is followed at once.
+                const bool dropping = std::fabs(off) > kResyncNs * c.nominalFramesPerNs && host < c.firstFrame - double(c.frames);
+                const bool moved = std::fabs(off) > kResyncNs * c.nominalFramesPerNs;
+                if (dropping && c.firstFrame != jumpCycle) {   // a cycle is counted once, however often it asks
                     ++jumps;
                     jumpCycle = c.firstFrame;
                 }
                 // Held on its line until the jump is seen again: the tick goes where predicted.
-                if (jumped && jumps < kJumpLooks) {
-                } else if (jumped) {
+                if (dropping && jumps < kJumpLooks) {
+                } else if (moved) {
                     fitted = 1;
                     baseFrame = host;
                 } else {
@@ -78,7 +82,7 @@ struct PLMIDIClockGridFrames {
                     intervalFrames = std::clamp(intervalFrames + off * 6 / (n * (n + 1)) / gap, nominal * (1 - kMaxRateOff),
                                                 nominal * (1 + kMaxRateOff));
                 }
-                if (!jumped || jumps >= kJumpLooks) {
+                if (!dropping || jumps >= kJumpLooks) {
                     jumps = 0;
                     baseTick = next;
                 }

@@ -169,8 +169,8 @@ TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
 }
 
 // One cycle's estimate off by more than kResyncNs (a server's filter caught on one bad period)
-// while the cycles around it are exact: the grid holds its line, so no tick is lost or moved (a
-// jump moves it once two cycles in a row see it); an
+// while the cycles around it are exact: no tick is lost (a jump that would drop one moves the
+// grid only once two cycles in a row see it; one that would not is followed at once); an
 // estimate that stays off moves the grid, dropping only the ticks it puts more than a cycle past.
 TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
 {
@@ -208,7 +208,11 @@ TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
                 heard = place.next;
                 if (!c.lost) {
                     const double frame = window.firstFrame + double(at);
-                    EXPECT_NEAR(frame, (50e6 + double(heard * interval)) / nsPerFrame, 1.5) << c.what << ": tick " << heard;
+                    // A tick the bad estimate puts earlier goes there (that is no loss); the rest are exact.
+                    const bool nearJump = cycle >= c.from && cycle <= c.to + 1;
+                    EXPECT_NEAR(frame, (50e6 + double(heard * interval)) / nsPerFrame,
+                                nearJump ? std::fabs(c.jumpNs) / nsPerFrame + 1.5 : 1.5)
+                        << c.what << ": tick " << heard;
                 }
                 ++heard;
                 ++place.next;
