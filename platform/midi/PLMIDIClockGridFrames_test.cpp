@@ -168,6 +168,64 @@ TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
     EXPECT_EQ(place.nextTick(grid, window(20992)), -1) << "a stopped grid";
 }
 
+// One cycle's estimate off by more than kResyncNs (a server's filter caught on one bad period)
+// while the cycles around it are exact: no tick is lost (a jump that would drop one moves the
+// grid only once two cycles in a row see it; one that would not is followed at once); an
+// estimate that stays off moves the grid, dropping only the ticks it puts more than a cycle past.
+TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
+{
+    const double nsPerFrame = 1e9 / kNominalRate;
+    const std::int64_t t0 = 8000000000000;
+    const struct {
+        const char* what;
+        double jumpNs;             // how far the estimate of the cycles in [from, to) is off
+        std::uint64_t from, to;
+        bool lost;                 // ticks may be dropped
+    } cases[] = {
+        {"one cycle 15 ms late", 15e6, 400, 401, false},
+        {"one cycle 40 ms late", 40e6, 400, 401, false},
+        {"one cycle 15 ms early", -15e6, 400, 401, false},
+        {"one cycle 40 ms early", -40e6, 400, 401, false},
+        {"for good 40 ms late", 40e6, 400, ~0ull, true},
+    };
+    const std::uint64_t interval = 2000000000ull / 96;
+    for (const auto& c : cases) {
+        const auto estimate = [&](std::uint64_t cycle) {
+            const bool off = cycle >= c.from && cycle < c.to;
+            return t0 + std::llround(double(cycle * kCycleFrames) * nsPerFrame + (off ? c.jumpNs : 0));
+        };
+        const PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) + 50000000, interval, ~0ull};
+        PLMIDIClockGridFrames place;
+        std::uint64_t heard = 0, dropped = 0;
+        for (std::uint64_t cycle = 0; cycle < 1000; ++cycle) {
+            // A cycle's window is its own start and the next one's (as JACK reports them).
+            const PLMIDIClockGridFrames::Cycle window{double(cycle * kCycleFrames), kCycleFrames, estimate(cycle),
+                                                      estimate(cycle) + std::llround(kCycleFrames * nsPerFrame), true,
+                                                      kNominalRate / 1e9};
+            for (std::int64_t at = place.nextTick(grid, window); at >= 0; at = place.nextTick(grid, window)) {
+                ASSERT_GE(place.next, heard) << c.what << ": a tick sent twice";
+                dropped += place.next - heard;
+                heard = place.next;
+                if (!c.lost) {
+                    const double frame = window.firstFrame + double(at);
+                    // A tick the bad estimate puts earlier goes there (that is no loss); the rest are exact.
+                    const bool nearJump = cycle >= c.from && cycle <= c.to + 1;
+                    EXPECT_NEAR(frame, (50e6 + double(heard * interval)) / nsPerFrame,
+                                nearJump ? std::fabs(c.jumpNs) / nsPerFrame + 1.5 : 1.5)
+                        << c.what << ": tick " << heard;
+                }
+                ++heard;
+                ++place.next;
+            }
+        }
+        if (c.lost)
+            EXPECT_GT(dropped, 0u) << c.what;
+        else
+            EXPECT_EQ(dropped, 0u) << c.what;
+        EXPECT_GE(heard, 220u) << c.what;
+    }
+}
+
 namespace {
 
 // A quarter-frame grid stepped over exact cycles, as the process callback does (a new serial
