@@ -32,8 +32,16 @@ public:
 // A timing clock a connection keeps itself: ticks at anchor + k × interval (host ns, k from 0) up to
 // `until`, each placed by the system in its own cycle. One grid per owner (not 0; several clocks
 // may share a port); a new serial starts it again at its anchor, serial 0 stops it.
+// A grid of kind QuarterFrames sends MIDI timecode quarter frames instead of timing clocks: tick k
+// is piece k mod 8 of the labels of startSeconds + (k - k mod 8) × interval, at `frames` frames a
+// second and with `rateCode` (PLMIDIQuarterFrame). Ticks lost past a cycle skip to the next
+// group of eight, where the labels are whole again.
 struct PLMIDIClockGrid {
+    enum Kind : std::uint8_t { TimingClock = 0, QuarterFrames = 1 };
     std::uint64_t owner = 0, serial = 0, anchor = 0, interval = 0, until = 0;
+    Kind kind = TimingClock;
+    std::uint8_t frames = 30, rateCode = 3;
+    double startSeconds = 0;
 };
 
 // Sends whole messages. Callers serialise the calls of one connection.

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/midi/PLMIDITimecode.h"
 
 namespace {
 
@@ -163,4 +166,187 @@ TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
     grid.until = ~0ull;
     grid.serial = 0;
     EXPECT_EQ(place.nextTick(grid, window(20992)), -1) << "a stopped grid";
+}
+
+// One cycle's estimate off by more than kResyncNs (a server's filter caught on one bad period)
+// while the cycles around it are exact: no tick is lost (a jump that would drop one moves the
+// grid only once two cycles in a row see it; one that would not is followed at once); an
+// estimate that stays off moves the grid, dropping only the ticks it puts more than a cycle past.
+TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
+{
+    const double nsPerFrame = 1e9 / kNominalRate;
+    const std::int64_t t0 = 8000000000000;
+    const struct {
+        const char* what;
+        double jumpNs;             // how far the estimate of the cycles in [from, to) is off
+        std::uint64_t from, to;
+        bool lost;                 // ticks may be dropped
+    } cases[] = {
+        {"one cycle 15 ms late", 15e6, 400, 401, false},
+        {"one cycle 40 ms late", 40e6, 400, 401, false},
+        {"one cycle 15 ms early", -15e6, 400, 401, false},
+        {"one cycle 40 ms early", -40e6, 400, 401, false},
+        {"for good 40 ms late", 40e6, 400, ~0ull, true},
+    };
+    const std::uint64_t interval = 2000000000ull / 96;
+    for (const auto& c : cases) {
+        const auto estimate = [&](std::uint64_t cycle) {
+            const bool off = cycle >= c.from && cycle < c.to;
+            return t0 + std::llround(double(cycle * kCycleFrames) * nsPerFrame + (off ? c.jumpNs : 0));
+        };
+        const PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) + 50000000, interval, ~0ull};
+        PLMIDIClockGridFrames place;
+        std::uint64_t heard = 0, dropped = 0;
+        for (std::uint64_t cycle = 0; cycle < 1000; ++cycle) {
+            // A cycle's window is its own start and the next one's (as JACK reports them).
+            const PLMIDIClockGridFrames::Cycle window{double(cycle * kCycleFrames), kCycleFrames, estimate(cycle),
+                                                      estimate(cycle) + std::llround(kCycleFrames * nsPerFrame), true,
+                                                      kNominalRate / 1e9};
+            for (std::int64_t at = place.nextTick(grid, window); at >= 0; at = place.nextTick(grid, window)) {
+                ASSERT_GE(place.next, heard) << c.what << ": a tick sent twice";
+                dropped += place.next - heard;
+                heard = place.next;
+                if (!c.lost) {
+                    const double frame = window.firstFrame + double(at);
+                    // A tick the bad estimate puts earlier goes there (that is no loss); the rest are exact.
+                    const bool nearJump = cycle >= c.from && cycle <= c.to + 1;
+                    EXPECT_NEAR(frame, (50e6 + double(heard * interval)) / nsPerFrame,
+                                nearJump ? std::fabs(c.jumpNs) / nsPerFrame + 1.5 : 1.5)
+                        << c.what << ": tick " << heard;
+                }
+                ++heard;
+                ++place.next;
+            }
+        }
+        if (c.lost)
+            EXPECT_GT(dropped, 0u) << c.what;
+        else
+            EXPECT_EQ(dropped, 0u) << c.what;
+        EXPECT_GE(heard, 220u) << c.what;
+    }
+}
+
+namespace {
+
+// A quarter-frame grid stepped over exact cycles, as the process callback does (a new serial
+// starts it at its anchor): each tick's frame and bytes.
+struct QuarterFrameRun {
+    struct Tick {
+        double frame;
+        std::uint64_t index;
+        std::uint8_t data;
+    };
+    static constexpr std::int64_t kT0 = 9000000000000;
+    PLMIDIClockGridFrames place;
+    std::uint64_t serial = 0;
+    std::vector<Tick> ticks;
+
+    static std::uint64_t hostOf(double frame) { return std::uint64_t(kT0 + std::llround(frame * 1e9 / kNominalRate)); }
+    void run(const PLMIDIClockGrid& g, double fromFrame, double toFrame)
+    {
+        if (g.serial != serial)
+            place.next = 0;
+        serial = g.serial;
+        for (double f = fromFrame; f < toFrame; f += kCycleFrames) {
+            const PLMIDIClockGridFrames::Cycle c{f, kCycleFrames, std::int64_t(hostOf(f)), std::int64_t(hostOf(f + kCycleFrames)),
+                                                 true, kNominalRate / 1e9};
+            for (std::int64_t at = place.nextTick(g, c); at >= 0; at = place.nextTick(g, c)) {
+                std::uint8_t bytes[2] = {};
+                EXPECT_EQ(PLMIDIClockGridFrames::tickBytes(g, place.next, bytes), 2u);
+                EXPECT_EQ(bytes[0], 0xF1);
+                ticks.push_back({f + double(at), place.next, bytes[1]});
+                ++place.next;
+            }
+        }
+    }
+};
+
+PLMIDIClockGrid quarterFrames(std::uint64_t serial, double anchorFrame, double fps, int frames, int code, double start,
+                              double untilFrame)
+{
+    PLMIDIClockGrid g;
+    g.owner = 7;
+    g.serial = serial;
+    g.anchor = QuarterFrameRun::hostOf(anchorFrame);
+    g.interval = std::uint64_t(std::llround(1e9 / (4 * fps)));
+    g.until = QuarterFrameRun::hostOf(untilFrame);
+    g.kind = PLMIDIClockGrid::QuarterFrames;
+    g.frames = std::uint8_t(frames);
+    g.rateCode = std::uint8_t(code);
+    g.startSeconds = start;
+    return g;
+}
+
+} // namespace
+
+// Quarter frames stepped on the frames: each piece in turn on its frame, whose labels a follower
+// reads as the grid's time; a new grid (another rate, a seek) starts at its own anchor with its
+// own labels; cycles lost step on to the next whole group; past the lease nothing goes out.
+TEST(PLMIDIClockGridFrames, QuarterFramesFollowTheirGrid)
+{
+    const struct {
+        const char* what;
+        double fps;
+        int frames, code;
+        double start;
+    } rates[] = {
+        {"30", 30, 30, 3, 3600},
+        {"25", 25, 25, 1, 61.5},
+        {"24", 24, 24, 0, 0},
+        {"29.97 drop", 29.97, 30, 2, 7200},
+    };
+    for (const auto& r : rates) {
+        QuarterFrameRun run;
+        // A second of the grid, then (a rate change or a seek) a new one at 30 fps from 10:00:00:00.
+        run.run(quarterFrames(1, 1000, r.fps, r.frames, r.code, r.start, 1e9), 0, 49000);
+        const double per = kNominalRate / (4 * r.fps);
+        PLMIDITimecode follower;
+        for (std::size_t i = 0; i < run.ticks.size(); ++i) {
+            ASSERT_EQ(run.ticks[i].index, i) << r.what << ": each quarter frame once, in turn";
+            EXPECT_NEAR(run.ticks[i].frame, 1000 + double(i) * per, 1) << r.what << ": quarter frame " << i;
+            EXPECT_EQ(run.ticks[i].data >> 4, int(i % 8)) << r.what;
+            follower.addQuarterFrame(run.ticks[i].data);
+        }
+        ASSERT_GE(run.ticks.size(), 96u) << r.what;
+        EXPECT_EQ(follower.fps(), PLMIDITimecode::fpsForRateCode(r.code)) << r.what;
+        // The last whole group: its labels are the grid's time at its first piece.
+        const std::size_t last = run.ticks.size() / 8 * 8 - 8;
+        const double at = r.start + double(last) * double(std::llround(1e9 / (4 * r.fps))) / 1e9;
+        const PLMIDIQuarterFrame::Labels l = PLMIDIQuarterFrame::labels(at, r.frames);
+        int f = 0, s = 0;
+        for (std::size_t i = last; i < last + 8; ++i) {
+            const int piece = run.ticks[i].data >> 4, nibble = run.ticks[i].data & 15;
+            f |= piece == 0 ? nibble : piece == 1 ? nibble << 4 : 0;
+            s |= piece == 2 ? nibble : piece == 3 ? nibble << 4 : 0;
+        }
+        EXPECT_EQ(f, l.frames) << r.what;
+        EXPECT_EQ(s, l.seconds) << r.what;
+
+        run.ticks.clear();
+        run.run(quarterFrames(2, 49400, 30, 30, 3, 36000, 1e9), 49000, 60000);
+        ASSERT_FALSE(run.ticks.empty()) << r.what;
+        EXPECT_EQ(run.ticks[0].index, 0u) << r.what << ": a new grid starts at its first piece";
+        EXPECT_NEAR(run.ticks[0].frame, 49400, 1) << r.what;
+        EXPECT_EQ(run.ticks[0].data, 0x00) << r.what << ": frame 0 of 10:00:00:00";
+        EXPECT_EQ(run.ticks[6].data, 0x6A) << r.what << ": hours 10";
+    }
+
+    // Lost cycles (a server's lapse): the quarter frames more than a cycle past are dropped, on to
+    // the next group of eight.
+    QuarterFrameRun run;
+    const PLMIDIClockGrid g = quarterFrames(1, 0, 30, 30, 3, 3600, 1e9);
+    run.run(g, 0, 4096);
+    const std::uint64_t before = run.ticks.back().index;
+    run.run(g, 4096 + 10 * kCycleFrames, 20000);
+    const std::uint64_t after = run.ticks[std::size_t(before + 1)].index;
+    EXPECT_GT(after, before + 1);
+    EXPECT_EQ(after % 8, 0u) << "resumed at the first piece of a group";
+    EXPECT_NEAR(run.ticks[std::size_t(before + 1)].frame, double(after) * 400, 1) << "on its frame";
+
+    // The lease: a grid handed up to frame 29900 and not renewed sends nothing past it.
+    QuarterFrameRun leased;
+    leased.run(quarterFrames(1, 0, 30, 30, 3, 3600, 29900), 0, 60000);
+    ASSERT_FALSE(leased.ticks.empty());
+    EXPECT_LT(leased.ticks.back().frame, 29900);
+    EXPECT_GT(leased.ticks.back().frame, 29900 - 401);
 }

@@ -12,6 +12,7 @@
 #include <jack/ringbuffer.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cerrno>
 #include <chrono>
@@ -86,6 +87,7 @@ struct PLMIDIJackBackend::Session {
             std::atomic<std::uint64_t> owner{0};   // senders only: whose entry this is
             std::atomic<std::uint32_t> seq{0};
             std::atomic<std::uint64_t> id{0}, serial{0}, anchor{0}, interval{0}, until{0};
+            std::atomic<std::uint64_t> format{0}, startSeconds{0};   // kind | frames << 8 | rateCode << 16; a double's bits
             // Process thread only: the copy and its place on the frames.
             PLMIDIClockGrid copy;
             PLMIDIClockGridFrames place;
@@ -229,6 +231,9 @@ struct PLMIDIJackBackend::Session {
         e.anchor.store(g.anchor, std::memory_order_relaxed);
         e.interval.store(g.interval, std::memory_order_relaxed);
         e.until.store(g.until, std::memory_order_relaxed);
+        e.format.store(std::uint64_t(g.kind) | std::uint64_t(g.frames) << 8 | std::uint64_t(g.rateCode) << 16,
+                       std::memory_order_relaxed);
+        e.startSeconds.store(std::bit_cast<std::uint64_t>(g.startSeconds), std::memory_order_relaxed);
         e.seq.store(seq + 2, std::memory_order_release);
     }
 
@@ -279,6 +284,11 @@ struct PLMIDIJackBackend::Session {
         g.anchor = e.anchor.load(std::memory_order_relaxed);
         g.interval = e.interval.load(std::memory_order_relaxed);
         g.until = e.until.load(std::memory_order_relaxed);
+        const std::uint64_t format = e.format.load(std::memory_order_relaxed);
+        g.kind = PLMIDIClockGrid::Kind(format & 0xFF);
+        g.frames = std::uint8_t(format >> 8);
+        g.rateCode = std::uint8_t(format >> 16);
+        g.startSeconds = std::bit_cast<double>(e.startSeconds.load(std::memory_order_relaxed));
         std::atomic_thread_fence(std::memory_order_acquire);
         if (e.seq.load(std::memory_order_relaxed) != before)
             return;
@@ -353,10 +363,12 @@ struct PLMIDIJackBackend::Session {
                     }
             const bool message = sent < slot.waitingCount && std::int64_t(slot.waiting[sent].stamp) < window.end;
             if (from && (!message || tick <= std::int64_t(frameOf(std::int64_t(slot.waiting[sent].stamp))))) {
-                jack_midi_data_t* room = reserve(jack_nframes_t(tick), 1);
+                jack_midi_data_t bytes[2];
+                const std::uint32_t length = PLMIDIClockGridFrames::tickBytes(from->copy, from->place.next, bytes);
+                jack_midi_data_t* room = reserve(jack_nframes_t(tick), length);
                 if (!room)
                     break;
-                room[0] = 0xF8;
+                std::memcpy(room, bytes, length);
                 ++from->place.next;
                 ++ticks;
                 continue;

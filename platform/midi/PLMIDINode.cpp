@@ -193,11 +193,11 @@ bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs, std::uint64
     for (Endpoint& e : endpoints_) {
         if (!e.out)
             continue;
-        // A connection keeping the owner's grid sends its ticks itself; another clock's ticks (one
-        // passed on from outside, say) still go.
+        // A connection keeping the owner's grid sends its ticks (timing clocks or quarter frames)
+        // itself; another clock's ticks (one passed on from outside, say) still go.
         const bool gridded = gridOwner && std::find(e.gridOwners.cbegin(), e.gridOwners.cend(), gridOwner) != e.gridOwners.cend();
         for (const PLMIDIMessage::Ptr& m : msgs) {
-            if (!m || (m->type() == 0xF8 && gridded))
+            if (!m || ((m->type() == 0xF8 || m->type() == 0xF1) && gridded))
                 continue;
             const QByteArray b = m->bytes();
             sent = e.out->sendAt(reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size()), m->timestamp())

@@ -50,7 +50,8 @@ public:
     // Destinations: sends the message now, or at its time stamp where the system schedules (the
     // virtual destination: through every backend).
     // False when nothing was sent: no message, a source, offline, the port cannot be opened.
-    // Timing clocks of a grid's owner (gridOwner, not 0) leave out the connections keeping its grid.
+    // Timing clocks and quarter frames of a grid's owner (gridOwner, not 0) leave out the
+    // connections keeping its grid.
     bool sendMsg(const PLMIDIMessage::Ptr& msg, std::uint64_t gridOwner = 0);
     bool sendMessages(const QList<PLMIDIMessage::Ptr>& msgs, std::uint64_t gridOwner = 0);
     // Destinations: hands a timing clock grid to every connection that keeps one (see

@@ -2,14 +2,18 @@
 
 #include "platform/midi/PLMIDIOutputScheduler.h"
 
+#include "platform/midi/PLMIDIQuarterFrame.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
 
-struct Labels {
-    int hours = 0, minutes = 0, seconds = 0, frames = 0;
-};
+using Labels = PLMIDIQuarterFrame::Labels;
+
+// Serials of all generators' grids: a generator made where an old one was never repeats one.
+std::atomic<std::uint64_t> nextGridSerial{1};
 
 int nominalFrames(std::int32_t format)
 {
@@ -21,20 +25,7 @@ int nominalFrames(std::int32_t format)
 }
 
 // Whole frames of the time at the format's frame count; hours wrap at 24, negative times are 0.
-Labels labelsFor(double t, std::int32_t format)
-{
-    Labels l;
-    if (!(t > 0) || !std::isfinite(t))
-        return l;
-    const int nominal = nominalFrames(format);
-    const double whole = std::floor(t);
-    l.frames = std::clamp(int(std::floor((t - whole) * nominal + 0.000001)), 0, nominal - 1);
-    const auto s = static_cast<long long>(std::fmod(whole, 86400.0));
-    l.seconds = int(s % 60);
-    l.minutes = int((s / 60) % 60);
-    l.hours = int(s / 3600);
-    return l;
-}
+Labels labelsFor(double t, std::int32_t format) { return PLMIDIQuarterFrame::labels(t, nominalFrames(format)); }
 
 PLMIDIMessage::Ptr quarterFrame(std::uint8_t data1, std::uint64_t stamp)
 {
@@ -78,19 +69,7 @@ QString MTCGenerator::rateCodeNote(std::int32_t format)
 
 std::uint8_t MTCGenerator::quarterFrameData(int piece, double seconds, std::int32_t format)
 {
-    const Labels l = labelsFor(seconds, format);
-    int nibble = 0;
-    switch (piece & 7) {
-    case 0: nibble = l.frames & 0x0F; break;
-    case 1: nibble = (l.frames >> 4) & 0x01; break;
-    case 2: nibble = l.seconds & 0x0F; break;
-    case 3: nibble = (l.seconds >> 4) & 0x03; break;
-    case 4: nibble = l.minutes & 0x0F; break;
-    case 5: nibble = (l.minutes >> 4) & 0x03; break;
-    case 6: nibble = l.hours & 0x0F; break;
-    default: nibble = ((l.hours >> 4) & 0x01) | (rateCodeForFormat(format) << 1); break;
-    }
-    return std::uint8_t(((piece & 7) << 4) | nibble);
+    return PLMIDIQuarterFrame::data(piece, seconds, nominalFrames(format), rateCodeForFormat(format));
 }
 
 PLMIDIMessage::Ptr MTCGenerator::fullFrameMessage(double seconds, std::int32_t format)
@@ -101,7 +80,12 @@ PLMIDIMessage::Ptr MTCGenerator::fullFrameMessage(double seconds, std::int32_t f
     return PLMIDIMessage::createSysEx(QByteArray(bytes, sizeof bytes));
 }
 
-MTCGenerator::MTCGenerator(Send send, HostClock clock) : send_(std::move(send)), clock_(std::move(clock)) {}
+MTCGenerator::MTCGenerator(Send send, HostClock clock, HandGrid handGrid)
+    : send_(std::move(send)), clock_(std::move(clock)), handGrid_(std::move(handGrid))
+{
+}
+
+MTCGenerator::~MTCGenerator() { stop(); }
 
 std::uint64_t MTCGenerator::now() const { return clock_ ? clock_() : PLMIDIOutputScheduler::nowNanoseconds(); }
 
@@ -120,8 +104,10 @@ void MTCGenerator::setFormat(std::int32_t format)
     anchorTime_ = timeAtLocked(h);
     anchorHost_ = h;
     format_ = format;
-    if (running_)
+    if (running_) {
         restartGridLocked(h);
+        handGridLocked(h);
+    }
 }
 
 double MTCGenerator::timeAtLocked(std::uint64_t host) const
@@ -148,7 +134,7 @@ void MTCGenerator::sendFullFrameLocked(double seconds, std::uint64_t host)
     (void)host;   // a full frame goes at once: it locates, it is not a tick of the grid
     if (send_)
         if (const auto m = fullFrameMessage(seconds, format_))
-            send_(m);
+            send_(m, gridOwner());
 }
 
 void MTCGenerator::restartGridLocked(std::uint64_t host)
@@ -163,6 +149,24 @@ void MTCGenerator::restartGridLocked(std::uint64_t host)
     gridStartTime_ = std::max(0.0, frame / fps);
     gridStartHost_ = host + std::uint64_t(std::llround(std::max(0.0, gridStartTime_ - anchorTime_) * 1e9));
     nextQuarter_ = 0;
+    gridSerial_ = nextGridSerial.fetch_add(1);
+}
+
+bool MTCGenerator::handGridLocked(std::uint64_t host)
+{
+    if (!handGrid_ || !gridSerial_)
+        return false;
+    PLMIDIClockGrid g;
+    g.owner = gridOwner();
+    g.serial = gridSerial_;
+    g.anchor = gridStartHost_;
+    g.interval = std::uint64_t(std::llround(gridInterval_));
+    g.until = host + kGridLease;
+    g.kind = PLMIDIClockGrid::QuarterFrames;
+    g.frames = std::uint8_t(nominalFrames(format_));
+    g.rateCode = std::uint8_t(rateCodeForFormat(format_));
+    g.startSeconds = gridStartTime_;
+    return handGrid_(g);
 }
 
 void MTCGenerator::setCurrentTime(double seconds)
@@ -177,6 +181,8 @@ void MTCGenerator::setCurrentTime(double seconds)
     if (running_)
         restartGridLocked(h);
     sendFullFrameLocked(seconds, h);
+    if (running_)
+        handGridLocked(h);   // after the full frame, which its first quarter frame must not pass
 }
 
 void MTCGenerator::start()
@@ -189,6 +195,7 @@ void MTCGenerator::start()
     ++starts_;
     restartGridLocked(h);
     sendFullFrameLocked(anchorTime_, h);
+    handGridLocked(h);
 }
 
 void MTCGenerator::stop()
@@ -200,6 +207,9 @@ void MTCGenerator::stop()
     anchorTime_ = timeAtLocked(h);
     anchorHost_ = h;
     running_ = false;
+    if (gridSerial_ && handGrid_)
+        handGrid_({gridOwner()});
+    gridSerial_ = 0;
 }
 
 void MTCGenerator::schedule()
@@ -208,6 +218,10 @@ void MTCGenerator::schedule()
     if (!running_ || !send_ || gridInterval_ <= 0)
         return;
     const std::uint64_t h = now();
+    // A destination stepping the grid itself sends every quarter frame from it; the stamped ones
+    // below are for those that do not (and leave out the connections that do).
+    if (handGridLocked(h))
+        return;
     const std::uint64_t until = h + kScheduleAhead;
     const auto stampOf = [&](std::uint64_t k) { return gridStartHost_ + std::uint64_t(std::llround(double(k) * gridInterval_)); };
     // After a stall, step over what is past to the next group of eight, where the labels are
@@ -224,7 +238,7 @@ void MTCGenerator::schedule()
         // Every piece of a group carries the labels of the frame its first quarter frame starts.
         const std::uint64_t groupFirst = nextQuarter_ - std::uint64_t(piece);
         const double groupTime = gridStartTime_ + double(groupFirst) * gridInterval_ / 1e9;
-        send_(quarterFrame(quarterFrameData(piece, groupTime, format_), stamp));
+        send_(quarterFrame(quarterFrameData(piece, groupTime, format_), stamp), gridOwner());
         ++nextQuarter_;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,7 +19,7 @@ struct Sent {
 struct Rig {
     std::uint64_t now = 5000000000ull;
     std::vector<Sent> sent;
-    MTCGenerator gen{[this](const PLMIDIMessage::Ptr& m) { sent.push_back({m->bytes(), m->timestamp()}); }, [this] { return now; }};
+    MTCGenerator gen{[this](const PLMIDIMessage::Ptr& m, std::uint64_t) { sent.push_back({m->bytes(), m->timestamp()}); }, [this] { return now; }};
 
     std::vector<Sent> quarterFrames() const
     {
@@ -126,4 +128,59 @@ TEST(MTCGenerator, StopAndStall)
     EXPECT_GE(q.front().stamp, resumed);
     EXPECT_EQ(std::uint8_t(q.front().bytes[1]) >> 4, 0);   // a whole group starts again
     EXPECT_EQ(r.gen.startCount(), 2u);
+}
+
+// A destination that steps the grid itself gets it, leased ahead of each call, and no stamped
+// quarter frames; a new time hands a new grid after its full frame; stop ends it. One that keeps
+// no grid gets the stamped quarter frames as before.
+TEST(MTCGenerator, HandsItsGridToADestinationThatStepsIt)
+{
+    for (const bool kept : {true, false}) {
+        std::uint64_t now = 5000000000ull;
+        std::vector<std::string> order;
+        std::vector<PLMIDIClockGrid> grids;
+        std::vector<Sent> sent;
+        MTCGenerator gen{[&](const PLMIDIMessage::Ptr& m, std::uint64_t) {
+                             sent.push_back({m->bytes(), m->timestamp()});
+                             order.push_back(std::uint8_t(m->bytes()[0]) == 0xF0 ? "full" : "quarter");
+                         },
+                         [&] { return now; },
+                         [&](const PLMIDIClockGrid& g) {
+                             grids.push_back(g);
+                             order.push_back(g.serial ? "grid" : "stop");
+                             return kept;
+                         }};
+        gen.setFormat(MTCGenerator::Format25);
+        gen.setCurrentTime(10.01);
+        gen.start();
+        ASSERT_FALSE(grids.empty());
+        const PLMIDIClockGrid first = grids.back();
+        EXPECT_EQ(first.kind, PLMIDIClockGrid::QuarterFrames);
+        EXPECT_EQ(first.owner, gen.gridOwner());
+        EXPECT_NE(first.serial, 0u);
+        EXPECT_EQ(first.interval, 10000000u) << "a quarter of a 25 fps frame";
+        EXPECT_EQ(first.anchor, now + 30000000) << "at the next whole frame, 10.04 s";
+        EXPECT_DOUBLE_EQ(first.startSeconds, 10.04);
+        EXPECT_EQ(first.frames, 25);
+        EXPECT_EQ(first.rateCode, 1);
+        for (int tick = 0; tick < 10; ++tick, now += 20000000)
+            gen.schedule();
+        EXPECT_EQ(grids.back().serial, first.serial) << "the same grid, renewed";
+        EXPECT_EQ(grids.back().until, now - 20000000 + MTCGenerator::kGridLease);
+        const auto quarters = std::count_if(order.begin(), order.end(), [](const std::string& s) { return s == "quarter"; });
+        if (kept)
+            EXPECT_EQ(quarters, 0) << "the destination sends them";
+        else
+            EXPECT_GE(quarters, 20) << "stamped, for a destination that keeps no grid";
+        order.clear();
+        gen.setCurrentTime(100);
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ(order[0], "full");
+        EXPECT_EQ(order[1], "grid") << "the new grid after the full frame";
+        EXPECT_NE(grids.back().serial, first.serial);
+        EXPECT_DOUBLE_EQ(grids.back().startSeconds, 100);
+        gen.stop();
+        EXPECT_EQ(grids.back().serial, 0u) << "stopped";
+        EXPECT_EQ(grids.back().owner, gen.gridOwner());
+    }
 }

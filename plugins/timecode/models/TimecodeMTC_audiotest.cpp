@@ -203,87 +203,100 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
     // late, a cycle with no estimate, a client woken and not given the CPU) is tried again; one
     // off with nothing of theirs to show for it (on a real-time server, whose log shows them) is
     // ours, and fails at once.
-    bool clean = false, ours = false;
-    QString why;
-    for (int attempt = 0; attempt < 8 && !clean && !ours; ++attempt) {
-        peer->take();
-        const qint64 logFrom = server.logEnd();
-        const std::uint64_t missed = backend->missedCycles();
-        const double t0 = 600 + attempt * 10;
-        const std::uint64_t start = monotonicNs();
-        std::uint64_t next = start, lastTick = start, stall = 0;
-        while (monotonicNs() - start < 1200000000ull) {   // 1.2 s of control ticks with a running time
-            const std::uint64_t tickAt = monotonicNs();
-            stall = std::max(stall, tickAt - lastTick);
-            lastTick = tickAt;
-            out->gotNewValue(t0 + double(tickAt - start) / 1e9);
-            out->tick();
-            next += kTick;
-            const std::uint64_t now = monotonicNs();
-            if (next > now)
-                usleep(useconds_t((next - now) / 1000));
-        }
-        QThread::msleep(100);
-        QList<MTCPeer::Event> quarters;
-        for (const MTCPeer::Event& e : peer->take())
-            if (e.size == 2 && e.bytes[0] == 0xF1)
-                quarters.append(e);
-        const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
-        const PLAudioJackTestServer::Cycles bare = server.cyclesSince(logFrom, peer->name());
-        const auto record = [&] {
-            return QStringLiteral("; the server's timer woke late %1 times (by up to %2 us); our client was late in %3 cycles it "
-                                  "kept and not given the CPU in %4, the bare peer in %5 and %6%7; the control tick's longest gap %8 ms")
-                .arg(cycles.overruns)
-                .arg(cycles.largestOverrunUs)
-                .arg(cycles.lateCycles)
-                .arg(cycles.unscheduledCycles)
-                .arg(bare.lateCycles)
-                .arg(bare.unscheduledCycles)
-                .arg(backend->missedCycles() != missed ? QStringLiteral("; our client came to a cycle late") : QString())
-                .arg(double(stall) / 1e6);
-        };
-        // The first group follows the restart at t0; look at the steady part after it.
-        if (quarters.size() < 120) {
-            why = QStringLiteral("only %1 quarter frames").arg(quarters.size()) + record();
-            continue;
-        }
-        bool untimed = false;
-        int judged = 0;
-        clean = true;
-        PLMIDITimecode follower;
-        for (qsizetype i = 16; i < quarters.size(); ++i) {
-            follower.addQuarterFrame(quarters[i].bytes[1]);
-            if (quarters[i].hostUs < 0 || quarters[i - 1].hostUs < 0) {
-                untimed = true;
+    // The control tick steady, and stalled 150 ms (its thread blocked) mid-run: the quarter
+    // frames go on on their grid all the same.
+    const struct {
+        const char* what;
+        std::uint64_t stallNs;
+    } cases[] = {{"steady control tick", 0}, {"control tick stalled 150 ms", 150000000}};
+    for (const auto& c : cases) {
+        bool clean = false, ours = false;
+        QString why;
+        for (int attempt = 0; attempt < 8 && !clean && !ours; ++attempt) {
+            peer->take();
+            const qint64 logFrom = server.logEnd();
+            const std::uint64_t missed = backend->missedCycles();
+            const double t0 = 600 + attempt * 10;
+            const std::uint64_t start = monotonicNs();
+            std::uint64_t next = start, lastTick = start, stall = 0;
+            bool stalled = false;
+            while (monotonicNs() - start < 1200000000ull) {   // 1.2 s of control ticks with a running time
+                if (c.stallNs && !stalled && monotonicNs() - start > 600000000ull) {
+                    stalled = true;
+                    usleep(useconds_t(c.stallNs / 1000));
+                }
+                const std::uint64_t tickAt = monotonicNs();
+                stall = std::max(stall, tickAt - lastTick);
+                lastTick = tickAt;
+                out->gotNewValue(t0 + double(tickAt - start) / 1e9);
+                out->tick();
+                next += kTick;
+                const std::uint64_t now = monotonicNs();
+                if (next > now)
+                    usleep(useconds_t((next - now) / 1000));
+            }
+            QThread::msleep(100);
+            QList<MTCPeer::Event> quarters;
+            for (const MTCPeer::Event& e : peer->take())
+                if (e.size == 2 && e.bytes[0] == 0xF1)
+                    quarters.append(e);
+            const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
+            const PLAudioJackTestServer::Cycles bare = server.cyclesSince(logFrom, peer->name());
+            const auto record = [&] {
+                return QStringLiteral("; the server's timer woke late %1 times (by up to %2 us); our client was late in %3 cycles it "
+                                      "kept and not given the CPU in %4, the bare peer in %5 and %6%7; the control tick's longest gap %8 ms")
+                    .arg(cycles.overruns)
+                    .arg(cycles.largestOverrunUs)
+                    .arg(cycles.lateCycles)
+                    .arg(cycles.unscheduledCycles)
+                    .arg(bare.lateCycles)
+                    .arg(bare.unscheduledCycles)
+                    .arg(backend->missedCycles() != missed ? QStringLiteral("; our client came to a cycle late") : QString())
+                    .arg(double(stall) / 1e6);
+            };
+            // The first group follows the restart at t0; look at the steady part after it.
+            if (quarters.size() < 120) {
+                why = QStringLiteral("only %1 quarter frames").arg(quarters.size()) + record();
                 continue;
             }
-            ++judged;
-            const double gap = double(quarters[i].hostUs - quarters[i - 1].hostUs) / 1e6;
-            if (std::abs(gap - 1.0 / 120) > 0.001) {
-                clean = false;
-                why = QStringLiteral("gap of %1 ms at %2 (%3 frames)")
-                          .arg(gap * 1000)
-                          .arg(i)
-                          .arg(qint64(quarters[i].frame - quarters[i - 1].frame)) +
-                      record();
-                break;
+            bool untimed = false;
+            int judged = 0;
+            clean = true;
+            PLMIDITimecode follower;
+            for (qsizetype i = 16; i < quarters.size(); ++i) {
+                follower.addQuarterFrame(quarters[i].bytes[1]);
+                if (quarters[i].hostUs < 0 || quarters[i - 1].hostUs < 0) {
+                    untimed = true;
+                    continue;
+                }
+                ++judged;
+                const double gap = double(quarters[i].hostUs - quarters[i - 1].hostUs) / 1e6;
+                if (std::abs(gap - 1.0 / 120) > 0.001) {
+                    clean = false;
+                    why = QStringLiteral("gap of %1 ms at %2 (%3 frames)")
+                              .arg(gap * 1000)
+                              .arg(i)
+                              .arg(qint64(quarters[i].frame - quarters[i - 1].frame)) +
+                          record();
+                    break;
+                }
             }
+            if (clean && judged < 100) {
+                clean = false;
+                why = QStringLiteral("the server timed %1 of the gaps").arg(judged) + record();
+            }
+            if (!clean) {
+                ours = cycles.lateCycles || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles && !bare.lateCycles && !bare.unscheduledCycles);
+                continue;
+            }
+            // What the peer assembled stands where the time was: t0 plus the run, within a frame.
+            EXPECT_TRUE(follower.valid());
+            EXPECT_DOUBLE_EQ(follower.fps(), 30.0);
+            const double span = double(quarters.last().frame - quarters[0].frame) / kRate;
+            EXPECT_NEAR(follower.seconds(), t0 + span, 0.1) << c.what << ": t0 " << t0;
         }
-        if (clean && judged < 100) {
-            clean = false;
-            why = QStringLiteral("the server timed %1 of the gaps").arg(judged) + record();
-        }
-        if (!clean) {
-            ours = cycles.lateCycles || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles && !bare.lateCycles && !bare.unscheduledCycles);
-            continue;
-        }
-        // What the peer assembled stands where the time was: t0 plus the run, within a frame.
-        EXPECT_TRUE(follower.valid());
-        EXPECT_DOUBLE_EQ(follower.fps(), 30.0);
-        const double span = double(quarters.last().frame - quarters[0].frame) / kRate;
-        EXPECT_NEAR(follower.seconds(), t0 + span, 0.1) << "t0 " << t0;
+        EXPECT_TRUE(clean) << c.what << ": " << qPrintable(why);
     }
-    EXPECT_TRUE(clean) << qPrintable(why);
     out->prepareToBeDeleted();
     manager->prepareToBeDeleted();
 }

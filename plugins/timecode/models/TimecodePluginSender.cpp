@@ -210,13 +210,24 @@ void TimecodePluginSender::_reloadMIDIClockLocked()
     // The destination is the MIDI sender's at each message, so a destination chosen later is
     // used without a rebuild.
     std::weak_ptr<MIDISender> midi = midiSender_;
+    // The port last handed the grid, so a destination left stops it at once (the generator's lock
+    // serialises the calls).
+    auto gridded = std::make_shared<std::weak_ptr<PLMIDINode>>();
     mtcClock_ = std::make_unique<MTCGenerator>(
-        [midi](const PLMIDIMessage::Ptr& msg) {
+        [midi](const PLMIDIMessage::Ptr& msg, std::uint64_t owner) {
             if (const auto m = midi.lock())
                 if (const auto port = m->outPort())
-                    port->sendMsg(msg);
+                    port->sendMsg(msg, owner);
         },
-        settings_.hostClock);
+        settings_.hostClock,
+        [midi, gridded](const PLMIDIClockGrid& grid) {
+            const auto m = midi.lock();
+            const PLMIDINode::Ptr port = m && grid.serial ? m->outPort() : nullptr;
+            if (const PLMIDINode::Ptr was = gridded->lock(); was && was != port)
+                was->setClockGrid({grid.owner});
+            *gridded = port;
+            return port && port->setClockGrid(grid);
+        });
     mtcClock_->setFormat(mtcSMPTEFormat_);
     mtcClock_->setCurrentTime(0);
     mtcClock_->start();
@@ -283,7 +294,11 @@ void TimecodePluginSender::_mtcValueLocked(double x, double t)
     bool restart = false, park = false;
     if (!haveValue_ || x != lastReceivedValue_) {
         lastValueChangeTime_ = h;
-        restart = !mtcClockRunning_ || std::abs(drift) > frame;
+        // A time a little behind may be one handed on late (its thread lost the CPU): a jump back
+        // shows in the next time too.
+        const bool behind = drift < -frame && drift > -kLateValue;
+        restart = !mtcClockRunning_ || drift > frame || drift <= -kLateValue || (behind && lastBehind_);
+        lastBehind_ = behind && !restart;
     } else {
         park = double(h - std::min(h, lastValueChangeTime_)) / 1e9 > kParkAfter && mtcClockRunning_ && std::abs(drift) > frame;
     }

@@ -6,7 +6,8 @@
 //
 // MTC: an MTCGenerator free-runs at the format's rate and sends the quarter frames itself; the
 // output corrects it only when it drifts more than a frame from the time while the time moves
-// (restart there), and parks it (stopped, set to the time) when the time has stood still, or no
+// (restart there; a time behind by less than kLateValue restarts only when the next one is behind
+// too, as one value handed on late is no jump of the transport), and parks it (stopped, set to the time) when the time has stood still, or no
 // time has come at all, for more than kParkAfter while the generator ran more than a frame past
 // it. So steady input causes no MIDI traffic beyond the generator's own. The destination is the
 // MIDI sender's, read at each message (kept for the life of the output, also across kind changes,
@@ -58,6 +59,7 @@ public:
 
     enum Kind : std::int64_t { KindNone = 0, KindMTC = 1, KindLTC = 2, KindOSC = 3 };
     static constexpr double kParkAfter = 0.15;   // seconds
+    static constexpr double kLateValue = 0.25;   // seconds
 
     using Settings = TimecodePluginSenderSettings;
 
@@ -134,6 +136,7 @@ private:
     std::uint64_t lastValueChangeTime_ = 0;   // host ns at which the time last changed
     std::uint64_t quietSince_ = 0;            // host ns of the last value or rebuild
     bool haveValue_ = false;
+    bool lastBehind_ = false;                 // the last new time was behind the running generator
     std::shared_ptr<MIDISender> midiSender_;
     std::int32_t mtcSMPTEFormat_ = 3;
     std::unique_ptr<MTCGenerator> mtcClock_;

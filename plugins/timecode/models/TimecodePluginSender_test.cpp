@@ -70,16 +70,21 @@ TEST_F(SenderTest, CorrectsOnlyJumpsAndStandstills)
         bool value;          // a value each tick, else none
         std::uint64_t starts;
         bool running;
+        bool late = false;   // the jump is of the first value only: one handed on late
     } steps[] = {
         {"steady source: no restart", 0, 120, true, 2, true},
         {"half a frame off: no restart", 0.5 / 30, 1, true, 2, true},
         {"two frames jump: restart there", 2.0 / 30, 1, true, 3, true},
         {"steady again", 0, 30, true, 3, true},
+        {"one time 40 ms behind, the next on time: no restart", -0.04, 2, true, 3, true, true},
+        {"one time 200 ms behind, the next on time: no restart", -0.2, 2, true, 3, true, true},
+        {"a jump back of three frames: restart at the next time, behind still", -3.0 / 30, 2, true, 4, true},
+        {"a jump back of a second: restart at once", -1, 1, true, 5, true},
     };
     for (const Step& s : steps) {
         for (int i = 0; i < s.ticks; ++i) {
-            t += 1.0 / 60 * (16666667 / (1e9 / 60)) + (i == 0 ? s.jump : 0);
-            tick(s.value ? std::optional<double>(t) : std::nullopt);
+            t += 1.0 / 60 * (16666667 / (1e9 / 60)) + (i == 0 && !s.late ? s.jump : 0);
+            tick(s.value ? std::optional<double>(t + (i == 0 && s.late ? s.jump : 0)) : std::nullopt);
         }
         EXPECT_EQ(out->mtcStartCount(), s.starts) << s.what;
         EXPECT_EQ(out->mtcClockRunning(), s.running) << s.what;
@@ -96,7 +101,7 @@ TEST_F(SenderTest, CorrectsOnlyJumpsAndStandstills)
     EXPECT_NEAR(out->mtcClockTime(), t, 1e-9);
     tick(t + 1.0 / 60);
     EXPECT_TRUE(out->mtcClockRunning());
-    EXPECT_EQ(out->mtcStartCount(), 4u);
+    EXPECT_EQ(out->mtcStartCount(), 6u);
 
     // A source that stops delivering altogether parks it too.
     for (int i = 0; i < 12; ++i)
