@@ -125,7 +125,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!image || !cb || !image->texture())
         return nullptr;
     const char* why = PLMTLScopes::wholeFrameRefusal(*image, renderSize);
-    const QSize bins(int(std::round(state_.analysisSize.width())), int(std::round(state_.analysisSize.height())));
+    const QSize bins = ScopesLayout::nearestSize(state_.analysisSize);
     if (!why && (bins.width() < 1 || bins.height() < 1 || bins.width() > 4096 || bins.height() > 4096))
         why = "inappropriate analysis size";
     if (!_takes(why, *image, "PLMTLPointScope::createTextureForImage"))
