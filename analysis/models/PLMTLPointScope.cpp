@@ -133,8 +133,9 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     auto pool = PLMTLPool::global();
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
-    if (!bins_ || bins_->length() != length || analysisPixels_ != bins)
-        bins_ = pool->bufferWithLength(length, 0);
+    // A buffer of its own each frame: clearing the one the frame before still draws from would
+    // hold this frame until that one finishes.
+    bins_ = pool->bufferWithLength(length, 0);
     auto tex = pool->rgbaFloatTexSized(renderSize);
     if (!bins_ || !tex)
         return nullptr;
