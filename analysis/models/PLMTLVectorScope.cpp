@@ -145,15 +145,14 @@ void PLMTLVectorScopeGeoController::executeInRenderEncoder(PLMTLRenderCommandEnc
     gl->glBindVertexArray(vao);
     gl->glVertexArrayElementBuffer(vao, idx->name());
     gl->glEnable(GL_PROGRAM_POINT_SIZE);
-    // The list is 0 … n−1 and the restart that ends it, so the arrays drawn in order are the same
-    // strip and dots; a software renderer walks them without an index fetch and vertex cache.
-    const GLsizei n = GLsizei(indexCount_ - 1);
     if (state_.drawType == 1) {
-        gl->glDrawArrays(GL_LINE_STRIP, 0, n);
+        gl->glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+        gl->glDrawElements(GL_LINE_STRIP, indexCount_, GL_UNSIGNED_INT, nullptr);
+        gl->glDisable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
         // Neighbours of one colour make lines of no length: the dots keep flat areas visible.
-        gl->glDrawArrays(GL_POINTS, 0, n);
+        gl->glDrawElements(GL_POINTS, indexCount_ - 1, GL_UNSIGNED_INT, nullptr);
     } else if (state_.drawType == 0) {
-        gl->glDrawArrays(GL_POINTS, 0, n);
+        gl->glDrawElements(GL_POINTS, indexCount_ - 1, GL_UNSIGNED_INT, nullptr);
     }
     gl->glDisable(GL_PROGRAM_POINT_SIZE);
     gl->glVertexArrayElementBuffer(vao, 0);
