@@ -125,7 +125,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!image || !cb || !image->texture())
         return nullptr;
     const char* why = PLMTLScopes::wholeFrameRefusal(*image, renderSize);
-    const QSize bins(int(std::round(state_.analysisSize.width())), int(std::round(state_.analysisSize.height())));
+    const QSize bins = ScopesLayout::nearestSize(state_.analysisSize);
     if (!why && (bins.width() < 1 || bins.height() < 1 || bins.width() > 4096 || bins.height() > 4096))
         why = "inappropriate analysis size";
     if (!_takes(why, *image, "PLMTLPointScope::createTextureForImage"))
@@ -133,8 +133,9 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     auto pool = PLMTLPool::global();
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
-    if (!bins_ || bins_->length() != length || analysisPixels_ != bins)
-        bins_ = pool->bufferWithLength(length, 0);
+    // A buffer of its own each frame: clearing the one the frame before still draws from would
+    // hold this frame until that one finishes.
+    bins_ = pool->bufferWithLength(length, 0);
     auto tex = pool->rgbaFloatTexSized(renderSize);
     if (!bins_ || !tex)
         return nullptr;

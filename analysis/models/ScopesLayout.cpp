@@ -1,11 +1,26 @@
 #include "analysis/models/ScopesLayout.h"
 
+#include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
 namespace ScopesLayout {
+
+int nearest(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    // std::round, unlike adding a half and truncating, keeps 0.49999999999999994 at 0.
+    return int(std::clamp(std::round(x), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+QSize nearestSize(const QSizeF& s)
+{
+    return {nearest(s.width()), nearest(s.height())};
+}
 
 Grid grid(int k, double W, double H, const QSizeF& S)
 {
@@ -40,7 +55,13 @@ QSize cellSize(const Grid& g, double W, double H)
 {
     if (g.cols < 1 || g.rows < 1)
         return {};
-    return {int(std::round(W / g.cols)), int(std::round(H / g.rows))};
+    return {nearest(W / g.cols), nearest(H / g.rows)};
+}
+
+QSize waveformGraticuleSize(const QSizeF& P, const QSizeF& cell)
+{
+    return nearestSize(
+        COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(QRectF(QPointF(), P), QRectF(QPointF(), cell), 0).size());
 }
 
 uint64_t paradeLevelBufferLength(double srcWidth, uint32_t analysisHeight)
@@ -79,7 +100,7 @@ QSize vectorGrid(const QSizeF& frame, const QSizeF& maxRes)
         gw = a * mh;
     else if (a > mw / mh)
         gh = mw / a;
-    return {std::max(1, int(std::round(gw))), std::max(1, int(std::round(gh)))};
+    return {std::max(1, nearest(gw)), std::max(1, nearest(gh))};
 }
 
 QList<double> ringRadii(double R)

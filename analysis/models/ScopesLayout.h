@@ -11,6 +11,11 @@
 
 namespace ScopesLayout {
 
+// Size to whole pixels: the nearest whole number, halves away from zero (2.5 → 3, −2.5 → −3);
+// not-a-number gives 0 and the rest is held to the int range.
+int nearest(double x);
+QSize nearestSize(const QSizeF& s);
+
 struct Grid {
     int cols = 9999;
     int rows = 9999;
@@ -21,6 +26,10 @@ struct Grid {
 Grid grid(int k, double W, double H, const QSizeF& S);
 // Halves away from zero; a grid side of 9999 or 0 never divides by zero (cell size 0).
 QSize cellSize(const Grid& g, double W, double H);
+
+// The waveform graticule over a cell: the waveform of size P fitted inside the cell keeping its
+// aspect ratio, each side to the nearest whole pixel.
+QSize waveformGraticuleSize(const QSizeF& P, const QSizeF& cell);
 
 // Level buffer of the waveform: analysisHeight bins of three u32 counters for each column.
 uint64_t paradeLevelBufferLength(double srcWidth, uint32_t analysisHeight);

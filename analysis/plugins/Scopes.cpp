@@ -497,11 +497,13 @@ std::shared_ptr<PLMTLTextureImage> Scopes::composeView(const ScopesState& st, co
         QRectF over = cell;
         if (tex == paradeTex) {
             over = fitted;
-            g = graticule(paradeGrat_, false, fitted.size().toSize(), st.paradeScopeState.drawLayout, st.gratColor);
+            g = graticule(paradeGrat_, false, ScopesLayout::waveformGraticuleSize(
+                                     QSizeF(frame->width(), st.scopeRenderSize.height()), cell.size()),
+                          st.paradeScopeState.drawLayout, st.gratColor);
         } else if (tex == pointTex) {
-            g = graticule(pointGrat_, true, cell.size().toSize(), st.pointScopeState.plotMode, st.gratColor);
+            g = graticule(pointGrat_, true, ScopesLayout::nearestSize(cell.size()), st.pointScopeState.plotMode, st.gratColor);
         } else {
-            g = graticule(vectorGrat_, true, cell.size().toSize(), st.vectorScopeState.plotMode, st.gratColor);
+            g = graticule(vectorGrat_, true, ScopesLayout::nearestSize(cell.size()), st.vectorScopeState.plotMode, st.gratColor);
         }
         if (g)
             obj->encodeQuad(over, g, texIndex++);
@@ -511,7 +513,7 @@ std::shared_ptr<PLMTLTextureImage> Scopes::composeView(const ScopesState& st, co
     place(wantVector, vectorTex, 2);
     place(wantVideo, frame, -1);
     drawScene_->setDrawObject(obj);
-    return drawScene_->createAndRenderToTextureSized(area.toSize(), cb);
+    return drawScene_->createAndRenderToTextureSized(ScopesLayout::nearestSize(area), cb);
 }
 
 std::shared_ptr<PLMTLTextureImage> Scopes::tapComposite(const std::shared_ptr<PLMTLTextureImage>& scope,
@@ -614,8 +616,8 @@ void Scopes::renderCallback()
     // whatever of the scope and its graticule exists.
     const bool tapGrats = st.showGraticuleInTaps;
     const bool buildTapGrats = tapGrats && st.publishToTaps;
-    const QSize paradeSize(std::max(0, fw), int(std::lround(S.height())));
-    const QSize scopeSize = S.toSize();
+    const QSize paradeSize(std::max(0, fw), ScopesLayout::nearest(S.height()));
+    const QSize scopeSize = ScopesLayout::nearestSize(S);
     std::shared_ptr<PLMTLTextureImage> paradeOut = paradeTex, pointOut = pointTex, vectorOut = vectorTex;
     if (tapGrats) {
         const auto gratOf = [&](bool enabled, GratCache& cache, bool circular, const QSize& size, int kind) {
@@ -660,13 +662,14 @@ void Scopes::renderCallback()
                     continue;
                 // The waveform's graticule lies over its picture, the round scopes' over the cell.
                 const QRectF over = i == 0 ? fitted : cell;
-                const QSize size(int(std::lround(over.width())), int(std::lround(over.height())));
+                const QSize size = i == 0 ? ScopesLayout::waveformGraticuleSize(QSizeF(fw, S.height()), cell.size())
+                                         : ScopesLayout::nearestSize(cell.size());
                 const auto g = buildTapGrats ? graticule(*caches[i], i != 0, size, kinds[i], st.gratColor) : nullptr;
                 if (g)
                     obj->encodeQuad(over, g, texIndex++);
             }
             drawScene_->setDrawObject(obj);
-            allTex = drawScene_->createAndRenderToTextureSized(A.toSize(), cb.get());
+            allTex = drawScene_->createAndRenderToTextureSized(ScopesLayout::nearestSize(A), cb.get());
         }
     }
 

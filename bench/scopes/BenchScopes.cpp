@@ -128,9 +128,14 @@ public:
 private:
     bool frameLoop(const QByteArray& frames, Kind kind, Timing* out)
     {
-        const auto frame = PLMTLPool::global()->bgra8TexSized(QSizeF(kWidth, kHeight));
-        if (!frame || !frame->texture())
-            return false;
+        // One upload texture a frame in flight, as the tap hands the scope a new frame each pass:
+        // refilling the one the GPU still reads would make the upload wait for it.
+        std::shared_ptr<PLMTLTextureImage> uploads[2];
+        for (auto& u : uploads) {
+            u = PLMTLPool::global()->bgra8TexSized(QSizeF(kWidth, kHeight));
+            if (!u || !u->texture())
+                return false;
+        }
         const ScopesState st = ScopesState::create();
         const QSizeF S = st.scopeRenderSize;
         const auto queue = RenderProperties::global().renderQueue();
@@ -139,6 +144,7 @@ private:
         std::shared_ptr<PLMTLCommandBuffer> previous;
         for (int i = 0; i < kFrames; ++i) {
             const char* px = frames.constData() + qsizetype(i % kDistinct) * kFrameBytes;
+            const auto& frame = uploads[i % 2];
             if (!frame->texture()->replaceRegion(QRect(0, 0, kWidth, kHeight), 0, px, kWidth * 4))
                 return false;
             const auto cb = queue->commandBuffer();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 using namespace ScopesLayout;
 
 TEST(ScopesLayout, GridPicksLeastWasteAndFewerColumnsOnTies)
@@ -29,6 +32,56 @@ TEST(ScopesLayout, GridPicksLeastWasteAndFewerColumnsOnTies)
             EXPECT_EQ(cellSize(g, c.W, c.H), c.cell) << c.k;
         }
     }
+}
+
+TEST(ScopesLayout, SizesRoundHalvesAwayFromZero)
+{
+    struct Case {
+        double x;
+        int want;
+    } cases[] = {
+        {2.5, 3},     {-2.5, -3},    {1.5, 2},  {0.5, 1},   {-0.5, -1}, {0.49999999999999994, 0},
+        {959.5, 960}, {270, 270},    {269.5, 270}, {NAN, 0}, {1e300, INT_MAX}, {-1e300, INT_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nearest(c.x), c.want) << c.x;
+    EXPECT_EQ(nearestSize({2.5, 1023.5}), QSize(3, 1024));
+}
+
+TEST(ScopesLayout, CellGraticuleAndGridSizesRoundHalvesAwayFromZero)
+{
+    // Cell sizes of the view and combined grids.
+    struct CellCase {
+        Grid g;
+        double W, H;
+        QSize want;
+    } cells[] = {
+        {{2, 4}, 1919, 1080, {960, 270}}, {{2, 2}, 5, 3, {3, 2}}, {{2, 2}, 1081, 1079, {541, 540}},
+        {{3, 1}, 1920, 1080, {640, 1080}},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(cellSize(c.g, c.W, c.H), c.want) << c.W << "x" << c.H;
+
+    // The waveform graticule fitted inside a cell.
+    struct FitCase {
+        QSizeF P, cell;
+        QSize want;
+    } fits[] = {
+        {{1920, 1024}, {960, 540}, {960, 512}}, {{1919, 100}, {1000, 50}, {960, 50}},
+        {{5, 2}, {5, 1}, {3, 1}},               {{2, 5}, {1, 5}, {1, 3}},
+    };
+    for (const auto& c : fits)
+        EXPECT_EQ(waveformGraticuleSize(c.P, c.cell), c.want) << c.P.width() << "x" << c.P.height();
+
+    // The vector scope's grid, both ways of fitting.
+    struct GridCase {
+        QSizeF frame, maxRes;
+        QSize want;
+    } grids[] = {
+        {{5, 2}, {100, 1}, {3, 1}}, {{1, 2}, {100, 5}, {3, 5}}, {{4, 1}, {10, 100}, {10, 3}},
+    };
+    for (const auto& c : grids)
+        EXPECT_EQ(vectorGrid(c.frame, c.maxRes), c.want) << c.frame.width() << "x" << c.frame.height();
 }
 
 TEST(ScopesLayout, WaveformSizesForAFullHdFrame)
