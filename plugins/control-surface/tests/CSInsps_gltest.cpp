@@ -343,6 +343,15 @@ namespace {
 class SliderModelPane : public InspectorObject {
 public:
     QString className() const override { return QString::fromLatin1(SliderUIObject::kInspectorName); }
+
+protected:
+    // As the items' panes do: the model hears its inspection.
+    void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override
+    {
+        InspectorObject::_objectInspectedChanged(object, inspected);
+        if (const auto item = std::dynamic_pointer_cast<PLUIObject>(object))
+            item->setInspected(inspected);
+    }
 };
 } // namespace
 
