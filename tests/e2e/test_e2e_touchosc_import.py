@@ -219,11 +219,12 @@ class GridEchoVelocity(AppCase):
             cell = screen.find_still("the grid's first cell", name="multiButton0", window=KIND)
             view = screen.find_still("the surface's grid", name="controlSurfaceView", window=KIND)
             vx, vy, vw, vh = view["rect"]
-            right = cell["rect"][0] + 2 * cell["rect"][2]
+            gx, gy, gw, gh = cell["rect"][0] - 4, cell["rect"][1] - 4, 2 * cell["rect"][2] + 8, cell["rect"][3] + 8
 
-            def beside(rect):
+            def beside(rect):   # inside the surface's view, clear of the grid
                 x, y, w, h = rect
-                return right < x and vx <= x and vy <= y and x + w <= vx + vw and y + h <= vy + vh and (w, h) != (vw, vh)
+                clear = x >= gx + gw or x + w <= gx or y >= gy + gh or y + h <= gy
+                return clear and vx <= x and vy <= y and x + w <= vx + vw and y + h <= vy + vh and (w, h) != (vw, vh)
             screen.click(screen.find_still("the surface's slider", **{"class": "QWidget", "name": "", "window": KIND,
                                                                        "rect": beside}))
             screen.find_still("the slider's pane", name="CSSliderInspector")
