@@ -17,24 +17,26 @@ std::shared_ptr<InspectorPaneProtocol> paneNamed(const char* name)
 
 namespace MultiGroupInspection {
 
-void inspect(const char* paneName, const std::shared_ptr<MirxObject>& group, bool alongOthers)
+bool inspect(const char* paneName, const std::shared_ptr<MirxObject>& group, bool alongOthers)
 {
     // The uninspect pass empties this group's own pane too, whose report could come back here.
     if (inspecting)
-        return;
+        return true;
     inspecting = true;
     TheApplication::uninspectLowLevelUIItems();
-    if (group)
-        if (const auto pane = paneNamed(paneName))
-            alongOthers ? pane->inspectThisObjectToo(group) : pane->inspectThisObject(group);
+    const auto pane = paneNamed(paneName);
+    if (group && pane)
+        alongOthers ? pane->inspectThisObjectToo(group) : pane->inspectThisObject(group);
     inspecting = false;
+    return pane != nullptr;
 }
 
-void uninspect(const char* paneName, const std::shared_ptr<MirxObject>& group)
+bool uninspect(const char* paneName, const std::shared_ptr<MirxObject>& group)
 {
-    if (group)
-        if (const auto pane = paneNamed(paneName))
-            pane->uninspectThisObject(group);
+    const auto pane = paneNamed(paneName);
+    if (group && pane)
+        pane->uninspectThisObject(group);
+    return pane != nullptr;
 }
 
 void uninspectAll(const char* paneName)

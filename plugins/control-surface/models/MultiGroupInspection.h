@@ -9,8 +9,9 @@
 class MirxObject;
 
 namespace MultiGroupInspection {
-// A nested call (the uninspect pass reaching back here) does nothing.
-void inspect(const char* paneName, const std::shared_ptr<MirxObject>& group, bool alongOthers);
-void uninspect(const char* paneName, const std::shared_ptr<MirxObject>& group);
+// A nested call (the uninspect pass reaching back here) does nothing. False when no pane of that
+// name is registered: the group then marks itself, as an item without a kind pane does.
+bool inspect(const char* paneName, const std::shared_ptr<MirxObject>& group, bool alongOthers);
+bool uninspect(const char* paneName, const std::shared_ptr<MirxObject>& group);
 void uninspectAll(const char* paneName);
 } // namespace MultiGroupInspection

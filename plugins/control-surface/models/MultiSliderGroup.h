@@ -99,10 +99,19 @@ public:
     // The class side: the shared pane "MSGInspector"; inspecting first ends every low-level item's
     // inspection (TheApplication), this kind's included.
     static constexpr const char* kInspectorName = "MSGInspector";
-    static void inspectThisObject(const Ptr& group) { MultiGroupInspection::inspect(kInspectorName, group, false); }
-    static void inspectThisObjectToo(const Ptr& group) { MultiGroupInspection::inspect(kInspectorName, group, true); }
-    static void uninspectThisObject(const Ptr& group) { MultiGroupInspection::uninspect(kInspectorName, group); }
+    static void inspectThisObject(const Ptr& group) { inspectAlone(group, false); }
+    static void inspectThisObjectToo(const Ptr& group) { inspectAlone(group, true); }
+    static void uninspectThisObject(const Ptr& group)
+    {
+        if (!MultiGroupInspection::uninspect(kInspectorName, group) && group)
+            group->setInspected(false);
+    }
     static void uninspectAll() { MultiGroupInspection::uninspectAll(kInspectorName); }
+    static void inspectAlone(const Ptr& group, bool alongOthers)
+    {
+        if (!MultiGroupInspection::inspect(kInspectorName, group, alongOthers) && group)
+            group->setInspected(true);
+    }
 
     bool isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider) override;
 
