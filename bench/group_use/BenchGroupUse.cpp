@@ -8,8 +8,10 @@
 // rule or the slider value on plain arrays, the OSCQuery message and every cell message packed
 // with oscpack, the variables written to a hash, each changed cell's echo packed and sent with
 // sendto. What each side sends for the first 400 messages is counted by address; a difference is
-// printed. Neither side has senders: items' senders go to the application's own OSC and MIDI
-// managers, which a bench does not start.
+// printed. Senders: the grid's own OSC sender ("/send/g", its normalised value) and one OSC
+// sender a slider ("/send/b/<i>") go through the application's OSC manager, started here with an
+// output to the same socket; the bare side sends the same floats there when they change. MIDI
+// senders are left out: the application's MIDI manager only has the system's ports.
 // Parse: a .tosc of ~1 MB of XML (zlib, the newer format) inflated and built into a layout description, against
 // zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
 // (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around
@@ -17,6 +19,8 @@
 // The last line is the worse of the two medians of the rounds' ratios, ours / bare.
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/OSCSender.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/input/M5OSCManager.h"
 #include "control/routing/NodeReceiverIO.h"
@@ -25,6 +29,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCOutPort.h"
 #include "platform/osc/OSCMessage.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "plugins/control-surface/models/CSMultiButtonElement.h"
 #include "plugins/control-surface/models/CSMultiSliderElement.h"
 #include "plugins/control-surface/models/TouchOSCPageBuildItems.h"
@@ -91,6 +96,9 @@ struct Bare {
     std::vector<std::string> cellEcho, bankEcho;   // the phone's addresses the echoes go to
     std::vector<bool> echoedOn = std::vector<bool>(kCols * kRows, false);
     std::vector<float> echoedSlider = std::vector<float>(kSliders, -1.0f);
+    float sentGrid = -1.0f;   // what each sender sent last (a sender sends a change only)
+    std::vector<float> sentSlider = std::vector<float>(kSliders, -1.0f);
+    std::vector<std::string> bankSend;
 
     void sendPacked(const osc::OutboundPacketStream& p)
     {
@@ -135,6 +143,11 @@ struct Bare {
                     echo(cellEcho[std::size_t(i)].c_str(), [&](osc::OutboundPacketStream& p) { p << bool(on[std::size_t(i)]); });
                 }
             }
+            const float norm = value ? float(double(r->second.second) / double(kCols * kRows - 1)) : sentGrid;
+            if (norm != sentGrid) {
+                sentGrid = norm;
+                echo("/send/g", [&](osc::OutboundPacketStream& p) { p << norm; });
+            }
 
         } else {
             sliders[std::size_t(r->second.second)] = std::clamp(m.value, 0.0f, 1.0f);
@@ -147,6 +160,10 @@ struct Bare {
                 vars.insert(bankVar.at(i), sliders[std::size_t(i)]);
             }
             const int at = r->second.second;
+            if (sentSlider[std::size_t(at)] != sliders[std::size_t(at)]) {
+                sentSlider[std::size_t(at)] = sliders[std::size_t(at)];
+                echo(bankSend[std::size_t(at)].c_str(), [&](osc::OutboundPacketStream& p) { p << sliders[std::size_t(at)]; });
+            }
             if (echoedSlider[std::size_t(at)] != sliders[std::size_t(at)]) {
                 echoedSlider[std::size_t(at)] = sliders[std::size_t(at)];
                 echo(bankEcho[std::size_t(at)].c_str(), [&](osc::OutboundPacketStream& p) { p << sliders[std::size_t(at)]; });
@@ -224,6 +241,8 @@ int main(int argc, char** argv)
 
     // ---- the outputs: a loopback UDP socket for the OSC output, a virtual MIDI port
     QTemporaryDir dir;
+    // The application's managers read and write their defaults here, not the user's.
+    qputenv("MIRX_CONFIG_DIR", dir.path().toUtf8());
     UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
     const auto space = OSCAddressSpace::mainAddressSpace();
     const auto backend = std::make_shared<PLMIDIVirtualBackend>();
@@ -257,6 +276,11 @@ int main(int argc, char** argv)
     const int big = 64 << 20;
     ::setsockopt(sinkFd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
     const auto out = osc->createNewOutputToAddress(QStringLiteral("127.0.0.1"), ntohs(sinkAddress.sin_port), QStringLiteral("bench out"));
+    // Senders take the application's manager: its output to the same socket.
+    const auto mainOSC = M5OSCManager::mainManager();
+    const auto sendOut = mainOSC->createNewOutputToAddress(QStringLiteral("127.0.0.1"), ntohs(sinkAddress.sin_port),
+                                                           QStringLiteral("bench send"));
+    const qint64 sendIndex = mainOSC->outPortLabelArray().indexOf(QStringLiteral("bench send"));
     // Datagrams that reached the socket since the last call.
     QHash<QString, long> oursHeard, bareHeard;   // datagrams by address, while counting
     QHash<QString, long>* heard = nullptr;
@@ -295,8 +319,25 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // No senders on either side: an item's OSC and MIDI senders go to the application's own
-    // managers (the system's MIDI, the preferences' outputs), not to managers of this program.
+    const auto addSender = [&](const std::shared_ptr<DataSender>& sd, const QString& address) {
+        if (!sd)
+            return false;
+        sd->setOscSenderType(4);
+        sd->useOSC();
+        const auto s = sd->oscSender();
+        if (!s)
+            return false;
+        s->setMsgAddress(address);
+        sd->switchToOutPortAtIndex(sendIndex);
+        return s->outputLabel() == QStringLiteral("bench send");
+    };
+    bool sending = sendOut && sendIndex >= 0 && addSender(grid->mbg()->createNewSender(), QStringLiteral("/send/g"));
+    for (int i = 0; i < kSliders; ++i)
+        sending = sending && addSender(bank->msg()->sliders().at(i)->createNewSender(), QStringLiteral("/send/b/%1").arg(i));
+    if (!sending) {
+        std::printf("the items' senders have no output\n");
+        return 1;
+    }
     Bare bare;
     bare.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     bare.to = sinkAddress;
@@ -312,6 +353,7 @@ int main(int argc, char** argv)
         bare.bankAddress.push_back(bank->sliderNodes().at(i)->fullName().toStdString());
         bare.bankVar << QStringLiteral("b_%1_0").arg(i);
         bare.bankEcho.push_back("/b/" + std::to_string(i + 1));
+        bare.bankSend.push_back("/send/b/" + std::to_string(i));
     }
     std::vector<Message> messages;
     for (int i = 0; i < count; ++i) {
@@ -350,6 +392,10 @@ int main(int argc, char** argv)
         bareSent += drain();
     }
     heard = nullptr;
+    if (!oursHeard.contains(QStringLiteral("/send/")) || !oursHeard.contains(QStringLiteral("/send/b/"))) {
+        std::printf("the items' senders sent nothing\n");
+        return 1;
+    }
     if (oursHeard != bareHeard)
         for (const QString& a : QSet<QString>(oursHeard.keyBegin(), oursHeard.keyEnd()) + QSet<QString>(bareHeard.keyBegin(), bareHeard.keyEnd()))
             std::printf("  %s ours %ld bare %ld\n", qPrintable(a), oursHeard.value(a), bareHeard.value(a));
@@ -420,6 +466,7 @@ int main(int argc, char** argv)
         parseMs.push_back(op);
     }
     (void)out;
+    (void)sendOut;
     if (args.baselineOnly)
         return 0;
     std::printf("ours: median %.4f ms a use, %.2f ms a parse (%lld bare bytes packed)\n", benchMedian(perUse),

@@ -1,5 +1,6 @@
 #include "plugins/control-surface/CSItemInspKinds.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "plugins/control-surface/CSExprInsp.h"
 #include "plugins/control-surface/MBGInsp.h"
 #include "plugins/control-surface/ControlSurface.h"
@@ -590,6 +591,9 @@ void registerCSItemInspectors()
         CSItemInsp::makeAndRegister<CSMultiSliderElementInspector>();
         CSItemInsp::makeAndRegister<MBGInspector>();
         CSItemInsp::makeAndRegister<MSGInspector>();
+        // The low-level uninspect pass reaches the groups' shared panes by the groups' names.
+        ApplicationSeams::uninspectAll.set(QStringLiteral("MultiButtonGroup"), [] { MultiButtonGroup::uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("MultiSliderGroup"), [] { MultiSliderGroup::uninspectAll(); });
         CSItemInsp::makeAndRegister<CSExpressionInspector>();
         return true;
     }();

@@ -51,6 +51,17 @@ GroupReceiverInsp::~GroupReceiverInsp()
     CSItemInsp::dropPanel(*this);
 }
 
+void GroupReceiverInsp::_objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected)
+{
+    InspectorObject::_objectInspectedChanged(object, inspected);
+    // Inspected twice (inspectThisObjectToo): still inspected while one entry is left.
+    const bool shown = inspected || isInspecting(object.get());
+    if (const auto grid = std::dynamic_pointer_cast<MultiButtonGroup>(object))
+        grid->setInspected(shown);
+    else if (const auto bank = std::dynamic_pointer_cast<MultiSliderGroup>(object))
+        bank->setInspected(shown);
+}
+
 QWidget* GroupReceiverInsp::inspectorView() const
 {
     return objectView();

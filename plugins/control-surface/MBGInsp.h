@@ -77,6 +77,8 @@ protected:
         std::function<void(int index)> resendEcho;
     };
     virtual Cells _cells() const = 0;
+    // The group hears its inspection, as an item hears its pane's; its owner's pane follows it.
+    void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override;
 
 private:
     void _reload();

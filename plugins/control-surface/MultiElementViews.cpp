@@ -17,10 +17,15 @@ namespace {
 constexpr int kPollMs = 50;   // the UI-item rate: state that arrives from control data shows up
 
 template <class Group>
-void clickInspects(Group& group, const QMouseEvent* event)
+void clickInspects(const std::shared_ptr<Group>& group, const QMouseEvent* event)
 {
+    if (!group)
+        return;
     const bool shift = event && event->modifiers().testFlag(Qt::ShiftModifier);
-    group.setInspected(shift ? !group.inspected() : true);
+    if (shift)
+        group->setInspected(!group->inspected());
+    else
+        Group::inspectThisObject(group);
 }
 } // namespace
 
@@ -67,8 +72,9 @@ void MultiButtonElementView::rebuild()
         const std::weak_ptr<MultiButtonGroup> weak = group;
         QObject::connect(b, &QPushButton::pressed, b, [weak, i] {
             if (const auto g = weak.lock()) {
-                // As a click on a slider's control does, a press shows the grid in its pane.
-                g->setInspected(true);
+                // As a click on a slider's control does, a press shows the grid alone in its pane:
+                // the cell is a button of its own, so the box's press never ran.
+                MultiButtonGroup::inspectThisObject(g);
                 g->buttonPressed(i, true);
             }
         });
@@ -111,7 +117,7 @@ void MultiButtonElementView::mousePressEvent(QMouseEvent* event)
 {
     ElementBoxView::mousePressEvent(event);
     if (const auto e = element_.lock(); e && !e->deleted())
-        clickInspects(*e->mbg(), event);
+        clickInspects(e->mbg(), event);
 }
 
 void MultiButtonElementView::resizeEvent(QResizeEvent* event)
@@ -168,7 +174,7 @@ void MultiSliderElementView::mousePressEvent(QMouseEvent* event)
 {
     ElementBoxView::mousePressEvent(event);
     if (const auto e = element_.lock(); e && !e->deleted())
-        clickInspects(*e->msg(), event);
+        clickInspects(e->msg(), event);
 }
 
 void MultiSliderElementView::resizeEvent(QResizeEvent* event)

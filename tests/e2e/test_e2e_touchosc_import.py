@@ -193,7 +193,8 @@ class TouchOSCImport(ControlSurfaceInspector):
 
 class GridEchoVelocity(AppCase):
     """A 2x1 radio grid whose first cell listens to a MIDI note and echoes it to jack_midi_dump:
-    the velocities typed into the grid pane's Echo tab are the ones the note comes back with."""
+    the velocities typed into the grid pane's Echo tab are the ones the note comes back with. A
+    slider beside it, inspected by a click, leaves the inspector when a cell is pressed."""
 
     def test_velocities_typed_in_the_echo_tab_reach_the_hardware(self):
         import shutil
@@ -203,7 +204,9 @@ class GridEchoVelocity(AppCase):
         screen = ScreenWidgets(folder)
         grid = {"mbg": {"btnCount": "{2, 1}", "toggle": True, "mutex": True, "title": True,
                         "btns": [{"rcvrs": [receiver("/MIDI/ch. 1/note [60]", echo_to="e2e-dump:input")]}, {}]}}
-        layout = {"classArray": ["MultiButtonElement"], "keyArray": ["pads"], "uiBuilder": {"pads": grid}}
+        grid["grdFrm"] = "{{0, 0}, {4, 2}}"
+        layout = {"classArray": ["MultiButtonElement", "Slider"], "keyArray": ["pads", "s"],
+                  "uiBuilder": {"pads": grid, "s": {"minRange": 0.0, "maxRange": 1.0, "grdFrm": "{{6, 0}, {1, 4}}"}}}
         surface = {"kind": "ControlSurface", "path": os.path.join(folder, "surface.plist"), "snapshot": {"state": layout}}
         with JackMidiDump("e2e-dump") as dump:
             app = self.launch(defaults=dict(screen.defaults(), testHookPlugin=surface))
@@ -214,7 +217,20 @@ class GridEchoVelocity(AppCase):
             def velocities():
                 return [int(v) for v in re.findall(r"pitch +60, velocity +(\d+)", "\n".join(dump.taken()))]
             cell = screen.find_still("the grid's first cell", name="multiButton0", window=KIND)
-            screen.click(cell)   # on, with the default velocity; the click opens the grid's pane
+            view = screen.find_still("the surface's grid", name="controlSurfaceView", window=KIND)
+            vx, vy, vw, vh = view["rect"]
+            gx, gy, gw, gh = cell["rect"][0] - 4, cell["rect"][1] - 4, 2 * cell["rect"][2] + 8, cell["rect"][3] + 8
+
+            def beside(rect):   # inside the surface's view, clear of the grid
+                x, y, w, h = rect
+                clear = x >= gx + gw or x + w <= gx or y >= gy + gh or y + h <= gy
+                return clear and vx <= x and vy <= y and x + w <= vx + vw and y + h <= vy + vh and (w, h) != (vw, vh)
+            screen.click(screen.find_still("the surface's slider", **{"class": "QWidget", "name": "", "window": KIND,
+                                                                       "rect": beside}))
+            screen.find_still("the slider's pane", name="CSSliderInspector")
+            screen.click(cell)   # on, with the default velocity; the click opens the grid's pane alone
+            wait_for(lambda: not screen.find_all(name="CSSliderInspector"), 20,
+                     "the slider's pane gone once a cell is pressed")
             wait_for(lambda: 127 in velocities(), 20, lambda: "the note echoed at 127 (heard %r)" % dump.taken()[-5:])
 
             # Other panes of the inspector window may have Echo tabs too: the grid's is the one on the

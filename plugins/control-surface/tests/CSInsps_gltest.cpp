@@ -7,6 +7,11 @@
 #include "plugins/control-surface/CSExprInsp.h"
 #include "plugins/control-surface/CSItemInspKinds.h"
 #include "plugins/control-surface/MBGInsp.h"
+#include "plugins/control-surface/MultiElementViews.h"
+
+#include "app/services/ApplicationSeams.h"
+#include "ui/builder/ElementViewRegistry.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/ReceiverDetection.h"
@@ -331,6 +336,74 @@ TEST_F(CSInspsTest, AGridFollowsItsGroupIntoItsPaneWhoseControlsSetFlagsCountsAn
 
     e->mbg()->setInspected(false);
     EXPECT_EQ(gridPane->firstInspectedObject(), nullptr);
+}
+
+namespace {
+// The sliders' own pane, under the name the slider model finds it by.
+class SliderModelPane : public InspectorObject {
+public:
+    QString className() const override { return QString::fromLatin1(SliderUIObject::kInspectorName); }
+
+protected:
+    // As the items' panes do: the model hears its inspection.
+    void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override
+    {
+        InspectorObject::_objectInspectedChanged(object, inspected);
+        if (const auto item = std::dynamic_pointer_cast<PLUIObject>(object))
+            item->setInspected(inspected);
+    }
+};
+} // namespace
+
+TEST_F(CSInspsTest, ACellPressEndsTheSlidersInspectionAndShowsTheGridAlone)
+{
+    const auto modelPane = std::make_shared<SliderModelPane>();
+    InspectionSeams::inspectorNamed.set([this, modelPane](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+        if (name == modelPane->className())
+            return modelPane;
+        for (const auto& p : panes())
+            if (p->className() == name)
+                return p;
+        return nullptr;
+    });
+    const auto other = CSMultiButtonElement::create(QRectF(0, 0, 40, 20));
+    int nested = 0;
+    ApplicationSeams::uninspectAll.set(QStringLiteral("SliderUIObject"), [] { SliderUIObject::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("MultiButtonGroup"), [] { MultiButtonGroup::uninspectAll(); });
+    // A kind whose uninspect reaches back into a group's inspection while the pass runs.
+    ApplicationSeams::uninspectAll.set(QStringLiteral("MultiSliderGroup"), [&] {
+        ++nested;
+        MultiButtonGroup::inspectThisObject(other->mbg());
+    });
+
+    const auto s = std::dynamic_pointer_cast<CSSlider>(surface->controlSurfaceView()->createSliderForKey("fader"));
+    const auto e = std::dynamic_pointer_cast<CSMultiButtonElement>(
+        surface->controlSurfaceView()->createItemWithClassTag(QStringLiteral("MultiButtonElement"), QStringLiteral("grid")));
+    ASSERT_TRUE(s && e);
+    s->slider()->inspectThisItem();
+    ASSERT_EQ(sliderPane->firstInspectedObject(), s);
+
+    registerMultiElementViews();
+    std::unique_ptr<ElementBoxView> view(ElementViewRegistry::makeElementView(e));
+    auto* bv = dynamic_cast<MultiButtonElementView*>(view.get());
+    ASSERT_TRUE(bv && !bv->buttonControls().isEmpty());
+    for (int round = 0; round < 2; ++round) {   // the second press finds the grid already shown
+        Q_EMIT bv->buttonControls().at(0)->pressed();
+        Q_EMIT bv->buttonControls().at(0)->released();
+        EXPECT_EQ(sliderPane->firstInspectedObject(), nullptr) << round;
+        EXPECT_FALSE(s->slider()->inspected()) << round;
+        EXPECT_EQ(mbgPane->inspectedObjects(), (QList<std::shared_ptr<MirxObject>>{e->mbg()})) << round;
+        EXPECT_EQ(gridPane->inspectedObjects(), (QList<std::shared_ptr<MirxObject>>{e})) << round;
+        EXPECT_TRUE(e->mbg()->inspected()) << round;
+        EXPECT_FALSE(other->mbg()->inspected()) << "an inspection asked for inside the pass is ignored";
+    }
+    EXPECT_EQ(nested, 2) << "one uninspect pass a press";
+
+    view.reset();
+    for (const char* cls : {"SliderUIObject", "MultiButtonGroup", "MultiSliderGroup"})
+        ApplicationSeams::uninspectAll.set(QString::fromLatin1(cls), nullptr);
+    modelPane->uninspectAll();
+    other->prepareToBeDeleted();
 }
 
 TEST_F(CSInspsTest, ABankPaneSetsCountsRangeFillAndNormalising)
