@@ -218,7 +218,8 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
             const std::uint64_t missed = backend->missedCycles();
             const double t0 = 600 + attempt * 10;
             const std::uint64_t start = monotonicNs();
-            std::uint64_t next = start, lastTick = start, stall = 0;
+            std::uint64_t next = start, stall = 0;
+            std::uint64_t lastTick = monotonicNs();
             bool stalled = false;
             while (monotonicNs() - start < 1200000000ull) {   // 1.2 s of control ticks with a running time
                 if (c.stallNs && !stalled && monotonicNs() - start > 600000000ull) {

@@ -31,6 +31,17 @@ struct StartedItem {
         output->attachToPlayerItem(item);
         return true;
     }
+    // The frame shown at `now` once it is `expected`, else the last one seen in the wait.
+    int shownAt(int expected)
+    {
+        int last = -1;
+        PLWaitFor([&] {
+            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(now)))
+                last = frameIndexOf(frame);
+            return last == expected;
+        });
+        return last;
+    }
 };
 
 } // namespace
@@ -132,16 +143,7 @@ TEST(PLAVFPlayerItemGL, ASeekBackToAnEarlierSeekTargetShowsItsFrameAgain)
     ASSERT_TRUE(started.start()) << started.message.toStdString();
     auto& now = started.now;
     auto& item = started.item;
-    auto& output = started.output;
-    const auto shownAt = [&](int expected) {
-        int last = -1;
-        PLWaitFor([&] {
-            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(now)))
-                last = frameIndexOf(frame);
-            return last == expected;
-        });
-        return last;
-    };
+    const auto shownAt = [&](int expected) { return started.shownAt(expected); };
     const auto at = [](int frame) { return (frame + 0.5) / kFps; };
     item->setRate(0, at(20), now);
     EXPECT_EQ(shownAt(20), 20);
@@ -165,16 +167,7 @@ TEST(PLAVFPlayerItemGL, AFrameIsNeverHandedOutForTheNextOnesFirstInstant)
     ASSERT_TRUE(started.start()) << started.message.toStdString();
     auto& now = started.now;
     auto& item = started.item;
-    auto& output = started.output;
-    const auto shownAt = [&](int expected) {
-        int last = -1;
-        PLWaitFor([&] {
-            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(now)))
-                last = frameIndexOf(frame);
-            return last == expected;
-        });
-        return last;
-    };
+    const auto shownAt = [&](int expected) { return started.shownAt(expected); };
     const auto at = [](int frame) { return (frame + 0.5) / kFps; };
     item->setRate(0, at(0), now);
     EXPECT_EQ(shownAt(0), 0);
