@@ -463,9 +463,16 @@ TEST_F(LayerList, ARecallOverTheSameTreeTakesTheValuesInPlace)
     const auto opacity = [&](const char* name) {
         return layerNamed(QString::fromLatin1(name))->valueForAttributeKey(QStringLiteral("compOpacity")).toDouble();
     };
-    QCoreApplication::processEvents();   // the group edit's own reload
+    // The group edit's own reload, and any its tree notices queue after it (a busy machine runs
+    // them late): the outline is taken once its cells have held still for a while.
+    ProjLayersTableCellView* cell = nullptr;
+    for (int still = 0, rounds = 0; still < 3 && rounds < 50; ++rounds) {
+        PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+        ProjLayersTableCellView* const now = nameCell(QStringLiteral("Layer 3"));
+        still = now == cell ? still + 1 : 0;
+        cell = now;
+    }
     const std::weak_ptr<Layer> first = layerNamed(QStringLiteral("Layer 1"));
-    ProjLayersTableCellView* const cell = nameCell(QStringLiteral("Layer 3"));
     ASSERT_NE(cell, nullptr);
     int posts = 0;
     PLObserverToken token(NotificationCenter::defaultCenter().addObserver(
