@@ -320,6 +320,11 @@ struct PLMIDIJackBackend::Session {
                 last = frame;
             return room;
         };
+        // The grids before the queue: a sender queues a seek's full frame before it hands the new
+        // grid, so a new grid seen here has its full frame in the queue and it goes out first.
+        if (window.known)
+            for (Slot::Grid& e : slot.grids)
+                readGrid(e);
         OutHeader h{};
         while (jack_ringbuffer_read_space(slot.queue) >= sizeof h) {
             jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&h), sizeof h);
@@ -351,9 +356,6 @@ struct PLMIDIJackBackend::Session {
         };
         // Stamped messages and the grid's ticks, merged in time order (a buffer takes events in
         // frame order only).
-        if (window.known)
-            for (Slot::Grid& e : slot.grids)
-                readGrid(e);
         int sent = 0, ticks = 0;
         for (;;) {
             std::int64_t tick = -1;
