@@ -48,7 +48,9 @@ void releaseLater(std::shared_ptr<PLMTLTextureImage> image)
 
 } // namespace
 
-// What the pushing threads share with the button: put neither locks, allocates nor frees. Held by
+// What the pushing threads share with the button: put takes no mutex, allocates nor frees (the
+// picture slot, a std::atomic<std::shared_ptr>, is a short spin on the slot's own lock bit in
+// libstdc++; no lock of ours). Held by
 // shared_ptr so that a frame pushed through the owner registry never reaches a freed button.
 struct PreviewPopoverFeed {
     std::atomic<bool> open{false};
@@ -86,6 +88,9 @@ struct PreviewPopoverFeed {
         const double now = c ? (*c)().seconds() : PLHostTimeNow().seconds();
         const quint64 n = s.timeCount.fetch_add(1, std::memory_order_relaxed);
         auto& slot = s.times[n % s.times.size()];
+        // Unstamped while written: a reader lapped by the ring sees the slot change.
+        slot.stamp.store(0, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
         slot.seconds.store(now, std::memory_order_relaxed);
         slot.stamp.store(n + 1, std::memory_order_release);
         s.lastWasNone.store(!image, std::memory_order_relaxed);
@@ -118,8 +123,12 @@ struct PreviewPopoverFeed {
         PLFPSCalc calc;
         for (quint64 i = count - have; i < count; ++i) {
             const auto& slot = s.times[i % s.times.size()];
-            if (slot.stamp.load(std::memory_order_acquire) == i + 1)
-                calc.addFrameTime(PLTime::fromSeconds(slot.seconds.load(std::memory_order_relaxed)));
+            if (slot.stamp.load(std::memory_order_acquire) != i + 1)
+                continue;
+            const double seconds = slot.seconds.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (slot.stamp.load(std::memory_order_relaxed) == i + 1)   // not rewritten meanwhile
+                calc.addFrameTime(PLTime::fromSeconds(seconds));
         }
         return calc.fps();
     }

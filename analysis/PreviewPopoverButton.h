@@ -11,9 +11,10 @@
 // it: the first picture shows the levels before the volume, the second those after it.
 //
 // Built, used and destroyed on main, except drawPreview / drawFirstPreview / drawSecondPreview,
-// closeClicked and the ...ForOwner statics, which any thread may call. The pushes neither lock,
-// allocate nor free: the latest picture sits in an atomic slot, the one it replaces is released on
-// a worker, and arrival times go into a fixed ring. At most one popover is open in the program.
+// closeClicked and the ...ForOwner statics, which any thread may call. The pushes take no mutex,
+// allocate nor free: the latest picture sits in an atomic slot (libstdc++ guards it with a short
+// spin on its own lock bit), the one it replaces is released on a worker, and arrival times go
+// into a fixed ring. At most one popover is open in the program.
 #include <QImage>
 #include <QPointer>
 #include <QToolButton>

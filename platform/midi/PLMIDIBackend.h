@@ -33,7 +33,7 @@ public:
 // `until`, each placed by the system in its own cycle. One grid per owner (not 0; several clocks
 // may share a port); a new serial starts it again at its anchor, serial 0 stops it.
 // A grid of kind QuarterFrames sends MIDI timecode quarter frames instead of timing clocks: tick k
-// is piece k mod 8 of the labels of startSeconds + (k - k mod 8) × interval, at `frames` frames a
+// is piece k mod 8 of the labels of startSeconds + (k - k mod 8) × exactInterval, at `frames` frames a
 // second and with `rateCode` (PLMIDIQuarterFrame). Ticks lost past a cycle skip to the next
 // group of eight, where the labels are whole again.
 struct PLMIDIClockGrid {
@@ -42,6 +42,8 @@ struct PLMIDIClockGrid {
     Kind kind = TimingClock;
     std::uint8_t frames = 30, rateCode = 3;
     double startSeconds = 0;
+    // The interval unrounded (ns; 0: `interval`): the labels of a long run stay on their frames.
+    double exactInterval = 0;
 };
 
 // Sends whole messages. Callers serialise the calls of one connection.

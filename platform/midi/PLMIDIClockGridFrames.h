@@ -114,7 +114,8 @@ struct PLMIDIClockGridFrames {
         }
         const std::uint64_t group = k - k % 8;
         out[0] = 0xF1;
-        out[1] = PLMIDIQuarterFrame::data(int(k % 8), g.startSeconds + double(group) * double(g.interval) / 1e9, g.frames,
+        const double interval = g.exactInterval > 0 ? g.exactInterval : double(g.interval);
+        out[1] = PLMIDIQuarterFrame::data(int(k % 8), g.startSeconds + double(group) * interval / 1e9, g.frames,
                                           g.rateCode);
         return 2;
     }

@@ -269,6 +269,7 @@ PLMIDIClockGrid quarterFrames(std::uint64_t serial, double anchorFrame, double f
     g.serial = serial;
     g.anchor = QuarterFrameRun::hostOf(anchorFrame);
     g.interval = std::uint64_t(std::llround(1e9 / (4 * fps)));
+    g.exactInterval = 1e9 / (4 * fps);
     g.until = QuarterFrameRun::hostOf(untilFrame);
     g.kind = PLMIDIClockGrid::QuarterFrames;
     g.frames = std::uint8_t(frames);
@@ -311,7 +312,7 @@ TEST(PLMIDIClockGridFrames, QuarterFramesFollowTheirGrid)
         EXPECT_EQ(follower.fps(), PLMIDITimecode::fpsForRateCode(r.code)) << r.what;
         // The last whole group: its labels are the grid's time at its first piece.
         const std::size_t last = run.ticks.size() / 8 * 8 - 8;
-        const double at = r.start + double(last) * double(std::llround(1e9 / (4 * r.fps))) / 1e9;
+        const double at = r.start + double(last / 4) / r.fps;   // the exact time of its frame
         const PLMIDIQuarterFrame::Labels l = PLMIDIQuarterFrame::labels(at, r.frames);
         int f = 0, s = 0;
         for (std::size_t i = last; i < last + 8; ++i) {
@@ -349,4 +350,34 @@ TEST(PLMIDIClockGridFrames, QuarterFramesFollowTheirGrid)
     ASSERT_FALSE(leased.ticks.empty());
     EXPECT_LT(leased.ticks.back().frame, 29900);
     EXPECT_GT(leased.ticks.back().frame, 29900 - 401);
+}
+
+// Whole frames of a time, the tolerance on the whole count: a time a hair below a whole second is
+// that second's frame 0, not the old second's last frame.
+TEST(PLMIDIQuarterFrame, LabelsAreTheWholeFramesOfTheTime)
+{
+    const struct {
+        double t;
+        int frames;
+        PLMIDIQuarterFrame::Labels want;
+    } cases[] = {
+        {0, 30, {0, 0, 0, 0}},
+        {-1, 30, {0, 0, 0, 0}},
+        {NAN, 30, {0, 0, 0, 0}},
+        {3600 + 29.0 / 30, 30, {1, 0, 0, 29}},
+        {3600.99999999997, 30, {1, 0, 1, 0}},
+        {59.99999999997, 25, {0, 1, 0, 0}},
+        {3599.999999999, 24, {1, 0, 0, 0}},
+        {86399.9999999999, 30, {0, 0, 0, 0}},   // hours wrap at 24
+        {12.5 - 1e-10, 24, {0, 0, 12, 12}},
+        {12.5 - 1e-4, 24, {0, 0, 12, 11}},
+        {7384.2, 25, {2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        const PLMIDIQuarterFrame::Labels l = PLMIDIQuarterFrame::labels(c.t, c.frames);
+        EXPECT_EQ(l.hours, c.want.hours) << c.t;
+        EXPECT_EQ(l.minutes, c.want.minutes) << c.t;
+        EXPECT_EQ(l.seconds, c.want.seconds) << c.t;
+        EXPECT_EQ(l.frames, c.want.frames) << c.t;
+    }
 }

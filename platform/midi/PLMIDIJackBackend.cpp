@@ -88,6 +88,7 @@ struct PLMIDIJackBackend::Session {
             std::atomic<std::uint32_t> seq{0};
             std::atomic<std::uint64_t> id{0}, serial{0}, anchor{0}, interval{0}, until{0};
             std::atomic<std::uint64_t> format{0}, startSeconds{0};   // kind | frames << 8 | rateCode << 16; a double's bits
+            std::atomic<std::uint64_t> exactInterval{0};             // a double's bits
             // Process thread only: the copy and its place on the frames.
             PLMIDIClockGrid copy;
             PLMIDIClockGridFrames place;
@@ -234,6 +235,7 @@ struct PLMIDIJackBackend::Session {
         e.format.store(std::uint64_t(g.kind) | std::uint64_t(g.frames) << 8 | std::uint64_t(g.rateCode) << 16,
                        std::memory_order_relaxed);
         e.startSeconds.store(std::bit_cast<std::uint64_t>(g.startSeconds), std::memory_order_relaxed);
+        e.exactInterval.store(std::bit_cast<std::uint64_t>(g.exactInterval), std::memory_order_relaxed);
         e.seq.store(seq + 2, std::memory_order_release);
     }
 
@@ -289,6 +291,7 @@ struct PLMIDIJackBackend::Session {
         g.frames = std::uint8_t(format >> 8);
         g.rateCode = std::uint8_t(format >> 16);
         g.startSeconds = std::bit_cast<double>(e.startSeconds.load(std::memory_order_relaxed));
+        g.exactInterval = std::bit_cast<double>(e.exactInterval.load(std::memory_order_relaxed));
         std::atomic_thread_fence(std::memory_order_acquire);
         if (e.seq.load(std::memory_order_relaxed) != before)
             return;
@@ -317,6 +320,11 @@ struct PLMIDIJackBackend::Session {
                 last = frame;
             return room;
         };
+        // The grids before the queue: a sender queues a seek's full frame before it hands the new
+        // grid, so a new grid seen here has its full frame in the queue and it goes out first.
+        if (window.known)
+            for (Slot::Grid& e : slot.grids)
+                readGrid(e);
         OutHeader h{};
         while (jack_ringbuffer_read_space(slot.queue) >= sizeof h) {
             jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&h), sizeof h);
@@ -348,9 +356,6 @@ struct PLMIDIJackBackend::Session {
         };
         // Stamped messages and the grid's ticks, merged in time order (a buffer takes events in
         // frame order only).
-        if (window.known)
-            for (Slot::Grid& e : slot.grids)
-                readGrid(e);
         int sent = 0, ticks = 0;
         for (;;) {
             std::int64_t tick = -1;

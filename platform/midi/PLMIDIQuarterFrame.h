@@ -16,8 +16,10 @@ struct PLMIDIQuarterFrame {
         Labels l;
         if (!(t > 0) || !std::isfinite(t) || frames <= 0)
             return l;
-        const double whole = std::floor(t);
-        l.frames = std::clamp(int(std::floor((t - whole) * frames + 0.000001)), 0, frames - 1);
+        // The tolerance on the whole count: a time a hair below a whole second carries into it.
+        const double total = std::floor(t * frames + 0.000001);
+        const double whole = std::floor(total / frames);
+        l.frames = std::clamp(int(total - whole * frames), 0, frames - 1);
         const auto s = static_cast<long long>(std::fmod(whole, 86400.0));
         l.seconds = int(s % 60);
         l.minutes = int((s / 60) % 60);

@@ -23,7 +23,9 @@ bool inspect(const char* paneName, const std::shared_ptr<MirxObject>& group, boo
     if (inspecting)
         return true;
     inspecting = true;
-    TheApplication::uninspectLowLevelUIItems();
+    // "Too" keeps what is inspected: the pass would empty this group's pane as well.
+    if (!alongOthers)
+        TheApplication::uninspectLowLevelUIItems();
     const auto pane = paneNamed(paneName);
     if (group && pane)
         alongOthers ? pane->inspectThisObjectToo(group) : pane->inspectThisObject(group);

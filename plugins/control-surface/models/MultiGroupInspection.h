@@ -1,7 +1,8 @@
 #pragma once
 // The class side of the groups' inspection: one shared pane per kind ("MBGInspector",
-// "MSGInspector") shows the inspected groups. Inspecting first ends every low-level item's
-// inspection, so a press on a cell leaves no earlier slider or button in its pane.
+// "MSGInspector") shows the inspected groups. Inspecting alone first ends every low-level item's
+// inspection, so a press on a cell leaves no earlier slider or button in its pane; inspecting
+// along others keeps them.
 //
 // Threads: main.
 #include <memory>

@@ -1,5 +1,6 @@
 #include "plugins/control-surface/models/MultiButtonElement.h"
 #include "plugins/control-surface/models/MultiGroupGrid.h"
+#include "plugins/control-surface/models/MultiGroupInspection.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
 
 #include "control/routing/BoolNodeReceiver.h"
@@ -9,6 +10,9 @@
 
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
+
+#include "app/services/ApplicationSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -499,4 +503,59 @@ TEST(MultiButtonGroup, ReceiversBelongToPositionsAndOutliveAShrinkingGrid)
     e->prepareToBeDeleted();
     f->prepareToBeDeleted();
     h->prepareToBeDeleted();
+}
+
+namespace {
+// A kind pane that keeps what it is asked to show.
+struct GroupPane : InspectorPaneProtocol {
+    QList<std::shared_ptr<MirxObject>> shown;
+    void inspectThisObject(const std::shared_ptr<MirxObject>& o) override { shown = {o}; }
+    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& o) override
+    {
+        if (!shown.contains(o))
+            shown.append(o);
+    }
+    void uninspectThisObject(const std::shared_ptr<MirxObject>& o) override { shown.removeAll(o); }
+    void uninspectAll() override { shown.clear(); }
+    std::shared_ptr<MirxObject> firstInspectedObject() const override { return shown.value(0); }
+    QList<std::shared_ptr<MirxObject>> inspectedObjects() const override { return shown; }
+    bool isInspecting(const MirxObject* o) const override
+    {
+        return std::any_of(shown.begin(), shown.end(), [o](const auto& s) { return s.get() == o; });
+    }
+    bool needsRefresh() const override { return false; }
+    void setNeedsRefresh(bool) override {}
+};
+} // namespace
+
+// Inspecting a group alone ends every low-level item's inspection (its own pane's too); "too"
+// adds it to what the pane shows and leaves the rest inspected.
+TEST(MultiGroupInspection, InspectingTooKeepsWhatThePaneShows)
+{
+    const struct {
+        bool alongOthers;
+        int shown;
+        bool slidersEnded;
+    } cases[] = {{false, 1, true}, {true, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alongOthers);
+        auto pane = std::make_shared<GroupPane>();
+        bool slidersEnded = false;
+        InspectionSeams::inspectorNamed.set([pane](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+            return name == QLatin1String("MBGInspector") ? pane : nullptr;
+        });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("MultiButtonGroup"), [pane] { pane->uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("SliderUIObject"), [&slidersEnded] { slidersEnded = true; });
+        const auto a = MultiButtonElement::create(), b = MultiButtonElement::create();
+        const auto first = a->mbg(), second = b->mbg();
+        pane->inspectThisObject(first);
+        EXPECT_TRUE(MultiGroupInspection::inspect("MBGInspector", second, c.alongOthers));
+        EXPECT_EQ(pane->shown.size(), c.shown);
+        EXPECT_TRUE(pane->isInspecting(second.get()));
+        EXPECT_EQ(pane->isInspecting(first.get()), c.alongOthers);
+        EXPECT_EQ(slidersEnded, c.slidersEnded);
+        ApplicationSeams::uninspectAll.set(QStringLiteral("MultiButtonGroup"), {});
+        ApplicationSeams::uninspectAll.set(QStringLiteral("SliderUIObject"), {});
+        InspectionSeams::inspectorNamed.reset();
+    }
 }

@@ -161,6 +161,7 @@ bool MTCGenerator::handGridLocked(std::uint64_t host)
     g.serial = gridSerial_;
     g.anchor = gridStartHost_;
     g.interval = std::uint64_t(std::llround(gridInterval_));
+    g.exactInterval = gridInterval_;
     g.until = host + kGridLease;
     g.kind = PLMIDIClockGrid::QuarterFrames;
     g.frames = std::uint8_t(nominalFrames(format_));

@@ -1,5 +1,7 @@
 #include "plugins/timecode/models/MTCGenerator.h"
 
+#include "platform/midi/PLMIDIClockGridFrames.h"
+#include "platform/midi/PLMIDIQuarterFrame.h"
 #include "platform/midi/PLMIDITimecode.h"
 
 #include <gtest/gtest.h>
@@ -182,5 +184,66 @@ TEST(MTCGenerator, HandsItsGridToADestinationThatStepsIt)
         gen.stop();
         EXPECT_EQ(grids.back().serial, 0u) << "stopped";
         EXPECT_EQ(grids.back().owner, gen.gridOwner());
+    }
+}
+
+// A destination stepping the handed grid labels each group with its frame's exact time (start +
+// n / fps): long runs after a start or seek never drift a frame behind.
+TEST(MTCGenerator, HandedGridLabelsStayOnTheirFramesOverLongRuns)
+{
+    const struct {
+        const char* what;
+        std::int32_t format;
+        double start;
+    } rates[] = {
+        {"24", MTCGenerator::Format24, 0},
+        {"25", MTCGenerator::Format25, 61.5},   // the grid starts at the next whole frame
+        {"29.97 drop", MTCGenerator::Format2997Drop, 7200},
+        {"30", MTCGenerator::Format30, 3600},
+        {"30 drop", MTCGenerator::Format30Drop, 3600},
+    };
+    for (const auto& r : rates) {
+        std::uint64_t now = 5000000000ull;
+        std::vector<PLMIDIClockGrid> grids;
+        MTCGenerator gen{[](const PLMIDIMessage::Ptr&, std::uint64_t) {}, [&] { return now; },
+                         [&](const PLMIDIClockGrid& g) {
+                             grids.push_back(g);
+                             return true;
+                         }};
+        gen.setFormat(r.format);
+        gen.setCurrentTime(r.start);
+        gen.start();
+        ASSERT_FALSE(grids.empty()) << r.what;
+        const PLMIDIClockGrid g = grids.back();
+        const double fps = MTCGenerator::framesPerSecondForFormat(r.format);
+        const auto frames = std::int64_t(fps * 600);   // ten minutes
+        int wrong = 0;
+        for (std::int64_t n = 0; n < frames && wrong < 3; ++n) {
+            const PLMIDIQuarterFrame::Labels want = PLMIDIQuarterFrame::labels(g.startSeconds + double(n) / fps, g.frames);
+            // A group of eight quarter frames spans two frames: its labels are those of the first.
+            if (n % 2)
+                continue;
+            int f = 0, s = 0, m = 0, h = 0;
+            for (int piece = 0; piece < 8; ++piece) {
+                std::uint8_t bytes[2] = {};
+                PLMIDIClockGridFrames::tickBytes(g, std::uint64_t(n) * 4 + std::uint64_t(piece), bytes);
+                const int nibble = bytes[1] & 15;
+                switch (piece) {
+                case 0: f |= nibble; break;
+                case 1: f |= nibble << 4; break;
+                case 2: s |= nibble; break;
+                case 3: s |= nibble << 4; break;
+                case 4: m |= nibble; break;
+                case 5: m |= nibble << 4; break;
+                case 6: h |= nibble; break;
+                default: h |= (nibble & 1) << 4; break;
+                }
+            }
+            const bool same = f == want.frames && s == want.seconds && m == want.minutes && h == want.hours;
+            if (!same)
+                ++wrong;
+            EXPECT_TRUE(same) << r.what << ": frame " << n << " reads " << h << ":" << m << ":" << s << ":" << f << ", not "
+                              << want.hours << ":" << want.minutes << ":" << want.seconds << ":" << want.frames;
+        }
     }
 }
