@@ -461,8 +461,12 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                 int wraps = 0, wrongFrames = 0, wrongAfterWrap = 0, framesAfterWrap = 0;
                 bool realignDue = false, sawWrap = false;
                 double lastLoopTime = from, lastDirection = rate > 0 ? 1 : -1, longestHold = 0;
-                std::optional<std::chrono::steady_clock::time_point> lastNew;
+                std::optional<std::chrono::steady_clock::time_point> lastNew, lastPull;
                 double lastNewHost = 0;
+                // A hold is the item's only while this loop pulled on time: a pull the machine left
+                // late would show a frame the item had ready as long held.
+                bool pulledLate = false;
+                int holdsCounted = 0;
                 std::optional<double> countFrom;   // halfway through the third pass
                 // Wraps or turns at 0.7, 1.7, 2.7, 3.7 and 4.7 s: the last three counted.
                 const auto stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(5300);
@@ -489,6 +493,9 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                     auto frame = time.seconds() >= start - 1e-4 && time.seconds() < end ? r.output->videoFrameForItemTime(time)
                                                                                          : nullptr;
                     const auto now = std::chrono::steady_clock::now();
+                    if (lastPull && now - *lastPull > std::chrono::microseconds(2 * 16667))
+                        pulledLate = true;
+                    lastPull = now;
                     if (frame) {
                         const int n = barFrameOf(frame);
                         const bool right = n == int(std::floor(shown * 30 + 0.01));
@@ -502,8 +509,11 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                                 ++wrongAfterWrap;
                             sawWrap = false;
                         }
-                        if (lastNew && countFrom && lastNewHost >= *countFrom)
-                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - lastNew.value_or(now)).count());
+                        if (lastNew && countFrom && lastNewHost >= *countFrom && !pulledLate) {
+                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - *lastNew).count());
+                            ++holdsCounted;
+                        }
+                        pulledLate = false;
                         lastNew = now;
                         lastNewHost = host;
                     }
@@ -514,6 +524,7 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                 EXPECT_EQ(wrongAfterWrap, 0);
                 EXPECT_EQ(wrongFrames, 0);
                 EXPECT_LT(longestHold, 2.6 * fd) << "longest hold " << longestHold << " s";
+                EXPECT_GE(holdsCounted, 10) << "this loop pulled late too often to judge the holds";
             }
         }
     }
