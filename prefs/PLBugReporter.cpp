@@ -57,17 +57,27 @@ PLBugReporter* PLBugReporter::shared()
 {
     static QPointer<PLBugReporter> reporter;
     if (!reporter)
-        reporter = new PLBugReporter(HelpDeskSettings::load());
+        reporter = new PLBugReporter(GrooveHQReporter::mainReporter());
     return reporter;
 }
 
-PLBugReporter::PLBugReporter(HelpDeskSettings settings, QWidget* parent) : QDialog(parent)
+PLBugReporter::PLBugReporter(HelpDeskSettings settings, QWidget* parent)
+    : QDialog(parent), ownReporter_(std::make_unique<GrooveHQReporter>(std::move(settings))), reporter_(ownReporter_.get())
+{
+    build();
+}
+
+PLBugReporter::PLBugReporter(GrooveHQReporter& reporter, QWidget* parent) : QDialog(parent), reporter_(&reporter)
+{
+    build();
+}
+
+void PLBugReporter::build()
 {
     setObjectName(QStringLiteral("bugReporterWindow"));
     setWindowTitle(QStringLiteral("Report a Bug"));
     setWindowModality(Qt::ApplicationModal);
-    const QString privacyURL = settings.privacyPolicyURL;
-    reporter_ = std::make_unique<GrooveHQReporter>(std::move(settings));
+    const QString privacyURL = reporter_->settings().privacyPolicyURL;
     reporter_->setAccessToken(reporter_->settings().accessToken);
 
     auto* layout = new QVBoxLayout(this);
@@ -101,6 +111,7 @@ PLBugReporter::PLBugReporter(HelpDeskSettings settings, QWidget* parent) : QDial
     spinner_->setMaximumWidth(80);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("statusField"));
+    status_->setWordWrap(true);   // it may name the folder a report is kept in
     statusRow->addWidget(spinner_);
     statusRow->addWidget(status_, 1);
     layout->addLayout(statusRow);
@@ -295,42 +306,63 @@ void PLBugReporter::submitBugReport()
     showStatus(QStringLiteral("Contacting server..."), true);
     uploadInProgress_ = true;
     QPointer<PLBugReporter> self(this);
-    HelpDeskUpload::run(*reporter_, *ticket, files, system,
-                        {[self](HelpDeskUpload::Stage stage) {
-                             QMetaObject::invokeMethod(qApp, [self, stage] {
-                                 if (!self)
-                                     return;
-                                 if (stage == HelpDeskUpload::Stage::UploadingLogs)
-                                     self->showStatus(QStringLiteral("Uploading logs..."), true);
-                                 else
-                                     self->showStatus(QStringLiteral("Report submitted, thank you!"), false);
-                             });
-                         },
-                         [self](bool delivered) {
-                             QMetaObject::invokeMethod(qApp, [self, delivered] {
-                                 if (!self)
-                                     return;
-                                 self->uploadInProgress_ = false;
-                                 if (delivered)
-                                     self->uploadDelivered();
-                                 else
-                                     self->uploadFailed();
-                             });
-                         }});
+    // Queued: with no desk set up the outcome comes at once, on main.
+    BugReportAssembly::sendOrKeep(
+        *reporter_, *ticket, files, system, PLSupportFolder(QStringLiteral("Bug Reports")),
+        [self](HelpDeskUpload::Stage stage) {
+            QMetaObject::invokeMethod(qApp, [self, stage] {
+                if (!self)
+                    return;
+                if (stage == HelpDeskUpload::Stage::UploadingLogs)
+                    self->showStatus(QStringLiteral("Uploading logs..."), true);
+                else
+                    self->showStatus(QStringLiteral("Report submitted, thank you!"), false);
+            }, Qt::QueuedConnection);
+        },
+        [self](const BugReportAssembly::Delivery& d) {
+            QMetaObject::invokeMethod(qApp, [self, d] {
+                if (!self)
+                    return;
+                self->uploadInProgress_ = false;
+                if (d.delivered)
+                    self->uploadDelivered();
+                else if (!d.tried && !d.savedFolder.isEmpty())
+                    self->reportKept(d.savedFolder);
+                else
+                    self->uploadFailed(d.savedFolder);
+            }, Qt::QueuedConnection);
+        });
     defaults.synchronize();
 }
 
-void PLBugReporter::uploadFailed()
+void PLBugReporter::uploadFailed(const QString& savedFolder)
 {
     showStatus(QStringLiteral("Upload failed."), false);
     const QString support = reporter_->settings().supportAddress;
-    sheet(this, QStringLiteral("Problem sending bug report!"),
-          QStringLiteral("There was a problem contacting PALUND directly- please send an email to %1!").arg(support),
-          [this, support] {
-              if (!support.isEmpty())
-                  QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=Mirx%20Bug%20Report").arg(support)));
-              closePanel();
-          });
+    QString info = QStringLiteral("There was a problem contacting PALUND directly- please send an email to %1!").arg(support);
+    if (!savedFolder.isEmpty())
+        info += QStringLiteral("\n\nReport saved in %1").arg(savedFolder);
+    sheet(this, QStringLiteral("Problem sending bug report!"), info, [this, support] {
+        if (!support.isEmpty())
+            QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=Mirx%20Bug%20Report").arg(support)));
+        closePanel();
+    });
+}
+
+void PLBugReporter::reportKept(const QString& savedFolder)
+{
+    const QString where = QStringLiteral("Report saved in %1").arg(savedFolder);
+    showStatus(where, false);
+    const QString support = reporter_->settings().supportAddress;
+    QString info = QStringLiteral("No help desk is set up on this computer, so nothing was sent.\n\n%1").arg(where);
+    if (!support.isEmpty())
+        info += QStringLiteral("\n\nPlease send its files to %1.").arg(support);
+    // The report is safe in the folder: the panel starts afresh, as after a delivered one.
+    sheet(this, QStringLiteral("Bug report saved"), info, [this] {
+        closePanel();
+        description_->clear();
+        pickedProject_.clear();
+    });
 }
 
 void PLBugReporter::uploadDelivered()

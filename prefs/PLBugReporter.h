@@ -2,7 +2,9 @@
 // The Help menu's "Report a Bug" panel: the performer's words, an e-mail address and, when the box
 // is on, the current or a picked project, sent with the newest crash records, console logs and a
 // description of the machine to the help desk (GrooveHQReporter). The upload runs on the
-// client's thread; the panel hears of it on main. Main thread.
+// client's thread; the panel hears of it on main. With no help desk set up, or when the upload
+// fails, the report is kept in the support folder's "Bug Reports" and the panel says where.
+// Main thread.
 #include "prefs/models/GrooveHQReporter.h"
 
 #include <QDialog>
@@ -20,10 +22,13 @@ class QPushButton;
 class PLBugReporter final : public QDialog {
     Q_OBJECT
 public:
-    // The one panel, made at first use.
+    // The one panel, made at first use, sending through GrooveHQReporter::mainReporter().
     static PLBugReporter* shared();
 
+    // Sends through a client of its own, made from the settings.
     explicit PLBugReporter(HelpDeskSettings settings, QWidget* parent = nullptr);
+    // Sends through `reporter` (non-owning), which outlives the panel and its uploads.
+    explicit PLBugReporter(GrooveHQReporter& reporter, QWidget* parent = nullptr);
     ~PLBugReporter() override;
 
     void beginBugReport();
@@ -48,15 +53,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void build();
     void submitBugReport();
     // The project's bytes: none when the box is off or no project could be had.
     std::optional<QByteArray> projectData(QString* stem);
     void showStatus(const QString& text, bool spinning);
-    void uploadFailed();
+    void uploadFailed(const QString& savedFolder);
     void uploadDelivered();
+    void reportKept(const QString& savedFolder);
     void closePanel();
 
-    std::unique_ptr<GrooveHQReporter> reporter_;
+    std::unique_ptr<GrooveHQReporter> ownReporter_;
+    GrooveHQReporter* reporter_;   // non-owning: ownReporter_, or one that outlives the panel
     QLineEdit* email_;
     QPlainTextEdit* description_;
     QCheckBox* include_;

@@ -25,15 +25,16 @@ TEST(BugReporterLimit, AProjectOneByteUnderTheLimitIsSentWithoutTheQuestion)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(BugReportAssembly::kMaxProjectBytes - 1));
     }
-    PLBugReporter panel{HelpDeskSettings{}};   // no desk: the upload itself fails at once
+    PLBugReporter panel{HelpDeskSettings{}};   // no desk: the report is kept at once
     panel.setArchiveFolderForTests(archives.path());
     panel.beginBugReport();
     ASSERT_TRUE(panel.pickProjectFile(path));
     panel.submitBugReportClicked();
-    // Bounded by work, not time: the report is built off main and then fails at the missing desk.
-    for (int i = 0; i < 100000 && panel.statusField()->text() != QStringLiteral("Upload failed."); ++i)
+    // Bounded by work, not time: the report is built and then kept, for want of a desk.
+    const auto kept = [&panel] { return panel.statusField()->text().startsWith(QLatin1String("Report saved in ")); };
+    for (int i = 0; i < 100000 && !kept(); ++i)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(panel.statusField()->text(), QStringLiteral("Upload failed."));
+    EXPECT_TRUE(kept()) << qPrintable(panel.statusField()->text());
     EXPECT_TRUE(alerts.isEmpty()) << qPrintable(alerts.join(QLatin1Char(',')));
     PLFoundationSeams::alertResponder.reset();
 }

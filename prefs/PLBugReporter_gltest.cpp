@@ -1,7 +1,10 @@
 #include "prefs/PLBugReporter.h"
 
 #include "platform/foundation/PLFoundationSeams.h"
+#include "platform/foundation/PLPaths.h"
+#include "platform/testing/PLWaitFor.h"
 #include "prefs/models/BugReportAssembly.h"
+#include "prefs/models/tests/RecordingReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -79,14 +84,14 @@ TEST_F(BugReporterPanel, AProjectAtTheLimitAsksAndCancelKeepsThePanelPreparing)
     EXPECT_EQ(panel->statusField()->text(), "Preparing report...");
     EXPECT_TRUE(QDir(archives.path()).isEmpty());
 
-    // Sent anyway: it goes on without the project (and fails here, with no desk set up).
+    // Sent anyway: it goes on without the project (and is kept, with no desk set up).
     answer = 1000;
     alerts.clear();
     panel->submitBugReportClicked();
     spin(300);
     EXPECT_EQ(alerts, QStringList{"The project included was too large to upload."});
     EXPECT_TRUE(QDir(archives.path()).isEmpty());
-    EXPECT_EQ(panel->statusField()->text(), "Upload failed.");
+    EXPECT_TRUE(panel->statusField()->text().startsWith(QLatin1String("Report saved in "))) << qPrintable(panel->statusField()->text());
     EXPECT_FALSE(panel->uploadInProgress());
 }
 
@@ -106,4 +111,44 @@ TEST_F(BugReporterPanel, WithTheBoxOffNoProjectIsReadAndNoArchiveWritten)
     panel->submitBugReportClicked();
     spin(300);
     EXPECT_EQ(QDir(archives.path()).entryList(QDir::Files), QStringList{"small.mirx6.zip"});
+}
+
+TEST_F(BugReporterPanel, AReportNotSentIsKeptAndThePanelSaysWhere)
+{
+    RecordingReporter noDesk{HelpDeskSettings{}}, noTicket;
+    noTicket.ticketReply = "<html>busy</html>";
+    struct Row {
+        const char* what;
+        GrooveHQReporter& reporter;
+        const char* status;   // its start
+        const char* sheet;
+    } rows[] = {
+        {"no desk set up", noDesk, "Report saved in ", "Bug report saved"},
+        {"a reply that makes no ticket", noTicket, "Upload failed.", "Problem sending bug report!"},
+    };
+    for (const Row& row : rows) {
+        PLBugReporter kept(row.reporter);
+        kept.setArchiveFolderForTests(archives.path());
+        kept.beginBugReport();
+        kept.includeProjectFileButton()->setChecked(false);
+        kept.bugDescriptionField()->setPlainText(QStringLiteral("the output froze"));
+        kept.submitBugReportClicked();
+        QMessageBox* sheet = nullptr;
+        ASSERT_TRUE(PLWaitFor([&] { return (sheet = kept.findChild<QMessageBox*>(QStringLiteral("bugReportAlert"))); }))
+            << row.what;
+        EXPECT_TRUE(kept.statusField()->text().startsWith(QLatin1String(row.status))) << row.what;
+        EXPECT_EQ(sheet->text(), QLatin1String(row.sheet)) << row.what;
+        const QString info = sheet->informativeText();
+        const qsizetype at = info.indexOf(QLatin1String("Report saved in "));
+        ASSERT_GE(at, 0) << row.what << ": " << qPrintable(info);
+        const QString folder = info.mid(at + 16).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_EQ(QFileInfo(folder).dir().canonicalPath(), QDir(PLSupportFolder(QStringLiteral("Bug Reports"))).canonicalPath());
+        QFile ticket(QDir(folder).filePath(QStringLiteral("ticket.json")));
+        ASSERT_TRUE(ticket.open(QIODevice::ReadOnly)) << row.what;
+        EXPECT_TRUE(ticket.readAll().contains("the output froze")) << row.what;
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("system_profile.txt")))) << row.what;
+        sheet->accept();
+        EXPECT_TRUE(PLWaitFor([&] { return kept.isHidden(); })) << row.what;
+    }
+    EXPECT_TRUE(alerts.isEmpty());
 }

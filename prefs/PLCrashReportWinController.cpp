@@ -1,8 +1,12 @@
 #include "prefs/PLCrashReportWinController.h"
 
+#include "MirxVersion.h"
 #include "platform/basics/PLLogger.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPaths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "prefs/models/BugReportAssembly.h"
+#include "prefs/models/GrooveHQReporter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,8 +36,8 @@ void alert(QWidget* parent, const QString& message, const QString& info)
     box.exec();
 }
 
-// The end of the run's console log: the lines just before the crash matter most.
-QString consoleLogFor(const PLCrashRecord& record)
+// The console log of the run the record is of; empty when there is none (or it is this run's).
+QString consoleLogPathFor(const PLCrashRecord& record)
 {
     const PLLogger* logger = PLLogger::globalLogger();
     if (!logger || !record.time.isValid())
@@ -41,7 +45,16 @@ QString consoleLogFor(const PLCrashRecord& record)
     QString path = logger->pathForLogEncompassingDate(record.time.toUTC());
     if (path.isEmpty())
         path = logger->pathForLogRightBeforeDate(record.time.toUTC());
-    if (path.isEmpty() || path == logger->currentLogPath()) {
+    return path == logger->currentLogPath() ? QString() : path;
+}
+
+// The end of the run's console log: the lines just before the crash matter most.
+QString consoleLogFor(const PLCrashRecord& record)
+{
+    if (!PLLogger::globalLogger() || !record.time.isValid())
+        return {};
+    const QString path = consoleLogPathFor(record);
+    if (path.isEmpty()) {
         PLLog("ERR: unable to find console log encompassing crash date %s", qPrintable(record.time.toString(Qt::ISODate)));
         return {};
     }
@@ -207,21 +220,52 @@ void PLCrashReportWinController::finish(int result)
     if (finished_)
         return;
     finished_ = true;
+    const QString email = emailFieldStringValue().trimmed();
+    const QString message = feedbackMessage(descriptionFieldStringValue(), wantsReply());
+    hide();
     if (result == kSend) {
-        const QString email = emailFieldStringValue().trimmed();
         if (!email.isEmpty()) {
             UserDefaults& d = UserDefaults::standardUserDefaults();
             d.setObject(email, kEmailKey);
             d.synchronize();
         }
-        const QString message = feedbackMessage(descriptionFieldStringValue(), wantsReply());
         if (!message.isEmpty() && !keepFeedback(record_, email, message))
             PLLog("\t\terr: could not keep the crash report's description beside %s", qPrintable(record_.path));
+        sendToHelpDesk(email, message);
     }
-    hide();
     if (completion_)
         completion_(result);
     deleteLater();
+}
+
+void PLCrashReportWinController::sendToHelpDesk(const QString& email, const QString& message)
+{
+    QString error;
+    const std::optional<QByteArray> ticket =
+        BugReportAssembly::ticketDocument(email, BugReportAssembly::reportText(QStringLiteral(MIRX_VERSION_STRING), message),
+                                          &error, QString::fromLatin1(BugReportAssembly::kCrashReportSubject));
+    if (!ticket) {
+        PLLog("\t\terr: the crash report's ticket could not be made (%s)", qPrintable(error));
+        return;
+    }
+    QStringList files;
+    if (!record_.path.isEmpty())
+        files << record_.path;
+    const QString log = consoleLogPathFor(record_);
+    if (!log.isEmpty())
+        files << log;
+    const QString name = QFileInfo(record_.path).fileName();
+    // Nothing here waits: the upload runs on the client's thread; only the log hears how it went.
+    BugReportAssembly::sendOrKeep(
+        reporter_ ? *reporter_ : GrooveHQReporter::mainReporter(), *ticket, files, BugReportAssembly::systemDescription(),
+        PLSupportFolder(QStringLiteral("Bug Reports")), {}, [name](const BugReportAssembly::Delivery& d) {
+            if (d.delivered)
+                PLLog("\t\tthe crash report %s went to the help desk", qPrintable(name));
+            else if (!d.savedFolder.isEmpty())
+                PLLog("\t\tthe crash report %s is kept in %s", qPrintable(name), qPrintable(d.savedFolder));
+            else
+                PLLog("\t\terr: the crash report %s was neither sent nor kept", qPrintable(name));
+        });
 }
 
 QString PLCrashReportWinController::feedbackMessage(const QString& description, bool wantsReply)

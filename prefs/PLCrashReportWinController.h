@@ -2,8 +2,11 @@
 // The window the launch after a crash shows: what the last run's crash record says (its frames
 // symbolised) with that run's console log, a description, an e-mail address and whether a reply
 // is wanted. Send keeps the answer beside the record in the reports folder (feedbackPathFor, 0600)
-// for the bug reporter to send, and the address for next time; Cancel keeps nothing typed.
-// The frames are symbolised on a worker and shown once done. Main thread.
+// and the address for next time, and sends a ticket with the answer, the record and that run's
+// console log to the help desk (kept in the support folder's "Bug Reports" when none is set up or
+// the upload fails); the window hides at once, the upload runs on the client's thread and its
+// outcome is logged. Cancel keeps and sends nothing typed. The frames are symbolised on a worker
+// and shown once done. Main thread.
 #include "platform/basics/PLCrashRecord.h"
 
 #include <QDialog>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+class GrooveHQReporter;
 class QCheckBox;
 
 // A description is a few sentences, never a pasted log.
@@ -60,6 +64,9 @@ public:
 
     void sendClicked();
     void cancelClicked();
+    // Where Send sends (non-owning; it outlives every upload): GrooveHQReporter::mainReporter()
+    // unless set.
+    void setReporter(GrooveHQReporter* reporter) { reporter_ = reporter; }
 
     // The message Send keeps: the description, under the reply banner when a reply is wanted.
     static QString feedbackMessage(const QString& description, bool wantsReply);
@@ -78,6 +85,7 @@ protected:
 
 private:
     void finish(int result);
+    void sendToHelpDesk(const QString& email, const QString& message);
 
     PLCrashRecord record_;
     QString consoleLog_;
@@ -88,5 +96,6 @@ private:
     QCheckBox* replyButton_;
     PLCrashReporterEmailField* emailField_;
     std::function<void(int)> completion_;
+    GrooveHQReporter* reporter_ = nullptr;
     bool finished_ = false;
 };

@@ -1,12 +1,17 @@
 #include "prefs/PLCrashReportWinController.h"
 
+#include "platform/foundation/PLPaths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "prefs/models/tests/RecordingReporter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,6 +86,60 @@ TEST(PLCrashReportWin, SendKeepsTheAnswerBesideTheRecordAndCancelKeepsNothing)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     d.setObject(QVariant(), QStringLiteral("crashReporterEmail"));
+}
+
+TEST(PLCrashReportWin, SendSendsTheAnswerAndTheRecordToTheHelpDeskOrKeepsThemAndCancelSendsNothing)
+{
+    QTemporaryDir dir;
+    const PLCrashRecord record = recordIn(dir);
+    {
+        QFile f(record.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Mirx 6\ncrash: fatal signal\nend\n");
+    }
+    const auto answer = [&record](GrooveHQReporter& reporter, bool send) {
+        auto* w = new PLCrashReportWinController(record, QString());
+        w->setReporter(&reporter);
+        w->openWithCompletionHandler({});
+        w->setDescriptionFieldStringValue(QStringLiteral("it froze on launch"));
+        w->setEmailFieldStringValue(QStringLiteral("a@b.test"));
+        if (send)
+            w->sendClicked();
+        else
+            w->cancelClicked();
+        EXPECT_TRUE(w->isHidden()) << "the window waits for nothing";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    RecordingReporter desk;
+    answer(desk, false);
+    EXPECT_TRUE(desk.calls.isEmpty()) << "Cancel sends nothing";
+    answer(desk, true);
+    ASSERT_EQ(desk.ops(), (QStringList{"ticket", "messages", "files", "text"}));
+    const QJsonObject ticket = QJsonDocument::fromJson(desk.calls[0].data).object();
+    EXPECT_EQ(ticket.value("subject").toString(), "Crash Report");
+    EXPECT_EQ(ticket.value("to").toString(), "a@b.test");
+    EXPECT_EQ(ticket.value("email").toString(), "a@b.test");
+    EXPECT_TRUE(ticket.value("body").toString().endsWith(QLatin1String(".  it froze on launch"))) << desk.calls[0].data.constData();
+    EXPECT_EQ(desk.calls[2].files.value(0), record.path);
+    EXPECT_EQ(desk.calls[3].name, "system_profile");
+
+    // No desk set up: nothing sent, the record and the ticket kept in the support folder.
+    RecordingReporter none{HelpDeskSettings{}};
+    const QString reports = PLSupportFolder(QStringLiteral("Bug Reports"));
+    const QStringList before = QDir(reports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    answer(none, true);
+    EXPECT_TRUE(none.calls.isEmpty());
+    QStringList added = QDir(reports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : before)
+        added.removeAll(name);
+    ASSERT_EQ(added.size(), 1);
+    const QDir kept(QDir(reports).filePath(added[0]));
+    EXPECT_TRUE(kept.exists(QStringLiteral("crash-42.shown.txt")));
+    QFile keptTicket(kept.filePath(QStringLiteral("ticket.json")));
+    ASSERT_TRUE(keptTicket.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(keptTicket.readAll().contains("it froze on launch"));
+    UserDefaults::standardUserDefaults().setObject(QVariant(), QStringLiteral("crashReporterEmail"));
 }
 
 TEST(PLCrashReportWin, FeedbackOfARecordOfALaterRunWithTheSamePidKeepsItsOwnFile)

@@ -14,7 +14,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace BugReportAssembly {
@@ -24,10 +30,11 @@ QString reportText(const QString& version, const QString& description)
     return QStringLiteral("%1.  %2").arg(version, description);
 }
 
-std::optional<QByteArray> ticketDocument(const QString& email, const QString& body, QString* error)
+std::optional<QByteArray> ticketDocument(const QString& email, const QString& body, QString* error,
+                                         const QString& subject)
 {
     // Lone surrogates cannot travel as UTF-8: refused rather than sent mangled.
-    for (const QString* s : {&email, &body}) {
+    for (const QString* s : {&email, &body, &subject}) {
         if (!s->isValidUtf16()) {
             if (error)
                 *error = QStringLiteral("the text holds characters that cannot be written as JSON");
@@ -37,7 +44,7 @@ std::optional<QByteArray> ticketDocument(const QString& email, const QString& bo
     QJsonObject doc;
     doc.insert(QStringLiteral("to"), email);
     doc.insert(QStringLiteral("email"), email);
-    doc.insert(QStringLiteral("subject"), QStringLiteral("Manual Bug Report"));
+    doc.insert(QStringLiteral("subject"), subject);
     doc.insert(QStringLiteral("body"), body);
     return QJsonDocument(doc).toJson(QJsonDocument::Compact);
 }
@@ -186,6 +193,158 @@ QString systemDescription()
     QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     return text;
+}
+
+namespace {
+
+// A new file only the user may read; never one already there, nor through a link put in its place.
+int createPrivate(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool writePrivate(const QString& path, const QByteArray& bytes)
+{
+    const int fd = createPrivate(path);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes.constData(), bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+// False, leaving nothing, for a file that cannot be read or is empty (the upload skips those too).
+bool copyPrivate(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const int fd = createPrivate(to);
+    if (fd < 0)
+        return false;
+    qint64 copied = 0;
+    bool ok = true;
+    while (ok) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty()) {
+            ok = in.error() == QFileDevice::NoError;
+            break;
+        }
+        ok = writeAll(fd, chunk.constData(), chunk.size());
+        copied += chunk.size();
+    }
+    ok = ::close(fd) == 0 && ok && copied > 0;
+    if (!ok)
+        ::unlink(QFile::encodeName(to).constData());
+    return ok;
+}
+
+// The file's last part as a name in the folder: no leading dots (so never "." or ".."), never a
+// name already taken ("console.log", then "console 2.log").
+QString entryName(const QString& path, QStringList& taken)
+{
+    QString name = QFileInfo(path).fileName();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.remove(QChar(0));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("file");
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? name : name.left(dot), rest = dot < 0 ? QString() : name.mid(dot);
+    QString candidate = name;
+    for (int n = 2; taken.contains(candidate); ++n)
+        candidate = QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(rest);
+    taken << candidate;
+    return candidate;
+}
+
+} // namespace
+
+QString saveReport(const QString& folder, const QByteArray& ticket, const QStringList& files, const QString& system,
+                   const QDateTime& when)
+{
+    const QDir parent(folder);
+    if (!QDir().mkpath(folder)) {
+        PLLog("\t\terr: cannot make the folder %s to keep the report in", qPrintable(folder));
+        return {};
+    }
+    // mkdtemp makes it 0700 under a name of its own: nobody else sees the report while it fills.
+    QByteArray staging = QFile::encodeName(parent.filePath(QStringLiteral(".saving-XXXXXX")));
+    if (!::mkdtemp(staging.data())) {
+        PLLog("\t\terr: cannot make a folder in %s to keep the report in", qPrintable(folder));
+        return {};
+    }
+    const QString inside = QFile::decodeName(staging);
+    const auto dropStaging = [&inside] { QDir(inside).removeRecursively(); };
+    QStringList taken{QStringLiteral("ticket.json"), QStringLiteral("system_profile.txt")};
+    if (!writePrivate(QDir(inside).filePath(taken[0]), ticket)) {
+        PLLog("\t\terr: cannot keep the report's ticket in %s", qPrintable(inside));
+        dropStaging();
+        return {};
+    }
+    for (const QString& file : files) {
+        if (file.isEmpty())
+            continue;
+        if (!copyPrivate(file, QDir(inside).filePath(entryName(file, taken))))
+            PLLog("\t\terr: could not keep %s with the report", qPrintable(file));
+    }
+    // Read by a person, not the desk: line feeds again.
+    const QByteArray systemText = QString(system).replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8();
+    if (!system.isEmpty() && !writePrivate(QDir(inside).filePath(taken[1]), systemText))
+        PLLog("\t\terr: could not keep the system description with the report");
+
+    const QString stamp = when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    int error = 0;
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = parent.filePath(n == 1 ? stamp : QStringLiteral("%1 %2").arg(stamp).arg(n));
+        // A folder there that holds something (as every kept report does), or a file, is not replaced.
+        if (::rename(staging.constData(), QFile::encodeName(target).constData()) == 0) {
+            PLLog("\t\tkept the report in %s", qPrintable(target));
+            return target;
+        }
+        error = errno;
+        if (error != EEXIST && error != ENOTEMPTY && error != ENOTDIR && error != EISDIR)
+            break;
+    }
+    PLLog("\t\terr: cannot name the kept report in %s (%s)", qPrintable(folder), std::strerror(error));
+    dropStaging();
+    return {};
+}
+
+void sendOrKeep(GrooveHQReporter& reporter, const QByteArray& ticket, const QStringList& files, const QString& system,
+                const QString& saveFolder, std::function<void(HelpDeskUpload::Stage)> stage,
+                std::function<void(const Delivery&)> outcome)
+{
+    if (!reporter.hasEndpoint()) {
+        PLLog("\t\tno help desk is set up: the report is kept, not sent");
+        outcome({false, false, saveReport(saveFolder, ticket, files, system)});
+        return;
+    }
+    HelpDeskUpload::run(reporter, ticket, files, system,
+                        {[stage = std::move(stage)](HelpDeskUpload::Stage s) {
+                             if (stage)
+                                 stage(s);
+                         },
+                         [ticket, files, system, saveFolder, outcome = std::move(outcome)](bool delivered) {
+                             Delivery d{true, delivered, {}};
+                             if (!delivered)
+                                 d.savedFolder = saveReport(saveFolder, ticket, files, system);
+                             outcome(d);
+                         }});
 }
 
 } // namespace BugReportAssembly

@@ -111,6 +111,17 @@ GrooveHQReporter::GrooveHQReporter(HelpDeskSettings settings)
 
 GrooveHQReporter::~GrooveHQReporter() = default;
 
+GrooveHQReporter& GrooveHQReporter::mainReporter()
+{
+    static auto* reporter = new GrooveHQReporter(HelpDeskSettings::load());   // never destroyed
+    return *reporter;
+}
+
+bool GrooveHQReporter::hasEndpoint() const
+{
+    return HelpDeskSettings::mayCarryToken(settings_.apiBase) && !accessToken().isEmpty();
+}
+
 void GrooveHQReporter::setAccessToken(const QString& token)
 {
     std::lock_guard g(lock_);

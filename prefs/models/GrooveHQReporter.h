@@ -35,12 +35,17 @@ public:
 
     explicit GrooveHQReporter(HelpDeskSettings settings);
     virtual ~GrooveHQReporter();
+    // The program's client, made from HelpDeskSettings::load() at first use and shared by the
+    // crash window and the bug reporter; never destroyed, as an upload may still run at exit.
+    static GrooveHQReporter& mainReporter();
     GrooveHQReporter(const GrooveHQReporter&) = delete;
     GrooveHQReporter& operator=(const GrooveHQReporter&) = delete;
 
     void setAccessToken(const QString& token);
     QString accessToken() const;
     const HelpDeskSettings& settings() const { return settings_; }
+    // Whether a report can go: an API base that may carry the token, and a token.
+    bool hasEndpoint() const;
 
     // Each answers at once (no values) when given nothing to send, as the callers rely on.
     virtual void createNewTicketWithJSONData(const QByteArray& data, Completion completion);

@@ -9,8 +9,10 @@ that announces itself on loopback after Discover and gives the first input the n
 from loopback reaching a slider (and is stored), and a dragged output goes above the row it is dropped on; the MIDI pane's note names box
 turns natural note names off. After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
-description and the address; Help > Report a Bug then sends a ticket with that crash record, the
-project (gzip) and the machine's description to a help desk on loopback.
+description and the address and sends them with the record and that run's log to a help desk on
+loopback; Help > Report a Bug then sends a ticket with that crash record, the project (gzip) and the
+machine's description there. With no help desk set up, a bug report is saved in the support folder's
+"Bug Reports", readable by the user alone, and the panel says where.
 With the Art-Net port held by another socket at launch, "ArtNet Setup Failed" is up beside the
 launched program, the DMX pane shows "Disabled", and Try Again once the port is free starts Art-Net.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_prefs.py PrefsWindow.test_fields_write_their_settings
@@ -297,6 +299,17 @@ class FakeHelpDesk:
         self.server.shutdown()
 
 
+def attached_files(request):
+    """The files of a multipart attachments request, by name."""
+    _, _, headers, body = request
+    boundary = headers["Content-Type"].split("boundary=")[1].encode()
+    files = {}
+    for part in body.split(b"--" + boundary)[1:-1]:
+        head, _, data = part.partition(b"\r\n\r\n")
+        files[head.split(b"filename=")[1].decode().strip()] = data[:-2]
+    return files
+
+
 class CrashReport(AppCase):
     def test_the_launch_after_a_crash_shows_its_frames_and_send_keeps_the_answer(self):
         screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
@@ -350,6 +363,20 @@ class CrashReport(AppCase):
                          enter=False)
         screen.click(screen.find_still("Send", window=window, name="sendButton"))
         screen.gone(window=window, name="sendButton")
+        # Send makes the first ticket: the answer, the record and the crashed run's log.
+        wait_for(lambda: len(desk.requests) >= 4, 30, "the crash report's four requests to the help desk")
+        crash_routes = [("POST", "/v1/tickets"), ("GET", "/v1/tickets/31/messages"),
+                        ("POST", "/messages/m7/attachments"), ("POST", "/messages/m7/attachments")]
+        self.assertEqual([(m, p.split("?")[0]) for m, p, _, _ in desk.requests[:4]], crash_routes)
+        crash_ticket = json.loads(desk.requests[0][3])
+        self.assertEqual((crash_ticket["to"], crash_ticket["email"], crash_ticket["subject"]),
+                         ("me@example.test", "me@example.test", "Crash Report"))
+        self.assertIn("it crashed on launch", crash_ticket["body"])
+        crash_files = attached_files(desk.requests[2])
+        self.assertIn("crash-%d.shown.txt" % crashed.pid, crash_files, sorted(crash_files))
+        self.assertIn(b"signal: 11", crash_files["crash-%d.shown.txt" % crashed.pid])
+        self.assertTrue(any(n.startswith("console_") for n in crash_files), sorted(crash_files))
+        self.assertEqual(desk.requests[3][1], "/messages/m7/attachments?filename=system_profile.txt")
 
         # Help > Report a Bug: the words, the address, the current project, the crash record.
         screen.menu("Help", "Report a Bug", window=WORKSPACE)
@@ -365,28 +392,25 @@ class CrashReport(AppCase):
         screen.click(screen.find_still("OK", window=thanks, **{"class": "QPushButton", "text": "OK"}))
         screen.gone(window=bug, name="submitBugReportButton")
         routes = [(m, p.split("?")[0]) for m, p, _, _ in desk.requests]
-        self.assertEqual(routes, [("POST", "/v1/tickets"), ("GET", "/v1/tickets/31/messages"),
-                                  ("POST", "/messages/m7/attachments"), ("POST", "/messages/m7/attachments")])
+        self.assertEqual(routes, crash_routes + [("POST", "/v1/tickets"), ("GET", "/v1/tickets/31/messages"),
+                                                 ("POST", "/messages/m7/attachments"),
+                                                 ("POST", "/messages/m7/attachments")])
         for _, _, headers, _ in desk.requests:
             self.assertEqual(headers.get("Authorization"), "Bearer " + "ab" * 32)
             self.assertNotIn("Cookie", headers)
-        ticket = json.loads(desk.requests[0][3])
+        bug_requests = desk.requests[4:]
+        ticket = json.loads(bug_requests[0][3])
         self.assertEqual((ticket["to"], ticket["email"], ticket["subject"]),
                          ("me@example.test", "me@example.test", "Manual Bug Report"))
         self.assertTrue(ticket["body"].endswith(".  the output froze"), ticket["body"])
-        parts = desk.requests[2][3]
-        boundary = desk.requests[2][2]["Content-Type"].split("boundary=")[1].encode()
-        files = {}
-        for part in parts.split(b"--" + boundary)[1:-1]:
-            head, _, data = part.partition(b"\r\n\r\n")
-            files[head.split(b"filename=")[1].decode().strip()] = data[:-2]
+        files = attached_files(bug_requests[2])
         self.assertIn("crash-%d.shown.txt" % crashed.pid, files, sorted(files))
         project = [n for n in files if n.endswith(".mirx6.zip")]
         self.assertEqual(len(project), 1, sorted(files))
         self.assertIsInstance(plistlib.loads(gzip.decompress(files[project[0]])), dict)
         self.assertTrue(any(n.startswith("console_") for n in files), sorted(files))
-        self.assertEqual(desk.requests[3][1], "/messages/m7/attachments?filename=system_profile.txt")
-        self.assertIn(b"Kernel: ", desk.requests[3][3])
+        self.assertEqual(bug_requests[3][1], "/messages/m7/attachments?filename=system_profile.txt")
+        self.assertIn(b"Kernel: ", bug_requests[3][3])
         again.stop()
         self.assertEqual(again.read_defaults().get("crashReporterEmail"), "me@example.test")
         self.assertEqual(again.read_defaults().get("bugReportEmail"), "me@example.test")
@@ -400,6 +424,49 @@ class CrashReport(AppCase):
         self.assertIn("it crashed on launch", feedback)
         self.assertEqual(os.stat(kept[0]).st_mode & 0o777, 0o600)
         self.assertEqual(glob.glob(os.path.join(again_reports, "crash-*[0-9].txt")), [], "shown once")
+        self.assertFalse(glob.glob(os.path.join(again.data, "Mirx", "Bug Reports", "*")), "both were delivered")
+
+
+class BugReportSaved(AppCase):
+    def test_with_no_help_desk_set_up_the_report_is_saved_privately_and_the_panel_says_where(self):
+        screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        app = self.launch(defaults=screen.defaults())   # no HelpDesk.ini anywhere
+        screen.menu("Help", "Report a Bug", window=WORKSPACE)
+        bug = "Report a Bug"
+        screen.window(bug, 20)
+        screen.type_into(screen.find_still("the e-mail field", window=bug, name="bugEmailField"), "me@example.test",
+                         enter=False)
+        screen.type_into(screen.find_still("the description", window=bug, name="bugDescriptionField"),
+                         "the output froze", enter=False)
+        screen.click(screen.find_still("Submit", window=bug, name="submitBugReportButton"))
+        saved = "Bug report saved"
+        screen.window(saved, 30)
+
+        reports = os.path.join(app.data, "Mirx", "Bug Reports")
+        tickets = glob.glob(os.path.join(reports, "*", "ticket.json"))
+        self.assertEqual(len(tickets), 1, tickets)
+        folder = os.path.dirname(tickets[0])
+        with open(tickets[0]) as f:
+            ticket = json.load(f)
+        self.assertEqual((ticket["email"], ticket["subject"]), ("me@example.test", "Manual Bug Report"))
+        self.assertTrue(ticket["body"].endswith(".  the output froze"), ticket["body"])
+        self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+        names = sorted(os.listdir(folder))
+        for name in names:
+            self.assertEqual(os.stat(os.path.join(folder, name)).st_mode & 0o777, 0o600, name)
+        self.assertIn("system_profile.txt", names)
+        project = [n for n in names if n.endswith(".mirx6.zip")]
+        self.assertEqual(len(project), 1, names)
+        with open(os.path.join(folder, project[0]), "rb") as f:
+            self.assertIsInstance(plistlib.loads(gzip.decompress(f.read())), dict)
+        self.assertTrue(any(n.startswith("console_") for n in names), names)
+        self.assertEqual(sorted(os.listdir(reports)), [os.path.basename(folder)], "nothing half-made beside it")
+
+        # Where it went, on the sheet and on the panel's status line.
+        screen.find("the folder on the sheet", window=saved, text=lambda t: bool(t) and ("Report saved in " + folder) in t)
+        screen.find("the folder on the status line", window=bug, name="statusField", text="Report saved in " + folder)
+        screen.click(screen.find_still("OK", window=saved, **{"class": "QPushButton", "text": "OK"}))
+        screen.gone(window=bug, name="submitBugReportButton")
 
 
 if __name__ == "__main__":
