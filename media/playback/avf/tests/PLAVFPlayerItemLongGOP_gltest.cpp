@@ -493,7 +493,7 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                     auto frame = time.seconds() >= start - 1e-4 && time.seconds() < end ? r.output->videoFrameForItemTime(time)
                                                                                          : nullptr;
                     const auto now = std::chrono::steady_clock::now();
-                    if (lastPull && now - *lastPull > std::chrono::microseconds(2 * 16667))
+                    if (now - lastPull.value_or(now) > std::chrono::microseconds(2 * 16667))
                         pulledLate = true;
                     lastPull = now;
                     if (frame) {
@@ -510,7 +510,7 @@ TEST(PLAVFPlayerItemGL, LoopWrapsAndTurnsShowTheFarEndWithoutAHold)
                             sawWrap = false;
                         }
                         if (lastNew && countFrom && lastNewHost >= *countFrom && !pulledLate) {
-                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - *lastNew).count());
+                            longestHold = std::max(longestHold, std::chrono::duration<double>(now - lastNew.value_or(now)).count());
                             ++holdsCounted;
                         }
                         pulledLate = false;
