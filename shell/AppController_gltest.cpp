@@ -219,9 +219,10 @@ TEST_F(AppControllerLaunch, EditUndoAndRedoFollowTheHistoryAndLeaveTextFieldsThe
     EXPECT_EQ(shown(), QStringLiteral("Undo Cut && Fade 1|Redo 0"));
 
     // A focused text field undoes its own typing; the history stays.
+    // Made active in this program alone: the X server's focus is shared with the other tests' windows.
     QLineEdit field;
     field.show();
-    field.activateWindow();
+    QApplication::setActiveWindow(&field);
     field.setFocus();
     ASSERT_TRUE(PLWaitFor([&] { return QApplication::focusWidget() == &field; }));
     field.insert(QStringLiteral("typed"));

@@ -76,10 +76,13 @@ namespace {
 
 // Window capture on, with no window server to list: the cases place their windows themselves.
 struct WindowCaptureOn {
-    std::shared_ptr<WindowVidInputsCtrlr> ctrl = std::make_shared<WindowVidInputsCtrlr>();
+    std::shared_ptr<WindowVidInputsCtrlr> ctrl;
     WindowCaptureOn()
     {
+        // Before the controller, which connects to the display named then: the run's X server may
+        // hold other programs' windows.
         qputenv("DISPLAY", ":0.none");
+        ctrl = std::make_shared<WindowVidInputsCtrlr>();
         WindowVidInputsCtrlr::setMainInstance(ctrl);
         ctrl->start();
         LiveInputsFolder::observeRegistry();
