@@ -310,6 +310,18 @@ def attached_files(request):
     return files
 
 
+def report_a_bug(screen, email, description):
+    """Help > Report a Bug, filled in and submitted as a performer does; the panel's window title."""
+    bug = "Report a Bug"
+    screen.menu("Help", "Report a Bug", window=WORKSPACE)
+    screen.window(bug, 20)
+    screen.type_into(screen.find_still("the e-mail field", window=bug, name="bugEmailField"), email, enter=False)
+    screen.type_into(screen.find_still("the description", window=bug, name="bugDescriptionField"), description,
+                     enter=False)
+    screen.click(screen.find_still("Submit", window=bug, name="submitBugReportButton"))
+    return bug
+
+
 class CrashReport(AppCase):
     def test_the_launch_after_a_crash_shows_its_frames_and_send_keeps_the_answer(self):
         screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
@@ -379,14 +391,7 @@ class CrashReport(AppCase):
         self.assertEqual(desk.requests[3][1], "/messages/m7/attachments?filename=system_profile.txt")
 
         # Help > Report a Bug: the words, the address, the current project, the crash record.
-        screen.menu("Help", "Report a Bug", window=WORKSPACE)
-        bug = "Report a Bug"
-        screen.window(bug, 20)
-        screen.type_into(screen.find_still("the e-mail field", window=bug, name="bugEmailField"), "me@example.test",
-                         enter=False)
-        screen.type_into(screen.find_still("the description", window=bug, name="bugDescriptionField"),
-                         "the output froze", enter=False)
-        screen.click(screen.find_still("Submit", window=bug, name="submitBugReportButton"))
+        bug = report_a_bug(screen, "me@example.test", "the output froze")
         thanks = "Thank you for your report!"
         screen.window(thanks, 30)
         screen.click(screen.find_still("OK", window=thanks, **{"class": "QPushButton", "text": "OK"}))
@@ -431,14 +436,7 @@ class BugReportSaved(AppCase):
     def test_with_no_help_desk_set_up_the_report_is_saved_privately_and_the_panel_says_where(self):
         screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
         app = self.launch(defaults=screen.defaults())   # no HelpDesk.ini anywhere
-        screen.menu("Help", "Report a Bug", window=WORKSPACE)
-        bug = "Report a Bug"
-        screen.window(bug, 20)
-        screen.type_into(screen.find_still("the e-mail field", window=bug, name="bugEmailField"), "me@example.test",
-                         enter=False)
-        screen.type_into(screen.find_still("the description", window=bug, name="bugDescriptionField"),
-                         "the output froze", enter=False)
-        screen.click(screen.find_still("Submit", window=bug, name="submitBugReportButton"))
+        bug = report_a_bug(screen, "me@example.test", "the output froze")
         saved = "Bug report saved"
         screen.window(saved, 30)
 
