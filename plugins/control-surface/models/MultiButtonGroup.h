@@ -17,7 +17,7 @@
 // The delegate is held weakly and called with no lock held.
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "platform/foundation/MirxObject.h"
-#include "plugins/control-surface/models/MultiGroupInspection.h"
+#include "plugins/control-surface/models/GroupPanes.h"
 #include "ui/items/PLEchoNoteVelocities.h"
 #include "ui/items/PLEchoVelocityOwner.h"
 #include "ui/items/PLItemRouting.h"
@@ -61,7 +61,7 @@ public:
     }
 };
 
-class MultiButtonGroup : public MirxObject,
+class MultiButtonGroup : public MirxObject, public GroupPaneClassSide<MultiButtonGroup>,
                          public PLNavigationOwner,
                          public MIDIOSCDMXSenderDelegateProtocol,
                          public PLEchoVelocityOwner,
@@ -165,22 +165,9 @@ public:
     // ---- inspection (the group's owner shows it)
     bool inspected() const { return inspected_.load(); }
     void setInspected(bool inspected);
-    // The class side: the shared pane "MBGInspector"; inspecting first ends every low-level item's
-    // inspection (TheApplication), this kind's included.
+    // The class side (GroupPaneClassSide): the shared pane "MBGInspector"; inspecting first ends every
+    // low-level item's inspection (TheApplication), this kind's included.
     static constexpr const char* kInspectorName = "MBGInspector";
-    static void inspectThisObject(const Ptr& group) { inspectAlone(group, false); }
-    static void inspectThisObjectToo(const Ptr& group) { inspectAlone(group, true); }
-    static void uninspectThisObject(const Ptr& group)
-    {
-        if (!MultiGroupInspection::uninspect(kInspectorName, group) && group)
-            group->setInspected(false);
-    }
-    static void uninspectAll() { MultiGroupInspection::uninspectAll(kInspectorName); }
-    static void inspectAlone(const Ptr& group, bool alongOthers)
-    {
-        if (!MultiGroupInspection::inspect(kInspectorName, group, alongOthers) && group)
-            group->setInspected(true);
-    }
 
     void setUIItemDescription(const QString& description);
     QVariantMap createSnapshot() const;   // empty once deleted

@@ -1,6 +1,6 @@
 #include "plugins/control-surface/models/MultiButtonElement.h"
 #include "plugins/control-surface/models/MultiGroupGrid.h"
-#include "plugins/control-surface/models/MultiGroupInspection.h"
+#include "plugins/control-surface/models/GroupPanes.h"
 #include "plugins/control-surface/models/MultiSliderElement.h"
 
 #include "control/routing/BoolNodeReceiver.h"
@@ -530,7 +530,7 @@ struct GroupPane : InspectorPaneProtocol {
 
 // Inspecting a group alone ends every low-level item's inspection (its own pane's too); "too"
 // adds it to what the pane shows and leaves the rest inspected.
-TEST(MultiGroupInspection, InspectingTooKeepsWhatThePaneShows)
+TEST(GroupPanes, InspectingTooKeepsWhatThePaneShows)
 {
     const struct {
         bool alongOthers;
@@ -549,7 +549,7 @@ TEST(MultiGroupInspection, InspectingTooKeepsWhatThePaneShows)
         const auto a = MultiButtonElement::create(), b = MultiButtonElement::create();
         const auto first = a->mbg(), second = b->mbg();
         pane->inspectThisObject(first);
-        EXPECT_TRUE(MultiGroupInspection::inspect("MBGInspector", second, c.alongOthers));
+        EXPECT_TRUE(GroupPanes::inspect("MBGInspector", second, c.alongOthers));
         EXPECT_EQ(pane->shown.size(), c.shown);
         EXPECT_TRUE(pane->isInspecting(second.get()));
         EXPECT_EQ(pane->isInspecting(first.get()), c.alongOthers);

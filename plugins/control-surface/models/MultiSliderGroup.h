@@ -8,7 +8,7 @@
 // calling a slider or the delegate); range, fill and the value index are atomics. The delegate is
 // held weakly and called with no lock held.
 #include "platform/foundation/MirxObject.h"
-#include "plugins/control-surface/models/MultiGroupInspection.h"
+#include "plugins/control-surface/models/GroupPanes.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QList>
@@ -46,7 +46,7 @@ public:
 };
 
 // Each slider's delegate: it forwards the receiver question to the group's delegate.
-class MultiSliderGroup : public MirxObject, public PLSliderDelegateProtocol, public std::enable_shared_from_this<MultiSliderGroup> {
+class MultiSliderGroup : public MirxObject, public GroupPaneClassSide<MultiSliderGroup>, public PLSliderDelegateProtocol, public std::enable_shared_from_this<MultiSliderGroup> {
 public:
     using Ptr = std::shared_ptr<MultiSliderGroup>;
     static constexpr int kMaxPerSide = 256;   // a remote node's values may lie in one row
@@ -96,22 +96,9 @@ public:
 
     bool inspected() const { return inspected_.load(); }
     void setInspected(bool inspected);
-    // The class side: the shared pane "MSGInspector"; inspecting first ends every low-level item's
-    // inspection (TheApplication), this kind's included.
+    // The class side (GroupPaneClassSide): the shared pane "MSGInspector"; inspecting first ends every
+    // low-level item's inspection (TheApplication), this kind's included.
     static constexpr const char* kInspectorName = "MSGInspector";
-    static void inspectThisObject(const Ptr& group) { inspectAlone(group, false); }
-    static void inspectThisObjectToo(const Ptr& group) { inspectAlone(group, true); }
-    static void uninspectThisObject(const Ptr& group)
-    {
-        if (!MultiGroupInspection::uninspect(kInspectorName, group) && group)
-            group->setInspected(false);
-    }
-    static void uninspectAll() { MultiGroupInspection::uninspectAll(kInspectorName); }
-    static void inspectAlone(const Ptr& group, bool alongOthers)
-    {
-        if (!MultiGroupInspection::inspect(kInspectorName, group, alongOthers) && group)
-            group->setInspected(true);
-    }
 
     bool isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider) override;
 

@@ -1,4 +1,4 @@
-#include "plugins/control-surface/models/MultiGroupInspection.h"
+#include "plugins/control-surface/models/GroupPanes.h"
 
 #include "app/services/TheApplication.h"
 #include "platform/foundation/MirxObject.h"
@@ -15,7 +15,7 @@ std::shared_ptr<InspectorPaneProtocol> paneNamed(const char* name)
 }
 } // namespace
 
-namespace MultiGroupInspection {
+namespace GroupPanes {
 
 bool inspect(const char* paneName, const std::shared_ptr<MirxObject>& group, bool alongOthers)
 {
@@ -47,4 +47,4 @@ void uninspectAll(const char* paneName)
         pane->uninspectAll();
 }
 
-} // namespace MultiGroupInspection
+} // namespace GroupPanes
