@@ -27,6 +27,22 @@
 
 namespace {
 
+// What the video inputs know of a live item's input (none found when no one answers).
+MediaLibrarySeams::LiveItemInput liveInputOf(const PLFile& item, int winNum = -1)
+{
+    return MediaLibrarySeams::liveItemInput(item.type(), item.filePath(), item.fileName(), winNum)
+        .value_or(MediaLibrarySeams::LiveItemInput{});
+}
+
+// A live item is missing while its input is gone, cached while it captures, else as stored.
+qint64 liveItemStatus(const PLFile& item, qint64 stored)
+{
+    const auto in = liveInputOf(item);
+    if (!in.found)
+        return PLFile::statusMissing;
+    return in.running ? PLFile::statusCached : stored;
+}
+
 std::function<bool(const QString&)> pathIs(const QString& exact)
 {
     return [exact](const QString& path) { return path == exact; };
@@ -98,12 +114,7 @@ PLLiveInputDevice::PLLiveInputDevice()
 
 qint64 PLLiveInputDevice::status() const
 {
-    if (deleted())
-        return PLFile::status();
-    const auto in = MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), -1).value_or(MediaLibrarySeams::LiveItemInput{});
-    if (!in.found)
-        return statusMissing;
-    return in.running ? statusCached : PLFile::status();
+    return deleted() ? PLFile::status() : liveItemStatus(*this, PLFile::status());
 }
 
 void PLLiveInputDevice::unload()
@@ -163,7 +174,7 @@ bool PLWindowInputFile::noteLayerAudioDevice(const std::shared_ptr<const void>& 
 
 MediaLibrarySeams::LiveItemInput PLWindowInputFile::input() const
 {
-    return MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), winNum()).value_or(MediaLibrarySeams::LiveItemInput{});
+    return liveInputOf(*this, winNum());
 }
 
 bool PLWindowInputFile::threadedCacheMethod()
@@ -252,12 +263,7 @@ PLDisplayInputFile::PLDisplayInputFile()
 
 qint64 PLDisplayInputFile::status() const
 {
-    if (deleted())
-        return PLFile::status();
-    const auto in = MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), -1).value_or(MediaLibrarySeams::LiveItemInput{});
-    if (!in.found)
-        return statusMissing;
-    return in.running ? statusCached : PLFile::status();
+    return deleted() ? PLFile::status() : liveItemStatus(*this, PLFile::status());
 }
 
 bool PLDisplayInputFile::threadedCacheMethod()
@@ -297,7 +303,7 @@ bool PLDisplayInputFile::updateDisplayPresence()
 {
     if (deleted())
         return false;
-    const auto in = MediaLibrarySeams::liveItemInput(type(), filePath(), fileName(), -1).value_or(MediaLibrarySeams::LiveItemInput{});
+    const auto in = liveInputOf(*this);
     return displayPresence_.exchange(in.found ? 1 : 0) != (in.found ? 1 : 0);
 }
 
