@@ -7,8 +7,7 @@
 // over many of them; an estimate further off than kResyncNs puts the grid back on it at once, but
 // for one that would throw the tick more than a cycle into the past and drop it: that waits until
 // kJumpLooks cycles in a row agree (a single bad estimate, a server's filter caught on one odd
-// period, would otherwise drop a tick). No lock, no allocation: safe
-// on the process thread.
+// period, would otherwise drop a tick). No lock, no allocation: safe on the process thread.
 #include "platform/midi/PLMIDIBackend.h"
 #include "platform/midi/PLMIDIQuarterFrame.h"
 
@@ -63,26 +62,25 @@ struct PLMIDIClockGridFrames {
                 const double off = host - predicted;
                 // Only a jump that would drop the tick (put it more than a cycle past) waits to be
                 // seen again; any other is followed at once.
-                const bool dropping = std::fabs(off) > kResyncNs * c.nominalFramesPerNs && host < c.firstFrame - double(c.frames);
                 const bool moved = std::fabs(off) > kResyncNs * c.nominalFramesPerNs;
+                const bool dropping = moved && host < c.firstFrame - double(c.frames);
                 if (dropping && c.firstFrame != jumpCycle) {   // a cycle is counted once, however often it asks
                     ++jumps;
                     jumpCycle = c.firstFrame;
                 }
                 // Held on its line until the jump is seen again: the tick goes where predicted.
-                if (dropping && jumps < kJumpLooks) {
-                } else if (moved) {
-                    fitted = 1;
-                    baseFrame = host;
-                } else {
-                    // The gains of a straight line fitted to the ticks so far, held at kMemory's.
-                    fitted = std::min(fitted + 1, kMemory);
-                    const double n = double(fitted), gap = double(next - baseTick);
-                    baseFrame = predicted + off * 2 * (2 * n - 1) / (n * (n + 1));
-                    intervalFrames = std::clamp(intervalFrames + off * 6 / (n * (n + 1)) / gap, nominal * (1 - kMaxRateOff),
-                                                nominal * (1 + kMaxRateOff));
-                }
-                if (!dropping || jumps >= kJumpLooks) {
+                if (!(dropping && jumps < kJumpLooks)) {
+                    if (moved) {
+                        fitted = 1;
+                        baseFrame = host;
+                    } else {
+                        // The gains of a straight line fitted to the ticks so far, held at kMemory's.
+                        fitted = std::min(fitted + 1, kMemory);
+                        const double n = double(fitted), gap = double(next - baseTick);
+                        baseFrame = predicted + off * 2 * (2 * n - 1) / (n * (n + 1));
+                        intervalFrames = std::clamp(intervalFrames + off * 6 / (n * (n + 1)) / gap,
+                                                    nominal * (1 - kMaxRateOff), nominal * (1 + kMaxRateOff));
+                    }
                     jumps = 0;
                     baseTick = next;
                 }
