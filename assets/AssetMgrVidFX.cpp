@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -179,9 +180,22 @@ void AssetMgrVidFX::_throttledFileChangeCallback()
 }
 
 namespace {
+std::atomic<bool> compilesClosed{false};
+
 SerialQueue& compileQueue()
 {
     static SerialQueue q(QString::fromLatin1(AssetMgrVidFX::kISFCompileQueue));
+    // A compile makes and uses a GL context of its own: the quit waits for the one running and
+    // starts no other, so none runs while the application closes the display.
+    static const bool hooked = [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+                compilesClosed.store(true);
+                q.sync([] {});
+            });
+        return true;
+    }();
+    (void)hooked;
     return q;
 }
 
@@ -196,6 +210,8 @@ void AssetMgrVidFX::compileISF(const QString& path, const AssetRef::Ptr& asset)
         return;
     // The result only touches the asset, which the work holds; the library is not needed.
     compileQueue().async([cache, path, asset] {
+        if (compilesClosed.load())
+            return;
         // Without a render device only the header can be checked: a shader is not marked broken
         // for want of a GPU.
         const bool failed = PLGLThreadContext::makeCurrentForThisThread()

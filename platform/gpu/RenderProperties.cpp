@@ -13,9 +13,10 @@
 namespace {
 void shutdownAtAppExit()
 {
-    RenderProperties::global().shutdown();
-    // The display connection closes after this; threads still ending must not use it.
+    // The display connection closes after this; threads still ending must not use it, and none
+    // may make a context in the share group while the device takes it down.
     PLGLThreadContext::closeForProcessExit();
+    RenderProperties::global().shutdown();
 }
 }
 
