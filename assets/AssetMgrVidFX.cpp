@@ -107,8 +107,9 @@ AssetMgrVidFX::AssetMgrVidFX()
 struct AssetMgrVidFX::Watch : PLKQueueCenterDelegate {
     AssetMgrVidFX* owner = nullptr;   // main thread
     QStringList folders;              // set before the first watch, then constant
-    std::mutex lock;                  // a leaf; guards gone
+    std::mutex lock;                  // a leaf; guards gone and rearming
     QStringList gone;                 // watched folders deleted or moved since the last rescan
+    QStringList rearming;             // gone folders watched again, not yet live
 
     void file(const QString& path, uint32_t changed) override
     {
@@ -117,6 +118,21 @@ struct AssetMgrVidFX::Watch : PLKQueueCenterDelegate {
             if (!gone.contains(path))
                 gone.append(path);
         }
+        rescanSoon();
+    }
+    // A folder made again may have had shaders copied into it before its new watch went in: those
+    // were told to nobody, so the folder is read again.
+    void watchStarted(const QString& path) override
+    {
+        {
+            std::lock_guard g(lock);
+            if (!rearming.removeOne(path))
+                return;
+        }
+        rescanSoon();
+    }
+    void rescanSoon()
+    {
         std::weak_ptr<Watch> weak = self;
         GCDThrottle::throttle(1.0, this, 1, GCDThrottle::Queue::Main, [weak] {
             const auto w = weak.lock();
@@ -171,6 +187,9 @@ void AssetMgrVidFX::_throttledFileChangeCallback()
         {
             std::lock_guard g(watch_->lock);
             gone.swap(watch_->gone);
+            for (const QString& f : gone)
+                if (!watch_->rearming.contains(f))
+                    watch_->rearming.append(f);
         }
         for (const QString& f : gone) {
             PLKQueueCenter::removeObserver(watch_.get(), f);

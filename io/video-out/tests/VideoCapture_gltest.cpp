@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -172,6 +173,7 @@ TEST_F(VideoCaptureTest, TheMovieHoldsTheFramesTheTapShowedWhileThePoolHandsText
 
     constexpr int frames = 24;
     std::set<const void*> textures;
+    std::atomic<bool> rendered{false};
     std::thread render([&] {
         for (int i = 0; i < frames; ++i) {
             auto frame = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(w, h, colors[i % 8]));
@@ -187,7 +189,11 @@ TEST_F(VideoCaptureTest, TheMovieHoldsTheFramesTheTapShowedWhileThePoolHandsText
             // in the pool for the next frame.
             PLWaitFor([&] { return recorder->framesWaiting() == 0 && shown.expired(); }, std::chrono::seconds(5));
         }
+        rendered = true;
     });
+    // Main keeps running meanwhile, as in the program: the recorder's threads get their GL
+    // surfaces from it.
+    EXPECT_TRUE(PLWaitFor([&] { return rendered.load(); }, std::chrono::seconds(120)));
     render.join();
     EXPECT_LT(textures.size(), size_t(frames)) << "the pool handed no texture out twice: nothing was tested";
     EXPECT_EQ(recorder->droppedFrames(), 0);
@@ -294,9 +300,11 @@ TEST_P(VideoCapturePages, StillsGoToTheChosenPageElseTheFirst)
     ASSERT_TRUE(PLWaitFor([&] { settle(); return want->contentsCount() == 1; }, std::chrono::seconds(10)))
         << "the page holds " << want->contentsCount();
     const auto all = pages->contents();
-    for (qsizetype i = 0; i < all.size(); ++i)
-        if (all[i] != want)
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] != want) {
             EXPECT_EQ(all[i]->contentsCount(), before.value(i)) << "page " << i << " got a clip too";
+        }
+    }
     const QStringList stills = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
     ASSERT_EQ(stills.size(), 1);
     EXPECT_EQ(want->fileAtIndex(0)->fileName(), stills[0]) << qPrintable(want->fileAtIndex(0)->filePath());
