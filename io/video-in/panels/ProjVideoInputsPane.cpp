@@ -5,6 +5,9 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
+#include "io/video-in/panels/CaptureInputController.h"
+#include "io/video-in/panels/DisplayInputController.h"
+#include "io/video-in/panels/WindowInputController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 
@@ -102,7 +105,11 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     layout->addWidget(windowSettings_);
 
     QObject::connect(typeButton_, &QComboBox::currentIndexChanged, view_, [this](int i) { inputTypeChanged(i); });
-    QObject::connect(table_, &QTableWidget::itemSelectionChanged, view_, [this] { selectionChanged(); });
+    QObject::connect(table_, &QTableWidget::itemSelectionChanged, view_, [this] {
+        selectionChanged();
+        if (!reloading_)
+            inspectSelected();
+    });
     QObject::connect(formatButton_, &QComboBox::activated, view_, [this](int i) {
         if (auto in = selectedInput(); in && i >= 0 && i < in->device().formats.size())
             in->setVideoDeviceFormat(in->device().formats[i]);
@@ -261,6 +268,10 @@ void ProjVideoInputsPane::reloadData()
     }
     reloading_ = false;
     selectionChanged();
+    // Another kind, or the row gone: the inspector follows what is selected now.
+    const auto now = rows_.value(table_->currentRow());
+    if (now.capture != selected.capture || now.window != selected.window || now.display != selected.display)
+        inspectSelected();
 }
 
 void ProjVideoInputsPane::selectionChanged()
@@ -297,6 +308,22 @@ void ProjVideoInputsPane::selectionChanged()
         hField_->setValue(int(window->limitSize().height()));
     }
     reloading_ = was;
+}
+
+void ProjVideoInputsPane::inspectSelected()
+{
+    // Inspecting one kind closes the others' inspections; no input closes them all.
+    if (const auto in = selectedWindowInput()) {
+        WindowInputController::inspectThisObject(WindowInputController::controllerFor(in));
+    } else if (const auto display = selectedDisplayInput()) {
+        DisplayInputController::inspectThisObject(DisplayInputController::controllerFor(display));
+    } else if (const auto capture = selectedInput()) {
+        CaptureInputController::inspectThisObject(CaptureInputController::controllerFor(capture));
+    } else {
+        WindowInputController::uninspectAll();
+        DisplayInputController::uninspectAll();
+        CaptureInputController::uninspectAll();
+    }
 }
 
 void ProjVideoInputsPane::windowFieldsUsed()
