@@ -6,32 +6,22 @@ read back from the screen (scrolled into sight when the workspace chain is talle
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_input_insp.py
 """
 import os
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, end_process, ensure_display, grab, mean_rgb, near, point_at, run_cases,  # noqa: E402
-                      screen_size, wait_for, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, end_process, grab, mean_rgb, near, point_at, run_cases, screen_size,  # noqa: E402
+                      tk_window, wait_for, xdotool)
 
 NAME = "Lime-Panel"
 COLOUR = (0x40, 0xe0, 0x20)
-TK_WINDOW = """
-import tkinter
-root = tkinter.Tk(className="Lime")
-root.title("Panel")
-root.geometry("120x80+1750+40")
-root.configure(background="#40e020")
-root.mainloop()
-"""
 
 
 class WindowInputPanel(AppCase):
     def test_a_selected_window_row_shows_its_panel_with_a_preview_of_its_colour(self):
         folder = os.path.dirname(self.media_path("x"))
         screen = ScreenWidgets(folder)
-        env = dict(os.environ, DISPLAY=ensure_display())
-        peer = subprocess.Popen([sys.executable, "-c", TK_WINDOW], env=env)
+        peer = tk_window("Lime", "Panel", "120x80+1750+40", "#40e020")
         self.addCleanup(end_process, peer)
         self.launch(defaults=screen.defaults())
 

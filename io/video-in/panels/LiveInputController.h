@@ -9,6 +9,7 @@
 // Threads: controllers, their table and inspection on main; the render callback on the render
 // thread, where it reads the shown controller through a published pointer.
 #include "platform/basics/PLPublished.h"
+#include "platform/foundation/MainThread.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabViewControllerInsp.h"
 #include "ui/workspace/InspChainManager.h"
@@ -142,6 +143,7 @@ public:
     // are gone or torn down are dropped on the way.
     static std::shared_ptr<C> controllerFor(const std::shared_ptr<In>& input)
     {
+        Q_ASSERT(isMainThread());
         auto& table = controllers();
         for (auto it = table.begin(); it != table.end();) {
             const auto in = it->second.first.lock();
