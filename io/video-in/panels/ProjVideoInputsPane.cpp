@@ -138,6 +138,7 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
             return;
         }
         in->setThrottlerFPS(c);
+        WindowInputController::controllerFor(in)->refresh();
     });
     for (auto* box : {padBoxes_[0].data(), padBoxes_[1].data(), padBoxes_[2].data(), padBoxes_[3].data(), wField_.data(), hField_.data()})
         QObject::connect(box, &QSpinBox::valueChanged, view_, [this] { windowFieldsUsed(); });
@@ -342,6 +343,7 @@ void ProjVideoInputsPane::windowFieldsUsed()
     const QSizeF size = in->calcFrame();
     if (auto* item = table_->item(r, 2))
         item->setText(QStringLiteral("size: %1 x %2").arg(int(size.width())).arg(int(size.height())));
+    WindowInputController::controllerFor(in)->refresh();   // its panel shows the same settings
 }
 
 void ProjVideoInputsPane::showAndInspectNamed(const QString& kind, const QString& name)

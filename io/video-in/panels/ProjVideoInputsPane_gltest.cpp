@@ -108,6 +108,12 @@ TEST(ProjVideoInputsPane, WindowAndDisplayPagesListTheirInputs)
     EXPECT_EQ(in->lPad(), 30);
     EXPECT_EQ(in->limitSize(), QSizeF(50, 480));   // the height kept
     EXPECT_EQ(table->item(table->currentRow(), 2)->text(), QStringLiteral("size: 50 x 60"));
+    // The panel and the tab show the same settings, whichever was used.
+    EXPECT_EQ(inspected->padField(WindowInputController::Left)->text(), QStringLiteral("30"));
+    EXPECT_EQ(inspected->sizeLabel()->text(), QStringLiteral("size: 50 x 60"));
+    inspected->padStepper(WindowInputController::Top)->setValue(20);
+    EXPECT_EQ(pane.listView()->findChild<QSpinBox*>(QStringLiteral("windowTPad"))->value(), 20);
+    EXPECT_EQ(table->item(table->currentRow(), 2)->text(), QStringLiteral("size: 50 x 40"));
     const double before = in->throttlerFPS();
     fps->setText(QStringLiteral("fast"));
     emit fps->editingFinished();

@@ -1,6 +1,8 @@
 #include "io/video-in/panels/WindowInputController.h"
 
 #include "io/video-in/WindowInput.h"
+#include "io/video-in/WindowVidInputsCtrlr.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 
 #include <QCheckBox>
@@ -104,6 +106,13 @@ void WindowInputController::refresh()
     hField_->setText(QString::number(int(in->limitSize().height())));
 }
 
+void WindowInputController::changed()
+{
+    refresh();
+    // The Vid In tab's row and settings follow.
+    NotificationCenter::defaultCenter().post(WinVidInputPropertyChangedNotification);
+}
+
 void WindowInputController::setPad(int side, int value)
 {
     const auto in = videoInput();
@@ -143,7 +152,7 @@ void WindowInputController::textFieldUsed(QLineEdit* sender)
                 padSteppers_[i]->setValue(v);
             }
     }
-    refresh();
+    changed();
 }
 
 void WindowInputController::stepperUsed(QSpinBox* sender)
@@ -155,12 +164,12 @@ void WindowInputController::stepperUsed(QSpinBox* sender)
             setPad(i, sender->value());
             padFields_[i]->setText(QString::number(sender->value()));
         }
-    refresh();
+    changed();
 }
 
 void WindowInputController::buttonUsed()
 {
     if (const auto in = videoInput(); in && !deleted())
         in->setLimitSizeFlag(sizeButton_->isChecked());
-    refresh();
+    changed();
 }

@@ -45,6 +45,7 @@ public:
 
 private:
     void setPad(int side, int value);
+    void changed();
 
     QPointer<QLineEdit> fpsField_;
     QPointer<QLabel> sizeLabel_;
