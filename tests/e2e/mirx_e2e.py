@@ -456,6 +456,14 @@ def pid_exists(pid):
 
 # ---------------------------------------------------------------- windows and keys (xdotool)
 
+def tk_window(app, title, geometry, colour):
+    """Another program's window of one colour, its class app and its title title, at geometry
+    ("WxH+X+Y"); the process (end it with end_process)."""
+    script = "\n".join(["import tkinter", "root = tkinter.Tk(className=%r)" % app, "root.title(%r)" % title,
+                         "root.geometry(%r)" % geometry, "root.configure(background=%r)" % colour, "root.mainloop()"])
+    return subprocess.Popen([sys.executable, "-c", script], env=dict(os.environ, DISPLAY=ensure_display()))
+
+
 def xdotool(*args):
     out = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=10,
                          env=dict(os.environ, DISPLAY=ensure_display()))

@@ -10,25 +10,16 @@ listed under its new name only; closed, it leaves the browser.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_capture.py
 """
 import os
-import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, end_process, ensure_display, grab, mean_rgb, near, point_at, run_cases,  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, end_process, grab, mean_rgb, near, point_at, run_cases, tk_window,  # noqa: E402
                       wait_for, wait_for_plist, xdotool)
 
 NAME = "Cyan-Box"
 ITEM = "/kWindowsInputs/Cyan/" + NAME
-TK_WINDOW = """
-import tkinter
-root = tkinter.Tk(className="Cyan")
-root.title("Box")
-root.geometry("120x80+1750+40")
-root.configure(background="#00ffff")
-root.mainloop()
-"""
 
 
 def drag(start, end, steps=12):
@@ -54,8 +45,7 @@ class WindowCapture(AppCase):
     def test_a_ticked_window_of_another_program_shows_on_a_layer(self):
         folder = os.path.dirname(self.media_path("x"))
         screen = ScreenWidgets(folder)
-        env = dict(os.environ, DISPLAY=ensure_display())
-        peer = subprocess.Popen([sys.executable, "-c", TK_WINDOW], env=env)
+        peer = tk_window("Cyan", "Box", "120x80+1750+40", "#00ffff")
         self.addCleanup(end_process, peer)
         bin_state = os.path.join(folder, "bin.plist")
         commands = os.path.join(folder, "bin-commands.jsonl")

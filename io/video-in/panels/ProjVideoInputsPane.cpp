@@ -5,6 +5,9 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
+#include "io/video-in/panels/CaptureInputController.h"
+#include "io/video-in/panels/DisplayInputController.h"
+#include "io/video-in/panels/WindowInputController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 
@@ -102,7 +105,11 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     layout->addWidget(windowSettings_);
 
     QObject::connect(typeButton_, &QComboBox::currentIndexChanged, view_, [this](int i) { inputTypeChanged(i); });
-    QObject::connect(table_, &QTableWidget::itemSelectionChanged, view_, [this] { selectionChanged(); });
+    QObject::connect(table_, &QTableWidget::itemSelectionChanged, view_, [this] {
+        selectionChanged();
+        if (!reloading_)
+            inspectSelected();
+    });
     QObject::connect(formatButton_, &QComboBox::activated, view_, [this](int i) {
         if (auto in = selectedInput(); in && i >= 0 && i < in->device().formats.size())
             in->setVideoDeviceFormat(in->device().formats[i]);
@@ -131,6 +138,7 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
             return;
         }
         in->setThrottlerFPS(c);
+        WindowInputController::controllerFor(in)->refresh();
     });
     for (auto* box : {padBoxes_[0].data(), padBoxes_[1].data(), padBoxes_[2].data(), padBoxes_[3].data(), wField_.data(), hField_.data()})
         QObject::connect(box, &QSpinBox::valueChanged, view_, [this] { windowFieldsUsed(); });
@@ -261,6 +269,10 @@ void ProjVideoInputsPane::reloadData()
     }
     reloading_ = false;
     selectionChanged();
+    // Another kind, or the row gone: the inspector follows what is selected now.
+    const auto now = rows_.value(table_->currentRow());
+    if (now.capture != selected.capture || now.window != selected.window || now.display != selected.display)
+        inspectSelected();
 }
 
 void ProjVideoInputsPane::selectionChanged()
@@ -299,6 +311,22 @@ void ProjVideoInputsPane::selectionChanged()
     reloading_ = was;
 }
 
+void ProjVideoInputsPane::inspectSelected()
+{
+    // Inspecting one kind closes the others' inspections; no input closes them all.
+    if (const auto in = selectedWindowInput()) {
+        WindowInputController::inspectThisObject(WindowInputController::controllerFor(in));
+    } else if (const auto display = selectedDisplayInput()) {
+        DisplayInputController::inspectThisObject(DisplayInputController::controllerFor(display));
+    } else if (const auto capture = selectedInput()) {
+        CaptureInputController::inspectThisObject(CaptureInputController::controllerFor(capture));
+    } else {
+        WindowInputController::uninspectAll();
+        DisplayInputController::uninspectAll();
+        CaptureInputController::uninspectAll();
+    }
+}
+
 void ProjVideoInputsPane::windowFieldsUsed()
 {
     auto in = selectedWindowInput();
@@ -315,6 +343,7 @@ void ProjVideoInputsPane::windowFieldsUsed()
     const QSizeF size = in->calcFrame();
     if (auto* item = table_->item(r, 2))
         item->setText(QStringLiteral("size: %1 x %2").arg(int(size.width())).arg(int(size.height())));
+    WindowInputController::controllerFor(in)->refresh();   // its panel shows the same settings
 }
 
 void ProjVideoInputsPane::showAndInspectNamed(const QString& kind, const QString& name)

@@ -55,6 +55,7 @@ private:
     void rowToggled(const Row& row, bool on);
     void inputTypeChanged(int index);
     void selectionChanged();
+    void inspectSelected();
     void windowFieldsUsed();
     std::shared_ptr<ProjVideoInputs> registry_;
     QPointer<QWidget> view_;

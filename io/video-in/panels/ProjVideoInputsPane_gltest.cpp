@@ -5,6 +5,8 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
+#include "io/video-in/panels/DisplayInputController.h"
+#include "io/video-in/panels/WindowInputController.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/x11capture/PLX11TestWindow.h"
 
@@ -92,8 +94,11 @@ TEST(ProjVideoInputsPane, WindowAndDisplayPagesListTheirInputs)
     EXPECT_TRUE(in->forceEnabled());
     ASSERT_TRUE(in->sTap());
 
-    // The selected window's settings.
+    // The selected window's settings, and its panel in the inspector.
     table->selectRow(rowOf(QStringLiteral("PaneTest-Yellow")));
+    const auto inspected = WindowInputController::firstInspectedObject();
+    ASSERT_TRUE(inspected);
+    EXPECT_EQ(inspected->videoInput(), in);
     auto* lPad = pane.listView()->findChild<QSpinBox*>(QStringLiteral("windowLPad"));
     auto* limitW = pane.listView()->findChild<QSpinBox*>(QStringLiteral("windowLimitW"));
     auto* fps = pane.listView()->findChild<QLineEdit*>(QStringLiteral("windowFPSField"));
@@ -103,6 +108,12 @@ TEST(ProjVideoInputsPane, WindowAndDisplayPagesListTheirInputs)
     EXPECT_EQ(in->lPad(), 30);
     EXPECT_EQ(in->limitSize(), QSizeF(50, 480));   // the height kept
     EXPECT_EQ(table->item(table->currentRow(), 2)->text(), QStringLiteral("size: 50 x 60"));
+    // The panel and the tab show the same settings, whichever was used.
+    EXPECT_EQ(inspected->padField(WindowInputController::Left)->text(), QStringLiteral("30"));
+    EXPECT_EQ(inspected->sizeLabel()->text(), QStringLiteral("size: 50 x 60"));
+    inspected->padStepper(WindowInputController::Top)->setValue(20);
+    EXPECT_EQ(pane.listView()->findChild<QSpinBox*>(QStringLiteral("windowTPad"))->value(), 20);
+    EXPECT_EQ(table->item(table->currentRow(), 2)->text(), QStringLiteral("size: 50 x 40"));
     const double before = in->throttlerFPS();
     fps->setText(QStringLiteral("fast"));
     emit fps->editingFinished();
@@ -115,6 +126,9 @@ TEST(ProjVideoInputsPane, WindowAndDisplayPagesListTheirInputs)
     const int d = rowOf(QStringLiteral("Screen 0"));
     ASSERT_GE(d, 0);
     table->selectRow(d);
+    EXPECT_FALSE(WindowInputController::firstInspectedObject());   // one kind at a time
+    ASSERT_TRUE(DisplayInputController::firstInspectedObject());
+    EXPECT_EQ(DisplayInputController::firstInspectedObject()->videoInput(), ProjVideoInputs::displayInputWithMirxName(QStringLiteral("Screen 0")));
     auto* formats = pane.listView()->findChild<QComboBox*>(QStringLiteral("captureFormatButton"));
     const QSize size = capture->screens().value(0).size;
     EXPECT_EQ(formats->itemText(0), QStringLiteral("%1 x %2 (60.00 fps)").arg(size.width()).arg(size.height()));
@@ -125,6 +139,7 @@ TEST(ProjVideoInputsPane, WindowAndDisplayPagesListTheirInputs)
     EXPECT_TRUE(screen->isRunning());
     EXPECT_EQ(table->item(rowOf(QStringLiteral("Screen 0")), 2)->text(), QStringLiteral("Running!"));
     inputs->shutDown();
+    DisplayInputController::uninspectAll();
     EXPECT_FALSE(screen->isRunning());
     EXPECT_FALSE(win->isRunning());
 }
