@@ -6,6 +6,7 @@
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <QDir>
@@ -392,7 +393,11 @@ TEST(CaptureDeviceAudioMatcher, TheRegistryPairsItsCamerasAndReportsAMissingLink
         backend->plug(d);
     }
     PLLogCapture log;
+    int paired = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(CameraAudioPairedNotification, &registry,
+                                                                      [&](const PLNotification&) { ++paired; });
     registry.reloadCaptureDevices();
+    EXPECT_EQ(paired, 1);
     auto webcam = ProjVideoInputs::captureInputWithUniqueID("v4l2:usb-0000:00:14.0-2");
     auto other = ProjVideoInputs::captureInputWithUniqueID("v4l2:usb-0000:00:14.0-5");
     EXPECT_EQ(webcam->pairedAudioUID(), "pulse:cam-mic");
@@ -422,6 +427,7 @@ TEST(CaptureDeviceAudioMatcher, TheRegistryPairsItsCamerasAndReportsAMissingLink
     manager.removeDevice(added.front());
     registry.setNeedsCameraAudioResolve();
     EXPECT_TRUE(webcam->pairedAudioUID().isNull());
+    NotificationCenter::defaultCenter().removeObserver(token);
     for (const auto& d : added)
         manager.removeDevice(d);
     registry.shutDown();

@@ -456,6 +456,7 @@ void ProjVideoInputs::_resolveCameraAudio()
                   match.audioUID.isNull() ? "paired with nothing" : "paired by serial number", qPrintable(match.ruleDescription));
         }
     }
+    NotificationCenter::defaultCenter().post(CameraAudioPairedNotification, this);
 }
 
 bool ProjVideoInputs::restoreVidIn() const

@@ -24,6 +24,8 @@ class WindowInput;
 class WindowVidInputsCtrlr;
 
 inline const QString VideoInputDevicesReloaded = QStringLiteral("VideoInputDevicesReloaded");
+// Object: the registry, after it handed its capture inputs new pairings (their sound menus follow).
+inline const QString CameraAudioPairedNotification = QStringLiteral("CameraAudioPairedNotification");
 
 class ProjVideoInputs : public std::enable_shared_from_this<ProjVideoInputs> {
 public:

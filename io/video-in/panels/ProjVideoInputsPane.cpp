@@ -5,6 +5,7 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
+#include "io/video-in/panels/CaptureInputSoundPopUp.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 
@@ -72,6 +73,18 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     formatButton_ = new QComboBox(view_);
     formatButton_->setObjectName(QStringLiteral("captureFormatButton"));
     row->addWidget(formatButton_, 1);
+    // The selected capture input's sound.
+    auto* soundLabel = new QLabel(QStringLiteral("Sound:"), view_);
+    row->addWidget(soundLabel);
+    soundButton_ = new CaptureInputSoundPopUp(view_);
+    row->addWidget(soundButton_, 1);
+    soundButton_->setInputSource([this] { return selectedInput(); });
+    QObject::connect(table_, &QTableWidget::itemSelectionChanged, soundButton_, [this] { soundButton_->refresh(); });
+    QObject::connect(typeButton_, &QComboBox::currentIndexChanged, soundButton_, [this, soundLabel](int i) {
+        soundLabel->setVisible(i == CaptureKind);
+        soundButton_->setVisible(i == CaptureKind);
+        soundButton_->refresh();
+    });
     smoothBox_ = new QCheckBox(QStringLiteral("Smooth FPS"), view_);
     smoothBox_->setObjectName(QStringLiteral("captureSmoothBox"));
     row->addWidget(smoothBox_);

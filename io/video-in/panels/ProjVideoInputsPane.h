@@ -16,6 +16,7 @@
 #include <memory>
 
 class CaptureInput;
+class CaptureInputSoundPopUp;
 class DisplayInput;
 class QCheckBox;
 class QComboBox;
@@ -61,6 +62,7 @@ private:
     QPointer<QComboBox> typeButton_;
     QPointer<QTableWidget> table_;
     QPointer<QComboBox> formatButton_;
+    QPointer<CaptureInputSoundPopUp> soundButton_;
     QPointer<QCheckBox> smoothBox_;
     QPointer<QCheckBox> windowCaptureToggle_;
     QPointer<QWidget> windowSettings_;
