@@ -211,6 +211,10 @@ TEST(CaptureInputAudio, TheAssociatedDeviceIsTheEnginesInputAndTheTapHandsItOn)
     input->start();
     ASSERT_TRUE(input->sTap());
     EXPECT_EQ(input->sTap()->associatedAudioDevice(), desk);
+    // What a layer playing the camera's live-input item asks for its sound.
+    EXPECT_EQ(PLTapSend::suggestedAudioDeviceForTapNamed(input->MirxName()), desk);
+    input->setAudioChoice(Choice::noSound());
+    EXPECT_EQ(PLTapSend::suggestedAudioDeviceForTapNamed(input->MirxName()), nullptr);
     input->stop();
     // What can be picked: every visible input with a UID, by its display name.
     const auto pickable = CaptureInput::pickableAudioInputs();

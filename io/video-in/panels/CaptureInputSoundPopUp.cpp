@@ -6,6 +6,7 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QAbstractItemView>
 #include <QPointer>
 
 namespace {
@@ -17,6 +18,7 @@ const QString kBelongs = QStringLiteral("The audio input that belongs to this ca
 CaptureInputSoundPopUp::CaptureInputSoundPopUp(QWidget* parent) : QComboBox(parent)
 {
     setObjectName(QStringLiteral("captureSoundButton"));
+    view()->setObjectName(QStringLiteral("captureSoundMenu"));
     connect(this, &QComboBox::activated, this, [this](int i) { itemChosen(i); });
     auto& nc = NotificationCenter::defaultCenter();
     QPointer<CaptureInputSoundPopUp> guard = this;

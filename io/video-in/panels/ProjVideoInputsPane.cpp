@@ -76,14 +76,17 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     // The selected capture input's sound.
     auto* soundLabel = new QLabel(QStringLiteral("Sound:"), view_);
     row->addWidget(soundLabel);
-    soundButton_ = new CaptureInputSoundPopUp(view_);
-    row->addWidget(soundButton_, 1);
-    soundButton_->setInputSource([this] { return selectedInput(); });
-    QObject::connect(table_, &QTableWidget::itemSelectionChanged, soundButton_, [this] { soundButton_->refresh(); });
-    QObject::connect(typeButton_, &QComboBox::currentIndexChanged, soundButton_, [this, soundLabel](int i) {
+    auto* sound = new CaptureInputSoundPopUp(view_);
+    soundButton_ = sound;
+    row->addWidget(sound, 1);
+    // The view outlives the pane until its deferred deletion: the pop-up asks the pane only while it lives.
+    std::weak_ptr<int> alive = soundAlive_;
+    sound->setInputSource([this, alive] { return alive.expired() ? nullptr : selectedInput(); });
+    QObject::connect(table_, &QTableWidget::itemSelectionChanged, sound, [sound] { sound->refresh(); });
+    QObject::connect(typeButton_, &QComboBox::currentIndexChanged, sound, [sound, soundLabel](int i) {
         soundLabel->setVisible(i == CaptureKind);
-        soundButton_->setVisible(i == CaptureKind);
-        soundButton_->refresh();
+        sound->setVisible(i == CaptureKind);
+        sound->refresh();
     });
     smoothBox_ = new QCheckBox(QStringLiteral("Smooth FPS"), view_);
     smoothBox_->setObjectName(QStringLiteral("captureSmoothBox"));

@@ -63,6 +63,7 @@ private:
     QPointer<QTableWidget> table_;
     QPointer<QComboBox> formatButton_;
     QPointer<CaptureInputSoundPopUp> soundButton_;
+    std::shared_ptr<int> soundAlive_ = std::make_shared<int>();
     QPointer<QCheckBox> smoothBox_;
     QPointer<QCheckBox> windowCaptureToggle_;
     QPointer<QWidget> windowSettings_;
