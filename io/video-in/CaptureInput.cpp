@@ -3,6 +3,8 @@
 #include "app/pacing/PLFPSSmooth.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
+#include "audio/PLAudioPassThru.h"
+#include "audio/PLBuiltInAudioDevicesController.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
@@ -15,6 +17,31 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/SwizzleMTLScene.h"
+
+namespace {
+std::mutex passThruBackendLock;
+std::shared_ptr<PLAudioBackend>& passThruBackend()
+{
+    static std::shared_ptr<PLAudioBackend> backend;
+    return backend;
+}
+std::shared_ptr<PLAudioBackend> backendForPassThru()
+{
+    {
+        std::lock_guard g(passThruBackendLock);
+        if (passThruBackend())
+            return passThruBackend();
+    }
+    auto* builtIn = PLBuiltInAudioDevicesController::defaultController();
+    return builtIn ? builtIn->backend() : nullptr;
+}
+} // namespace
+
+void CaptureInput::setPassThruBackend(std::shared_ptr<PLAudioBackend> backend)
+{
+    std::lock_guard g(passThruBackendLock);
+    passThruBackend() = std::move(backend);
+}
 
 std::shared_ptr<CaptureInput> CaptureInput::create(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend)
 {
@@ -32,6 +59,8 @@ CaptureInput::CaptureInput(const PLCaptureDeviceInfo& device, std::shared_ptr<PL
         pairedUID_ = device.uniqueID;
     resolvedUID_ = pairedUID_;
     resolvedIsNetworkStream_ = deviceIsNetworkStream_ && !resolvedUID_.isNull();
+    audioPassThru_ = std::make_unique<PLAudioPassThru>(backendForPassThru());
+    audioPassThru_->setAudioInputDeviceUID(resolvedUID_);
     name_ = ProjVideoInputs::createUniqueNameForDeviceName(device.localizedName.isEmpty() ? QStringLiteral("Camera")
                                                                                           : device.localizedName);
 }
@@ -231,6 +260,7 @@ void CaptureInput::start()
             }
             deriveSmootherFPS();
             status_ = Running;
+            audioPassThru_->setActive(!audioPassThru_->audioOutputDeviceUID().isNull());
         }
     }
     postRunningChanged();
@@ -253,6 +283,7 @@ void CaptureInput::stop()
         // An unplugged device keeps showing so until it is listed again.
         if (status() != Unplugged)
             status_ = Ready;
+        audioPassThru_->setActive(false);
         smoother_->resetStream();
         std::lock_guard t(tapLock_);
         dropTapLocked();
@@ -272,6 +303,10 @@ void CaptureInput::prepareToBeDeleted()
     }
     if (stream)
         stream->stop();
+    {
+        std::lock_guard g(controlLock_);
+        audioPassThru_->prepareToBeDeleted();
+    }
     std::lock_guard t(tapLock_);
     dropTapLocked();
 }
@@ -467,6 +502,7 @@ void CaptureInput::_updateResolvedAudio()
         std::lock_guard g(controlLock_);
         if (uid.isNull() != resolvedUID_.isNull() || uid != resolvedUID_) {
             resolvedUID_ = uid;
+            audioPassThru_->setAudioInputDeviceUID(uid);
             changed = true;
         }
     }
@@ -477,6 +513,23 @@ void CaptureInput::_updateResolvedAudio()
     }
     if (changed)
         NotificationCenter::defaultCenter().post(CaptureInputAudioSourceChangedNotification, this);
+}
+
+void CaptureInput::setAudioOutputUID(const QString& uid)
+{
+    if (deleted())
+        return;
+    std::lock_guard g(controlLock_);
+    audioPassThru_->setAudioOutputDeviceUID(uid);
+    audioPassThru_->setActive(isRunning() && !uid.isNull());
+}
+
+void CaptureInput::setVolume(double volume)
+{
+    if (deleted())
+        return;
+    std::lock_guard g(controlLock_);
+    audioPassThru_->setVolume(volume);
 }
 
 std::shared_ptr<PLAudioDevice> CaptureInput::associatedAudioDevice()

@@ -22,6 +22,8 @@
 #include <memory>
 #include <mutex>
 
+class PLAudioBackend;
+class PLAudioPassThru;
 class PLFPSSmooth;
 class PLTapSend;
 class SwizzleMTLScene;
@@ -81,6 +83,13 @@ public:
     std::shared_ptr<PLAudioDevice> associatedAudioDevice() override;
     // One named choice per visible input of the audio engine that has a UID, in its order.
     static QList<CaptureInputAudioChoice> pickableAudioInputs();
+    // Play-through of the resolved input to an output device (the audio system's UIDs): active
+    // while the input runs and an output is set. Each setter is ignored once deleted.
+    void setAudioOutputUID(const QString& uid);
+    void setVolume(double volume);
+    // Inputs made from now on play through this audio system (default: the built-in devices').
+    static void setPassThruBackend(std::shared_ptr<PLAudioBackend> backend);
+    const PLAudioPassThru& audioPassThru() const { return *audioPassThru_; }
     bool deviceIsMuxed() const { return deviceIsMuxed_; }
     bool deviceIsNetworkStream() const { return deviceIsNetworkStream_; }
     // A muxed device from a phone or tablet over the network.
@@ -129,6 +138,7 @@ private:
     QString pairedUID_;
     bool pairedIsNonCameraDevice_ = false;
     QString resolvedUID_;
+    std::unique_ptr<PLAudioPassThru> audioPassThru_;   // its input, output and volume under controlLock_
     std::atomic<bool> resolvedIsNonCameraDevice_{false};
     std::atomic<bool> resolvedIsNetworkStream_{false};
     std::mutex resolveLock_;   // one resolution at a time, so the change is posted once

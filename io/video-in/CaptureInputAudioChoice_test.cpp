@@ -2,6 +2,8 @@
 
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
+#include "audio/PLAudioPassThru.h"
+#include "audio/tests/PLAudioScriptedBackend.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/ProjVideoInputs.h"
@@ -246,4 +248,41 @@ TEST(CaptureInputAudio, TheChoiceIsSavedWithTheInputAndOlderSnapshotsLoadAsNoSou
         other->loadSnapshot(c.snapshot);
         EXPECT_EQ(other->audioChoice(), c.expected) << c.what;
     }
+}
+
+TEST(CaptureInputAudio, ThePlayThroughRunsWhileTheInputDoesAndHasAnOutput)
+{
+    auto audioBackend = std::make_shared<PLAudioScriptedBackend>();
+    CaptureInput::setPassThruBackend(audioBackend);
+    AudioInputs audio;
+    audio.add(QStringLiteral("Mic"), QStringLiteral("fake:mic"));
+    auto input = makeInput();
+    CaptureInput::setPassThruBackend(nullptr);
+    const auto& pass = input->audioPassThru();
+    input->setAudioChoice(Choice::deviceWithUID("fake:mic", "Mic"));
+    EXPECT_EQ(pass.audioInputDeviceUID(), "fake:mic");   // it always plays the resolved input
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool active;
+    } steps[] = {
+        {"an output on a stopped input", [&] { input->setAudioOutputUID("fake:sink"); }, false},
+        {"started", [&] { input->start(); }, true},
+        {"stopped", [&] { input->stop(); }, false},
+        {"no output while running", [&] { input->start(); input->setAudioOutputUID(QString()); }, false},
+        {"an output while running", [&] { input->setAudioOutputUID("fake:sink"); }, true},
+        {"started again without an output", [&] { input->stop(); input->setAudioOutputUID(QString()); input->start(); }, false},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(pass.active(), s.active) << s.what;
+    }
+    input->setVolume(0.25);
+    EXPECT_EQ(pass.volume(), 0.25);
+    input->setAudioChoice(Choice::noSound());
+    EXPECT_TRUE(pass.audioInputDeviceUID().isNull());
+    input->prepareToBeDeleted();
+    EXPECT_TRUE(pass.deleted());
+    input->setAudioOutputUID("fake:sink");
+    EXPECT_FALSE(pass.active());
 }
