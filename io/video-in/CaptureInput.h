@@ -8,7 +8,8 @@
 // the input for it.
 // Its sound: the user's audio choice and the registry's pairing resolve to one audio input of the
 // audio engine at any moment (on the thread that changes either, in practice the main thread);
-// that input goes with the input's video to whoever plays its tap.
+// that input goes with the input's video to whoever plays its tap, and is played through to an
+// output device while the input runs.
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "io/video-in/CaptureInputAudioChoice.h"
 #include "platform/basics/PLPublished.h"
@@ -129,8 +130,9 @@ private:
     std::mutex smoothLock_;             // orders changes; the render thread reads smooth_ alone
     std::atomic<bool> smooth_{false};
     std::unique_ptr<SwizzleMTLScene> scene_;   // used on the stream thread only
-    // Sound. audioLock_ guards the choice and the pairing, controlLock_ the resolved UID; audioLock_
-    // may be taken under controlLock_, never the other way round.
+    // Sound. audioLock_ guards the choice and the pairing, controlLock_ the resolved UID and the
+    // play-through; resolveLock_ comes before both, and audioLock_ may be taken under controlLock_,
+    // never the other way round.
     const bool deviceIsMuxed_;
     const bool deviceIsNetworkStream_;
     mutable std::mutex audioLock_;
