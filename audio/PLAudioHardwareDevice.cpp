@@ -277,6 +277,12 @@ PLAudioHardwareDevice::~PLAudioHardwareDevice()
         out->stop();
 }
 
+QString PLAudioHardwareDevice::sysfsPath() const
+{
+    std::lock_guard g(unitLock_);
+    return sysfsPath_;
+}
+
 void PLAudioHardwareDevice::refreshDescription()
 {
     std::optional<PLAudioSystemDevice> sys = defaultInput_  ? system_->defaultInputDevice()
@@ -292,6 +298,10 @@ void PLAudioHardwareDevice::refreshDescription()
         }
     } else if (sys) {
         virtualDevice_.store(sys->info.virtualDevice);
+        {
+            std::lock_guard g(unitLock_);
+            sysfsPath_ = sys->info.sysfsPath;
+        }
         if (deviceUID().isEmpty()) {
             setDeviceUID(sys->info.uid);
             changed = true;

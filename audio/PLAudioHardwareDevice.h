@@ -115,6 +115,8 @@ public:
     bool defaultInput() const { return defaultInput_; }
     bool defaultOutput() const { return defaultOutput_; }
     bool virtualDevice() const { return virtualDevice_.load(); }
+    // The system device's sound card in sysfs; empty when the audio system doesn't tell it.
+    QString sysfsPath() const;
 
     // "Defaults" for the pseudo devices, else "Virtual Devices" or "Audio Inputs".
     QString deviceTypeName() const override;
@@ -138,6 +140,7 @@ private:
     std::atomic<bool> virtualDevice_{false};
     mutable std::mutex unitLock_;   // the units and the thumbnail name
     std::shared_ptr<PLAudioHardwareUnit> auInput_;
+    QString sysfsPath_;   // under unitLock_
     std::shared_ptr<PLAudioHardwareUnit> auOutput_;
     QString thumbnailName_;
 };

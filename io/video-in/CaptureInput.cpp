@@ -1,6 +1,10 @@
 #include "io/video-in/CaptureInput.h"
 
 #include "app/pacing/PLFPSSmooth.h"
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioManager.h"
+#include "audio/PLAudioPassThru.h"
+#include "audio/PLBuiltInAudioDevicesController.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
@@ -14,6 +18,31 @@
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/SwizzleMTLScene.h"
 
+namespace {
+std::mutex passThruBackendLock;
+std::shared_ptr<PLAudioBackend>& passThruBackend()
+{
+    static std::shared_ptr<PLAudioBackend> backend;
+    return backend;
+}
+std::shared_ptr<PLAudioBackend> backendForPassThru()
+{
+    {
+        std::lock_guard g(passThruBackendLock);
+        if (passThruBackend())
+            return passThruBackend();
+    }
+    auto* builtIn = PLBuiltInAudioDevicesController::defaultController();
+    return builtIn ? builtIn->backend() : nullptr;
+}
+} // namespace
+
+void CaptureInput::setPassThruBackend(std::shared_ptr<PLAudioBackend> backend)
+{
+    std::lock_guard g(passThruBackendLock);
+    passThruBackend() = std::move(backend);
+}
+
 std::shared_ptr<CaptureInput> CaptureInput::create(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend)
 {
     if (device.uniqueID.isEmpty() || !backend)
@@ -22,8 +51,16 @@ std::shared_ptr<CaptureInput> CaptureInput::create(const PLCaptureDeviceInfo& de
 }
 
 CaptureInput::CaptureInput(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend)
-    : backend_(std::move(backend)), device_(device), smoother_(PLFPSSmooth::create())
+    : backend_(std::move(backend)), device_(device), smoother_(PLFPSSmooth::create()), deviceIsMuxed_(device.muxed),
+      deviceIsNetworkStream_(videoDeviceIsNetworkStream(device))
 {
+    // A muxed device carries its own sound; nothing is resolved or posted while the input is made.
+    if (deviceIsMuxed_)
+        pairedUID_ = device.uniqueID;
+    resolvedUID_ = pairedUID_;
+    resolvedIsNetworkStream_ = deviceIsNetworkStream_ && !resolvedUID_.isNull();
+    audioPassThru_ = std::make_unique<PLAudioPassThru>(backendForPassThru());
+    audioPassThru_->setAudioInputDeviceUID(resolvedUID_);
     name_ = ProjVideoInputs::createUniqueNameForDeviceName(device.localizedName.isEmpty() ? QStringLiteral("Camera")
                                                                                           : device.localizedName);
 }
@@ -223,6 +260,7 @@ void CaptureInput::start()
             }
             deriveSmootherFPS();
             status_ = Running;
+            audioPassThru_->setActive(!audioPassThru_->audioOutputDeviceUID().isNull());
         }
     }
     postRunningChanged();
@@ -245,6 +283,7 @@ void CaptureInput::stop()
         // An unplugged device keeps showing so until it is listed again.
         if (status() != Unplugged)
             status_ = Ready;
+        audioPassThru_->setActive(false);
         smoother_->resetStream();
         std::lock_guard t(tapLock_);
         dropTapLocked();
@@ -264,6 +303,10 @@ void CaptureInput::prepareToBeDeleted()
     }
     if (stream)
         stream->stop();
+    {
+        std::lock_guard g(controlLock_);
+        audioPassThru_->prepareToBeDeleted();
+    }
     std::lock_guard t(tapLock_);
     dropTapLocked();
 }
@@ -333,6 +376,174 @@ void CaptureInput::postRunningChanged()
     NotificationCenter::defaultCenter().post(CaptureInputRunningChangedNotifcation, this);
 }
 
+bool CaptureInput::videoDeviceIsNetworkStream(const PLCaptureDeviceInfo& device)
+{
+    return device.muxed && device.transport != QLatin1String("usb ") && device.modelID == QLatin1String("iOS Device");
+}
+
+CaptureInputAudioChoice CaptureInput::audioChoice() const
+{
+    std::lock_guard g(audioLock_);
+    return chosenAudio_;
+}
+
+void CaptureInput::setAudioChoice(const CaptureInputAudioChoice& choice)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard g(audioLock_);
+        chosenAudio_ = choice;
+    }
+    _updateResolvedAudio();
+}
+
+QString CaptureInput::pairedAudioUID() const
+{
+    std::lock_guard g(audioLock_);
+    return pairedUID_;
+}
+
+void CaptureInput::setPairedAudioUID(const QString& uid, bool nonCameraDevice)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard g(audioLock_);
+        pairedUID_ = uid;
+        pairedIsNonCameraDevice_ = !uid.isNull() && nonCameraDevice;
+    }
+    _updateResolvedAudio();
+}
+
+void CaptureInput::audioInputsChanged()
+{
+    if (deleted())
+        return;
+    _updateResolvedAudio();
+}
+
+QString CaptureInput::resolvedAudioInputUID() const
+{
+    if (deleted())
+        return {};
+    std::lock_guard g(controlLock_);
+    return resolvedUID_;
+}
+
+bool CaptureInput::audioIsNonCameraDevice() const
+{
+    return !deleted() && resolvedIsNonCameraDevice_.load();
+}
+
+bool CaptureInput::audioIsNetworkStream() const
+{
+    return !deleted() && resolvedIsNetworkStream_.load();
+}
+
+QList<CaptureInputAudioChoice> CaptureInput::pickableAudioInputs()
+{
+    QList<CaptureInputAudioChoice> out;
+    for (const auto& d : PLAudioManager::defaultManager().visibleInputs()) {
+        if (!d || d->deleted() || d->deviceUID().isNull())
+            continue;
+        const QString name = d->MirxName();
+        out.append(CaptureInputAudioChoice::deviceWithUID(d->deviceUID(), name.isNull() ? d->deviceName() : name));
+    }
+    return out;
+}
+
+QString CaptureInput::_connectedInputUIDForPick(const CaptureInputAudioChoice& choice)
+{
+    const auto pickable = pickableAudioInputs();
+    for (const auto& p : pickable) {
+        if (p.deviceUID() != choice.deviceUID())
+            continue;
+        // The stored name follows the device's current one.
+        if (!p.deviceName().isNull() && p.deviceName() != choice.deviceName()) {
+            std::lock_guard g(audioLock_);
+            if (chosenAudio_ == choice)
+                chosenAudio_ = p;
+        }
+        return p.deviceUID();
+    }
+    // Gone under its UID: an input of the same name stands in, the choice stays as it was.
+    if (!choice.deviceName().isNull())
+        for (const auto& p : pickable)
+            if (p.deviceName() == choice.deviceName())
+                return p.deviceUID();
+    return {};
+}
+
+void CaptureInput::_updateResolvedAudio()
+{
+    std::lock_guard one(resolveLock_);
+    CaptureInputAudioChoice choice;
+    QString paired;
+    bool pairedNonCamera = false;
+    {
+        std::lock_guard g(audioLock_);
+        choice = chosenAudio_;
+        paired = pairedUID_;
+        pairedNonCamera = pairedIsNonCameraDevice_;
+    }
+    QString uid;
+    bool nonCamera = false;
+    bool network = false;
+    if (choice.mode() == CaptureInputAudioChoice::Device) {
+        uid = _connectedInputUIDForPick(choice);
+    } else if (choice.mode() == CaptureInputAudioChoice::CameraAudio) {
+        uid = paired;
+        nonCamera = !paired.isNull() && pairedNonCamera;
+        network = !paired.isNull() && deviceIsNetworkStream_;
+    }
+    bool changed = false;
+    {
+        std::lock_guard g(controlLock_);
+        if (uid.isNull() != resolvedUID_.isNull() || uid != resolvedUID_) {
+            resolvedUID_ = uid;
+            audioPassThru_->setAudioInputDeviceUID(uid);
+            changed = true;
+        }
+    }
+    if (nonCamera != resolvedIsNonCameraDevice_.load() || network != resolvedIsNetworkStream_.load()) {
+        resolvedIsNonCameraDevice_ = nonCamera;
+        resolvedIsNetworkStream_ = network;
+        changed = true;
+    }
+    if (changed)
+        NotificationCenter::defaultCenter().post(CaptureInputAudioSourceChangedNotification, this);
+}
+
+void CaptureInput::setAudioOutputUID(const QString& uid)
+{
+    if (deleted())
+        return;
+    std::lock_guard g(controlLock_);
+    audioPassThru_->setAudioOutputDeviceUID(uid);
+    audioPassThru_->setActive(isRunning() && !uid.isNull());
+}
+
+void CaptureInput::setVolume(double volume)
+{
+    if (deleted())
+        return;
+    std::lock_guard g(controlLock_);
+    audioPassThru_->setVolume(volume);
+}
+
+std::shared_ptr<PLAudioDevice> CaptureInput::associatedAudioDevice()
+{
+    const QString uid = resolvedAudioInputUID();
+    if (uid.isNull())
+        return nullptr;
+    auto& manager = PLAudioManager::defaultManager();
+    auto device = manager.deviceWithUID(uid);
+    if (!device || !manager.inputs().lockContainsObject(device))
+        return nullptr;
+    return device;
+}
+
 QVariantMap CaptureInput::createSnapshot() const
 {
     std::lock_guard g(controlLock_);
@@ -343,10 +554,11 @@ QVariantMap CaptureInput::createSnapshot() const
                   {QStringLiteral("smooth"), smoothFPS()}};
     if (!name_.isEmpty())
         s.insert(QStringLiteral("MirxName"), name_);
+    QVariantMap controller{{QStringLiteral("audioSource"), audioChoice().snapshot()}};
     if (formatChosen_)
-        s.insert(QStringLiteral("controller"),
-                 QVariantMap{{QStringLiteral("format"), QVariantList{format_.pixelFormat, format_.width, format_.height,
-                                                                       format_.minFrameDuration, format_.maxFrameDuration}}});
+        controller.insert(QStringLiteral("format"), QVariantList{format_.pixelFormat, format_.width, format_.height,
+                                                                 format_.minFrameDuration, format_.maxFrameDuration});
+    s.insert(QStringLiteral("controller"), controller);
     return s;
 }
 
@@ -362,7 +574,11 @@ void CaptureInput::loadSnapshot(const QVariantMap& s)
         setMirxName(wanted);
     }
     setSmoothFPS(s.value(QStringLiteral("smooth")).toBool());
-    const QVariantList f = s.value(QStringLiteral("controller")).toMap().value(QStringLiteral("format")).toList();
+    const QVariantMap controller = s.value(QStringLiteral("controller")).toMap();
+    const QVariant audio = controller.value(QStringLiteral("audioSource"));
+    setAudioChoice(audio.typeId() == QMetaType::QVariantMap ? CaptureInputAudioChoice::choiceFromSnapshot(audio)
+                                                            : CaptureInputAudioChoice::noSound());
+    const QVariantList f = controller.value(QStringLiteral("format")).toList();
     if (f.size() == 5) {
         const PLCaptureFormat want{f[0].toUInt(), f[1].toInt(), f[2].toInt(), f[3].toDouble(), f[4].toDouble()};
         // Only a mode the device offers.

@@ -6,23 +6,34 @@
 // stop belong to the main thread; frames arrive on the device's stream thread. The tap is read
 // through a published pointer: neither the GPU's completion nor the render pass takes a lock of
 // the input for it.
+// Its sound: the user's audio choice and the registry's pairing resolve to one audio input of the
+// audio engine at any moment (on the thread that changes either, in practice the main thread);
+// that input goes with the input's video to whoever plays its tap, and is played through to an
+// output device while the input runs.
+#include "control/routing/PLAssociatedAudioSource.h"
+#include "io/video-in/CaptureInputAudioChoice.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/foundation/MirxObject.h"
 
+#include <QList>
 #include <QVariantMap>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 
+class PLAudioBackend;
+class PLAudioPassThru;
 class PLFPSSmooth;
 class PLTapSend;
 class SwizzleMTLScene;
 
 inline const QString CaptureInputRunningChangedNotifcation = QStringLiteral("CaptureInputRunningChangedNotifcation");
+// Object: the CaptureInput*, after its resolved audio input or one of its flags changed.
+inline const QString CaptureInputAudioSourceChangedNotification = QStringLiteral("CaptureInputAudioSourceChangedNotification");
 
-class CaptureInput : public MirxObject, public std::enable_shared_from_this<CaptureInput> {
+class CaptureInput : public MirxObject, public PLAssociatedAudioSource, public std::enable_shared_from_this<CaptureInput> {
 public:
     enum Status { Running = 1, Ready = 2, UsedByOtherApp = 3, Unplugged = 4 };
 
@@ -58,6 +69,35 @@ public:
     void pushBufferToTap();
     std::shared_ptr<PLTapSend> sTap() const;
 
+    // Sound. Each setter is ignored once deleted and resolves the audio again.
+    CaptureInputAudioChoice audioChoice() const;
+    void setAudioChoice(const CaptureInputAudioChoice& choice);
+    QString pairedAudioUID() const;
+    // The non-camera flag is kept only with a UID.
+    void setPairedAudioUID(const QString& uid, bool nonCameraDevice);
+    void audioInputsChanged();
+    // Null and false once deleted.
+    QString resolvedAudioInputUID() const;
+    bool audioIsNonCameraDevice() const;
+    bool audioIsNetworkStream() const;
+    // The audio engine's input for the resolved UID; null when the engine doesn't list it.
+    std::shared_ptr<PLAudioDevice> associatedAudioDevice() override;
+    // One named choice per visible input of the audio engine that has a UID, in its order.
+    static QList<CaptureInputAudioChoice> pickableAudioInputs();
+    // Play-through of the resolved input to an output device (the audio system's UIDs): active
+    // while the input runs and an output is set. Each setter is ignored once deleted.
+    void setAudioOutputUID(const QString& uid);
+    void setVolume(double volume);
+    // Inputs made from now on play through this audio system (default: the built-in devices').
+    static void setPassThruBackend(std::shared_ptr<PLAudioBackend> backend);
+    const PLAudioPassThru& audioPassThru() const { return *audioPassThru_; }
+    bool deviceIsMuxed() const { return deviceIsMuxed_; }
+    bool deviceIsNetworkStream() const { return deviceIsNetworkStream_; }
+    // A muxed device from a phone or tablet over the network.
+    static bool videoDeviceIsNetworkStream(const PLCaptureDeviceInfo& device);
+
+    // "controller" holds the audio choice under "audioSource"; a snapshot without it (older
+    // projects) loads as no sound.
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);
 
@@ -69,6 +109,8 @@ private:
     void streamStatusChanged(PLCaptureStatus status);
     void deriveSmootherFPS();
     void postRunningChanged();
+    void _updateResolvedAudio();
+    QString _connectedInputUIDForPick(const CaptureInputAudioChoice& choice);
 
     const std::shared_ptr<PLCaptureBackend> backend_;
     mutable std::recursive_mutex controlLock_;
@@ -88,6 +130,20 @@ private:
     std::mutex smoothLock_;             // orders changes; the render thread reads smooth_ alone
     std::atomic<bool> smooth_{false};
     std::unique_ptr<SwizzleMTLScene> scene_;   // used on the stream thread only
+    // Sound. audioLock_ guards the choice and the pairing, controlLock_ the resolved UID and the
+    // play-through; resolveLock_ comes before both, and audioLock_ may be taken under controlLock_,
+    // never the other way round.
+    const bool deviceIsMuxed_;
+    const bool deviceIsNetworkStream_;
+    mutable std::mutex audioLock_;
+    CaptureInputAudioChoice chosenAudio_ = CaptureInputAudioChoice::cameraAudio();
+    QString pairedUID_;
+    bool pairedIsNonCameraDevice_ = false;
+    QString resolvedUID_;
+    std::unique_ptr<PLAudioPassThru> audioPassThru_;   // its input, output and volume under controlLock_
+    std::atomic<bool> resolvedIsNonCameraDevice_{false};
+    std::atomic<bool> resolvedIsNetworkStream_{false};
+    std::mutex resolveLock_;   // one resolution at a time, so the change is posted once
     std::atomic<int> dropped_{0};
     std::atomic<bool> droppedLogged_{false};
 };

@@ -1,6 +1,9 @@
 #include "io/video-in/ProjVideoInputs.h"
 
 #include "app/canvas/CanvasSeams.h"
+#include "audio/PLAudioHardwareDevice.h"
+#include "audio/PLAudioManager.h"
+#include "io/video-in/CaptureDeviceAudioMatcher.h"
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/DisplayInput.h"
 #include "io/video-in/WindowInput.h"
@@ -10,6 +13,7 @@
 #include "platform/basics/PLPublished.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
 
 #include <QMetaObject>
 #include <QCoreApplication>
@@ -84,6 +88,11 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
                 reload();
         });
         LiveInputsFolder::observeRegistry();
+        i->audioDevicesToken_ = NotificationCenter::defaultCenter().addObserver(
+            PLAudioDevicesChangedNotification, nullptr, [weak](const PLNotification&) {
+                if (auto self = weak.lock())
+                    self->setNeedsCameraAudioResolve();
+            });
         i->reloadCaptureDevices();
         auto win = std::make_shared<WindowVidInputsCtrlr>();
         WindowVidInputsCtrlr::setMainInstance(win);
@@ -124,7 +133,11 @@ ProjVideoInputs::ProjVideoInputs(std::shared_ptr<PLCaptureBackend> backend)
 {
 }
 
-ProjVideoInputs::~ProjVideoInputs() = default;
+ProjVideoInputs::~ProjVideoInputs()
+{
+    if (audioDevicesToken_)
+        NotificationCenter::defaultCenter().removeObserver(audioDevicesToken_);
+}
 
 QList<std::shared_ptr<CaptureInput>> ProjVideoInputs::captureInputs()
 {
@@ -369,6 +382,81 @@ void ProjVideoInputs::reloadCaptureDevices()
         }
     }
     NotificationCenter::defaultCenter().post(VideoInputDevicesReloaded, this);
+    setNeedsCameraAudioResolve();
+}
+
+void ProjVideoInputs::setSysfsRoot(const QString& root)
+{
+    std::lock_guard g(lock_);
+    sysfsRoot_ = root;
+}
+
+void ProjVideoInputs::setNeedsCameraAudioResolve()
+{
+    if (cameraAudioResolvePending_.exchange(true))
+        return;
+    // The block holds the registry weakly; one not owned by a shared pointer resolves at once.
+    std::weak_ptr<ProjVideoInputs> weak = weak_from_this();
+    auto* app = QCoreApplication::instance();
+    if (!app || weak.expired()) {
+        cameraAudioResolvePending_ = false;
+        _resolveCameraAudio();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [weak] {
+        if (auto self = weak.lock()) {
+            self->cameraAudioResolvePending_ = false;
+            self->_resolveCameraAudio();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void ProjVideoInputs::_resolveCameraAudio()
+{
+    QList<std::shared_ptr<CaptureInput>> inputs;
+    QList<PLCaptureDeviceInfo> devices;
+    QStringList cameraIDs;
+    for (const auto& c : captureInputs()) {
+        const PLCaptureDeviceInfo d = c->device();
+        if (d.uniqueID.isEmpty())
+            continue;
+        inputs.append(c);
+        devices.append(d);
+        cameraIDs.append(d.uniqueID);
+    }
+    QList<CaptureDeviceAudioMatcherAudioInput> audio;
+    QStringList audioIDs;
+    for (const auto& d : PLAudioManager::defaultManager().inputs().lockCreateArrayCopy()) {
+        const auto hw = std::dynamic_pointer_cast<PLAudioHardwareDevice>(d);
+        if (!hw || hw->deleted() || hw->deviceUID().isNull())
+            continue;
+        audio.append({hw->deviceUID(), hw->MirxName(), hw->sysfsPath()});
+        audioIDs.append(hw->deviceUID());
+    }
+    cameraIDs.sort();
+    audioIDs.sort();
+    const QString signature = cameraIDs.join(QLatin1Char('\t')) + QLatin1Char('\n') + audioIDs.join(QLatin1Char('\t'));
+    if (signature == cameraAudioSignature_)
+        return;
+    cameraAudioSignature_ = signature;
+    QString root;
+    {
+        std::lock_guard g(lock_);
+        root = sysfsRoot_;
+    }
+    const auto snapshot = CaptureDeviceAudioMatcher::snapshotForDevices(devices, audio, root);
+    for (const auto& input : inputs) {
+        const auto match = CaptureDeviceAudioMatcher::matchForCamera(snapshot.cameraWithUniqueID(input->uniqueID()), &snapshot);
+        input->setPairedAudioUID(match.audioUID, match.nonCameraDevice);
+        if (match.linkNotFound && !cameraAudioLinkNotFoundIDs_.contains(input->uniqueID())) {
+            cameraAudioLinkNotFoundIDs_.insert(input->uniqueID());
+            PLLog("\t\tVid In: no audio engine found below the USB device of camera \"%s\" (%s), though an input of its vendor "
+                  "and product is connected. %s: %s",
+                  qPrintable(input->MirxName()), qPrintable(input->uniqueID()),
+                  match.audioUID.isNull() ? "paired with nothing" : "paired by serial number", qPrintable(match.ruleDescription));
+        }
+    }
+    NotificationCenter::defaultCenter().post(CameraAudioPairedNotification, this);
 }
 
 bool ProjVideoInputs::restoreVidIn() const

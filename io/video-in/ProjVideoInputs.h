@@ -8,8 +8,10 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QSet>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,8 +24,10 @@ class WindowInput;
 class WindowVidInputsCtrlr;
 
 inline const QString VideoInputDevicesReloaded = QStringLiteral("VideoInputDevicesReloaded");
+// Object: the registry, after it handed its capture inputs new pairings (their sound menus follow).
+inline const QString CameraAudioPairedNotification = QStringLiteral("CameraAudioPairedNotification");
 
-class ProjVideoInputs {
+class ProjVideoInputs : public std::enable_shared_from_this<ProjVideoInputs> {
 public:
     static std::shared_ptr<ProjVideoInputs> mainInstance();
     // The backend defaults to PLCaptureBackend::shared().
@@ -68,6 +72,15 @@ public:
     std::shared_ptr<PLCaptureBackend> backend() const { return backend_; }
     void reloadCaptureDevices();
 
+    // Pairs every capture input with the audio input that belongs to its device, once on the main
+    // thread however often asked before it runs; asked after each reload of the capture devices
+    // and, for the main instance, each change of the audio devices. Nothing is redone while the
+    // set of cameras and hardware audio inputs stays the same.
+    void setNeedsCameraAudioResolve();
+    void _resolveCameraAudio();
+    // Where the USB device tree is read: /sys (tests use a fake tree).
+    void setSysfsRoot(const QString& root);
+
     bool restoreVidIn() const;
     void setRestoreVidIn(bool on);
     QVariantMap createSnapshot() const;
@@ -85,4 +98,10 @@ private:
     bool restoreVidIn_ = true;
     QVariantMap pendingCaptureSnapshots_;   // device ID → snapshot waiting for that device
     QVariantMap kept_;                      // entries of kinds this build lacks
+    QString sysfsRoot_ = QStringLiteral("/sys");   // under lock_
+    // Camera audio: the flag is shared with any thread; the rest is the main thread's.
+    std::atomic<bool> cameraAudioResolvePending_{false};
+    QString cameraAudioSignature_;
+    QSet<QString> cameraAudioLinkNotFoundIDs_;
+    qint64 audioDevicesToken_ = 0;
 };

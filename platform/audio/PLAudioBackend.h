@@ -22,6 +22,7 @@ struct PLAudioDeviceInfo {
     int outputChannels = 0;   // what can be played into it
     QList<double> sampleRates;   // the rates it runs at; the first is its current one
     bool virtualDevice = false;  // software, not hardware
+    QString sysfsPath = {};      // its sound card below /sys ("/devices/.../sound/card1"), when the system tells it
     bool operator==(const PLAudioDeviceInfo&) const = default;
 };
 

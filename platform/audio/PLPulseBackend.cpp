@@ -285,6 +285,8 @@ struct PLPulseBackend::Impl {
             info.inputChannels = i->sample_spec.channels;
             info.sampleRates = {double(i->sample_spec.rate)};
             info.virtualDevice = i->monitor_of_sink != PA_INVALID_INDEX || !(i->flags & PA_SOURCE_HARDWARE);
+            if (const char* sysfs = pa_proplist_gets(i->proplist, "sysfs.path"))
+                info.sysfsPath = QString::fromUtf8(sysfs);
             q->devices.append(info);
         }
         pa_threaded_mainloop_signal(q->d->loop, 0);

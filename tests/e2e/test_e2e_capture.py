@@ -5,17 +5,21 @@ box in the workspace's Vid In tab; its tap ("testHookCaptureStatePath") then run
 frames a second, the top layer, set up to read a tap of the camera's name, shows the test pattern on
 the canvas, and the file browser's "A/V Capture" place (the Live Inputs folder) lists the camera.
 The camera's row dragged from that folder onto the media bin becomes a clip; its cell clicked gives
-the layer the camera's live-input item, which starts the camera and shows its pattern.
+the layer the camera's live-input item, which starts the camera and shows its pattern. The camera's
+sound, picked in the Vid In tab's sound pop-up ("No Sound", then an audio input), is what the saved
+project keeps for it.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import os
+import plistlib
 import sys
 import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, grab, mean_rgb, near, point_at, read_plist, run_cases, wait_for,  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, wait_for,  # noqa: E402
                       wait_for_plist, xdotool)
+from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 CAMERA = "Test Camera"
 UNIQUE_ID = "test-camera-1"
@@ -128,6 +132,53 @@ class CaptureInputs(AppCase):
         wait_for(lambda: [(i["status"], i["tap"]) for i in read_plist(state, {}).get("inputs", [])] == [("Running!", CAMERA)],
                  20, lambda: "the camera started by its layer (%r)" % read_plist(state, {}))
         wait_for(lambda: colours(grab()) >= 8, 20, "the test pattern on the canvas")
+
+    def test_the_sound_picked_in_the_vid_in_tab_is_saved_with_the_camera(self):
+        folder = os.path.dirname(self.media_path("x"))
+        state = os.path.join(folder, "capture.plist")
+        screen = ScreenWidgets(folder)
+        hooks = ProjectHooks(folder)
+        menus = ProjectMenus(hooks, screen)
+        os.environ["MIRX_CAPTURE_BACKEND"] = "test"
+        self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_BACKEND", None))
+        self.launch(defaults=dict(screen.defaults(), **hooks.defaults(testHookCaptureStatePath=state)))
+        wait_for(lambda: [i["status"] for i in read_plist(state, {}).get("inputs", [])] == ["Ready..."], 20,
+                 lambda: "the test camera listed and ready (%r)" % read_plist(state, {}))
+        hooks.state(lambda s: len(s.get("layers", [])) == 1, "a new project")
+
+        screen.click(screen.find_still("the Vid In tab", **{"class": "tab", "text": "Vid In"}))
+        screen.click(screen.find_still("the camera's row", **{"class": "row", "name": "captureInputsTable", "text": CAMERA}))
+        sound = screen.find_still("the camera's sound pop-up", name="captureSoundButton", text="Camera Audio", enabled=True)
+
+        def pick(title):
+            """Opens the pop-up and clicks the row whose title passes the test; answers that title."""
+            for _ in range(5):
+                screen.click(sound)
+                rows = quietly(lambda: wait_for(lambda: [r for r in screen.find_all(**{"class": "row", "name": "captureSoundMenu"})
+                                                         if r.get("text")], 5, "the sound menu"))
+                row = next((r for r in rows or [] if title(r["text"])), None)
+                if row:
+                    screen.click(row)
+                    screen.find("the pop-up showing the pick", name="captureSoundButton", text=row["text"])
+                    return row["text"]
+                xdotool("key", "Escape")
+            raise AssertionError("no pick in the sound menu (shown: %r)" % (rows,))
+
+        def saved_sound(path):
+            with open(path, "rb") as f:
+                project = plistlib.load(f)
+            return project["_vidins"][UNIQUE_ID]["controller"]["audioSource"]
+
+        pick(lambda t: t == "No Sound")
+        path = os.path.join(folder, "sound.mirx6")
+        menus.save_as(path)
+        self.assertEqual(saved_sound(path), {"mode": 0})
+
+        chosen = pick(lambda t: t not in ("No Sound", "Camera Audio"))
+        menus.save()
+        got = saved_sound(path)
+        self.assertEqual((got["mode"], got["name"]), (2, chosen))
+        self.assertTrue(got["uid"])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
 #include "io/video-in/panels/CaptureInputController.h"
+#include "io/video-in/panels/CaptureInputSoundPopUp.h"
 #include "io/video-in/panels/DisplayInputController.h"
 #include "io/video-in/panels/WindowInputController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -75,6 +76,21 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
     formatButton_ = new QComboBox(view_);
     formatButton_->setObjectName(QStringLiteral("captureFormatButton"));
     row->addWidget(formatButton_, 1);
+    // The selected capture input's sound.
+    auto* soundLabel = new QLabel(QStringLiteral("Sound:"), view_);
+    row->addWidget(soundLabel);
+    auto* sound = new CaptureInputSoundPopUp(view_);
+    soundButton_ = sound;
+    row->addWidget(sound, 1);
+    // The view outlives the pane until its deferred deletion: the pop-up asks the pane only while it lives.
+    std::weak_ptr<int> alive = soundAlive_;
+    sound->setInputSource([this, alive] { return alive.expired() ? nullptr : selectedInput(); });
+    QObject::connect(table_, &QTableWidget::itemSelectionChanged, sound, [sound] { sound->refresh(); });
+    QObject::connect(typeButton_, &QComboBox::currentIndexChanged, sound, [sound, soundLabel](int i) {
+        soundLabel->setVisible(i == CaptureKind);
+        sound->setVisible(i == CaptureKind);
+        sound->refresh();
+    });
     smoothBox_ = new QCheckBox(QStringLiteral("Smooth FPS"), view_);
     smoothBox_->setObjectName(QStringLiteral("captureSmoothBox"));
     row->addWidget(smoothBox_);

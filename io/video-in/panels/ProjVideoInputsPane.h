@@ -16,6 +16,7 @@
 #include <memory>
 
 class CaptureInput;
+class CaptureInputSoundPopUp;
 class DisplayInput;
 class QCheckBox;
 class QComboBox;
@@ -62,6 +63,8 @@ private:
     QPointer<QComboBox> typeButton_;
     QPointer<QTableWidget> table_;
     QPointer<QComboBox> formatButton_;
+    QPointer<CaptureInputSoundPopUp> soundButton_;
+    std::shared_ptr<int> soundAlive_ = std::make_shared<int>();
     QPointer<QCheckBox> smoothBox_;
     QPointer<QCheckBox> windowCaptureToggle_;
     QPointer<QWidget> windowSettings_;

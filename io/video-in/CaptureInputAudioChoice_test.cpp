@@ -1,0 +1,288 @@
+#include "io/video-in/CaptureInputAudioChoice.h"
+
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioManager.h"
+#include "audio/PLAudioPassThru.h"
+#include "audio/tests/PLAudioScriptedBackend.h"
+#include "control/routing/PLTapSend.h"
+#include "io/video-in/CaptureInput.h"
+#include "io/video-in/ProjVideoInputs.h"
+#include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Choice = CaptureInputAudioChoice;
+
+// Audio inputs registered for one test and gone after it.
+struct AudioInputs {
+    std::vector<std::shared_ptr<PLAudioDevice>> devices;
+    std::shared_ptr<PLAudioDevice> add(const QString& name, const QString& uid, bool asInput = true)
+    {
+        auto d = std::make_shared<PLAudioDevice>(name, uid);
+        d->setMirxName(name);
+        if (asInput)
+            PLAudioManager::defaultManager().addInputDevice(d);
+        else
+            PLAudioManager::defaultManager().addOutputDevice(d);
+        devices.push_back(d);
+        return d;
+    }
+    ~AudioInputs()
+    {
+        for (const auto& d : devices)
+            PLAudioManager::defaultManager().removeDevice(d);
+    }
+};
+
+struct Posts {
+    int count = 0;
+    NotificationCenter::Token token;
+    explicit Posts(const void* object)
+    {
+        token = NotificationCenter::defaultCenter().addObserver(CaptureInputAudioSourceChangedNotification, object,
+                                                               [this](const PLNotification&) { ++count; });
+    }
+    ~Posts() { NotificationCenter::defaultCenter().removeObserver(token); }
+};
+
+std::shared_ptr<CaptureInput> makeInput(bool muxed = false, bool network = false)
+{
+    auto d = PLTestCaptureBackend::standardDevice(QStringLiteral("cam-1"), QStringLiteral("Cam"));
+    d.muxed = muxed;
+    if (network) {
+        d.transport = QStringLiteral("wifi");
+        d.modelID = QStringLiteral("iOS Device");
+    }
+    auto backend = std::make_shared<PLTestCaptureBackend>(false);
+    backend->plug(d);
+    return CaptureInput::create(d, backend);
+}
+
+} // namespace
+
+TEST(CaptureInputAudioChoice, SnapshotsRoundTripAndAnythingElseIsNoSound)
+{
+    const QString uid = QStringLiteral("mic-1");
+    const QString name = QStringLiteral("Mic");
+    EXPECT_EQ(Choice::deviceWithUID(QString(), name), Choice::noSound());
+    struct Case {
+        const char* what;
+        QVariant snapshot;
+        Choice expected;
+    } cases[] = {
+        {"no sound", Choice::noSound().snapshot(), Choice::noSound()},
+        {"camera audio", Choice::cameraAudio().snapshot(), Choice::cameraAudio()},
+        {"named input", Choice::deviceWithUID(uid, name).snapshot(), Choice::deviceWithUID(uid, name)},
+        {"named input without its name", QVariantMap{{"mode", 2}, {"uid", uid}}, Choice(Choice::Device, uid, QString())},
+        {"named input without a UID", QVariantMap{{"mode", 2}, {"name", name}}, Choice::noSound()},
+        {"named input with a number for UID", QVariantMap{{"mode", 2}, {"uid", 7}, {"name", name}}, Choice::noSound()},
+        {"name not a string", QVariantMap{{"mode", 2}, {"uid", uid}, {"name", 3}}, Choice(Choice::Device, uid, QString())},
+        {"unknown mode", QVariantMap{{"mode", 5}, {"uid", uid}}, Choice::noSound()},
+        {"mode as text", QVariantMap{{"mode", "1"}}, Choice::noSound()},
+        {"no mode", QVariantMap{{"uid", uid}}, Choice::noSound()},
+        {"not a dictionary", QVariantList{1, uid}, Choice::noSound()},
+        {"nothing", QVariant(), Choice::noSound()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Choice::choiceFromSnapshot(c.snapshot), c.expected) << c.what;
+    // Only a named input writes its UID and name.
+    EXPECT_EQ(Choice(Choice::CameraAudio, uid, name).snapshot(), (QVariantMap{{"mode", 1}}));
+    EXPECT_EQ(Choice::deviceWithUID(uid, name).snapshot(), (QVariantMap{{"mode", 2}, {"uid", uid}, {"name", name}}));
+}
+
+TEST(CaptureInputAudio, ResolvesOneInputFromTheChoiceAndThePairing)
+{
+    AudioInputs audio;
+    audio.add(QStringLiteral("Desk Mic"), QStringLiteral("mic-desk"));
+    audio.add(QStringLiteral("Booth"), QStringLiteral("mic-booth"));
+    const QString paired = QStringLiteral("cam-mic");
+    struct Case {
+        const char* what;
+        Choice choice;
+        QString pairedUID;
+        bool pairedNonCamera;
+        bool network;
+        QString resolved;
+        bool nonCamera;
+        bool networkFlag;
+        Choice storedAfter;
+    } cases[] = {
+        {"no sound ignores the pairing", Choice::noSound(), paired, true, false, {}, false, false, Choice::noSound()},
+        {"camera audio plays the pairing", Choice::cameraAudio(), paired, false, false, paired, false, false, Choice::cameraAudio()},
+        {"a capture card's digital audio", Choice::cameraAudio(), paired, true, false, paired, true, false, Choice::cameraAudio()},
+        {"camera audio unpaired", Choice::cameraAudio(), {}, true, false, {}, false, false, Choice::cameraAudio()},
+        {"network stream, paired", Choice::cameraAudio(), paired, false, true, paired, false, true, Choice::cameraAudio()},
+        {"network stream, unpaired", Choice::cameraAudio(), {}, false, true, {}, false, false, Choice::cameraAudio()},
+        {"a named input", Choice::deviceWithUID("mic-booth", "Booth"), paired, true, true, "mic-booth", false, false,
+         Choice::deviceWithUID("mic-booth", "Booth")},
+        {"renamed since: the name follows", Choice::deviceWithUID("mic-booth", "Old Booth"), {}, false, false, "mic-booth",
+         false, false, Choice::deviceWithUID("mic-booth", "Booth")},
+        {"gone, but its name is connected", Choice::deviceWithUID("mic-gone", "Desk Mic"), {}, false, false, "mic-desk", false,
+         false, Choice::deviceWithUID("mic-gone", "Desk Mic")},
+        {"gone and nothing of its name", Choice::deviceWithUID("mic-gone", "Gone"), paired, false, false, {}, false, false,
+         Choice::deviceWithUID("mic-gone", "Gone")},
+    };
+    for (const auto& c : cases) {
+        auto input = makeInput(c.network, c.network);
+        input->setPairedAudioUID(c.pairedUID, c.pairedNonCamera);
+        input->setAudioChoice(c.choice);
+        EXPECT_EQ(input->resolvedAudioInputUID(), c.resolved) << c.what;
+        EXPECT_EQ(input->resolvedAudioInputUID().isNull(), c.resolved.isNull()) << c.what;
+        EXPECT_EQ(input->audioIsNonCameraDevice(), c.nonCamera) << c.what;
+        EXPECT_EQ(input->audioIsNetworkStream(), c.networkFlag) << c.what;
+        EXPECT_EQ(input->audioChoice(), c.storedAfter) << c.what;
+        input->prepareToBeDeleted();
+        EXPECT_TRUE(input->resolvedAudioInputUID().isNull()) << c.what;
+        EXPECT_FALSE(input->audioIsNonCameraDevice() || input->audioIsNetworkStream()) << c.what;
+    }
+}
+
+TEST(CaptureInputAudio, PostsOnlyWhenWhatItPlaysChanges)
+{
+    AudioInputs audio;
+    audio.add(QStringLiteral("Desk Mic"), QStringLiteral("mic-desk"));
+    auto input = makeInput();
+    // A new input plays its camera's audio, not yet paired, and has posted nothing.
+    EXPECT_EQ(input->audioChoice(), Choice::cameraAudio());
+    EXPECT_TRUE(input->resolvedAudioInputUID().isNull());
+    Posts posts(input.get());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int posts;
+    } steps[] = {
+        {"paired", [&] { input->setPairedAudioUID("cam-mic", false); }, 1},
+        {"the same pairing", [&] { input->setPairedAudioUID("cam-mic", false); }, 1},
+        {"only the flag", [&] { input->setPairedAudioUID("cam-mic", true); }, 2},
+        {"camera audio again", [&] { input->setAudioChoice(Choice::cameraAudio()); }, 2},
+        {"no sound", [&] { input->setAudioChoice(Choice::noSound()); }, 3},
+        {"a pairing change under no sound", [&] { input->setPairedAudioUID("other", false); }, 3},
+        {"a named input", [&] { input->setAudioChoice(Choice::deviceWithUID("mic-desk", "Desk Mic")); }, 4},
+        {"the same named input", [&] { input->setAudioChoice(Choice::deviceWithUID("mic-desk", "Desk Mic")); }, 4},
+        {"a pairing change under a named input", [&] { input->setPairedAudioUID(QString(), true); }, 4},
+        {"devices changed, nothing new", [&] { input->audioInputsChanged(); }, 4},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(posts.count, s.posts) << s.what;
+    }
+    // Once deleted, every setter is ignored.
+    input->prepareToBeDeleted();
+    input->setAudioChoice(Choice::noSound());
+    input->setPairedAudioUID("late", false);
+    EXPECT_EQ(input->audioChoice(), Choice::deviceWithUID("mic-desk", "Desk Mic"));
+    EXPECT_EQ(input->pairedAudioUID(), QString());
+    EXPECT_EQ(posts.count, 4);
+}
+
+TEST(CaptureInputAudio, AMuxedDevicePairsWithItselfFromTheStart)
+{
+    auto muxed = makeInput(true);
+    EXPECT_EQ(muxed->pairedAudioUID(), QStringLiteral("cam-1"));
+    EXPECT_EQ(muxed->resolvedAudioInputUID(), QStringLiteral("cam-1"));
+    EXPECT_FALSE(muxed->audioIsNetworkStream());
+    auto phone = makeInput(true, true);
+    EXPECT_TRUE(phone->deviceIsNetworkStream());
+    EXPECT_TRUE(phone->audioIsNetworkStream());
+    EXPECT_TRUE(makeInput(false, true)->resolvedAudioInputUID().isNull());
+}
+
+TEST(CaptureInputAudio, TheAssociatedDeviceIsTheEnginesInputAndTheTapHandsItOn)
+{
+    AudioInputs audio;
+    auto desk = audio.add(QStringLiteral("Desk Mic"), QStringLiteral("mic-desk"));
+    audio.add(QStringLiteral("Speakers"), QStringLiteral("spk"), false);   // known, but not an input
+    auto input = makeInput();
+    struct Case {
+        Choice choice;
+        std::shared_ptr<PLAudioDevice> expected;
+    } cases[] = {
+        {Choice::deviceWithUID("mic-desk", "Desk Mic"), desk},
+        {Choice::deviceWithUID("spk", "Speakers"), nullptr},
+        {Choice::deviceWithUID("gone", "Gone"), nullptr},
+        {Choice::noSound(), nullptr},
+    };
+    for (const auto& c : cases) {
+        input->setAudioChoice(c.choice);
+        EXPECT_EQ(input->associatedAudioDevice(), c.expected) << c.choice.deviceUID().toStdString();
+    }
+    input->setAudioChoice(Choice::deviceWithUID("mic-desk", "Desk Mic"));
+    input->start();
+    ASSERT_TRUE(input->sTap());
+    EXPECT_EQ(input->sTap()->associatedAudioDevice(), desk);
+    // What a layer playing the camera's live-input item asks for its sound.
+    EXPECT_EQ(PLTapSend::suggestedAudioDeviceForTapNamed(input->MirxName()), desk);
+    input->setAudioChoice(Choice::noSound());
+    EXPECT_EQ(PLTapSend::suggestedAudioDeviceForTapNamed(input->MirxName()), nullptr);
+    input->stop();
+    // What can be picked: every visible input with a UID, by its display name.
+    const auto pickable = CaptureInput::pickableAudioInputs();
+    EXPECT_TRUE(pickable.contains(Choice::deviceWithUID("mic-desk", "Desk Mic")));
+    EXPECT_FALSE(std::any_of(pickable.begin(), pickable.end(), [](const Choice& c) { return c.deviceUID() == "spk"; }));
+}
+
+TEST(CaptureInputAudio, TheChoiceIsSavedWithTheInputAndOlderSnapshotsLoadAsNoSound)
+{
+    auto input = makeInput();
+    const Choice booth = Choice::deviceWithUID("mic-booth", "Booth");
+    input->setAudioChoice(booth);
+    const QVariantMap saved = input->createSnapshot();
+    EXPECT_EQ(saved.value("controller").toMap().value("audioSource"), booth.snapshot());
+    struct Case {
+        const char* what;
+        QVariantMap snapshot;
+        Choice expected;
+    } cases[] = {
+        {"saved", saved, booth},
+        {"controller without audioSource", QVariantMap{{"controller", QVariantMap{{"format", QVariantList{}}}}}, Choice::noSound()},
+        {"no controller", QVariantMap{{"smooth", false}}, Choice::noSound()},
+        {"audioSource not a dictionary", QVariantMap{{"controller", QVariantMap{{"audioSource", 1}}}}, Choice::noSound()},
+        {"camera audio", QVariantMap{{"controller", QVariantMap{{"audioSource", Choice::cameraAudio().snapshot()}}}},
+         Choice::cameraAudio()},
+    };
+    for (const auto& c : cases) {
+        auto other = makeInput();
+        other->loadSnapshot(c.snapshot);
+        EXPECT_EQ(other->audioChoice(), c.expected) << c.what;
+    }
+}
+
+TEST(CaptureInputAudio, ThePlayThroughRunsWhileTheInputDoesAndHasAnOutput)
+{
+    auto audioBackend = std::make_shared<PLAudioScriptedBackend>();
+    CaptureInput::setPassThruBackend(audioBackend);
+    AudioInputs audio;
+    audio.add(QStringLiteral("Mic"), QStringLiteral("fake:mic"));
+    auto input = makeInput();
+    CaptureInput::setPassThruBackend(nullptr);
+    const auto& pass = input->audioPassThru();
+    input->setAudioChoice(Choice::deviceWithUID("fake:mic", "Mic"));
+    EXPECT_EQ(pass.audioInputDeviceUID(), "fake:mic");   // it always plays the resolved input
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool active;
+    } steps[] = {
+        {"an output on a stopped input", [&] { input->setAudioOutputUID("fake:sink"); }, false},
+        {"started", [&] { input->start(); }, true},
+        {"stopped", [&] { input->stop(); }, false},
+        {"no output while running", [&] { input->start(); input->setAudioOutputUID(QString()); }, false},
+        {"an output while running", [&] { input->setAudioOutputUID("fake:sink"); }, true},
+        {"started again without an output", [&] { input->stop(); input->setAudioOutputUID(QString()); input->start(); }, false},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(pass.active(), s.active) << s.what;
+    }
+    input->setVolume(0.25);
+    EXPECT_EQ(pass.volume(), 0.25);
+    input->setAudioChoice(Choice::noSound());
+    EXPECT_TRUE(pass.audioInputDeviceUID().isNull());
+    input->prepareToBeDeleted();
+    EXPECT_TRUE(pass.deleted());
+    input->setAudioOutputUID("fake:sink");
+    EXPECT_FALSE(pass.active());
+}
