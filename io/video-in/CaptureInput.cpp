@@ -18,6 +18,8 @@
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/SwizzleMTLScene.h"
 
+#include <algorithm>
+
 namespace {
 std::mutex passThruBackendLock;
 std::shared_ptr<PLAudioBackend>& passThruBackend()
@@ -532,6 +534,48 @@ void CaptureInput::setVolume(double volume)
     audioPassThru_->setVolume(volume);
 }
 
+QString CaptureInput::audioOutputUID() const
+{
+    std::lock_guard g(controlLock_);
+    return audioPassThru_->audioOutputDeviceUID();
+}
+
+QString CaptureInput::audioOutputName() const
+{
+    std::lock_guard g(controlLock_);
+    return outputName_;
+}
+
+void CaptureInput::setAudioOutputName(const QString& name)
+{
+    if (deleted())
+        return;
+    std::lock_guard g(controlLock_);
+    outputName_ = name;
+}
+
+double CaptureInput::playThruVolume() const
+{
+    std::lock_guard g(controlLock_);
+    return playThruVolume_;
+}
+
+bool CaptureInput::playThruMuted() const
+{
+    std::lock_guard g(controlLock_);
+    return playThruMuted_;
+}
+
+void CaptureInput::setPlayThruVolume(double volume, bool muted)
+{
+    if (deleted())
+        return;
+    std::lock_guard g(controlLock_);
+    playThruVolume_ = std::clamp(volume, 0.0, 1.0);
+    playThruMuted_ = muted;
+    audioPassThru_->setVolume(muted ? 0.0 : playThruVolume_);
+}
+
 std::shared_ptr<PLAudioDevice> CaptureInput::associatedAudioDevice()
 {
     const QString uid = resolvedAudioInputUID();
@@ -554,12 +598,28 @@ QVariantMap CaptureInput::createSnapshot() const
                   {QStringLiteral("smooth"), smoothFPS()}};
     if (!name_.isEmpty())
         s.insert(QStringLiteral("MirxName"), name_);
+    s.insert(QStringLiteral("controller"), createControllerSnapshotLocked());
+    return s;
+}
+
+QVariantMap CaptureInput::createControllerSnapshot() const
+{
+    std::lock_guard g(controlLock_);
+    return createControllerSnapshotLocked();
+}
+
+QVariantMap CaptureInput::createControllerSnapshotLocked() const
+{
     QVariantMap controller{{QStringLiteral("audioSource"), audioChoice().snapshot()}};
+    if (const QString out = audioPassThru_->audioOutputDeviceUID(); !out.isNull())
+        controller.insert(QStringLiteral("audioOutputsPopUpButton"),
+                          QVariantMap{{QStringLiteral("uid"), out}, {QStringLiteral("title"), outputName_}});
+    controller.insert(QStringLiteral("audioOutputVolumeSlider"), playThruVolume_);
+    controller.insert(QStringLiteral("audioOutputMuteButton"), playThruMuted_);
     if (formatChosen_)
         controller.insert(QStringLiteral("format"), QVariantList{format_.pixelFormat, format_.width, format_.height,
                                                                  format_.minFrameDuration, format_.maxFrameDuration});
-    s.insert(QStringLiteral("controller"), controller);
-    return s;
+    return controller;
 }
 
 void CaptureInput::loadSnapshot(const QVariantMap& s)
@@ -574,21 +634,34 @@ void CaptureInput::loadSnapshot(const QVariantMap& s)
         setMirxName(wanted);
     }
     setSmoothFPS(s.value(QStringLiteral("smooth")).toBool());
-    const QVariantMap controller = s.value(QStringLiteral("controller")).toMap();
+    loadControllerSnapshot(s.value(QStringLiteral("controller")).toMap());
+    if (s.contains(QStringLiteral("running"))) {
+        if (s.value(QStringLiteral("running")).toBool())
+            start();
+        else
+            stop();
+    }
+}
+
+void CaptureInput::loadControllerSnapshot(const QVariantMap& controller)
+{
+    if (deleted())
+        return;
     const QVariant audio = controller.value(QStringLiteral("audioSource"));
     setAudioChoice(audio.typeId() == QMetaType::QVariantMap ? CaptureInputAudioChoice::choiceFromSnapshot(audio)
                                                             : CaptureInputAudioChoice::noSound());
+    const QVariantMap out = controller.value(QStringLiteral("audioOutputsPopUpButton")).toMap();
+    const QVariant uid = out.value(QStringLiteral("uid"));
+    setAudioOutputName(out.value(QStringLiteral("title")).toString());
+    setAudioOutputUID(uid.typeId() == QMetaType::QString ? uid.toString() : QString());
+    const QVariant volume = controller.value(QStringLiteral("audioOutputVolumeSlider"));
+    setPlayThruVolume(volume.canConvert<double>() ? volume.toDouble() : 1.0,
+                      controller.value(QStringLiteral("audioOutputMuteButton")).toBool());
     const QVariantList f = controller.value(QStringLiteral("format")).toList();
     if (f.size() == 5) {
         const PLCaptureFormat want{f[0].toUInt(), f[1].toInt(), f[2].toInt(), f[3].toDouble(), f[4].toDouble()};
         // Only a mode the device offers.
         if (device().formats.contains(want))
             setVideoDeviceFormat(want);
-    }
-    if (s.contains(QStringLiteral("running"))) {
-        if (s.value(QStringLiteral("running")).toBool())
-            start();
-        else
-            stop();
     }
 }

@@ -88,6 +88,15 @@ public:
     // while the input runs and an output is set. Each setter is ignored once deleted.
     void setAudioOutputUID(const QString& uid);
     void setVolume(double volume);
+    QString audioOutputUID() const;
+    // The output's name as last chosen, so a project shows it while the device is away.
+    QString audioOutputName() const;
+    void setAudioOutputName(const QString& name);
+    // The panel's volume (0 to 1) and mute: the play-through plays at 0 while muted, else at the
+    // volume. Kept here so that a project plays through without the panel being made.
+    double playThruVolume() const;
+    bool playThruMuted() const;
+    void setPlayThruVolume(double volume, bool muted);
     // Inputs made from now on play through this audio system (default: the built-in devices').
     static void setPassThruBackend(std::shared_ptr<PLAudioBackend> backend);
     const PLAudioPassThru& audioPassThru() const { return *audioPassThru_; }
@@ -96,10 +105,15 @@ public:
     // A muxed device from a phone or tablet over the network.
     static bool videoDeviceIsNetworkStream(const PLCaptureDeviceInfo& device);
 
-    // "controller" holds the audio choice under "audioSource"; a snapshot without it (older
-    // projects) loads as no sound.
+    // "controller" holds the audio choice under "audioSource" (a snapshot without it, from older
+    // projects, loads as no sound), the play-through output under "audioOutputsPopUpButton"
+    // ({"uid", "title"}, absent for none), its volume under "audioOutputVolumeSlider" and its
+    // mute under "audioOutputMuteButton".
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);
+    // The "controller" part alone (the panel's snapshot).
+    QVariantMap createControllerSnapshot() const;
+    void loadControllerSnapshot(const QVariantMap& controller);
 
     // Frames dropped as malformed since start (one log line each start).
     int droppedFrames() const { return dropped_.load(); }
@@ -110,6 +124,7 @@ private:
     void deriveSmootherFPS();
     void postRunningChanged();
     void _updateResolvedAudio();
+    QVariantMap createControllerSnapshotLocked() const;
     QString _connectedInputUIDForPick(const CaptureInputAudioChoice& choice);
 
     const std::shared_ptr<PLCaptureBackend> backend_;
@@ -141,6 +156,9 @@ private:
     bool pairedIsNonCameraDevice_ = false;
     QString resolvedUID_;
     std::unique_ptr<PLAudioPassThru> audioPassThru_;   // its input, output and volume under controlLock_
+    QString outputName_;                               // under controlLock_, as the three below
+    double playThruVolume_ = 1.0;
+    bool playThruMuted_ = false;
     std::atomic<bool> resolvedIsNonCameraDevice_{false};
     std::atomic<bool> resolvedIsNetworkStream_{false};
     std::mutex resolveLock_;   // one resolution at a time, so the change is posted once

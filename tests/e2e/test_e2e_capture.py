@@ -7,7 +7,8 @@ the canvas, and the file browser's "A/V Capture" place (the Live Inputs folder) 
 The camera's row dragged from that folder onto the media bin becomes a clip; its cell clicked gives
 the layer the camera's live-input item, which starts the camera and shows its pattern. The camera's
 sound, picked in the Vid In tab's sound pop-up ("No Sound", then an audio input), is what the saved
-project keeps for it.
+project keeps for it, as is the output its panel (shown in the inspector when its row is selected)
+plays it through to.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import os
@@ -17,8 +18,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, wait_for,  # noqa: E402
-                      wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
+                      wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 CAMERA = "Test Camera"
@@ -43,6 +44,23 @@ def drag(start, end, steps=12):
         time.sleep(0.05)
     time.sleep(0.3)
     xdotool("mouseup", "1")
+
+
+def pick(screen, popup, menu, title):
+    """Opens the pop-up and clicks the row of its menu (the list named menu) whose title passes the
+    test; answers that title."""
+    rows = None
+    for _ in range(5):
+        screen.click(popup)
+        rows = quietly(lambda: wait_for(lambda: [r for r in screen.find_all(**{"class": "row", "name": menu}) if r.get("text")],
+                                        5, "the menu %s" % menu))
+        row = next((r for r in rows or [] if title(r["text"])), None)
+        if row:
+            screen.click(row)
+            screen.find("the pop-up showing the pick", name=popup["name"], text=row["text"])
+            return row["text"]
+        xdotool("key", "Escape")
+    raise AssertionError("no pick in the menu %s (shown: %r)" % (menu, rows))
 
 
 class CaptureInputs(AppCase):
@@ -133,7 +151,9 @@ class CaptureInputs(AppCase):
                  20, lambda: "the camera started by its layer (%r)" % read_plist(state, {}))
         wait_for(lambda: colours(grab()) >= 8, 20, "the test pattern on the canvas")
 
-    def test_the_sound_picked_in_the_vid_in_tab_is_saved_with_the_camera(self):
+    def _the_camera_row_selected(self):
+        """Launches with the test camera and a new project, selects the camera's row in the Vid In
+        tab; answers the case's folder, the screen and the project menus."""
         folder = os.path.dirname(self.media_path("x"))
         state = os.path.join(folder, "capture.plist")
         screen = ScreenWidgets(folder)
@@ -148,38 +168,52 @@ class CaptureInputs(AppCase):
 
         screen.click(screen.find_still("the Vid In tab", **{"class": "tab", "text": "Vid In"}))
         screen.click(screen.find_still("the camera's row", **{"class": "row", "name": "captureInputsTable", "text": CAMERA}))
-        sound = screen.find_still("the camera's sound pop-up", name="captureSoundButton", text="Camera Audio", enabled=True)
+        return folder, screen, menus
 
-        def pick(title):
-            """Opens the pop-up and clicks the row whose title passes the test; answers that title."""
-            for _ in range(5):
-                screen.click(sound)
-                rows = quietly(lambda: wait_for(lambda: [r for r in screen.find_all(**{"class": "row", "name": "captureSoundMenu"})
-                                                         if r.get("text")], 5, "the sound menu"))
-                row = next((r for r in rows or [] if title(r["text"])), None)
-                if row:
-                    screen.click(row)
-                    screen.find("the pop-up showing the pick", name="captureSoundButton", text=row["text"])
-                    return row["text"]
-                xdotool("key", "Escape")
-            raise AssertionError("no pick in the sound menu (shown: %r)" % (rows,))
+    def test_the_sound_picked_in_the_vid_in_tab_is_saved_with_the_camera(self):
+        folder, screen, menus = self._the_camera_row_selected()
+        sound = screen.find_still("the camera's sound pop-up", name="captureSoundButton", text="Camera Audio", enabled=True)
 
         def saved_sound(path):
             with open(path, "rb") as f:
                 project = plistlib.load(f)
             return project["_vidins"][UNIQUE_ID]["controller"]["audioSource"]
 
-        pick(lambda t: t == "No Sound")
+        pick(screen, sound, "captureSoundMenu", lambda t: t == "No Sound")
         path = os.path.join(folder, "sound.mirx6")
         menus.save_as(path)
         self.assertEqual(saved_sound(path), {"mode": 0})
 
-        chosen = pick(lambda t: t not in ("No Sound", "Camera Audio"))
+        chosen = pick(screen, sound, "captureSoundMenu", lambda t: t not in ("No Sound", "Camera Audio"))
         menus.save()
         got = saved_sound(path)
         self.assertEqual((got["mode"], got["name"]), (2, chosen))
         self.assertTrue(got["uid"])
 
+    def test_the_play_through_output_picked_in_the_cameras_panel_is_saved_with_the_camera(self):
+        folder, screen, menus = self._the_camera_row_selected()
+        # The workspace chain may reach below the screen: scrolled over the panel until the
+        # pop-up is in sight.
+        bottom = screen_size()[1]
+
+        def thru_in_sight():
+            entry = screen.find_still("the panel's play-through pop-up", name="captureInputAudioOutputsPopUpButton",
+                                      text="No Play-Thru", enabled=True)
+            if entry["rect"][1] + entry["rect"][3] <= bottom:
+                return entry
+            point_at(*screen.centre(screen.find("the panel's format label", name="captureInputFormatLabel")))
+            xdotool("click", "--repeat", "3", "5")
+            return None
+        thru = wait_for(thru_in_sight, 30, "the play-through pop-up scrolled into sight")
+        chosen = pick(screen, thru, "captureInputAudioOutputsMenu", lambda t: t != "No Play-Thru")
+
+        path = os.path.join(folder, "thru.mirx6")
+        menus.save_as(path)
+        with open(path, "rb") as f:
+            controller = plistlib.load(f)["_vidins"][UNIQUE_ID]["controller"]
+        self.assertEqual(controller["audioOutputsPopUpButton"]["title"], chosen)
+        self.assertTrue(controller["audioOutputsPopUpButton"]["uid"])
+        self.assertEqual((controller["audioOutputVolumeSlider"], controller["audioOutputMuteButton"]), (1.0, False))
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])

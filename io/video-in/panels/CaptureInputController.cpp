@@ -1,15 +1,39 @@
 #include "io/video-in/panels/CaptureInputController.h"
 
+#include "audio/PLAudioManager.h"
+#include "audio/PLBuiltInAudioDevicesController.h"
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/panels/CaptureInputSoundPopUp.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+std::function<QList<CaptureInputController::OutputDevice>()>& outputDevicesSource()
+{
+    static std::function<QList<CaptureInputController::OutputDevice>()> source;
+    return source;
+}
+
+QList<CaptureInputController::OutputDevice> outputDevices()
+{
+    if (const auto& source = outputDevicesSource())
+        return source();
+    QList<CaptureInputController::OutputDevice> list;
+    if (const auto* c = PLBuiltInAudioDevicesController::defaultController())
+        for (const auto& d : c->outputDevices())
+            list.append({d->deviceName(), d->deviceUID()});
+    return list;
+}
 
 int rank(uint32_t pixelFormat)
 {
@@ -36,23 +60,65 @@ QList<PLCaptureFormat> CaptureInputController::menuFormats(const QList<PLCapture
     return kept;
 }
 
+void CaptureInputController::setOutputDevicesSource(std::function<QList<OutputDevice>()> source)
+{
+    outputDevicesSource() = std::move(source);
+}
+
 CaptureInputController::CaptureInputController(const std::shared_ptr<CaptureInput>& input) : LiveInputControllerOf(input, QStringLiteral("Unknown Capture Input"))
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("captureInputController"));
-    auto* row = new QHBoxLayout(view);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(new QLabel(QStringLiteral("Resolution:"), view));
+    auto* rows = new QVBoxLayout(view);
+    rows->setContentsMargins(6, 4, 6, 4);
+    auto* row = new QHBoxLayout;
+    rows->addLayout(row);
+    auto* resolution = new QLabel(QStringLiteral("Resolution:"), view);
+    resolution->setObjectName(QStringLiteral("captureInputFormatLabel"));
+    row->addWidget(resolution);
     formatPUB_ = new QComboBox(view);
     formatPUB_->setObjectName(QStringLiteral("captureInputFormatPUB"));
     row->addWidget(formatPUB_, 1);
     smoothFPSToggle_ = new QCheckBox(QStringLiteral("Smooth FPS"), view);
     smoothFPSToggle_->setObjectName(QStringLiteral("captureInputSmoothFPSToggle"));
     row->addWidget(smoothFPSToggle_);
+
+    auto* sound = new QHBoxLayout;
+    rows->addLayout(sound);
+    sound->addWidget(new QLabel(QStringLiteral("Sound:"), view));
+    audioSourcesPopUpButton_ = new CaptureInputSoundPopUp(view);
+    audioSourcesPopUpButton_->setObjectName(QStringLiteral("captureInputAudioSourcesPopUpButton"));
+    audioSourcesPopUpButton_->view()->setObjectName(QStringLiteral("captureInputAudioSourcesMenu"));
+    const std::weak_ptr<CaptureInput> weakInput = input;
+    audioSourcesPopUpButton_->setInputSource([weakInput] { return weakInput.lock(); });
+    sound->addWidget(audioSourcesPopUpButton_, 1);
+    auto* thru = new QHBoxLayout;
+    rows->addLayout(thru);
+    thru->addWidget(new QLabel(QStringLiteral("Play-Thru:"), view));
+    audioOutputsPopUpButton_ = new QComboBox(view);
+    audioOutputsPopUpButton_->setObjectName(QStringLiteral("captureInputAudioOutputsPopUpButton"));
+    audioOutputsPopUpButton_->view()->setObjectName(QStringLiteral("captureInputAudioOutputsMenu"));
+    thru->addWidget(audioOutputsPopUpButton_, 1);
+    audioOutputVolumeSlider_ = new QSlider(Qt::Horizontal, view);
+    audioOutputVolumeSlider_->setObjectName(QStringLiteral("captureInputAudioOutputVolumeSlider"));
+    audioOutputVolumeSlider_->setRange(0, 100);
+    thru->addWidget(audioOutputVolumeSlider_, 1);
+    audioOutputMuteButton_ = new QCheckBox(QStringLiteral("Mute"), view);
+    audioOutputMuteButton_->setObjectName(QStringLiteral("captureInputAudioOutputMuteButton"));
+    thru->addWidget(audioOutputMuteButton_);
     view->adjustSize();
     setContentView(view);
     QObject::connect(formatPUB_, &QComboBox::activated, formatPUB_, [this](int i) { formatPUBUsed(i); });
     QObject::connect(smoothFPSToggle_, &QCheckBox::clicked, smoothFPSToggle_, [this] { smoothFPSToggleUsed(); });
+    QObject::connect(audioOutputsPopUpButton_, &QComboBox::activated, audioOutputsPopUpButton_, [this](int i) { audioOutputMenuUsed(i); });
+    QObject::connect(audioOutputVolumeSlider_, &QSlider::valueChanged, audioOutputVolumeSlider_, [this] { volumeSliderUsed(); });
+    QObject::connect(audioOutputMuteButton_, &QCheckBox::clicked, audioOutputMuteButton_, [this] { volumeSliderUsed(); });
+    QPointer<QComboBox> guard = audioOutputsPopUpButton_.data();
+    devicesToken_ = NotificationCenter::defaultCenter().addMainThreadObserver(PLAudioDevicesChangedNotification, nullptr, [this, guard](const PLNotification&) {
+        if (guard)
+            updateAudioOutputsMenu();
+    });
+    updateAudioOutputsMenu();
     if (input)
         formats_ = menuFormats(input->device().formats);
     for (const auto& f : formats_)
@@ -69,6 +135,90 @@ void CaptureInputController::refresh()
     const QSignalBlocker quiet(formatPUB_);
     formatPUB_->setCurrentIndex(at == formats_.end() ? -1 : int(at - formats_.begin()));
     smoothFPSToggle_->setChecked(in->smoothFPS());
+    updateAudioOutputsMenu();
+    const QSignalBlocker quietSlider(audioOutputVolumeSlider_);
+    audioOutputVolumeSlider_->setValue(int(std::lround(in->playThruVolume() * 100)));
+    audioOutputMuteButton_->setChecked(in->playThruMuted());
+    audioSourcesPopUpButton_->refresh();
+}
+
+CaptureInputController::~CaptureInputController()
+{
+    prepareToBeDeleted();
+}
+
+void CaptureInputController::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (devicesToken_)
+        NotificationCenter::defaultCenter().removeObserver(std::exchange(devicesToken_, 0));
+    LiveInputController::prepareToBeDeleted();
+}
+
+void CaptureInputController::updateAudioOutputsMenu()
+{
+    const auto in = videoInput();
+    if (deleted() || !audioOutputsPopUpButton_)
+        return;
+    const QString current = in ? in->audioOutputUID() : QString();
+    const QSignalBlocker quiet(audioOutputsPopUpButton_);
+    auto* pub = audioOutputsPopUpButton_.data();
+    pub->clear();
+    pub->addItem(QStringLiteral("No Play-Thru"));
+    int selected = 0;
+    for (const auto& d : outputDevices()) {
+        pub->addItem(d.name, d.uid);
+        if (!current.isNull() && d.uid == current)
+            selected = pub->count() - 1;
+    }
+    if (!current.isNull() && selected == 0) {
+        const QString name = in->audioOutputName();
+        pub->addItem((name.isEmpty() ? current : name) + QStringLiteral(" (not connected)"), current);
+        pub->setItemData(pub->count() - 1, QStringLiteral("This output isn't connected right now."), Qt::ToolTipRole);
+        selected = pub->count() - 1;
+    }
+    pub->setCurrentIndex(selected);
+}
+
+void CaptureInputController::audioOutputMenuUsed(int index)
+{
+    const auto in = videoInput();
+    if (deleted() || !in || !audioOutputsPopUpButton_ || index < 0 || index >= audioOutputsPopUpButton_->count())
+        return;
+    const QVariant uid = audioOutputsPopUpButton_->itemData(index);
+    if (uid.typeId() == QMetaType::QString) {
+        // A device that is away keeps the name it was chosen by.
+        if (uid.toString() != in->audioOutputUID())
+            in->setAudioOutputName(audioOutputsPopUpButton_->itemText(index));
+        in->setAudioOutputUID(uid.toString());
+    } else {
+        in->setAudioOutputName(QString());
+        in->setAudioOutputUID(QString());
+    }
+    refresh();
+    volumeSliderUsed();
+}
+
+void CaptureInputController::volumeSliderUsed()
+{
+    const auto in = videoInput();
+    if (deleted() || !in || !audioOutputVolumeSlider_)
+        return;
+    in->setPlayThruVolume(audioOutputVolumeSlider_->value() / 100.0, audioOutputMuteButton_->isChecked());
+}
+
+QVariantMap CaptureInputController::createSnapshot()
+{
+    const auto in = videoInput();
+    return in && !deleted() ? in->createControllerSnapshot() : QVariantMap();
+}
+
+void CaptureInputController::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (const auto in = videoInput(); in && !deleted())
+        in->loadControllerSnapshot(snapshot);
+    refresh();
 }
 
 void CaptureInputController::formatPUBUsed(int index)

@@ -1,6 +1,7 @@
 #pragma once
-// A capture input's panel: the device format pop-up ("%d x %d", one entry per size) and the frame
-// smoothing box. Shown in the capture inputs' inspector with a preview of the input's tap, or in
+// A capture input's panel: the device format pop-up ("%d x %d", one entry per size), the frame
+// smoothing box, and the input's sound: its source (the Vid In tab's sound pop-up), the output it
+// plays through ("No Play-Thru" or an output device by name), the volume and mute. Shown in the capture inputs' inspector with a preview of the input's tap, or in
 // a tab window of its own. Main thread.
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/panels/LiveInputController.h"
@@ -9,6 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
+#include <QSlider>
+
+#include <functional>
+
+class CaptureInputSoundPopUp;
 
 
 class CaptureInputInspector : public LiveInputInspector {
@@ -19,6 +25,14 @@ public:
 class CaptureInputController : public LiveInputControllerOf<CaptureInput>, public LiveInputKind<CaptureInputController, CaptureInputInspector, CaptureInput> {
 public:
     explicit CaptureInputController(const std::shared_ptr<CaptureInput>& input);
+    ~CaptureInputController() override;
+
+    struct OutputDevice {
+        QString name;
+        QString uid;
+    };
+    // Where the outputs pop-up lists from: the audio system's output devices unless set (tests).
+    static void setOutputDevicesSource(std::function<QList<OutputDevice>()> source);
 
     // One format per size, in the device's order: of several of a size, a format of another pixel
     // format is kept before 'BGRA' or 'RGBA', and those before '2vuy' (the first of equals).
@@ -31,12 +45,33 @@ public:
     void refresh() override;
     void formatPUBUsed(int index);
     void smoothFPSToggleUsed();
+    // The item's output (none for "No Play-Thru") becomes the input's; then the volume again.
+    void audioOutputMenuUsed(int index);
+    // The input plays through at 0 while muted, else at the slider's value.
+    void volumeSliderUsed();
+    // Rebuilt from the output devices; the input's output stays selected, as "(not connected)"
+    // while its device is away.
+    void updateAudioOutputsMenu();
+
+    // The panel's settings live in its input, so the snapshot is the input's "controller" part.
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+    void prepareToBeDeleted() override;
 
     QComboBox* formatPUB() const { return formatPUB_; }
     QCheckBox* smoothFPSToggle() const { return smoothFPSToggle_; }
+    CaptureInputSoundPopUp* audioSourcesPopUpButton() const { return audioSourcesPopUpButton_; }
+    QComboBox* audioOutputsPopUpButton() const { return audioOutputsPopUpButton_; }
+    QSlider* audioOutputVolumeSlider() const { return audioOutputVolumeSlider_; }
+    QCheckBox* audioOutputMuteButton() const { return audioOutputMuteButton_; }
 
 private:
     QList<PLCaptureFormat> formats_;   // the pop-up's entries
     QPointer<QComboBox> formatPUB_;
     QPointer<QCheckBox> smoothFPSToggle_;
+    QPointer<CaptureInputSoundPopUp> audioSourcesPopUpButton_;
+    QPointer<QComboBox> audioOutputsPopUpButton_;
+    QPointer<QSlider> audioOutputVolumeSlider_;   // 0 to 100
+    QPointer<QCheckBox> audioOutputMuteButton_;
+    uint64_t devicesToken_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/panels/ProjVideoInputsPane.h"
+#include "io/video-in/panels/tests/PopUpTestSupport.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -12,26 +13,6 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QStringList titles(const QComboBox* box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
-void choose(QComboBox* box, const QString& title)
-{
-    const int i = box->findText(title);
-    ASSERT_GE(i, 0) << title.toStdString();
-    box->setCurrentIndex(i);
-    emit box->activated(i);
-}
-
-} // namespace
 
 TEST(CaptureInputSoundPopUp, TheVidInTabSetsTheSelectedInputsSound)
 {

@@ -6,11 +6,16 @@
 #include "io/video-in/panels/WindowInputController.h"
 
 #include "assets/panels/AssetRefBufferViewInsp.h"
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioManager.h"
+#include "audio/PLAudioPassThru.h"
 #include "control/chains/ObjectChain.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/DisplayInput.h"
 #include "io/video-in/WindowInput.h"
+#include "io/video-in/panels/CaptureInputSoundPopUp.h"
+#include "io/video-in/panels/tests/PopUpTestSupport.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLLogCapture.h"
@@ -21,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -275,4 +281,85 @@ TEST_F(LiveInputPanels, CaptureAndDisplayPanelsSetTheirInputs)
     display.reset();
     dc->refresh();
     EXPECT_EQ(dc->controllerTabTitle(), QStringLiteral("Unknown Display Input"));
+}
+
+TEST_F(LiveInputPanels, CapturePanelSoundRowsDriveThePlayThroughAndComeBackFromTheSnapshot)
+{
+    auto& manager = PLAudioManager::defaultManager();
+    auto mic = std::make_shared<PLAudioDevice>(QStringLiteral("Desk Mic"), QStringLiteral("mic-desk"));
+    mic->setMirxName(QStringLiteral("Desk Mic"));
+    manager.addInputDevice(mic);
+    QList<CaptureInputController::OutputDevice> outputs{{"Speakers", "out-spk"}, {"Headphones", "out-hp"}};
+    CaptureInputController::setOutputDevicesSource([&outputs] { return outputs; });
+    auto backend = std::make_shared<PLTestCaptureBackend>(false);
+    const auto capture = CaptureInput::create(PLTestCaptureBackend::standardDevice(QStringLiteral("cam3"), QStringLiteral("Desk")), backend);
+    const auto cc = CaptureInputController::controllerFor(capture);
+    auto* thru = cc->audioOutputsPopUpButton();
+    auto* sound = cc->audioSourcesPopUpButton();
+    auto* slider = cc->audioOutputVolumeSlider();
+    auto* mute = cc->audioOutputMuteButton();
+
+    // The sources are the Vid In tab's pop-up, following this panel's input.
+    EXPECT_EQ(titles(sound).mid(0, 2), (QStringList{"No Sound", "Camera Audio"}));
+    choose(sound, "Desk Mic");
+    EXPECT_EQ(capture->audioChoice(), CaptureInputAudioChoice::deviceWithUID("mic-desk", "Desk Mic"));
+
+    EXPECT_EQ(titles(thru), (QStringList{"No Play-Thru", "Speakers", "Headphones"}));
+    EXPECT_EQ(thru->currentIndex(), 0);
+    EXPECT_EQ(slider->value(), 100);
+    choose(thru, "Headphones");
+    EXPECT_EQ(capture->audioPassThru().audioOutputDeviceUID(), "out-hp");
+    slider->setValue(40);
+    EXPECT_DOUBLE_EQ(capture->audioPassThru().volume(), 0.4);
+    mute->click();
+    EXPECT_DOUBLE_EQ(capture->audioPassThru().volume(), 0.0);
+    mute->click();
+    EXPECT_DOUBLE_EQ(capture->audioPassThru().volume(), 0.4);
+    mute->click();
+    const QVariantMap saved = cc->createSnapshot();
+
+    // Another panel takes the snapshot: the input plays through there, muted, at the same volume;
+    // an output that is away stays chosen, shown as not connected; older snapshots play nowhere.
+    struct Case {
+        const char* what;
+        QVariantMap snapshot;
+        QList<CaptureInputController::OutputDevice> outputs;
+        QString shown, uid;
+        int slider;
+        bool muted;
+        double volume;
+        bool savesTheSame;
+    };
+    const QList<Case> cases{
+        {"round trip", saved, outputs, "Headphones", "out-hp", 40, true, 0.0, true},
+        {"device away", saved, {{"Speakers", "out-spk"}}, "Headphones (not connected)", "out-hp", 40, true, 0.0, true},
+        {"older snapshot", QVariantMap{{"audioSource", CaptureInputAudioChoice::noSound().snapshot()}}, outputs, "No Play-Thru", QString(), 100, false, 1.0, false},
+    };
+    for (const auto& k : cases) {
+        outputs = k.outputs;
+        const auto other = CaptureInput::create(PLTestCaptureBackend::standardDevice(QStringLiteral("cam4"), QStringLiteral("Booth")), backend);
+        other->setPlayThruVolume(0.7, false);
+        const auto oc = CaptureInputController::controllerFor(other);
+        oc->loadSnapshot(k.snapshot);
+        EXPECT_EQ(oc->audioOutputsPopUpButton()->currentText(), k.shown) << k.what;
+        EXPECT_EQ(other->audioPassThru().audioOutputDeviceUID(), k.uid) << k.what;
+        EXPECT_EQ(oc->audioOutputVolumeSlider()->value(), k.slider) << k.what;
+        EXPECT_EQ(oc->audioOutputMuteButton()->isChecked(), k.muted) << k.what;
+        EXPECT_DOUBLE_EQ(other->audioPassThru().volume(), k.volume) << k.what;
+        if (k.savesTheSame)
+            EXPECT_EQ(oc->createSnapshot(), saved) << k.what;
+        other->prepareToBeDeleted();
+    }
+    EXPECT_EQ(saved.value("audioSource"), CaptureInputAudioChoice::deviceWithUID("mic-desk", "Desk Mic").snapshot());
+
+    // Choosing none again stops the play-through; the input's project entry says so.
+    outputs = {{"Speakers", "out-spk"}, {"Headphones", "out-hp"}};
+    cc->refresh();
+    choose(thru, "No Play-Thru");
+    EXPECT_TRUE(capture->audioPassThru().audioOutputDeviceUID().isNull());
+    EXPECT_FALSE(capture->createSnapshot().value("controller").toMap().contains("audioOutputsPopUpButton"));
+
+    CaptureInputController::setOutputDevicesSource(nullptr);
+    capture->prepareToBeDeleted();
+    manager.removeDevice(mic);
 }
