@@ -72,9 +72,12 @@ USBDevice readUSBDevice(const QString& path)
     d.vendor = uint16_t(readLine(path + QStringLiteral("/idVendor")).toUInt(nullptr, 16));
     d.product = uint16_t(readLine(path + QStringLiteral("/idProduct")).toUInt(nullptr, 16));
     d.serial = readLine(path + QStringLiteral("/serial"));
+    // Up to the bus (usbN); a tree with none above ends at its top, where a parent is itself.
     QString up = path;
-    while (!up.isEmpty() && !QFileInfo(up).fileName().startsWith(QLatin1String("usb")))
-        up = QFileInfo(up).path();
+    while (!up.isEmpty() && !QFileInfo(up).fileName().startsWith(QLatin1String("usb"))) {
+        const QString parent = QFileInfo(up).path();
+        up = parent == up ? QString() : parent;
+    }
     d.hostController = up.isEmpty() ? QString() : QFileInfo(QFileInfo(up).path()).fileName();
     return d;
 }

@@ -351,6 +351,12 @@ TEST(CaptureDeviceAudioMatcher, ReadsTheUSBTreeOfSysfs)
     const auto empty = Matcher::snapshotForDevices(devices, audio, sys.root() + "/missing");
     EXPECT_TRUE(empty.usbAudioEngineUIDsByLocation.isEmpty());
     EXPECT_EQ(Matcher::matchForCamera(&empty.cameras[0], &empty).ruleDescription, "usb: its ID isn't a USB location");
+    // A device with no bus folder above it (an odd tree): it is read, and the walk up ends at the top.
+    FakeSysfs odd;
+    odd.usbDevice("5-1", 5, "1", 0x1234, 0x5678);
+    odd.soundCard("card1", odd.interface("5-1", "5-1:1.1"));
+    const auto oddSnapshot = Matcher::snapshotForDevices(devices, audio, odd.root());
+    EXPECT_EQ(oddSnapshot.usbAudioEngineUIDsByLocation.value(0x05100000), QStringList{"alsa:card1"});
 }
 
 TEST(CaptureDeviceAudioMatcher, TheRegistryPairsItsCamerasAndReportsAMissingLinkOnce)

@@ -19,6 +19,7 @@
 #include "platform/gpu/SwizzleMTLScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 std::mutex passThruBackendLock;
@@ -570,6 +571,9 @@ void CaptureInput::setPlayThruVolume(double volume, bool muted)
 {
     if (deleted())
         return;
+    // A stored volume that is no number plays at full volume, as a project without one does.
+    if (!std::isfinite(volume))
+        volume = 1.0;
     std::lock_guard g(controlLock_);
     playThruVolume_ = std::clamp(volume, 0.0, 1.0);
     playThruMuted_ = muted;

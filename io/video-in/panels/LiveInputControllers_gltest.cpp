@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
+#include <QtNumeric>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,7 @@ TEST_F(LiveInputPanels, CapturePanelSoundRowsDriveThePlayThroughAndComeBackFromT
         {"round trip", saved, outputs, "Headphones", "out-hp", 40, true, 0.0, true},
         {"device away", saved, {{"Speakers", "out-spk"}}, "Headphones (not connected)", "out-hp", 40, true, 0.0, true},
         {"older snapshot", QVariantMap{{"audioSource", CaptureInputAudioChoice::noSound().snapshot()}}, outputs, "No Play-Thru", QString(), 100, false, 1.0, false},
+        {"a volume that is no number", QVariantMap{{"audioOutputVolumeSlider", qQNaN()}}, outputs, "No Play-Thru", QString(), 100, false, 1.0, false},
     };
     for (const auto& k : cases) {
         outputs = k.outputs;
@@ -346,8 +348,9 @@ TEST_F(LiveInputPanels, CapturePanelSoundRowsDriveThePlayThroughAndComeBackFromT
         EXPECT_EQ(oc->audioOutputVolumeSlider()->value(), k.slider) << k.what;
         EXPECT_EQ(oc->audioOutputMuteButton()->isChecked(), k.muted) << k.what;
         EXPECT_DOUBLE_EQ(other->audioPassThru().volume(), k.volume) << k.what;
-        if (k.savesTheSame)
+        if (k.savesTheSame) {
             EXPECT_EQ(oc->createSnapshot(), saved) << k.what;
+        }
         other->prepareToBeDeleted();
     }
     EXPECT_EQ(saved.value("audioSource"), CaptureInputAudioChoice::deviceWithUID("mic-desk", "Desk Mic").snapshot());
