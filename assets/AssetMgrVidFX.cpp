@@ -180,18 +180,19 @@ void AssetMgrVidFX::_throttledFileChangeCallback()
     // Saving first keeps every edit made since the last save.
     saveLib();
     loadAssets();
-    // A folder deleted (and perhaps made again) is watched again; a missing one is dropped by
-    // the center until a later rescan re-arms it.
+    // A folder deleted (and perhaps made again) is watched again; one still missing then is
+    // dropped by the center, and each later rescan tries it again until its watch is live.
     if (watch_) {
-        QStringList gone;
+        QStringList again;
         {
             std::lock_guard g(watch_->lock);
-            gone.swap(watch_->gone);
-            for (const QString& f : gone)
+            for (const QString& f : std::as_const(watch_->gone))
                 if (!watch_->rearming.contains(f))
                     watch_->rearming.append(f);
+            watch_->gone.clear();
+            again = watch_->rearming;
         }
-        for (const QString& f : gone) {
+        for (const QString& f : again) {
             PLKQueueCenter::removeObserver(watch_.get(), f);
             PLKQueueCenter::addObserver(watch_, f);
         }

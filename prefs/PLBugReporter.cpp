@@ -78,7 +78,6 @@ void PLBugReporter::build()
     setWindowTitle(QStringLiteral("Report a Bug"));
     setWindowModality(Qt::ApplicationModal);
     const QString privacyURL = reporter_->settings().privacyPolicyURL;
-    reporter_->setAccessToken(reporter_->settings().accessToken);
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;

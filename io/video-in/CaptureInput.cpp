@@ -8,6 +8,7 @@
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLBuffer.h"
@@ -320,6 +321,15 @@ void CaptureInput::streamStatusChanged(PLCaptureStatus s)
         status_ = s == PLCaptureStatus::Unplugged ? Unplugged : Ready;
         shouldBeRunning_ = false;
         PLLog("\t\tVid In: \"%s\" %s", qPrintable(MirxName()), s == PLCaptureStatus::Unplugged ? "was unplugged" : "stopped streaming");
+        // Its sound stops with it; the play-through is rebuilt on main, never on the stream's thread.
+        std::weak_ptr<CaptureInput> weak = weak_from_this();
+        runOnMain([weak] {
+            if (const auto self = weak.lock(); self && !self->deleted()) {
+                std::lock_guard g(self->controlLock_);
+                if (self->status() != Running)
+                    self->audioPassThru_->setActive(false);
+            }
+        });
         NotificationCenter::defaultCenter().post(CaptureInputRunningChangedNotifcation, this);
     }
 }
@@ -480,39 +490,41 @@ QString CaptureInput::_connectedInputUIDForPick(const CaptureInputAudioChoice& c
 
 void CaptureInput::_updateResolvedAudio()
 {
-    std::lock_guard one(resolveLock_);
-    CaptureInputAudioChoice choice;
-    QString paired;
-    bool pairedNonCamera = false;
-    {
-        std::lock_guard g(audioLock_);
-        choice = chosenAudio_;
-        paired = pairedUID_;
-        pairedNonCamera = pairedIsNonCameraDevice_;
-    }
-    QString uid;
-    bool nonCamera = false;
-    bool network = false;
-    if (choice.mode() == CaptureInputAudioChoice::Device) {
-        uid = _connectedInputUIDForPick(choice);
-    } else if (choice.mode() == CaptureInputAudioChoice::CameraAudio) {
-        uid = paired;
-        nonCamera = !paired.isNull() && pairedNonCamera;
-        network = !paired.isNull() && deviceIsNetworkStream_;
-    }
     bool changed = false;
-    {
-        std::lock_guard g(controlLock_);
-        if (uid.isNull() != resolvedUID_.isNull() || uid != resolvedUID_) {
-            resolvedUID_ = uid;
-            audioPassThru_->setAudioInputDeviceUID(uid);
+    {   // told after the resolve lock is let go: an observer may resolve again
+        std::lock_guard one(resolveLock_);
+        CaptureInputAudioChoice choice;
+        QString paired;
+        bool pairedNonCamera = false;
+        {
+            std::lock_guard g(audioLock_);
+            choice = chosenAudio_;
+            paired = pairedUID_;
+            pairedNonCamera = pairedIsNonCameraDevice_;
+        }
+        QString uid;
+        bool nonCamera = false;
+        bool network = false;
+        if (choice.mode() == CaptureInputAudioChoice::Device) {
+            uid = _connectedInputUIDForPick(choice);
+        } else if (choice.mode() == CaptureInputAudioChoice::CameraAudio) {
+            uid = paired;
+            nonCamera = !paired.isNull() && pairedNonCamera;
+            network = !paired.isNull() && deviceIsNetworkStream_;
+        }
+        {
+            std::lock_guard g(controlLock_);
+            if (uid.isNull() != resolvedUID_.isNull() || uid != resolvedUID_) {
+                resolvedUID_ = uid;
+                audioPassThru_->setAudioInputDeviceUID(uid);
+                changed = true;
+            }
+        }
+        if (nonCamera != resolvedIsNonCameraDevice_.load() || network != resolvedIsNetworkStream_.load()) {
+            resolvedIsNonCameraDevice_ = nonCamera;
+            resolvedIsNetworkStream_ = network;
             changed = true;
         }
-    }
-    if (nonCamera != resolvedIsNonCameraDevice_.load() || network != resolvedIsNetworkStream_.load()) {
-        resolvedIsNonCameraDevice_ = nonCamera;
-        resolvedIsNetworkStream_ = network;
-        changed = true;
     }
     if (changed)
         NotificationCenter::defaultCenter().post(CaptureInputAudioSourceChangedNotification, this);
@@ -524,15 +536,7 @@ void CaptureInput::setAudioOutputUID(const QString& uid)
         return;
     std::lock_guard g(controlLock_);
     audioPassThru_->setAudioOutputDeviceUID(uid);
-    audioPassThru_->setActive(isRunning() && !uid.isNull());
-}
-
-void CaptureInput::setVolume(double volume)
-{
-    if (deleted())
-        return;
-    std::lock_guard g(controlLock_);
-    audioPassThru_->setVolume(volume);
+    audioPassThru_->setActive(status() == Running && !uid.isNull());
 }
 
 QString CaptureInput::audioOutputUID() const

@@ -87,7 +87,6 @@ public:
     // Play-through of the resolved input to an output device (the audio system's UIDs): active
     // while the input runs and an output is set. Each setter is ignored once deleted.
     void setAudioOutputUID(const QString& uid);
-    void setVolume(double volume);
     QString audioOutputUID() const;
     // The output's name as last chosen, so a project shows it while the device is away.
     QString audioOutputName() const;

@@ -9,6 +9,7 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ struct Posts {
     ~Posts() { NotificationCenter::defaultCenter().removeObserver(token); }
 };
 
-std::shared_ptr<CaptureInput> makeInput(bool muxed = false, bool network = false)
+std::shared_ptr<CaptureInput> makeInput(bool muxed = false, bool network = false,
+                                        std::shared_ptr<PLTestCaptureBackend>* backendOut = nullptr)
 {
     auto d = PLTestCaptureBackend::standardDevice(QStringLiteral("cam-1"), QStringLiteral("Cam"));
     d.muxed = muxed;
@@ -58,6 +60,8 @@ std::shared_ptr<CaptureInput> makeInput(bool muxed = false, bool network = false
     }
     auto backend = std::make_shared<PLTestCaptureBackend>(false);
     backend->plug(d);
+    if (backendOut)
+        *backendOut = backend;
     return CaptureInput::create(d, backend);
 }
 
@@ -256,7 +260,8 @@ TEST(CaptureInputAudio, ThePlayThroughRunsWhileTheInputDoesAndHasAnOutput)
     CaptureInput::setPassThruBackend(audioBackend);
     AudioInputs audio;
     audio.add(QStringLiteral("Mic"), QStringLiteral("fake:mic"));
-    auto input = makeInput();
+    std::shared_ptr<PLTestCaptureBackend> camera;
+    auto input = makeInput(false, false, &camera);
     CaptureInput::setPassThruBackend(nullptr);
     const auto& pass = input->audioPassThru();
     input->setAudioChoice(Choice::deviceWithUID("fake:mic", "Mic"));
@@ -271,13 +276,19 @@ TEST(CaptureInputAudio, ThePlayThroughRunsWhileTheInputDoesAndHasAnOutput)
         {"stopped", [&] { input->stop(); }, false},
         {"no output while running", [&] { input->start(); input->setAudioOutputUID(QString()); }, false},
         {"an output while running", [&] { input->setAudioOutputUID("fake:sink"); }, true},
+        {"the camera unplugged while it plays",
+         [&] {
+             camera->unplug(QStringLiteral("cam-1"));
+             PLWaitFor([&] { return !pass.active(); });
+         },
+         false},
         {"started again without an output", [&] { input->stop(); input->setAudioOutputUID(QString()); input->start(); }, false},
     };
     for (const auto& s : steps) {
         s.act();
         EXPECT_EQ(pass.active(), s.active) << s.what;
     }
-    input->setVolume(0.25);
+    input->setPlayThruVolume(0.25, false);
     EXPECT_EQ(pass.volume(), 0.25);
     input->setAudioChoice(Choice::noSound());
     EXPECT_TRUE(pass.audioInputDeviceUID().isNull());

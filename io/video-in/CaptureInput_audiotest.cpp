@@ -43,7 +43,7 @@ TEST(CaptureInputJack, PlaysItsSoundThroughWhileItRuns)
     auto input = CaptureInput::create(device, backend);
     CaptureInput::setPassThruBackend(nullptr);
     input->setAudioChoice(CaptureInputAudioChoice::deviceWithUID(sourceUID, QStringLiteral("Sine")));
-    input->setVolume(0.5);
+    input->setPlayThruVolume(0.5, false);
     input->setAudioOutputUID(QStringLiteral("jack:") + heard.clientName());
     EXPECT_FALSE(input->audioPassThru().isRunning());   // the camera isn't running yet
     input->start();

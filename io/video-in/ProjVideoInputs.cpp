@@ -415,30 +415,20 @@ void ProjVideoInputs::_resolveCameraAudio()
 {
     QList<std::shared_ptr<CaptureInput>> inputs;
     QList<PLCaptureDeviceInfo> devices;
-    QStringList cameraIDs;
     for (const auto& c : captureInputs()) {
         const PLCaptureDeviceInfo d = c->device();
         if (d.uniqueID.isEmpty())
             continue;
         inputs.append(c);
         devices.append(d);
-        cameraIDs.append(d.uniqueID);
     }
     QList<CaptureDeviceAudioMatcherAudioInput> audio;
-    QStringList audioIDs;
     for (const auto& d : PLAudioManager::defaultManager().inputs().lockCreateArrayCopy()) {
         const auto hw = std::dynamic_pointer_cast<PLAudioHardwareDevice>(d);
         if (!hw || hw->deleted() || hw->deviceUID().isNull())
             continue;
         audio.append({hw->deviceUID(), hw->MirxName(), hw->sysfsPath()});
-        audioIDs.append(hw->deviceUID());
     }
-    cameraIDs.sort();
-    audioIDs.sort();
-    const QString signature = cameraIDs.join(QLatin1Char('\t')) + QLatin1Char('\n') + audioIDs.join(QLatin1Char('\t'));
-    if (signature == cameraAudioSignature_)
-        return;
-    cameraAudioSignature_ = signature;
     QString root;
     {
         std::lock_guard g(lock_);

@@ -101,7 +101,6 @@ private:
     QString sysfsRoot_ = QStringLiteral("/sys");   // under lock_
     // Camera audio: the flag is shared with any thread; the rest is the main thread's.
     std::atomic<bool> cameraAudioResolvePending_{false};
-    QString cameraAudioSignature_;
     QSet<QString> cameraAudioLinkNotFoundIDs_;
     qint64 audioDevicesToken_ = 0;
 };

@@ -257,7 +257,6 @@ bool copyPrivate(const QString& from, const QString& to)
 QString entryName(const QString& path, QStringList& taken)
 {
     QString name = QFileInfo(path).fileName();
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.remove(QChar(0));
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);

@@ -175,14 +175,15 @@ void LiveInputInspector::inspectorRenderCallback()
     if (!preview->bufferView())
         return;
     const auto controller = shown_.load();
+    const auto tap = controller ? controller->previewTap() : nullptr;
+    const auto frame = tap ? tap->allocAndSafelyGetBuffer() : nullptr;
     const auto queue = RenderProperties::global().renderQueue();
-    const auto cb = controller && queue ? queue->commandBuffer() : nullptr;
+    // Nothing to show makes no command buffer: the pane is blanked at once.
+    const auto cb = frame && queue ? queue->commandBuffer() : nullptr;
     if (!cb) {
         preview->drawImage(QImage());
         return;
     }
-    const auto tap = controller->previewTap();
-    const auto frame = tap ? tap->allocAndSafelyGetBuffer() : nullptr;
     // Copied to the pane's size in the same buffer: its completion only reads finished pixels.
     const auto shown = AssetRefVidFXChainInspector::fittedToPane(frame, preview->shownSize(), cb.get());
     cb->addCompletedHandler([preview, shown] {

@@ -271,7 +271,7 @@ TEST_F(LiveInputPanels, CaptureAndDisplayPanelsSetTheirInputs)
     EXPECT_EQ(pub->currentIndex(), 1);   // full size at the second rate
     dc->formatPUBUsed(0);
     EXPECT_EQ(display->selectedFormatTitle(), pub->itemText(0));
-    EXPECT_EQ(dc->createSnapshot(), display->createControllerSnapshot());
+    EXPECT_EQ(dc->createSnapshot(), (QVariantMap{{QStringLiteral("formatPUB"), pub->itemText(0)}}));
     dc->loadSnapshot({{QStringLiteral("formatPUB"), pub->itemText(1)}});
     EXPECT_EQ(display->selectedFormatTitle(), pub->itemText(1));
     EXPECT_EQ(pub->currentIndex(), 1);

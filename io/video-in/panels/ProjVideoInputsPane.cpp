@@ -154,7 +154,8 @@ ProjVideoInputsPane::ProjVideoInputsPane(std::shared_ptr<ProjVideoInputs> regist
             return;
         }
         in->setThrottlerFPS(c);
-        WindowInputController::controllerFor(in)->refresh();
+        if (const auto panel = WindowInputController::controllerFor(in))
+            panel->refresh();
     });
     for (auto* box : {padBoxes_[0].data(), padBoxes_[1].data(), padBoxes_[2].data(), padBoxes_[3].data(), wField_.data(), hField_.data()})
         QObject::connect(box, &QSpinBox::valueChanged, view_, [this] { windowFieldsUsed(); });
@@ -359,7 +360,8 @@ void ProjVideoInputsPane::windowFieldsUsed()
     const QSizeF size = in->calcFrame();
     if (auto* item = table_->item(r, 2))
         item->setText(QStringLiteral("size: %1 x %2").arg(int(size.width())).arg(int(size.height())));
-    WindowInputController::controllerFor(in)->refresh();   // its panel shows the same settings
+    if (const auto panel = WindowInputController::controllerFor(in))
+        panel->refresh();   // its panel shows the same settings
 }
 
 void ProjVideoInputsPane::showAndInspectNamed(const QString& kind, const QString& name)
