@@ -254,13 +254,16 @@ function(mirx_tests)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     mirx_warnings(${exe})
     mirx_use_pch(${exe} tests)
-    set(env "MIRX_NETWORK=loopback")
+    # The environment goes on the launcher's command line, not in ENVIRONMENT: the discovery
+    # passes its properties on as one flat list, so a list value would take the pairs after it
+    # (TIMEOUT, RESOURCE_LOCK) apart.
+    set(launcher env MIRX_NETWORK=loopback)
     if(NOT label STREQUAL "unit")
-      list(APPEND env "QT_QPA_PLATFORM=xcb")
+      list(APPEND launcher QT_QPA_PLATFORM=xcb)
     endif()
     # Every run of the program (its listing too) under the hard stop; ctest's own TIMEOUT, later,
     # is only the last resort.
-    set(launcher ${mirx_hard_timeout})
+    list(APPEND launcher ${mirx_hard_timeout})
     if(A_OWN_NETWORK AND label STREQUAL "unit")
       list(APPEND launcher ${CMAKE_SOURCE_DIR}/scripts/own-network)
     endif()
@@ -276,7 +279,7 @@ function(mirx_tests)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${ctest_timeout} ${test_lock_props})
+      PROPERTIES LABELS ${label} TIMEOUT ${ctest_timeout} ${test_lock_props})
   endforeach()
 endfunction()
 
