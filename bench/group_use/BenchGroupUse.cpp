@@ -302,6 +302,7 @@ int main(int argc, char** argv)
     // ---- the items, built from what an import makes of a phone's grid and bank
     const auto owner = std::make_shared<CSFakeOwner>(QStringLiteral("CS"));
     owner->oscq = false;
+    owner->keep = false;   // the panel keeps no list of its uses and messages either
     const TouchOSCImportOptions options{true, false, true, QStringLiteral("bench out")};
     const auto grid = CSMultiButtonElement::create();
     grid->setCs(owner);

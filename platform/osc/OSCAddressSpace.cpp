@@ -25,10 +25,31 @@ OSCNode::Ptr OSCAddressSpace::findNodeForAddress(const QString& address, bool cr
 {
     if (address.isEmpty())
         return nullptr;
+    const std::uint64_t gen = structureGeneration();
+    if (!createIfMissing) {
+        std::lock_guard g(foundLock_);
+        if (foundGen_ != gen) {
+            found_.clear();   // lets go of gone nodes' memory now, not at the next find
+            foundGen_ = gen;
+        } else if (const auto it = found_.constFind(address); it != found_.constEnd()) {
+            if (OSCNode::Ptr n = it->lock())
+                return n;
+        }
+    }
     const QStringList parts = addressArrayForString(address);
     if (parts.isEmpty())
         return weak_from_this().lock();
-    return findNodeForAddressArray(parts, createIfMissing);
+    OSCNode::Ptr n = findNodeForAddressArray(parts, createIfMissing);
+    if (n && structureGeneration() == gen) {
+        std::lock_guard g(foundLock_);
+        if (foundGen_ != gen || found_.size() >= kMaxFound) {
+            found_.clear();
+            foundGen_ = gen;
+        }
+        // A copy of its own: a pooled message's address is refilled in place, which sharing would defeat.
+        found_.insert(QString(address.constData(), address.size()), n);
+    }
+    return n;
 }
 
 QList<OSCNode::Ptr> OSCAddressSpace::findNodesMatchingAddressArray(const QStringList& patterns)

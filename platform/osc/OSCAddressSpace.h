@@ -8,6 +8,7 @@
 // the edit's locks are released.
 #include "platform/osc/OSCNode.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -79,4 +80,10 @@ private:
     std::mutex editLock_;
     mutable std::mutex spaceDelegateLock_;
     std::weak_ptr<OSCAddressSpaceDelegateProtocol> delegate_;
+    // Addresses found, kept until any node anywhere is added, renamed, moved or removed: a
+    // split and a walk per message cost more than the rest of a dispatch. A leaf lock.
+    static constexpr qsizetype kMaxFound = 4096;
+    std::mutex foundLock_;
+    std::uint64_t foundGen_ = 0;
+    QHash<QString, std::weak_ptr<OSCNode>> found_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <functional>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -218,6 +219,48 @@ TEST_F(AddressSpaceTest, AddingANodeOfTheSameNameTakesOverTheOldOnesBindings)
     const OSCNode::Ptr child = OSCNode::createWithName("child");
     ASSERT_TRUE(top->addLocalNode(child));
     EXPECT_FALSE(child->addLocalNode(top)) << "a node cannot become its own descendant";
+}
+
+TEST_F(AddressSpaceTest, FindingAgainAfterAnEditAnswersTheTreeAsItIsNow)
+{
+    // Each address is looked up before the edit (so a found node may be remembered) and after.
+    struct Case {
+        const char* edit;
+        std::function<void(const OSCAddressSpace::Ptr&)> apply;
+        QStringList gone;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"rename", [](const auto& s) { s->renameAddress("/a/b", "/a/c"); }, {"/a/b", "/a/b/x"}, {"/a/c", "/a/c/x"}},
+        {"node renamed in place", [](const auto& s) { s->findNodeForAddress("/a/b")->setNodeName("d"); }, {"/a/b"}, {"/a/d/x"}},
+        {"removal", [](const auto& s) { s->setNode(nullptr, "/a/b"); }, {"/a/b", "/a/b/x"}, {"/a"}},
+        {"subtree torn down", [](const auto& s) { s->findNodeForAddress("/a")->prepareToBeDeleted(); }, {"/a", "/a/b/x"}, {}},
+        {"made after a miss", [](const auto& s) { s->findNodeForAddress("/a/new", true); }, {}, {"/a/new", "/a/b"}},
+        {"replaced by a node of the same name",
+         [](const auto& s) { s->findNodeForAddress("/a")->addLocalNode(OSCNode::createWithName("b")); }, {}, {"/a/b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const OSCAddressSpace::Ptr s = OSCAddressSpace::createWithName();
+        s->findNodeForAddress("/a/b/x", true);
+        for (const QStringList& list : {c.gone, c.found})
+            for (const QString& a : list)
+                (void)s->findNodeForAddress(a);
+        const OSCNode::Ptr oldB = s->findNodeForAddress("/a/b");
+        c.apply(s);
+        for (const QString& a : c.gone)
+            EXPECT_EQ(s->findNodeForAddress(a), nullptr) << a.toStdString();
+        for (const QString& a : c.found) {
+            const OSCNode::Ptr n = s->findNodeForAddress(a);
+            ASSERT_NE(n, nullptr) << a.toStdString();
+            EXPECT_EQ(n->fullName(), a);
+            EXPECT_FALSE(n->deleted());
+        }
+        if (const OSCNode::Ptr b = s->findNodeForAddress("/a/b"))
+            EXPECT_EQ(b == oldB, !oldB->deleted()) << "a replaced node is not answered";
+        // Equal spellings reach one node.
+        EXPECT_EQ(s->findNodeForAddress("/a//b/"), s->findNodeForAddress("/a/b"));
+    }
 }
 
 TEST_F(AddressSpaceTest, SetNodePlacesANodeAtAnAddress)

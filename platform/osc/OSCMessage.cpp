@@ -70,6 +70,17 @@ void OSCMessage::addValue(OSCValue::Ptr&& v)
         values_.append(std::move(v));
 }
 
+void OSCMessage::addValues(const QList<OSCValue::Ptr>& v)
+{
+    if (values_.isEmpty() && !v.contains(nullptr)) {
+        values_ = v;
+        return;
+    }
+    values_.reserve(values_.size() + v.size());
+    for (const OSCValue::Ptr& x : v)
+        addValue(x);
+}
+
 QString OSCMessage::description() const
 {
     QStringList parts;

@@ -32,6 +32,8 @@ public:
 
     void addValue(const OSCValue::Ptr& v);   // null values are ignored
     void addValue(OSCValue::Ptr&& v);
+    // All of them in order, nulls ignored; a message without values shares the list given.
+    void addValues(const QList<OSCValue::Ptr>& v);
     void addInt(std::int32_t v) { addValue(OSCValue::createWithInt(v)); }
     void addFloat(float v) { addValue(OSCValue::createWithFloat(v)); }
     void addDouble(double v) { addValue(OSCValue::createWithDouble(v)); }

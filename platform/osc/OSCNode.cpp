@@ -506,11 +506,12 @@ void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
         return;
     // The message let go of here goes back to its pool from this thread.
     (void)lastMessage_.exchange(msg);
+    // Most nodes (a grid's cells) have no delegate: nothing more to do for them.
+    const auto delegates = publishedDelegates_.load();
+    if (!delegates || delegates->empty())
+        return;
     const Ptr self = weak_from_this().lock();
     if (!self)
-        return;
-    const auto delegates = publishedDelegates_.load();
-    if (!delegates)
         return;
     // Nodes mostly have a delegate or two: those live on the stack, more go to the heap.
     constexpr std::size_t kInline = 4;

@@ -76,7 +76,33 @@ int cmpDouble(double a, double b)
 }
 } // namespace
 
-OSCValue::Ptr OSCValue::createWithInt(std::int32_t v) { auto p = std::make_shared<OSCValue>(OSCValInt); p->int_ = v; return p; }
+namespace {
+// Values are immutable once shared, so the commonest ones are made once: a grid publishes a bool
+// per cell and an int per button on each use. Never freed, so a message outliving main is fine.
+OSCValue::Ptr makeNumber(OSCValueType t, std::int64_t v)
+{
+    auto p = std::make_shared<OSCValue>(t);
+    p->_refillNumber(t, v, 0);
+    return p;
+}
+const OSCValue::Ptr& sharedNumber(OSCValueType t, bool one)
+{
+    static const OSCValue::Ptr* const values[4] = {new OSCValue::Ptr(makeNumber(OSCValInt, 0)),
+                                                   new OSCValue::Ptr(makeNumber(OSCValInt, 1)),
+                                                   new OSCValue::Ptr(makeNumber(OSCValBool, 0)),
+                                                   new OSCValue::Ptr(makeNumber(OSCValBool, 1))};
+    return *values[(t == OSCValBool ? 2 : 0) + (one ? 1 : 0)];
+}
+} // namespace
+
+OSCValue::Ptr OSCValue::createWithInt(std::int32_t v)
+{
+    if (v == 0 || v == 1)
+        return sharedNumber(OSCValInt, v == 1);
+    auto p = std::make_shared<OSCValue>(OSCValInt);
+    p->int_ = v;
+    return p;
+}
 OSCValue::Ptr OSCValue::createWithFloat(float v) { auto p = std::make_shared<OSCValue>(OSCValFloat); p->real_ = v; return p; }
 OSCValue::Ptr OSCValue::createWithString(const QString& v)
 {
@@ -105,7 +131,7 @@ OSCValue::Ptr OSCValue::createWithMIDI(std::uint8_t port, std::uint8_t status, s
     p->int_ = (std::int64_t(port) << 24) | (std::int64_t(status) << 16) | (std::int64_t(data1) << 8) | data2;
     return p;
 }
-OSCValue::Ptr OSCValue::createWithBool(bool v) { auto p = std::make_shared<OSCValue>(OSCValBool); p->int_ = v ? 1 : 0; return p; }
+OSCValue::Ptr OSCValue::createWithBool(bool v) { return sharedNumber(OSCValBool, v); }
 OSCValue::Ptr OSCValue::createWithNil() { return std::make_shared<OSCValue>(OSCValNil); }
 OSCValue::Ptr OSCValue::createWithInfinity() { return std::make_shared<OSCValue>(OSCValInfinity); }
 OSCValue::Ptr OSCValue::createArray() { return std::make_shared<OSCValue>(OSCValArray); }

@@ -36,7 +36,7 @@ class OSCValue : public MirxObject {
 public:
     using Ptr = std::shared_ptr<OSCValue>;
 
-    static Ptr createWithInt(std::int32_t v);
+    static Ptr createWithInt(std::int32_t v);          // 0 and 1, like the bools, are shared values
     static Ptr createWithFloat(float v);
     static Ptr createWithString(const QString& v);      // a null string is stored as ""
     static Ptr createWithTimeTag(std::uint64_t ntp);    // NTP form: seconds << 32 | fraction

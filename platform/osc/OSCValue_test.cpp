@@ -159,4 +159,64 @@ TEST(OSCMessage, AddressesValuesAndReadings)
         EXPECT_TRUE(OSCMessage::createWithAddress(a)->wildcardsInAddress()) << a;
 }
 
+TEST(OSCMessage, AddValuesKeepsOrderSkipsNullsAndIsNotChangedByTheListAfter)
+{
+    const OSCValue::Ptr a = OSCValue::createWithFloat(0.5f), b = OSCValue::createWithString("b");
+    struct Case {
+        const char* name;
+        QList<OSCValue::Ptr> before;   // added one by one first
+        QList<OSCValue::Ptr> added;
+        QString tags;
+    };
+    const Case cases[] = {
+        {"into an empty message", {}, {a, b}, "fs"},
+        {"nulls skipped", {}, {nullptr, a, nullptr, b}, "fs"},
+        {"after values already there", {b}, {a, a}, "sff"},
+        {"nothing", {a}, {}, "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OSCMessage::Ptr m = OSCMessage::createWithAddress("/v");
+        for (const OSCValue::Ptr& v : c.before)
+            m->addValue(v);
+        QList<OSCValue::Ptr> list = c.added;
+        m->addValues(list);
+        EXPECT_EQ(m->typeTagString(), c.tags);
+        list.append(OSCValue::createWithInt(3));
+        list[0] = OSCValue::createWithInt(4);
+        EXPECT_EQ(m->typeTagString(), c.tags) << "the caller's list changing later leaves the message alone";
+        m->addFloat(1);
+        EXPECT_EQ(m->typeTagString(), c.tags + "f");
+    }
+}
+
+TEST(OSCValue, SharedCommonValuesAreNeverRefilledUnderTheirOtherHolders)
+{
+    struct Case {
+        OSCValue::Ptr (*make)();
+        OSCValueType type;
+        std::int32_t read;
+    };
+    const Case cases[] = {
+        {[] { return OSCValue::createWithBool(false); }, OSCValBool, 0},
+        {[] { return OSCValue::createWithBool(true); }, OSCValBool, 1},
+        {[] { return OSCValue::createWithInt(0); }, OSCValInt, 0},
+        {[] { return OSCValue::createWithInt(1); }, OSCValInt, 1},
+        {[] { return OSCValue::createWithInt(2); }, OSCValInt, 2},
+        {[] { return OSCValue::createWithInt(-1); }, OSCValInt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        const OSCMessage::Ptr m = OSCMessage::createWithAddress("/r");
+        m->addValue(c.make());
+        // Only a value no one else holds is refilled: a fresh one is, a shared one is replaced.
+        const bool refilled = m->_refillNumberAt(0, OSCValFloat, 0, 0.75);
+        EXPECT_EQ(refilled, c.read < 0 || c.read > 1);
+        const OSCValue::Ptr again = c.make();
+        EXPECT_EQ(again->type(), c.type);
+        EXPECT_EQ(again->calculateIntValue(), c.read);
+        EXPECT_EQ(again->typeTagChar(), c.type == OSCValBool ? (c.read ? 'T' : 'F') : 'i');
+    }
+}
+
 } // namespace

@@ -67,8 +67,7 @@ protected:
     {
         auto msg = this->deleted() ? nullptr : nodes_.createOSCQMessage();
         if (msg)
-            for (const auto& v : values)
-                msg->addValue(v);
+            msg->addValues(values);
         return msg;
     }
     // Uninspected, sending off, the key dropped (both nodes go, announced while armed); the kind

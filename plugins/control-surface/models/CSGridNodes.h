@@ -8,6 +8,9 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
 
 #include <mutex>
 
@@ -22,9 +25,41 @@ public:
     {
         std::lock_guard g(lock_);
         QList<OSCNode::Ptr> out;
+        out.reserve(nodes_.size());
         for (const auto& w : nodes_)
             if (auto n = w.lock())
                 out.append(n);
+        return out;
+    }
+    // The live cells, as nodes() gives them, with their full addresses: those are kept until any
+    // node anywhere is added, renamed, moved or removed, so a publish takes one lock, not one per cell.
+    struct Live {
+        QList<OSCNode::Ptr> nodes;
+        QStringList addresses;
+    };
+    Live live() const
+    {
+        const std::uint64_t gen = OSCNode::structureGeneration();
+        Live out;
+        {
+            std::lock_guard g(lock_);
+            out.nodes.reserve(nodes_.size());
+            for (const auto& w : nodes_)
+                if (auto n = w.lock())
+                    out.nodes.append(n);
+            if (addressesGen_ == gen && addresses_.size() == out.nodes.size()) {
+                out.addresses = addresses_;
+                return out;
+            }
+        }
+        out.addresses.reserve(out.nodes.size());
+        for (const auto& n : out.nodes)
+            out.addresses.append(n->fullName());
+        if (OSCNode::structureGeneration() == gen) {
+            std::lock_guard g(lock_);
+            addresses_ = out.addresses;
+            addressesGen_ = gen;
+        }
         return out;
     }
     // The old cells go; with a send node, one new node per cell of `counts`.
@@ -40,6 +75,7 @@ public:
                 made.append(owner.findOrCreateNode(cellAddress(base, c, r), CSNodeNumber));
         std::lock_guard g(lock_);
         nodes_ = made;
+        addressesGen_ = kNoGen;
     }
     void clear(const CSItemNodes& owner)
     {
@@ -47,6 +83,7 @@ public:
         {
             std::lock_guard g(lock_);
             old.swap(nodes_);
+            addressesGen_ = kNoGen;
         }
         for (const auto& w : old)
             if (const auto n = w.lock())
@@ -54,6 +91,9 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kNoGen = ~std::uint64_t(0);
     mutable std::mutex lock_;   // a leaf
     QList<std::weak_ptr<OSCNode>> nodes_;
+    mutable std::uint64_t addressesGen_ = kNoGen;
+    mutable QStringList addresses_;
 };

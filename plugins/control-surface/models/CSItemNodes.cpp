@@ -167,14 +167,16 @@ void CSItemNodes::removeNode(const OSCNode::Ptr& node) const
 
 void CSItemNodes::dispatchOn(const OSCNode::Ptr& node, const QList<OSCValue::Ptr>& values)
 {
-    if (!node)
+    if (node)
+        dispatchOn(node, node->fullName(), values);
+}
+
+void CSItemNodes::dispatchOn(const OSCNode::Ptr& node, const QString& address, const QList<OSCValue::Ptr>& values)
+{
+    if (!node || address.isEmpty())
         return;
-    const QString full = node->fullName();
-    if (full.isEmpty())
-        return;
-    auto msg = OSCMessage::createWithAddress(full);
-    for (const auto& v : values)
-        msg->addValue(v);
+    auto msg = OSCMessage::createWithAddress(address);
+    msg->addValues(values);
     node->dispatchMessage(msg);
 }
 

@@ -76,6 +76,8 @@ public:
     const std::shared_ptr<OSCAddressSpace>& addressSpace() const { return space_; }
     // One message with these values to the node's full address, dispatched on the node.
     static void dispatchOn(const OSCNode::Ptr& node, const QList<OSCValue::Ptr>& values);
+    // The same with the node's full address given (none: nothing is sent).
+    static void dispatchOn(const OSCNode::Ptr& node, const QString& address, const QList<OSCValue::Ptr>& values);
     // A client's number for a value that must be finite: none for NaN, an infinity (the value or
     // the infinity type) and for nil.
     static std::optional<double> finiteNumber(const OSCValue& value);

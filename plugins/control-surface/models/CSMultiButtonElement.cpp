@@ -236,10 +236,12 @@ void CSMultiButtonElement::publishValAndOutputToVariableDict(CSVariableDict& dic
         return;
     const std::int64_t form = publishTypeDS();
     if (form == 2) {
-        const auto cells = cells_.nodes();
+        const auto cells = cells_.live();
         const auto list = g->buttons();
-        for (int i = 0; i < cells.size() && i < list.size(); ++i)
-            CSItemNodes::dispatchOn(cells.at(i), {OSCValue::createWithBool(list.at(i)->boolValue())});
+        // One value list per state, shared by every cell's message: none needs a list of its own.
+        static const QList<OSCValue::Ptr> on{OSCValue::createWithBool(true)}, off{OSCValue::createWithBool(false)};
+        for (int i = 0; i < cells.nodes.size() && i < list.size(); ++i)
+            CSItemNodes::dispatchOn(cells.nodes.at(i), cells.addresses.at(i), list.at(i)->boolValue() ? on : off);
     } else if (form == 0 || form == 1) {
         const double v = form == 1 ? std::max(0.0, g->doubleValue()) : g->normalizedValue();
         CSItemNodes::dispatchOn(send, {OSCValue::createWithFloat(float(v))});
@@ -258,7 +260,9 @@ std::shared_ptr<OSCMessage> CSMultiButtonElement::createOSCQValueMessage() const
     } else if (form == 1) {
         values.append(OSCValue::createWithInt(int(std::max(0.0, g->doubleValue()))));
     } else if (form == 2) {
-        for (const auto& b : g->buttons())
+        const auto list = g->buttons();
+        values.reserve(list.size());
+        for (const auto& b : list)
             values.append(OSCValue::createWithInt(b->boolValue() ? 1 : 0));
     } else {
         return nullptr;

@@ -331,22 +331,33 @@ TEST_F(CSMultiItemsTest, BothGridsMoveTheirCellsOnARenameAndLeaveNoNodeOnceDelet
         std::function<OSCNode::Ptr()> oscqNode;
         std::function<void()> remove;
         std::function<QString()> lastCellOffer;   // where the last cell's drag points
+        std::function<void(CSVariableDict&)> publish;
     };
     const QList<Grid> grids{
         {"pads", [pads](const QString& k) { pads->setKey(k); }, [pads] { return pads->buttonNodes(); },
          [pads] { return pads->oscqNode(); }, [pads] { pads->prepareToBeDeleted(); },
-         [pads] { return pads->mbg()->buttons().at(3)->dsDragSourceSnapshotsDict().value("FloatNodeReceiver").toMap().value("src").toString(); }},
+         [pads] { return pads->mbg()->buttons().at(3)->dsDragSourceSnapshotsDict().value("FloatNodeReceiver").toMap().value("src").toString(); },
+         [pads](CSVariableDict& d) { pads->publishValAndOutputToVariableDict(d); }},
         {"bank", [bank](const QString& k) { bank->setKey(k); }, [bank] { return bank->sliderNodes(); },
          [bank] { return bank->oscqNode(); }, [bank] { bank->prepareToBeDeleted(); },
-         [bank] { return bank->msg()->sliders().at(3)->dsDragSourceSnapshotsDict().value("FloatNodeReceiver").toMap().value("src").toString(); }},
+         [bank] { return bank->msg()->sliders().at(3)->dsDragSourceSnapshotsDict().value("FloatNodeReceiver").toMap().value("src").toString(); },
+         [bank](CSVariableDict& d) { bank->publishValAndOutputToVariableDict(d); }},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.key.toStdString());
         const QString moved = g.key + "2";
         const auto cell = node("/CS/" + g.key + "/1_1");
         ASSERT_NE(cell, nullptr);
+        CSVariableDict vars;
+        g.publish(vars);   // the cells' addresses as they were, known to the item
         g.rename(moved);
         EXPECT_EQ(node("/CS/" + moved + "/1_1"), cell) << "the same node, moved";
+        const auto r = record(g.cells());
+        g.publish(vars);
+        ASSERT_EQ(r->got.size(), 4);
+        for (const auto& [at, m] : r->got)
+            EXPECT_EQ(m->address(), at) << "a publish after the move names the moved cells";
+        EXPECT_EQ(r->got.last().second->address(), "/CS/" + moved + "/1_1");
         EXPECT_EQ(node("/CS/" + g.key), nullptr);
         EXPECT_EQ(g.cells().size(), 4);
         EXPECT_EQ(g.lastCellOffer(), "/CS/" + moved + "/1_1") << "a drag from the cell finds its moved node";

@@ -216,12 +216,13 @@ void CSMultiSliderElement::publishValAndOutputToVariableDict(CSVariableDict& dic
     }
     if (!sendEnabled() || !sendNode())
         return;
-    const auto cells = cells_.nodes();
-    if (cells.size() != list.size())
+    const auto cells = cells_.live();
+    if (cells.nodes.size() != list.size())
         return;
     const bool norm = publishNormalizedDS();
-    for (int i = 0; i < cells.size(); ++i)
-        CSItemNodes::dispatchOn(cells.at(i), {OSCValue::createWithFloat(float(norm ? list.at(i)->doubleValue() : list.at(i)->rangedValue()))});
+    for (int i = 0; i < cells.nodes.size(); ++i)
+        CSItemNodes::dispatchOn(cells.nodes.at(i), cells.addresses.at(i),
+                                {OSCValue::createWithFloat(float(norm ? list.at(i)->doubleValue() : list.at(i)->rangedValue()))});
 }
 
 std::shared_ptr<OSCMessage> CSMultiSliderElement::createOSCQValueMessage() const
@@ -230,8 +231,10 @@ std::shared_ptr<OSCMessage> CSMultiSliderElement::createOSCQValueMessage() const
     if (!g)
         return nullptr;
     const bool norm = publishNormalizedOSCQ();
+    const auto list = g->sliders();
     QList<OSCValue::Ptr> values;
-    for (const auto& s : g->sliders())
+    values.reserve(list.size());
+    for (const auto& s : list)
         values.append(OSCValue::createWithFloat(float(norm ? s->doubleValue() : s->rangedValue())));
     return _oscqValueMessage(values);
 }

@@ -363,10 +363,12 @@ void MultiButtonGroup::_buttonSetFromOutside(const std::shared_ptr<ButtonUIObjec
     if (deleted() || !button)
         return;
     const bool on = button->boolValue();
-    if (on && mutexFlag())
-        for (const auto& other : buttons())
+    if (on && mutexFlag()) {
+        const auto list = buttons();   // const: a loop over the copy itself would detach it
+        for (const auto& other : list)
             if (other != button && other->boolValue())
                 _setButtonOn(other, false);
+    }
     if (on)
         addActiveButton(button);
     else

@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -44,8 +45,35 @@ std::optional<T> fail(PLError* error, int code, const QString& message)
     return std::nullopt;
 }
 
-// "." is the decimal separator whatever the user's locale; NaN and infinities are no number.
-std::optional<double> readNumber(const QString& text)
+// The plain spellings a layout writes ("12", "-0.5"), read without the locale machinery: a
+// layout's numbers are most of its reading time. Both readings round correctly, so they agree;
+// anything else (signs, exponents, spaces, leading zeros, long texts) takes the locale's road.
+std::optional<double> plainNumber(const char* text, qsizetype length)
+{
+    if (length <= 0 || length > 24)
+        return std::nullopt;
+    const qsizetype first = text[0] == '-' ? 1 : 0;
+    qsizetype digits = 0;
+    bool point = false;
+    for (qsizetype i = first; i < length; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits += point ? 0 : 1;
+        else if (c == '.' && !point && digits > 0 && i + 1 < length)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || (digits > 1 && text[first] == '0'))
+        return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text, text + length, v);
+    if (ec != std::errc() || end != text + length || (v == 0 && first == 1))
+        return std::nullopt;   // "-0": the sign of a zero is the locale's to decide
+    return v;
+}
+
+std::optional<double> localeNumber(const QString& text)
 {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
@@ -54,7 +82,13 @@ std::optional<double> readNumber(const QString& text)
     return v;
 }
 
-std::optional<double> readNumber(const char* text) { return readNumber(QString::fromUtf8(text)); }
+// "." is the decimal separator whatever the user's locale; NaN and infinities are no number.
+std::optional<double> readNumber(const char* text)
+{
+    if (const auto v = plainNumber(text, qsizetype(std::strlen(text))))
+        return v;
+    return localeNumber(QString::fromUtf8(text));
+}
 
 // Leading integer of a text (as a lenient reader would take "12abc"), 0 when none.
 qint64 leadingInteger(const QString& text)
@@ -445,20 +479,20 @@ V5Props v5Properties(const pugi::xml_node& node)
         const pugi::xml_node value = prop.child("value");
         if (key.isEmpty() || !type || !value)
             continue;
-        const QString t = QString::fromUtf8(type.value());
-        const QString text = QString::fromUtf8(value.text().get());
+        const char* t = type.value();
+        const char* raw = value.text().get();
         p.strings.remove(key), p.ints.remove(key), p.reals.remove(key), p.bools.remove(key), p.rects.remove(key);
-        if (t == QLatin1String("s")) {
-            p.strings.insert(key, text);
-        } else if (t == QLatin1String("i")) {
-            const auto n = readNumber(text);
-            p.ints.insert(key, n ? qint64(std::clamp(std::trunc(*n), -1e15, 1e15)) : leadingInteger(text));
-        } else if (t == QLatin1String("f")) {
-            if (const auto n = readNumber(text))
+        if (!std::strcmp(t, "s")) {
+            p.strings.insert(key, QString::fromUtf8(raw));
+        } else if (!std::strcmp(t, "i")) {
+            const auto n = readNumber(raw);
+            p.ints.insert(key, n ? qint64(std::clamp(std::trunc(*n), -1e15, 1e15)) : leadingInteger(QString::fromUtf8(raw)));
+        } else if (!std::strcmp(t, "f")) {
+            if (const auto n = readNumber(raw))
                 p.reals.insert(key, *n);
-        } else if (t == QLatin1String("b")) {
-            p.bools.insert(key, leadingInteger(text) != 0);
-        } else if (t == QLatin1String("r")) {
+        } else if (!std::strcmp(t, "b")) {
+            p.bools.insert(key, leadingInteger(QString::fromUtf8(raw)) != 0);
+        } else if (!std::strcmp(t, "r")) {
             auto part = [&](const char* n) { return readNumber(value.child(n).text().get()).value_or(0); };
             p.rects.insert(key, QRectF(part("x"), part("y"), part("w"), part("h")));
         }

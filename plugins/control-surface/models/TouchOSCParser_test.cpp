@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QRectF>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -274,6 +277,41 @@ TEST(TouchOSCParser, NewerLayoutWalksGroupsAndReadsKinds)
     EXPECT_EQ(d->value(kPages).toList().value(0).toMap().value(kPageName), "page");
     EXPECT_TRUE(itemNamed(*d, "deep").isEmpty());
     EXPECT_FALSE(itemNamed(*d, "button").isEmpty());
+}
+
+TEST(TouchOSCParser, NumbersReadAsTheCLocaleReadsThem)
+{
+    // Every spelling is read as QLocale::c() reads it trimmed: the same double (sign of zero
+    // included), or no number at all.
+    const char* const spellings[] = {
+        "0", "1", "-1", "10", "0.5", "-0.5", "12.25", "0.1", "0.30000000000000004", "9007199254740993",
+        "3.14159265358979323846", "123456789012345678901234567890", "-0", "-0.0", "0.0", "007", "00.5",
+        "1e3", "1E-2", "+4", " 5 ", "5.", ".5", "-.5", "1,5", "1,000", "abc", "", "-", "--1", "nan", "inf",
+        "1.2.3", "0x10", "1 2", "\xd9\xa3", "1e400", "4.9e-324",
+    };
+    QByteArray children;
+    for (std::size_t i = 0; i < std::size(spellings); ++i)
+        children += v5Node("FADER", prop("s", "name", "n" + QByteArray::number(qulonglong(i))),
+                           QByteArray("<messages><osc><arguments><partial><type>VALUE</type><scaleMin>") + spellings[i]
+                               + "</scaleMin></partial></arguments></osc></messages>");
+    const auto parsed = TouchOSCParser::buildLayoutFromV5InflatedXMLData(v5Doc({}, children), "n.tosc");
+    ASSERT_TRUE(parsed);
+    for (std::size_t i = 0; i < std::size(spellings); ++i) {
+        const QString text = QString::fromUtf8(spellings[i]);
+        SCOPED_TRACE(spellings[i]);
+        bool ok = false;
+        const double want = QLocale::c().toDouble(text.trimmed(), &ok);
+        const QVariantMap item = itemNamed(*parsed, QStringLiteral("n%1").arg(i));
+        ASSERT_FALSE(item.isEmpty());
+        if (!ok || !std::isfinite(want)) {
+            EXPECT_FALSE(item.contains(kItemMinRange));
+            continue;
+        }
+        ASSERT_TRUE(item.contains(kItemMinRange));
+        const double got = item.value(kItemMinRange).toDouble();
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(std::signbit(got), std::signbit(want));
+    }
 }
 
 TEST(TouchOSCParser, BadInputIsBoundedAndNamesCannotMakeAddressPatterns)

@@ -355,7 +355,8 @@ void ButtonUIObject::setTitle2(const QString& title)
 void ButtonUIObject::_echo()
 {
     const bool v = boolValue();
-    for (const auto& r : receivers())
+    const auto list = receivers();   // const: a loop over the copy itself would detach it
+    for (const auto& r : list)
         if (r)
             r->echoBoolVal(v, echoNoteOffVel(), echoNoteOnVel());
 }
