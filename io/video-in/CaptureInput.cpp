@@ -2,6 +2,7 @@
 
 #include "app/pacing/PLFPSSmooth.h"
 #include "audio/PLAudioDevice.h"
+#include "audio/PLAudioHardwareDevice.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioPassThru.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
@@ -459,6 +460,9 @@ QList<CaptureInputAudioChoice> CaptureInput::pickableAudioInputs()
     QList<CaptureInputAudioChoice> out;
     for (const auto& d : PLAudioManager::defaultManager().visibleInputs()) {
         if (!d || d->deleted() || d->deviceUID().isNull())
+            continue;
+        // The system's default input follows whatever device is the default: no device to pick.
+        if (const auto hw = std::dynamic_pointer_cast<PLAudioHardwareDevice>(d); hw && hw->defaultInput())
             continue;
         const QString name = d->MirxName();
         out.append(CaptureInputAudioChoice::deviceWithUID(d->deviceUID(), name.isNull() ? d->deviceName() : name));

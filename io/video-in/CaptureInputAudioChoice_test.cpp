@@ -1,7 +1,9 @@
 #include "io/video-in/CaptureInputAudioChoice.h"
 
 #include "audio/PLAudioDevice.h"
+#include "audio/PLAudioHardwareDevice.h"
 #include "audio/PLAudioManager.h"
+#include "audio/tests/PLAudioScriptedBackend.h"
 #include "audio/PLAudioPassThru.h"
 #include "audio/tests/PLAudioScriptedBackend.h"
 #include "control/routing/PLTapSend.h"
@@ -222,10 +224,17 @@ TEST(CaptureInputAudio, TheAssociatedDeviceIsTheEnginesInputAndTheTapHandsItOn)
     input->setAudioChoice(Choice::noSound());
     EXPECT_EQ(PLTapSend::suggestedAudioDeviceForTapNamed(input->MirxName()), nullptr);
     input->stop();
-    // What can be picked: every visible input with a UID, by its display name.
+    // What can be picked: every visible input with a UID, by its display name; not the system's
+    // default input, which is no device of its own.
+    auto system = std::make_shared<PLAudioHardwareSystem>(std::make_shared<PLAudioScriptedBackend>());
+    const auto systemInput = PLAudioHardwareDevice::createForDefaultInput(system);
+    ASSERT_FALSE(systemInput->deviceUID().isEmpty());
+    PLAudioManager::defaultManager().addInputDevice(systemInput);
     const auto pickable = CaptureInput::pickableAudioInputs();
+    PLAudioManager::defaultManager().removeDevice(systemInput);
     EXPECT_TRUE(pickable.contains(Choice::deviceWithUID("mic-desk", "Desk Mic")));
-    EXPECT_FALSE(std::any_of(pickable.begin(), pickable.end(), [](const Choice& c) { return c.deviceUID() == "spk"; }));
+    for (const QString uid : {QStringLiteral("spk"), systemInput->deviceUID()})
+        EXPECT_FALSE(std::any_of(pickable.begin(), pickable.end(), [&](const Choice& c) { return c.deviceUID() == uid; })) << uid.toStdString();
 }
 
 TEST(CaptureInputAudio, TheChoiceIsSavedWithTheInputAndOlderSnapshotsLoadAsNoSound)

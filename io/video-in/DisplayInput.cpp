@@ -145,8 +145,7 @@ void DisplayInput::setVideoDisplayScale(double scale)
 
 std::shared_ptr<PLTapSend> DisplayInput::sTap() const
 {
-    std::lock_guard g(controlLock_);
-    return tap_;
+    return liveTap_.load();
 }
 
 bool DisplayInput::isRunning() const
@@ -162,8 +161,10 @@ void DisplayInput::start()
     bool started = false;
     {
         std::lock_guard g(controlLock_);
-        if (!tap_)
+        if (!tap_) {
             tap_ = PLTapSend::createWithDisplayVidInPtr(name_, shared_from_this());
+            liveTap_.publish(tap_);
+        }
         std::lock_guard s(streamLock_);
         const PLX11ScreenInfo screen = screenInfo(capture_, videoDisplayID());
         if (!stream_ && screen.number >= 0) {
@@ -195,6 +196,7 @@ void DisplayInput::stop()
         if (tap_) {
             tap_->prepareToBeDeleted();
             tap_.reset();
+            liveTap_.publish(nullptr);
         }
     }
     if (stream)

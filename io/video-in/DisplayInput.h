@@ -5,6 +5,7 @@
 // from the screen's size and rate; a running input restarts around every choice.
 // DisplayVidInputsCtrlr keeps the registry's display list in step with the screens: one input per
 // screen, matched by position ("Display %d"). start, stop and the list belong to the main thread.
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/x11capture/PLX11Capture.h"
 
@@ -83,6 +84,7 @@ private:
     double scale_ = 1.0;
     QString format_;
     std::shared_ptr<PLTapSend> tap_;
+    PLPublished<PLTapSend> liveTap_;   // tap_ as the render pass's previews read it
     std::shared_ptr<PLFPSAdapt> throttler_;
     mutable std::mutex streamLock_;
     std::unique_ptr<PLX11ScreenStream> stream_;

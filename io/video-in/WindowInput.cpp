@@ -128,6 +128,7 @@ void WindowInput::prepareToBeDeleted()
     if (tap_) {
         tap_->prepareToBeDeleted();
         tap_.reset();
+        liveTap_.publish(nullptr);
     }
 }
 
@@ -410,8 +411,10 @@ void WindowInput::enable()
         calcMirxName();
     const QString name = MirxName();
     std::lock_guard g(tapLock_);
-    if (!tap_ && !name.isNull())
+    if (!tap_ && !name.isNull()) {
         tap_ = PLTapSend::createWithWindowPtr(name, shared_from_this());
+        liveTap_.publish(tap_);
+    }
     setLastEnableDate(QDateTime::currentDateTimeUtc());
     throttler_->resetBaseTime();
 }
@@ -432,6 +435,7 @@ void WindowInput::disable()
             return;
         tap_->prepareToBeDeleted();
         tap_.reset();
+        liveTap_.publish(nullptr);
     }
     if (capture_ && winNum() > 0)
         capture_->releaseWindow(uint32_t(winNum()));
@@ -456,10 +460,7 @@ void WindowInput::setForceEnabled(bool on)
 
 std::shared_ptr<PLTapSend> WindowInput::sTap() const
 {
-    if (deleted())
-        return nullptr;
-    std::lock_guard g(tapLock_);
-    return tap_;
+    return deleted() ? nullptr : liveTap_.load();
 }
 
 // --- matching ---

@@ -7,6 +7,7 @@
 // Per-window settings are remembered across runs in the saved-settings file, keyed by display name.
 // Description fields and settings change on the main thread; render runs on the window-render thread.
 #include "control/routing/PLAssociatedAudioSource.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/x11capture/PLX11Capture.h"
 
@@ -140,6 +141,7 @@ private:
     std::atomic<bool> forceEnabled_{false};
     mutable std::mutex tapLock_;   // tap_, throttler_ rate and due test, renames
     std::shared_ptr<PLTapSend> tap_;
+    PLPublished<PLTapSend> liveTap_;   // tap_ as the render pass's previews read it
     std::shared_ptr<PLFPSAdapt> throttler_;
     std::atomic<bool> grabFailedLogged_{false};
 };

@@ -451,6 +451,13 @@ void PopUpButtonUIObjectControl::showMenu()
     // One connection for the whole menu: it also hears submenus and the entries a search field
     // puts into the menu while it is open.
     QObject::connect(menu, &QMenu::triggered, this, [this](QAction* a) { _menuActionChosen(a); });
+    // Open while shown: a closed menu is deleted later, and a click before then must open anew.
+    // A hidden menu never shows again, however it was hidden.
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        if (shownMenu_ == menu)
+            shownMenu_ = nullptr;
+        menu->deleteLater();
+    });
     shownMenu_ = menu;
     menu->popup(mapToGlobal(QPoint(0, height())));
 }

@@ -120,7 +120,14 @@ CaptureInputController::CaptureInputController(const std::shared_ptr<CaptureInpu
     });
     updateAudioOutputsMenu();
     if (input)
-        formats_ = menuFormats(input->device().formats);
+        rebuildFormatsMenu(menuFormats(input->device().formats));
+}
+
+void CaptureInputController::rebuildFormatsMenu(const QList<PLCaptureFormat>& formats)
+{
+    formats_ = formats;
+    const QSignalBlocker quiet(formatPUB_);
+    formatPUB_->clear();
     for (const auto& f : formats_)
         formatPUB_->addItem(QStringLiteral("%1 x %2").arg(f.width).arg(f.height));
 }
@@ -130,6 +137,9 @@ void CaptureInputController::refresh()
     const auto in = refreshTitle();
     if (!in || !formatPUB_)
         return;
+    // A device plugged in again may offer other formats than the list was made from.
+    if (auto formats = menuFormats(in->device().formats); formats != formats_)
+        rebuildFormatsMenu(formats);
     const auto current = in->videoDeviceFormat();
     const auto at = std::find_if(formats_.begin(), formats_.end(), [&](const PLCaptureFormat& f) { return f.width == current.width && f.height == current.height; });
     const QSignalBlocker quiet(formatPUB_);

@@ -66,6 +66,8 @@ public:
     QCheckBox* audioOutputMuteButton() const { return audioOutputMuteButton_; }
 
 private:
+    void rebuildFormatsMenu(const QList<PLCaptureFormat>& formats);
+
     QList<PLCaptureFormat> formats_;   // the pop-up's entries
     QPointer<QComboBox> formatPUB_;
     QPointer<QCheckBox> smoothFPSToggle_;

@@ -16,6 +16,7 @@
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/panels/CaptureInputSoundPopUp.h"
 #include "io/video-in/panels/tests/PopUpTestSupport.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLLogCapture.h"
@@ -227,6 +228,35 @@ TEST_F(LiveInputPanels, PreviewShowsTheInspectedInputsTapAndABlankWithout)
     in->prepareToBeDeleted();
 }
 
+// The preview's render pass asks each controller for its input's tap: that look takes no lock
+// the input's own threads (grabs, renames, starts and stops) may hold.
+TEST_F(LiveInputPanels, ThePreviewReadsAnInputsTapWithoutALock)
+{
+    const auto window = windowInput(QStringLiteral("Locks"), 302);
+    window->enable();
+    QString why;
+    auto x11 = PLX11Capture::open({}, &why);
+    ASSERT_TRUE(x11) << why.toStdString();
+    const auto display = DisplayInput::create(0, x11);
+    display->start();
+    const std::shared_ptr<LiveInputController> controllers[] = {WindowInputController::controllerFor(window),
+                                                               DisplayInputController::controllerFor(display)};
+    for (const auto& c : controllers) {
+        ASSERT_TRUE(c->previewTap());
+        std::shared_ptr<PLTapSend> seen;
+        const auto counts = dsptest::realTimeCountsDuring([&] { seen = c->previewTap(); });
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(counts.locks, 0) << c->controllerTabTitle().toStdString();
+    }
+    // Stopped, neither has a tap to show.
+    window->disable();
+    display->stop();
+    for (const auto& c : controllers)
+        EXPECT_FALSE(c->previewTap());
+    window->prepareToBeDeleted();
+    display->prepareToBeDeleted();
+}
+
 TEST_F(LiveInputPanels, CaptureAndDisplayPanelsSetTheirInputs)
 {
     // Of one size the format kept is the lowest rank ('2vuy' highest, 'BGRA'/'RGBA' next), the
@@ -258,6 +288,14 @@ TEST_F(LiveInputPanels, CaptureAndDisplayPanelsSetTheirInputs)
     EXPECT_TRUE(capture->smoothFPS());
     cc->smoothFPSToggle()->click();
     EXPECT_FALSE(capture->smoothFPS());
+    // Plugged in again with other formats: the pop-up lists those.
+    auto replugged = capture->device();
+    replugged.formats = {fmt(yuv, 320, 240), fmt(yuv, 800, 600)};
+    capture->setDevice(replugged);
+    cc->refresh();
+    ASSERT_EQ(formats->count(), 2);
+    EXPECT_EQ(formats->itemText(0), QStringLiteral("800 x 600"));
+    EXPECT_EQ(formats->itemText(1), QStringLiteral("320 x 240"));
     capture->prepareToBeDeleted();
 
     QString why;

@@ -259,13 +259,14 @@ TEST_F(UIObjectControlsTest, TheShownMenuIsMadeWhenShownAndChoosesWithOutput)
     EXPECT_TRUE(actions.at(1)->isChecked());
     EXPECT_TRUE(actions.at(2)->isSeparator());
     actions.at(3)->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Closed is closed, before the menu object goes: a click at once opens the menu again.
     EXPECT_FALSE(popUp.isTrackingMenu());
     EXPECT_EQ(popUp.indexOfSelectedItem(), 3);
     EXPECT_EQ(counter->count, 1);
 
     popUp.addItemWithTitle("Later");   // the next showing sees it
     popUp.showMenu();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(popUp.shownMenu());
     EXPECT_EQ(popUp.shownMenu()->actions().size(), 5);
     popUp.shownMenu()->close();
