@@ -11,6 +11,7 @@
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
 #include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/export/PLAVFExporter.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/workspace/DragTabWindow.h"
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Writes an empty file at the path when finished, as a movie that was written.
+// Writes a one-frame movie at the path when finished, as a movie that was written.
 class StandInMovie : public CaptureInputMovie {
 public:
     explicit StandInMovie(CaptureInputMovieRequest r) : request(std::move(r)) {}
@@ -36,7 +37,16 @@ public:
     void finish() override
     {
         ++finishes;
-        QFile(request.path).open(QIODevice::WriteOnly);
+        PLAVFExporter exporter;
+        const QVariantMap video{{QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(PLAVFCodec::kJPEG)},
+                                {QStringLiteral("AVVideoWidthKey"), 16}, {QStringLiteral("AVVideoHeightKey"), 16}};
+        if (exporter.startExportingToFile(request.path, {}, video)) {
+            QImage frame = exporter.allocatePixelBufferForExport();
+            frame.fill(Qt::red);
+            exporter.exportPixelBuffer(frame, 1, 30);
+            exporter.stopExporting();
+            exporter.waitUntilFinished();
+        }
         runOnMain([r = request] { r.finished(r.path, QString()); });
     }
     CaptureInputMovieRequest request;
@@ -159,7 +169,7 @@ TEST_F(CapturePanelRecording, RecordOnARunningInputStartsAMovieAndTheButtonFollo
     EXPECT_TRUE(input->isRunning()) << "the input keeps running";
     EXPECT_TRUE(panel->audioSourcesPopUpButton()->isEnabled());
     EXPECT_EQ(panel->smpteView()->counter(), CaptureInputControllerSMPTEView::Counter{});
-    EXPECT_TRUE(holds(page(0), movie->request.path)) << "the movie goes to the first page";
+    EXPECT_TRUE(PLWaitFor([&] { settle(); return holds(page(0), movie->request.path); }, 5s)) << "the movie goes to the first page";
 }
 
 TEST_F(CapturePanelRecording, ASnapshotWithRecordOnStartsNothing)

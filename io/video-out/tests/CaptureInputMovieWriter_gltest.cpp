@@ -143,20 +143,28 @@ TEST_F(CaptureInputFiles, ARecordingHoldsTheCamerasFramesAndGoesToThePickedPage)
     EXPECT_FALSE(holds(page(0), dir.filePath(files[0])));
 }
 
-TEST_F(CaptureInputFiles, StoppingARecordingInputFinishesTheMovieAndLeavesTheInputStopped)
+TEST_F(CaptureInputFiles, AnInputThatStopsOrIsUnpluggedFinishesItsMovieAndStaysStopped)
 {
     REQUIRE_GPU();
-    make(QStringLiteral("Desk"));
-    input->startRecording();
-    ASSERT_EQ(backend->pump(input->uniqueID(), 1), 1);
-    ASSERT_TRUE(PLWaitFor([&] { settle(); return input->recordedFrames() == 1; }, 10s));
-    input->stop();
-    ASSERT_TRUE(PLWaitFor([&] { settle(); return !input->isRecording(); }, 30s));
-    EXPECT_FALSE(input->isRunning());
-    const QStringList files = written();
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(probeVideo(dir.filePath(files[0])).value(QStringLiteral("nb_read_frames")).toString().toInt(), 1);
-    EXPECT_TRUE(PLWaitFor([&] { settle(); return holds(page(0), dir.filePath(files[0])); }, 10s)) << "the first page, none picked";
+    for (const bool unplug : {false, true}) {
+        SCOPED_TRACE(unplug ? "unplugged" : "stopped");
+        make(unplug ? QStringLiteral("Pulled") : QStringLiteral("Desk"));
+        input->startRecording();
+        ASSERT_EQ(backend->pump(input->uniqueID(), 1), 1);
+        ASSERT_TRUE(PLWaitFor([&] { settle(); return input->recordedFrames() == 1; }, 10s));
+        if (unplug)
+            backend->unplug(input->uniqueID());
+        else
+            input->stop();
+        ASSERT_TRUE(PLWaitFor([&] { settle(); return !input->isRecording(); }, 30s));
+        EXPECT_FALSE(input->isRunning());
+        const QStringList files = written().filter(input->MirxName());
+        ASSERT_EQ(files.size(), 1) << qPrintable(written().join(u' '));
+        EXPECT_EQ(probeVideo(dir.filePath(files[0])).value(QStringLiteral("nb_read_frames")).toString().toInt(), 1);
+        EXPECT_TRUE(PLWaitFor([&] { settle(); return holds(page(0), dir.filePath(files[0])); }, 10s)) << "the first page, none picked";
+        input->prepareToBeDeleted();
+        input.reset();
+    }
 }
 
 TEST_F(CaptureInputFiles, StillsAreTheNewestFrameAsPNGsNamedInTheFolderAndFiled)
