@@ -64,6 +64,7 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
+#include "io/video-out/CaptureInputMovieWriter.h"
 #include "io/video-out/VideoCapture.h"
 #include "plugins/audioanalysis/AudioAnalysisPlugin.h"
 #include "plugins/timing/WaveformColorManager.h"
@@ -354,6 +355,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              DataLooper::classSetUp();
              // The Movie Recorder kind.
              VideoCapture::classSetUp();
+             // Capture inputs' movies and stills, with the recorder's writer and names.
+             CaptureInputMovieWriter::install();
              // The DMX Fixtures kind, its inspector and its push on every Art-Net send pass.
              DMXFixturesPlugin::classSetUp();
              // The Preview kind, which layers' open-in-Preview buttons make.

@@ -74,6 +74,9 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"MediaLibrary.stopLiveItem", "io/video-in"},
     {"MediaLibrary.liveItemInput", "io/video-in"},
     {"MediaLibrary.windowInputsRunning", "io/video-in"},
+    // The movie recorder's folder writes capture inputs' movies and names their files.
+    {"VideoIn.captureFilePath", "io/video-out"},
+    {"VideoIn.startCaptureMovie", "io/video-out"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},

@@ -16,6 +16,7 @@ void TestHooksCapture::applyAtLaunch()
             inputs.append(QVariantMap{{QStringLiteral("name"), c->MirxName()},
                                       {QStringLiteral("status"), CaptureInput::statusText(c->status())},
                                       {QStringLiteral("tap"), tap ? tap->name() : QString()},
+                                      {QStringLiteral("recording"), c->isRecording()},
                                       // Rounded, so the file changes only when the rate does.
                                       {QStringLiteral("tapFPS"), tap ? qRound(tap->tapFPS()) : 0}});
         }

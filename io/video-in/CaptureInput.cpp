@@ -8,22 +8,38 @@
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/VideoInSeams.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/SwizzleMTLScene.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::mutex passThruBackendLock;
 std::shared_ptr<PLAudioBackend>& passThruBackend()
 {
@@ -273,6 +289,8 @@ void CaptureInput::start()
 
 void CaptureInput::stop()
 {
+    // A recording ends with its input and is still filed; the input stays stopped.
+    stopRecording();
     std::unique_ptr<PLCaptureStream> stream;
     {
         std::lock_guard g(controlLock_);
@@ -301,11 +319,17 @@ void CaptureInput::prepareToBeDeleted()
     if (deleted_.exchange(true))
         return;
     std::unique_ptr<PLCaptureStream> stream;
+    std::shared_ptr<CaptureInputMovie> movie;
     {
         std::lock_guard g(controlLock_);
         shouldBeRunning_ = false;
         stream = std::move(stream_);
+        movie = std::move(movie_);
+        shouldBeRecording_ = false;
     }
+    liveMovie_.publish(nullptr);
+    if (movie)
+        movie->finish();   // the file on disk is kept whole
     if (stream)
         stream->stop();
     {
@@ -325,11 +349,17 @@ void CaptureInput::streamStatusChanged(PLCaptureStatus s)
         // Its sound stops with it; the play-through is rebuilt on main, never on the stream's thread.
         std::weak_ptr<CaptureInput> weak = weak_from_this();
         runOnMain([weak] {
-            if (const auto self = weak.lock(); self && !self->deleted()) {
+            const auto self = weak.lock();
+            if (!self || self->deleted())
+                return;
+            {
                 std::lock_guard g(self->controlLock_);
                 if (self->status() != Running)
                     self->audioPassThru_->setActive(false);
             }
+            // A device gone in mid-recording leaves a whole file of what it gave.
+            if (self->status() != Running)
+                self->stopRecording();
         });
         NotificationCenter::defaultCenter().post(CaptureInputRunningChangedNotifcation, this);
     }
@@ -370,6 +400,9 @@ void CaptureInput::frameArrived(const PLCapturedFrame& frame)
         } else if (auto tap = self->sTap()) {
             tap->setBuffer(texture);
         }
+        // The movie takes the device's frames, not the smoother's.
+        if (const auto movie = self->liveMovie_.load())
+            movie->appendFrame(texture);
     });
     cb->commit();
 }
@@ -622,7 +655,12 @@ QVariantMap CaptureInput::createControllerSnapshot() const
 
 QVariantMap CaptureInput::createControllerSnapshotLocked() const
 {
-    QVariantMap controller{{QStringLiteral("audioSource"), audioChoice().snapshot()}};
+    // The record button is stored as shown, but a loaded snapshot never starts a recording.
+    QVariantMap controller{{QStringLiteral("audioSource"), audioChoice().snapshot()},
+                           {QStringLiteral("recordButton"), shouldBeRecording_ || movie_ != nullptr},
+                           {QStringLiteral("stillImageButton"), false}};
+    if (!pagePath_.isEmpty())
+        controller.insert(QStringLiteral("pagesPopUpButton"), QVariantMap{{QStringLiteral("path"), pagePath_}});
     if (const QString out = audioPassThru_->audioOutputDeviceUID(); !out.isNull())
         controller.insert(QStringLiteral("audioOutputsPopUpButton"),
                           QVariantMap{{QStringLiteral("uid"), out}, {QStringLiteral("title"), outputName_}});
@@ -669,6 +707,11 @@ void CaptureInput::loadControllerSnapshot(const QVariantMap& controller)
     const QVariant volume = controller.value(QStringLiteral("audioOutputVolumeSlider"));
     setPlayThruVolume(volume.canConvert<double>() ? volume.toDouble() : 1.0,
                       controller.value(QStringLiteral("audioOutputMuteButton")).toBool());
+    const QVariant page = controller.value(QStringLiteral("pagesPopUpButton"));
+    if (page.typeId() == QMetaType::QVariantMap) {
+        const QVariant path = page.toMap().value(QStringLiteral("path"));
+        setDestinationPagePath(path.typeId() == QMetaType::QString ? path.toString() : QString());
+    }
     const QVariantList f = controller.value(QStringLiteral("format")).toList();
     if (f.size() == 5) {
         const PLCaptureFormat want{f[0].toUInt(), f[1].toInt(), f[2].toInt(), f[3].toDouble(), f[4].toDouble()};
@@ -676,4 +719,223 @@ void CaptureInput::loadControllerSnapshot(const QVariantMap& controller)
         if (device().formats.contains(want))
             setVideoDeviceFormat(want);
     }
+}
+
+// ---------------------------------------------------------------- movies and stills
+
+QString CaptureInput::captureDestination()
+{
+    QString dir = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("PLCaptureDefaultDestination"));
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (dir == u'~' || dir.startsWith(QStringLiteral("~/")))
+        dir = QDir::homePath() + dir.mid(1);
+    if (!dir.isEmpty() && !QFileInfo::exists(dir))
+        QDir().mkpath(dir);
+    return dir;
+}
+
+void CaptureInput::postRecordingChanged()
+{
+    NotificationCenter::defaultCenter().post(CaptureInputRecordingChangedNotification, this);
+}
+
+void CaptureInput::startRecording()
+{
+    if (!isMainThread()) {
+        runOnMain([weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->startRecording();
+        });
+        return;
+    }
+    if (deleted())
+        return;
+    {
+        std::lock_guard g(controlLock_);
+        if (shouldBeRecording_ || movie_)
+            return;   // one movie at a time; a finishing one is still this input's
+    }
+    if (status() != Running)
+        start();
+    if (!isRunning()) {
+        PLLog("err: %s, %s is not running: nothing is recorded", __func__, qPrintable(description()));
+        postRecordingChanged();
+        return;
+    }
+    const QString path = VideoInSeams::captureFilePath(captureDestination(), MirxName(), QStringLiteral("mov")).value_or(QString());
+    if (path.isEmpty()) {
+        PLLog("err: %s, no movie path for %s", __func__, qPrintable(description()));
+        postRecordingChanged();
+        return;
+    }
+    const PLCaptureFormat format = videoDeviceFormat();
+    const std::weak_ptr<CaptureInput> weak = weak_from_this();
+    CaptureInputMovieRequest request;
+    request.path = path;
+    request.size = QSize(format.width, format.height);
+    request.fps = format.minFrameDuration > 0 ? 1.0 / format.minFrameDuration : 0;
+    request.frameWritten = [weak] {
+        if (const auto self = weak.lock())
+            self->_recordingFrameWritten();
+    };
+    request.finished = [weak](const QString& written, const QString& error) {
+        if (const auto self = weak.lock())
+            self->_recordingFinished(written, error);
+    };
+    const auto movie = VideoInSeams::startCaptureMovie(request).value_or(nullptr);
+    if (!movie) {
+        PLLog("err: %s, no movie could be started at %s", __func__, qPrintable(path));
+        postRecordingChanged();
+        return;
+    }
+    {
+        std::lock_guard g(controlLock_);
+        shouldBeRecording_ = true;
+        movie_ = movie;
+    }
+    recordStartNs_ = steadyNs();
+    recordedFrames_ = 0;
+    liveMovie_.publish(movie);
+    postRecordingChanged();
+}
+
+void CaptureInput::stopRecording()
+{
+    if (!isMainThread()) {
+        runOnMain([weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->stopRecording();
+        });
+        return;
+    }
+    std::shared_ptr<CaptureInputMovie> movie;
+    {
+        std::lock_guard g(controlLock_);
+        movie = movie_;
+    }
+    if (!movie)
+        return;
+    liveMovie_.publish(nullptr);   // no frame after the press
+    movie->finish();
+    postRecordingChanged();
+}
+
+bool CaptureInput::isRecording() const
+{
+    std::lock_guard g(controlLock_);
+    return shouldBeRecording_ || movie_ != nullptr;
+}
+
+double CaptureInput::recordingSeconds() const
+{
+    const qint64 start = recordStartNs_.load();
+    if (!start || !isRecording())
+        return 0;
+    return double(std::max<qint64>(0, steadyNs() - start)) / 1e9;
+}
+
+void CaptureInput::_recordingFrameWritten()
+{
+    recordedFrames_.fetch_add(1);
+    if (counterQueued_.exchange(true))
+        return;
+    runOnMain([weak = weak_from_this()] {
+        if (const auto self = weak.lock()) {
+            self->counterQueued_ = false;
+            NotificationCenter::defaultCenter().post(CaptureInputRecordingCounterNotification, self.get());
+        }
+    });
+}
+
+void CaptureInput::_recordingFinished(const QString& path, const QString& error)
+{
+    std::shared_ptr<CaptureInputMovie> movie;
+    {
+        std::lock_guard g(controlLock_);
+        shouldBeRecording_ = false;
+        movie = std::move(movie_);
+    }
+    liveMovie_.publish(nullptr);
+    recordStartNs_ = 0;
+    if (!error.isEmpty())
+        PLLog("err: %s, %s", __func__, qPrintable(error));
+    else if (QFileInfo::exists(path))
+        fileDidWriteToPath(path);
+    postRecordingChanged();
+}
+
+bool CaptureInput::captureStillImage()
+{
+    if (deleted())
+        return false;
+    const auto tap = sTap();
+    const auto frame = tap ? tap->allocAndSafelyGetBuffer() : nullptr;
+    if (!frame) {
+        PLLog("err:%s allocAndSafelyGetBuffer", __func__);
+        return false;
+    }
+    const QImage image = CreateCGImageRefFromResizedPLMTLTextureImage(frame, frame->srcRect().size().toSize());
+    if (image.isNull()) {
+        PLLog("ERR: cgImg NULL for %s in %s", qPrintable(description()), __func__);
+        return false;
+    }
+    const QString path = VideoInSeams::captureFilePath(captureDestination(), MirxName(), QStringLiteral("png")).value_or(QString());
+    if (path.isEmpty()) {
+        PLLog("ERR: dest NULL for %s in %s", qPrintable(description()), __func__);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        PLLog("ERR: failed to finalize dest in %s", __func__);
+        return false;
+    }
+    if (!QFileInfo::exists(path)) {
+        PLLog("err: file did not exist at %s on _captureStillImageToPath:", qPrintable(path));
+        return false;
+    }
+    fileDidWriteToPath(path);
+    return true;
+}
+
+QString CaptureInput::destinationPagePath() const
+{
+    std::lock_guard g(controlLock_);
+    return pagePath_;
+}
+
+void CaptureInput::setDestinationPagePath(const QString& path)
+{
+    if (deleted())
+        return;
+    std::lock_guard g(controlLock_);
+    pagePath_ = path;
+}
+
+void CaptureInput::fileDidWriteToPath(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!isMainThread()) {
+        runOnMain([weak = weak_from_this(), path] {
+            if (const auto self = weak.lock())
+                self->fileDidWriteToPath(path);
+        });
+        return;
+    }
+    const auto pages = PLPageController::defaultController();
+    if (!pages)
+        return;
+    std::shared_ptr<PLMediaPage> page;
+    // Looked up in the page list: a page lives there only, never on disk.
+    if (const QString chosen = destinationPagePath(); !chosen.isEmpty())
+        for (const auto& p : pages->pages())
+            if (p && !p->deleted() && p->filePath() == chosen) {
+                page = p;
+                break;
+            }
+    if (!page)
+        page = pages->firstPage();
+    if (page)
+        page->moveFilesAtPaths({path}, -1);
 }

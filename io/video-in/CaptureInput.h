@@ -10,6 +10,9 @@
 // audio engine at any moment (on the thread that changes either, in practice the main thread);
 // that input goes with the input's video to whoever plays its tap, and is played through to an
 // output device while the input runs.
+// Recording: while a movie is open every converted frame is handed to it from the GPU's
+// completion (the movie writer of the recorder's folder, through VideoInSeams); stills are the
+// tap's newest frame as PNG. Both go to the capture folder and are filed into a media-bin page.
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "io/video-in/CaptureInputAudioChoice.h"
 #include "platform/basics/PLPublished.h"
@@ -23,6 +26,7 @@
 #include <memory>
 #include <mutex>
 
+class CaptureInputMovie;
 class PLAudioBackend;
 class PLAudioPassThru;
 class PLFPSSmooth;
@@ -30,6 +34,10 @@ class PLTapSend;
 class SwizzleMTLScene;
 
 inline const QString CaptureInputRunningChangedNotifcation = QStringLiteral("CaptureInputRunningChangedNotifcation");
+// Object: the CaptureInput*, on main, when a recording started or ended.
+inline const QString CaptureInputRecordingChangedNotification = QStringLiteral("CaptureInputRecordingChangedNotification");
+// Object: the CaptureInput*, on main, as a recording's frames are written (at most one queued).
+inline const QString CaptureInputRecordingCounterNotification = QStringLiteral("CaptureInputRecordingCounterNotification");
 // Object: the CaptureInput*, after its resolved audio input or one of its flags changed.
 inline const QString CaptureInputAudioSourceChangedNotification = QStringLiteral("CaptureInputAudioSourceChangedNotification");
 
@@ -114,6 +122,29 @@ public:
     QVariantMap createControllerSnapshot() const;
     void loadControllerSnapshot(const QVariantMap& controller);
 
+    // Movies and stills: the user default "PLCaptureDefaultDestination", else the videos folder;
+    // "~" expanded. Made when missing.
+    static QString captureDestination();
+    // Main thread (sent there from elsewhere). A stopped input is started first; one that still
+    // does not run records nothing. The movie is filed when it is finished.
+    void startRecording();
+    // Ends the movie after the frames already taken; the input keeps running.
+    void stopRecording();
+    bool isRecording() const;
+    // Seconds since the recording started; 0 when not recording.
+    double recordingSeconds() const;
+    // Frames taken into the current (or last) movie.
+    int recordedFrames() const { return recordedFrames_.load(); }
+    // The tap's newest frame as a PNG in the capture folder, filed into the page. False (logged)
+    // when nothing was written. Main thread.
+    bool captureStillImage();
+    // The media-bin page that receives new files, by its path in the page list; empty: the first.
+    QString destinationPagePath() const;
+    void setDestinationPagePath(const QString& path);
+    // Appends the file to the chosen page, or to the first page when none is chosen or it is gone.
+    // Main thread (queued there from elsewhere).
+    void fileDidWriteToPath(const QString& path);
+
     // Frames dropped as malformed since start (one log line each start).
     int droppedFrames() const { return dropped_.load(); }
 
@@ -125,6 +156,9 @@ private:
     void _updateResolvedAudio();
     QVariantMap createControllerSnapshotLocked() const;
     QString _connectedInputUIDForPick(const CaptureInputAudioChoice& choice);
+    void _recordingFinished(const QString& path, const QString& error);
+    void _recordingFrameWritten();
+    void postRecordingChanged();
 
     const std::shared_ptr<PLCaptureBackend> backend_;
     mutable std::recursive_mutex controlLock_;
@@ -163,4 +197,12 @@ private:
     std::mutex resolveLock_;   // one resolution at a time, so the change is posted once
     std::atomic<int> dropped_{0};
     std::atomic<bool> droppedLogged_{false};
+    // Recording: the mode and the movie under controlLock_; the movie as the GPU's completion reads it.
+    bool shouldBeRecording_ = false;
+    std::shared_ptr<CaptureInputMovie> movie_;
+    PLPublished<CaptureInputMovie> liveMovie_;
+    std::atomic<qint64> recordStartNs_{0};
+    std::atomic<bool> counterQueued_{false};
+    std::atomic<int> recordedFrames_{0};
+    QString pagePath_;   // under controlLock_
 };

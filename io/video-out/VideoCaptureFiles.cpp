@@ -52,6 +52,20 @@ QString fileName(const QDateTime& when, const QString& cleanName, const QString&
     return name + u'.' + extension;
 }
 
+QString deviceFileName(const QDateTime& when, const QString& cleanName, const QString& extension, int counter)
+{
+    // The name leads: a leading dot would hide the file.
+    QString lead = cleanName;
+    while (lead.startsWith(u'.'))
+        lead.remove(0, 1);
+    if (lead.isEmpty())
+        lead = QStringLiteral("Capture");
+    QString name = lead + QStringLiteral(" - ") + when.toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss"));
+    if (counter > 0)
+        name += QString::asprintf("-%02d", counter);
+    return name + u'.' + extension;
+}
+
 QString normalisedFolder(const QString& folder)
 {
     QString f = folder;
@@ -63,7 +77,7 @@ QString normalisedFolder(const QString& folder)
 }
 
 QString uniquePath(const QString& folder, const QString& tapName, const QDateTime& when, const QString& extension,
-                   const std::function<bool(const QString&)>& exists)
+                   const std::function<bool(const QString&)>& exists, FileNaming naming)
 {
     const QString dir = normalisedFolder(folder);
     const QString name = cleanTapName(tapName);
@@ -71,7 +85,7 @@ QString uniquePath(const QString& folder, const QString& tapName, const QDateTim
         return QString();
     const QString base = dir == u'/' ? QString() : dir;
     for (int n = 0; n < 10000; ++n) {
-        const QString path = base + u'/' + fileName(when, name, extension, n);
+        const QString path = base + u'/' + naming(when, name, extension, n);
         if (!exists(path))
             return path;
     }

@@ -23,12 +23,16 @@ QString timeCodeString(const VCTimeCode& tc);   // "00:01:01.16"
 QString cleanTapName(const QString& name);
 // "24.05.03-Main Output-14.05.09.mov", or with counter >= 1 "...-14.05.09-01.mov".
 QString fileName(const QDateTime& when, const QString& cleanName, const QString& extension, int counter = 0);
+// A capture input's files: "Test Camera - 2024-05-03 at 14.05.09.png", or with counter >= 1
+// "... at 14.05.09-01.png". Leading dots of the name are dropped, so no file is hidden.
+QString deviceFileName(const QDateTime& when, const QString& cleanName, const QString& extension, int counter = 0);
 // "~" expanded, no trailing "/" (except for the root itself).
 QString normalisedFolder(const QString& folder);
 // The first name in `folder` that `exists` says is free: the plain name, then -01, -02, ...
 // Empty when the folder or the tap name is empty.
+using FileNaming = QString (*)(const QDateTime& when, const QString& cleanName, const QString& extension, int counter);
 QString uniquePath(const QString& folder, const QString& tapName, const QDateTime& when, const QString& extension,
-                   const std::function<bool(const QString&)>& exists);
+                   const std::function<bool(const QString&)>& exists, FileNaming naming = fileName);
 
 // Free-space levels in decimal gigabytes; -1 (not measured) counts as too little.
 inline constexpr double kMinimumGB = 15.0;

@@ -8,11 +8,16 @@ The camera's row dragged from that folder onto the media bin becomes a clip; its
 the layer the camera's live-input item, which starts the camera and shows its pattern. The camera's
 sound, picked in the Vid In tab's sound pop-up ("No Sound", then an audio input), is what the saved
 project keeps for it, as is the output its panel (shown in the inspector when its row is selected)
-plays it through to.
+plays it through to. Its panel's Record button, clicked on and off, writes a movie of the camera
+into the recording folder and files it into the media bin's page; its Still button does the same
+with a picture.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
+import glob
+import json
 import os
 import plistlib
+import subprocess
 import sys
 import time
 
@@ -214,6 +219,65 @@ class CaptureInputs(AppCase):
         self.assertEqual(controller["audioOutputsPopUpButton"]["title"], chosen)
         self.assertTrue(controller["audioOutputsPopUpButton"]["uid"])
         self.assertEqual((controller["audioOutputVolumeSlider"], controller["audioOutputMuteButton"]), (1.0, False))
+
+    def test_the_panels_record_and_still_buttons_file_a_movie_and_a_still_into_the_bin(self):
+        folder = os.path.dirname(self.media_path("x"))
+        state = os.path.join(folder, "capture.plist")
+        bin_state = os.path.join(folder, "bin.plist")
+        recordings = os.path.join(folder, "recordings")
+        os.makedirs(recordings, exist_ok=True)
+        screen = ScreenWidgets(folder)
+        os.environ["MIRX_CAPTURE_BACKEND"] = "test"
+        self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_BACKEND", None))
+        self.launch(defaults=dict(screen.defaults(), testHookCaptureStatePath=state, testHookMediaBinStatePath=bin_state,
+                                  PLCaptureDefaultDestination=recordings))
+
+        def inputs():
+            return read_plist(state, {}).get("inputs", [])
+
+        def in_bin(path):
+            return path in read_plist(bin_state, {}).get("clips", [])
+
+        wait_for(lambda: [i["status"] for i in inputs()] == ["Ready..."], 20,
+                 lambda: "the test camera listed and ready (%r)" % inputs())
+        screen.click(screen.find_still("the Vid In tab", **{"class": "tab", "text": "Vid In"}))
+        screen.tick(screen.find_still("the camera's enable box", name="enable " + CAMERA))
+        wait_for(lambda: inputs() and inputs()[0]["status"] == "Running!", 20, lambda: "the camera running (%r)" % inputs())
+        screen.click(screen.find_still("the camera's row", **{"class": "row", "name": "captureInputsTable", "text": CAMERA}))
+        # The workspace chain may reach below the screen: scrolled over the panel until the
+        # buttons are in sight.
+        bottom = screen_size()[1]
+
+        def in_sight(name, text):
+            entry = screen.find_still("the panel's %s button" % text, name=name, enabled=True)
+            if entry["rect"][1] + entry["rect"][3] <= bottom:
+                return entry
+            point_at(*screen.centre(screen.find("the panel's format label", name="captureInputFormatLabel")))
+            xdotool("click", "--repeat", "3", "5")
+            return None
+
+        record = wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight")
+        screen.click(record)
+        wait_for(lambda: inputs()[0].get("recording"), 10, lambda: "the camera recording (%r)" % inputs())
+        time.sleep(2)
+        screen.click(wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight"))
+        wait_for(lambda: not inputs()[0].get("recording"), 30, lambda: "the recording finished (%r)" % inputs())
+        movies = wait_for(lambda: glob.glob(os.path.join(recordings, CAMERA + " - *.mov")), 10, "the movie in the folder")
+        self.assertEqual(len(movies), 1, movies)
+        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                           "-show_streams", "-of", "json", movies[0]],
+                                          capture_output=True, text=True, timeout=60).stdout)["streams"][0]
+        self.assertEqual(probe["codec_name"], "mjpeg")
+        # About two seconds of a 30 fps camera.
+        self.assertGreaterEqual(int(probe["nb_read_frames"]), 30, probe)
+        wait_for(lambda: in_bin(movies[0]), 20, lambda: "the movie in the bin's page (%r)" % read_plist(bin_state, {}))
+        self.assertTrue(inputs()[0]["status"] == "Running!", "the camera keeps running after its recording")
+
+        screen.click(wait_for(lambda: in_sight("captureInputStillImageButton", "Still"), 30, "the Still button in sight"))
+        stills = wait_for(lambda: glob.glob(os.path.join(recordings, CAMERA + " - *.png")), 10, "the still in the folder")
+        self.assertEqual(len(stills), 1, stills)
+        wait_for(lambda: in_bin(stills[0]), 20, lambda: "the still in the bin's page (%r)" % read_plist(bin_state, {}))
+
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])

@@ -3,7 +3,11 @@
 #include "audio/PLAudioManager.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/panels/CaptureInputControllerSMPTEView.h"
 #include "io/video-in/panels/CaptureInputSoundPopUp.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCheckBox>
@@ -43,6 +47,32 @@ int rank(uint32_t pixelFormat)
 }
 
 } // namespace
+
+// The page list's delegate for the pages pop-up: its changes, and its pages' (it passes those
+// on), queue one rebuild on main.
+class CaptureInputPagesWatch : public PLFileDelegateProtocol {
+public:
+    explicit CaptureInputPagesWatch(std::function<void()> rebuild) : rebuild_(std::move(rebuild)) {}
+    void fileDidLoad(PLFile*) override { changed(); }
+    void fileDidChange(PLFile*) override { changed(); }
+    qint64 statusForFile(PLFile*) override { return 1; }
+    void changed()
+    {
+        if (queued_.exchange(true))
+            return;
+        runOnMain([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.expired())
+                return;
+            queued_ = false;
+            rebuild_();
+        });
+    }
+
+private:
+    const std::function<void()> rebuild_;
+    std::atomic<bool> queued_{false};
+    const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 QList<PLCaptureFormat> CaptureInputController::menuFormats(const QList<PLCaptureFormat>& formats)
 {
@@ -106,6 +136,26 @@ CaptureInputController::CaptureInputController(const std::shared_ptr<CaptureInpu
     audioOutputMuteButton_ = new QCheckBox(QStringLiteral("Mute"), view);
     audioOutputMuteButton_->setObjectName(QStringLiteral("captureInputAudioOutputMuteButton"));
     thru->addWidget(audioOutputMuteButton_);
+
+    auto* rec = new QHBoxLayout;
+    rows->addLayout(rec);
+    recordButton_ = new QPushButton(QStringLiteral("Record"), view);
+    recordButton_->setObjectName(QStringLiteral("captureInputRecordButton"));
+    recordButton_->setCheckable(true);
+    rec->addWidget(recordButton_);
+    stillImageButton_ = new QPushButton(QStringLiteral("Still"), view);
+    stillImageButton_->setObjectName(QStringLiteral("captureInputStillImageButton"));
+    rec->addWidget(stillImageButton_);
+    smpteView_ = new CaptureInputControllerSMPTEView(view);
+    smpteView_->setObjectName(QStringLiteral("captureInputSMPTEView"));
+    rec->addWidget(smpteView_);
+    auto* pagesLabel = new QLabel(QStringLiteral("Page:"), view);
+    pagesLabel->setObjectName(QStringLiteral("captureInputPagesLabel"));
+    rec->addWidget(pagesLabel);
+    pagesPopUpButton_ = new QComboBox(view);
+    pagesPopUpButton_->setObjectName(QStringLiteral("captureInputPagesPopUpButton"));
+    pagesPopUpButton_->view()->setObjectName(QStringLiteral("captureInputPagesMenu"));
+    rec->addWidget(pagesPopUpButton_, 1);
     view->adjustSize();
     setContentView(view);
     QObject::connect(formatPUB_, &QComboBox::activated, formatPUB_, [this](int i) { formatPUBUsed(i); });
@@ -113,6 +163,28 @@ CaptureInputController::CaptureInputController(const std::shared_ptr<CaptureInpu
     QObject::connect(audioOutputsPopUpButton_, &QComboBox::activated, audioOutputsPopUpButton_, [this](int i) { audioOutputMenuUsed(i); });
     QObject::connect(audioOutputVolumeSlider_, &QSlider::valueChanged, audioOutputVolumeSlider_, [this] { volumeSliderUsed(); });
     QObject::connect(audioOutputMuteButton_, &QCheckBox::clicked, audioOutputMuteButton_, [this] { volumeSliderUsed(); });
+    QObject::connect(recordButton_, &QPushButton::clicked, recordButton_, [this] { recordButtonUsed(); });
+    QObject::connect(stillImageButton_, &QPushButton::clicked, stillImageButton_, [this] { grabStillButtonUsed(); });
+    QObject::connect(pagesPopUpButton_, &QComboBox::activated, pagesPopUpButton_, [this](int i) { pagesMenuUsed(i); });
+    QPointer<QComboBox> pagesGuard = pagesPopUpButton_.data();
+    pagesWatch_ = std::make_shared<CaptureInputPagesWatch>([this, pagesGuard] {
+        if (pagesGuard)
+            updatePagesMenu();
+    });
+    if (const auto pages = PLPageController::defaultController())
+        pages->addDelegate(pagesWatch_, false);
+    updatePagesMenu();
+    QPointer<QPushButton> recordGuard = recordButton_.data();
+    recordingToken_ = NotificationCenter::defaultCenter().addMainThreadObserver(CaptureInputRecordingChangedNotification, input.get(),
+                                                                                 [this, recordGuard](const PLNotification&) {
+                                                                                     if (recordGuard)
+                                                                                         refresh();
+                                                                                 });
+    counterToken_ = NotificationCenter::defaultCenter().addMainThreadObserver(CaptureInputRecordingCounterNotification, input.get(),
+                                                                               [this, recordGuard](const PLNotification&) {
+                                                                                   if (recordGuard)
+                                                                                       updateSMPTECounter();
+                                                                               });
     QPointer<QComboBox> guard = audioOutputsPopUpButton_.data();
     devicesToken_ = NotificationCenter::defaultCenter().addMainThreadObserver(PLAudioDevicesChangedNotification, nullptr, [this, guard](const PLNotification&) {
         if (guard)
@@ -150,6 +222,76 @@ void CaptureInputController::refresh()
     audioOutputVolumeSlider_->setValue(int(std::lround(in->playThruVolume() * 100)));
     audioOutputMuteButton_->setChecked(in->playThruMuted());
     audioSourcesPopUpButton_->refresh();
+    // The sound is not changed under a recording.
+    const bool recording = in->isRecording();
+    audioSourcesPopUpButton_->setEnabled(!recording);
+    audioOutputsPopUpButton_->setEnabled(!recording);
+    const QSignalBlocker quietRecord(recordButton_);
+    recordButton_->setChecked(recording);
+    updateSMPTECounter();
+}
+
+void CaptureInputController::recordButtonUsed()
+{
+    const auto in = videoInput();
+    if (loadingSnap_ || deleted() || !in || !recordButton_)
+        return;
+    const bool on = recordButton_->isChecked();
+    if (!in->isRunning()) {
+        const QSignalBlocker quiet(recordButton_);
+        recordButton_->setChecked(!on);
+        return;
+    }
+    if (on)
+        in->startRecording();
+    else
+        in->stopRecording();
+    refresh();
+}
+
+void CaptureInputController::grabStillButtonUsed()
+{
+    const auto in = videoInput();
+    if (loadingSnap_ || deleted() || !in)
+        return;
+    if (in->isRunning())
+        in->captureStillImage();
+}
+
+void CaptureInputController::updateSMPTECounter()
+{
+    const auto in = videoInput();
+    if (deleted() || !smpteView_)
+        return;
+    smpteView_->setCounter(CaptureInputControllerSMPTEView::counterForSeconds(in ? in->recordingSeconds() : 0));
+}
+
+void CaptureInputController::updatePagesMenu()
+{
+    const auto in = videoInput();
+    const auto pages = PLPageController::defaultController();
+    if (deleted() || !pagesPopUpButton_ || !pages)
+        return;
+    const QString chosen = in ? in->destinationPagePath() : QString();
+    const QSignalBlocker quiet(pagesPopUpButton_);
+    pagesPopUpButton_->clear();
+    int selected = 0;
+    for (const auto& page : pages->pages()) {
+        if (!page || page->deleted())
+            continue;
+        if (!chosen.isEmpty() && page->filePath() == chosen)
+            selected = pagesPopUpButton_->count();
+        pagesPopUpButton_->addItem(page->fileName(), page->filePath());
+    }
+    pagesPopUpButton_->setCurrentIndex(pagesPopUpButton_->count() ? selected : -1);
+}
+
+void CaptureInputController::pagesMenuUsed(int index)
+{
+    const auto in = videoInput();
+    if (deleted() || !in || !pagesPopUpButton_ || index < 0 || index >= pagesPopUpButton_->count())
+        return;
+    in->setDestinationPagePath(pagesPopUpButton_->itemData(index).toString());
 }
 
 CaptureInputController::~CaptureInputController()
@@ -163,6 +305,14 @@ void CaptureInputController::prepareToBeDeleted()
         return;
     if (devicesToken_)
         NotificationCenter::defaultCenter().removeObserver(std::exchange(devicesToken_, 0));
+    for (uint64_t* token : {&recordingToken_, &counterToken_})
+        if (*token)
+            NotificationCenter::defaultCenter().removeObserver(std::exchange(*token, 0));
+    if (pagesWatch_) {
+        if (const auto pages = PLPageController::defaultController())
+            pages->removeDelegate(pagesWatch_.get(), false);
+        pagesWatch_.reset();
+    }
     LiveInputController::prepareToBeDeleted();
 }
 
@@ -226,9 +376,12 @@ QVariantMap CaptureInputController::createSnapshot()
 
 void CaptureInputController::loadSnapshot(const QVariantMap& snapshot)
 {
+    loadingSnap_ = true;
     if (const auto in = videoInput(); in && !deleted())
         in->loadControllerSnapshot(snapshot);
+    updatePagesMenu();
     refresh();
+    loadingSnap_ = false;
 }
 
 void CaptureInputController::formatPUBUsed(int index)

@@ -1,19 +1,24 @@
 #pragma once
 // A capture input's panel: the device format pop-up ("%d x %d", one entry per size), the frame
 // smoothing box, and the input's sound: its source (the Vid In tab's sound pop-up), the output it
-// plays through ("No Play-Thru" or an output device by name), the volume and mute. Shown in the capture inputs' inspector with a preview of the input's tap, or in
-// a tab window of its own. Main thread.
+// plays through ("No Play-Thru" or an output device by name), the volume and mute; the Record and
+// Still buttons with the recording counter, and the media-bin page that receives new files.
+// Shown in the capture inputs' inspector with a preview of the input's tap, or in a tab window of
+// its own. Main thread.
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/panels/CaptureInputControllerSMPTEView.h"
 #include "io/video-in/panels/LiveInputController.h"
 #include "platform/capture/PLCaptureBackend.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 
 #include <functional>
 
+class CaptureInputPagesWatch;
 class CaptureInputSoundPopUp;
 
 
@@ -53,7 +58,22 @@ public:
     // while its device is away.
     void updateAudioOutputsMenu();
 
-    // The panel's settings live in its input, so the snapshot is the input's "controller" part.
+    // Ignored while a snapshot loads. On a stopped input the press is undone; else the input
+    // starts or stops its recording.
+    void recordButtonUsed();
+    // A running input takes a still; ignored while a snapshot loads.
+    void grabStillButtonUsed();
+    // The item's page receives the input's new files.
+    void pagesMenuUsed(int index);
+    // Rebuilt from the page list (its changes queue one rebuild); the input's page stays chosen,
+    // else the first.
+    void updatePagesMenu();
+    // The counter shows the input's recording time, zero when it is not recording.
+    void updateSMPTECounter();
+    bool loadingSnap() const { return loadingSnap_; }
+
+    // The panel's settings live in its input, so the snapshot is the input's "controller" part;
+    // a record button stored on never starts a recording.
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void prepareToBeDeleted() override;
@@ -64,6 +84,10 @@ public:
     QComboBox* audioOutputsPopUpButton() const { return audioOutputsPopUpButton_; }
     QSlider* audioOutputVolumeSlider() const { return audioOutputVolumeSlider_; }
     QCheckBox* audioOutputMuteButton() const { return audioOutputMuteButton_; }
+    QPushButton* recordButton() const { return recordButton_; }
+    QPushButton* stillImageButton() const { return stillImageButton_; }
+    CaptureInputControllerSMPTEView* smpteView() const { return smpteView_; }
+    QComboBox* pagesPopUpButton() const { return pagesPopUpButton_; }
 
 private:
     void rebuildFormatsMenu(const QList<PLCaptureFormat>& formats);
@@ -75,5 +99,13 @@ private:
     QPointer<QComboBox> audioOutputsPopUpButton_;
     QPointer<QSlider> audioOutputVolumeSlider_;   // 0 to 100
     QPointer<QCheckBox> audioOutputMuteButton_;
+    QPointer<QPushButton> recordButton_;
+    QPointer<QPushButton> stillImageButton_;
+    QPointer<CaptureInputControllerSMPTEView> smpteView_;
+    QPointer<QComboBox> pagesPopUpButton_;
+    std::shared_ptr<CaptureInputPagesWatch> pagesWatch_;   // the page list's delegate
+    bool loadingSnap_ = false;
     uint64_t devicesToken_ = 0;
+    uint64_t recordingToken_ = 0;
+    uint64_t counterToken_ = 0;
 };

@@ -60,6 +60,32 @@ TEST(VideoCaptureFiles, DatedNamesTakeTheFirstFreeNumber)
               QDir::homePath() + QStringLiteral("/x/24.05.03-T-14.05.09.mov"));
 }
 
+TEST(VideoCaptureFiles, CaptureInputFilesAreNamedAfterTheInputAndTheSecond)
+{
+    const QDateTime when(QDate(2024, 5, 3), QTime(14, 5, 9));
+    QSet<QString> taken;
+    auto exists = [&](const QString& p) { return taken.contains(p); };
+    struct Case {
+        QString name;
+        const char* ext;
+        const char* path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Test Camera"), "png", "/rec/Test Camera - 2024-05-03 at 14.05.09.png"},
+        {QStringLiteral("Test Camera"), "png", "/rec/Test Camera - 2024-05-03 at 14.05.09-01.png"},   // the same second
+        {QStringLiteral("Test Camera"), "mov", "/rec/Test Camera - 2024-05-03 at 14.05.09.mov"},
+        {QStringLiteral("../Cam/..%n"), "png", "/rec/_Cam_._n - 2024-05-03 at 14.05.09.png"},   // not hidden either
+        {QStringLiteral(".."), "png", "/rec/Capture - 2024-05-03 at 14.05.09.png"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "png", "/rec/a_b - 2024-05-03 at 14.05.09.png"},
+        {QStringLiteral("'at' HH"), "png", "/rec/at HH - 2024-05-03 at 14.05.09.png"},
+    };
+    for (const auto& c : cases) {
+        const QString path = uniquePath(QStringLiteral("/rec"), c.name, when, QLatin1String(c.ext), exists, deviceFileName);
+        EXPECT_EQ(path, QString::fromUtf8(c.path)) << qPrintable(c.name);
+        taken.insert(path);
+    }
+}
+
 TEST(VideoCaptureFiles, NulAndSlashNeverLeaveTheFolder)
 {
     const QString nasty = QStringLiteral("a/") + QChar(0) + QStringLiteral("/..");

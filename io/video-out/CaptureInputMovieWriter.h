@@ -1,0 +1,51 @@
+#pragma once
+// The movie writer behind a capture input's Record button, with the recorder's encoder and file
+// names: a serial queue of its own reads each frame back and hands it to the exporter, so the
+// GPU's completion thread that hands a frame over never waits. Frames are timed by the device's
+// stamps from the first one; a frame that finds a full queue is dropped. install() answers the
+// video inputs' seams for paths and movies (at launch).
+#include "io/video-in/CaptureInputMovie.h"
+#include "platform/export/PLAVFExporter.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class SerialQueue;
+
+class CaptureInputMovieWriter : public CaptureInputMovie, public PLAVFExporterDelegate,
+                                public std::enable_shared_from_this<CaptureInputMovieWriter> {
+public:
+    // Null without a path or a frame size; a file the exporter refuses is told through `finished`
+    // with its error.
+    static std::shared_ptr<CaptureInputMovieWriter> start(const CaptureInputMovieRequest& request);
+    ~CaptureInputMovieWriter() override;
+
+    // The recorder's dated name in the capture input's style, in the folder ("~" allowed).
+    static QString uniquePath(const QString& folder, const QString& name, const QString& extension);
+    static void install();
+
+    void appendFrame(const std::shared_ptr<PLMTLTextureImage>& frame) override;
+    void finish() override;
+
+    void exporterStartedWritingFile(PLAVFExporter*, const QString&) override {}
+    void exporterFinishedWritingFile(PLAVFExporter* exporter, const QString& path, const QString& error) override;
+    void exporterReportsSlowDrive(PLAVFExporter*) override {}
+
+    static constexpr int kTimescale = 6000;
+    // Frames read back or waiting to be, before new ones are dropped.
+    static constexpr int kQueuedFrames = 8;
+
+private:
+    explicit CaptureInputMovieWriter(CaptureInputMovieRequest request);
+
+    const CaptureInputMovieRequest request_;
+    std::shared_ptr<PLAVFExporter> exporter_;
+    std::unique_ptr<SerialQueue> queue_;
+    std::atomic<int> queued_{0};
+    std::atomic<bool> finishing_{false};
+    std::atomic<bool> told_{false};
+    // The queue's own: the first frame's time and the last value written.
+    double firstTime_ = -1;
+    qint64 lastValue_ = -1;
+};
