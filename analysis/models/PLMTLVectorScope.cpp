@@ -248,8 +248,12 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
         const float v = flipV ? v0 : 1.f - v0;
         rowOf[size_t(i)] = std::clamp(int(v * float(sh)), 0, std::max(sh - 1, 0));
     }
-    const auto* texels = reinterpret_cast<const uint32_t*>(texels_.data());
-    const uint32_t rgbMask = 0x00FFFFFFu;   // RGBA bytes read as a little-endian word
+    const uint8_t* const texels = texels_.data();
+    // A texel's colour as one word, alpha dropped (it neither moves nor tints the dot).
+    const auto colourAt = [&](size_t index) {
+        const uint8_t* t = texels + index * 4;
+        return uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16;
+    };
     const auto place = [&](uint32_t t, Run* run) {
         const float r = float(t & 0xFFu) / 255.f, g = float((t >> 8) & 0xFFu) / 255.f,
                     b = float((t >> 16) & 0xFFu) / 255.f;
@@ -283,14 +287,14 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                 filed[b % owners].push_back(run);
         };
         int i = int(k0 / size_t(GW)), j = int(k0 % size_t(GW));
-        const uint32_t* row = texels + size_t(rowOf[size_t(i)]) * size_t(sw);
+        size_t row = size_t(rowOf[size_t(i)]) * size_t(sw);
         const int* cols = columnOf[i & 1].data();
         for (size_t k = k0; k <= k1 && k < samples; ++k) {
-            const uint32_t t = row[cols[j]] & rgbMask;
+            const uint32_t t = colourAt(row + size_t(cols[j]));
             if (++j == GW && k + 1 < samples) {
                 j = 0;
                 ++i;
-                row = texels + size_t(rowOf[size_t(i)]) * size_t(sw);
+                row = size_t(rowOf[size_t(i)]) * size_t(sw);
                 cols = columnOf[i & 1].data();
             }
             if (open && t == runTexel) {
