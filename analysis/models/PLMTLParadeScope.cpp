@@ -152,6 +152,85 @@ void PLMTLParadeScope::refuse(const char* why, int w, int h)
     lastRefusal_ = why;
 }
 
+// The kernel's counts: each job owns a stripe of columns (their counters lie together), so no
+// two threads touch one counter.
+void PLMTLParadeScope::countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels) const
+{
+    const uint32_t bins = state_.analysisHeight & 0xFFFFu;
+    // The level of each byte value as the kernel computes it in float.
+    uint32_t binOf[256];
+    for (int v = 0; v < 256; ++v)
+        binOf[v] = std::min(uint32_t(float(v) / 255.f * float(bins)), bins - 1);
+    constexpr int kColumns = 32;
+    const int jobs = (w + kColumns - 1) / kColumns;
+    PLMTLScopes::runInParallel(jobs, [&](int job) {
+        const int x0 = job * kColumns, x1 = std::min(w, x0 + kColumns);
+        const int c0 = flipH ? w - x1 : x0;
+        std::memset(levels + size_t(c0) * bins * 3, 0, size_t(x1 - x0) * bins * 3 * sizeof(uint32_t));
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* px = rgba.data() + (size_t(y) * w + x0) * 4;
+            for (int x = x0; x < x1; ++x, px += 4) {
+                uint32_t* c = levels + size_t(flipH ? w - 1 - x : x) * bins * 3;
+                ++c[binOf[px[0]] * 3];
+                ++c[binOf[px[1]] * 3 + 1];
+                ++c[binOf[px[2]] * 3 + 2];
+            }
+        }
+    });
+}
+
+// The render kernel's picture, row 0 first, by bands of rows on the workers.
+void PLMTLParadeScope::drawOnCPU(const uint32_t* levels, float* rgba) const
+{
+    const auto& rp = render_->params;
+    const int rw = rp.renderWidth, rh = rp.renderHeight;
+    const uint32_t aw = rp.analysisWidth, ah = rp.analysisHeight;
+    const bool parade = rp.drawLayout == 1, colorize = rp.colorize != 0;
+    const float scale = 8.f * rp.gain / rp.srcImgHeight;
+    // Each pixel column's counter column and section, as the kernel finds them.
+    std::vector<uint32_t> colOf(static_cast<size_t>(rw));
+    std::vector<uint8_t> sectionOf(static_cast<size_t>(rw));
+    for (int px = 0; px < rw; ++px) {
+        float x = float(px), sw = float(rw);
+        int section = 0;
+        if (parade) {
+            sw = float(rw) / 3.f;
+            section = std::min(int(x / sw), 2);
+            x -= float(section) * sw;
+        }
+        colOf[size_t(px)] = std::min(uint32_t(x * float(aw) / sw), aw - 1);
+        sectionOf[size_t(px)] = uint8_t(section);
+    }
+    constexpr int kRows = 16;
+    PLMTLScopes::runInParallel((rh + kRows - 1) / kRows, [&](int job) {
+        for (int y = job * kRows; y < std::min(rh, job * kRows + kRows); ++y) {
+            const uint32_t bin = std::min(uint32_t(float(rh - 1 - y) * float(ah) / float(rh)), ah - 1);
+            float* out = rgba + size_t(y) * size_t(rw) * 4;
+            for (int px = 0; px < rw; ++px, out += 4) {
+                const uint32_t* c = levels + (size_t(colOf[size_t(px)]) * ah + bin) * 3;
+                float v[3];
+                for (int ch = 0; ch < 3; ++ch)
+                    v[ch] = std::clamp(float(c[ch]) * scale, 0.f, 1.f);
+                float rgb[3];
+                if (parade) {
+                    const int section = sectionOf[size_t(px)];
+                    const float s = v[section];
+                    for (int ch = 0; ch < 3; ++ch)
+                        rgb[ch] = colorize ? (ch == section ? s : 0.f) : s;
+                } else if (colorize) {
+                    std::copy(v, v + 3, rgb);
+                } else {
+                    rgb[0] = rgb[1] = rgb[2] = std::max(v[0], std::max(v[1], v[2]));
+                }
+                out[0] = rgb[0];
+                out[1] = rgb[1];
+                out[2] = rgb[2];
+                out[3] = std::max(rgb[0], std::max(rgb[1], rgb[2]));
+            }
+        }
+    });
+}
+
 std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     const std::shared_ptr<PLMTLTextureImage>& image, const QSizeF& /*renderSize*/, PLMTLCommandBuffer* cb)
 {
@@ -174,14 +253,20 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     auto levels = pool ? pool->bufferWithLength(length, 0) : nullptr;
     if (!levels)
         return nullptr;
-    auto& ap = analysis_->params;
-    ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),
-          uint16_t(state_.analysisHeight), {0, 0}};
-    analysis_->inputImage = image;
-    analysis_->counts = levels;
-    analysis_->setRenderSize(QSize(w, h));
-    if (!analysis_->renderToTexture(nullptr, cb))
-        return nullptr;
+    const bool countedOnCPU =
+        PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu && PLMTLScopes::readRGBA8(*image, &texels_);
+    if (countedOnCPU) {
+        countOnCPU(texels_, w, h, image->flipH(), static_cast<uint32_t*>(levels->contents()));
+    } else {
+        auto& ap = analysis_->params;
+        ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),
+              uint16_t(state_.analysisHeight), {0, 0}};
+        analysis_->inputImage = image;
+        analysis_->counts = levels;
+        analysis_->setRenderSize(QSize(w, h));
+        if (!analysis_->renderToTexture(nullptr, cb))
+            return nullptr;
+    }
     auto tex = pool->rgbaFloatTexSized(state_.renderSize);
     if (!tex)
         return nullptr;
@@ -196,8 +281,18 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     rp.colorize = state_.colorize ? 1 : 0;
     rp.gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 1.f;
     render_->scopeDataBuffer = levels;
-    if (!render_->renderToTexture(tex, cb))
+    if (countedOnCPU && rp.analysisWidth > 0 && rp.analysisHeight > 0 && rp.srcImgHeight > 0.f
+        && rp.renderWidth == tex->width() && rp.renderHeight == tex->height()
+        && size_t(rp.analysisWidth) * rp.analysisHeight * 12 <= levels->length()) {
+        auto picture = pool->bufferWithLength(size_t(tex->width()) * size_t(tex->height()) * 16, 0);
+        if (!picture)
+            return nullptr;
+        drawOnCPU(static_cast<const uint32_t*>(levels->contents()), static_cast<float*>(picture->contents()));
+        if (!PLMTLScopes::uploadPicture(picture, *tex, cb))
+            return nullptr;
+    } else if (!render_->renderToTexture(tex, cb)) {
         return nullptr;
+    }
     // The GPU reads both until the buffer completes.
     cb->addCompletedHandler([levels, image] {});
     lastLevels_ = levels;

@@ -2,12 +2,16 @@
 // The waveform/parade scope: an analysis kernel counts, for every column of the frame, how
 // many pixels fall in each of analysisHeight level bins per channel (atomic adds into a buffer
 // cleared on the GPU); a render kernel turns the counts into an RGBA float image, one
-// waveform across the width or three sections side by side. Used on the scopes' thread.
+// waveform across the width or three sections side by side. On a software renderer the CPU
+// counts and draws the same numbers and the picture is uploaded. Used on the scopes' thread.
 #include "analysis/models/PLMTLParadeScopeState.h"
+#include "analysis/models/PLMTLScopeScenes.h"
 
 #include <QSizeF>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class PLMTLBuffer;
 class PLMTLCommandBuffer;
@@ -32,14 +36,20 @@ public:
                                                              PLMTLCommandBuffer* commandBuffer);
     // The level buffer of the last analysis (tests read it back).
     std::shared_ptr<PLMTLBuffer> lastLevelBuffer() const { return lastLevels_; }
+    // Where the levels are counted (tests compare the roads).
+    void setRoad(PLMTLScopes::Road road) { road_ = road; }
 
 private:
     PLMTLParadeScope() = default;
     void refuse(const char* why, int w, int h);
+    void countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels) const;
+    void drawOnCPU(const uint32_t* levels, float* rgba) const;
 
     PLMTLParadeScopeState state_;
     std::unique_ptr<PLMTLParadeScopeAnalysisScene> analysis_;
     std::unique_ptr<PLMTLParadeScopeRenderScene> render_;
     std::shared_ptr<PLMTLBuffer> lastLevels_;
     const char* lastRefusal_ = nullptr;
+    PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
+    std::vector<uint8_t> texels_;
 };

@@ -140,25 +140,59 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!bins_ || !tex)
         return nullptr;
     analysisPixels_ = bins;
-    auto& ap = analysis_->params;
-    std::memset(&ap, 0, sizeof ap);
-    ap.width = image->width();
-    ap.height = image->height();
-    ap.flipV = image->flipV() ? 1 : 0;
-    ap.flipH = image->flipH() ? 1 : 0;
-    ap.analysisWidth = bins.width();
-    ap.analysisHeight = bins.height();
-    ap.plotMode = state_.plotMode;
-    analysis_->inputImage = image;
-    analysis_->counts = bins_;
-    analysis_->setRenderSize(QSize(image->width(), image->height()));
-    if (!analysis_->renderToTexture(nullptr, cb))
-        return nullptr;
-    analysis_->inputImage.reset();
+    if (PLMTLScopes::onCPU(road_) && PLMTLScopes::readRGBA8(*image, &texels_)) {
+        countOnCPU(image->width(), image->height());
+    } else {
+        auto& ap = analysis_->params;
+        std::memset(&ap, 0, sizeof ap);
+        ap.width = image->width();
+        ap.height = image->height();
+        ap.flipV = image->flipV() ? 1 : 0;
+        ap.flipH = image->flipH() ? 1 : 0;
+        ap.analysisWidth = bins.width();
+        ap.analysisHeight = bins.height();
+        ap.plotMode = state_.plotMode;
+        analysis_->inputImage = image;
+        analysis_->counts = bins_;
+        analysis_->setRenderSize(QSize(image->width(), image->height()));
+        if (!analysis_->renderToTexture(nullptr, cb))
+            return nullptr;
+        analysis_->inputImage.reset();
+    }
     auto keep = bins_;
     cb->addCompletedHandler([keep, image] {});
     renderPixels_ = QSize(tex->width(), tex->height());
     return renderToTexture(tex, cb) ? tex : nullptr;
+}
+
+// The kernel's bins and list: threads find each pixel's bin, then one pass counts them in
+// order (neighbouring pixels share bins, so the counters stay in cache).
+void PLMTLPointScope::countOnCPU(int w, int h)
+{
+    const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
+    const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
+    binOfPixel_.resize(pixels);
+    const int jobs = std::min(h, PLMTLScopes::parallelJobs() * 4);
+    PLMTLScopes::runInParallel(jobs, [&](int job) {
+        const size_t p0 = pixels * job / jobs, p1 = pixels * (job + 1) / jobs;
+        const uint8_t* px = texels_.data() + p0 * 4;
+        for (size_t p = p0; p < p1; ++p, px += 4) {
+            float x, y;
+            PLMTLScopes::plotPosition(px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, plotMode, &x, &y);
+            const int bx = std::clamp(int((x * 0.5f + 0.5f) * float(aw)), 0, aw - 1);
+            const int by = std::clamp(int((y * 0.5f + 0.5f) * float(ah)), 0, ah - 1);
+            binOfPixel_[p] = uint32_t(by) * uint32_t(aw) + uint32_t(bx);
+        }
+    });
+    auto* bins = static_cast<uint32_t*>(bins_->contents());
+    std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
+    uint32_t* list = bins + n + 4;
+    uint32_t listed = 0;
+    for (const uint32_t i : binOfPixel_)
+        if (bins[i]++ == 0)
+            list[listed++] = i;
+    bins[n] = listed;
+    bins[n + 1] = listed ? 1 : 0;
 }
 
 void PLMTLPointScope::renderCallback()

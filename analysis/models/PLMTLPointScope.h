@@ -2,11 +2,14 @@
 // The point scope: a kernel bins every pixel of the frame by its chroma (or hue and
 // saturation) into an analysisSize grid of counters (atomic adds into a GPU-cleared buffer);
 // one indirect draw then puts a dot on every bin that counted (the kernel lists them), brighter
-// the more it counted, into a float image. Used on the scopes' thread.
+// the more it counted, into a float image. On a software renderer the CPU fills the bins and
+// the list; the draw stays. Used on the scopes' thread.
 #include "analysis/models/PLMTLPointScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class PLMTLBuffer;
 class PLMTLTextureImage;
@@ -22,6 +25,8 @@ public:
     void setState(const PLMTLPointScopeState& state) { state_ = state; }
     // The bins of the last analysis, analysisSize counters first (tests read them back).
     std::shared_ptr<PLMTLBuffer> lastBins() const { return bins_; }
+    // Where the bins are counted (tests compare the roads).
+    void setRoad(PLMTLScopes::Road road) { road_ = road; }
 
     // The scope at that size, or nullptr; the caller commits.
     std::shared_ptr<PLMTLTextureImage> createTextureForImage(const std::shared_ptr<PLMTLTextureImage>& image,
@@ -33,8 +38,13 @@ protected:
     void renderCallback() override;
 
 private:
+    void countOnCPU(int width, int height);
+
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
     std::shared_ptr<PLMTLBuffer> bins_;
     QSize analysisPixels_, renderPixels_;
+    PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
+    std::vector<uint8_t> texels_;
+    std::vector<uint32_t> binOfPixel_;
 };

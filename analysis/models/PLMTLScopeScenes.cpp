@@ -2,16 +2,44 @@
 
 #include "analysis/models/ScopesLayout.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
 
 #include <QOpenGLFunctions_4_5_Core>
+#include <QThread>
+#include <QThreadPool>
+
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+
+namespace {
+
+QThreadPool& workers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;   // lives as long as the process: the scopes' thread may outlive main's statics
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+}
 
 const char* const PLMTLScopes::kPlotPosition = R"(
 vec2 plotPosition(vec3 c, int plotMode)
@@ -101,4 +129,150 @@ bool PLMTLScopeRenderScene::_takes(const char* why, const PLMTLTextureImage& ima
     }
     lastRefusal_ = nullptr;
     return true;
+}
+
+bool PLMTLScopes::onCPU(Road road)
+{
+    if (road != Road::Automatic)
+        return road == Road::CPU;
+    const auto device = RenderProperties::global().device();
+    return device && device->isSoftwareRenderer();
+}
+
+bool PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* out)
+{
+    const auto& tex = image.texture();
+    if (!tex || tex->type() != PLMTLTexture::Type::Texture2D
+        || (tex->pixelFormat() != PLMTLPixelFormat::BGRA8Unorm && tex->pixelFormat() != PLMTLPixelFormat::RGBA8Unorm))
+        return false;
+    const int w = tex->width(), h = tex->height();
+    out->resize(size_t(w) * size_t(h) * 4);
+    return w > 0 && h > 0 && tex->getBytes(out->data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE);
+}
+
+int PLMTLScopes::parallelJobs()
+{
+    return workers().maxThreadCount() + 1;
+}
+
+void PLMTLScopes::runInParallel(int count, const std::function<void(int)>& job)
+{
+    if (count <= 0)
+        return;
+    struct Shared {
+        Shared(const std::function<void(int)>& j, int c) : job(j), count(c) {}
+        const std::function<void(int)>& job;
+        const int count;
+        std::atomic<int> next{0};
+        std::mutex m;
+        std::condition_variable done;
+        int running = 0;
+        void work()
+        {
+            for (int i; (i = next.fetch_add(1)) < count;)
+                job(i);
+        }
+    } shared(job, count);
+    Shared* const s = &shared;
+    QThreadPool& pool = workers();
+    const int helpers = std::min(count - 1, pool.maxThreadCount());
+    for (int h = 0; h < helpers; ++h) {
+        {
+            std::lock_guard g(s->m);
+            ++s->running;
+        }
+        const bool started = pool.tryStart([s] {
+            s->work();
+            std::lock_guard g(s->m);
+            if (--s->running == 0)
+                s->done.notify_all();
+        });
+        if (!started) {
+            std::lock_guard g(s->m);
+            --s->running;
+            break;
+        }
+    }
+    s->work();
+    std::unique_lock g(s->m);
+    s->done.wait(g, [s] { return s->running == 0; });
+}
+
+void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x, float* y)
+{
+    if (plotMode == 1) {
+        const float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b)), d = mx - mn;
+        float h = 0.f;
+        if (d > 0.f) {
+            if (mx == r) {
+                const float t = (g - b) / d;
+                h = t - 6.f * std::floor(t / 6.f);   // GLSL mod
+            } else if (mx == g) {
+                h = (b - r) / d + 2.f;
+            } else {
+                h = (r - g) / d + 4.f;
+            }
+        }
+        const float s = mx > 0.f ? d / mx : 0.f;
+        const float a = h * 60.f * 0.0174532925f;
+        *x = std::cos(a) * s;
+        *y = std::sin(a) * s;
+        return;
+    }
+    const float cb = -0.101f * r - 0.339f * g + 0.439f * b + 0.501960814f;
+    const float cr = 0.439f * r - 0.399f * g - 0.040f * b + 0.501960814f;
+    *x = 2.f * cb - 1.f;
+    *y = 2.f * cr - 1.f;
+}
+
+bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
+                                PLMTLCommandBuffer* commandBuffer)
+{
+    const auto& tex = target.texture();
+    const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
+    if (!source || !tex || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
+        || source->length() < size_t(w) * size_t(h) * 16)
+        return false;
+    PLGLContextGuard guard(true);
+    if (!guard)
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    tex->waitForWrites();
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source->name());
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, nullptr);
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPicture"))
+        return false;
+    commandBuffer->noteWritten(tex);
+    auto keep = source;
+    commandBuffer->addCompletedHandler([keep] {});
+    return true;
+}
+
+PLMTLScopes::Scratch::~Scratch()
+{
+    if (memory_)
+        munmap(memory_, bytes_);
+}
+
+float* PLMTLScopes::Scratch::floats(size_t count)
+{
+    const size_t want = count * sizeof(float);
+    if (want <= bytes_)
+        return static_cast<float*>(memory_);
+    if (memory_)
+        munmap(memory_, bytes_);
+    constexpr size_t kHuge = size_t(2) << 20;
+    bytes_ = (want + kHuge - 1) / kHuge * kHuge;
+    memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory_ == MAP_FAILED) {
+        memory_ = nullptr;
+        bytes_ = 0;
+        return nullptr;
+    }
+    madvise(memory_, bytes_, MADV_HUGEPAGE);
+    return static_cast<float*>(memory_);
 }

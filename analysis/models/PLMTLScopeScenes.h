@@ -2,7 +2,8 @@
 // What the GPU scopes share: their shaders added to the default library once, the check that a
 // frame can be scoped at all, a counting pass (the GPU clears a buffer, then a kernel adds the
 // frame's pixels into it) and a render pass adding up into a float image that logs a refusal
-// once until a frame is taken again. Used on the scopes' thread.
+// once until a frame is taken again; and the CPU road a software renderer takes instead (the
+// frame read back, the counting and drawing done by worker threads). Used on the scopes' thread.
 #include "platform/gpu/PLMTLComputeScene.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLRenderScene.h"
@@ -11,9 +12,13 @@
 #include <QSizeF>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class PLMTLBuffer;
+class PLMTLCommandBuffer;
 class PLMTLComputePipelineState;
 class PLMTLTextureImage;
 
@@ -31,6 +36,42 @@ int threadSide(const std::shared_ptr<PLMTLComputePipelineState>& pso);
 // Why the frame cannot be scoped at renderSize (the layout's limits, or cropped: the kernels walk
 // whole textures and would count pixels outside the picture); nullptr when it can.
 const char* wholeFrameRefusal(const PLMTLTextureImage& image, const QSizeF& renderSize);
+
+// Where a scope counts (and the vector scope draws): on a software renderer the CPU's threads
+// do it far faster than shaders with atomics and millions of tiny primitives. Automatic picks
+// by the device; tests force either road to compare them.
+enum class Road { Automatic, GPU, CPU };
+bool onCPU(Road road);
+// The frame's texels as RGBA bytes, texture row 0 first, for the 8-bit formats; false for the
+// rest (the GPU road takes those). Waits for the frame's writes.
+bool readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* out);
+// Runs job(0 … count - 1) on the scopes' worker threads and the calling one; returns when all
+// are done.
+void runInParallel(int count, const std::function<void(int)>& job);
+// How many jobs keep every worker busy.
+int parallelJobs();
+// Fills the RGBA float target from `source` (width × height vec4, texture row 0 first) through
+// the GL's unpack buffer: one copy, no shader. The buffer must live until the work completes.
+bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
+                   PLMTLCommandBuffer* commandBuffer);
+// Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
+// lines that climb a float image touch a new page each pixel, and the page walks cost more than
+// the adds.
+class Scratch {
+public:
+    Scratch() = default;
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    // At least `count` floats, contents undefined; nullptr when memory runs out.
+    float* floats(size_t count);
+
+private:
+    void* memory_ = nullptr;
+    size_t bytes_ = 0;
+};
+// kPlotPosition on the CPU, in float as the shaders compute it: x, y in [-1, 1].
+void plotPosition(float r, float g, float b, int plotMode, float* x, float* y);
 
 } // namespace PLMTLScopes
 

@@ -11,6 +11,7 @@
 
 #include <QOpenGLFunctions_4_5_Core>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -182,11 +183,240 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     auto tex = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
-    frame_ = image;
     renderPixels_ = QSize(tex->width(), tex->height());
+    if (PLMTLScopes::onCPU(road_) && PLMTLScopes::readRGBA8(*image, &texels_)) {
+        const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
+        // A buffer of its own each frame: the copy of the frame before may still read its own.
+        auto picture = PLMTLPool::global()->bufferWithLength(length, 0);
+        if (!picture)
+            return nullptr;
+        texelSize_ = QSize(image->texture()->width(), image->texture()->height());
+        if (!drawOnCPU(static_cast<float*>(picture->contents()), grid, image->flipV(), image->flipH()))
+            return nullptr;
+        return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
+    }
+    frame_ = image;
     const bool ok = renderToTexture(tex, cb);
     frame_.reset();
     return ok ? tex : nullptr;
+}
+
+// What the dots and the strip add up to, as the rasteriser would: a dot covers the pixels whose
+// centres lie in its square, a line one pixel a column (or row) along its longer side, its
+// colour blended from end to end, the far end left to the next line. Consecutive samples of one
+// colour land on one spot, so a run of them is one dot of their summed weight and no line.
+// Threads first turn ranges of samples into runs, filed by the owner of the rows they touch
+// (bands of rows dealt out in turn), then each owner clears and draws its own rows.
+bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH)
+{
+    const int W = renderPixels_.width(), H = renderPixels_.height();
+    float* const rgba = picture_.floats(size_t(W) * size_t(H) * 4);
+    if (!rgba)
+        return false;
+    const int GW = std::max(0, grid.width()), GH = std::max(0, grid.height());
+    const int drawType = state_.drawType, plotMode = state_.plotMode;
+    const bool drawn = (drawType == 0 || drawType == 1) && GW > 0 && GH > 0;
+    const bool lines = drawType == 1;
+    const int sw = texelSize_.width(), sh = texelSize_.height();
+    const float radius = float(std::min(W, H)) / 2.f, gain = state_.shaderGain();
+    const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
+    const float dot = std::clamp(float(state_.elementSize), 1.f, 255.f);
+    const bool colorize = state_.colorize;
+    constexpr int kBandShift = 4, kBand = 1 << kBandShift;
+    const int owners = std::max(1, std::min(PLMTLScopes::parallelJobs(), (H + kBand - 1) >> kBandShift));
+    const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
+    const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
+    runs_.resize(size_t(std::max(ranges, 1)) * owners);
+    for (auto& r : runs_)
+        r.clear();
+
+    // The texel each grid sample reads, as the vertex shader picks it (odd rows of the strip run back).
+    const auto frac = [](int k, int count) { return count > 1 ? double(k) / (count - 1) : 0.5; };
+    std::vector<int> columnOf[2];
+    for (int parity = 0; parity < 2; ++parity) {
+        columnOf[parity].resize(size_t(GW));
+        for (int j = 0; j < GW; ++j) {
+            const double fu = frac(j, GW);
+            const float u0 = float((lines && parity) ? 1.0 - fu : fu);
+            const float u = flipH ? 1.f - u0 : u0;
+            columnOf[parity][size_t(j)] = std::clamp(int(u * float(sw)), 0, std::max(sw - 1, 0));
+        }
+    }
+    std::vector<int> rowOf(static_cast<size_t>(GH));
+    for (int i = 0; i < GH; ++i) {
+        const float v0 = float(1.0 - frac(i, GH));
+        const float v = flipV ? v0 : 1.f - v0;
+        rowOf[size_t(i)] = std::clamp(int(v * float(sh)), 0, std::max(sh - 1, 0));
+    }
+    const uint8_t* const texels = texels_.data();
+    // A texel's colour as one word, alpha dropped (it neither moves nor tints the dot).
+    const auto colourAt = [&](size_t index) {
+        const uint8_t* t = texels + index * 4;
+        return uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16;
+    };
+    const auto place = [&](uint32_t t, Run* run) {
+        const float r = float(t & 0xFFu) / 255.f, g = float((t >> 8) & 0xFFu) / 255.f,
+                    b = float((t >> 16) & 0xFFu) / 255.f;
+        float px, py;
+        PLMTLScopes::plotPosition(r, g, b, plotMode, &px, &py);
+        run->x1 = (px * radius / halfW + 1.f) * halfW;
+        run->y1 = (py * radius / halfH + 1.f) * halfH;
+        run->c1[0] = (colorize ? r : 1.f) * gain;
+        run->c1[1] = (colorize ? g : 1.f) * gain;
+        run->c1[2] = (colorize ? b : 1.f) * gain;
+    };
+
+    PLMTLScopes::runInParallel(ranges, [&](int range) {
+        const size_t k0 = samples * range / ranges, k1 = samples * (range + 1) / ranges;
+        std::vector<Run>* const filed = &runs_[size_t(range) * owners];
+        Run run{};
+        bool open = false;
+        uint32_t runTexel = 0;
+        const auto file = [&] {
+            open = false;
+            float lo = run.y0 - dot * 0.5f, hi = run.y0 + dot * 0.5f;
+            if (run.line) {
+                lo = std::min(lo, std::min(run.y0, run.y1) - 1.f);
+                hi = std::max(hi, std::max(run.y0, run.y1) + 1.f);
+            }
+            const int r0 = std::max(0, int(std::floor(lo))), r1 = std::min(H - 1, int(std::floor(hi)));
+            if (r0 > r1)
+                return;
+            const int b0 = r0 >> kBandShift, b1 = std::min(r1 >> kBandShift, b0 + owners - 1);
+            for (int b = b0; b <= b1; ++b)
+                filed[b % owners].push_back(run);
+        };
+        int i = int(k0 / size_t(GW)), j = int(k0 % size_t(GW));
+        size_t row = size_t(rowOf[size_t(i)]) * size_t(sw);
+        const int* cols = columnOf[i & 1].data();
+        for (size_t k = k0; k <= k1 && k < samples; ++k) {
+            const uint32_t t = colourAt(row + size_t(cols[j]));
+            if (++j == GW && k + 1 < samples) {
+                j = 0;
+                ++i;
+                row = size_t(rowOf[size_t(i)]) * size_t(sw);
+                cols = columnOf[i & 1].data();
+            }
+            if (open && t == runTexel) {
+                if (k < k1)
+                    run.weight += 1.f;
+                continue;
+            }
+            place(t, &run);
+            if (open) {
+                run.line = lines;
+                file();
+            }
+            if (k == k1)
+                break;
+            run.x0 = run.x1;
+            run.y0 = run.y1;
+            std::copy(run.c1, run.c1 + 3, run.c0);
+            run.weight = 1.f;
+            run.line = false;
+            runTexel = t;
+            open = true;
+        }
+        // The range's last run when the next range goes on in its colour (or there is none).
+        if (open)
+            file();
+    });
+
+    PLMTLScopes::runInParallel(owners, [&](int owner) {
+        for (int band = owner; band * kBand < H; band += owners) {
+            const int r0 = band * kBand, r1 = std::min(H, r0 + kBand);
+            std::memset(rgba + size_t(r0) * W * 4, 0, size_t(r1 - r0) * W * 4 * sizeof(float));
+        }
+        // Calls f(r0, r1) for this owner's bands that meet rows lo … hi.
+        const auto eachBand = [&](int lo, int hi, const auto& f) {
+            lo = std::max(lo, 0);
+            hi = std::min(hi, H - 1);
+            if (lo > hi)
+                return;
+            int band = lo >> kBandShift;
+            band += (owner - band % owners + owners) % owners;
+            for (; band * kBand <= hi; band += owners)
+                f(std::max(lo, band * kBand), std::min(hi + 1, band * kBand + kBand));
+        };
+        for (int range = 0; range < std::max(ranges, 1); ++range) {
+            for (const Run& run : runs_[size_t(range) * owners + owner]) {
+                // The dot.
+                const float w = run.weight;
+                const float dc[4] = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
+                const int i0 = std::max(0, int(std::ceil(run.x0 - dot * 0.5f - 0.5f)));
+                const int i1 = std::min(W, int(std::ceil(run.x0 + dot * 0.5f - 0.5f)));
+                const int j0 = int(std::ceil(run.y0 - dot * 0.5f - 0.5f));
+                const int j1 = int(std::ceil(run.y0 + dot * 0.5f - 0.5f));
+                eachBand(j0, j1 - 1, [&](int r0, int r1) {
+                    for (int y = r0; y < r1; ++y) {
+                        float* p = rgba + (size_t(y) * W + i0) * 4;
+                        for (int x = i0; x < i1; ++x, p += 4)
+                            for (int c = 0; c < 4; ++c)
+                                p[c] += dc[c];
+                    }
+                });
+                if (!run.line)
+                    continue;
+                // The line to the next run, its end pixel left out.
+                const float dx = run.x1 - run.x0, dy = run.y1 - run.y0;
+                const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+                const float a0 = xMajor ? run.x0 : run.y0, a1 = xMajor ? run.x1 : run.y1;
+                const float b0 = xMajor ? run.y0 : run.x0, db = xMajor ? dy : dx, da = a1 - a0;
+                if (da == 0.f)
+                    continue;
+                int s0, s1;   // pixels along the major side, s0 ≤ s < s1
+                if (da > 0) {
+                    s0 = int(std::ceil(a0 - 0.5f));
+                    s1 = int(std::ceil(a1 - 0.5f));
+                } else {
+                    s0 = int(std::floor(a1 - 0.5f)) + 1;
+                    s1 = int(std::floor(a0 - 0.5f)) + 1;
+                }
+                s0 = std::max(s0, 0);
+                s1 = std::min(s1, xMajor ? W : H);
+                if (s0 >= s1)
+                    continue;
+                const float invDa = 1.f / da;
+                const float dcol[3] = {run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2]};
+                // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
+                const auto span = [&](int from, int to, int r0, int r1) {
+                    for (int sIdx = from; sIdx < to; ++sIdx) {
+                        const float t = (float(sIdx) + 0.5f - a0) * invDa;
+                        const int m = int(std::floor(b0 + t * db));
+                        const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
+                        if (x < 0 || x >= W || y < r0 || y >= r1)
+                            continue;
+                        float* p = rgba + (size_t(y) * W + x) * 4;
+                        p[0] += run.c0[0] + dcol[0] * t;
+                        p[1] += run.c0[1] + dcol[1] * t;
+                        p[2] += run.c0[2] + dcol[2] * t;
+                        p[3] += gain;
+                    }
+                };
+                const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
+                eachBand(int(std::floor(std::min(ya, yb))) - 1, int(std::floor(std::max(ya, yb))) + 1,
+                         [&](int r0, int r1) {
+                             if (!xMajor) {
+                                 span(std::max(s0, r0), std::min(s1, r1), r0, r1);
+                             } else if (db == 0.f) {
+                                 span(s0, s1, r0, r1);
+                             } else {
+                                 // Where the line is within the rows, a pixel of slack for rounding.
+                                 const float tA = (float(r0) - b0) / db, tB = (float(r1) - b0) / db;
+                                 const float sA = a0 + tA * da - 0.5f, sB = a0 + tB * da - 0.5f;
+                                 const int from = int(std::floor(std::min(sA, sB))) - 1;
+                                 const int to = int(std::ceil(std::max(sA, sB))) + 2;
+                                 span(std::max(s0, from), std::min(s1, to), r0, r1);
+                             }
+                         });
+            }
+        }
+        // Drawn with y up as the rasteriser does; render passes put +y at texture row 0.
+        for (int band = owner; band * kBand < H; band += owners)
+            for (int y = band * kBand; y < std::min(H, band * kBand + kBand); ++y)
+                std::memcpy(out + size_t(H - 1 - y) * W * 4, rgba + size_t(y) * W * 4, size_t(W) * 4 * sizeof(float));
+    });
+    return true;
 }
 
 void PLMTLVectorScope::renderCallback()

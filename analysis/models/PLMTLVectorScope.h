@@ -2,14 +2,17 @@
 // The vector scope: a grid of vertices over the frame, each sampling its pixel and landing at
 // that colour's chroma (or hue/saturation) position, drawn as dots or as one line strip with
 // 32-bit indices (restart 0xFFFFFFFF) that snakes through the rows, added up in a float image.
-// Geometry is rebuilt only when the grid or draw type changes. Used on the scopes' thread.
+// Geometry is rebuilt only when the grid or draw type changes. On a software renderer the CPU
+// draws the same dots and lines into the float image instead. Used on the scopes' thread.
 #include "analysis/models/PLMTLVectorScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
 #include <QSize>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class PLMTLBuffer;
 class PLMTLTextureImage;
@@ -48,6 +51,8 @@ public:
     const PLMTLVectorScopeState& state() const { return state_; }
     void setState(const PLMTLVectorScopeState& state) { state_ = state; }
     PLMTLVectorScopeGeoController& geometry() { return geo_; }
+    // Where the scope is drawn (tests compare the roads).
+    void setRoad(PLMTLScopes::Road road) { road_ = road; }
 
     // The scope at that size (square), or nullptr; the caller commits.
     std::shared_ptr<PLMTLTextureImage> createTextureForImage(const std::shared_ptr<PLMTLTextureImage>& image,
@@ -59,8 +64,23 @@ protected:
     void renderCallback() override;
 
 private:
+    // A run of grid samples of one colour: one dot weighing the run's length, then the line to
+    // the next run's colour.
+    struct Run {
+        float x0, y0, x1, y1;
+        float c0[3], c1[3];
+        float weight;
+        bool line;
+    };
+    bool drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH);
+
     PLMTLVectorScopeState state_;
     PLMTLVectorScopeGeoController geo_;
+    PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
+    std::vector<uint8_t> texels_;
+    QSize texelSize_;
+    std::vector<std::vector<Run>> runs_;   // [range * jobs + owner]
+    PLMTLScopes::Scratch picture_;
     std::shared_ptr<PLMTLTextureImage> frame_;
     QSize renderPixels_;
 };

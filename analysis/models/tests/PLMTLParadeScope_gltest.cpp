@@ -6,6 +6,7 @@
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "analysis/models/tests/ScopeFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +128,54 @@ TEST(PLMTLParadeScope, FramesItCannotTakeGiveNoTexture)
     EXPECT_FALSE(s->createTextureForImage(img, {64, 64}, cb.get()));
     cb->commit();
     cb->waitUntilCompleted();
+}
+
+TEST(PLMTLParadeScope, CountingOnTheCPUGivesTheKernelsLevelsAndPicture)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLParadeScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    struct Case {
+        int layout;
+        bool colorize, flipH;
+        uint32_t bins;
+        QSizeF render;
+    } cases[] = {
+        {0, true, false, 256, {96, 80}},
+        {1, true, true, 255, {291, 64}},   // 255 bins: every byte lands on a bin edge
+        {1, false, false, 16, {150, 33}},
+        {0, false, true, 7, {96, 40}},
+    };
+    const QImage frame = scopetest::busyFrame(97, 61);
+    for (const auto& c : cases) {
+        auto st = s->state();
+        st.drawLayout = c.layout;
+        st.colorize = c.colorize;
+        st.analysisHeight = c.bins;
+        st.renderSize = c.render;
+        st.gain = 0.7;
+        s->setState(st);
+        std::vector<uint32_t> levels[2];
+        std::vector<float> pictures[2];
+        for (int road = 0; road < 2; ++road) {
+            s->setRoad(road ? PLMTLScopes::Road::CPU : PLMTLScopes::Road::GPU);
+            auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+            img->setFlipH(c.flipH);
+            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            auto tex = s->createTextureForImage(img, c.render, cb.get());
+            cb->commit();
+            cb->waitUntilCompleted();
+            ASSERT_TRUE(tex) << road;
+            const auto* counts = static_cast<const uint32_t*>(s->lastLevelBuffer()->contents());
+            levels[road].assign(counts, counts + size_t(97) * c.bins * 3);
+            pictures[road] = scopetest::floatsOf(*tex);
+        }
+        const char* const what = c.layout ? "parade" : "waveform";
+        EXPECT_EQ(levels[0], levels[1]) << what << " " << c.bins;
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        size_t differ = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i)
+            differ += std::abs(pictures[0][i] - pictures[1][i]) > 1e-6f;
+        EXPECT_EQ(differ, 0u) << what << " " << c.bins;
+    }
 }

@@ -6,8 +6,12 @@
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "analysis/models/tests/ScopeFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 TEST(PLMTLPointScope, EveryPixelCountsOnceInItsColoursBin)
 {
@@ -62,4 +66,75 @@ TEST(PLMTLPointScope, BadSizesGiveNoTexture)
     EXPECT_FALSE(s->createTextureForImage(img, QSizeF(200, 200), cb.get()));
     cb->commit();
     cb->waitUntilCompleted();
+}
+
+TEST(PLMTLPointScope, CountingOnTheCPUGivesTheKernelsBinsAndPicture)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLPointScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    struct Case {
+        int plotMode;
+        QSizeF bins;
+        bool colorize;
+    } cases[] = {
+        {0, {64, 64}, true},
+        {1, {100, 37}, true},
+        {0, {1, 1}, false},
+    };
+    const QImage frame = scopetest::busyFrame(83, 59);
+    const size_t pixels = 83 * 59;
+    for (const auto& c : cases) {
+        auto st = s->state();
+        st.plotMode = c.plotMode;
+        st.analysisSize = c.bins;
+        st.colorize = c.colorize;
+        st.pointSize = 3;
+        st.inputImageSize = QSizeF(83, 59);
+        s->setState(st);
+        const size_t n = size_t(c.bins.width()) * size_t(c.bins.height());
+        std::vector<uint32_t> counts[2];
+        std::vector<float> pictures[2];
+        for (int road = 0; road < 2; ++road) {
+            s->setRoad(road ? PLMTLScopes::Road::CPU : PLMTLScopes::Road::GPU);
+            auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            auto tex = s->createTextureForImage(img, QSizeF(120, 120), cb.get());
+            cb->commit();
+            cb->waitUntilCompleted();
+            ASSERT_TRUE(tex) << road;
+            const auto* bins = static_cast<const uint32_t*>(s->lastBins()->contents());
+            counts[road].assign(bins, bins + n);
+            // The draw command lists every bin that counted, once.
+            size_t counted = 0, total = 0;
+            for (size_t i = 0; i < n; ++i) {
+                counted += bins[i] != 0;
+                total += bins[i];
+            }
+            EXPECT_EQ(total, pixels) << road;
+            EXPECT_EQ(bins[n], counted) << road;
+            EXPECT_EQ(bins[n + 1], 1u) << road;
+            std::vector<uint32_t> listed(bins + n + 4, bins + n + 4 + counted);
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end()) << road;
+            EXPECT_TRUE(std::all_of(listed.begin(), listed.end(), [&](uint32_t i) { return i < n && bins[i]; }));
+            pictures[road] = scopetest::floatsOf(*tex);
+        }
+        // Float rounding may tip a pixel on a bin edge into its neighbour; no more than that.
+        size_t moved = 0;
+        for (size_t i = 0; i < n; ++i)
+            moved += size_t(std::abs(int64_t(counts[0][i]) - int64_t(counts[1][i])));
+        EXPECT_LE(moved, pixels / 100) << c.plotMode;
+        double sum[2] = {0, 0};
+        for (int road = 0; road < 2; ++road)
+            for (float v : pictures[road])
+                sum[road] += v;
+        EXPECT_NEAR(sum[1], sum[0], sum[0] * 0.02) << c.plotMode;
+        if (moved == 0) {
+            size_t differ = 0;
+            for (size_t i = 0; i < pictures[0].size(); ++i)
+                differ += std::abs(pictures[0][i] - pictures[1][i]) > 1e-4f;
+            EXPECT_EQ(differ, 0u) << c.plotMode;
+        }
+    }
 }

@@ -5,8 +5,12 @@
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "analysis/models/tests/ScopeFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -115,3 +119,69 @@ TEST(PLMTLVectorScope, FramesItCannotTakeGiveNoTexture)
     EXPECT_TRUE(scope(*s, gputest::solid(8, 8, Qt::red), 7).isNull());
     EXPECT_TRUE(scope(*s, gputest::solid(8200, 1, Qt::red), 64).isNull());
 }
+
+TEST(PLMTLVectorScope, DrawingOnTheCPUMatchesTheRasteriser)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLVectorScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    struct Case {
+        int drawType, plotMode;
+        bool colorize, flipV, flipH;
+        double elementSize;
+        QSizeF grid;
+    } cases[] = {
+        {0, 0, true, false, false, 4, {83, 59}},
+        {1, 0, true, false, false, 4, {83, 59}},
+        {1, 1, false, true, false, 3, {40, 30}},
+        {1, 0, true, false, true, 2.5, {64, 48}},
+        {0, 1, true, true, true, 1, {83, 59}},
+    };
+    const QImage frame = scopetest::busyFrame(83, 59);
+    constexpr int kSide = 128, kBlock = 8, kBlocks = kSide / kBlock;
+    for (const auto& c : cases) {
+        auto st = s->state();
+        st.drawType = c.drawType;
+        st.plotMode = c.plotMode;
+        st.colorize = c.colorize;
+        st.elementSize = c.elementSize;
+        st.maxAnalysisResolution = c.grid;
+        st.gain = 0.05;
+        s->setState(st);
+        // Each road's picture summed over 8 × 8 blocks, per channel.
+        std::vector<double> blocks[2];
+        for (int road = 0; road < 2; ++road) {
+            s->setRoad(road ? PLMTLScopes::Road::CPU : PLMTLScopes::Road::GPU);
+            auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+            img->setFlipV(c.flipV);
+            img->setFlipH(c.flipH);
+            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            auto tex = s->createTextureForImage(img, QSizeF(kSide, kSide), cb.get());
+            cb->commit();
+            cb->waitUntilCompleted();
+            ASSERT_TRUE(tex) << road;
+            const std::vector<float> px = scopetest::floatsOf(*tex);
+            ASSERT_EQ(px.size(), size_t(kSide) * kSide * 4);
+            blocks[road].assign(size_t(kBlocks) * kBlocks * 4, 0.0);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    for (int ch = 0; ch < 4; ++ch)
+                        blocks[road][(size_t(y / kBlock) * kBlocks + x / kBlock) * 4 + ch] +=
+                            px[(size_t(y) * kSide + x) * 4 + ch];
+        }
+        double total[2] = {0, 0}, apart = 0;
+        for (size_t i = 0; i < blocks[0].size(); ++i) {
+            total[0] += blocks[0][i];
+            total[1] += blocks[1][i];
+            apart += std::abs(blocks[0][i] - blocks[1][i]);
+        }
+        const std::string what = std::to_string(c.drawType) + " " + std::to_string(c.plotMode) + " " +
+                                 std::to_string(c.elementSize);
+        ASSERT_GT(total[0], 0.0) << what;
+        // The same light in the same places; float rounding on pixel edges (the hue plot puts
+        // many colours right on them) may move a little of it a block over.
+        EXPECT_NEAR(total[1], total[0], total[0] * 0.03) << what;
+        EXPECT_LT(apart, total[0] * 0.1) << what << " " << apart / total[0];
+    }
+}
+
