@@ -516,6 +516,7 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
         setTitle(QString::fromLatin1(kUnsavedTitle));
     }
     if (projectDict_) {
+        const PLKeyedArchive::ReadReuseScope readOnce;   // the check's readings serve the load
         for (const QString& part : unreadableParts(*projectDict_))
             noteLoadProblem(QStringLiteral("Left out (unreadable): %1.").arg(part));
         loadProjectDict(*projectDict_);

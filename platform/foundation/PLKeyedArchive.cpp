@@ -483,9 +483,56 @@ QByteArray PLKeyedArchive::archivedDataWithRootObject(const QVariant& root, PLEr
     return PLPropertyList::write(archive, PLPropertyListFormat::Binary, error);
 }
 
+struct PLKeyedArchive::ReadReuseScope::Entry {
+    QByteArray data;
+    QStringList allowedClasses;
+    QVariant result;
+    PLError error;
+};
+
+namespace {
+thread_local std::vector<PLKeyedArchive::ReadReuseScope::Entry>* tReadReuse = nullptr;
+// Smaller archives (a clip's) are read once each and cost little: not kept.
+constexpr qsizetype kReadReuseMinBytes = 16 * 1024;
+} // namespace
+
+PLKeyedArchive::ReadReuseScope::ReadReuseScope()
+    : entries_(tReadReuse ? tReadReuse : new std::vector<Entry>), owner_(tReadReuse == nullptr)
+{
+    tReadReuse = entries_;
+}
+
+PLKeyedArchive::ReadReuseScope::~ReadReuseScope()
+{
+    if (!owner_)
+        return;
+    tReadReuse = nullptr;
+    delete entries_;
+}
+
 QVariant PLKeyedArchive::unarchiveObjectWithData(const QByteArray& data, PLError* error,
                                                  const QStringList& allowedClasses)
 {
+    // A buffer the process owns cannot change under the reference the scope holds (a write
+    // detaches); raw data it does not own could.
+    if (std::vector<ReadReuseScope::Entry>* reuse = tReadReuse;
+        reuse && data.size() >= kReadReuseMinBytes && const_cast<QByteArray&>(data).data_ptr().d_ptr()) {
+        for (const ReadReuseScope::Entry& e : *reuse) {
+            if (e.data.isSharedWith(data) && e.data.size() == data.size() && e.allowedClasses == allowedClasses) {
+                if (error && !e.error.domain.isEmpty())
+                    *error = e.error;
+                return e.result;
+            }
+        }
+        PLError own;
+        tReadReuse = nullptr;   // the reading itself goes the plain way
+        const QVariant v = unarchiveObjectWithData(data, &own, allowedClasses);
+        tReadReuse = reuse;
+        if (error && !own.domain.isEmpty())
+            *error = own;
+        reuse->push_back({data, allowedClasses, v, own});
+        return v;
+    }
     const QVariant plist = PLPropertyList::read(data, error);
     if (!plist.isValid())
         return {};
