@@ -5,8 +5,11 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -508,6 +511,42 @@ PLKeyedArchive::ReadReuseScope::~ReadReuseScope()
         return;
     tReadReuse = nullptr;
     delete entries_;
+}
+
+void PLKeyedArchive::ReadReuseScope::readAhead(const QList<QByteArray>& archives)
+{
+    std::vector<Entry> todo;
+    for (const QByteArray& data : archives) {
+        if (data.size() < kReadReuseMinBytes || !const_cast<QByteArray&>(data).data_ptr().d_ptr())
+            continue;
+        const auto same = [&data](const Entry& e) { return e.data.isSharedWith(data) && e.data.size() == data.size(); };
+        if (std::none_of(entries_->begin(), entries_->end(), same) && std::none_of(todo.begin(), todo.end(), same))
+            todo.push_back({data, {}, {}, {}});
+    }
+    if (todo.empty())
+        return;
+    // The readers take the entries in turn; the last one is read here.
+    const size_t threads = std::min<size_t>(todo.size() - 1, 3);
+    std::atomic<size_t> next{0};
+    const auto work = [&todo, &next] {
+        for (size_t i = next++; i < todo.size(); i = next++) {
+            Entry& e = todo[i];
+            e.result = unarchiveObjectWithData(e.data, &e.error);
+        }
+    };
+    std::vector<std::thread> readers;
+    readers.reserve(threads);
+    for (size_t t = 0; t < threads; ++t)
+        readers.emplace_back(work);
+    {
+        tReadReuse = nullptr;   // the readings themselves go the plain way here too
+        work();
+        tReadReuse = entries_;
+    }
+    for (std::thread& t : readers)
+        t.join();
+    for (Entry& e : todo)
+        entries_->push_back(std::move(e));
 }
 
 QVariant PLKeyedArchive::unarchiveObjectWithData(const QByteArray& data, PLError* error,

@@ -62,6 +62,9 @@ public:
         ~ReadReuseScope();
         ReadReuseScope(const ReadReuseScope&) = delete;
         ReadReuseScope& operator=(const ReadReuseScope&) = delete;
+        // Reads those of `archives` the scope would keep and does not hold yet, side by side on
+        // a few threads of their own, and keeps them (with no allowed classes) for this thread.
+        void readAhead(const QList<QByteArray>& archives);
         struct Entry;
 
     private:
