@@ -516,6 +516,9 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
         setTitle(QString::fromLatin1(kUnsavedTitle));
     }
     if (projectDict_) {
+        // The check's readings serve the load; the presets' archives, read anyway, are read side by side.
+        PLKeyedArchive::ReadReuseScope readOnce;
+        readOnce.readAhead(presetArchivesOf(*projectDict_));
         for (const QString& part : unreadableParts(*projectDict_))
             noteLoadProblem(QStringLiteral("Left out (unreadable): %1.").arg(part));
         loadProjectDict(*projectDict_);
@@ -635,7 +638,33 @@ void unreadablePresets(const QVariant& list, const QString& where, QStringList& 
     }
 }
 
+// The archives unreadablePresets reads, in the same walk.
+void presetArchives(const QVariant& list, QList<QByteArray>& out)
+{
+    if (!isList(list))
+        return;
+    for (const QVariant& preset : list.toList()) {
+        if (!isMap(preset))
+            continue;
+        const QVariantMap p = preset.toMap();
+        for (const char* key : {"_layersSnapData", "_pluginsSnapData"})
+            if (const QVariant data = p.value(QString::fromLatin1(key)); data.typeId() == QMetaType::QByteArray)
+                out.append(data.toByteArray());
+        presetArchives(p.value(QStringLiteral("prsts")), out);
+    }
+}
+
 } // namespace
+
+QList<QByteArray> ProjectFileManager::presetArchivesOf(const QVariantMap& dict)
+{
+    QList<QByteArray> out;
+    const QVariant presets = dict.contains(QStringLiteral("prsts")) ? dict.value(QStringLiteral("prsts"))
+                                                                     : dict.value(QStringLiteral("_prsts"));
+    if (isMap(presets))
+        presetArchives(presets.toMap().value(QStringLiteral("prsts")), out);
+    return out;
+}
 
 QStringList ProjectFileManager::unreadableParts(const QVariantMap& dict)
 {

@@ -177,6 +177,8 @@ signals:
     void recentProjectsChanged();
 
 private:
+    // The presets' archives a project holds (those unreadableParts reads).
+    static QList<QByteArray> presetArchivesOf(const QVariantMap& projectDict);
     UserDefaults& defaults() const;
     void storeRecent();
     void setTitle(const QString& title);

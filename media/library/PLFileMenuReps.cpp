@@ -2,6 +2,35 @@
 
 #include "ui/workspace/models/PLMenuRep.h"
 
+#include <QHash>
+
+#include <mutex>
+
+namespace {
+
+// A menu icon, scaled once per picture: every layer's source menu lists the same files, and the
+// scaling was most of a menu's making. Keyed by the picture's cache key, which no other picture
+// takes while the process runs.
+QImage menuIcon(const QImage& image)
+{
+    static std::mutex lock;
+    static QHash<qint64, QImage> scaled;
+    const qint64 key = image.cacheKey();
+    {
+        std::lock_guard g(lock);
+        if (const auto it = scaled.constFind(key); it != scaled.constEnd())
+            return *it;
+    }
+    QImage icon = image.scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::lock_guard g(lock);
+    if (scaled.size() >= 4096)   // pictures come and go with the files: a bound, not a history
+        scaled.clear();
+    scaled.insert(key, icon);
+    return icon;
+}
+
+} // namespace
+
 std::shared_ptr<PLMenuRep> PLFileMenuReps::menuRepForFiles(const PLFileArray& files, qint64 withDepth,
                                                            const std::shared_ptr<MirxObject>& andDelegate,
                                                            const std::shared_ptr<MirxObject>& andTarget,
@@ -34,7 +63,7 @@ std::shared_ptr<PLMenuRep> PLFileMenuReps::menuRepForFiles(const PLFileArray& fi
             image = file->copyLockRetainedIcon();
         }
         if (!image.isNull())
-            item->setImage(image.scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            item->setImage(menuIcon(image));
         if (withDepth != 1 && file->isDirectory()) {
             const PLFileArray children = file->contents();
             if (!children.isEmpty()) {

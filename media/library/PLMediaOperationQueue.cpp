@@ -99,6 +99,7 @@ qint64 PLMediaOperationQueue::executingCount() const
 
 void PLMediaOperationQueue::setSuspended(bool suspended)
 {
+    bool wake = false;
     {
         std::lock_guard guard(lock_);
         suspended_ = suspended;
@@ -108,8 +109,12 @@ void PLMediaOperationQueue::setSuspended(bool suspended)
             while (int(workers_.size()) < wanted)
                 workers_.emplace_back([this] { workerLoop(); });
         }
+        // Idle workers wait for work they may take: only a resume with work waiting gives them
+        // any (a purge suspends and resumes once per file, and each wake-up was a context switch).
+        wake = !suspended_ && !waiting_.empty();
     }
-    wake_.notify_all();
+    if (wake)
+        wake_.notify_all();
 }
 
 bool PLMediaOperationQueue::isSuspended() const

@@ -5,8 +5,11 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -483,9 +486,92 @@ QByteArray PLKeyedArchive::archivedDataWithRootObject(const QVariant& root, PLEr
     return PLPropertyList::write(archive, PLPropertyListFormat::Binary, error);
 }
 
+struct PLKeyedArchive::ReadReuseScope::Entry {
+    QByteArray data;
+    QStringList allowedClasses;
+    QVariant result;
+    PLError error;
+};
+
+namespace {
+thread_local std::vector<PLKeyedArchive::ReadReuseScope::Entry>* tReadReuse = nullptr;
+// Smaller archives (a clip's) are read once each and cost little: not kept.
+constexpr qsizetype kReadReuseMinBytes = 16 * 1024;
+} // namespace
+
+PLKeyedArchive::ReadReuseScope::ReadReuseScope()
+    : entries_(tReadReuse ? tReadReuse : new std::vector<Entry>), owner_(tReadReuse == nullptr)
+{
+    tReadReuse = entries_;
+}
+
+PLKeyedArchive::ReadReuseScope::~ReadReuseScope()
+{
+    if (!owner_)
+        return;
+    tReadReuse = nullptr;
+    delete entries_;
+}
+
+void PLKeyedArchive::ReadReuseScope::readAhead(const QList<QByteArray>& archives)
+{
+    std::vector<Entry> todo;
+    for (const QByteArray& data : archives) {
+        if (data.size() < kReadReuseMinBytes || !const_cast<QByteArray&>(data).data_ptr().d_ptr())
+            continue;
+        const auto same = [&data](const Entry& e) { return e.data.isSharedWith(data) && e.data.size() == data.size(); };
+        if (std::none_of(entries_->begin(), entries_->end(), same) && std::none_of(todo.begin(), todo.end(), same))
+            todo.push_back({data, {}, {}, {}});
+    }
+    if (todo.empty())
+        return;
+    // The readers take the entries in turn; the last one is read here.
+    const size_t threads = std::min<size_t>(todo.size() - 1, 3);
+    std::atomic<size_t> next{0};
+    const auto work = [&todo, &next] {
+        for (size_t i = next++; i < todo.size(); i = next++) {
+            Entry& e = todo[i];
+            e.result = unarchiveObjectWithData(e.data, &e.error);
+        }
+    };
+    std::vector<std::thread> readers;
+    readers.reserve(threads);
+    for (size_t t = 0; t < threads; ++t)
+        readers.emplace_back(work);
+    {
+        tReadReuse = nullptr;   // the readings themselves go the plain way here too
+        work();
+        tReadReuse = entries_;
+    }
+    for (std::thread& t : readers)
+        t.join();
+    for (Entry& e : todo)
+        entries_->push_back(std::move(e));
+}
+
 QVariant PLKeyedArchive::unarchiveObjectWithData(const QByteArray& data, PLError* error,
                                                  const QStringList& allowedClasses)
 {
+    // A buffer the process owns cannot change under the reference the scope holds (a write
+    // detaches); raw data it does not own could.
+    if (std::vector<ReadReuseScope::Entry>* reuse = tReadReuse;
+        reuse && data.size() >= kReadReuseMinBytes && const_cast<QByteArray&>(data).data_ptr().d_ptr()) {
+        for (const ReadReuseScope::Entry& e : *reuse) {
+            if (e.data.isSharedWith(data) && e.data.size() == data.size() && e.allowedClasses == allowedClasses) {
+                if (error && !e.error.domain.isEmpty())
+                    *error = e.error;
+                return e.result;
+            }
+        }
+        PLError own;
+        tReadReuse = nullptr;   // the reading itself goes the plain way
+        const QVariant v = unarchiveObjectWithData(data, &own, allowedClasses);
+        tReadReuse = reuse;
+        if (error && !own.domain.isEmpty())
+            *error = own;
+        reuse->push_back({data, allowedClasses, v, own});
+        return v;
+    }
     const QVariant plist = PLPropertyList::read(data, error);
     if (!plist.isValid())
         return {};

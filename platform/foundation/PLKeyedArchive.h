@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <vector>
+
 // An archived object of a class the caller allowed (a colour, an index set): its class and its
 // keyed fields. Reading resolves references in the fields with the same rules as everywhere else.
 // Writing puts booleans, numbers and data inline and every other field value as a reference; a
@@ -50,6 +52,25 @@ public:
     // Property-list errors keep their "PLPropertyList" domain.
     static QVariant unarchiveObjectWithData(const QByteArray& data, PLError* error = nullptr,
                                             const QStringList& allowedClasses = {});
+
+    // While one lives, its thread reads a large archive it has read before (the very buffer, which
+    // the scope keeps alive, not merely equal bytes) from the first reading instead of again: an
+    // open checks a preset's archive before the presets read it. An inner scope shares the outer's.
+    class ReadReuseScope {
+    public:
+        ReadReuseScope();
+        ~ReadReuseScope();
+        ReadReuseScope(const ReadReuseScope&) = delete;
+        ReadReuseScope& operator=(const ReadReuseScope&) = delete;
+        // Reads those of `archives` the scope would keep and does not hold yet, side by side on
+        // a few threads of their own, and keeps them (with no allowed classes) for this thread.
+        void readAhead(const QList<QByteArray>& archives);
+        struct Entry;
+
+    private:
+        std::vector<Entry>* entries_;
+        bool owner_;
+    };
 
     PLKeyedArchive() = delete;
 };

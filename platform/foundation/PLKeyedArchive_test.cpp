@@ -388,3 +388,96 @@ TEST(PLKeyedArchive, RefusesToArchiveWhatItCannotRead)
         EXPECT_EQ(error.code, PLKeyedArchive::ErrorUnsupportedValue);
     }
 }
+
+// Within a reuse scope a large buffer read again answers as its first reading did (value and
+// error), while a changed copy, other allowed classes and a reading after the scope read afresh.
+TEST(PLKeyedArchive, AReuseScopeAnswersAsTheFirstReadingDid)
+{
+    QVariantMap big;
+    for (int i = 0; i < 2000; ++i)
+        big.insert(QStringLiteral("key %1").arg(i), QStringLiteral("value %1").arg(i));
+    PLError error;
+    const QByteArray bytes = PLKeyedArchive::archivedDataWithRootObject(big, &error);
+    ASSERT_GT(bytes.size(), 16 * 1024);
+    QVariantList o = archiverLayout();
+    o.append(classRecord(QStringLiteral("NSColor"), {QStringLiteral("NSColor"), QStringLiteral("NSObject")}));   // 19
+    o.append(QString(20000, QLatin1Char('c')));                                                                 // 20
+    o[13] = QVariantMap{{QStringLiteral("NSName"), uid(20)}, {QStringLiteral("$class"), uid(19)}};
+    const QByteArray colour = bytesOf(archiveOf(o));
+    ASSERT_GT(colour.size(), 16 * 1024);
+
+    const PLKeyedArchive::ReadReuseScope scope;
+    for (int round = 0; round < 2; ++round) {
+        PLError e;
+        EXPECT_EQ(PLKeyedArchive::unarchiveObjectWithData(bytes, &e), QVariant(big));
+        EXPECT_TRUE(e.domain.isEmpty());
+        PLError refused;
+        EXPECT_FALSE(PLKeyedArchive::unarchiveObjectWithData(colour, &refused).isValid());
+        EXPECT_EQ(refused.code, PLKeyedArchive::ErrorClassNotAllowed);
+        PLError allowed;
+        EXPECT_TRUE(PLKeyedArchive::unarchiveObjectWithData(colour, &allowed, {QStringLiteral("NSColor")}).isValid());
+        EXPECT_TRUE(allowed.domain.isEmpty());
+    }
+    // A copy changed in place is a new buffer: it is read, not answered from the first reading.
+    QByteArray changed = bytes;
+    changed[changed.size() / 2] = '\xff';
+    const QVariant fresh = PLKeyedArchive::unarchiveObjectWithData(changed, &error);
+    EXPECT_NE(fresh, QVariant(big));
+    {
+        const PLKeyedArchive::ReadReuseScope inner;   // shares the outer one
+        PLError e;
+        EXPECT_EQ(PLKeyedArchive::unarchiveObjectWithData(bytes, &e), QVariant(big));
+    }
+    EXPECT_EQ(PLKeyedArchive::unarchiveObjectWithData(bytes), QVariant(big));
+}
+
+// Archives read ahead side by side answer as reading them one by one does: values, a refusal and
+// a broken one; small ones and repeats are left to the plain way.
+TEST(PLKeyedArchive, ArchivesReadAheadAnswerAsReadOneByOne)
+{
+    QList<QByteArray> archives;
+    for (int n = 0; n < 5; ++n) {
+        QVariantMap big;
+        for (int i = 0; i < 1500 + n; ++i)
+            big.insert(QStringLiteral("key %1").arg(i), QVariantList{i, QStringLiteral("value %1").arg(n)});
+        archives.append(PLKeyedArchive::archivedDataWithRootObject(big));
+    }
+    QVariantList o = archiverLayout();
+    o.append(classRecord(QStringLiteral("NSColor"), {QStringLiteral("NSColor"), QStringLiteral("NSObject")}));   // 19
+    o.append(QString(20000, QLatin1Char('c')));                                                                 // 20
+    o[13] = QVariantMap{{QStringLiteral("NSName"), uid(20)}, {QStringLiteral("$class"), uid(19)}};
+    archives.append(bytesOf(archiveOf(o)));                 // a class nobody allowed
+    archives.append(archives.first().left(archives.first().size() - 40) + QByteArray(40, '\0'));   // broken
+    archives.append(PLKeyedArchive::archivedDataWithRootObject(QVariantMap{{QStringLiteral("small"), 1}}));
+    archives.append(archives.first());                      // the same buffer twice
+
+    struct Answer {
+        QVariant value;
+        QString domain;
+        qint64 code;
+    };
+    const auto answers = [&archives] {
+        QList<Answer> out;
+        for (const QByteArray& a : archives) {
+            PLError e;
+            const QVariant v = PLKeyedArchive::unarchiveObjectWithData(a, &e);
+            out.append({v, e.domain, e.code});
+        }
+        return out;
+    };
+    const QList<Answer> plain = answers();
+    ASSERT_TRUE(plain[0].value.isValid());
+    ASSERT_EQ(plain[5].code, PLKeyedArchive::ErrorClassNotAllowed);
+    ASSERT_FALSE(plain[6].domain.isEmpty());
+    PLKeyedArchive::ReadReuseScope scope;
+    scope.readAhead(archives);
+    const QList<Answer> ahead = answers();
+    for (qsizetype i = 0; i < archives.size(); ++i) {
+        EXPECT_EQ(ahead[i].value, plain[i].value) << i;
+        EXPECT_EQ(ahead[i].domain, plain[i].domain) << i;
+        EXPECT_EQ(ahead[i].code, plain[i].code) << i;
+    }
+    // Allowed classes are not what was read ahead: that reading goes the plain way.
+    PLError e;
+    EXPECT_TRUE(PLKeyedArchive::unarchiveObjectWithData(archives[5], &e, {QStringLiteral("NSColor")}).isValid());
+}

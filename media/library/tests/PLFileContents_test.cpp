@@ -208,3 +208,37 @@ TEST_F(PLFileContentsTest, MenusOfNodes)
     EXPECT_TRUE(folder->contentsMenuNeedsRefresh());
     EXPECT_EQ(folder->contentsMenu()->itemAtIndex(0)->title(), "A");
 }
+
+// A menu item's icon is its node's picture at menu size, whichever menu lists the node and however
+// often; a picture set anew (even one painted from the old one) shows as it is now.
+TEST_F(PLFileContentsTest, MenuIconsFollowTheirNodesPictures)
+{
+    auto a = PLFakeFile::make();
+    a->setFileName("A");
+    QImage red(40, 30, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    a->setIcon(red);
+    auto b = PLFakeFile::make();
+    b->setFileName("B");
+    QImage blue(40, 30, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    b->setIcon(blue);
+    const auto menuSize = [](const QImage& image) {
+        return image.scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage expectedRed = menuSize(a->copyLockRetainedIcon());
+    const QImage expectedBlue = menuSize(b->copyLockRetainedIcon());
+    ASSERT_NE(expectedRed, expectedBlue);
+    for (int round = 0; round < 2; ++round) {
+        auto menu = PLFileManager::menuRepForFiles({a, b}, 1);
+        ASSERT_EQ(menu->numberOfItems(), 2);
+        EXPECT_EQ(menu->itemAtIndex(0)->image(), expectedRed);
+        EXPECT_EQ(menu->itemAtIndex(1)->image(), expectedBlue);
+    }
+    QImage painted = a->copyLockRetainedIcon();
+    painted.fill(Qt::green);
+    a->setIcon(painted);
+    auto menu = PLFileManager::menuRepForFiles({a}, 1);
+    EXPECT_EQ(menu->itemAtIndex(0)->image(), menuSize(a->copyLockRetainedIcon()));
+    EXPECT_NE(menu->itemAtIndex(0)->image(), expectedRed);
+}

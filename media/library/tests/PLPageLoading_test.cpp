@@ -217,3 +217,30 @@ TEST_F(PLPageLoadingTest, ACancelledOrDeletedPageInsertsNothing)
     list->deleteFilesFromArray({page});
     EXPECT_FALSE(page->doThreadedCreateClipsForPaths({at("x.fake")}, 0, true).has_value());
 }
+
+// A saved page comes back with each clip's media where the disk has it: a plain file, a link (its
+// target), a file gone since the save (kept by its path) and two slots of one file.
+TEST_F(PLPageLoadingTest, ASavedPageFindsItsMediaOnTheDiskAsItIsNow)
+{
+    for (const char* f : {"M/a.fake", "M/target.fake", "M/gone.fake"})
+        touch(f);
+    ASSERT_TRUE(QFile::link(at("M/target.fake"), at("M/link.fake")));
+    page->copyFilesAtPaths({at("M/a.fake"), at("M/link.fake"), at("M/gone.fake"), at("M/a.fake")}, 0);
+    loadStep(page);
+    ASSERT_EQ(page->contentsCount(), 4);
+    const QVariantList saved = page->createSnapshot().value(QStringLiteral("contents")).toList();
+    page->removeFilesFromArray(page->contents());
+    ASSERT_TRUE(QFile::remove(at("M/gone.fake")));
+    PLFileManager::defaultManager()->purgeFileAtPath(at("M/gone.fake"));
+
+    auto back = list->addNewEmptyPage();
+    back->loadSnapshot({{QStringLiteral("contents"), saved}});
+    QStringList media;
+    for (const PLFilePtr& f : back->contents())
+        media << (f->isEmptyFile() ? QStringLiteral("-") : QDir(dir.path()).relativeFilePath(f->mediaFilePath()));
+    EXPECT_EQ(media, (QStringList{"M/a.fake", "M/target.fake", "M/gone.fake", "M/a.fake"}));
+    const PLFilePtr first = back->fileAtIndex(0), fourth = back->fileAtIndex(3);
+    ASSERT_TRUE(first && fourth);
+    EXPECT_EQ(std::dynamic_pointer_cast<PLFileClip>(first)->mediaFile(),
+              std::dynamic_pointer_cast<PLFileClip>(fourth)->mediaFile());
+}
