@@ -126,10 +126,20 @@ class MovieRecorder(AppCase):
             screen.click(screen.find_still("the recorder's %s button" % what, name=name, window="Movie Recorder"))
 
         # Quantised: Record waits for the trigger, which follows the project's clock: its next
-        # downbeat starts the recording (nothing here presses the trigger).
+        # downbeat starts the recording (nothing here presses the trigger). The clock stands while
+        # the wait is read, else a downbeat could end it before a busy machine's look at the
+        # status line; it runs again once the wait is seen.
+        def clock(running):
+            with open(commands_path, "a") as f:
+                f.write(json.dumps({"op": "clock", "running": running}) + "\n")
+
+        clock(False)
         press("quantToggle", "Quantize")
         press("vidCapToggle", "Record")
         wait_for(lambda: status_text() == "Quant.- Waiting to Start...", 10, "the quantised start waiting")
+        time.sleep(1)
+        self.assertEqual(status_text(), "Quant.- Waiting to Start...", "no start while the clock stands")
+        clock(True)
         # The status line runs the time code while recording.
         wait_for(lambda: re.match(r"00:00:0[1-9]\.\d\d", status_text() or ""), 20,
                  lambda: "the running time code (shown: %r)" % status_text())
