@@ -6,7 +6,10 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <QImage>
+
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -46,6 +49,19 @@ struct PLPWVideoConsumer::State {
     std::atomic<int> frames{0};
 };
 
+struct PLPWVideoProducer::State {
+    PLPipeWire::Impl* impl = nullptr;
+    QString name;
+    pw_stream* stream = nullptr;
+    spa_hook streamListener{};
+    bool streaming = false;
+    int width = 0, height = 0;   // of the stream's format
+    std::mutex slotLock;         // slot: the newest frame pushed, not yet taken by the loop
+    QImage slot;
+    QImage ready;                // the loop's: the frame the next cycle sends
+    std::atomic<int> sent{0};
+};
+
 struct PLPipeWire::Impl {
     PLPipeWire* owner = nullptr;
     QString appName;
@@ -79,6 +95,8 @@ struct PLPipeWire::Impl {
     int nextObserver = 1;
     std::vector<std::shared_ptr<PLPWVideoConsumer::State>> consumers;
     std::vector<std::shared_ptr<PLPWVideoConsumer::State>> pendingClose;
+    std::vector<std::shared_ptr<PLPWVideoProducer::State>> producers;
+    spa_source* pushEvent = nullptr;
 
     mutable std::mutex sourcesLock;   // published
     QList<PLPWVideoSource> published;
@@ -92,6 +110,9 @@ struct PLPipeWire::Impl {
     void openStream(PLPWVideoConsumer::State& s);
     void makeLink(PLPWVideoConsumer::State& s);
     static void closeStream(PLPWVideoConsumer::State& s);
+    void openProducer(PLPWVideoProducer::State& p, int width, int height);
+    static void closeProducer(PLPWVideoProducer::State& p);
+    void pushed();
 };
 
 // ---------------------------------------------------------------- connection
@@ -216,6 +237,11 @@ void onRetry(void* data, uint64_t)
     static_cast<PLPipeWire::Impl*>(data)->connect();
 }
 
+void onPushed(void* data, uint64_t)
+{
+    static_cast<PLPipeWire::Impl*>(data)->pushed();
+}
+
 void onClose(void* data, uint64_t)
 {
     auto* impl = static_cast<PLPipeWire::Impl*>(data);
@@ -258,6 +284,8 @@ void PLPipeWire::Impl::lost()
     // Streams and links die with the connection; their consumers wait for the next one.
     for (const auto& s : consumers)
         closeStream(*s);
+    for (const auto& p : producers)
+        closeProducer(*p);
     disconnect();
     nodes.clear();
     publish();
@@ -466,6 +494,132 @@ void PLPipeWire::Impl::closeStream(PLPWVideoConsumer::State& s)
     s.haveFormat = false;
 }
 
+// ---------------------------------------------------------------- producers
+
+namespace {
+
+void onProducerState(void* data, pw_stream_state, pw_stream_state state, const char*)
+{
+    static_cast<PLPWVideoProducer::State*>(data)->streaming = state == PW_STREAM_STATE_STREAMING;
+}
+
+void onProducerParam(void* data, uint32_t id, const spa_pod* param)
+{
+    auto* p = static_cast<PLPWVideoProducer::State*>(data);
+    if (id != SPA_PARAM_Format || !param || !p->stream)
+        return;
+    uint8_t buffer[512];
+    spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+    const int stride = p->width * 4;
+    const spa_pod* params[1];
+    // Memory the daemon shares by file descriptor (memfd), mapped here.
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(4, 2, 8),
+        SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * p->height),
+        SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride), SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)));
+    pw_stream_update_params(p->stream, params, 1);
+}
+
+void onProducerProcess(void* data)
+{
+    auto* p = static_cast<PLPWVideoProducer::State*>(data);
+    if (p->ready.isNull())
+        return;
+    const QImage frame = std::exchange(p->ready, QImage());
+    pw_buffer* b = pw_stream_dequeue_buffer(p->stream);
+    if (!b)
+        return;   // none free: this frame is dropped
+    spa_buffer* buf = b->buffer;
+    spa_data& d = buf->datas[0];
+    const int stride = frame.width() * 4;
+    if (d.data && d.maxsize >= uint32_t(stride * frame.height()) && frame.width() == p->width && frame.height() == p->height) {
+        for (int y = 0; y < frame.height(); ++y)
+            memcpy(static_cast<uint8_t*>(d.data) + size_t(y) * size_t(stride), frame.constScanLine(y), size_t(stride));
+        d.chunk->offset = 0;
+        d.chunk->stride = stride;
+        d.chunk->size = uint32_t(stride * frame.height());
+        ++p->sent;
+    } else if (d.chunk) {
+        d.chunk->size = 0;
+    }
+    pw_stream_queue_buffer(p->stream, b);
+}
+
+const pw_stream_events producerEvents = [] {
+    pw_stream_events e{};
+    e.version = PW_VERSION_STREAM_EVENTS;
+    e.state_changed = onProducerState;
+    e.param_changed = onProducerParam;
+    e.process = onProducerProcess;
+    return e;
+}();
+
+} // namespace
+
+void PLPipeWire::Impl::openProducer(PLPWVideoProducer::State& p, int width, int height)
+{
+    closeProducer(p);
+    if (!core)
+        return;
+    const QByteArray name = p.name.toUtf8();
+    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
+                                             PW_KEY_MEDIA_CATEGORY, "Source", PW_KEY_MEDIA_ROLE, "Production", nullptr);
+    pw_properties_set(props, PW_KEY_NODE_NAME, name.constData());
+    pw_properties_set(props, PW_KEY_NODE_DESCRIPTION, name.constData());
+    p.stream = pw_stream_new(core, name.constData(), props);
+    if (!p.stream)
+        return;
+    p.width = width, p.height = height;
+    pw_stream_add_listener(p.stream, &p.streamListener, &producerEvents, &p);
+    uint8_t buffer[1024];
+    spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+    spa_rectangle size{uint32_t(width), uint32_t(height)};
+    spa_fraction rate{0, 1}, maxRate{240, 1}, defMax{60, 1};
+    const spa_pod* params[1];
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(SPA_VIDEO_FORMAT_BGRA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate),
+        SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_CHOICE_RANGE_Fraction(&defMax, &rate, &maxRate)));
+    // The driver: frames are sent when they come, not on another node's clock.
+    pw_stream_connect(p.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                      pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+}
+
+void PLPipeWire::Impl::closeProducer(PLPWVideoProducer::State& p)
+{
+    if (p.stream) {
+        spa_hook_remove(&p.streamListener);
+        pw_stream_destroy(p.stream);
+        p.stream = nullptr;
+    }
+    p.streaming = false;
+    p.ready = QImage();
+}
+
+void PLPipeWire::Impl::pushed()
+{
+    for (const auto& p : producers) {
+        QImage frame;
+        {
+            std::lock_guard g(p->slotLock);
+            frame = std::move(p->slot);
+            p->slot = QImage();
+        }
+        if (frame.isNull())
+            continue;
+        if (!p->stream || frame.width() != p->width || frame.height() != p->height) {
+            openProducer(*p, frame.width(), frame.height());
+            continue;   // sent once the node is linked and running
+        }
+        if (!p->streaming)
+            continue;
+        p->ready = std::move(frame);
+        pw_stream_trigger_process(p->stream);
+    }
+}
+
 // ---------------------------------------------------------------- PLPipeWire
 
 std::shared_ptr<PLPipeWire> PLPipeWire::shared()
@@ -498,6 +652,7 @@ void PLPipeWire::start()
     i.retryTimer = pw_loop_add_timer(loop, onRetry, &i);
     i.lostEvent = pw_loop_add_event(loop, onLost, &i);
     i.closeEvent = pw_loop_add_event(loop, onClose, &i);
+    i.pushEvent = pw_loop_add_event(loop, onPushed, &i);
     pw_thread_loop_lock(i.loop);
     i.connect();
     pw_thread_loop_unlock(i.loop);
@@ -517,6 +672,8 @@ PLPipeWire::~PLPipeWire()
         Impl::closeStream(*s);
     for (const auto& s : i.pendingClose)
         Impl::closeStream(*s);
+    for (const auto& p : i.producers)
+        Impl::closeProducer(*p);
     if (i.core)
         i.disconnect();
     pw_context_destroy(i.context);
@@ -602,4 +759,48 @@ int PLPWVideoConsumer::framesReceived() const
 bool PLPWVideoConsumer::linked() const
 {
     return state_->linked.load();
+}
+
+// ---------------------------------------------------------------- PLPWVideoProducer
+
+std::unique_ptr<PLPWVideoProducer> PLPipeWire::produce(const QString& name)
+{
+    auto p = std::make_shared<PLPWVideoProducer::State>();
+    p->impl = impl_.get();
+    p->name = name;
+    pw_thread_loop_lock(impl_->loop);
+    impl_->producers.push_back(p);
+    pw_thread_loop_unlock(impl_->loop);
+    return std::unique_ptr<PLPWVideoProducer>(new PLPWVideoProducer(shared_from_this(), p));
+}
+
+PLPWVideoProducer::PLPWVideoProducer(std::shared_ptr<PLPipeWire> owner, std::shared_ptr<State> state)
+    : owner_(std::move(owner)), state_(std::move(state))
+{
+}
+
+PLPWVideoProducer::~PLPWVideoProducer()
+{
+    PLPipeWire::Impl& i = *owner_->impl_;
+    pw_thread_loop_lock(i.loop);
+    std::erase(i.producers, state_);
+    PLPipeWire::Impl::closeProducer(*state_);
+    pw_thread_loop_unlock(i.loop);
+}
+
+void PLPWVideoProducer::push(const QImage& frame)
+{
+    if (frame.isNull())
+        return;
+    QImage bgra = frame.convertToFormat(QImage::Format_ARGB32);   // B, G, R, A in memory
+    {
+        std::lock_guard g(state_->slotLock);
+        state_->slot = std::move(bgra);
+    }
+    pw_loop_signal_event(pw_thread_loop_get_loop(owner_->impl_->loop), owner_->impl_->pushEvent);
+}
+
+int PLPWVideoProducer::framesSent() const
+{
+    return state_->sent.load();
 }

@@ -39,6 +39,8 @@ struct PLPWFrame {
 };
 
 class PLPWVideoConsumer;
+class PLPWVideoProducer;
+class QImage;
 
 class PLPipeWire : public std::enable_shared_from_this<PLPipeWire> {
 public:
@@ -67,6 +69,10 @@ public:
     using FrameHandler = std::function<void(const PLPWFrame&)>;
     std::unique_ptr<PLPWVideoConsumer> consume(const PLPWVideoSource& source, FrameHandler handler);
 
+    // A "Video/Source" node of ours named `name` (also its description), made with the first
+    // frame pushed; while the daemon is away frames are dropped, and it is made again after.
+    std::unique_ptr<PLPWVideoProducer> produce(const QString& name);
+
     struct Impl;
 
 private:
@@ -76,6 +82,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::atomic<bool> connected_{false};
     friend class PLPWVideoConsumer;
+    friend class PLPWVideoProducer;
 };
 
 class PLPWVideoConsumer {
@@ -91,6 +98,26 @@ public:
 private:
     friend class PLPipeWire;
     PLPWVideoConsumer(std::shared_ptr<PLPipeWire> owner, std::shared_ptr<State> state);
+    std::shared_ptr<PLPipeWire> owner_;
+    std::shared_ptr<State> state_;
+};
+
+class PLPWVideoProducer {
+public:
+    ~PLPWVideoProducer();
+    PLPWVideoProducer(const PLPWVideoProducer&) = delete;
+    PLPWVideoProducer& operator=(const PLPWVideoProducer&) = delete;
+    // Hands the frame (any format; sent as BGRA) to the loop's thread and returns at once: it is
+    // copied into a free buffer there, or dropped when none is free or a newer frame came first.
+    // A frame of another size makes the node again.
+    void push(const QImage& frame);
+    int framesSent() const;
+
+    struct State;
+
+private:
+    friend class PLPipeWire;
+    PLPWVideoProducer(std::shared_ptr<PLPipeWire> owner, std::shared_ptr<State> state);
     std::shared_ptr<PLPipeWire> owner_;
     std::shared_ptr<State> state_;
 };

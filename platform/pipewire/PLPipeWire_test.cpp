@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <array>
+#include <thread>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -183,4 +187,48 @@ TEST_F(PLPipeWireTest, AConsumerClosedFromItsOwnHandlerStopsThere)
     ASSERT_TRUE(PLWaitFor([&] { return calls.load() > 0; }, 15s));
     PLWaitFor([] { return false; }, 300ms);
     EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(PLPipeWireTest, AProducedNodeReachesAnotherProgramInItsColour)
+{
+    startDaemon();
+    connect();
+    auto producer = connection->produce(QStringLiteral("Mirx Out"));
+    std::atomic<bool> stop{false};
+    // Pushed from a thread of its own, as a tap's publisher does; never waits on the loop.
+    std::thread pusher([&] {
+        QImage frame(48, 32, QImage::Format_RGB32);
+        frame.fill(qRgb(0x20, 0x90, 0xd0));
+        while (!stop.load()) {
+            producer->push(frame);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    auto other = PLPipeWire::create(QStringLiteral("OtherProgram"));
+    ASSERT_TRUE(PLWaitFor([&] {
+        const auto list = other->sources();
+        return std::any_of(list.begin(), list.end(), [](const auto& s) { return s.serverName == QStringLiteral("Mirx Out"); });
+    }, 15s));
+    PLPWVideoSource ours;
+    for (const auto& s : other->sources())
+        if (s.serverName == QStringLiteral("Mirx Out"))
+            ours = s;
+    EXPECT_EQ(ours.appName, QStringLiteral("MirxTest")) << "our own program's name, by which a receiver skips it";
+    Seen seen;
+    auto consumer = other->consume(ours, [&](const PLPWFrame& f) { seen.take(f); });
+    ASSERT_TRUE(PLWaitFor([&] { return seen.count() >= 3; }, 15s)) << "sent " << producer->framesSent();
+    {
+        std::lock_guard g(seen.lock);
+        EXPECT_EQ(seen.width, 48);
+        EXPECT_EQ(seen.height, 32);
+        EXPECT_EQ(seen.format, PLPWFrame::BGRA);
+        EXPECT_EQ(seen.pixel[0], 0xd0);
+        EXPECT_EQ(seen.pixel[1], 0x90);
+        EXPECT_EQ(seen.pixel[2], 0x20);
+    }
+    consumer.reset();
+    stop = true;
+    pusher.join();
+    producer.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return other->sources().isEmpty(); }, 10s)) << "the node goes with its producer";
 }
