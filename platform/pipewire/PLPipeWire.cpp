@@ -124,7 +124,7 @@ void onCoreError(void* data, uint32_t id, int, int res, const char* message)
     auto* impl = static_cast<PLPipeWire::Impl*>(data);
     if (id == PW_ID_CORE && res == -EPIPE)
         pw_loop_signal_event(pw_thread_loop_get_loop(impl->loop), impl->lostEvent);
-    else if (id == PW_ID_CORE)
+    else if (id == PW_ID_CORE && res != -ENOENT)   // a link or node the daemon already removed
         PLLog("PipeWire: %s", message ? message : "error");
 }
 
