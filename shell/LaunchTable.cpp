@@ -44,6 +44,7 @@
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
 #include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/kinds/SyphonOutput.h"
 #include "plugins/core/kinds/Performance.h"
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
@@ -316,6 +317,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"plugin kinds", "plugins", W::Now,
          [] {
              CommDisplay::classSetUp();
+             SyphonOutput::classSetUp();
              StickyPlugin::classSetUp();
              Performance::classSetUp();
              // The Clock kind, the clock pickers' and quantising players' seams, its inspector.
