@@ -3,7 +3,9 @@ of its own in the case's runtime folder (no D-Bus, no session manager, a dummy d
 GStreamer pipeline (videotestsrc of one colour into pipewiresink) as the other program. Mirx6 lists
 it as a tap in the file browser's Syphon place; its row dragged onto the media bin becomes a clip,
 and the clip's cell clicked gives the layer that source, whose colour then fills the canvas. When
-the pipeline stops, its row leaves the Syphon place and the canvas goes black.
+the pipeline stops, its row leaves the Syphon place and the canvas goes black. The other way, a tap
+ticked in the Syphon Output plugin's table becomes a PipeWire source that GStreamer's pipewiresrc,
+linked to it with pw-link, reads in the canvas's colour.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_shared_video.py
 """
 import os
@@ -18,6 +20,7 @@ from mirx_e2e import (AppCase, MirxApp, ScreenWidgets, end_process, grab, mean_r
                       wait_for, wait_for_plist, xdotool)
 
 TAP = "gst-launch-1.0-gst-launch-1.0"
+WORKSPACE = "<Unsaved Project>"
 COLOUR = (0x30, 0xa0, 0xe0)
 
 DAEMON_CONFIG = """context.properties = { support.dbus = false core.daemon = true core.name = pipewire-0 }
@@ -69,6 +72,15 @@ class SharedVideo(AppCase):
                  "the PipeWire daemon's socket")
         self.assertIsNone(daemon.poll(), "the PipeWire daemon ended: see %s" % log.name)
         return env
+
+    def _port(self, env, direction, prefix):
+        """The id of the first port pw-link lists (-o outputs, -i inputs) named prefix…; None."""
+        out = subprocess.run(["pw-link", direction, "-I"], env=env, capture_output=True, text=True, timeout=10).stdout
+        for line in out.splitlines():
+            parts = line.strip().split(" ", 1)
+            if len(parts) == 2 and parts[1].startswith(prefix):
+                return parts[0]
+        return None
 
     def _peer(self, env, colour):
         pipeline = ("videotestsrc pattern=solid-color foreground-color=0xff%02x%02x%02x ! "
@@ -124,6 +136,39 @@ class SharedVideo(AppCase):
                  "the program's row gone from the Syphon place")
         wait_for(lambda: near(mean_rgb(grab()), (0, 0, 0), 20), 20,
                  lambda: "a black canvas once the program stopped (%r)" % (mean_rgb(grab()),))
+
+    def test_a_tap_ticked_in_the_syphon_output_plugin_reaches_gstreamer_in_the_canvas_colour(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        app = MirxApp(args=["--play", self.still("red")], defaults=screen.defaults())
+        self.addCleanup(lambda: app.close(failed=self._failed()))
+        env = self._pipewire(app.root)
+        app.start()
+        self.wait_for_picture((255, 0, 0))
+
+        screen.add_plugin("Syphon Output", window=WORKSPACE)
+        screen.click_widget("the plugin's row", **{"class": "row", "text": "Syphon Output", "window": WORKSPACE})
+        row = screen.find_still("the Main Output's row", **{"class": "row", "name": "syphonTapsTable", "text": "Main Output"})
+        x, y, w, h = row["columns"][1]
+        point_at(x + 10, y + h // 2)   # the cell's box
+        xdotool("click", "1")
+
+        frames = os.path.join(folder, "frames.rgb")
+        gst = subprocess.Popen(["gst-launch-1.0", "pipewiresrc", "num-buffers=3", "!", "videoconvert", "!",
+                                "video/x-raw,format=RGB", "!", "filesink", "location=" + frames], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(end_process, gst)
+        ports = wait_for(lambda: (lambda o, i: (o, i) if o and i else None)(
+            self._port(env, "-o", "Main Output:"), self._port(env, "-i", "gst-launch-1.0:")), 20,
+            "the Main Output's node and pipewiresrc's port")
+        subprocess.run(["pw-link", ports[0], ports[1]], env=env, check=True, timeout=10)
+        wait_for(lambda: gst.poll() is not None, 20, "three frames of the Main Output in GStreamer's file")
+        with open(frames, "rb") as f:
+            data = f.read()
+        self.assertTrue(data, "pipewiresrc wrote nothing")
+        n = len(data) // 3
+        mean = tuple(sum(data[c::3 * 97]) / len(data[c::3 * 97]) for c in range(3))
+        self.assertTrue(near(mean, (255, 0, 0), 20), "the canvas's red in the shared frames (%r of %d pixels)" % (mean, n))
 
 
 if __name__ == "__main__":
