@@ -6,6 +6,8 @@
 #include "app/canvas/EasterEggGammaWave.h"
 #include "io/video-in/LiveInputsFolder.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/SyphonController.h"
+#include "control/routing/PLTapSend.h"
 #include "io/video-in/panels/ProjVideoInputsPane.h"
 #include "app/services/LockScreenController.h"
 #include "app/services/PLStatChecker.h"
@@ -396,7 +398,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] {
              ProjVideoInputsPane::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance(), ProjVideoInputs::mainInstance());
          },
-         [] { ProjVideoInputs::mainInstance()->shutDown(); }},
+         [] {
+             ProjVideoInputs::mainInstance()->shutDown();
+             // Nothing shared with other programs arrives or leaves during teardown.
+             SyphonController::mainController()->shutDown();
+             PLTapSend::disableSyphon();
+         }},
         // The canvas and every layer read their fades from the list's first frame on.
         {"preset list", "project/presets", W::Now, [] { ProjPresets::mainInstance(); }},
         {"composition-hosting plugins and media bin inspectors", "plugins/core", W::Now,

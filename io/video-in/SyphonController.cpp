@@ -138,9 +138,19 @@ SyphonController::SyphonController(std::shared_ptr<PLPipeWire> connection)
 
 SyphonController::~SyphonController()
 {
-    if (connection_)
-        connection_->removeSourcesObserver(observer_);
-    queue_.reset();   // runs what was handed over
+    shutDown();
+    queue_.reset();
+}
+
+void SyphonController::shutDown()
+{
+    if (connection_ && observer_)
+        connection_->removeSourcesObserver(std::exchange(observer_, 0));
+    sync();   // what was handed over runs first
+    {
+        std::lock_guard g(changeLock_);
+        known_.clear();
+    }
     QList<std::shared_ptr<SyphonReceiver>> gone;
     {
         std::unique_lock g(lock_);

@@ -77,11 +77,13 @@ public:
     void serversChanged(const QList<PLPWVideoSource>& servers);
     // Waits until the source lists handed over so far are handled (for tests).
     void sync();
+    // At quit: stops watching and takes every receiver down, so no frame arrives during teardown.
+    void shutDown();
 
 private:
     std::shared_ptr<PLPipeWire> connection_;
     std::unique_ptr<SerialQueue> queue_;
-    int observer_ = 0;
+    int observer_ = 0;   // 0 once shut down
     std::mutex changeLock_;   // one serversChanged at a time; known_
     QList<PLPWVideoSource> known_;
     mutable std::shared_mutex lock_;   // receivers_

@@ -145,4 +145,13 @@ TEST(SyphonController, AProgramsVideoBecomesATapOfItsColourAndGoesWithIt)
         return rs.size() == 1 && rs.first()->framesPublished() > 0;
     }, 15s));
     EXPECT_TRUE(near(centre(c.receivers().first()->sTap()->allocAndSafelyGetBuffer()), qRgb(0xc0, 0x40, 0x20)));
+
+    // At quit: every receiver goes and no later source makes one.
+    c.shutDown();
+    EXPECT_TRUE(c.receivers().isEmpty());
+    EXPECT_TRUE(syphonTaps().isEmpty());
+    ASSERT_TRUE(daemon.peer(gstPipeline("0xff404040")));
+    PLWaitFor([] { return false; }, 500ms);
+    c.sync();
+    EXPECT_TRUE(c.receivers().isEmpty());
 }
