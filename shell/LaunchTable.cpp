@@ -6,6 +6,8 @@
 #include "app/canvas/EasterEggGammaWave.h"
 #include "io/video-in/LiveInputsFolder.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/SyphonController.h"
+#include "control/routing/PLTapSend.h"
 #include "io/video-in/panels/ProjVideoInputsPane.h"
 #include "app/services/LockScreenController.h"
 #include "app/services/PLStatChecker.h"
@@ -44,6 +46,7 @@
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
 #include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/kinds/SyphonOutput.h"
 #include "plugins/core/kinds/Performance.h"
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
@@ -317,6 +320,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"plugin kinds", "plugins", W::Now,
          [] {
              CommDisplay::classSetUp();
+             SyphonOutput::classSetUp();
              StickyPlugin::classSetUp();
              Performance::classSetUp();
              // The Clock kind, the clock pickers' and quantising players' seams, its inspector.
@@ -397,7 +401,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] {
              ProjVideoInputsPane::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance(), ProjVideoInputs::mainInstance());
          },
-         [] { ProjVideoInputs::mainInstance()->shutDown(); }},
+         [] {
+             ProjVideoInputs::mainInstance()->shutDown();
+             // Nothing shared with other programs arrives or leaves during teardown.
+             SyphonController::mainController()->shutDown();
+             PLTapSend::disableSyphon();
+         }},
         // The canvas and every layer read their fades from the list's first frame on.
         {"preset list", "project/presets", W::Now, [] { ProjPresets::mainInstance(); }},
         {"composition-hosting plugins and media bin inspectors", "plugins/core", W::Now,

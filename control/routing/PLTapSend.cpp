@@ -4,9 +4,11 @@
 #include "control/routing/PLTapLayerProducer.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSendDelegate.h"
+#include "control/routing/PLTapServer.h"
 #include "control/routing/PLTapTypeInfo.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pipewire/PLPipeWire.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/basics/PLFPSCalc.h"
 #include "platform/basics/PLHandOffRing.h"
@@ -230,6 +232,7 @@ void PLTapSend::prepareToBeDeleted()
     if (!initialized_ || deleted_.exchange(true))
         return;
     setDelegate(nullptr);
+    stopSyphonServer();
     {
         std::lock_guard<std::mutex> g(holderLock_);
         layerPtrHolder_.reset();
@@ -667,12 +670,32 @@ void PLTapSend::setEnableSyphon(bool flag)
 {
     if (enableSyphon_.exchange(flag) == flag)
         return;
-    if (flag) {
-        static std::once_flag logged;
-        std::call_once(logged, [] {
-            PLLog("Syphon is not available on this system: video taps publish no Syphon server");
-        });
+    if (!flag) {
+        stopSyphonServer();
+        return;
     }
+    const auto self = weak_from_this().lock();
+    if (!self || deleted())
+        return;
+    std::lock_guard g(syphonLock_);
+    if (!syphonServer_)
+        syphonServer_ = std::make_unique<PLTapServer>(self, PLPipeWire::shared());
+}
+
+void PLTapSend::stopSyphonServer()
+{
+    std::unique_ptr<PLTapServer> server;
+    {
+        std::lock_guard g(syphonLock_);
+        server = std::move(syphonServer_);
+    }
+    server.reset();   // waits for its thread, outside the lock
+}
+
+int PLTapSend::syphonFramesSent() const
+{
+    std::lock_guard g(syphonLock_);
+    return syphonServer_ ? syphonServer_->framesSent() : 0;
 }
 
 void PLTapSend::disableSyphon()

@@ -46,6 +46,7 @@ class PLAudioDevice;
 class PLMTLTextureImage;
 class PLTapReceive;
 class PLTapSendDelegate;
+class PLTapServer;
 
 inline const QString PLTapSendArrayChangedNotification = QStringLiteral("PLTapSendArrayChangedNotification");
 inline const QString PLTapSendMenuInfoChangedNotification = QStringLiteral("PLTapSendMenuInfoChangedNotification");
@@ -143,8 +144,10 @@ public:
     std::shared_ptr<PLAudioDevice> suggestedAudioDevice() const;
     static std::shared_ptr<PLAudioDevice> suggestedAudioDeviceForTapNamed(const QString& name);
 
-    // ---- Syphon: a flag only. There is no Syphon on this platform, so no server is made.
+    // ---- Shared with other programs: while enabled, the tap is published over PipeWire as a
+    // video source named after the tap (PLTapServer); off again, and on deletion, it stops.
     void setEnableSyphon(bool flag);
+    int syphonFramesSent() const;   // frames the server read back and handed on; 0 without one
     bool enableSyphon() const { return enableSyphon_.load(); }
     static void disableSyphon();
 
@@ -193,6 +196,9 @@ private:
     bool initialized_ = false;   // set once the tap joined the list
     std::atomic<bool> deleted_{false};
     std::atomic<bool> enableSyphon_{false};
+    mutable std::mutex syphonLock_;   // syphonServer_; taken after no other lock of the tap
+    std::unique_ptr<PLTapServer> syphonServer_;
+    void stopSyphonServer();
 
     mutable std::mutex nameLock_;   // the name and menu data below
     QString name_;

@@ -507,13 +507,13 @@ TEST_F(PLTapSendTest, MenuEntries)
     EXPECT_TRUE(PLTapSend::tapNamesMatchingType(4096).isEmpty());
 }
 
-TEST_F(PLTapSendTest, SyphonIsOnlyAFlag)
+TEST_F(PLTapSendTest, SharingIsSwitchedPerTapAndOffForAll)
 {
     auto tap = PLTapSend::create("sy", 2);
     EXPECT_FALSE(tap->enableSyphon());
     tap->setEnableSyphon(true);
     EXPECT_TRUE(tap->enableSyphon());
-    tap->setBuffer(makeFrame(1));   // publishes to nobody, fails nothing
+    tap->setBuffer(makeFrame(1));   // without a PipeWire daemon it publishes to nobody, failing nothing
     PLTapSend::disableSyphon();
     EXPECT_FALSE(tap->enableSyphon());
 }

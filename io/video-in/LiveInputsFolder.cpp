@@ -1,5 +1,6 @@
 #include "io/video-in/LiveInputsFolder.h"
 
+#include "control/routing/PLTapSend.h"
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/DisplayInput.h"
 #include "io/video-in/WindowInput.h"
@@ -62,11 +63,48 @@ bool windowCaptureRuns()
 
 } // namespace
 
+namespace {
+// Listings from two threads would each purge what the other just listed. Recursive: an item's
+// delegates may post a change that lists again on this thread.
+std::recursive_mutex listing;
+} // namespace
+
+void LiveInputsFolder::refreshSyphonFolder()
+{
+    std::lock_guard g(listing);
+    if (!PLFileManager::made())
+        return;
+    if (const auto manager = PLFileManager::defaultManager())
+        refreshSyphon(*manager);
+}
+
+void LiveInputsFolder::refreshSyphon(PLFileManager& manager)
+{
+    const auto folder = std::dynamic_pointer_cast<PLSyphonFileManager>(
+        manager.fileAtPath(QStringLiteral("/Syphon"), PLFile::typeSyphonManager));
+    if (!folder)
+        return;
+    PLFileArray items;
+    for (const QString& name : PLTapSend::tapNamesMatchingType(PLTapType::SyphonReceived)) {
+        const auto tap = PLTapSend::findTapNamed(name);
+        if (!tap || tap->type() != PLTapType::SyphonReceived)
+            continue;
+        auto item = manager.fileAtPath(name, PLFile::typeSyphonServer);
+        if (!item)
+            continue;
+        item->setFileName(name);
+        items.append(item);
+    }
+    replaceChildren(manager, *folder, items, [&](const PLFileArray& a) { folder->setLiveInputItems(a); });
+    for (const auto& item : items)
+        item->refresh();
+    refreshUnlisted(manager, PLFile::typeSyphonServer, items);
+    folder->setExtendedFileDescription(folderDescription("Syphon Server Manager", "Shows detected Syphon Servers",
+                                                         items.size(), "Syphon Servers", "No analyzed Syphon Servers detected"));
+}
+
 void LiveInputsFolder::refresh()
 {
-    // Listings from two threads would each purge what the other just listed. Recursive: an
-    // item's delegates may post a change that lists again on this thread.
-    static std::recursive_mutex listing;
     std::lock_guard g(listing);
     // Never the first to make the library: made before launch has its render device, its root
     // would list no generators. The launch's media library step fills the folder then.
@@ -94,6 +132,7 @@ void LiveInputsFolder::refresh()
                                                          items.size(), "live inputs", "No live inputs detected"));
     refreshScreens(*manager);
     refreshWindows(*manager);
+    refreshSyphon(*manager);
 }
 
 void LiveInputsFolder::refreshScreens(PLFileManager& manager)
@@ -314,6 +353,12 @@ void LiveInputsFolder::observeRegistry()
     for (const QString& name : {WinVidInputListChangedNotification, WinVidInputNameChangedNotification})
         nc.addObserver(name, nullptr, [](const PLNotification&) { announceLayerAudio(); });
     nc.addObserver(DisplayInputDevicesReloaded, nullptr, [](const PLNotification&) { checkDisplayPresence(); });
+    // Taps of received video come and go with the programs that share it.
+    nc.addObserver(PLTapSendArrayChangedNotification, nullptr, [](const PLNotification& n) {
+        const auto* tap = static_cast<const PLTapSend*>(n.object);
+        if (tap && tap->type() == PLTapType::SyphonReceived)
+            refreshSyphonFolder();
+    });
     MediaLibrarySeams::startLiveItem.set(&LiveInputsFolder::startItem);
     MediaLibrarySeams::stopLiveItem.set(&LiveInputsFolder::stopItem);
     MediaLibrarySeams::windowInputsRunning.set(&windowCaptureRuns);

@@ -6,6 +6,8 @@
 // its unique ID) and "/kWindowsInputs" (a folder per application, an item per window input, by
 // its name); caching such an item starts the screen or enables the window, and unloading a
 // window's item disables the window again unless the performer enabled it by hand.
+// "/Syphon" lists one item per tap of video received from other programs (type 32), by the
+// tap's name, re-listed whenever such a tap comes, goes or is renamed.
 // Refreshed when the devices are reloaded and when an input starts, stops or is renamed. Each
 // folder is its children's delegate; a child whose input went leaves its folder and is purged
 // unless a layer still holds it, which then shows it missing. Any thread.
@@ -22,6 +24,7 @@ class WindowInput;
 class LiveInputsFolder {
 public:
     static void refresh();
+    static void refreshSyphonFolder();
     // Follows the registry from now on (main thread, once).
     static void observeRegistry();
     // A screen or window item being cached, and a window item unloaded (the media library's seams).
@@ -42,6 +45,7 @@ public:
 private:
     static void refreshScreens(PLFileManager& manager);
     static void refreshWindows(PLFileManager& manager);
+    static void refreshSyphon(PLFileManager& manager);
     static std::shared_ptr<WindowInput> windowInputForItem(const QString& path);
     // Makes `items` the folder's children, it their delegate, and purges the children that left.
     static void replaceChildren(PLFileManager& manager, PLFile& folder, const PLFileArray& items,

@@ -2,8 +2,10 @@
 
 #include "io/video-in/DisplayInput.h"
 #include "io/video-in/ProjVideoInputs.h"
+#include "io/video-in/SyphonController.h"
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
+#include "control/routing/PLTapSend.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileKinds.h"
 #include "media/library/PLFileTypeIcons.h"
@@ -180,4 +182,39 @@ TEST(LiveInputsFolder, ScreenItemsFollowTheirScreen)
     nc.removeObserver(token);
     for (const auto& gone : ProjVideoInputs::removeDisplayInputsIf([](const auto&) { return true; }))
         gone->prepareToBeDeleted();
+}
+
+TEST(LiveInputsFolder, TheSyphonFolderListsTheTapsOfReceivedVideoAndTheirItemsGoMissingWithThem)
+{
+    REQUIRE_GPU();
+    auto manager = PLFileManager::defaultManager();
+    LiveInputsFolder::observeRegistry();
+    const auto folder = manager->fileAtPath(QStringLiteral("/Syphon"), PLFile::typeSyphonManager);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->emptyDirectoryString(), QStringLiteral("No Syphon Servers Discovered"));
+    // Only taps of received video: a layer's or a window's tap of a similar name is not one.
+    const auto other = PLTapSend::create(QStringLiteral("Other-Layer"), PLTapType::Layer);
+
+    SyphonController c(nullptr);
+    c.serversChanged({{QStringLiteral("7"), QStringLiteral("App"), QStringLiteral("Out"), 0}});
+    ASSERT_EQ(listed(folder), QStringList{QStringLiteral("App-Out=App-Out/23")});
+    EXPECT_TRUE(folder->extendedFileDescription().contains(QStringLiteral("Contents: 1 Syphon Servers")));
+    const auto item = folder->contents().value(0);
+    EXPECT_EQ(MediaPlayerReceiver::receiverNameForFile(item.get()), QStringLiteral("App-Out"));
+    EXPECT_NE(item->status(), PLFile::statusMissing);
+
+    c.serversChanged({{QStringLiteral("7"), QStringLiteral("App"), QStringLiteral("Renamed"), 0}});
+    EXPECT_EQ(listed(folder), QStringList{QStringLiteral("App-Renamed=App-Renamed/23")}) << "a rename lists again";
+    const auto renamed = folder->contents().value(0);
+    ASSERT_TRUE(renamed);
+    auto layer = std::make_shared<PLFileDelegateProtocol>();
+    renamed->addDelegate(layer, false);
+
+    c.serversChanged({});
+    EXPECT_TRUE(listed(folder).isEmpty());
+    EXPECT_TRUE(folder->extendedFileDescription().contains(QStringLiteral("No analyzed Syphon Servers detected")));
+    EXPECT_FALSE(renamed->deleted()) << "held by a layer: not purged";
+    EXPECT_EQ(renamed->status(), PLFile::statusMissing) << "a layer still holding the item shows it missing";
+    EXPECT_TRUE(item->deleted()) << "held by no one: purged once it left the folder";
+    other->prepareToBeDeleted();
 }

@@ -9,6 +9,7 @@
 #include "io/video-in/WindowInput.h"
 #include "io/video-in/WindowVidInputsCtrlr.h"
 #include "io/video-in/LiveInputsFolder.h"
+#include "io/video-in/SyphonController.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/capture/PLCaptureBackend.h"
@@ -88,6 +89,7 @@ std::shared_ptr<ProjVideoInputs> ProjVideoInputs::mainInstance()
                 reload();
         });
         LiveInputsFolder::observeRegistry();
+        SyphonController::mainController();
         i->audioDevicesToken_ = NotificationCenter::defaultCenter().addObserver(
             PLAudioDevicesChangedNotification, nullptr, [weak](const PLNotification&) {
                 if (auto self = weak.lock())

@@ -307,6 +307,44 @@ bool PLDisplayInputFile::updateDisplayPresence()
     return displayPresence_.exchange(in.found ? 1 : 0) != (in.found ? 1 : 0);
 }
 
+PLSyphonServerFile::PLSyphonServerFile()
+{
+    setSizingMode(-1);
+    setExtendedFileDescription(QStringLiteral("Format: Syphon"));
+}
+
+qint64 PLSyphonServerFile::status() const
+{
+    if (deleted())
+        return PLFile::status();
+    const QString path = filePath();
+    const auto tap = path.isEmpty() ? nullptr : PLTapSend::findTapNamed(path);
+    return tap ? PLFile::status() : statusMissing;
+}
+
+void PLSyphonServerFile::unload()
+{
+    PLFile::unload();
+    setStatus(statusIdle);
+}
+
+void PLSyphonServerFile::refresh()
+{
+    if (deleted() || deletedByForce())
+        return;
+    if (status() == statusMissing) {
+        notifyDelegatesFileDidChange();
+        return;
+    }
+    setStatus(statusRefreshPending);
+    updateStatus();
+}
+
+void PLSyphonFileManager::setLiveInputItems(const PLFileArray& items)
+{
+    PLLiveInputManager::replaceItems(*this, contentsArray(), items);
+}
+
 void PLWindowInputFileManager::setLiveInputItems(const PLFileArray& items)
 {
     PLLiveInputManager::replaceItems(*this, contentsArray(), items);

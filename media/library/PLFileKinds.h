@@ -142,8 +142,24 @@ public:
     QString emptyDirectoryString() const override { return QStringLiteral("No Display Inputs Available"); }
 };
 MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
-MIRX_THIN_FILE_KIND(PLSyphonServerFile, typeSyphonServer, false, true);
-MIRX_THIN_FILE_KIND(PLSyphonFileManager, typeSyphonManager, true, true);
+// One shared video of another program (path: the name of its type-32 tap, which a layer reads).
+// Missing while no tap has that name.
+class PLSyphonServerFile : public PLFileKind<PLFile::typeSyphonServer, false, true> {
+public:
+    PLSyphonServerFile();
+    static const PLFileClass& fileClass();
+    qint64 status() const override;
+    void unload() override;
+    void refresh() override;
+    bool isBuiltInFile() const override { return true; }
+};
+// "Syphon": one item per tap of received video; its lister hands it the items.
+class PLSyphonFileManager : public PLFileKind<PLFile::typeSyphonManager, true, true> {
+public:
+    static const PLFileClass& fileClass();
+    void setLiveInputItems(const PLFileArray& items);   // as PLLiveInputManager's
+    QString emptyDirectoryString() const override { return QStringLiteral("No Syphon Servers Discovered"); }
+};
 MIRX_THIN_FILE_KIND(PLPluginReceiverFileManager, typePluginReceiverManager, true, true);
 
 #undef MIRX_THIN_FILE_KIND
