@@ -58,18 +58,36 @@ void main()
 //   Addition                d + s * a            src * a + dst
 //   Multiply                d * mix(1, s, a)     dst * src
 //   Screen                  s' + d * (1 - s')    src + dst * (1 - src), s' = s * a
-// and the alpha stays 1.
+// and the alpha stays 1. A picture shown at its size on whole pixels (PL_TEXEL_FOR_PIXEL) reads
+// the texel under each pixel straight: the filter would return just that texel, at more cost.
+// Over the clear black every mode but Multiply gives (s * a, 1): the first step that covers the
+// whole target may write that straight (PL_OVER_BLACK), and the target needs no clear. The
+// product s * a is still the blend stage's (its rounding differs from the shader's), by a second
+// output; Screen's shader makes it already.
 const char* kBlendStageFrag = R"(#version 450 core
 layout(std140, binding = 16) uniform MSLCompStepParams { vec4 params; vec4 clampRect; };
 layout(binding = 0) uniform sampler2D srcTex;
 layout(location = 0) in vec3 vTcq;
 layout(location = 0) out vec4 fragColor;
+#if defined(PL_OVER_BLACK)
+layout(location = 0, index = 1) out vec4 fragFactor;
+#endif
 void main()
 {
+#if defined(PL_TEXEL_FOR_PIXEL)
+    // Here clampRect holds the pixel-to-texel map: texel = pixel * xy + zw, xy each 1 or -1.
+    vec4 s = texelFetch(srcTex, ivec2(floor(gl_FragCoord.xy * clampRect.xy + clampRect.zw)), 0);
+#else
     vec2 tc = clamp(vTcq.xy / vTcq.z, clampRect.xy, clampRect.zw);
     vec4 s = textureLod(srcTex, tc / vec2(textureSize(srcTex, 0)), 0.0);
+#endif
     s.a *= params.x;
-#if defined(PL_MULTIPLY)
+#if defined(PL_OVER_BLACK_SCREEN)
+    fragColor = vec4(s.rgb * s.a, 1.0);
+#elif defined(PL_OVER_BLACK)
+    fragColor = vec4(s.rgb, 1.0);
+    fragFactor = vec4(s.a);
+#elif defined(PL_MULTIPLY)
     fragColor = vec4(mix(vec3(1.0), s.rgb, s.a), 1.0);
 #elif defined(PL_SCREEN)
     fragColor = vec4(s.rgb * s.a, 1.0);
@@ -118,6 +136,19 @@ bool coversTarget(const MSLCompRecipeStep& step, const QRectF& bounds)
     const bool upright = v[0].position[0] == v[1].position[0] && v[2].position[0] == v[3].position[0] &&
                          v[0].position[1] == v[2].position[1] && v[1].position[1] == v[3].position[1];
     return upright && step.vertexBounds().contains(bounds);
+}
+
+// Whether the step shows its picture texel for pixel: an upright rectangle the picture's size,
+// on whole pixels. Every fragment then samples a texel's centre, where linear filtering
+// returns that texel, so the cheaper nearest read gives the very same picture.
+bool texelForPixel(const MSLCompRecipeStep& step, const QRectF& pixels, const QRectF& picture)
+{
+    const auto& v = step.verts();
+    const bool upright = v[0].position[0] == v[1].position[0] && v[2].position[0] == v[3].position[0] &&
+                         v[0].position[1] == v[2].position[1] && v[1].position[1] == v[3].position[1];
+    auto whole = [](double x) { return std::fabs(x - std::round(x)) < 1e-4; };
+    return upright && whole(pixels.x()) && whole(pixels.y()) && whole(picture.x()) && whole(picture.y()) &&
+           std::fabs(pixels.width() - picture.width()) < 1e-4 && std::fabs(pixels.height() - picture.height()) < 1e-4;
 }
 
 bool finiteRect(const QRectF& r)
@@ -169,10 +200,12 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::pipelineForMode(const QS
     return pipeline;
 }
 
-std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMode(const QString& name)
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMode(const QString& name,
+                                                                                BlendRead read)
 {
-    const auto it = blendStagePipelines_.constFind(name);
-    if (it != blendStagePipelines_.constEnd())
+    auto& cache = blendStagePipelines_[int(read)];
+    const auto it = cache.constFind(name);
+    if (it != cache.constEnd())
         return it.value();
     using F = PLMTLBlendFactor;
     PLMTLRenderPipelineDescriptor d;
@@ -184,7 +217,7 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMod
     } else if (name == QLatin1String("Addition")) {
         d.sourceRGBBlendFactor = F::SourceAlpha, d.destinationRGBBlendFactor = F::One;
         d.sourceAlphaBlendFactor = F::One, d.destinationAlphaBlendFactor = F::One;
-    } else if (name == QLatin1String("Multiply")) {
+    } else if (name == QLatin1String("Multiply") && read != BlendRead::TexelOverBlack) {
         define = "#define PL_MULTIPLY\n";
         d.sourceRGBBlendFactor = F::Zero, d.destinationRGBBlendFactor = F::SourceColor;
         d.sourceAlphaBlendFactor = F::Zero, d.destinationAlphaBlendFactor = F::One;
@@ -193,17 +226,32 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMod
         d.sourceRGBBlendFactor = F::One, d.destinationRGBBlendFactor = F::OneMinusSourceColor;
         d.sourceAlphaBlendFactor = F::Zero, d.destinationAlphaBlendFactor = F::One;
     } else {
-        blendStagePipelines_.insert(name, nullptr);
+        cache.insert(name, nullptr);
         return nullptr;
+    }
+    if (read != BlendRead::Filtered)
+        define += "#define PL_TEXEL_FOR_PIXEL\n";
+    if (read == BlendRead::TexelOverBlack) {
+        if (name == QLatin1String("Screen")) {
+            define += "#define PL_OVER_BLACK_SCREEN\n";
+            d.blendingEnabled = false;
+        } else {
+            define += "#define PL_OVER_BLACK\n";
+            d.sourceRGBBlendFactor = F::Source1Alpha, d.destinationRGBBlendFactor = F::Zero;
+            d.sourceAlphaBlendFactor = F::One, d.destinationAlphaBlendFactor = F::Zero;
+        }
     }
     const QByteArray frag = QByteArray(kBlendStageFrag).replace("#version 450 core\n", "#version 450 core\n" + define);
     d.vertexFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompStepVert"), PLMTLFunctionType::Vertex,
                                                        QByteArray(kStepVert));
-    d.fragmentFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompBlendStageFrag") + name,
+    const QString variant = read == BlendRead::TexelOverBlack ? QStringLiteral("OverBlack")
+                            : read == BlendRead::Texel       ? QStringLiteral("Texel")
+                                                             : QString();
+    d.fragmentFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompBlendStageFrag") + variant + name,
                                                          PLMTLFunctionType::Fragment, frag);
-    d.label = QStringLiteral("MSLCompScene blend stage ") + name;
+    d.label = QStringLiteral("MSLCompScene blend stage ") + variant + name;
     auto pipeline = PLMTLRenderPipelineState::create(d, nullptr);
-    blendStagePipelines_.insert(name, pipeline);
+    cache.insert(name, pipeline);
     return pipeline;
 }
 
@@ -243,14 +291,23 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
     std::shared_ptr<PLMTLTextureImage> scratch;
     std::shared_ptr<PLMTLTexture> current = target;   // holds the composite so far
 
+    // The target is cleared to black before anything reads or blends over it, unless the first
+    // step writes every texel as the blend over that black would.
     PLMTLRenderPassDescriptor pass;
     pass.colorAttachment.texture = target;
-    pass.colorAttachment.loadAction = PLMTLLoadAction::Clear;
-    pass.colorAttachment.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    pass.colorAttachment.loadAction = PLMTLLoadAction::DontCare;
     auto encoder = cb->renderCommandEncoder(pass);
     if (!encoder)
         return false;
     QOpenGLFunctions_4_5_Core* gl = encoder->gl();
+    bool clearPending = true;
+    auto clearTarget = [&] {
+        if (!clearPending)
+            return;
+        clearPending = false;
+        const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        gl->glClearBufferfv(GL_COLOR, 0, black);   // the encoder's framebuffer, still bound
+    };
     const auto device = RenderProperties::global().device();
     const GLuint nearest = device ? device->nearestSampler() : 0;
     const QRect targetRect(0, 0, int(W), int(H));
@@ -264,7 +321,17 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         if (src == target || (scratch && src == scratch->texture()))
             continue;
         const QString mode = step->compModeName();
-        const auto blendStage = opaqueBelow ? blendStagePipelineForMode(mode) : nullptr;
+        const QRectF S = image->srcRect();
+        // Where the step lands in texels (rows from the top), for the fallback's copy.
+        const QRectF vb = step->vertexBounds();
+        const QRectF px((vb.left() - B.x()) / B.width() * W, (1.0 - (vb.bottom() - B.y()) / B.height()) * H,
+                        vb.width() / B.width() * W, vb.height() / B.height() * H);
+        const bool texel = texelForPixel(*step, px, S);
+        const bool overBlack = clearPending && texel && step->opacity() == 1.0f && coversTarget(*step, B);
+        auto blendStage = overBlack ? blendStagePipelineForMode(mode, BlendRead::TexelOverBlack) : nullptr;
+        const bool writesOverBlack = blendStage != nullptr;
+        if (!blendStage && opaqueBelow)
+            blendStage = blendStagePipelineForMode(mode, texel ? BlendRead::Texel : BlendRead::Filtered);
         const auto pipeline = blendStage ? blendStage : pipelineForMode(mode);
         if (!pipeline) {
             if (modes_->hasCompModeNamed(mode))
@@ -273,14 +340,8 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         }
         if (mode == QLatin1String("Minimum"))
             opaqueBelow = false;
-        const QRectF S = image->srcRect();
         if (!(S.width() > 0) || !(S.height() > 0))
             continue;
-
-        // Where the step lands in texels (rows from the top), for the fallback's copy.
-        const QRectF vb = step->vertexBounds();
-        const QRectF px((vb.left() - B.x()) / B.width() * W, (1.0 - (vb.bottom() - B.y()) / B.height()) * H,
-                        vb.width() / B.width() * W, vb.height() / B.height() * H);
         const QRect area = px.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(targetRect);
         if (area.isEmpty())
             continue;
@@ -303,10 +364,25 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
             q.tcq[i][1] = float((S.y() + v * S.height()) * w[i]);
             q.tcq[i][2] = w[i];
         }
-        const float params[8] = {step->opacity(), 0, 0, 0,
-                                 float(S.x() + 0.5), float(S.y() + 0.5), float(std::max(S.x() + 0.5, S.right() - 0.5)),
-                                 float(std::max(S.y() + 0.5, S.bottom() - 0.5))};
+        float params[8] = {step->opacity(), 0, 0, 0,
+                           float(S.x() + 0.5), float(S.y() + 0.5), float(std::max(S.x() + 0.5, S.right() - 0.5)),
+                           float(std::max(S.y() + 0.5, S.bottom() - 0.5))};
+        if (blendStage && texel) {
+            // The texel coordinates the corners interpolate, as a map from window pixels: u runs
+            // along x only and v along y only (corners 0-2 and 0-1), each a step of one.
+            auto winX = [&](int i) { return (double(q.pos[i][0]) + 1.0) * W / 2.0; };
+            auto winY = [&](int i) { return (1.0 - double(q.pos[i][1])) * H / 2.0; };   // rows from the top
+            auto tc = [&](int i, int axis) { return double(q.tcq[i][axis]) / double(q.tcq[i][2]); };
+            const double sx = (tc(2, 0) > tc(0, 0)) == (winX(2) > winX(0)) ? 1.0 : -1.0;
+            const double sy = (tc(1, 1) > tc(0, 1)) == (winY(1) > winY(0)) ? 1.0 : -1.0;
+            params[4] = float(sx), params[5] = float(sy);
+            params[6] = float(tc(0, 0) - sx * winX(0)), params[7] = float(tc(0, 1) - sy * winY(0));
+        }
 
+        if (writesOverBlack)
+            clearPending = false;
+        else
+            clearTarget();
         GLuint below = current->name();
         if (blendStage) {
             below = 0;
@@ -344,7 +420,7 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         encoder->setRenderPipelineState(pipeline);
         encoder->setVertexBytes(&q, sizeof q, 0);
         encoder->setFragmentBytes(params, sizeof params, 0);
-        encoder->setFragmentTexture(src, 0, true);
+        encoder->setFragmentTexture(src, 0, !texel);
         // What is below is read by texelFetch, which ignores the sampler; binding it by hand
         // lets the primary variant read its own target.
         gl->glBindTextureUnit(1, below);
@@ -352,6 +428,7 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 0, 4);
         cb->noteWritten(src);   // kept alive until the GPU is done with it
     }
+    clearTarget();   // no step drew: a black frame
     gl->glBindTextureUnit(1, 0);
     encoder->endEncoding();
     if (current != target && !cb->copyFromTexture(current, targetRect, target, QPoint(0, 0)))

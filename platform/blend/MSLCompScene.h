@@ -64,8 +64,12 @@ public:
 
 private:
     std::shared_ptr<PLMTLRenderPipelineState> pipelineForMode(const QString& name);
+    // How a blend-stage step reads its picture: filtered; one texel per pixel (a picture shown at its
+    // size on whole pixels); or that, as the first step over the whole target, which it then writes
+    // as the blend over the clear black would, so that the target needs no clear.
+    enum class BlendRead { Filtered, Texel, TexelOverBlack };
     // The fixed-function pipeline of a mode over an opaque background; null when the mode has none.
-    std::shared_ptr<PLMTLRenderPipelineState> blendStagePipelineForMode(const QString& name);
+    std::shared_ptr<PLMTLRenderPipelineState> blendStagePipelineForMode(const QString& name, BlendRead read);
 
     const std::shared_ptr<PLMTLDevice> device_;
     const Variant variant_;
@@ -73,5 +77,5 @@ private:
     std::atomic<quint64> skippedSteps_{0};
     std::mutex lock_;   // one render at a time; guards pipelines_
     QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> pipelines_;   // null: failed to link
-    QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> blendStagePipelines_;   // null: none
+    QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> blendStagePipelines_[3];   // by BlendRead; null: none
 };

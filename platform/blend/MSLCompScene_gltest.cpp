@@ -320,6 +320,135 @@ TEST_P(MSLCompSceneVariants, AFreeQuadIsDrawnPerspectiveCorrect)
     EXPECT_EQ(out.pixel(2, 2), qRgb(0, 0, 0)) << "outside the quad stays black";
 }
 
+TEST_P(MSLCompSceneVariants, APictureShownAtItsSizeOnWholePixelsGivesEachPixelItsOwnTexel)
+{
+    REQUIRE_GPU();
+    // Every texel its own colour, neighbours far apart, every other one half clear: a pixel
+    // that took a neighbour's texel or a blend of two shows at once.
+    QImage grid(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            grid.setPixel(x, y, qRgba(x * 32 + 16, y * 32 + 16, (x + y) * 16, (x + y) % 2 ? 128 : 255));
+    auto image = gputest::pool()->createFromNSBitmapImageRep(grid);
+    auto flippedH = image->copy();
+    flippedH->setFlipH(true);
+    auto flippedV = image->copy();
+    flippedV->setFlipV(true);
+    auto cropped = image->copy();
+    cropped->setSrcRect(QRectF(2, 3, 4, 4));
+    const struct Row {
+        const char* name;
+        std::shared_ptr<PLMTLTextureImage> image;
+        QRectF rect, bounds;   // canvas space, y up
+        int size;              // of the square target
+        std::function<QPoint(int, int)> texelAt;   // the texel each target pixel shows, or (-1, -1)
+    } rows[] = {
+        {"upright", image, {0, 0, 8, 8}, {0, 0, 8, 8}, 8, [](int x, int y) { return QPoint(x, y); }},
+        {"flipped sideways", flippedH, {0, 0, 8, 8}, {0, 0, 8, 8}, 8, [](int x, int y) { return QPoint(7 - x, y); }},
+        {"flipped upside down", flippedV, {0, 0, 8, 8}, {0, 0, 8, 8}, 8, [](int x, int y) { return QPoint(x, 7 - y); }},
+        {"mirrored by a negative width", image, {8, 0, -8, 8}, {0, 0, 8, 8}, 8,
+         [](int x, int y) { return QPoint(7 - x, y); }},
+        {"on part of a larger, offset canvas", image, {104, 104, 8, 8}, {100, 100, 16, 16}, 16,
+         [](int x, int y) { return x >= 4 && x < 12 && y >= 4 && y < 12 ? QPoint(x - 4, y - 4) : QPoint(-1, -1); }},
+        {"a crop", cropped, {0, 0, 4, 4}, {0, 0, 4, 4}, 4, [](int x, int y) { return QPoint(x + 2, y + 3); }},
+    };
+    for (const QString mode : {"SourceOver", "Addition", "Multiply", "Screen", "Difference"})
+        for (const float opacity : {1.0f, 0.5f})
+            for (const Row& r : rows) {
+                SCOPED_TRACE(qPrintable(QStringLiteral("%1 at %2, %3").arg(mode).arg(opacity).arg(r.name)));
+                MSLCompRecipe recipe;
+                recipe.steps() << step(r.image, mode, opacity, r.rect);
+                const QImage out = render(GetParam(), recipe, r.bounds, QSize(r.size, r.size));
+                int wrong = 0;
+                for (int y = 0; y < r.size; ++y)
+                    for (int x = 0; x < r.size; ++x) {
+                        const QPoint t = r.texelAt(x, y);
+                        Rgba want{0, 0, 0, 1};
+                        if (t.x() >= 0) {
+                            const QColor c = grid.pixelColor(t);
+                            want = reference(mode, {c.redF(), c.greenF(), c.blueF(), c.alphaF() * opacity}, {0, 0, 0, 1});
+                        }
+                        const QRgb got = out.pixel(x, y);
+                        const int worst = std::max({std::abs(qRed(got) - int(std::lround(want.r * 255))),
+                                                    std::abs(qGreen(got) - int(std::lround(want.g * 255))),
+                                                    std::abs(qBlue(got) - int(std::lround(want.b * 255))),
+                                                    std::abs(qAlpha(got) - int(std::lround(want.a * 255)))});
+                        if (worst > 1 && wrong++ < 4)
+                            ADD_FAILURE() << "pixel " << x << "," << y << " is off by " << worst;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+}
+
+TEST_P(MSLCompSceneVariants, AFirstStepOverTheWholeTargetGivesTheSamePixelsAsBlendingOverTheClearBlack)
+{
+    REQUIRE_GPU();
+    // Every 8-bit colour value against every alpha. On a target one column wider the step
+    // leaves a column uncovered, so that target is cleared and the step blended over it.
+    QImage all(256, 256, QImage::Format_ARGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            all.setPixel(x, y, qRgba(x, 255 - x, (x * 7 + y) & 255, y));
+    auto image = gputest::pool()->createFromNSBitmapImageRep(all);
+    const QColor below(90, 160, 30);
+    for (const QString mode : {"SourceOver", "SourceAtop", "Addition", "Screen", "Multiply"})
+        for (const float opacity : {1.0f, 0.5f})
+            for (const bool corner : {false, true}) {   // a step below first: the whole one blends over it
+                SCOPED_TRACE(qPrintable(QStringLiteral("%1 at %2%3").arg(mode).arg(opacity).arg(corner ? ", over a corner" : "")));
+                auto recipeOn = [&](int width) {
+                    MSLCompRecipe recipe;
+                    if (corner)
+                        recipe.steps() << step(solidTexture(16, 16, below), "SourceOver", 1.0f, QRectF(0, 240, 16, 16));
+                    recipe.steps() << step(image, mode, opacity, QRectF(0, 0, 256, 256));
+                    return render(GetParam(), recipe, QRectF(0, 0, width, 256), QSize(width, 256));
+                };
+                const QImage whole = recipeOn(256), wider = recipeOn(257);
+                int differ = 0;
+                for (int y = 0; y < 256; ++y)
+                    for (int x = 0; x < 256; ++x)
+                        if (whole.pixel(x, y) != wider.pixel(x, y) && differ++ < 4)
+                            ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << whole.pixel(x, y)
+                                          << " against " << wider.pixel(x, y);
+                EXPECT_EQ(differ, 0);
+                EXPECT_EQ(qAlpha(whole.pixel(7, 9)), 255);
+                if (corner && mode == "SourceOver") {
+                    const QColor c = all.pixelColor(3, 3);
+                    const Rgba want = reference(mode, {c.redF(), c.greenF(), c.blueF(), c.alphaF() * opacity},
+                                                {below.redF(), below.greenF(), below.blueF(), 1.0});
+                    expectNear(whole.pixel(3, 3), want, 2, "over the corner step");
+                }
+            }
+}
+
+TEST_P(MSLCompSceneVariants, APictureScaledOrOffHalfAPixelIsStillFiltered)
+{
+    REQUIRE_GPU();
+    // Black and white columns, one texel each: a filtered read lands between the two.
+    QImage stripes(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    auto image = gputest::pool()->createFromNSBitmapImageRep(stripes);
+    const struct Row {
+        const char* name;
+        QRectF rect;   // on an 8 x 8 canvas, y up
+        QPoint probe;
+    } rows[] = {
+        {"twice its size", {0, 0, 16, 16}, {2, 2}},       // texel coordinate 1.25
+        {"half a pixel to the right", {0.5, 0, 8, 8}, {2, 2}},   // texel coordinate 1.5
+    };
+    for (const QString mode : {"SourceOver", "Difference"})
+        for (const Row& r : rows) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1, %2").arg(mode, r.name)));
+            MSLCompRecipe recipe;
+            recipe.steps() << step(image, mode, 1.0f, r.rect);
+            const QImage out = render(GetParam(), recipe, QRectF(0, 0, 8, 8), QSize(8, 8));
+            const int grey = qRed(out.pixel(r.probe));
+            EXPECT_GT(grey, 30);
+            EXPECT_LT(grey, 225);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothVariants, MSLCompSceneVariants, ::testing::Values(Variant::Primary, Variant::Fallback),
                          [](const auto& info) { return info.param == Variant::Primary ? "Primary" : "Fallback"; });
 

@@ -117,6 +117,7 @@ GLenum glFactor(PLMTLBlendFactor f)
     case PLMTLBlendFactor::OneMinusDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
     case PLMTLBlendFactor::SourceColor: return GL_SRC_COLOR;
     case PLMTLBlendFactor::OneMinusSourceColor: return GL_ONE_MINUS_SRC_COLOR;
+    case PLMTLBlendFactor::Source1Alpha: return GL_SRC1_ALPHA;
     }
     return GL_ONE;
 }

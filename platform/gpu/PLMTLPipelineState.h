@@ -14,8 +14,9 @@
 
 class PLMTLFunction;
 
+// Source1Alpha: the alpha of the fragment shader's second output for colour 0 (index 1).
 enum class PLMTLBlendFactor { Zero, One, SourceAlpha, OneMinusSourceAlpha, DestinationAlpha, OneMinusDestinationAlpha,
-                              SourceColor, OneMinusSourceColor };
+                              SourceColor, OneMinusSourceColor, Source1Alpha };
 
 struct PLMTLRenderPipelineDescriptor {
     std::shared_ptr<PLMTLFunction> vertexFunction;
