@@ -55,10 +55,15 @@ def edged_window(geometry):
 
 
 def left_edge_rgb():
-    """The mean colour of the canvas's leftmost eighth, in its middle rows."""
+    """The mean colour of the picture's left edge on the canvas: the first pixels that are not
+    black (the layer keeps the picture's shape, so bars may lie left of it) of the middle rows."""
     w, h, px = grab()
-    picture = (w // 8, h, b"".join(px[(y * w) * 3:(y * w + w // 8) * 3] for y in range(h)))
-    return mean_rgb(picture, inset=0.2)
+    rows = range(h * 3 // 8, h * 5 // 8)
+    y = h // 2
+    x0 = next((x for x in range(w) if sum(px[(y * w + x) * 3:(y * w + x) * 3 + 3]) > 60), w)
+    x1 = min(w, x0 + 2 + w // 32)
+    picture = (x1 - x0 - 2, len(rows), b"".join(px[(r * w + x0 + 2) * 3:(r * w + x1) * 3] for r in rows))
+    return mean_rgb(picture, inset=0) if x1 - x0 > 2 else (0, 0, 0)
 
 
 class LiveInputPanels(AppCase):
@@ -139,7 +144,9 @@ class LiveInputPanels(AppCase):
     def test_the_window_panels_rate_padding_and_limit_shape_its_tap_and_stay_after_a_relaunch(self):
         peer = edged_window("200x120+1700+40")
         self.addCleanup(end_process, peer)
-        app = self.launch(defaults=self.defaults(testHookTopLayerFilePlayer={"path": WINDOW, "type": 32}))
+        # The top layer, a file player, set up to read the window's tap.
+        app = self.launch(args=["--play", self.still("blue")],
+                          defaults=self.defaults(testHookTopLayerFilePlayer={"path": WINDOW, "type": 32}))
         self.hooks.state(lambda s: len(s.get("layers", [])) == 1, "a new project")
         self.window_panel()
         tap = self.wait_tap("windows", WINDOW, lambda t: t["tapSize"] == [200, 120] and 25 <= t["tapFPS"] <= 35,
