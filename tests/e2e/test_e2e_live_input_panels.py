@@ -27,7 +27,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, MirxApp, ScreenWidgets, end_process, ensure_display, grab, key, mean_rgb, near,  # noqa: E402
-                      point_at, quietly, read_plist, run_cases, screen_size, wait_for, xdotool)
+                      point_at, read_plist, run_cases, screen_size, wait_for, xdotool)
 from test_e2e_capture import pick  # noqa: E402
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 from test_e2e_window_capture import pick_kind  # noqa: E402
@@ -149,7 +149,7 @@ class LiveInputPanels(AppCase):
                           defaults=self.defaults(testHookTopLayerFilePlayer={"path": WINDOW, "type": 32}))
         self.hooks.state(lambda s: len(s.get("layers", [])) == 1, "a new project")
         self.window_panel()
-        tap = self.wait_tap("windows", WINDOW, lambda t: t["tapSize"] == [200, 120] and 25 <= t["tapFPS"] <= 35,
+        self.wait_tap("windows", WINDOW, lambda t: t["tapSize"] == [200, 120] and 25 <= t["tapFPS"] <= 35,
                             "the whole window on its tap at about 30 frames a second")
         wait_for(lambda: near(left_edge_rgb(), RED, 40), 20, lambda: "the red edge on the canvas (%r)" % (left_edge_rgb(),))
 
