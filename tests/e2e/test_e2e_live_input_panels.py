@@ -27,8 +27,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, MirxApp, ScreenWidgets, end_process, ensure_display, grab, key, mean_rgb, near,  # noqa: E402
-                      point_at, read_plist, run_cases, screen_size, wait_for, xdotool)
-from test_e2e_capture import pick  # noqa: E402
+                      point_at, quietly, read_plist, run_cases, screen_size, wait_for, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 from test_e2e_window_capture import pick_kind  # noqa: E402
 
@@ -52,6 +51,21 @@ def edged_window(geometry):
         ".place(x=%d, y=0, relwidth=1, width=-%d, relheight=1)" % (EDGE, EDGE),
         "root.mainloop()"])
     return subprocess.Popen([sys.executable, "-c", script], env=dict(os.environ, DISPLAY=ensure_display()))
+
+
+def pick(screen, popup, title):
+    """Opens the pop-up and clicks the row of its open list (a window of no title) whose title
+    passes the test; answers that title once the pop-up shows it."""
+    for _ in range(5):
+        screen.click(popup)
+        row = quietly(lambda: wait_for(lambda: next((r for r in screen.find_all(**{"class": "row", "window": ""})
+                                                     if title(r.get("text") or "")), None), 5, "the pop-up's list"))
+        if row:
+            screen.click(row)
+            screen.find("the pop-up showing the pick", name=popup["name"], text=row["text"])
+            return row["text"]
+        key("Escape")
+    raise AssertionError("no pick in the list of %s" % popup["name"])
 
 
 def left_edge_rgb():
@@ -224,7 +238,7 @@ class LiveInputPanels(AppCase):
         self.wait_tap("displays", "Screen 0", lambda t: abs(t["tapFPS"] - slow) <= 3 and t["tapSize"] == list(screen_size()),
                       "the screen on its tap at %g frames a second" % slow)
 
-        chosen = pick(self.screen, popup, "", lambda t: bool(first.match(t)) and t != popup["text"])
+        chosen = pick(self.screen, popup, lambda t: bool(first.match(t)) and t != popup["text"])
         fast = float(first.match(chosen).group(1))
         self.assertEqual(fast, 2 * slow, chosen)
         # At least well above the slow rate: a busy machine may grab a whole screen a little
@@ -266,7 +280,7 @@ class LiveInputPanels(AppCase):
         self.wait_tap("inputs", CAMERA, lambda t: t["status"] == "Running!" and t["tapSize"] == [1280, 720],
                       "the camera running at its first size")
 
-        picked = pick(self.screen, popup, "", lambda t: t == "320 x 240")
+        picked = pick(self.screen, popup, lambda t: t == "320 x 240")
         self.assertEqual(picked, "320 x 240")
         self.wait_tap("inputs", CAMERA, lambda t: t["status"] == "Running!" and t["tapSize"] == [320, 240],
                       "the camera's tap at the picked size")
