@@ -107,8 +107,8 @@
 //                                      plugins, pages, preset tree, last preset, fade factor, undo
 //                                      and redo names, loading and relinking windows, alerts told;
 //                                      see TestHooksProject.cpp).
-//   "testHookCaptureStatePath"         each capture input's name, status, tap and tap rate
-//                                      (TestHooksCapture.cpp).
+//   "testHookCaptureStatePath"         each capture, window and display input's name, tap, tap
+//                                      rate and tap frame size (TestHooksCapture.cpp).
 //   "testHookWidgetsPath"              a file where each visible window, button, field, tab,
 //                                      menu item and list row is on the screen (global rects;
 //                                      see TestHooksWidgets.cpp), for xdotool to point at.

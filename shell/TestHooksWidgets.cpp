@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -25,11 +26,11 @@
 // "testHookWidgetsPath" gets (XML property list, when it changed) "windows": every visible
 // top-level window as {"title", "class", "rect"}, and "widgets": every visible widget that a
 // performer can point at, as {"window" (its window's title), "class", "name" (object name),
-// "text", "rect", "enabled"}; tabs of a tab bar, items of a menu bar or an open menu, the rows an
-// item view shows (column 0, "row" their path of row numbers, "columns" each column's cell, [] when
-// hidden) and the plus, minus and sprocket
-// buttons of a list's bottom bar ("plus", "minus", "sprocket") and the corner handles of a quad-warp
-// editor ("quad handle", named "Top Left" and so on) come as entries of their own; any
+// "text", "rect", "enabled"; "checked" for a checkable button, "value" for a slider}; tabs of a
+// tab bar, items of a menu bar or an open menu, the rows an item view shows (column 0, "row" their
+// path of row numbers, "columns" each column's cell, [] when hidden) and the plus, minus and
+// sprocket buttons of a list's bottom bar ("plus", "minus", "sprocket") and the corner handles of
+// a quad-warp editor ("quad handle", named "Top Left" and so on) come as entries of their own; any
 // other widget comes with its class and name only. Rectangles are global: [x, y, w, h].
 
 namespace {
@@ -83,9 +84,16 @@ void addRows(const QAbstractItemView* view, const QModelIndex& parent, const QSt
 
 void addWidget(QWidget* w, const QString& window, QVariantList& out)
 {
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        out.append(entry(w, window, b->text(), w->rect()));
-    else if (auto* f = qobject_cast<QLineEdit*>(w))
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        QVariantMap button = entry(w, window, b->text(), w->rect());
+        if (b->isCheckable())
+            button.insert(QStringLiteral("checked"), b->isChecked());
+        out.append(button);
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+        QVariantMap s = entry(w, window, QString(), w->rect());
+        s.insert(QStringLiteral("value"), slider->value());
+        out.append(s);
+    } else if (auto* f = qobject_cast<QLineEdit*>(w))
         out.append(entry(w, window, f->text(), w->rect()));
     else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
         out.append(entry(w, window, t->toPlainText(), w->rect()));

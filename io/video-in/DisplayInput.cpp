@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
 #include <cmath>
@@ -226,6 +227,8 @@ void DisplayInput::frameArrived(const QImage& image)
     auto texture = CreateTextureFromCGImage(sized);
     if (!texture)
         return;   // the tap keeps its previous frame
+    // Each grab is a new frame: without a time of its own the tap would count it as a repeat.
+    PLMTLPool::global()->timestampThis(texture);
     std::lock_guard g(controlLock_);
     if (tap_) {
         tap_->setBuffer(texture);

@@ -556,8 +556,11 @@ void ProjVideoInputs::shutDown()
         c->stop();
         c->prepareToBeDeleted();
     }
+    // Stopping tears the window inputs down, which files their padding and limits; written out
+    // here, they are back on the next launch.
     if (winCtrlr_)
         winCtrlr_->stop();
+    WindowInput::saveToAppSupport();
     for (const auto& d : removeDisplayInputsIf([](const auto&) { return true; }))
         d->prepareToBeDeleted();
 }

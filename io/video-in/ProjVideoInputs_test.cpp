@@ -2,9 +2,14 @@
 
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/CaptureInput.h"
+#include "io/video-in/WindowInput.h"
 #include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/foundation/PLPropertyList.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -47,6 +52,29 @@ TEST(ProjVideoInputs, KeepsTheLoadedSnapshotWholeUntilANewProject)
     }
     inputs.newProject();
     EXPECT_FALSE(inputs.createSnapshot().contains(QStringLiteral("unknownKind")));
+}
+
+TEST(ProjVideoInputs, QuitWritesTheWindowsRememberedSettingsForTheNextLaunch)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    WindowInput::setSavedSettings({});
+    QFile::remove(WindowInput::savedSettingsPath());
+    {
+        Registry r;
+        // A window input torn down, as window capture stopping at quit does: its settings filed.
+        auto in = WindowInput::create();
+        in->setAppName(QStringLiteral("Term"));
+        in->setWinName(QStringLiteral("shell"));
+        in->loadController();
+        in->setLPad(7);
+        in->prepareToBeDeleted();
+        EXPECT_FALSE(QFile::exists(WindowInput::savedSettingsPath()));
+    }
+    const QVariantMap written = PLPropertyList::readFile(WindowInput::savedSettingsPath()).toMap();
+    EXPECT_EQ(written.value(QStringLiteral("Term-shell")).toMap().value(QStringLiteral("lPad")).toInt(), 7);
+    WindowInput::setSavedSettings({});
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(ProjVideoInputs, NamesAreUniqueAcrossInputs)

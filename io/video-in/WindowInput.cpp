@@ -9,6 +9,7 @@
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
 #include <QCoreApplication>
@@ -558,6 +559,8 @@ void WindowInput::publishImage(const QImage& image)
     auto texture = CreateTextureFromCGImage(use == image.size() ? image : image.copy(x, y, use.width(), use.height()));
     if (!texture)
         return;
+    // Each grab is a new frame: without a time of its own the tap would count it as a repeat.
+    PLMTLPool::global()->timestampThis(texture);
     std::lock_guard g(tapLock_);
     if (tap_)
         tap_->setBuffer(texture);

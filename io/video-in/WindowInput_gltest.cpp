@@ -15,6 +15,8 @@
 
 #include <QProcess>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -134,6 +136,29 @@ TEST(WindowInput, PaddingAndTheSizeLimitCutThePublishedFrame)
     in->prepareToBeDeleted();
 }
 
+TEST(WindowInput, EveryPublishedGrabIsANewFrameOnTheTap)
+{
+    REQUIRE_GPU();
+    auto in = WindowInput::create();
+    in->setAppName(QStringLiteral("Times"));
+    in->setWinName(QStringLiteral("test"));
+    in->setFrame(QRectF(0, 0, 40, 30));
+    in->loadController();
+    in->setForceEnabled(true);
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(qRgb(200, 10, 10));
+    in->publishImage(img);
+    const auto first = in->sTap()->allocAndSafelyGetBuffer();
+    ASSERT_TRUE(first);
+    // The same picture grabbed again is still a frame of its own: the tap counts it as new.
+    in->publishImage(img);
+    const auto second = in->sTap()->allocAndSafelyGetBuffer();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(std::isnan(first->time()));
+    EXPECT_GT(second->time(), first->time());
+    in->prepareToBeDeleted();
+}
+
 TEST(DisplayInput, ScreenZeroIsReadBackThroughItsTap)
 {
     REQUIRE_GPU();
@@ -157,6 +182,9 @@ TEST(DisplayInput, ScreenZeroIsReadBackThroughItsTap)
     ASSERT_TRUE(PLWaitFor([&] { return tap->allocAndSafelyGetBuffer() != nullptr; }, 10s));
     const auto frame = tap->allocAndSafelyGetBuffer();
     EXPECT_EQ(QSize(frame->width(), frame->height()), size);
+    // The still screen's next grab is a new frame too, later than the first.
+    EXPECT_FALSE(std::isnan(frame->time()));
+    EXPECT_TRUE(PLWaitFor([&] { return tap->allocAndSafelyGetBuffer()->time() > frame->time(); }, 10s));
     const QImage img = CreateCGImageRefFromMTLTexture(frame->texture());
     EXPECT_TRUE(near(img.pixel(200, 150), qRgb(0x20, 0x40, 0xe0)));
 
