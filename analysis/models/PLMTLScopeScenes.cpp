@@ -1,6 +1,7 @@
 #include "analysis/models/PLMTLScopeScenes.h"
 
 #include "analysis/models/ScopesLayout.h"
+#include "platform/basics/PLParallelJobs.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
@@ -20,11 +21,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace {
 
@@ -157,45 +155,10 @@ int PLMTLScopes::parallelJobs()
 
 void PLMTLScopes::runInParallel(int count, const std::function<void(int)>& job)
 {
-    if (count <= 0)
-        return;
-    struct Shared {
-        Shared(const std::function<void(int)>& j, int c) : job(j), count(c) {}
-        const std::function<void(int)>& job;
-        const int count;
-        std::atomic<int> next{0};
-        std::mutex m;
-        std::condition_variable done;
-        int running = 0;
-        void work()
-        {
-            for (int i; (i = next.fetch_add(1)) < count;)
-                job(i);
-        }
-    } shared(job, count);
-    Shared* const s = &shared;
-    QThreadPool& pool = workers();
-    const int helpers = std::min(count - 1, pool.maxThreadCount());
-    for (int h = 0; h < helpers; ++h) {
-        {
-            std::lock_guard g(s->m);
-            ++s->running;
-        }
-        const bool started = pool.tryStart([s] {
-            s->work();
-            std::lock_guard g(s->m);
-            if (--s->running == 0)
-                s->done.notify_all();
-        });
-        if (!started) {
-            std::lock_guard g(s->m);
-            --s->running;
-            break;
-        }
-    }
-    s->work();
-    std::unique_lock g(s->m);
-    s->done.wait(g, [s] { return s->running == 0; });
+    PLRunParallelJobs(workers(), count, [&job](int i) {
+        job(i);
+        return true;
+    });
 }
 
 void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x, float* y)

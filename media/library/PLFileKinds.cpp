@@ -117,24 +117,6 @@ qint64 PLLiveInputDevice::status() const
     return deleted() ? PLFile::status() : liveItemStatus(*this, PLFile::status());
 }
 
-void PLLiveInputDevice::unload()
-{
-    PLFile::unload();
-    setStatus(statusIdle);
-}
-
-void PLLiveInputDevice::refresh()
-{
-    if (deleted() || deletedByForce())
-        return;
-    if (status() == statusMissing) {
-        notifyDelegatesFileDidChange();
-        return;
-    }
-    setStatus(statusRefreshPending);
-    updateStatus();
-}
-
 void PLLiveInputManager::setLiveInputItems(const PLFileArray& items)
 {
     replaceItems(*this, contentsArray(), items);
@@ -320,24 +302,6 @@ qint64 PLSyphonServerFile::status() const
     const QString path = filePath();
     const auto tap = path.isEmpty() ? nullptr : PLTapSend::findTapNamed(path);
     return tap ? PLFile::status() : statusMissing;
-}
-
-void PLSyphonServerFile::unload()
-{
-    PLFile::unload();
-    setStatus(statusIdle);
-}
-
-void PLSyphonServerFile::refresh()
-{
-    if (deleted() || deletedByForce())
-        return;
-    if (status() == statusMissing) {
-        notifyDelegatesFileDidChange();
-        return;
-    }
-    setStatus(statusRefreshPending);
-    updateStatus();
 }
 
 void PLSyphonFileManager::setLiveInputItems(const PLFileArray& items)

@@ -44,18 +44,39 @@ private:
         static const PLFileClass& fileClass();                                    \
     }
 
+// An item that stands for something live (an input, a received tap): unloading it leaves it
+// idle, and a refresh asks its status again, or only tells its delegates while it is missing.
+template <qint64 TypeNumber>
+class PLLiveItemKind : public PLFileKind<TypeNumber, false, true> {
+public:
+    void unload() override
+    {
+        PLFile::unload();
+        this->setStatus(PLFile::statusIdle);
+    }
+    void refresh() override
+    {
+        if (this->deleted() || this->deletedByForce())
+            return;
+        if (this->status() == PLFile::statusMissing) {
+            this->notifyDelegatesFileDidChange();
+            return;
+        }
+        this->setStatus(PLFile::statusRefreshPending);
+        this->updateStatus();
+    }
+};
+
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 // One capture input's item (path: its device's unique ID). Caching it runs the input.
 // Its status follows its input: missing without it, cached while it runs.
-class PLLiveInputDevice : public PLFileKind<PLFile::typeLiveInput, false, true> {
+class PLLiveInputDevice : public PLLiveItemKind<PLFile::typeLiveInput> {
 public:
     PLLiveInputDevice();
     static const PLFileClass& fileClass();
     qint64 status() const override;
     bool threadedCacheMethod() override;
-    void unload() override;
-    void refresh() override;
     bool canBePreloaded() const override { return !deleted() && !deletedByForce(); }
     bool isBuiltInFile() const override { return true; }
 };
@@ -144,13 +165,11 @@ public:
 MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
 // One shared video of another program (path: the name of its type-32 tap, which a layer reads).
 // Missing while no tap has that name.
-class PLSyphonServerFile : public PLFileKind<PLFile::typeSyphonServer, false, true> {
+class PLSyphonServerFile : public PLLiveItemKind<PLFile::typeSyphonServer> {
 public:
     PLSyphonServerFile();
     static const PLFileClass& fileClass();
     qint64 status() const override;
-    void unload() override;
-    void refresh() override;
     bool isBuiltInFile() const override { return true; }
 };
 // "Syphon": one item per tap of received video; its lister hands it the items.

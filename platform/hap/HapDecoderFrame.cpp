@@ -3,16 +3,12 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/hap/HapFrameParser.h"
 
-#include <QThreadPool>
+#include "platform/basics/PLParallelJobs.h"
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
+#include <QThreadPool>
 
 #include <snappy.h>
 
-#include <atomic>
-#include <condition_variable>
 
 namespace {
 
@@ -79,68 +75,9 @@ qsizetype unpackedSize(const char* src, qsizetype size, uint8_t compressor)
     return qsizetype(n);
 }
 
-// Runs `count` jobs, the caller taking its share, and returns once every started helper is done.
-// Helpers that cannot start at once are not waited for: the caller does their share.
-#if defined(__SANITIZE_THREAD__)
-void handOver(const void* p)
-{
-    __tsan_release(const_cast<void*>(p));
-}
-void tookOver(const void* p)
-{
-    __tsan_acquire(const_cast<void*>(p));
-}
-#else
-void handOver(const void*) {}
-void tookOver(const void*) {}
-#endif
-
 bool runChunks(int count, const std::function<bool(int)>& job)
 {
-    struct Shared {
-        Shared(const std::function<bool(int)>& j, int c) : job(j), count(c) {}
-        const std::function<bool(int)>& job;
-        const int count;
-        std::atomic<int> next{0};
-        std::atomic<bool> ok{true};
-        std::mutex m;
-        std::condition_variable done;
-        int running = 0;
-        void work()
-        {
-            for (int i; (i = next.fetch_add(1)) < count;)
-                if (!job(i))
-                    ok = false;
-        }
-    } shared(job, count);
-    Shared* const s = &shared;
-    QThreadPool& pool = chunkPool();
-    const int helpers = std::min(count - 1, pool.maxThreadCount());
-    for (int h = 0; h < helpers; ++h) {
-        {
-            std::lock_guard g(s->m);
-            ++s->running;
-        }
-        // Qt's pool hands the task over under a lock of its own, which the thread sanitizer
-        // does not see (Qt is not built with it); say the hand-off orders what was written here.
-        handOver(s);
-        const bool started = pool.tryStart([s] {
-            tookOver(s);
-            s->work();
-            std::lock_guard g(s->m);
-            if (--s->running == 0)
-                s->done.notify_all();
-        });
-        if (!started) {
-            std::lock_guard g(s->m);
-            --s->running;
-            break;
-        }
-    }
-    s->work();
-    std::unique_lock g(s->m);
-    s->done.wait(g, [s] { return s->running == 0; });
-    return s->ok;
+    return PLRunParallelJobs(chunkPool(), count, job);
 }
 
 bool unpackTexture(const char* frame, const HapTextureLayout& t, qsizetype expected, QByteArray* out, QString* error)
