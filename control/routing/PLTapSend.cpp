@@ -668,18 +668,19 @@ std::shared_ptr<PLAudioDevice> PLTapSend::suggestedAudioDeviceForTapNamed(const 
 
 void PLTapSend::setEnableSyphon(bool flag)
 {
-    if (enableSyphon_.exchange(flag) == flag)
-        return;
-    if (!flag) {
-        stopSyphonServer();
-        return;
+    const auto self = flag ? weak_from_this().lock() : nullptr;
+    std::unique_ptr<PLTapServer> stopped;
+    {
+        // The flag and the server change together, so they never disagree.
+        std::lock_guard g(syphonLock_);
+        if (enableSyphon_.exchange(flag) == flag)
+            return;
+        if (!flag)
+            stopped = std::move(syphonServer_);
+        else if (self && !deleted() && !syphonServer_)
+            syphonServer_ = std::make_unique<PLTapServer>(self, PLPipeWire::shared());
     }
-    const auto self = weak_from_this().lock();
-    if (!self || deleted())
-        return;
-    std::lock_guard g(syphonLock_);
-    if (!syphonServer_)
-        syphonServer_ = std::make_unique<PLTapServer>(self, PLPipeWire::shared());
+    stopped.reset();   // waits for its thread, outside the lock
 }
 
 void PLTapSend::stopSyphonServer()

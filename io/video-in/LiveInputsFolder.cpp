@@ -90,7 +90,7 @@ void LiveInputsFolder::refreshSyphon(PLFileManager& manager)
         if (!tap || tap->type() != PLTapType::SyphonReceived)
             continue;
         auto item = manager.fileAtPath(name, PLFile::typeSyphonServer);
-        if (!item)
+        if (!item || item->type() != PLFile::typeSyphonServer)   // a path some other item has
             continue;
         item->setFileName(name);
         items.append(item);

@@ -28,7 +28,17 @@ QImage::Format imageFormat(PLPWFrame::Format f)
 
 QString SyphonReceiver::tapNameFor(const PLPWVideoSource& d)
 {
-    return QStringLiteral("%1-%2").arg(d.appName, d.serverName);
+    // Both parts come from another program, and the name is the media library's path of the
+    // item: no "/" or NUL may make it another file's path, no leading "." a hidden one.
+    const auto clean = [](QString part) {
+        part.replace(QLatin1Char('/'), QLatin1Char('_'));
+        part.replace(QChar(0), QLatin1Char('_'));
+        return part;
+    };
+    QString name = QStringLiteral("%1-%2").arg(clean(d.appName), clean(d.serverName));
+    for (qsizetype i = 0; i < name.size() && name[i] == QLatin1Char('.'); ++i)
+        name[i] = QLatin1Char('_');
+    return name;
 }
 
 QImage SyphonReceiver::iconForServerDescription(const PLPWVideoSource&)

@@ -43,6 +43,28 @@ QString gstPipeline(const char* colour, const char* sink = "pipewiresink")
 
 } // namespace
 
+// Other programs name their video: the tap's name, which is also its library item's path, takes
+// no "/" or NUL from them and never starts with ".".
+TEST(SyphonController, AProgramsNamesMakeAPlainTapName)
+{
+    struct Case {
+        const char* app;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"App", "Server", "App-Server"},
+        {"/home/u/Movies/a", "b.mov", "_home_u_Movies_a-b.mov"},
+        {"..", "x", "__-x"},
+        {"", "x", "-x"},
+        {"App", "a/../b", "App-a_.._b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SyphonReceiver::tapNameFor(source("1", c.app, c.name)), QString::fromLatin1(c.expected)) << c.app << " " << c.name;
+    EXPECT_EQ(SyphonReceiver::tapNameFor({QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("b") + QChar(0) + "c", 0}),
+              QStringLiteral("A-b_c"));
+}
+
 // The directory's bookkeeping on its own: no daemon, so receivers have taps but no streams.
 TEST(SyphonController, ReceiversFollowTheSourceListByUUID)
 {

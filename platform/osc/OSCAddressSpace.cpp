@@ -40,7 +40,11 @@ OSCNode::Ptr OSCAddressSpace::findNodeForAddress(const QString& address, bool cr
     if (parts.isEmpty())
         return weak_from_this().lock();
     OSCNode::Ptr n = findNodeForAddressArray(parts, createIfMissing);
-    if (n && structureGeneration() == gen) {
+    // Only the plain spellings a control sends are kept: a peer's address padded with empty
+    // parts finds the same node, and would make the table hold whatever it sent.
+    const bool plain = address.size() <= kMaxFoundAddressLength && !address.contains(QLatin1String("//"))
+                       && !address.endsWith(QLatin1Char('/'));
+    if (n && plain && structureGeneration() == gen) {
         std::lock_guard g(foundLock_);
         if (foundGen_ != gen || found_.size() >= kMaxFound) {
             found_.clear();

@@ -72,6 +72,12 @@ public:
     std::shared_ptr<OSCAddressSpaceDelegateProtocol> delegate() const;
     void setDelegate(const std::weak_ptr<OSCAddressSpaceDelegateProtocol>& d);
 
+    // How many spellings the lookup table keeps now (tests: what a peer's addresses can make it hold).
+    qsizetype rememberedAddressCount() const
+    {
+        std::lock_guard g(foundLock_);
+        return found_.size();
+    }
 
 private:
     friend class OSCNode;
@@ -83,7 +89,8 @@ private:
     // Addresses found, kept until any node anywhere is added, renamed, moved or removed: a
     // split and a walk per message cost more than the rest of a dispatch. A leaf lock.
     static constexpr qsizetype kMaxFound = 4096;
-    std::mutex foundLock_;
+    static constexpr qsizetype kMaxFoundAddressLength = 256;   // longer addresses are looked up, not kept
+    mutable std::mutex foundLock_;
     std::uint64_t foundGen_ = 0;
     QHash<QString, std::weak_ptr<OSCNode>> found_;
 };

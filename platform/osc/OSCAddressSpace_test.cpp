@@ -263,6 +263,24 @@ TEST_F(AddressSpaceTest, FindingAgainAfterAnEditAnswersTheTreeAsItIsNow)
     }
 }
 
+TEST_F(AddressSpaceTest, OnlyPlainShortSpellingsOfAnAddressAreRemembered)
+{
+    const OSCAddressSpace::Ptr s = OSCAddressSpace::createWithName();
+    const QString longName(300, QLatin1Char('n'));
+    const OSCNode::Ptr b = s->findNodeForAddress("/a/b", true);
+    s->findNodeForAddress("/a/" + longName, true);
+    (void)s->findNodeForAddress("/a/b");   // a lookup before the table starts
+    const qsizetype before = s->rememberedAddressCount();
+    // A peer's padded spellings reach the node, and none of them is kept.
+    for (const QString& a : {QStringLiteral("/a//b"), QStringLiteral("/a/b/"), "/a" + QString(100000, QLatin1Char('/')) + "b",
+                             "/a/" + longName})
+        EXPECT_TRUE(s->findNodeForAddress(a)) << a.left(40).toStdString();
+    EXPECT_EQ(s->findNodeForAddress("/a//b"), b);
+    EXPECT_EQ(s->rememberedAddressCount(), before);
+    EXPECT_EQ(s->findNodeForAddress("/a/b"), b);
+    EXPECT_GE(s->rememberedAddressCount(), 1);
+}
+
 TEST_F(AddressSpaceTest, SetNodePlacesANodeAtAnAddress)
 {
     const OSCNode::Ptr n = OSCNode::createWithName("ignored");

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -273,16 +274,22 @@ void PLPipeWire::Impl::connect()
     registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
     pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
     owner->connected_ = true;
-    for (const auto& s : consumers)
-        openStream(*s);
 }
 
 void PLPipeWire::Impl::lost()
 {
     if (!core)
         return;
-    // Streams and links die with the connection; their consumers wait for the next one.
-    for (const auto& s : consumers)
+    // Streams and links die with the connection. A consumer's source does not outlive it: node
+    // ids start again in a new daemon, so an old id could name another program's node. Its
+    // owner makes a new consumer when the source is listed again.
+    for (const auto& s : consumers) {
+        s->closed = true;
+        closeStream(*s);
+    }
+    consumers.clear();
+    // Those whose close was put off to the loop's next turn: their proxies go with the core.
+    for (const auto& s : std::exchange(pendingClose, {}))
         closeStream(*s);
     for (const auto& p : producers)
         closeProducer(*p);

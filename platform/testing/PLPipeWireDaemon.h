@@ -26,6 +26,7 @@ public:
             conf.write(kConfig);
         conf.close();
         QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
         qunsetenv("PIPEWIRE_REMOTE");
@@ -35,7 +36,10 @@ public:
     {
         peers_.clear();
         stop();
-        qputenv("XDG_RUNTIME_DIR", oldRuntime_);
+        if (hadRuntime_)
+            qputenv("XDG_RUNTIME_DIR", oldRuntime_);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
     }
 
     static bool installed() { return PLChildProcess::execute(QStringLiteral("pipewire"), {QStringLiteral("--version")}, 10000) == 0; }
@@ -110,6 +114,7 @@ context.objects = [
 )";
     QTemporaryDir dir_;
     QByteArray oldRuntime_;
+    bool hadRuntime_ = false;
     std::unique_ptr<PLChildProcess> daemon_;
     std::vector<std::unique_ptr<PLChildProcess>> peers_;
 };

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -417,7 +418,7 @@ void PopUpButtonUIObjectControl::_bgAction(int type)
     switch (type) {
     case PLSprite::ActionMouseDown:
         setNeedsExtraRedraw(false);
-        showMenu();
+        showMenuFromPress();
         return;
     default:
         setSpritesNeedUpdate();
@@ -425,10 +426,17 @@ void PopUpButtonUIObjectControl::_bgAction(int type)
     }
 }
 
+void PopUpButtonUIObjectControl::showMenuFromPress()
+{
+    if (!closedThisTurn_)
+        showMenu();
+}
+
 void PopUpButtonUIObjectControl::showMenu()
 {
     auto m = popUpItem();
-    if (deleted() || !m || shownMenu_ || !m->enabled())
+    // A closed menu that is yet to go does not keep a new one from opening.
+    if (deleted() || !m || (shownMenu_ && shownMenu_->isVisible()) || !m->enabled())
         return;
     QMenu* menu = createMenuToShow(*m);
     if (!menu)
@@ -451,12 +459,13 @@ void PopUpButtonUIObjectControl::showMenu()
     // One connection for the whole menu: it also hears submenus and the entries a search field
     // puts into the menu while it is open.
     QObject::connect(menu, &QMenu::triggered, this, [this](QAction* a) { _menuActionChosen(a); });
-    // Open while shown: a closed menu is deleted later, and a click before then must open anew.
-    // A hidden menu never shows again, however it was hidden.
+    // A hidden menu never shows again, however it was hidden; it stays the tracked one until it
+    // goes (its choice is still being handled). The press that closed it, replayed to this
+    // control by Qt, must not open it again at once.
     QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu] {
-        if (shownMenu_ == menu)
-            shownMenu_ = nullptr;
         menu->deleteLater();
+        closedThisTurn_ = true;
+        QTimer::singleShot(0, this, [this] { closedThisTurn_ = false; });
     });
     shownMenu_ = menu;
     menu->popup(mapToGlobal(QPoint(0, height())));

@@ -91,6 +91,8 @@ public:
     // ---- the shown menu (main thread)
     // Opens the item's menu under the view; nothing when deleted, unbound, disabled or open.
     void showMenu();
+    // A press on the control: opens the menu, unless this press is the one that just closed it.
+    void showMenuFromPress();
     bool isTrackingMenu() const { return !shownMenu_.isNull(); }
     QMenu* shownMenu() const { return shownMenu_.data(); }
 
@@ -120,6 +122,7 @@ private:
 
     ButtonLikePress press_;   // main only
     QPointer<QMenu> shownMenu_;   // main only: open while set
+    bool closedThisTurn_ = false;   // main only: a menu hid in this turn of the event loop
     std::shared_ptr<PLMenuRep> shownExtraItems_;   // main only: the shown menu's extra items, kept for their actions
     QString lastDisplayString_;   // main only
     QStringList sizedTitles_;     // main only: the titles the size hint was last given for

@@ -70,7 +70,8 @@ SyphonOutput::SyphonOutput()
     QObject::connect(tableView_, &QTableWidget::itemChanged, tableView_, [this](QTableWidgetItem* item) {
         if (filling_ || !item || item->column() != 1)
             return;
-        setObjectValue(item->checkState() == Qt::Checked ? 1 : 0, 1, item->row());
+        // By the tap the box was made for: the name list may have moved on before the table.
+        setTapPublishes(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
     });
     column->addWidget(tableView_, 1);
     setContentView(view);
@@ -113,6 +114,7 @@ void SyphonOutput::reloadTable()
         box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         box->setCheckState(objectValue(1, r).toInt() == 1 ? Qt::Checked : Qt::Unchecked);
         box->setData(Qt::AccessibleTextRole, QStringLiteral("enable ") + name->text());
+        box->setData(Qt::UserRole, name->text());
         tableView_->setItem(r, 1, box);
     }
     filling_ = false;
@@ -139,10 +141,16 @@ void SyphonOutput::setObjectValue(const QVariant& value, int column, int row)
     if (deleted() || column != 1)
         return;
     const QStringList names = tapNames();
-    const auto tap = row >= 0 && row < names.size() ? PLTapSend::findTapNamed(names[row]) : nullptr;
+    if (row >= 0 && row < names.size())
+        setTapPublishes(names[row], value.toInt() == 1);
+}
+
+void SyphonOutput::setTapPublishes(const QString& name, bool on)
+{
+    const auto tap = deleted() || name.isEmpty() ? nullptr : PLTapSend::findTapNamed(name);
     if (!tap)
         return;
-    tap->setEnableSyphon(value.toInt() == 1);
+    tap->setEnableSyphon(on);
     NotificationCenter::defaultCenter().post(TapSyphonEnableChangeNotification, nullptr);
 }
 

@@ -43,6 +43,8 @@ public:
     QVariant objectValue(int column, int row) const;
     // Only column 1: on for 1, off for anything else; then all Syphon Output plugins redraw.
     void setObjectValue(const QVariant& value, int column, int row);
+    // The tap of that name publishes or stops (nothing for a name no tap bears).
+    void setTapPublishes(const QString& name, bool on);
 
     QStringList tapNames() const { return tapNameArray_.lockCreateArrayCopy(); }
     QTableWidget* tableView() const { return tableView_.data(); }

@@ -258,15 +258,29 @@ TEST_F(UIObjectControlsTest, TheShownMenuIsMadeWhenShownAndChoosesWithOutput)
     ASSERT_EQ(actions.size(), 4);
     EXPECT_TRUE(actions.at(1)->isChecked());
     EXPECT_TRUE(actions.at(2)->isSeparator());
+    QPointer<QMenu> first = popUp.shownMenu();
     actions.at(3)->trigger();
-    // Closed is closed, before the menu object goes: a click at once opens the menu again.
-    EXPECT_FALSE(popUp.isTrackingMenu());
     EXPECT_EQ(popUp.indexOfSelectedItem(), 3);
     EXPECT_EQ(counter->count, 1);
-
+    // Closed, but not yet gone: the press that closed it (Qt replays it to the control) leaves it
+    // shut, and a showing asked for by other means opens a new menu at once.
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isVisible());
+    popUp.showMenuFromPress();
+    EXPECT_EQ(popUp.shownMenu(), first.data());
     popUp.addItemWithTitle("Later");   // the next showing sees it
     popUp.showMenu();
+    ASSERT_TRUE(popUp.shownMenu());
+    EXPECT_NE(popUp.shownMenu(), first.data());
+    EXPECT_TRUE(popUp.shownMenu()->isVisible());
+    EXPECT_EQ(popUp.shownMenu()->actions().size(), 5);
+    popUp.shownMenu()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(popUp.isTrackingMenu());
+    // A later press opens it again.
+    QCoreApplication::processEvents();
+    popUp.showMenuFromPress();
     ASSERT_TRUE(popUp.shownMenu());
     EXPECT_EQ(popUp.shownMenu()->actions().size(), 5);
     popUp.shownMenu()->close();

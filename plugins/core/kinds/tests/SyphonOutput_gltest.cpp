@@ -72,6 +72,20 @@ TEST(SyphonOutput, ListsPublishableTapsOnlyAndItsBoxesSwitchTheirPublishing)
     late->prepareToBeDeleted();
     EXPECT_EQ(plugin->objectValue(0, rowOf(*plugin, QStringLiteral("SO Late"))), QVariant()) << "a gone tap's row shows nothing";
 
+    // A box used after the list moved on, before the table follows it: the box's own tap switches.
+    const auto x = PLTapSend::create(QStringLiteral("SO 1"), PLTapType::Layer);
+    const auto y = PLTapSend::create(QStringLiteral("SO 2"), PLTapType::Layer);
+    ASSERT_TRUE(PLWaitFor([&] { return plugin->tableView()->rowCount() == plugin->numberOfRows()
+                                       && rowOf(*plugin, QStringLiteral("SO 2")) >= 0; }, 5s));
+    const int yRow = rowOf(*plugin, QStringLiteral("SO 2"));
+    ASSERT_LT(rowOf(*plugin, QStringLiteral("SO 1")), yRow);
+    x->prepareToBeDeleted();   // the list moves at once, the table on main's next turn
+    ASSERT_NE(rowOf(*plugin, QStringLiteral("SO 2")), yRow);
+    plugin->tableView()->item(yRow, 1)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(y->enableSyphon());
+    y->setEnableSyphon(false);
+    y->prepareToBeDeleted();
+
     plugin->prepareToBeDeleted();
     EXPECT_FALSE(taps.layer->enableSyphon()) << "the last plugin gone: nothing publishes";
     EXPECT_EQ(plugin->numberOfRows(), 0);
