@@ -1402,6 +1402,17 @@ def point_at(x, y):
         time.sleep(0.1)
 
 
+def drag(start, end, steps=12):
+    """Presses the left button at start, moves to end in steps and lets go there."""
+    point_at(*start)
+    xdotool("mousedown", "1")
+    for k in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    xdotool("mouseup", "1")
+
+
 def focus_at(x, y, timeout=10):
     """point_at, again until the window under the pointer keeps the keyboard for half a second:
     with no window manager, a window that took it and then hides (a progress panel) hands it to

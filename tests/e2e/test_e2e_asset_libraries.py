@@ -19,7 +19,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mirx_e2e  # noqa: E402
-from mirx_e2e import AppCase, MirxApp, ScreenWidgets, grab, mean_rgb, near, point_at, read_plist, run_cases, type_text, wait_for, xdotool  # noqa: E402
+from mirx_e2e import drag, AppCase, MirxApp, ScreenWidgets, grab, mean_rgb, near, point_at, read_plist, run_cases, type_text, wait_for, xdotool  # noqa: E402
 
 RED = (255, 0, 0)
 CYAN = (0, 255, 255)   # red inverted
@@ -36,17 +36,6 @@ def read(path):
 
 def names(lib):
     return [(e.get("type"), e.get("name")) for e in lib.get("rawAssets", [])]
-
-
-def drag(start, end, steps=12):
-    """Presses the left button at start, moves to end in steps and lets go there."""
-    point_at(*start)
-    xdotool("mousedown", "1")
-    for k in range(1, steps + 1):
-        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
-        time.sleep(0.05)
-    time.sleep(0.3)
-    xdotool("mouseup", "1")
 
 
 class AssetLibraries(AppCase):

@@ -23,7 +23,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
+from mirx_e2e import (AppCase, drag, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
                       wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
@@ -38,17 +38,6 @@ def colours(picture):
     for i in range(0, w * h * 3, 3 * 7):
         seen.add((px[i] >> 6, px[i + 1] >> 6, px[i + 2] >> 6))
     return len(seen)
-
-
-def drag(start, end, steps=12):
-    """Presses the left button at start, moves to end in steps and lets go there."""
-    point_at(*start)
-    xdotool("mousedown", "1")
-    for k in range(1, steps + 1):
-        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
-        time.sleep(0.05)
-    time.sleep(0.3)
-    xdotool("mouseup", "1")
 
 
 def pick(screen, popup, menu, title):

@@ -18,7 +18,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, mean_rgb, near, peer_binary, point_at,  # noqa: E402
+from mirx_e2e import (AppCase, drag, ScreenWidgets, _LineReader, mean_rgb, near, peer_binary, point_at,  # noqa: E402
                       read_plist, run_cases, screen_size, wait_for, wait_for_plist, xdotool)
 from test_e2e_library import decode_jpeg  # noqa: E402
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
@@ -57,17 +57,6 @@ def escaped(path):
     """The app's text for a path of bytes: each byte that is no UTF-8 as U+F700 + the byte."""
     text = os.fsdecode(path) if isinstance(path, bytes) else path
     return "".join(chr(0xF700 + ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF else c for c in text)
-
-
-def drag(start, end, steps=12):
-    """Presses the left button at start, moves to end in steps and lets go there."""
-    point_at(*start)
-    xdotool("mousedown", "1")
-    for k in range(1, steps + 1):
-        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
-        time.sleep(0.05)
-    time.sleep(0.3)
-    xdotool("mouseup", "1")
 
 
 ORANGE_SHADER = ('/*{"DESCRIPTION": "solid orange", "CATEGORIES": ["Color"]}*/\n'

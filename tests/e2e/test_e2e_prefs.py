@@ -35,22 +35,11 @@ import urllib.request
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (ARTNET_PORT, MIRX6, AppCase, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports,  # noqa: E402
+from mirx_e2e import (ARTNET_PORT, MIRX6, AppCase, drag, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports,  # noqa: E402
                       point_at, quietly, receiver, run_cases, send_artdmx, send_osc, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
-
-
-def drag(start, end, steps=12):
-    """Presses the left button at start, moves to end in steps and lets go there."""
-    point_at(*start)
-    xdotool("mousedown", "1")
-    for k in range(1, steps + 1):
-        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
-        time.sleep(0.05)
-    time.sleep(0.3)
-    xdotool("mouseup", "1")
 
 
 def announce_artnet_node(long_name, sub_net, sending_universe, port=6454):

@@ -16,7 +16,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, MirxApp, ScreenWidgets, end_process, grab, mean_rgb, near, point_at, run_cases,  # noqa: E402
+from mirx_e2e import (AppCase, drag, MirxApp, ScreenWidgets, end_process, grab, mean_rgb, near, point_at, run_cases,  # noqa: E402
                       wait_for, wait_for_plist, xdotool)
 
 TAP = "gst-launch-1.0-gst-launch-1.0"
@@ -39,17 +39,6 @@ context.objects = [
         args = { factory.name = support.node.driver node.name = Dummy-Driver node.group = pipewire.dummy priority.driver = 20000 } }
 ]
 """
-
-
-def drag(start, end, steps=12):
-    """Presses the left button at start, moves to end in steps and lets go there."""
-    point_at(*start)
-    xdotool("mousedown", "1")
-    for k in range(1, steps + 1):
-        xdotool("mousemove", start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
-        time.sleep(0.05)
-    time.sleep(0.3)
-    xdotool("mouseup", "1")
 
 
 class SharedVideo(AppCase):
