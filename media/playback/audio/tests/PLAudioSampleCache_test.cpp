@@ -227,6 +227,10 @@ TEST(PLAudioSampleCache, LookupsRacingChangesFindWhatTheyAskFor)
         for (int round = 0; round < 300 || lookups.load() < 200000; ++round) {
             for (int64_t k = 1; k <= 20; ++k)
                 cache.addSegment(samples(k * 100, uint32_t(round % 2 ? 100 : 50)));
+            // The reader looks while they are there: on a busy machine a whole round could
+            // otherwise pass inside one of the writer's time slices.
+            for (const int64_t at = lookups.load(); lookups.load() < at + 64;)
+                std::this_thread::yield();
             while (cache.evictLeastRecentlyUsedSegmentProtectingFrames(0, 100))
                 ;
         }
