@@ -1413,6 +1413,34 @@ def drag(start, end, steps=12):
     xdotool("mouseup", "1")
 
 
+def drop_browser_row_on_bin(app, screen, bin_state, place, row_text, clip, what):
+    """From the Media Bin's Files button, the file browser's sidebar place `place` is picked and
+    its row titled `row_text` dragged onto the bin's first cell (the browser moved below the bin
+    first, so that both are in sight); once the bin lists `clip` among its cells, that cell is
+    clicked. Answers the bin's clips before the drop and its state after it."""
+    clips = wait_for_plist(bin_state, lambda s: s.get("name"), "the media bin")["clips"]
+    for window in app.windows("Media Bin"):
+        xdotool("windowraise", window["id"])
+    screen.click(screen.find_still("the Media Bin's Files button",
+                                   **{"window": "Media Bin", "class": "QPushButton", "text": "Files"}))
+    screen.click(screen.find_still("the sidebar's %s row" % place,
+                                   **{"window": "File Browser", "class": "row", "name": "sidebar", "text": place}))
+    screen.find_still(what, **{"window": "File Browser", "class": "row", "text": row_text})
+    bin_bottom = max(w["y"] + w["h"] for w in app.windows("Media Bin"))
+    for window in app.windows("File Browser"):
+        xdotool("windowmove", window["id"], 0, bin_bottom + 30)
+    wait_for(lambda: all(w["y"] > bin_bottom for w in app.windows("File Browser")), 10, "the file browser below the bin")
+    row = screen.find_still(what, **{"window": "File Browser", "class": "row", "text": row_text})
+    grid = screen.find_still("the bin's grid", window="Media Bin", name="MediaBrowserTriggerScrollView")
+    x, y, w, h = grid["rect"]
+    drag(screen.centre(row), (x + 30, y + 20))   # on the first cell
+    cells = wait_for_plist(bin_state, lambda s: clip in s.get("clips", []) and len(s.get("cells", [])) == len(s["clips"]),
+                           "%s as a clip of the bin" % what)
+    at = cells["clips"].index(clip)
+    xdotool("mousemove", "--sync", cells["cells"][at][0], cells["cells"][at][1], "click", "1")
+    return clips, cells
+
+
 def focus_at(x, y, timeout=10):
     """point_at, again until the window under the pointer keeps the keyboard for half a second:
     with no window manager, a window that took it and then hides (a progress panel) hands it to

@@ -23,7 +23,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, drag, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
+from mirx_e2e import (AppCase, drag, drop_browser_row_on_bin, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
                       wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
@@ -116,31 +116,11 @@ class CaptureInputs(AppCase):
                                         testHookMediaBinStatePath=bin_state, testHookMediaBinCommandsPath=commands))
         wait_for(lambda: [i["status"] for i in read_plist(state, {}).get("inputs", [])] == ["Ready..."], 20,
                  lambda: "the test camera listed and ready (%r)" % read_plist(state, {}))
-        clips = wait_for_plist(bin_state, lambda s: s.get("name"), "the media bin")["clips"]
-
         # The camera's row in the file browser's A/V Capture place (the Live Inputs folder), dragged
         # onto the bin's grid, then its cell clicked.
-        for window in app.windows("Media Bin"):
-            xdotool("windowraise", window["id"])
-        screen.click(screen.find_still("the Media Bin's Files button",
-                                       **{"window": "Media Bin", "class": "QPushButton", "text": "Files"}))
-        screen.click(screen.find_still("the sidebar's A/V Capture row",
-                                       **{"window": "File Browser", "class": "row", "name": "sidebar", "text": "A/V Capture"}))
-        screen.find_still("the camera in the Live Inputs folder", **{"window": "File Browser", "class": "row", "text": CAMERA})
-        # The browser opens over the bin: moved below it, both are in sight.
-        bin_bottom = max(w["y"] + w["h"] for w in app.windows("Media Bin"))
-        for window in app.windows("File Browser"):
-            xdotool("windowmove", window["id"], 0, bin_bottom + 30)
-        wait_for(lambda: all(w["y"] > bin_bottom for w in app.windows("File Browser")), 10, "the file browser below the bin")
-        row = screen.find_still("the camera in the Live Inputs folder", **{"window": "File Browser", "class": "row", "text": CAMERA})
-        grid = screen.find_still("the bin's grid", window="Media Bin", name="MediaBrowserTriggerScrollView")
-        x, y, w, h = grid["rect"]
-        drag(screen.centre(row), (x + 30, y + 20))   # on the first cell
-        cells = wait_for_plist(bin_state, lambda s: UNIQUE_ID in s.get("clips", []) and len(s.get("cells", [])) == len(s["clips"]),
-                               "the camera as a clip of the bin")
-        at = cells["clips"].index(UNIQUE_ID)
+        clips, cells = drop_browser_row_on_bin(app, screen, bin_state, "A/V Capture", CAMERA, UNIQUE_ID,
+                                               "the camera in the Live Inputs folder")
         self.assertEqual(len(cells["clips"]), len(clips) + 1)
-        xdotool("mousemove", "--sync", cells["cells"][at][0], cells["cells"][at][1], "click", "1")
         wait_for(lambda: [(i["status"], i["tap"]) for i in read_plist(state, {}).get("inputs", [])] == [("Running!", CAMERA)],
                  20, lambda: "the camera started by its layer (%r)" % read_plist(state, {}))
         wait_for(lambda: colours(grab()) >= 8, 20, "the test pattern on the canvas")

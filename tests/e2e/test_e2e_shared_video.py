@@ -16,7 +16,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, drag, MirxApp, ScreenWidgets, end_process, grab, mean_rgb, near, point_at, run_cases,  # noqa: E402
+from mirx_e2e import (AppCase, drag, drop_browser_row_on_bin, MirxApp, ScreenWidgets, end_process, grab, mean_rgb, near, point_at, run_cases,  # noqa: E402
                       wait_for, wait_for_plist, xdotool)
 
 TAP = "gst-launch-1.0-gst-launch-1.0"
@@ -93,29 +93,9 @@ class SharedVideo(AppCase):
         env = self._pipewire(app.root)
         peer = self._peer(env, COLOUR)
         app.start()
-        clips = wait_for_plist(bin_state, lambda s: s.get("name"), "the media bin")["clips"]
-
-        for window in app.windows("Media Bin"):
-            xdotool("windowraise", window["id"])
-        screen.click(screen.find_still("the Media Bin's Files button",
-                                       **{"window": "Media Bin", "class": "QPushButton", "text": "Files"}))
-        screen.click(screen.find_still("the sidebar's Syphon row",
-                                       **{"window": "File Browser", "class": "row", "name": "sidebar", "text": "Syphon"}))
-        screen.find_still("the program's video in the Syphon place", **{"window": "File Browser", "class": "row", "text": TAP})
-        # The browser opens over the bin: moved below it, both are in sight.
-        bin_bottom = max(w["y"] + w["h"] for w in app.windows("Media Bin"))
-        for window in app.windows("File Browser"):
-            xdotool("windowmove", window["id"], 0, bin_bottom + 30)
-        wait_for(lambda: all(w["y"] > bin_bottom for w in app.windows("File Browser")), 10, "the file browser below the bin")
-        row = screen.find_still("the program's video in the Syphon place", **{"window": "File Browser", "class": "row", "text": TAP})
-        grid = screen.find_still("the bin's grid", window="Media Bin", name="MediaBrowserTriggerScrollView")
-        x, y, w, h = grid["rect"]
-        drag(screen.centre(row), (x + 30, y + 20))   # on the first cell
-        cells = wait_for_plist(bin_state, lambda s: TAP in s.get("clips", []) and len(s.get("cells", [])) == len(s["clips"]),
-                               "the program's video as a clip of the bin")
+        clips, cells = drop_browser_row_on_bin(app, screen, bin_state, "Syphon", TAP, TAP,
+                                               "the program's video in the Syphon place")
         self.assertEqual(len(cells["clips"]), len(clips) + 1)
-        at = cells["clips"].index(TAP)
-        xdotool("mousemove", "--sync", cells["cells"][at][0], cells["cells"][at][1], "click", "1")
         wait_for(lambda: near(mean_rgb(grab()), COLOUR, 20), 20,
                  lambda: "the program's colour on the canvas (%r)" % (mean_rgb(grab()),))
 
