@@ -207,6 +207,8 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
         p.setBrush(Qt::NoBrush);
         if (s.dial && !dialVerts.stroke.isEmpty())
             p.drawPolyline(QPolygonF(dialVerts.stroke));
+        else if (!track.isEmpty() && s.outline)
+            s.outline->draw(p, track, stroke);
         else if (!track.isEmpty())
             p.drawPath(track);
     }

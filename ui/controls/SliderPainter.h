@@ -4,6 +4,7 @@
 // functions of the state, so they draw the same on and off screen. Render thread (any thread).
 #include "ui/controls/ShapedTextLine.h"
 #include "ui/controls/SliderViewGeometry.h"
+#include "ui/controls/StrokedOutline.h"
 
 #include <QColor>
 #include <QImage>
@@ -52,6 +53,8 @@ struct SliderPaintState {
     // change is not shaped again (null: shaped for this paint only).
     ShapedTextLine* valueLine = nullptr;
     ShapedTextLine* nameLine = nullptr;
+    // A view's bar outline, kept from render to render (null: stroked for this paint only).
+    StrokedOutline* outline = nullptr;
 };
 // Draws the slider over an image of `state.size` (painter in Qt's y-down coordinates).
 void paintSlider(QPainter& painter, const SliderPaintState& state);

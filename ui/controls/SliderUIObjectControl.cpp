@@ -241,6 +241,7 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
     s.nameText = model->sliderName();
     s.valueLine = &valueLine_;
     s.nameLine = &nameLine_;
+    s.outline = &outline_;
     if (model->hasAtLeastOneEnabledNumFX())
         s.badgeN = model->badgeImage('N');
     if (model->softTakeoverFlag())

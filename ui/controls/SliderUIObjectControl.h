@@ -140,6 +140,8 @@ private:
     std::atomic<bool> gesturePassesValues_{false};
     // Render thread (under the render slot's lock): the texts as last shaped.
     ShapedTextLine valueLine_, nameLine_;
+    // ... the bar's outline as last stroked.
+    StrokedOutline outline_;
     // ... and the colour dictionary as last read out.
     bool readColorsValid_ = false;
     QVariantMap readColorsFrom_;
