@@ -47,9 +47,13 @@ std::unique_ptr<PLValExpression> PLValExpression::createWithString(const QString
     if (!e->expr_ || !e->expr_->errors().isEmpty() || !e->expr_->dependentVariables())
         return nullptr;
     const QStringList names = *e->expr_->dependentVariables();
-    e->valIndex_ = names.indexOf(QStringLiteral("VAL"));
-    e->minIndex_ = names.indexOf(QStringLiteral("MIN"));
-    e->maxIndex_ = names.indexOf(QStringLiteral("MAX"));
+    const auto slotOf = [&](const QString& name) {
+        double* slot = e->expr_->dependentSlot(names.indexOf(name));
+        return slot ? slot : &e->spare_;
+    };
+    e->val_ = slotOf(QStringLiteral("VAL"));
+    e->min_ = slotOf(QStringLiteral("MIN"));
+    e->max_ = slotOf(QStringLiteral("MAX"));
     return e;
 }
 

@@ -34,9 +34,9 @@ public:
     // out of line, the optional comes back through memory and costs a stalled load per call.
     std::optional<double> evaluate(double val, double min = 0.0, double max = 1.0)
     {
-        expr_->setDependentVariable(valIndex_, val);  // an unused one (-1) sets nothing
-        expr_->setDependentVariable(minIndex_, min);
-        expr_->setDependentVariable(maxIndex_, max);
+        *val_ = val;
+        *min_ = min;
+        *max_ = max;
         double result = 0.0;
         // createWithString() makes the base class itself, so its evaluation is called directly.
         if (!expr_->ExprtkExpression::evaluateTo(&result) || !std::isfinite(result))
@@ -49,8 +49,11 @@ private:
 
     QString text_;
     std::shared_ptr<ExprtkExpression> expr_;
-    // Indexes of VAL, MIN and MAX among the compiled expression's variables; -1 when unused.
-    qsizetype valIndex_ = -1;
-    qsizetype minIndex_ = -1;
-    qsizetype maxIndex_ = -1;
+    // Where VAL, MIN and MAX live in the compiled expression, or spare_ for one the text does not
+    // use: binding is then three stores without a test. The text of expr_ never changes after
+    // createWithString(), so nothing recompiles it and the slots stay valid.
+    double spare_ = 0.0;
+    double* val_ = &spare_;
+    double* min_ = &spare_;
+    double* max_ = &spare_;
 };

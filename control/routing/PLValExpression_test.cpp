@@ -64,3 +64,29 @@ TEST(PLValExpression, EvaluatesWithTheValueAndTheEnvelope)
     for (double v : {0.0, 0.5, 1.0})
         EXPECT_DOUBLE_EQ(*e->evaluate(v, 0.25, 1), v - 0.25);
 }
+
+TEST(PLValExpression, EachInputReachesOnlyItsOwnVariable)
+{
+    // Texts that use some of VAL, MIN and MAX, each evaluated twice with other inputs.
+    struct Case {
+        const char* text;
+        double first, second;  // results for (0.5, 0.25, 4) and then (2, 1, 8)
+    };
+    const Case cases[] = {
+        {"$VAL", 0.5, 2},
+        {"$MIN", 0.25, 1},
+        {"$MAX", 4, 8},
+        {"$MAX - $MIN", 3.75, 7},
+        {"$MAX * 100 + $VAL", 400.5, 802},
+        {"$MIN * 10 + $other", 3.5, 11},   // other is no input and keeps 1
+        {"$VAL * 0 + 3", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto e = PLValExpression::createWithString(QString::fromUtf8(c.text));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->evaluate(0.5, 0.25, 4), c.first);
+        EXPECT_EQ(e->evaluate(2, 1, 8), c.second);
+        EXPECT_EQ(e->evaluate(0.5, 0.25, 4), c.first);
+    }
+}

@@ -151,7 +151,8 @@ ExprtkExpression::~ExprtkExpression()
         std::lock_guard lock(_propertyLock);
         _delegate.reset();
     }
-    _dependentSlots.clear();
+    _slotCount = 0;
+    _slots.reset();
     _engine.reset();
 }
 
@@ -212,7 +213,7 @@ void ExprtkExpression::applyInputs(const QVariantMap& variablesIn)
         bool ok = false;
         const double value = it->toDouble(&ok);
         if (ok)
-            *_dependentSlots[std::size_t(i)] = value;
+            *_slots[std::size_t(i)] = value;
     }
 }
 
@@ -228,7 +229,8 @@ void ExprtkExpression::compile()
     std::vector<std::string> builtin;
     std::vector<ExprtkEngine::Diagnostic> diagnostics;
 
-    _dependentSlots.clear();
+    _slotCount = 0;
+    _slots.reset();
     _dependentNames.clear();
     setBlocked(kNotCompiled, true);
     _run = nullptr;
@@ -238,16 +240,20 @@ void ExprtkExpression::compile()
     if (outcome == ExprtkEngine::Outcome::Compiled) {
         QStringList dependentNames;
         QStringList builtinNames;
+        auto storage = std::make_unique<double*[]>(dependent.size());
+        std::size_t slotCount = 0;
         for (const std::string& name : dependent) {
             double* slot = _engine->variable(name);
             if (!slot)
                 continue;  // cannot happen: every collected non-constant is in the table
             dependentNames.append(QString::fromStdString(name));
-            _dependentSlots.push_back(slot);
+            storage[slotCount++] = slot;
         }
         for (const std::string& name : builtin)
             builtinNames.append(QString::fromStdString(name));
         _dependentNames = dependentNames;
+        _slots = std::move(storage);
+        _slotCount = slotCount;
         _run = _engine->runner();
         _runContext = _engine->runnerContext();
         setBlocked(kNotCompiled, _run == nullptr);

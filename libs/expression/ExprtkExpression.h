@@ -92,10 +92,19 @@ public:
     // failed.
     bool setDependentVariable(qsizetype index, double value)
     {
-        if (std::size_t(index) >= _dependentSlots.size())  // a negative index wraps to beyond it
+        if (std::size_t(index) >= _slotCount)  // a negative index wraps to beyond it
             return false;
-        *_dependentSlots[std::size_t(index)] = value;
+        *_slots[std::size_t(index)] = value;
         return true;
+    }
+
+    // Where dependent variable number index lives, for an owner that never changes the text
+    // after a successful compile and binds inputs by plain stores. Valid until the next compile
+    // (a change of text or a recompile request); null when the index is out of range or the last
+    // compile failed.
+    double* dependentSlot(qsizetype index) const
+    {
+        return std::size_t(index) < _slotCount ? _slots[std::size_t(index)] : nullptr;
     }
 
     // Errors of the last failed compile; empty after a successful one.
@@ -154,8 +163,10 @@ private:
     Runner _run = nullptr;
     void* _runContext = nullptr;
     // Storage of each dependent variable in the engine, in dependentVariables() order; valid
-    // until the next compile. Touched only by the thread that compiles and evaluates.
-    std::vector<double*> _dependentSlots;
+    // until the next compile. Beside the runner, so that binding an input reads the object's
+    // first cache line only. Touched only by the thread that compiles and evaluates.
+    std::unique_ptr<double*[]> _slots;
+    std::size_t _slotCount = 0;
     QStringList _dependentNames;
     // Counts the requests to recompile (each change of text is one); a compile that the text
     // refused keeps the count it began at, and the same count skips the compile.

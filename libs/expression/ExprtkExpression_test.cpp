@@ -528,6 +528,49 @@ TEST(ExprtkExpression, SetsDependentVariablesByIndex)
     EXPECT_DOUBLE_EQ(result, 1.5);
 }
 
+TEST(ExprtkExpression, BindsByIndexIntoTheLatestCompile)
+{
+    const auto e = ExprtkExpression::createWithString("a + b * 10");
+    ASSERT_EQ(e->dependentVariables(), (QStringList{"a", "b"}));
+    double* b = e->dependentSlot(1);
+    ASSERT_NE(b, nullptr);
+    *b = 2;
+    EXPECT_EQ(e->dependentSlot(2), nullptr);
+    EXPECT_EQ(e->dependentSlot(-1), nullptr);
+    double result = 0;
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 21.0);
+
+    // Fewer variables now, in another order: index 0 is b, and index 1 is gone.
+    e->setString("b - 1");
+    ASSERT_EQ(e->dependentVariables(), (QStringList{"b"}));
+    EXPECT_FALSE(e->setDependentVariable(1, 5));
+    EXPECT_EQ(e->dependentSlot(1), nullptr);
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 1.0);  // b kept its value across the compile
+    EXPECT_TRUE(e->setDependentVariable(0, 5));
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 4.0);
+
+    // A recompile of the same text renews the slots; binding then reaches the new ones.
+    e->setNeedsRecompile(true);
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 4.0);
+    EXPECT_TRUE(e->setDependentVariable(0, 8));
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 7.0);
+    *e->dependentSlot(0) = 3;
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 2.0);
+
+    // A failed compile leaves nothing to bind.
+    e->setString("b +");
+    EXPECT_EQ(e->dependentSlot(0), nullptr);
+    EXPECT_FALSE(e->setDependentVariable(0, 1));
+    EXPECT_FALSE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 2.0);
+}
+
 TEST(ExprtkExpression, ExportsItsConstantsAndVersion)
 {
     EXPECT_EQ(kExprtkExpressionError_LineNumber, "kExprtkExpressionError_LineNumber");
