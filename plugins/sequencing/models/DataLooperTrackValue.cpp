@@ -99,6 +99,20 @@ std::ptrdiff_t IndexOfTimedValueAtOrBeforeTime(const DataLooperTrackValues& vals
     return IndexOfTimedValueAtOrBeforeTime(vals, x, timeOf);
 }
 
+namespace {
+
+// The value at x on the line from A to B (x between their times). Halved differences and
+// std::lerp keep it finite however far apart the times or values of a read track lie.
+double valueBetween(const DataLooperTrackValue& A, const DataLooperTrackValue& B, double x)
+{
+    if (A.time == B.time)
+        return A.value;
+    const double f = (x * 0.5 - A.time * 0.5) / (B.time * 0.5 - A.time * 0.5);
+    return std::lerp(A.value, B.value, std::clamp(std::isnan(f) ? 0.0 : f, 0.0, 1.0));
+}
+
+} // namespace
+
 double InterpolatedTimedValueAtTime(const DataLooperTrackValues& vals, double x)
 {
     const std::ptrdiff_t i = IndexOfTimedValueAtOrBeforeTime(vals, x);
@@ -107,10 +121,7 @@ double InterpolatedTimedValueAtTime(const DataLooperTrackValues& vals, double x)
     const std::size_t a = std::size_t(i);
     if (a + 1 >= vals.size())
         return vals[a].value;
-    const DataLooperTrackValue& A = vals[a];
-    const DataLooperTrackValue& B = vals[a + 1];
-    const double f = A.time == B.time ? 0.0 : (x - A.time) / (B.time - A.time);
-    return A.value + (B.value - A.value) * f;
+    return valueBetween(vals[a], vals[a + 1], x);
 }
 
 std::ptrdiff_t InsertTimedValueAtTime(DataLooperTrackValues& vals, double x)
@@ -126,9 +137,7 @@ std::ptrdiff_t InsertTimedValueAtTime(DataLooperTrackValues& vals, double x)
     if (vals[a].time == x)
         return i;
     if (a + 1 < vals.size()) {
-        const DataLooperTrackValue A = vals[a];
-        const DataLooperTrackValue B = vals[a + 1];
-        const double v = A.value + (B.value - A.value) * ((x - A.time) / (B.time - A.time));
+        const double v = valueBetween(vals[a], vals[a + 1], x);
         vals.insert(vals.begin() + std::ptrdiff_t(a + 1), {x, v});
         return i + 1;
     }

@@ -100,6 +100,20 @@ TEST(DataLooperTrackValue, InsertionKeepsTheCurve)
     InsertTimedValueAtTime(v, 3);      // after: the last value
     EXPECT_EQ(v, (Vals{{0.5, 0.2}, {1, 0.2}, {1.25, 0.3}, {2, 0.6}, {3, 0.6}}));
 
+    // A read track may hold any finite samples: a point between two far apart in time and value
+    // is still finite, and on the line between them.
+    const double big = std::numeric_limits<double>::max();
+    for (const Vals& far : {Vals{{-1.4e306, -big}, {1e-312, 1.4e306}}, Vals{{-big, 1}, {big, 3}}}) {
+        Vals w = far;
+        InsertTimedValueAtTime(w, 0);
+        ASSERT_EQ(w.size(), 3u);
+        EXPECT_TRUE(std::isfinite(w[1].value)) << w[1].value;
+        EXPECT_TRUE(std::isfinite(InterpolatedTimedValueAtTime(far, 0)));
+        EXPECT_GE(w[1].value, std::min(far[0].value, far[1].value));
+        EXPECT_LE(w[1].value, std::max(far[0].value, far[1].value));
+    }
+    EXPECT_DOUBLE_EQ(InterpolatedTimedValueAtTime(Vals{{-big, 1}, {big, 3}}, 0), 2);
+
     EXPECT_EQ(CompareTimedValuesByTime({1, 0}, {2, 0}), -1);
     EXPECT_EQ(CompareTimedValuesByTime({2, 0}, {1, 0}), 1);
     EXPECT_EQ(CompareTimedValuesByTime({std::nan(""), 0}, {1, 0}), 0);
