@@ -313,7 +313,9 @@ TEST_F(PLMetadataQueryTest, ALiveQueryReleasedWithoutTeardownStopsItsSearch)
     auto other = PLMetadataQuery::create();   // keeps TearDown's query valid
     std::swap(query, other);
     other.reset();
-    EXPECT_TRUE(weak.expired());
+    // The search thread holds the query only for a moment while it looks or posts: if this
+    // release met such a moment, that thread lets go of it at once after.
+    EXPECT_TRUE(PLWaitFor([&] { return weak.expired(); }));
     // Whether the dealloc line is logged depends on how soon the woken thread leaves its loop;
     // what matters is that it leaves (it lets go of the index as it ends), and that no
     // notification reaches the old observers after.
