@@ -15,6 +15,7 @@
 #include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -503,12 +504,22 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
         QHash<QString, QVariant> entries;
         for (auto it = read.attributes->cbegin(); it != read.attributes->cend(); ++it)
             entries.insert(it.key(), it.value());
-        auto g = attributes_.writeGuard();
-        attributes_.dict() = entries;
+        {
+            auto g = attributes_.writeGuard();
+            attributes_.dict() = entries;
+        }
+        // The next snapshot writes these bytes back while the attributes stay as read: an open's
+        // saved-state snapshot would otherwise archive every clip again.
+        const QVariant data = snapshot.value(QStringLiteral("attribs"));
+        if (data.typeId() == QMetaType::QByteArray)
+            keptAttributesArchive_.keep(QVariant(*read.attributes), data.toByteArray());
     }
 
-    if (read.relinkHint)
+    if (read.relinkHint) {
         setRelinkHint(*read.relinkHint);
+        if (read.relinkHint->isValid())
+            keptHintArchive_.keep(*read.relinkHint, snapshot.value(QStringLiteral("relinkHint")).toByteArray());
+    }
 
     if (read.icon) {
         icon_.take(read.icon->isEmpty() ? QImage() : PLFileTypeIcons::decodeStored(*read.icon));
@@ -518,6 +529,22 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
         makeContentsArray();
     if (read.contents && contentsArray())
         loadContentsFromSnapshot(*read.contents);
+}
+
+void PLFile::keepArchivesOfSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    const QVariant attributes = snapshot.value(QStringLiteral("attribs"));
+    if (attributes.typeId() == QMetaType::QByteArray) {
+        const QVariant value = PLKeyedArchive::unarchiveObjectWithData(attributes.toByteArray());
+        if (value.typeId() == QMetaType::QVariantMap)
+            keptAttributesArchive_.keep(value, attributes.toByteArray());
+    }
+    const QVariant hint = snapshot.value(QStringLiteral("relinkHint"));
+    if (hint.typeId() == QMetaType::QByteArray)
+        if (const QVariant value = PLKeyedArchive::unarchiveObjectWithData(hint.toByteArray()); value.isValid())
+            keptHintArchive_.keep(value, hint.toByteArray());
 }
 
 void PLFile::loadContentsFromSnapshot(const QVariantList& children)

@@ -315,6 +315,9 @@ public:
     // ---- Snapshot ----
     virtual QVariantMap createSnapshot();
     virtual void loadSnapshot(const QVariantMap& snapshot);
+    // A node that takes no stored snapshot (a read-only media node) still keeps the snapshot's
+    // archives, written back while its own values equal them.
+    void keepArchivesOfSnapshot(const QVariantMap& snapshot);
     // A node of this one for another path (virtual nodes copy their snapshot to it).
     PLFilePtr createVersionWithFilePath(const QString& path);
 

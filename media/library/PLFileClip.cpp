@@ -368,6 +368,8 @@ void PLFileClip::loadSnapshot(const QVariantMap& snapshot)
             media.reset();
         if (media && !media->isReadOnly())
             media->loadSnapshot(*read.mediaSnapshot);
+        else if (media)
+            media->keepArchivesOfSnapshot(*read.mediaSnapshot);
         setMediaFile(media);
     } else {
         setFileWithPath(read.mediaPath);

@@ -66,6 +66,14 @@ QByteArray PLKeptArchive::archive(const QVariant& value)
     return data;
 }
 
+void PLKeptArchive::keep(const QVariant& value, const QByteArray& data)
+{
+    std::lock_guard g(lock_);
+    kept_ = !data.isEmpty();
+    value_ = value;
+    data_ = data;
+}
+
 QVariantMap PLFileSnapshotWrite::toSnapshot() const
 {
     QVariantMap snap;

@@ -17,6 +17,9 @@
 class PLKeptArchive {
 public:
     QByteArray archive(const QVariant& value);
+    // Takes `data` as the archive of `value` (the bytes a snapshot was read from, decoded to
+    // `value`), so an unchanged value is written back as it was read.
+    void keep(const QVariant& value, const QByteArray& data);
 
 private:
     std::mutex lock_;

@@ -73,3 +73,27 @@ TEST(PLKeptArchive, SnapshotEqualsTheOneWrittenAfresh)
         w.keptAttributes = nullptr;
     }
 }
+
+// Bytes kept as a value's archive come back for that value only; a value stored another way, or
+// nothing kept, gives a fresh archive.
+TEST(PLKeptArchive, KeptBytesServeOnlyTheirValue)
+{
+    const QByteArray read("bytes as read");
+    struct Case {
+        const char* name;
+        QByteArray keptData;
+        QVariant asked;
+        QByteArray expected;
+    };
+    const QList<Case> cases = {
+        {"the same value", read, attrs(qint64(2)), read},
+        {"a changed value", read, attrs(qint64(3)), PLKeyedArchive::archivedDataWithRootObject(attrs(qint64(3)))},
+        {"an equal real", read, attrs(2.0), PLKeyedArchive::archivedDataWithRootObject(attrs(2.0))},
+        {"no bytes kept", QByteArray(), attrs(qint64(2)), PLKeyedArchive::archivedDataWithRootObject(attrs(qint64(2)))},
+    };
+    for (const Case& c : cases) {
+        PLKeptArchive kept;
+        kept.keep(attrs(qint64(2)), c.keptData);
+        EXPECT_EQ(kept.archive(c.asked), c.expected) << c.name;
+    }
+}

@@ -3,6 +3,8 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
+#include "platform/foundation/PLKeyedArchive.h"
+#include "platform/foundation/PLPropertyList.h"
 #include "tests/PLFakeFileKinds.h"
 
 #include <QDir>
@@ -41,6 +43,27 @@ QVariantMap withoutMediaNumbers(QVariantMap snap)
         snap["contents"] = children;
     }
     return snap;
+}
+
+// Every node's attribute archive in the XML form: the same value, other bytes than a fresh archive.
+QVariantMap withXmlArchives(QVariantMap snap)
+{
+    if (snap.value("attribs").typeId() == QMetaType::QByteArray)
+        snap["attribs"] = PLPropertyList::write(PLPropertyList::read(snap.value("attribs").toByteArray()), PLPropertyListFormat::XML);
+    if (snap.contains("mediaSnap"))
+        snap["mediaSnap"] = withXmlArchives(snap.value("mediaSnap").toMap());
+    if (snap.contains("contents")) {
+        QVariantList children;
+        for (const QVariant& c : snap.value("contents").toList())
+            children << withXmlArchives(c.toMap());
+        snap["contents"] = children;
+    }
+    return snap;
+}
+
+QVariantMap clipSnapshot(const QVariantMap& listSnap, int page)
+{
+    return listSnap.value("contents").toList().at(page).toMap().value("contents").toList().at(0).toMap();
 }
 
 class PLPageControllerTest : public ::testing::Test {
@@ -196,4 +219,57 @@ TEST_F(PLPageControllerTest, TheSnapshotRoundTrips)
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(again.value(it.key()), it.value()) << qPrintable(it.key());
     EXPECT_EQ(again.keys(), expected.keys());
+}
+
+// After a load, a clip left alone is written back with the attribute bytes it was read from; one
+// changed since is archived afresh, with the change.
+TEST_F(PLPageControllerTest, ALoadedClipKeepsItsReadBytesUntilItChanges)
+{
+    list->firstPage()->insertClips({clipOf("kept")}, 0);
+    list->addNewEmptyPage()->insertClips({clipOf("changed")}, 0);
+    const QVariantMap read = withXmlArchives(list->createSnapshot());
+    const QByteArray readBytes = clipSnapshot(read, 0).value("attribs").toByteArray();
+    ASSERT_NE(readBytes, PLKeyedArchive::archivedDataWithRootObject(
+                             PLKeyedArchive::unarchiveObjectWithData(readBytes)));   // the fixture tells them apart
+
+    list->loadSnapshot(read);
+    ASSERT_EQ(list->contents().size(), 2);
+    const auto changedPage = std::dynamic_pointer_cast<PLMediaPage>(list->contents()[1]);
+    ASSERT_TRUE(changedPage);
+    changedPage->contents()[0]->setAttribute(QStringLiteral("after the open"), QStringLiteral("note"));
+
+    const QVariantMap saved = list->createSnapshot();
+    EXPECT_EQ(clipSnapshot(saved, 0).value("attribs").toByteArray(), readBytes);
+    // The fake media is read-only: it takes no stored snapshot, but its read bytes serve while
+    // its own attributes equal them.
+    EXPECT_EQ(withoutMediaNumbers(clipSnapshot(saved, 0)), withoutMediaNumbers(clipSnapshot(read, 0)));
+    const QByteArray changed = clipSnapshot(saved, 1).value("attribs").toByteArray();
+    const QVariantMap attributes = PLKeyedArchive::unarchiveObjectWithData(changed).toMap();
+    EXPECT_EQ(attributes.value("note").toString(), "after the open");
+    EXPECT_EQ(changed, PLKeyedArchive::archivedDataWithRootObject(changedPage->contents()[0]->attributesCopy()));
+}
+
+// A read-only media node whose own attributes differ from the stored ones writes its own.
+TEST_F(PLPageControllerTest, ReadOnlyMediaWritesItsOwnAttributesWhenTheStoredOnesDiffer)
+{
+    list->firstPage()->insertClips({clipOf("clip")}, 0);
+    QVariantMap read = withXmlArchives(list->createSnapshot());
+    QVariantList pages = read.value("contents").toList();
+    QVariantMap page = pages[0].toMap();
+    QVariantList clips = page.value("contents").toList();
+    QVariantMap clip = clips[0].toMap();
+    QVariantMap media = clip.value("mediaSnap").toMap();
+    media["attribs"] = PLKeyedArchive::archivedDataWithRootObject(QVariantMap{{"stored", "elsewhere"}});
+    clip["mediaSnap"] = media;
+    clips[0] = clip;
+    page["contents"] = clips;
+    pages[0] = page;
+    read["contents"] = pages;
+
+    list->loadSnapshot(read);
+    const auto loaded = std::dynamic_pointer_cast<PLFileClip>(list->firstPage()->contents()[0]);
+    ASSERT_TRUE(loaded && loaded->mediaFile());
+    const QByteArray saved = clipSnapshot(list->createSnapshot(), 0).value("mediaSnap").toMap().value("attribs").toByteArray();
+    EXPECT_EQ(saved, PLKeyedArchive::archivedDataWithRootObject(loaded->mediaFile()->attributesCopy()));
+    EXPECT_FALSE(PLKeyedArchive::unarchiveObjectWithData(saved).toMap().contains("stored"));
 }
