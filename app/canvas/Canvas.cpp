@@ -196,6 +196,7 @@ void Canvas::tearDown()
         layers = std::move(layerArray_->array());
         layerArray_->array().clear();
     }
+    publishPassLayers();
     for (const auto& layer : layers)
         if (layer)
             layer->prepareToBeDeleted();
@@ -449,8 +450,16 @@ void Canvas::deleteAllLayers()
     postLayersChanged(1);
 }
 
+void Canvas::publishPassLayers()
+{
+    // What the swap lets go of is released here, on the editing thread, never by a pass.
+    std::vector<std::shared_ptr<PassLayers>> dropped;
+    passLayers_.publish(std::make_shared<PassLayers>(layerArray_->lockCreateArrayCopy()), &dropped);
+}
+
 void Canvas::_recalculateTree()
 {
+    publishPassLayers();
     calculateLayerDepths();
     calculateParentLayers();
     calculateLayerIndices();

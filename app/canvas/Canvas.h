@@ -11,13 +11,14 @@
 // are never locked two at once.
 // The pass (renderCallback) and the upkeep (renderUpkeep) run on the driving display's
 // display-link thread or on the canvas render thread, never on the main thread. The pass walks a
-// locked copy of the top-level array, so it never waits for a tree edit and an edit never waits
-// for a frame; a second thread that calls renderCallback while a pass runs skips its pass
+// copy of the top-level array that every edit publishes (it neither locks nor copies), so it never
+// waits for a tree edit and an edit never waits for a frame; a second thread that calls renderCallback while a pass runs skips its pass
 // (try-lock) instead of waiting. The main thread never waits for a pass, except once at teardown
 // when the canvas render thread is stopped.
 #include "app/canvas/CanvasController.h"
 #include "app/canvas/CanvasLayerNode.h"
 #include "app/canvas/LayerTimingDescriptor.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/basics/PLStopwatch.h"
 
 #include <QSizeF>
@@ -205,10 +206,12 @@ private:
     void generalInit();
     void loadCanvasDisabledImage();
     void renderThumbnailAtlas();
+    void renderTopLevelLayers();
     std::shared_ptr<Canvas> selfCanvas() const;
     int _insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& layers, qsizetype atIndex,
                       const std::shared_ptr<CanvasLayerNode>& inLayer, bool fromSnapshot);
     void _recalculateTree();
+    void publishPassLayers();   // under editLock_
     void postLayersChanged(int times);
     QString uniqueName(const QString& pattern) const;
     void tearDown();
@@ -217,6 +220,8 @@ private:
     const bool registeredAsMain_;
     std::recursive_mutex editLock_;   // serialises tree edits; taken before any array lock
     std::shared_ptr<CanvasLayerArray> layerArray_;
+    using PassLayers = const QList<std::shared_ptr<CanvasLayerNode>>;
+    PLPublished<PassLayers> passLayers_{std::make_shared<PassLayers>()};   // layerArray_ as the pass reads it
     mutable std::mutex sizeLock_;     // canvasSize_
     QSizeF canvasSize_;
     std::atomic<double> masterOpacity_{1.0};

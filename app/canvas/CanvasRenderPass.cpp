@@ -74,18 +74,12 @@ void Canvas::renderCallback()
         if (sTap_)
             sTap_->setBuffer(canvasDisabledImage_);
         // Layer taps and outputs keep flowing while the canvas itself is not composited.
-        const auto top = layers->lockCreateArrayCopy();
-        for (qsizetype i = top.size() - 1; i >= 0; --i)
-            if (top[i])
-                top[i]->renderCallback();
+        renderTopLevelLayers();
         addLayerThumbGenObj(LayerThumbGenObj::createWithName(canvasName(), canvasDisabledImage_));
     } else {
         timingDescriptor_.setTargetTime(canvasRenderThread_->interval());
         stopwatch_.start();
-        const auto top = layers->lockCreateArrayCopy();
-        for (qsizetype i = top.size() - 1; i >= 0; --i)
-            if (top[i])
-                top[i]->renderCallback();
+        renderTopLevelLayers();
 
         const std::shared_ptr<PLMTLCommandBuffer> commandBuffer = newCommandBuffer();
         const std::shared_ptr<CanvasController> group = groupController();
@@ -142,6 +136,18 @@ void Canvas::renderCallback()
     }
 }
 
+void Canvas::renderTopLevelLayers()
+{
+    // Last first. The borrowed copy stays alive through the walk; an edit meanwhile publishes a
+    // new one for the next pass.
+    const auto top = passLayers_.borrow();
+    if (!top)
+        return;
+    for (qsizetype i = top->size() - 1; i >= 0; --i)
+        if (const auto& layer = top->at(i))
+            layer->renderCallback();
+}
+
 void Canvas::renderThumbnailAtlas()
 {
     const std::shared_ptr<CanvasThumbGenerator> generator = layerThumbGenerator_;
@@ -187,11 +193,12 @@ void Canvas::renderUpkeep()
     CanvasSeams::spriteViewDraw();
     CanvasSeams::captureInputsPushToTap();
     CanvasSeams::blackmagicFetchFrames();
-    // A copy, so that a tree edit never waits for the upkeep; a layer deleted meanwhile
-    // returns at once from its upkeep.
-    for (const auto& layer : layerArray_->lockCreateArrayCopy())
-        if (layer)
-            layer->renderUpkeep();
+    // The published copy, so that a tree edit never waits for the upkeep; a layer deleted
+    // meanwhile returns at once from its upkeep.
+    if (const auto top = passLayers_.borrow())
+        for (const auto& layer : *top)
+            if (layer)
+                layer->renderUpkeep();
     CanvasSeams::renderQCPlugins();
     CanvasSeams::renderScopesPlugins();
     CanvasSeams::renderVuoPlugins();

@@ -38,25 +38,21 @@ std::shared_ptr<LayerTimingDescriptor> LayerTimingDescriptor::copy() const
 
 void LayerTimingDescriptor::setTargetTime(double seconds)
 {
-    std::lock_guard g(editLock_);
     targetTime_.store(seconds, std::memory_order_relaxed);
 }
 
 void LayerTimingDescriptor::setSourceTime(double seconds)
 {
-    std::lock_guard g(editLock_);
     sourceTime_.store(seconds, std::memory_order_relaxed);
 }
 
 void LayerTimingDescriptor::setFxTime(double seconds)
 {
-    std::lock_guard g(editLock_);
     fxTime_.store(seconds, std::memory_order_relaxed);
 }
 
 void LayerTimingDescriptor::setTotalTime(double seconds)
 {
-    std::lock_guard g(editLock_);
     totalTime_.store(seconds, std::memory_order_relaxed);
 }
 

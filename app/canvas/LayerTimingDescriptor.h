@@ -2,8 +2,9 @@
 // How long the last render pass of a layer (or of the canvas) took, stage by stage, in seconds.
 // A new descriptor reads -1 for every time (nothing measured yet). The effect names and times
 // are shared arrays; they stay empty (null) until someone sets them.
-// Any thread: the rendering thread writes the times, any thread copies. Writes and copies take
-// the edit lock; reading a single time does not, so a copy may mix two consecutive passes.
+// Any thread: the rendering thread writes the times, any thread copies. The times are single
+// atomics that the pass writes without a lock, so a copy may mix two consecutive passes; the
+// effect arrays and copies take the edit lock.
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -39,7 +40,7 @@ public:
     void clear();
 
 private:
-    mutable std::mutex editLock_;   // serialises writes and copies
+    mutable std::mutex editLock_;   // the arrays, and copies
     std::atomic<double> targetTime_{-1.0};
     std::atomic<double> sourceTime_{-1.0};
     std::atomic<double> fxTime_{-1.0};

@@ -1,5 +1,7 @@
 #include "app/canvas/LayerTimingDescriptor.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+
 #include <gtest/gtest.h>
 
 TEST(LayerTimingDescriptorTest, StartsUnmeasuredCopiesAndClears)
@@ -32,4 +34,19 @@ TEST(LayerTimingDescriptorTest, StartsUnmeasuredCopiesAndClears)
     EXPECT_EQ(d.fxNames(), nullptr);
     EXPECT_EQ(d.fxTimes(), nullptr);
     EXPECT_EQ(c->totalTime(), 0.013) << "a copy is independent";
+}
+
+// The pass writes its times on the render thread: no lock, no allocation.
+TEST(LayerTimingDescriptorTest, ThePassWritesItsTimesWithoutALock)
+{
+    LayerTimingDescriptor d;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        d.setTargetTime(0.04);
+        d.setSourceTime(0.01);
+        d.setFxTime(0.002);
+        d.setTotalTime(0.013);
+    });
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(d.copy()->totalTime(), 0.013);
 }

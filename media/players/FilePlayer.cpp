@@ -289,14 +289,12 @@ std::shared_ptr<PLFile> FilePlayer::outgoingClip() const
 
 std::shared_ptr<MediaPlayer> FilePlayer::currentSource() const
 {
-    std::lock_guard g(publishLock_);
-    return publishedSource_.player;
+    return publishedSource_.borrow()->player;
 }
 
 qint64 FilePlayer::currentMediaSourceType() const
 {
-    std::lock_guard g(publishLock_);
-    return publishedSource_.type;
+    return publishedSource_.borrow()->type;
 }
 
 qint64 FilePlayer::sourceType() const
@@ -307,14 +305,12 @@ qint64 FilePlayer::sourceType() const
 
 void FilePlayer::_publishSource(const std::shared_ptr<MediaPlayer>& player, qint64 type)
 {
-    std::lock_guard g(publishLock_);
-    publishedSource_ = FilePlayerSource{player, type};
+    publishedSource_.publish(std::make_shared<const FilePlayerSource>(FilePlayerSource{player, type}));
 }
 
 FilePlayerSource FilePlayer::_publishedSource() const
 {
-    std::lock_guard g(publishLock_);
-    return publishedSource_;
+    return *publishedSource_.borrow();
 }
 
 void FilePlayer::_publishSettled(const std::shared_ptr<PLFile>& settled, bool busy)

@@ -33,6 +33,7 @@
 #include "media/players/MediaLoad.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayer.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
 
@@ -276,8 +277,9 @@ private:
     std::unique_ptr<FilePlayerFrameHold> frames_;
     std::unique_ptr<FilePlayerSourceMenu> sourceMenu_;
 
-    mutable std::mutex publishLock_;   // the published values (held only to copy or swap)
-    FilePlayerSource publishedSource_;
+    // The source as the render pass reads it (every pass, several times): no lock on that side.
+    PLPublished<const FilePlayerSource> publishedSource_{std::make_shared<const FilePlayerSource>()};
+    mutable std::mutex publishLock_;   // the other published values (held only to copy or swap)
     std::shared_ptr<PLFile> publishedSettledFile_;
     std::shared_ptr<PLFile> publishedOutgoingClip_;
 

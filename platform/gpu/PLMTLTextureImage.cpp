@@ -17,7 +17,37 @@ PLMTLTextureImage::PLMTLTextureImage(std::shared_ptr<PLMTLTexture> texture)
     : texture_(std::move(texture)), time_(std::numeric_limits<double>::quiet_NaN())
 {
     if (texture_)
-        srcRect_ = QRectF(0, 0, texture_->width(), texture_->height());
+        storeSrcRect(QRectF(0, 0, texture_->width(), texture_->height()));
+}
+
+// The rectangle's four values change under an odd sequence number: a reader retries until it saw
+// an even one before and the same after, and never waits for a writer's lock (passes read it
+// many times per frame). Writers take turns on the sequence itself; a write is four stores.
+QRectF PLMTLTextureImage::srcRect() const
+{
+    for (;;) {
+        const unsigned before = rectSeq_.load(std::memory_order_acquire);
+        if (before & 1u)
+            continue;
+        const QRectF r(rect_[0].load(std::memory_order_relaxed), rect_[1].load(std::memory_order_relaxed),
+                       rect_[2].load(std::memory_order_relaxed), rect_[3].load(std::memory_order_relaxed));
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (rectSeq_.load(std::memory_order_relaxed) == before)
+            return r;
+    }
+}
+
+void PLMTLTextureImage::storeSrcRect(const QRectF& rect)
+{
+    unsigned seq = rectSeq_.load(std::memory_order_relaxed);
+    while ((seq & 1u) || !rectSeq_.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire, std::memory_order_relaxed))
+        seq = rectSeq_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    rect_[0].store(rect.x(), std::memory_order_relaxed);
+    rect_[1].store(rect.y(), std::memory_order_relaxed);
+    rect_[2].store(rect.width(), std::memory_order_relaxed);
+    rect_[3].store(rect.height(), std::memory_order_relaxed);
+    rectSeq_.store(seq + 2, std::memory_order_release);
 }
 
 std::shared_ptr<PLMTLTexture> PLMTLTextureImage::iosfc() const
@@ -40,55 +70,42 @@ int PLMTLTextureImage::height() const
     return texture_ ? texture_->height() : 0;
 }
 
-QRectF PLMTLTextureImage::srcRect() const
-{
-    std::lock_guard<std::mutex> g(lock_);
-    return srcRect_;
-}
-
 void PLMTLTextureImage::setSrcRect(const QRectF& rect)
 {
     if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width()) ||
         !std::isfinite(rect.height()))
         return;
-    std::lock_guard<std::mutex> g(lock_);
-    srcRect_ = rect;
+    storeSrcRect(rect);
 }
 
 bool PLMTLTextureImage::flipH() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return flipH_;
+    return flipH_.load();
 }
 
 void PLMTLTextureImage::setFlipH(bool flag)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    flipH_ = flag;
+    flipH_.store(flag);
 }
 
 bool PLMTLTextureImage::flipV() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return flipV_;
+    return flipV_.load();
 }
 
 void PLMTLTextureImage::setFlipV(bool flag)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    flipV_ = flag;
+    flipV_.store(flag);
 }
 
 bool PLMTLTextureImage::preferDeletion() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return preferDeletion_;
+    return preferDeletion_.load();
 }
 
 void PLMTLTextureImage::setPreferDeletion(bool flag)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    preferDeletion_ = flag;
+    preferDeletion_.store(flag);
 }
 
 std::shared_ptr<MirxObject> PLMTLTextureImage::supportingObject() const
@@ -115,14 +132,12 @@ void PLMTLTextureImage::setTime(double seconds)
 
 double PLMTLTextureImage::duration() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return duration_;
+    return duration_.load();
 }
 
 void PLMTLTextureImage::setDuration(double seconds)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    duration_ = seconds;
+    duration_.store(seconds);
 }
 
 bool PLMTLTextureImage::hasTimestamp() const
@@ -142,14 +157,13 @@ bool PLMTLTextureImage::matchesTimestamp(const PLMTLTextureImage* other) const
 std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
 {
     auto c = std::make_shared<PLMTLTextureImage>(texture_);
-    std::lock_guard<std::mutex> g(lock_);
-    c->srcRect_ = srcRect_;
-    c->flipH_ = flipH_;
-    c->flipV_ = flipV_;
-    c->preferDeletion_ = preferDeletion_;
+    c->storeSrcRect(srcRect());
+    c->flipH_.store(flipH());
+    c->flipV_.store(flipV());
+    c->preferDeletion_.store(preferDeletion());
     c->time_.store(time_.load());
-    c->duration_ = duration_;
-    c->supportingObject_ = supportingObject_;
+    c->duration_.store(duration());
+    c->supportingObject_ = supportingObject();
     return c;
 }
 

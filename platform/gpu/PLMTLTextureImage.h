@@ -79,13 +79,18 @@ public:
     QString description() const override;
 
 private:
+    void storeSrcRect(const QRectF& rect);
+
     const std::shared_ptr<PLMTLTexture> texture_;
+    // The fields a pass reads are atomics (the rectangle under a sequence number), so no read
+    // waits for a lock; lock_ guards the supporting object only.
+    std::atomic<unsigned> rectSeq_{0};   // odd while a writer changes rect_
+    std::atomic<double> rect_[4] = {0.0, 0.0, 0.0, 0.0};   // x, y, width, height
+    std::atomic<bool> flipH_{false};
+    std::atomic<bool> flipV_{false};
+    std::atomic<bool> preferDeletion_{false};
+    std::atomic<double> time_;
+    std::atomic<double> duration_{0.0};
     mutable std::mutex lock_;
-    QRectF srcRect_;
-    bool flipH_ = false;
-    bool flipV_ = false;
-    bool preferDeletion_ = false;
-    std::atomic<double> time_;   // outside lock_: taps read it on the render thread
-    double duration_ = 0.0;
     std::shared_ptr<MirxObject> supportingObject_;
 };

@@ -36,20 +36,20 @@ bool RenderProperties::configureWithDevice(std::shared_ptr<PLMTLDevice> device)
         return false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (device_) {
-            PLLog("ERR: render properties already configured with device %s", qPrintable(device_->name()));
+        if (const auto current = device_.load()) {
+            PLLog("ERR: render properties already configured with device %s", qPrintable(current->name()));
             return false;
         }
-        device_ = device;
+        device_.publish(device);
     }
     // Started outside the lock: the thread asks for the device as it starts.
     auto completion = std::make_shared<PLMTLCompletionThread>(device);
     {
         std::lock_guard<std::mutex> g(lock_);
         completion_ = completion;
-        renderQueue_ = std::make_shared<PLMTLCommandQueue>(QStringLiteral("renderQueue"), completion);
-        bgQueue_ = std::make_shared<PLMTLCommandQueue>(QStringLiteral("bgCmdQueue"), completion);
-        displayQueue_ = std::make_shared<PLMTLCommandQueue>(QStringLiteral("displayCmdQueue"), completion);
+        renderQueue_.publish(std::make_shared<PLMTLCommandQueue>(QStringLiteral("renderQueue"), completion));
+        bgQueue_.publish(std::make_shared<PLMTLCommandQueue>(QStringLiteral("bgCmdQueue"), completion));
+        displayQueue_.publish(std::make_shared<PLMTLCommandQueue>(QStringLiteral("displayCmdQueue"), completion));
     }
     static bool hooked = false;
     if (!hooked && QCoreApplication::instance()) {
@@ -61,32 +61,27 @@ bool RenderProperties::configureWithDevice(std::shared_ptr<PLMTLDevice> device)
 
 bool RenderProperties::isConfigured() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return device_ != nullptr;
+    return bool(device_.borrow());
 }
 
 std::shared_ptr<PLMTLDevice> RenderProperties::device() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return device_;
+    return device_.load();
 }
 
 std::shared_ptr<PLMTLCommandQueue> RenderProperties::renderQueue() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return renderQueue_;
+    return renderQueue_.load();
 }
 
 std::shared_ptr<PLMTLCommandQueue> RenderProperties::bgCmdQueue() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return bgQueue_;
+    return bgQueue_.load();
 }
 
 std::shared_ptr<PLMTLCommandQueue> RenderProperties::displayCmdQueue() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return displayQueue_;
+    return displayQueue_.load();
 }
 
 QColorSpace RenderProperties::colorSpace() const
@@ -103,8 +98,8 @@ void RenderProperties::setColorSpace(const QColorSpace& colorSpace)
 
 int RenderProperties::max2DTextureSize() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return device_ && device_->maxTexture2DSize() > 0 ? device_->maxTexture2DSize() : 8192;
+    const auto device = device_.borrow();
+    return device && device->maxTexture2DSize() > 0 ? device->maxTexture2DSize() : 8192;
 }
 
 void RenderProperties::shutdown()
@@ -114,25 +109,24 @@ void RenderProperties::shutdown()
     std::shared_ptr<PLMTLCompletionThread> completion;
     std::shared_ptr<PLMTLDevice> device;
     {
+        std::vector<std::shared_ptr<PLMTLCommandQueue>> queues;   // released after the lock, as before
         std::lock_guard<std::mutex> g(lock_);
         completion = std::move(completion_);
-        renderQueue_.reset();
-        bgQueue_.reset();
-        displayQueue_.reset();
+        renderQueue_.publish(nullptr, &queues);
+        bgQueue_.publish(nullptr, &queues);
+        displayQueue_.publish(nullptr, &queues);
     }
     if (completion)
         completion->stop();   // runs what is queued, with the device still in place
     completion.reset();
     if (auto pool = PLMTLPool::global(); pool && pool->device() == this->device())
         PLMTLPool::setGlobal(nullptr);
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        device = device_;
-    }
+    device = device_.load();
     if (device)
         device->shutdown();
+    device.reset();   // so that the swap below lets the last reference go, as before
     {
         std::lock_guard<std::mutex> g(lock_);
-        device_.reset();
+        device_.publish(nullptr);
     }
 }

@@ -4,6 +4,8 @@
 // the largest texture size. Configured once on the main thread (the canvas does it at launch);
 // read from any thread. The GPU objects are torn down when the application object goes
 // (or shutdown()).
+#include "platform/basics/PLPublished.h"
+
 #include <QColorSpace>
 
 #include <memory>
@@ -40,11 +42,13 @@ public:
 private:
     RenderProperties() = default;
 
-    mutable std::mutex lock_;
-    std::shared_ptr<PLMTLDevice> device_;
+    // The device and queues are read by every pass many times: published, so that a read
+    // neither locks nor waits; the main thread swaps them (configure, shutdown) under lock_.
+    mutable std::mutex lock_;   // configuration steps, completion_, colorSpace_
+    PLPublished<PLMTLDevice> device_;
     std::shared_ptr<PLMTLCompletionThread> completion_;
-    std::shared_ptr<PLMTLCommandQueue> renderQueue_;
-    std::shared_ptr<PLMTLCommandQueue> bgQueue_;
-    std::shared_ptr<PLMTLCommandQueue> displayQueue_;
+    PLPublished<PLMTLCommandQueue> renderQueue_;
+    PLPublished<PLMTLCommandQueue> bgQueue_;
+    PLPublished<PLMTLCommandQueue> displayQueue_;
     QColorSpace colorSpace_{QColorSpace::SRgb};
 };

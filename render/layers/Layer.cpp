@@ -389,15 +389,15 @@ std::shared_ptr<LayerGroupController> Layer::groupController() const
     return groupController_;
 }
 
+// Both are set by generalInit before create() hands the layer out and moved out only by the
+// destructor, so the pass (which reads them for every compositee value) reads them unlocked.
 std::shared_ptr<LayerFXController> Layer::fxController() const
 {
-    std::lock_guard g(controllerLock_);
     return fxController_;
 }
 
 std::shared_ptr<CompositeeController> Layer::compController() const
 {
-    std::lock_guard g(controllerLock_);
     return compController_;
 }
 

@@ -243,9 +243,10 @@ private:
     LayerPublishedNodes nodes_;
     LayerAudioLevels audioLevels_;
 
-    mutable std::mutex controllerLock_;    // the tabs, member array, compositor (leaf)
+    mutable std::mutex controllerLock_;    // the source and group tabs, member array, compositor (leaf)
     std::shared_ptr<LayerSrcController> srcController_;
     std::shared_ptr<LayerGroupController> groupController_;
+    // Set once by generalInit, before the layer is shared; read without the lock.
     std::shared_ptr<LayerFXController> fxController_;
     std::shared_ptr<CompositeeController> compController_;
     std::shared_ptr<CanvasLayerArray> layerArray_;

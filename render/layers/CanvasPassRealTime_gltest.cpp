@@ -1,0 +1,185 @@
+// The canvas pass as a real-time path: what it reads most takes no lock; a warmed pass over the
+// common kinds of layer (a still, a movie, a generator, a solid colour; an effect chain, an
+// opacity below 1) should take none and allocate nothing (the aim, off for now, see below); and a
+// layer added or removed between passes is drawn from the next pass on.
+#include "tests/LayerTestFixture.h"
+
+#include "app/outputs/PLDisplayLinkTimeStamp.h"
+#include "control/chains/ObjectChainObject.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "media/library/PLFileManager.h"
+#include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "media/playback/avf/tests/AVFBarMovies.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/isf/ISFMSLCache.h"
+#include "render/layers/CompositeeController.h"
+#include "render/layers/LayerFXChain.h"
+#include "render/layers/LayerFXController.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
+
+#include <QFile>
+
+#include <chrono>
+
+namespace {
+
+class PassThroughEffect : public ObjectChainObject {
+public:
+    QString className() const override { return QStringLiteral("PassThroughEffect"); }
+};
+
+const char* kGenerator = R"J(/*{ "INPUTS": [] }*/
+void main() { gl_FragColor = vec4(fract(TIME * 0.1), 0.5, 0.0, 1.0); }
+)J";
+
+class CanvasPassRealTime : public LayerFixture {
+protected:
+    static void SetUpTestSuite() { PLMoviePlayerBackendsSetUp(); }
+    void SetUp() override
+    {
+        LayerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
+    }
+    void TearDown() override
+    {
+        LayerFixture::TearDown();
+        ISFMSLCache::setPrimary(nullptr);
+    }
+
+    // A pass as the display link runs it: stamped now, the pass, the upkeep.
+    static void stampedPass(Canvas* canvas, dsptest::RealTimeCounts* counts)
+    {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        setLastDisplayLinkOutputTime(PLDisplayLinkTimeStamp::make(uint64_t(ns), 16666667));
+        if (counts)
+            *counts = dsptest::realTimeCountsDuring([canvas] { canvas->renderCallback(); });
+        else
+            canvas->renderCallback();
+        canvas->renderUpkeep();
+    }
+
+    std::shared_ptr<Layer> addFileLayer(const QString& name, const std::shared_ptr<PLFile>& file)
+    {
+        auto layer = makeLayer(name);
+        canvas->insertLayers({layer}, 0, nullptr);
+        auto player = playerOf(layer);
+        EXPECT_NE(player, nullptr);
+        if (!player)
+            return layer;
+        player->setPlayerSize(QSizeF(kCanvasWidth, kCanvasHeight));
+        layer->loadFile(file);
+        EXPECT_TRUE(settleOn(player, file)) << qPrintable(name);
+        return layer;
+    }
+    QString writeFile(const char* name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
+// The counter wraps malloc and the pthread locks for the whole program, so what Mesa (llvmpipe)
+// and Qt's GL function lookup do inside our GL calls counts too: about 76 allocations and 50
+// locks a pass here, mostly fences (PLGLFence::create), streamed uniforms and texture binds.
+// Our own part still takes about 220 locks and allocates about 90 times a pass: per-pass
+// command buffers, fences and frames (PLMTLCommandQueue::commandBuffer, PLFrame and its lock,
+// PLMTLTextureImage::copy in the layer taps), the layer's published times and audio levels
+// (OSC messages and node lookups), the compositee reads of each layer (CompositeeController
+// and Compositee getters under their locks), the compositor's per-pass recipe and lists, the
+// file player's frame hold, the thumbnail requests and the ISF scene's uniform names.
+TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
+{
+    // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
+    // effect chain.
+    QImage still(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
+    still.fill(QColor(20, 200, 60));
+    const QString stillPath = dir.filePath(QStringLiteral("still.png"));
+    ASSERT_TRUE(still.save(stillPath));
+    const auto stillFile = PLFileManager::defaultManager()->fileAtPath(stillPath);
+    ASSERT_NE(stillFile, nullptr);
+    const QString moviePath = avftest::barMovie(QStringLiteral("h264"));
+    ASSERT_FALSE(moviePath.isEmpty()) << "the ffmpeg tool could not make the movie";
+    const auto movieFile = PLFileManager::defaultManager()->fileAtPath(moviePath);
+    auto generatorFile = std::make_shared<PLFile>();
+    generatorFile->setFilePath(writeFile("Gen.fs", kGenerator));
+    generatorFile->setFileName(QStringLiteral("Gen.fs"));
+    generatorFile->setType(PLFile::typeISFGenerator);
+    generatorFile->setStatus(PLFile::statusLoaded);
+
+    addFileLayer(QStringLiteral("Still"), stillFile);
+    addFileLayer(QStringLiteral("Movie"), movieFile);
+    addFileLayer(QStringLiteral("Generator"), generatorFile);
+    auto solid = addSolidLayer(QStringLiteral("Solid"), Qt::blue, {kCanvasWidth, kCanvasHeight});
+    solid->compController()->alphaItem()->setDoubleValue(0.5);
+    solid->fxController()->chain()->addObject(ObjectChainObject::create<PassThroughEffect>());
+    ASSERT_FALSE(HasFailure());
+
+    std::thread([this] {
+        for (int i = 0; i < 20; ++i)
+            stampedPass(canvas, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            dsptest::RealTimeCounts counts;
+            stampedPass(canvas, &counts);
+            EXPECT_EQ(counts.locks, 0) << "pass " << i;
+            EXPECT_EQ(counts.allocations, 0) << "pass " << i;
+        }
+    }).join();
+    EXPECT_FALSE(mainOutput().isNull());
+}
+
+// What a pass reads over and over, per layer and per compositee value: no lock, no allocation.
+TEST_F(CanvasPassRealTime, TheValuesAPassReadsMostTakeNoLock)
+{
+    auto layer = addSolidLayer(QStringLiteral("Read"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    const auto player = playerOf(layer);
+    ASSERT_NE(player, nullptr);
+    layerPass(layer);
+    const auto shown = layer->allocAndSafelyGetBuffer();
+    ASSERT_NE(shown, nullptr);
+    bool all = true;
+    PLMTLTextureImageStruct geometry{};
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        all = layer->compController() && layer->fxController() && RenderProperties::global().device()
+              && RenderProperties::global().renderQueue() && player->currentSource()
+              && player->currentMediaSourceType() != MediaSourceType::none;
+        all = all && shown->srcRect().width() > 0 && !shown->flipH() && shown->duration() >= 0.0;
+        shown->populateStruct(&geometry);
+    });
+    EXPECT_TRUE(all);
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+}
+
+TEST_F(CanvasPassRealTime, ALayerAddedOrRemovedBetweenPassesIsDrawnFromTheNextPassOn)
+{
+    const auto centre = [this] { return QColor(mainOutput().pixel(kCanvasWidth / 2, kCanvasHeight / 2)); };
+    auto red = addSolidLayer(QStringLiteral("Red"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    canvasPass();
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    // One swapped for another between two passes: the next pass shows the new one alone.
+    canvas->deleteLayer(red);
+    addSolidLayer(QStringLiteral("Green"), Qt::green, {kCanvasWidth, kCanvasHeight});
+    canvasPass();
+    EXPECT_EQ(centre(), QColor(Qt::green));
+
+    // Removed and let go: the pass kept no hold of it, and the next one draws nothing.
+    const std::weak_ptr<Layer> gone = made.last();
+    canvas->deleteLayer(made.last());
+    made.removeLast();
+    EXPECT_TRUE(gone.expired()) << "something still holds a removed layer";
+    canvasPass();
+    EXPECT_EQ(centre(), QColor(Qt::black));
+}
