@@ -775,6 +775,7 @@ void CaptureInput::startRecording()
     request.path = path;
     request.size = QSize(format.width, format.height);
     request.fps = format.minFrameDuration > 0 ? 1.0 / format.minFrameDuration : 0;
+    request.sound = associatedAudioDevice();
     request.frameWritten = [weak] {
         if (const auto self = weak.lock())
             self->_recordingFrameWritten();

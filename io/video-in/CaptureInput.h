@@ -11,7 +11,8 @@
 // that input goes with the input's video to whoever plays its tap, and is played through to an
 // output device while the input runs.
 // Recording: while a movie is open every converted frame is handed to it from the GPU's
-// completion (the movie writer of the recorder's folder, through VideoInSeams); stills are the
+// completion (the movie writer of the recorder's folder, through VideoInSeams), with the sound
+// input the audio resolved to when it started (none: video only); stills are the
 // tap's newest frame as PNG. Both go to the capture folder and are filed into a media-bin page.
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "io/video-in/CaptureInputAudioChoice.h"

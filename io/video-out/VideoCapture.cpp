@@ -3,12 +3,21 @@
 #include "io/video-out/VideoCaptureNotices.h"
 
 #include "app/canvas/Canvas.h"
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioDeviceDelegate.h"
+#include "audio/PLAudioDeviceMenus.h"
+#include "audio/PLAudioInputRecents.h"
+#include "audio/PLAudioManager.h"
+#include "audio/panels/PLAudioInputPopUps.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLPageController.h"
+#include "platform/audio/PLAudioInterleave.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
 #include "platform/export/PLFreeSpace.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLDeleteOnMain.h"
@@ -27,6 +36,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QDir>
@@ -39,11 +49,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <thread>
 
 namespace {
 
 const QString kMainOutput = QStringLiteral("Main Output");
 const QString kSkipChanged = QStringLiteral("SkipCanvasRenderFlagChanged");
+const QString kCaptureInputAudioChanged = QStringLiteral("CaptureInputAudioSourceChangedNotification");
+const QString kSourceAudioLead = QStringLiteral("Records the audio that goes with the video source.");
 
 PLButton* makeButton(const QString& title, const QString& title2, const char* name, bool toggle, QWidget* parent)
 {
@@ -104,6 +118,60 @@ public:
     const std::weak_ptr<VideoCapture> recorder;
 };
 
+// The attached device's delegate. Buffers come on the device's thread (JACK's process thread for
+// a sound card), so this only interleaves them into storage made up front and hands them to the
+// exporter's ring: no lock, no allocation, no log. The exporter is published as a plain pointer;
+// whoever drops it clears the pointer and waits for a buffer in flight to be done with it.
+class VCAudioIn : public PLAudioInputDeviceDelegate {
+public:
+    static constexpr uint32_t kMaxFrames = 16384;
+    static constexpr uint32_t kMaxChannels = PLAudioPCMBuffer::kMaxChannels;
+    VCAudioIn() : scratch_(new float[kMaxFrames * kMaxChannels]) {}
+    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
+    {
+        inUse_.fetch_add(1);
+        PLAVFExporter* exporter = live_.load();
+        // Two devices overlap for a moment while one replaces the other: the second waits for nobody.
+        if (exporter && !busy_.test_and_set(std::memory_order_acquire)) {
+            const uint32_t channels = std::min(buffer.channelCount(), kMaxChannels);
+            const uint32_t frames = std::min(buffer.frameLength(), kMaxFrames);
+            const double bufferRate = buffer.format().streamDescription.sampleRate;
+            if (bufferRate != rate_.load(std::memory_order_relaxed)) {
+                // A device rebuilt at another rate would play at the wrong speed: its time as silence.
+                if (bufferRate > 0)
+                    exporter->skipAudioFrames(int(std::llround(double(buffer.frameLength()) * rate_.load() / bufferRate)));
+            } else if (channels > 0 && frames > 0) {
+                float* out = scratch_.get();
+                PLAudioCopyInterleaved(buffer, out, 0, frames, channels);
+                const double host = atTime && atTime->isHostTimeValid() ? atTime->hostTime() : std::numeric_limits<double>::quiet_NaN();
+                exporter->exportAudioBuffer(out, int(frames), int(channels), host);
+                exporter->skipAudioFrames(int(buffer.frameLength() - frames));   // what did not fit the scratch
+                recorded_.fetch_add(1, std::memory_order_relaxed);
+            }
+            busy_.clear(std::memory_order_release);
+        }
+        inUse_.fetch_sub(1);
+    }
+    void audioDeviceWasRemoved(PLAudioDevice*) override {}
+    // Not on the device's thread: returns once no buffer uses the exporter before.
+    void setExporter(PLAVFExporter* exporter)
+    {
+        rate_.store(exporter ? double(exporter->audioSampleRate()) : 0.0);
+        live_.store(exporter);
+        while (inUse_.load() != 0)
+            std::this_thread::yield();
+    }
+    long recorded() const { return recorded_.load(std::memory_order_relaxed); }
+
+private:
+    std::unique_ptr<float[]> scratch_;
+    std::atomic<PLAVFExporter*> live_{nullptr};
+    std::atomic<double> rate_{0};   // the track's, set with the exporter
+    std::atomic<int> inUse_{0};
+    std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    std::atomic<long> recorded_{0};
+};
+
 void VideoCapture::classSetUp()
 {
     PLPlugin::classSetUp();
@@ -136,6 +204,11 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     pagePUB_->setObjectName(QStringLiteral("pagePUB"));
     pagePUB_->setMinimumSize(140, 24);
     grid->addWidget(pagePUB_, 4, 0, 1, 2);
+    audSrcPUB_ = new PLPopUpButton(view);
+    audSrcPUB_->setObjectName(QStringLiteral("audSrcPUB"));
+    audSrcPUB_->setMinimumSize(140, 24);
+    audSrcPUB_->setPreventClickInspect(true);
+    grid->addWidget(audSrcPUB_, 5, 0, 1, 2);
     vidCapToggle_ = makeButton(QStringLiteral("Record"), QStringLiteral("Stop"), "vidCapToggle", true, view);
     imgCapButton_ = makeButton(QStringLiteral("Still"), QStringLiteral("Still"), "imgCapButton", false, view);
     quantToggle_ = makeButton(QStringLiteral("Quantize"), QStringLiteral("Quantize"), "quantToggle", true, view);
@@ -155,9 +228,10 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     statusView_->setMinimumWidth(200);
     grid->addWidget(statusView_, 3, 0, 1, 2);
     setContentView(view);
-    setMinViewSize(QSizeF(220, 160));
-    setDefaultViewSize(QSizeF(260, 180));
+    setMinViewSize(QSizeF(220, 190));
+    setDefaultViewSize(QSizeF(260, 210));
     exportQueue_ = std::make_unique<SerialQueue>(QStringLiteral("VideoCapture"));
+    audioIn_ = std::make_shared<VCAudioIn>();
 }
 
 VideoCapture::~VideoCapture()
@@ -166,6 +240,7 @@ VideoCapture::~VideoCapture()
     if (!deleted())
         prepareToBeDeleted();
     frames_.reset();   // the frame thread ends; frames still waiting go with it
+    audioIn_->setExporter(nullptr);
     std::shared_ptr<PLAVFExporter> exporter;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -205,6 +280,18 @@ void VideoCapture::_finishCreation()
                     m2->pagePUB_->setEnabled(on);
             }, true);
     });
+    audSrcPUB_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto m = weak.lock())
+            m->audSrcButtonUsed();
+    });
+    opts_->setAudioChangedHook([weak] {
+        runOnMain([weak] {
+            if (const auto m = weak.lock(); m && !m->deleted()) {
+                m->_updateAudioSourceEnabled();
+                m->_setNeedsApplyAudioSource();
+            }
+        }, true);
+    });
     opts_->setPluginNameGetter([weak] {
         const auto m = weak.lock();
         return m ? m->pluginName() : QString();
@@ -230,6 +317,13 @@ void VideoCapture::_finishCreation()
         _rememberChosenPage();
     }
 
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        chosenAudioSrcUID_.clear();
+    }
+    _loadAudioDevices();
+    _updateAudioSourceEnabled();
+
     sessionTimescale_ = qint32(std::trunc(canvasFPS() * 100));
     _destinationUsable(false);   // makes a missing default folder, so the drive can be measured
     if (Canvas::skipCanvasRenderFlag())
@@ -244,6 +338,35 @@ void VideoCapture::_finishCreation()
                     m2->skipCanvasRenderFlagChanged();
             }, true);
     }));
+    auto& center = NotificationCenter::defaultCenter();
+    const auto onMain = [weak](void (*step)(VideoCapture&, const PLNotification&)) {
+        return [weak, step](const PLNotification& n) {
+            runOnMain([weak, step, n] {
+                if (const auto m = weak.lock(); m && !m->deleted())
+                    step(*m, n);
+            }, true);
+        };
+    };
+    audioObservers_.emplace_back(center.addObserver(PLAudioDevicesChangedNotification, nullptr, onMain([](VideoCapture& m, const PLNotification&) {
+        m._loadAudioDevices();
+        m._setNeedsApplyAudioSource();
+    })));
+    audioObservers_.emplace_back(center.addObserver(PLAudioInputRecentsChangedNotification, nullptr, onMain([](VideoCapture& m, const PLNotification&) {
+        const std::weak_ptr<VideoCapture> w = std::static_pointer_cast<VideoCapture>(m.shared_from_this());
+        PLAudioInputPopUps::rebuildInputMenuOfPopUp(m.audSrcPUB_, [w] {
+            if (const auto r = w.lock(); r && !r->deleted() && r->audSrcPUB_)
+                r->audSrcPUB_->updateButtonMenuRepWithContentsOfMenuRep(r->_audioSourceMenuRep());
+        });
+    })));
+    audioObservers_.emplace_back(center.addObserver(PLAudioDeviceRenamedNotification, nullptr, onMain([](VideoCapture& m, const PLNotification& n) {
+        m._audioDeviceRenamed(n.userInfo);
+    })));
+    audioObservers_.emplace_back(center.addObserver(kCaptureInputAudioChanged, nullptr, onMain([](VideoCapture& m, const PLNotification&) {
+        m._refreshSourceAudioToolTip();
+        m._setNeedsApplyAudioSource();
+    })));
+    _setNeedsApplyAudioSource();
+
     statusTimer_ = new QTimer;
     statusTimer_->setInterval(33);
     QObject::connect(statusTimer_, &QTimer::timeout, [weak] {
@@ -259,6 +382,7 @@ void VideoCapture::prepareToBeDeleted()
     if (deleted())
         return;
     skipObserver_.reset();
+    audioObservers_.clear();
     if (statusTimer_) {
         statusTimer_->stop();
         delete statusTimer_;
@@ -282,12 +406,13 @@ void VideoCapture::prepareToBeDeleted()
             stopBackupTimer_ = nullptr;
         }
     }
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{vidSrcPUB_.data(), pagePUB_.data(), vidCapToggle_.data(),
-                                                                         imgCapButton_.data(), quantToggle_.data(),
-                                                                         quantTrigger_.data()})
+    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{vidSrcPUB_.data(), pagePUB_.data(), audSrcPUB_.data(),
+                                                                         vidCapToggle_.data(), imgCapButton_.data(),
+                                                                         quantToggle_.data(), quantTrigger_.data()})
         if (c)
             c->prepareToBeDeleted();
     PLPlugin::prepareToBeDeleted();
+    _detachAudioDevice();
 }
 
 // ---------------------------------------------------------------- status
@@ -572,10 +697,7 @@ void VideoCapture::_startRecording()
         _setStatus(9, QStringLiteral("< 15 GB available, can't record!"));
         return;
     }
-    // Sound needs an input device; none is attached here, so the movie has pictures only.
-    const QVariantMap audio;
-    if (opts_->audio())
-        PLLog("\t\terr: audio device was nil in %s", __func__);
+    const QVariantMap audio = opts_->audio() ? _audioExportSettings() : QVariantMap();
 
     std::shared_ptr<PLAVFExporter> exporter;
     QString path;
@@ -599,6 +721,10 @@ void VideoCapture::_startRecording()
         _setStatus(4, QString());
         if (level == VideoCaptureFiles::Disk::Low)
             _setWarning(QStringLiteral("Warning, low disk space!"));
+        if (opts_->audio() && audio.isEmpty())
+            PLLog("\t\terr: audio device was nil in %s", __func__);
+        if (audSrcPUB_)
+            audSrcPUB_->setEnabled(false);
         exporter = std::make_shared<PLAVFExporter>();
         exporter->setDelegate(std::static_pointer_cast<VideoCapture>(shared_from_this()));
         sessionExporter_ = exporter;
@@ -618,6 +744,9 @@ void VideoCapture::_startRecording()
         std::lock_guard<std::mutex> t(textLock_);
         shownTimeCode_ = VCTimeCode{0, 0, 0, 1};
     }
+    // The pictures' time 0 on the sound's clock (both steady); sound flows from here on.
+    exporter->setAudioTimeOrigin(double(sessionStartNs_) / 1e9);
+    audioIn_->setExporter(exporter.get());
     rTap_->setWantsEveryFrame(true);
 }
 
@@ -697,6 +826,8 @@ void VideoCapture::tapReceiveChanged(PLTapReceive* receiver)
             m->_setStatus(1, QStringLiteral("Can't Rec- skipping canvas rendering!"));
         else if (m->status() == 1)
             m->_setStatus(2, QStringLiteral("Ready to record!"));
+        m->_refreshSourceAudioToolTip();
+        m->_setNeedsApplyAudioSource();
     }, true);
 }
 
@@ -859,6 +990,8 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
     bool ours = false;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (exporter && sessionExporter_ == exporter)
+            audioIn_->setExporter(nullptr);   // before the last hold of it can go
         if (exporter && sessionExporter_ == exporter) {
             ours = true;
             sessionExporter_.reset();
@@ -872,6 +1005,8 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
             rTap_->setWantsEveryFrame(false);
         vidCapToggle_->setBoolValue(false, false);
         vidCapToggle_->setEnabled(true);
+        _updateAudioSourceEnabled();
+        _setNeedsApplyAudioSource();   // a device chosen during the recording is attached now
         _setIdleStatus(QStringLiteral("Ready to Record!"));
     }
     const bool written = error.isEmpty() && QFileInfo::exists(path);
@@ -1002,6 +1137,8 @@ QVariantMap VideoCapture::createSnapshot()
     s.insert(QStringLiteral("quantToggle"), quantToggle_->createSnapshot());
     if (pagePUB_)
         s.insert(QStringLiteral("pagePUB"), pagePUB_->createSnapshot());
+    if (audSrcPUB_)
+        s.insert(QStringLiteral("audSrcPUB"), audSrcPUB_->createSnapshot());
     return s;
 }
 
@@ -1013,6 +1150,20 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
     opts_->loadSnapshot(s.value(QStringLiteral("opts")).toMap());
     if (s.contains(QStringLiteral("rTap")))
         rTap_->loadSnapshot(s.value(QStringLiteral("rTap")).toMap());
+    if (audSrcPUB_ && s.contains(QStringLiteral("audSrcPUB"))) {
+        audSrcPUB_->setEnabled(true);
+        audSrcPUB_->loadSnapshot(s.value(QStringLiteral("audSrcPUB")).toMap(), false);
+        if (!audSrcPUB_->selectedItem())
+            _selectSourceAudioItemAndOutput(false);
+        // The choice that a wrong pick puts back follows the loaded one.
+        const auto item = audSrcPUB_->selectedItem();
+        {
+            std::lock_guard<std::recursive_mutex> g(sessionLock_);
+            chosenAudioSrcUID_ = item && item->tag() != PLAudioDeviceMenus::SourceAudioTag ? item->representedObject().toString() : QString();
+        }
+        _updateAudioSourceEnabled();
+        _setNeedsApplyAudioSource();
+    }
     if (s.contains(QStringLiteral("quantToggle")))
         quantToggle_->loadSnapshot(s.value(QStringLiteral("quantToggle")).toMap(), true);
     if (pagePUB_ && s.contains(QStringLiteral("pagePUB"))) {
@@ -1046,9 +1197,274 @@ void VideoCapture::pushUIItemDescriptionToItems(const QString& description)
     PLPlugin::pushUIItemDescriptionToItems(description);
     if (vidSrcPUB_)
         vidSrcPUB_->setUIItemDescription(description + QStringLiteral(" -> Video Source"));
+    if (audSrcPUB_)
+        audSrcPUB_->setUIItemDescription(description + QStringLiteral(" -> Audio Source"));
     if (pagePUB_)
         pagePUB_->setUIItemDescription(description + QStringLiteral(" -> Pages"));
     for (PLButton* b : {vidCapToggle_.data(), imgCapButton_.data(), quantToggle_.data(), quantTrigger_.data()})
         if (b)
             b->setUIItemDescription(description);
+}
+
+// ---------------------------------------------------------------- the audio source
+
+PLPopUpButton* VideoCapture::audioSourcePopUp() const
+{
+    return audSrcPUB_.data();
+}
+
+std::shared_ptr<PLAudioDevice> VideoCapture::attachedAudioDevice() const
+{
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    return attachedAudioDevice_.lock();
+}
+
+QString VideoCapture::audioSrcUID() const
+{
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    return audioSrcUID_;
+}
+
+QString VideoCapture::chosenAudioSrcUID() const
+{
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    return chosenAudioSrcUID_;
+}
+
+long VideoCapture::audioBuffersRecorded() const
+{
+    return audioIn_ ? audioIn_->recorded() : 0;
+}
+
+QString VideoCapture::sourceAudioToolTip() const
+{
+    const auto tap = rTap_ ? PLTapSend::findTapNamed(rTap_->name()) : nullptr;
+    if (!tap)
+        return kSourceAudioLead + QStringLiteral(" No video source is selected right now.");
+    const auto device = tap->suggestedAudioDevice();
+    if (device && !device->MirxName().isEmpty())
+        return QStringLiteral("%1 Right now that is \"%2\".").arg(kSourceAudioLead, device->MirxName());
+    return kSourceAudioLead + QStringLiteral(" Right now that is nothing: this video source has no audio, so a recording has video only.");
+}
+
+std::shared_ptr<PLMenuRep> VideoCapture::_audioSourceMenuRep() const
+{
+    auto menu = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager(), false);
+    if (!menu)
+        return menu;
+    auto source = PLAudioDeviceMenus::createSourceAudioMenuItem();
+    if (isMainThread())
+        source->setToolTip(sourceAudioToolTip());
+    menu->insertItem(source, 0);
+    PLAudioInputPopUps::addSearchItemToInputsMenu(menu, audSrcPUB_.data());
+    return menu;
+}
+
+void VideoCapture::_loadAudioDevices()
+{
+    if (deleted() || !audSrcPUB_)
+        return;
+    const QVariantMap kept = audSrcPUB_->defaultState() ? QVariantMap() : audSrcPUB_->createSnapshot();
+    const auto menu = _audioSourceMenuRep();
+    if (!menu)
+        return;
+    audSrcPUB_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+    if (!isMainThread())
+        _refreshSourceAudioToolTip();   // queues itself to main
+    if (!kept.isEmpty())
+        audSrcPUB_->loadSnapshot(kept, false);
+    else
+        audSrcPUB_->resetToDefault(false);
+    // The chosen device, found by its UID when its title moved or changed.
+    const QString chosen = chosenAudioSrcUID();
+    const auto item = audSrcPUB_->selectedItem();
+    if (!chosen.isEmpty() && (!item || item->representedObject().toString() != chosen))
+        if (const auto rep = audSrcPUB_->buttonMenuRep())
+            if (const auto found = rep->hierItemWithRepresentedObject(chosen))
+                audSrcPUB_->selectItem(found, false);
+    if (!audSrcPUB_->selectedItem())
+        _selectSourceAudioItemAndOutput(false);
+}
+
+void VideoCapture::_refreshSourceAudioToolTip()
+{
+    if (!isMainThread()) {
+        if (deallocating_.load())
+            return;
+        const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+        runOnMain([weak] {
+            if (const auto m = weak.lock())
+                m->_refreshSourceAudioToolTip();
+        });
+        return;
+    }
+    if (deleted() || !audSrcPUB_)
+        return;
+    if (const auto rep = audSrcPUB_->buttonMenuRep())
+        if (const auto item = rep->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag))
+            item->setToolTip(sourceAudioToolTip());
+}
+
+bool VideoCapture::_sourceAudioIsSelected() const
+{
+    const auto item = audSrcPUB_ ? audSrcPUB_->selectedItem() : nullptr;
+    return !item || item->tag() == PLAudioDeviceMenus::SourceAudioTag;
+}
+
+void VideoCapture::_selectSourceAudioItemAndOutput(bool andOutput)
+{
+    if (audSrcPUB_)
+        if (const auto rep = audSrcPUB_->buttonMenuRep())
+            if (const auto item = rep->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag))
+                audSrcPUB_->selectItem(item, andOutput);
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    chosenAudioSrcUID_.clear();
+}
+
+void VideoCapture::audSrcButtonUsed()
+{
+    if (deleted() || !audSrcPUB_)
+        return;
+    const auto item = audSrcPUB_->selectedItem();
+    if (item && (PLAudioInputPopUps::handleInputMenuNonChoice(item, audSrcPUB_) || !item->enabled())) {
+        // Nothing was chosen: the choice before comes back.
+        const QString chosen = chosenAudioSrcUID();
+        if (!chosen.isEmpty())
+            if (const auto rep = audSrcPUB_->buttonMenuRep())
+                if (const auto back = rep->hierItemWithRepresentedObject(chosen))
+                    audSrcPUB_->selectItem(back, false);
+        const auto now = audSrcPUB_->selectedItem();
+        if (chosen.isEmpty() || !now || PLAudioDeviceMenus::isInputMenuNonChoice(now) || !now->enabled()) {
+            _selectSourceAudioItemAndOutput(false);
+            _setNeedsApplyAudioSource();
+        }
+        return;
+    }
+    const QString uid = !item || item->tag() == PLAudioDeviceMenus::SourceAudioTag ? QString() : item->representedObject().toString();
+    QString before;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        before = chosenAudioSrcUID_;
+        chosenAudioSrcUID_ = uid;
+    }
+    if (!uid.isEmpty() && uid != before)
+        PLAudioInputRecents::noteInputDeviceChosenWithUID(PLAudioManager::defaultManager(), uid, item->title());
+    _setNeedsApplyAudioSource();
+}
+
+void VideoCapture::_setNeedsApplyAudioSource()
+{
+    if (deleted() || deallocating_.load())
+        return;
+    if (applyAudioPending_.exchange(true))
+        return;
+    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
+    runOnMain([weak] {
+        if (const auto m = weak.lock()) {
+            m->applyAudioPending_.store(false);
+            m->_applyAudioSource();
+        }
+    });
+}
+
+void VideoCapture::_applyAudioSource()
+{
+    if (deleted() || deallocating_.load() || !audSrcPUB_)
+        return;
+    bool recording = false;
+    std::shared_ptr<PLAudioDevice> attached;
+    QString srcUID;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        recording = sessionExporter_ != nullptr;
+        attached = attachedAudioDevice_.lock();
+        srcUID = audioSrcUID_;
+    }
+    std::shared_ptr<PLAudioDevice> wanted;
+    if (opts_->audio()) {
+        if (_sourceAudioIsSelected()) {
+            wanted = rTap_ ? PLTapSend::suggestedAudioDeviceForTapNamed(rTap_->name()) : nullptr;
+        } else if (const auto item = audSrcPUB_->selectedItem()) {
+            const QString uid = item->representedObject().toString();
+            if (!uid.isEmpty())
+                wanted = PLAudioManager::defaultManager().deviceWithUID(uid, item->title());
+        }
+    }
+    if (wanted == attached)
+        return;
+    // A recording keeps its device; only the same device, rebuilt, takes its place.
+    if (recording && !(wanted && !srcUID.isEmpty() && wanted->deviceUID() == srcUID))
+        return;
+    if (attached)
+        attached->removeInputDelegate(audioIn_);
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        attachedAudioDevice_ = wanted;
+        audioSrcUID_ = wanted ? wanted->deviceUID() : QString();
+    }
+    if (wanted)
+        wanted->addInputDelegate(audioIn_);   // runs the device's input
+}
+
+void VideoCapture::_detachAudioDevice()
+{
+    std::shared_ptr<PLAudioDevice> attached;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        attached = attachedAudioDevice_.lock();
+        attachedAudioDevice_.reset();
+        audioSrcUID_.clear();
+    }
+    if (attached)
+        attached->removeInputDelegate(audioIn_);
+}
+
+void VideoCapture::_updateAudioSourceEnabled()
+{
+    if (!audSrcPUB_)
+        return;
+    bool recording = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        recording = sessionExporter_ != nullptr;
+    }
+    audSrcPUB_->setEnabled(opts_->audio() && !recording);
+}
+
+void VideoCapture::_audioDeviceRenamed(const QVariantMap& info)
+{
+    const QString oldUID = info.value(QStringLiteral("oldUID")).toString();
+    const QString newUID = info.value(QStringLiteral("newUID")).toString();
+    if (!oldUID.isEmpty() && !newUID.isEmpty()) {
+        std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        if (audioSrcUID_ == oldUID)
+            audioSrcUID_ = newUID;
+        if (chosenAudioSrcUID_ == oldUID)
+            chosenAudioSrcUID_ = newUID;
+    }
+    PLAudioInputPopUps::retitleInputMenuOfPopUp(audSrcPUB_, info);
+    _refreshSourceAudioToolTip();
+}
+
+QVariantMap VideoCapture::_audioExportSettings()
+{
+    // Apply now, so that a device picked just before the press is the one recorded.
+    if (isMainThread())
+        _applyAudioSource();
+    const auto device = attachedAudioDevice();
+    const auto format = device ? device->inputFormat() : std::nullopt;
+    if (!format || !(format->streamDescription.sampleRate > 0))
+        return {};
+    QVariantMap audio = opts_->createAudioExportSettingsDict();
+    const quint32 codec = opts_->audioFormat();
+    const int deviceChannels = int(std::clamp<quint32>(format->streamDescription.channelsPerFrame, 1, 8));
+    // AAC is written as mono or stereo; the others keep up to eight channels.
+    const int channels = codec == PLAVFAudioFormat::kAAC ? std::min(deviceChannels, 2) : deviceChannels;
+    audio.insert(QStringLiteral("AVNumberOfChannelsKey"), channels);
+    audio.insert(QStringLiteral("AVSampleRateKey"), int(std::trunc(format->streamDescription.sampleRate)));
+    QStringList parts;
+    for (auto it = audio.cbegin(); it != audio.cend(); ++it)
+        parts << QStringLiteral("%1 = %2").arg(it.key(), it.value().toString());
+    PLLog("\t\tfull audio export settings: {%s}", qPrintable(parts.join(QStringLiteral(", "))));
+    return audio;
 }

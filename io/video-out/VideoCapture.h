@@ -12,6 +12,13 @@
 // texture, so the pool cannot hand it out again before it is read. The render pass never waits
 // on a read-back, an encoder or the drive.
 //
+// The sound road: the audio-source pop-up picks an input (or "Source Audio", the device that goes
+// with the recorded tap); the chosen device stays attached between recordings, and its buffers
+// reach the exporter only while one exists. They come on the device's thread, often JACK's
+// process thread, so that step only copies them into the exporter's ring (no lock, no allocation,
+// no log). During a recording only the same device, rebuilt, may be attached again; another waits
+// for the file's end.
+//
 // Threads: controls, status changes and snapshots on main; the frame step on the frame thread;
 // the recording fields under sessionLock_. The frame thread, the export queue and the writer
 // hand their hold of the recorder to main, so that its widgets always go there.
@@ -29,9 +36,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+class PLAudioDevice;
 class PLButton;
 class PLMediaPage;
+class PLMenuRep;
+class VCAudioIn;
 class PLMTLTextureImage;
 class PLPopUpButton;
 class PLTapReceive;
@@ -66,6 +77,15 @@ public:
     // ---- the page that receives movies and stills: the chosen one, else the first
     std::shared_ptr<PLMediaPage> destinationPage() const;
     PLPopUpButton* pagePopUp() const;
+
+    // ---- the audio source (main thread)
+    PLPopUpButton* audioSourcePopUp() const;
+    void audSrcButtonUsed();
+    std::shared_ptr<PLAudioDevice> attachedAudioDevice() const;
+    QString audioSrcUID() const;
+    QString chosenAudioSrcUID() const;
+    QString sourceAudioToolTip() const;
+    long audioBuffersRecorded() const;   // buffers handed to an exporter so far
 
     // ---- paths
     QString createUniqueMoviePath() const;
@@ -118,6 +138,17 @@ private:
     void _pageListChanged();
     void _updatePagesMenu();
     void _rememberChosenPage();
+    std::shared_ptr<PLMenuRep> _audioSourceMenuRep() const;
+    void _loadAudioDevices();
+    void _refreshSourceAudioToolTip();
+    bool _sourceAudioIsSelected() const;
+    void _selectSourceAudioItemAndOutput(bool andOutput);
+    void _applyAudioSource();
+    void _setNeedsApplyAudioSource();
+    void _updateAudioSourceEnabled();
+    void _audioDeviceRenamed(const QVariantMap& info);
+    QVariantMap _audioExportSettings();
+    void _detachAudioDevice();
     // The two low-disk notices, each told once until a start with enough space clears them.
     static void _postFirstLowDiskNotice();
     static void _postSecondLowDiskNotice();
@@ -127,6 +158,13 @@ private:
     std::shared_ptr<VideoCaptureOptions> opts_;
     QPointer<PLPopUpButton> vidSrcPUB_;
     QPointer<PLPopUpButton> pagePUB_;
+    QPointer<PLPopUpButton> audSrcPUB_;
+    std::shared_ptr<VCAudioIn> audioIn_;   // the attached device's delegate
+    std::weak_ptr<PLAudioDevice> attachedAudioDevice_;   // under sessionLock_, as the two UIDs
+    QString audioSrcUID_;
+    QString chosenAudioSrcUID_;   // null: "Source Audio"
+    std::atomic<bool> applyAudioPending_{false};
+    std::vector<PLObserverToken> audioObservers_;
     std::shared_ptr<class VCPageListWatch> pageWatch_;   // the page list's delegate
     std::atomic<bool> menuUpdating_{false};
     std::atomic<qint64> chosenPageID_{0};   // follows a renamed page; 0 none

@@ -14,7 +14,10 @@ extern "C" {
 }
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <limits>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -58,9 +61,75 @@ QString averr(int code)
 }
 
 struct Item {
-    QImage frame;             // video when not null
-    std::vector<float> audio; // else audio samples
+    QImage frame;
     qint64 pts = 0;
+};
+
+// What goes before each piece of sound in the ring.
+struct ChunkHead {
+    double hostTime;   // of its first frame; NaN when not known
+    qint64 pos;        // frames offered before it (a piece left out still counts)
+    qint32 frames;
+    qint32 channels;
+};
+
+// Bytes between the sound's callers and the writer: one producer at a time, one consumer; made at
+// the start, never grown.
+class SoundRing {
+public:
+    explicit SoundRing(size_t minBytes)
+    {
+        size_t cap = 1;
+        while (cap < minBytes)
+            cap <<= 1;
+        cap_ = cap;
+        data_.reset(new char[cap]);
+    }
+    bool push(const ChunkHead& head, const float* samples)
+    {
+        const size_t body = size_t(head.frames) * size_t(head.channels) * sizeof(float);
+        const size_t need = sizeof head + body;
+        const uint64_t h = head_.load(std::memory_order_relaxed);
+        const uint64_t t = tail_.load(std::memory_order_acquire);
+        if (cap_ - size_t(h - t) < need)
+            return false;
+        put(h, &head, sizeof head);
+        put(h + sizeof head, samples, body);
+        head_.store(h + need, std::memory_order_release);
+        return true;
+    }
+    // The next piece into `head` and `out`; false when none waits.
+    bool pop(ChunkHead& head, std::vector<float>& out)
+    {
+        const uint64_t t = tail_.load(std::memory_order_relaxed);
+        const uint64_t h = head_.load(std::memory_order_acquire);
+        if (h - t < sizeof head)
+            return false;
+        get(t, &head, sizeof head);
+        const size_t n = size_t(head.frames) * size_t(head.channels);
+        out.resize(n);
+        get(t + sizeof head, out.data(), n * sizeof(float));
+        tail_.store(t + sizeof head + n * sizeof(float), std::memory_order_release);
+        return true;
+    }
+
+private:
+    void put(uint64_t at, const void* src, size_t n)
+    {
+        const size_t i = size_t(at & (cap_ - 1)), first = std::min(n, cap_ - i);
+        std::memcpy(data_.get() + i, src, first);
+        std::memcpy(data_.get(), static_cast<const char*>(src) + first, n - first);
+    }
+    void get(uint64_t at, void* dst, size_t n) const
+    {
+        const size_t i = size_t(at & (cap_ - 1)), first = std::min(n, cap_ - i);
+        std::memcpy(dst, data_.get() + i, first);
+        std::memcpy(static_cast<char*>(dst) + first, data_.get(), n - first);
+    }
+    size_t cap_ = 0;
+    std::unique_ptr<char[]> data_;
+    alignas(64) std::atomic<uint64_t> head_{0};
+    alignas(64) std::atomic<uint64_t> tail_{0};
 };
 
 }
@@ -83,7 +152,21 @@ struct PLAVFExporter::Impl {
     AVAudioFifo* fifo = nullptr;
     AVFrame* aframe = nullptr;
     int channels = 0;
-    qint64 audioPts = 0;
+    int rate = 0;
+    qint64 audioPts = 0;        // frames given to the encoder
+    qint64 audioIn = 0;         // frames put into the fifo
+    std::unique_ptr<SoundRing> ring;
+    std::atomic<bool> ringClosed{true};
+    std::atomic_flag producing = ATOMIC_FLAG_INIT;
+    std::atomic<qint64> offered{0};
+    std::atomic<double> origin{std::numeric_limits<double>::quiet_NaN()};
+    // The writer's placing of the sound.
+    bool soundPlaced = false;
+    qint64 expectedPos = 0;     // the next frame's pos
+    qint64 skipFrames = 0;      // sound from before the origin still to leave out
+    std::vector<float> chunk, mapped, silence;
+    qint64 videoEnd = -1;       // in the video's timescale: the last picture's end
+    std::atomic<qint64> audioWritten{0};
 
     AVPacket* pkt = nullptr;
 
@@ -128,7 +211,14 @@ struct PLAVFExporter::Impl {
     bool openAudio(const QVariantMap& as, QString* error);
     bool drainEncoder(AVCodecContext* enc, AVStream* st, AVFrame* frame);
     bool encodeVideo(const QImage& img, qint64 pts);
-    bool encodeAudio(const std::vector<float>& samples, bool flush);
+    bool drainSound();
+    bool feedSound(const float* interleaved, qint64 frames);
+    bool feedSilence(qint64 frames);
+    bool encodeAudio(qint64 limit, bool flush);
+    qint64 videoEndInSoundFrames() const
+    {
+        return videoEnd < 0 ? -1 : av_rescale(videoEnd, rate, timescale);
+    }
     void run();
     void tellFinished(const QString& error)
     {
@@ -270,7 +360,7 @@ bool PLAVFExporter::Impl::openVideo(const QVariantMap& vs, QString* error)
 bool PLAVFExporter::Impl::openAudio(const QVariantMap& as, QString* error)
 {
     const quint32 format = as.value(QStringLiteral("AVFormatIDKey")).toUInt();
-    const int rate = as.value(QStringLiteral("AVSampleRateKey")).toInt();
+    rate = as.value(QStringLiteral("AVSampleRateKey")).toInt();
     channels = as.value(QStringLiteral("AVNumberOfChannelsKey"), 2).toInt();
     if (rate <= 0 || rate > 384000 || channels < 1 || channels > 8) {
         *error = QStringLiteral("The sound format (%1 Hz, %2 channels) can't be recorded.").arg(rate).arg(channels);
@@ -321,6 +411,9 @@ bool PLAVFExporter::Impl::openAudio(const QVariantMap& as, QString* error)
     }
     fifo = av_audio_fifo_alloc(sfmt, channels, 4096);
     aframe = av_frame_alloc();
+    // Some four seconds of the track's sound with the heads of small pieces: the writer looks
+    // every few milliseconds, a stalled drive shows in the picture queue first.
+    ring = std::make_unique<SoundRing>(size_t(rate) * 4 * (size_t(channels) * sizeof(float) + 1));
     return true;
 }
 
@@ -392,6 +485,8 @@ bool PLAVFExporter::startExportingToFile(const QString& path, const QVariantMap&
         return false;
     }
     d->pkt = av_packet_alloc();
+    if (d->ring)
+        d->ringClosed.store(false, std::memory_order_release);
     Impl::tellDelegate(d->delegate, [&](PLAVFExporterDelegate& del) { del.exporterStartedWritingFile(this, path); });
     std::lock_guard<std::mutex> guard(d->lock);
     d->writer = std::thread([impl = d.get()] { impl->run(); });
@@ -448,17 +543,24 @@ void PLAVFExporter::exportPixelBuffer(const QImage& frame, qint64 value, qint32 
 
 void PLAVFExporter::exportAudioBuffer(const float* samples, int frames)
 {
-    if (!d->aenc || !samples || frames <= 0)
+    exportAudioBuffer(samples, frames, d->channels, std::numeric_limits<double>::quiet_NaN());
+}
+
+void PLAVFExporter::exportAudioBuffer(const float* samples, int frames, int channels, double hostTime)
+{
+    // Called on audio threads: no lock, no allocation, no log.
+    if (!samples || frames <= 0 || channels < 1 || channels > 8 || d->ringClosed.load(std::memory_order_acquire))
         return;
-    Item item;
-    item.audio.assign(samples, samples + size_t(frames) * size_t(d->channels));
-    {
-        std::lock_guard<std::mutex> guard(d->lock);
-        if (!d->writer.joinable() || d->stopping)
-            return;
-        d->queue.push_back(std::move(item));
-    }
-    d->wake.notify_one();
+    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
+    if (d->producing.test_and_set(std::memory_order_acquire))
+        return;   // another thread is writing: this piece becomes silence
+    d->ring->push(ChunkHead{hostTime, pos, frames, channels}, samples);   // full: silence too
+    d->producing.clear(std::memory_order_release);
+}
+
+void PLAVFExporter::setAudioTimeOrigin(double hostTime)
+{
+    d->origin.store(hostTime);
 }
 
 void PLAVFExporter::stopExporting()
@@ -467,6 +569,7 @@ void PLAVFExporter::stopExporting()
         std::lock_guard<std::mutex> guard(d->lock);
         d->stopping = true;
     }
+    d->ringClosed.store(true, std::memory_order_release);
     d->wake.notify_one();
 }
 
@@ -482,6 +585,16 @@ void PLAVFExporter::waitUntilFinished()
 }
 
 bool PLAVFExporter::hasAudio() const { return d->aenc != nullptr; }
+
+int PLAVFExporter::audioSampleRate() const { return d->aenc ? d->rate : 0; }
+
+void PLAVFExporter::skipAudioFrames(int frames)
+{
+    // The writer fills the gap in the positions with silence when the next sound comes.
+    if (frames > 0 && !d->ringClosed.load(std::memory_order_acquire))
+        d->offered.fetch_add(frames, std::memory_order_relaxed);
+}
+qint64 PLAVFExporter::audioFramesWritten() const { return d->audioWritten.load(); }
 qint64 PLAVFExporter::framesWritten() const { return d->written.load(); }
 qint64 PLAVFExporter::framesDropped() const { return d->dropped.load(); }
 int PLAVFExporter::pendingFrames() const
@@ -524,27 +637,100 @@ bool PLAVFExporter::Impl::encodeVideo(const QImage& img, qint64 pts)
     if (!drainEncoder(venc, vstream, vframe))
         return false;
     written++;
+    videoEnd = pts + 100;
     return true;
 }
 
-bool PLAVFExporter::Impl::encodeAudio(const std::vector<float>& samples, bool flush)
+bool PLAVFExporter::Impl::drainSound()
 {
-    const int in = int(samples.size() / size_t(channels));
-    if (in > 0) {
-        std::vector<uint8_t*> planes(size_t(channels), nullptr);
-        uint8_t** out = nullptr;
-        if (av_samples_alloc_array_and_samples(&out, nullptr, channels, in, aenc->sample_fmt, 0) < 0)
+    ChunkHead head{};
+    while (ring && ring->pop(head, chunk)) {
+        if (!soundPlaced) {
+            // The first piece lands at its time against the origin.
+            soundPlaced = true;
+            expectedPos = head.pos;
+            const double o = origin.load();
+            const qint64 offset = std::isfinite(o) && std::isfinite(head.hostTime) ? qint64(std::llround((head.hostTime - o) * rate)) : 0;
+            if (offset > 0 && !feedSilence(offset))
+                return false;
+            skipFrames = std::max<qint64>(0, -offset);
+        }
+        qint64 from = 0;
+        if (head.pos > expectedPos) {
+            if (!feedSilence(head.pos - expectedPos))   // sound that did not fit
+                return false;
+        } else if (head.pos < expectedPos) {
+            from = std::min<qint64>(head.frames, expectedPos - head.pos);   // a late piece of a second caller
+        }
+        expectedPos = std::max(expectedPos, head.pos + head.frames);
+        const qint64 n = head.frames - from;
+        if (n <= 0)
+            continue;
+        const float* src = chunk.data() + from * head.channels;
+        if (head.channels != channels) {
+            mapped.assign(size_t(n) * size_t(channels), 0.0f);
+            for (qint64 i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c)
+                    if (head.channels == 1 || c < head.channels)
+                        mapped[size_t(i * channels + c)] = src[i * head.channels + (head.channels == 1 ? 0 : c)];
+            src = mapped.data();
+        }
+        if (!feedSound(src, n))
             return false;
-        const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(samples.data())};
-        const int got = swr_convert(swr, out, in, src, in);
-        if (got > 0)
-            av_audio_fifo_write(fifo, reinterpret_cast<void**>(out), got);
-        av_freep(&out[0]);
-        av_freep(&out);
     }
+    return true;
+}
+
+bool PLAVFExporter::Impl::feedSilence(qint64 frames)
+{
+    if (silence.size() < size_t(4096 * channels))
+        silence.assign(size_t(4096 * channels), 0.0f);
+    while (frames > 0) {
+        const qint64 n = std::min<qint64>(frames, 4096);
+        if (!feedSound(silence.data(), n))
+            return false;
+        frames -= n;
+    }
+    return true;
+}
+
+bool PLAVFExporter::Impl::feedSound(const float* interleaved, qint64 frames)
+{
+    if (skipFrames > 0) {
+        const qint64 skip = std::min(skipFrames, frames);
+        skipFrames -= skip;
+        interleaved += skip * channels;
+        frames -= skip;
+    }
+    if (frames <= 0)
+        return true;
+    const int in = int(frames);
+    uint8_t** out = nullptr;
+    if (av_samples_alloc_array_and_samples(&out, nullptr, channels, in, aenc->sample_fmt, 0) < 0)
+        return false;
+    const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(interleaved)};
+    const int got = swr_convert(swr, out, in, src, in);
+    if (got > 0) {
+        av_audio_fifo_write(fifo, reinterpret_cast<void**>(out), got);
+        audioIn += got;
+    }
+    av_freep(&out[0]);
+    av_freep(&out);
+    return true;
+}
+
+// Encodes whole encoder frames up to `limit` frames of the track (no limit below 0); with
+// `flush`, the rest up to it too.
+bool PLAVFExporter::Impl::encodeAudio(qint64 limit, bool flush)
+{
     const int frameSize = aenc->frame_size > 0 ? aenc->frame_size : 1024;
-    while (av_audio_fifo_size(fifo) >= frameSize || (flush && av_audio_fifo_size(fifo) > 0)) {
-        const int n = std::min(frameSize, av_audio_fifo_size(fifo));
+    for (;;) {
+        qint64 room = av_audio_fifo_size(fifo);
+        if (limit >= 0)
+            room = std::min(room, limit - audioPts);
+        if (room <= 0 || (room < frameSize && !flush))
+            break;
+        const int n = int(std::min<qint64>(frameSize, room));
         av_frame_unref(aframe);
         aframe->nb_samples = n;
         aframe->format = aenc->sample_fmt;
@@ -555,6 +741,7 @@ bool PLAVFExporter::Impl::encodeAudio(const std::vector<float>& samples, bool fl
         av_audio_fifo_read(fifo, reinterpret_cast<void**>(aframe->data), n);
         aframe->pts = audioPts;
         audioPts += n;
+        audioWritten.store(audioPts);
         if (!drainEncoder(aenc, astream, aframe))
             return false;
     }
@@ -566,22 +753,35 @@ void PLAVFExporter::Impl::run()
     bool ok = true;
     for (;;) {
         Item item;
+        bool have = false, stop = false;
         {
             std::unique_lock<std::mutex> guard(lock);
-            wake.wait(guard, [&] { return stopping || !queue.empty(); });
-            if (queue.empty())
-                break;   // stopping with everything written
-            item = std::move(queue.front());
-            queue.pop_front();
-            if (!item.frame.isNull())
+            // Sound comes through the ring, which wakes nobody: look at it every few milliseconds.
+            wake.wait_for(guard, std::chrono::milliseconds(aenc ? 5 : 500), [&] { return stopping || !queue.empty(); });
+            if (!queue.empty()) {
+                item = std::move(queue.front());
+                queue.pop_front();
                 queuedFrames--;
+                have = true;
+            } else {
+                stop = stopping;
+            }
         }
-        if (!ok)
-            continue;   // after a failure the rest is discarded, the file is still closed
-        ok = item.frame.isNull() ? encodeAudio(item.audio, false) : encodeVideo(item.frame, item.pts);
+        if (ok && aenc)
+            ok = drainSound() && encodeAudio(std::max<qint64>(0, videoEndInSoundFrames()), false);   // held back until pictures come
+        if (ok && have)
+            ok = encodeVideo(item.frame, item.pts);   // after a failure the rest is discarded, the file is still closed
+        if (stop)
+            break;
     }
-    if (ok && aenc)
-        ok = encodeAudio({}, true) && drainEncoder(aenc, astream, nullptr);
+    if (ok && aenc) {
+        ok = drainSound();
+        // The track lasts as long as the pictures: silence to their end, or cut there.
+        const qint64 end = videoEndInSoundFrames();
+        if (ok && end >= 0 && audioIn < end)
+            ok = feedSilence(end - audioIn);
+        ok = ok && encodeAudio(end, true) && drainEncoder(aenc, astream, nullptr);
+    }
     if (ok)
         ok = drainEncoder(venc, vstream, nullptr);
     const int rc = av_write_trailer(fmt);

@@ -1,9 +1,16 @@
 #pragma once
 // One movie file being written. The caller hands over frames (RGBA buffers it got from
-// allocatePixelBufferForExport) and interleaved float sound; both go into a bounded queue that a
-// writer thread of the exporter's own encodes with FFmpeg and muxes into a QuickTime file, so no
-// caller ever waits on the encoder or the drive. A full queue drops the frame and reports a slow
-// drive to the delegate. stopExporting drains the queue, finishes the file and reports it.
+// allocatePixelBufferForExport) and interleaved float sound. Frames go into a bounded queue, sound
+// into a ring made at the start; a writer thread of the exporter's own encodes both with FFmpeg and
+// muxes them into a QuickTime file, so no caller ever waits on the encoder or the drive. A full
+// queue drops the frame and reports a slow drive to the delegate. stopExporting drains both,
+// finishes the file and reports it.
+//
+// Sound: exportAudioBuffer neither locks, allocates nor logs, so an audio device's real-time
+// thread may call it. Its first samples are placed at their time against the audio time origin
+// (silence before them, or the part before the origin left out); after that the track is
+// continuous: sound that finds the ring full is written as silence of its length. When the file
+// has pictures, the track ends with the last picture.
 //
 // Video settings (keys as the recorder's options make them):
 //   "AVVideoCodecKey"   one of the codec identifiers below (required)
@@ -71,14 +78,26 @@ public:
     // Appends a frame at value/timescale seconds. Frames whose time is not after the previous
     // one's are dropped; so is a frame of the wrong size or one that finds the queue full.
     void exportPixelBuffer(const QImage& frame, qint64 value, qint32 timescale);
-    // Appends interleaved float samples (frames x the settings' channel count).
+    // Appends interleaved float samples (frames x the settings' channel count), timed as
+    // following the ones before; the first ones start the track at the movie's start.
     void exportAudioBuffer(const float* samples, int frames);
+    // The same with `channels` per frame (more are left out, a mono one is spread) and the host
+    // time (PLHostTimeSecondsNow's clock) of the first frame. One thread at a time: a call that
+    // meets another on a second thread is written as silence.
+    void exportAudioBuffer(const float* samples, int frames, int channels, double hostTime);
+    // Sound a caller had to leave out (a buffer too long, at another rate): `frames` of silence
+    // in its place, so that what follows keeps its time. Safe on audio threads, as above.
+    void skipAudioFrames(int frames);
+    // The host time that is the movie's time 0 (the first picture's clock). Before any sound.
+    void setAudioTimeOrigin(double hostTime);
     // Finishes the file; the delegate hears exporterFinishedWritingFile on the writer thread.
     void stopExporting();
     // Blocks until the writer has finished the file (for tools and tests).
     void waitUntilFinished();
 
     bool hasAudio() const;
+    int audioSampleRate() const;   // of the sound track; 0 without one (valid once started)
+    qint64 audioFramesWritten() const;   // sample frames given to the encoder, silence included
     qint64 framesWritten() const;
     qint64 framesDropped() const;
     int pendingFrames() const;   // frames queued and not yet encoded

@@ -10,9 +10,11 @@ sound, picked in the Vid In tab's sound pop-up ("No Sound", then an audio input)
 project keeps for it, as is the output its panel (shown in the inspector when its row is selected)
 plays it through to. Its panel's Record button, clicked on and off, writes a movie of the camera
 into the recording folder and files it into the media bin's page; its Still button does the same
-with a picture.
+with a picture. With another program's 1 kHz sine picked as the camera's sound, the movie holds
+that sine.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
+import array
 import glob
 import json
 import os
@@ -23,7 +25,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, drag, drop_browser_row_on_bin, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
+from mirx_e2e import (AppCase, JackAudioSine, drag, drop_browser_row_on_bin, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
                       wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
@@ -189,7 +191,10 @@ class CaptureInputs(AppCase):
         self.assertTrue(controller["audioOutputsPopUpButton"]["uid"])
         self.assertEqual((controller["audioOutputVolumeSlider"], controller["audioOutputMuteButton"]), (1.0, False))
 
-    def test_the_panels_record_and_still_buttons_file_a_movie_and_a_still_into_the_bin(self):
+    def _recording_camera(self):
+        """Launches with the test camera and a recording folder, enables the camera in the Vid In
+        tab and selects its row; answers the folder of recordings, the screen, the inputs' state,
+        the bin's state and a finder of the panel's buttons that scrolls them into sight."""
         folder = os.path.dirname(self.media_path("x"))
         state = os.path.join(folder, "capture.plist")
         bin_state = os.path.join(folder, "bin.plist")
@@ -203,9 +208,6 @@ class CaptureInputs(AppCase):
 
         def inputs():
             return read_plist(state, {}).get("inputs", [])
-
-        def in_bin(path):
-            return path in read_plist(bin_state, {}).get("clips", [])
 
         wait_for(lambda: [i["status"] for i in inputs()] == ["Ready..."], 20,
                  lambda: "the test camera listed and ready (%r)" % inputs())
@@ -224,28 +226,73 @@ class CaptureInputs(AppCase):
             point_at(*screen.centre(screen.find("the panel's format label", name="captureInputFormatLabel")))
             xdotool("click", "--repeat", "3", "5")
             return None
+        return recordings, screen, inputs, bin_state, in_sight
 
-        record = wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight")
-        screen.click(record)
+    def _record_for_two_seconds(self, screen, inputs, in_sight, recordings):
+        """Clicks the panel's Record on, waits two seconds, clicks it off; answers the movie."""
+        screen.click(wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight"))
         wait_for(lambda: inputs()[0].get("recording"), 10, lambda: "the camera recording (%r)" % inputs())
         time.sleep(2)
         screen.click(wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight"))
         wait_for(lambda: not inputs()[0].get("recording"), 30, lambda: "the recording finished (%r)" % inputs())
         movies = wait_for(lambda: glob.glob(os.path.join(recordings, CAMERA + " - *.mov")), 10, "the movie in the folder")
         self.assertEqual(len(movies), 1, movies)
+        return movies[0]
+
+    def test_the_panels_record_and_still_buttons_file_a_movie_and_a_still_into_the_bin(self):
+        recordings, screen, inputs, bin_state, in_sight = self._recording_camera()
+
+        def in_bin(path):
+            return path in read_plist(bin_state, {}).get("clips", [])
+
+        movie = self._record_for_two_seconds(screen, inputs, in_sight, recordings)
         probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                           "-show_streams", "-of", "json", movies[0]],
+                                           "-show_streams", "-of", "json", movie],
                                           capture_output=True, text=True, timeout=60).stdout)["streams"][0]
         self.assertEqual(probe["codec_name"], "mjpeg")
         # About two seconds of a 30 fps camera.
         self.assertGreaterEqual(int(probe["nb_read_frames"]), 30, probe)
-        wait_for(lambda: in_bin(movies[0]), 20, lambda: "the movie in the bin's page (%r)" % read_plist(bin_state, {}))
+        wait_for(lambda: in_bin(movie), 20, lambda: "the movie in the bin's page (%r)" % read_plist(bin_state, {}))
         self.assertTrue(inputs()[0]["status"] == "Running!", "the camera keeps running after its recording")
 
         screen.click(wait_for(lambda: in_sight("captureInputStillImageButton", "Still"), 30, "the Still button in sight"))
         stills = wait_for(lambda: glob.glob(os.path.join(recordings, CAMERA + " - *.png")), 10, "the still in the folder")
         self.assertEqual(len(stills), 1, stills)
         wait_for(lambda: in_bin(stills[0]), 20, lambda: "the still in the bin's page (%r)" % read_plist(bin_state, {}))
+
+    def test_a_recording_holds_the_sound_picked_for_the_camera(self):
+        # Another program plays a 1 kHz sine at peak 0.5 into the JACK graph before the launch,
+        # so the engine lists it as an input.
+        sine = JackAudioSine("e2e-cam-sine", level=0.5, period=48)
+        self.addCleanup(sine.close)
+        recordings, screen, inputs, _, in_sight = self._recording_camera()
+        sound = screen.find_still("the camera's sound pop-up", name="captureSoundButton", enabled=True)
+        pick(screen, sound, "captureSoundMenu", lambda t: "e2e-cam-sine" in t)
+        movie = self._record_for_two_seconds(screen, inputs, in_sight, recordings)
+
+        streams = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", movie],
+                                            capture_output=True, text=True, timeout=60).stdout)["streams"]
+        audio = [s for s in streams if s["codec_type"] == "audio"]
+        video = [s for s in streams if s["codec_type"] == "video"]
+        self.assertEqual((len(audio), len(video)), (1, 1), streams)
+        self.assertEqual((int(audio[0]["sample_rate"]), audio[0]["channels"]), (48000, 2), audio[0])
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", movie, "-map", "0:a:0", "-f", "f32le", "-"],
+                             capture_output=True, timeout=60).stdout
+        samples = array.array("f", raw[:len(raw) // 8 * 8])[::2]   # the left channel
+        # The sound runs from the first frame and ends with the last picture. (The test camera
+        # stamps its frames by their count, so a loaded machine that makes fewer than 30 a second
+        # gives a picture track shorter than the two seconds waited, and the sound with it.)
+        self.assertLess(abs(float(audio[0]["duration"]) - float(video[0]["duration"])), 0.1, (audio[0], video[0]))
+        self.assertGreater(float(audio[0]["duration"]), 0.5, audio[0])
+        # The middle (up to a second): its level and pitch are the sine's.
+        half = min(24000, len(samples) // 4)
+        middle = samples[len(samples) // 2 - half:len(samples) // 2 + half]
+        rms = (sum(v * v for v in middle) / len(middle)) ** 0.5
+        crossings = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
+        cycles = 1000 * len(middle) / 48000
+        self.assertLess(abs(rms - 0.5 / 2 ** 0.5), 0.05, "the sine's level (rms %.3f)" % rms)
+        self.assertLess(abs(crossings - cycles), 2 + cycles / 50,
+                        "a 1 kHz sine (%d cycles in %d samples)" % (crossings, len(middle)))
 
 
 if __name__ == "__main__":

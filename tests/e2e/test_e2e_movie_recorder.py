@@ -6,7 +6,10 @@ the bin's state hook); "h.264" is chosen in the Movie Recorder Inspector's codec
 Record waits for the trigger, which the clock's next downbeat fires; Quantize goes off and about four seconds later Stop
 ends the recording. The dated movie in the recording folder (the
 "PLCaptureDefaultDestination" default) is probed by ffprobe: H.264 at the canvas's size, about 30
-frames a second with rising times, and a decoded frame shows the canvas's red.
+frames a second with rising times, and a decoded frame shows the canvas's red. A second case records
+sound: a JACK program plays a 1 kHz sine, the performer picks it in the recorder's audio pop-up and
+"AAC" in the inspector's audio codec pop-up, records and stops; the movie's sound track is AAC and
+decodes to the sine, about as long as the pictures.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_recorder.py MovieRecorder.test_record_and_stop_write_a_dated_movie_of_the_canvas
 """
 import glob
@@ -21,8 +24,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (CANVAS_SIZE, AppCase, ScreenWidgets, mean_rgb, grab, near, run_cases, wait_for,  # noqa: E402
-                      wait_for_plist)
+from mirx_e2e import (CANVAS_SIZE, AppCase, JackAudioTone, PrivateJack, ScreenWidgets, mean_rgb, grab, near,  # noqa: E402
+                      key, point_at, quietly, run_cases, wait_for, wait_for_plist)
 
 WORKSPACE = "<Unsaved Project>"
 NAME = re.compile(r"^\d\d\.\d\d\.\d\d-Main Output-\d\d\.\d\d\.\d\d(-\d\d)?\.mov$")
@@ -39,6 +42,22 @@ def middle_colour(path, w, h):
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "select=eq(n\\,10)", "-frames:v", "1",
                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60).stdout
     return mean_rgb((w, h, raw)) if len(raw) == w * h * 3 else None
+
+
+def streams(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", path],
+                         capture_output=True, text=True, timeout=60)
+    return {st["codec_type"]: st for st in json.loads(out.stdout or "{}").get("streams", [])}
+
+
+def first_channel(path):
+    """The sound track's first channel as floats."""
+    import array
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-af", "pan=mono|c0=c0",
+                          "-f", "f32le", "-"], capture_output=True, timeout=60).stdout
+    samples = array.array("f")
+    samples.frombytes(raw[:len(raw) - len(raw) % 4])
+    return samples
 
 
 class MovieRecorder(AppCase):
@@ -172,6 +191,89 @@ class MovieRecorder(AppCase):
         # The finished movie follows the still onto the chosen page.
         state = bin_state(lambda s: len(s.get("clips", [])) == 2, "the movie on the second page")
         self.assertEqual([os.path.realpath(p) for p in state["clips"]], [os.path.realpath(stills[0]), os.path.realpath(path)])
+
+    def test_the_input_picked_in_the_audio_pop_up_is_the_movie_s_sound(self):
+        jack = PrivateJack("mirx-e2e-rec-audio-%d" % os.getpid()).start()
+        self.addCleanup(jack.close)
+        tone_name = "e2e-rec-tone"
+        tone = JackAudioTone(tone_name, 1000, level=0.5)
+        self.addCleanup(tone.close)
+        folder = os.path.dirname(self.media_path("x"))
+        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
+        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        self.launch(args=["--play", self.still("red")],
+                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
+        self.wait_for_picture((255, 0, 0), timeout=40)
+        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        screen.click_widget("the recorder's row", **{"class": "row", "text": "Movie Recorder", "window": WORKSPACE})
+
+        def pick_input():
+            """Opens the audio pop-up by a click and goes down its submenus (devices are filed by
+            type) to the tone's item; a menu that moved while it opened is opened again."""
+            wait_for(lambda: not screen.find_all(**{"class": "menu item"}), 10, "no menu open")
+            screen.click(screen.find_still("the recorder's audio pop-up", name="audSrcPUB", window="Movie Recorder"))
+            if not quietly(lambda: screen.find("the audio menu", 3, **{"class": "menu item", "text": "Source Audio"})):
+                return False
+            item, tried = None, set()
+            while not item:
+                item = quietly(lambda: screen.find("the tone's item", 1,
+                                                   **{"class": "menu item", "text": tone_name, "enabled": True}))
+                if item:
+                    break
+                todo = [w for w in screen.find_all(**{"class": "menu item", "enabled": True})
+                        if w["text"] and w["text"] not in tried and w["text"] != "Source Audio"]
+                if not todo:
+                    break
+                tried.add(todo[-1]["text"])
+                point_at(*screen.centre(todo[-1]))
+            if not item:
+                key("Escape")
+                return False
+            screen.click(item)
+            return quietly(lambda: screen.find("the pop-up showing the tone", 3, name="audSrcPUB",
+                                               window="Movie Recorder", text=tone_name))
+        wait_for(pick_input, 60, "the tone picked in the recorder's audio pop-up", interval=0.5)
+
+        # The inspector's audio codec pop-up: AAC. The click on the pop-up inspected the pop-up:
+        # the recorder is inspected again from its row.
+        screen.click_widget("the clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
+        screen.click_widget("the recorder's row", **{"class": "row", "text": "Movie Recorder", "window": WORKSPACE})
+        screen.click(screen.scroll_to("the inspector's audio codec pop-up", WORKSPACE,
+                                      **{"class": "QComboBox", "name": "audioCodecPUB"}))
+        screen.click_widget("the pop-up's AAC item", **{"class": "row", "text": "AAC", "window": ""})
+        wait_for(lambda: screen.find("the audio codec pop-up", **{"class": "QComboBox", "name": "audioCodecPUB"}).get("text") == "AAC",
+                 10, "AAC chosen")
+
+        def status_text():
+            return screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
+
+        screen.click(screen.find_still("the recorder's Record button", name="vidCapToggle", window="Movie Recorder"))
+        wait_for(lambda: re.match(r"00:00:0[1-9]\.\d\d", status_text() or ""), 20,
+                 lambda: "the running time code (shown: %r)" % status_text())
+        time.sleep(3)
+        screen.click(screen.find_still("the recorder's Stop button", name="vidCapToggle", window="Movie Recorder"))
+        wait_for(lambda: status_text() in ("Ready to Record!", "Warning, low disk space!"), 30, "the saved recording")
+
+        movies = glob.glob(os.path.join(rec, "*.mov"))
+        self.assertEqual(len(movies), 1, movies)
+        st = streams(movies[0])
+        self.assertIn("audio", st, "a sound track (streams: %r)" % list(st))
+        sound, video = st["audio"], st["video"]
+        self.assertEqual(sound["codec_name"], "aac")
+        self.assertEqual(int(sound["sample_rate"]), 48000)
+        self.assertEqual(int(sound["channels"]), 2)
+        self.assertLess(abs(float(sound["duration"]) - float(video["duration"])), 0.1,
+                        "sound %s s, pictures %s s" % (sound["duration"], video["duration"]))
+        # The sine: its level, and its frequency from the zero crossings of the middle seconds.
+        samples = first_channel(movies[0])
+        middle = samples[48000:len(samples) - 24000]
+        self.assertGreater(len(middle), 48000)
+        rms = (sum(x * x for x in middle) / len(middle)) ** 0.5
+        self.assertTrue(0.25 < rms < 0.45, "the sine's level (rms %.3f, a 0.5 sine is 0.354)" % rms)
+        rising = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
+        hz = rising / (len(middle) / 48000.0)
+        self.assertTrue(950 < hz < 1050, "about 1 kHz (got %.0f Hz)" % hz)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,18 @@
 // A capture input's movies and stills written with the recorder's writer and names: the test
-// camera's frames in a movie that ffprobe reads, stills of its newest frame, each filed into the
-// chosen media-bin page or the first, and nothing written for an input that does not run.
+// camera's frames in a movie that ffprobe reads, with the sound of the input the camera's sound
+// choice gave at the start, stills of its newest frame, each filed into the chosen media-bin page
+// or the first, and nothing written for an input that does not run.
 #include "io/video-out/CaptureInputMovieWriter.h"
 
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioManager.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/VideoInSeams.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
@@ -25,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -41,6 +49,58 @@ QJsonObject probeVideo(const QString& file)
     const auto streams = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
     return streams.isEmpty() ? QJsonObject() : streams.first().toObject();
 }
+
+// Every stream of the kind ("v" or "a") in the file.
+QJsonArray probeStreams(const QString& file, const QString& kind)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), kind,
+                                        QStringLiteral("-show_streams"), QStringLiteral("-of"), QStringLiteral("json"), file});
+    p.waitForFinished(60000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
+}
+
+// The first sound stream decoded to interleaved floats of its own channel count.
+std::vector<float> decodeSound(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                                       QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                                       QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QByteArray raw = p.readAllStandardOutput();
+    std::vector<float> out(size_t(raw.size()) / sizeof(float));
+    memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+    return out;
+}
+
+// A sound input fed by the test: each push is one buffer of the given frames at the host time.
+class FedSound : public PLAudioDevice {
+public:
+    FedSound(const QString& name, double rate, uint32_t channels) : PLAudioDevice(name, QStringLiteral("fed:") + name)
+    {
+        setMirxName(name);
+        setInputFormat(PLAudioPCMBuffer::standardFormat(rate, channels));
+        buffer_ = PLAudioPCMBuffer::create(*inputFormat(), 48000);
+    }
+    // A 1 kHz sine of that amplitude, or a constant level (a marker no sine here reaches).
+    void push(uint32_t frames, float level, bool sine, double hostTime = PLAudioTime::hostTimeNow())
+    {
+        const double rate = inputFormat()->streamDescription.sampleRate;
+        buffer_->setFrameLength(frames);
+        for (uint32_t c = 0; c < buffer_->channelCount(); ++c)
+            for (uint32_t f = 0; f < frames; ++f)
+                buffer_->floatChannelData()[c][f] =
+                    sine ? level * float(std::sin(2 * std::numbers::pi * 1000 * double(phase_ + f) / rate)) : level;
+        phase_ += frames;
+        const PLAudioTime time = PLAudioTime::timeWithHostTime(hostTime);
+        pushAudioBufferToInputDelegates(buffer_.get(), &time);
+    }
+
+private:
+    std::shared_ptr<PLAudioPCMBuffer> buffer_;
+    uint64_t phase_ = 0;
+};
 
 class CaptureInputFiles : public ::testing::Test {
 protected:
@@ -141,6 +201,103 @@ TEST_F(CaptureInputFiles, ARecordingHoldsTheCamerasFramesAndGoesToThePickedPage)
     EXPECT_EQ(video.value(QStringLiteral("nb_read_frames")).toString().toInt(), frames);
     ASSERT_TRUE(PLWaitFor([&] { settle(); return holds(page(1), dir.filePath(files[0])); }, 10s));
     EXPECT_FALSE(holds(page(0), dir.filePath(files[0])));
+}
+
+// The movie's sound is the input the camera's choice gave when the recording started, from its
+// first frame to the stop: sound before the first frame, stamped before it, from another input
+// chosen meanwhile, or after the stop carries a marker level that must not be in the file. No
+// sound at the start gives a file without a sound stream, whatever is chosen later.
+TEST_F(CaptureInputFiles, ARecordingHoldsTheSoundOfItsInputFromTheFirstFrameToTheStop)
+{
+    REQUIRE_GPU();
+    struct Case {
+        const char* name;
+        bool sound;
+        double rate;
+        uint32_t channels;
+    };
+    for (const Case& c : {Case{"Mic Cam", true, 48000, 2}, Case{"Mono Cam", true, 44100, 1}, Case{"Mute Cam", false, 48000, 2}}) {
+        SCOPED_TRACE(c.name);
+        auto mic = std::make_shared<FedSound>(QStringLiteral("Mic"), c.rate, c.channels);
+        auto other = std::make_shared<FedSound>(QStringLiteral("Other"), c.rate, c.channels);
+        auto& manager = PLAudioManager::defaultManager();
+        manager.addInputDevice(mic);
+        manager.addInputDevice(other);
+        make(QString::fromLatin1(c.name));
+        input->setAudioChoice(c.sound ? CaptureInputAudioChoice::deviceWithUID(mic->deviceUID(), mic->MirxName())
+                                      : CaptureInputAudioChoice::noSound());
+        ASSERT_EQ(input->associatedAudioDevice() != nullptr, c.sound);
+
+        constexpr int frames = 12;
+        const uint32_t perFrame = uint32_t(c.rate / 30);
+        input->startRecording();
+        ASSERT_TRUE(input->isRecording());
+        mic->push(perFrame, 0.9f, false);   // before the first frame
+        const double beforeFirstFrame = PLAudioTime::hostTimeNow();
+        double sineClock = 0;   // the sine's buffers lie their length apart, as a device's do
+        double sineStart = 0;
+        for (int k = 1; k <= frames; ++k) {
+            ASSERT_EQ(backend->pump(input->uniqueID(), 1), 1);
+            ASSERT_TRUE(PLWaitFor([&] { settle(); return input->recordedFrames() == k; }, 10s)) << "frame " << k;
+            if (k == 1) {
+                mic->push(perFrame, 0.9f, false, PLAudioTime::hostTimeNow() - 5);   // arrives late, stamped before
+                sineClock = PLAudioTime::hostTimeNow();
+                sineStart = sineClock;
+            }
+            if (k == frames / 2) {
+                input->setAudioChoice(CaptureInputAudioChoice::deviceWithUID(other->deviceUID(), other->MirxName()));
+                ASSERT_EQ(input->associatedAudioDevice(), other);   // a silent file stays silent too
+            }
+            other->push(perFrame, 0.9f, false);
+            mic->push(perFrame, 0.5f, true, sineClock);
+            sineClock += perFrame / c.rate;
+        }
+        input->stopRecording();
+        mic->push(perFrame, 0.9f, false);   // after the stop
+        ASSERT_TRUE(PLWaitFor([&] { settle(); return !input->isRecording(); }, 30s));
+
+        const QStringList files = written().filter(input->MirxName());
+        ASSERT_EQ(files.size(), 1) << qPrintable(written().join(u' '));
+        const QString file = dir.filePath(files[0]);
+        const QJsonArray sounds = probeStreams(file, QStringLiteral("a"));
+        const QJsonArray videos = probeStreams(file, QStringLiteral("v"));
+        ASSERT_EQ(videos.size(), 1);
+        if (!c.sound) {
+            EXPECT_TRUE(sounds.isEmpty()) << "no sound stream with no sound chosen";
+        } else {
+            ASSERT_EQ(sounds.size(), 1);
+            const QJsonObject sound = sounds[0].toObject();
+            EXPECT_EQ(sound.value(QStringLiteral("codec_name")).toString(), QStringLiteral("pcm_s16le"));
+            EXPECT_EQ(sound.value(QStringLiteral("sample_rate")).toString().toInt(), int(c.rate));
+            EXPECT_EQ(sound.value(QStringLiteral("channels")).toInt(), int(c.channels));
+            const std::vector<float> samples = decodeSound(file);
+            // As long as the pictures: silence first for the time the sine came after the first
+            // frame, then the sine with no gap (its end past the last picture is cut).
+            const size_t total = samples.size() / c.channels;
+            const double videoSeconds = videos[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
+            EXPECT_NEAR(videoSeconds, frames / 30.0, 1 / 30.0 + 1e-3);
+            EXPECT_NEAR(double(total), frames / 30.0 * c.rate, 2) << "the sound's frames against the pictures'";
+            size_t silent = 0;
+            while (silent < total && samples[silent * c.channels] == 0.f)
+                ++silent;
+            EXPECT_LE(double(silent), (sineStart - beforeFirstFrame) * c.rate + 2)
+                << "silence only for the time the sine was late";
+            ASSERT_GT(total, silent + total / 2) << "most of the track is the sine";
+            float peak = 0;
+            double square = 0;
+            for (const float v : samples) {
+                peak = std::max(peak, std::fabs(v));
+                square += double(v) * v;
+            }
+            EXPECT_LT(peak, 0.6f) << "a marker got in";
+            EXPECT_NEAR(std::sqrt(square / double((total - silent) * c.channels)), 0.5 / std::sqrt(2.0), 0.02)
+                << "the sine's level after the silence: no gap in it";
+        }
+        input->prepareToBeDeleted();
+        input.reset();
+        manager.removeDevice(mic);
+        manager.removeDevice(other);
+    }
 }
 
 TEST_F(CaptureInputFiles, AnInputThatStopsOrIsUnpluggedFinishesItsMovieAndStaysStopped)

@@ -1,5 +1,15 @@
 #include "io/video-out/VideoCapture.h"
 
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioDeviceMenus.h"
+#include "audio/PLAudioInputRecents.h"
+#include "audio/PLAudioManager.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
+#include "platform/export/PLAVFExporter.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
+
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLMediaPage.h"
@@ -19,6 +29,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -26,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -345,4 +360,339 @@ TEST_F(VideoCaptureTest, ThePageChoiceIsKeptInTheSnapshotAndFollowsAddToPage)
     recorder->options().setAddToPage(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder->pagePopUp()->isEnabled());
+}
+
+// ---------------------------------------------------------------- the audio source
+
+namespace {
+
+// An input that gives what the test feeds it, as a sound card's callback would.
+class FedInput : public PLAudioDevice {
+public:
+    FedInput(const QString& name, const QString& uid, uint32_t channels = 2, double rate = 48000) : PLAudioDevice(name, uid)
+    {
+        setInputFormat(PLAudioPCMBuffer::standardFormat(rate, channels));
+        setMirxName(name);
+        buffer_ = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(rate, channels), 512);
+    }
+    void startInput() override { setInputRunning(true); }
+    void stopInput() override { setInputRunning(false); }
+    // `frames` frames of a 1 kHz sine from frame `at`, timed now.
+    void feed(int64_t at, uint32_t frames)
+    {
+        const double rate = buffer_->format().streamDescription.sampleRate;
+        for (uint32_t c = 0; c < buffer_->channelCount(); ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+                buffer_->floatChannelData()[c][i] = float(0.5 * std::sin(2 * M_PI * 1000 * double(at + i) / rate));
+        buffer_->setFrameLength(frames);
+        const double now = PLAudioTime::hostTimeNow();
+        const PLAudioTime time = PLAudioTime::timeWithHostTime(now - std::min(frames / rate, now));
+        pushAudioBufferToInputDelegates(buffer_.get(), &time);
+    }
+
+private:
+    std::shared_ptr<PLAudioPCMBuffer> buffer_;
+};
+
+class VideoCaptureAudio : public VideoCaptureTest {
+protected:
+    void SetUp() override
+    {
+        VideoCaptureTest::SetUp();
+        PLAudioInputRecents::clearRecentInputs();
+        for (const char* n : {"Desk Mic", "Line In"}) {
+            auto d = std::make_shared<FedInput>(QLatin1String(n), QStringLiteral("test:%1").arg(QLatin1String(n)));
+            PLAudioManager::defaultManager().addDevice(d);
+            devices.push_back(d);
+        }
+        tap = PLTapSend::create(QStringLiteral("Sound Road"), 1);
+    }
+    // A recorder of the test's tap, which a file can be named after.
+    void makeRecorder(const QString& folder)
+    {
+        make(folder);
+        recorder->tap()->setName(QStringLiteral("Sound Road"));
+        settle();
+    }
+    void TearDown() override
+    {
+        VideoCaptureTest::TearDown();
+        for (const auto& d : devices) {
+            PLAudioManager::defaultManager().removeDevice(d);
+            d->prepareToBeDeleted();
+        }
+        PLAudioInputRecents::clearRecentInputs();
+        tap.reset();
+    }
+    PLPopUpButton* popUp() const { return recorder->audioSourcePopUp(); }
+    std::shared_ptr<PLMenuItemRep> itemWithUID(const QString& uid) const
+    {
+        return popUp()->buttonMenuRep()->hierItemWithRepresentedObject(uid);
+    }
+    // A pick in the open menu: the pop-up's action runs, then what it queued on main.
+    void pick(const std::shared_ptr<PLMenuItemRep>& item)
+    {
+        ASSERT_TRUE(item);
+        popUp()->selectItem(item, true);
+        settle();
+        ASSERT_TRUE(popUp()->selectedItem());
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    bool recording() const { return recorder->status() == 4; }
+    void startRecording()
+    {
+        set("vidCapToggle", true);
+        ASSERT_TRUE(recording()) << recorder->status() << " " << qPrintable(recorder->statusString()) << qPrintable(alerts.join(u' '));
+    }
+    void stopRecording()
+    {
+        set("vidCapToggle", false);
+        ASSERT_TRUE(PLWaitFor([&] { QCoreApplication::processEvents(); return recorder->status() == 2; }, std::chrono::seconds(30)));
+        settle();
+    }
+    std::vector<std::shared_ptr<FedInput>> devices;
+    std::shared_ptr<PLTapSend> tap;
+};
+
+} // namespace
+
+TEST_F(VideoCaptureAudio, TheMenuOffersSourceAudioAndTheInputsButNoNoAudio)
+{
+    QTemporaryDir dir;
+    makeRecorder(dir.path());
+    const auto menu = popUp()->buttonMenuRep();
+    ASSERT_TRUE(menu);
+    ASSERT_GE(menu->numberOfItems(), 4);
+    EXPECT_EQ(menu->itemAtIndex(0)->tag(), PLAudioDeviceMenus::SearchTag);
+    EXPECT_EQ(menu->itemAtIndex(1)->tag(), PLAudioDeviceMenus::SearchTag);
+    EXPECT_EQ(menu->itemAtIndex(2)->tag(), PLAudioDeviceMenus::SourceAudioTag);
+    EXPECT_FALSE(menu->hierItemWithTag(PLAudioDeviceMenus::NoAudioTag));
+    for (const auto& d : devices)
+        EXPECT_TRUE(itemWithUID(d->deviceUID())) << qPrintable(d->deviceUID());
+    EXPECT_EQ(popUp()->selectedItem()->tag(), PLAudioDeviceMenus::SourceAudioTag);
+    EXPECT_TRUE(recorder->chosenAudioSrcUID().isEmpty());
+    // "Source Audio" tells what it stands for: the tap has no sound of its own.
+    EXPECT_TRUE(menu->itemAtIndex(2)->toolTip().endsWith(QStringLiteral("this video source has no audio, so a recording has video only.")))
+        << qPrintable(menu->itemAtIndex(2)->toolTip());
+    // Enabled as the options' audio, and not while recording.
+    EXPECT_TRUE(popUp()->isEnabled());
+    recorder->options().setAudio(false);
+    settle();
+    EXPECT_FALSE(popUp()->isEnabled());
+    recorder->options().setAudio(true);
+    settle();
+    EXPECT_TRUE(popUp()->isEnabled());
+    startRecording();
+    EXPECT_FALSE(popUp()->isEnabled());
+    stopRecording();
+    EXPECT_TRUE(popUp()->isEnabled());
+}
+
+TEST_F(VideoCaptureAudio, APickThatChoosesNothingPutsThePreviousChoiceBack)
+{
+    QTemporaryDir dir;
+    makeRecorder(dir.path());
+    const QString mic = devices[0]->deviceUID();
+    struct PickCase {
+        const char* name;
+        bool micChosenBefore;
+        std::function<std::shared_ptr<PLMenuItemRep>(PLMenuRep&)> item;
+        QString chosenAfter;   // null: "Source Audio"
+    };
+    const auto disabledLine = [&](PLMenuRep&) {
+        auto line = itemWithUID(devices[1]->deviceUID());
+        line->setEnabled(false);
+        return line;
+    };
+    const PickCase cases[] = {
+        {"the search item, with a device chosen", true, [](PLMenuRep& m) { return m.itemAtIndex(0); }, mic},
+        {"the search item, with nothing chosen", false, [](PLMenuRep& m) { return m.itemAtIndex(0); }, QString()},
+        {"the search separator", true, [](PLMenuRep& m) { return m.itemAtIndex(1); }, mic},
+        {"a disabled device", true, disabledLine, mic},
+        {"Source Audio", true, [](PLMenuRep& m) { return m.hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag); }, QString()},
+        {"a device", false, [&](PLMenuRep&) { return itemWithUID(mic); }, mic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pick(c.micChosenBefore ? itemWithUID(mic) : popUp()->buttonMenuRep()->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag));
+        ASSERT_EQ(recorder->chosenAudioSrcUID(), c.micChosenBefore ? mic : QString());
+        pick(c.item(*popUp()->buttonMenuRep()));
+        EXPECT_EQ(recorder->chosenAudioSrcUID(), c.chosenAfter);
+        const auto shown = popUp()->selectedItem();
+        ASSERT_TRUE(shown);
+        if (c.chosenAfter.isEmpty())
+            EXPECT_EQ(shown->tag(), PLAudioDeviceMenus::SourceAudioTag);
+        else
+            EXPECT_EQ(shown->representedObject().toString(), c.chosenAfter);
+        // The device shown is the one attached ("Source Audio" of a tap without sound: none).
+        EXPECT_EQ(recorder->attachedAudioDevice(), c.chosenAfter.isEmpty() ? nullptr : std::static_pointer_cast<PLAudioDevice>(devices[0]));
+        if (auto line = itemWithUID(devices[1]->deviceUID()))
+            line->setEnabled(true);
+    }
+    // A device picked goes to the recent inputs.
+    EXPECT_TRUE(PLAudioInputRecents::recentInputs().size() >= 1);
+}
+
+TEST_F(VideoCaptureAudio, ARecordingKeepsItsDeviceUnlessTheSameOneIsRebuilt)
+{
+    QTemporaryDir dir;
+    makeRecorder(dir.path());
+    pick(itemWithUID(devices[0]->deviceUID()));
+    ASSERT_EQ(recorder->attachedAudioDevice(), devices[0]);
+    EXPECT_TRUE(devices[0]->inputRunning());
+    startRecording();
+    // Another device waits for the file's end.
+    pick(itemWithUID(devices[1]->deviceUID()));
+    EXPECT_EQ(recorder->attachedAudioDevice(), devices[0]);
+    EXPECT_EQ(recorder->audioSrcUID(), devices[0]->deviceUID());
+    // The same device rebuilt (same UID, a new object) takes its place at once.
+    pick(itemWithUID(devices[0]->deviceUID()));
+    auto rebuilt = std::make_shared<FedInput>(QStringLiteral("Desk Mic"), devices[0]->deviceUID());
+    PLAudioManager::defaultManager().removeDevice(devices[0]);
+    devices[0]->prepareToBeDeleted();
+    devices[0] = rebuilt;
+    PLAudioManager::defaultManager().addDevice(rebuilt);
+    settle();
+    EXPECT_EQ(recorder->attachedAudioDevice(), rebuilt);
+    EXPECT_TRUE(rebuilt->inputRunning());
+    // Another device again, then the end of the file: it is attached then.
+    pick(itemWithUID(devices[1]->deviceUID()));
+    EXPECT_EQ(recorder->attachedAudioDevice(), rebuilt);
+    stopRecording();
+    EXPECT_EQ(recorder->attachedAudioDevice(), devices[1]);
+    EXPECT_FALSE(rebuilt->inputRunning());
+    EXPECT_TRUE(devices[1]->inputRunning());
+}
+
+TEST_F(VideoCaptureAudio, ARenamedUIDStaysAttachedAndChosen)
+{
+    QTemporaryDir dir;
+    makeRecorder(dir.path());
+    pick(itemWithUID(devices[0]->deviceUID()));
+    PLAudioManager::defaultManager().renameDevice(devices[0], QStringLiteral("Desk Mic"), QStringLiteral("test:moved"));
+    settle();
+    EXPECT_EQ(recorder->attachedAudioDevice(), devices[0]);
+    EXPECT_EQ(recorder->audioSrcUID(), QStringLiteral("test:moved"));
+    EXPECT_EQ(recorder->chosenAudioSrcUID(), QStringLiteral("test:moved"));
+    ASSERT_TRUE(popUp()->selectedItem());
+    EXPECT_EQ(popUp()->selectedItem()->representedObject().toString(), QStringLiteral("test:moved"));
+    EXPECT_TRUE(devices[0]->inputRunning());
+}
+
+TEST_F(VideoCaptureAudio, BuffersAreRecordedOnlyWhileAFileIsWritten)
+{
+    QTemporaryDir dir;
+    makeRecorder(dir.path());
+    pick(itemWithUID(devices[0]->deviceUID()));
+    devices[0]->feed(0, 512);
+    EXPECT_EQ(recorder->audioBuffersRecorded(), 0);
+    startRecording();
+    devices[0]->feed(512, 512);
+    EXPECT_EQ(recorder->audioBuffersRecorded(), 1);
+    stopRecording();
+    devices[0]->feed(1024, 512);
+    EXPECT_EQ(recorder->audioBuffersRecorded(), 1);
+    // The choice is in the snapshot and comes back from it.
+    const QVariantMap snap = recorder->createSnapshot();
+    pick(popUp()->buttonMenuRep()->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag));
+    ASSERT_TRUE(recorder->chosenAudioSrcUID().isEmpty());
+    recorder->loadSnapshot(snap);
+    settle();
+    EXPECT_EQ(recorder->chosenAudioSrcUID(), devices[0]->deviceUID());
+    EXPECT_EQ(recorder->attachedAudioDevice(), devices[0]);
+}
+
+namespace {
+
+QJsonObject soundStream(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                                        QStringLiteral("-of"), QStringLiteral("json"), file});
+    p.waitForFinished(60000);
+    QJsonObject out;
+    for (const auto& v : QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = v.toObject();
+        out.insert(s.value(QStringLiteral("codec_type")).toString(), s);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(VideoCaptureAudio, EachSoundFormatRecordsTheFedDeviceAsLongAsThePictures)
+{
+    REQUIRE_GPU();
+    struct FormatCase {
+        quint32 format;
+        const char* codec;
+        uint32_t deviceChannels;
+        int channels;   // written
+    };
+    const FormatCase cases[] = {
+        {PLAVFAudioFormat::kLPCM, "pcm_s16le", 2, 2},
+        {PLAVFAudioFormat::kAAC, "aac", 4, 2},
+        {PLAVFAudioFormat::kALAC, "alac", 1, 1},
+    };
+    ASSERT_TRUE(tap);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        QTemporaryDir dir;
+        const QString uid = QStringLiteral("test:fed %1").arg(QLatin1String(c.codec));
+        auto input = std::make_shared<FedInput>(QStringLiteral("Fed %1").arg(QLatin1String(c.codec)), uid, c.deviceChannels, 44100);
+        PLAudioManager::defaultManager().addDevice(input);
+        devices.push_back(input);
+        makeRecorder(dir.path());
+        recorder->options().setThrottleFPS(true);
+        recorder->options().setFPS(30);
+        recorder->options().setAudioFormat(c.format);
+        tap->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(64, 48, Qt::gray)));
+        settle();
+        pick(itemWithUID(uid));
+        ASSERT_EQ(recorder->attachedAudioDevice(), input);
+        startRecording();
+        // A second of pictures at 60 a second, and the device's sound at its pace beside them.
+        std::atomic<bool> done{false};
+        std::thread feeder([&] {
+            int64_t at = 0;
+            const auto start = std::chrono::steady_clock::now();
+            while (!done.load()) {
+                const int64_t due = int64_t(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 44100);
+                for (; at + 512 <= due; at += 512)
+                    input->feed(at, 512);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        std::thread render([&] {
+            for (int i = 0; i < 60; ++i) {
+                auto frame = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(64, 48, i % 2 ? Qt::red : Qt::blue));
+                gputest::pool()->timestampThis(frame);
+                tap->setBuffer(frame);
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        });
+        EXPECT_TRUE(PLWaitFor([&] { return render.joinable() && recorder->framesWaiting() == 0; }, std::chrono::seconds(5)));
+        render.join();
+        stopRecording();
+        done = true;
+        feeder.join();
+        const QStringList movies = QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files);
+        ASSERT_EQ(movies.size(), 1);
+        const QJsonObject streams = soundStream(dir.filePath(movies[0]));
+        const QJsonObject a = streams.value(QStringLiteral("audio")).toObject();
+        const QJsonObject v = streams.value(QStringLiteral("video")).toObject();
+        EXPECT_EQ(a.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.codec));
+        EXPECT_EQ(a.value(QStringLiteral("channels")).toInt(), c.channels);
+        EXPECT_EQ(a.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
+        const double vd = v.value(QStringLiteral("duration")).toString().toDouble();
+        const double ad = a.value(QStringLiteral("duration")).toString().toDouble();
+        EXPECT_GT(vd, 0.5);
+        EXPECT_NEAR(ad, vd, 1.0 / 30) << "video " << vd << " s, sound " << ad << " s";
+        recorder->prepareToBeDeleted();
+        recorder.reset();
+    }
 }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -178,7 +180,9 @@ TEST(PLAVFExporter, EachSoundFormatIsWrittenBesideThePictures)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codecName);
         const QString file = dir.filePath(QStringLiteral("%1.mov").arg(QLatin1String(c.codecName)));
+        auto heard = std::make_shared<Heard>();
         PLAVFExporter ex;
+        ex.setDelegate(heard);
         const QVariantMap audio{{QStringLiteral("AVFormatIDKey"), c.format},
                                 {QStringLiteral("AVSampleRateKey"), 48000},
                                 {QStringLiteral("AVNumberOfChannelsKey"), c.channels}};
@@ -195,11 +199,106 @@ TEST(PLAVFExporter, EachSoundFormatIsWrittenBesideThePictures)
         writeSecond(ex, 64, 48);
         ex.stopExporting();
         ex.waitUntilFinished();
+        EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
         const QJsonObject s = probeStream(file, "a:0");
         EXPECT_EQ(s.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.codecName));
         EXPECT_EQ(s.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
         EXPECT_EQ(s.value(QStringLiteral("channels")).toInt(), c.channels);
         EXPECT_NEAR(s.value(QStringLiteral("duration")).toString().toDouble(), 1.0, 0.1);
+    }
+}
+
+// The first channel of a file's first sound track, decoded to float.
+std::vector<float> decodedSound(const QString& file)
+{
+    const QByteArray raw = run(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-map"),
+                                QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c0"), QStringLiteral("-f"),
+                                QStringLiteral("f32le"), QStringLiteral("-")});
+    std::vector<float> out(size_t(raw.size()) / sizeof(float));
+    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+    return out;
+}
+
+TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
+{
+    // A ramp that tells each source frame by its value; s16 keeps it to about 1/32768.
+    const auto value = [](qint64 i) { return float(0.1 + 0.8 * double(i % 48000) / 48000.0); };
+    struct Piece {
+        double at;      // seconds of the source where it starts
+        double length;  // seconds
+        int block;      // frames per call
+    };
+    struct SoundCase {
+        const char* name;
+        double firstHost;   // host time of the source's first frame; NaN: not given
+        std::vector<Piece> pieces;
+        int videoFrames;    // at 30 per second
+        qint64 silenceFrom, silenceTo;   // the track's silent frames (source frames elsewhere)
+        qint64 sourceOffset;             // track frame k carries source frame k - sourceOffset
+    };
+    constexpr double kOrigin = 1000.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const SoundCase cases[] = {
+        // Sound that starts a quarter second late begins with that much silence, and ends with
+        // silence up to the last picture.
+        {"late", kOrigin + 0.25, {{0, 0.5, 512}}, 30, 0, 12000, 12000},
+        // Sound from before the first picture is left out; longer sound is cut at the last picture.
+        {"early", kOrigin - 0.25, {{0, 1.5, 512}}, 30, 0, 0, -12000},
+        // Without times the first frame starts the track.
+        {"untimed", nan, {{0, 1.5, 480}}, 30, 0, 0, 0},
+        // A piece too big for the ring keeps its place as silence; what follows is on time.
+        {"gap", kOrigin, {{0, 0.25, 512}, {0.25, 20.0, 960000}, {20.25, 0.75, 512}}, 630, 12000, 972000, 0},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("%1.mov").arg(QLatin1String(c.name)));
+        auto heard = std::make_shared<Heard>();
+        PLAVFExporter ex;
+        ex.setDelegate(heard);
+        const QVariantMap audio{{QStringLiteral("AVFormatIDKey"), PLAVFAudioFormat::kLPCM},
+                                {QStringLiteral("AVSampleRateKey"), 48000},
+                                {QStringLiteral("AVNumberOfChannelsKey"), 2}};
+        ASSERT_TRUE(ex.startExportingToFile(file, audio, video(PLAVFCodec::kJPEG, 64, 48)));
+        ex.setAudioTimeOrigin(kOrigin);
+        for (const Piece& p : c.pieces) {
+            const qint64 from = qint64(p.at * 48000), n = qint64(p.length * 48000);
+            std::vector<float> mono(size_t(p.block) * 2);
+            for (qint64 at = 0; at < n; at += p.block) {
+                const int frames = int(std::min<qint64>(p.block, n - at));
+                for (int i = 0; i < frames; ++i)
+                    mono[size_t(2 * i)] = mono[size_t(2 * i + 1)] = value(from + at + i);
+                if (std::isnan(c.firstHost))
+                    ex.exportAudioBuffer(mono.data(), frames);
+                else
+                    ex.exportAudioBuffer(mono.data(), frames, 2, c.firstHost + double(from + at) / 48000.0);
+            }
+        }
+        for (int i = 0; i < c.videoFrames; ++i) {
+            while (ex.pendingFrames() >= PLAVFExporter::kQueueFrames - 1)
+                std::this_thread::yield();
+            QImage img = ex.allocatePixelBufferForExport();
+            img.fill(Qt::gray);
+            ex.exportPixelBuffer(img, i * 100, 3000);
+        }
+        ex.stopExporting();
+        ex.waitUntilFinished();
+        EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
+        const std::vector<float> got = decodedSound(file);
+        // As long as the pictures, to the frame.
+        ASSERT_EQ(qint64(got.size()), qint64(c.videoFrames) * 1600);
+        EXPECT_EQ(ex.audioFramesWritten(), qint64(got.size()));
+        qint64 wrong = 0, firstWrong = -1;
+        for (qint64 k = 0; k < qint64(got.size()); ++k) {
+            const qint64 src = k - c.sourceOffset;
+            const qint64 sourceEnd = qint64(c.pieces.back().at * 48000 + c.pieces.back().length * 48000);
+            const bool silent = (k >= c.silenceFrom && k < c.silenceTo) || src < 0 || src >= sourceEnd;
+            const float want = silent ? 0.0f : value(src);
+            if (std::fabs(got[size_t(k)] - want) > 2e-3f && wrong++ == 0)
+                firstWrong = k;
+        }
+        EXPECT_EQ(wrong, 0) << "first at track frame " << firstWrong << " got " << (firstWrong >= 0 ? got[size_t(firstWrong)] : 0.f) << " next " << (firstWrong >= 0 ? got[size_t(firstWrong) + 1] : 0.f);
     }
 }
 
