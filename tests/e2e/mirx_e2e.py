@@ -947,14 +947,16 @@ class _JackAudioClient(_JackClient):
 
 
 class JackAudioSine(_JackAudioClient):
-    """Plays a 375 Hz sine of peak `level` on every output port."""
+    """Plays a sine of peak `level` on every output port: 375 Hz at 48 kHz, or one cycle every
+    `period` frames (48 gives 1 kHz)."""
 
     PERIOD = 128   # frames of one cycle at 48 kHz
 
-    def __init__(self, name, level=0.5, channels=2):
+    def __init__(self, name, level=0.5, channels=2, period=PERIOD):
         import math
-        n = 8192 + self.PERIOD
-        self._table = (ctypes.c_float * n)(*[level * math.sin(2 * math.pi * (i % self.PERIOD) / self.PERIOD)
+        self._period = period
+        n = 8192 + period
+        self._table = (ctypes.c_float * n)(*[level * math.sin(2 * math.pi * (i % period) / period)
                                               for i in range(n)])
         self._phase = 0
         super().__init__(name, channels, output=True)
@@ -964,7 +966,7 @@ class JackAudioSine(_JackAudioClient):
         src = ctypes.addressof(self._table) + 4 * self._phase
         for port in self._ports:
             ctypes.memmove(self._jack.jack_port_get_buffer(port, nframes), src, 4 * frames)
-        self._phase = (self._phase + nframes) % self.PERIOD
+        self._phase = (self._phase + nframes) % self._period
 
 
 class JackAudioPeak(_JackAudioClient):
@@ -1413,6 +1415,30 @@ def drag(start, end, steps=12):
     xdotool("mouseup", "1")
 
 
+def click_bin_cell(bin_state, index, colour=None, timeout=20, app=None):
+    """A real click (xdotool) in the middle of the bin's cell `index`, once the grid's layout has
+    held still for three reads of the bin's state (a bin made anew lays out again after it first
+    shows, and the launch moves its window) and, given a loaded clip's colour, the screen shows its
+    picture there. Given the app, its bin's window is raised first: with no window manager, a
+    window another program left at the same place (an earlier case's app that is still quitting)
+    may cover it. Answers the point clicked."""
+    seen = []
+    if app is not None:
+        for window in app.windows("Media Bin"):
+            xdotool("windowraise", window["id"])
+
+    def shown():
+        cells = wait_for_plist(bin_state, lambda s: len(s.get("cells", [])) > index, "the grid's cells on the screen")["cells"]
+        seen.append(tuple(cells[index]))
+        x, y = seen[-1]
+        return (len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3]
+                and (colour is None or near(mean_rgb(grab((x - 3, y - 3, 6, 6)), 0), colour, 30)) and seen[-1])
+    x, y = wait_for(shown, timeout, lambda: "cell %d showing %s where the bin says (at %r)" % (index, colour, seen[-3:]),
+                    interval=0.3)
+    xdotool("mousemove", "--sync", x, y, "click", "1")
+    return x, y
+
+
 def drop_browser_row_on_bin(app, screen, bin_state, place, row_text, clip, what):
     """From the Media Bin's Files button, the file browser's sidebar place `place` is picked and
     its row titled `row_text` dragged onto the bin's first cell (the browser moved below the bin
@@ -1436,8 +1462,7 @@ def drop_browser_row_on_bin(app, screen, bin_state, place, row_text, clip, what)
     drag(screen.centre(row), (x + 30, y + 20))   # on the first cell
     cells = wait_for_plist(bin_state, lambda s: clip in s.get("clips", []) and len(s.get("cells", [])) == len(s["clips"]),
                            "%s as a clip of the bin" % what)
-    at = cells["clips"].index(clip)
-    xdotool("mousemove", "--sync", cells["cells"][at][0], cells["cells"][at][1], "click", "1")
+    click_bin_cell(bin_state, cells["clips"].index(clip), app=app)
     return clips, cells
 
 
@@ -1493,8 +1518,7 @@ class JackAudioTone(JackAudioSine):
     `level` on every output port."""
 
     def __init__(self, name, frequency, level=0.5, channels=2):
-        self.PERIOD = max(2, round(48000 / frequency))
-        super().__init__(name, level=level, channels=channels)
+        super().__init__(name, level=level, channels=channels, period=max(2, round(48000 / frequency)))
 
 
 def mirx_oscquery_port(app, timeout=20):

@@ -19,9 +19,9 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, focus_at, free_udp_port,  # noqa: E402
-                      grab, key, mean_rgb, near, osc_ports, read_plist, receiver, run_cases, send_osc, wait_for,
-                      wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, click_bin_cell, focus_at, free_udp_port,  # noqa: E402
+                      key, osc_ports, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist,
+                      xdotool)
 
 # One solid colour per clip, so the output window tells which clip the layer shows.
 COLOURS = [("red", (255, 0, 0)), ("lime", (0, 255, 0)), ("blue", (0, 0, 255)), ("yellow", (255, 255, 0)),
@@ -97,20 +97,7 @@ class MediaBin(AppCase):
         return self.state(lambda s: s.get("clips", [])[:len(paths)] == paths, "the dropped movies as the page's clips")
 
     def click_cell(self, index, colour=None):
-        """A real click (xdotool) in the middle of the shown cell, once the grid's layout has held
-        still (a bin made anew lays out again after it first shows, and the launch moves its
-        window) and, given a loaded clip's colour, the screen shows its picture there."""
-        seen = []
-
-        def shown():
-            cells = self.state(lambda s: len(s.get("cells", [])) > index, "the grid's cells on the screen")["cells"]
-            seen.append(cells[index])
-            x, y = seen[-1]
-            return (len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3]
-                    and (colour is None or near(mean_rgb(grab((x - 3, y - 3, 6, 6)), 0), colour, 30)) and seen[-1])
-        x, y = wait_for(shown, 20, lambda: "cell %d showing %s where the bin says (at %r)" % (index, colour, seen[-3:]),
-                        interval=0.3)
-        xdotool("mousemove", "--sync", x, y, "click", "1")
+        click_bin_cell(self.state_path, index, colour, app=self.app)
 
     def on_layer(self, path):
         return read_plist(self.state_path, {}).get("topLayerFile", {}).get("media") == path
@@ -278,8 +265,7 @@ class MediaBin(AppCase):
         paths = self.movies(1)
         self.add_clips(paths)
         # The cell selected by a click, then its menu by a right click.
-        x, y = self.state(lambda s: s.get("cells"), "the grid's cells on the screen")["cells"][0]
-        xdotool("mousemove", "--sync", x, y, "click", "1")
+        self.click_cell(0)
         xdotool("click", "3")
         self.screen.click_widget("Add to Favorites", **{"class": "menu item", "text": "Add to Favorites", "enabled": True})
         # The favourites are written to the support folder as the program quits.

@@ -12,8 +12,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, grab, make_counter_movie, mean_rgb, run_cases, wait_for, wait_for_plist,  # noqa: E402
-                      xdotool)
+from mirx_e2e import (AppCase, click_bin_cell, grab, make_counter_movie, mean_rgb, run_cases, wait_for,  # noqa: E402
+                      wait_for_plist)
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
 # Each frame of a grey counter movie is one grey level: frame n is n x GREY_STEP.
@@ -146,8 +146,7 @@ class MovieNames(AppCase):
         wait_for_plist(bin_state, lambda s: s.get("clips", [])[:1] == [stored], "the movie as the page's clip")
         bin_command(op="layer", name="Layer 1")
         wait_for_plist(bin_state, lambda s: s.get("layer") == "Layer 1", "the bin pointed at the layer")
-        x, y = wait_for_plist(bin_state, lambda s: s.get("cells"), "the grid's cells on the screen")["cells"][0]
-        xdotool("mousemove", "--sync", x, y, "click", "1")
+        click_bin_cell(bin_state, 0, app=app)
         wait_for_plist(bin_state, lambda s: s.get("topLayerFile", {}).get("media") == stored, "the clicked clip on the layer")
         self.wait_for_picture((0, 128, 0), tolerance=30)
         project = os.path.join(here, "show.mirx6")

@@ -14,7 +14,7 @@ import tempfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OUTPUT_WINDOW, AppCase, MirxApp, grab, wait_for, wait_for_plist, xdotool  # noqa: E402
+from mirx_e2e import OUTPUT_WINDOW, AppCase, MirxApp, click_bin_cell, grab, wait_for, wait_for_plist, xdotool  # noqa: E402
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
@@ -70,8 +70,7 @@ class Relink(AppCase):
                                timeout=40)["clips"]
         self.assertEqual(clips[:2], want)
         # Relinked clips play: a click on the second cell puts the blue movie on the layer.
-        x, y = wait_for_plist(bin_state, lambda s: len(s.get("cells", [])) > 1, "the grid's cells")["cells"][1]
-        xdotool("mousemove", "--sync", x, y, "click", "1")
+        click_bin_cell(bin_state, 1, app=again)
         wait_for_plist(bin_state, lambda s: s.get("topLayerFile", {}).get("media") == want[1], "the blue movie on the layer")
         self.wait_for_picture((0, 0, 255), tolerance=40)
         self.assertNotIn(PREPPED_TWICE, again.log_text())
