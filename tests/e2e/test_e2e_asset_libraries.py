@@ -223,8 +223,11 @@ class AssetLibraries(AppCase):
                 if e.get("name") == name:
                     return [i.get("wetDrySlider", {}).get("val") for i in e.get("assetSnapDict", {}).get("itemArray", [])]
             return None
-        wait_for(lambda: (wet("Invert.fs") or [1])[0] is not None and wet("Invert.fs")[0] < 0.2, 20,
-                 "the saved chain with its effect dry")
+        def saved_dry():
+            # Until the save lands, the library file may not hold the chain yet.
+            w = wet("Invert.fs")
+            return bool(w) and w[0] is not None and w[0] < 0.2
+        wait_for(saved_dry, 20, "the saved chain with its effect dry")
         self.assertEqual(stored("Invert.fs"), [True])
 
         # A duplicate; every shown effect off, then on; then only the copy's off: the original stays on.
