@@ -370,6 +370,19 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param)
         return;
     s->info = info;
     s->haveFormat = true;
+    // Buffers big enough for the whole frame. Left unsaid, the link falls back to two buffers of
+    // 8 KiB whenever the source states no size of its own in time (a GStreamer sink whose pool
+    // is not up yet does not): the source then writes past their end or sends nothing.
+    const int frameBytes = int(info.size.width) * 4 * int(info.size.height);
+    uint8_t buffer[512];
+    spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+    const spa_pod* params[1];
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(4, 2, 16),
+        SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
+        SPA_POD_CHOICE_RANGE_Int(frameBytes, frameBytes, INT32_MAX), SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+    pw_stream_update_params(s->stream, params, 1);
 }
 
 void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)

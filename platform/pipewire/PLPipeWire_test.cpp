@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
 #include <QImage>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <thread>
 #include <mutex>
 
@@ -75,6 +80,94 @@ struct Seen {
         std::lock_guard g(lock);
         return frames;
     }
+};
+
+// Another program's video source that states a format but no buffer size, leaving that to its
+// consumer (as a GStreamer sink does until its pool is up): 64x48 BGRx frames of 12 KiB, each
+// pixel B 0x40, G 0x30, R 0x20, sent whenever a buffer is big enough for one.
+class SizelessSource {
+public:
+    static constexpr int kWidth = 64, kHeight = 48;
+    SizelessSource()
+    {
+        pw_init(nullptr, nullptr);
+        loop_ = pw_thread_loop_new("sizeless", nullptr);
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
+                                  pw_properties_new(PW_KEY_APP_NAME, "Sizeless", nullptr), 0);
+        pw_thread_loop_lock(loop_);
+        core_ = pw_context_connect(context_, nullptr, 0);
+        if (core_) {
+            stream_ = pw_stream_new(core_, "Sizeless",
+                                    pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
+                                                      PW_KEY_MEDIA_CATEGORY, "Source", nullptr));
+            static const pw_stream_events events = [] {
+                pw_stream_events e{};
+                e.version = PW_VERSION_STREAM_EVENTS;
+                e.process = onProcess;
+                return e;
+            }();
+            pw_stream_add_listener(stream_, &listener_, &events, this);
+            uint8_t buffer[512];
+            spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+            spa_rectangle size{kWidth, kHeight};
+            spa_fraction rate{30, 1};
+            const spa_pod* params[1];
+            params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+                &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+                SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+                SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
+                SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)));
+            pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, PW_STREAM_FLAG_MAP_BUFFERS, params, 1);
+        }
+        pw_thread_loop_unlock(loop_);
+        pw_thread_loop_start(loop_);
+    }
+    ~SizelessSource()
+    {
+        pw_thread_loop_stop(loop_);
+        if (stream_) {
+            spa_hook_remove(&listener_);
+            pw_stream_destroy(stream_);
+        }
+        if (core_)
+            pw_core_disconnect(core_);
+        pw_context_destroy(context_);
+        pw_thread_loop_destroy(loop_);
+    }
+    SizelessSource(const SizelessSource&) = delete;
+    SizelessSource& operator=(const SizelessSource&) = delete;
+    bool connected() const { return stream_ != nullptr; }
+    int framesSent() const { return sent_.load(); }
+
+private:
+    static void onProcess(void* data)
+    {
+        auto* self = static_cast<SizelessSource*>(data);
+        pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
+        if (!b)
+            return;
+        spa_data& d = b->buffer->datas[0];
+        constexpr uint32_t stride = kWidth * 4;
+        if (d.data && d.chunk && d.maxsize >= stride * kHeight) {
+            auto* p = static_cast<uint8_t*>(d.data);
+            for (uint32_t i = 0; i < stride * kHeight; i += 4)
+                p[i] = 0x40, p[i + 1] = 0x30, p[i + 2] = 0x20, p[i + 3] = 0;
+            d.chunk->offset = 0;
+            d.chunk->stride = int32_t(stride);
+            d.chunk->size = stride * kHeight;
+            ++self->sent_;
+        } else if (d.chunk) {
+            d.chunk->size = 0;
+        }
+        pw_stream_queue_buffer(self->stream_, b);
+    }
+
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    pw_stream* stream_ = nullptr;
+    spa_hook listener_{};
+    std::atomic<int> sent_{0};
 };
 
 } // namespace
@@ -231,4 +324,27 @@ TEST_F(PLPipeWireTest, AProducedNodeReachesAnotherProgramInItsColour)
     pusher.join();
     producer.reset();
     EXPECT_TRUE(PLWaitFor([&] { return other->sources().isEmpty(); }, 10s)) << "the node goes with its producer";
+}
+
+// Whole frames arrive from a source that leaves the buffer size to us: the buffers are made big
+// enough for its format, not the daemon's two of 8 KiB that no frame of it fits in.
+TEST_F(PLPipeWireTest, AProgramThatStatesNoBufferSizeIsStillReceivedWhole)
+{
+    startDaemon();
+    connect();
+    SizelessSource program;
+    ASSERT_TRUE(program.connected());
+    ASSERT_TRUE(PLWaitFor([&] { return sourceOf(QStringLiteral("Sizeless")).has_value(); }, 15s)) << listed().toStdString();
+    Seen seen;
+    auto consumer = connection->consume(*sourceOf(QStringLiteral("Sizeless")), [&](const PLPWFrame& f) { seen.take(f); });
+    ASSERT_NE(consumer, nullptr);
+    ASSERT_TRUE(PLWaitFor([&] { return seen.count() >= 3; }, 15s))
+        << "linked: " << consumer->linked() << ", frames that fitted: " << program.framesSent();
+    std::lock_guard g(seen.lock);
+    EXPECT_EQ(seen.width, SizelessSource::kWidth);
+    EXPECT_EQ(seen.height, SizelessSource::kHeight);
+    EXPECT_EQ(seen.format, PLPWFrame::BGRx);
+    EXPECT_EQ(seen.pixel[0], 0x40);
+    EXPECT_EQ(seen.pixel[1], 0x30);
+    EXPECT_EQ(seen.pixel[2], 0x20);
 }
