@@ -138,7 +138,9 @@ TEST(SyphonController, AProgramsVideoBecomesATapOfItsColourAndGoesWithIt)
     auto* green = daemon.peer(gstPipeline("0xff20c040"));
     auto* blue = daemon.peer(gstPipeline("0xff2040c0", "pipewiresink mode=provide"));
     ASSERT_TRUE(green && blue);
-    ASSERT_TRUE(PLWaitFor([&] { return syphonTaps().size() == 2; }, 15s)) << syphonTaps().join(", ").toStdString();
+    // The tap is made before its receiver is listed: both, so that each receiver is checked below.
+    ASSERT_TRUE(PLWaitFor([&] { return syphonTaps().size() == 2 && c.receivers().size() == 2; }, 15s))
+        << syphonTaps().join(", ").toStdString();
     EXPECT_EQ(syphonTaps(), (QStringList{"gst-launch-1.0-gst-launch-1.0", "gst-launch-1.0-gst-launch-1.0 2"}));
     for (const auto& r : c.receivers()) {
         const auto tap = r->sTap();
