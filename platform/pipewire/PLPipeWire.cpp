@@ -43,6 +43,7 @@ struct PLPWVideoConsumer::State {
     spa_hook streamListener{};
     pw_proxy* link = nullptr;
     spa_hook linkListener{};
+    spa_source* linkTimer = nullptr;
     spa_video_info_raw info{};
     bool haveFormat = false;
     std::atomic<bool> closed{false};
@@ -109,6 +110,7 @@ struct PLPipeWire::Impl {
     void publish();
     void armRetry();
     void openStream(PLPWVideoConsumer::State& s);
+    void scheduleLink(PLPWVideoConsumer::State& s);
     void makeLink(PLPWVideoConsumer::State& s);
     static void closeStream(PLPWVideoConsumer::State& s);
     void openProducer(PLPWVideoProducer::State& p, int width, int height);
@@ -389,7 +391,7 @@ void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const ch
 {
     auto* s = static_cast<PLPWVideoConsumer::State*>(data);
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING)
-        s->impl->makeLink(*s);
+        s->impl->scheduleLink(*s);
 }
 
 void onProcess(void* data)
@@ -481,6 +483,27 @@ void PLPipeWire::Impl::openStream(PLPWVideoConsumer::State& s)
     pw_stream_connect(s.stream, PW_DIRECTION_INPUT, PW_ID_ANY, PW_STREAM_FLAG_MAP_BUFFERS, params, 1);
 }
 
+namespace {
+
+void onLinkDue(void* data, uint64_t)
+{
+    auto* s = static_cast<PLPWVideoConsumer::State*>(data);
+    s->impl->makeLink(*s);
+}
+
+} // namespace
+
+void PLPipeWire::Impl::scheduleLink(PLPWVideoConsumer::State& s)
+{
+    if (s.link || s.linkTimer)
+        return;
+    // Not at once: a GStreamer sink (of PipeWire 0.3.65) hangs for good when the format reaches
+    // it while it is still starting its buffer pool, which it does just after its node appears.
+    s.linkTimer = pw_loop_add_timer(pw_thread_loop_get_loop(loop), onLinkDue, &s);
+    timespec value{0, 200 * 1000 * 1000};
+    pw_loop_update_timer(pw_thread_loop_get_loop(loop), s.linkTimer, &value, nullptr, false);
+}
+
 void PLPipeWire::Impl::makeLink(PLPWVideoConsumer::State& s)
 {
     if (!core || !s.stream || s.link || s.closed.load())
@@ -500,6 +523,10 @@ void PLPipeWire::Impl::makeLink(PLPWVideoConsumer::State& s)
 
 void PLPipeWire::Impl::closeStream(PLPWVideoConsumer::State& s)
 {
+    if (s.linkTimer) {
+        pw_loop_destroy_source(pw_thread_loop_get_loop(s.impl->loop), s.linkTimer);
+        s.linkTimer = nullptr;
+    }
     if (s.link) {
         spa_hook_remove(&s.linkListener);
         pw_proxy_destroy(s.link);
