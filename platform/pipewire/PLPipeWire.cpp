@@ -8,7 +8,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -44,6 +46,7 @@ struct PLPWVideoConsumer::State {
     pw_proxy* link = nullptr;
     spa_hook linkListener{};
     spa_source* linkTimer = nullptr;
+    bool linkDue = false;   // the timer is set: the link comes when it fires
     spa_video_info_raw info{};
     bool haveFormat = false;
     std::atomic<bool> closed{false};
@@ -375,7 +378,7 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param)
     // Buffers big enough for the whole frame. Left unsaid, the link falls back to two buffers of
     // 8 KiB whenever the source states no size of its own in time (a GStreamer sink whose pool
     // is not up yet does not): the source then writes past their end or sends nothing.
-    const int frameBytes = int(info.size.width) * 4 * int(info.size.height);
+    const int frameBytes = int(std::min<int64_t>(int64_t(info.size.width) * 4 * info.size.height, INT32_MAX));
     uint8_t buffer[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
     const spa_pod* params[1];
@@ -488,6 +491,7 @@ namespace {
 void onLinkDue(void* data, uint64_t)
 {
     auto* s = static_cast<PLPWVideoConsumer::State*>(data);
+    s->linkDue = false;   // a link that cannot be made yet is tried again at the stream's next state
     s->impl->makeLink(*s);
 }
 
@@ -495,13 +499,20 @@ void onLinkDue(void* data, uint64_t)
 
 void PLPipeWire::Impl::scheduleLink(PLPWVideoConsumer::State& s)
 {
-    if (s.link || s.linkTimer)
+    if (s.link || s.linkDue)
         return;
     // Not at once: a GStreamer sink (of PipeWire 0.3.65) hangs for good when the format reaches
     // it while it is still starting its buffer pool, which it does just after its node appears.
-    s.linkTimer = pw_loop_add_timer(pw_thread_loop_get_loop(loop), onLinkDue, &s);
+    pw_loop* l = pw_thread_loop_get_loop(loop);
+    if (!s.linkTimer)
+        s.linkTimer = pw_loop_add_timer(l, onLinkDue, &s);
+    if (!s.linkTimer) {
+        makeLink(s);
+        return;
+    }
+    s.linkDue = true;
     timespec value{0, 200 * 1000 * 1000};
-    pw_loop_update_timer(pw_thread_loop_get_loop(loop), s.linkTimer, &value, nullptr, false);
+    pw_loop_update_timer(l, s.linkTimer, &value, nullptr, false);
 }
 
 void PLPipeWire::Impl::makeLink(PLPWVideoConsumer::State& s)
@@ -526,6 +537,7 @@ void PLPipeWire::Impl::closeStream(PLPWVideoConsumer::State& s)
     if (s.linkTimer) {
         pw_loop_destroy_source(pw_thread_loop_get_loop(s.impl->loop), s.linkTimer);
         s.linkTimer = nullptr;
+        s.linkDue = false;
     }
     if (s.link) {
         spa_hook_remove(&s.linkListener);
