@@ -115,22 +115,23 @@ protected:
     {
         PeerProcess& p = from ? *from : *peer;
         bool clean = true;
-        for (const QByteArray& line : p.lines()) {
+        for (const QByteArray& line : p.takeLines()) {
             if (line == "xrun")
                 clean = false;
             const QList<QByteArray> f = line.split(' ');
             if (f.size() == 5 && f[0] == "in")
                 heard->append({f[1].toInt(), f[2].toULongLong(), f[3].toLongLong(), f[4]});
         }
-        p.forget();
         return clean;
     }
-    QList<Heard> waitFor(int count, int input = 0, PeerProcess* from = nullptr)
+    // `clean` (when given) turns false if the peer lost a cycle while it waited.
+    QList<Heard> waitFor(int count, int input = 0, PeerProcess* from = nullptr, bool* clean = nullptr)
     {
         PeerProcess& p = from ? *from : *peer;
         QList<Heard> all;
         for (int i = 0; i < 40; ++i) {
-            take(&all, &p);
+            if (!take(&all, &p) && clean)
+                *clean = false;
             if (std::count_if(all.cbegin(), all.cend(), [&](const Heard& h) { return h.input == input; }) >= count)
                 break;
             p.waitForLine([](const QByteArray&) { return false; }, 50);
@@ -184,8 +185,9 @@ TEST_F(JackClockOut, TheOutsideClientSeesTheTransportAndSongPositionBytes)
         out->sendClockStopWithTime(0);   // at once: before the tick that waits for its time
         out->sendClockContinueWithTime(0);
         out->updateToSongPosition(128 + 16384);
-        got = waitFor(6);
-        heard = take(&got) && hexOf(got, 0) == expected && hexOf(got, 1) == expected;
+        bool clean = true;
+        got = waitFor(6, 0, nullptr, &clean);
+        heard = take(&got) && clean && hexOf(got, 0) == expected && hexOf(got, 1) == expected;
     }
     EXPECT_TRUE(heard) << hexOf(got, 0).constData() << " / " << hexOf(got, 1).constData();
 }
@@ -315,8 +317,9 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
                     stamps.append({t, k});
             std::sort(stamps.begin(), stamps.end(), [](const Stamp& a, const Stamp& b) { return a.ns < b.ns; });
             ASSERT_GE(stamps.size(), 9 * c.clocks);
-            got = waitFor(int(stamps.size()));
-            const bool clean = take(&got);
+            bool clean = true;
+            got = waitFor(int(stamps.size()), 0, nullptr, &clean);
+            clean = take(&got) && clean;
             const PLAudioJackTestServer::Cycles cycles = server->cyclesSince(logFrom, backend->jackClientName());
             // In real time, the rounding and what the server's estimate moved meanwhile; without,
             // under half a cycle (256 frames). A grid put a cycle off is further.
@@ -373,13 +376,14 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
         got.clear();
         peer->send("spp 300");
         peer->send("clock 120");   // 48 clocks a second: one every 1000 frames at 48 kHz
-        got = waitFor(30, 1, &listener);
+        bool listened = true;
+        got = waitFor(30, 1, &listener, &listened);
         peer->send("clock 0");
         peer->send("stop");
-        QList<Heard> rest = waitFor(1, 1, &listener);
+        QList<Heard> rest = waitFor(1, 1, &listener, &listened);
         got += rest;
         QThread::msleep(100);
-        clean = take(&got, &listener);
+        clean = take(&got, &listener) && listened;
         QList<Heard> sent;
         clean = take(&sent) && clean;   // the sender's lost cycles too
         cycles = server->cyclesSince(logFrom, backend->jackClientName());
@@ -395,8 +399,9 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
         std::uint64_t previous = 0;
         for (qsizetype k = 2; k + 1 < heard.size(); ++k) {
             EXPECT_EQ(heard[k].hex, "f8") << k;
-            if (previous)
+            if (previous) {
                 EXPECT_EQ(heard[k].frame - previous, 1000u) << k;
+            }
             previous = heard[k].frame;
         }
     }

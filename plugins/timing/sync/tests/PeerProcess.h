@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 class PeerProcess {
 public:
@@ -70,7 +71,14 @@ public:
                 lines_.append(process_.readLine().trimmed());
         return lines_;
     }
+    // Drops everything printed so far, also what was not read yet.
     void forget() { lines(); lines_.clear(); }
+    // Everything printed so far, handed over once: a line printed meanwhile waits for the next call.
+    QList<QByteArray> takeLines()
+    {
+        lines();
+        return std::exchange(lines_, {});
+    }
 
 private:
     QProcess process_;
