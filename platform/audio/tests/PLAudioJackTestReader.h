@@ -15,9 +15,42 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <sys/prctl.h>
 #include <thread>
+#include <utility>
+
+// The CPU time of a client's own process work in a cycle, from a step put before it to one put
+// after it (PLJackClient::addProcess): a cycle the server logged late ("lateCycles") whose work
+// took little of the CPU had its thread preempted, the machine's doing, not the client's.
+struct PLAudioJackWorkTimer {
+    std::atomic<std::int64_t> longestNs{0};
+    std::atomic<int> cycles{0};   // timed so far
+    std::int64_t startedNs = -1;  // the process thread only; -1: no start step this cycle
+
+    static std::int64_t threadNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    static void start(jack_nframes_t, void* arg) { static_cast<PLAudioJackWorkTimer*>(arg)->startedNs = threadNs(); }
+    static void stop(jack_nframes_t, void* arg)
+    {
+        auto* t = static_cast<PLAudioJackWorkTimer*>(arg);
+        if (t->startedNs < 0)
+            return;
+        const std::int64_t took = threadNs() - std::exchange(t->startedNs, -1);
+        t->cycles.fetch_add(1, std::memory_order_relaxed);
+        std::int64_t longest = t->longestNs.load(std::memory_order_relaxed);
+        while (took > longest && !t->longestNs.compare_exchange_weak(longest, took, std::memory_order_relaxed)) {
+        }
+    }
+    // The longest since the last call.
+    std::int64_t takeLongestNs() { return longestNs.exchange(0, std::memory_order_relaxed); }
+};
 
 // A plain JACK client of a test (the jack C API, not our layer) with `kPorts` audio ports
 // "<prefix>_1".."<prefix>_N" of one direction. It never starts a server. A subclass opens it in its

@@ -6,6 +6,7 @@
 // callback on the frame where each falls.
 #include "control/input/M5MIDIManager.h"
 #include "platform/audio/tests/PLAudioJackTestReader.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDITimecode.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -17,6 +18,7 @@
 #include <jack/ringbuffer.h>
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cstdlib>
@@ -183,6 +185,20 @@ protected:
 
 TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
 {
+    // Steps around the MIDI back end's process work time it: a late cycle is ours only if that
+    // work took the CPU for long.
+    const std::shared_ptr<PLJackClient> jack = PLJackClient::acquire(QStringLiteral("MirxTC"));
+    ASSERT_TRUE(jack->isConnected());
+    PLAudioJackWorkTimer work;
+    int before = -1, after = -1;
+    const auto unhook = qScopeGuard([&] {
+        for (int p : {before, after})
+            if (p >= 0)
+                jack->removeProcess(p);
+    });
+    before = jack->addProcess(&PLAudioJackWorkTimer::start, &work);
+    ASSERT_GE(before, 0);
+    jack->setProcessGeneration(before, jack->generation());
     PLMIDIManagerSettings s;
     s.clientName = QStringLiteral("MirxTC");
     s.backends = {backend};
@@ -195,6 +211,10 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
     out->midiSender()->switchToOutPortAtIndex(manager->destArray().lockIndexOfIdenticalPtr(manager->findDestNodeWithFullName(dest)));
     out->_reloadMIDIClock();
     ASSERT_TRUE(out->mtcClockRunning());
+    after = jack->addProcess(&PLAudioJackWorkTimer::stop, &work);
+    ASSERT_GT(after, before);
+    jack->setProcessGeneration(after, jack->generation());
+    constexpr std::int64_t kCycleNs = 256 * 1000000000ll / 48000;
 
     // The quarter frames are judged on the server's estimate of their frames' times, the one our
     // client places its stamps by: a dummy server whose timer woke late starts its frames' line
@@ -214,6 +234,7 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
         QString why;
         for (int attempt = 0; attempt < 8 && !clean && !ours; ++attempt) {
             peer->take();
+            work.takeLongestNs();
             const qint64 logFrom = server.logEnd();
             const std::uint64_t missed = backend->missedCycles();
             const double t0 = 600 + attempt * 10;
@@ -243,9 +264,11 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
                     quarters.append(e);
             const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
             const PLAudioJackTestServer::Cycles bare = server.cyclesSince(logFrom, peer->name());
+            const std::int64_t longestWork = work.takeLongestNs();
             const auto record = [&] {
                 return QStringLiteral("; the server's timer woke late %1 times (by up to %2 us); our client was late in %3 cycles it "
-                                      "kept and not given the CPU in %4, the bare peer in %5 and %6%7; the control tick's longest gap %8 ms")
+                                      "kept and not given the CPU in %4, the bare peer in %5 and %6%7; the control tick's longest gap %8 ms; "
+                                      "the MIDI work's longest cycle %9 us of CPU")
                     .arg(cycles.overruns)
                     .arg(cycles.largestOverrunUs)
                     .arg(cycles.lateCycles)
@@ -253,7 +276,8 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
                     .arg(bare.lateCycles)
                     .arg(bare.unscheduledCycles)
                     .arg(backend->missedCycles() != missed ? QStringLiteral("; our client came to a cycle late") : QString())
-                    .arg(double(stall) / 1e6);
+                    .arg(double(stall) / 1e6)
+                    .arg(longestWork / 1000);
             };
             // The first group follows the restart at t0; look at the steady part after it.
             if (quarters.size() < 120) {
@@ -287,7 +311,9 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
                 why = QStringLiteral("the server timed %1 of the gaps").arg(judged) + record();
             }
             if (!clean) {
-                ours = cycles.lateCycles || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles && !bare.lateCycles && !bare.unscheduledCycles);
+                // Late with its work short: preempted, not slow.
+                ours = (cycles.lateCycles && longestWork >= kCycleNs / 4) || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles &&
+                                                                           !cycles.lateCycles && !bare.lateCycles && !bare.unscheduledCycles);
                 continue;
             }
             // What the peer assembled stands where the time was: t0 plus the run, within a frame.
@@ -298,6 +324,7 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
         }
         EXPECT_TRUE(clean) << c.what << ": " << qPrintable(why);
     }
+    EXPECT_GT(work.cycles.load(), 100) << "the MIDI work was timed";
     out->prepareToBeDeleted();
     manager->prepareToBeDeleted();
 }

@@ -25,6 +25,7 @@ namespace {
 
 const QString kClient = QStringLiteral("MirxTest");
 constexpr std::uint64_t kSecond = 1000000000ull;
+constexpr std::int64_t kCycleNs = 256 * 1000000000ll / 48000;   // the test server's
 constexpr int kTries = 5;   // the dummy server without real-time priority may lose a cycle
 
 struct Heard {
@@ -73,6 +74,9 @@ protected:
         serverRealtime = peer->lines().contains("server realtime 1");
         jack = PLJackClient::acquire(kClient);
         ASSERT_TRUE(jack->isConnected());
+        timeFrom = jack->addProcess(&PLAudioJackWorkTimer::start, &work);
+        ASSERT_GE(timeFrom, 0);
+        jack->setProcessGeneration(timeFrom, jack->generation());
         before = jack->addProcess(&dsptest::CountedCycles::arm, &counted);
         ASSERT_GE(before, 0);
         jack->setProcessGeneration(before, jack->generation());
@@ -94,11 +98,14 @@ protected:
         after = jack->addProcess(&dsptest::CountedCycles::disarm, &counted);
         ASSERT_GT(after, before);
         jack->setProcessGeneration(after, jack->generation());
+        timeTo = jack->addProcess(&PLAudioJackWorkTimer::stop, &work);
+        ASSERT_GT(timeTo, after);
+        jack->setProcessGeneration(timeTo, jack->generation());
     }
     void TearDown() override
     {
         if (jack) {
-            for (int p : {before, after})
+            for (int p : {timeFrom, before, after, timeTo})
                 if (p >= 0)
                     jack->removeProcess(p);
         }
@@ -146,6 +153,8 @@ protected:
     std::shared_ptr<PLJackClient> jack;
     dsptest::CountedCycles counted;   // by steps before and after the MIDI back end's process work
     int before = -1, after = -1;   // the counting steps
+    PLAudioJackWorkTimer work;      // by steps around those
+    int timeFrom = -1, timeTo = -1;
     QString clockIn;   // the peer's recording input
     std::unique_ptr<PeerProcess> peer;
     QString peerName;
@@ -300,6 +309,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             got.clear();
             const std::uint64_t missed = backend->missedCycles();
             const qint64 logFrom = server->logEnd();
+            work.takeLongestNs();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
             for (int k = 0; k < c.clocks; ++k)
                 outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
@@ -321,6 +331,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             got = waitFor(int(stamps.size()), 0, nullptr, &clean);
             clean = take(&got) && clean;
             const PLAudioJackTestServer::Cycles cycles = server->cyclesSince(logFrom, backend->jackClientName());
+            const std::int64_t longestWork = work.takeLongestNs();
             // In real time, the rounding and what the server's estimate moved meanwhile; without,
             // under half a cycle (256 frames). A grid put a cycle off is further.
             constexpr std::int64_t frameNs = 1000000000 / 48000 + 1;
@@ -330,7 +341,9 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
                                .arg(cycles.overruns)
                                .arg(cycles.largestOverrunUs));
             if (!bad.isEmpty() && cycles.lateCycles)
-                bad.append(QStringLiteral("the server logged our client late in %1 cycles it kept").arg(cycles.lateCycles));
+                bad.append(QStringLiteral("the server logged our client late in %1 cycles it kept, its MIDI work's longest %2 us of CPU")
+                               .arg(cycles.lateCycles)
+                               .arg(longestWork / 1000));
             if (!clean)
                 bad.append("the peer lost a cycle");
             if (backend->missedCycles() != missed)
@@ -341,14 +354,16 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             if (!bad.isEmpty() && cycles.unscheduledCycles)
                 bad.append(QStringLiteral("our client was woken and not given the CPU in %1 cycles").arg(cycles.unscheduledCycles));
             // Without real time the server's estimate wanders with no line in its log: only its log's
-            // word against our client counts then.
+            // word against our client counts then. Late with its work short, our client was preempted.
             ours = !bad.isEmpty() &&
-                   (cycles.lateCycles || (serverRealtime && clean && jump.isEmpty() && !cycles.overruns && !cycles.unscheduledCycles));
+                   ((cycles.lateCycles && longestWork >= kCycleNs / 4) || (serverRealtime && clean && jump.isEmpty() && !cycles.overruns &&
+                                                                        !cycles.unscheduledCycles && !cycles.lateCycles));
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
     }
     counted.wanted.store(0, std::memory_order_release);
     EXPECT_GT(counted.cycles.load(), 100);
+    EXPECT_GT(work.cycles.load(), 100) << "the MIDI work was timed";
     EXPECT_EQ(counted.allocations.load(), 0) << "the MIDI back end's process work allocated";
     EXPECT_EQ(counted.locks.load(), 0) << "the MIDI back end's process work took a lock";
 }
