@@ -13,9 +13,11 @@
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "platform/audio/PLJackBackend.h"
 #include "platform/audio/tests/PLAudioJackTestReader.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -142,7 +144,25 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     Peer player({"play", "--fps", "25", "--start", "01:00:00:00", "--client", clientName("Play")});
     if (!player.ready)
         GTEST_FAIL() << "the LTC peer found no JACK server (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+    // Steps around the audio back end's process work time it: a late cycle is ours only if that
+    // work took the CPU for long.
+    const std::shared_ptr<PLJackClient> jack = PLJackClient::acquire(clientName("Mirx"));
+    ASSERT_TRUE(jack->isConnected());
+    PLAudioJackWorkTimer work;
+    int timeFrom = -1, timeTo = -1;
+    const auto unhook = qScopeGuard([&] {
+        for (int p : {timeFrom, timeTo})
+            if (p >= 0)
+                jack->removeProcess(p);
+    });
+    timeFrom = jack->addProcess(&PLAudioJackWorkTimer::start, &work);
+    ASSERT_GE(timeFrom, 0);
+    jack->setProcessGeneration(timeFrom, jack->generation());
     auto controller = std::make_unique<PLBuiltInAudioDevicesController>(std::make_shared<PLJackBackend>(clientName("Mirx")));
+    timeTo = jack->addProcess(&PLAudioJackWorkTimer::stop, &work);
+    ASSERT_GT(timeTo, timeFrom);
+    jack->setProcessGeneration(timeTo, jack->generation());
+    constexpr std::int64_t kCycleNs = 256 * 1000000000ll / 48000;
     std::shared_ptr<PLAudioDevice> input;
     ASSERT_TRUE(PLWaitFor([&] { return (input = PLAudioManager::defaultManager().deviceWithUID("jack:" + clientName("Play"))) != nullptr; }));
 
@@ -188,12 +208,16 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     EXPECT_EQ(sender->sampleRate(), 48000);
     // Labels heard across a cycle the peer lost say nothing of ours: they are taken again, unless
     // the server logged our client late in a cycle it kept (in its callback still, not merely
-    // woken and left without the CPU by the kernel, as the peer is then too).
+    // woken and left without the CPU by the kernel, as the peer is then too) while its work held
+    // the CPU for long (with its work short, it was preempted).
     QStringList frames;
     QString firstLabel;
     PLAudioJackTestServer::Cycles cycles;
+    std::int64_t longestWork = 0;
     bool peerLost = true;
-    for (int take = 0; take < 8 && peerLost && !cycles.lateCycles; ++take) {
+    const auto slow = [&] { return cycles.lateCycles && longestWork >= kCycleNs / 4; };
+    for (int take = 0; take < 8 && (peerLost || cycles.lateCycles) && !slow(); ++take) {
+        work.takeLongestNs();
         const qint64 logFrom = server.server().logEnd();
         const int xruns = listener.xruns;
         frames.clear();
@@ -206,9 +230,12 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
         if (take == 0 && !frames.isEmpty())
             firstLabel = frames.first();
         cycles = server.server().cyclesSince(logFrom, clientName("Mirx"));
+        longestWork = work.takeLongestNs();
         peerLost = listener.xruns != xruns;
     }
-    EXPECT_EQ(cycles.lateCycles, 0) << "the server logged our client late in cycles it kept";
+    EXPECT_FALSE(slow()) << "the server logged our client late in " << cycles.lateCycles
+                         << " cycles it kept, its audio work's longest " << longestWork / 1000 << " us of CPU";
+    EXPECT_GT(work.cycles.load(), 100) << "the audio work was timed";
     EXPECT_FALSE(peerLost) << "the peer lost a cycle in every take; our client was not given the CPU in "
                            << cycles.unscheduledCycles << " cycles of the last";
     ASSERT_EQ(frames.size(), 30);
