@@ -35,6 +35,9 @@ public:
         __builtin_prefetch(&ioLeft_);
         __builtin_prefetch(&ioReadsSeen_);
     }
+    // Whether ioMeasureBuffer would measure: false while no one has read for kUnreadSeconds, when
+    // the call would change nothing, so the caller may skip it.
+    bool ioWanted() const { return reads_.load(std::memory_order_relaxed) != ioReadsSeen_ || ioUnreadSeconds_ < kUnreadSeconds; }
     void ioMeasureBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap,
                          const LayerAudioMeterWeights* weights);
     void ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, const PLAudioRoutingMap* routingMap,

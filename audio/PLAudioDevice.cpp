@@ -90,7 +90,8 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
         d->audioDeviceDidReceiveCMSampleBufferRef(this, sampleBuffer);
 }
 
-void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime)
+// Hot: laid out with the rest of the output callback's code.
+[[gnu::hot]] void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime)
 {
     if (!buffer) {
         PLLog("\t\terr: buffer was nil %s", __func__);

@@ -158,7 +158,7 @@ struct OutputPull {
     PLAudioSampleClock clock;
 
     template <class Deliver>
-    void operator()(uint32_t frames, uint64_t sampleTime, Deliver&& deliver)
+    [[gnu::hot]] void operator()(uint32_t frames, uint64_t sampleTime, Deliver&& deliver)
     {
         raiseThisAudioThread();
         const double start = clock.hostTimeOfBuffer(int64_t(sampleTime), rate, PLAudioTime::hostTimeNow());

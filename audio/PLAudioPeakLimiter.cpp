@@ -54,7 +54,7 @@ struct ScanShift {
 
 // The loudest of n planar samples while they move `by` (at least 4) frames later in place, the
 // last `by` of them going to `held`; four lanes at a time, from the end.
-ScanShift scanAndShift(float* buf, uint32_t n, uint32_t by, float* held)
+[[gnu::hot]] ScanShift scanAndShift(float* buf, uint32_t n, uint32_t by, float* held)
 {
     Floats4 most = {}, nonFinite = {};
     const float* tail = buf + n - by;
@@ -96,9 +96,10 @@ ScanShift scanAndShift(float* buf, uint32_t n, uint32_t by, float* held)
     return out;
 }
 
+// The quiet path is hot: its code is laid out with the rest of the audio callback's.
 // GCC makes a memcpy of a size it knows is bounded (a ring's) into rep movsq, slow to start for
 // the few hundred bytes of a buffer; this stays a vector loop.
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void copyFloats(float* __restrict dst, const float* __restrict src, uint32_t n)
+[[gnu::optimize("no-tree-loop-distribute-patterns"), gnu::hot]] void copyFloats(float* __restrict dst, const float* __restrict src, uint32_t n)
 {
     for (uint32_t i = 0; i < n; ++i)
         dst[i] = src[i];
@@ -135,7 +136,7 @@ PLAudioPeakLimiter::PLAudioPeakLimiter(uint32_t channelCount)
     internalReset();
 }
 
-void PLAudioPeakLimiter::prefetchForProcessing() const
+[[gnu::hot]] void PLAudioPeakLimiter::prefetchForProcessing() const
 {
     for (size_t at = 0; at < sizeof *this; at += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
@@ -169,7 +170,7 @@ void PLAudioPeakLimiter::internalReset()
     sinceHot_ = sinceDown_ = std::numeric_limits<uint64_t>::max();
 }
 
-void PLAudioPeakLimiter::catchUpChannel(uint32_t ch)
+[[gnu::hot]] void PLAudioPeakLimiter::catchUpChannel(uint32_t ch)
 {
     const uint32_t end = channelEnd_[ch];
     if (end == pos_)
@@ -190,7 +191,7 @@ void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
         peaks_[kRing + at] = peak;   // a window that starts near the end reads on without wrapping
 }
 
-void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride,
+[[gnu::hot]] void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride,
                                             uint32_t frameCount, double sampleRate)
 {
     if (!(sampleRate > 0) || stride == 0 || !channels || frameCount == 0)
@@ -225,7 +226,7 @@ void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t cha
     }
 }
 
-void PLAudioPeakLimiter::processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap)
+[[gnu::hot]] void PLAudioPeakLimiter::processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap)
 {
     if (!buffer || !routingMap || buffer->frameLength() == 0)
         return;
@@ -251,7 +252,7 @@ void PLAudioPeakLimiter::processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLA
     processChannelData(channels, m, 1, buffer->frameLength(), sd.sampleRate);
 }
 
-bool PLAudioPeakLimiter::passQuietInPlace(float* const* channels, uint32_t c, uint32_t offset, uint32_t n, bool on,
+[[gnu::hot]] bool PLAudioPeakLimiter::passQuietInPlace(float* const* channels, uint32_t c, uint32_t offset, uint32_t n, bool on,
                                           float ceiling)
 {
     const uint32_t L = L_;

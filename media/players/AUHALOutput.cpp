@@ -40,7 +40,9 @@ PLAudioFormat planarFormatOf(const std::shared_ptr<PLAudioDevice>& device)
 // another thread, or nested in a render) uses its output's own.
 struct AUHALOutput::SharedMix {
     std::shared_ptr<PLAudioPCMBuffer> buffer;
-    std::atomic<bool> taken{false};
+    // The core rendering into it, null when free. Taking it also marks that core busy, so the
+    // usual render costs one locked instruction.
+    std::atomic<const void*> owner{nullptr};
 
     // Not on the IO thread: the one for that device, format and length, made when there is none.
     static std::shared_ptr<SharedMix> forDevice(const std::shared_ptr<PLAudioDevice>& device, const PLAudioFormat& format,
@@ -82,7 +84,8 @@ public:
     {
     }
 
-    void audioDeviceWillOutputSoon(PLAudioDevice* device) override
+    // Hot: laid out with the rest of the output callback's code.
+    [[gnu::hot]] void audioDeviceWillOutputSoon(PLAudioDevice* device) override
     {
         (void)device;
         __builtin_prefetch(shared_ ? shared_->buffer.get() : mix_.get());
@@ -90,23 +93,26 @@ public:
             __builtin_prefetch(hot_ + at);
     }
 
-    void audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
+    [[gnu::hot]] void audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
     {
         (void)device;
-        busy_.fetch_add(1);
         const void* outer = tlsRenderingCore;
         tlsRenderingCore = this;
-        if (active_.load()) {
-            SharedMix* const shared = shared_.get();
-            if (shared && !shared->taken.exchange(true, std::memory_order_acquire)) {
+        // Taken (sequentially consistent) before active_ is read: deactivate() either sees this
+        // core as the owner and waits, or this render sees it inactive.
+        SharedMix* const shared = shared_.get();
+        const void* expected = nullptr;
+        if (shared && shared->owner.compare_exchange_strong(expected, this)) {
+            if (active_.load())
                 render(*shared->buffer, buffer, atTime);
-                shared->taken.store(false, std::memory_order_release);
-            } else {
+            shared->owner.store(nullptr, std::memory_order_release);
+        } else {
+            busy_.fetch_add(1);
+            if (active_.load())
                 render(*mix_, buffer, atTime);
-            }
+            busy_.fetch_sub(1);
         }
         tlsRenderingCore = outer;
-        busy_.fetch_sub(1);
     }
 
     void audioDeviceWasRemoved(PLAudioDevice* device) override
@@ -122,12 +128,12 @@ public:
         active_.store(false);
         if (tlsRenderingCore == this)
             return;
-        while (busy_.load() > 0)
+        while (busy_.load() > 0 || (shared_ && shared_->owner.load() == this))
             std::this_thread::yield();
     }
 
 private:
-    void render(PLAudioPCMBuffer& mix, PLAudioPCMBuffer& out, const PLAudioTime* atTime)
+    [[gnu::hot]] void render(PLAudioPCMBuffer& mix, PLAudioPCMBuffer& out, const PLAudioTime* atTime)
     {
         const uint32_t frames = out.frameLength();
         const uint32_t outChannels = out.channelCount();

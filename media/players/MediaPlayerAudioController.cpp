@@ -293,7 +293,8 @@ void MediaPlayerAudioController::readAudioLevelsPostFader(float* postFader, floa
 
 // The output calls this only while it runs: the stage stops both outputs (which waits for a
 // buffer in progress) before any of what it reads here goes, so it holds no reference to itself.
-void MediaPlayerAudioController::_renderOutputBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
+// Hot: the render path's code is laid out with the rest of the output callback's.
+[[gnu::hot]] void MediaPlayerAudioController::_renderOutputBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
     MediaPlayerAudioController* const outer = tlsRenderingStage;
     tlsRenderingStage = this;
@@ -303,7 +304,7 @@ void MediaPlayerAudioController::_renderOutputBuffer(PLAudioPCMBuffer& buffer, c
         delete this;   // its teardown stopped the output: no further buffer comes here
 }
 
-void MediaPlayerAudioController::_renderBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
+[[gnu::hot]] void MediaPlayerAudioController::_renderBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
     // Borrowed: held off retirement while this buffer runs, no reference count moved.
     const auto published = records_.borrow();
@@ -320,10 +321,14 @@ void MediaPlayerAudioController::_renderBuffer(PLAudioPCMBuffer& buffer, const P
             std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
 
     const double hostTime = LayerAudioTap::hostTimeOfIOTime(time);
-    preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
-    const auto view = LayerAudioDeviceBuffer::planar(buffer.floatChannelData(), buffer.frameLength(), buffer.channelCount(),
-                                                     buffer.format().streamDescription.sampleRate);
-    audioMeter_->ioMeasureBuffer(view, &records.tapRoutingMap, &records.tapMeterWeights);
+    // An idle tap or meter is skipped here: the records they read stay untouched.
+    if (preFaderTap_->ioWanted())
+        preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
+    if (audioMeter_->ioWanted()) {
+        const auto view = LayerAudioDeviceBuffer::planar(buffer.floatChannelData(), buffer.frameLength(), buffer.channelCount(),
+                                                         buffer.format().streamDescription.sampleRate);
+        audioMeter_->ioMeasureBuffer(view, &records.tapRoutingMap, &records.tapMeterWeights);
+    }
 
     // Stored only on a change: a store per buffer would be a locked instruction.
     const double now = audioVolume_.load();
@@ -337,7 +342,8 @@ void MediaPlayerAudioController::_renderBuffer(PLAudioPCMBuffer& buffer, const P
         outputLimiter_->setEnabled(on);
     outputLimiter_->processDeviceBuffer(&buffer, &records.tapRoutingMap);
 
-    postFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
+    if (postFaderTap_->ioWanted())
+        postFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
 }
 
 // ---------------------------------------------------------------- output

@@ -64,7 +64,8 @@ double PLAudioSampleClock::lock(int64_t sampleTime, double sampleRate, double ar
     return arrived;
 }
 
-double PLAudioSampleClock::hostTimeOfBuffer(int64_t sampleTime, double sampleRate, double arrived)
+// Hot: called from every output and input callback, laid out with their code.
+[[gnu::hot]] double PLAudioSampleClock::hostTimeOfBuffer(int64_t sampleTime, double sampleRate, double arrived)
 {
     if (!(sampleRate > 0) || !std::isfinite(sampleRate) || !std::isfinite(arrived))
         return arrived;

@@ -160,7 +160,8 @@ struct PLJackBackend::Impl {
 
     bool connected() const { return generation != 0 && jack->generation() == generation; }
 
-    static void process(jack_nframes_t frames, void* arg)
+    // Hot: laid out with the rest of the process path.
+    [[gnu::hot]] static void process(jack_nframes_t frames, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
         d->cycleStart.fetch_add(1, std::memory_order_seq_cst);   // before the slots are read: a close waits for it

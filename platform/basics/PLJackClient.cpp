@@ -105,7 +105,8 @@ struct PLJackClient::Impl {
     Impl() { sem_init(&wakeUp, 0, 0); }
     ~Impl() { sem_destroy(&wakeUp); }
 
-    static int process(jack_nframes_t frames, void* arg)
+    // Hot: the process path's code is laid out together, so a cold cycle fetches it in one run.
+    [[gnu::hot]] static int process(jack_nframes_t frames, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
         // Sequentially consistent with the closing thread's reads (see waitForUsersToLeave).
