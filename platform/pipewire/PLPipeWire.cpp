@@ -44,9 +44,14 @@ struct PLPWVideoConsumer::State {
     pw_stream* stream = nullptr;
     spa_hook streamListener{};
     pw_proxy* link = nullptr;
-    spa_hook linkListener{};
+    spa_hook linkListener{};        // the link's state
+    spa_hook linkProxyListener{};   // its errors and its removal
+    uint32_t ownNode = 0;           // our node's id when the link was asked for
     spa_source* linkTimer = nullptr;
-    bool linkDue = false;   // the timer is set: the link comes when it fires
+    bool linkDue = false;      // the timer is set: the link comes when it fires
+    bool linkFailed = false;   // refused or removed: dropped and asked for again when the timer fires
+    int linkRetries = 0;       // timer retries since a link last held
+    bool refusalLogged = false;
     spa_video_info_raw info{};
     bool haveFormat = false;
     std::atomic<bool> closed{false};
@@ -114,7 +119,10 @@ struct PLPipeWire::Impl {
     void armRetry();
     void openStream(PLPWVideoConsumer::State& s);
     void scheduleLink(PLPWVideoConsumer::State& s);
+    bool armLinkTimer(PLPWVideoConsumer::State& s, int ms);
     void makeLink(PLPWVideoConsumer::State& s);
+    void linkFailed(PLPWVideoConsumer::State& s, const char* error);
+    static void dropLink(PLPWVideoConsumer::State& s);
     static void closeStream(PLPWVideoConsumer::State& s);
     void openProducer(PLPWVideoProducer::State& p, int width, int height);
     static void closeProducer(PLPWVideoProducer::State& p);
@@ -445,14 +453,48 @@ const pw_stream_events streamEvents = [] {
 void onLinkInfo(void* data, const pw_link_info* info)
 {
     auto* s = static_cast<PLPWVideoConsumer::State*>(data);
-    if (info && (info->state == PW_LINK_STATE_PAUSED || info->state == PW_LINK_STATE_ACTIVE))
+    if (!info)
+        return;
+    if (info->state == PW_LINK_STATE_PAUSED || info->state == PW_LINK_STATE_ACTIVE) {
+        // Also a failed link the daemon mended itself (it negotiates again when a port's
+        // formats change): it is kept, not made again.
         s->linked = true;
+        s->linkFailed = false;
+        s->linkRetries = 0;
+        s->refusalLogged = false;
+    } else if (info->state == PW_LINK_STATE_ERROR && !s->linkFailed) {   // no format both ends take, say
+        s->impl->linkFailed(*s, info->error && *info->error ? info->error : "error");
+    }
 }
 
 const pw_link_events linkEvents = [] {
     pw_link_events e{};
     e.version = PW_VERSION_LINK_EVENTS;
     e.info = onLinkInfo;
+    return e;
+}();
+
+// The link factory's refusal comes as an error on the link's own id, not the core's.
+void onLinkError(void* data, int, int res, const char* message)
+{
+    auto* s = static_cast<PLPWVideoConsumer::State*>(data);
+    if (!s->linkFailed)
+        s->impl->linkFailed(*s, message && *message ? message : strerror(-res));
+}
+
+// Gone from the daemon: refused (after its error), or its source went away.
+void onLinkRemoved(void* data)
+{
+    auto* s = static_cast<PLPWVideoConsumer::State*>(data);
+    if (!s->linkFailed)
+        s->impl->linkFailed(*s, s->linked ? nullptr : "removed by the daemon");
+}
+
+const pw_proxy_events linkProxyEvents = [] {
+    pw_proxy_events e{};
+    e.version = PW_VERSION_PROXY_EVENTS;
+    e.error = onLinkError;
+    e.removed = onLinkRemoved;
     return e;
 }();
 
@@ -488,10 +530,19 @@ void PLPipeWire::Impl::openStream(PLPWVideoConsumer::State& s)
 
 namespace {
 
+// Timer retries of a failed link: 0.2 s, 0.4 s, ... up to 5 s apart, some twenty seconds in all;
+// after that only the stream's next state tries again.
+constexpr int kLinkRetries = 8;
+constexpr int kFirstRetryMs = 200;
+constexpr int kLongestRetryMs = 5000;
+
 void onLinkDue(void* data, uint64_t)
 {
     auto* s = static_cast<PLPWVideoConsumer::State*>(data);
     s->linkDue = false;   // a link that cannot be made yet is tried again at the stream's next state
+    // Dropped here, outside the link's own events.
+    if (s->linkFailed)
+        PLPipeWire::Impl::dropLink(*s);
     s->impl->makeLink(*s);
 }
 
@@ -499,37 +550,80 @@ void onLinkDue(void* data, uint64_t)
 
 void PLPipeWire::Impl::scheduleLink(PLPWVideoConsumer::State& s)
 {
-    if (s.link || s.linkDue)
+    if ((s.link && !s.linkFailed) || s.linkDue)
         return;
     // Not at once: a GStreamer sink (of PipeWire 0.3.65) hangs for good when the format reaches
     // it while it is still starting its buffer pool, which it does just after its node appears.
+    if (!armLinkTimer(s, kFirstRetryMs) && !s.link)
+        makeLink(s);
+}
+
+bool PLPipeWire::Impl::armLinkTimer(PLPWVideoConsumer::State& s, int ms)
+{
     pw_loop* l = pw_thread_loop_get_loop(loop);
     if (!s.linkTimer)
         s.linkTimer = pw_loop_add_timer(l, onLinkDue, &s);
-    if (!s.linkTimer) {
-        makeLink(s);
-        return;
-    }
+    if (!s.linkTimer)
+        return false;
     s.linkDue = true;
-    timespec value{0, 200 * 1000 * 1000};
+    timespec value{ms / 1000, long(ms % 1000) * 1000 * 1000};
     pw_loop_update_timer(l, s.linkTimer, &value, nullptr, false);
+    return true;
 }
 
 void PLPipeWire::Impl::makeLink(PLPWVideoConsumer::State& s)
 {
     if (!core || !s.stream || s.link || s.closed.load())
         return;
+    // Only while the daemon still lists the source: it gives a removed node's id to the next one.
+    if (auto it = nodes.find(s.source.nodeID); it == nodes.end() || it->second.uuid != s.source.uuid)
+        return;
     const uint32_t own = pw_stream_get_node_id(s.stream);
     if (own == SPA_ID_INVALID)
         return;
+    s.ownNode = own;
     pw_properties* props = pw_properties_new(PW_KEY_OBJECT_LINGER, "false", nullptr);
     pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", s.source.nodeID);
     pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", own);
     s.link = static_cast<pw_proxy*>(
         pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
+    const int made = errno;
     pw_properties_free(props);
-    if (s.link)
-        pw_link_add_listener(reinterpret_cast<pw_link*>(s.link), &s.linkListener, &linkEvents, &s);
+    if (!s.link) {
+        linkFailed(s, strerror(made));
+        return;
+    }
+    pw_link_add_listener(reinterpret_cast<pw_link*>(s.link), &s.linkListener, &linkEvents, &s);
+    pw_proxy_add_listener(s.link, &s.linkProxyListener, &linkProxyEvents, &s);
+}
+
+// `error` null: a link that held went, most likely with its source (makeLink then asks for none).
+void PLPipeWire::Impl::linkFailed(PLPWVideoConsumer::State& s, const char* error)
+{
+    if (error && !s.refusalLogged) {
+        PLLog("PipeWire: the link from node %u to our node %u was refused (%s); trying again", s.source.nodeID,
+              s.ownNode, error);
+        s.refusalLogged = true;
+    }
+    s.linkFailed = true;
+    s.linked = false;
+    if (s.linkDue || s.linkRetries >= kLinkRetries)
+        return;
+    const int ms = std::min(kFirstRetryMs << s.linkRetries, kLongestRetryMs);
+    ++s.linkRetries;
+    armLinkTimer(s, ms);
+}
+
+void PLPipeWire::Impl::dropLink(PLPWVideoConsumer::State& s)
+{
+    if (s.link) {
+        spa_hook_remove(&s.linkProxyListener);
+        spa_hook_remove(&s.linkListener);
+        pw_proxy_destroy(s.link);
+        s.link = nullptr;
+    }
+    s.linkFailed = false;
+    s.linked = false;
 }
 
 void PLPipeWire::Impl::closeStream(PLPWVideoConsumer::State& s)
@@ -539,11 +633,7 @@ void PLPipeWire::Impl::closeStream(PLPWVideoConsumer::State& s)
         s.linkTimer = nullptr;
         s.linkDue = false;
     }
-    if (s.link) {
-        spa_hook_remove(&s.linkListener);
-        pw_proxy_destroy(s.link);
-        s.link = nullptr;
-    }
+    dropLink(s);
     if (s.stream) {
         spa_hook_remove(&s.streamListener);
         pw_stream_destroy(s.stream);

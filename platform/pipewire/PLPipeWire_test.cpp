@@ -1,5 +1,6 @@
 #include "platform/pipewire/PLPipeWire.h"
 
+#include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLPipeWireDaemon.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <atomic>
 #include <thread>
 #include <mutex>
@@ -82,20 +84,83 @@ struct Seen {
     }
 };
 
-// Another program's video source that states a format but no buffer size, leaving that to its
-// consumer (as a GStreamer sink does until its pool is up): 64x48 BGRx frames of 12 KiB, each
-// pixel B 0x40, G 0x30, R 0x20, sent whenever a buffer is big enough for one.
-class SizelessSource {
+// Another program with a video source node of its own, on a loop of its own. Its frames are
+// 64x48 BGRx, each pixel B 0x40, G 0x30, R 0x20, sent whenever a buffer is big enough for one;
+// it states no buffer size, leaving that to its consumer (as a GStreamer sink does until its
+// pool is up). becomeTakeable() mends what keeps its consumer from linking to it, if anything.
+class OtherProgram {
 public:
     static constexpr int kWidth = 64, kHeight = 48;
-    SizelessSource()
+    explicit OtherProgram(const char* appName)
     {
         pw_init(nullptr, nullptr);
-        loop_ = pw_thread_loop_new("sizeless", nullptr);
-        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                                  pw_properties_new(PW_KEY_APP_NAME, "Sizeless", nullptr), 0);
+        loop_ = pw_thread_loop_new("other", nullptr);
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_), pw_properties_new(PW_KEY_APP_NAME, appName, nullptr), 0);
         pw_thread_loop_lock(loop_);
         core_ = pw_context_connect(context_, nullptr, 0);
+        pw_thread_loop_unlock(loop_);
+    }
+    virtual ~OtherProgram()
+    {
+        if (core_)
+            pw_core_disconnect(core_);
+        pw_context_destroy(context_);
+        pw_thread_loop_destroy(loop_);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    virtual bool connected() const = 0;
+    virtual void becomeTakeable() {}
+    int framesSent() const { return sent_.load(); }
+
+protected:
+    // A format param of the frames, or of JPEG ones, which no consumer of ours takes.
+    static const spa_pod* format(spa_pod_builder& b, bool jpeg = false)
+    {
+        spa_rectangle size{kWidth, kHeight};
+        spa_fraction rate{30, 1};
+        if (jpeg)
+            return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+                &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+                SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_mjpg), SPA_FORMAT_VIDEO_size,
+                SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)));
+        return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+            SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+            SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
+            SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)));
+    }
+    void fill(pw_buffer* b)
+    {
+        spa_data& d = b->buffer->datas[0];
+        constexpr uint32_t stride = kWidth * 4;
+        if (d.data && d.chunk && d.maxsize >= stride * kHeight) {
+            auto* p = static_cast<uint8_t*>(d.data);
+            for (uint32_t i = 0; i < stride * kHeight; i += 4)
+                p[i] = 0x40, p[i + 1] = 0x30, p[i + 2] = 0x20, p[i + 3] = 0;
+            d.chunk->offset = 0;
+            d.chunk->stride = int32_t(stride);
+            d.chunk->size = stride * kHeight;
+            ++sent_;
+        } else if (d.chunk) {
+            d.chunk->size = 0;
+        }
+    }
+    void start() { pw_thread_loop_start(loop_); }
+    void stop() { pw_thread_loop_stop(loop_); }
+
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    std::atomic<int> sent_{0};
+};
+
+// A stream, as most programs make: offering our frames, or (jpegFirst) only JPEG until becomeTakeable().
+class SizelessSource : public OtherProgram {
+public:
+    explicit SizelessSource(bool jpegFirst = false) : OtherProgram("Sizeless")
+    {
+        pw_thread_loop_lock(loop_);
         if (core_) {
             stream_ = pw_stream_new(core_, "Sizeless",
                                     pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
@@ -109,65 +174,103 @@ public:
             pw_stream_add_listener(stream_, &listener_, &events, this);
             uint8_t buffer[512];
             spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-            spa_rectangle size{kWidth, kHeight};
-            spa_fraction rate{30, 1};
-            const spa_pod* params[1];
-            params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-                &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-                SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-                SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
-                SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)));
+            const spa_pod* params[1] = {format(b, jpegFirst)};
             pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, PW_STREAM_FLAG_MAP_BUFFERS, params, 1);
         }
         pw_thread_loop_unlock(loop_);
-        pw_thread_loop_start(loop_);
+        start();
     }
-    ~SizelessSource()
+    ~SizelessSource() override
     {
-        pw_thread_loop_stop(loop_);
+        stop();
         if (stream_) {
             spa_hook_remove(&listener_);
             pw_stream_destroy(stream_);
         }
-        if (core_)
-            pw_core_disconnect(core_);
-        pw_context_destroy(context_);
-        pw_thread_loop_destroy(loop_);
     }
-    SizelessSource(const SizelessSource&) = delete;
-    SizelessSource& operator=(const SizelessSource&) = delete;
-    bool connected() const { return stream_ != nullptr; }
-    int framesSent() const { return sent_.load(); }
+    bool connected() const override { return stream_ != nullptr; }
+    void becomeTakeable() override
+    {
+        pw_thread_loop_lock(loop_);
+        uint8_t buffer[512];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+        const spa_pod* params[1] = {format(b)};
+        pw_stream_update_params(stream_, params, 1);
+        pw_thread_loop_unlock(loop_);
+    }
 
 private:
     static void onProcess(void* data)
     {
         auto* self = static_cast<SizelessSource*>(data);
-        pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
-        if (!b)
-            return;
-        spa_data& d = b->buffer->datas[0];
-        constexpr uint32_t stride = kWidth * 4;
-        if (d.data && d.chunk && d.maxsize >= stride * kHeight) {
-            auto* p = static_cast<uint8_t*>(d.data);
-            for (uint32_t i = 0; i < stride * kHeight; i += 4)
-                p[i] = 0x40, p[i + 1] = 0x30, p[i + 2] = 0x20, p[i + 3] = 0;
-            d.chunk->offset = 0;
-            d.chunk->stride = int32_t(stride);
-            d.chunk->size = stride * kHeight;
-            ++self->sent_;
-        } else if (d.chunk) {
-            d.chunk->size = 0;
+        if (pw_buffer* b = pw_stream_dequeue_buffer(self->stream_)) {
+            self->fill(b);
+            pw_stream_queue_buffer(self->stream_, b);
         }
-        pw_stream_queue_buffer(self->stream_, b);
     }
 
-    pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
-    pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
     spa_hook listener_{};
-    std::atomic<int> sent_{0};
+};
+
+// A source node listed before it has its output port (as a program still setting up has), so
+// the daemon's link factory refuses a link to it until becomeTakeable() adds the port.
+class PortlessSource : public OtherProgram {
+public:
+    PortlessSource() : OtherProgram("Portless")
+    {
+        pw_thread_loop_lock(loop_);
+        if (core_) {
+            filter_ = pw_filter_new(core_, "Portless",
+                                    pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
+                                                      PW_KEY_MEDIA_CATEGORY, "Source", nullptr));
+            static const pw_filter_events events = [] {
+                pw_filter_events e{};
+                e.version = PW_VERSION_FILTER_EVENTS;
+                e.process = onProcess;
+                return e;
+            }();
+            pw_filter_add_listener(filter_, &listener_, &events, this);
+            pw_filter_connect(filter_, PW_FILTER_FLAG_NONE, nullptr, 0);
+        }
+        pw_thread_loop_unlock(loop_);
+        start();
+    }
+    ~PortlessSource() override
+    {
+        stop();
+        if (filter_) {
+            spa_hook_remove(&listener_);
+            pw_filter_destroy(filter_);
+        }
+    }
+    bool connected() const override { return filter_ != nullptr; }
+    void becomeTakeable() override
+    {
+        pw_thread_loop_lock(loop_);
+        uint8_t buffer[512];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+        const spa_pod* params[1] = {format(b)};
+        port_ = pw_filter_add_port(filter_, PW_DIRECTION_OUTPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                   pw_properties_new(PW_KEY_PORT_NAME, "output", nullptr), params, 1);
+        pw_thread_loop_unlock(loop_);
+    }
+
+private:
+    static void onProcess(void* data, spa_io_position*)
+    {
+        auto* self = static_cast<PortlessSource*>(data);
+        if (!self->port_)
+            return;
+        if (pw_buffer* b = pw_filter_dequeue_buffer(self->port_)) {
+            self->fill(b);
+            pw_filter_queue_buffer(self->port_, b);
+        }
+    }
+
+    pw_filter* filter_ = nullptr;
+    spa_hook listener_{};
+    void* port_ = nullptr;   // the loop's
 };
 
 } // namespace
@@ -347,4 +450,50 @@ TEST_F(PLPipeWireTest, AProgramThatStatesNoBufferSizeIsStillReceivedWhole)
     EXPECT_EQ(seen.pixel[0], 0x40);
     EXPECT_EQ(seen.pixel[1], 0x30);
     EXPECT_EQ(seen.pixel[2], 0x20);
+}
+
+// A link the daemon refuses is said once, with both nodes, and asked for again until it holds:
+// here once the source has a port to link to, or offers a format we take.
+TEST_F(PLPipeWireTest, ARefusedLinkIsLoggedOnceAndMadeWhenTheSourceCanBeTaken)
+{
+    startDaemon();
+    connect();
+    struct Case {
+        const char* app;
+        std::function<std::unique_ptr<OtherProgram>()> make;
+    };
+    const Case cases[] = {
+        {"Portless", [] { return std::make_unique<PortlessSource>(); }},
+        {"Sizeless", [] { return std::make_unique<SizelessSource>(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.app);
+        auto program = c.make();
+        ASSERT_TRUE(program->connected());
+        ASSERT_TRUE(PLWaitFor([&] { return sourceOf(QLatin1String(c.app)).has_value(); }, 15s)) << listed().toStdString();
+        const PLPWVideoSource source = *sourceOf(QLatin1String(c.app));
+        PLLogCapture log;
+        Seen seen;
+        auto consumer = connection->consume(source, [&](const PLPWFrame& f) { seen.take(f); });
+        ASSERT_NE(consumer, nullptr);
+        const QByteArray refused = "the link from node " + QByteArray::number(source.nodeID) + " to our node ";
+        ASSERT_TRUE(PLWaitFor([&] { return log.has(refused.constData()); }, 10s));
+        PLWaitFor([] { return false; }, 1500ms);   // a few tries, each refused again
+        EXPECT_EQ(log.count("was refused"), 1);
+        EXPECT_FALSE(consumer->linked());
+        EXPECT_EQ(seen.count(), 0);
+
+        program->becomeTakeable();
+        ASSERT_TRUE(PLWaitFor([&] { return seen.count() >= 3; }, 15s)) << "frames that fitted: " << program->framesSent();
+        EXPECT_TRUE(PLWaitFor([&] { return consumer->linked(); }, 5s));
+        EXPECT_EQ(log.count("was refused"), 1);
+        {
+            std::lock_guard g(seen.lock);
+            EXPECT_EQ(seen.format, PLPWFrame::BGRx);
+            EXPECT_EQ(seen.pixel[0], 0x40);
+        }
+        consumer.reset();
+        program.reset();
+        ASSERT_TRUE(PLWaitFor([&] { return !sourceOf(QLatin1String(c.app)); }, 10s));
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
-// A PipeWire daemon of a test's own: a private runtime folder (XDG_RUNTIME_DIR is pointed at it
-// for this process and the programs it starts) and a minimal configuration without D-Bus or a
-// session manager, with a dummy driver so that linked nodes run. Restartable, to test a daemon
-// that goes away and comes back. Video peers are GStreamer pipelines started through peer().
+// A PipeWire daemon of a test's own, listening in the run's private socket folder, which the
+// shared test main names in PIPEWIRE_RUNTIME_DIR before any thread starts (the environment is
+// never changed here: GL and PipeWire threads read it). One at a time per test program. A
+// minimal configuration without D-Bus or a session manager, with a dummy driver so that linked
+// nodes run. Restartable, to test a daemon that goes away and comes back. Video peers are
+// GStreamer pipelines started through peer().
 #include "platform/testing/PLChildProcess.h"
 
 #include <QDir>
@@ -20,26 +22,15 @@ class PLPipeWireDaemon {
 public:
     PLPipeWireDaemon()
     {
-        QDir(dir_.path()).mkpath(QStringLiteral("conf"));
-        QFile conf(dir_.filePath(QStringLiteral("conf/pipewire.conf")));
+        QFile conf(dir_.filePath(QStringLiteral("pipewire.conf")));
         if (conf.open(QIODevice::WriteOnly))
             conf.write(kConfig);
         conf.close();
-        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
-        qunsetenv("PIPEWIRE_REMOTE");
-        qunsetenv("PIPEWIRE_RUNTIME_DIR");
     }
     ~PLPipeWireDaemon()
     {
         peers_.clear();
         stop();
-        if (hadRuntime_)
-            qputenv("XDG_RUNTIME_DIR", oldRuntime_);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
     }
 
     static bool installed() { return PLChildProcess::execute(QStringLiteral("pipewire"), {QStringLiteral("--version")}, 10000) == 0; }
@@ -47,10 +38,12 @@ public:
     // True once its socket is there.
     bool start()
     {
-        daemon_ = std::make_unique<PLChildProcess>();
-        if (!daemon_->start(QStringLiteral("pipewire"), {QStringLiteral("-c"), dir_.filePath(QStringLiteral("conf/pipewire.conf"))}))
+        if (runtimeDir().isEmpty())
             return false;
-        const QString socket = dir_.filePath(QStringLiteral("pipewire-0"));
+        daemon_ = std::make_unique<PLChildProcess>();
+        if (!daemon_->start(QStringLiteral("pipewire"), {QStringLiteral("-c"), dir_.filePath(QStringLiteral("pipewire.conf"))}))
+            return false;
+        const QString socket = runtimeDir() + QStringLiteral("/pipewire-0");
         for (int i = 0; i < 1000; ++i) {
             if (QFile::exists(socket))
                 return true;
@@ -67,10 +60,15 @@ public:
         daemon_->kill();
         daemon_->waitForFinished(5000);
         daemon_.reset();
-        QFile::remove(dir_.filePath(QStringLiteral("pipewire-0")));
-        QFile::remove(dir_.filePath(QStringLiteral("pipewire-0.lock")));
+        QFile::remove(runtimeDir() + QStringLiteral("/pipewire-0"));
+        QFile::remove(runtimeDir() + QStringLiteral("/pipewire-0.lock"));
     }
-    QString errors() const { return daemon_ ? daemon_->readAllStandardError() : QString(); }
+    QString errors() const
+    {
+        if (runtimeDir().isEmpty())
+            return QStringLiteral("PIPEWIRE_RUNTIME_DIR is not set (the shared test main sets it)");
+        return daemon_ ? daemon_->readAllStandardError() : QString();
+    }
 
     // A GStreamer pipeline ("videotestsrc ! ... ! pipewiresink"), running until dropped.
     PLChildProcess* peer(const QString& pipeline)
@@ -85,7 +83,9 @@ public:
     {
         std::erase_if(peers_, [p](const auto& q) { return q.get() == p; });
     }
+    // A folder of this daemon's for a test's files.
     QString path() const { return dir_.path(); }
+    static QString runtimeDir() { return qEnvironmentVariable("PIPEWIRE_RUNTIME_DIR"); }
 
 private:
     static constexpr const char* kConfig = R"(context.properties = {
@@ -113,8 +113,6 @@ context.objects = [
 ]
 )";
     QTemporaryDir dir_;
-    QByteArray oldRuntime_;
-    bool hadRuntime_ = false;
     std::unique_ptr<PLChildProcess> daemon_;
     std::vector<std::unique_ptr<PLChildProcess>> peers_;
 };

@@ -4,6 +4,7 @@
 #include "platform/foundation/PLFoundationSeams.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -80,6 +81,18 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+
+    // PipeWire's socket folder, private to the run: a test's own daemon (PLPipeWireDaemon) listens
+    // there and no test reaches the session's. Set here, before any thread starts: PipeWire's
+    // and Mesa's threads read the environment, and a change under them can crash them.
+    const QByteArray pipewire = root + "/pipewire";
+    if (!QDir().mkpath(QString::fromLocal8Bit(pipewire))
+        || !QFile::setPermissions(QString::fromLocal8Bit(pipewire), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        std::fprintf(stderr, "test main: cannot make the PipeWire folder\n");
+        return 2;
+    }
+    qputenv("PIPEWIRE_RUNTIME_DIR", pipewire);
+    qunsetenv("PIPEWIRE_REMOTE");
 
 #ifdef MIRX_TEST_GUI
     // Listing tests needs no display; running them does, and says so plainly.
