@@ -80,12 +80,11 @@ void LayerAudioMeter::ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, cons
     if (frames == 0 || buffer.channels == 0 || !buffer.isFloat32)
         return;
     // No one reads: the sums wait for the next read.
-    const uint64_t reads = reads_.load(std::memory_order_relaxed);
-    if (reads != ioReadsSeen_) {
+    if (!ioWanted())
+        return;
+    if (const uint64_t reads = reads_.load(std::memory_order_relaxed); reads != ioReadsSeen_) {
         ioReadsSeen_ = reads;
         ioUnreadSeconds_ = 0;
-    } else if (ioUnreadSeconds_ >= kUnreadSeconds) {
-        return;
     }
     ioUnreadSeconds_ += buffer.sampleRate > 0 ? frames / buffer.sampleRate : 0.0;
     if (buffer.planes == nullptr) {

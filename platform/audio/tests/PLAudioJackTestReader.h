@@ -19,16 +19,26 @@
 #include <ctime>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 
-// The CPU time of a client's own process work in a cycle, from a step put before it to one put
-// after it (PLJackClient::addProcess): a cycle the server logged late ("lateCycles") whose work
-// took little of the CPU had its thread preempted, the machine's doing, not the client's.
+// A client's own process work in each cycle, from a step put before it to one put after it
+// (PLJackClient::addProcess): the longest CPU time it took, and the cycles in which its thread
+// slept in it (a voluntary switch: a lock, a fault read from disk, a call that waits). A cycle the
+// server logged late ("lateCycles") is the client's own when its work held the CPU for long or
+// slept; with neither, its thread was preempted, the machine's doing.
 struct PLAudioJackWorkTimer {
     std::atomic<std::int64_t> longestNs{0};
+    std::atomic<int> sleptCycles{0};
     std::atomic<int> cycles{0};   // timed so far
     std::int64_t startedNs = -1;  // the process thread only; -1: no start step this cycle
+    long startedSwitches = 0;
+
+    struct Work {
+        std::int64_t longestNs = 0;
+        int sleptCycles = 0;
+    };
 
     static std::int64_t threadNs()
     {
@@ -36,20 +46,45 @@ struct PLAudioJackWorkTimer {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
-    static void start(jack_nframes_t, void* arg) { static_cast<PLAudioJackWorkTimer*>(arg)->startedNs = threadNs(); }
+    static long voluntarySwitches()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_nvcsw;
+    }
+    static void start(jack_nframes_t, void* arg)
+    {
+        auto* t = static_cast<PLAudioJackWorkTimer*>(arg);
+        t->startedSwitches = voluntarySwitches();
+        t->startedNs = threadNs();
+    }
     static void stop(jack_nframes_t, void* arg)
     {
         auto* t = static_cast<PLAudioJackWorkTimer*>(arg);
         if (t->startedNs < 0)
             return;
         const std::int64_t took = threadNs() - std::exchange(t->startedNs, -1);
+        if (voluntarySwitches() != t->startedSwitches)
+            t->sleptCycles.fetch_add(1, std::memory_order_relaxed);
         t->cycles.fetch_add(1, std::memory_order_relaxed);
         std::int64_t longest = t->longestNs.load(std::memory_order_relaxed);
         while (took > longest && !t->longestNs.compare_exchange_weak(longest, took, std::memory_order_relaxed)) {
         }
     }
-    // The longest since the last call.
-    std::int64_t takeLongestNs() { return longestNs.exchange(0, std::memory_order_relaxed); }
+    // What the work did since the last call.
+    Work take()
+    {
+        return {longestNs.exchange(0, std::memory_order_relaxed), sleptCycles.exchange(0, std::memory_order_relaxed)};
+    }
+    // Whether the late cycles of `late` (0: none) are the client's own, on a server of cycleNs cycles.
+    static bool lateIsOurs(int late, const Work& w, std::int64_t cycleNs)
+    {
+        return late && (w.longestNs >= cycleNs / 4 || w.sleptCycles);
+    }
+    static QString describe(const Work& w)
+    {
+        return QStringLiteral("its work's longest cycle %1 us of CPU, %2 cycles in which it slept").arg(w.longestNs / 1000).arg(w.sleptCycles);
+    }
 };
 
 // A plain JACK client of a test (the jack C API, not our layer) with `kPorts` audio ports
@@ -150,6 +185,9 @@ private:
 // the system allows it; its messages go to a log the test reads (cyclesSince).
 class PLAudioJackTestServer {
 public:
+    static constexpr int kRate = 48000;
+    static constexpr int kPeriodFrames = 256;
+    static constexpr std::int64_t kCycleNs = std::int64_t(kPeriodFrames) * 1000000000 / kRate;
     enum class Timing { Plain, RealTimeWhereAllowed };
     explicit PLAudioJackTestServer(QString name, Timing timing = Timing::Plain)
         : name_(std::move(name)),
@@ -181,7 +219,7 @@ public:
                 realTime_ = false;
             process_.start(QStringLiteral("jackd"), {realTime_ ? QStringLiteral("-R") : QStringLiteral("--no-realtime"), QStringLiteral("-n"),
                                                      name_, QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                                                     QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
+                                                     QString::number(kRate), QStringLiteral("-p"), QString::number(kPeriodFrames)});
             if (!process_.waitForStarted())
                 return false;
             bool up = false;

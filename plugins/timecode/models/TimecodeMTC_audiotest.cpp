@@ -186,7 +186,7 @@ protected:
 TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
 {
     // Steps around the MIDI back end's process work time it: a late cycle is ours only if that
-    // work took the CPU for long.
+    // work took the CPU for long or slept.
     const std::shared_ptr<PLJackClient> jack = PLJackClient::acquire(QStringLiteral("MirxTC"));
     ASSERT_TRUE(jack->isConnected());
     PLAudioJackWorkTimer work;
@@ -214,7 +214,6 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
     after = jack->addProcess(&PLAudioJackWorkTimer::stop, &work);
     ASSERT_GT(after, before);
     jack->setProcessGeneration(after, jack->generation());
-    constexpr std::int64_t kCycleNs = 256 * 1000000000ll / 48000;
 
     // The quarter frames are judged on the server's estimate of their frames' times, the one our
     // client places its stamps by: a dummy server whose timer woke late starts its frames' line
@@ -234,7 +233,7 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
         QString why;
         for (int attempt = 0; attempt < 8 && !clean && !ours; ++attempt) {
             peer->take();
-            work.takeLongestNs();
+            work.take();
             const qint64 logFrom = server.logEnd();
             const std::uint64_t missed = backend->missedCycles();
             const double t0 = 600 + attempt * 10;
@@ -264,11 +263,11 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
                     quarters.append(e);
             const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
             const PLAudioJackTestServer::Cycles bare = server.cyclesSince(logFrom, peer->name());
-            const std::int64_t longestWork = work.takeLongestNs();
+            const PLAudioJackWorkTimer::Work spent = work.take();
             const auto record = [&] {
                 return QStringLiteral("; the server's timer woke late %1 times (by up to %2 us); our client was late in %3 cycles it "
                                       "kept and not given the CPU in %4, the bare peer in %5 and %6%7; the control tick's longest gap %8 ms; "
-                                      "the MIDI work's longest cycle %9 us of CPU")
+                                      "the MIDI work: %9")
                     .arg(cycles.overruns)
                     .arg(cycles.largestOverrunUs)
                     .arg(cycles.lateCycles)
@@ -277,7 +276,7 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
                     .arg(bare.unscheduledCycles)
                     .arg(backend->missedCycles() != missed ? QStringLiteral("; our client came to a cycle late") : QString())
                     .arg(double(stall) / 1e6)
-                    .arg(longestWork / 1000);
+                    .arg(PLAudioJackWorkTimer::describe(spent));
             };
             // The first group follows the restart at t0; look at the steady part after it.
             if (quarters.size() < 120) {
@@ -311,8 +310,8 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
                 why = QStringLiteral("the server timed %1 of the gaps").arg(judged) + record();
             }
             if (!clean) {
-                // Late with its work short: preempted, not slow.
-                ours = (cycles.lateCycles && longestWork >= kCycleNs / 4) || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles &&
+                // Late with its work short and awake: preempted, not slow.
+                ours = PLAudioJackWorkTimer::lateIsOurs(cycles.lateCycles, spent, PLAudioJackTestServer::kCycleNs) || (server.realTime() && !untimed && !cycles.overruns && !cycles.unscheduledCycles &&
                                                                            !cycles.lateCycles && !bare.lateCycles && !bare.unscheduledCycles);
                 continue;
             }

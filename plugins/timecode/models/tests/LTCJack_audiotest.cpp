@@ -145,7 +145,7 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     if (!player.ready)
         GTEST_FAIL() << "the LTC peer found no JACK server (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
     // Steps around the audio back end's process work time it: a late cycle is ours only if that
-    // work took the CPU for long.
+    // work took the CPU for long or slept.
     const std::shared_ptr<PLJackClient> jack = PLJackClient::acquire(clientName("Mirx"));
     ASSERT_TRUE(jack->isConnected());
     PLAudioJackWorkTimer work;
@@ -162,7 +162,6 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     timeTo = jack->addProcess(&PLAudioJackWorkTimer::stop, &work);
     ASSERT_GT(timeTo, timeFrom);
     jack->setProcessGeneration(timeTo, jack->generation());
-    constexpr std::int64_t kCycleNs = 256 * 1000000000ll / 48000;
     std::shared_ptr<PLAudioDevice> input;
     ASSERT_TRUE(PLWaitFor([&] { return (input = PLAudioManager::defaultManager().deviceWithUID("jack:" + clientName("Play"))) != nullptr; }));
 
@@ -209,15 +208,15 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
     // Labels heard across a cycle the peer lost say nothing of ours: they are taken again, unless
     // the server logged our client late in a cycle it kept (in its callback still, not merely
     // woken and left without the CPU by the kernel, as the peer is then too) while its work held
-    // the CPU for long (with its work short, it was preempted).
+    // the CPU for long or slept (with neither, it was preempted).
     QStringList frames;
     QString firstLabel;
     PLAudioJackTestServer::Cycles cycles;
-    std::int64_t longestWork = 0;
+    PLAudioJackWorkTimer::Work spent;
     bool peerLost = true;
-    const auto slow = [&] { return cycles.lateCycles && longestWork >= kCycleNs / 4; };
+    const auto slow = [&] { return PLAudioJackWorkTimer::lateIsOurs(cycles.lateCycles, spent, PLAudioJackTestServer::kCycleNs); };
     for (int take = 0; take < 8 && (peerLost || cycles.lateCycles) && !slow(); ++take) {
-        work.takeLongestNs();
+        work.take();
         const qint64 logFrom = server.server().logEnd();
         const int xruns = listener.xruns;
         frames.clear();
@@ -230,11 +229,11 @@ TEST(LTCOverJack, ThePeersLTCDecodesFramePerFrameAndOurLTCDecodesInThePeer)
         if (take == 0 && !frames.isEmpty())
             firstLabel = frames.first();
         cycles = server.server().cyclesSince(logFrom, clientName("Mirx"));
-        longestWork = work.takeLongestNs();
+        spent = work.take();
         peerLost = listener.xruns != xruns;
     }
     EXPECT_FALSE(slow()) << "the server logged our client late in " << cycles.lateCycles
-                         << " cycles it kept, its audio work's longest " << longestWork / 1000 << " us of CPU";
+                         << " cycles it kept, " << qPrintable(PLAudioJackWorkTimer::describe(spent));
     EXPECT_GT(work.cycles.load(), 100) << "the audio work was timed";
     EXPECT_FALSE(peerLost) << "the peer lost a cycle in every take; our client was not given the CPU in "
                            << cycles.unscheduledCycles << " cycles of the last";

@@ -25,7 +25,6 @@ namespace {
 
 const QString kClient = QStringLiteral("MirxTest");
 constexpr std::uint64_t kSecond = 1000000000ull;
-constexpr std::int64_t kCycleNs = 256 * 1000000000ll / 48000;   // the test server's
 constexpr int kTries = 5;   // the dummy server without real-time priority may lose a cycle
 
 struct Heard {
@@ -309,7 +308,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             got.clear();
             const std::uint64_t missed = backend->missedCycles();
             const qint64 logFrom = server->logEnd();
-            work.takeLongestNs();
+            work.take();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
             for (int k = 0; k < c.clocks; ++k)
                 outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
@@ -331,7 +330,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             got = waitFor(int(stamps.size()), 0, nullptr, &clean);
             clean = take(&got) && clean;
             const PLAudioJackTestServer::Cycles cycles = server->cyclesSince(logFrom, backend->jackClientName());
-            const std::int64_t longestWork = work.takeLongestNs();
+            const PLAudioJackWorkTimer::Work spent = work.take();
             // In real time, the rounding and what the server's estimate moved meanwhile; without,
             // under half a cycle (256 frames). A grid put a cycle off is further.
             constexpr std::int64_t frameNs = 1000000000 / 48000 + 1;
@@ -341,9 +340,9 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
                                .arg(cycles.overruns)
                                .arg(cycles.largestOverrunUs));
             if (!bad.isEmpty() && cycles.lateCycles)
-                bad.append(QStringLiteral("the server logged our client late in %1 cycles it kept, its MIDI work's longest %2 us of CPU")
+                bad.append(QStringLiteral("the server logged our client late in %1 cycles it kept, %2")
                                .arg(cycles.lateCycles)
-                               .arg(longestWork / 1000));
+                               .arg(PLAudioJackWorkTimer::describe(spent)));
             if (!clean)
                 bad.append("the peer lost a cycle");
             if (backend->missedCycles() != missed)
@@ -354,9 +353,9 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             if (!bad.isEmpty() && cycles.unscheduledCycles)
                 bad.append(QStringLiteral("our client was woken and not given the CPU in %1 cycles").arg(cycles.unscheduledCycles));
             // Without real time the server's estimate wanders with no line in its log: only its log's
-            // word against our client counts then. Late with its work short, our client was preempted.
+            // word against our client counts then. Late with its work short and awake, our client was preempted.
             ours = !bad.isEmpty() &&
-                   ((cycles.lateCycles && longestWork >= kCycleNs / 4) || (serverRealtime && clean && jump.isEmpty() && !cycles.overruns &&
+                   (PLAudioJackWorkTimer::lateIsOurs(cycles.lateCycles, spent, PLAudioJackTestServer::kCycleNs) || (serverRealtime && clean && jump.isEmpty() && !cycles.overruns &&
                                                                         !cycles.unscheduledCycles && !cycles.lateCycles));
         }
         EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
