@@ -7,6 +7,7 @@
 #include "app/canvas/EasterEggGammaWave.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "control/routing/PLTapSend.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
@@ -17,8 +18,10 @@
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/RenderThread.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -181,6 +184,7 @@ void Canvas::tearDown()
     // The render thread's callback reaches this object: it ends before anything goes.
     if (canvasRenderThread_)
         canvasRenderThread_->stopAndWaitUntilDone();
+    DroppedPassLayers dropped;   // released after the edit lock
     std::lock_guard edit(editLock_);
     if (deleted_.exchange(true))
         return;
@@ -196,7 +200,7 @@ void Canvas::tearDown()
         layers = std::move(layerArray_->array());
         layerArray_->array().clear();
     }
-    publishPassLayers();
+    publishPassLayers(dropped);
     for (const auto& layer : layers)
         if (layer)
             layer->prepareToBeDeleted();
@@ -325,15 +329,18 @@ void Canvas::insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& layers,
                           const std::shared_ptr<CanvasLayerNode>& inLayer, bool fromSnapshot)
 {
     int posts = 0;
+    DroppedPassLayers dropped;
     {
         std::lock_guard edit(editLock_);
-        posts = _insertLayers(layers, atIndex, inLayer, fromSnapshot);
+        posts = _insertLayers(layers, atIndex, inLayer, fromSnapshot, dropped);
     }
+    dropped.clear();
     postLayersChanged(posts);
 }
 
 int Canvas::_insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& given, qsizetype atIndex,
-                          const std::shared_ptr<CanvasLayerNode>& target, bool fromSnapshot)
+                          const std::shared_ptr<CanvasLayerNode>& target, bool fromSnapshot,
+                          DroppedPassLayers& dropped)
 {
     if (deleted_.load())
         return 0;
@@ -396,7 +403,7 @@ int Canvas::_insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& given, 
             dest->insertObject(layers[k], at);
     }
 
-    _recalculateTree();
+    _recalculateTree(dropped);
     return 1;
 }
 
@@ -405,6 +412,7 @@ void Canvas::deleteLayer(const std::shared_ptr<CanvasLayerNode>& layer)
     if (!layer)
         return;
     int posts = 0;
+    DroppedPassLayers dropped;
     {
         std::lock_guard edit(editLock_);
         if (deleted_.load())
@@ -416,20 +424,22 @@ void Canvas::deleteLayer(const std::shared_ptr<CanvasLayerNode>& layer)
             const auto members = array ? array->lockCreateArrayCopy() : QList<std::shared_ptr<CanvasLayerNode>>{};
             if (!members.isEmpty()) {
                 const qsizetype at = container ? container->lockIndexOfIdenticalPtr(layer.get()) : 0;
-                posts += _insertLayers(members, at, parent, false);
+                posts += _insertLayers(members, at, parent, false, dropped);
             }
         }
         layer->prepareToBeDeleted();
         if (container)
             container->lockRemoveIdenticalPtr(layer.get());
-        _recalculateTree();
+        _recalculateTree(dropped);
         ++posts;
     }
+    dropped.clear();
     postLayersChanged(posts);
 }
 
 void Canvas::deleteAllLayers()
 {
+    DroppedPassLayers dropped;
     {
         std::lock_guard edit(editLock_);
         if (deleted_.load())
@@ -445,21 +455,47 @@ void Canvas::deleteAllLayers()
         for (const auto& layer : layers)
             if (layer)
                 layer->prepareToBeDeleted();
-        _recalculateTree();
+        _recalculateTree(dropped);
     }
+    dropped.clear();
     postLayersChanged(1);
 }
 
-void Canvas::publishPassLayers()
+void Canvas::publishPassLayers(DroppedPassLayers& dropped)
 {
-    // What the swap lets go of is released here, on the editing thread, never by a pass.
-    std::vector<std::shared_ptr<PassLayers>> dropped;
-    passLayers_.publish(std::make_shared<PassLayers>(layerArray_->lockCreateArrayCopy()), &dropped);
+    // What the swap lets go of is released by the editing thread, never by a pass.
+    passLayers_->published.publish(std::make_shared<PassLayers>(layerArray_->lockCreateArrayCopy()), &dropped);
+    sweepPassLayersLater(passLayers_);
 }
 
-void Canvas::_recalculateTree()
+void Canvas::sweepPassLayersLater(const std::shared_ptr<PassLayersHolder>& holder)
 {
-    publishPassLayers();
+    // A pass that still walks the old list must not be the one to let it go; the main thread
+    // looks again shortly, until nothing is kept. Without an event loop the next publish or the
+    // canvas's end lets it go.
+    constexpr int kSweepRetryMs = 20;
+    if (!holder->published.hasRetired() || !QCoreApplication::instance() || holder->sweepQueued.exchange(true))
+        return;
+    const std::weak_ptr<PassLayersHolder> weak = holder;
+    runOnMain([weak] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;   // quitting: the holder goes with the canvas
+        QTimer::singleShot(kSweepRetryMs, app, [weak] {
+            const auto held = weak.lock();
+            if (!held)
+                return;
+            // Cleared first: a publish from now on queues its own look if this one misses it.
+            held->sweepQueued.store(false);
+            held->published.sweep();
+            sweepPassLayersLater(held);
+        });
+    });
+}
+
+void Canvas::_recalculateTree(DroppedPassLayers& dropped)
+{
+    publishPassLayers(dropped);
     calculateLayerDepths();
     calculateParentLayers();
     calculateLayerIndices();

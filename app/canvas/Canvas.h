@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CanvasCompositor;
 class CanvasThumbGenerator;
@@ -208,10 +209,14 @@ private:
     void renderThumbnailAtlas();
     void renderTopLevelLayers();
     std::shared_ptr<Canvas> selfCanvas() const;
+    using PassLayers = const QList<std::shared_ptr<CanvasLayerNode>>;
+    using DroppedPassLayers = std::vector<std::shared_ptr<PassLayers>>;
+    // Under editLock_; what they let go is handed to `dropped`, for the caller to release once
+    // the lock is left (a layer's last reference may go with it).
     int _insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& layers, qsizetype atIndex,
-                      const std::shared_ptr<CanvasLayerNode>& inLayer, bool fromSnapshot);
-    void _recalculateTree();
-    void publishPassLayers();   // under editLock_
+                      const std::shared_ptr<CanvasLayerNode>& inLayer, bool fromSnapshot, DroppedPassLayers& dropped);
+    void _recalculateTree(DroppedPassLayers& dropped);
+    void publishPassLayers(DroppedPassLayers& dropped);
     void postLayersChanged(int times);
     QString uniqueName(const QString& pattern) const;
     void tearDown();
@@ -220,8 +225,15 @@ private:
     const bool registeredAsMain_;
     std::recursive_mutex editLock_;   // serialises tree edits; taken before any array lock
     std::shared_ptr<CanvasLayerArray> layerArray_;
-    using PassLayers = const QList<std::shared_ptr<CanvasLayerNode>>;
-    PLPublished<PassLayers> passLayers_{std::make_shared<PassLayers>()};   // layerArray_ as the pass reads it
+    // layerArray_ as the pass reads it. A publish while a pass walks the old list keeps that list
+    // (and the layers only it still holds) until a sweep on the main thread finds it free; the
+    // sweep holds this weakly, as it may come after the canvas is gone.
+    struct PassLayersHolder {
+        PLPublished<PassLayers> published{std::make_shared<PassLayers>()};
+        std::atomic<bool> sweepQueued{false};
+    };
+    static void sweepPassLayersLater(const std::shared_ptr<PassLayersHolder>& holder);
+    const std::shared_ptr<PassLayersHolder> passLayers_ = std::make_shared<PassLayersHolder>();
     mutable std::mutex sizeLock_;     // canvasSize_
     QSizeF canvasSize_;
     std::atomic<double> masterOpacity_{1.0};

@@ -4,7 +4,8 @@
 // count, copies the current pointer and leaves. publish() (any other thread, one at a time under a
 // lock of its own) swaps a new value in and keeps the old ones until no reader can still be
 // copying them (the count was seen at 0 after the swap) and no copy of them is left; those are
-// freed on a later publish, or with the holder. So a reader is never the one to release a value.
+// freed on a later publish or sweep, or with the holder. So a reader is never the one to release
+// a value. hasRetired() tells a publisher that some are still kept, so that it may sweep later.
 // borrow() is load() without the copy: the value stays alive while the Borrowed is held, so a
 // reader that runs every buffer moves no reference count (its own count holds off retirement).
 #include <atomic>
@@ -80,6 +81,10 @@ public:
         collect(dropped ? *dropped : mine);
     }
 
+    // Any thread: whether a publish or sweep left values kept for a reader or a copy (a sweep
+    // later may let them go). A hint only: a publish or sweep may change it at once.
+    bool hasRetired() const { return hasRetired_.load(std::memory_order_acquire); }
+
 private:
     struct Holder {
         Ptr value;
@@ -101,6 +106,7 @@ private:
             dropped.push_back(std::move(r.value));
             retired_.erase(retired_.begin() + std::ptrdiff_t(i));
         }
+        hasRetired_.store(!retired_.empty(), std::memory_order_release);
     }
 
     mutable std::atomic<int> readers_{0};
@@ -108,4 +114,5 @@ private:
     std::mutex changeLock_;   // own_, retired_
     std::unique_ptr<Holder> own_;
     std::vector<std::unique_ptr<Holder>> retired_;
+    std::atomic<bool> hasRetired_{false};   // !retired_.empty(), for a look without the lock
 };

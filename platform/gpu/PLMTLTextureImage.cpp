@@ -20,34 +20,42 @@ PLMTLTextureImage::PLMTLTextureImage(std::shared_ptr<PLMTLTexture> texture)
         storeSrcRect(QRectF(0, 0, texture_->width(), texture_->height()));
 }
 
-// The rectangle's four values change under an odd sequence number: a reader retries until it saw
-// an even one before and the same after, and never waits for a writer's lock (passes read it
-// many times per frame). Writers take turns on the sequence itself; a write is four stores.
+// The rectangle lives in two slots: a writer fills the one readers are not sent to, then sends
+// them there. A reader never waits for a writer (a pass reads it many times per frame, and a
+// writer may be preempted mid-write): it reads the current slot and looks again only when that
+// slot was rewritten meanwhile, which takes a whole other write to have finished. Writers take
+// turns; a write is four stores.
 QRectF PLMTLTextureImage::srcRect() const
 {
     for (;;) {
-        const unsigned before = rectSeq_.load(std::memory_order_acquire);
-        if (before & 1u)
-            continue;
-        const QRectF r(rect_[0].load(std::memory_order_relaxed), rect_[1].load(std::memory_order_relaxed),
-                       rect_[2].load(std::memory_order_relaxed), rect_[3].load(std::memory_order_relaxed));
+        const RectSlot& slot = rectSlots_[rectCurrent_.load(std::memory_order_acquire)];
+        const unsigned before = slot.seq.load(std::memory_order_acquire);
+        const QRectF r(slot.v[0].load(std::memory_order_relaxed), slot.v[1].load(std::memory_order_relaxed),
+                       slot.v[2].load(std::memory_order_relaxed), slot.v[3].load(std::memory_order_relaxed));
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (rectSeq_.load(std::memory_order_relaxed) == before)
+        if (!(before & 1u) && slot.seq.load(std::memory_order_relaxed) == before)
             return r;
     }
 }
 
 void PLMTLTextureImage::storeSrcRect(const QRectF& rect)
 {
-    unsigned seq = rectSeq_.load(std::memory_order_relaxed);
-    while ((seq & 1u) || !rectSeq_.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire, std::memory_order_relaxed))
-        seq = rectSeq_.load(std::memory_order_relaxed);
+    bool expected = false;
+    while (!rectWriting_.compare_exchange_weak(expected, true, std::memory_order_acquire, std::memory_order_relaxed))
+        expected = false;
+    const unsigned next = rectCurrent_.load(std::memory_order_relaxed) ^ 1u;
+    RectSlot& slot = rectSlots_[next];
+    // Odd while it changes, for a reader still on it from before the last flip.
+    const unsigned seq = slot.seq.load(std::memory_order_relaxed);
+    slot.seq.store(seq + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    rect_[0].store(rect.x(), std::memory_order_relaxed);
-    rect_[1].store(rect.y(), std::memory_order_relaxed);
-    rect_[2].store(rect.width(), std::memory_order_relaxed);
-    rect_[3].store(rect.height(), std::memory_order_relaxed);
-    rectSeq_.store(seq + 2, std::memory_order_release);
+    slot.v[0].store(rect.x(), std::memory_order_relaxed);
+    slot.v[1].store(rect.y(), std::memory_order_relaxed);
+    slot.v[2].store(rect.width(), std::memory_order_relaxed);
+    slot.v[3].store(rect.height(), std::memory_order_relaxed);
+    slot.seq.store(seq + 2, std::memory_order_release);
+    rectCurrent_.store(next, std::memory_order_release);
+    rectWriting_.store(false, std::memory_order_release);
 }
 
 std::shared_ptr<PLMTLTexture> PLMTLTextureImage::iosfc() const

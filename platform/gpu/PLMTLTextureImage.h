@@ -82,10 +82,15 @@ private:
     void storeSrcRect(const QRectF& rect);
 
     const std::shared_ptr<PLMTLTexture> texture_;
-    // The fields a pass reads are atomics (the rectangle under a sequence number), so no read
-    // waits for a lock; lock_ guards the supporting object only.
-    std::atomic<unsigned> rectSeq_{0};   // odd while a writer changes rect_
-    std::atomic<double> rect_[4] = {0.0, 0.0, 0.0, 0.0};   // x, y, width, height
+    // The fields a pass reads are atomics (the rectangle in two slots, see srcRect()), so no
+    // read waits for a lock or a writer; lock_ guards the supporting object only.
+    struct RectSlot {
+        std::atomic<unsigned> seq{0};   // odd while a writer changes v
+        std::atomic<double> v[4] = {0.0, 0.0, 0.0, 0.0};   // x, y, width, height
+    };
+    RectSlot rectSlots_[2];
+    std::atomic<unsigned> rectCurrent_{0};   // the slot that holds the last whole rectangle
+    std::atomic<bool> rectWriting_{false};   // a writer's turn
     std::atomic<bool> flipH_{false};
     std::atomic<bool> flipV_{false};
     std::atomic<bool> preferDeletion_{false};

@@ -1,12 +1,18 @@
-// The image fields a pass reads many times per frame, read without a lock: what was set, and
-// never half of one rectangle and half of another.
+// The image fields a pass reads many times per frame, read without a lock: what was set, never
+// half of one rectangle and half of another, and never held up by a writer stopped mid-write.
 #include "platform/gpu/PLMTLTextureImage.h"
+
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 
 TEST(PLMTLTextureImageFields, ReadsGiveWhatWasSetAndCopiesCarryIt)
 {
@@ -63,4 +69,99 @@ TEST(PLMTLTextureImageFields, AReaderNeverSeesHalfOfTwoRectangles)
     writer.join();
     EXPECT_EQ(torn, 0);
     EXPECT_GT(sawB, 0) << "the writer never ran while the reader read";
+}
+
+TEST(PLMTLTextureImageFields, TwoWritersAtOnceStillLeaveWholeRectangles)
+{
+    PLMTLTextureImage image(nullptr);
+    const QRectF rects[4] = {{0, 0, 10, 10}, {5, 6, 70, 80}, {1, 1, 2, 2}, {9, 8, 7, 6}};
+    image.setSrcRect(rects[0]);
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes[2] = {0, 0};
+    const auto writing = [&](int w) {
+        for (int i = 0; !stop.load(); ++i) {
+            image.setSrcRect(rects[2 * w + i % 2]);
+            writes[w].fetch_add(1);
+        }
+    };
+    std::thread first(writing, 0), second(writing, 1);
+    int torn = 0, seen[4] = {};
+    for (long i = 0; i < 20000000 && (writes[0].load() < 10000 || writes[1].load() < 10000); ++i) {
+        const QRectF r = image.srcRect();
+        int k = 0;
+        while (k < 4 && r != rects[k])
+            ++k;
+        if (k == 4)
+            ++torn;
+        else
+            ++seen[k];
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(writes[0].load() + writes[1].load(), 0);
+    EXPECT_GT(seen[0] + seen[1] + seen[2] + seen[3], 0);
+}
+
+namespace {
+// A writer thread stopped by a signal wherever it is, its write maybe half done, until let go.
+std::atomic<bool> gWriterHeld{false};
+std::atomic<bool> gLetWriterGo{false};
+void holdWriter(int)
+{
+    gWriterHeld.store(true);
+    const timespec pause{0, 100000};
+    while (!gLetWriterGo.load())
+        nanosleep(&pause, nullptr);
+    gWriterHeld.store(false);
+}
+} // namespace
+
+TEST(PLMTLTextureImageFields, AReaderDoesNotWaitForAWriterStoppedMidWrite)
+{
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    PLMTLTextureImage image(nullptr);
+    const QRectF a(0, 0, 10, 10), b(5, 6, 70, 80);
+    image.setSrcRect(a);
+    std::atomic<bool> stop{false};
+    std::atomic<long> writes{0};
+    struct sigaction hold{}, before{};
+    hold.sa_handler = holdWriter;
+    sigemptyset(&hold.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR2, &hold, &before), 0);
+    std::thread writer([&] {
+        for (long i = 0; !stop.load(); ++i) {
+            image.setSrcRect(i % 2 ? a : b);
+            writes.fetch_add(1);
+        }
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return writes.load() > 0; }));
+
+    // The writer spends most of its time inside a write: stopped often enough, it is caught in
+    // one. Each time, a reader on its own thread must come back with a whole rectangle.
+    int stuck = 0, torn = 0;
+    for (int round = 0; round < 200 && stuck == 0; ++round) {
+        gLetWriterGo.store(false);
+        ASSERT_EQ(pthread_kill(writer.native_handle(), SIGUSR2), 0);
+        ASSERT_TRUE(PLWaitFor([] { return gWriterHeld.load(); }));
+        std::atomic<bool> read{false};
+        QRectF r;
+        std::thread reader([&] {
+            r = image.srcRect();
+            read.store(true);
+        });
+        if (!PLWaitFor([&] { return read.load(); }, std::chrono::seconds(5)))
+            ++stuck;
+        gLetWriterGo.store(true);
+        reader.join();
+        if (r != a && r != b)
+            ++torn;
+        ASSERT_TRUE(PLWaitFor([] { return !gWriterHeld.load(); }));
+    }
+    stop = true;
+    writer.join();
+    sigaction(SIGUSR2, &before, nullptr);
+    EXPECT_EQ(stuck, 0) << "a read waited for the stopped writer";
+    EXPECT_EQ(torn, 0);
 }

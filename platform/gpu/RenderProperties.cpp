@@ -119,14 +119,20 @@ void RenderProperties::shutdown()
     if (completion)
         completion->stop();   // runs what is queued, with the device still in place
     completion.reset();
+    // The buffers it ran held their queues when they were swapped out: now that they are gone,
+    // the queues (and the completion thread they hold) go too instead of staying kept for good.
+    renderQueue_.sweep();
+    bgQueue_.sweep();
+    displayQueue_.sweep();
     if (auto pool = PLMTLPool::global(); pool && pool->device() == this->device())
         PLMTLPool::setGlobal(nullptr);
     device = device_.load();
     if (device)
         device->shutdown();
     device.reset();   // so that the swap below lets the last reference go, as before
+    std::vector<std::shared_ptr<PLMTLDevice>> devices;   // released after the lock
     {
         std::lock_guard<std::mutex> g(lock_);
-        device_.publish(nullptr);
+        device_.publish(nullptr, &devices);
     }
 }

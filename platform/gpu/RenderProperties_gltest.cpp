@@ -1,8 +1,12 @@
 #include "platform/gpu/RenderProperties.h"
 
+#include "platform/foundation/PLPollUntil.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLCompletionThread.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "tests/GpuTestSupport.h"
 
@@ -45,6 +49,30 @@ TEST(RenderProperties, EveryThreadGetsAContextOfTheShareGroup)
     EXPECT_TRUE(workerCore);
     PLGLContextGuard mainGuard;
     EXPECT_TRUE(mainGuard && PLGL::shareGroupIsCurrent());
+}
+
+// A buffer still completing when the shutdown swaps the queues out holds its queue then; once
+// the shutdown ran it, nothing is left holding the queues or their completion thread.
+TEST(RenderProperties, ShutdownLetsGoOfTheQueuesItsLastBuffersHeld)
+{
+    REQUIRE_GPU();
+    RenderProperties& properties = RenderProperties::global();
+    const std::weak_ptr<PLMTLCommandQueue> queue = properties.renderQueue();
+    const std::weak_ptr<PLMTLCompletionThread> completion = properties.renderQueue()->completionThread();
+    std::atomic<bool> sawShutdown{false};
+    {
+        const auto buffer = properties.renderQueue()->commandBuffer();
+        buffer->addCompletedHandler([&] {
+            sawShutdown = PLPollUntil([&] { return !properties.renderQueue(); }, 10);
+        });
+        buffer->commit();
+    }
+    properties.shutdown();
+    EXPECT_TRUE(sawShutdown.load());
+    EXPECT_TRUE(queue.expired()) << "the render queue is kept after the shutdown";
+    EXPECT_TRUE(completion.expired()) << "the completion thread is kept after the shutdown";
+    // Configured again, for whatever runs next in this program.
+    EXPECT_NE(gputest::device(), nullptr);
 }
 
 TEST(GLScene, DefaultPixelFormatIsOpenGL45Core)

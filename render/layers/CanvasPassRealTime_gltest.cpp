@@ -1,7 +1,8 @@
 // The canvas pass as a real-time path: what it reads most takes no lock; a warmed pass over the
 // common kinds of layer (a still, a movie, a generator, a solid colour; an effect chain, an
-// opacity below 1) should take none and allocate nothing (the aim, off for now, see below); and a
-// layer added or removed between passes is drawn from the next pass on.
+// opacity below 1) should take none and allocate nothing (the aim, off for now, see below); a
+// layer added or removed between passes is drawn from the next pass on; and one removed while a
+// pass walks it is let go soon after that pass, with no further edit.
 #include "tests/LayerTestFixture.h"
 
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
@@ -10,6 +11,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/avf/tests/AVFBarMovies.h"
+#include "platform/foundation/PLPollUntil.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "render/layers/CompositeeController.h"
@@ -19,7 +21,9 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -31,6 +35,23 @@ public:
 const char* kGenerator = R"J(/*{ "INPUTS": [] }*/
 void main() { gl_FragColor = vec4(fract(TIME * 0.1), 0.5, 0.0, 1.0); }
 )J";
+
+// Holds the pass inside its walk of the top-level layers until let go.
+class GateLayer : public CanvasLayerNode {
+public:
+    QString layerName() const override { return QStringLiteral("Gate"); }
+    bool groupFlag() const override { return false; }
+    std::shared_ptr<CanvasLayerArray> layerArray() const override { return nullptr; }
+    void prepareToBeDeleted() override {}
+    QVariantMap createSnapshot() override { return {}; }
+    void renderCallback() override
+    {
+        entered = true;
+        PLPollUntil([this] { return open.load(); }, 30);
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+};
 
 class CanvasPassRealTime : public LayerFixture {
 protected:
@@ -182,4 +203,32 @@ TEST_F(CanvasPassRealTime, ALayerAddedOrRemovedBetweenPassesIsDrawnFromTheNextPa
     EXPECT_TRUE(gone.expired()) << "something still holds a removed layer";
     canvasPass();
     EXPECT_EQ(centre(), QColor(Qt::black));
+}
+
+TEST_F(CanvasPassRealTime, ALayerRemovedWhileAPassWalksItIsLetGoSoonAfterThePass)
+{
+    auto red = addSolidLayer(QStringLiteral("Red"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    const std::weak_ptr<Layer> gone = red;
+    const std::weak_ptr<FilePlayer> player = playerOf(red);
+    ASSERT_FALSE(player.expired());
+    // On top, so drawn last: the pass has walked past the red one when it stops at the gate.
+    const auto gate = std::make_shared<GateLayer>();
+    canvas->insertLayers({gate}, 0, nullptr);
+
+    std::thread pass([this] {
+        canvas->renderCallback();
+        canvas->renderUpkeep();
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return gate->entered.load(); }));
+    canvas->deleteLayer(red);
+    made.removeAll(red);
+    red.reset();
+    EXPECT_FALSE(gone.expired()) << "the pass's list should still hold it";
+    gate->open = true;
+    pass.join();
+
+    EXPECT_TRUE(PLWaitFor([&] { return gone.expired(); }, std::chrono::seconds(5)))
+        << "a removed layer is kept after the pass that walked it";
+    EXPECT_TRUE(PLWaitFor([&] { return player.expired(); }, std::chrono::seconds(5)))
+        << "a removed layer's player is kept after the pass";
 }
