@@ -15,7 +15,6 @@
 #include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -504,22 +503,12 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
         QHash<QString, QVariant> entries;
         for (auto it = read.attributes->cbegin(); it != read.attributes->cend(); ++it)
             entries.insert(it.key(), it.value());
-        {
-            auto g = attributes_.writeGuard();
-            attributes_.dict() = entries;
-        }
-        // The next snapshot writes these bytes back while the attributes stay as read: an open's
-        // saved-state snapshot would otherwise archive every clip again.
-        const QVariant data = snapshot.value(QStringLiteral("attribs"));
-        if (data.typeId() == QMetaType::QByteArray)
-            keptAttributesArchive_.keep(QVariant(*read.attributes), data.toByteArray());
+        auto g = attributes_.writeGuard();
+        attributes_.dict() = entries;
     }
-
-    if (read.relinkHint) {
+    if (read.relinkHint)
         setRelinkHint(*read.relinkHint);
-        if (read.relinkHint->isValid())
-            keptHintArchive_.keep(*read.relinkHint, snapshot.value(QStringLiteral("relinkHint")).toByteArray());
-    }
+    keepArchives(snapshot, read);
 
     if (read.icon) {
         icon_.take(read.icon->isEmpty() ? QImage() : PLFileTypeIcons::decodeStored(*read.icon));
@@ -535,16 +524,18 @@ void PLFile::keepArchivesOfSnapshot(const QVariantMap& snapshot)
 {
     if (deleted())
         return;
+    keepArchives(snapshot, PLFileSnapshotRead::fromSnapshot(snapshot));
+}
+
+// The next snapshot writes these bytes back while the values stay as read: an open's saved-state
+// snapshot would otherwise archive every clip again.
+void PLFile::keepArchives(const QVariantMap& snapshot, const PLFileSnapshotRead& read)
+{
     const QVariant attributes = snapshot.value(QStringLiteral("attribs"));
-    if (attributes.typeId() == QMetaType::QByteArray) {
-        const QVariant value = PLKeyedArchive::unarchiveObjectWithData(attributes.toByteArray());
-        if (value.typeId() == QMetaType::QVariantMap)
-            keptAttributesArchive_.keep(value, attributes.toByteArray());
-    }
-    const QVariant hint = snapshot.value(QStringLiteral("relinkHint"));
-    if (hint.typeId() == QMetaType::QByteArray)
-        if (const QVariant value = PLKeyedArchive::unarchiveObjectWithData(hint.toByteArray()); value.isValid())
-            keptHintArchive_.keep(value, hint.toByteArray());
+    if (read.attributes && attributes.typeId() == QMetaType::QByteArray)
+        keptAttributesArchive_.keep(QVariant(*read.attributes), attributes.toByteArray());
+    if (read.relinkHint && read.relinkHint->isValid())
+        keptHintArchive_.keep(*read.relinkHint, snapshot.value(QStringLiteral("relinkHint")).toByteArray());
 }
 
 void PLFile::loadContentsFromSnapshot(const QVariantList& children)

@@ -56,6 +56,7 @@
 #include <memory>
 #include <mutex>
 
+struct PLFileSnapshotRead;
 class PLFile;
 class PLMenuRep;
 class PLMetadataItem;
@@ -445,6 +446,8 @@ private:
     std::shared_ptr<PLMenuRep> buildContentsMenu();
     QImage systemIconForPath(const QString& path) const;
     void loadContentsFromSnapshot(const QVariantList& children);
+    // Keeps the archives `snapshot` holds for what `read` decoded from them.
+    void keepArchives(const QVariantMap& snapshot, const PLFileSnapshotRead& read);
 
     std::atomic<qint64> type_{typeNone};
     PLFileStatusMachine statusMachine_;

@@ -44,7 +44,7 @@ bool StrokedOutline::matches(const QPainter& p, const QPainterPath& path, const 
 {
     const QPaintDevice& d = *p.device();
     return !image_.isNull() && image_.size() == pixelSize(d) && image_.devicePixelRatio() == d.devicePixelRatioF()
-           && transform_ == p.worldTransform() && color_ == color && hints_ == p.renderHints() && samePath(path_, path);
+           && transform_ == p.combinedTransform() && color_ == color && hints_ == p.renderHints() && samePath(path_, path);
 }
 
 void StrokedOutline::draw(QPainter& p, const QPainterPath& path, const QColor& color)
@@ -61,16 +61,21 @@ void StrokedOutline::draw(QPainter& p, const QPainterPath& path, const QColor& c
             stroke(p, path, color);
             return;
         }
-        image_.setDevicePixelRatio(d.devicePixelRatioF());
         image_.fill(Qt::transparent);
-        transform_ = p.worldTransform();
+        // The whole map from the path to the target's pixels (world, view and the target's scale),
+        // so the image, stroked at scale 1 through it, is the target's pixel for pixel.
+        transform_ = p.combinedTransform();
         path_ = path;
         color_ = color;
         hints_ = p.renderHints();
-        QPainter q(&image_);
-        q.setRenderHints(hints_);
-        q.setTransform(transform_);
-        stroke(q, path, color);
+        {
+            QPainter q(&image_);
+            q.setRenderHints(hints_);
+            q.setTransform(transform_);
+            stroke(q, path, color);
+        }
+        image_.setDevicePixelRatio(d.devicePixelRatioF());
+        ++imagesStroked_;
     }
     p.save();
     p.resetTransform();

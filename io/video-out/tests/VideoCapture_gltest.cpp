@@ -533,8 +533,11 @@ TEST_F(VideoCaptureAudio, APickThatChoosesNothingPutsThePreviousChoiceBack)
         if (auto line = itemWithUID(devices[1]->deviceUID()))
             line->setEnabled(true);
     }
-    // A device picked goes to the recent inputs.
-    EXPECT_TRUE(PLAudioInputRecents::recentInputs().size() >= 1);
+    // The device picked went to the recent inputs; the disabled line picked did not.
+    QStringList recentUIDs;
+    for (const QVariant& v : PLAudioInputRecents::recentInputs())
+        recentUIDs << v.toMap().value(QStringLiteral("uid")).toString();
+    EXPECT_EQ(recentUIDs, QStringList{mic});
 }
 
 TEST_F(VideoCaptureAudio, ARecordingKeepsItsDeviceUnlessTheSameOneIsRebuilt)

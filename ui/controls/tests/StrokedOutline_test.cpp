@@ -77,30 +77,43 @@ int maxDiff(const QImage& a, const QImage& b)
 
 const QTransform kUp(1, 0, 0, -1, 0, kH);
 
+// A view transform beside the world one: the window moved two points left of the viewport.
+void throughAWindow(QPainter& p)
+{
+    antialiased(p);
+    p.setViewport(QRect(0, 0, kW, kH));
+    p.setWindow(QRect(-2, 0, kW, kH));
+}
+
 TEST(StrokedOutline, DrawsWhatTheStrokeDraws)
 {
+    const PainterSetUp up = [](QPainter& p) {
+        antialiased(p);
+        p.setTransform(kUp, true);
+    };
+    const struct {
+        const char* what;
+        PainterSetUp setup;
+    } setups[] = {{"y down", antialiased}, {"y up", up}, {"through a window", throughAWindow}};
     for (const qreal dpr : {1.0, 1.5, 2.0})
         for (const double radius : {0.0, 3.0, 8.0})
             for (const QColor& c : {QColor(120, 120, 120), QColor(200, 20, 40)})
-                for (const bool up : {false, true}) {
+                for (const auto& [what, setup] : setups) {
                     SCOPED_TRACE(testing::Message() << "dpr " << dpr << " radius " << radius << " alpha " << c.alpha()
-                                                    << (up ? " y up" : " y down"));
-                    const PainterSetUp setup = [up](QPainter& p) {
-                        antialiased(p);
-                        if (up)
-                            p.setTransform(kUp, true);
-                    };
+                                                    << " " << what);
                     const QPainterPath path = outlinePath(radius);
                     const QImage want = stroked(banded(dpr), path, c, setup);
                     StrokedOutline o;
                     EXPECT_LE(maxDiff(kept(o, banded(dpr), path, c, setup), want), 1);
-                    // The second draw comes from the kept image, over another background too.
+                    EXPECT_EQ(o.imagesStroked(), 1);
+                    // The later draws come from the kept image, over another background too.
                     EXPECT_LE(maxDiff(kept(o, banded(dpr), path, c, setup), want), 1);
                     EXPECT_TRUE(o.lastDrawFromImage());
                     QImage plain(banded(dpr).size(), QImage::Format_ARGB32_Premultiplied);
                     plain.setDevicePixelRatio(dpr);
                     plain.fill(QColor(10, 250, 130));
                     EXPECT_LE(maxDiff(kept(o, plain, path, c, setup), stroked(plain, path, c, setup)), 1);
+                    EXPECT_EQ(o.imagesStroked(), 1);
                 }
 }
 
@@ -124,6 +137,10 @@ TEST(StrokedOutline, FollowsEveryChange)
         antialiased(p);
         p.translate(0.25, 0);
     };
+    const PainterSetUp windowed = [](QPainter& p) {
+        throughAWindow(p);
+        p.translate(0.25, 0);
+    };
     const PainterSetUp aliased = [](QPainter&) {};
     const Row rows[] = {
         {"the first", 1, kW, outlinePath(0), grey, down},
@@ -132,6 +149,7 @@ TEST(StrokedOutline, FollowsEveryChange)
         {"the path moved a quarter", 1, kW, outlinePath(3, 0.25), QColor(250, 200, 0), down},
         {"flipped", 1, kW, outlinePath(3, 0.25), QColor(250, 200, 0), up},
         {"translated a quarter", 1, kW, outlinePath(3, 0.25), QColor(250, 200, 0), shifted},
+        {"through a window", 1, kW, outlinePath(3, 0.25), QColor(250, 200, 0), windowed},
         {"without antialiasing", 1, kW, outlinePath(3, 0.25), QColor(250, 200, 0), aliased},
         {"a wider image", 1, kW + 20, outlinePath(3, 0.25), QColor(250, 200, 0), aliased},
         {"another scale", 2, kW + 20, outlinePath(3, 0.25), QColor(250, 200, 0), aliased},
@@ -141,9 +159,14 @@ TEST(StrokedOutline, FollowsEveryChange)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const QImage want = stroked(banded(r.dpr, r.w), r.path, r.color, r.setup);
+        const int before = o.imagesStroked();
         EXPECT_LE(maxDiff(kept(o, banded(r.dpr, r.w), r.path, r.color, r.setup), want), 1);
         EXPECT_TRUE(o.lastDrawFromImage());
+        EXPECT_EQ(o.imagesStroked(), before + 1);
+        // Then kept.
         EXPECT_LE(maxDiff(kept(o, banded(r.dpr, r.w), r.path, r.color, r.setup), want), 1);
+        EXPECT_TRUE(o.lastDrawFromImage());
+        EXPECT_EQ(o.imagesStroked(), before + 1);
     }
 }
 
@@ -194,7 +217,8 @@ TEST(StrokedOutline, StrokesStraightOntoPaintersABlendWouldNotMatch)
     EXPECT_EQ(QByteArray(recorded.data(), int(recorded.size())), QByteArray(direct.data(), int(direct.size())));
 }
 
-// A slider painted with its kept outline, render after render, looks as one painted afresh.
+// A slider painted with its kept outline, render after render, looks as one painted afresh, and
+// strokes it once while only its value moves.
 TEST(StrokedOutline, ASliderKeepsItsOutline)
 {
     SliderPaintState s;
@@ -207,10 +231,12 @@ TEST(StrokedOutline, ASliderKeepsItsOutline)
                 {QStringLiteral("radius"), 3.0}};
     s.clearColor = QColor(20, 20, 20);
     StrokedOutline o;
-    for (const double value : {0.0, 0.3, 0.71, 1.0}) {
-        SCOPED_TRACE(value);
-        s.value = value;
-        for (const qreal dpr : {1.0, 2.0}) {
+    int scales = 0;
+    for (const qreal dpr : {1.0, 2.0}) {
+        ++scales;
+        for (const double value : {0.0, 0.3, 0.71, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "dpr " << dpr << " value " << value);
+            s.value = value;
             QImage fresh(int(kW * dpr), int(kH * dpr), QImage::Format_ARGB32_Premultiplied);
             fresh.setDevicePixelRatio(dpr);
             fresh.fill(Qt::transparent);
@@ -226,6 +252,7 @@ TEST(StrokedOutline, ASliderKeepsItsOutline)
                 paintSlider(p, s);
             }
             EXPECT_TRUE(o.lastDrawFromImage());
+            EXPECT_EQ(o.imagesStroked(), scales);
             EXPECT_LE(maxDiff(keptImg, fresh), 1);
         }
     }
