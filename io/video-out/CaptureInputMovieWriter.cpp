@@ -1,12 +1,10 @@
 #include "io/video-out/CaptureInputMovieWriter.h"
 
 #include "audio/PLAudioDevice.h"
-#include "audio/PLAudioDeviceDelegate.h"
 #include "io/video-in/VideoInSeams.h"
+#include "io/video-out/VCAudioIn.h"
 #include "io/video-out/VideoCaptureFiles.h"
-#include "platform/audio/PLAudioInterleave.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
-#include "platform/audio/PLAudioRingBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLDeleteOnMain.h"
@@ -17,8 +15,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-#include <climits>
 #include <chrono>
 #include <cmath>
 
@@ -28,75 +24,6 @@ double steadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 } // namespace
-
-// The movie's ear on its sound input. Called on the input's one audio thread, which may be
-// JACK's: it only interleaves into its ring, from the moment the first frame was handed over
-// (samples stamped earlier are cut) until it is closed. The device may call it a little after it
-// was removed, so it owns all it writes into. A ring the queue has not emptied for kSoundSeconds
-// keeps what it has and leaves the newest sound out.
-class CaptureInputMovieSound final : public PLAudioInputDeviceDelegate {
-public:
-    static constexpr uint32_t kChunk = 512;
-
-    CaptureInputMovieSound(double rate, int channels)
-        : rate_(rate), channels_(channels), ring_(std::size_t(rate * CaptureInputMovieWriter::kSoundSeconds), channels),
-          scratch_(new float[kChunk * std::size_t(channels)]())
-    {
-    }
-
-    // Once: the host time from which sound belongs to the movie.
-    void open(double hostTime)
-    {
-        double none = 0;
-        start_.compare_exchange_strong(none, hostTime, std::memory_order_acq_rel);
-    }
-    void close() { closed_.store(true, std::memory_order_release); }
-    int channels() const { return channels_; }
-    double rate() const { return rate_; }
-    PLAudioRingBuffer& ring() { return ring_; }
-    // Seconds from the first frame to the first sample in the ring (an input that starts with the
-    // recording is heard a little later); valid once the ring has had sound.
-    double lateStart() const
-    {
-        return std::max(0.0, firstStamp_.load(std::memory_order_acquire) - start_.load(std::memory_order_acquire));
-    }
-
-    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
-    {
-        const double start = start_.load(std::memory_order_acquire);
-        if (start <= 0 || closed_.load(std::memory_order_acquire))
-            return;
-        // The track's rate is fixed when the file opens; sound at another rate would play at the
-        // wrong speed, and resampling does not belong on this thread.
-        if (buffer.format().streamDescription.sampleRate != rate_)
-            return;
-        const uint32_t frames = buffer.frameLength();
-        uint32_t from = 0;
-        if (atTime && atTime->isHostTimeValid() && atTime->hostTime() < start)
-            from = uint32_t(std::min<double>(frames, std::ceil((start - atTime->hostTime()) * rate_)));
-        if (from >= frames)
-            return;
-        if (firstStamp_.load(std::memory_order_relaxed) <= 0)   // before the ring shows it
-            firstStamp_.store(atTime && atTime->isHostTimeValid() ? std::max(start, atTime->hostTime() + from / rate_) : start,
-                              std::memory_order_release);
-        while (from < frames) {
-            const uint32_t n = std::min(frames - from, kChunk);
-            PLAudioCopyInterleaved(buffer, scratch_.get(), from, n, uint32_t(channels_));
-            ring_.write(scratch_.get(), n);
-            from += n;
-        }
-    }
-    void audioDeviceWasRemoved(PLAudioDevice*) override { close(); }
-
-private:
-    const double rate_;
-    const int channels_;
-    PLAudioRingBuffer ring_;
-    std::unique_ptr<float[]> scratch_;   // the audio thread's
-    std::atomic<double> start_{0};
-    std::atomic<double> firstStamp_{0};   // host time of the first sample written
-    std::atomic<bool> closed_{false};
-};
 
 QString CaptureInputMovieWriter::uniquePath(const QString& folder, const QString& name, const QString& extension)
 {
@@ -142,46 +69,27 @@ QVariantMap CaptureInputMovieWriter::soundSettings() const
             {QStringLiteral("AVNumberOfChannelsKey"), int(channels)}};
 }
 
+void CaptureInputMovieWriter::startSound()
+{
+    std::lock_guard<std::mutex> guard(soundLock_);
+    if (soundStopped_ || soundStarted_.exchange(true))
+        return;
+    // The sound's time 0 is when the first frame came; the exporter leaves out what came before.
+    exporter_->setAudioTimeOrigin(PLAudioTime::hostTimeNow());
+    sound_->setExporter(exporter_.get());
+}
+
 void CaptureInputMovieWriter::stopSound()
 {
     if (!sound_)
         return;
-    sound_->close();
+    {
+        std::lock_guard<std::mutex> guard(soundLock_);
+        soundStopped_ = true;
+        sound_->setExporter(nullptr);
+    }
     if (request_.sound)
         request_.sound->removeInputDelegate(sound_);
-}
-
-void CaptureInputMovieWriter::drainSound()
-{
-    if (!sound_)
-        return;
-    auto& ring = sound_->ring();
-    const std::size_t frames = ring.readableFrames();
-    if (!frames)
-        return;
-    if (!soundStarted_) {
-        // Silence for the time the input took to be heard, so the sound stays with the picture.
-        soundStarted_ = true;
-        const auto late = std::size_t(std::llround(sound_->lateStart() * sound_->rate()));
-        if (late) {
-            soundChunk_.assign(late * std::size_t(sound_->channels()), 0.f);
-            exporter_->exportAudioBuffer(soundChunk_.data(), int(late));
-        }
-    }
-    // In pieces the exporter's ring can take; then, as silence, what the full ring left out after
-    // them (the newest sound of a stalled queue), so that later sound keeps its time.
-    constexpr std::size_t kPiece = 4096;
-    soundChunk_.resize(std::min(frames, kPiece) * std::size_t(sound_->channels()));
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t n = std::min(frames - done, kPiece);
-        ring.read(soundChunk_.data(), n);
-        exporter_->exportAudioBuffer(soundChunk_.data(), int(n));
-        done += n;
-    }
-    const std::uint64_t overrun = ring.overrunFrames();
-    if (overrun > soundOverrun_)
-        exporter_->skipAudioFrames(int(std::min<std::uint64_t>(overrun - soundOverrun_, std::uint64_t(INT_MAX))));
-    soundOverrun_ = overrun;
 }
 
 std::shared_ptr<CaptureInputMovieWriter> CaptureInputMovieWriter::start(const CaptureInputMovieRequest& request)
@@ -208,8 +116,7 @@ std::shared_ptr<CaptureInputMovieWriter> CaptureInputMovieWriter::start(const Ca
         return movie;
     }
     if (!sound.isEmpty() && movie->exporter_->hasAudio()) {
-        movie->sound_ = std::make_shared<CaptureInputMovieSound>(sound.value(QStringLiteral("AVSampleRateKey")).toDouble(),
-                                                                 sound.value(QStringLiteral("AVNumberOfChannelsKey")).toInt());
+        movie->sound_ = std::make_shared<VCAudioIn>();
         request.sound->addInputDelegate(movie->sound_);
     }
     return movie;
@@ -223,8 +130,8 @@ void CaptureInputMovieWriter::appendFrame(const std::shared_ptr<PLMTLTextureImag
         queued_.fetch_sub(1);
         return;
     }
-    if (sound_)
-        sound_->open(PLAudioTime::hostTimeNow());   // the sound starts with the first frame
+    if (sound_ && !soundStarted_.load())
+        startSound();
     const double stamp = std::isfinite(frame->time()) ? frame->time() : steadySeconds();
     const std::weak_ptr<CaptureInputMovieWriter> weak = weak_from_this();
     queue_->async([weak, frame, stamp] {
@@ -248,7 +155,6 @@ void CaptureInputMovieWriter::appendFrame(const std::shared_ptr<PLMTLTextureImag
         self->lastValue_ = value;
         const qint64 before = self->exporter_->framesDropped();
         self->exporter_->exportPixelBuffer(picture.convertToFormat(buffer.format()), value, kTimescale);
-        self->drainSound();
         if (self->exporter_->framesDropped() == before && self->request_.frameWritten)
             self->request_.frameWritten();
     });
@@ -260,10 +166,7 @@ void CaptureInputMovieWriter::finish()
         return;
     stopSound();   // no sound after the press
     // After the frames queued before it.
-    queue_->async([self = shared_from_this()] {
-        self->drainSound();
-        self->exporter_->stopExporting();
-    });
+    queue_->async([self = shared_from_this()] { self->exporter_->stopExporting(); });
 }
 
 void CaptureInputMovieWriter::exporterFinishedWritingFile(PLAVFExporter*, const QString& path, const QString& error)

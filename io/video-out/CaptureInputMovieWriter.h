@@ -3,23 +3,18 @@
 // names: a serial queue of its own reads each frame back and hands it to the exporter, so the
 // GPU's completion thread that hands a frame over never waits. Frames are timed by the device's
 // stamps from the first one; a frame that finds a full queue is dropped. With a sound input the
-// movie has a PCM sound track at that input's rate and channels: its buffers are taken from the
-// first frame handed over until finish, through a lock-free ring (the input's audio thread may be
-// a real-time one), and the queue moves them to the exporter after each frame, after silence for
-// the time the input took to be heard. install() answers the video inputs' seams for paths and
-// movies (at launch).
+// movie has a PCM sound track at that input's rate and channels: the input's buffers go straight to
+// the exporter, which places them against the time the first frame was handed over, from then until
+// finish. install() answers the video inputs' seams for paths and movies (at launch).
 #include "io/video-in/CaptureInputMovie.h"
 #include "platform/export/PLAVFExporter.h"
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
-class CaptureInputMovieSound;
-class PLAudioDevice;
 class SerialQueue;
+class VCAudioIn;
 
 class CaptureInputMovieWriter : public CaptureInputMovie, public PLAVFExporterDelegate,
                                 public std::enable_shared_from_this<CaptureInputMovieWriter> {
@@ -43,15 +38,13 @@ public:
     static constexpr int kTimescale = 6000;
     // Frames read back or waiting to be, before new ones are dropped.
     static constexpr int kQueuedFrames = 8;
-    // Sound waiting for the queue, before newer sound is left out.
-    static constexpr double kSoundSeconds = 8;
 
 private:
     explicit CaptureInputMovieWriter(CaptureInputMovieRequest request);
     // The sound settings for the request's input, empty for video only.
     QVariantMap soundSettings() const;
+    void startSound();   // at the first frame handed over
     void stopSound();
-    void drainSound();   // on the queue
 
     const CaptureInputMovieRequest request_;
     std::shared_ptr<PLAVFExporter> exporter_;
@@ -62,9 +55,10 @@ private:
     // The queue's own: the first frame's time and the last value written.
     double firstTime_ = -1;
     qint64 lastValue_ = -1;
-    std::vector<float> soundChunk_;   // the queue's too, as is soundStarted_
-    bool soundStarted_ = false;
-    std::uint64_t soundOverrun_ = 0;   // of the sound's ring, as far as written as silence
     // Listens to request_.sound while the file takes sound; set before the movie is handed out.
-    std::shared_ptr<CaptureInputMovieSound> sound_;
+    std::shared_ptr<VCAudioIn> sound_;
+    std::atomic<bool> soundStarted_{false};
+    // The first frame's thread and the stop's: sound starts once, and never after the stop.
+    std::mutex soundLock_;
+    bool soundStopped_ = false;
 };

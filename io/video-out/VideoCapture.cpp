@@ -1,5 +1,6 @@
 #include "io/video-out/VideoCapture.h"
 
+#include "io/video-out/VCAudioIn.h"
 #include "io/video-out/VideoCaptureNotices.h"
 
 #include "app/canvas/Canvas.h"
@@ -15,9 +16,6 @@
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLPageController.h"
-#include "platform/audio/PLAudioInterleave.h"
-#include "platform/audio/PLAudioPCMBuffer.h"
-#include "platform/audio/PLAudioTime.h"
 #include "platform/export/PLFreeSpace.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLDeleteOnMain.h"
@@ -49,8 +47,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
-#include <thread>
 
 namespace {
 
@@ -116,60 +112,6 @@ public:
             m->_pageListChanged();
     }
     const std::weak_ptr<VideoCapture> recorder;
-};
-
-// The attached device's delegate. Buffers come on the device's thread (JACK's process thread for
-// a sound card), so this only interleaves them into storage made up front and hands them to the
-// exporter's ring: no lock, no allocation, no log. The exporter is published as a plain pointer;
-// whoever drops it clears the pointer and waits for a buffer in flight to be done with it.
-class VCAudioIn : public PLAudioInputDeviceDelegate {
-public:
-    static constexpr uint32_t kMaxFrames = 16384;
-    static constexpr uint32_t kMaxChannels = PLAudioPCMBuffer::kMaxChannels;
-    VCAudioIn() : scratch_(new float[kMaxFrames * kMaxChannels]) {}
-    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
-    {
-        inUse_.fetch_add(1);
-        PLAVFExporter* exporter = live_.load();
-        // Two devices overlap for a moment while one replaces the other: the second waits for nobody.
-        if (exporter && !busy_.test_and_set(std::memory_order_acquire)) {
-            const uint32_t channels = std::min(buffer.channelCount(), kMaxChannels);
-            const uint32_t frames = std::min(buffer.frameLength(), kMaxFrames);
-            const double bufferRate = buffer.format().streamDescription.sampleRate;
-            if (bufferRate != rate_.load(std::memory_order_relaxed)) {
-                // A device rebuilt at another rate would play at the wrong speed: its time as silence.
-                if (bufferRate > 0)
-                    exporter->skipAudioFrames(int(std::llround(double(buffer.frameLength()) * rate_.load() / bufferRate)));
-            } else if (channels > 0 && frames > 0) {
-                float* out = scratch_.get();
-                PLAudioCopyInterleaved(buffer, out, 0, frames, channels);
-                const double host = atTime && atTime->isHostTimeValid() ? atTime->hostTime() : std::numeric_limits<double>::quiet_NaN();
-                exporter->exportAudioBuffer(out, int(frames), int(channels), host);
-                exporter->skipAudioFrames(int(buffer.frameLength() - frames));   // what did not fit the scratch
-                recorded_.fetch_add(1, std::memory_order_relaxed);
-            }
-            busy_.clear(std::memory_order_release);
-        }
-        inUse_.fetch_sub(1);
-    }
-    void audioDeviceWasRemoved(PLAudioDevice*) override {}
-    // Not on the device's thread: returns once no buffer uses the exporter before.
-    void setExporter(PLAVFExporter* exporter)
-    {
-        rate_.store(exporter ? double(exporter->audioSampleRate()) : 0.0);
-        live_.store(exporter);
-        while (inUse_.load() != 0)
-            std::this_thread::yield();
-    }
-    long recorded() const { return recorded_.load(std::memory_order_relaxed); }
-
-private:
-    std::unique_ptr<float[]> scratch_;
-    std::atomic<PLAVFExporter*> live_{nullptr};
-    std::atomic<double> rate_{0};   // the track's, set with the exporter
-    std::atomic<int> inUse_{0};
-    std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
-    std::atomic<long> recorded_{0};
 };
 
 void VideoCapture::classSetUp()

@@ -73,6 +73,30 @@ struct ChunkHead {
     qint32 channels;
 };
 
+// A source of `from` channels as `to` (1..8): channel k goes to k % to, each output the mean of what
+// goes to it; a mono source goes to every output, outputs past the source's are silence.
+// `in(channel, frame)` reads a sample, `out(i, value)` writes the i-th interleaved one. No
+// allocation: audio threads use it.
+template <typename In, typename Out>
+void mixChannels(int from, int to, qint64 frames, In in, Out out)
+{
+    float scale[8];
+    for (int c = 0; c < to; ++c) {
+        const int n = from == 1 ? 1 : (from - c + to - 1) / to;
+        scale[c] = n > 0 ? 1.0f / float(n) : 0.0f;
+    }
+    for (qint64 f = 0; f < frames; ++f)
+        for (int c = 0; c < to; ++c) {
+            float v = 0;
+            if (from == 1)
+                v = in(0, f);
+            else
+                for (int k = c; k < from; k += to)
+                    v += in(k, f);
+            out(f * to + c, v * scale[c]);
+        }
+}
+
 // Bytes between the sound's callers and the writer: one producer at a time, one consumer; made at
 // the start, never grown.
 class SoundRing {
@@ -95,6 +119,24 @@ public:
             return false;
         put(h, &head, sizeof head);
         put(h + sizeof head, samples, body);
+        head_.store(h + need, std::memory_order_release);
+        return true;
+    }
+    // The same with the body written in place: `write(put)` calls put(i, value) for each of the
+    // head's frames x channels samples.
+    template <typename Write>
+    bool pushWritten(const ChunkHead& head, Write write)
+    {
+        const size_t body = size_t(head.frames) * size_t(head.channels) * sizeof(float);
+        const size_t need = sizeof head + body;
+        const uint64_t h = head_.load(std::memory_order_relaxed);
+        const uint64_t t = tail_.load(std::memory_order_acquire);
+        if (cap_ - size_t(h - t) < need)
+            return false;
+        put(h, &head, sizeof head);
+        // Heads and samples are whole floats and the size a power of two: no float straddles the end.
+        const uint64_t at = h + sizeof head;
+        write([&](qint64 i, float v) { std::memcpy(data_.get() + size_t((at + uint64_t(i) * sizeof v) & (cap_ - 1)), &v, sizeof v); });
         head_.store(h + need, std::memory_order_release);
         return true;
     }
@@ -215,6 +257,12 @@ struct PLAVFExporter::Impl {
     bool feedSound(const float* interleaved, qint64 frames);
     bool feedSilence(qint64 frames);
     bool encodeAudio(qint64 limit, bool flush);
+    // A timed piece that ends by the origin is from before the movie.
+    bool beforeOrigin(double hostTime, double seconds) const
+    {
+        const double o = origin.load(std::memory_order_relaxed);
+        return std::isfinite(hostTime) && std::isfinite(o) && hostTime + seconds <= o;
+    }
     qint64 videoEndInSoundFrames() const
     {
         return videoEnd < 0 ? -1 : av_rescale(videoEnd, rate, timescale);
@@ -551,10 +599,35 @@ void PLAVFExporter::exportAudioBuffer(const float* samples, int frames, int chan
     // Called on audio threads: no lock, no allocation, no log.
     if (!samples || frames <= 0 || channels < 1 || channels > 8 || d->ringClosed.load(std::memory_order_acquire))
         return;
+    if (d->beforeOrigin(hostTime, double(frames) / d->rate))
+        return;
     const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
     if (d->producing.test_and_set(std::memory_order_acquire))
         return;   // another thread is writing: this piece becomes silence
     d->ring->push(ChunkHead{hostTime, pos, frames, channels}, samples);   // full: silence too
+    d->producing.clear(std::memory_order_release);
+}
+
+void PLAVFExporter::exportAudioBuffer(const float* const* planes, int channels, int frames, double rate, double hostTime)
+{
+    // Called on audio threads: no lock, no allocation, no log. The track's rate, channels and ring
+    // are set before the ring opens and never change.
+    if (!planes || frames <= 0 || channels < 1 || channels > 8 || !(rate > 0) || d->ringClosed.load(std::memory_order_acquire))
+        return;
+    if (d->beforeOrigin(hostTime, double(frames) / rate))
+        return;
+    if (rate != double(d->rate)) {
+        const double n = double(frames) * d->rate / rate;
+        skipAudioFrames(int(std::min(n + 0.5, double(std::numeric_limits<int>::max()))));
+        return;
+    }
+    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
+    if (d->producing.test_and_set(std::memory_order_acquire))
+        return;   // another thread is writing: this piece becomes silence
+    const int to = d->channels;
+    d->ring->pushWritten(ChunkHead{hostTime, pos, frames, to}, [&](auto put) {
+        mixChannels(channels, to, frames, [&](int c, qint64 f) { return planes[c][f]; }, put);
+    });   // full: silence too
     d->producing.clear(std::memory_order_release);
 }
 
@@ -668,11 +741,9 @@ bool PLAVFExporter::Impl::drainSound()
             continue;
         const float* src = chunk.data() + from * head.channels;
         if (head.channels != channels) {
-            mapped.assign(size_t(n) * size_t(channels), 0.0f);
-            for (qint64 i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    if (head.channels == 1 || c < head.channels)
-                        mapped[size_t(i * channels + c)] = src[i * head.channels + (head.channels == 1 ? 0 : c)];
+            mapped.resize(size_t(n) * size_t(channels));
+            mixChannels(head.channels, channels, n, [&](int c, qint64 f) { return src[f * head.channels + c]; },
+                        [&](qint64 i, float v) { mapped[size_t(i)] = v; });
             src = mapped.data();
         }
         if (!feedSound(src, n))

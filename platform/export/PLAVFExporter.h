@@ -9,7 +9,10 @@
 // Sound: exportAudioBuffer neither locks, allocates nor logs, so an audio device's real-time
 // thread may call it. Its first samples are placed at their time against the audio time origin
 // (silence before them, or the part before the origin left out); after that the track is
-// continuous: sound that finds the ring full is written as silence of its length. When the file
+// continuous: sound that finds the ring full is written as silence of its length. A timed piece
+// that ends by the origin (a buffer from before the movie that came late) is left out and takes
+// no time. A source with more channels than the track is mixed down: its channel k goes to k
+// modulo the track's, each track channel the mean of those; a mono one is spread. When the file
 // has pictures, the track ends with the last picture.
 //
 // Video settings (keys as the recorder's options make them):
@@ -81,10 +84,14 @@ public:
     // Appends interleaved float samples (frames x the settings' channel count), timed as
     // following the ones before; the first ones start the track at the movie's start.
     void exportAudioBuffer(const float* samples, int frames);
-    // The same with `channels` per frame (more are left out, a mono one is spread) and the host
-    // time (PLHostTimeSecondsNow's clock) of the first frame. One thread at a time: a call that
-    // meets another on a second thread is written as silence.
+    // The same with `channels` per frame and the host time (PLHostTimeSecondsNow's clock, NaN when
+    // not known) of the first frame. One thread at a time: a call that meets another on a second
+    // thread is written as silence.
     void exportAudioBuffer(const float* samples, int frames, int channels, double hostTime);
+    // Planar sound as a device gives it, at `rate`: interleaved into the track's channels straight
+    // into the ring, so an audio thread needs no storage of its own. Sound at another rate than the
+    // track's would play at the wrong speed: its time is written as silence.
+    void exportAudioBuffer(const float* const* planes, int channels, int frames, double rate, double hostTime);
     // Sound a caller had to leave out (a buffer too long, at another rate): `frames` of silence
     // in its place, so that what follows keeps its time. Safe on audio threads, as above.
     void skipAudioFrames(int frames);

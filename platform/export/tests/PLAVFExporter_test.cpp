@@ -249,6 +249,8 @@ TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
         {"untimed", nan, {{0, 1.5, 480}}, 30, 0, 0, 0},
         // A piece too big for the ring keeps its place as silence; what follows is on time.
         {"gap", kOrigin, {{0, 0.25, 512}, {0.25, 20.0, 960000}, {20.25, 0.75, 512}}, 630, 12000, 972000, 0},
+        // A buffer from before the movie that comes late takes no time: the sound after it is on time.
+        {"stray", kOrigin, {{-5, 0.02, 480}, {0, 1.5, 512}}, 30, 0, 0, 0},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -299,6 +301,100 @@ TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
                 firstWrong = k;
         }
         EXPECT_EQ(wrong, 0) << "first at track frame " << firstWrong << " got " << (firstWrong >= 0 ? got[size_t(firstWrong)] : 0.f) << " next " << (firstWrong >= 0 ? got[size_t(firstWrong) + 1] : 0.f);
+    }
+}
+
+// Every channel of a file's first sound track, interleaved, decoded to float.
+std::vector<float> decodedChannels(const QString& file)
+{
+    const QByteArray raw = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                                                          QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"),
+                                                          QStringLiteral("f32le"), QStringLiteral("-")});
+    std::vector<float> out(size_t(raw.size()) / sizeof(float));
+    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+    return out;
+}
+
+TEST(PLAVFExporter, PlanarSoundIsMixedIntoTheTracksChannelsAndKeepsItsTime)
+{
+    struct Push {
+        int channels;
+        double rate;
+        double seconds;
+    };
+    struct PlanarCase {
+        const char* name;
+        int trackChannels;
+        std::vector<Push> pushes;
+        std::vector<float> want;   // each track channel, where the sound is at the track's rate
+    };
+    // Source channel k carries the level 0.1 (k + 1).
+    const PlanarCase cases[] = {
+        {"four into two", 2, {{4, 48000, 1.0}}, {0.2f, 0.3f}},
+        {"three into two", 2, {{3, 48000, 1.0}}, {0.2f, 0.2f}},
+        {"two into one", 1, {{2, 48000, 1.0}}, {0.15f}},
+        {"mono spread", 2, {{1, 48000, 1.0}}, {0.1f, 0.1f}},
+        {"as many", 2, {{2, 48000, 1.0}}, {0.1f, 0.2f}},
+        // A device rebuilt at another rate for a while: that time is silence, what follows on time.
+        {"another rate", 2, {{2, 48000, 0.5}, {2, 44100, 0.25}, {2, 48000, 0.25}}, {0.1f, 0.2f}},
+    };
+    constexpr double kOrigin = 500.0;
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("%1.mov").arg(QLatin1String(c.name)));
+        auto heard = std::make_shared<Heard>();
+        PLAVFExporter ex;
+        ex.setDelegate(heard);
+        const QVariantMap audio{{QStringLiteral("AVFormatIDKey"), PLAVFAudioFormat::kLPCM},
+                                {QStringLiteral("AVSampleRateKey"), 48000},
+                                {QStringLiteral("AVNumberOfChannelsKey"), c.trackChannels}};
+        ASSERT_TRUE(ex.startExportingToFile(file, audio, video(PLAVFCodec::kJPEG, 64, 48)));
+        ex.setAudioTimeOrigin(kOrigin);
+        std::vector<std::vector<float>> planes(8);
+        for (size_t k = 0; k < planes.size(); ++k)
+            planes[k].assign(480, 0.1f * float(k + 1));
+        const float* rows[8];
+        for (size_t k = 0; k < planes.size(); ++k)
+            rows[k] = planes[k].data();
+        double at = 0;
+        for (const Push& p : c.pushes) {
+            // Blocks of 10 ms, as a sound card gives them.
+            const int block = int(p.rate / 100);
+            for (int n = int(std::lround(p.seconds * 100)); n > 0; --n, at += 0.01)
+                ex.exportAudioBuffer(rows, p.channels, block, p.rate, kOrigin + at);
+        }
+        for (int i = 0; i < 30; ++i) {
+            while (ex.pendingFrames() >= PLAVFExporter::kQueueFrames - 1)
+                std::this_thread::yield();
+            QImage img = ex.allocatePixelBufferForExport();
+            img.fill(Qt::gray);
+            ex.exportPixelBuffer(img, i * 100, 3000);
+        }
+        ex.stopExporting();
+        ex.waitUntilFinished();
+        EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
+        const std::vector<float> got = decodedChannels(file);
+        ASSERT_EQ(qint64(got.size()), qint64(48000) * c.trackChannels);
+        qint64 wrong = 0, firstWrong = -1;
+        for (qint64 k = 0; k < 48000; ++k) {
+            // The push that track frame k falls in.
+            double end = 0;
+            bool sound = false;
+            for (const Push& p : c.pushes) {
+                end += p.seconds * 48000;
+                if (double(k) < end) {
+                    sound = p.rate == 48000;
+                    break;
+                }
+            }
+            for (int ch = 0; ch < c.trackChannels; ++ch) {
+                const float want = sound ? c.want[size_t(ch)] : 0.0f;
+                if (std::fabs(got[size_t(k * c.trackChannels + ch)] - want) > 2e-3f && wrong++ == 0)
+                    firstWrong = k;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at track frame " << firstWrong;
     }
 }
 
