@@ -71,23 +71,23 @@ QVariantMap CaptureInputMovieWriter::soundSettings() const
 
 void CaptureInputMovieWriter::startSound()
 {
-    std::lock_guard<std::mutex> guard(soundLock_);
-    if (soundStopped_ || soundStarted_.exchange(true))
+    int state = kSoundWaiting;
+    if (!soundState_.compare_exchange_strong(state, kSoundStarting))
         return;
     // The sound's time 0 is when the first frame came; the exporter leaves out what came before.
     exporter_->setAudioTimeOrigin(PLAudioTime::hostTimeNow());
     sound_->setExporter(exporter_.get());
+    state = kSoundStarting;
+    if (!soundState_.compare_exchange_strong(state, kSoundStarted))
+        sound_->setExporter(nullptr);   // stopped meanwhile: the stop left this to the start
 }
 
 void CaptureInputMovieWriter::stopSound()
 {
     if (!sound_)
         return;
-    {
-        std::lock_guard<std::mutex> guard(soundLock_);
-        soundStopped_ = true;
+    if (soundState_.exchange(kSoundStopped) == kSoundStarted)
         sound_->setExporter(nullptr);
-    }
     if (request_.sound)
         request_.sound->removeInputDelegate(sound_);
 }
@@ -130,7 +130,7 @@ void CaptureInputMovieWriter::appendFrame(const std::shared_ptr<PLMTLTextureImag
         queued_.fetch_sub(1);
         return;
     }
-    if (sound_ && !soundStarted_.load())
+    if (sound_ && soundState_.load() == kSoundWaiting)
         startSound();
     const double stamp = std::isfinite(frame->time()) ? frame->time() : steadySeconds();
     const std::weak_ptr<CaptureInputMovieWriter> weak = weak_from_this();

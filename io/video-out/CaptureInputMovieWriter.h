@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 class SerialQueue;
 class VCAudioIn;
@@ -57,8 +56,7 @@ private:
     qint64 lastValue_ = -1;
     // Listens to request_.sound while the file takes sound; set before the movie is handed out.
     std::shared_ptr<VCAudioIn> sound_;
-    std::atomic<bool> soundStarted_{false};
-    // The first frame's thread and the stop's: sound starts once, and never after the stop.
-    std::mutex soundLock_;
-    bool soundStopped_ = false;
+    // Sound starts with the first frame, once, and never after the stop; neither side waits.
+    enum { kSoundWaiting, kSoundStarting, kSoundStarted, kSoundStopped };
+    std::atomic<int> soundState_{kSoundWaiting};
 };

@@ -601,9 +601,11 @@ void PLAVFExporter::exportAudioBuffer(const float* samples, int frames, int chan
         return;
     if (d->beforeOrigin(hostTime, double(frames) / d->rate))
         return;
-    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
+    // Two sources at once (a device replacing another): the one already writing keeps the track,
+    // and the other's piece takes no time in it, so the sound after stays on its pictures.
     if (d->producing.test_and_set(std::memory_order_acquire))
-        return;   // another thread is writing: this piece becomes silence
+        return;
+    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
     d->ring->push(ChunkHead{hostTime, pos, frames, channels}, samples);   // full: silence too
     d->producing.clear(std::memory_order_release);
 }
@@ -621,9 +623,9 @@ void PLAVFExporter::exportAudioBuffer(const float* const* planes, int channels, 
         skipAudioFrames(int(std::min(n + 0.5, double(std::numeric_limits<int>::max()))));
         return;
     }
-    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
     if (d->producing.test_and_set(std::memory_order_acquire))
-        return;   // another thread is writing: this piece becomes silence
+        return;   // two sources at once: as above
+    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
     const int to = d->channels;
     d->ring->pushWritten(ChunkHead{hostTime, pos, frames, to}, [&](auto put) {
         mixChannels(channels, to, frames, [&](int c, qint64 f) { return planes[c][f]; }, put);
@@ -659,7 +661,6 @@ void PLAVFExporter::waitUntilFinished()
 
 bool PLAVFExporter::hasAudio() const { return d->aenc != nullptr; }
 
-int PLAVFExporter::audioSampleRate() const { return d->aenc ? d->rate : 0; }
 
 void PLAVFExporter::skipAudioFrames(int frames)
 {

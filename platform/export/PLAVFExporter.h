@@ -103,7 +103,6 @@ public:
     void waitUntilFinished();
 
     bool hasAudio() const;
-    int audioSampleRate() const;   // of the sound track; 0 without one (valid once started)
     qint64 audioFramesWritten() const;   // sample frames given to the encoder, silence included
     qint64 framesWritten() const;
     qint64 framesDropped() const;

@@ -50,7 +50,8 @@ struct PLPWVideoConsumer::State {
     spa_source* linkTimer = nullptr;
     bool linkDue = false;      // the timer is set: the link comes when it fires
     bool linkFailed = false;   // refused or removed: dropped and asked for again when the timer fires
-    int linkRetries = 0;       // timer retries since a link last held
+    int linkRetries = 0;       // timer retries since a link last carried frames
+    bool dropOnly = false;     // the retries are spent: the timer only lets the failed link go
     bool refusalLogged = false;
     spa_video_info_raw info{};
     bool haveFormat = false;
@@ -460,8 +461,12 @@ void onLinkInfo(void* data, const pw_link_info* info)
         // formats change): it is kept, not made again.
         s->linked = true;
         s->linkFailed = false;
-        s->linkRetries = 0;
-        s->refusalLogged = false;
+        // Only a link that carries frames starts the tries and the log again: one that pauses
+        // and fails over and over stays on its backoff and is told once.
+        if (info->state == PW_LINK_STATE_ACTIVE) {
+            s->linkRetries = 0;
+            s->refusalLogged = false;
+        }
     } else if (info->state == PW_LINK_STATE_ERROR && !s->linkFailed) {   // no format both ends take, say
         s->impl->linkFailed(*s, info->error && *info->error ? info->error : "error");
     }
@@ -543,15 +548,20 @@ void onLinkDue(void* data, uint64_t)
     // Dropped here, outside the link's own events.
     if (s->linkFailed)
         PLPipeWire::Impl::dropLink(*s);
-    s->impl->makeLink(*s);
+    if (!std::exchange(s->dropOnly, false))
+        s->impl->makeLink(*s);
 }
 
 } // namespace
 
 void PLPipeWire::Impl::scheduleLink(PLPWVideoConsumer::State& s)
 {
-    if ((s.link && !s.linkFailed) || s.linkDue)
+    if (s.link && !s.linkFailed)
         return;
+    if (s.linkDue) {
+        s.dropOnly = false;   // the timer set makes the link too
+        return;
+    }
     // Not at once: a GStreamer sink (of PipeWire 0.3.65) hangs for good when the format reaches
     // it while it is still starting its buffer pool, which it does just after its node appears.
     if (!armLinkTimer(s, kFirstRetryMs) && !s.link)
@@ -607,11 +617,12 @@ void PLPipeWire::Impl::linkFailed(PLPWVideoConsumer::State& s, const char* error
     }
     s.linkFailed = true;
     s.linked = false;
-    if (s.linkDue || s.linkRetries >= kLinkRetries)
+    if (s.linkDue)
         return;
-    const int ms = std::min(kFirstRetryMs << s.linkRetries, kLongestRetryMs);
-    ++s.linkRetries;
-    armLinkTimer(s, ms);
+    // Past the last try the failed link is still let go, on the timer; the stream's next state
+    // asks for one again.
+    s.dropOnly = s.linkRetries >= kLinkRetries;
+    armLinkTimer(s, s.dropOnly ? kFirstRetryMs : std::min(kFirstRetryMs << s.linkRetries++, kLongestRetryMs));
 }
 
 void PLPipeWire::Impl::dropLink(PLPWVideoConsumer::State& s)
