@@ -14,6 +14,7 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/capture/PLTestCaptureBackend.h"
+#include "platform/export/tests/PLAVFExporterTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLWaitFor.h"
@@ -58,20 +59,6 @@ QJsonArray probeStreams(const QString& file, const QString& kind)
                                         QStringLiteral("-show_streams"), QStringLiteral("-of"), QStringLiteral("json"), file});
     p.waitForFinished(60000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
-}
-
-// The first sound stream decoded to interleaved floats of its own channel count.
-std::vector<float> decodeSound(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                                       QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"), QStringLiteral("f32le"),
-                                       QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
-    std::vector<float> out(size_t(raw.size()) / sizeof(float));
-    memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
-    return out;
 }
 
 // A sound input fed by the test: each push is one buffer of the given frames at the host time.
@@ -270,7 +257,7 @@ TEST_F(CaptureInputFiles, ARecordingHoldsTheSoundOfItsInputFromTheFirstFrameToTh
             EXPECT_EQ(sound.value(QStringLiteral("codec_name")).toString(), QStringLiteral("pcm_s16le"));
             EXPECT_EQ(sound.value(QStringLiteral("sample_rate")).toString().toInt(), int(c.rate));
             EXPECT_EQ(sound.value(QStringLiteral("channels")).toInt(), int(c.channels));
-            const std::vector<float> samples = decodeSound(file);
+            const std::vector<float> samples = PLDecodedSound(file);
             // As long as the pictures: silence first for the time the sine came after the first
             // frame, then the sine with no gap (its end past the last picture is cut).
             const size_t total = samples.size() / c.channels;

@@ -6,6 +6,7 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/export/PLAVFExporter.h"
+#include "platform/export/tests/PLAVFExporterTestSupport.h"
 
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
 
@@ -29,19 +30,6 @@ struct Quiet : PLAVFExporterDelegate {
     QString error;
 };
 
-std::vector<float> decodedChannels(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                                       QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"), QStringLiteral("f32le"),
-                                       QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
-    std::vector<float> out(size_t(raw.size()) / sizeof(float));
-    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
-    return out;
-}
-
 } // namespace
 
 TEST(VCAudioIn, AFourChannelInputIsMixedIntoAStereoTrackOnItsThreadWithoutAllocatingOrLocking)
@@ -51,9 +39,7 @@ TEST(VCAudioIn, AFourChannelInputIsMixedIntoAStereoTrackOnItsThreadWithoutAlloca
     auto heard = std::make_shared<Quiet>();
     PLAVFExporter ex;
     ex.setDelegate(heard);
-    const QVariantMap audio{{QStringLiteral("AVFormatIDKey"), PLAVFAudioFormat::kLPCM},
-                            {QStringLiteral("AVSampleRateKey"), 48000},
-                            {QStringLiteral("AVNumberOfChannelsKey"), 2}};
+    const QVariantMap audio = PLLinearPCM48k(2);
     const QVariantMap video{{QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(PLAVFCodec::kJPEG)},
                             {QStringLiteral("AVVideoWidthKey"), 64},
                             {QStringLiteral("AVVideoHeightKey"), 48},
@@ -99,17 +85,9 @@ TEST(VCAudioIn, AFourChannelInputIsMixedIntoAStereoTrackOnItsThreadWithoutAlloca
         push(k * 0.01);
     EXPECT_EQ(in.recorded(), 50);
 
-    for (int i = 0; i < 30; ++i) {
-        while (ex.pendingFrames() >= PLAVFExporter::kQueueFrames - 1)
-            std::this_thread::yield();
-        QImage img = ex.allocatePixelBufferForExport();
-        img.fill(Qt::gray);
-        ex.exportPixelBuffer(img, i * 100, 3000);
-    }
-    ex.stopExporting();
-    ex.waitUntilFinished();
+    PLExportGreyPicturesAndFinish(ex, 30);
     EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
-    const std::vector<float> got = decodedChannels(file);
+    const std::vector<float> got = PLDecodedSound(file);
     ASSERT_EQ(got.size(), size_t(48000 * 2));
     // Channels 1 and 3 into the left, 2 and 4 into the right, each the mean; then silence.
     qint64 wrong = 0, firstWrong = -1;

@@ -1,5 +1,6 @@
 #include "platform/export/PLAVFExporter.h"
 #include "platform/export/PLFreeSpace.h"
+#include "platform/export/tests/PLAVFExporterTestSupport.h"
 
 #include "platform/testing/PLLogCapture.h"
 
@@ -208,18 +209,6 @@ TEST(PLAVFExporter, EachSoundFormatIsWrittenBesideThePictures)
     }
 }
 
-// The first channel of a file's first sound track, decoded to float.
-std::vector<float> decodedSound(const QString& file)
-{
-    const QByteArray raw = run(QStringLiteral("ffmpeg"),
-                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-map"),
-                                QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c0"), QStringLiteral("-f"),
-                                QStringLiteral("f32le"), QStringLiteral("-")});
-    std::vector<float> out(size_t(raw.size()) / sizeof(float));
-    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
-    return out;
-}
-
 TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
 {
     // A ramp that tells each source frame by its value; s16 keeps it to about 1/32768.
@@ -259,9 +248,7 @@ TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
         auto heard = std::make_shared<Heard>();
         PLAVFExporter ex;
         ex.setDelegate(heard);
-        const QVariantMap audio{{QStringLiteral("AVFormatIDKey"), PLAVFAudioFormat::kLPCM},
-                                {QStringLiteral("AVSampleRateKey"), 48000},
-                                {QStringLiteral("AVNumberOfChannelsKey"), 2}};
+        const QVariantMap audio = PLLinearPCM48k(2);
         ASSERT_TRUE(ex.startExportingToFile(file, audio, video(PLAVFCodec::kJPEG, 64, 48)));
         ex.setAudioTimeOrigin(kOrigin);
         for (const Piece& p : c.pieces) {
@@ -277,17 +264,9 @@ TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
                     ex.exportAudioBuffer(mono.data(), frames, 2, c.firstHost + double(from + at) / 48000.0);
             }
         }
-        for (int i = 0; i < c.videoFrames; ++i) {
-            while (ex.pendingFrames() >= PLAVFExporter::kQueueFrames - 1)
-                std::this_thread::yield();
-            QImage img = ex.allocatePixelBufferForExport();
-            img.fill(Qt::gray);
-            ex.exportPixelBuffer(img, i * 100, 3000);
-        }
-        ex.stopExporting();
-        ex.waitUntilFinished();
+        PLExportGreyPicturesAndFinish(ex, c.videoFrames);
         EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
-        const std::vector<float> got = decodedSound(file);
+        const std::vector<float> got = PLDecodedSound(file, true);
         // As long as the pictures, to the frame.
         ASSERT_EQ(qint64(got.size()), qint64(c.videoFrames) * 1600);
         EXPECT_EQ(ex.audioFramesWritten(), qint64(got.size()));
@@ -302,17 +281,6 @@ TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
         }
         EXPECT_EQ(wrong, 0) << "first at track frame " << firstWrong << " got " << (firstWrong >= 0 ? got[size_t(firstWrong)] : 0.f) << " next " << (firstWrong >= 0 ? got[size_t(firstWrong) + 1] : 0.f);
     }
-}
-
-// Every channel of a file's first sound track, interleaved, decoded to float.
-std::vector<float> decodedChannels(const QString& file)
-{
-    const QByteArray raw = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                                                          QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"),
-                                                          QStringLiteral("f32le"), QStringLiteral("-")});
-    std::vector<float> out(size_t(raw.size()) / sizeof(float));
-    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
-    return out;
 }
 
 TEST(PLAVFExporter, PlanarSoundIsMixedIntoTheTracksChannelsAndKeepsItsTime)
@@ -346,9 +314,7 @@ TEST(PLAVFExporter, PlanarSoundIsMixedIntoTheTracksChannelsAndKeepsItsTime)
         auto heard = std::make_shared<Heard>();
         PLAVFExporter ex;
         ex.setDelegate(heard);
-        const QVariantMap audio{{QStringLiteral("AVFormatIDKey"), PLAVFAudioFormat::kLPCM},
-                                {QStringLiteral("AVSampleRateKey"), 48000},
-                                {QStringLiteral("AVNumberOfChannelsKey"), c.trackChannels}};
+        const QVariantMap audio = PLLinearPCM48k(c.trackChannels);
         ASSERT_TRUE(ex.startExportingToFile(file, audio, video(PLAVFCodec::kJPEG, 64, 48)));
         ex.setAudioTimeOrigin(kOrigin);
         std::vector<std::vector<float>> planes(8);
@@ -364,17 +330,9 @@ TEST(PLAVFExporter, PlanarSoundIsMixedIntoTheTracksChannelsAndKeepsItsTime)
             for (int n = int(std::lround(p.seconds * 100)); n > 0; --n, at += 0.01)
                 ex.exportAudioBuffer(rows, p.channels, block, p.rate, kOrigin + at);
         }
-        for (int i = 0; i < 30; ++i) {
-            while (ex.pendingFrames() >= PLAVFExporter::kQueueFrames - 1)
-                std::this_thread::yield();
-            QImage img = ex.allocatePixelBufferForExport();
-            img.fill(Qt::gray);
-            ex.exportPixelBuffer(img, i * 100, 3000);
-        }
-        ex.stopExporting();
-        ex.waitUntilFinished();
+        PLExportGreyPicturesAndFinish(ex, 30);
         EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
-        const std::vector<float> got = decodedChannels(file);
+        const std::vector<float> got = PLDecodedSound(file);
         ASSERT_EQ(qint64(got.size()), qint64(48000) * c.trackChannels);
         qint64 wrong = 0, firstWrong = -1;
         for (qint64 k = 0; k < 48000; ++k) {
