@@ -109,23 +109,9 @@ public:
         cap_ = cap;
         data_.reset(new char[cap]);
     }
-    bool push(const ChunkHead& head, const float* samples)
-    {
-        const size_t body = size_t(head.frames) * size_t(head.channels) * sizeof(float);
-        const size_t need = sizeof head + body;
-        const uint64_t h = head_.load(std::memory_order_relaxed);
-        const uint64_t t = tail_.load(std::memory_order_acquire);
-        if (cap_ - size_t(h - t) < need)
-            return false;
-        put(h, &head, sizeof head);
-        put(h + sizeof head, samples, body);
-        head_.store(h + need, std::memory_order_release);
-        return true;
-    }
-    // The same with the body written in place: `write(put)` calls put(i, value) for each of the
-    // head's frames x channels samples.
+    // `write(put)` calls put(i, value) for each of the head's frames x channels samples, in place.
     template <typename Write>
-    bool pushWritten(const ChunkHead& head, Write write)
+    bool push(const ChunkHead& head, Write write)
     {
         const size_t body = size_t(head.frames) * size_t(head.channels) * sizeof(float);
         const size_t need = sizeof head + body;
@@ -206,7 +192,7 @@ struct PLAVFExporter::Impl {
     bool soundPlaced = false;
     qint64 expectedPos = 0;     // the next frame's pos
     qint64 skipFrames = 0;      // sound from before the origin still to leave out
-    std::vector<float> chunk, mapped, silence;
+    std::vector<float> chunk, silence;
     qint64 videoEnd = -1;       // in the video's timescale: the last picture's end
     std::atomic<qint64> audioWritten{0};
 
@@ -254,6 +240,19 @@ struct PLAVFExporter::Impl {
     bool drainEncoder(AVCodecContext* enc, AVStream* st, AVFrame* frame);
     bool encodeVideo(const QImage& img, qint64 pts);
     bool drainSound();
+    // A piece from an audio thread, `in(channel, frame)` of `from` channels, into the ring in the
+    // track's channels. Two sources at once (a device replacing another): the one already writing
+    // keeps the track, and the other's piece takes no time in it, so the sound after stays on its
+    // pictures. A full ring: the piece becomes silence.
+    template <typename In>
+    void offerSound(int from, int frames, double hostTime, In in)
+    {
+        if (producing.test_and_set(std::memory_order_acquire))
+            return;
+        const qint64 pos = offered.fetch_add(frames, std::memory_order_relaxed);
+        ring->push(ChunkHead{hostTime, pos, frames, channels}, [&](auto put) { mixChannels(from, channels, frames, in, put); });
+        producing.clear(std::memory_order_release);
+    }
     bool feedSound(const float* interleaved, qint64 frames);
     bool feedSilence(qint64 frames);
     bool encodeAudio(qint64 limit, bool flush);
@@ -601,13 +600,7 @@ void PLAVFExporter::exportAudioBuffer(const float* samples, int frames, int chan
         return;
     if (d->beforeOrigin(hostTime, double(frames) / d->rate))
         return;
-    // Two sources at once (a device replacing another): the one already writing keeps the track,
-    // and the other's piece takes no time in it, so the sound after stays on its pictures.
-    if (d->producing.test_and_set(std::memory_order_acquire))
-        return;
-    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
-    d->ring->push(ChunkHead{hostTime, pos, frames, channels}, samples);   // full: silence too
-    d->producing.clear(std::memory_order_release);
+    d->offerSound(channels, frames, hostTime, [&](int c, qint64 f) { return samples[f * channels + c]; });
 }
 
 void PLAVFExporter::exportAudioBuffer(const float* const* planes, int channels, int frames, double rate, double hostTime)
@@ -623,14 +616,7 @@ void PLAVFExporter::exportAudioBuffer(const float* const* planes, int channels, 
         skipAudioFrames(int(std::min(n + 0.5, double(std::numeric_limits<int>::max()))));
         return;
     }
-    if (d->producing.test_and_set(std::memory_order_acquire))
-        return;   // two sources at once: as above
-    const qint64 pos = d->offered.fetch_add(frames, std::memory_order_relaxed);
-    const int to = d->channels;
-    d->ring->pushWritten(ChunkHead{hostTime, pos, frames, to}, [&](auto put) {
-        mixChannels(channels, to, frames, [&](int c, qint64 f) { return planes[c][f]; }, put);
-    });   // full: silence too
-    d->producing.clear(std::memory_order_release);
+    d->offerSound(channels, frames, hostTime, [&](int c, qint64 f) { return planes[c][f]; });
 }
 
 void PLAVFExporter::setAudioTimeOrigin(double hostTime)
@@ -740,14 +726,7 @@ bool PLAVFExporter::Impl::drainSound()
         const qint64 n = head.frames - from;
         if (n <= 0)
             continue;
-        const float* src = chunk.data() + from * head.channels;
-        if (head.channels != channels) {
-            mapped.resize(size_t(n) * size_t(channels));
-            mixChannels(head.channels, channels, n, [&](int c, qint64 f) { return src[f * head.channels + c]; },
-                        [&](qint64 i, float v) { mapped[size_t(i)] = v; });
-            src = mapped.data();
-        }
-        if (!feedSound(src, n))
+        if (!feedSound(chunk.data() + from * channels, n))
             return false;
     }
     return true;

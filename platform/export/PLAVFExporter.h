@@ -85,8 +85,8 @@ public:
     // following the ones before; the first ones start the track at the movie's start.
     void exportAudioBuffer(const float* samples, int frames);
     // The same with `channels` per frame and the host time (PLHostTimeSecondsNow's clock, NaN when
-    // not known) of the first frame. One thread at a time: a call that meets another on a second
-    // thread is written as silence.
+    // not known) of the first frame; extra channels are mixed into the track's. One thread at a
+    // time: a call that meets another on a second thread is left out and takes no time.
     void exportAudioBuffer(const float* samples, int frames, int channels, double hostTime);
     // Planar sound as a device gives it, at `rate`: interleaved into the track's channels straight
     // into the ring, so an audio thread needs no storage of its own. Sound at another rate than the
