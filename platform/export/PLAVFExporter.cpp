@@ -253,6 +253,14 @@ struct PLAVFExporter::Impl {
         ring->push(ChunkHead{hostTime, pos, frames, channels}, [&](auto put) { mixChannels(from, channels, frames, in, put); });
         producing.clear(std::memory_order_release);
     }
+    // Time in the track with no sound of its own, under the same rule.
+    void offerGap(qint64 frames)
+    {
+        if (frames <= 0 || producing.test_and_set(std::memory_order_acquire))
+            return;
+        offered.fetch_add(frames, std::memory_order_relaxed);
+        producing.clear(std::memory_order_release);
+    }
     bool feedSound(const float* interleaved, qint64 frames);
     bool feedSilence(qint64 frames);
     bool encodeAudio(qint64 limit, bool flush);
@@ -588,21 +596,6 @@ void PLAVFExporter::exportPixelBuffer(const QImage& frame, qint64 value, qint32 
     d->wake.notify_one();
 }
 
-void PLAVFExporter::exportAudioBuffer(const float* samples, int frames)
-{
-    exportAudioBuffer(samples, frames, d->channels, std::numeric_limits<double>::quiet_NaN());
-}
-
-void PLAVFExporter::exportAudioBuffer(const float* samples, int frames, int channels, double hostTime)
-{
-    // Called on audio threads: no lock, no allocation, no log.
-    if (!samples || frames <= 0 || channels < 1 || channels > 8 || d->ringClosed.load(std::memory_order_acquire))
-        return;
-    if (d->beforeOrigin(hostTime, double(frames) / d->rate))
-        return;
-    d->offerSound(channels, frames, hostTime, [&](int c, qint64 f) { return samples[f * channels + c]; });
-}
-
 void PLAVFExporter::exportAudioBuffer(const float* const* planes, int channels, int frames, double rate, double hostTime)
 {
     // Called on audio threads: no lock, no allocation, no log. The track's rate, channels and ring
@@ -613,7 +606,8 @@ void PLAVFExporter::exportAudioBuffer(const float* const* planes, int channels, 
         return;
     if (rate != double(d->rate)) {
         const double n = double(frames) * d->rate / rate;
-        skipAudioFrames(int(std::min(n + 0.5, double(std::numeric_limits<int>::max()))));
+        // The writer fills the gap in the positions with silence when the next sound comes.
+        d->offerGap(qint64(std::min(n + 0.5, double(std::numeric_limits<int>::max()))));
         return;
     }
     d->offerSound(channels, frames, hostTime, [&](int c, qint64 f) { return planes[c][f]; });
@@ -647,13 +641,6 @@ void PLAVFExporter::waitUntilFinished()
 
 bool PLAVFExporter::hasAudio() const { return d->aenc != nullptr; }
 
-
-void PLAVFExporter::skipAudioFrames(int frames)
-{
-    // The writer fills the gap in the positions with silence when the next sound comes.
-    if (frames > 0 && !d->ringClosed.load(std::memory_order_acquire))
-        d->offered.fetch_add(frames, std::memory_order_relaxed);
-}
 qint64 PLAVFExporter::audioFramesWritten() const { return d->audioWritten.load(); }
 qint64 PLAVFExporter::framesWritten() const { return d->written.load(); }
 qint64 PLAVFExporter::framesDropped() const { return d->dropped.load(); }

@@ -81,20 +81,13 @@ public:
     // Appends a frame at value/timescale seconds. Frames whose time is not after the previous
     // one's are dropped; so is a frame of the wrong size or one that finds the queue full.
     void exportPixelBuffer(const QImage& frame, qint64 value, qint32 timescale);
-    // Appends interleaved float samples (frames x the settings' channel count), timed as
-    // following the ones before; the first ones start the track at the movie's start.
-    void exportAudioBuffer(const float* samples, int frames);
-    // The same with `channels` per frame and the host time (PLHostTimeSecondsNow's clock, NaN when
-    // not known) of the first frame; extra channels are mixed into the track's. One thread at a
-    // time: a call that meets another on a second thread is left out and takes no time.
-    void exportAudioBuffer(const float* samples, int frames, int channels, double hostTime);
-    // Planar sound as a device gives it, at `rate`: interleaved into the track's channels straight
-    // into the ring, so an audio thread needs no storage of its own. Sound at another rate than the
-    // track's would play at the wrong speed: its time is written as silence.
+    // Planar sound as a device gives it, `channels` planes at `rate`, with the host time
+    // (PLHostTimeSecondsNow's clock, NaN when not known: it follows the sound before) of its first
+    // frame: interleaved into the track's channels straight into the ring, extra channels mixed
+    // in, so an audio thread needs no storage of its own. Sound at another rate than the track's
+    // would play at the wrong speed: its time is written as silence. One thread at a time: a call
+    // that meets another on a second thread is left out and takes no time.
     void exportAudioBuffer(const float* const* planes, int channels, int frames, double rate, double hostTime);
-    // Sound a caller had to leave out (a buffer too long, at another rate): `frames` of silence
-    // in its place, so that what follows keeps its time. Safe on audio threads, as above.
-    void skipAudioFrames(int frames);
     // The host time that is the movie's time 0 (the first picture's clock). Before any sound.
     void setAudioTimeOrigin(double hostTime);
     // Finishes the file; the delegate hears exporterFinishedWritingFile on the writer thread.

@@ -190,12 +190,12 @@ TEST(PLAVFExporter, EachSoundFormatIsWrittenBesideThePictures)
         ASSERT_TRUE(ex.startExportingToFile(file, audio, video(PLAVFCodec::kJPEG, 64, 48)));
         EXPECT_TRUE(ex.hasAudio());
         // One second of a 440 Hz sine in blocks of 512 as a sound card delivers them.
-        std::vector<float> block(size_t(512 * c.channels));
+        std::vector<float> block(512);
+        std::vector<const float*> planes(size_t(c.channels), block.data());
         for (int at = 0; at < 48000; at += 512) {
             for (int i = 0; i < 512; ++i)
-                for (int ch = 0; ch < c.channels; ++ch)
-                    block[size_t(i * c.channels + ch)] = 0.5f * std::sin(2 * M_PI * 440 * (at + i) / 48000.0);
-            ex.exportAudioBuffer(block.data(), 512);
+                block[size_t(i)] = 0.5f * std::sin(2 * M_PI * 440 * (at + i) / 48000.0);
+            ex.exportAudioBuffer(planes.data(), c.channels, 512, 48000, std::numeric_limits<double>::quiet_NaN());
         }
         writeSecond(ex, 64, 48);
         ex.stopExporting();
@@ -253,15 +253,14 @@ TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
         ex.setAudioTimeOrigin(kOrigin);
         for (const Piece& p : c.pieces) {
             const qint64 from = qint64(p.at * 48000), n = qint64(p.length * 48000);
-            std::vector<float> mono(size_t(p.block) * 2);
+            // Mono: it goes to both of the track's channels.
+            std::vector<float> mono(size_t(p.block));
+            const float* plane = mono.data();
             for (qint64 at = 0; at < n; at += p.block) {
                 const int frames = int(std::min<qint64>(p.block, n - at));
                 for (int i = 0; i < frames; ++i)
-                    mono[size_t(2 * i)] = mono[size_t(2 * i + 1)] = value(from + at + i);
-                if (std::isnan(c.firstHost))
-                    ex.exportAudioBuffer(mono.data(), frames);
-                else
-                    ex.exportAudioBuffer(mono.data(), frames, 2, c.firstHost + double(from + at) / 48000.0);
+                    mono[size_t(i)] = value(from + at + i);
+                ex.exportAudioBuffer(&plane, 1, frames, 48000, c.firstHost + double(from + at) / 48000.0);
             }
         }
         PLExportGreyPicturesAndFinish(ex, c.videoFrames);
