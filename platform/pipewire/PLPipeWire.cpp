@@ -386,7 +386,8 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param)
     s->haveFormat = true;
     // Buffers big enough for the whole frame. Left unsaid, the link falls back to two buffers of
     // 8 KiB whenever the source states no size of its own in time (a GStreamer sink whose pool
-    // is not up yet does not): the source then writes past their end or sends nothing.
+    // is not up yet does not): the source then writes past their end or sends nothing. Every
+    // format taken here is four bytes a pixel; a source with padded rows asks for more.
     const int frameBytes = int(std::min<int64_t>(int64_t(info.size.width) * 4 * info.size.height, INT32_MAX));
     uint8_t buffer[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
