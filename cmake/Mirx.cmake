@@ -286,8 +286,9 @@ endfunction()
 # Python case files (a unittest module whose `--list` prints its cases as Class.test): every case of
 # every file matching GLOB becomes the test PREFIX.Class.test, run under the hard stop of TIMEOUT
 # seconds. OWN_NETWORK: each case in a network namespace of its own (scripts/own-network).
+# PROCESSORS: the cores one case counts for against ctest's -j.
 function(mirx_python_cases)
-  cmake_parse_arguments(A "RUN_SERIAL;OWN_NETWORK" "PREFIX;GLOB;LABELS;TIMEOUT" "ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL;OWN_NETWORK" "PREFIX;GLOB;LABELS;TIMEOUT;PROCESSORS" "ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   set(launcher ${mirx_hard_timeout})
   if(A_OWN_NETWORK)
     list(APPEND launcher ${CMAKE_SOURCE_DIR}/scripts/own-network)
@@ -314,6 +315,9 @@ function(mirx_python_cases)
       endif()
       if(A_RUN_SERIAL)
         set_property(TEST ${t} PROPERTY RUN_SERIAL TRUE)
+      endif()
+      if(A_PROCESSORS)
+        set_property(TEST ${t} PROPERTY PROCESSORS ${A_PROCESSORS})
       endif()
     endforeach()
   endforeach()

@@ -17,8 +17,9 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
   windows_of / press_keys   the app's windows and typing into them (xdotool)
   archive / unarchive       the keyed archives a project file keeps its layers and plugins in
 
-The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER, as
-scripts/test does); when one is missing the harness starts a private one for the process.
+The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER); when
+one is missing, or MIRX_E2E_OWN_SERVERS=1 (as the suite sets, so that cases run side by side), the
+harness starts a private one for the process.
 A new case usually needs only a MirxApp with its defaults and a few of the helpers.
 """
 import atexit
@@ -47,6 +48,10 @@ OUTPUT_WINDOW = (1400, 700, 320, 180)
 CANVAS_SIZE = (320, 180)
 
 _started = []   # private servers of this process, stopped at exit
+
+if os.environ.get("MIRX_E2E_OWN_SERVERS") == "1":
+    for _name in ("DISPLAY", "WAYLAND_DISPLAY", "MIRX_E2E_SCREEN_SIZE", "JACK_DEFAULT_SERVER"):
+        os.environ.pop(_name, None)
 
 
 def _stop_started():
