@@ -48,7 +48,17 @@ bool PLMIDITimecode::addQuarterFrame(std::uint8_t data1)
             dir = -1;
     }
     lastPiece_ = piece;
-    if (dir == 0 || (direction_ != 0 && dir != direction_))
+    // One piece against the way the run went is as likely six lost pieces as a turn (both step
+    // the piece number back by one): the turn counts from the second piece that goes the new way.
+    const bool against = dir != 0 && direction_ != 0 && dir != direction_;
+    if (against && !turning_) {
+        turning_ = true;
+        mask_ = 0;
+        return false;
+    }
+    const bool turned = against && turning_;
+    turning_ = false;
+    if (dir == 0 || against)
         mask_ = 0;   // the first piece, a jump or a turn: assemble afresh
     direction_ = dir;
     const int first = dir < 0 ? 7 : 0;
@@ -70,7 +80,7 @@ bool PLMIDITimecode::addQuarterFrame(std::uint8_t data1)
             return true;
     }
     if (valid_ && dir != 0) {
-        seconds_ += dir * 0.25 / nominal_;
+        seconds_ += (turned ? 2 : 1) * dir * 0.25 / nominal_;   // a turn moves for the piece held too
         if (seconds_ < 0)
             seconds_ = 0;
         return true;
@@ -88,5 +98,6 @@ bool PLMIDITimecode::addFullFrame(const unsigned char* b, int count)
     mask_ = 0;
     lastPiece_ = -1;
     direction_ = 0;
+    turning_ = false;
     return setFrom(b[5] & 0x1F, b[6], b[7], b[8], (b[5] >> 5) & 3, 0.0);
 }

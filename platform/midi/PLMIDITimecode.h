@@ -5,7 +5,8 @@
 // for 29.97 drop frame). A complete run of eight pieces sets it (forward: the encoded time plus
 // the 1.75 frames its last seven pieces took; backward: the encoded time); between runs each
 // piece in sequence moves it a quarter frame on or back. Pieces out of sequence start the
-// assembly again. Not thread-safe: the MIDI input thread feeds it.
+// assembly again; a turn is believed on its second piece, since one piece back is also what six
+// lost pieces look like. Not thread-safe: the MIDI input thread feeds it.
 #include <cstdint>
 
 class PLMIDITimecode {
@@ -32,6 +33,7 @@ private:
     unsigned mask_ = 0;      // pieces of the current run
     int lastPiece_ = -1;
     int direction_ = 0;      // 1 forward, -1 backward, 0 not known
+    bool turning_ = false;   // the last piece went against direction_
     bool valid_ = false;
     double seconds_ = 0, fps_ = 0;
     int nominal_ = 30;

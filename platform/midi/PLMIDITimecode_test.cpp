@@ -98,6 +98,29 @@ TEST(PLMIDITimecode, RunningBackwards)
     EXPECT_NEAR(tc.seconds(), 10 + 11.75 / 25.0, 1e-9);
 }
 
+TEST(PLMIDITimecode, SixLostPiecesAreNotATurnButTwoPiecesBackAre)
+{
+    const QList<std::uint8_t> qf = pieces(0, 0, 10, 12, 3);
+    const double start = 10 + 13.75 / 30.0;   // after the run's last piece
+    PLMIDITimecode lost;
+    for (std::uint8_t b : qf)
+        lost.addQuarterFrame(b);
+    ASSERT_NEAR(lost.seconds(), start, 1e-9);
+    lost.addQuarterFrame(0x00 | 14);   // piece 0 of the next frame
+    // Pieces 1-6 of that frame lost: piece 7 then reads as one step back.
+    EXPECT_FALSE(lost.addQuarterFrame(0x70 | 0x06));
+    EXPECT_NEAR(lost.seconds(), start + 0.25 / 30, 1e-9) << "held, not moved back";
+    EXPECT_TRUE(lost.addQuarterFrame(0x00 | 0));   // and on forward from there
+    EXPECT_NEAR(lost.seconds(), start + 0.5 / 30, 1e-9);
+
+    PLMIDITimecode turn;
+    for (std::uint8_t b : qf)
+        turn.addQuarterFrame(b);
+    EXPECT_FALSE(turn.addQuarterFrame(qf[6]));
+    EXPECT_TRUE(turn.addQuarterFrame(qf[5]));
+    EXPECT_NEAR(turn.seconds(), start - 0.5 / 30, 1e-9) << "back for both pieces of the turn";
+}
+
 TEST(PLMIDITimecode, FullFrameMessagesSetThePositionAtOnce)
 {
     PLMIDITimecode tc;
