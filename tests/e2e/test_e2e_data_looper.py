@@ -274,9 +274,8 @@ class DataLooper(AppCase):
         self.looper(lambda l: l["warps"] == 1, "a warp point in the editor")
         project.state(lambda s: s.get("undo") == "track edit", "a track edit to undo")
         menus = ProjectMenus(project, self.screen)
-        while self.looper()["warps"]:
-            self.assertEqual(menus.undo(), "track edit")
-            time.sleep(0.5)
+        self.assertEqual(menus.undo(), "track edit")
+        self.looper(lambda l: l["warps"] == 0, "the warp point undone")
         self.assertEqual(round(self.track()["duration"]), 2, "the take stays as it was")
 
     def test_a_ramp_of_control_changes_recorded_over_two_measures_replays_every_two_measures(self):
