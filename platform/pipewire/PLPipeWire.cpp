@@ -53,6 +53,7 @@ struct PLPWVideoConsumer::State {
     int linkRetries = 0;       // timer retries since a link last carried frames
     bool dropOnly = false;     // the retries are spent: the timer only lets the failed link go
     bool refusalLogged = false;
+    bool wanted = false;       // the stream is up (paused or streaming) and wants its link
     spa_video_info_raw info{};
     bool haveFormat = false;
     std::atomic<bool> closed{false};
@@ -121,6 +122,7 @@ struct PLPipeWire::Impl {
     void openStream(PLPWVideoConsumer::State& s);
     void scheduleLink(PLPWVideoConsumer::State& s);
     bool armLinkTimer(PLPWVideoConsumer::State& s, int ms);
+    void disarmLinkTimer(PLPWVideoConsumer::State& s);
     void makeLink(PLPWVideoConsumer::State& s);
     void linkFailed(PLPWVideoConsumer::State& s, const char* error);
     static void dropLink(PLPWVideoConsumer::State& s);
@@ -403,7 +405,10 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param)
 void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
 {
     auto* s = static_cast<PLPWVideoConsumer::State*>(data);
-    if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING)
+    // Once the stream is down (in error, or no longer connected) a timer still set only lets a
+    // failed link go: makeLink asks for none.
+    s->wanted = state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING;
+    if (s->wanted)
         s->impl->scheduleLink(*s);
 }
 
@@ -463,13 +468,18 @@ void onLinkInfo(void* data, const pw_link_info* info)
         s->linked = true;
         s->linkFailed = false;
         // Only a link that carries frames starts the tries and the log again: one that pauses
-        // and fails over and over stays on its backoff and is told once.
+        // and fails over and over stays on its backoff and is told once. A timer left from the
+        // last round goes too, so that losing this link starts the next round from its first
+        // try (a spent round's timer would only drop it).
         if (info->state == PW_LINK_STATE_ACTIVE) {
             s->linkRetries = 0;
             s->refusalLogged = false;
+            s->impl->disarmLinkTimer(*s);
         }
     } else if (info->state == PW_LINK_STATE_ERROR && !s->linkFailed) {   // no format both ends take, say
         s->impl->linkFailed(*s, info->error && *info->error ? info->error : "error");
+    } else if (info->state == PW_LINK_STATE_UNLINKED && !s->linkFailed) {   // a port of it went
+        s->impl->linkFailed(*s, s->linked ? nullptr : "unlinked");
     }
 }
 
@@ -537,7 +547,8 @@ void PLPipeWire::Impl::openStream(PLPWVideoConsumer::State& s)
 namespace {
 
 // Timer retries of a failed link: 0.2 s, 0.4 s, ... up to 5 s apart, some twenty seconds in all;
-// after that only the stream's next state tries again.
+// after that only the stream's next state tries again. A link that carried frames and then went
+// (cut, or its source's port gone) starts a round of its own.
 constexpr int kLinkRetries = 8;
 constexpr int kFirstRetryMs = 200;
 constexpr int kLongestRetryMs = 5000;
@@ -565,8 +576,13 @@ void PLPipeWire::Impl::scheduleLink(PLPWVideoConsumer::State& s)
     }
     // Not at once: a GStreamer sink (of PipeWire 0.3.65) hangs for good when the format reaches
     // it while it is still starting its buffer pool, which it does just after its node appears.
-    if (!armLinkTimer(s, kFirstRetryMs) && !s.link)
-        makeLink(s);
+    if (armLinkTimer(s, kFirstRetryMs))
+        return;
+    // No timer to be had: at once, also when a link failed (it can only be let go here, outside
+    // its own events); each state of the stream tries once more.
+    if (s.linkFailed)
+        dropLink(s);
+    makeLink(s);
 }
 
 bool PLPipeWire::Impl::armLinkTimer(PLPWVideoConsumer::State& s, int ms)
@@ -582,9 +598,19 @@ bool PLPipeWire::Impl::armLinkTimer(PLPWVideoConsumer::State& s, int ms)
     return true;
 }
 
+void PLPipeWire::Impl::disarmLinkTimer(PLPWVideoConsumer::State& s)
+{
+    if (!s.linkDue)
+        return;
+    timespec never{0, 0};
+    pw_loop_update_timer(pw_thread_loop_get_loop(loop), s.linkTimer, &never, nullptr, false);
+    s.linkDue = false;
+    s.dropOnly = false;
+}
+
 void PLPipeWire::Impl::makeLink(PLPWVideoConsumer::State& s)
 {
-    if (!core || !s.stream || s.link || s.closed.load())
+    if (!core || !s.stream || !s.wanted || s.link || s.closed.load())
         return;
     // Only while the daemon still lists the source: it gives a removed node's id to the next one.
     if (auto it = nodes.find(s.source.nodeID); it == nodes.end() || it->second.uuid != s.source.uuid)

@@ -2,8 +2,9 @@
 // Video shared between programs over PipeWire. One connection (a thread loop of its own) watches
 // the daemon's video sources and, while the daemon is away, reports "not available" and tries
 // again every second; a consumer stream links itself to one source (no session manager is needed:
-// it asks the daemon's link factory for the link, and again a few times when it is refused) and
-// hands each frame's bytes to a handler on the loop's thread.
+// it asks the daemon's link factory for the link, again a few times when it is refused, and anew
+// when a link that carried frames goes) and hands each frame's bytes to a handler on the loop's
+// thread.
 //
 // Threads: the observers and frame handlers run on the loop's thread and must not wait on anyone
 // who may wait on the loop (creating or closing a consumer does, for as long as one frame
