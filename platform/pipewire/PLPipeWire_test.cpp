@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <atomic>
-#include <thread>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -146,6 +148,72 @@ protected:
             d.chunk->size = 0;
         }
     }
+public:
+    // The serials of the links out of node `output`, as this program's own registry lists them;
+    // with `cut` it destroys them too, as a patchbay does when its user cuts a link, and returns
+    // once the daemon has done so. Empty when the daemon did not answer.
+    QList<QByteArray> linksFrom(uint32_t output, bool cut = false)
+    {
+        struct Look {
+            pw_thread_loop* loop;
+            QByteArray output;
+            QList<std::pair<uint32_t, QByteArray>> links;
+            int seq = -1;
+            bool done = false;
+        } look{loop_, QByteArray::number(output), {}};
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = [](void* data, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict* props) {
+                auto* l = static_cast<Look*>(data);
+                const char* from = props ? spa_dict_lookup(props, PW_KEY_LINK_OUTPUT_NODE) : nullptr;
+                const char* serial = props ? spa_dict_lookup(props, PW_KEY_OBJECT_SERIAL) : nullptr;
+                if (!strcmp(type, PW_TYPE_INTERFACE_Link) && from && l->output == from)
+                    l->links.append({id, QByteArray(serial ? serial : "")});
+            };
+            return e;
+        }();
+        static const pw_core_events coreEvents = [] {
+            pw_core_events e{};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.done = [](void* data, uint32_t id, int seq) {
+                auto* l = static_cast<Look*>(data);
+                if (id == PW_ID_CORE && seq == l->seq) {
+                    l->done = true;
+                    pw_thread_loop_signal(l->loop, false);
+                }
+            };
+            return e;
+        }();
+        const auto roundTrip = [&] {
+            look.done = false;
+            look.seq = pw_core_sync(core_, PW_ID_CORE, 0);
+            for (int second = 0; second < 10 && !look.done; ++second)
+                pw_thread_loop_timed_wait(loop_, 1);
+            return look.done;
+        };
+        pw_thread_loop_lock(loop_);
+        auto* registry = static_cast<pw_registry*>(pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0));
+        spa_hook registryListener{}, coreListener{};
+        pw_registry_add_listener(registry, &registryListener, &registryEvents, &look);
+        pw_core_add_listener(core_, &coreListener, &coreEvents, &look);
+        bool answered = roundTrip();
+        if (answered && cut) {
+            for (const auto& [id, serial] : look.links)
+                pw_registry_destroy(registry, id);
+            answered = roundTrip();
+        }
+        spa_hook_remove(&coreListener);
+        spa_hook_remove(&registryListener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+        pw_thread_loop_unlock(loop_);
+        QList<QByteArray> serials;
+        for (const auto& [id, serial] : look.links)
+            serials.append(serial);
+        return answered ? serials : QList<QByteArray>();
+    }
+
+protected:
     void start() { pw_thread_loop_start(loop_); }
     void stop() { pw_thread_loop_stop(loop_); }
 
@@ -245,6 +313,15 @@ public:
         }
     }
     bool connected() const override { return filter_ != nullptr; }
+    // Its output port goes, as when a program tears its output down to set it up again; the
+    // daemon destroys the links of it.
+    void losePort()
+    {
+        pw_thread_loop_lock(loop_);
+        if (port_)
+            pw_filter_remove_port(std::exchange(port_, nullptr));
+        pw_thread_loop_unlock(loop_);
+    }
     void becomeTakeable() override
     {
         pw_thread_loop_lock(loop_);
@@ -495,5 +572,58 @@ TEST_F(PLPipeWireTest, ARefusedLinkIsLoggedOnceAndMadeWhenTheSourceCanBeTaken)
         consumer.reset();
         program.reset();
         ASSERT_TRUE(PLWaitFor([&] { return !sourceOf(QLatin1String(c.app)); }, 10s));
+    }
+}
+
+// A link that carried frames and then went, cut from outside or with its source's port, is asked
+// for again by itself: a fresh round of tries, whose refusals are told once more (once).
+TEST_F(PLPipeWireTest, ALinkThatCarriedFramesAndWentIsMadeAgain)
+{
+    startDaemon();
+    connect();
+    PortlessSource program;
+    ASSERT_TRUE(program.connected());
+    ASSERT_TRUE(PLWaitFor([&] { return sourceOf(QStringLiteral("Portless")).has_value(); }, 15s)) << listed().toStdString();
+    const PLPWVideoSource source = *sourceOf(QStringLiteral("Portless"));
+    PLLogCapture log;
+    Seen seen;
+    auto consumer = connection->consume(source, [&](const PLPWFrame& f) { seen.take(f); });
+    ASSERT_NE(consumer, nullptr);
+    ASSERT_TRUE(PLWaitFor([&] { return log.has("was refused"); }, 10s));
+    program.becomeTakeable();
+    ASSERT_TRUE(PLWaitFor([&] { return seen.count() >= 3 && consumer->linked(); }, 15s));
+
+    struct Break {
+        const char* what;
+        std::function<void()> make;
+        bool refusedUntilMended;   // the source cannot be linked to until mend() runs
+        std::function<void()> mend;
+    };
+    const Break breaks[] = {
+        {"cut from outside", [&] { ASSERT_EQ(program.linksFrom(source.nodeID, true).size(), 1); }, false, [] {}},
+        {"the source's port went", [&] { program.losePort(); }, true, [&] { program.becomeTakeable(); }},
+    };
+    for (const Break& b : breaks) {
+        SCOPED_TRACE(b.what);
+        const QList<QByteArray> before = program.linksFrom(source.nodeID);
+        ASSERT_EQ(before.size(), 1);
+        const int refusals = log.count("was refused");
+        b.make();
+        if (b.refusedUntilMended) {
+            ASSERT_TRUE(PLWaitFor([&] { return log.count("was refused") > refusals; }, 10s));
+            const int frames = seen.count();
+            PLWaitFor([] { return false; }, 1500ms);   // a few tries, each refused again
+            EXPECT_EQ(log.count("was refused"), refusals + 1);
+            EXPECT_FALSE(consumer->linked());
+            EXPECT_EQ(seen.count(), frames);
+            b.mend();
+        }
+        const int frames = seen.count();
+        ASSERT_TRUE(PLWaitFor([&] { return seen.count() >= frames + 3 && consumer->linked(); }, 15s))
+            << "frames that fitted: " << program.framesSent();
+        const QList<QByteArray> after = program.linksFrom(source.nodeID);
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_NE(after, before) << "a new link, not the old one";
+        EXPECT_EQ(log.count("was refused"), refusals + (b.refusedUntilMended ? 1 : 0));
     }
 }
