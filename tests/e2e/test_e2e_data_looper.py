@@ -274,6 +274,10 @@ class DataLooper(AppCase):
         self.looper(lambda l: l["warps"] == 1, "a warp point in the editor")
         project.state(lambda s: s.get("undo") == "track edit", "a track edit to undo")
         menus = ProjectMenus(project, self.screen)
+        # Two steps: the release (the press goes on as a drag of the new point), then the press.
+        self.assertEqual(menus.undo(), "track edit")
+        project.state(lambda s: s.get("redo") == "track edit", "the release undone")
+        self.assertEqual(self.looper()["warps"], 1)
         self.assertEqual(menus.undo(), "track edit")
         self.looper(lambda l: l["warps"] == 0, "the warp point undone")
         self.assertEqual(round(self.track()["duration"]), 2, "the take stays as it was")
