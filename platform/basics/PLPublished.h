@@ -3,9 +3,10 @@
 // load() neither locks, allocates nor frees, and never waits: it announces itself in a reader
 // count, copies the current pointer and leaves. publish() (any other thread, one at a time under a
 // lock of its own) swaps a new value in and keeps the old ones until no reader can still be
-// copying them (the count was seen at 0 after the swap) and no copy of them is left; those are
-// freed on a later publish or sweep, or with the holder. So a reader is never the one to release
-// a value. hasRetired() tells a publisher that some are still kept, so that it may sweep later.
+// copying them (the count was seen at 0 after the swap) and no copy of them is left. So a reader
+// is never the one to release a value. What a publish or sweep had to keep is looked at again on
+// the main thread shortly after (PLPublishedSweeps below), and let go there once free; a later
+// publish or sweep, or the holder's end, lets it go too. hasRetired() tells that some are kept.
 // borrow() is load() without the copy: the value stays alive while the Borrowed is held, so a
 // reader that runs every buffer moves no reference count (its own count holds off retirement).
 #include <atomic>
@@ -13,8 +14,44 @@
 #include <mutex>
 #include <vector>
 
+// What a holder's later looks see of it; the looks themselves are in PLPublished.cpp.
+class PLPublishedKept {
+public:
+    using Released = std::vector<std::shared_ptr<const void>>;
+    PLPublishedKept(const PLPublishedKept&) = delete;
+    PLPublishedKept& operator=(const PLPublishedKept&) = delete;
+
+protected:
+    PLPublishedKept() = default;
+    ~PLPublishedKept() = default;
+    // Main thread, under the looks' lock: moves what is free into `released` (let go after that
+    // lock); true while something is still kept.
+    virtual bool sweepInto(Released& released) = 0;
+
+private:
+    friend class PLPublishedSweeps;
+    std::atomic<bool> listed_{false};   // among the holders the looks visit
+};
+
+// The main thread's looks at holders that keep values. A holder's first look comes 20 ms after
+// the publish or sweep that kept something, each next one twice as late, twelve in all (about
+// 80 s): a copy held longer than that is let go by the owner's next publish or sweep, or its end.
+// Without an application object no look is made (no event loop would run one).
+class PLPublishedSweeps {
+public:
+    // After a publish or sweep that kept values, outside the holder's lock. Not real-time.
+    static void keep(PLPublishedKept* holder);
+    // From the holder's destructor, before its parts go: no look touches it after this returns.
+    static void forget(PLPublishedKept* holder);
+
+private:
+    friend class PLPublishedLooks;
+    static bool sweep(PLPublishedKept* holder, PLPublishedKept::Released& released);
+    static void unlist(PLPublishedKept* holder);
+};
+
 template <class T>
-class PLPublished {
+class PLPublished final : private PLPublishedKept {
 public:
     using Ptr = std::shared_ptr<T>;
 
@@ -22,8 +59,7 @@ public:
     {
         current_.store(own_.get());
     }
-    PLPublished(const PLPublished&) = delete;
-    PLPublished& operator=(const PLPublished&) = delete;
+    ~PLPublished() { PLPublishedSweeps::forget(this); }
 
     // Any thread, a real-time one too.
     Ptr load() const
@@ -64,12 +100,15 @@ public:
     void publish(Ptr next, std::vector<Ptr>* dropped = nullptr)
     {
         std::vector<Ptr> mine;
-        std::lock_guard g(changeLock_);
-        auto fresh = std::make_unique<Holder>(Holder{std::move(next)});
-        current_.store(fresh.get(), std::memory_order_seq_cst);
-        retired_.push_back(std::move(own_));
-        own_ = std::move(fresh);
-        collect(dropped ? *dropped : mine);
+        {
+            std::lock_guard g(changeLock_);
+            auto fresh = std::make_unique<Holder>(Holder{std::move(next)});
+            current_.store(fresh.get(), std::memory_order_seq_cst);
+            retired_.push_back(std::move(own_));
+            own_ = std::move(fresh);
+            collect(dropped ? *dropped : mine);
+        }
+        lookAgainIfKept();
     }
 
     // Not on a real-time thread: lets go of what no reader holds now, without a new value (a
@@ -77,8 +116,11 @@ public:
     void sweep(std::vector<Ptr>* dropped = nullptr)
     {
         std::vector<Ptr> mine;
-        std::lock_guard g(changeLock_);
-        collect(dropped ? *dropped : mine);
+        {
+            std::lock_guard g(changeLock_);
+            collect(dropped ? *dropped : mine);
+        }
+        lookAgainIfKept();
     }
 
     // Any thread: whether a publish or sweep left values kept for a reader or a copy (a sweep
@@ -90,6 +132,22 @@ private:
         Ptr value;
         bool quiet = false;   // no reader can still be copying it
     };
+
+    void lookAgainIfKept()
+    {
+        if (hasRetired())
+            PLPublishedSweeps::keep(this);
+    }
+
+    bool sweepInto(Released& released) override
+    {
+        std::vector<Ptr> dropped;
+        std::lock_guard g(changeLock_);
+        collect(dropped);
+        for (auto& p : dropped)
+            released.push_back(std::move(p));
+        return !retired_.empty();
+    }
 
     // Under changeLock_.
     void collect(std::vector<Ptr>& dropped)

@@ -1,9 +1,16 @@
 // A published value swapped out while a reader holds it is kept, and said to be kept, until a
-// sweep after the reader finds it free; never released by the reader itself.
+// sweep after the reader finds it free; never released by the reader itself. The main thread
+// looks again by itself shortly after, so a holder published once lets it go too.
 #include "platform/basics/PLPublished.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
 #include <thread>
 
 namespace {
@@ -48,4 +55,92 @@ TEST(PLPublished, AValueSwappedOutUnderAReaderWaitsForASweepAfterIt)
         EXPECT_EQ(freedOn, std::this_thread::get_id());
         EXPECT_FALSE(published.hasRetired());
     }
+}
+
+namespace {
+// A reader on a thread of its own that holds a borrow or a copy until told to let go.
+class HoldingReader {
+public:
+    HoldingReader(PLPublished<Tracked>& published, bool borrowed)
+        : thread_([this, &published, borrowed] {
+              if (borrowed) {
+                  const auto borrow = published.borrow();
+                  holdUntilLetGo();
+              } else {
+                  auto copy = published.load();
+                  holdUntilLetGo();
+              }
+          })
+    {
+        while (!holding_.load())
+            std::this_thread::yield();
+    }
+    ~HoldingReader() { letGo(); }
+    void letGo()
+    {
+        go_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void holdUntilLetGo()
+    {
+        holding_.store(true);
+        while (!go_.load())
+            std::this_thread::yield();
+    }
+    std::atomic<bool> holding_{false}, go_{false};
+    std::thread thread_;
+};
+} // namespace
+
+TEST(PLPublished, AValueKeptForAReaderIsLetGoOnTheMainThreadAfterItWithNoFurtherPublish)
+{
+    for (const bool borrowed : {true, false}) {
+        SCOPED_TRACE(borrowed ? "borrowed" : "copied");
+        std::thread::id freedOn;
+        PLPublished<Tracked> published(std::make_shared<Tracked>(&freedOn));
+        std::weak_ptr<Tracked> old = published.load();
+        HoldingReader reader(published, borrowed);
+        published.publish(std::make_shared<Tracked>(&freedOn));
+        ASSERT_TRUE(published.hasRetired());
+        // Looks while the reader still holds it keep it.
+        PLWaitFor([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_FALSE(old.expired()) << "let go while still read";
+
+        reader.letGo();
+        EXPECT_TRUE(PLWaitFor([&] { return old.expired(); })) << "kept after its reader, for want of a publish";
+        EXPECT_EQ(freedOn, std::this_thread::get_id());
+        EXPECT_FALSE(published.hasRetired());
+    }
+}
+
+// A holder that keeps a value and then goes before the main thread looks at it is never touched
+// again: it lives in a page that is made unreadable once it is destroyed.
+TEST(PLPublished, AHolderGoneBeforeItsLookIsNeverTouched)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    ASSERT_GE(page, sizeof(PLPublished<Tracked>));
+    void* mem = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+
+    std::thread::id freedOn;
+    auto* gone = new (mem) PLPublished<Tracked>(std::make_shared<Tracked>(&freedOn));
+    auto goneCopy = gone->load();
+    gone->publish(std::make_shared<Tracked>(&freedOn));
+    ASSERT_TRUE(gone->hasRetired());
+    // Another holder kept at the same time shows the look came after the first one's end.
+    PLPublished<Tracked> staying(std::make_shared<Tracked>(&freedOn));
+    auto stayingCopy = staying.load();
+    staying.publish(std::make_shared<Tracked>(&freedOn));
+    const std::weak_ptr<Tracked> stayingOld = stayingCopy;
+
+    gone->~PLPublished<Tracked>();
+    ASSERT_EQ(mprotect(mem, page, PROT_NONE), 0);
+    stayingCopy.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return stayingOld.expired(); }));
+
+    goneCopy.reset();   // its own last copy: the holder went with its reference
+    munmap(mem, page);
 }

@@ -1,0 +1,166 @@
+#include "platform/basics/PLPublished.h"
+
+#include "platform/foundation/MainThread.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kFirstLook{20};
+constexpr int kLooks = 12;
+
+struct Entry {
+    PLPublishedKept* holder;
+    int looks;
+    Clock::time_point due;
+};
+
+// Never destroyed: holders that are statics may go after any other static.
+struct State {
+    std::mutex lock;
+    std::vector<Entry> kept;                  // under lock
+    bool armQueued = false;                   // under lock: an arm() is on its way to main
+    bool armed = false;                       // under lock: the timer runs, for armedFor
+    Clock::time_point armedFor;               // under lock
+    QCoreApplication* hookedApp = nullptr;    // under lock: the app whose end resets the above
+};
+
+State& state()
+{
+    static auto* s = new State;
+    return *s;
+}
+
+} // namespace
+
+// Main thread only: the timer and its looks.
+class PLPublishedLooks {
+public:
+    static void arm()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        State& s = state();
+        bool any = false;
+        Clock::time_point earliest;
+        {
+            std::lock_guard g(s.lock);
+            s.armQueued = false;
+            for (const Entry& e : s.kept)
+                if (!any || e.due < earliest) {
+                    earliest = e.due;
+                    any = true;
+                }
+            s.armed = any;
+            s.armedFor = earliest;
+        }
+        static QPointer<QTimer> timer;   // a child of the app: it goes with it
+        if (!any) {
+            if (timer)
+                timer->stop();
+            return;
+        }
+        if (!timer) {
+            timer = new QTimer(app);
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, [] { look(); });
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(earliest - Clock::now());
+        timer->start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
+    }
+
+    static void look()
+    {
+        State& s = state();
+        PLPublishedKept::Released released;   // let go after the lock: a value may own holders
+        {
+            std::lock_guard g(s.lock);
+            const auto now = Clock::now();
+            std::erase_if(s.kept, [&](Entry& e) {
+                if (e.due > now)
+                    return false;
+                const bool still = PLPublishedSweeps::sweep(e.holder, released);
+                if (still && ++e.looks < kLooks) {
+                    e.due = now + kFirstLook * (1 << e.looks);
+                    return false;
+                }
+                PLPublishedSweeps::unlist(e.holder);   // after its last touch
+                return true;
+            });
+            s.armed = false;
+        }
+        released.clear();
+        arm();
+    }
+};
+
+bool PLPublishedSweeps::sweep(PLPublishedKept* holder, PLPublishedKept::Released& released)
+{
+    return holder->sweepInto(released);
+}
+
+void PLPublishedSweeps::unlist(PLPublishedKept* holder)
+{
+    holder->listed_.store(false, std::memory_order_release);
+}
+
+void PLPublishedSweeps::keep(PLPublishedKept* holder)
+{
+    State& s = state();
+    QCoreApplication* app = QCoreApplication::instance();
+    bool hook = false, post = false;
+    {
+        std::lock_guard g(s.lock);
+        const auto due = Clock::now() + kFirstLook;
+        auto it = std::find_if(s.kept.begin(), s.kept.end(), [&](const Entry& e) { return e.holder == holder; });
+        if (it == s.kept.end()) {
+            s.kept.push_back({holder, 0, due});
+            holder->listed_.store(true, std::memory_order_release);
+        } else {
+            // Something new was kept: looked at soon again, with a fresh round of looks.
+            it->looks = 0;
+            it->due = std::min(it->due, due);
+        }
+        // Without an application object: the owner's next publish or sweep, or its end.
+        if (!app)
+            return;
+        if (s.hookedApp != app) {
+            s.hookedApp = app;
+            hook = true;
+        }
+        if (!s.armQueued && (!s.armed || due < s.armedFor)) {
+            s.armQueued = true;
+            post = true;
+        }
+    }
+    if (hook)
+        // Its timer and any arm() queued for it go with it: the next app starts afresh.
+        QObject::connect(app, &QObject::destroyed, [] {
+            State& st = state();
+            std::lock_guard g(st.lock);
+            st.armQueued = false;
+            st.armed = false;
+            st.hookedApp = nullptr;
+        });
+    if (post)
+        runOnMain([] { PLPublishedLooks::arm(); });
+}
+
+void PLPublishedSweeps::forget(PLPublishedKept* holder)
+{
+    // Set only by the owner's own publish or sweep, before this; cleared by a look under the lock.
+    if (!holder->listed_.load(std::memory_order_acquire))
+        return;
+    State& s = state();
+    std::lock_guard g(s.lock);
+    std::erase_if(s.kept, [&](const Entry& e) { return e.holder == holder; });
+}
