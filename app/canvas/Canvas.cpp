@@ -7,7 +7,6 @@
 #include "app/canvas/EasterEggGammaWave.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "control/routing/PLTapSend.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
@@ -18,10 +17,8 @@
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/RenderThread.h"
 
-#include <QCoreApplication>
 #include <QImageReader>
 #include <QSet>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -464,33 +461,7 @@ void Canvas::deleteAllLayers()
 void Canvas::publishPassLayers(DroppedPassLayers& dropped)
 {
     // What the swap lets go of is released by the editing thread, never by a pass.
-    passLayers_->published.publish(std::make_shared<PassLayers>(layerArray_->lockCreateArrayCopy()), &dropped);
-    sweepPassLayersLater(passLayers_);
-}
-
-void Canvas::sweepPassLayersLater(const std::shared_ptr<PassLayersHolder>& holder)
-{
-    // A pass that still walks the old list must not be the one to let it go; the main thread
-    // looks again shortly, until nothing is kept. Without an event loop the next publish or the
-    // canvas's end lets it go.
-    constexpr int kSweepRetryMs = 20;
-    if (!holder->published.hasRetired() || !QCoreApplication::instance() || holder->sweepQueued.exchange(true))
-        return;
-    const std::weak_ptr<PassLayersHolder> weak = holder;
-    runOnMain([weak] {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;   // quitting: the holder goes with the canvas
-        QTimer::singleShot(kSweepRetryMs, app, [weak] {
-            const auto held = weak.lock();
-            if (!held)
-                return;
-            // Cleared first: a publish from now on queues its own look if this one misses it.
-            held->sweepQueued.store(false);
-            held->published.sweep();
-            sweepPassLayersLater(held);
-        });
-    });
+    passLayers_.publish(std::make_shared<PassLayers>(layerArray_->lockCreateArrayCopy()), &dropped);
 }
 
 void Canvas::_recalculateTree(DroppedPassLayers& dropped)

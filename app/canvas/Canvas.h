@@ -226,14 +226,9 @@ private:
     std::recursive_mutex editLock_;   // serialises tree edits; taken before any array lock
     std::shared_ptr<CanvasLayerArray> layerArray_;
     // layerArray_ as the pass reads it. A publish while a pass walks the old list keeps that list
-    // (and the layers only it still holds) until a sweep on the main thread finds it free; the
-    // sweep holds this weakly, as it may come after the canvas is gone.
-    struct PassLayersHolder {
-        PLPublished<PassLayers> published{std::make_shared<PassLayers>()};
-        std::atomic<bool> sweepQueued{false};
-    };
-    static void sweepPassLayersLater(const std::shared_ptr<PassLayersHolder>& holder);
-    const std::shared_ptr<PassLayersHolder> passLayers_ = std::make_shared<PassLayersHolder>();
+    // (and the layers only it still holds) until the main thread's look after the pass finds it
+    // free.
+    PLPublished<PassLayers> passLayers_{std::make_shared<PassLayers>()};
     mutable std::mutex sizeLock_;     // canvasSize_
     QSizeF canvasSize_;
     std::atomic<double> masterOpacity_{1.0};

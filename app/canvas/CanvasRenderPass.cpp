@@ -140,7 +140,7 @@ void Canvas::renderTopLevelLayers()
 {
     // Last first. The borrowed copy stays alive through the walk; an edit meanwhile publishes a
     // new one for the next pass.
-    const auto top = passLayers_->published.borrow();
+    const auto top = passLayers_.borrow();
     if (!top)
         return;
     for (qsizetype i = top->size() - 1; i >= 0; --i)
@@ -195,7 +195,7 @@ void Canvas::renderUpkeep()
     CanvasSeams::blackmagicFetchFrames();
     // The published copy, so that a tree edit never waits for the upkeep; a layer deleted
     // meanwhile returns at once from its upkeep.
-    if (const auto top = passLayers_->published.borrow())
+    if (const auto top = passLayers_.borrow())
         for (const auto& layer : *top)
             if (layer)
                 layer->renderUpkeep();

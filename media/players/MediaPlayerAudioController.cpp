@@ -188,36 +188,13 @@ std::shared_ptr<MediaPlayerAudioProviderProtocol> MediaPlayerAudioController::au
 
 MediaPlayerAudioController::Dropped MediaPlayerAudioController::_publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider)
 {
-    // The caller releases them after its lock; one a buffer still renders stays for a later sweep.
+    // The caller releases them after its lock; one a buffer still renders is let go on the main
+    // thread after that buffer.
     Dropped dropped;
     auto next = std::make_shared<IOState>(*records_.load());
     next->provider = std::move(provider);
     records_.publish(std::move(next), &dropped);
     return dropped;
-}
-
-// Main thread, a moment later: lets go of what no buffer holds now; again while a provider swapped
-// out is still held (by a buffer, or for a while by its owner).
-void MediaPlayerAudioController::_releaseSwappedProvidersLater(int attempt)
-{
-    std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
-    runOnMain([weak, attempt] {
-        QTimer::singleShot(50, QCoreApplication::instance(), [weak, attempt] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            bool held = false;
-            {
-                Dropped dropped;
-                std::lock_guard g(self->providerLock_);
-                self->records_.sweep(&dropped);
-                std::erase_if(self->swappedOut_, [](const auto& w) { return w.expired(); });
-                held = !self->swappedOut_.empty();
-            }
-            if (held && attempt < 20)
-                self->_releaseSwappedProvidersLater(attempt + 1);
-        });
-    });
 }
 
 void MediaPlayerAudioController::setAudioProvider(const std::shared_ptr<MediaPlayerAudioProviderProtocol>& provider)
@@ -230,11 +207,8 @@ void MediaPlayerAudioController::setAudioProvider(const std::shared_ptr<MediaPla
         const auto old = audioProvider();
         if (old == provider)
             return;
-        if (old)
-            swappedOut_.push_back(old);
         dropped = _publishProvider(provider);
     }
-    _releaseSwappedProvidersLater();
 }
 
 bool MediaPlayerAudioController::clearAudioProvider(const MediaPlayerAudioProviderProtocol* provider)
@@ -247,10 +221,8 @@ bool MediaPlayerAudioController::clearAudioProvider(const MediaPlayerAudioProvid
         const auto old = audioProvider();
         if (old.get() != provider)
             return false;
-        swappedOut_.push_back(old);
         dropped = _publishProvider(nullptr);
     }
-    _releaseSwappedProvidersLater();
     _setMeteredChannelCountHasAudio(false, kStereoLayoutTag);
     scheduleDeferredOutputStop();
     return true;

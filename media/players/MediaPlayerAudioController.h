@@ -197,7 +197,6 @@ private:
     void _setValueAtKeyPath(const QVariant& value, const QString& keyPath);
     using Dropped = std::vector<std::shared_ptr<const IOState>>;
     Dropped _publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider);   // under providerLock_
-    void _releaseSwappedProvidersLater(int attempt = 0);
     std::shared_ptr<MediaPlayerAudioOutput> _outputForInternalOnly(bool internalOnly) const;
 
     std::atomic<bool> deleted_{false};
@@ -213,7 +212,6 @@ private:
     std::atomic<quint64> audioStopGeneration_{0};
     mutable std::recursive_mutex audioLock_;
     mutable std::mutex providerLock_;   // changes of records_
-    std::vector<std::weak_ptr<MediaPlayerAudioProviderProtocol>> swappedOut_;   // under providerLock_
     // What the output block reads on every buffer, side by side (the output asks for it ahead),
     // from records_ to deleteAfterRender_.
     PLAudioPublished<const IOState> records_;   // the provider and what updateAudioOutput sets
