@@ -5,50 +5,18 @@
 // lock of its own) swaps a new value in and keeps the old ones until no reader can still be
 // copying them (the count was seen at 0 after the swap) and no copy of them is left. So a reader
 // is never the one to release a value. What a publish or sweep had to keep is looked at again on
-// the main thread shortly after (PLPublishedSweeps below), and let go there once free; a later
-// publish or sweep, or the holder's end, lets it go too. hasRetired() tells that some are kept.
+// the main thread shortly after (platform/foundation/PLPublishedSweeps.h) and let go there once
+// free; a later publish or sweep, or the holder's end, lets it go too. hasRetired() tells that
+// some are kept.
 // borrow() is load() without the copy: the value stays alive while the Borrowed is held, so a
 // reader that runs every buffer moves no reference count (its own count holds off retirement).
+#include "platform/foundation/PLPublishedSweeps.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
-
-// What a holder's later looks see of it; the looks themselves are in PLPublished.cpp.
-class PLPublishedKept {
-public:
-    using Released = std::vector<std::shared_ptr<const void>>;
-    PLPublishedKept(const PLPublishedKept&) = delete;
-    PLPublishedKept& operator=(const PLPublishedKept&) = delete;
-
-protected:
-    PLPublishedKept() = default;
-    ~PLPublishedKept() = default;
-    // Main thread, under the looks' lock: moves what is free into `released` (let go after that
-    // lock); true while something is still kept.
-    virtual bool sweepInto(Released& released) = 0;
-
-private:
-    friend class PLPublishedSweeps;
-    std::atomic<bool> listed_{false};   // among the holders the looks visit
-};
-
-// The main thread's looks at holders that keep values. A holder's first look comes 20 ms after
-// the publish or sweep that kept something, each next one twice as late, twelve in all (about
-// 80 s): a copy held longer than that is let go by the owner's next publish or sweep, or its end.
-// Without an application object no look is made (no event loop would run one).
-class PLPublishedSweeps {
-public:
-    // After a publish or sweep that kept values, outside the holder's lock. Not real-time.
-    static void keep(PLPublishedKept* holder);
-    // From the holder's destructor, before its parts go: no look touches it after this returns.
-    static void forget(PLPublishedKept* holder);
-
-private:
-    friend class PLPublishedLooks;
-    static bool sweep(PLPublishedKept* holder, PLPublishedKept::Released& released);
-    static void unlist(PLPublishedKept* holder);
-};
 
 template <class T>
 class PLPublished final : private PLPublishedKept {
@@ -143,6 +111,10 @@ private:
     {
         std::vector<Ptr> dropped;
         std::lock_guard g(changeLock_);
+        // A reader that runs without pause leaves the count at 0 only between two reads: a look
+        // tries a few times for it rather than wait for the next one.
+        for (int i = 0; i < 64 && !allQuiet() && !quietIfNoReader(); ++i)
+            std::this_thread::yield();
         collect(dropped);
         for (auto& p : dropped)
             released.push_back(std::move(p));
@@ -150,12 +122,29 @@ private:
     }
 
     // Under changeLock_.
-    void collect(std::vector<Ptr>& dropped)
+    bool allQuiet() const
+    {
+        for (const auto& r : retired_)
+            if (!r->quiet)
+                return false;
+        return true;
+    }
+
+    // Under changeLock_.
+    bool quietIfNoReader()
     {
         // Readers that come after this saw the new value: one still copying a retired one counts.
-        if (readers_.load(std::memory_order_seq_cst) == 0)
-            for (auto& r : retired_)
-                r->quiet = true;
+        if (readers_.load(std::memory_order_seq_cst) != 0)
+            return false;
+        for (auto& r : retired_)
+            r->quiet = true;
+        return true;
+    }
+
+    // Under changeLock_.
+    void collect(std::vector<Ptr>& dropped)
+    {
+        quietIfNoReader();
         for (std::size_t i = retired_.size(); i-- > 0;) {
             Holder& r = *retired_[i];
             if (!r.quiet || (r.value && r.value.use_count() > 1))

@@ -120,7 +120,8 @@ void RenderProperties::shutdown()
         completion->stop();   // runs what is queued, with the device still in place
     completion.reset();
     // The buffers it ran held their queues when they were swapped out: now that they are gone,
-    // the queues (and the completion thread they hold) go too instead of staying kept for good.
+    // the queues (and the completion thread they hold) go too, before the device shuts down
+    // rather than at a later look of the main thread.
     renderQueue_.sweep();
     bgQueue_.sweep();
     displayQueue_.sweep();

@@ -1,8 +1,12 @@
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -187,4 +191,55 @@ TEST(OSCNodeValDict, GathersTheChildrensValuesByKind)
     };
     EXPECT_EQ(root->createValDict(), expected);
     EXPECT_TRUE(space->findNodeForAddress(QStringLiteral("/s/other"), false)->createValDict().isEmpty());
+}
+
+namespace {
+// Says when the storage it gave is given back: with allocate_shared, once no weak reference is left.
+template <class T>
+struct NoticedAllocator {
+    using value_type = T;
+    explicit NoticedAllocator(std::atomic<bool>* freed) : freed(freed) {}
+    template <class U>
+    NoticedAllocator(const NoticedAllocator<U>& other) : freed(other.freed) {}
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n)
+    {
+        std::allocator<T>().deallocate(p, n);
+        freed->store(true);
+    }
+    template <class U>
+    bool operator==(const NoticedAllocator<U>& other) const { return freed == other.freed; }
+    std::atomic<bool>* freed;
+};
+} // namespace
+
+// A delegate removed while a message is dispatched to it: the node's old list is kept for that
+// dispatch only, so the delegate's storage, which that list still holds weakly, goes back soon
+// after it, with no later edit of the node's delegates.
+TEST(OSCNodeDelegates, OneRemovedDuringADispatchIsNotHeldOnceTheDispatchEnds)
+{
+    struct Blocking : OSCNodeDelegateProtocol {
+        std::atomic<bool> in{false}, go{false};
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>&) override
+        {
+            in.store(true);
+            while (!go.load())
+                std::this_thread::yield();
+        }
+    };
+    std::atomic<bool> freed{false};
+    auto d = std::allocate_shared<Blocking>(NoticedAllocator<Blocking>(&freed));
+    const OSCNode::Ptr node = OSCNode::createWithName("n");
+    node->addDelegate(d);
+    std::thread dispatch([&] {
+        auto msg = OSCMessage::createWithAddress("/n");
+        msg->addFloat(1);
+        node->dispatchMessage(msg);
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return d->in.load(); }));
+    node->removeDelegate(d.get());
+    d->go.store(true);
+    dispatch.join();
+    d.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return freed.load(); })) << "the node's old delegate list outlived the dispatch";
 }

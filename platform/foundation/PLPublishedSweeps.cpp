@@ -1,4 +1,4 @@
-#include "platform/basics/PLPublished.h"
+#include "platform/foundation/PLPublishedSweeps.h"
 
 #include "platform/foundation/MainThread.h"
 
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 namespace {
 
