@@ -58,12 +58,12 @@ void main()
 //   Addition                d + s * a            src * a + dst
 //   Multiply                d * mix(1, s, a)     dst * src
 //   Screen                  s' + d * (1 - s')    src + dst * (1 - src), s' = s * a
-// and the alpha stays 1. A picture shown at its size on whole pixels (PL_TEXEL_FOR_PIXEL) reads
-// the texel under each pixel straight: the filter would return just that texel, at more cost.
-// Over the clear black every mode but Multiply gives (s * a, 1): the first step that covers the
-// whole target may write that straight (PL_OVER_BLACK), and the target needs no clear. The
-// product s * a is still the blend stage's (its rounding differs from the shader's), by a second
-// output; Screen's shader makes it already.
+// and the alpha stays 1. A picture shown at its size on whole pixels (PL_TEXEL_FOR_PIXEL) is
+// read nearest at each pixel's centre, which is its texel's: the filter would return just that
+// texel, at more cost. Over the clear black every mode but Multiply gives (s * a, 1): the first
+// step that covers the whole target may write that straight (PL_OVER_BLACK), and the target
+// needs no clear. The product s * a is still the blend stage's (its rounding differs from the
+// shader's), by a second output; Screen's shader makes it already.
 const char* kBlendStageFrag = R"(#version 450 core
 layout(std140, binding = 16) uniform MSLCompStepParams { vec4 params; vec4 clampRect; };
 layout(binding = 0) uniform sampler2D srcTex;
@@ -75,8 +75,8 @@ layout(location = 0, index = 1) out vec4 fragFactor;
 void main()
 {
 #if defined(PL_TEXEL_FOR_PIXEL)
-    // Here clampRect holds the pixel-to-texel map: texel = pixel * xy + zw, xy each 1 or -1.
-    vec4 s = texelFetch(srcTex, ivec2(floor(gl_FragCoord.xy * clampRect.xy + clampRect.zw)), 0);
+    // Here the corners carry normalised coordinates at weight 1.
+    vec4 s = texture(srcTex, vTcq.xy);
 #else
     vec2 tc = clamp(vTcq.xy / vTcq.z, clampRect.xy, clampRect.zw);
     vec4 s = textureLod(srcTex, tc / vec2(textureSize(srcTex, 0)), 0.0);
@@ -360,24 +360,20 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
             q.pos[i][3] = 1.0f;
             const double u = image->flipH() ? 1.0 - uv[i][0] : uv[i][0];
             const double v = image->flipV() ? uv[i][1] : 1.0 - uv[i][1];   // rows run top-down
-            q.tcq[i][0] = float((S.x() + u * S.width()) * w[i]);
-            q.tcq[i][1] = float((S.y() + v * S.height()) * w[i]);
-            q.tcq[i][2] = w[i];
+            if (blendStage && texel) {
+                // Each pixel's centre lands on its texel's: read nearest, with no divide.
+                q.tcq[i][0] = float((S.x() + u * S.width()) / src->width());
+                q.tcq[i][1] = float((S.y() + v * S.height()) / src->height());
+                q.tcq[i][2] = 1.0f;
+            } else {
+                q.tcq[i][0] = float((S.x() + u * S.width()) * w[i]);
+                q.tcq[i][1] = float((S.y() + v * S.height()) * w[i]);
+                q.tcq[i][2] = w[i];
+            }
         }
         float params[8] = {step->opacity(), 0, 0, 0,
                            float(S.x() + 0.5), float(S.y() + 0.5), float(std::max(S.x() + 0.5, S.right() - 0.5)),
                            float(std::max(S.y() + 0.5, S.bottom() - 0.5))};
-        if (blendStage && texel) {
-            // The texel coordinates the corners interpolate, as a map from window pixels: u runs
-            // along x only and v along y only (corners 0-2 and 0-1), each a step of one.
-            auto winX = [&](int i) { return (double(q.pos[i][0]) + 1.0) * W / 2.0; };
-            auto winY = [&](int i) { return (1.0 - double(q.pos[i][1])) * H / 2.0; };   // rows from the top
-            auto tc = [&](int i, int axis) { return double(q.tcq[i][axis]) / double(q.tcq[i][2]); };
-            const double sx = (tc(2, 0) > tc(0, 0)) == (winX(2) > winX(0)) ? 1.0 : -1.0;
-            const double sy = (tc(1, 1) > tc(0, 1)) == (winY(1) > winY(0)) ? 1.0 : -1.0;
-            params[4] = float(sx), params[5] = float(sy);
-            params[6] = float(tc(0, 0) - sx * winX(0)), params[7] = float(tc(0, 1) - sy * winY(0));
-        }
 
         if (writesOverBlack)
             clearPending = false;
