@@ -380,6 +380,34 @@ TEST_P(MSLCompSceneVariants, APictureShownAtItsSizeOnWholePixelsGivesEachPixelIt
             }
 }
 
+TEST_P(MSLCompSceneVariants, AWidePictureShownTexelForPixelKeepsEveryColumn)
+{
+    REQUIRE_GPU();
+    // Thousands of columns, each its own colour: the read lands on each column's centre however
+    // far it is from the picture's origin, over the whole target and beside an uncovered column.
+    constexpr int kWidth = 8191;
+    QImage wide(kWidth, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            wide.setPixel(x, y, qRgb(x & 255, (x >> 8) * 8, 0));
+    auto image = gputest::pool()->createFromNSBitmapImageRep(wide);
+    auto flipped = image->copy();
+    flipped->setFlipH(true);
+    for (const bool flip : {false, true})
+        for (const int targetWidth : {kWidth, kWidth + 1}) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1 on %2").arg(flip ? "flipped" : "upright").arg(targetWidth)));
+            MSLCompRecipe recipe;
+            recipe.steps() << step(flip ? flipped : image, "SourceOver", 1.0f, QRectF(0, 0, kWidth, 2));
+            const QImage out = render(GetParam(), recipe, QRectF(0, 0, targetWidth, 2), QSize(targetWidth, 2));
+            int wrong = 0;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    if (out.pixel(x, y) != wide.pixel(flip ? kWidth - 1 - x : x, y) && wrong++ < 4)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << out.pixel(x, y);
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 TEST_P(MSLCompSceneVariants, AFirstStepOverTheWholeTargetGivesTheSamePixelsAsBlendingOverTheClearBlack)
 {
     REQUIRE_GPU();
