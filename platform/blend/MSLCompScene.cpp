@@ -139,8 +139,9 @@ bool coversTarget(const MSLCompRecipeStep& step, const QRectF& bounds)
 }
 
 // Whether the step shows its picture texel for pixel: an upright rectangle the picture's size,
-// on whole pixels. Every fragment then samples a texel's centre, where linear filtering
-// returns that texel, so the cheaper nearest read gives the very same picture.
+// on whole pixels, of whole texels. Every fragment then samples a texel's centre, where linear
+// filtering returns that texel, so the cheaper nearest read gives the very same picture (a crop
+// of half a texel, flipped, would put the reads on texel edges).
 bool texelForPixel(const MSLCompRecipeStep& step, const QRectF& pixels, const QRectF& picture)
 {
     const auto& v = step.verts();
@@ -148,7 +149,7 @@ bool texelForPixel(const MSLCompRecipeStep& step, const QRectF& pixels, const QR
                          v[0].position[1] == v[2].position[1] && v[1].position[1] == v[3].position[1];
     auto whole = [](double x) { return std::fabs(x - std::round(x)) < 1e-4; };
     return upright && whole(pixels.x()) && whole(pixels.y()) && whole(picture.x()) && whole(picture.y()) &&
-           std::fabs(pixels.width() - picture.width()) < 1e-4 && std::fabs(pixels.height() - picture.height()) < 1e-4;
+           whole(picture.width()) && whole(picture.height()) && std::fabs(pixels.width() - picture.width()) < 1e-4 && std::fabs(pixels.height() - picture.height()) < 1e-4;
 }
 
 bool finiteRect(const QRectF& r)

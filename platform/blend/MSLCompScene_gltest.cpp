@@ -405,6 +405,9 @@ TEST_P(MSLCompSceneVariants, AWidePictureShownTexelForPixelKeepsEveryColumn)
                     if (out.pixel(x, y) != wide.pixel(flip ? kWidth - 1 - x : x, y) && wrong++ < 4)
                         ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << out.pixel(x, y);
             EXPECT_EQ(wrong, 0);
+            for (int y = 0; y < 2 && targetWidth > kWidth; ++y)
+                EXPECT_EQ(qRgb(qRed(out.pixel(kWidth, y)), qGreen(out.pixel(kWidth, y)), qBlue(out.pixel(kWidth, y))), qRgb(0, 0, 0))
+                    << "the uncovered column stays clear";
         }
 }
 
@@ -457,19 +460,25 @@ TEST_P(MSLCompSceneVariants, APictureScaledOrOffHalfAPixelIsStillFiltered)
         for (int x = 0; x < 8; ++x)
             stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     auto image = gputest::pool()->createFromNSBitmapImageRep(stripes);
+    // Cropped to four and a half columns and flipped: pixel 0 reads where columns 3 and 4 meet.
+    auto halfCrop = image->copy();
+    halfCrop->setSrcRect(QRectF(0, 0, 4.5, 8));
+    halfCrop->setFlipH(true);
     const struct Row {
         const char* name;
         QRectF rect;   // on an 8 x 8 canvas, y up
         QPoint probe;
+        std::shared_ptr<PLMTLTextureImage> shown = nullptr;   // the stripes when null
     } rows[] = {
         {"twice its size", {0, 0, 16, 16}, {2, 2}},       // texel coordinate 1.25
         {"half a pixel to the right", {0.5, 0, 8, 8}, {2, 2}},   // texel coordinate 1.5
+        {"a crop of half a texel, flipped", {0, 0, 4.5, 8}, {0, 2}, halfCrop},   // texel coordinate 4.0
     };
     for (const QString mode : {"SourceOver", "Difference"})
         for (const Row& r : rows) {
             SCOPED_TRACE(qPrintable(QStringLiteral("%1, %2").arg(mode, r.name)));
             MSLCompRecipe recipe;
-            recipe.steps() << step(image, mode, 1.0f, r.rect);
+            recipe.steps() << step(r.shown ? r.shown : image, mode, 1.0f, r.rect);
             const QImage out = render(GetParam(), recipe, QRectF(0, 0, 8, 8), QSize(8, 8));
             const int grey = qRed(out.pixel(r.probe));
             EXPECT_GT(grey, 30);
