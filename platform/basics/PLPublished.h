@@ -7,7 +7,8 @@
 // is never the one to release a value. What a publish or sweep had to keep is looked at again on
 // the main thread shortly after (platform/foundation/PLPublishedSweeps.h) and let go there once
 // free; a later publish or sweep, or the holder's end, lets it go too. hasRetired() tells that
-// some are kept.
+// some are kept. The holder's state lives apart from it, so that its end takes no lock (a
+// real-time thread may end it) while a look may still be at that state.
 // borrow() is load() without the copy: the value stays alive while the Borrowed is held, so a
 // reader that runs every buffer moves no reference count (its own count holds off retirement).
 #include "platform/foundation/PLPublishedSweeps.h"
@@ -15,26 +16,24 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 template <class T>
-class PLPublished final : private PLPublishedKept {
+class PLPublished final {
 public:
     using Ptr = std::shared_ptr<T>;
 
-    explicit PLPublished(Ptr initial = nullptr) : own_(std::make_unique<Holder>(Holder{std::move(initial)}))
-    {
-        current_.store(own_.get());
-    }
-    ~PLPublished() { PLPublishedSweeps::forget(this); }
+    explicit PLPublished(Ptr initial = nullptr) : core_(std::make_shared<Core>(std::move(initial))) {}
+    PLPublished(const PLPublished&) = delete;
+    PLPublished& operator=(const PLPublished&) = delete;
 
     // Any thread, a real-time one too.
     Ptr load() const
     {
-        readers_.fetch_add(1, std::memory_order_seq_cst);
-        Ptr p = current_.load(std::memory_order_seq_cst)->value;
-        readers_.fetch_sub(1, std::memory_order_release);
+        Core& c = *core_;
+        c.readers.fetch_add(1, std::memory_order_seq_cst);
+        Ptr p = c.current.load(std::memory_order_seq_cst)->value;
+        c.readers.fetch_sub(1, std::memory_order_release);
         return p;
     }
 
@@ -59,8 +58,9 @@ public:
 
     Borrowed borrow() const
     {
-        readers_.fetch_add(1, std::memory_order_seq_cst);
-        return Borrowed(readers_, current_.load(std::memory_order_seq_cst)->value.get());
+        Core& c = *core_;
+        c.readers.fetch_add(1, std::memory_order_seq_cst);
+        return Borrowed(c.readers, c.current.load(std::memory_order_seq_cst)->value.get());
     }
 
     // Not on a real-time thread. What it lets go is released after its lock, or handed to
@@ -68,13 +68,14 @@ public:
     void publish(Ptr next, std::vector<Ptr>* dropped = nullptr)
     {
         std::vector<Ptr> mine;
+        Core& c = *core_;
         {
-            std::lock_guard g(changeLock_);
+            std::lock_guard g(c.changeLock);
             auto fresh = std::make_unique<Holder>(Holder{std::move(next)});
-            current_.store(fresh.get(), std::memory_order_seq_cst);
-            retired_.push_back(std::move(own_));
-            own_ = std::move(fresh);
-            collect(dropped ? *dropped : mine);
+            c.current.store(fresh.get(), std::memory_order_seq_cst);
+            c.retired.push_back(std::move(c.own));
+            c.own = std::move(fresh);
+            c.collect(dropped ? *dropped : mine);
         }
         lookAgainIfKept();
     }
@@ -84,16 +85,17 @@ public:
     void sweep(std::vector<Ptr>* dropped = nullptr)
     {
         std::vector<Ptr> mine;
+        Core& c = *core_;
         {
-            std::lock_guard g(changeLock_);
-            collect(dropped ? *dropped : mine);
+            std::lock_guard g(c.changeLock);
+            c.collect(dropped ? *dropped : mine);
         }
         lookAgainIfKept();
     }
 
     // Any thread: whether a publish or sweep left values kept for a reader or a copy (a sweep
     // later may let them go). A hint only: a publish or sweep may change it at once.
-    bool hasRetired() const { return hasRetired_.load(std::memory_order_acquire); }
+    bool hasRetired() const { return core_->hasRetired.load(std::memory_order_acquire); }
 
 private:
     struct Holder {
@@ -101,65 +103,50 @@ private:
         bool quiet = false;   // no reader can still be copying it
     };
 
+    struct Core final : PLPublishedKept {
+        explicit Core(Ptr initial) : own(std::make_unique<Holder>(Holder{std::move(initial)})) { current.store(own.get()); }
+
+        bool sweepInto(Released& released) override
+        {
+            std::vector<Ptr> dropped;
+            std::lock_guard g(changeLock);
+            collect(dropped);
+            for (auto& p : dropped)
+                released.push_back(std::move(p));
+            return !retired.empty();
+        }
+
+        // Under changeLock.
+        void collect(std::vector<Ptr>& dropped)
+        {
+            // Readers that come after this saw the new value: one still copying a retired one counts.
+            if (readers.load(std::memory_order_seq_cst) == 0)
+                for (auto& r : retired)
+                    r->quiet = true;
+            for (std::size_t i = retired.size(); i-- > 0;) {
+                Holder& r = *retired[i];
+                if (!r.quiet || (r.value && r.value.use_count() > 1))
+                    continue;
+                std::atomic_thread_fence(std::memory_order_acquire);   // after the last reader's release
+                dropped.push_back(std::move(r.value));
+                retired.erase(retired.begin() + std::ptrdiff_t(i));
+            }
+            hasRetired.store(!retired.empty(), std::memory_order_release);
+        }
+
+        std::atomic<int> readers{0};
+        std::atomic<Holder*> current{nullptr};
+        std::mutex changeLock;   // own, retired
+        std::unique_ptr<Holder> own;
+        std::vector<std::unique_ptr<Holder>> retired;
+        std::atomic<bool> hasRetired{false};   // !retired.empty(), for a look without the lock
+    };
+
     void lookAgainIfKept()
     {
         if (hasRetired())
-            PLPublishedSweeps::keep(this);
+            PLPublishedSweeps::keep(core_);
     }
 
-    bool sweepInto(Released& released) override
-    {
-        std::vector<Ptr> dropped;
-        std::lock_guard g(changeLock_);
-        // A reader that runs without pause leaves the count at 0 only between two reads: a look
-        // tries a few times for it rather than wait for the next one.
-        for (int i = 0; i < 64 && !allQuiet() && !quietIfNoReader(); ++i)
-            std::this_thread::yield();
-        collect(dropped);
-        for (auto& p : dropped)
-            released.push_back(std::move(p));
-        return !retired_.empty();
-    }
-
-    // Under changeLock_.
-    bool allQuiet() const
-    {
-        for (const auto& r : retired_)
-            if (!r->quiet)
-                return false;
-        return true;
-    }
-
-    // Under changeLock_.
-    bool quietIfNoReader()
-    {
-        // Readers that come after this saw the new value: one still copying a retired one counts.
-        if (readers_.load(std::memory_order_seq_cst) != 0)
-            return false;
-        for (auto& r : retired_)
-            r->quiet = true;
-        return true;
-    }
-
-    // Under changeLock_.
-    void collect(std::vector<Ptr>& dropped)
-    {
-        quietIfNoReader();
-        for (std::size_t i = retired_.size(); i-- > 0;) {
-            Holder& r = *retired_[i];
-            if (!r.quiet || (r.value && r.value.use_count() > 1))
-                continue;
-            std::atomic_thread_fence(std::memory_order_acquire);   // after the last reader's release
-            dropped.push_back(std::move(r.value));
-            retired_.erase(retired_.begin() + std::ptrdiff_t(i));
-        }
-        hasRetired_.store(!retired_.empty(), std::memory_order_release);
-    }
-
-    mutable std::atomic<int> readers_{0};
-    std::atomic<Holder*> current_{nullptr};
-    std::mutex changeLock_;   // own_, retired_
-    std::unique_ptr<Holder> own_;
-    std::vector<std::unique_ptr<Holder>> retired_;
-    std::atomic<bool> hasRetired_{false};   // !retired_.empty(), for a look without the lock
+    const std::shared_ptr<Core> core_;
 };

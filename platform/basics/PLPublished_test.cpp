@@ -130,6 +130,7 @@ TEST(PLPublished, AHolderGoneBeforeItsLookIsNeverTouched)
     auto goneCopy = gone->load();
     gone->publish(std::make_shared<Tracked>(&freedOn));
     ASSERT_TRUE(gone->hasRetired());
+    const std::weak_ptr<Tracked> goneCurrent = gone->load();
     // Another holder kept at the same time shows the look came after the first one's end.
     PLPublished<Tracked> staying(std::make_shared<Tracked>(&freedOn));
     auto stayingCopy = staying.load();
@@ -137,6 +138,7 @@ TEST(PLPublished, AHolderGoneBeforeItsLookIsNeverTouched)
     const std::weak_ptr<Tracked> stayingOld = stayingCopy;
 
     gone->~PLPublished<Tracked>();
+    EXPECT_TRUE(goneCurrent.expired()) << "its state went with it, a look due or not";
     ASSERT_EQ(mprotect(mem, page, PROT_NONE), 0);
     stayingCopy.reset();
     EXPECT_TRUE(PLWaitFor([&] { return stayingOld.expired(); }));

@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kFirstLook{20};
 constexpr int kLooks = 12;
 
 struct Entry {
-    PLPublishedKept* holder;
+    std::weak_ptr<PLPublishedKept> holder;
     int looks;
     Clock::time_point due;
 };
@@ -82,39 +82,36 @@ public:
     static void look()
     {
         State& s = state();
-        PLPublishedKept::Released released;   // let go after the lock: a value may own holders
+        // Let go after the lock: a value may own holders, and a state whose holder has gone since
+        // the look took it goes here, with what it kept.
+        PLPublishedKept::Released released;
+        std::vector<std::shared_ptr<PLPublishedKept>> looked;
         {
             std::lock_guard g(s.lock);
             const auto now = Clock::now();
             std::erase_if(s.kept, [&](Entry& e) {
                 if (e.due > now)
                     return false;
-                const bool still = PLPublishedSweeps::sweep(e.holder, released);
+                auto holder = e.holder.lock();
+                if (!holder)
+                    return true;
+                const bool still = holder->sweepInto(released);
+                looked.push_back(std::move(holder));
                 if (still && ++e.looks < kLooks) {
                     e.due = now + kFirstLook * (1 << e.looks);
                     return false;
                 }
-                PLPublishedSweeps::unlist(e.holder);   // after its last touch
                 return true;
             });
             s.armed = false;
         }
         released.clear();
+        looked.clear();
         arm();
     }
 };
 
-bool PLPublishedSweeps::sweep(PLPublishedKept* holder, PLPublishedKept::Released& released)
-{
-    return holder->sweepInto(released);
-}
-
-void PLPublishedSweeps::unlist(PLPublishedKept* holder)
-{
-    holder->listed_.store(false, std::memory_order_release);
-}
-
-void PLPublishedSweeps::keep(PLPublishedKept* holder)
+void PLPublishedSweeps::keep(const std::weak_ptr<PLPublishedKept>& holder)
 {
     State& s = state();
     QCoreApplication* app = QCoreApplication::instance();
@@ -122,10 +119,12 @@ void PLPublishedSweeps::keep(PLPublishedKept* holder)
     {
         std::lock_guard g(s.lock);
         const auto due = Clock::now() + kFirstLook;
-        auto it = std::find_if(s.kept.begin(), s.kept.end(), [&](const Entry& e) { return e.holder == holder; });
+        // The same holder whether or not it has gone since (the same control block).
+        auto it = std::find_if(s.kept.begin(), s.kept.end(), [&](const Entry& e) {
+            return !e.holder.owner_before(holder) && !holder.owner_before(e.holder);
+        });
         if (it == s.kept.end()) {
             s.kept.push_back({holder, 0, due});
-            holder->listed_.store(true, std::memory_order_release);
         } else {
             // Something new was kept: looked at soon again, with a fresh round of looks.
             it->looks = 0;
@@ -154,14 +153,4 @@ void PLPublishedSweeps::keep(PLPublishedKept* holder)
         });
     if (post)
         runOnMain([] { PLPublishedLooks::arm(); });
-}
-
-void PLPublishedSweeps::forget(PLPublishedKept* holder)
-{
-    // Set only by the owner's own publish or sweep, before this; cleared by a look under the lock.
-    if (!holder->listed_.load(std::memory_order_acquire))
-        return;
-    State& s = state();
-    std::lock_guard g(s.lock);
-    std::erase_if(s.kept, [&](const Entry& e) { return e.holder == holder; });
 }

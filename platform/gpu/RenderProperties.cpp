@@ -120,8 +120,9 @@ void RenderProperties::shutdown()
         completion->stop();   // runs what is queued, with the device still in place
     completion.reset();
     // The buffers it ran held their queues when they were swapped out: now that they are gone,
-    // the queues (and the completion thread they hold) go too, before the device shuts down
-    // rather than at a later look of the main thread.
+    // the queues (and the completion thread they hold) go too, before the device shuts down.
+    // One still held elsewhere goes at a later look of the main thread; a queue uses nothing of
+    // the device's.
     renderQueue_.sweep();
     bgQueue_.sweep();
     displayQueue_.sweep();
