@@ -24,6 +24,7 @@ A new case usually needs only a MirxApp with its defaults and a few of the helpe
 """
 import atexit
 import ctypes
+import fcntl
 import os
 import plistlib
 import re
@@ -140,9 +141,61 @@ def tcp_port_is_free(port):
 
 # ---------------------------------------------------------------- display and JACK
 
+# Cases run side by side, each starting servers of its own.
+_SERVER_START_LOCK = os.path.join(tempfile.gettempdir(), "mirx-e2e-server-start.lock")
+# jackd keeps one table of the machine's servers (in /dev/shm), of 8: the suite's own and an audio
+# test's private one leave 6, and the cases take at most 5, a slot each for the life of their process.
+_JACK_SLOTS = 5
+_jack_slots = []   # the slot files this process holds
+
+
+class _ServerStart:
+    """One server start on the machine at a time: X servers that start at once share the name of the
+    keymap file they compile (each in a network namespace of its own is display 0), and jackd
+    servers that start at once break each other's start."""
+
+    def __enter__(self):
+        self._fd = os.open(_SERVER_START_LOCK, os.O_CREAT | os.O_RDWR, 0o666)
+        fcntl.flock(self._fd, fcntl.LOCK_EX)
+        return self
+
+    def __exit__(self, *exc):
+        os.close(self._fd)
+
+
+def _take_jack_slot(timeout=60):
+    """Waits for one of the machine's JACK slots for the cases; holds it until this process ends or
+    _give_jack_slot(the number returned)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        for i in range(_JACK_SLOTS):
+            fd = os.open(os.path.join(tempfile.gettempdir(), "mirx-e2e-jack-slot-%d.lock" % i), os.O_CREAT | os.O_RDWR,
+                         0o666)
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except OSError:
+                os.close(fd)
+                continue
+            _jack_slots.append(fd)
+            return fd
+        if time.monotonic() > deadline:
+            raise RuntimeError("no JACK server slot came free in %d s" % timeout)
+        time.sleep(0.2)
+
+
+def _give_jack_slot(fd):
+    _jack_slots.remove(fd)
+    os.close(fd)
+
+
 def ensure_display():
     if os.environ.get("DISPLAY"):
         return os.environ["DISPLAY"]
+    with _ServerStart():
+        return _start_xvfb()
+
+
+def _start_xvfb():
     r, w = os.pipe()
     # Only the abstract socket: with -displayfd no lock file is kept, so a socket file in /tmp/.X11-unix
     # would take the place of another network namespace's server of the same number.
@@ -190,10 +243,12 @@ def ensure_jack():
     if os.environ.get("JACK_DEFAULT_SERVER") and jack_running():
         return os.environ["JACK_DEFAULT_SERVER"]
     name = "mirx-e2e-%d" % os.getpid()
-    jackd = subprocess.Popen(jackd_argv(name, 256), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _started.append(jackd)
-    os.environ["JACK_DEFAULT_SERVER"] = name
-    wait_for(jack_running, 15, "the private JACK server")
+    _take_jack_slot()
+    with _ServerStart():
+        jackd = subprocess.Popen(jackd_argv(name, 256), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _started.append(jackd)
+        os.environ["JACK_DEFAULT_SERVER"] = name
+        wait_for(jack_running, 15, "the private JACK server")
     return name
 
 
@@ -678,13 +733,14 @@ class DummyScreens(_Closing):
             f.write(_XORG_DUMMY_CONF)
         os.mkdir(os.path.join(self.dir, "conf.d"))
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xorg", "-displayfd", str(w), "-config", conf, "-configdir",
-                                      os.path.join(self.dir, "conf.d"), "-noreset", "-nolisten", "tcp",
-                                      "-nolisten", "unix", "-logfile", os.path.join(self.dir, "Xorg.log")],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
+        with _ServerStart():
+            self.proc = subprocess.Popen(["Xorg", "-displayfd", str(w), "-config", conf, "-configdir",
+                                          os.path.join(self.dir, "conf.d"), "-noreset", "-nolisten", "tcp",
+                                          "-nolisten", "unix", "-logfile", os.path.join(self.dir, "Xorg.log")],
+                                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(w)
+            with os.fdopen(r) as f:
+                number = f.readline().strip()
         if not number:
             self.proc.kill()
             raise RuntimeError("Xorg with the dummy driver did not start: " + self.log_text()[-800:])
@@ -1028,24 +1084,31 @@ class PrivateJack:
         self.period = period   # frames of one cycle
         self.log_path = log_path   # where the server's own messages go (its xruns name the late clients)
         self._proc = None
+        self._slot = None   # one of the machine's JACK slots for the cases, while it runs
         self._before = os.environ.get("JACK_DEFAULT_SERVER")
         os.environ["JACK_DEFAULT_SERVER"] = name
 
     def start(self):
+        if self._slot is None:
+            self._slot = _take_jack_slot()
         log = open(self.log_path, "ab") if self.log_path else subprocess.DEVNULL
-        try:
-            self._proc = subprocess.Popen(jackd_argv(self.name, self.period), stdout=log, stderr=subprocess.STDOUT)
-        finally:
-            if self.log_path:
-                log.close()
-        _started.append(self._proc)
-        wait_for(jack_running, 15, "the JACK server %s" % self.name)
+        with _ServerStart():
+            try:
+                self._proc = subprocess.Popen(jackd_argv(self.name, self.period), stdout=log, stderr=subprocess.STDOUT)
+            finally:
+                if self.log_path:
+                    log.close()
+            _started.append(self._proc)
+            wait_for(jack_running, 15, "the JACK server %s" % self.name)
         return self
 
     def stop(self):
         if self._proc:
             end_process(self._proc, 10)
         self._proc = None
+        if self._slot is not None:
+            _give_jack_slot(self._slot)
+            self._slot = None
 
     def close(self):
         self.stop()
