@@ -53,7 +53,6 @@ struct PLPWVideoConsumer::State {
     int linkRetries = 0;       // timer retries since a link last carried frames
     bool dropOnly = false;     // the retries are spent: the timer only lets the failed link go
     bool refusalLogged = false;
-    bool wanted = false;       // the stream is up (paused or streaming) and wants its link
     spa_video_info_raw info{};
     bool haveFormat = false;
     std::atomic<bool> closed{false};
@@ -407,8 +406,7 @@ void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const ch
     auto* s = static_cast<PLPWVideoConsumer::State*>(data);
     // Once the stream is down (in error, or no longer connected) a timer still set only lets a
     // failed link go: makeLink asks for none.
-    s->wanted = state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING;
-    if (s->wanted)
+    if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING)
         s->impl->scheduleLink(*s);
 }
 
@@ -610,7 +608,11 @@ void PLPipeWire::Impl::disarmLinkTimer(PLPWVideoConsumer::State& s)
 
 void PLPipeWire::Impl::makeLink(PLPWVideoConsumer::State& s)
 {
-    if (!core || !s.stream || !s.wanted || s.link || s.closed.load())
+    if (!core || !s.stream || s.link || s.closed.load())
+        return;
+    // Only while the stream is up (paused or streaming), the state it has just told.
+    if (const pw_stream_state st = pw_stream_get_state(s.stream, nullptr);
+        st != PW_STREAM_STATE_PAUSED && st != PW_STREAM_STATE_STREAMING)
         return;
     // Only while the daemon still lists the source: it gives a removed node's id to the next one.
     if (auto it = nodes.find(s.source.nodeID); it == nodes.end() || it->second.uuid != s.source.uuid)
