@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_4_5_Core>
 #include <QOpenGLVersionFunctionsFactory>
+#include <QPointer>
 
 namespace PLGL {
 
@@ -15,12 +16,21 @@ QOpenGLFunctions_4_5_Core* functions()
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     if (!ctx)
         return nullptr;
+    // Qt's lookup builds version profiles on the heap each time, and a render pass asks here
+    // dozens of times: the last context's answer is kept per thread. The weak pointer reads null
+    // once that context is gone, so a new one at the same address is looked up afresh.
+    thread_local QPointer<QOpenGLContext> lastContext;
+    thread_local QOpenGLFunctions_4_5_Core* lastFunctions = nullptr;
+    if (lastFunctions && lastContext.data() == ctx)
+        return lastFunctions;
     const QSurfaceFormat f = ctx->format();
     if (f.version() < qMakePair(4, 5) || f.renderableType() == QSurfaceFormat::OpenGLES)
         return nullptr;
     auto* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(ctx);
     if (!gl || !gl->initializeOpenGLFunctions())
         return nullptr;
+    lastContext = ctx;
+    lastFunctions = gl;
     return gl;
 }
 

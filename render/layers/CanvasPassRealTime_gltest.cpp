@@ -7,11 +7,14 @@
 
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "control/chains/ObjectChainObject.h"
+#include "control/routing/PLTapSend.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/library/PLFileManager.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/avf/tests/AVFBarMovies.h"
 #include "platform/foundation/PLPollUntil.h"
+#include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "render/layers/CompositeeController.h"
@@ -20,6 +23,10 @@
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_4_5_Core>
+#include <QOpenGLVersionFunctionsFactory>
 
 #include <atomic>
 #include <chrono>
@@ -181,6 +188,71 @@ TEST_F(CanvasPassRealTime, TheValuesAPassReadsMostTakeNoLock)
     EXPECT_TRUE(all);
     EXPECT_EQ(counts.locks, 0);
     EXPECT_EQ(counts.allocations, 0);
+}
+
+// The GL functions every draw, fence and bind of a pass asks for: found without a lock or an
+// allocation once a context was asked once, and still those of the context current now after
+// one context goes and another takes its place (at the same address, as like as not).
+TEST_F(CanvasPassRealTime, TheGLFunctionsOfTheCurrentContextTakeNoLockAfterTheFirstLook)
+{
+    QOpenGLContext* before = QOpenGLContext::currentContext();
+    QSurface* beforeSurface = before ? before->surface() : nullptr;
+    const auto device = RenderProperties::global().device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->shareContext(), nullptr);
+    const QSurfaceFormat format = device->shareContext()->format();
+    QOffscreenSurface surface;
+    surface.setFormat(format);
+    surface.create();
+    ASSERT_TRUE(surface.isValid());
+    for (int round = 0; round < 3; ++round) {
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(format);
+        ASSERT_TRUE(context->create());
+        ASSERT_TRUE(context->makeCurrent(&surface));
+        auto* const expected = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(context.get());
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(PLGL::functions(), expected) << "round " << round;
+        QOpenGLFunctions_4_5_Core* got = nullptr;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            for (int i = 0; i < 8; ++i)
+                got = PLGL::functions();
+        });
+        EXPECT_EQ(got, expected) << "round " << round;
+        EXPECT_EQ(counts.locks, 0) << "round " << round;
+        EXPECT_EQ(counts.allocations, 0) << "round " << round;
+        if (got)
+            EXPECT_EQ(got->glGetError(), GLenum(GL_NO_ERROR));
+        context->doneCurrent();
+    }
+    if (before)
+        before->makeCurrent(beforeSurface);
+}
+
+// The taps the pass reads each layer's output and pre-effect picture through, before and after
+// a rename: the same taps, read without a lock or an allocation.
+TEST_F(CanvasPassRealTime, ALayersTapsAreReadWithoutALock)
+{
+    auto layer = addSolidLayer(QStringLiteral("Tapped"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    const auto output = layer->sTap();
+    const auto preFX = layer->preFXTap();
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(preFX, nullptr);
+    EXPECT_NE(output, preFX);
+    for (const auto* name : {"Tapped", "Renamed"}) {
+        layer->setLayerName(QString::fromLatin1(name));
+        std::shared_ptr<PLTapSend> readOutput, readPreFX;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            readOutput = layer->sTap();
+            readPreFX = layer->preFXTap();
+        });
+        EXPECT_EQ(readOutput, output) << name;
+        EXPECT_EQ(readPreFX, preFX) << name;
+        EXPECT_EQ(output->name(), QString::fromLatin1(name));
+        EXPECT_EQ(preFX->name(), QString::fromLatin1(name) + QStringLiteral(" (Pre-FX)"));
+        EXPECT_EQ(counts.locks, 0) << name;
+        EXPECT_EQ(counts.allocations, 0) << name;
+    }
 }
 
 TEST_F(CanvasPassRealTime, ALayerAddedOrRemovedBetweenPassesIsDrawnFromTheNextPassOn)
