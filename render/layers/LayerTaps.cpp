@@ -4,46 +4,33 @@
 
 std::shared_ptr<PLTapSend> LayerTaps::output() const
 {
-    std::lock_guard g(lock_);
-    return output_;
+    return output_.load();
 }
 
 std::shared_ptr<PLTapSend> LayerTaps::preFX() const
 {
-    std::lock_guard g(lock_);
-    return preFX_;
+    return preFX_.load();
 }
 
 void LayerTaps::publish(const QString& name, const std::shared_ptr<MirxObject>& layer)
 {
     const QString preName = QStringLiteral("%1 (Pre-FX)").arg(name);
-    std::shared_ptr<PLTapSend> outTap, preTap;
-    {
-        std::lock_guard g(lock_);
-        outTap = output_;
-        preTap = preFX_;
-    }
+    auto outTap = output_.load();
+    auto preTap = preFX_.load();
     if (outTap)
         outTap->setName(name);
     else if (layer)
-        outTap = PLTapSend::createWithLayerPtr(name, layer, false);
+        output_.publish(PLTapSend::createWithLayerPtr(name, layer, false));
     if (preTap)
         preTap->setName(preName);
     else if (layer)
-        preTap = PLTapSend::createWithLayerPtr(preName, layer, true);
-    std::lock_guard g(lock_);
-    output_ = outTap;
-    preFX_ = preTap;
+        preFX_.publish(PLTapSend::createWithLayerPtr(preName, layer, true));
 }
 
 void LayerTaps::retire()
 {
-    std::shared_ptr<PLTapSend> preTap, outTap;
-    {
-        std::lock_guard g(lock_);
-        preTap = preFX_;
-        outTap = output_;
-    }
+    const auto preTap = preFX_.load();
+    const auto outTap = output_.load();
     if (preTap)
         preTap->prepareToBeDeleted();
     if (outTap)

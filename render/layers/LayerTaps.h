@@ -3,12 +3,13 @@
 // outputs read the layer through. A tap name another tap already holds leaves the layer without
 // that tap.
 //
-// Threads: publish and retire on main; the reads from any thread. lock_ is a leaf; the taps are
-// called outside it.
+// Threads: publish and retire on main; the reads from any thread, the render pass's too: they
+// neither lock nor allocate.
+#include "platform/basics/PLPublished.h"
+
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 class MirxObject;
 class PLTapSend;
@@ -23,7 +24,6 @@ public:
     void retire();
 
 private:
-    mutable std::mutex lock_;   // the two taps
-    std::shared_ptr<PLTapSend> preFX_;
-    std::shared_ptr<PLTapSend> output_;
+    PLPublished<PLTapSend> preFX_;
+    PLPublished<PLTapSend> output_;
 };
