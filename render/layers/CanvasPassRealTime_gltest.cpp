@@ -221,8 +221,9 @@ TEST_F(CanvasPassRealTime, TheGLFunctionsOfTheCurrentContextTakeNoLockAfterTheFi
         EXPECT_EQ(got, expected) << "round " << round;
         EXPECT_EQ(counts.locks, 0) << "round " << round;
         EXPECT_EQ(counts.allocations, 0) << "round " << round;
-        if (got)
+        if (got) {
             EXPECT_EQ(got->glGetError(), GLenum(GL_NO_ERROR));
+        }
         context->doneCurrent();
     }
     if (before)

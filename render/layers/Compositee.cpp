@@ -56,7 +56,6 @@ Compositee::~Compositee()
     ciQuadFilter_.reset();
     ciCompHolder_.reset();
     qcCompHolder_.reset();
-    glslCompName_.clear();
 }
 
 std::shared_ptr<PLMTLTextureImage> Compositee::allocAndSafelyGetBuffer() const
@@ -108,8 +107,7 @@ void Compositee::setCleanApertureSettings(const QRectF& r)
 
 QRectF Compositee::layerRect() const
 {
-    std::lock_guard g(fieldLock_);
-    return layerRect_;
+    return layerRect_.load();
 }
 
 void Compositee::setLayerRect(const QRectF& rect)
@@ -117,13 +115,12 @@ void Compositee::setLayerRect(const QRectF& rect)
     if (!boundedRect(rect))
         return;
     std::lock_guard g(fieldLock_);
-    layerRect_ = rect;
+    layerRect_.store(rect);
 }
 
 QRectF Compositee::cropRect() const
 {
-    std::lock_guard g(cropLock_);
-    return cropRect_;
+    return cropRect_.load();
 }
 
 void Compositee::setCropRect(const QRectF& rect)
@@ -135,7 +132,7 @@ void Compositee::setCropRect(const QRectF& rect)
     const double x0 = std::clamp(r.left(), 0.0, 1.0), x1 = std::clamp(r.right(), 0.0, 1.0);
     const double y0 = std::clamp(r.top(), 0.0, 1.0), y1 = std::clamp(r.bottom(), 0.0, 1.0);
     std::lock_guard g(cropLock_);
-    cropRect_ = QRectF(x0, y0, x1 - x0, y1 - y0);
+    cropRect_.store(QRectF(x0, y0, x1 - x0, y1 - y0));
 }
 
 void Compositee::setOpacity(double opacity)
@@ -213,8 +210,8 @@ QString Compositee::glslCompName() const
 {
     if (deleted_.load())
         return QString();
-    std::lock_guard g(compositionResourceLock_);
-    return glslCompName_;
+    const auto name = glslCompName_.borrow();
+    return name ? *name : QString();
 }
 
 void Compositee::setGLSLCompName(const QString& name)
@@ -222,7 +219,8 @@ void Compositee::setGLSLCompName(const QString& name)
     if (deleted_.load())
         return;
     std::lock_guard g(compositionResourceLock_);
-    glslCompName_ = name;
+    if (*glslCompName_.borrow() != name)
+        glslCompName_.publish(std::make_shared<const QString>(name));
 }
 
 std::shared_ptr<QCCompHolder> Compositee::qcCompHolder() const

@@ -6,13 +6,17 @@
 // it; the compositor reads it through CompositeeProtocol.
 // Any thread. Locks, all leaves except as noted: bufferLock_ (buffer_), compositionResourceLock_
 // (recursive: the quad, the two filters and the two holders; held while a holder pops its panel,
-// so the holder's own lock nests inside it), cropLock_ (cropRect_), fieldLock_ (the other
-// rectangles and sizes). Flags, modes and opacity are atomics.
+// so the holder's own lock nests inside it), cropLock_ (cropRect_'s writers), fieldLock_ (the
+// other rectangles and sizes; layerRect_'s writers). Flags, modes and opacity are atomics; the
+// layer and crop rectangles and the blend recipe name, which the compositor reads every pass,
+// are read without a lock.
 // Values from outside are checked here, the last stop before the compositor: rectangles, sizes,
 // corners and opacities that are not finite or beyond kMaxCoordinate are dropped, opacity and
 // crop are clamped into 0...1.
 // Two-phase teardown: prepareToBeDeleted tears the holders down; afterwards glslCompName answers
 // none, the quad is frozen and calculateBoundingRect answers (0, 0, 1, 1).
+#include "platform/basics/PLAtomicRect.h"
+#include "platform/basics/PLPublished.h"
 #include "render/layers/CompositeeProtocol.h"
 
 #include <QRectF>
@@ -90,13 +94,13 @@ private:
     mutable std::mutex bufferLock_;
     std::shared_ptr<PLMTLTextureImage> buffer_;
 
-    mutable std::mutex fieldLock_;    // layerSize_, cleanApertureSettings_, layerRect_
+    mutable std::mutex fieldLock_;    // layerSize_, cleanApertureSettings_, layerRect_'s writers
     QSizeF layerSize_;
     QRectF cleanApertureSettings_{0.0, 0.0, 1.0, 1.0};
-    QRectF layerRect_{0.0, 0.0, 640.0, 480.0};
+    PLAtomicRect layerRect_{QRectF(0.0, 0.0, 640.0, 480.0)};
 
-    mutable std::mutex cropLock_;     // cropRect_ (a leaf)
-    QRectF cropRect_{0.0, 0.0, 1.0, 1.0};
+    mutable std::mutex cropLock_;     // cropRect_'s writers (a leaf)
+    PLAtomicRect cropRect_{QRectF(0.0, 0.0, 1.0, 1.0)};
 
     std::atomic<qint64> sizeMode_{0};
     std::atomic<bool> visible_{true};
@@ -110,5 +114,5 @@ private:
     std::shared_ptr<CIFilter> ciQuadFilter_;
     std::shared_ptr<CIFilterHolder> ciCompHolder_;
     std::shared_ptr<QCCompHolder> qcCompHolder_;
-    QString glslCompName_{QStringLiteral("Addition")};
+    PLPublished<const QString> glslCompName_{std::make_shared<const QString>(QStringLiteral("Addition"))};
 };

@@ -2,6 +2,7 @@
 
 #include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/coreimage/CIFilter.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,32 @@ TEST(Compositee, OpacityCropAndSizesAreCheckedBeforeTheCompositorSeesThem)
     c->setSizeMode(7);
     c->setSizeMode(-1);
     EXPECT_EQ(c->sizeMode(), 0);
+}
+
+// The compositor reads these for every layer of every pass: no lock, no allocation, and each
+// read gives what was last set.
+TEST(Compositee, TheRectanglesAndRecipeNameAPassReadsTakeNoLock)
+{
+    Compositee c;
+    const QString names[] = {QStringLiteral("Multiply"), QStringLiteral("Screen")};
+    for (int i = 0; i < 2; ++i) {
+        const QRectF rect(10.0 * i, 5.0, 320.0 + i, 240.0), crop(0.1 * i, 0.2, 0.5, 0.5);
+        c.setLayerRect(rect);
+        c.setCropRect(crop);
+        c.setGLSLCompName(names[i]);
+        QRectF readRect, readCrop;
+        QString readName;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            readRect = c.layerRect();
+            readCrop = c.cropRect();
+            readName = c.glslCompName();
+        });
+        EXPECT_EQ(readRect, rect);
+        EXPECT_EQ(readCrop, crop);
+        EXPECT_EQ(readName, names[i]);
+        EXPECT_EQ(counts.locks, 0) << i;
+        EXPECT_EQ(counts.allocations, 0) << i;
+    }
 }
 
 TEST(Compositee, RectVerticesAreNormalised)
