@@ -17,6 +17,7 @@
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/isf/ISFMSLCache.h"
+#include "platform/osc/OSCNode.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
@@ -253,6 +254,31 @@ TEST_F(CanvasPassRealTime, ALayersTapsAreReadWithoutALock)
         EXPECT_EQ(preFX->name(), QString::fromLatin1(name) + QStringLiteral(" (Pre-FX)"));
         EXPECT_EQ(counts.locks, 0) << name;
         EXPECT_EQ(counts.allocations, 0) << name;
+    }
+}
+
+// The nodes a pass sends a layer's times and volume to, before and after a rename: read without a
+// lock or an allocation, and those of the layer's name now.
+TEST_F(CanvasPassRealTime, TheNodesOfALayersTimesAndVolumeAreReadWithoutALock)
+{
+    auto layer = addSolidLayer(QStringLiteral("Nodes"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    for (const auto* name : {"Nodes", "Renamed"}) {
+        layer->setLayerName(QString::fromLatin1(name));
+        std::shared_ptr<OSCNode> time, remaining, normalized, volume;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            time = layer->timeNode();
+            remaining = layer->timeRemNode();
+            normalized = layer->normTimeNode();
+            volume = layer->volumeNode();
+        });
+        EXPECT_EQ(counts.locks, 0) << name;
+        EXPECT_EQ(counts.allocations, 0) << name;
+        const QString base = QStringLiteral("/Layers/") + QString::fromLatin1(name);
+        ASSERT_TRUE(time && remaining && normalized && volume) << name;
+        EXPECT_EQ(time->fullName(), base + QStringLiteral("/Time"));
+        EXPECT_EQ(remaining->fullName(), base + QStringLiteral("/Time Remaining"));
+        EXPECT_EQ(normalized->fullName(), base + QStringLiteral("/Normalized Time"));
+        EXPECT_EQ(volume->fullName(), base + QStringLiteral("/Volume"));
     }
 }
 

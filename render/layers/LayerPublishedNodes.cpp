@@ -55,7 +55,10 @@ void sendFloat(const std::shared_ptr<OSCNode>& node, double value)
 
 } // namespace
 
-LayerPublishedNodes::LayerPublishedNodes() : lastSentVolume_(std::numeric_limits<double>::quiet_NaN()) {}
+LayerPublishedNodes::LayerPublishedNodes()
+    : targets_(std::make_shared<const Targets>()), lastSentVolume_(std::numeric_limits<double>::quiet_NaN())
+{
+}
 
 std::shared_ptr<OSCNode> LayerPublishedNodes::opacityNode() const
 {
@@ -63,28 +66,30 @@ std::shared_ptr<OSCNode> LayerPublishedNodes::opacityNode() const
     return opacity_.object();
 }
 
+std::shared_ptr<OSCNode> LayerPublishedNodes::target(Holder Targets::*member) const
+{
+    const auto t = targets_.borrow();
+    return ((*t).*member).object();
+}
+
 std::shared_ptr<OSCNode> LayerPublishedNodes::timeNode() const
 {
-    std::lock_guard g(timeLock_);
-    return time_.object();
+    return target(&Targets::time);
 }
 
 std::shared_ptr<OSCNode> LayerPublishedNodes::timeRemNode() const
 {
-    std::lock_guard g(timeLock_);
-    return timeRem_.object();
+    return target(&Targets::timeRem);
 }
 
 std::shared_ptr<OSCNode> LayerPublishedNodes::normTimeNode() const
 {
-    std::lock_guard g(timeLock_);
-    return normTime_.object();
+    return target(&Targets::normTime);
 }
 
 std::shared_ptr<OSCNode> LayerPublishedNodes::volumeNode() const
 {
-    std::lock_guard g(timeLock_);
-    return volume_.object();
+    return target(&Targets::volume);
 }
 
 void LayerPublishedNodes::setHolder(Holder& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node)
@@ -109,33 +114,60 @@ void LayerPublishedNodes::setHolder(Holder& holder, std::mutex& lock, const std:
     }
 }
 
+void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node)
+{
+    std::shared_ptr<OSCNode> dropped;
+    {
+        std::lock_guard g(timeLock_);
+        auto next = std::make_shared<Targets>(*targets_.borrow());
+        Holder& holder = (*next).*member;
+        const auto current = holder.object();
+        if (node) {
+            if (current == node)
+                return;
+            holder.setZWRObject(node);
+        } else {
+            dropped = current;
+            holder = Holder();
+        }
+        targets_.publish(std::move(next));
+    }
+    if (dropped) {
+        const QString address = dropped->fullName();
+        if (!address.isNull())
+            OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
+    }
+}
+
 void LayerPublishedNodes::setVolumeNode(const std::shared_ptr<OSCNode>& node)
 {
     std::lock_guard g(timeLock_);
-    if (node && volume_.object() == node)
+    auto next = std::make_shared<Targets>(*targets_.borrow());
+    if (node && next->volume.object() == node)
         return;
     if (node)
-        volume_.setZWRObject(node);
+        next->volume.setZWRObject(node);
     else
-        volume_ = Holder();
+        next->volume = Holder();
     // A new node hears the volume at the next pass.
-    lastSentVolume_ = std::numeric_limits<double>::quiet_NaN();
+    ++next->volumeChanges;
+    targets_.publish(std::move(next));
 }
 
 void LayerPublishedNodes::publish(const QString& name, const QString& oldName, bool withAudio)
 {
     const QString base = layerNodeAddress(name);
     setHolder(opacity_, opacityLock_, moveOrMakeNode(opacityNode(), base + QStringLiteral("/Opacity"), true));
-    setHolder(time_, timeLock_, moveOrMakeNode(timeNode(), base + QStringLiteral("/Time"), true));
-    setHolder(timeRem_, timeLock_, moveOrMakeNode(timeRemNode(), base + QStringLiteral("/Time Remaining"), true));
-    setHolder(normTime_, timeLock_, moveOrMakeNode(normTimeNode(), base + QStringLiteral("/Normalized Time"), true));
+    setTarget(&Targets::time, moveOrMakeNode(timeNode(), base + QStringLiteral("/Time"), true));
+    setTarget(&Targets::timeRem, moveOrMakeNode(timeRemNode(), base + QStringLiteral("/Time Remaining"), true));
+    setTarget(&Targets::normTime, moveOrMakeNode(normTimeNode(), base + QStringLiteral("/Normalized Time"), true));
     if (withAudio) {
         setVolumeNode(moveOrMakeNode(volumeNode(), base + QStringLiteral("/Volume"), false));
         std::shared_ptr<LayerAudioLevelDS> post, pre;
         {
-            std::lock_guard g(timeLock_);
-            post = postFaderLevelDS_;
-            pre = preFaderLevelDS_;
+            const auto t = targets_.borrow();
+            post = t->postFaderLevelDS;
+            pre = t->preFaderLevelDS;
         }
         if (post)
             post->setLayerName(name);
@@ -146,8 +178,10 @@ void LayerPublishedNodes::publish(const QString& name, const QString& oldName, b
         else
             pre = LayerAudioLevelDS::createWithLayerName(name, true);
         std::lock_guard g(timeLock_);
-        postFaderLevelDS_ = post;
-        preFaderLevelDS_ = pre;
+        auto next = std::make_shared<Targets>(*targets_.borrow());
+        next->postFaderLevelDS = post;
+        next->preFaderLevelDS = pre;
+        targets_.publish(std::move(next));
     }
     if (!oldName.isEmpty() && oldName != name)
         OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(oldName));
@@ -167,16 +201,21 @@ void LayerPublishedNodes::retire(const QString& name)
     std::shared_ptr<LayerAudioLevelDS> post, pre;
     {
         std::lock_guard g(timeLock_);
-        time_ = timeRem_ = normTime_ = volume_ = Holder();
-        post = std::move(postFaderLevelDS_);
-        pre = std::move(preFaderLevelDS_);
-        postFaderLevelDS_.reset();
-        preFaderLevelDS_.reset();
+        {
+            const auto t = targets_.borrow();
+            post = t->postFaderLevelDS;
+            pre = t->preFaderLevelDS;
+        }
+        auto next = std::make_shared<Targets>();
+        next->volumeChanges = targets_.borrow()->volumeChanges + 1;
+        targets_.publish(std::move(next));
     }
     if (post)
         post->prepareToBeDeleted();
     if (pre)
         pre->prepareToBeDeleted();
+    // The old targets go once no pass still reads them.
+    targets_.sweep();
 }
 
 void LayerPublishedNodes::setPendingOpacity(double opacity)
@@ -214,13 +253,11 @@ void LayerPublishedNodes::dispatchPendingOpacity()
 
 void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player, LayerAudioLevels& levels)
 {
-    std::shared_ptr<OSCNode> time, rem, norm;
-    {
-        std::lock_guard g(timeLock_);
-        time = time_.object();
-        rem = timeRem_.object();
-        norm = normTime_.object();
-    }
+    // Held for the whole of it: a change meanwhile publishes a copy, and this one stays whole.
+    const auto targets = targets_.borrow();
+    const auto time = targets->time.object();
+    const auto rem = targets->timeRem.object();
+    const auto norm = targets->normTime.object();
     if ((time || rem || norm) && player && player->duration() > 0) {
         sendFloat(time, player->currentTime());
         sendFloat(rem, player->timeRemaining());
@@ -233,28 +270,20 @@ void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player
         return;
     }
     const double volume = audio->appliedVolume();
-    std::shared_ptr<OSCNode> volumeToSend;
-    {
-        std::lock_guard g(timeLock_);
-        auto node = volume_.object();
-        if (node && (std::isnan(lastSentVolume_) || lastSentVolume_ != volume)) {
+    if (auto node = targets->volume.object()) {
+        const bool renewed = sentVolumeChanges_ != targets->volumeChanges;
+        if (renewed || std::isnan(lastSentVolume_) || lastSentVolume_ != volume) {
             lastSentVolume_ = volume;
-            volumeToSend = std::move(node);
+            sentVolumeChanges_ = targets->volumeChanges;
+            sendFloat(node, volume);
         }
     }
-    sendFloat(volumeToSend, volume);
 
     float post[3] = {0, 0, 0}, pre[3] = {0, 0, 0};
     audio->readAudioLevelsPostFader(post, pre);
     levels.store(post, pre, audio->meteredChannelCount());
-    std::shared_ptr<LayerAudioLevelDS> postDS, preDS;
-    {
-        std::lock_guard g(timeLock_);
-        postDS = postFaderLevelDS_;
-        preDS = preFaderLevelDS_;
-    }
-    if (postDS)
-        postDS->publishLevels(post);
-    if (preDS)
-        preDS->publishLevels(pre);
+    if (targets->postFaderLevelDS)
+        targets->postFaderLevelDS->publishLevels(post);
+    if (targets->preFaderLevelDS)
+        targets->preFaderLevelDS->publishLevels(pre);
 }

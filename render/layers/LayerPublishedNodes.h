@@ -6,9 +6,11 @@
 //
 // Threads: publish and retire on main; the node reads from any thread; the pending opacity is
 // replaced from any thread; dispatchPendingOpacity and publishTimes on the layer's rendering
-// thread. opacityLock_ and timeLock_ are leaves, never held together, and no node is called under
-// either.
+// thread. publishTimes reads the nodes and level sources without a lock (a published copy that
+// each change replaces). opacityLock_ and timeLock_ are leaves, never held together, and no node
+// is called under either.
 #include "platform/basics/ObjectHolder.h"
+#include "platform/basics/PLPublished.h"
 
 #include <QString>
 
@@ -59,12 +61,23 @@ private:
     std::shared_ptr<OSCMessage> opacityMsg_;
     Holder opacity_;
 
-    mutable std::mutex timeLock_;      // the four holders, lastSentVolume_, the level sources
-    Holder time_;
-    Holder timeRem_;
-    Holder normTime_;
-    Holder volume_;
+    // What publishTimes sends to. A change copies it, edits the copy and publishes that.
+    struct Targets {
+        Holder time;
+        Holder timeRem;
+        Holder normTime;
+        Holder volume;
+        unsigned volumeChanges = 0;   // each change of the volume node: it hears the volume anew
+        std::shared_ptr<LayerAudioLevelDS> postFaderLevelDS;
+        std::shared_ptr<LayerAudioLevelDS> preFaderLevelDS;
+    };
+    // Sets (or, for null, clears) one node of the targets.
+    void setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> target(Holder Targets::*member) const;
+
+    mutable std::mutex timeLock_;   // the changes of targets_, one at a time
+    PLPublished<const Targets> targets_;
+    // The rendering thread's own: what the volume node last heard, and after which change.
     double lastSentVolume_;
-    std::shared_ptr<LayerAudioLevelDS> postFaderLevelDS_;
-    std::shared_ptr<LayerAudioLevelDS> preFaderLevelDS_;
+    unsigned sentVolumeChanges_ = 0;
 };
