@@ -120,14 +120,16 @@ protected:
 
 // The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
 // The counter wraps malloc and the pthread locks for the whole program, so what Mesa (llvmpipe)
-// and Qt's GL function lookup do inside our GL calls counts too: about 76 allocations and 50
-// locks a pass here, mostly fences (PLGLFence::create), streamed uniforms and texture binds.
-// Our own part still takes about 220 locks and allocates about 90 times a pass: per-pass
-// command buffers, fences and frames (PLMTLCommandQueue::commandBuffer, PLFrame and its lock,
-// PLMTLTextureImage::copy in the layer taps), the layer's published times and audio levels
-// (OSC messages and node lookups), the compositee reads of each layer (CompositeeController
-// and Compositee getters under their locks), the compositor's per-pass recipe and lists, the
-// file player's frame hold, the thumbnail requests and the ISF scene's uniform names.
+// does inside our GL calls counts too: about 40 locks and 30 allocations a pass here, mostly
+// fences (PLGLFence::create), streamed uniforms and texture binds. All told a pass takes about
+// 220 locks and allocates about 136 times. Our own part, about 180 locks and 105 allocations:
+// per-pass command buffers and fences (PLMTLCommandQueue::commandBuffer, PLMTLCommandBuffer's
+// commit and written list, PLGLFence::create), frames (PLFrame and its lock), the layer taps'
+// picture copies (PLMTLTextureImage::copy), the audio levels (LayerAudioLevelDS, the meters and
+// OSCNode::delegateArray), the times' OSC messages, the pending opacity, the layer getters
+// (srcController, layerArray, layerName) and RenderThread::interval, the compositor's per-pass
+// recipe and lists, the file player's frame hold, the thumbnail requests and the ISF scene's
+// uniform names and pass sizes.
 TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
 {
     // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
