@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -117,6 +118,7 @@ void LayerPublishedNodes::setHolder(Holder& holder, std::mutex& lock, const std:
 void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node)
 {
     std::shared_ptr<OSCNode> dropped;
+    std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
     {
         std::lock_guard g(timeLock_);
         auto next = std::make_shared<Targets>(*targets_.borrow());
@@ -130,7 +132,7 @@ void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_p
             dropped = current;
             holder = Holder();
         }
-        targets_.publish(std::move(next));
+        targets_.publish(std::move(next), &replaced);
     }
     if (dropped) {
         const QString address = dropped->fullName();
@@ -141,6 +143,7 @@ void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_p
 
 void LayerPublishedNodes::setVolumeNode(const std::shared_ptr<OSCNode>& node)
 {
+    std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
     std::lock_guard g(timeLock_);
     auto next = std::make_shared<Targets>(*targets_.borrow());
     if (node && next->volume.object() == node)
@@ -151,7 +154,7 @@ void LayerPublishedNodes::setVolumeNode(const std::shared_ptr<OSCNode>& node)
         next->volume = Holder();
     // A new node hears the volume at the next pass.
     ++next->volumeChanges;
-    targets_.publish(std::move(next));
+    targets_.publish(std::move(next), &replaced);
 }
 
 void LayerPublishedNodes::publish(const QString& name, const QString& oldName, bool withAudio)
@@ -177,11 +180,12 @@ void LayerPublishedNodes::publish(const QString& name, const QString& oldName, b
             pre->setLayerName(name);
         else
             pre = LayerAudioLevelDS::createWithLayerName(name, true);
+        std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
         std::lock_guard g(timeLock_);
         auto next = std::make_shared<Targets>(*targets_.borrow());
         next->postFaderLevelDS = post;
         next->preFaderLevelDS = pre;
-        targets_.publish(std::move(next));
+        targets_.publish(std::move(next), &replaced);
     }
     if (!oldName.isEmpty() && oldName != name)
         OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(oldName));
@@ -199,6 +203,7 @@ void LayerPublishedNodes::retire(const QString& name)
         opacityMsg_.reset();
     }
     std::shared_ptr<LayerAudioLevelDS> post, pre;
+    std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
     {
         std::lock_guard g(timeLock_);
         {
@@ -208,14 +213,14 @@ void LayerPublishedNodes::retire(const QString& name)
         }
         auto next = std::make_shared<Targets>();
         next->volumeChanges = targets_.borrow()->volumeChanges + 1;
-        targets_.publish(std::move(next));
+        targets_.publish(std::move(next), &replaced);
     }
     if (post)
         post->prepareToBeDeleted();
     if (pre)
         pre->prepareToBeDeleted();
     // The old targets go once no pass still reads them.
-    targets_.sweep();
+    targets_.sweep(&replaced);
 }
 
 void LayerPublishedNodes::setPendingOpacity(double opacity)
