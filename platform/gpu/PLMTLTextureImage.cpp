@@ -17,45 +17,12 @@ PLMTLTextureImage::PLMTLTextureImage(std::shared_ptr<PLMTLTexture> texture)
     : texture_(std::move(texture)), time_(std::numeric_limits<double>::quiet_NaN())
 {
     if (texture_)
-        storeSrcRect(QRectF(0, 0, texture_->width(), texture_->height()));
+        srcRect_.store(QRectF(0, 0, texture_->width(), texture_->height()));
 }
 
-// The rectangle lives in two slots: a writer fills the one readers are not sent to, then sends
-// them there. A reader never waits for a writer (a pass reads it many times per frame, and a
-// writer may be preempted mid-write): it reads the current slot and looks again only when that
-// slot was rewritten meanwhile, which takes a whole other write to have finished. Writers take
-// turns; a write is four stores.
 QRectF PLMTLTextureImage::srcRect() const
 {
-    for (;;) {
-        const RectSlot& slot = rectSlots_[rectCurrent_.load(std::memory_order_acquire)];
-        const unsigned before = slot.seq.load(std::memory_order_acquire);
-        const QRectF r(slot.v[0].load(std::memory_order_relaxed), slot.v[1].load(std::memory_order_relaxed),
-                       slot.v[2].load(std::memory_order_relaxed), slot.v[3].load(std::memory_order_relaxed));
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (!(before & 1u) && slot.seq.load(std::memory_order_relaxed) == before)
-            return r;
-    }
-}
-
-void PLMTLTextureImage::storeSrcRect(const QRectF& rect)
-{
-    bool expected = false;
-    while (!rectWriting_.compare_exchange_weak(expected, true, std::memory_order_acquire, std::memory_order_relaxed))
-        expected = false;
-    const unsigned next = rectCurrent_.load(std::memory_order_relaxed) ^ 1u;
-    RectSlot& slot = rectSlots_[next];
-    // Odd while it changes, for a reader still on it from before the last flip.
-    const unsigned seq = slot.seq.load(std::memory_order_relaxed);
-    slot.seq.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.v[0].store(rect.x(), std::memory_order_relaxed);
-    slot.v[1].store(rect.y(), std::memory_order_relaxed);
-    slot.v[2].store(rect.width(), std::memory_order_relaxed);
-    slot.v[3].store(rect.height(), std::memory_order_relaxed);
-    slot.seq.store(seq + 2, std::memory_order_release);
-    rectCurrent_.store(next, std::memory_order_release);
-    rectWriting_.store(false, std::memory_order_release);
+    return srcRect_.load();
 }
 
 std::shared_ptr<PLMTLTexture> PLMTLTextureImage::iosfc() const
@@ -83,7 +50,7 @@ void PLMTLTextureImage::setSrcRect(const QRectF& rect)
     if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width()) ||
         !std::isfinite(rect.height()))
         return;
-    storeSrcRect(rect);
+    srcRect_.store(rect);
 }
 
 bool PLMTLTextureImage::flipH() const
@@ -165,7 +132,7 @@ bool PLMTLTextureImage::matchesTimestamp(const PLMTLTextureImage* other) const
 std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
 {
     auto c = std::make_shared<PLMTLTextureImage>(texture_);
-    c->storeSrcRect(srcRect());
+    c->srcRect_.store(srcRect());
     c->flipH_.store(flipH());
     c->flipV_.store(flipV());
     c->preferDeletion_.store(preferDeletion());

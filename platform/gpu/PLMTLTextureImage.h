@@ -6,6 +6,7 @@
 // upside down.
 // Shared between threads as std::shared_ptr; every accessor is safe from any thread. When the
 // last image and holder of its texture let go, a pooled texture goes back to its pool.
+#include "platform/basics/PLAtomicRect.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QRectF>
@@ -79,18 +80,10 @@ public:
     QString description() const override;
 
 private:
-    void storeSrcRect(const QRectF& rect);
-
     const std::shared_ptr<PLMTLTexture> texture_;
-    // The fields a pass reads are atomics (the rectangle in two slots, see srcRect()), so no
-    // read waits for a lock or a writer; lock_ guards the supporting object only.
-    struct RectSlot {
-        std::atomic<unsigned> seq{0};   // odd while a writer changes v
-        std::atomic<double> v[4] = {0.0, 0.0, 0.0, 0.0};   // x, y, width, height
-    };
-    RectSlot rectSlots_[2];
-    std::atomic<unsigned> rectCurrent_{0};   // the slot that holds the last whole rectangle
-    std::atomic<bool> rectWriting_{false};   // a writer's turn
+    // The fields a pass reads are atomics, so no read waits for a lock or a writer; lock_ guards
+    // the supporting object only.
+    PLAtomicRect srcRect_;
     std::atomic<bool> flipH_{false};
     std::atomic<bool> flipV_{false};
     std::atomic<bool> preferDeletion_{false};
