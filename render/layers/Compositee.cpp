@@ -5,6 +5,8 @@
 #include "hosts/QCCompHolder.h"
 #include "platform/coreimage/CIFilter.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -206,6 +208,18 @@ void Compositee::copyRectVerticesToArray(float* vertices) const
     std::copy(out, out + 8, vertices);
 }
 
+namespace {
+// A pass holds a copy of the recipe name while it draws: every name ever set stays alive here (a
+// few dozen at most), so a copy that outlives a change never frees its text on the render thread.
+QString internedRecipeName(const QString& name)
+{
+    static std::mutex lock;
+    static QSet<QString> names;
+    std::lock_guard g(lock);
+    return *names.insert(name);
+}
+} // namespace
+
 QString Compositee::glslCompName() const
 {
     if (deleted_.load())
@@ -220,7 +234,7 @@ void Compositee::setGLSLCompName(const QString& name)
         return;
     std::lock_guard g(compositionResourceLock_);
     if (*glslCompName_.borrow() != name)
-        glslCompName_.publish(std::make_shared<const QString>(name));
+        glslCompName_.publish(std::make_shared<const QString>(internedRecipeName(name)));
 }
 
 std::shared_ptr<QCCompHolder> Compositee::qcCompHolder() const

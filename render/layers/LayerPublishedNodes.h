@@ -7,8 +7,9 @@
 // Threads: publish and retire on main; the node reads from any thread; the pending opacity is
 // replaced from any thread; dispatchPendingOpacity and publishTimes on the layer's rendering
 // thread. publishTimes reads the nodes and level sources without a lock (a published copy that
-// each change replaces). opacityLock_ and timeLock_ are leaves, never held together, and no node
-// is called under either.
+// each change replaces). opacityLock_ and timeLock_ are never held together, and no node is
+// called under either; under timeLock_ a change publishes its copy (the published value's own
+// lock, and its later looks' list).
 #include "platform/basics/ObjectHolder.h"
 #include "platform/basics/PLPublished.h"
 
