@@ -28,6 +28,7 @@ import fcntl
 import os
 import plistlib
 import re
+import select
 import shutil
 import signal
 import socket
@@ -183,6 +184,14 @@ def _take_jack_slot(timeout=60):
         time.sleep(0.2)
 
 
+def _display_number(r, timeout=30):
+    """The display number an X server started with -displayfd writes to the pipe `r` once it is up;
+    empty when it did not come up in time (the start lock is held meanwhile)."""
+    with os.fdopen(r) as f:
+        ready, _, _ = select.select([f], [], [], timeout)
+        return f.readline().strip() if ready else ""
+
+
 def _give_jack_slot(fd):
     _jack_slots.remove(fd)
     os.close(fd)
@@ -204,8 +213,7 @@ def _start_xvfb():
                             stderr=subprocess.DEVNULL)
     os.close(w)
     _started.append(xvfb)
-    with os.fdopen(r) as f:
-        number = f.readline().strip()
+    number = _display_number(r)
     if not number:
         raise RuntimeError("Xvfb did not start")
     os.environ["DISPLAY"] = ":" + number
@@ -739,8 +747,7 @@ class DummyScreens(_Closing):
                                           "-nolisten", "unix", "-logfile", os.path.join(self.dir, "Xorg.log")],
                                          pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(w)
-            with os.fdopen(r) as f:
-                number = f.readline().strip()
+            number = _display_number(r)
         if not number:
             self.proc.kill()
             raise RuntimeError("Xorg with the dummy driver did not start: " + self.log_text()[-800:])
@@ -1084,7 +1091,7 @@ class PrivateJack:
         self.period = period   # frames of one cycle
         self.log_path = log_path   # where the server's own messages go (its xruns name the late clients)
         self._proc = None
-        self._slot = None   # one of the machine's JACK slots for the cases, while it runs
+        self._slot = None   # one of the machine's JACK slots for the cases, from its start to its close
         self._before = os.environ.get("JACK_DEFAULT_SERVER")
         os.environ["JACK_DEFAULT_SERVER"] = name
 
@@ -1106,12 +1113,12 @@ class PrivateJack:
         if self._proc:
             end_process(self._proc, 10)
         self._proc = None
-        if self._slot is not None:
-            _give_jack_slot(self._slot)
-            self._slot = None
 
     def close(self):
         self.stop()
+        if self._slot is not None:   # kept over a stop and a start again
+            _give_jack_slot(self._slot)
+            self._slot = None
         if self._before is None:
             os.environ.pop("JACK_DEFAULT_SERVER", None)
         else:
