@@ -7,9 +7,32 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_4_5_Core>
 #include <QOpenGLVersionFunctionsFactory>
-#include <QPointer>
+
+#include <atomic>
+#include <mutex>
+#include <set>
 
 namespace PLGL {
+
+namespace {
+// Counts the contexts whose GL went (destroyed, or reset to be made again): a thread's kept
+// answer counts only from before no such change.
+std::atomic<unsigned> contextsGone{0};
+std::mutex watchedLock;
+std::set<QOpenGLContext*> watched;   // under watchedLock
+
+void watch(QOpenGLContext* ctx)
+{
+    std::lock_guard g(watchedLock);
+    if (!watched.insert(ctx).second)
+        return;
+    QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, ctx, [ctx] {
+        contextsGone.fetch_add(1, std::memory_order_acq_rel);
+        std::lock_guard g(watchedLock);
+        watched.erase(ctx);
+    }, Qt::DirectConnection);
+}
+} // namespace
 
 QOpenGLFunctions_4_5_Core* functions()
 {
@@ -17,20 +40,25 @@ QOpenGLFunctions_4_5_Core* functions()
     if (!ctx)
         return nullptr;
     // Qt's lookup builds version profiles on the heap each time, and a render pass asks here
-    // dozens of times: the last context's answer is kept per thread. The weak pointer reads null
-    // once that context is gone, so a new one at the same address is looked up afresh.
-    thread_local QPointer<QOpenGLContext> lastContext;
+    // dozens of times: the last context's answer is kept per thread, until any context's GL
+    // goes (its functions go with it, and a new context may take its address).
+    thread_local QOpenGLContext* lastContext = nullptr;
     thread_local QOpenGLFunctions_4_5_Core* lastFunctions = nullptr;
-    if (lastFunctions && lastContext.data() == ctx)
+    thread_local unsigned lastGone = 0;
+    const unsigned gone = contextsGone.load(std::memory_order_acquire);
+    if (lastFunctions && lastContext == ctx && lastGone == gone)
         return lastFunctions;
+    lastFunctions = nullptr;
     const QSurfaceFormat f = ctx->format();
     if (f.version() < qMakePair(4, 5) || f.renderableType() == QSurfaceFormat::OpenGLES)
         return nullptr;
     auto* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(ctx);
     if (!gl || !gl->initializeOpenGLFunctions())
         return nullptr;
+    watch(ctx);
     lastContext = ctx;
     lastFunctions = gl;
+    lastGone = gone;
     return gl;
 }
 
