@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <thread>
 
@@ -145,4 +146,29 @@ TEST(PLPublished, AHolderGoneBeforeItsLookIsNeverTouched)
 
     goneCopy.reset();   // its own last copy: the holder went with its reference
     munmap(mem, page);
+}
+
+// Holders that keep values and end on another thread while the main thread's looks run: a look
+// that took a holder's state before its end finishes with it; one after passes it over.
+TEST(PLPublished, HoldersEndingOnAnotherThreadWhileTheLooksRunAreSafe)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> kept{0};
+    std::thread ending([&] {
+        for (int i = 0; i < 200; ++i) {
+            auto holder = std::make_unique<PLPublished<int>>(std::make_shared<int>(i));
+            auto copy = holder->load();
+            holder->publish(std::make_shared<int>(-i));
+            kept += holder->hasRetired() ? 1 : 0;
+            if (i % 2)
+                copy.reset();   // free for a look; else held past the holder's end
+            // Some end about when their first look is due (20 ms after the publish).
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 4 ? 1 : 15 + i % 10));
+            holder.reset();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(PLWaitFor([&] { return done.load(); }, std::chrono::seconds(30)));
+    ending.join();
+    EXPECT_EQ(kept.load(), 200);
 }
