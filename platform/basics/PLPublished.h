@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 template <class T>
@@ -110,19 +111,36 @@ private:
         {
             std::vector<Ptr> dropped;
             std::lock_guard g(changeLock);
+            // A reader that runs without pause leaves the count at 0 only between two reads: a
+            // look tries a few times for it rather than wait for the next look.
+            for (int i = 0; i < 16 && !quietNow(); ++i)
+                std::this_thread::yield();
             collect(dropped);
             for (auto& p : dropped)
                 released.push_back(std::move(p));
             return !retired.empty();
         }
 
+        // Under changeLock: whether every retired value is past its readers, marking them so when
+        // no reader is in. Readers that come after this saw the new value: one still copying a
+        // retired one counts.
+        bool quietNow()
+        {
+            if (readers.load(std::memory_order_seq_cst) == 0) {
+                for (auto& r : retired)
+                    r->quiet = true;
+                return true;
+            }
+            for (const auto& r : retired)
+                if (!r->quiet)
+                    return false;
+            return true;
+        }
+
         // Under changeLock.
         void collect(std::vector<Ptr>& dropped)
         {
-            // Readers that come after this saw the new value: one still copying a retired one counts.
-            if (readers.load(std::memory_order_seq_cst) == 0)
-                for (auto& r : retired)
-                    r->quiet = true;
+            quietNow();
             for (std::size_t i = retired.size(); i-- > 0;) {
                 Holder& r = *retired[i];
                 if (!r.quiet || (r.value && r.value.use_count() > 1))

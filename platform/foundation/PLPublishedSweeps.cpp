@@ -21,7 +21,13 @@ struct Entry {
     std::weak_ptr<PLPublishedKept> holder;
     int looks;
     Clock::time_point due;
+    unsigned round = 0;   // counts the keeps that started a fresh round of looks
 };
+
+bool same(const std::weak_ptr<PLPublishedKept>& a, const std::weak_ptr<PLPublishedKept>& b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);   // the same control block, gone or not
+}
 
 // Never destroyed: holders that are statics may go after any other static.
 struct State {
@@ -82,31 +88,48 @@ public:
     static void look()
     {
         State& s = state();
-        // Let go after the lock: a value may own holders, and a state whose holder has gone since
-        // the look took it goes here, with what it kept.
-        PLPublishedKept::Released released;
-        std::vector<std::shared_ptr<PLPublishedKept>> looked;
+        // The holders due, taken under the lock and swept outside it: a sweep may try a few
+        // times for a busy reader, and no publish elsewhere waits for that.
+        struct Due {
+            std::shared_ptr<PLPublishedKept> holder;
+            unsigned round;
+            bool still = false;
+        };
+        std::vector<Due> due;
         {
             std::lock_guard g(s.lock);
             const auto now = Clock::now();
             std::erase_if(s.kept, [&](Entry& e) {
-                if (e.due > now)
-                    return false;
                 auto holder = e.holder.lock();
                 if (!holder)
                     return true;
-                const bool still = holder->sweepInto(released);
-                looked.push_back(std::move(holder));
-                if (still && ++e.looks < kLooks) {
-                    e.due = now + kFirstLook * (1 << e.looks);
-                    return false;
-                }
-                return true;
+                if (e.due <= now)
+                    due.push_back({std::move(holder), e.round});
+                return false;
             });
             s.armed = false;
         }
+        // Let go after every lock: a value may own holders, and a state whose holder has gone
+        // since it was taken goes here, with what it kept.
+        PLPublishedKept::Released released;
+        for (Due& d : due)
+            d.still = d.holder->sweepInto(released);
+        {
+            std::lock_guard g(s.lock);
+            const auto now = Clock::now();
+            for (const Due& d : due) {
+                const std::weak_ptr<PLPublishedKept> weak = d.holder;
+                auto it = std::find_if(s.kept.begin(), s.kept.end(), [&](const Entry& e) { return same(e.holder, weak); });
+                if (it == s.kept.end() || it->round != d.round)
+                    continue;   // kept again meanwhile: that keep's round goes on
+                if (d.still && ++it->looks < kLooks)
+                    it->due = now + kFirstLook * (1 << it->looks);
+                else
+                    s.kept.erase(it);
+            }
+        }
         released.clear();
-        looked.clear();
+        due.clear();
         arm();
     }
 };
@@ -120,15 +143,14 @@ void PLPublishedSweeps::keep(const std::weak_ptr<PLPublishedKept>& holder)
         std::lock_guard g(s.lock);
         const auto due = Clock::now() + kFirstLook;
         // The same holder whether or not it has gone since (the same control block).
-        auto it = std::find_if(s.kept.begin(), s.kept.end(), [&](const Entry& e) {
-            return !e.holder.owner_before(holder) && !holder.owner_before(e.holder);
-        });
+        auto it = std::find_if(s.kept.begin(), s.kept.end(), [&](const Entry& e) { return same(e.holder, holder); });
         if (it == s.kept.end()) {
             s.kept.push_back({holder, 0, due});
         } else {
             // Something new was kept: looked at soon again, with a fresh round of looks.
             it->looks = 0;
             it->due = std::min(it->due, due);
+            ++it->round;
         }
         // Without an application object: the owner's next publish or sweep, or its end.
         if (!app)
