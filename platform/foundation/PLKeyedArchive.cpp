@@ -495,14 +495,31 @@ struct PLKeyedArchive::ReadReuseScope::Entry {
 
 namespace {
 thread_local std::vector<PLKeyedArchive::ReadReuseScope::Entry>* tReadReuse = nullptr;
-// Smaller archives (a clip's) are read once each and cost little: not kept.
+// Larger archives (a preset's) are kept by buffer: each is read from one place.
 constexpr qsizetype kReadReuseMinBytes = 16 * 1024;
+
+// Smaller ones (a clip's attributes) are kept by their bytes: clips of a kind carry the same
+// archive, and an open read it once per clip and again per media node. Up to a bound, so that a
+// scope over thousands of different ones holds no more than the file already does.
+struct SmallRead {
+    QStringList allowedClasses;
+    QVariant result;
+    PLError error;
+};
+struct SmallReads {
+    QHash<QByteArray, std::vector<SmallRead>> byBytes;
+    qsizetype bytes = 0;
+};
+constexpr qsizetype kSmallReadsMaxBytes = 8 * 1024 * 1024;
+thread_local SmallReads* tSmallReads = nullptr;
 } // namespace
 
 PLKeyedArchive::ReadReuseScope::ReadReuseScope()
     : entries_(tReadReuse ? tReadReuse : new std::vector<Entry>), owner_(tReadReuse == nullptr)
 {
     tReadReuse = entries_;
+    if (owner_)
+        tSmallReads = new SmallReads;
 }
 
 PLKeyedArchive::ReadReuseScope::~ReadReuseScope()
@@ -511,6 +528,8 @@ PLKeyedArchive::ReadReuseScope::~ReadReuseScope()
         return;
     tReadReuse = nullptr;
     delete entries_;
+    delete tSmallReads;
+    tSmallReads = nullptr;
 }
 
 void PLKeyedArchive::ReadReuseScope::readAhead(const QList<QByteArray>& archives)
@@ -570,6 +589,34 @@ QVariant PLKeyedArchive::unarchiveObjectWithData(const QByteArray& data, PLError
         if (error && !own.domain.isEmpty())
             *error = own;
         reuse->push_back({data, allowedClasses, v, own});
+        return v;
+    }
+    // Owned bytes only: a key sharing raw data could change under the table.
+    if (SmallReads* small = tSmallReads; small && tReadReuse && const_cast<QByteArray&>(data).data_ptr().d_ptr()) {
+        std::vector<SmallRead>* kept = nullptr;
+        if (const auto it = small->byBytes.find(data); it != small->byBytes.end()) {
+            kept = &it.value();
+            for (const SmallRead& e : *kept) {
+                if (e.allowedClasses == allowedClasses) {
+                    if (error && !e.error.domain.isEmpty())
+                        *error = e.error;
+                    return e.result;
+                }
+            }
+        }
+        PLError own;
+        std::vector<ReadReuseScope::Entry>* const reuse = tReadReuse;
+        tReadReuse = nullptr;
+        const QVariant v = unarchiveObjectWithData(data, &own, allowedClasses);
+        tReadReuse = reuse;
+        if (error && !own.domain.isEmpty())
+            *error = own;
+        if (kept) {
+            kept->push_back({allowedClasses, v, own});
+        } else if (small->bytes + data.size() <= kSmallReadsMaxBytes) {
+            small->bytes += data.size();
+            small->byBytes.insert(data, {{allowedClasses, v, own}});
+        }
         return v;
     }
     const QVariant plist = PLPropertyList::read(data, error);

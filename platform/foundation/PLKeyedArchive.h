@@ -55,7 +55,9 @@ public:
 
     // While one lives, its thread reads a large archive it has read before (the very buffer, which
     // the scope keeps alive, not merely equal bytes) from the first reading instead of again: an
-    // open checks a preset's archive before the presets read it. An inner scope shares the outer's.
+    // open checks a preset's archive before the presets read it. A small archive is answered so
+    // when its bytes equal one read before (clips of a kind carry the same attributes). An inner
+    // scope shares the outer's.
     class ReadReuseScope {
     public:
         ReadReuseScope();

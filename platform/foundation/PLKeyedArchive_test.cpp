@@ -431,6 +431,51 @@ TEST(PLKeyedArchive, AReuseScopeAnswersAsTheFirstReadingDid)
     EXPECT_EQ(PLKeyedArchive::unarchiveObjectWithData(bytes), QVariant(big));
 }
 
+// Small archives with the same bytes as one read before in a scope answer as a reading of their
+// own would: another list of allowed classes is its own answer, and changed bytes are read anew.
+TEST(PLKeyedArchive, ASmallArchiveInAScopeAnswersAsItsOwnReadingWould)
+{
+    QVariantList o = archiverLayout();
+    o.append(classRecord(QStringLiteral("NSColor"), {QStringLiteral("NSColor"), QStringLiteral("NSObject")}));   // 19
+    o[13] = QVariantMap{{QStringLiteral("NSName"), QStringLiteral("red")}, {QStringLiteral("$class"), uid(19)}};
+    const QByteArray colour = bytesOf(archiveOf(o));
+    const QByteArray plain = bytesOf(archiveOf(archiverLayout()));
+    const QByteArray broken = plain.left(plain.size() - 8) + QByteArray(8, '\xff');
+    ASSERT_LT(colour.size(), 16 * 1024);
+    const QStringList allowed{QStringLiteral("NSColor")};
+
+    struct Answer {
+        QVariant value;
+        QString domain;
+        qint64 code;
+        bool operator==(const Answer&) const = default;
+    };
+    const auto read = [](const QByteArray& bytes, const QStringList& classes = {}) {
+        PLError e;
+        const QVariant v = PLKeyedArchive::unarchiveObjectWithData(bytes, &e, classes);
+        return Answer{v, e.domain, e.code};
+    };
+    const Answer plainOut = read(plain), refused = read(colour), coloured = read(colour, allowed), bad = read(broken);
+    ASSERT_EQ(plainOut.value, QVariant(kArchiverLayoutValue));
+    ASSERT_EQ(refused.code, PLKeyedArchive::ErrorClassNotAllowed);
+    ASSERT_TRUE(coloured.value.isValid());
+    ASSERT_FALSE(bad.domain.isEmpty());
+
+    const PLKeyedArchive::ReadReuseScope scope;
+    for (int round = 0; round < 2; ++round) {
+        // Separate buffers of equal bytes, as two clips read from one file hold.
+        EXPECT_EQ(read(QByteArray(plain.constData(), plain.size())), plainOut) << round;
+        EXPECT_EQ(read(QByteArray(colour.constData(), colour.size())), refused) << round;
+        EXPECT_EQ(read(QByteArray(colour.constData(), colour.size()), allowed), coloured) << round;
+        EXPECT_EQ(read(QByteArray(broken.constData(), broken.size())), bad) << round;
+        EXPECT_EQ(read(QByteArray::fromRawData(plain.constData(), plain.size())), plainOut) << round;
+    }
+    QByteArray changed = plain;
+    changed.replace(QByteArrayLiteral("6.0.0"), QByteArrayLiteral("7.1.0"));
+    ASSERT_NE(changed, plain);
+    EXPECT_EQ(read(changed).value.toMap().value(QStringLiteral("vsn")), QVariant(QStringLiteral("7.1.0")));
+}
+
 // Archives read ahead side by side answer as reading them one by one does: values, a refusal and
 // a broken one; small ones and repeats are left to the plain way.
 TEST(PLKeyedArchive, ArchivesReadAheadAnswerAsReadOneByOne)
