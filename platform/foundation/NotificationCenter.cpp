@@ -34,7 +34,9 @@ NotificationCenter::Token NotificationCenter::add(const QString& name, const voi
     auto slot = std::make_shared<Slot>(std::move(observer), onMain);
     std::lock_guard<std::mutex> g(lock_);
     const Token t = next_++;
-    entries_.push_back(Entry{t, name, object, std::move(slot)});
+    Bucket& bucket = name.isEmpty() ? everyName_ : named_[name];
+    bucket.entries.push_back(Entry{t, object, std::move(slot)});   // tokens rise: the bucket stays sorted
+    nameOf_.emplace(t, name);
     changes_.fetch_add(1, std::memory_order_acq_rel);
     return t;
 }
@@ -57,19 +59,27 @@ void NotificationCenter::removeObserver(Token token)
     std::shared_ptr<Slot> slot;
     {
         std::lock_guard<std::mutex> g(lock_);
-        // Tokens rise and entries are appended, so the list stays sorted. A removed entry stays
-        // as a gap until gaps are half the list: tearing down a project removes thousands at once,
-        // and erasing each in place made that quadratic.
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), token,
+        const auto named = nameOf_.find(token);
+        if (named == nameOf_.end())
+            return;
+        Bucket* bucket = &everyName_;
+        QHash<QString, Bucket>::iterator at;
+        if (!named->second.isEmpty()) {
+            at = named_.find(named->second);
+            bucket = &at.value();
+        }
+        nameOf_.erase(named);
+        auto it = std::lower_bound(bucket->entries.begin(), bucket->entries.end(), token,
                                    [](const Entry& e, Token t) { return e.token < t; });
-        if (it == entries_.end() || it->token != token || !it->slot)
+        if (it == bucket->entries.end() || it->token != token || !it->slot)
             return;
         slot = std::move(it->slot);
-        it->name = QString();
-        if (++gaps_ > 32 && gaps_ * 2 > entries_.size()) {
-            std::erase_if(entries_, [](const Entry& e) { return !e.slot; });
-            gaps_ = 0;
+        if (++bucket->gaps > 32 && bucket->gaps * 2 > bucket->entries.size()) {
+            std::erase_if(bucket->entries, [](const Entry& e) { return !e.slot; });
+            bucket->gaps = 0;
         }
+        if (bucket != &everyName_ && bucket->gaps == bucket->entries.size())
+            named_.erase(at);
         changes_.fetch_add(1, std::memory_order_acq_rel);
     }
     // Released after the locks, in case what it owns posts or removes in its destructor.
@@ -90,8 +100,15 @@ void NotificationCenter::post(const QString& name, const void* object, const QVa
     bool anyOnMain = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        for (const Entry& e : entries_) {
-            if (e.slot && (e.name.isEmpty() || e.name == name) && (!e.object || e.object == object)) {
+        // The name's observers and those of every name, merged back into the order added.
+        static const std::vector<Entry> none;
+        const auto found = named_.constFind(name);
+        const std::vector<Entry>& mine = found == named_.cend() ? none : found->entries;
+        const std::vector<Entry>& every = everyName_.entries;
+        auto a = mine.begin(), b = every.begin();
+        while (a != mine.end() || b != every.end()) {
+            const Entry& e = b == every.end() || (a != mine.end() && a->token < b->token) ? *a++ : *b++;
+            if (e.slot && (!e.object || e.object == object)) {
                 called.push_back(e.slot);
                 anyOnMain = anyOnMain || e.slot->onMain;
             }
@@ -112,7 +129,9 @@ void NotificationCenter::post(const QString& name, const void* object, const QVa
 bool NotificationCenter::hasObservers(const QString& name)
 {
     std::lock_guard<std::mutex> g(lock_);
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.slot && (e.name.isEmpty() || e.name == name); });
+    const auto live = [](const Bucket& b) { return b.gaps < b.entries.size(); };
+    const auto found = named_.constFind(name);
+    return live(everyName_) || (found != named_.cend() && live(*found));
 }
 
 void NotificationCenter::deliver(const std::shared_ptr<Slot>& slot, const PLNotification& note)

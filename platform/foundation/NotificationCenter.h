@@ -23,6 +23,7 @@
 #include "platform/foundation/NotificationCenterTypes.h"
 #include "platform/foundation/PLObserverToken.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class MirxObject;
@@ -67,16 +69,25 @@ private:
     struct Slot;   // one observer: its function and the calls of it in flight
     struct Entry {
         Token token;
-        QString name;
         const void* object;
         std::shared_ptr<Slot> slot;
+    };
+    // The observers of one name, in token order. A removed entry keeps its token with no slot
+    // until gaps are half the list: tearing down a project removes thousands at once.
+    struct Bucket {
+        std::vector<Entry> entries;
+        std::size_t gaps = 0;   // entries without a slot
     };
     Token add(const QString& name, const void* object, Observer observer, bool onMain);
     static void deliver(const std::shared_ptr<Slot>& slot, const PLNotification& note);
 
-    std::mutex lock_;   // entries_, gaps_ and next_; released before any slot's lock is taken
-    std::vector<Entry> entries_;   // a removed entry keeps its token with no slot until compacted
-    std::size_t gaps_ = 0;         // entries without a slot
+    // Guards what follows; released before any slot's lock is taken. A post looks only at its
+    // name's observers and those of every name: a scan of all of them per post made a project's
+    // teardown and rebuild, which post per item, quadratic.
+    std::mutex lock_;
+    QHash<QString, Bucket> named_;
+    Bucket everyName_;
+    std::unordered_map<Token, QString> nameOf_;   // of each observer not removed
     Token next_ = 1;
     std::atomic<std::uint64_t> changes_{0};   // counts additions and removals
 };

@@ -109,6 +109,51 @@ TEST(NotificationCenter, FiltersByNameAndObject)
                                           QStringLiteral("all:PresetDoneNotification"), QStringLiteral("all:Other")}));
 }
 
+// Observers of a name and of every name are called in the order they were added, whichever kind
+// each is, also after removals have compacted one kind's list and after a name lost all of its.
+TEST(NotificationCenter, ObserversOfANameAndOfEveryNameKeepTheOrderAdded)
+{
+    NotificationCenter c;
+    std::vector<int> heard;
+    std::vector<NotificationCenter::Token> tokens;
+    std::vector<QString> names;
+    const auto add = [&](const QString& name) {
+        const int i = int(tokens.size());
+        tokens.push_back(c.addObserver(name, nullptr, [&heard, i](const PLNotification&) { heard.push_back(i); }));
+        names.push_back(name);
+    };
+    const QString n = QStringLiteral("N"), m = QStringLiteral("M"), every;
+    for (int i = 0; i < 120; ++i)
+        add(i % 3 == 0 ? n : i % 3 == 1 ? every : m);
+    std::vector<bool> live(tokens.size(), true);
+    const auto expect = [&](const QString& name) {
+        std::vector<int> e;
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (live[i] && (names[i].isEmpty() || names[i] == name))
+                e.push_back(int(i));
+        heard.clear();
+        c.post(name);
+        EXPECT_EQ(heard, e) << qPrintable(name);
+    };
+    expect(n);
+    expect(m);
+    // Most of N's go (its list is compacted on the way), then every one of M's.
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if ((names[i] == n && i % 5 != 0) || names[i] == m) {
+            c.removeObserver(tokens[i]);
+            live[i] = false;
+        }
+    }
+    expect(n);
+    expect(m);
+    EXPECT_TRUE(c.hasObservers(m));   // the every-name ones
+    add(m);
+    add(n);
+    live.resize(tokens.size(), true);
+    expect(n);
+    expect(m);
+}
+
 // A poster that skips posts nobody observes asks again when the change count moves: every
 // addition and removal moves it, and an every-name observer counts for any name.
 TEST(NotificationCenter, TellsWhetherANameHasObserversAndCountsTheirChanges)
