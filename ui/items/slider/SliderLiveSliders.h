@@ -12,7 +12,7 @@ class SliderUIObject;
 namespace SliderLiveSliders {
 
 void add(const std::shared_ptr<SliderUIObject>& slider);
-// Also lets go of entries whose slider is gone.
+// Entries whose slider is gone without a removal are let go of as the list grows.
 void remove(const SliderUIObject* slider);
 // Those not deleted.
 std::vector<std::shared_ptr<SliderUIObject>> live();
