@@ -80,15 +80,21 @@ void PLAudioSampleCache::addSegment(const std::shared_ptr<PLAudioPCMSegment>& se
     const int64_t freed = replaces ? current[size_t(at)]->byteSize() : 0;
     if (replaces)
         retired_.push_back(current[size_t(at)]);
+    // The counts grow before a lookup can find the segment and shrink only after, so they never
+    // fall short of what a reader sees.
+    const int64_t grown = segment->byteSize() - freed;
+    if (grown > 0)
+        residentBytes_.fetch_add(grown, std::memory_order_acq_rel);
+    if (!replaces)
+        segmentCount_.fetch_add(1, std::memory_order_acq_rel);
     _change([&](Index& index) {
         if (replaces)
             index[size_t(at)] = segment;
         else
             index.insert(index.begin() + (at == kNotFound ? 0 : ptrdiff_t(at) + 1), segment);
     });
-    residentBytes_.fetch_add(segment->byteSize() - freed, std::memory_order_acq_rel);
-    if (!replaces)
-        segmentCount_.fetch_add(1, std::memory_order_acq_rel);
+    if (grown < 0)
+        residentBytes_.fetch_add(grown, std::memory_order_acq_rel);
     _releaseRetired();
 }
 

@@ -161,6 +161,8 @@ TEST(PLAudioSampleCache, ResetKeepsCounting)
 // The audio thread's lookups go on while a writer is parked in the middle of each kind of change:
 // they see the cache as it was, take no lock, never yield and allocate nothing; once the writer
 // is let go they see the change. Counted by the writer: it must still be parked when they finish.
+// The segment count and resident bytes never fall short of what a lookup can find, so a reader
+// that sees a segment also sees it counted against the budget.
 TEST(PLAudioSampleCache, LookupsGoOnPastAWriterParkedMidChange)
 {
     const struct Case {
@@ -169,12 +171,13 @@ TEST(PLAudioSampleCache, LookupsGoOnPastAWriterParkedMidChange)
         int64_t frame;
         int64_t startWhileParked;   // -1: a miss
         int64_t startAfter;
+        int64_t countWhileParked, bytesWhileParked, countAfter, bytesAfter;
     } cases[] = {
-        {"adding", [](PLAudioSampleCache& c) { c.addSegment(samples(200, 100)); }, 250, -1, 200},
-        {"replacing", [](PLAudioSampleCache& c) { c.addSegment(samples(100, 10)); }, 150, 100, -1},
+        {"adding", [](PLAudioSampleCache& c) { c.addSegment(samples(200, 100)); }, 250, -1, 200, 3, 2400, 3, 2400},
+        {"replacing", [](PLAudioSampleCache& c) { c.addSegment(samples(100, 10)); }, 150, 100, -1, 2, 1600, 2, 880},
         {"evicting", [](PLAudioSampleCache& c) { c.evictLeastRecentlyUsedSegmentProtectingFrames(0, 100); }, 150, 100,
-         -1},
-        {"resetting", [](PLAudioSampleCache& c) { c.reset(); }, 50, 0, -1},
+         -1, 2, 1600, 1, 800},
+        {"resetting", [](PLAudioSampleCache& c) { c.reset(); }, 50, 0, -1, 2, 1600, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,8 +205,12 @@ TEST(PLAudioSampleCache, LookupsGoOnPastAWriterParkedMidChange)
             }
         });
         const bool stillParked = !leftOnItsOwn.load();
+        EXPECT_EQ(cache.segmentCount(), c.countWhileParked);
+        EXPECT_EQ(cache.residentBytes(), c.bytesWhileParked);
         letGo.store(true);
         writer.join();
+        EXPECT_EQ(cache.segmentCount(), c.countAfter);
+        EXPECT_EQ(cache.residentBytes(), c.bytesAfter);
         EXPECT_TRUE(stillParked) << "the lookups waited for the writer";
         EXPECT_EQ(wrong, 0) << "lookups saw the change before it was published";
         EXPECT_EQ(counts.locks, 0);
