@@ -183,6 +183,8 @@ struct PLAVFExporter::Impl {
     int rate = 0;
     qint64 audioPts = 0;        // frames given to the encoder
     qint64 audioIn = 0;         // frames put into the fifo
+    qint64 leadFrames = 0;      // the most sound the fifo holds back for pictures to come
+    std::atomic<qint64> soundHeld{0};
     std::unique_ptr<SoundRing> ring;
     std::atomic<bool> ringClosed{true};
     std::atomic_flag producing = ATOMIC_FLAG_INIT;
@@ -465,6 +467,9 @@ bool PLAVFExporter::Impl::openAudio(const QVariantMap& as, QString* error)
         return false;
     }
     fifo = av_audio_fifo_alloc(sfmt, channels, 4096);
+    leadFrames = qint64(std::llround(kSoundLeadSeconds * rate));
+    // The muxer would hold sound written ahead until pictures come: no longer than the fifo does.
+    fmt->max_interleave_delta = int64_t(kSoundLeadSeconds * AV_TIME_BASE);
     aframe = av_frame_alloc();
     // Some four seconds of the track's sound with the heads of small pieces: the writer looks
     // every few milliseconds, a stalled drive shows in the picture queue first.
@@ -642,6 +647,7 @@ void PLAVFExporter::waitUntilFinished()
 bool PLAVFExporter::hasAudio() const { return d->aenc != nullptr; }
 
 qint64 PLAVFExporter::audioFramesWritten() const { return d->audioWritten.load(); }
+qint64 PLAVFExporter::pendingSoundFrames() const { return d->soundHeld.load(); }
 qint64 PLAVFExporter::framesWritten() const { return d->written.load(); }
 qint64 PLAVFExporter::framesDropped() const { return d->dropped.load(); }
 int PLAVFExporter::pendingFrames() const
@@ -754,6 +760,12 @@ bool PLAVFExporter::Impl::feedSound(const float* interleaved, qint64 frames)
     }
     av_freep(&out[0]);
     av_freep(&out);
+    // Sound waits for its pictures, but only for the lead: past it, it is written in its place
+    // without them, so a source that shows nothing for minutes holds no more than that.
+    const qint64 past = audioIn - leadFrames;
+    if (past > audioPts && !encodeAudio(past, false))
+        return false;
+    soundHeld.store(av_audio_fifo_size(fifo));
     return true;
 }
 
@@ -783,6 +795,7 @@ bool PLAVFExporter::Impl::encodeAudio(qint64 limit, bool flush)
         if (!drainEncoder(aenc, astream, aframe))
             return false;
     }
+    soundHeld.store(av_audio_fifo_size(fifo));
     return true;
 }
 
@@ -814,11 +827,15 @@ void PLAVFExporter::Impl::run()
     }
     if (ok && aenc) {
         ok = drainSound();
-        // The track lasts as long as the pictures: silence to their end, or cut there.
-        const qint64 end = videoEndInSoundFrames();
+        // The track lasts as long as the pictures: silence to their end, or cut there. Sound
+        // already written past them (pictures that stopped for longer than the lead) is all kept.
+        qint64 end = videoEndInSoundFrames();
+        if (end >= 0 && audioPts > end)
+            end = -1;
         if (ok && end >= 0 && audioIn < end)
             ok = feedSilence(end - audioIn);
         ok = ok && encodeAudio(end, true) && drainEncoder(aenc, astream, nullptr);
+        soundHeld.store(0);   // what is left past the pictures is not written
     }
     if (ok)
         ok = drainEncoder(venc, vstream, nullptr);

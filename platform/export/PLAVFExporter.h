@@ -12,8 +12,11 @@
 // continuous: sound that finds the ring full is written as silence of its length. A timed piece
 // that ends by the origin (a buffer from before the movie that came late) is left out and takes
 // no time. A source with more channels than the track is mixed down: its channel k goes to k
-// modulo the track's, each track channel the mean of those; a mono one is spread. When the file
-// has pictures, the track ends with the last picture.
+// modulo the track's, each track channel the mean of those; a mono one is spread. Sound is held
+// back for the pictures it goes with, but no more than kSoundLeadSeconds of it: sound further
+// ahead is written without them, in its place. When the file has pictures, the track ends with
+// the last picture, unless sound was written further already (pictures that stopped coming long
+// before the stop): then it keeps all its sound.
 //
 // Video settings (keys as the recorder's options make them):
 //   "AVVideoCodecKey"   one of the codec identifiers below (required)
@@ -97,6 +100,7 @@ public:
 
     bool hasAudio() const;
     qint64 audioFramesWritten() const;   // sample frames given to the encoder, silence included
+    qint64 pendingSoundFrames() const;   // taken from the ring, waiting for pictures (for tests)
     qint64 framesWritten() const;
     qint64 framesDropped() const;
     int pendingFrames() const;   // frames queued and not yet encoded
@@ -105,6 +109,8 @@ public:
     static QString refusalForCodec(const QString& codec);
     // The queue depth before frames are dropped.
     static constexpr int kQueueFrames = 24;
+    // How far sound may run ahead of the pictures written before it is written without them.
+    static constexpr double kSoundLeadSeconds = 2.0;
 
 private:
     struct Impl;

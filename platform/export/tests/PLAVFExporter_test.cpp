@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -279,6 +280,82 @@ TEST(PLAVFExporter, SoundIsPlacedAgainstThePicturesAndStaysContinuous)
                 firstWrong = k;
         }
         EXPECT_EQ(wrong, 0) << "first at track frame " << firstWrong << " got " << (firstWrong >= 0 ? got[size_t(firstWrong)] : 0.f) << " next " << (firstWrong >= 0 ? got[size_t(firstWrong) + 1] : 0.f);
+    }
+}
+
+TEST(PLAVFExporter, SoundWithoutPicturesIsHeldOnlyForTheLeadAndKeepsItsPlace)
+{
+    struct AheadCase {
+        const char* name;
+        double soundSeconds;
+        double firstPicture;   // seconds
+        int pictures;          // at 30 per second
+        double trackSeconds;   // the written track, all of it the source's sound
+    };
+    const AheadCase cases[] = {
+        // A source that draws only after a while: its sound is all there, under its pictures.
+        {"late pictures", 13.0, 12.0, 30, 13.0},
+        // Pictures that stop long before the stop: the sound after them is kept.
+        {"stalled pictures", 10.0, 0.0, 30, 10.0},
+    };
+    // A 10 ms sawtooth on a slow rise: a shift of a few frames or of whole periods changes it.
+    const auto value = [](qint64 k, qint64 total) { return float(0.05 + 0.3 * double(k % 480) / 480.0 + 0.6 * double(k) / double(total)); };
+    constexpr double kOrigin = 2000.0;
+    constexpr qint64 kBlock = 1600;   // a picture's time of sound
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("%1.mov").arg(QLatin1String(c.name)));
+        auto heard = std::make_shared<Heard>();
+        PLAVFExporter ex;
+        ex.setDelegate(heard);
+        ASSERT_TRUE(ex.startExportingToFile(file, PLLinearPCM48k(1), video(PLAVFCodec::kJPEG, 64, 48)));
+        ex.setAudioTimeOrigin(kOrigin);
+        const qint64 total = qint64(std::llround(c.soundSeconds * 48000));
+        const qint64 firstPicture = qint64(std::llround(c.firstPicture * 30));
+        std::vector<float> block(static_cast<size_t>(kBlock));
+        const float* plane = block.data();
+        qint64 fed = 0, mostHeld = 0;
+        for (qint64 step = 0; fed < total || step < firstPicture + c.pictures; ++step) {
+            if (fed < total) {
+                for (qint64 i = 0; i < kBlock; ++i)
+                    block[size_t(i)] = value(fed + i, total);
+                ex.exportAudioBuffer(&plane, 1, int(kBlock), 48000, kOrigin + double(fed) / 48000.0);
+                fed += kBlock;
+                // Until the writer has taken it from the ring (which a sound card's pace would give).
+                for (;;) {
+                    const qint64 written = ex.audioFramesWritten();
+                    if (written + ex.pendingSoundFrames() >= fed)
+                        break;
+                    std::this_thread::yield();
+                }
+                mostHeld = std::max(mostHeld, ex.pendingSoundFrames());
+            }
+            if (step >= firstPicture && step < firstPicture + c.pictures) {
+                while (ex.pendingFrames() >= PLAVFExporter::kQueueFrames - 1)
+                    std::this_thread::yield();
+                QImage img = ex.allocatePixelBufferForExport();
+                img.fill(Qt::gray);
+                ex.exportPixelBuffer(img, step * 100, 3000);
+            }
+        }
+        ex.stopExporting();
+        ex.waitUntilFinished();
+        EXPECT_TRUE(heard->error.isEmpty()) << qPrintable(heard->error);
+        // No more than the lead and an encoder's frame waits, however long no picture comes.
+        EXPECT_LE(mostHeld, qint64(PLAVFExporter::kSoundLeadSeconds * 48000) + 4096);
+
+        const auto times = packetTimes(file);
+        ASSERT_EQ(times.size(), size_t(c.pictures));
+        EXPECT_NEAR(times.front(), c.firstPicture, 1e-3);
+        EXPECT_NEAR(probeStream(file, "a:0").value(QStringLiteral("start_time")).toString().toDouble(), 0.0, 1e-6);
+        const std::vector<float> got = PLDecodedSound(file);
+        ASSERT_EQ(qint64(got.size()), qint64(std::llround(c.trackSeconds * 48000)));
+        qint64 wrong = 0, firstWrong = -1;
+        for (qint64 k = 0; k < qint64(got.size()); ++k)
+            if (std::fabs(got[size_t(k)] - value(k, total)) > 1e-4f && wrong++ == 0)
+                firstWrong = k;
+        EXPECT_EQ(wrong, 0) << "first at track frame " << firstWrong;
     }
 }
 
