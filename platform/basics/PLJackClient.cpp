@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <csignal>
 #include <semaphore.h>
+#include <sys/stat.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -38,6 +39,24 @@ constexpr auto kStuckAfter = std::chrono::seconds(5);
 // closed. One that meets the loss ends within milliseconds of the server; the process thread
 // often never learns of it (it waits for a cycle that never comes) and is cancelled there.
 constexpr auto kThreadsEndWait = std::chrono::seconds(1);
+// A server that runs can refuse one open while another server on the machine starts or stops
+// (libjack's registry of servers is shared). The first answer chooses the audio devices, so it
+// is asked again a few times while the server's socket is there; a stale socket costs this much.
+constexpr int kFirstOpenTries = 5;
+constexpr auto kFirstOpenPause = std::chrono::milliseconds(100);
+
+// Where jackd listens for clients; there while a server of that name runs (or died uncleanly).
+bool serverSocketExists(const QString& serverName)
+{
+    QByteArray name = serverName.toUtf8();
+    if (name.isEmpty())
+        name = qgetenv("JACK_DEFAULT_SERVER");
+    if (name.isEmpty())
+        name = "default";
+    const QByteArray path = "/dev/shm/jack_" + name + "_" + QByteArray::number(getuid()) + "_0";
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 // The calling thread's id, asked of the kernel once (no lock, no allocation).
 pid_t thisThread()
@@ -387,7 +406,11 @@ std::shared_ptr<PLJackClient> PLJackClient::acquire(const QString& clientName, c
     auto d = std::make_shared<Impl>();
     d->clientName = clientName.left(jack_client_name_size() - 1);
     d->serverName = serverName;
-    d->open();
+    bool open = d->open();
+    for (int tries = 1; !open && tries < kFirstOpenTries && serverSocketExists(serverName); ++tries) {
+        std::this_thread::sleep_for(kFirstOpenPause);
+        open = d->open();
+    }
     PLJackErrorLogFlush();
     std::thread([d] { d->run(); }).detach();   // ended and waited for (bounded) by the destructor
     std::shared_ptr<PLJackClient> c(new PLJackClient(d));

@@ -260,8 +260,20 @@ def ensure_jack():
     return name
 
 
+def _jack_tool(argv, **kwargs):
+    """A JACK tool's run, tried again when its client could not open: another case's server
+    starting or stopping can fail one open (libjack's registry of servers is the machine's)."""
+    for attempt in range(5):
+        if attempt:
+            time.sleep(0.1)
+        done = subprocess.run(argv, timeout=10, **kwargs)
+        if done.returncode == 0:
+            break
+    return done
+
+
 def jack_ports():
-    out = subprocess.run(["jack_lsp"], capture_output=True, text=True, timeout=10).stdout
+    out = _jack_tool(["jack_lsp"], capture_output=True, text=True).stdout
     return [line.strip() for line in out.splitlines() if line.strip()]
 
 
@@ -1184,8 +1196,7 @@ def frames_of_label(label, fps):
 
 
 def jack_connect(source, destination):
-    subprocess.run(["jack_connect", source, destination], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=10)
+    _jack_tool(["jack_connect", source, destination], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 # ---------------------------------------------------------------- Art-Net

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -302,7 +303,12 @@ int main(int argc, char** argv)
     const char* clockIn = argc > 2 ? argv[2] : "clock in";
     Peer p;
     jack_status_t status{};
-    p.client = jack_client_open(name, JackNoStartServer, &status);
+    // A busy machine's other servers starting or stopping can fail one open.
+    for (int tries = 0; !p.client && tries < 5; ++tries) {
+        if (tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        p.client = jack_client_open(name, JackNoStartServer, &status);
+    }
     if (!p.client) {
         std::fprintf(stderr, "mirx_peer_jackclock: no JACK server (JACK_DEFAULT_SERVER=%s)\n",
                      std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "");

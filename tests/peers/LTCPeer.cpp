@@ -285,7 +285,12 @@ int runJack(const Options& o)
     Peer peer;
     peer.playing = o.mode == "play";
     jack_status_t status;
-    peer.client = jack_client_open(o.client.c_str(), JackNoStartServer, &status);
+    // A busy machine's other servers starting or stopping can fail one open.
+    for (int tries = 0; !peer.client && tries < 5; ++tries) {
+        if (tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        peer.client = jack_client_open(o.client.c_str(), JackNoStartServer, &status);
+    }
     if (!peer.client) {
         printLine("error no JACK server");
         return 1;
