@@ -68,7 +68,12 @@ std::shared_ptr<CaptureInput> CaptureInput::create(const PLCaptureDeviceInfo& de
 {
     if (device.uniqueID.isEmpty() || !backend)
         return nullptr;
-    return std::make_shared<CaptureInput>(device, std::move(backend));
+    auto input = std::make_shared<CaptureInput>(device, std::move(backend));
+    if (input->deviceIsMuxed_) {
+        input->audioDevice_ = PLAVFAudioDevice::createWithName(input->MirxName(), device.uniqueID, input);
+        PLAudioManager::defaultManager().addInputDevice(input->audioDevice_);
+    }
+    return input;
 }
 
 CaptureInput::CaptureInput(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend)
@@ -257,12 +262,20 @@ void CaptureInput::start()
             PLCaptureStatus st = PLCaptureStatus::Failed;
             QString error;
             std::weak_ptr<CaptureInput> weak = weak_from_this();
-            stream_ = backend_->open(
+            // A muxed device's sound comes with the stream and goes with it.
+            PLCaptureBackend::AudioHandler sound;
+            if (audioDevice_)
+                sound = [weak](const PLCapturedAudio& a) {
+                    if (auto self = weak.lock())
+                        self->audioArrived(a);
+                };
+            stream_ = backend_->openWithAudio(
                 device_.uniqueID, videoDeviceFormat(),
                 [weak](const PLCapturedFrame& f) {
                     if (auto self = weak.lock())
                         self->frameArrived(f);
                 },
+                std::move(sound),
                 [weak](PLCaptureStatus s) {
                     if (auto self = weak.lock())
                         self->streamStatusChanged(s);
@@ -336,6 +349,11 @@ void CaptureInput::prepareToBeDeleted()
         std::lock_guard g(controlLock_);
         audioPassThru_->prepareToBeDeleted();
     }
+    // The stream is over: no sound reaches the device any more.
+    if (audioDevice_) {
+        PLAudioManager::defaultManager().removeDevice(audioDevice_);
+        audioDevice_->prepareToBeDeleted();
+    }
     std::lock_guard t(tapLock_);
     dropTapLocked();
 }
@@ -405,6 +423,13 @@ void CaptureInput::frameArrived(const PLCapturedFrame& frame)
             movie->appendFrame(texture);
     });
     cb->commit();
+}
+
+void CaptureInput::audioArrived(const PLCapturedAudio& audio)
+{
+    if (deleted() || !shouldBeRunning_)
+        return;
+    audioDevice_->receivedCapturedAudio(audio);
 }
 
 void CaptureInput::pushBufferToTap()
@@ -626,6 +651,8 @@ std::shared_ptr<PLAudioDevice> CaptureInput::associatedAudioDevice()
     const QString uid = resolvedAudioInputUID();
     if (uid.isNull())
         return nullptr;
+    if (audioDevice_ && uid == audioDevice_->deviceUID())
+        return audioDevice_;
     auto& manager = PLAudioManager::defaultManager();
     auto device = manager.deviceWithUID(uid);
     if (!device || !manager.inputs().lockContainsObject(device))

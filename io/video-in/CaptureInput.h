@@ -9,11 +9,14 @@
 // Its sound: the user's audio choice and the registry's pairing resolve to one audio input of the
 // audio engine at any moment (on the thread that changes either, in practice the main thread);
 // that input goes with the input's video to whoever plays its tap, and is played through to an
-// output device while the input runs.
+// output device while the input runs. A muxed device's own sound is an input of the audio engine
+// of its own (audioDevice: the input's name, the device's unique ID, so "Camera Audio" plays it),
+// registered from the input's making to its teardown and fed from the stream while it runs.
 // Recording: while a movie is open every converted frame is handed to it from the GPU's
 // completion (the movie writer of the recorder's folder, through VideoInSeams), with the sound
 // input the audio resolved to when it started (none: video only); stills are the
 // tap's newest frame as PNG. Both go to the capture folder and are filed into a media-bin page.
+#include "audio/PLAVFAudioDevice.h"
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "io/video-in/CaptureInputAudioChoice.h"
 #include "platform/basics/PLPublished.h"
@@ -42,11 +45,15 @@ inline const QString CaptureInputRecordingCounterNotification = QStringLiteral("
 // Object: the CaptureInput*, after its resolved audio input or one of its flags changed.
 inline const QString CaptureInputAudioSourceChangedNotification = QStringLiteral("CaptureInputAudioSourceChangedNotification");
 
-class CaptureInput : public MirxObject, public PLAssociatedAudioSource, public std::enable_shared_from_this<CaptureInput> {
+class CaptureInput : public MirxObject,
+                     public PLAssociatedAudioSource,
+                     public PLAVFAudioCaptureSource,
+                     public std::enable_shared_from_this<CaptureInput> {
 public:
     enum Status { Running = 1, Ready = 2, UsedByOtherApp = 3, Unplugged = 4 };
 
-    // Null without a device ID. The name is made unique across the registry's inputs.
+    // Null without a device ID. The name is made unique across the registry's inputs. A muxed
+    // device's sound device is made and added to the audio engine's inputs.
     static std::shared_ptr<CaptureInput> create(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend);
     CaptureInput(const PLCaptureDeviceInfo& device, std::shared_ptr<PLCaptureBackend> backend);
     ~CaptureInput() override;
@@ -54,10 +61,11 @@ public:
     QString description() const override;   // "<CaptureInput name>"
     static QString statusText(int status);  // "Running!", "Ready...", "Used by other app", "Unplugged"
 
-    void start();
+    void start() override;
     void stop();
-    bool isRunning() const;
+    bool isRunning() const override;
     int status() const { return status_.load(); }
+    // Also takes a muxed device's sound device out of the audio engine and tears it down.
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
@@ -89,7 +97,10 @@ public:
     QString resolvedAudioInputUID() const;
     bool audioIsNonCameraDevice() const;
     bool audioIsNetworkStream() const;
-    // The audio engine's input for the resolved UID; null when the engine doesn't list it.
+    // A muxed device's own sound as an input of the audio engine; null for any other device.
+    std::shared_ptr<PLAVFAudioDevice> audioDevice() const { return audioDevice_; }
+    // The own sound device when the resolved UID is the device's, else the audio engine's input
+    // for the resolved UID; null when the engine doesn't list it.
     std::shared_ptr<PLAudioDevice> associatedAudioDevice() override;
     // One named choice per visible input of the audio engine that has a UID, in its order.
     static QList<CaptureInputAudioChoice> pickableAudioInputs();
@@ -151,6 +162,7 @@ public:
 
 private:
     void frameArrived(const PLCapturedFrame& frame);
+    void audioArrived(const PLCapturedAudio& audio);
     void streamStatusChanged(PLCaptureStatus status);
     void deriveSmootherFPS();
     void postRunningChanged();
@@ -184,6 +196,7 @@ private:
     // never the other way round.
     const bool deviceIsMuxed_;
     const bool deviceIsNetworkStream_;
+    std::shared_ptr<PLAVFAudioDevice> audioDevice_;   // set once by create, before any stream
     mutable std::mutex audioLock_;
     CaptureInputAudioChoice chosenAudio_ = CaptureInputAudioChoice::cameraAudio();
     QString pairedUID_;

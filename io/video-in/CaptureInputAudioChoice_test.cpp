@@ -12,8 +12,11 @@
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLWaitFor.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -194,6 +197,71 @@ TEST(CaptureInputAudio, AMuxedDevicePairsWithItselfFromTheStart)
     EXPECT_TRUE(phone->deviceIsNetworkStream());
     EXPECT_TRUE(phone->audioIsNetworkStream());
     EXPECT_TRUE(makeInput(false, true)->resolvedAudioInputUID().isNull());
+}
+
+namespace {
+
+// The left channel of what a device pushes, and whether it was told the device went.
+class Listener : public PLAudioInputDeviceDelegate {
+public:
+    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& b, const PLAudioTime*) override
+    {
+        rate = b.format().streamDescription.sampleRate;
+        channels = b.channelCount();
+        left.insert(left.end(), b.floatChannelData()[0], b.floatChannelData()[0] + b.frameLength());
+    }
+    void audioDeviceWasRemoved(PLAudioDevice*) override { removed = true; }
+    std::vector<float> left;
+    double rate = 0;
+    uint32_t channels = 0;
+    bool removed = false;
+};
+
+} // namespace
+
+TEST(CaptureInputAudio, AMuxedDevicesOwnSoundIsAnInputOfTheEngineWhileTheInputLives)
+{
+    auto& manager = PLAudioManager::defaultManager();
+    EXPECT_FALSE(makeInput()->audioDevice());   // a plain camera has none
+    std::shared_ptr<PLTestCaptureBackend> backend;
+    auto input = makeInput(true, false, &backend);
+    const auto own = input->audioDevice();
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(manager.inputs().lockContainsObject(own));
+    EXPECT_EQ(own->MirxName(), input->MirxName());
+    EXPECT_EQ(own->deviceUID(), QStringLiteral("cam-1"));
+    // "Camera Audio" plays it, and it is offered among the inputs to pick.
+    EXPECT_EQ(input->associatedAudioDevice(), own);
+    const auto pickable = CaptureInput::pickableAudioInputs();
+    EXPECT_TRUE(pickable.contains(Choice::deviceWithUID("cam-1", input->MirxName())));
+
+    // Listening to it starts the camera, whose sine it then carries.
+    auto listener = std::make_shared<Listener>();
+    own->addInputDelegate(listener);
+    EXPECT_TRUE(input->isRunning());
+    EXPECT_EQ(backend->pump(QStringLiteral("cam-1"), 31), 31);   // a second of sound
+    EXPECT_EQ((std::pair{listener->rate, listener->channels}), (std::pair{48000.0, 2u}));
+    ASSERT_EQ(listener->left.size(), 48000u);
+    double sum = 0;
+    int crossings = 0;
+    for (size_t i = 0; i < listener->left.size(); ++i) {
+        sum += double(listener->left[i]) * listener->left[i];
+        crossings += i > 0 && listener->left[i - 1] < 0 && listener->left[i] >= 0;
+    }
+    EXPECT_NEAR(std::sqrt(sum / 48000), PLTestCaptureBackend::kSinePeak / std::sqrt(2.0), 0.005);
+    EXPECT_NEAR(crossings, PLTestCaptureBackend::kSineFrequency, 2);
+    ASSERT_TRUE(own->inputFormat());
+    EXPECT_EQ(own->inputFormatSummary(), QStringLiteral("2 channels, 48 kHz"));
+
+    // Stopped, the camera sends no more; torn down, its device leaves the engine.
+    input->stop();
+    EXPECT_EQ(backend->pump(QStringLiteral("cam-1"), 3), 0);
+    input->prepareToBeDeleted();
+    EXPECT_FALSE(manager.inputs().lockContainsObject(own));
+    EXPECT_FALSE(manager.allDevices().lockContainsObject(own));
+    EXPECT_TRUE(own->deleted());
+    EXPECT_TRUE(listener->removed);
+    EXPECT_FALSE(input->associatedAudioDevice());
 }
 
 TEST(CaptureInputAudio, TheAssociatedDeviceIsTheEnginesInputAndTheTapHandsItOn)

@@ -39,7 +39,9 @@ std::shared_ptr<PLCaptureBackend> PLCaptureBackend::shared()
     if (!slot) {
         if (qEnvironmentVariable("MIRX_CAPTURE_BACKEND") == QLatin1String("test")) {
             auto t = std::make_shared<PLTestCaptureBackend>(true);
-            t->plug(PLTestCaptureBackend::standardDevice());
+            auto camera = PLTestCaptureBackend::standardDevice();
+            camera.muxed = qEnvironmentVariable("MIRX_CAPTURE_TEST_MUXED") == QLatin1String("1");
+            t->plug(camera);
             slot = t;
         } else {
             slot = std::make_shared<PLV4L2CaptureBackend>();

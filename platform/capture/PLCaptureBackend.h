@@ -2,13 +2,15 @@
 // What live capture asks of the machine: the capture devices attached now with their formats,
 // opening one for frames, and word when devices come and go. The V4L2 backend serves cameras and
 // capture cards; the test backend plays FFmpeg test sources with scripted formats, busy devices
-// and unplugging. Frames arrive on the stream's own thread; the handlers must not block long.
+// and unplugging. Frames arrive on the stream's own thread, and so does the sound of a muxed
+// device; the handlers must not block long.
 #include <QList>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 // Four-character codes, first character in the most significant byte.
@@ -60,6 +62,18 @@ struct PLCapturedFrame {
     double pts = 0;   // seconds
 };
 
+// A block of a muxed device's sound as the device delivered it: interleaved samples in memory that
+// lives until the handler returns.
+struct PLCapturedAudio {
+    enum class SampleFormat { Int16, Float32 };
+    SampleFormat sampleFormat = SampleFormat::Int16;
+    double sampleRate = 0;
+    int channels = 0;
+    uint32_t frames = 0;
+    const void* samples = nullptr;   // frames × channels, frame by frame
+    double hostTime = std::numeric_limits<double>::quiet_NaN();   // of its first frame, on PLHostTimeSecondsNow's clock
+};
+
 enum class PLCaptureStatus { Stopped, Running, Busy, Unplugged, Failed };
 
 class PLCaptureStream {
@@ -73,6 +87,7 @@ public:
 class PLCaptureBackend {
 public:
     using FrameHandler = std::function<void(const PLCapturedFrame&)>;
+    using AudioHandler = std::function<void(const PLCapturedAudio&)>;
     // Called from the stream's thread when the device goes away or fails while streaming.
     using StatusHandler = std::function<void(PLCaptureStatus)>;
 
@@ -82,10 +97,21 @@ public:
     virtual std::unique_ptr<PLCaptureStream> open(const QString& uniqueID, const PLCaptureFormat& format,
                                                   FrameHandler frames, StatusHandler statusChanged,
                                                   PLCaptureStatus* status, QString* error) = 0;
+    // The same, with a muxed device's sound going to `audio` as well. A backend whose devices
+    // carry no sound opens video only.
+    virtual std::unique_ptr<PLCaptureStream> openWithAudio(const QString& uniqueID, const PLCaptureFormat& format,
+                                                           FrameHandler frames, AudioHandler audio,
+                                                           StatusHandler statusChanged, PLCaptureStatus* status,
+                                                           QString* error)
+    {
+        (void)audio;
+        return open(uniqueID, format, std::move(frames), std::move(statusChanged), status, error);
+    }
     // Called from any thread when the device list may have changed.
     virtual void setDevicesChangedHandler(std::function<void()> handler) = 0;
 
-    // The system's backend: V4L2, or the test backend when MIRX_CAPTURE_BACKEND=test (or one set).
+    // The system's backend: V4L2, or the test backend when MIRX_CAPTURE_BACKEND=test (or one set);
+    // its "Test Camera" is muxed, with its sine, when MIRX_CAPTURE_TEST_MUXED=1.
     static std::shared_ptr<PLCaptureBackend> shared();
     static void setShared(std::shared_ptr<PLCaptureBackend> backend);
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -119,6 +121,56 @@ TEST(PLTestCaptureBackend, StreamsEachFormatAndReportsBusyAndUnplug)
     EXPECT_FALSE(backend->open(dev.uniqueID, dev.formats[0], [](const PLCapturedFrame&) {}, nullptr, &status, &error));
     EXPECT_EQ(status, PLCaptureStatus::Unplugged);
     EXPECT_EQ(changes, 2);
+}
+
+TEST(PLTestCaptureBackend, AMuxedDevicesStreamCarriesItsSineAndAPlainOneNoSound)
+{
+    auto backend = std::make_shared<PLTestCaptureBackend>(false);
+    auto muxed = PLTestCaptureBackend::standardDevice(QStringLiteral("muxed"));
+    muxed.muxed = true;
+    backend->plug(muxed);
+    backend->plug(PLTestCaptureBackend::standardDevice(QStringLiteral("plain")));
+    const double opened = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+
+    std::vector<int16_t> left, right;
+    std::vector<double> starts;
+    bool asDelivered = true;
+    auto listen = [&](const PLCapturedAudio& a) {
+        asDelivered = asDelivered && a.sampleFormat == PLCapturedAudio::SampleFormat::Int16 && a.channels == 2 &&
+            a.sampleRate == PLTestCaptureBackend::kSineSampleRate && a.samples;
+        const auto* s = static_cast<const int16_t*>(a.samples);
+        for (uint32_t f = 0; f < a.frames; ++f) {
+            left.push_back(s[2 * f]);
+            right.push_back(s[2 * f + 1]);
+        }
+        starts.push_back(a.hostTime);
+    };
+    int plainSound = 0;
+    auto plain = backend->openWithAudio(QStringLiteral("plain"), muxed.formats[0], nullptr,
+                                        [&](const PLCapturedAudio&) { ++plainSound; }, nullptr, nullptr, nullptr);
+    auto stream = backend->openWithAudio(QStringLiteral("muxed"), muxed.formats[0], nullptr, listen, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(stream && plain);
+    // 31 frames at 30 fps: the sound up to the last one's time, one second.
+    EXPECT_EQ(backend->pump(QStringLiteral("muxed"), 31), 31);
+    EXPECT_EQ(backend->pump(QStringLiteral("plain"), 31), 31);
+    EXPECT_EQ(plainSound, 0);
+    EXPECT_TRUE(asDelivered);
+    ASSERT_EQ(left.size(), size_t(PLTestCaptureBackend::kSineSampleRate));
+    EXPECT_EQ(left, right);
+    int peak = 0, crossings = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        peak = std::max(peak, std::abs(int(left[i])));
+        crossings += i > 0 && left[i - 1] < 0 && left[i] >= 0;
+    }
+    EXPECT_NEAR(peak, 32768 * PLTestCaptureBackend::kSinePeak, 64);
+    EXPECT_NEAR(crossings, PLTestCaptureBackend::kSineFrequency, 2);
+    // The blocks follow each other on the host clock from the stream's opening.
+    ASSERT_EQ(starts.size(), 30u);
+    EXPECT_NEAR(starts[0], opened, 1.0);
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i] - starts[0], double(i) / 30, 1e-6) << i;
+    stream->stop();
+    plain->stop();
 }
 
 TEST(PLV4L2CaptureBackend, PixelFormatsMapBothWays)

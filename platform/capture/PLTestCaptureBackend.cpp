@@ -6,11 +6,15 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -97,15 +101,71 @@ private:
     AVFrame* frame_ = nullptr;
 };
 
+// A sine on both channels of a stereo 16-bit stream, from FFmpeg's expression source,, taken a given number of frames at a time.
+class SineSource {
+public:
+    SineSource()
+    {
+        graph_ = avfilter_graph_alloc();
+        if (!graph_ || avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph_) < 0)
+            return;
+        AVFilterInOut* in = avfilter_inout_alloc();
+        in->name = av_strdup("out");
+        in->filter_ctx = sink_;
+        in->pad_idx = 0;
+        in->next = nullptr;
+        const QString wave = QStringLiteral("%1*sin(2*PI*%2*t)").arg(PLTestCaptureBackend::kSinePeak).arg(PLTestCaptureBackend::kSineFrequency);
+        const QByteArray desc = QStringLiteral("aevalsrc=%1|%1:s=%2:c=stereo,aformat=sample_fmts=s16")
+                                    .arg(wave).arg(PLTestCaptureBackend::kSineSampleRate).toLatin1();
+        const int r = avfilter_graph_parse_ptr(graph_, desc.constData(), &in, nullptr, nullptr);
+        avfilter_inout_free(&in);
+        if (r < 0 || avfilter_graph_config(graph_, nullptr) < 0) {
+            sink_ = nullptr;
+            return;
+        }
+        frame_ = av_frame_alloc();
+    }
+    ~SineSource()
+    {
+        av_frame_free(&frame_);
+        avfilter_graph_free(&graph_);
+    }
+    SineSource(const SineSource&) = delete;
+    SineSource& operator=(const SineSource&) = delete;
+    // The next n frames, valid until the next call.
+    bool next(int n, PLCapturedAudio& out, double hostTime)
+    {
+        if (!sink_ || !frame_ || n <= 0)
+            return false;
+        av_frame_unref(frame_);
+        if (av_buffersink_get_samples(sink_, frame_, n) < 0 || frame_->nb_samples <= 0)
+            return false;
+        out.sampleFormat = PLCapturedAudio::SampleFormat::Int16;
+        out.sampleRate = PLTestCaptureBackend::kSineSampleRate;
+        out.channels = 2;
+        out.frames = uint32_t(frame_->nb_samples);
+        out.samples = frame_->data[0];
+        out.hostTime = hostTime;
+        return true;
+    }
+
+private:
+    AVFilterGraph* graph_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+    AVFrame* frame_ = nullptr;
+};
+
 } // namespace
 
 class PLTestCaptureBackend::Stream : public PLCaptureStream {
 public:
     Stream(std::shared_ptr<PLTestCaptureBackend> owner, QString uid, PLCaptureFormat format, FrameHandler frames,
-           StatusHandler statusChanged, bool paced)
+           AudioHandler audio, StatusHandler statusChanged, bool paced)
         : owner_(std::move(owner)), uid_(std::move(uid)), format_(format), source_(format), frames_(std::move(frames)),
-          statusChanged_(std::move(statusChanged))
+          audio_(std::move(audio)), statusChanged_(std::move(statusChanged)), start_(std::chrono::steady_clock::now())
     {
+        if (audio_)
+            sine_ = std::make_unique<SineSource>();
         if (paced)
             thread_ = std::thread([this] { run(); });
     }
@@ -157,6 +217,7 @@ public:
         PLCapturedFrame f;
         if (!source_.next(f, format_.pixelFormat, double(count_) * frameDuration()))
             return false;
+        deliverSound();
         ++count_;
         if (frames_)
             frames_(f);
@@ -165,10 +226,24 @@ public:
 
 private:
     double frameDuration() const { return format_.minFrameDuration > 0 ? format_.minFrameDuration : 1.0 / 30; }
+    // The sound up to this frame's time, stamped as if it had played from the stream's opening.
+    void deliverSound()
+    {
+        if (!sine_)
+            return;
+        const double rate = PLTestCaptureBackend::kSineSampleRate;
+        const int64_t due = std::llround(double(count_) * frameDuration() * rate);
+        const double opened = std::chrono::duration<double>(start_.time_since_epoch()).count();
+        PLCapturedAudio a;
+        if (due > soundFrames_ && sine_->next(int(due - soundFrames_), a, opened + double(soundFrames_) / rate)) {
+            soundFrames_ += a.frames;
+            audio_(a);
+        }
+    }
     void run()
     {
         using clock = std::chrono::steady_clock;
-        const auto start = clock::now();
+        const auto start = start_;
         for (int64_t i = 0;; ++i) {
             const auto due = start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(i) * frameDuration()));
             {
@@ -186,7 +261,11 @@ private:
     PLCaptureFormat format_;
     TestSource source_;
     FrameHandler frames_;
+    AudioHandler audio_;
+    std::unique_ptr<SineSource> sine_;   // for a muxed device's stream
+    int64_t soundFrames_ = 0;
     StatusHandler statusChanged_;
+    const std::chrono::steady_clock::time_point start_;
     mutable std::mutex lock_;
     std::mutex deliver_;
     std::condition_variable wake_;
@@ -221,6 +300,14 @@ std::unique_ptr<PLCaptureStream> PLTestCaptureBackend::open(const QString& uniqu
                                                             FrameHandler frames, StatusHandler statusChanged,
                                                             PLCaptureStatus* status, QString* error)
 {
+    return openWithAudio(uniqueID, format, std::move(frames), nullptr, std::move(statusChanged), status, error);
+}
+
+std::unique_ptr<PLCaptureStream> PLTestCaptureBackend::openWithAudio(const QString& uniqueID, const PLCaptureFormat& format,
+                                                                     FrameHandler frames, AudioHandler audio,
+                                                                     StatusHandler statusChanged, PLCaptureStatus* status,
+                                                                     QString* error)
+{
     auto fail = [&](PLCaptureStatus s, const QString& why) -> std::unique_ptr<PLCaptureStream> {
         if (status)
             *status = s;
@@ -230,12 +317,16 @@ std::unique_ptr<PLCaptureStream> PLTestCaptureBackend::open(const QString& uniqu
     };
     {
         std::lock_guard g(lock_);
-        if (std::none_of(devices_.begin(), devices_.end(), [&](const auto& d) { return d.uniqueID == uniqueID; }))
+        const auto d = std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d.uniqueID == uniqueID; });
+        if (d == devices_.end())
             return fail(PLCaptureStatus::Unplugged, QStringLiteral("no such device"));
         if (busy_.count(uniqueID))
             return fail(PLCaptureStatus::Busy, QStringLiteral("Device or resource busy"));
+        if (!d->muxed)
+            audio = nullptr;   // a camera without sound of its own
     }
-    auto s = std::make_unique<Stream>(shared_from_this(), uniqueID, format, std::move(frames), std::move(statusChanged), paced_);
+    auto s = std::make_unique<Stream>(shared_from_this(), uniqueID, format, std::move(frames), std::move(audio),
+                                      std::move(statusChanged), paced_);
     if (!s->ok()) {
         s.reset();
         return fail(PLCaptureStatus::Failed, QStringLiteral("unsupported format ") + format.description());

@@ -2,6 +2,9 @@
 // Capture devices made of FFmpeg test sources (testsrc2), for tests and the test hooks: the
 // devices, their formats, a busy device and unplugging are scripted. Paced streams deliver at the
 // format's rate on their own thread; unpaced ones deliver only what pump() asks, on its caller.
+// A device listed as muxed carries a sine (kSineFrequency at kSinePeak, the same on both channels
+// of 16-bit stereo at kSineSampleRate): before each frame its stream delivers the sound
+// up to that frame's time, stamped on the host clock as if it had played since the stream opened.
 #include "platform/capture/PLCaptureBackend.h"
 
 #include <mutex>
@@ -9,6 +12,10 @@
 
 class PLTestCaptureBackend : public PLCaptureBackend, public std::enable_shared_from_this<PLTestCaptureBackend> {
 public:
+    static constexpr int kSineFrequency = 1000;
+    static constexpr double kSinePeak = 0.125;
+    static constexpr int kSineSampleRate = 48000;
+
     explicit PLTestCaptureBackend(bool paced = true);
     ~PLTestCaptureBackend() override;
 
@@ -19,6 +26,9 @@ public:
     QList<PLCaptureDeviceInfo> devices() override;
     std::unique_ptr<PLCaptureStream> open(const QString& uniqueID, const PLCaptureFormat& format, FrameHandler frames,
                                           StatusHandler statusChanged, PLCaptureStatus* status, QString* error) override;
+    std::unique_ptr<PLCaptureStream> openWithAudio(const QString& uniqueID, const PLCaptureFormat& format, FrameHandler frames,
+                                                   AudioHandler audio, StatusHandler statusChanged, PLCaptureStatus* status,
+                                                   QString* error) override;
     void setDevicesChangedHandler(std::function<void()> handler) override;
 
     void plug(const PLCaptureDeviceInfo& device);

@@ -11,7 +11,8 @@ project keeps for it, as is the output its panel (shown in the inspector when it
 plays it through to. Its panel's Record button, clicked on and off, writes a movie of the camera
 into the recording folder and files it into the media bin's page; its Still button does the same
 with a picture. With another program's 1 kHz sine picked as the camera's sound, the movie holds
-that sine.
+that sine; so it does with "Camera Audio" picked for a muxed test camera (MIRX_CAPTURE_TEST_MUXED=1),
+whose own 1 kHz sine at peak 1/8 is an input of the audio engine.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import array
@@ -259,6 +260,35 @@ class CaptureInputs(AppCase):
         stills = wait_for(lambda: glob.glob(os.path.join(recordings, CAMERA + " - *.png")), 10, "the still in the folder")
         self.assertEqual(len(stills), 1, stills)
         wait_for(lambda: in_bin(stills[0]), 20, lambda: "the still in the bin's page (%r)" % read_plist(bin_state, {}))
+
+    def test_camera_audio_of_a_muxed_camera_records_the_cameras_own_sound(self):
+        os.environ["MIRX_CAPTURE_TEST_MUXED"] = "1"
+        self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_TEST_MUXED", None))
+        recordings, screen, inputs, _, in_sight = self._recording_camera()
+        sound = screen.find_still("the camera's sound pop-up", name="captureSoundButton", enabled=True)
+        # Away from the camera's own sound and back, in the pop-up.
+        pick(screen, sound, "captureSoundMenu", lambda t: t == "No Sound")
+        pick(screen, sound, "captureSoundMenu", lambda t: t == "Camera Audio")
+        movie = self._record_for_two_seconds(screen, inputs, in_sight, recordings)
+
+        streams = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", movie],
+                                            capture_output=True, text=True, timeout=60).stdout)["streams"]
+        audio = [s for s in streams if s["codec_type"] == "audio"]
+        self.assertEqual(len(audio), 1, streams)
+        self.assertEqual((int(audio[0]["sample_rate"]), audio[0]["channels"]), (48000, 2), audio[0])
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", movie, "-map", "0:a:0", "-f", "f32le", "-"],
+                             capture_output=True, timeout=60).stdout
+        samples = array.array("f", raw[:len(raw) // 8 * 8])[::2]   # the left channel
+        self.assertGreater(len(samples), 24000, "half a second of sound at least")
+        # The middle (up to a second): the camera's sine, not silence.
+        half = min(24000, len(samples) // 4)
+        middle = samples[len(samples) // 2 - half:len(samples) // 2 + half]
+        rms = (sum(v * v for v in middle) / len(middle)) ** 0.5
+        crossings = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
+        cycles = 1000 * len(middle) / 48000
+        self.assertLess(abs(rms - 0.125 / 2 ** 0.5), 0.0125, "the sine's level (rms %.4f)" % rms)
+        self.assertLess(abs(crossings - cycles), 2 + cycles / 50,
+                        "a 1 kHz sine (%d cycles in %d samples)" % (crossings, len(middle)))
 
     def test_a_recording_holds_the_sound_picked_for_the_camera(self):
         # Another program plays a 1 kHz sine at peak 0.5 into the JACK graph before the launch,

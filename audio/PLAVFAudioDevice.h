@@ -1,0 +1,64 @@
+#pragma once
+// The sound that a muxed capture device delivers with its video, as an input device of the audio
+// engine: named like its capture input, with the capture device's unique ID for its UID, so the
+// input's "Camera Audio" finds it. The input owns it (made, registered, fed and torn down with the
+// input) and hands it every block of sound the device delivers; the device makes each block into
+// planar float and pushes it, with its host time, to its input delegates, then as a sample buffer
+// to its CM input delegates. Its input format is that of the blocks: the first block, and the
+// first after a change of rate or channels, sets it and the largest frame count delegates get.
+// Gaining a delegate starts a stopped capture input; losing the last never stops it, as its video
+// may still be in use.
+// Threads: blocks come on the capture stream's thread, one stream at a time; that path neither
+// locks nor allocates, but for a new format (its buffer is made again) and the sample buffers made
+// while CM delegates listen. The rest: any thread.
+#include "audio/PLAudioDevice.h"
+#include "platform/capture/PLCaptureBackend.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// What the device asks of the capture input that feeds it.
+class PLAVFAudioCaptureSource {
+public:
+    virtual ~PLAVFAudioCaptureSource() = default;
+    virtual bool isRunning() const = 0;
+    virtual void start() = 0;
+};
+
+class PLAVFAudioDevice : public PLAudioDevice {
+public:
+    static constexpr uint32_t kInitialMaxInputFrames = 512;
+
+    // Null (logged) without a name. The capture input is held weakly: it owns the device.
+    static std::shared_ptr<PLAVFAudioDevice> createWithName(const QString& name, const QString& uniqueID,
+                                                            std::weak_ptr<PLAVFAudioCaptureSource> captureDevice);
+    PLAVFAudioDevice(const QString& name, const QString& uniqueID, std::weak_ptr<PLAVFAudioCaptureSource> captureDevice);
+
+    // Starts the capture input when it is not running, and only then marks the input running.
+    void startInput() override;
+    // Marks the input not running; the capture input runs on.
+    void stopInput() override;
+
+    QString deviceTypeName() const override;   // "Network"
+    qint64 deviceListingPriority() const override { return 1; }
+    QString deviceToolTip() const override;
+
+    // One block of the capture device's sound, on the stream's thread. Nothing once deleted, for a
+    // block without samples, or of a rate, channel count (above PLAudioPCMBuffer::kMaxChannels) or
+    // sample format the device cannot take. A block longer than the largest frame count goes out
+    // in pieces.
+    void receivedCapturedAudio(const PLCapturedAudio& audio);
+    // A format has been adopted since the last change of format.
+    bool settingsLoaded() const { return settingsLoaded_.load(); }
+
+private:
+    void updateAudioInputFormat(const PLAudioFormat& format, uint32_t frames);
+
+    const std::weak_ptr<PLAVFAudioCaptureSource> captureDevice_;
+    std::atomic<bool> settingsLoaded_{false};
+    // The stream thread's own: the adopted rate and channels, and the buffer they are made into.
+    double rate_ = 0;
+    int channels_ = 0;
+    std::shared_ptr<PLAudioPCMBuffer> buffer_;
+};
