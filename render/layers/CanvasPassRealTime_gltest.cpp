@@ -5,6 +5,7 @@
 // pass walks it is let go soon after that pass, with no further edit.
 #include "tests/LayerTestFixture.h"
 
+#include "app/canvas/PLFrame.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "control/chains/ObjectChainObject.h"
 #include "control/routing/PLTapSend.h"
@@ -15,7 +16,9 @@
 #include "platform/foundation/PLPollUntil.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
+#include "platform/gpu/RenderThread.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/osc/OSCNode.h"
 #include "render/layers/CompositeeController.h"
@@ -191,6 +194,36 @@ TEST_F(CanvasPassRealTime, TheValuesAPassReadsMostTakeNoLock)
     EXPECT_TRUE(all);
     EXPECT_EQ(counts.locks, 0);
     EXPECT_EQ(counts.allocations, 0);
+}
+
+// What each layer's pass asks of its frame and its render thread: the frame's picture, read many
+// times and swapped by each effect, and the thread's interval, with no lock and no allocation;
+// a read after a swap sees the new picture.
+TEST_F(CanvasPassRealTime, AFramesPictureAndTheRenderThreadsIntervalTakeNoLock)
+{
+    auto layer = addSolidLayer(QStringLiteral("Frame"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    layerPass(layer);
+    const auto shown = layer->allocAndSafelyGetBuffer();
+    ASSERT_NE(shown, nullptr);
+    RenderThread* const thread = layer->renderThread();
+    ASSERT_NE(thread, nullptr);
+    const double interval = thread->interval();
+    const auto frame = PLFrame::createWithTexture(shown);
+    std::shared_ptr<PLMTLTextureImage> before, between;
+    double read = -1;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        before = frame->texture();
+        frame->setTexture(nullptr);
+        between = frame->texture();
+        frame->setTexture(before);
+        read = thread->interval();
+    });
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(before, shown);
+    EXPECT_EQ(between, nullptr);
+    EXPECT_EQ(frame->texture(), shown);
+    EXPECT_EQ(read, interval);
 }
 
 // The GL functions every draw, fence and bind of a pass asks for: found without a lock or an
