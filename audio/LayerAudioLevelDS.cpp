@@ -28,7 +28,8 @@ std::shared_ptr<LayerAudioLevelDS> LayerAudioLevelDS::createWithLayerName(const 
     return std::make_shared<LayerAudioLevelDS>(name, preFader);
 }
 
-LayerAudioLevelDS::LayerAudioLevelDS(const QString& name, bool preFader) : preFader_(preFader)
+LayerAudioLevelDS::LayerAudioLevelDS(const QString& name, bool preFader)
+    : preFader_(preFader), nodes_(std::make_shared<const Nodes>())
 {
     for (float& v : lastSent_)
         v = std::numeric_limits<float>::quiet_NaN();
@@ -49,8 +50,8 @@ QString LayerAudioLevelDS::layerName() const
 
 std::shared_ptr<OSCNode> LayerAudioLevelDS::nodeAt(int i) const
 {
-    std::lock_guard g(lock_);
-    return nodes_[i].object();
+    const auto nodes = nodes_.borrow();
+    return nodes ? nodes->node[i].object() : nullptr;
 }
 
 std::shared_ptr<OSCNode> LayerAudioLevelDS::leftNode() const { return nodeAt(0); }
@@ -65,8 +66,9 @@ void LayerAudioLevelDS::setLayerName(const QString& name)
     {
         std::lock_guard g(lock_);
         layerName_ = name;
+        const auto before = nodes_.borrow();
         for (int i = 0; i < 3; ++i)
-            held[i] = nodes_[i].object();
+            held[i] = before ? before->node[i].object() : nullptr;
     }
     const auto& space = OSCAddressSpace::mainAddressSpace();
     const bool hide = preFader_ && !UserDefaults::standardUserDefaults().boolForKey(kShowPreFaderLevelsKey);
@@ -90,16 +92,16 @@ void LayerAudioLevelDS::setLayerName(const QString& name)
         if (hide)
             now[i]->setHiddenInMenu(true);
     }
-    std::lock_guard g(lock_);
-    for (int i = 0; i < 3; ++i) {
-        // A moved node is sent its level again, so the new address hears the current value.
-        lastSent_[i] = std::numeric_limits<float>::quiet_NaN();
-        if (now[i] == held[i] && nodes_[i].object() == now[i])
-            continue;
-        nodes_[i] = ObjectHolder<OSCNode>();
+    auto next = std::make_shared<Nodes>();
+    for (int i = 0; i < 3; ++i)
         if (now[i])
-            nodes_[i].setZWRObject(now[i]);
-    }
+            next->node[i].setZWRObject(now[i]);
+    // The pass reads the new nodes without a lock; a moved node is sent its level again, so the
+    // new address hears the current value.
+    std::lock_guard g(lock_);
+    next->renames = ++renames_;
+    if (!deleted())
+        nodes_.publish(std::move(next));
 }
 
 void LayerAudioLevelDS::publishLevels(const float* levels)
@@ -108,13 +110,20 @@ void LayerAudioLevelDS::publishLevels(const float* levels)
         return;
     std::shared_ptr<OSCNode> toSend[3];
     {
-        std::lock_guard g(lock_);
+        const auto nodes = nodes_.borrow();
+        if (!nodes)
+            return;
+        if (nodes->renames != sentRenames_) {
+            sentRenames_ = nodes->renames;
+            for (float& sent : lastSent_)
+                sent = std::numeric_limits<float>::quiet_NaN();
+        }
         for (int i = 0; i < 3; ++i) {
             const float v = levels[i];
-            auto node = nodes_[i].object();
+            auto node = nodes->node[i].object();
             if (!node || !std::isfinite(v))
                 continue;
-            if (preFader_ && node->delegateArray().size() < 1) {
+            if (preFader_ && !node->hasLiveDelegate()) {
                 lastSent_[i] = std::numeric_limits<float>::quiet_NaN();
                 continue;
             }
@@ -139,6 +148,5 @@ void LayerAudioLevelDS::prepareToBeDeleted()
     if (deleted_.exchange(true))
         return;
     std::lock_guard g(lock_);
-    for (auto& n : nodes_)
-        n = ObjectHolder<OSCNode>();
+    nodes_.publish(std::make_shared<const Nodes>());
 }

@@ -4,13 +4,16 @@
 // the levels before the fader. Each value goes out only when it changed since the last one sent;
 // pre-fader values only while somebody listens (a listener that arrives gets the next value), and
 // their nodes stay out of the menus unless "showPreFaderLayerAudioLevels" is set.
-// Threads: made, renamed and torn down on the main thread; publishLevels on the render thread
-// (dispatches outside the lock). The nodes are held weakly.
+// Threads: made, renamed and torn down on the main thread; publishLevels on the render thread,
+// one call at a time: it reads the nodes a rename publishes, without a lock, and allocates only
+// to send a value. The nodes are held weakly.
 #include "platform/basics/ObjectHolder.h"
+#include "platform/basics/PLPublished.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -43,11 +46,19 @@ public:
     bool deleted() const { return deleted_.load(); }
 
 private:
+    // What a rename publishes; `renames` tells the pass to send every level again.
+    struct Nodes {
+        ObjectHolder<OSCNode> node[3];
+        std::uint64_t renames = 0;
+    };
     std::shared_ptr<OSCNode> nodeAt(int i) const;
     const bool preFader_;
     std::atomic<bool> deleted_{false};
-    mutable std::mutex lock_;   // the name, the nodes and the last values
+    mutable std::mutex lock_;   // the name, renames_ and the publishes of nodes_
     QString layerName_;
-    ObjectHolder<OSCNode> nodes_[3];
+    std::uint64_t renames_ = 0;   // under lock_
+    PLPublished<const Nodes> nodes_;
+    // publishLevels only.
     float lastSent_[3];   // NaN: the next level goes out whatever it is
+    std::uint64_t sentRenames_ = 0;
 };

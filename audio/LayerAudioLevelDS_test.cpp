@@ -1,5 +1,6 @@
 #include "audio/LayerAudioLevelDS.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
 
@@ -142,6 +143,32 @@ TEST_F(LevelsFixture, PreFaderLevelsGoOutOnlyWhileSomebodyListens)
     auto postLeft = listen(QStringLiteral("/Layers/B/Audio Left"));
     EXPECT_EQ(post->leftNode(), OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/Layers/B/Audio Left")));
     EXPECT_FALSE(post->leftNode()->hiddenInMenu());
+}
+
+// Every pass publishes every layer's levels: those that need not go out (unchanged, or before the
+// fader with nobody listening, a listener gone counting as none) take no lock and no allocation.
+TEST_F(LevelsFixture, LevelsThatDoNotGoOutTakeNoLockAndNoAllocation)
+{
+    auto post = make("A", false);
+    auto pre = make("A", true);
+    auto left = listen(QStringLiteral("/Layers/A/Audio Left"));
+    auto gone = std::make_shared<Recorder>();
+    pre->monoNode()->addDelegate(gone);
+    gone.reset();
+    const float levels[3] = {0.5f, 0.25f, 0.4f};
+    post->publishLevels(levels);
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        post->publishLevels(levels);
+        pre->publishLevels(levels);
+    });
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(left->values, (QList<float>{0.5f}));
+
+    // A listener that arrives before the fader hears the next level.
+    auto preLeft = listen(QStringLiteral("/Layers/A/Audio Left (Pre-Fader)"));
+    pre->publishLevels(levels);
+    EXPECT_EQ(preLeft->values, (QList<float>{0.5f}));
 }
 
 TEST_F(LevelsFixture, PreFaderNodesStayOutOfMenusUnlessAskedFor)

@@ -11,17 +11,13 @@ PLFrame::PLFrame(std::shared_ptr<PLMTLTextureImage> texture) : texture_(std::mov
 
 std::shared_ptr<PLMTLTextureImage> PLFrame::texture() const
 {
-    std::lock_guard g(lock_);
-    return texture_;
+    return texture_.load(std::memory_order_acquire);
 }
 
 void PLFrame::setTexture(std::shared_ptr<PLMTLTextureImage> texture)
 {
-    {
-        std::lock_guard g(lock_);
-        texture_.swap(texture);
-    }
-    // The old texture goes back to its pool here, outside the lock.
+    const auto old = texture_.exchange(std::move(texture), std::memory_order_acq_rel);
+    // The old texture goes back to its pool here, after the swap.
 }
 
 QString PLFrame::description() const

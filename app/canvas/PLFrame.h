@@ -3,11 +3,12 @@
 // operation returns a new frame owned by its caller; an effect chain replaces the texture in
 // place, so that after the chain the same frame holds the processed image. A frame without a
 // texture is a valid result.
-// Any thread: the texture is read and swapped atomically.
+// Any thread: the texture is read and swapped atomically, without a mutex (a pass reads it many
+// times).
 #include "platform/foundation/MirxObject.h"
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 class PLMTLTextureImage;
 
@@ -25,6 +26,5 @@ public:
     QString description() const override;
 
 private:
-    mutable std::mutex lock_;   // texture_ (held only to copy or swap the pointer)
-    std::shared_ptr<PLMTLTextureImage> texture_;
+    std::atomic<std::shared_ptr<PLMTLTextureImage>> texture_;
 };

@@ -96,14 +96,14 @@ void RenderThread::stopAndWaitUntilDone()
 
 double RenderThread::interval() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return interval_;
+    // Every pass asks: no lock.
+    return interval_.load(std::memory_order_relaxed);
 }
 
 void RenderThread::setInterval(double seconds)
 {
     std::lock_guard<std::mutex> g(lock_);
-    interval_ = cleanInterval(seconds);
+    interval_.store(cleanInterval(seconds), std::memory_order_relaxed);
     ++generation_;
     wake_.notify_all();
 }
@@ -142,7 +142,7 @@ void RenderThread::run()
             planned = ~0ul;   // re-plan from now
             continue;
         }
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_));
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_.load()));
         if (planned != generation_) {
             // A new interval counts from the last tick; a resumed thread from now.
             const Clock::time_point now = Clock::now();

@@ -6,6 +6,7 @@
 // After each tick the thread deletes GL names waiting for deletion.
 // start/pause/stop/setInterval from any thread; stopAndWaitUntilDone from any thread but its
 // own; the callback runs on the render thread ("PLRenderThread").
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -28,7 +29,7 @@ public:
     // Returns when the thread has ended. From the render thread itself it only asks it to end.
     void stopAndWaitUntilDone();
 
-    double interval() const;
+    double interval() const;   // any thread, the render pass too: no lock
     void setInterval(double seconds);
     bool isRunning() const;
     bool isPaused() const;
@@ -41,7 +42,7 @@ private:
     const std::function<void()> callback_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
-    double interval_;
+    std::atomic<double> interval_;   // changed under lock_, read without it
     bool paused_ = false;
     bool stopRequested_ = false;
     bool running_ = false;

@@ -299,6 +299,7 @@ TEST_F(AddressSpaceTest, DispatchIsSynchronousAndSkipsDeadDelegates)
     node->addDelegate(live);   // a second add of one delegate changes nothing
     node->addDelegate(dying);
     EXPECT_EQ(node->delegateArray().size(), 2);
+    EXPECT_TRUE(node->hasLiveDelegate());
     dying.reset();
 
     const OSCMessage::Ptr m = floatMsg("/s/t", 0.75f);
@@ -324,6 +325,13 @@ TEST_F(AddressSpaceTest, DispatchIsSynchronousAndSkipsDeadDelegates)
     space->dispatchMessage(m);
     EXPECT_EQ(live->count('m'), 2);
     EXPECT_TRUE(node->delegateArray().isEmpty());
+    EXPECT_FALSE(node->hasLiveDelegate());
+    // A delegate that died without unbinding is not live, before any edit purges it.
+    auto alone = std::make_shared<RecordingDelegate>();
+    node->addDelegate(alone);
+    EXPECT_TRUE(node->hasLiveDelegate());
+    alone.reset();
+    EXPECT_FALSE(node->hasLiveDelegate());
 
     space->dispatchMessage(floatMsg("/s/missing", 1));   // no node: nothing, nothing created
     EXPECT_EQ(space->findNodeForAddress("/s/missing"), nullptr);

@@ -488,6 +488,17 @@ QList<OSCNode::DelegatePtr> OSCNode::delegateArray() const
     return out;
 }
 
+bool OSCNode::hasLiveDelegate() const
+{
+    const auto delegates = publishedDelegates_.borrow();
+    if (!delegates)
+        return false;
+    for (const DelegatePtr& w : *delegates)
+        if (!w.expired())
+            return true;
+    return false;
+}
+
 void OSCNode::informDelegatesOfNameChange()
 {
     const Ptr self = weak_from_this().lock();

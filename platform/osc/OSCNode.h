@@ -114,6 +114,8 @@ public:
     void removeDelegate(const DelegatePtr& d);    // works also for a delegate being destroyed
     void removeDelegate(const OSCNodeDelegateProtocol* d);
     QList<DelegatePtr> delegateArray() const;     // a copy, live entries only
+    // Whether a live delegate is bound. Any thread, a real-time one too: no lock, no allocation.
+    bool hasLiveDelegate() const;
     // Tells every delegate nodeNameChanged with this node. Called by the tree for each node
     // whose full name changed; subclasses extend it (a node that carries its address).
     virtual void informDelegatesOfNameChange();

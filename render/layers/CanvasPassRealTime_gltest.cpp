@@ -5,6 +5,7 @@
 // pass walks it is let go soon after that pass, with no further edit.
 #include "tests/LayerTestFixture.h"
 
+#include "app/canvas/PLFrame.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "control/chains/ObjectChainObject.h"
 #include "control/routing/PLTapSend.h"
@@ -15,7 +16,9 @@
 #include "platform/foundation/PLPollUntil.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
+#include "platform/gpu/RenderThread.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/osc/OSCNode.h"
 #include "render/layers/CompositeeController.h"
@@ -120,16 +123,18 @@ protected:
 
 // The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
 // The counter wraps malloc and the pthread locks for the whole program, so what Mesa (llvmpipe)
-// does inside our GL calls counts too: about 40 locks and 30 allocations a pass here, mostly
-// fences (PLGLFence::create), streamed uniforms and texture binds. All told a pass takes about
-// 220 locks and allocates about 136 times. Our own part, about 180 locks and 105 allocations:
-// per-pass command buffers and fences (PLMTLCommandQueue::commandBuffer, PLMTLCommandBuffer's
-// commit and written list, PLGLFence::create), frames (PLFrame and its lock), the layer taps'
-// picture copies (PLMTLTextureImage::copy), the audio levels (LayerAudioLevelDS, the meters and
-// OSCNode::delegateArray), the times' OSC messages, the pending opacity, the layer getters
-// (srcController, layerArray, layerName) and RenderThread::interval, the compositor's per-pass
-// recipe and lists, the file player's frame hold, the thumbnail requests and the ISF scene's
-// uniform names and pass sizes.
+// does inside our GL calls counts too: about 37 locks and 30 allocations a pass here, mostly
+// fences (PLGLFence::create), streamed uniforms and the blend scene's draws. All told a pass
+// takes about 160 locks and allocates about 133 times. Our own part, about 125 locks and 103
+// allocations, largest first: the per-pass command buffers, their fences and written lists
+// (PLMTLCommandQueue::commandBuffer, commit, noteWritten, the textures' write fences, the
+// completion thread's submit: about 41 locks, 38 allocations), the compositor's per-pass recipe
+// and lists (about 6 and 18), the layer taps' picture copies (PLMTLTextureImage::copy, 9 and 9),
+// the thumbnail requests (5 and 7), the effect chain's copy (5 and 5), the ISF scene's uniform
+// names and pass sizes (1 and 10), the pools (PLMTLPool::global and pooled textures, about 9 and
+// 4), the times' OSC messages (3 and 9), the movie player's frame path (about 8), the pending
+// opacity (4), the audio meters and the stored levels (8), the file player's frame hold (4) and
+// new frames (4 allocations).
 TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
 {
     // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
@@ -191,6 +196,73 @@ TEST_F(CanvasPassRealTime, TheValuesAPassReadsMostTakeNoLock)
     EXPECT_TRUE(all);
     EXPECT_EQ(counts.locks, 0);
     EXPECT_EQ(counts.allocations, 0);
+}
+
+// What each layer's pass asks of its frame and its render thread: the frame's picture, read many
+// times and swapped by each effect, and the thread's interval, with no lock and no allocation;
+// a read after a swap sees the new picture.
+TEST_F(CanvasPassRealTime, AFramesPictureAndTheRenderThreadsIntervalTakeNoLock)
+{
+    auto layer = addSolidLayer(QStringLiteral("Frame"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    layerPass(layer);
+    const auto shown = layer->allocAndSafelyGetBuffer();
+    ASSERT_NE(shown, nullptr);
+    RenderThread* const thread = layer->renderThread();
+    ASSERT_NE(thread, nullptr);
+    const double interval = thread->interval();
+    const auto frame = PLFrame::createWithTexture(shown);
+    std::shared_ptr<PLMTLTextureImage> before, between;
+    double read = -1;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        before = frame->texture();
+        frame->setTexture(nullptr);
+        between = frame->texture();
+        frame->setTexture(before);
+        read = thread->interval();
+    });
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(before, shown);
+    EXPECT_EQ(between, nullptr);
+    EXPECT_EQ(frame->texture(), shown);
+    EXPECT_EQ(read, interval);
+}
+
+// The source tab, the member list and the name each layer's pass reads: no lock and no
+// allocation, and each read sees the last rename and the last change to or from a group.
+TEST_F(CanvasPassRealTime, ALayersSourceMembersAndNameAreReadWithoutALock)
+{
+    auto layer = addSolidLayer(QStringLiteral("Named"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    struct Seen {
+        bool source = false;
+        bool members = false;
+        QString name;
+    };
+    const auto read = [&layer](const char* when) {
+        Seen seen;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            seen.source = layer->srcController() != nullptr;
+            seen.members = layer->layerArray() != nullptr;
+            seen.name = layer->layerName();
+        });
+        EXPECT_EQ(counts.locks, 0) << when;
+        EXPECT_EQ(counts.allocations, 0) << when;
+        return seen;
+    };
+    Seen seen = read("at first");
+    EXPECT_TRUE(seen.source);
+    EXPECT_FALSE(seen.members);
+    EXPECT_EQ(seen.name, QStringLiteral("Named"));
+    layer->setLayerName(QStringLiteral("Renamed"));
+    EXPECT_EQ(read("renamed").name, QStringLiteral("Renamed"));
+    layer->setGroupFlag(true);
+    seen = read("a group");
+    EXPECT_FALSE(seen.source);
+    EXPECT_TRUE(seen.members);
+    layer->setGroupFlag(false);
+    seen = read("a source again");
+    EXPECT_TRUE(seen.source);
+    EXPECT_FALSE(seen.members);
 }
 
 // The GL functions every draw, fence and bind of a pass asks for: found without a lock or an

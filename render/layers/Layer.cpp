@@ -97,7 +97,7 @@ void Layer::generalInit()
     }
     {
         std::lock_guard g(controllerLock_);
-        srcController_ = src;
+        srcController_.publish(src);
         fxController_ = std::move(fx);
         compController_ = comp;
     }
@@ -126,7 +126,8 @@ Layer::~Layer()
         renderThread_->stopAndWaitUntilDone();
     // The tabs hold widgets: when the last owner was a render thread, they go on the main thread.
     if (!isMainThread()) {
-        auto src = std::move(srcController_);
+        std::vector<std::shared_ptr<LayerSrcController>> src;
+        srcController_.publish(nullptr, &src);
         auto group = std::move(groupController_);
         auto fx = std::move(fxController_);
         auto comp = std::move(compController_);
@@ -172,8 +173,7 @@ void Layer::prepareToBeDeleted()
 
 std::shared_ptr<CanvasLayerArray> Layer::layerArray() const
 {
-    std::lock_guard g(controllerLock_);
-    return layerArray_;
+    return layerArray_.load();
 }
 
 void Layer::setGroupFlag(bool on)
@@ -183,15 +183,16 @@ void Layer::setGroupFlag(bool on)
     const auto self = selfLayer();
     if (on) {
         std::shared_ptr<LayerSrcController> oldSrc;
+        std::vector<std::shared_ptr<LayerSrcController>> droppedSrc;
         const bool needsGroupController = !groupController();
         {
             std::lock_guard g(controllerLock_);
-            if (!layerArray_)
-                layerArray_ = std::make_shared<CanvasLayerArray>();
+            if (!layerArray_.load())
+                layerArray_.publish(std::make_shared<CanvasLayerArray>());
             if (!compositor_)
                 compositor_ = std::make_shared<Compositor>();
-            oldSrc = std::move(srcController_);
-            srcController_.reset();
+            oldSrc = srcController_.load();
+            srcController_.publish(nullptr, &droppedSrc);
         }
         groupFlag_.store(true);
         if (oldSrc)
@@ -207,9 +208,10 @@ void Layer::setGroupFlag(bool on)
         _retireMixAudioDevice();
         std::shared_ptr<Compositor> oldCompositor;
         std::shared_ptr<LayerGroupController> oldGroup;
+        std::vector<std::shared_ptr<CanvasLayerArray>> oldArrays;
         {
             std::lock_guard g(controllerLock_);
-            layerArray_.reset();
+            layerArray_.publish(nullptr, &oldArrays);
             oldCompositor = std::move(compositor_);
             compositor_.reset();
             oldGroup = std::move(groupController_);
@@ -225,8 +227,9 @@ void Layer::setGroupFlag(bool on)
             src->setLayerMode(true);
             src->setDelegate(std::weak_ptr<LayerSrcControllerDelegate>(self));
         }
+        std::vector<std::shared_ptr<LayerSrcController>> droppedSrc;
         std::lock_guard g(controllerLock_);
-        srcController_ = std::move(src);
+        srcController_.publish(std::move(src), &droppedSrc);
     }
 }
 
@@ -271,8 +274,8 @@ void Layer::_sublayerSizePosChanged()
 
 QString Layer::layerName() const
 {
-    std::lock_guard g(nameLock_);
-    return layerName_;
+    const auto name = layerName_.borrow();
+    return name ? *name : QString();
 }
 
 void Layer::setLayerName(const QString& name)
@@ -286,8 +289,8 @@ void Layer::setLayerName(const QString& name)
     QString old;
     {
         std::lock_guard g(nameLock_);
-        old = layerName_;
-        layerName_ = name;
+        old = layerName();
+        layerName_.publish(std::make_shared<const QString>(name));
     }
     QVariantMap info;
     if (!old.isEmpty()) {
@@ -379,8 +382,7 @@ std::shared_ptr<PLMTLTextureImage> Layer::allocAndSafelyGetBuffer() const
 
 std::shared_ptr<LayerSrcController> Layer::srcController() const
 {
-    std::lock_guard g(controllerLock_);
-    return srcController_;
+    return srcController_.load();
 }
 
 std::shared_ptr<LayerGroupController> Layer::groupController() const

@@ -25,6 +25,7 @@
 #include "media/library/FileAttributeDescriptor.h"
 #include "platform/basics/MutLockDict.h"
 #include "platform/basics/MutNRLockArray.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayerCompositeeReads.h"
@@ -235,8 +236,8 @@ private:
     std::atomic<bool> groupFlag_{false};
     std::unique_ptr<RenderThread> renderThread_;
 
-    mutable std::mutex nameLock_;     // layerName_, layerSize_ (leaf)
-    QString layerName_;
+    mutable std::mutex nameLock_;     // a rename's turn, layerSize_ (leaf)
+    PLPublished<const QString> layerName_;   // each pass reads it: published by a rename
     QSizeF layerSize_;
 
     LayerTaps taps_;
@@ -244,12 +245,13 @@ private:
     LayerAudioLevels audioLevels_;
 
     mutable std::mutex controllerLock_;    // the source and group tabs, member array, compositor (leaf)
-    std::shared_ptr<LayerSrcController> srcController_;
+    // Each pass reads these two: changed under controllerLock_, read without it.
+    PLPublished<LayerSrcController> srcController_;
     std::shared_ptr<LayerGroupController> groupController_;
     // Set once by generalInit, before the layer is shared; read without the lock.
     std::shared_ptr<LayerFXController> fxController_;
     std::shared_ptr<CompositeeController> compController_;
-    std::shared_ptr<CanvasLayerArray> layerArray_;
+    PLPublished<CanvasLayerArray> layerArray_;
     std::shared_ptr<Compositor> compositor_;
     LayerGroupAudioMix groupMix_;
 
