@@ -54,6 +54,7 @@ std::unique_ptr<PLValExpression> PLValExpression::createWithString(const QString
     e->val_ = slotOf(QStringLiteral("VAL"));
     e->min_ = slotOf(QStringLiteral("MIN"));
     e->max_ = slotOf(QStringLiteral("MAX"));
+    e->bindsBounds_ = e->min_ != &e->spare_ || e->max_ != &e->spare_;
     return e;
 }
 
