@@ -46,28 +46,40 @@ void PLAVFAudioDevice::startInput()
     const auto capture = captureDevice_.lock();
     if (!capture || capture->isRunning())
         return;
+    uint64_t stops;
+    {
+        std::lock_guard g(runningLock_);
+        stops = stops_;
+    }
     // A capture input starts on the main thread.
+    const std::weak_ptr<PLAudioDevice> weakSelf = weak_from_this();
     runOnMain(
-        [weak = captureDevice_] {
-            if (const auto c = weak.lock(); c && !c->isRunning())
+        [weakSelf, weak = captureDevice_, stops] {
+            const auto self = std::static_pointer_cast<PLAVFAudioDevice>(weakSelf.lock());
+            const auto c = weak.lock();
+            if (!self || !c || self->deleted())
+                return;
+            {
+                std::lock_guard g(self->runningLock_);
+                if (self->stops_ != stops)
+                    return;   // nobody listens any more
+            }
+            // Started outside the lock: the start may make delegates come and go.
+            if (!c->isRunning())
                 c->start();
+            const bool running = c->isRunning();
+            std::lock_guard g(self->runningLock_);
+            if (self->stops_ == stops && !self->deleted())
+                self->setInputRunning(running);
         },
         true);
-    setInputRunning(true);
 }
 
 void PLAVFAudioDevice::stopInput()
 {
+    std::lock_guard g(runningLock_);
+    ++stops_;
     setInputRunning(false);
-}
-
-void PLAVFAudioDevice::updateAudioInputFormat(const PLAudioFormat& format, uint32_t frames)
-{
-    if (deleted() || settingsLoaded_.load())
-        return;
-    setInputFormat(format);
-    setExpectedMaxInputFrameCount(frames);
-    settingsLoaded_ = true;
 }
 
 void PLAVFAudioDevice::receivedCapturedAudio(const PLCapturedAudio& audio)
@@ -80,17 +92,18 @@ void PLAVFAudioDevice::receivedCapturedAudio(const PLCapturedAudio& audio)
     if (!(audio.sampleRate > 0 && std::isfinite(audio.sampleRate)) || audio.channels < 1 ||
         audio.channels > int(PLAudioPCMBuffer::kMaxChannels))
         return;
-    if (!buffer_ || audio.sampleRate != rate_ || audio.channels != channels_) {
+    if (!buffer_ || buffer_->format().streamDescription.sampleRate != audio.sampleRate ||
+        buffer_->channelCount() != uint32_t(audio.channels)) {
         // A new format: taken from this block, with room for blocks of its length.
-        settingsLoaded_ = false;
         const PLAudioFormat format = PLAudioPCMBuffer::standardFormat(audio.sampleRate, uint32_t(audio.channels));
         const uint32_t capacity = std::max(audio.frames, kInitialMaxInputFrames);
         buffer_ = PLAudioPCMBuffer::create(format, capacity);
-        if (!buffer_)
+        if (!buffer_) {
+            setInputFormat(std::nullopt);
             return;
-        rate_ = audio.sampleRate;
-        channels_ = audio.channels;
-        updateAudioInputFormat(format, capacity);
+        }
+        setInputFormat(format);
+        setExpectedMaxInputFrameCount(capacity);
     }
     PLAudioPCMBuffer& b = *buffer_;
     float* const* planes = b.floatChannelData();

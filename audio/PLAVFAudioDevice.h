@@ -6,8 +6,11 @@
 // planar float and pushes it, with its host time, to its input delegates, then as a sample buffer
 // to its CM input delegates. Its input format is that of the blocks: the first block, and the
 // first after a change of rate or channels, sets it and the largest frame count delegates get.
-// Gaining a delegate starts a stopped capture input; losing the last never stops it, as its video
-// may still be in use.
+// Gaining a delegate starts a stopped capture input, and the input is marked running once that
+// start has made it run (on the main thread: at once there, later from elsewhere); a start that
+// fails leaves it not running, to be tried again by the next delegate. A capture input already
+// running was not started for the delegates: the input stays marked not running. Losing the last
+// delegate never stops the capture input, as its video may still be in use.
 // Threads: blocks come on the capture stream's thread, one stream at a time; that path neither
 // locks nor allocates, but for a new format (its buffer is made again) and the sample buffers made
 // while CM delegates listen. The rest: any thread.
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // What the device asks of the capture input that feeds it.
 class PLAVFAudioCaptureSource {
@@ -35,9 +39,8 @@ public:
                                                             std::weak_ptr<PLAVFAudioCaptureSource> captureDevice);
     PLAVFAudioDevice(const QString& name, const QString& uniqueID, std::weak_ptr<PLAVFAudioCaptureSource> captureDevice);
 
-    // Starts the capture input when it is not running, and only then marks the input running.
     void startInput() override;
-    // Marks the input not running; the capture input runs on.
+    // Marks the input not running, also against a start still queued; the capture input runs on.
     void stopInput() override;
 
     QString deviceTypeName() const override;   // "Network"
@@ -48,17 +51,14 @@ public:
     // block without samples, or of a rate, channel count (above PLAudioPCMBuffer::kMaxChannels) or
     // sample format the device cannot take. A block longer than the largest frame count goes out
     // in pieces.
+    // A new format whose buffer cannot be made leaves no input format until one can.
     void receivedCapturedAudio(const PLCapturedAudio& audio);
-    // A format has been adopted since the last change of format.
-    bool settingsLoaded() const { return settingsLoaded_.load(); }
 
 private:
-    void updateAudioInputFormat(const PLAudioFormat& format, uint32_t frames);
-
     const std::weak_ptr<PLAVFAudioCaptureSource> captureDevice_;
-    std::atomic<bool> settingsLoaded_{false};
-    // The stream thread's own: the adopted rate and channels, and the buffer they are made into.
-    double rate_ = 0;
-    int channels_ = 0;
+    // Each stopInput counts one, so a start queued before it doesn't mark the input running.
+    std::mutex runningLock_;
+    uint64_t stops_ = 0;
+    // The stream thread's own: the buffer blocks are made into, in the adopted format.
     std::shared_ptr<PLAudioPCMBuffer> buffer_;
 };

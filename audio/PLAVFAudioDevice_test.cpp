@@ -3,9 +3,15 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 
+#include "platform/testing/PLWaitFor.h"
+
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,9 +42,10 @@ public:
     void start() override
     {
         ++starts;
-        running = true;
+        running = startWorks;
     }
     bool running = false;
+    bool startWorks = true;
     int starts = 0;
 };
 
@@ -74,7 +81,6 @@ TEST_F(AVFAudioFeed, BlocksBecomePlanarFloatInTheirOwnFormat)
     EXPECT_EQ(device->deviceUID(), QStringLiteral("cam-1"));
     EXPECT_EQ(device->expectedMaxInputFrameCount(), PLAVFAudioDevice::kInitialMaxInputFrames);
     EXPECT_FALSE(device->inputFormat());
-    EXPECT_FALSE(device->settingsLoaded());
 
     const int16_t stereo[] = {16384, -16384, 32767, -32768, 0, 8192};
     device->receivedCapturedAudio(block(stereo, 3, 2, 48000));
@@ -86,7 +92,6 @@ TEST_F(AVFAudioFeed, BlocksBecomePlanarFloatInTheirOwnFormat)
     EXPECT_EQ(a.hostTime, 100);
     ASSERT_TRUE(device->inputFormat());
     EXPECT_TRUE(PLAudioFormatIsEqual(*device->inputFormat(), PLAudioPCMBuffer::standardFormat(48000, 2)));
-    EXPECT_TRUE(device->settingsLoaded());
     EXPECT_EQ(device->inputFormatSummary(), QStringLiteral("2 channels, 48 kHz"));
 
     // Another rate and channel count: adopted with the block, which comes through whole.
@@ -173,4 +178,42 @@ TEST(PLAVFAudioDevice, ListeningStartsAStoppedCaptureInputAndStoppingLeavesItRun
     EXPECT_EQ(source->starts, 1);
     EXPECT_EQ(device->deviceTypeName(), QStringLiteral("Network"));
     orphan->prepareToBeDeleted();
+}
+
+// The input is marked running only by a start that made the capture input run: a failed start
+// leaves it not running (the next delegate tries again), and a start queued from another thread
+// marks it once the main thread has made it, unless the delegates left meanwhile.
+TEST(PLAVFAudioDevice, TheInputIsMarkedRunningOnlyOnceItsStartMadeTheCaptureInputRun)
+{
+    auto source = std::make_shared<Source>();
+    auto device = PLAVFAudioDevice::createWithName(QStringLiteral("Cam"), QStringLiteral("cam"), source);
+    auto keeper = std::make_shared<Keeper>();
+    source->startWorks = false;
+    device->addInputDelegate(keeper);
+    EXPECT_EQ(source->starts, 1);
+    EXPECT_FALSE(device->inputRunning());
+    source->startWorks = true;
+    device->addInputDelegate(keeper);   // the rule applied again: tried again
+    EXPECT_EQ(source->starts, 2);
+    EXPECT_TRUE(device->inputRunning());
+    device->removeInputDelegate(keeper);
+    source->running = false;
+
+    const auto fromAnotherThread = [](const std::function<void()>& f) { std::thread(f).join(); };
+    fromAnotherThread([&] { device->addInputDelegate(keeper); });
+    EXPECT_EQ(source->starts, 2);
+    EXPECT_FALSE(device->inputRunning());   // queued, not yet made
+    EXPECT_TRUE(PLWaitFor([&] { return device->inputRunning(); }));
+    EXPECT_EQ(source->starts, 3);
+    device->removeInputDelegate(keeper);
+    source->running = false;
+
+    fromAnotherThread([&] {
+        device->addInputDelegate(keeper);
+        device->removeInputDelegate(keeper);
+    });
+    QCoreApplication::processEvents();   // the queued start runs
+    EXPECT_EQ(source->starts, 3);   // nobody listened by then
+    EXPECT_FALSE(device->inputRunning());
+    device->prepareToBeDeleted();
 }

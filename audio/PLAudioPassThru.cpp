@@ -1,6 +1,10 @@
 #include "audio/PLAudioPassThru.h"
 
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioDeviceDelegate.h"
+#include "audio/PLAudioManager.h"
 #include "platform/audio/PLAudioBackend.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioRingBuffer.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -12,8 +16,70 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr std::size_t kRingFrames = 16384;
+// An engine device's blocks go through in pieces of at most this many frames, and fewer when the
+// rate converter would make more than kConvertedFrames of them.
+constexpr std::size_t kPieceFrames = 1024;
+constexpr std::size_t kConvertedFrames = 4096;
+
+// The engine's listed input device with exactly that UID, or null.
+std::shared_ptr<PLAudioDevice> engineInputWithUID(const QString& uid)
+{
+    auto& manager = PLAudioManager::defaultManager();
+    auto device = manager.deviceWithUID(uid);
+    if (!device || device->deleted() || device->deviceUID() != uid || !manager.inputs().lockContainsObject(device))
+        return nullptr;
+    return device;
+}
 
 } // namespace
+
+class PLAudioPassThru::DeviceFeed : public PLAudioInputDeviceDelegate {
+public:
+    DeviceFeed(std::shared_ptr<Feed> feed, double outputRate)
+        : feed_(std::move(feed)), outputRate_(outputRate), converter_(outputRate, outputRate, kChannels),
+          piece_(kPieceFrames * kChannels), converted_(kConvertedFrames * kChannels)
+    {
+    }
+
+    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& buffer, const PLAudioTime*) override
+    {
+        const uint32_t channels = buffer.channelCount();
+        const double rate = buffer.format().streamDescription.sampleRate;
+        if (channels == 0 || !(rate > 0))
+            return;
+        const float* left = buffer.floatChannelData()[0];
+        const float* right = buffer.floatChannelData()[channels > 1 ? 1 : 0];
+        const bool convert = outputRate_ > 0 && rate != outputRate_;
+        std::size_t most = kPieceFrames;
+        if (convert) {
+            if (rate != converter_.inputRate())
+                converter_.setInputRate(rate);
+            most = std::clamp<std::size_t>(std::size_t(double(kConvertedFrames - 2) * rate / outputRate_), 1, kPieceFrames);
+        }
+        for (std::size_t from = 0, frames = buffer.frameLength(); from < frames;) {
+            const std::size_t n = std::min(frames - from, most);
+            for (std::size_t f = 0; f < n; ++f) {
+                piece_[2 * f] = left[from + f];
+                piece_[2 * f + 1] = right[from + f];
+            }
+            if (convert)
+                feed_->ring.write(converted_.data(), converter_.convert(piece_.data(), n, converted_.data(), kConvertedFrames));
+            else
+                feed_->ring.write(piece_.data(), n);
+            from += n;
+        }
+    }
+    // The output plays silence from then on.
+    void audioDeviceWasRemoved(PLAudioDevice*) override {}
+
+private:
+    const std::shared_ptr<Feed> feed_;
+    const double outputRate_;   // 0: not known, the blocks go in as they come
+    // The device's thread's own.
+    PLAudioRateConverter converter_;
+    std::vector<float> piece_;
+    std::vector<float> converted_;
+};
 
 PLAudioPassThru::PLAudioPassThru(std::shared_ptr<PLAudioBackend> backend) : backend_(std::move(backend)) {}
 
@@ -86,7 +152,7 @@ bool PLAudioPassThru::isRunning() const
 
 bool PLAudioPassThru::hasInput() const
 {
-    return bool(inputStream_);
+    return inputStream_ || deviceFeed_;
 }
 
 void PLAudioPassThru::prepareToBeDeleted()
@@ -105,7 +171,11 @@ void PLAudioPassThru::_updateStatus()
         outputUID = audioOutputDeviceUID_;
     }
     // Any update of a running pass-through rebuilds it; destroying a stream waits for its callback.
-    if (deleted() || outputStream_ || inputStream_) {
+    if (deleted() || outputStream_ || inputStream_ || deviceFeed_) {
+        if (const auto device = engineInput_.lock(); device && deviceFeed_)
+            device->removeInputDelegate(deviceFeed_);
+        engineInput_.reset();
+        deviceFeed_.reset();
         outputStream_.reset();
         inputStream_.reset();
         feed_.reset();
@@ -124,6 +194,11 @@ void PLAudioPassThru::_updateStatus()
     inputRequest.deviceUID = inputUID;
     inputRequest.channels = kChannels;
     double inputRate = 0;
+    // Else the engine's own device of that UID, whose rate the output is asked for when known.
+    const auto engineInput = inputListed ? nullptr : engineInputWithUID(inputUID);
+    if (engineInput)
+        if (const auto f = engineInput->inputFormat())
+            inputRate = f->streamDescription.sampleRate;
     if (inputListed) {
         inputStream_ = backend_->openInput(inputRequest, capture(feed));
         if (inputStream_ && inputStream_->format().channels != kChannels)
@@ -167,6 +242,11 @@ void PLAudioPassThru::_updateStatus()
             inputStream_.reset();
         if (!inputStream_)
             PLLog("err:Audio Input Device failed to open: %s", PLLogBounded(inputUID).constData());
+    }
+    if (engineInput) {
+        deviceFeed_ = std::make_shared<DeviceFeed>(feed, outputRate);
+        engineInput_ = engineInput;
+        engineInput->addInputDelegate(deviceFeed_);
     }
     feed_ = feed;
 }

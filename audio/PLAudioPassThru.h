@@ -1,12 +1,16 @@
 #pragma once
 // Plays one input device of the audio system straight to one of its output devices at a volume
 // (0...1), while active and both UIDs are set: a capture stream into a ring (converted to the
-// output's rate when that differs), an output stream from it. Every change of device or activity
-// rebuilds the streams; deletion stops them for good. An input that cannot be opened is logged
-// and the output plays silence.
+// output's rate when that differs), an output stream from it. An input the audio system doesn't
+// list but the audio engine does (a muxed capture device's own sound) is taken as that device's
+// input delegate instead: its blocks, of whatever rate and channel count, go into the ring as
+// stereo (mono on both sides) at the output's rate. Every change of device or activity rebuilds
+// the streams; deletion stops them for good. An input that cannot be opened is logged and the
+// output plays silence.
 // Threads: status changes (activity, devices, deletion) one at a time from any thread; the volume
 // from any thread; isRunning and hasInput on the thread that changes the status; the streams'
-// callbacks on the backend's real-time thread.
+// callbacks on the backend's real-time thread, the engine device's blocks on its own thread (as
+// the callbacks, neither locking nor allocating).
 #include "platform/audio/PLAudioBackend.h"
 #include "platform/audio/PLAudioConverter.h"
 #include "platform/audio/PLAudioRingBuffer.h"
@@ -17,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class PLAudioDevice;
 
 class PLAudioPassThru {
 public:
@@ -40,7 +46,7 @@ public:
     double volume() const;
     // The output stream exists and runs.
     bool isRunning() const;
-    // Both streams exist (the input could be opened).
+    // The input is taken: its stream exists, or the engine's device feeds the ring.
     bool hasInput() const;
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
@@ -55,6 +61,7 @@ private:
         std::vector<float> scratch;
         std::shared_ptr<Feed> target;
     };
+    class DeviceFeed;
     void _updateStatus();
     static PLAudioCaptureCallback capture(const std::shared_ptr<Feed>& feed);
 
@@ -69,4 +76,6 @@ private:
     std::shared_ptr<Feed> feed_;
     std::unique_ptr<PLAudioStream> inputStream_;
     std::unique_ptr<PLAudioStream> outputStream_;
+    std::weak_ptr<PLAudioDevice> engineInput_;   // with deviceFeed_ listening to it
+    std::shared_ptr<DeviceFeed> deviceFeed_;
 };

@@ -1,11 +1,15 @@
 #include "audio/PLAudioPassThru.h"
 
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioManager.h"
 #include "platform/audio/PLAudioBackend.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -180,4 +184,58 @@ TEST_F(PassThruFixture, ConvertsToTheOutputsRate)
     for (std::size_t f = 0; f < 480; ++f)
         sounding += out[2 * f] != 0 ? 1 : 0;
     EXPECT_NEAR(sounding, 240, 2);
+}
+
+// A muxed camera's own sound is an input of the audio engine, not of the audio system: the
+// pass-through listens to that device and plays its blocks, whatever their channels and rate.
+TEST_F(PassThruFixture, PlaysAnInputOfTheEngineThatTheSystemDoesNotList)
+{
+    auto& manager = PLAudioManager::defaultManager();
+    auto cam = std::make_shared<PLAudioDevice>(QStringLiteral("Cam"), QStringLiteral("cam-sound"));
+    cam->setMirxName(QStringLiteral("Cam"));
+    manager.addInputDevice(cam);
+    auto namedOnly = std::make_shared<PLAudioDevice>(QStringLiteral("by-name"), QStringLiteral("other"));
+    namedOnly->setMirxName(QStringLiteral("by-name"));
+    manager.addInputDevice(namedOnly);
+    const auto push = [&](double rate, std::vector<std::vector<float>> planes) {
+        auto b = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(rate, uint32_t(planes.size())), uint32_t(planes[0].size()));
+        for (size_t c = 0; c < planes.size(); ++c)
+            std::copy(planes[c].begin(), planes[c].end(), b->floatChannelData()[c]);
+        b->setFrameLength(uint32_t(planes[0].size()));
+        cam->pushAudioBufferToInputDelegates(b.get(), nullptr);
+    };
+
+    pass.setAudioInputDeviceUID(QStringLiteral("by-name"));   // a UID, not a name, is looked up
+    pass.setAudioOutputDeviceUID(QStringLiteral("speakers"));
+    pass.setActive(true);
+    EXPECT_FALSE(pass.hasInput());
+    EXPECT_EQ(namedOnly->totalInputs(), 0u);
+
+    pass.setVolume(0.5);
+    pass.setAudioInputDeviceUID(QStringLiteral("cam-sound"));
+    ASSERT_TRUE(pass.isRunning() && pass.hasInput());
+    EXPECT_EQ(backend->inputOpens, 0);
+    EXPECT_EQ(cam->totalInputs(), 1u);
+    push(48000, {{1, 0.5f}, {-1, -0.5f}});
+    push(48000, {{0.8f}});   // mono on both sides
+    float out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    backend->render(out, 4, 0);
+    const float expected[8] = {0.5f, -0.5f, 0.25f, -0.25f, 0.4f, 0.4f, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+
+    // At half the output's rate: twice the frames, so it keeps its pitch.
+    push(24000, {std::vector<float>(2400, 0.5f), std::vector<float>(2400, -0.5f)});
+    std::vector<float> played(2 * 6000, 0.0f);
+    backend->render(played.data(), 6000, 4);
+    int sounding = 0;
+    for (size_t f = 0; f < 6000; ++f)
+        sounding += played[2 * f] == 0.25f && played[2 * f + 1] == -0.25f ? 1 : 0;
+    EXPECT_NEAR(sounding, 4800, 2);
+
+    pass.setActive(false);
+    EXPECT_EQ(cam->totalInputs(), 0u);
+    EXPECT_EQ(backend->open, 0);
+    manager.removeDevice(cam);
+    manager.removeDevice(namedOnly);
 }

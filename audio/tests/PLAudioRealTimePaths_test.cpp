@@ -249,6 +249,32 @@ TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
              EXPECT_TRUE(pass->isRunning() && pass->hasInput());
              return Path{streams(mic, sink), [] {}, [pass] { pass->prepareToBeDeleted(); }};
          }},
+        {"the pass-through of an input of the engine, at another rate than the output's",
+         [&] {
+             auto cam = std::make_shared<PLAudioDevice>(QStringLiteral("Cam"), QStringLiteral("cam-sound"));
+             cam->setMirxName(QStringLiteral("Cam"));
+             auto registered = std::make_shared<RegisteredDevice>(cam);
+             auto pass = std::make_shared<PLAudioPassThru>(backend);
+             pass->setAudioInputDeviceUID(cam->deviceUID());
+             pass->setAudioOutputDeviceUID(sink);
+             pass->setActive(true);
+             EXPECT_TRUE(pass->isRunning() && pass->hasInput());
+             std::shared_ptr<PLAudioPCMBuffer> block = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(44100, 1), kFrames);
+             for (std::uint32_t i = 0; i < kFrames; ++i)
+                 block->floatChannelData()[0][i] = input[2 * i];
+             block->setFrameLength(kFrames);
+             auto out = streams(QString(), sink);
+             return Path{[cam, block, out](int i) {
+                             cam->pushAudioBufferToInputDelegates(block.get(), nullptr);
+                             out(i);
+                         },
+                         [] {},
+                         [pass, registered, cam] {
+                             pass->prepareToBeDeleted();
+                             registered->unregister();
+                             cam->prepareToBeDeleted();
+                         }};
+         }},
     };
     for (const Case& c : cases) {
         Path path = c.make();

@@ -147,6 +147,9 @@ void CaptureInput::setMirxName(const QString& name)
         std::lock_guard g(controlLock_);
         name_ = name;
     }
+    // Its own sound is listed under its name.
+    if (audioDevice_)
+        PLAudioManager::defaultManager().renameDevice(audioDevice_, name, audioDevice_->deviceUID());
     if (wasRunning)
         start();
 }

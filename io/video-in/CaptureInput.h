@@ -74,6 +74,7 @@ public:
     PLCaptureDeviceInfo device() const;
     void setDevice(const PLCaptureDeviceInfo& device);   // the same device listed again (formats may change)
     QString MirxName() const;
+    // A running input opens again under the new name; a muxed device's sound device takes it too.
     void setMirxName(const QString& name);
     int MirxNameCompare(const CaptureInput* other) const;
 

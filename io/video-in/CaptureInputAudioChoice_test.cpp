@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -262,6 +263,32 @@ TEST(CaptureInputAudio, AMuxedDevicesOwnSoundIsAnInputOfTheEngineWhileTheInputLi
     EXPECT_TRUE(own->deleted());
     EXPECT_TRUE(listener->removed);
     EXPECT_FALSE(input->associatedAudioDevice());
+}
+
+// A project's camera keeps the name it was given, and its own sound goes by that name too.
+TEST(CaptureInputAudio, AMuxedDevicesSoundIsListedUnderTheInputsNewName)
+{
+    auto& manager = PLAudioManager::defaultManager();
+    auto input = makeInput(true);
+    const auto own = input->audioDevice();
+    ASSERT_TRUE(own);
+    const struct {
+        const char* how;
+        QString name;
+        std::function<void()> rename;
+    } cases[] = {
+        {"loaded", QStringLiteral("Stage Cam"), [&] { input->loadSnapshot({{QStringLiteral("MirxName"), QStringLiteral("Stage Cam")}}); }},
+        {"renamed", QStringLiteral("Desk Cam"), [&] { input->setMirxName(QStringLiteral("Desk Cam")); }},
+    };
+    for (const auto& c : cases) {
+        c.rename();
+        ASSERT_EQ(input->MirxName(), c.name) << c.how;
+        EXPECT_EQ(own->MirxName(), c.name) << c.how;
+        EXPECT_EQ(manager.deviceNamed(c.name), own) << c.how;
+        EXPECT_EQ(own->deviceUID(), QStringLiteral("cam-1")) << c.how;
+        EXPECT_TRUE(CaptureInput::pickableAudioInputs().contains(Choice::deviceWithUID("cam-1", c.name))) << c.how;
+    }
+    input->prepareToBeDeleted();
 }
 
 TEST(CaptureInputAudio, TheAssociatedDeviceIsTheEnginesInputAndTheTapHandsItOn)

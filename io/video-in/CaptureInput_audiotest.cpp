@@ -54,3 +54,30 @@ TEST(CaptureInputJack, PlaysItsSoundThroughWhileItRuns)
     input->prepareToBeDeleted();
     PLAudioManager::defaultManager().removeDevice(mic);
 }
+
+// A muxed camera's own sound, its "Camera Audio", is heard through the play-through while the
+// camera runs, though the audio system doesn't list it.
+TEST(CaptureInputJack, PlaysAMuxedCamerasOwnSoundThrough)
+{
+    PLAudioJackTestReader heard(clientName("Own").constData());
+    if (!heard.ok())
+        GTEST_FAIL() << "no JACK server (JACK_DEFAULT_SERVER); run under runctest.sh or scripts/test";
+    CaptureInput::setPassThruBackend(std::make_shared<PLJackBackend>(QString::fromUtf8(clientName("OwnThru"))));
+    auto device = PLTestCaptureBackend::standardDevice(QStringLiteral("muxed-cam"), QStringLiteral("Muxed Cam"));
+    device.muxed = true;
+    auto backend = std::make_shared<PLTestCaptureBackend>(true);
+    backend->plug(device);
+    auto input = CaptureInput::create(device, backend);
+    CaptureInput::setPassThruBackend(nullptr);
+    ASSERT_TRUE(input->audioDevice());
+    EXPECT_EQ(input->resolvedAudioInputUID(), device.uniqueID);
+    input->setAudioOutputUID(QStringLiteral("jack:") + heard.clientName());
+    input->start();
+    ASSERT_TRUE(input->audioPassThru().isRunning());
+    EXPECT_TRUE(input->audioPassThru().hasInput());
+    EXPECT_TRUE(PLWaitFor([&] { return heard.hears(float(PLTestCaptureBackend::kSinePeak), 0.02f); }))
+        << heard.peak(0) << " " << heard.peak(1);
+    input->stop();
+    EXPECT_EQ(input->audioDevice()->totalInputs(), 0u);
+    input->prepareToBeDeleted();
+}

@@ -68,6 +68,13 @@ void PLAudioRateConverter::reset()
     primed_ = false;
 }
 
+void PLAudioRateConverter::setInputRate(double inputRate)
+{
+    inRate_ = inputRate > 0 ? inputRate : 1;
+    step_ = inRate_ / outRate_;
+    reset();
+}
+
 std::size_t PLAudioRateConverter::convert(const float* input, std::size_t inputFrames, float* output,
                                           std::size_t outputCapacity)
 {

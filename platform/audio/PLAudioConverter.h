@@ -29,6 +29,8 @@ public:
     // past the capacity are lost (the stream's timing stays).
     std::size_t convert(const float* input, std::size_t inputFrames, float* output, std::size_t outputCapacity);
     void reset();
+    // Another input rate for a stream that starts anew; neither allocates nor locks.
+    void setInputRate(double inputRate);
 
 private:
     double inRate_, outRate_, step_;

@@ -73,4 +73,23 @@ TEST(PLAudioConverter, RatesKeepTheSignalWhateverTheBlocks)
     }
 }
 
+// A converter given another input rate converts as one made for it.
+TEST(PLAudioConverter, AnotherInputRateStartsTheStreamAnew)
+{
+    std::vector<float> in(2 * 480);
+    for (std::size_t i = 0; i < 480; ++i)
+        in[2 * i] = in[2 * i + 1] = float(std::sin(0.05 * double(i)));
+    PLAudioRateConverter fresh(32000, 48000, 2), rerated(96000, 48000, 2);
+    std::vector<float> a(fresh.maxOutputFrames(480) * 2), b(a.size());
+    rerated.convert(in.data(), 480, b.data(), b.size() / 2);
+    rerated.setInputRate(32000);
+    EXPECT_EQ(rerated.inputRate(), 32000);
+    EXPECT_FALSE(rerated.passThrough());
+    const std::size_t n = fresh.convert(in.data(), 480, a.data(), a.size() / 2);
+    ASSERT_EQ(rerated.convert(in.data(), 480, b.data(), b.size() / 2), n);
+    EXPECT_NEAR(double(n), 480 * 1.5, 2);
+    for (std::size_t i = 0; i < 2 * n; ++i)
+        ASSERT_EQ(a[i], b[i]) << i;
+}
+
 } // namespace
