@@ -43,26 +43,23 @@ int planesOf(uint32_t code)
     }
 }
 
-// testsrc2 through a format filter into a sink.
-class TestSource {
+// An FFmpeg source filter chain, as a filter description, ending in the given sink.
+class FilterGraphSource {
 public:
-    TestSource(const PLCaptureFormat& f)
+    FilterGraphSource(const char* sink, const QByteArray& description)
     {
-        const char* pf = ffmpegPixelFormatName(f.pixelFormat);
         graph_ = avfilter_graph_alloc();
-        if (!pf || !graph_ || f.width <= 0 || f.height <= 0)
+        if (!graph_ || description.isEmpty()
+            || avfilter_graph_create_filter(&sink_, avfilter_get_by_name(sink), "out", nullptr, nullptr, graph_) < 0) {
+            sink_ = nullptr;
             return;
-        const double fps = f.minFrameDuration > 0 ? 1.0 / f.minFrameDuration : 30.0;
-        if (avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0)
-            return;
+        }
         AVFilterInOut* in = avfilter_inout_alloc();
         in->name = av_strdup("out");
         in->filter_ctx = sink_;
         in->pad_idx = 0;
         in->next = nullptr;
-        const QByteArray desc = QStringLiteral("testsrc2=size=%1x%2:rate=%3,format=%4")
-                                    .arg(f.width).arg(f.height).arg(fps, 0, 'f', 3).arg(QLatin1String(pf)).toLatin1();
-        const int r = avfilter_graph_parse_ptr(graph_, desc.constData(), &in, nullptr, nullptr);
+        const int r = avfilter_graph_parse_ptr(graph_, description.constData(), &in, nullptr, nullptr);
         avfilter_inout_free(&in);
         if (r < 0 || avfilter_graph_config(graph_, nullptr) < 0) {
             sink_ = nullptr;
@@ -70,17 +67,42 @@ public:
         }
         frame_ = av_frame_alloc();
     }
-    ~TestSource()
+    ~FilterGraphSource()
     {
         av_frame_free(&frame_);
         avfilter_graph_free(&graph_);
     }
+    FilterGraphSource(const FilterGraphSource&) = delete;
+    FilterGraphSource& operator=(const FilterGraphSource&) = delete;
     bool ok() const { return sink_ && frame_; }
+
+protected:
+    AVFilterGraph* graph_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+    AVFrame* frame_ = nullptr;
+};
+
+QByteArray testPatternDescription(const PLCaptureFormat& f)
+{
+    const char* pf = ffmpegPixelFormatName(f.pixelFormat);
+    if (!pf || f.width <= 0 || f.height <= 0)
+        return {};
+    const double fps = f.minFrameDuration > 0 ? 1.0 / f.minFrameDuration : 30.0;
+    return QStringLiteral("testsrc2=size=%1x%2:rate=%3,format=%4")
+        .arg(f.width).arg(f.height).arg(fps, 0, 'f', 3).arg(QLatin1String(pf)).toLatin1();
+}
+
+// testsrc2 through a format filter into a sink.
+class TestSource : public FilterGraphSource {
+public:
+    explicit TestSource(const PLCaptureFormat& f) : FilterGraphSource("buffersink", testPatternDescription(f)) {}
     // The next frame, valid until the next call.
     bool next(PLCapturedFrame& out, uint32_t code, double pts)
     {
+        if (!ok())
+            return false;
         av_frame_unref(frame_);
-        if (!ok() || av_buffersink_get_frame(sink_, frame_) < 0)
+        if (av_buffersink_get_frame(sink_, frame_) < 0)
             return false;
         out.pixelFormat = code;
         out.width = frame_->width;
@@ -94,48 +116,23 @@ public:
         out.pts = pts;
         return true;
     }
-
-private:
-    AVFilterGraph* graph_ = nullptr;
-    AVFilterContext* sink_ = nullptr;
-    AVFrame* frame_ = nullptr;
 };
 
-// A sine on both channels of a stereo 16-bit stream, from FFmpeg's expression source,, taken a given number of frames at a time.
-class SineSource {
+QByteArray sineDescription()
+{
+    const QString wave = QStringLiteral("%1*sin(2*PI*%2*t)").arg(PLTestCaptureBackend::kSinePeak).arg(PLTestCaptureBackend::kSineFrequency);
+    return QStringLiteral("aevalsrc=%1|%1:s=%2:c=stereo,aformat=sample_fmts=s16")
+        .arg(wave).arg(PLTestCaptureBackend::kSineSampleRate).toLatin1();
+}
+
+// A sine on both channels of a stereo 16-bit stream, from FFmpeg's expression source, taken a given number of frames at a time.
+class SineSource : public FilterGraphSource {
 public:
-    SineSource()
-    {
-        graph_ = avfilter_graph_alloc();
-        if (!graph_ || avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph_) < 0)
-            return;
-        AVFilterInOut* in = avfilter_inout_alloc();
-        in->name = av_strdup("out");
-        in->filter_ctx = sink_;
-        in->pad_idx = 0;
-        in->next = nullptr;
-        const QString wave = QStringLiteral("%1*sin(2*PI*%2*t)").arg(PLTestCaptureBackend::kSinePeak).arg(PLTestCaptureBackend::kSineFrequency);
-        const QByteArray desc = QStringLiteral("aevalsrc=%1|%1:s=%2:c=stereo,aformat=sample_fmts=s16")
-                                    .arg(wave).arg(PLTestCaptureBackend::kSineSampleRate).toLatin1();
-        const int r = avfilter_graph_parse_ptr(graph_, desc.constData(), &in, nullptr, nullptr);
-        avfilter_inout_free(&in);
-        if (r < 0 || avfilter_graph_config(graph_, nullptr) < 0) {
-            sink_ = nullptr;
-            return;
-        }
-        frame_ = av_frame_alloc();
-    }
-    ~SineSource()
-    {
-        av_frame_free(&frame_);
-        avfilter_graph_free(&graph_);
-    }
-    SineSource(const SineSource&) = delete;
-    SineSource& operator=(const SineSource&) = delete;
+    SineSource() : FilterGraphSource("abuffersink", sineDescription()) {}
     // The next n frames, valid until the next call.
     bool next(int n, PLCapturedAudio& out, double hostTime)
     {
-        if (!sink_ || !frame_ || n <= 0)
+        if (!ok() || n <= 0)
             return false;
         av_frame_unref(frame_);
         if (av_buffersink_get_samples(sink_, frame_, n) < 0 || frame_->nb_samples <= 0)
@@ -148,11 +145,6 @@ public:
         out.hostTime = hostTime;
         return true;
     }
-
-private:
-    AVFilterGraph* graph_ = nullptr;
-    AVFilterContext* sink_ = nullptr;
-    AVFrame* frame_ = nullptr;
 };
 
 } // namespace
