@@ -19,6 +19,7 @@
 #include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLCompletionThread.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
@@ -377,21 +378,22 @@ TEST_F(CanvasPassRealTime, ACommandBuffersRoundTakesNoLockOnceWarmed)
     // Small enough a handler for std::function to hold it in place.
     struct Ran {
         std::atomic<int> count{0};
-        std::atomic<bool> offThread{true};
-        std::thread::id roundThread;
+        std::atomic<bool> onCompletionThread{true};
+        PLMTLCompletionThread* completion = nullptr;
     } ran;
+    ran.completion = queue->completionThread().get();
+    ASSERT_NE(ran.completion, nullptr);
     constexpr int kWarm = 200;
     constexpr int kCounted = 16;
     std::thread([&] {
         ASSERT_FALSE(PLGL::shareGroupIsCurrent());   // no GL: what is counted is ours alone
-        ran.roundThread = std::this_thread::get_id();
         bool work = true;
         const auto round = [&] {
             auto buffer = queue->commandBuffer();
             buffer->noteWritten(texture);
             buffer->addCompletedHandler([r = &ran] {
-                if (std::this_thread::get_id() == r->roundThread)
-                    r->offThread = false;
+                if (!r->completion->isCurrentThread())
+                    r->onCompletionThread = false;
                 r->count.fetch_add(1);
             });
             work = work && buffer->hasWork();
@@ -412,7 +414,7 @@ TEST_F(CanvasPassRealTime, ACommandBuffersRoundTakesNoLockOnceWarmed)
         EXPECT_TRUE(work);
     }).join();
     EXPECT_EQ(ran.count.load(), kWarm + kCounted);
-    EXPECT_TRUE(ran.offThread.load());
+    EXPECT_TRUE(ran.onCompletionThread.load());
 }
 
 // The fence each commit and upload makes: once warmed, it takes no lock and allocates nothing
