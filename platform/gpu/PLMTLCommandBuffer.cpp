@@ -33,6 +33,12 @@ void PLMTLCommandBuffer::reset()
     fence_ = nullptr;
 }
 
+void PLMTLCommandBuffer::keepRoom()
+{
+    handlers_.reserve(8);
+    written_.reserve(16);
+}
+
 QString PLMTLCommandBuffer::label() const
 {
     std::lock_guard<std::mutex> g(lock_);

@@ -74,6 +74,9 @@ private:
     bool noteEncodingContext();
     // Made new again by the queue, which alone holds it then; keeps the lists' room.
     void reset();
+    // Room for what one buffer of a pass notes, so that a kept buffer need not grow its lists
+    // whatever it is taken for.
+    void keepRoom();
 
     // Weak: the queue keeps its buffers for reuse.
     const std::weak_ptr<PLMTLCommandQueue> queue_;

@@ -18,6 +18,7 @@ std::shared_ptr<PLMTLCommandBuffer> PLMTLCommandQueue::commandBuffer()
             continue;
         if (!k.buffer) {
             k.buffer.reset(new PLMTLCommandBuffer(weak_from_this(), completion_));
+            k.buffer->keepRoom();
         } else if (k.buffer.use_count() != 1) {
             k.claimed.store(false, std::memory_order_release);
             continue;

@@ -130,9 +130,9 @@ protected:
 
 // The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
 // The counter wraps malloc and the pthread locks for the whole program, so what Mesa (llvmpipe)
-// does inside our GL calls counts too: about 37 locks and 30 allocations a pass here, mostly
-// the fences' syncs (two allocations each), streamed uniforms and the blend scene's draws. All
-// told a pass takes about 133 locks and allocates about 100 times. The command buffers, their
+// does inside our GL calls counts too: about 45 locks and 32 allocations a pass here, mostly
+// the fences' syncs (about 28 and 6), streamed uniforms and the blend scene's draws. All told a
+// pass takes about 133 locks and allocates about 100 times. The command buffers, their
 // fences, written lists, the textures' write fences and the hand-off to the completion thread
 // take none of ours now (the queue and the fences reuse what nothing holds any more). Our own
 // part, about 85 locks and 70 allocations, largest first: the compositor's per-pass recipe
