@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -85,6 +86,24 @@ public:
     void wait()
     {
         while (sem_wait(&wake_) != 0 && errno == EINTR) {
+        }
+    }
+    // The same, giving up after `ms` milliseconds; false then.
+    bool waitFor(long ms)
+    {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += ms / 1000;
+        until.tv_nsec += (ms % 1000) * 1000000L;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1000000000L;
+        }
+        for (;;) {
+            if (sem_clockwait(&wake_, CLOCK_MONOTONIC, &until) == 0)
+                return true;
+            if (errno != EINTR)
+                return false;
         }
     }
     void wake() { sem_post(&wake_); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -25,6 +26,31 @@ TEST(PLHandOffRing, AFullRingRefusesAndCountsAndFreedSlotsTakeValuesAgain)
         rest.push_back(v);
     EXPECT_EQ(rest, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(ring.waiting(), 0u);
+}
+
+// A timed wait gives up with nothing pushed, and returns for a push or a wake, one made from
+// another thread while it waits too.
+TEST(PLHandOffRing, ATimedWaitGivesUpWhenNothingComesAndReturnsForAPush)
+{
+    PLHandOffRing<int, 4> ring;
+    EXPECT_FALSE(ring.waitFor(0));
+    EXPECT_FALSE(ring.waitFor(20));
+    ASSERT_TRUE(ring.tryPush(1));
+    EXPECT_TRUE(ring.waitFor(10000));
+    EXPECT_FALSE(ring.waitFor(0));
+    ring.wake();
+    EXPECT_TRUE(ring.waitFor(10000));
+    std::thread pusher([&ring] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ring.tryPush(2);
+    });
+    EXPECT_TRUE(ring.waitFor(10000));
+    pusher.join();
+    int v = 0;
+    ASSERT_TRUE(ring.tryPop(v));
+    EXPECT_EQ(v, 1);
+    ASSERT_TRUE(ring.tryPop(v));
+    EXPECT_EQ(v, 2);
 }
 
 TEST(PLHandOffRing, ATakenValueIsReleasedByTheConsumerNotLeftInItsSlot)

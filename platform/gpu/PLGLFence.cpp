@@ -9,7 +9,26 @@
 #include <QOpenGLFunctions_4_5_Core>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+
+// Fences made once and handed out again when only this holds them. Never let go: its syncs go
+// with the process, and no context need be current at exit.
+struct PLGLFence::Kept {
+    static constexpr int kCount = 256;   // textures keep their last write's fence
+    struct Slot {
+        std::atomic<bool> claimed{false};   // one thread rearms the slot's fence at a time
+        std::shared_ptr<PLGLFence> fence;   // made with the slots, never replaced
+    };
+    Kept()
+    {
+        for (auto& slot : all)
+            slot.fence.reset(new PLGLFence(nullptr, nullptr, nullptr));
+    }
+    std::array<Slot, kCount> all;
+    std::atomic<unsigned> next{0};
+};
 
 PLGLFence::PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue, QOpenGLContext* context)
     : sync_(sync), queue_(std::move(queue)), context_(context)
@@ -29,11 +48,46 @@ std::shared_ptr<PLGLFence> PLGLFence::create()
         return nullptr;
     // Another context can only see the fence once the commands before it are flushed.
     gl->glFlush();
-    return std::shared_ptr<PLGLFence>(new PLGLFence(s, device->deletionQueueRef(), QOpenGLContext::currentContext()));
+    const auto queue = device->deletionQueueRef();
+    QOpenGLContext* const context = QOpenGLContext::currentContext();
+    if (auto fence = reuse(s, queue, context))
+        return fence;
+    return std::shared_ptr<PLGLFence>(new PLGLFence(s, queue, context));
+}
+
+// With a share-group context current.
+std::shared_ptr<PLGLFence> PLGLFence::reuse(GLsync sync, const std::shared_ptr<PLGLDeletionQueue>& queue,
+                                            QOpenGLContext* context)
+{
+    static Kept* const kept = new Kept;
+    const unsigned start = kept->next.fetch_add(1, std::memory_order_relaxed);
+    for (int i = 0; i < Kept::kCount; ++i) {
+        Kept::Slot& slot = kept->all[(start + unsigned(i)) % unsigned(Kept::kCount)];
+        if (slot.fence.use_count() != 1 || slot.claimed.exchange(true, std::memory_order_acquire))
+            continue;
+        std::shared_ptr<PLGLFence> fence;
+        if (slot.fence.use_count() == 1) {
+            // After the last holder's release of it.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            PLGLFence& f = *slot.fence;
+            if (f.sync_)
+                PLGL::functions()->glDeleteSync(f.sync_);
+            f.sync_ = sync;
+            f.context_ = context;
+            f.queue_ = queue;
+            fence = slot.fence;
+        }
+        slot.claimed.store(false, std::memory_order_release);
+        if (fence)
+            return fence;
+    }
+    return nullptr;
 }
 
 PLGLFence::~PLGLFence()
 {
+    if (!sync_)
+        return;
     if (PLGL::shareGroupIsCurrent()) {
         if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions()) {
             gl->glDeleteSync(sync_);

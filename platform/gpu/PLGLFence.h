@@ -14,7 +14,8 @@ class PLGLDeletionQueue;
 class PLGLFence {
 public:
     // Inserts a fence after all commands issued so far in the current context and flushes
-    // them. nullptr without a share-group context.
+    // them. nullptr without a share-group context. Once warmed it reuses a fence that nothing
+    // holds any more rather than allocate one.
     static std::shared_ptr<PLGLFence> create();
     ~PLGLFence();
     PLGLFence(const PLGLFence&) = delete;
@@ -30,9 +31,12 @@ public:
     bool isSignaled() const;
 
 private:
+    struct Kept;
     PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue, QOpenGLContext* context);
+    static std::shared_ptr<PLGLFence> reuse(GLsync sync, const std::shared_ptr<PLGLDeletionQueue>& queue,
+                                            QOpenGLContext* context);
     GLsync sync_;
     // Cleared when that context goes, so that a later context at the same address still waits.
-    const QPointer<QOpenGLContext> context_;
+    QPointer<QOpenGLContext> context_;
     std::weak_ptr<PLGLDeletionQueue> queue_;
 };

@@ -15,9 +15,29 @@
 
 #include <chrono>
 
-PLMTLCommandBuffer::PLMTLCommandBuffer(std::shared_ptr<PLMTLCommandQueue> queue) : queue_(std::move(queue)) {}
+PLMTLCommandBuffer::PLMTLCommandBuffer(std::weak_ptr<PLMTLCommandQueue> queue,
+                                       std::shared_ptr<PLMTLCompletionThread> completion)
+    : queue_(std::move(queue)), completion_(std::move(completion))
+{
+}
 
 PLMTLCommandBuffer::~PLMTLCommandBuffer() = default;
+
+void PLMTLCommandBuffer::reset()
+{
+    label_ = QString();
+    status_.store(Status::NotEnqueued, std::memory_order_relaxed);
+    encodingContext_ = nullptr;
+    handlers_.clear();
+    written_.clear();
+    fence_ = nullptr;
+}
+
+void PLMTLCommandBuffer::keepRoom()
+{
+    handlers_.reserve(8);
+    written_.reserve(16);
+}
 
 QString PLMTLCommandBuffer::label() const
 {
@@ -35,8 +55,7 @@ void PLMTLCommandBuffer::addCompletedHandler(std::function<void()> handler)
 {
     if (!handler)
         return;
-    std::lock_guard<std::mutex> g(lock_);
-    if (status_ != Status::NotEnqueued) {
+    if (status_.load(std::memory_order_relaxed) != Status::NotEnqueued) {
         PLLog("ERR: completion handler added to a committed command buffer");
         return;
     }
@@ -45,76 +64,56 @@ void PLMTLCommandBuffer::addCompletedHandler(std::function<void()> handler)
 
 void PLMTLCommandBuffer::commit()
 {
-    QOpenGLContext* ctx = QOpenGLContext::currentContext();
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        if (status_ != Status::NotEnqueued) {
-            PLLog("ERR: command buffer committed twice");
-            return;
-        }
-        if (encodingContext_ && ctx != encodingContext_)
-            PLLog("ERR: command buffer committed outside the context it was encoded in");
-        status_ = Status::Committed;
+    if (status_.load(std::memory_order_relaxed) != Status::NotEnqueued) {
+        PLLog("ERR: command buffer committed twice");
+        return;
     }
-    std::shared_ptr<PLGLFence> fence = PLGLFence::create();
-    std::vector<std::shared_ptr<PLMTLTexture>> written;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        fence_ = fence;
-        written = written_;
-    }
-    for (const auto& t : written)
-        t->setWriteFence(fence);
-    auto completion = queue_ ? queue_->completionThread() : nullptr;
-    if (completion) {
-        completion->submit(shared_from_this(), fence);
+    if (encodingContext_ && QOpenGLContext::currentContext() != encodingContext_)
+        PLLog("ERR: command buffer committed outside the context it was encoded in");
+    fence_ = PLGLFence::create();
+    // Another thread's waitUntilCompleted reads the fence once it sees the buffer committed.
+    status_.store(Status::Committed, std::memory_order_release);
+    for (const auto& t : written_)
+        t->setWriteFence(fence_);
+    if (completion_) {
+        completion_->submit(shared_from_this(), fence_);
     } else {
-        if (fence)
-            fence->waitCPU(5.0);
+        if (fence_)
+            fence_->waitCPU(5.0);
         _complete();
     }
 }
 
 void PLMTLCommandBuffer::_complete()
 {
-    std::vector<std::function<void()>> handlers;
-    std::vector<std::shared_ptr<PLMTLTexture>> written;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        handlers.swap(handlers_);
-        written.swap(written_);
-    }
-    for (auto& h : handlers) {
+    // Committed: nothing but this thread touches the lists now.
+    for (auto& h : handlers_) {
         try {
             h();
         } catch (...) {
             PLLog("ERR: a command buffer completion handler threw");
         }
     }
-    handlers.clear();
-    written.clear();
+    handlers_.clear();
+    written_.clear();
     {
         std::lock_guard<std::mutex> g(lock_);
-        status_ = Status::Completed;
+        status_.store(Status::Completed, std::memory_order_release);
     }
     completed_.notify_all();
 }
 
 void PLMTLCommandBuffer::waitUntilCompleted()
 {
-    std::shared_ptr<PLGLFence> fence;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        if (status_ == Status::NotEnqueued) {
-            PLLog("ERR: waitUntilCompleted on a command buffer that was not committed");
-            return;
-        }
-        if (status_ == Status::Completed)
-            return;
-        fence = fence_;
+    const Status status = status_.load(std::memory_order_acquire);
+    if (status == Status::NotEnqueued) {
+        PLLog("ERR: waitUntilCompleted on a command buffer that was not committed");
+        return;
     }
-    auto completion = queue_ ? queue_->completionThread() : nullptr;
-    if (completion && completion->isCurrentThread()) {
+    if (status == Status::Completed)
+        return;
+    const std::shared_ptr<PLGLFence> fence = fence_;
+    if (completion_ && completion_->isCurrentThread()) {
         // Called from a completion handler: this buffer's own handlers run after the caller's,
         // so only the GPU work can be waited for here.
         if (fence)
@@ -128,21 +127,18 @@ void PLMTLCommandBuffer::waitUntilCompleted()
 
 PLMTLCommandBuffer::Status PLMTLCommandBuffer::status() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return status_;
+    return status_.load(std::memory_order_acquire);
 }
 
 bool PLMTLCommandBuffer::hasWork() const
 {
-    std::lock_guard<std::mutex> g(lock_);
     return encodingContext_ || !handlers_.empty() || !written_.empty();
 }
 
 bool PLMTLCommandBuffer::noteEncodingContext()
 {
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
-    std::lock_guard<std::mutex> g(lock_);
-    if (status_ != Status::NotEnqueued) {
+    if (status_.load(std::memory_order_relaxed) != Status::NotEnqueued) {
         PLLog("ERR: encoding into a committed command buffer");
         return false;
     }
@@ -157,7 +153,6 @@ void PLMTLCommandBuffer::noteWritten(const std::shared_ptr<PLMTLTexture>& textur
 {
     if (!texture)
         return;
-    std::lock_guard<std::mutex> g(lock_);
     for (const auto& t : written_)
         if (t == texture)
             return;

@@ -4,13 +4,16 @@
 // every texture the batch wrote (so another context waits for it on the GPU before reading,
 // PLMTLTexture::waitForWrites) and hands the buffer to the completion thread, which runs the
 // completion handlers once the GPU has finished.
-// Encode and commit on one thread; addCompletedHandler before commit; waitUntilCompleted and
-// status from any thread. Handlers run on the completion thread.
+// Encode, hasWork and commit on one thread; addCompletedHandler before commit; waitUntilCompleted
+// and status from any thread. Handlers run on the completion thread. A queue hands out buffers
+// again once nothing else holds them, so encoding and committing take no lock and, warmed,
+// allocate nothing of ours.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -19,6 +22,7 @@
 
 class PLGLFence;
 class PLMTLCommandQueue;
+class PLMTLCompletionThread;
 class PLMTLComputeCommandEncoder;
 class PLMTLRenderCommandEncoder;
 class PLMTLTexture;
@@ -34,7 +38,7 @@ public:
 
     QString label() const;
     void setLabel(const QString& label);
-    std::shared_ptr<PLMTLCommandQueue> commandQueue() const { return queue_; }
+    std::shared_ptr<PLMTLCommandQueue> commandQueue() const { return queue_.lock(); }
 
     // Runs on the completion thread after the GPU finished this buffer's work.
     void addCompletedHandler(std::function<void()> handler);
@@ -66,16 +70,24 @@ public:
 
 private:
     friend class PLMTLCommandQueue;
-    explicit PLMTLCommandBuffer(std::shared_ptr<PLMTLCommandQueue> queue);
+    PLMTLCommandBuffer(std::weak_ptr<PLMTLCommandQueue> queue, std::shared_ptr<PLMTLCompletionThread> completion);
     bool noteEncodingContext();
+    // Made new again by the queue, which alone holds it then; keeps the lists' room.
+    void reset();
+    // Room for what one buffer of a pass notes, so that a kept buffer need not grow its lists
+    // whatever it is taken for.
+    void keepRoom();
 
-    const std::shared_ptr<PLMTLCommandQueue> queue_;
-    mutable std::mutex lock_;
+    // Weak: the queue keeps its buffers for reuse.
+    const std::weak_ptr<PLMTLCommandQueue> queue_;
+    const std::shared_ptr<PLMTLCompletionThread> completion_;
+    mutable std::mutex lock_;   // label_; status_ changing to Completed, for completed_
     std::condition_variable completed_;
     QString label_;
-    Status status_ = Status::NotEnqueued;
+    std::atomic<Status> status_{Status::NotEnqueued};
+    // The encoding thread's until commit, then the completion thread's.
     QOpenGLContext* encodingContext_ = nullptr;   // non-owning; only compared
     std::vector<std::function<void()>> handlers_;
     std::vector<std::shared_ptr<PLMTLTexture>> written_;
-    std::shared_ptr<PLGLFence> fence_;
+    std::shared_ptr<PLGLFence> fence_;   // set before status_ leaves NotEnqueued
 };

@@ -5,6 +5,7 @@
 #include "platform/gpu/CopierMTLScene.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLCompletionThread.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTexture.h"
@@ -222,4 +223,42 @@ TEST(PLMTLCommandBuffer, HasWorkOnceEncodedIntoOrGivenAHandler)
         cb->commit();
         cb->waitUntilCompleted();
     }
+}
+
+// A completion thread that stops: the buffers committed before still complete, each once, in
+// commit order and on that thread; one committed after completes at once, on the committer's.
+TEST(PLMTLCommandBuffer, AStoppedCompletionThreadFinishesWhatWasCommittedInOrder)
+{
+    REQUIRE_GPU();
+    const auto completion = std::make_shared<PLMTLCompletionThread>(RenderProperties::global().device());
+    const auto queue = std::make_shared<PLMTLCommandQueue>(QStringLiteral("Stopping"), completion);
+    std::mutex lock;
+    std::vector<int> order;
+    std::atomic<int> onCompletionThread{0};
+    constexpr int kBuffers = 64;
+    for (int i = 0; i < kBuffers; ++i) {
+        auto buffer = queue->commandBuffer();
+        buffer->addCompletedHandler([&, i] {
+            if (completion->isCurrentThread())
+                ++onCompletionThread;
+            std::lock_guard<std::mutex> g(lock);
+            order.push_back(i);
+        });
+        buffer->commit();
+    }
+    completion->stop();
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ASSERT_EQ(order.size(), size_t(kBuffers));
+        for (int i = 0; i < kBuffers; ++i)
+            EXPECT_EQ(order[size_t(i)], i);
+    }
+    EXPECT_EQ(onCompletionThread.load(), kBuffers);
+
+    auto late = queue->commandBuffer();
+    bool ranHere = false;
+    late->addCompletedHandler([&] { ranHere = !completion->isCurrentThread(); });
+    late->commit();
+    EXPECT_TRUE(ranHere);
+    EXPECT_EQ(late->status(), PLMTLCommandBuffer::Status::Completed);
 }

@@ -22,29 +22,28 @@ PLMTLCompletionThread::~PLMTLCompletionThread()
 
 void PLMTLCompletionThread::stop()
 {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_.store(true, std::memory_order_seq_cst);
+    // A submit that saw it running has pushed before it left: the thread finishes that job too.
+    while (submitting_.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    jobs_.wake();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
 }
 
 void PLMTLCompletionThread::submit(std::shared_ptr<PLMTLCommandBuffer> buffer, std::shared_ptr<PLGLFence> fence)
 {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        if (!stopping_) {
-            jobs_.push_back({std::move(buffer), std::move(fence)});
-            buffer = nullptr;
-        }
+    submitting_.fetch_add(1, std::memory_order_seq_cst);
+    if (!stopping_.load(std::memory_order_seq_cst)) {
+        Job job{std::move(buffer), std::move(fence)};
+        // Full only when the GPU is far behind; the completion thread itself cannot wait for room.
+        while (!jobs_.tryPush(std::move(job)) && !isCurrentThread())
+            std::this_thread::yield();
+        buffer = std::move(job.buffer);   // still here only when refused
     }
-    if (buffer) {   // stopped: nobody will wait, so finish it here
+    submitting_.fetch_sub(1, std::memory_order_seq_cst);
+    if (buffer)   // stopped (nobody will wait) or full on this thread: finish it here
         buffer->_complete();
-        return;
-    }
-    wake_.notify_one();
 }
 
 void PLMTLCompletionThread::run()
@@ -54,19 +53,15 @@ void PLMTLCompletionThread::run()
     int sinceDrain = 0;
     for (;;) {
         Job job;
-        {
-            std::unique_lock<std::mutex> g(lock_);
-            wake_.wait_for(g, std::chrono::milliseconds(250), [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) {
-                if (stopping_)
-                    break;
-                if (haveContext)
+        if (!jobs_.tryPop(job)) {
+            if (stopping_.load(std::memory_order_acquire) && !jobs_.tryPop(job))
+                break;
+            if (!job.buffer) {
+                if (!jobs_.waitFor(250) && haveContext)
                     if (auto d = device_.lock())
                         d->deletionQueue().drain();
                 continue;
             }
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
         }
         if (job.fence && haveContext) {
             // Bounded waits so that a lost GPU never wedges shutdown.

@@ -2,11 +2,12 @@
 // The thread that waits for committed command buffers to finish on the GPU and then runs their
 // completion handlers, in commit order. It has its own context of the share group, with which
 // it also drains the device's deletion queue now and then.
-// Started on the main thread (it needs a surface made there); submit() from any thread.
-#include <condition_variable>
-#include <deque>
+// Started on the main thread (it needs a surface made there); submit() from any thread, without
+// a lock or an allocation while fewer than the ring's jobs wait.
+#include "platform/basics/PLHandOffRing.h"
+
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 class PLGLFence;
@@ -31,9 +32,9 @@ private:
         std::shared_ptr<PLGLFence> fence;
     };
     std::weak_ptr<PLMTLDevice> device_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
+    // In commit order. A full ring makes a committer wait for room.
+    PLHandOffRing<Job, 1024> jobs_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> submitting_{0};   // inside submit: stop waits for them to leave
     std::thread thread_;
 };

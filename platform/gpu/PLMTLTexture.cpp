@@ -234,14 +234,13 @@ bool PLMTLTexture::getBytes(void* bytes, qsizetype bytesPerRow, const QRect& reg
 
 void PLMTLTexture::setWriteFence(std::shared_ptr<PLGLFence> fence)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    writeFence_ = std::move(fence);
+    // The old fence is let go here, after the swap.
+    const auto old = writeFence_.exchange(std::move(fence), std::memory_order_acq_rel);
 }
 
 std::shared_ptr<PLGLFence> PLMTLTexture::writeFence() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return writeFence_;
+    return writeFence_.load(std::memory_order_acquire);
 }
 
 void PLMTLTexture::waitForWrites() const

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QtGui/qopengl.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -100,7 +101,7 @@ private:
     qsizetype bytesPerRow_ = 0;
     qsizetype backingOffset_ = 0;
 
-    mutable std::mutex lock_;
-    std::shared_ptr<PLGLFence> writeFence_;
+    std::atomic<std::shared_ptr<PLGLFence>> writeFence_;   // set and read by every pass
+    mutable std::mutex lock_;   // label_
     QString label_;
 };

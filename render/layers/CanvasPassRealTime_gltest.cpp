@@ -15,7 +15,14 @@
 #include "media/playback/avf/tests/AVFBarMovies.h"
 #include "platform/foundation/PLPollUntil.h"
 #include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLFence.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLCompletionThread.h"
 #include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/RenderThread.h"
@@ -123,12 +130,12 @@ protected:
 
 // The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
 // The counter wraps malloc and the pthread locks for the whole program, so what Mesa (llvmpipe)
-// does inside our GL calls counts too: about 37 locks and 30 allocations a pass here, mostly
-// fences (PLGLFence::create), streamed uniforms and the blend scene's draws. All told a pass
-// takes about 160 locks and allocates about 133 times. Our own part, about 125 locks and 103
-// allocations, largest first: the per-pass command buffers, their fences and written lists
-// (PLMTLCommandQueue::commandBuffer, commit, noteWritten, the textures' write fences, the
-// completion thread's submit: about 41 locks, 38 allocations), the compositor's per-pass recipe
+// does inside our GL calls counts too: about 45 locks and 32 allocations a pass here, mostly
+// the fences' syncs (about 28 and 6), streamed uniforms and the blend scene's draws. All told a
+// pass takes about 133 locks and allocates about 100 times. The command buffers, their
+// fences, written lists, the textures' write fences and the hand-off to the completion thread
+// take none of ours now (the queue and the fences reuse what nothing holds any more). Our own
+// part, about 85 locks and 70 allocations, largest first: the compositor's per-pass recipe
 // and lists (about 6 and 18), the layer taps' picture copies (PLMTLTextureImage::copy, 9 and 9),
 // the thumbnail requests (5 and 7), the effect chain's copy (5 and 5), the ISF scene's uniform
 // names and pass sizes (1 and 10), the pools (PLMTLPool::global and pooled textures, about 9 and
@@ -354,6 +361,98 @@ TEST_F(CanvasPassRealTime, TheNodesOfALayersTimesAndVolumeAreReadWithoutALock)
         EXPECT_EQ(normalized->fullName(), base + QStringLiteral("/Normalized Time"));
         EXPECT_EQ(volume->fullName(), base + QStringLiteral("/Volume"));
     }
+}
+
+// What each layer's pass does with its command buffers, outside GL: take one from the render
+// queue, note the texture it writes, add a completion handler, ask whether it has work, commit
+// it (handing it to the completion thread) and read the texture's write fence. Once the queue's
+// buffers have been round a few times: no lock and no allocation, and every handler still runs
+// once, on the completion thread.
+TEST_F(CanvasPassRealTime, ACommandBuffersRoundTakesNoLockOnceWarmed)
+{
+    const auto queue = RenderProperties::global().renderQueue();
+    ASSERT_NE(queue, nullptr);
+    const auto written = PLMTLPool::global()->bgra8TexSized(QSizeF(8, 8));
+    ASSERT_NE(written, nullptr);
+    const auto texture = written->texture();
+    // Small enough a handler for std::function to hold it in place.
+    struct Ran {
+        std::atomic<int> count{0};
+        std::atomic<bool> onCompletionThread{true};
+        PLMTLCompletionThread* completion = nullptr;
+    } ran;
+    ran.completion = queue->completionThread().get();
+    ASSERT_NE(ran.completion, nullptr);
+    constexpr int kWarm = 200;
+    constexpr int kCounted = 16;
+    std::thread([&] {
+        ASSERT_FALSE(PLGL::shareGroupIsCurrent());   // no GL: what is counted is ours alone
+        bool work = true;
+        const auto round = [&] {
+            auto buffer = queue->commandBuffer();
+            buffer->noteWritten(texture);
+            buffer->addCompletedHandler([r = &ran] {
+                if (!r->completion->isCurrentThread())
+                    r->onCompletionThread = false;
+                r->count.fetch_add(1);
+            });
+            work = work && buffer->hasWork();
+            buffer->commit();
+            work = work && texture->writeFence() == nullptr;
+        };
+        for (int i = 0; i < kWarm; ++i) {
+            round();
+            if (i % 16 == 15)
+                ASSERT_TRUE(PLWaitFor([&] { return ran.count.load() == i + 1; }));
+        }
+        for (int i = 0; i < kCounted; ++i) {
+            const auto counts = dsptest::realTimeCountsDuring(round);
+            EXPECT_EQ(counts.locks, 0) << "round " << i;
+            EXPECT_EQ(counts.allocations, 0) << "round " << i;
+            ASSERT_TRUE(PLWaitFor([&] { return ran.count.load() == kWarm + i + 1; }));
+        }
+        EXPECT_TRUE(work);
+    }).join();
+    EXPECT_EQ(ran.count.load(), kWarm + kCounted);
+    EXPECT_TRUE(ran.onCompletionThread.load());
+}
+
+// The fence each commit and upload makes: once warmed, it takes no lock and allocates nothing
+// beyond what GL's own fence, flush and deletion of a sync take; a fence still held is never
+// handed out again, and a reused one waits for the work before it.
+TEST_F(CanvasPassRealTime, AWarmedFenceTakesNothingBeyondGLsOwn)
+{
+    std::thread([] {
+        PLGLContextGuard guard(true);
+        ASSERT_TRUE(guard);
+        QOpenGLFunctions_4_5_Core* const gl = guard.gl();
+        ASSERT_NE(gl, nullptr);
+        const auto held = PLGLFence::create();
+        ASSERT_NE(held, nullptr);
+        for (int i = 0; i < 600; ++i)
+            EXPECT_NE(PLGLFence::create(), held);
+        dsptest::RealTimeCounts ours, gls;
+        for (int i = 0; i < 32; ++i) {
+            const auto o = dsptest::realTimeCountsDuring([] { (void)PLGLFence::create(); });
+            const auto g = dsptest::realTimeCountsDuring([gl] {
+                GLsync sync = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                gl->glFlush();
+                gl->glDeleteSync(sync);
+            });
+            ours.locks += o.locks;
+            ours.allocations += o.allocations;
+            gls.locks += g.locks;
+            gls.allocations += g.allocations;
+        }
+        EXPECT_LE(ours.locks, gls.locks);
+        EXPECT_LE(ours.allocations, gls.allocations);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        const auto after = PLGLFence::create();
+        ASSERT_NE(after, nullptr);
+        EXPECT_TRUE(after->waitCPU(5.0));
+        EXPECT_TRUE(after->isSignaled());
+        EXPECT_TRUE(held->waitCPU(5.0));
+    }).join();
 }
 
 TEST_F(CanvasPassRealTime, ALayerAddedOrRemovedBetweenPassesIsDrawnFromTheNextPassOn)
