@@ -3,6 +3,7 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioDeviceDelegate.h"
 #include "audio/PLAudioManager.h"
+#include "audio/PLBuiltInAudioDevicesController.h"
 #include "platform/audio/PLAudioBackend.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioRingBuffer.h"
@@ -179,15 +180,23 @@ void PLAudioPassThru::_updateStatus()
         outputStream_.reset();
         inputStream_.reset();
         feed_.reset();
+        streamsBackend_.reset();
     }
-    if (deleted() || !active() || inputUID.isEmpty() || outputUID.isEmpty() || !backend_)
+    // Taken at each build: a pass-through made before the audio devices were set up (a camera
+    // listed at start-up) plays once they are.
+    std::shared_ptr<PLAudioBackend> backend = backend_;
+    if (!backend)
+        if (auto* builtIn = PLBuiltInAudioDevicesController::defaultController())
+            backend = builtIn->backend();
+    if (deleted() || !active() || inputUID.isEmpty() || outputUID.isEmpty() || !backend)
         return;
+    streamsBackend_ = backend;
 
     auto feed = std::make_shared<Feed>(kRingFrames);
     // Only a device the system lists as an input is opened: the backend would fall back to the
     // default input for one it does not know.
     bool inputListed = false;
-    for (const PLAudioDeviceInfo& info : backend_->devices())
+    for (const PLAudioDeviceInfo& info : backend->devices())
         if (info.uid == inputUID && info.inputChannels > 0)
             inputListed = true;
     PLAudioStreamRequest inputRequest;
@@ -200,7 +209,7 @@ void PLAudioPassThru::_updateStatus()
         if (const auto f = engineInput->inputFormat())
             inputRate = f->streamDescription.sampleRate;
     if (inputListed) {
-        inputStream_ = backend_->openInput(inputRequest, capture(feed));
+        inputStream_ = backend->openInput(inputRequest, capture(feed));
         if (inputStream_ && inputStream_->format().channels != kChannels)
             inputStream_.reset();   // the ring's frames would not line up
         if (inputStream_)
@@ -213,7 +222,7 @@ void PLAudioPassThru::_updateStatus()
     request.channels = kChannels;
     request.sampleRate = inputRate;
     std::atomic<float>* volume = &appliedVolume_;
-    outputStream_ = backend_->openOutput(request, [feed, volume](float* samples, std::uint32_t frames, std::uint64_t) {
+    outputStream_ = backend->openOutput(request, [feed, volume](float* samples, std::uint32_t frames, std::uint64_t) {
         feed->ring.read(samples, frames);
         const float v = volume->load(std::memory_order_relaxed);
         if (v != 1.0f)
@@ -237,7 +246,7 @@ void PLAudioPassThru::_updateStatus()
         converting->scratch.resize(converting->converter->maxOutputFrames(std::max<std::uint32_t>(maxFrames, 1)) * kChannels);
         // The output reads from the first feed's ring: hand it the converted frames.
         converting->target = feed;
-        inputStream_ = backend_->openInput(inputRequest, capture(converting));
+        inputStream_ = backend->openInput(inputRequest, capture(converting));
         if (inputStream_ && (inputStream_->format().channels != kChannels || inputStream_->format().sampleRate != inputRate))
             inputStream_.reset();
         if (!inputStream_)

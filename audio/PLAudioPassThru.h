@@ -26,7 +26,8 @@ class PLAudioDevice;
 
 class PLAudioPassThru {
 public:
-    // UIDs are the backend's device UIDs. Without a backend it never runs.
+    // UIDs are the backend's device UIDs. Without a backend, each build takes the built-in audio
+    // devices' backend as it is then; with neither it never runs.
     explicit PLAudioPassThru(std::shared_ptr<PLAudioBackend> backend);
     ~PLAudioPassThru();
     PLAudioPassThru(const PLAudioPassThru&) = delete;
@@ -65,7 +66,8 @@ private:
     void _updateStatus();
     static PLAudioCaptureCallback capture(const std::shared_ptr<Feed>& feed);
 
-    const std::shared_ptr<PLAudioBackend> backend_;
+    const std::shared_ptr<PLAudioBackend> backend_;   // null: the built-in audio devices' backend
+    std::shared_ptr<PLAudioBackend> streamsBackend_;   // the one the open streams came from
     std::atomic<bool> deleted_{false};
     std::atomic<bool> active_{false};
     mutable std::mutex paramLock_;   // the UIDs and the volume

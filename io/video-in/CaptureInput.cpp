@@ -5,7 +5,6 @@
 #include "audio/PLAudioHardwareDevice.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioPassThru.h"
-#include "audio/PLBuiltInAudioDevicesController.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/VideoInSeams.h"
@@ -46,15 +45,11 @@ std::shared_ptr<PLAudioBackend>& passThruBackend()
     static std::shared_ptr<PLAudioBackend> backend;
     return backend;
 }
+// Null: the pass-through takes the built-in audio devices' backend when it is built.
 std::shared_ptr<PLAudioBackend> backendForPassThru()
 {
-    {
-        std::lock_guard g(passThruBackendLock);
-        if (passThruBackend())
-            return passThruBackend();
-    }
-    auto* builtIn = PLBuiltInAudioDevicesController::defaultController();
-    return builtIn ? builtIn->backend() : nullptr;
+    std::lock_guard g(passThruBackendLock);
+    return passThruBackend();
 }
 } // namespace
 

@@ -26,7 +26,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackAudioSine, drag, drop_browser_row_on_bin, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
+from mirx_e2e import (AppCase, JackAudioPeak, JackAudioSine, drag, drop_browser_row_on_bin, ScreenWidgets, grab, mean_rgb, near, point_at, quietly, read_plist, run_cases, screen_size,  # noqa: E402
                       wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
@@ -169,8 +169,21 @@ class CaptureInputs(AppCase):
 
     def test_the_play_through_output_picked_in_the_cameras_panel_is_saved_with_the_camera(self):
         folder, screen, menus = self._the_camera_row_selected()
-        # The workspace chain may reach below the screen: scrolled over the panel until the
-        # pop-up is in sight.
+        chosen = pick(screen, self._play_through_in_sight(screen), "captureInputAudioOutputsMenu",
+                      lambda t: t != "No Play-Thru")
+
+        path = os.path.join(folder, "thru.mirx6")
+        menus.save_as(path)
+        with open(path, "rb") as f:
+            controller = plistlib.load(f)["_vidins"][UNIQUE_ID]["controller"]
+        self.assertEqual(controller["audioOutputsPopUpButton"]["title"], chosen)
+        self.assertTrue(controller["audioOutputsPopUpButton"]["uid"])
+        self.assertEqual((controller["audioOutputVolumeSlider"], controller["audioOutputMuteButton"]), (1.0, False))
+
+    @staticmethod
+    def _play_through_in_sight(screen):
+        """The panel's play-through pop-up, scrolled into sight: the workspace chain may reach below
+        the screen."""
         bottom = screen_size()[1]
 
         def thru_in_sight():
@@ -181,16 +194,7 @@ class CaptureInputs(AppCase):
             point_at(*screen.centre(screen.find("the panel's format label", name="captureInputFormatLabel")))
             xdotool("click", "--repeat", "3", "5")
             return None
-        thru = wait_for(thru_in_sight, 30, "the play-through pop-up scrolled into sight")
-        chosen = pick(screen, thru, "captureInputAudioOutputsMenu", lambda t: t != "No Play-Thru")
-
-        path = os.path.join(folder, "thru.mirx6")
-        menus.save_as(path)
-        with open(path, "rb") as f:
-            controller = plistlib.load(f)["_vidins"][UNIQUE_ID]["controller"]
-        self.assertEqual(controller["audioOutputsPopUpButton"]["title"], chosen)
-        self.assertTrue(controller["audioOutputsPopUpButton"]["uid"])
-        self.assertEqual((controller["audioOutputVolumeSlider"], controller["audioOutputMuteButton"]), (1.0, False))
+        return wait_for(thru_in_sight, 30, "the play-through pop-up scrolled into sight")
 
     def _recording_camera(self):
         """Launches with the test camera and a recording folder, enables the camera in the Vid In
@@ -289,6 +293,20 @@ class CaptureInputs(AppCase):
         self.assertLess(abs(rms - 0.125 / 2 ** 0.5), 0.0125, "the sine's level (rms %.4f)" % rms)
         self.assertLess(abs(crossings - cycles), 2 + cycles / 50,
                         "a 1 kHz sine (%d cycles in %d samples)" % (crossings, len(middle)))
+
+    def test_camera_audio_of_a_muxed_camera_plays_through_the_panel_to_the_output_picked(self):
+        os.environ["MIRX_CAPTURE_TEST_MUXED"] = "1"
+        self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_TEST_MUXED", None))
+        ear = JackAudioPeak("e2e-thru-ear")
+        self.addCleanup(ear.close)
+        _, screen, _, _, _ = self._recording_camera()
+        sound = screen.find_still("the camera's sound pop-up", name="captureSoundButton", enabled=True)
+        pick(screen, sound, "captureSoundMenu", lambda t: t == "No Sound")
+        pick(screen, sound, "captureSoundMenu", lambda t: t == "Camera Audio")
+        pick(screen, self._play_through_in_sight(screen), "captureInputAudioOutputsMenu", lambda t: t == ear.name)
+        # The camera's own 1 kHz sine at peak 1/8, at the panel's volume of 1.
+        wait_for(lambda: ear.hears(0.125, 0.02) and abs(ear.frequency() - 1000) < 30, 20,
+                 lambda: "the camera's sine through the output (peak %.3f at %.0f Hz)" % (ear.peak(), ear.frequency()))
 
     def test_a_recording_holds_the_sound_picked_for_the_camera(self):
         # Another program plays a 1 kHz sine at peak 0.5 into the JACK graph before the launch,
