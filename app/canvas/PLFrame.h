@@ -26,5 +26,7 @@ public:
     QString description() const override;
 
 private:
+    // libstdc++ guards it with a spin bit in the pointer, not a mutex: a reader spins only while
+    // a writer swaps it, and a frame's picture is written on the thread that reads it.
     std::atomic<std::shared_ptr<PLMTLTextureImage>> texture_;
 };

@@ -649,8 +649,6 @@ std::shared_ptr<PLAudioDevice> CaptureInput::associatedAudioDevice()
     const QString uid = resolvedAudioInputUID();
     if (uid.isNull())
         return nullptr;
-    if (audioDevice_ && uid == audioDevice_->deviceUID())
-        return audioDevice_;
     auto& manager = PLAudioManager::defaultManager();
     auto device = manager.deviceWithUID(uid);
     if (!device || !manager.inputs().lockContainsObject(device))

@@ -789,6 +789,8 @@ bool PLAVFExporter::Impl::encodeAudio(qint64 limit, bool flush)
         if (av_frame_get_buffer(aframe, 0) < 0)
             return false;
         av_audio_fifo_read(fifo, reinterpret_cast<void**>(aframe->data), n);
+        // Held before written: the two never count a frame twice.
+        soundHeld.store(av_audio_fifo_size(fifo));
         aframe->pts = audioPts;
         audioPts += n;
         audioWritten.store(audioPts);

@@ -571,6 +571,16 @@ void PLKeyedArchive::ReadReuseScope::readAhead(const QList<QByteArray>& archives
 QVariant PLKeyedArchive::unarchiveObjectWithData(const QByteArray& data, PLError* error,
                                                  const QStringList& allowedClasses)
 {
+    // A reading of these bytes the plain way, as a reuse under way asks for; its error given too.
+    const auto readPlainly = [&](PLError& own) {
+        std::vector<ReadReuseScope::Entry>* const reuse = tReadReuse;
+        tReadReuse = nullptr;
+        const QVariant v = unarchiveObjectWithData(data, &own, allowedClasses);
+        tReadReuse = reuse;
+        if (error && !own.domain.isEmpty())
+            *error = own;
+        return v;
+    };
     // A buffer the process owns cannot change under the reference the scope holds (a write
     // detaches); raw data it does not own could.
     if (std::vector<ReadReuseScope::Entry>* reuse = tReadReuse;
@@ -583,11 +593,7 @@ QVariant PLKeyedArchive::unarchiveObjectWithData(const QByteArray& data, PLError
             }
         }
         PLError own;
-        tReadReuse = nullptr;   // the reading itself goes the plain way
-        const QVariant v = unarchiveObjectWithData(data, &own, allowedClasses);
-        tReadReuse = reuse;
-        if (error && !own.domain.isEmpty())
-            *error = own;
+        const QVariant v = readPlainly(own);
         reuse->push_back({data, allowedClasses, v, own});
         return v;
     }
@@ -605,17 +611,14 @@ QVariant PLKeyedArchive::unarchiveObjectWithData(const QByteArray& data, PLError
             }
         }
         PLError own;
-        std::vector<ReadReuseScope::Entry>* const reuse = tReadReuse;
-        tReadReuse = nullptr;
-        const QVariant v = unarchiveObjectWithData(data, &own, allowedClasses);
-        tReadReuse = reuse;
-        if (error && !own.domain.isEmpty())
-            *error = own;
-        if (kept) {
-            kept->push_back({allowedClasses, v, own});
-        } else if (small->bytes + data.size() <= kSmallReadsMaxBytes) {
+        const QVariant v = readPlainly(own);
+        // Each reading kept counts against the bound, also another one of the same bytes.
+        if (small->bytes + data.size() <= kSmallReadsMaxBytes) {
             small->bytes += data.size();
-            small->byBytes.insert(data, {{allowedClasses, v, own}});
+            if (kept)
+                kept->push_back({allowedClasses, v, own});
+            else
+                small->byBytes.insert(data, {{allowedClasses, v, own}});
         }
         return v;
     }

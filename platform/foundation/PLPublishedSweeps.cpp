@@ -99,12 +99,17 @@ public:
         {
             std::lock_guard g(s.lock);
             const auto now = Clock::now();
+            // Only a holder due is taken, straight into `due`: a copy dropped here could be its
+            // last and end it, with what it kept, under this lock.
             std::erase_if(s.kept, [&](Entry& e) {
+                if (e.holder.expired())
+                    return true;
+                if (e.due > now)
+                    return false;
                 auto holder = e.holder.lock();
                 if (!holder)
                     return true;
-                if (e.due <= now)
-                    due.push_back({std::move(holder), e.round});
+                due.push_back({std::move(holder), e.round});
                 return false;
             });
             s.armed = false;

@@ -12,8 +12,8 @@ public:
     PLPublishedKept& operator=(const PLPublishedKept&) = delete;
     virtual ~PLPublishedKept() = default;
 
-    // Main thread, under the looks' lock: moves what is free into `released` (let go after that
-    // lock); true while something is still kept.
+    // Main thread, outside the looks' lock: moves what is free into `released` (let go after the
+    // looks' last lock); true while something is still kept.
     virtual bool sweepInto(Released& released) = 0;
 
 protected:

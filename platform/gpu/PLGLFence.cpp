@@ -50,14 +50,14 @@ std::shared_ptr<PLGLFence> PLGLFence::create()
     gl->glFlush();
     const auto queue = device->deletionQueueRef();
     QOpenGLContext* const context = QOpenGLContext::currentContext();
-    if (auto fence = reuse(s, queue, context))
+    if (auto fence = reuse(*gl, s, queue, context))
         return fence;
     return std::shared_ptr<PLGLFence>(new PLGLFence(s, queue, context));
 }
 
 // With a share-group context current.
-std::shared_ptr<PLGLFence> PLGLFence::reuse(GLsync sync, const std::shared_ptr<PLGLDeletionQueue>& queue,
-                                            QOpenGLContext* context)
+std::shared_ptr<PLGLFence> PLGLFence::reuse(QOpenGLFunctions_4_5_Core& gl, GLsync sync,
+                                            const std::shared_ptr<PLGLDeletionQueue>& queue, QOpenGLContext* context)
 {
     static Kept* const kept = new Kept;
     const unsigned start = kept->next.fetch_add(1, std::memory_order_relaxed);
@@ -71,7 +71,7 @@ std::shared_ptr<PLGLFence> PLGLFence::reuse(GLsync sync, const std::shared_ptr<P
             std::atomic_thread_fence(std::memory_order_acquire);
             PLGLFence& f = *slot.fence;
             if (f.sync_)
-                PLGL::functions()->glDeleteSync(f.sync_);
+                gl.glDeleteSync(f.sync_);
             f.sync_ = sync;
             f.context_ = context;
             f.queue_ = queue;

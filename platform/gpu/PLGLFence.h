@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QOpenGLFunctions_4_5_Core;
+
 class QOpenGLContext;
 typedef struct __GLsync* GLsync;
 class PLGLDeletionQueue;
@@ -33,8 +35,8 @@ public:
 private:
     struct Kept;
     PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue, QOpenGLContext* context);
-    static std::shared_ptr<PLGLFence> reuse(GLsync sync, const std::shared_ptr<PLGLDeletionQueue>& queue,
-                                            QOpenGLContext* context);
+    static std::shared_ptr<PLGLFence> reuse(QOpenGLFunctions_4_5_Core& gl, GLsync sync,
+                                            const std::shared_ptr<PLGLDeletionQueue>& queue, QOpenGLContext* context);
     GLsync sync_;
     // Cleared when that context goes, so that a later context at the same address still waits.
     QPointer<QOpenGLContext> context_;

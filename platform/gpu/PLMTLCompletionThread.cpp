@@ -1,6 +1,7 @@
 #include "platform/gpu/PLMTLCompletionThread.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -26,6 +27,7 @@ void PLMTLCompletionThread::stop()
     // A submit that saw it running has pushed before it left: the thread finishes that job too.
     while (submitting_.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
+    drained_.store(true, std::memory_order_seq_cst);
     jobs_.wake();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
@@ -40,10 +42,26 @@ void PLMTLCompletionThread::submit(std::shared_ptr<PLMTLCommandBuffer> buffer, s
         while (!jobs_.tryPush(std::move(job)) && !isCurrentThread())
             std::this_thread::yield();
         buffer = std::move(job.buffer);   // still here only when refused
+        // Full on the completion thread itself: finished here once the GPU is done with it, ahead
+        // of the jobs still queued.
+        if (buffer && job.fence)
+            waitForFence(*job.fence);
     }
     submitting_.fetch_sub(1, std::memory_order_seq_cst);
     if (buffer)   // stopped (nobody will wait) or full on this thread: finish it here
         buffer->_complete();
+}
+
+void PLMTLCompletionThread::waitForFence(PLGLFence& fence)
+{
+    if (!PLGL::shareGroupIsCurrent())   // a thread without GL cannot wait on it
+        return;
+    // Bounded waits so that a lost GPU never wedges shutdown.
+    int tries = 0;
+    while (!fence.waitCPU(0.1) && ++tries < 50) {
+    }
+    if (tries >= 50)
+        PLLog("ERR: command buffer did not complete within 5 s; running its handlers anyway");
 }
 
 void PLMTLCompletionThread::run()
@@ -54,7 +72,8 @@ void PLMTLCompletionThread::run()
     for (;;) {
         Job job;
         if (!jobs_.tryPop(job)) {
-            if (stopping_.load(std::memory_order_acquire) && !jobs_.tryPop(job))
+            // Only once every submit has left: one that saw the thread running may still push.
+            if (drained_.load(std::memory_order_acquire) && !jobs_.tryPop(job))
                 break;
             if (!job.buffer) {
                 if (!jobs_.waitFor(250) && haveContext)
@@ -63,14 +82,8 @@ void PLMTLCompletionThread::run()
                 continue;
             }
         }
-        if (job.fence && haveContext) {
-            // Bounded waits so that a lost GPU never wedges shutdown.
-            int tries = 0;
-            while (!job.fence->waitCPU(0.1) && ++tries < 50) {
-            }
-            if (tries >= 50)
-                PLLog("ERR: command buffer did not complete within 5 s; running its handlers anyway");
-        }
+        if (job.fence)
+            waitForFence(*job.fence);
         job.buffer->_complete();
         job = Job();
         if (++sinceDrain >= 32 && haveContext) {

@@ -26,6 +26,7 @@ public:
 
 private:
     void run();
+    static void waitForFence(PLGLFence& fence);
 
     struct Job {
         std::shared_ptr<PLMTLCommandBuffer> buffer;
@@ -36,5 +37,6 @@ private:
     PLHandOffRing<Job, 1024> jobs_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> submitting_{0};   // inside submit: stop waits for them to leave
+    std::atomic<bool> drained_{false};  // stopping and every submit left: the ring gets no more
     std::thread thread_;
 };

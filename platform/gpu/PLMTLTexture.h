@@ -101,7 +101,8 @@ private:
     qsizetype bytesPerRow_ = 0;
     qsizetype backingOffset_ = 0;
 
-    std::atomic<std::shared_ptr<PLGLFence>> writeFence_;   // set and read by every pass
+    // Set and read by every pass; libstdc++ guards it with a spin bit, not a mutex (see PLFrame).
+    std::atomic<std::shared_ptr<PLGLFence>> writeFence_;
     mutable std::mutex lock_;   // label_
     QString label_;
 };
