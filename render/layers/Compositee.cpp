@@ -3,9 +3,8 @@
 #include "app/canvas/Canvas.h"
 #include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
+#include "platform/basics/PLInternedString.h"
 #include "platform/coreimage/CIFilter.h"
-
-#include <QSet>
 
 #include <cmath>
 
@@ -116,7 +115,6 @@ void Compositee::setLayerRect(const QRectF& rect)
 {
     if (!boundedRect(rect))
         return;
-    std::lock_guard g(fieldLock_);
     layerRect_.store(rect);
 }
 
@@ -133,7 +131,6 @@ void Compositee::setCropRect(const QRectF& rect)
     QRectF r = rect.normalized();
     const double x0 = std::clamp(r.left(), 0.0, 1.0), x1 = std::clamp(r.right(), 0.0, 1.0);
     const double y0 = std::clamp(r.top(), 0.0, 1.0), y1 = std::clamp(r.bottom(), 0.0, 1.0);
-    std::lock_guard g(cropLock_);
     cropRect_.store(QRectF(x0, y0, x1 - x0, y1 - y0));
 }
 
@@ -208,18 +205,6 @@ void Compositee::copyRectVerticesToArray(float* vertices) const
     std::copy(out, out + 8, vertices);
 }
 
-namespace {
-// A pass holds a copy of the recipe name while it draws: every name ever set stays alive here (a
-// few dozen at most), so a copy that outlives a change never frees its text on the render thread.
-QString internedRecipeName(const QString& name)
-{
-    static std::mutex lock;
-    static QSet<QString> names;
-    std::lock_guard g(lock);
-    return *names.insert(name);
-}
-} // namespace
-
 QString Compositee::glslCompName() const
 {
     if (deleted_.load())
@@ -234,7 +219,7 @@ void Compositee::setGLSLCompName(const QString& name)
         return;
     std::lock_guard g(compositionResourceLock_);
     if (*glslCompName_.borrow() != name)
-        glslCompName_.publish(std::make_shared<const QString>(internedRecipeName(name)));
+        glslCompName_.publish(std::make_shared<const QString>(PLInternedString(name)));
 }
 
 std::shared_ptr<QCCompHolder> Compositee::qcCompHolder() const

@@ -6,10 +6,9 @@
 // it; the compositor reads it through CompositeeProtocol.
 // Any thread. Locks, all leaves except as noted: bufferLock_ (buffer_), compositionResourceLock_
 // (recursive: the quad, the two filters and the two holders; held while a holder pops its panel,
-// so the holder's own lock nests inside it), cropLock_ (cropRect_'s writers), fieldLock_ (the
-// other rectangles and sizes; layerRect_'s writers). Flags, modes and opacity are atomics; the
-// layer and crop rectangles and the blend recipe name, which the compositor reads every pass,
-// are read without a lock.
+// so the holder's own lock nests inside it), fieldLock_ (the sizes and the clean aperture). Flags,
+// modes and opacity are atomics; the layer and crop rectangles, whose writers take turns by
+// themselves, and the blend recipe name, which the compositor reads every pass, take no lock.
 // Values from outside are checked here, the last stop before the compositor: rectangles, sizes,
 // corners and opacities that are not finite or beyond kMaxCoordinate are dropped, opacity and
 // crop are clamped into 0...1.
@@ -94,12 +93,11 @@ private:
     mutable std::mutex bufferLock_;
     std::shared_ptr<PLMTLTextureImage> buffer_;
 
-    mutable std::mutex fieldLock_;    // layerSize_, cleanApertureSettings_, layerRect_'s writers
+    mutable std::mutex fieldLock_;    // layerSize_, cleanApertureSettings_
     QSizeF layerSize_;
     QRectF cleanApertureSettings_{0.0, 0.0, 1.0, 1.0};
     PLAtomicRect layerRect_{QRectF(0.0, 0.0, 640.0, 480.0)};
 
-    mutable std::mutex cropLock_;     // cropRect_'s writers (a leaf)
     PLAtomicRect cropRect_{QRectF(0.0, 0.0, 1.0, 1.0)};
 
     std::atomic<qint64> sizeMode_{0};

@@ -5,6 +5,7 @@
 #include "audio/PLLayerMixAudioDevice.h"
 #include "control/routing/PLTapSend.h"
 #include "media/players/FilePlayer.h"
+#include "platform/basics/PLInternedString.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLKeyedArchive.h"
@@ -290,7 +291,8 @@ void Layer::setLayerName(const QString& name)
     {
         std::lock_guard g(nameLock_);
         old = layerName();
-        layerName_.publish(std::make_shared<const QString>(name));
+        // Interned: a pass's copy of the old name is never the last.
+        layerName_.publish(std::make_shared<const QString>(PLInternedString(name)));
     }
     QVariantMap info;
     if (!old.isEmpty()) {

@@ -115,23 +115,31 @@ void LayerPublishedNodes::setHolder(Holder& holder, std::mutex& lock, const std:
     }
 }
 
-void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node)
+void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node, bool dropsAddress)
 {
     std::shared_ptr<OSCNode> dropped;
     std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
     {
         std::lock_guard g(timeLock_);
-        auto next = std::make_shared<Targets>(*targets_.borrow());
+        std::shared_ptr<Targets> next;
+        {
+            const auto now = targets_.borrow();
+            if (node && ((*now).*member).object() == node)
+                return;
+            next = std::make_shared<Targets>(*now);
+        }
         Holder& holder = (*next).*member;
         const auto current = holder.object();
         if (node) {
-            if (current == node)
-                return;
             holder.setZWRObject(node);
         } else {
-            dropped = current;
+            if (dropsAddress)
+                dropped = current;
             holder = Holder();
         }
+        // A new volume node hears the volume at the next pass.
+        if (member == &Targets::volume)
+            ++next->volumeChanges;
         targets_.publish(std::move(next), &replaced);
     }
     if (dropped) {
@@ -143,18 +151,8 @@ void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_p
 
 void LayerPublishedNodes::setVolumeNode(const std::shared_ptr<OSCNode>& node)
 {
-    std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
-    std::lock_guard g(timeLock_);
-    auto next = std::make_shared<Targets>(*targets_.borrow());
-    if (node && next->volume.object() == node)
-        return;
-    if (node)
-        next->volume.setZWRObject(node);
-    else
-        next->volume = Holder();
-    // A new node hears the volume at the next pass.
-    ++next->volumeChanges;
-    targets_.publish(std::move(next), &replaced);
+    // A cleared volume node keeps its address.
+    setTarget(&Targets::volume, node, false);
 }
 
 void LayerPublishedNodes::publish(const QString& name, const QString& oldName, bool withAudio)

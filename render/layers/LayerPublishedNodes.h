@@ -73,7 +73,7 @@ private:
         std::shared_ptr<LayerAudioLevelDS> preFaderLevelDS;
     };
     // Sets (or, for null, clears) one node of the targets.
-    void setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node);
+    void setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node, bool dropsAddress = true);
     std::shared_ptr<OSCNode> target(Holder Targets::*member) const;
 
     mutable std::mutex timeLock_;   // the changes of targets_, one at a time
