@@ -146,7 +146,8 @@ def tcp_port_is_free(port):
 _SERVER_START_LOCK = os.path.join(tempfile.gettempdir(), "mirx-e2e-server-start.lock")
 # jackd keeps one table of the machine's servers (in /dev/shm), of 8: the suite's own and an audio
 # test's private one leave 6, and the cases take at most 5, a slot each for the life of their process.
-_JACK_SLOTS = 5
+# The suite's registration sets the number, and runs no more cases at once.
+_JACK_SLOTS = int(os.environ.get("MIRX_E2E_JACK_SLOTS", "5"))
 _jack_slots = []   # the slot files this process holds
 
 
