@@ -138,6 +138,12 @@ void LayerAudioMeter::ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, cons
 void LayerAudioMeter::readLevels(float* levels, double gain, double channelPeak, float* gainedLevels)
 {
     reads_.fetch_add(1, std::memory_order_relaxed);
+    if (reading_.exchange(true)) {
+        readShown(levels, gainedLevels);
+        return;
+    }
+    if (restartWanted_.exchange(false))
+        restartNow();
     double tl = 0, tr = 0, tm = 0;
     uint64_t tf = 0;
     float pg = 1.0f;
@@ -154,7 +160,6 @@ void LayerAudioMeter::readLevels(float* levels, double gain, double channelPeak,
         valid = s1 == s2 && (s1 & 1) == 0;
     }
     const double now = clock_();
-    std::lock_guard guard(readLock_);
     if (valid) {
         if (!rdStarted_) {
             rdStarted_ = true;
@@ -199,12 +204,59 @@ void LayerAudioMeter::readLevels(float* levels, double gain, double channelPeak,
         std::copy(rdValue_, rdValue_ + 3, levels);
     if (gainedLevels)
         std::copy(rdValue_ + 3, rdValue_ + 6, gainedLevels);
+    show();
+    reading_.store(false);
 }
 
 void LayerAudioMeter::restartReading()
 {
-    std::lock_guard guard(readLock_);
+    // Both in the one order of all such operations: a read that takes the turn after this one
+    // failed to sees the wish.
+    restartWanted_.store(true);
+    if (reading_.exchange(true))
+        return;   // the read under way, or the next one, restarts
+    if (restartWanted_.exchange(false)) {
+        restartNow();
+        show();
+    }
+    reading_.store(false);
+}
+
+void LayerAudioMeter::restartNow()
+{
     rdStarted_ = false;
     std::fill(rdPower_, rdPower_ + 3, 0.0);
     std::fill(rdValue_, rdValue_ + 6, 0.0f);
+}
+
+void LayerAudioMeter::show()
+{
+    const unsigned next = shownCurrent_.load(std::memory_order_relaxed) ^ 1u;
+    Shown& slot = shown_[next];
+    // Odd while it changes, for a reader still on it from before the last flip.
+    const unsigned seq = slot.seq.load(std::memory_order_relaxed);
+    slot.seq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int i = 0; i < 6; ++i)
+        slot.value[i].store(rdValue_[i], std::memory_order_relaxed);
+    slot.seq.store(seq + 2, std::memory_order_release);
+    shownCurrent_.store(next, std::memory_order_release);
+}
+
+void LayerAudioMeter::readShown(float* levels, float* gainedLevels) const
+{
+    float v[6];
+    for (;;) {
+        const Shown& slot = shown_[shownCurrent_.load(std::memory_order_acquire)];
+        const unsigned before = slot.seq.load(std::memory_order_acquire);
+        for (int i = 0; i < 6; ++i)
+            v[i] = slot.value[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!(before & 1u) && slot.seq.load(std::memory_order_relaxed) == before)
+            break;
+    }
+    if (levels)
+        std::copy(v, v + 3, levels);
+    if (gainedLevels)
+        std::copy(v + 3, v + 6, gainedLevels);
 }

@@ -6,7 +6,10 @@
 // Nobody reading for kUnreadSeconds of audio, the audio thread stops measuring until the next
 // read: that read shows the mean power of the frames measured since the one before.
 // Threads: one writer (ioMeasureBuffer, audio thread: no lock, no allocation); any number of
-// readers on any thread (serialised by the read lock); writer and readers never block each other.
+// readers on any thread, a render pass too (no lock, no allocation). Nobody waits for anybody: a
+// read advances the display when no other read is under way, and otherwise answers the display
+// the last one left (two slots, as LayerAudioLevels keeps its values); a restart asked for while
+// a read is under way is done by the next read.
 #include "audio/LayerAudioDeviceBuffer.h"
 #include "audio/LayerAudioMeterWeights.h"
 #include "platform/audio/PLAudioOutputRouting.h"
@@ -14,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 class PLAudioPCMBuffer;
 
@@ -68,7 +70,9 @@ private:
     uint64_t ioReadsSeen_ = 0;
     double ioUnreadSeconds_ = kUnreadSeconds;   // none read yet: nothing to measure for
 
-    std::mutex readLock_;   // everything below
+    // The reader's turn: the one that takes it owns everything below up to the shown slots.
+    std::atomic<bool> reading_{false};
+    std::atomic<bool> restartWanted_{false};
     bool rdStarted_ = false;
     double rdLeft_ = 0, rdRight_ = 0, rdMono_ = 0;
     uint64_t rdFrames_ = 0;
@@ -76,4 +80,16 @@ private:
     double rdLastAudio_ = 0;
     double rdPower_[3] = {0, 0, 0};
     float rdValue_[6] = {0, 0, 0, 0, 0, 0};
+    // Under the turn.
+    void restartNow();
+    void show();
+
+    // rdValue_ as the last read left it, for a read that finds another under way.
+    struct Shown {
+        std::atomic<unsigned> seq{0};   // odd while the turn's holder changes it
+        std::atomic<float> value[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    Shown shown_[2];
+    std::atomic<unsigned> shownCurrent_{0};
+    void readShown(float* levels, float* gainedLevels) const;
 };

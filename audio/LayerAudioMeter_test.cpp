@@ -3,8 +3,12 @@
 #include "platform/audio/PLAudioChannelFold.h"
 
 #include "platform/audio/PLAudioChannelLayout.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cmath>
 #include <limits>
@@ -24,14 +28,15 @@ struct LayerAudioMeterFixture : ::testing::Test {
     PLAudioRoutingMap map;
     LayerAudioMeterFixture() { LayerAudioMeterWeightsMake(&weights, PLChannelLayoutTag::Stereo, 2); }
 
-    // Measures `frames` frames of a sine of that amplitude on both channels.
-    void measureSine(float amplitude, uint32_t frames = 4800)
+    // Measures `frames` frames of a sine of that amplitude on both channels (into the fixture's
+    // meter unless another is given).
+    void measureSine(float amplitude, uint32_t frames = 4800, LayerAudioMeter* into = nullptr)
     {
         std::vector<float> l(frames), r(frames);
         for (uint32_t i = 0; i < frames; ++i)
             l[i] = r[i] = amplitude * float(std::sin(2 * M_PI * 1000.0 * i / 48000.0));
         const float* planes[2] = {l.data(), r.data()};
-        meter.ioMeasureBuffer(LayerAudioDeviceBuffer::planar(planes, frames, 2, 48000), &map, &weights);
+        (into ? *into : meter).ioMeasureBuffer(LayerAudioDeviceBuffer::planar(planes, frames, 2, 48000), &map, &weights);
     }
     void read(double gain, double peak, float* levels, float* gained)
     {
@@ -306,4 +311,77 @@ TEST_F(LayerAudioMeterFixture, ConcurrentWriterAndReadersSeeConsistentTotals)
     // 0.5 and -0.5 on the two sides: power 0.25 each side, mono 0.
     EXPECT_NEAR(levels[0], (10 * std::log10(0.25) + 60) / 60, 1e-3);
     EXPECT_EQ(levels[2], 0.0f);
+}
+
+TEST_F(LayerAudioMeterFixture, AWarmedReadAndARestartNeitherLockNorAllocate)
+{
+    read(1, kInf, nullptr, nullptr);
+    measureSine(0.5f);
+    now += 0.1;
+    float levels[3] = {0, 0, 0}, gained[3];
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        read(0.5, 1.0, levels, gained);
+        meter.restartReading();
+        read(1, kInf, nullptr, nullptr);
+    });
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_GT(levels[0], 0.5f);
+}
+
+TEST_F(LayerAudioMeterFixture, AReadOrRestartMeetingAReadUnderWayNeitherWaitsNorIsLost)
+{
+    // A read takes the clock while it holds its turn: this clock holds the first read there.
+    std::atomic<bool> hold{false}, held{false}, open{false};
+    LayerAudioMeter gated{[&] {
+        if (hold.exchange(false)) {
+            held = true;
+            while (!open.load())
+                std::this_thread::yield();
+        }
+        return now;
+    }};
+    gated.readLevels(nullptr, 1, kInf, nullptr);   // the baseline
+    measureSine(1.0f, 4800, &gated);
+    now += 0.1;
+    float shown[3], gainedShown[3];
+    gated.readLevels(shown, 0.5, kInf, gainedShown);
+    ASSERT_GT(shown[0], 0.5f);
+    measureSine(0.1f, 4800, &gated);
+    now += 0.1;
+
+    hold = true;
+    float underWay[3] = {9, 9, 9};
+    std::thread first([&] { gated.readLevels(underWay, 0.5, kInf, nullptr); });
+    ASSERT_TRUE(PLWaitFor([&] { return held.load(); }));
+    // Meanwhile, on another thread: the display the last read left, whatever gain is asked, and
+    // a restart left for the next read.
+    float levels[3] = {9, 9, 9}, gained[3] = {9, 9, 9};
+    std::atomic<bool> done{false};
+    dsptest::RealTimeCounts counts;
+    std::thread second([&] {
+        counts = dsptest::realTimeCountsDuring([&] {
+            gated.readLevels(levels, 1, kInf, gained);
+            gated.restartReading();
+        });
+        done = true;
+    });
+    EXPECT_TRUE(PLWaitFor([&] { return done.load(); })) << "waited for the read under way";
+    open = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(levels[i], shown[i]) << i;
+        EXPECT_EQ(gained[i], gainedShown[i]) << i;
+    }
+    EXPECT_LT(underWay[0], shown[0]) << "the read under way went on to the quieter sound";
+
+    measureSine(1.0f, 4800, &gated);
+    now += 0.1;
+    float after[3] = {9, 9, 9};
+    gated.readLevels(after, 1, kInf, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(after[i], 0.0f) << "the restart: a new baseline only";
 }
