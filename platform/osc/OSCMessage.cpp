@@ -1,5 +1,6 @@
 #include "platform/osc/OSCMessage.h"
 
+#include <QStringConverter>
 #include <QStringList>
 #include <atomic>
 #include <mutex>
@@ -105,7 +106,11 @@ void OSCMessage::_refillAddress(const char* utf8, qsizetype length)
         }
         wildcards_ = wild;
     } else {
-        address_ = QString::fromUtf8(utf8, length);
+        // Decoded into the string's own buffer too (a layer's name may be any text).
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        address_.resize(decoder.requiredSpace(length));
+        QChar* const d = address_.data();
+        address_.resize(decoder.appendToBuffer(d, QByteArrayView(utf8, length)) - d);
         wildcards_ = addressHasWildcards(address_);
     }
     if (!msgInfo_.isNull())
