@@ -13,6 +13,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/avf/tests/AVFBarMovies.h"
+#include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLPollUntil.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
@@ -360,6 +361,63 @@ TEST_F(CanvasPassRealTime, TheNodesOfALayersTimesAndVolumeAreReadWithoutALock)
         EXPECT_EQ(remaining->fullName(), base + QStringLiteral("/Time Remaining"));
         EXPECT_EQ(normalized->fullName(), base + QStringLiteral("/Normalized Time"));
         EXPECT_EQ(volume->fullName(), base + QStringLiteral("/Volume"));
+    }
+}
+
+// What each layer's pass sends once warm: a movie's times, its volume when changed, the levels it
+// read and the opacity waiting for it, with no lock and no allocation, to the nodes of the
+// layer's name now (before and after a rename to a name beyond ASCII).
+TEST_F(CanvasPassRealTime, ALayersTimesVolumeLevelsAndOpacityGoOutWithoutALock)
+{
+    const QString moviePath = avftest::barMovie(QStringLiteral("h264"));
+    ASSERT_FALSE(moviePath.isEmpty()) << "the ffmpeg tool could not make the movie";
+    auto layer = addFileLayer(QStringLiteral("Timed"), PLFileManager::defaultManager()->fileAtPath(moviePath));
+    const auto player = playerOf(layer);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(PLWaitFor([&] { return player->duration() > 0; }));
+    const auto audio = player->audioController();
+    ASSERT_NE(audio, nullptr);
+    struct Round {
+        const char* name;
+        double volume, opacity;
+    };
+    for (const Round& r : {Round{"Timed", 0.5, 0.25}, Round{"Renomm\xC3\xA9", 0.75, 0.5}}) {
+        layer->setLayerName(QString::fromUtf8(r.name));
+        const auto src = layer->srcController();
+        for (int i = 0; i < 3; ++i)
+            layer->_renderPublishTimes(src);
+        audio->setVolume(r.volume);
+        layer->opacityChanged(r.opacity);
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            layer->_renderPublishTimes(src);
+            layer->_dispatchPendingOpacity();
+        });
+        EXPECT_EQ(counts.locks, 0) << r.name;
+        EXPECT_EQ(counts.allocations, 0) << r.name;
+
+        const QString base = QStringLiteral("/Layers/") + QString::fromUtf8(r.name);
+        struct Sent {
+            std::shared_ptr<OSCNode> node;
+            const char* leaf;
+            double low, high;
+        };
+        const double duration = player->duration();
+        const Sent sent[] = {
+            {layer->timeNode(), "/Time", 0, duration},
+            {layer->timeRemNode(), "/Time Remaining", 0, duration},
+            {layer->normTimeNode(), "/Normalized Time", 0, 1},
+            {layer->volumeNode(), "/Volume", r.volume, r.volume},
+            {layer->opacityNode(), "/Opacity", r.opacity, r.opacity},
+        };
+        for (const Sent& s : sent) {
+            ASSERT_NE(s.node, nullptr) << r.name << s.leaf;
+            const auto msg = s.node->lastReceivedMessage();
+            ASSERT_NE(msg, nullptr) << r.name << s.leaf;
+            EXPECT_EQ(msg->address(), base + QLatin1String(s.leaf)) << r.name;
+            ASSERT_EQ(msg->typeTagString(), QStringLiteral("f")) << r.name << s.leaf;
+            EXPECT_GE(msg->calculateFloatValue(), float(s.low)) << r.name << s.leaf;
+            EXPECT_LE(msg->calculateFloatValue(), float(s.high)) << r.name << s.leaf;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "render/layers/LayerAudioLevels.h"
 
 #include <algorithm>
@@ -41,15 +42,14 @@ std::shared_ptr<OSCNode> moveOrMakeNode(const std::shared_ptr<OSCNode>& held, co
     return node;
 }
 
-void sendFloat(const std::shared_ptr<OSCNode>& node, double value)
+// From this thread's pool of messages, refilled in place: nothing is allocated once the node has
+// let go of an earlier one.
+void sendFloat(const std::shared_ptr<OSCNode>& node, const QByteArray& address, double value)
 {
     if (!node || !std::isfinite(value))
         return;
-    const QString address = node->fullName();
-    if (address.isNull())
-        return;
-    if (auto msg = OSCMessage::createWithAddress(address)) {
-        msg->addFloat(float(value));
+    if (auto msg = OSCPublisherMessages::take(address)) {
+        OSCPublisherMessages::setOnlyFloat(*msg, float(value));
         node->dispatchMessage(msg);
     }
 }
@@ -61,10 +61,22 @@ LayerPublishedNodes::LayerPublishedNodes()
 {
 }
 
+const QByteArray& LayerPublishedNodes::Address::of(const OSCNode& n)
+{
+    // The generation before the look: a change meanwhile makes the next use look again.
+    const std::uint64_t now = OSCNode::structureGeneration();
+    if (node != &n || generation != now) {
+        const QString full = n.fullName();
+        utf8 = full.isNull() ? QByteArray() : full.toUtf8();
+        node = &n;
+        generation = now;
+    }
+    return utf8;
+}
+
 std::shared_ptr<OSCNode> LayerPublishedNodes::opacityNode() const
 {
-    std::lock_guard g(opacityLock_);
-    return opacity_.object();
+    return target(&Targets::opacity);
 }
 
 std::shared_ptr<OSCNode> LayerPublishedNodes::target(Holder Targets::*member) const
@@ -91,28 +103,6 @@ std::shared_ptr<OSCNode> LayerPublishedNodes::normTimeNode() const
 std::shared_ptr<OSCNode> LayerPublishedNodes::volumeNode() const
 {
     return target(&Targets::volume);
-}
-
-void LayerPublishedNodes::setHolder(Holder& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node)
-{
-    std::shared_ptr<OSCNode> dropped;
-    {
-        std::lock_guard g(lock);
-        const auto current = holder.object();
-        if (node) {
-            if (current == node)
-                return;
-            holder.setZWRObject(node);
-            return;
-        }
-        dropped = current;
-        holder = Holder();
-    }
-    if (dropped) {
-        const QString address = dropped->fullName();
-        if (!address.isNull())
-            OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
-    }
 }
 
 void LayerPublishedNodes::setTarget(Holder Targets::*member, const std::shared_ptr<OSCNode>& node, bool dropsAddress)
@@ -158,7 +148,7 @@ void LayerPublishedNodes::setVolumeNode(const std::shared_ptr<OSCNode>& node)
 void LayerPublishedNodes::publish(const QString& name, const QString& oldName, bool withAudio)
 {
     const QString base = layerNodeAddress(name);
-    setHolder(opacity_, opacityLock_, moveOrMakeNode(opacityNode(), base + QStringLiteral("/Opacity"), true));
+    setTarget(&Targets::opacity, moveOrMakeNode(opacityNode(), base + QStringLiteral("/Opacity"), true));
     setTarget(&Targets::time, moveOrMakeNode(timeNode(), base + QStringLiteral("/Time"), true));
     setTarget(&Targets::timeRem, moveOrMakeNode(timeRemNode(), base + QStringLiteral("/Time Remaining"), true));
     setTarget(&Targets::normTime, moveOrMakeNode(normTimeNode(), base + QStringLiteral("/Normalized Time"), true));
@@ -193,13 +183,7 @@ void LayerPublishedNodes::retire(const QString& name)
 {
     if (!name.isEmpty())
         OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(name));
-    std::shared_ptr<OSCMessage> droppedMsg;
-    {
-        std::lock_guard g(opacityLock_);
-        opacity_ = Holder();
-        droppedMsg = std::move(opacityMsg_);
-        opacityMsg_.reset();
-    }
+    const auto droppedMsg = opacityMsg_.exchange(nullptr);
     std::shared_ptr<LayerAudioLevelDS> post, pre;
     std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
     {
@@ -233,24 +217,21 @@ void LayerPublishedNodes::setPendingOpacity(double opacity)
     if (!msg)
         return;
     msg->addFloat(float(std::clamp(opacity, 0.0, 1.0)));
-    std::shared_ptr<OSCMessage> replaced;
-    std::lock_guard g(opacityLock_);
-    replaced = std::move(opacityMsg_);
-    opacityMsg_ = std::move(msg);
+    // The one it replaces is let go here, never on the pass.
+    const auto replaced = opacityMsg_.exchange(std::move(msg));
 }
 
 void LayerPublishedNodes::dispatchPendingOpacity()
 {
-    std::shared_ptr<OSCMessage> msg;
+    const auto msg = opacityMsg_.exchange(nullptr);
+    if (!msg)
+        return;
     std::shared_ptr<OSCNode> node;
     {
-        std::lock_guard g(opacityLock_);
-        msg = std::move(opacityMsg_);
-        opacityMsg_.reset();
-        if (msg)
-            node = opacity_.object();
+        const auto targets = targets_.borrow();
+        node = targets->opacity.object();
     }
-    if (msg && node)
+    if (node)
         node->dispatchMessage(msg);
 }
 
@@ -262,9 +243,12 @@ void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player
     const auto rem = targets->timeRem.object();
     const auto norm = targets->normTime.object();
     if ((time || rem || norm) && player && player->duration() > 0) {
-        sendFloat(time, player->currentTime());
-        sendFloat(rem, player->timeRemaining());
-        sendFloat(norm, player->normalizedAdjustedCurrentTime());
+        if (time)
+            sendFloat(time, timeAddress_.of(*time), player->currentTime());
+        if (rem)
+            sendFloat(rem, timeRemAddress_.of(*rem), player->timeRemaining());
+        if (norm)
+            sendFloat(norm, normTimeAddress_.of(*norm), player->normalizedAdjustedCurrentTime());
     }
 
     const auto audio = player ? player->audioController() : nullptr;
@@ -274,11 +258,13 @@ void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player
     }
     const double volume = audio->appliedVolume();
     if (auto node = targets->volume.object()) {
+        // Looked up on the pass after the tree changed, not on the one a new volume goes out.
+        const QByteArray& address = volumeAddress_.of(*node);
         const bool renewed = sentVolumeChanges_ != targets->volumeChanges;
         if (renewed || std::isnan(lastSentVolume_) || lastSentVolume_ != volume) {
             lastSentVolume_ = volume;
             sentVolumeChanges_ = targets->volumeChanges;
-            sendFloat(node, volume);
+            sendFloat(node, address, volume);
         }
     }
 

@@ -6,15 +6,19 @@
 //
 // Threads: publish and retire on main; the node reads from any thread; the pending opacity is
 // replaced from any thread; dispatchPendingOpacity and publishTimes on the layer's rendering
-// thread. publishTimes reads the nodes and level sources without a lock (a published copy that
-// each change replaces). opacityLock_ and timeLock_ are never held together, and no node is
-// called under either; under timeLock_ a change publishes its copy (the published value's own
-// lock, and its later looks' list).
+// thread, which take no lock and, once warm, allocate nothing: the nodes and level sources are a
+// published copy that each change replaces, the pending opacity an atomic pointer, and each
+// node's address is looked up again only after the tree changed. No node is called under
+// timeLock_; under it a change publishes its copy (the published value's own lock, and its later
+// looks' list).
 #include "platform/basics/ObjectHolder.h"
 #include "platform/basics/PLPublished.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -56,14 +60,12 @@ public:
 
 private:
     using Holder = ObjectHolder<OSCNode>;
-    void setHolder(Holder& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node);
 
-    mutable std::mutex opacityLock_;   // opacityMsg_, opacity_
-    std::shared_ptr<OSCMessage> opacityMsg_;
-    Holder opacity_;
+    std::atomic<std::shared_ptr<OSCMessage>> opacityMsg_;
 
-    // What publishTimes sends to. A change copies it, edits the copy and publishes that.
+    // What the pass sends to. A change copies it, edits the copy and publishes that.
     struct Targets {
+        Holder opacity;
         Holder time;
         Holder timeRem;
         Holder normTime;
@@ -81,4 +83,13 @@ private:
     // The rendering thread's own: what the volume node last heard, and after which change.
     double lastSentVolume_;
     unsigned sentVolumeChanges_ = 0;
+    // The rendering thread's own: one node's address, as it was at a structure generation of the
+    // tree (no node is renamed or moved without a new one).
+    struct Address {
+        const OSCNode* node = nullptr;
+        std::uint64_t generation = ~std::uint64_t(0);
+        QByteArray utf8;
+        const QByteArray& of(const OSCNode& n);
+    };
+    Address timeAddress_, timeRemAddress_, normTimeAddress_, volumeAddress_;
 };
