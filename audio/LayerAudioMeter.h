@@ -8,8 +8,8 @@
 // Threads: one writer (ioMeasureBuffer, audio thread: no lock, no allocation); any number of
 // readers on any thread, a render pass too (no lock, no allocation). Nobody waits for anybody: a
 // read advances the display when no other read is under way, and otherwise answers the display
-// the last one left (two slots, as LayerAudioLevels keeps its values); a restart asked for while
-// a read is under way is done by the next read.
+// the last one left (kept in two slots with sequence counts, so that it is never torn); a
+// restart asked for while a read is under way is done by the next read.
 #include "audio/LayerAudioDeviceBuffer.h"
 #include "audio/LayerAudioMeterWeights.h"
 #include "platform/audio/PLAudioOutputRouting.h"
