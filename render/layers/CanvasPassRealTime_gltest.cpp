@@ -41,6 +41,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -96,7 +97,7 @@ protected:
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
         setLastDisplayLinkOutputTime(PLDisplayLinkTimeStamp::make(uint64_t(ns), 16666667));
         if (counts)
-            *counts = dsptest::realTimeCountsDuring([canvas] { canvas->renderCallback(); });
+            *counts = dsptest::realTimeCountsOfOwnCodeDuring([canvas] { canvas->renderCallback(); });
         else
             canvas->renderCallback();
         canvas->renderUpkeep();
@@ -130,19 +131,13 @@ protected:
 } // namespace
 
 // The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
-// The counter wraps malloc and the pthread locks for the whole program, so what Mesa (llvmpipe)
-// does inside our GL calls counts too: about 45 locks and 32 allocations a pass here, mostly
-// the fences' syncs (about 28 and 6), streamed uniforms and the blend scene's draws. All told a
-// pass takes about 133 locks and allocates about 100 times. The command buffers, their
-// fences, written lists, the textures' write fences and the hand-off to the completion thread
-// take none of ours now (the queue and the fences reuse what nothing holds any more). Our own
-// part, about 85 locks and 70 allocations, largest first: the compositor's per-pass recipe
-// and lists (about 6 and 18), the layer taps' picture copies (PLMTLTextureImage::copy, 9 and 9),
-// the thumbnail requests (5 and 7), the effect chain's copy (5 and 5), the ISF scene's uniform
-// names and pass sizes (1 and 10), the pools (PLMTLPool::global and pooled textures, about 9 and
-// 4), the times' OSC messages (3 and 9), the movie player's frame path (about 8), the pending
-// opacity (4), the audio meters and the stored levels (8), the file player's frame hold (4) and
-// new frames (4 allocations).
+// It counts our own code's locks and allocations: what Mesa (llvmpipe) does inside our GL calls
+// is left out (about 75 locks and 33 allocations a pass here, mostly the fences' syncs).
+// Our own part, about 88 locks and 68 allocations, largest first: the compositor's per-pass
+// recipe and lists, the layer taps' picture copies, the thumbnail requests, the effect chain's
+// copy, the ISF scene's uniform names and pass sizes, the pools, the times' OSC messages, the
+// movie player's frame path, the pending opacity, the audio meters and the stored levels, the
+// file player's frame hold and new frames.
 TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
 {
     // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
@@ -309,6 +304,54 @@ TEST_F(CanvasPassRealTime, TheGLFunctionsOfTheCurrentContextTakeNoLockAfterTheFi
         }
         context->doneCurrent();
     }
+    if (before)
+        before->makeCurrent(beforeSurface);
+}
+
+// Counting a GL path's own code leaves out what the driver locks and allocates inside a GL call,
+// and only that: the caller's own allocation and lock in the same path still count.
+TEST_F(CanvasPassRealTime, OwnCodeCountingLeavesOutOnlyTheDriversWork)
+{
+    QOpenGLContext* before = QOpenGLContext::currentContext();
+    QSurface* beforeSurface = before ? before->surface() : nullptr;
+    const auto device = RenderProperties::global().device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->shareContext(), nullptr);
+    QOffscreenSurface surface;
+    surface.setFormat(device->shareContext()->format());
+    surface.create();
+    QOpenGLContext context;
+    context.setFormat(device->shareContext()->format());
+    ASSERT_TRUE(context.create());
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    auto* const gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(&context);
+    ASSERT_NE(gl, nullptr);
+    std::mutex ownLock;
+    const auto drawAndWait = [&](bool own) {
+        for (int i = 0; i < 4; ++i) {
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+            GLsync sync = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            gl->glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+            gl->glDeleteSync(sync);
+        }
+        if (own) {
+            std::lock_guard<std::mutex> hold(ownLock);
+            int* volatile kept = new int(1);   // volatile: not elided
+            delete kept;
+        }
+    };
+    drawAndWait(false);
+    const auto all = dsptest::realTimeCountsDuring([&] { drawAndWait(false); });
+    const auto driverOnly = dsptest::realTimeCountsOfOwnCodeDuring([&] { drawAndWait(false); });
+    const auto withOwn = dsptest::realTimeCountsOfOwnCodeDuring([&] { drawAndWait(true); });
+    if (DSP_COUNTS_REAL_TIME) {
+        EXPECT_GT(all.locks + all.allocations, 0) << "the driver took no lock: the case shows nothing here";
+    }
+    EXPECT_EQ(driverOnly.locks, 0);
+    EXPECT_EQ(driverOnly.allocations, 0);
+    EXPECT_EQ(withOwn.locks, DSP_COUNTS_REAL_TIME ? 1 : 0);
+    EXPECT_EQ(withOwn.allocations, DSP_COUNTS_REAL_TIME ? 1 : 0);
+    context.doneCurrent();
     if (before)
         before->makeCurrent(beforeSurface);
 }

@@ -222,20 +222,29 @@ TEST_F(CaptureInputFiles, ARecordingHoldsTheSoundOfItsInputFromTheFirstFrameToTh
         mic->push(perFrame, 0.9f, false);   // before the first frame
         const double beforeFirstFrame = PLAudioTime::hostTimeNow();
         double sineClock = 0;   // the sine's buffers lie their length apart, as a device's do
-        double sineStart = 0;
         for (int k = 1; k <= frames; ++k) {
             ASSERT_EQ(backend->pump(input->uniqueID(), 1), 1);
             ASSERT_TRUE(PLWaitFor([&] { settle(); return input->recordedFrames() == k; }, 10s)) << "frame " << k;
             if (k == 1) {
                 mic->push(perFrame, 0.9f, false, PLAudioTime::hostTimeNow() - 5);   // arrives late, stamped before
-                sineClock = PLAudioTime::hostTimeNow();
-                sineStart = sineClock;
+                // The sine flows from before the first frame, and its buffers so far come at once:
+                // however late (on a busy machine) the first frame reached the movie, the file's
+                // sound starts with the sine at that frame, what came before it left out.
+                sineClock = beforeFirstFrame;
+                while (sineClock < PLAudioTime::hostTimeNow()) {
+                    mic->push(perFrame, 0.5f, true, sineClock);
+                    sineClock += perFrame / c.rate;
+                }
             }
             if (k == frames / 2) {
                 input->setAudioChoice(CaptureInputAudioChoice::deviceWithUID(other->deviceUID(), other->MirxName()));
                 ASSERT_EQ(input->associatedAudioDevice(), other);   // a silent file stays silent too
             }
             other->push(perFrame, 0.9f, false);
+            mic->push(perFrame, 0.5f, true, sineClock);
+            sineClock += perFrame / c.rate;
+        }
+        for (int more = 0; more < 2; ++more) {   // past the last picture: cut
             mic->push(perFrame, 0.5f, true, sineClock);
             sineClock += perFrame / c.rate;
         }
@@ -258,8 +267,8 @@ TEST_F(CaptureInputFiles, ARecordingHoldsTheSoundOfItsInputFromTheFirstFrameToTh
             EXPECT_EQ(sound.value(QStringLiteral("sample_rate")).toString().toInt(), int(c.rate));
             EXPECT_EQ(sound.value(QStringLiteral("channels")).toInt(), int(c.channels));
             const std::vector<float> samples = PLDecodedSound(file);
-            // As long as the pictures: silence first for the time the sine came after the first
-            // frame, then the sine with no gap (its end past the last picture is cut).
+            // As long as the pictures: the sine from the first frame on with no gap (what came
+            // before that frame and its end past the last picture are cut).
             const size_t total = samples.size() / c.channels;
             const double videoSeconds = videos[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
             EXPECT_NEAR(videoSeconds, frames / 30.0, 1 / 30.0 + 1e-3);
@@ -267,8 +276,7 @@ TEST_F(CaptureInputFiles, ARecordingHoldsTheSoundOfItsInputFromTheFirstFrameToTh
             size_t silent = 0;
             while (silent < total && samples[silent * c.channels] == 0.f)
                 ++silent;
-            EXPECT_LE(double(silent), (sineStart - beforeFirstFrame) * c.rate + 2)
-                << "silence only for the time the sine was late";
+            EXPECT_LE(silent, 2u) << "the sine from the first frame on";
             ASSERT_GT(total, silent + total / 2) << "most of the track is the sine";
             float peak = 0;
             double square = 0;

@@ -5,6 +5,8 @@
 // wrapped for the whole test program; the wrappers are weak, so several files of one program may
 // include this header and the linker keeps one copy.
 // Qt's mutexes take their uncontended path inline, without a call, and are not seen.
+// A path that draws with GL may count only its own code's: what the GL driver (Mesa) does inside
+// a GL call, called from the driver's own libraries, is then left out.
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -29,12 +31,14 @@ struct RealTimeCounts {
 
 #if DSP_COUNTS_REAL_TIME
 inline __thread bool tRealTimeArmed = false;
+inline __thread bool tRealTimeSkipsDriver = false;
 inline __thread RealTimeCounts tRealTimeCounts;
 
 // Counting on the thread that calls it, from now until disarm.
-inline void armRealTimeCounter()
+inline void armRealTimeCounter(bool skipDriver = false)
 {
     tRealTimeCounts = {};
+    tRealTimeSkipsDriver = skipDriver;
     tRealTimeArmed = true;
 }
 inline RealTimeCounts disarmRealTimeCounter()
@@ -43,7 +47,7 @@ inline RealTimeCounts disarmRealTimeCounter()
     return tRealTimeCounts;
 }
 #else
-inline void armRealTimeCounter() {}
+inline void armRealTimeCounter(bool = false) {}
 inline RealTimeCounts disarmRealTimeCounter() { return {}; }
 #endif
 
@@ -52,6 +56,15 @@ template <typename F>
 RealTimeCounts realTimeCountsDuring(F&& fn)
 {
     armRealTimeCounter();
+    fn();
+    return disarmRealTimeCounter();
+}
+
+// What fn's own code does on this thread, leaving out the GL driver's work inside its GL calls.
+template <typename F>
+RealTimeCounts realTimeCountsOfOwnCodeDuring(F&& fn)
+{
+    armRealTimeCounter(true);
     fn();
     return disarmRealTimeCounter();
 }
@@ -98,14 +111,38 @@ void __libc_free(void*);
 }
 
 namespace dsptest::detail {
-inline void noteAllocation()
+// Whether the code at `caller` is the GL driver's (Mesa's libraries, and the LLVM it compiles with).
+inline bool isDriverCode(const void* caller)
 {
-    if (tRealTimeArmed)
+    static const char* const kDriverLibraries[] = {"_dri.so", "libgallium", "libGLX", "libglapi", "libGLdispatch",
+                                                   "libGL.so", "libEGL", "libLLVM"};
+    Dl_info info{};
+    if (!dladdr(caller, &info) || !info.dli_fname)
+        return false;
+    for (const char* name : kDriverLibraries)
+        if (__builtin_strstr(info.dli_fname, name))
+            return true;
+    return false;
+}
+inline bool counts(const void* caller)
+{
+    if (!tRealTimeArmed)
+        return false;
+    if (!tRealTimeSkipsDriver)
+        return true;
+    tRealTimeArmed = false;   // dladdr's own work is not the path's
+    const bool driver = isDriverCode(caller);
+    tRealTimeArmed = true;
+    return !driver;
+}
+inline void noteAllocation(const void* caller)
+{
+    if (counts(caller))
         ++tRealTimeCounts.allocations;
 }
-inline void noteLock()
+inline void noteLock(const void* caller = nullptr)
 {
-    if (tRealTimeArmed)
+    if (counts(caller))
         ++tRealTimeCounts.locks;
 }
 // The C library's own function of that name (found once; dlsym takes no lock of ours).
@@ -122,32 +159,32 @@ Fn next(Fn& cache, const char* name)
 extern "C" {
 DSP_RT_WEAK void* malloc(size_t size)
 {
-    dsptest::detail::noteAllocation();
+    dsptest::detail::noteAllocation(__builtin_return_address(0));
     return __libc_malloc(size);
 }
 DSP_RT_WEAK void* calloc(size_t count, size_t size)
 {
-    dsptest::detail::noteAllocation();
+    dsptest::detail::noteAllocation(__builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 DSP_RT_WEAK void* realloc(void* p, size_t size)
 {
-    dsptest::detail::noteAllocation();
+    dsptest::detail::noteAllocation(__builtin_return_address(0));
     return __libc_realloc(p, size);
 }
 DSP_RT_WEAK void* aligned_alloc(size_t alignment, size_t size)
 {
-    dsptest::detail::noteAllocation();
+    dsptest::detail::noteAllocation(__builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 DSP_RT_WEAK void* memalign(size_t alignment, size_t size)
 {
-    dsptest::detail::noteAllocation();
+    dsptest::detail::noteAllocation(__builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 DSP_RT_WEAK int posix_memalign(void** out, size_t alignment, size_t size)
 {
-    dsptest::detail::noteAllocation();
+    dsptest::detail::noteAllocation(__builtin_return_address(0));
     *out = __libc_memalign(alignment, size);
     return *out ? 0 : 12;   // ENOMEM
 }
@@ -160,7 +197,7 @@ DSP_RT_WEAK void free(void* p)
     DSP_RT_WEAK int name(T* lock)                                                                                                              \
     {                                                                                                                                          \
         static int (*real)(T*) = nullptr;                                                                                                      \
-        dsptest::detail::noteLock();                                                                                                           \
+        dsptest::detail::noteLock(__builtin_return_address(0));                                                                        \
         return dsptest::detail::next(real, #name)(lock);                                                                                       \
     }
 DSP_WRAP_LOCK(pthread_mutex_lock, pthread_mutex_t)
@@ -175,13 +212,13 @@ DSP_WRAP_LOCK(sem_wait, sem_t)
 DSP_RT_WEAK int pthread_mutex_timedlock(pthread_mutex_t* lock, const struct timespec* until)
 {
     static int (*real)(pthread_mutex_t*, const struct timespec*) = nullptr;
-    dsptest::detail::noteLock();
+    dsptest::detail::noteLock(__builtin_return_address(0));
     return dsptest::detail::next(real, "pthread_mutex_timedlock")(lock, until);
 }
 DSP_RT_WEAK int sem_timedwait(sem_t* sem, const struct timespec* until)
 {
     static int (*real)(sem_t*, const struct timespec*) = nullptr;
-    dsptest::detail::noteLock();
+    dsptest::detail::noteLock(__builtin_return_address(0));
     return dsptest::detail::next(real, "sem_timedwait")(sem, until);
 }
 }
