@@ -1,17 +1,24 @@
 #include "control/chains/ObjectChain.h"
 #include "control/chains/ObjectChainManager.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
 // A message that records who saw it, in order.
 struct Trail : ObjectChainMessage {
     QStringList seen;
+};
+
+// A message that only counts the objects it reached (so passing it allocates nothing).
+struct Tally : ObjectChainMessage {
+    int reached = 0;
 };
 
 // An object whose class name is chosen when it is made; it records what it loaded.
@@ -22,6 +29,8 @@ public:
     {
         if (auto* t = dynamic_cast<Trail*>(m))
             t->seen << name();
+        else if (auto* c = dynamic_cast<Tally*>(m))
+            ++c->reached;
     }
     void loadSnapshot(const QVariantMap& s) override
     {
@@ -128,6 +137,36 @@ TEST_F(ObjectChainTest, PassReachesEveryObjectInOrderBypassedOnesToo)
     for (const auto& o : chain->objects())
         o->setBypass(true);
     EXPECT_FALSE(chain->hasAtLeastOneEnabledObject());
+}
+
+// A pass after each kind of edit: no lock and no allocation, and it reaches what the chain holds.
+TEST_F(ObjectChainTest, APassTakesNoLockAndReachesWhatTheLastEditLeft)
+{
+    const auto a = probe("ProbeA", "a"), b = probe("ProbeB", "b"), c = probe("ProbeC", "c");
+    const struct {
+        const char* edit;
+        std::function<void()> apply;
+        int reached;
+    } rows[] = {
+        {"none", [] {}, 0},
+        {"add", [&] { chain->addObject(a); }, 1},
+        {"insert", [&] { chain->insertObject(b, 0); }, 2},
+        {"remove", [&] { chain->removeObject(a.get()); }, 1},
+        {"remove at index", [&] { chain->removeObjectAtIndex(0); }, 0},
+        {"load", [&] { chain->loadSnapshot({{"itemArray", QVariantList{item("ProbeA"), item("ProbeC")}}}); }, 2},
+        {"add after load", [&] { chain->addObject(c); }, 3},
+        {"remove all", [&] { chain->removeAllObjects(); }, 0},
+        {"add again", [&] { chain->addObject(a); }, 1},
+        {"tear down", [&] { chain->prepareToBeDeleted(); }, 0},
+    };
+    for (const auto& row : rows) {
+        row.apply();
+        Tally t;
+        const auto counts = dsptest::realTimeCountsDuring([&] { chain->passPtrThruChain(&t); });
+        EXPECT_EQ(counts.locks, 0) << row.edit;
+        EXPECT_EQ(counts.allocations, 0) << row.edit;
+        EXPECT_EQ(t.reached, row.reached) << row.edit;
+    }
 }
 
 TEST_F(ObjectChainTest, SnapshotHasItemsOnlyWhenThereAreObjects)
