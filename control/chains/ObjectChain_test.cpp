@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -167,6 +169,49 @@ TEST_F(ObjectChainTest, APassTakesNoLockAndReachesWhatTheLastEditLeft)
         EXPECT_EQ(counts.allocations, 0) << row.edit;
         EXPECT_EQ(t.reached, row.reached) << row.edit;
     }
+}
+
+// Passes on another thread while this one adds and removes objects: each pass reaches a whole
+// list an edit left (never more objects than were in at once), and the objects the edits let go
+// are gone once no pass runs.
+TEST_F(ObjectChainTest, PassesDuringEditsReachWholeListsAndLetRemovedObjectsGo)
+{
+    constexpr int kMost = 3;
+    std::atomic<bool> done{false};
+    std::atomic<int> passes{0}, tooMany{0};
+    std::thread passing([&] {
+        while (!done.load() || passes.load() < 100) {
+            Tally t;
+            chain->passPtrThruChain(&t);
+            if (t.reached > kMost)
+                ++tooMany;
+            ++passes;
+        }
+    });
+    std::vector<std::weak_ptr<Probe>> removed;
+    for (int round = 0; round < 300; ++round) {
+        QList<std::shared_ptr<Probe>> in;
+        for (int i = 0; i < kMost; ++i) {
+            in << probe("ProbeA", QString::number(i));
+            chain->addObject(in.last());
+        }
+        chain->removeObject(in[1].get());
+        chain->removeObjectAtIndex(0);
+        chain->removeAllObjects();
+        for (const auto& p : in)
+            removed.push_back(p);
+    }
+    done = true;
+    passing.join();
+    EXPECT_EQ(tooMany.load(), 0);
+    chain->addObject(probe("ProbeB", "last"));
+    Tally t;
+    chain->passPtrThruChain(&t);
+    EXPECT_EQ(t.reached, 1);
+    int kept = 0;
+    for (const auto& w : removed)
+        kept += w.expired() ? 0 : 1;
+    EXPECT_EQ(kept, 0) << "removed objects kept after the passes ended and the chain changed";
 }
 
 TEST_F(ObjectChainTest, SnapshotHasItemsOnlyWhenThereAreObjects)
