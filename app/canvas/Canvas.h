@@ -192,8 +192,8 @@ public:
     // pass the request is one of the pass's own, reused from pass to pass, so once warmed it
     // neither locks nor allocates.
     void addLayerThumbRequest(const QString& name, const std::shared_ptr<PLMTLTextureImage>& tex);
-    // The requests of the pass under way or the last one, then those waiting from other threads.
-    // The rendering thread, or any thread while no pass runs.
+    // Copies of the requests of the pass under way or the last one, then those waiting from
+    // other threads. The rendering thread, or any thread while no pass runs.
     QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects() const;
     // Cuts a finished atlas into each named item's colour or alpha thumbnail (UI-item render thread).
     void processLayerThumbResults(const std::shared_ptr<LayerThumbGenResults>& results);

@@ -278,9 +278,13 @@ void Canvas::addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object
 
 QList<std::shared_ptr<LayerThumbGenObj>> Canvas::layerThumbObjects() const
 {
-    // Acquired: what the last pass wrote is seen whole.
+    // Acquired: what the last pass wrote is seen whole. Copies, so that the pass's own request
+    // objects never reach another thread.
     (void)passRunning_.load(std::memory_order_acquire);
-    QList<std::shared_ptr<LayerThumbGenObj>> all(passThumbRequests_.cbegin(), passThumbRequests_.cend());
+    QList<std::shared_ptr<LayerThumbGenObj>> all;
+    all.reserve(qsizetype(passThumbRequests_.size()));
+    for (const auto& request : passThumbRequests_)
+        all.append(request->copy());
     std::lock_guard g(outsideThumbLock_);
     if (outsideThumbGeneration_ == passGeneration_.load(std::memory_order_relaxed))
         all += outsideThumbObjects_;

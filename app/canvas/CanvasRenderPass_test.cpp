@@ -303,8 +303,8 @@ TEST_F(CanvasRenderPassTest, AThumbnailFlagRaisedDuringAPassAppliesToTheNextOne)
 }
 
 // A layer's thumbnail request within a pass, once a few passes ran: no lock and no allocation;
-// each pass lists its own requests by their names now, and a copy of a list taken after a pass
-// keeps what it listed through later passes.
+// each pass lists its own requests by their names now, and a list taken after a pass keeps what
+// it listed through later passes.
 TEST_F(CanvasRenderPassTest, APassesThumbnailRequestsTakeNoLockOnceWarmed)
 {
     for (const auto& l : layers)
