@@ -110,7 +110,7 @@ std::shared_ptr<PLMTLPool> Canvas::mtlBufferPool()
 
 Canvas::Canvas(Key, bool registerAsMain)
     : LayerTreeItem(true), registeredAsMain_(registerAsMain), layerArray_(std::make_shared<CanvasLayerArray>()),
-      canvasSize_(canvasDefaultSize()), displayDriven_(displayDrivenRendererFlag()),
+      canvasSize_(QRectF(QPointF(), canvasDefaultSize())), displayDriven_(displayDrivenRendererFlag()),
       gammaWave_(std::make_unique<EasterEggGammaWave>())
 {
     // Registered first, so that everything made while the canvas sets up already finds it.
@@ -119,6 +119,9 @@ Canvas::Canvas(Key, bool registerAsMain)
     // Made stopped: the display set-up starts it in render-thread mode. Its callback reaches
     // the canvas by pointer; teardown stops the thread and waits for it first.
     canvasRenderThread_ = std::make_unique<RenderThread>(1.0 / double(canvasDefaultFPS()), [this] { renderCallback(); });
+    passThumbRequests_.reserve(std::size_t(kMaxLayerThumbObjects));
+    thumbRequestPool_.reserve(std::size_t(kMaxLayerThumbObjects));
+    atlasRequests_.reserve(kMaxLayerThumbObjects);
 }
 
 void Canvas::generalInit()
@@ -204,13 +207,20 @@ void Canvas::tearDown()
     std::shared_ptr<CanvasController> gc, fx;
     {
         std::lock_guard g(controllerLock_);
-        gc = std::move(groupController_);
-        fx = std::move(fxController_);
+        gc = groupController_.load();
+        fx = fxController_.load();
+        groupController_.publish(nullptr);
+        fxController_.publish(nullptr);
     }
     if (gc)
         gc->prepareToBeDeleted();
     if (fx)
         fx->prepareToBeDeleted();
+    // No pass reads them any more: they go now, not at a later look.
+    gc.reset();
+    fx.reset();
+    groupController_.sweep();
+    fxController_.sweep();
 }
 
 void Canvas::toggleShrugFlag()
@@ -240,8 +250,7 @@ std::shared_ptr<Canvas> Canvas::selfCanvas() const
 
 QSizeF Canvas::canvasSize() const
 {
-    std::lock_guard g(sizeLock_);
-    return canvasSize_;
+    return canvasSize_.load().size();
 }
 
 void Canvas::setCanvasSize(const QSizeF& requested)
@@ -257,9 +266,9 @@ void Canvas::setCanvasSize(const QSizeF& requested)
               requested.height(), size.width(), size.height(), "-[Canvas setCanvasSize:]");
     {
         std::lock_guard g(sizeLock_);
-        if (canvasSize_ == size)
+        if (canvasSize() == size)
             return;
-        canvasSize_ = size;
+        canvasSize_.store(QRectF(QPointF(), size));
     }
     if (auto gc = groupController())
         gc->setRenderSize(size);
@@ -288,30 +297,26 @@ void Canvas::setMasterOpacity(double opacity)
 
 std::shared_ptr<CanvasController> Canvas::groupController() const
 {
-    std::lock_guard g(controllerLock_);
-    return groupController_;
+    return groupController_.load();
 }
 
 void Canvas::setGroupController(std::shared_ptr<CanvasController> controller)
 {
-    if (deleted_.load())
-        return;
     std::lock_guard g(controllerLock_);
-    groupController_ = std::move(controller);
+    if (!deleted_.load())
+        groupController_.publish(std::move(controller));
 }
 
 std::shared_ptr<CanvasController> Canvas::fxController() const
 {
-    std::lock_guard g(controllerLock_);
-    return fxController_;
+    return fxController_.load();
 }
 
 void Canvas::setFXController(std::shared_ptr<CanvasController> controller)
 {
-    if (deleted_.load())
-        return;
     std::lock_guard g(controllerLock_);
-    fxController_ = std::move(controller);
+    if (!deleted_.load())
+        fxController_.publish(std::move(controller));
 }
 
 // ---- Layer tree

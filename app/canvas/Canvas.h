@@ -13,11 +13,13 @@
 // display-link thread or on the canvas render thread, never on the main thread. The pass walks a
 // copy of the top-level array that every edit publishes (it neither locks nor copies), so it never
 // waits for a tree edit and an edit never waits for a frame; a second thread that calls renderCallback while a pass runs skips its pass
-// (try-lock) instead of waiting. The main thread never waits for a pass, except once at teardown
-// when the canvas render thread is stopped.
+// (an atomic claim) instead of waiting. The main thread never waits for a pass, except once at
+// teardown when the canvas render thread is stopped. What the pass reads of the canvas (size,
+// group and effect tabs) is published by its writers and read without a lock.
 #include "app/canvas/CanvasController.h"
 #include "app/canvas/CanvasLayerNode.h"
 #include "app/canvas/LayerTimingDescriptor.h"
+#include "platform/basics/PLAtomicRect.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/basics/PLStopwatch.h"
 
@@ -28,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CanvasCompositor;
@@ -179,10 +182,18 @@ public:
     // control-tick queue; false when either is missing. One per upkeep: the serial queue runs
     // them one after another, so a slow tick delays the next one instead of overlapping it.
     static bool scheduleControlTick();
-    // Queues a thumbnail request of this pass; null is ignored. Rendering thread. At most
-    // kMaxLayerThumbObjects wait; beyond them the oldest is dropped.
+    // Queues a thumbnail request of this pass; null is ignored. At most kMaxLayerThumbObjects
+    // wait; beyond them the oldest is dropped. On the thread running the pass it takes no lock;
+    // from any other thread (a layer rendered outside a pass) it waits apart, under a lock, until
+    // the next pass starts, and no atlas draws it.
     static constexpr qsizetype kMaxLayerThumbObjects = 512;
     void addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object);
+    // The same for a layer's name (a null one is ignored) and picture: on the thread running the
+    // pass the request is one of the pass's own, reused from pass to pass, so once warmed it
+    // neither locks nor allocates.
+    void addLayerThumbRequest(const QString& name, const std::shared_ptr<PLMTLTextureImage>& tex);
+    // Copies of the requests of the pass under way or the last one, then those waiting from
+    // other threads. The rendering thread, or any thread while no pass runs.
     QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects() const;
     // Cuts a finished atlas into each named item's colour or alpha thumbnail (UI-item render thread).
     void processLayerThumbResults(const std::shared_ptr<LayerThumbGenResults>& results);
@@ -208,6 +219,10 @@ private:
     void loadCanvasDisabledImage();
     void renderThumbnailAtlas();
     void renderTopLevelLayers();
+    bool onPassThread() const { return passThread_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    // The pass thread's part of the thumbnail requests.
+    void startPassThumbRequests();
+    void addPassThumbRequest(const std::shared_ptr<LayerThumbGenObj>& object);
     std::shared_ptr<Canvas> selfCanvas() const;
     using PassLayers = const QList<std::shared_ptr<CanvasLayerNode>>;
     using DroppedPassLayers = std::vector<std::shared_ptr<PassLayers>>;
@@ -229,16 +244,18 @@ private:
     // (and the layers only it still holds) until the main thread's look after the pass finds it
     // free.
     PLPublished<PassLayers> passLayers_{std::make_shared<PassLayers>()};
-    mutable std::mutex sizeLock_;     // canvasSize_
-    QSizeF canvasSize_;
+    std::mutex sizeLock_;             // one size change at a time
+    PLAtomicRect canvasSize_;         // origin 0, 0; read by the pass
     std::atomic<double> masterOpacity_{1.0};
     std::atomic<double> nominalRenderingFPS_{30.0};
     std::atomic<double> nominalNonDropRenderingFPS_{30.0};
     std::atomic<bool> renderLayerThumbsNextPass_{false};
     std::atomic<bool> renderLayerThumbsThisPass_{false};
-    mutable std::mutex controllerLock_;   // groupController_, fxController_
-    std::shared_ptr<CanvasController> groupController_;
-    std::shared_ptr<CanvasController> fxController_;
+    // Writers of the two tabs take it (so teardown takes the last ones set); readers read the
+    // published values without it.
+    std::mutex controllerLock_;
+    PLPublished<CanvasController> groupController_;
+    PLPublished<CanvasController> fxController_;
 
     // ---- Render side. Set once by generalInit() before any pass can run; not changed after.
     const bool displayDriven_;
@@ -248,12 +265,23 @@ private:
     std::shared_ptr<CanvasThumbGenerator> layerThumbGenerator_;
     std::shared_ptr<PLMTLTextureImage> canvasDisabledImage_;
     const std::unique_ptr<EasterEggGammaWave> gammaWave_;
-    // Rendering thread only (one pass at a time, see passLock_).
+    // Rendering thread only (one pass at a time, see passRunning_).
     PLStopwatch stopwatch_;
     LayerTimingDescriptor timingDescriptor_;
     std::atomic<qint64> glslRecipeHousekeepingThrottle_{0};
-    std::mutex passLock_;                  // one pass at a time; taken with try-lock only
-    std::shared_ptr<PLMTLTextureImage> lastComposite_;   // under passLock_: the last blend, before effects
-    mutable std::mutex thumbObjectsLock_;  // layerThumbObjects_
-    QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects_;
+    std::atomic<bool> passRunning_{false};        // one pass at a time: claimed, never waited for
+    std::atomic<std::thread::id> passThread_{};   // the thread running the pass, while one runs
+    std::shared_ptr<PLMTLTextureImage> lastComposite_;   // the pass's: the last blend, before effects
+    // The pass's thumbnail requests, kept with room for kMaxLayerThumbObjects; the request
+    // objects the pass made itself, reused by a later pass once nothing else holds them; and the
+    // list the atlas is handed. The pass's thread only (see layerThumbObjects).
+    std::vector<std::shared_ptr<LayerThumbGenObj>> passThumbRequests_;
+    std::vector<std::shared_ptr<LayerThumbGenObj>> thumbRequestPool_;
+    std::size_t thumbRequestPoolUsed_ = 0;
+    QList<std::shared_ptr<LayerThumbGenObj>> atlasRequests_;
+    // Requests from other threads: dropped once a pass has started since they came.
+    std::atomic<quint64> passGeneration_{0};
+    mutable std::mutex outsideThumbLock_;
+    QList<std::shared_ptr<LayerThumbGenObj>> outsideThumbObjects_;
+    quint64 outsideThumbGeneration_ = 0;
 };

@@ -53,20 +53,25 @@ void Canvas::renderCallback()
     if (deleted_.load() || !offMainThread("-[Canvas renderCallback]"))
         return;
     // Passes never overlap and never queue: a caller that finds one running skips its own.
-    std::unique_lock pass(passLock_, std::try_to_lock);
-    if (!pass.owns_lock())
+    bool idle = false;
+    if (!passRunning_.compare_exchange_strong(idle, true, std::memory_order_acquire))
         return;
+    struct PassEnd {
+        Canvas& canvas;
+        ~PassEnd()
+        {
+            canvas.passThread_.store(std::thread::id(), std::memory_order_relaxed);
+            canvas.passRunning_.store(false, std::memory_order_release);
+        }
+    } passEnd{*this};
+    passThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const std::shared_ptr<CanvasCompositor> compositor = compositor_;
     const std::shared_ptr<CanvasLayerArray> layers = layerArray_;
     if (!compositor || !layers)
         return;
 
     renderLayerThumbsThisPass_.store(renderLayerThumbsNextPass_.load());
-    {
-        QList<std::shared_ptr<LayerThumbGenObj>> dropped;
-        std::lock_guard g(thumbObjectsLock_);
-        dropped.swap(layerThumbObjects_);
-    }
+    startPassThumbRequests();
 
     if (skipCanvasRenderFlag()) {
         lastComposite_.reset();
@@ -75,7 +80,7 @@ void Canvas::renderCallback()
             sTap_->setBuffer(canvasDisabledImage_);
         // Layer taps and outputs keep flowing while the canvas itself is not composited.
         renderTopLevelLayers();
-        addLayerThumbGenObj(LayerThumbGenObj::createWithName(canvasName(), canvasDisabledImage_));
+        addLayerThumbRequest(canvasName(), canvasDisabledImage_);
     } else {
         timingDescriptor_.setTargetTime(canvasRenderThread_->interval());
         stopwatch_.start();
@@ -110,7 +115,7 @@ void Canvas::renderCallback()
         const std::shared_ptr<PLMTLTextureImage> texture = frame ? frame->texture() : nullptr;
         if (sTap_)
             sTap_->setBuffer(texture);
-        addLayerThumbGenObj(LayerThumbGenObj::createWithName(canvasName(), texture));
+        addLayerThumbRequest(canvasName(), texture);
         timingDescriptor_.setTotalTime(stopwatch_.timeSinceStart());
     }
 
@@ -156,7 +161,11 @@ void Canvas::renderThumbnailAtlas()
     const std::shared_ptr<PLMTLCommandBuffer> commandBuffer = newCommandBuffer();
     if (!commandBuffer)
         return;
-    const auto results = generator->processObjects(layerThumbObjects(), commandBuffer);
+    atlasRequests_.clear();
+    for (const auto& request : passThumbRequests_)
+        atlasRequests_.append(request);
+    const auto results = generator->processObjects(atlasRequests_, commandBuffer);
+    atlasRequests_.clear();
     if (results) {
         // Once the GPU is done the atlas is cut up on the UI-item render thread; only the
         // canvas's weak reference and the result cross over.
@@ -207,22 +216,79 @@ void Canvas::renderUpkeep()
     gammaWave_->update();
 }
 
+void Canvas::startPassThumbRequests()
+{
+    // The last pass's requests go, and with them the pictures they held, as they always did at
+    // this point; the pass's own request objects stay for reuse.
+    passGeneration_.fetch_add(1, std::memory_order_relaxed);
+    passThumbRequests_.clear();
+    for (std::size_t i = 0; i < thumbRequestPoolUsed_; ++i)
+        if (auto& object = thumbRequestPool_[i]; object && object.use_count() == 1)
+            object->reuse(QString(), nullptr);
+    thumbRequestPoolUsed_ = 0;
+}
+
+void Canvas::addPassThumbRequest(const std::shared_ptr<LayerThumbGenObj>& object)
+{
+    // Within the room reserved up front: nothing here allocates.
+    if (passThumbRequests_.size() >= std::size_t(kMaxLayerThumbObjects))
+        passThumbRequests_.erase(passThumbRequests_.begin());
+    passThumbRequests_.push_back(object);
+}
+
+void Canvas::addLayerThumbRequest(const QString& name, const std::shared_ptr<PLMTLTextureImage>& tex)
+{
+    if (name.isNull())
+        return;
+    if (!onPassThread() || thumbRequestPoolUsed_ >= std::size_t(kMaxLayerThumbObjects)) {
+        addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, tex));
+        return;
+    }
+    if (thumbRequestPoolUsed_ == thumbRequestPool_.size())
+        thumbRequestPool_.emplace_back();
+    auto& object = thumbRequestPool_[thumbRequestPoolUsed_++];
+    // One that something still holds (a caller's copy of the list) is left to it.
+    if (object && object.use_count() == 1)
+        object->reuse(name, tex);
+    else
+        object = LayerThumbGenObj::createWithName(name, tex);
+    addPassThumbRequest(object);
+}
+
 void Canvas::addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object)
 {
     if (!object)
         return;
-    std::lock_guard g(thumbObjectsLock_);
-    // Only a canvas pass takes the requests; a layer rendered outside one (a preview, a bench)
-    // must not pile up requests and the pictures they hold, so the oldest go first.
-    if (layerThumbObjects_.size() >= kMaxLayerThumbObjects)
-        layerThumbObjects_.removeFirst();
-    layerThumbObjects_.append(object);
+    if (onPassThread()) {
+        addPassThumbRequest(object);
+        return;
+    }
+    std::lock_guard g(outsideThumbLock_);
+    // A layer rendered outside a pass (a preview, a bench) must not pile up requests and the
+    // pictures they hold, so the oldest go first; a pass started since drops them all.
+    const quint64 generation = passGeneration_.load(std::memory_order_relaxed);
+    if (outsideThumbGeneration_ != generation) {
+        outsideThumbObjects_.clear();
+        outsideThumbGeneration_ = generation;
+    }
+    if (outsideThumbObjects_.size() >= kMaxLayerThumbObjects)
+        outsideThumbObjects_.removeFirst();
+    outsideThumbObjects_.append(object);
 }
 
 QList<std::shared_ptr<LayerThumbGenObj>> Canvas::layerThumbObjects() const
 {
-    std::lock_guard g(thumbObjectsLock_);
-    return layerThumbObjects_;
+    // Acquired: what the last pass wrote is seen whole. Copies, so that the pass's own request
+    // objects never reach another thread.
+    (void)passRunning_.load(std::memory_order_acquire);
+    QList<std::shared_ptr<LayerThumbGenObj>> all;
+    all.reserve(qsizetype(passThumbRequests_.size()));
+    for (const auto& request : passThumbRequests_)
+        all.append(request->copy());
+    std::lock_guard g(outsideThumbLock_);
+    if (outsideThumbGeneration_ == passGeneration_.load(std::memory_order_relaxed))
+        all += outsideThumbObjects_;
+    return all;
 }
 
 void Canvas::processLayerThumbResults(const std::shared_ptr<LayerThumbGenResults>& results)

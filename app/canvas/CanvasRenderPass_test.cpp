@@ -9,6 +9,7 @@
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/RenderThread.h"
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -63,8 +65,12 @@ public:
         events.add("render " + name);
         if (duringPass)
             duringPass();
-        if (Canvas* c = canvas)
-            c->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, nullptr));
+        if (Canvas* c = canvas) {
+            if (!askByName)
+                c->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, nullptr));
+            else
+                requestCounts.push_back(dsptest::realTimeCountsDuring([&] { c->addLayerThumbRequest(name, nullptr); }));
+        }
     }
     void renderUpkeep() override { events.add("upkeep " + name); }
     void addTimingDescriptorToDict(LayerTimingDescriptorDict& dict) const override
@@ -74,6 +80,8 @@ public:
     QString name;
     Events& events;
     Canvas* canvas = nullptr;
+    bool askByName = false;   // as a layer's pass asks, counted
+    std::vector<dsptest::RealTimeCounts> requestCounts;
     std::function<void()> duringPass;
     LayerTimingDescriptor timing;
 };
@@ -292,6 +300,66 @@ TEST_F(CanvasRenderPassTest, AThumbnailFlagRaisedDuringAPassAppliesToTheNextOne)
     EXPECT_FALSE(canvas->renderLayerThumbsNextPass()) << "both flags drop at the end of a thumbnail pass";
     EXPECT_FALSE(canvas->renderLayerThumbsThisPass());
     EXPECT_EQ(canvas->layerThumbObjects().size(), 4) << "last pass's requests only";
+}
+
+// A layer's thumbnail request within a pass, once a few passes ran: no lock and no allocation;
+// each pass lists its own requests by their names now, and a list taken after a pass keeps what
+// it listed through later passes.
+TEST_F(CanvasRenderPassTest, APassesThumbnailRequestsTakeNoLockOnceWarmed)
+{
+    for (const auto& l : layers)
+        l->askByName = true;
+    pass(3);
+    for (const auto& l : layers)
+        l->requestCounts.clear();
+    pass(3);
+    for (const auto& l : layers) {
+        ASSERT_EQ(l->requestCounts.size(), 3u) << l->name.toStdString();
+        for (const auto& c : l->requestCounts) {
+            EXPECT_EQ(c.locks, 0) << l->name.toStdString();
+            EXPECT_EQ(c.allocations, 0) << l->name.toStdString();
+        }
+    }
+    const auto held = canvas->layerThumbObjects();
+    layers[0]->name = QStringLiteral("A2");
+    pass(2);
+    EXPECT_EQ(thumbNames(), QStringList({"C", "B", "A2", "Canvas/Main Output"}));
+    QStringList heldNames;
+    for (const auto& o : held)
+        heldNames << o->name();
+    EXPECT_EQ(heldNames, QStringList({"C", "B", "A", "Canvas/Main Output"}));
+}
+
+// What the pass reads of the canvas, from a thread of its own: no lock and no allocation, and
+// the values the main thread set last.
+TEST_F(CanvasRenderPassTest, TheCanvasSizeAndTabsAreReadWithoutALock)
+{
+    const auto group = std::make_shared<FakeFX>(events);
+    canvas->setGroupController(group);
+    for (const QSizeF size : {QSizeF(640, 360), QSizeF(1920, 1080)}) {
+        canvas->setCanvasSize(size);
+        auto effects = std::make_shared<FakeFX>(events);
+        canvas->setFXController(effects);
+        QSizeF seenSize;
+        std::shared_ptr<CanvasController> seenGroup, seenFX;
+        dsptest::RealTimeCounts counts;
+        onRenderThread([&] {
+            counts = dsptest::realTimeCountsDuring([&] {
+                seenSize = canvas->canvasSize();
+                seenGroup = canvas->groupController();
+                seenFX = canvas->fxController();
+                seenGroup.reset();
+                seenFX.reset();
+            });
+            seenGroup = canvas->groupController();
+            seenFX = canvas->fxController();
+        });
+        EXPECT_EQ(counts.locks, 0);
+        EXPECT_EQ(counts.allocations, 0);
+        EXPECT_EQ(seenSize, size);
+        EXPECT_EQ(seenGroup, group);
+        EXPECT_EQ(seenFX, effects);
+    }
 }
 
 TEST_F(CanvasRenderPassTest, GLSLHousekeepingRunsOnEvery301stPass)

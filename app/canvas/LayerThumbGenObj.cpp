@@ -30,6 +30,15 @@ std::shared_ptr<LayerThumbGenObj> LayerThumbGenObj::copy() const
     return std::make_shared<LayerThumbGenObj>(*this);
 }
 
+void LayerThumbGenObj::reuse(const QString& name, std::shared_ptr<PLMTLTextureImage> tex)
+{
+    name_ = name;
+    tex_ = std::move(tex);
+    srcRect_ = tex_ ? tex_->srcRect() : QRectF();
+    atlasRect_ = QRectF();
+    alphaFlag_ = false;
+}
+
 QString LayerThumbGenObj::name() const
 {
     std::lock_guard g(lock_);

@@ -3,7 +3,7 @@
 // "Canvas/Main Output"), its output picture of the pass (may be none), the picture's region of
 // the texture, where the entry was drawn in the atlas (y up from the atlas's bottom) and
 // whether it shows the alpha channel. Copies copy all five fields.
-// Any thread: each field is read and written under the entry's own lock.
+// Any thread: each field is read and written under the entry's own lock (reuse aside).
 #include <QRectF>
 #include <QString>
 
@@ -21,6 +21,9 @@ public:
     LayerThumbGenObj(const LayerThumbGenObj& other);
     LayerThumbGenObj& operator=(const LayerThumbGenObj&) = delete;
     std::shared_ptr<LayerThumbGenObj> copy() const;
+    // Makes it a new request for `name` and `tex`, as createWithName would, without the lock:
+    // only for its sole holder (no other reference exists, so no other thread can read it).
+    void reuse(const QString& name, std::shared_ptr<PLMTLTextureImage> tex);
 
     QString name() const;
     void setName(const QString& name);

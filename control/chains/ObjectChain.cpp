@@ -129,6 +129,7 @@ void ObjectChain::loadSnapshot(const QVariantMap& snapshot)
 
 bool ObjectChain::_insert(const ObjectChainObject::Ptr& object, qsizetype index, bool append)
 {
+    DroppedPassLists dropped;
     auto g = itemArray_.writeGuard();
     const bool ok = !deleted() && (append || (index >= 0 && index <= itemArray_.count()));
     if (ok) {
@@ -136,17 +137,21 @@ bool ObjectChain::_insert(const ObjectChainObject::Ptr& object, qsizetype index,
             itemArray_.addObject(object);
         else
             itemArray_.insertObject(object, index);
+        _publishPassList(dropped);
     }
-    return ok;
+    return ok;   // the lock goes first, then what the publish let go
 }
 
 QList<ObjectChainObject::Ptr> ObjectChain::_takeAll()
 {
     QList<ObjectChainObject::Ptr> removed;
+    DroppedPassLists dropped;
     {
         auto g = itemArray_.writeGuard();
-        if (!deleted())
+        if (!deleted()) {
             removed.swap(itemArray_.array());
+            _publishPassList(dropped);
+        }
     }
     return removed;
 }
@@ -178,7 +183,10 @@ void ObjectChain::removeObject(ObjectChainObject* object)
         return;
     if (object->chain().get() == this)
         object->setChain(nullptr);
-    itemArray_.lockRemoveIdenticalPtr(object);
+    DroppedPassLists dropped;
+    auto g = itemArray_.writeGuard();
+    if (itemArray_.removeIdenticalPtr(object))
+        _publishPassList(dropped);
 }
 
 void ObjectChain::removeObjectAtIndex(qsizetype index)
@@ -207,8 +215,14 @@ void ObjectChain::passPtrThruChain(ObjectChainMessage* message)
 {
     if (!message)
         return;
-    for (const auto& o : objects())
-        o->processPassedPtr(message);
+    if (const auto list = passList_.load())
+        for (const auto& o : *list)
+            o->processPassedPtr(message);
+}
+
+void ObjectChain::_publishPassList(DroppedPassLists& dropped)
+{
+    passList_.publish(std::make_shared<PassList>(itemArray_.array()), &dropped);
 }
 
 // ---------------------------------------------------------------- reading and fields
@@ -286,10 +300,12 @@ void ObjectChain::prepareToBeDeleted()
         list.purgeEmptyHolders();
     }
     QList<ObjectChainObject::Ptr> removed;   // released after the lock
+    DroppedPassLists dropped;
     {
         auto g = itemArray_.writeGuard();
         deleted_.store(true);
         removed.swap(itemArray_.array());
+        _publishPassList(dropped);
     }
     for (const auto& o : removed)
         if (o->chain().get() == this)

@@ -5,15 +5,17 @@
 // (createChain), which it holds strongly and which lists it weakly.
 //
 // Threads: any thread; edits come from the interface or a loading snapshot, passes from the
-// caller's thread (an input thread, a render thread, a serial queue). passPtrThruChain holds the
-// list lock only while copying the list, so objects run with no chain lock held and an edit never
-// waits for a pass. Locks: the item array's reader/writer lock (membership, order and `deleted`);
+// caller's thread (an input thread, a render thread, a serial queue). Each edit publishes the
+// list it leaves, and passPtrThruChain runs the published one: a pass takes no lock, copies
+// nothing and never lets a list or an object go, and an edit never waits for a pass. Locks: the
+// item array's reader/writer lock (membership, order and `deleted`; a publish happens under it);
 // descLock_ (the description; a leaf). Objects are called only outside the item lock.
 // Teardown: prepareToBeDeleted leaves the manager's list, sets `deleted` and empties the list;
 // afterwards edits, finds and description changes do nothing. The destructor runs it when needed.
 #include "control/chains/ObjectChainDelegateProtocol.h"
 #include "control/chains/ObjectChainObject.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QList>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class ObjectChainManager;
 
@@ -89,8 +92,14 @@ protected:
     QList<ObjectChainObject::Ptr> _takeAll();
 
 private:
+    using PassList = const QList<ObjectChainObject::Ptr>;
+    using DroppedPassLists = std::vector<std::shared_ptr<PassList>>;
+    // Under the item array's write lock; what it lets go goes to `dropped`, released after it.
+    void _publishPassList(DroppedPassLists& dropped);
+
     const std::shared_ptr<ObjectChainManager> manager_;
     MutLockArray<ObjectChainObject::Ptr> itemArray_;
+    PLPublished<PassList> passList_;   // itemArray_ as passes read it
     std::atomic<bool> deleted_{false};   // written under the item array's write lock
     mutable std::mutex descLock_;
     QString chainName_;

@@ -1,17 +1,26 @@
 #include "control/chains/ObjectChain.h"
 #include "control/chains/ObjectChainManager.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
+#include <functional>
 
 namespace {
 
 // A message that records who saw it, in order.
 struct Trail : ObjectChainMessage {
     QStringList seen;
+};
+
+// A message that only counts the objects it reached (so passing it allocates nothing).
+struct Tally : ObjectChainMessage {
+    int reached = 0;
 };
 
 // An object whose class name is chosen when it is made; it records what it loaded.
@@ -22,6 +31,8 @@ public:
     {
         if (auto* t = dynamic_cast<Trail*>(m))
             t->seen << name();
+        else if (auto* c = dynamic_cast<Tally*>(m))
+            ++c->reached;
     }
     void loadSnapshot(const QVariantMap& s) override
     {
@@ -128,6 +139,79 @@ TEST_F(ObjectChainTest, PassReachesEveryObjectInOrderBypassedOnesToo)
     for (const auto& o : chain->objects())
         o->setBypass(true);
     EXPECT_FALSE(chain->hasAtLeastOneEnabledObject());
+}
+
+// A pass after each kind of edit: no lock and no allocation, and it reaches what the chain holds.
+TEST_F(ObjectChainTest, APassTakesNoLockAndReachesWhatTheLastEditLeft)
+{
+    const auto a = probe("ProbeA", "a"), b = probe("ProbeB", "b"), c = probe("ProbeC", "c");
+    const struct {
+        const char* edit;
+        std::function<void()> apply;
+        int reached;
+    } rows[] = {
+        {"none", [] {}, 0},
+        {"add", [&] { chain->addObject(a); }, 1},
+        {"insert", [&] { chain->insertObject(b, 0); }, 2},
+        {"remove", [&] { chain->removeObject(a.get()); }, 1},
+        {"remove at index", [&] { chain->removeObjectAtIndex(0); }, 0},
+        {"load", [&] { chain->loadSnapshot({{"itemArray", QVariantList{item("ProbeA"), item("ProbeC")}}}); }, 2},
+        {"add after load", [&] { chain->addObject(c); }, 3},
+        {"remove all", [&] { chain->removeAllObjects(); }, 0},
+        {"add again", [&] { chain->addObject(a); }, 1},
+        {"tear down", [&] { chain->prepareToBeDeleted(); }, 0},
+    };
+    for (const auto& row : rows) {
+        row.apply();
+        Tally t;
+        const auto counts = dsptest::realTimeCountsDuring([&] { chain->passPtrThruChain(&t); });
+        EXPECT_EQ(counts.locks, 0) << row.edit;
+        EXPECT_EQ(counts.allocations, 0) << row.edit;
+        EXPECT_EQ(t.reached, row.reached) << row.edit;
+    }
+}
+
+// Passes on another thread while this one adds and removes objects: each pass reaches a whole
+// list an edit left (never more objects than were in at once), and the objects the edits let go
+// are gone once no pass runs.
+TEST_F(ObjectChainTest, PassesDuringEditsReachWholeListsAndLetRemovedObjectsGo)
+{
+    constexpr int kMost = 3;
+    std::atomic<bool> done{false};
+    std::atomic<int> passes{0}, tooMany{0};
+    std::thread passing([&] {
+        while (!done.load() || passes.load() < 100) {
+            Tally t;
+            chain->passPtrThruChain(&t);
+            if (t.reached > kMost)
+                ++tooMany;
+            ++passes;
+        }
+    });
+    std::vector<std::weak_ptr<Probe>> removed;
+    for (int round = 0; round < 300; ++round) {
+        QList<std::shared_ptr<Probe>> in;
+        for (int i = 0; i < kMost; ++i) {
+            in << probe("ProbeA", QString::number(i));
+            chain->addObject(in.last());
+        }
+        chain->removeObject(in[1].get());
+        chain->removeObjectAtIndex(0);
+        chain->removeAllObjects();
+        for (const auto& p : in)
+            removed.push_back(p);
+    }
+    done = true;
+    passing.join();
+    EXPECT_EQ(tooMany.load(), 0);
+    chain->addObject(probe("ProbeB", "last"));
+    Tally t;
+    chain->passPtrThruChain(&t);
+    EXPECT_EQ(t.reached, 1);
+    int kept = 0;
+    for (const auto& w : removed)
+        kept += w.expired() ? 0 : 1;
+    EXPECT_EQ(kept, 0) << "removed objects kept after the passes ended and the chain changed";
 }
 
 TEST_F(ObjectChainTest, SnapshotHasItemsOnlyWhenThereAreObjects)

@@ -44,12 +44,25 @@
 #include <mutex>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 namespace {
 
 class PassThroughEffect : public ObjectChainObject {
 public:
     QString className() const override { return QStringLiteral("PassThroughEffect"); }
+};
+
+// Counts the frames it is handed, and where the picture it saw came from.
+class CountingEffect : public ObjectChainObject {
+public:
+    QString className() const override { return QStringLiteral("CountingEffect"); }
+    void processPassedPtr(ObjectChainMessage* message) override
+    {
+        if (const auto* m = dynamic_cast<VidFXChainMsgPtr*>(message); m && m->frame())
+            seen.fetch_add(1);
+    }
+    std::atomic<int> seen{0};
 };
 
 const char* kGenerator = R"J(/*{ "INPUTS": [] }*/
@@ -604,4 +617,34 @@ TEST_F(CanvasPassRealTime, ALayerRemovedWhileAPassWalksItIsLetGoSoonAfterThePass
         << "a removed layer is kept after the pass that walked it";
     EXPECT_TRUE(PLWaitFor([&] { return player.expired(); }, std::chrono::seconds(5)))
         << "a removed layer's player is kept after the pass";
+}
+
+// A layer's effect chain as the pass runs it, before and after an effect is added from the main
+// thread: no lock and no allocation, and each run reaches every effect the chain held then.
+TEST_F(CanvasPassRealTime, ALayersEffectChainRunsWithoutALock)
+{
+    auto layer = addSolidLayer(QStringLiteral("Effects"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    layerPass(layer);
+    const auto shown = layer->allocAndSafelyGetBuffer();
+    ASSERT_NE(shown, nullptr);
+    const auto fx = layer->fxController();
+    ASSERT_NE(fx, nullptr);
+    const auto first = std::make_shared<CountingEffect>();
+    const auto second = std::make_shared<CountingEffect>();
+    fx->chain()->addObject(first);
+    const auto frame = PLFrame::createWithTexture(shown);
+    for (const auto& [added, expectFirst, expectSecond] :
+         {std::tuple{std::shared_ptr<CountingEffect>(), 1, 0}, std::tuple{second, 2, 1}}) {
+        if (added)
+            fx->chain()->addObject(added);
+        dsptest::RealTimeCounts counts;
+        std::thread([&] { counts = dsptest::realTimeCountsDuring([&] { fx->processFrame(frame, nullptr); }); }).join();
+        EXPECT_EQ(counts.locks, 0) << "effects " << fx->chain()->count();
+        EXPECT_EQ(counts.allocations, 0) << "effects " << fx->chain()->count();
+        EXPECT_EQ(first->seen.load(), expectFirst);
+        EXPECT_EQ(second->seen.load(), expectSecond);
+    }
+    fx->chain()->prepAndRemoveAllObjects();
+    std::thread([&] { fx->processFrame(frame, nullptr); }).join();
+    EXPECT_EQ(first->seen.load(), 2) << "a removed effect gets no more frames";
 }

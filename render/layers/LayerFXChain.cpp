@@ -2,6 +2,7 @@
 
 #include "app/canvas/PLFrame.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "render/layers/LayerSeams.h"
 
@@ -30,9 +31,12 @@ public:
     {
         if (!message || deleted_.load())
             return;
-        for (const auto& object : objects_.lockCreateArrayCopy())
-            if (object)
-                object->processPassedPtr(message);
+        // The published list: a pass takes no lock and copies nothing, and never lets a list go.
+        const auto objects = passObjects_.load();
+        if (objects)
+            for (const auto& object : *objects)
+                if (object)
+                    object->processPassedPtr(message);
     }
 
     void setLayerFilePath(const QString& path) override
@@ -63,7 +67,11 @@ public:
     {
         if (!object || deleted_.load())
             return;
-        objects_.lockAddObject(object);
+        {
+            std::lock_guard edit(editLock_);
+            objects_.lockAddObject(object);
+            publishObjects();
+        }
         std::lock_guard g(lock_);
         QVariantList items = snapshot_.value(QStringLiteral("itemArray")).toList();
         items.append(object->createSnapshot());
@@ -82,9 +90,13 @@ public:
     {
         QList<ObjectChainObject::Ptr> gone;
         {
-            auto g = objects_.writeGuard();
-            gone = std::move(objects_.array());
-            objects_.array().clear();
+            std::lock_guard edit(editLock_);
+            {
+                auto g = objects_.writeGuard();
+                gone = std::move(objects_.array());
+                objects_.array().clear();
+            }
+            publishObjects();
         }
         for (const auto& o : gone)
             if (o)
@@ -130,8 +142,14 @@ public:
     bool deleted() const override { return deleted_.load(); }
 
 private:
+    using PassObjects = const QList<ObjectChainObject::Ptr>;
+    // Under editLock_, after each change of objects_.
+    void publishObjects() { passObjects_.publish(std::make_shared<PassObjects>(objects_.lockCreateArrayCopy())); }
+
     std::atomic<bool> deleted_{false};
+    std::mutex editLock_;   // one change of objects_ and its publish at a time
     MutLockArray<ObjectChainObject::Ptr> objects_;
+    PLPublished<PassObjects> passObjects_;
     mutable std::mutex lock_;   // the fields below (a leaf)
     QVariantMap snapshot_;
     QString layerFilePath_;

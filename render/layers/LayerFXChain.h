@@ -7,7 +7,8 @@
 // given (so a project saved without the effects keeps its chains).
 //
 // Threads: made, edited and torn down on the main thread; passPtrThruChain on the rendering
-// thread while edits may run (each chain locks itself, and an edit never waits for a pass).
+// thread while edits may run (an edit never waits for a pass, and a pass takes no lock: it reads
+// the list each edit publishes).
 // setLayerFilePath and setAudioSource from any thread.
 // Teardown: prepareToBeDeleted first, then release; later calls do nothing.
 #include "control/chains/ObjectChainMessage.h"

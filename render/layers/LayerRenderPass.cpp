@@ -1,7 +1,6 @@
 #include "render/layers/LayerRenderPass.h"
 
 #include "app/canvas/Canvas.h"
-#include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -91,7 +90,7 @@ void LayerRenderPass::render()
             Compositor::noteNewLayerFrame();
         }
         if (canvas)
-            canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, processed));
+            canvas->addLayerThumbRequest(name, processed);
         timing_.setFxTime(stopwatch_.timeSinceStart() - fxStart);
         if (layer_.takeRenderingNewFileFirstFrame())
             layer_._applyRestoreDict();
@@ -102,7 +101,7 @@ void LayerRenderPass::render()
             Compositor::noteNewLayerFrame();
         }
         if (canvas)
-            canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, nullptr));
+            canvas->addLayerThumbRequest(name, nullptr);
     }
     if (layer_.takeRenderingNewEjectFirstFrame())
         layer_._applyRestoreDict();
