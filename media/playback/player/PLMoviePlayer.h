@@ -10,9 +10,10 @@
 // Threads: made anywhere and always held by std::shared_ptr (backends and queued work hold it
 // weakly). Loads, unloads, transport and property calls from any thread; load handlers run on the
 // thread the backend completes on; delegate calls and notifications on the main thread;
-// videoFrameForHostTime on the display thread, where it only try-locks and never waits; the
-// render calls of the audio interface on the audio device thread. Realigns run on the player's
-// work queue. Teardown in two phases: prepareToBeDeleted, then the destructor (which calls it).
+// videoFrameForHostTime on the display thread, where it reads atomics and try-locks only when the
+// loop count moved, and never waits; the render calls of the audio interface on the audio device
+// thread. Realigns run on the player's work queue. Teardown in two phases: prepareToBeDeleted,
+// then the destructor (which calls it).
 //
 // Lock: _propertyLock guards the fields below; no backend, clock, audio source or delegate is
 // called while it is held, except that the backend class is chosen and the just-made backend is

@@ -426,9 +426,8 @@ TEST(PLMoviePlayer, loopWrapsRealignOnceAndAnnounceTheDirection)
         const int before = b->setRates().size();
         EXPECT_NE(rig.player->videoFrameForHostTime({}), nullptr);   // no wrap yet
         rig.clock.advance(c.advance);
-        // The first pull sees the wrap and queues its realign; a pull while that realign holds the
-        // player answers nothing by design, so the later pulls (the same count again: nothing due)
-        // may wait for it.
+        // The first pull sees the wrap and queues its realign; the later pulls (the same count
+        // again: nothing due) may wait for it.
         rig.player->videoFrameForHostTime({});
         EXPECT_TRUE(PLWaitFor([&] { return rig.player->videoFrameForHostTime({}) != nullptr; }));
         EXPECT_TRUE(PLWaitFor([&] { return rig.player->videoFrameForHostTime({}) != nullptr; }));
