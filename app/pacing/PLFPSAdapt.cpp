@@ -16,24 +16,23 @@ std::shared_ptr<PLFPSAdapt> PLFPSAdapt::create(PLSecondsClock clock)
 
 double PLFPSAdapt::fps() const
 {
-    std::lock_guard g(lock_);
-    return fps_;
+    return fps_.load();
 }
 
 void PLFPSAdapt::setFPS(double fps)
 {
     const double v = std::isnan(fps) ? 0.0 : std::clamp(fps, 0.0, kMaxFPS);
-    std::lock_guard g(lock_);
-    if (v == fps_)
+    std::lock_guard g(changeLock_);
+    if (v == fps_.load())
         return;
-    fps_ = v;
-    nextFrameDueTime_ = clock_();
+    fps_.store(v);
+    nextFrameDueTime_.store(clock_());
 }
 
 void PLFPSAdapt::resetBaseTime()
 {
-    std::lock_guard g(lock_);
-    nextFrameDueTime_ = clock_();
+    std::lock_guard g(changeLock_);
+    nextFrameDueTime_.store(clock_());
 }
 
 bool PLFPSAdapt::timeForAnotherFrameWithTolerance(double tolerance)
@@ -48,27 +47,33 @@ bool PLFPSAdapt::immutableTimeForAnotherFrameWithTolerance(double tolerance)
 
 bool PLFPSAdapt::dueTest(double tolerance, bool advance)
 {
-    std::lock_guard g(lock_);
     const double now = clock_();
-    if (!std::isfinite(now) || fps_ == 0.0)
-        return true;
     const double t = std::isnan(tolerance) ? 0.0 : std::clamp(tolerance, 0.0, 0.5);
-    const double period = 1.0 / fps_;
-    if (now < nextFrameDueTime_ - t * period)
-        return false;
-    if (advance) {
-        nextFrameDueTime_ += period;
-        if (now > nextFrameDueTime_)
-            nextFrameDueTime_ = now + period;   // drop what was missed
+    double due = nextFrameDueTime_.load();
+    for (;;) {
+        const double fps = fps_.load();
+        if (!std::isfinite(now) || fps == 0.0)
+            return true;
+        const double period = 1.0 / fps;
+        if (now < due - t * period)
+            return false;
+        if (!advance)
+            return true;
+        double next = due + period;
+        if (now > next)
+            next = now + period;   // drop what was missed
+        // Another poller took this frame, or the rate changed: test again against what it left.
+        if (nextFrameDueTime_.compare_exchange_weak(due, next))
+            return true;
     }
-    return true;
 }
 
 double PLFPSAdapt::elapsedTimeSinceLastFrame() const
 {
-    std::lock_guard g(lock_);
-    if (fps_ == 0.0)
+    const double due = nextFrameDueTime_.load();
+    const double fps = fps_.load();
+    if (fps == 0.0)
         return 0.0;
     const double now = clock_();
-    return std::max(0.0, now - (nextFrameDueTime_ - 1.0 / fps_));
+    return std::max(0.0, now - (due - 1.0 / fps));
 }

@@ -3,9 +3,11 @@
 // frame is due at the target rate. It never sleeps or schedules. A frame is accepted up to a
 // tolerance (15 % of a period by default) early; a caller more than a period behind gets one frame
 // and the schedule restarts from then, so missed frames are dropped, not caught up in a burst.
-// Any thread: each operation runs under the pacer's lock, so two pollers never get the same frame.
+// Any thread: the due test takes no lock (a render pass polls it) and advances the schedule by a
+// compare-and-swap, so two pollers never get the same frame; rate changes take turns under a lock.
 #include "platform/basics/PLTime.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -38,7 +40,9 @@ private:
     bool dueTest(double tolerance, bool advance);
 
     PLSecondsClock clock_;
-    mutable std::mutex lock_;   // fps_, nextFrameDueTime_
-    double fps_ = 30.0;
-    double nextFrameDueTime_ = 0.0;
+    std::mutex changeLock_;   // setFPS and resetBaseTime take turns
+    // A writer stores the rate before the due time, and a reader loads them the other way round,
+    // so a reader that sees a new due time sees its rate too.
+    std::atomic<double> fps_{30.0};
+    std::atomic<double> nextFrameDueTime_{0.0};
 };

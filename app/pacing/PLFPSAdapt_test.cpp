@@ -1,4 +1,5 @@
 #include "app/pacing/PLFPSAdapt.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -125,3 +126,28 @@ TEST(PLFPSAdapt, TwoPollersNeverGetTheSameFrame)
         t.join();
     EXPECT_EQ(granted.load(), 1);
 }
+
+#if DSP_COUNTS_REAL_TIME
+// A render pass polls the pacer for every paced layer: neither a due nor a refused frame, a peek
+// or the elapsed time may take a lock or allocate, and the answers stay those of the schedule.
+TEST(PLFPSAdapt, PollingTakesNoLockAndAllocatesNothing)
+{
+    Paced p;
+    bool refused = true, peeked = false, due = false, after = true;
+    double elapsed = -1;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        refused = p.pacer.timeForAnotherFrame();
+        elapsed = p.pacer.elapsedTimeSinceLastFrame();
+        p.clock.now += kP30;
+        peeked = p.pacer.immutableTimeForAnotherFrame();
+        due = p.pacer.timeForAnotherFrame();
+        after = p.pacer.timeForAnotherFrame();
+    });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_FALSE(refused);
+    EXPECT_NEAR(elapsed, 0, 1e-12);
+    EXPECT_TRUE(peeked);
+    EXPECT_TRUE(due);
+    EXPECT_FALSE(after) << "the due frame was taken once";
+}
+#endif

@@ -445,8 +445,7 @@ void FilePlayer::_tellViewSourceChanged()
 
 QSizeF FilePlayer::playerSize() const
 {
-    std::lock_guard g(stateLock_);
-    return playerSize_;
+    return playerSize_.load().size();
 }
 
 void FilePlayer::setPlayerSize(const QSizeF& size)
@@ -459,8 +458,8 @@ void FilePlayer::setPlayerSize(const QSizeF& size)
     QSizeF old;
     {
         std::lock_guard g(stateLock_);
-        old = playerSize_;
-        playerSize_ = stored;
+        old = playerSize_.load().size();
+        playerSize_.store(QRectF(QPointF(0, 0), stored));
     }
     if (auto p = currentSource())
         p->setPlayerSize(stored);

@@ -33,6 +33,7 @@
 #include "media/players/MediaLoad.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayer.h"
+#include "platform/basics/PLAtomicRect.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
@@ -291,8 +292,8 @@ private:
     std::shared_ptr<MediaPlayer> players_[12];
     std::shared_ptr<MediaPlayerAudioController> audioController_;
 
-    mutable std::mutex stateLock_;   // size, aperture, view size, description
-    QSizeF playerSize_{0, 0};
+    mutable std::mutex stateLock_;   // aperture, view size, description; size changes take turns
+    PLAtomicRect playerSize_{QRectF(0, 0, 0, 0)};   // only the size: a generator's pass reads it
     QRectF cleanAperture_{0, 0, 1, 1};
     QSizeF minViewSize_{200, 60};
     QString uiItemDescription_;

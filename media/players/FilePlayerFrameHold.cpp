@@ -7,14 +7,13 @@
 
 void FilePlayerFrameHold::dropHeldTexture()
 {
-    std::lock_guard g(lastRenderedTexLock_);
-    lastRenderedTex_.reset();
+    // The texture goes back to its pool on this thread, after the swap.
+    const auto old = lastRenderedTex_.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool FilePlayerFrameHold::holdsLastTexture() const
 {
-    std::lock_guard g(lastRenderedTexLock_);
-    return lastRenderedTex_ != nullptr;
+    return lastRenderedTex_.load(std::memory_order_acquire) != nullptr;
 }
 
 std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
@@ -25,8 +24,8 @@ std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLC
     const bool userEjected = fp_.ejectButtonUsed_.load();
     const bool firstFrameRendered = fp_.renderedNewFileFirstFrame_.load();
     if (loading > 0) {
-        std::lock_guard g(lastRenderedTexLock_);
-        return lastRenderedTex_ ? PLFrame::createWithTexture(lastRenderedTex_) : nullptr;
+        auto held = lastRenderedTex_.load(std::memory_order_acquire);
+        return held ? PLFrame::createWithTexture(std::move(held)) : nullptr;
     }
     const FilePlayerSource source = fp_._publishedSource();
     std::shared_ptr<PLFrame> frame;
@@ -39,14 +38,12 @@ std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLC
     }
     const auto fresh = frame ? frame->texture() : nullptr;
     if (fresh) {
-        std::lock_guard g(lastRenderedTexLock_);
-        lastRenderedTex_ = fresh;
+        lastRenderedTex_.store(fresh, std::memory_order_release);
     } else if (!userEjected) {
-        std::lock_guard g(lastRenderedTexLock_);
-        if (lastRenderedTex_) {
+        if (auto held = lastRenderedTex_.load(std::memory_order_acquire)) {
             if (!frame)
                 frame = std::make_shared<PLFrame>();
-            frame->setTexture(lastRenderedTex_);
+            frame->setTexture(std::move(held));
         }
     }
     if (fresh && !firstFrameRendered) {

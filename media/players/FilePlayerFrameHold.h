@@ -2,11 +2,10 @@
 // A FilePlayer's frame delivery: asks the current player for its newest frame (paced for all
 // but movies) and holds the last texture it drew, to repeat through installs and gaps.
 // Threads: frame() and renderUpkeep() on the render thread; they read only the owner's published
-// values and atomics and take the short texture lock, never the pipeline. dropHeldTexture() from
-// any thread. Owned by its FilePlayer (reached through a non-owning reference bounded by that
+// values and atomics, never the pipeline, and take no lock. dropHeldTexture() from any thread. Owned by its FilePlayer (reached through a non-owning reference bounded by that
 // ownership).
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 class FilePlayer;
 class PLFrame;
@@ -24,6 +23,6 @@ public:
 
 private:
     FilePlayer& fp_;   // non-owning: the owner
-    mutable std::mutex lastRenderedTexLock_;
-    std::shared_ptr<PLMTLTextureImage> lastRenderedTex_;
+    // Swapped atomically: every pass of a file layer reads and writes it.
+    std::atomic<std::shared_ptr<PLMTLTextureImage>> lastRenderedTex_;
 };

@@ -5,10 +5,12 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/library/PLFile.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "media/players/MediaPlayerCI.h"
 #include "media/players/MediaPlayerIMG.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -190,3 +192,60 @@ TEST_F(PlayerRenderFixture, AStillLargerThanTheLargestTextureIsRefused)
     EXPECT_TRUE(log.has("rep was nil"));
     EXPECT_EQ(render(), nullptr);
 }
+
+#if DSP_COUNTS_REAL_TIME
+// A still's pass between paced frames repeats the held picture: no lock on the pacer's or the
+// hold's side (the frame it returns is the caller's own allocation).
+TEST_F(PlayerRenderFixture, APassBetweenPacedFramesTakesNoLock)
+{
+    loadAndSettle(redStill());
+    player->setPlayerFPS(0.001);
+    const auto first = render();
+    ASSERT_NE(first, nullptr);
+    dsptest::RealTimeCounts counts;
+    std::shared_ptr<PLFrame> frame;
+    std::thread([&] {
+        counts = dsptest::realTimeCountsDuring([&] { frame = player->allocAndRenderFrameInCommandBuffer(nullptr); });
+    }).join();
+    EXPECT_EQ(counts.locks, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->texture()->matchesTimestamp(first)) << "the held picture repeats";
+    EXPECT_TRUE(player->holdsLastTexture());
+    player->setQuicktimeWantsBlackFrame();
+    EXPECT_FALSE(player->holdsLastTexture());
+}
+
+// What a pass over a still or a generated picture reads each time: the still's texture once
+// made, the picture being drawn and the player's size, each without a lock or an allocation.
+TEST_F(PlayerRenderFixture, WhatAStillsOrAGeneratorsPassReadsTakesNoLock)
+{
+    QImage image(QSize(8, 4), QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    const MediaPlayerIMGFrameSource still(image);
+    std::shared_ptr<PLMTLTextureImage> made, again;
+    std::thread([&] { made = still.texture(); }).join();
+    ASSERT_NE(made, nullptr);
+
+    player->setPlayerSize({40, 30});
+    const auto picture = PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 0, 255));
+    loadAndSettle(picture);
+    ASSERT_NE(render(), nullptr);
+    const auto ci = std::dynamic_pointer_cast<MediaPlayerCI>(player->srcCI());
+    ASSERT_NE(ci, nullptr);
+    std::shared_ptr<PLGeneratedPictureFile> shown;
+    QSizeF size;
+    dsptest::RealTimeCounts counts;
+    std::thread([&] {
+        counts = dsptest::realTimeCountsDuring([&] {
+            again = still.texture();
+            shown = ci->picture();
+            size = player->playerSize();
+        });
+    }).join();
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_EQ(again, made);
+    EXPECT_EQ(still.pixelSize(), QSize(8, 4));
+    EXPECT_EQ(shown, picture);
+    EXPECT_EQ(size, QSizeF(40, 30));
+}
+#endif

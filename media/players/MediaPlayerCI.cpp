@@ -87,30 +87,26 @@ bool MediaPlayerCI::listsUIBuilderGroup() const
 
 void MediaPlayerCI::setPlayerSize(const QSizeF& size)
 {
-    {
-        std::lock_guard g(lock_);
-        if (size != size_) {
-            size_ = size;
-            redraw_ = true;
-        }
+    if (size != size_.load().size()) {
+        size_.store(QRectF(QPointF(0, 0), size));
+        redraw_.store(true);
     }
     MediaPlayerGeneratorSource::setPlayerSize(size);
 }
 
 std::shared_ptr<PLGeneratedPictureFile> MediaPlayerCI::picture() const
 {
-    std::lock_guard g(lock_);
-    return picture_;
+    return picture_.load();
 }
 
 void MediaPlayerCI::_setPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture)
 {
     const QSizeF size = GeneratorSourceLoad::filePlayerSize(*this);
-    std::lock_guard g(lock_);
-    picture_ = picture;
     if (picture && !size.isEmpty())
-        size_ = size;
-    redraw_ = true;
+        size_.store(QRectF(QPointF(0, 0), size));
+    // The old picture is let go here, after the swap.
+    const auto old = picture_.exchange(picture);
+    redraw_.store(true);
 }
 
 std::shared_ptr<PLFrame> MediaPlayerCI::allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
@@ -131,19 +127,12 @@ std::shared_ptr<PLFrame> MediaPlayerCI::allocAndRenderFrameInCommandBuffer(const
 
 std::shared_ptr<PLFrame> MediaPlayerCI::_renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture)
 {
-    QSizeF size;
-    bool redraw;
-    {
-        std::lock_guard g(lock_);
-        size = size_;
-        redraw = redraw_;
-        redraw_ = false;
-    }
+    const bool redraw = redraw_.exchange(false);
     if (redraw || !pictureTexture_) {
+        const QSizeF size = size_.load().size();
         pictureTexture_ = CreateTextureFromCGImage(picture->render(QSize(int(size.width()), int(size.height()))));
         if (!pictureTexture_) {
-            std::lock_guard g(lock_);
-            redraw_ = true;
+            redraw_.store(true);
             return nullptr;
         }
     }
@@ -156,6 +145,5 @@ std::shared_ptr<PLFrame> MediaPlayerCI::_renderPicture(const std::shared_ptr<PLG
 void MediaPlayerCI::prepareToBeDeleted()
 {
     MediaPlayerGeneratorSource::prepareToBeDeleted();
-    std::lock_guard g(lock_);
-    picture_.reset();
+    const auto old = picture_.exchange(nullptr);
 }

@@ -4,11 +4,12 @@
 // size into a new frame; without a filter the frame stays empty. It also draws the generated test
 // pictures (PLGeneratedPictureFile) at the render size, again whenever that size changes.
 // Threads: loads on the work queue or inline on main (the holder change moves to main); rendering
-// on the render thread; the picture and its size are handed over under a small lock.
+// on the render thread; the picture and its size are handed over atomically, without a lock.
 #include "hosts/CIFilterHolder.h"
 #include "media/players/MediaPlayerGeneratorSource.h"
+#include "platform/basics/PLAtomicRect.h"
 
-#include <mutex>
+#include <atomic>
 
 class PLGeneratedPictureFile;
 class PLMTLTextureImage;
@@ -35,9 +36,10 @@ private:
     void _setPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture);
     std::shared_ptr<PLFrame> _renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture);
 
-    mutable std::mutex lock_;   // the three fields below
-    std::shared_ptr<PLGeneratedPictureFile> picture_;
-    QSizeF size_;
-    bool redraw_ = true;
+    std::atomic<std::shared_ptr<PLGeneratedPictureFile>> picture_;
+    // A writer stores the size before it raises redraw_; the pass lowers redraw_ before it reads
+    // the size, so a size it misses is drawn at the next pass.
+    PLAtomicRect size_{QRectF(QPointF(0, 0), QSizeF())};
+    std::atomic<bool> redraw_{true};
     std::shared_ptr<PLMTLTextureImage> pictureTexture_;   // render thread
 };

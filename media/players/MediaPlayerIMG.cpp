@@ -49,11 +49,15 @@ QImage readStill(const std::shared_ptr<PLFile>& file)
 
 std::shared_ptr<PLMTLTextureImage> MediaPlayerIMGFrameSource::texture() const
 {
+    if (made_.load(std::memory_order_acquire))
+        return texture_;
     std::lock_guard g(lock_);
     if (!texture_ && !pending_.isNull()) {
         texture_ = CreateTextureFromCGImage(pending_);
-        if (texture_)
+        if (texture_) {
             pending_ = QImage();
+            made_.store(true, std::memory_order_release);
+        }
     }
     return texture_;
 }

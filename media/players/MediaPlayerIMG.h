@@ -23,16 +23,18 @@ class PopUpButtonUIObjectProtocol;
 // picture and the render thread makes the texture on first use.
 class MediaPlayerIMGFrameSource {
 public:
-    explicit MediaPlayerIMGFrameSource(std::shared_ptr<PLMTLTextureImage> texture) : texture_(std::move(texture)) {}
+    explicit MediaPlayerIMGFrameSource(std::shared_ptr<PLMTLTextureImage> texture) : texture_(std::move(texture)), made_(true) {}
     explicit MediaPlayerIMGFrameSource(QImage pending) : pending_(std::move(pending)) {}
-    // Makes the texture from the pending picture when there is none yet (render thread).
+    // Makes the texture from the pending picture when there is none yet (render thread). Once
+    // made, it is read without the lock: every pass over a still asks for it.
     std::shared_ptr<PLMTLTextureImage> texture() const;
     QSize pixelSize() const;
 
 private:
-    mutable std::mutex lock_;   // texture_ and pending_
-    mutable std::shared_ptr<PLMTLTextureImage> texture_;
+    mutable std::mutex lock_;   // texture_ and pending_ until made_
+    mutable std::shared_ptr<PLMTLTextureImage> texture_;   // never changes once made_
     mutable QImage pending_;
+    mutable std::atomic<bool> made_{false};
 };
 
 // The image playback method element: a titled pop-up whose snapshot travels with each file.

@@ -85,8 +85,7 @@ PLTime PLAVFPlayerBackend::_clampTimeForSeek(PLTime time, PLTime duration)
 
 bool PLAVFPlayerBackend::isDeleted() const
 {
-    std::lock_guard lk(_propertyLock);
-    return _deleted;
+    return _deleted.load();
 }
 
 void PLAVFPlayerBackend::loadURL(const QString& url, LoadHandler completionHandler)
@@ -634,8 +633,7 @@ QList<std::shared_ptr<PLMoviePlayerTrackInfo>> PLAVFPlayerBackend::tracks() cons
 
 bool PLAVFPlayerBackend::hasVideo() const
 {
-    std::lock_guard lk(_propertyLock);
-    return _hasVideo;
+    return _hasVideo.load();
 }
 
 bool PLAVFPlayerBackend::hasAudio() const

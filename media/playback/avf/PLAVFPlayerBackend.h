@@ -155,11 +155,12 @@ private:
     QSizeF _naturalSize;
     QSizeF _presentationSize;
     QList<std::shared_ptr<PLMoviePlayerTrackInfo>> _trackInfos;
-    bool _hasVideo = false;
+    // Written under _propertyLock; read without it by each frame's request.
+    std::atomic<bool> _hasVideo{false};
     bool _hasAudio = false;
     double _volume = 1.0;
     bool _defersAudioDecoding = false;
-    bool _deleted = false;
+    std::atomic<bool> _deleted{false};   // as _hasVideo
     std::weak_ptr<PLMoviePlayerBackendDelegate> _delegate;
 
     std::atomic<qint64> _loadGeneration{0};

@@ -109,6 +109,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
         oldBackend = std::move(_backend);
         backend = cls ? cls->create() : nullptr;
         _backend = backend;
+        _frameBackend.store(backend);
         if (backend) {
             backend->setDelegate(weak_from_this());
             backend->setVolume(_volume);
@@ -270,6 +271,7 @@ void PLMoviePlayer::unload()
         ++_keyframeGeneration;
         ++_loadGeneration;
         old = std::move(_backend);
+        _frameBackend.store(nullptr);
     }
     _clock->setRate(0, 0, false);
     _retireBackend(std::move(old));

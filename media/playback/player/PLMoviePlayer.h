@@ -10,9 +10,10 @@
 // Threads: made anywhere and always held by std::shared_ptr (backends and queued work hold it
 // weakly). Loads, unloads, transport and property calls from any thread; load handlers run on the
 // thread the backend completes on; delegate calls and notifications on the main thread;
-// videoFrameForHostTime on the display thread, where it only try-locks and never waits; the
-// render calls of the audio interface on the audio device thread. Realigns run on the player's
-// work queue. Teardown in two phases: prepareToBeDeleted, then the destructor (which calls it).
+// videoFrameForHostTime on the display thread, where it reads atomics and try-locks only when the
+// loop count moved, and never waits; the render calls of the audio interface on the audio device
+// thread. Realigns run on the player's work queue. Teardown in two phases: prepareToBeDeleted,
+// then the destructor (which calls it).
 //
 // Lock: _propertyLock guards the fields below; no backend, clock, audio source or delegate is
 // called while it is held, except that the backend class is chosen and the just-made backend is
@@ -255,9 +256,12 @@ private:
     std::shared_ptr<SerialQueue> _workQueue;   // realigns; shared so the last owner may drop it off-queue
     const std::shared_ptr<PLPlaybackClock> _clock;
     std::shared_ptr<PLMoviePlayerBackend> _backend;
+    // What each frame's request reads, without the lock: _backend's copy (stored with it), and
+    // _loaded, _timeMode and _autoScratchActive below, atomic for that (written under the lock).
+    std::atomic<std::shared_ptr<PLMoviePlayerBackend>> _frameBackend;
     std::shared_ptr<PLMoviePlayerAudioSource> _audioSource;   // set only when a load succeeds
     QString _url;
-    bool _loaded = false;
+    std::atomic<bool> _loaded{false};
     double _volume = 1.0;
     std::shared_ptr<const PLAudioOutputRouting> _outputRouting;
     int64_t _audioPitchMode = 1;
@@ -273,7 +277,9 @@ private:
     uint64_t _keyframeGeneration = 0;
     uint64_t _loadGeneration = 0;
     bool _deleted = false;
-    uint64_t _lastObservedLoopCount = 0;
+    // Written under _propertyLock; the display thread's look reads it first without the lock and
+    // takes the lock only when the count moved.
+    std::atomic<uint64_t> _lastObservedLoopCount{0};
     bool _clampRealigned = false;
     double _lastPlayedToEndHostSeconds = 0;
     bool _realignNeeded = false;
@@ -281,7 +287,7 @@ private:
     std::weak_ptr<PLMoviePlayerDelegate> _delegate;
 
     // External time and auto-scratch.
-    int64_t _timeMode = 0;
+    std::atomic<int64_t> _timeMode{0};
     bool _scratchVinylResponseEnabled = true;
     double _preExternalRate = 0;
     double _externalVelocity = 0;
@@ -300,7 +306,7 @@ private:
     double _autoLastSeekHostSeconds = 0;
     bool _autoHasLastSeek = false;
     int32_t _autoQualifyingStreak = 0;
-    bool _autoScratchActive = false;
+    std::atomic<bool> _autoScratchActive{false};
     double _autoPreScratchRate = 0;
     double _autoScratchOverdriveRate = 1.0;
     double _autoScratchExitSeconds = 0.15;

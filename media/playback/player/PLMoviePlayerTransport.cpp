@@ -363,19 +363,12 @@ void PLMoviePlayer::setLoopReverseFlag(bool flag)
 
 std::shared_ptr<PLMTLTextureImage> PLMoviePlayer::videoFrameForHostTime(const PLDisplayLinkTimeStamp& timeStamp)
 {
-    bool loaded = false, observe = false;
-    std::shared_ptr<PLMoviePlayerBackend> backend;
-    {
-        // The display thread never waits: a busy player shows the previous frame again.
-        std::unique_lock lock(_propertyLock, std::try_to_lock);
-        if (!lock.owns_lock())
-            return nullptr;
-        loaded = _loaded;
-        backend = _backend;
-        observe = _timeMode == 0 && !_autoScratchActive;
-    }
+    // The display thread never waits: it reads what a load or a mode change stored last.
+    const bool loaded = _loaded.load();
     if (!loaded)
         return nullptr;
+    const auto backend = _frameBackend.load();
+    const bool observe = _timeMode.load() == 0 && !_autoScratchActive.load();
     if (observe)
         _observeLoopStateNow(true);
     if (_wantsBlackFrameLoaded(loaded, backend))
@@ -425,14 +418,8 @@ void PLMoviePlayer::videoFrameForTime(double seconds, FrameHandler completionHan
 
 bool PLMoviePlayer::wantsBlackFrame() const
 {
-    bool loaded = false;
-    std::shared_ptr<PLMoviePlayerBackend> backend;
-    {
-        std::lock_guard lock(_propertyLock);
-        loaded = _loaded;
-        backend = _backend;
-    }
-    return _wantsBlackFrameLoaded(loaded, backend);
+    const bool loaded = _loaded.load();
+    return _wantsBlackFrameLoaded(loaded, loaded ? _frameBackend.load() : nullptr);
 }
 
 bool PLMoviePlayer::_wantsBlackFrameLoaded(bool loaded, const std::shared_ptr<PLMoviePlayerBackend>& backend) const
@@ -452,6 +439,9 @@ void PLMoviePlayer::_observeLoopStateNow(bool fromDisplayThread)
     const uint64_t n = _hostTicksNow();
     const uint64_t count = _clock->loopCountAtHostTime(n);
     const double rate = _clock->effectiveRateAtHostTime(n);
+    // An unchanged count changes nothing below: most frames end here.
+    if (fromDisplayThread && count == _lastObservedLoopCount.load())
+        return;
     bool notify = false, realign = false, queueJob = false;
     {
         std::unique_lock lock(_propertyLock, std::defer_lock);

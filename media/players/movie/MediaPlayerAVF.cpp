@@ -109,8 +109,7 @@ MediaPlayerAVF::~MediaPlayerAVF()
     _disarmNudgeTimer();
     std::lock_guard render(renderLock_);
     movHolder_.reset();
-    std::lock_guard swap(playerHolderSwapLock_);
-    playerHolder_.reset();
+    const auto old = playerHolder_.exchange(nullptr);
 }
 
 std::shared_ptr<MediaPlayerAVF> MediaPlayerAVF::sharedAVF()
@@ -152,8 +151,7 @@ void MediaPlayerAVF::prepareToBeDeleted()
 
 std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::playerHolder() const
 {
-    std::lock_guard g(playerHolderSwapLock_);
-    return playerHolder_;
+    return playerHolder_.load();
 }
 
 std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::movHolder() const

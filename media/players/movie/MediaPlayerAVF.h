@@ -19,9 +19,10 @@
 // Locks, in this order: renderLock_ (recursive; every use of the holder that must not interleave
 // with rendering, and the transport and nudge state), then audioLock_ (recursive; with
 // renderLock_ while a load swaps or configures the holder). fileLock_, poolLock_,
-// playerHolderSwapLock_, syncSourceLock_, syncFieldLock_ and chaptersLock_ are leaves: short,
-// nothing called out while held (poolLock_ also under the two above, to record a stamp;
-// playerHolderSwapLock_ under renderLock_ for the swap). unload() never runs under poolLock_.
+// syncSourceLock_, syncFieldLock_ and chaptersLock_ are leaves: short, nothing called out while
+// held (poolLock_ also under the two above, to record a stamp). The holder is swapped atomically
+// under renderLock_, so the render path reads it without a lock. unload() never runs under
+// poolLock_.
 // The render path only try-locks renderLock_. Slider reads that only feed bounds are made
 // before renderLock_ is taken.
 //
@@ -371,8 +372,7 @@ private:
     mutable std::recursive_mutex renderLock_;
     mutable std::recursive_mutex audioLock_;
 
-    mutable std::mutex playerHolderSwapLock_;   // leaf: playerHolder_
-    std::shared_ptr<PLMoviePlayerHolder> playerHolder_;
+    std::atomic<std::shared_ptr<PLMoviePlayerHolder>> playerHolder_;   // swapped under renderLock_
     std::shared_ptr<PLMoviePlayerHolder> movHolder_;   // under renderLock_
 
     mutable std::mutex fileLock_;   // leaf: the two below

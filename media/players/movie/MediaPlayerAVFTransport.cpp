@@ -590,9 +590,6 @@ void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>
     hostOwnsPlayhead_ = false;
     if (old != holder)
         tcFollow_.resetForNewHolder();
-    {
-        std::lock_guard g(playerHolderSwapLock_);
-        playerHolder_ = holder;
-    }
+    playerHolder_.store(holder);
     MediaPlayerAVFAudioStage::holderInstalled(*this, old.get(), holder);
 }

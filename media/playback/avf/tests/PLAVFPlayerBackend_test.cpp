@@ -1,4 +1,5 @@
 #include "media/playback/avf/PLAVFPlayerBackend.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -38,3 +39,22 @@ TEST(PLAVFPlayerBackend, EmptyBackendAnswersNothing)
     b->prepareToBeDeleted();
     b->prepareToBeDeleted();
 }
+
+#if DSP_COUNTS_REAL_TIME
+// What every frame's request asks first, whether the backend has a picture and, once torn down,
+// that there is no frame: no lock and no allocation.
+TEST(PLAVFPlayerBackend, WhetherThereIsAPictureIsAskedWithoutALock)
+{
+    auto b = std::make_shared<PLAVFPlayerBackend>();
+    b->prepareToBeDeleted();
+    bool video = true;
+    std::shared_ptr<PLMTLTextureImage> frame;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        video = b->hasVideo();
+        frame = b->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(1, 0));
+    });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_FALSE(video);
+    EXPECT_EQ(frame, nullptr);
+}
+#endif

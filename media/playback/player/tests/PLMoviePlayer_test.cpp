@@ -1,6 +1,8 @@
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/playback/player/tests/MoviePlayerTestFakes.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/PLLogSink.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -424,9 +426,8 @@ TEST(PLMoviePlayer, loopWrapsRealignOnceAndAnnounceTheDirection)
         const int before = b->setRates().size();
         EXPECT_NE(rig.player->videoFrameForHostTime({}), nullptr);   // no wrap yet
         rig.clock.advance(c.advance);
-        // The first pull sees the wrap and queues its realign; a pull while that realign holds the
-        // player answers nothing by design, so the later pulls (the same count again: nothing due)
-        // may wait for it.
+        // The first pull sees the wrap and queues its realign; the later pulls (the same count
+        // again: nothing due) may wait for it.
         rig.player->videoFrameForHostTime({});
         EXPECT_TRUE(PLWaitFor([&] { return rig.player->videoFrameForHostTime({}) != nullptr; }));
         EXPECT_TRUE(PLWaitFor([&] { return rig.player->videoFrameForHostTime({}) != nullptr; }));
@@ -465,6 +466,31 @@ TEST(PLMoviePlayer, playOnceMovieParksThenShowsBlackOrHoldsTheLastFrame)
         EXPECT_TRUE(rig.delegate->loops.isEmpty());
     }
 }
+
+#if DSP_COUNTS_REAL_TIME
+// The display thread pulls a frame of every playing movie each refresh: a pull (and the black
+// frame question after it) with no loop to announce neither locks nor allocates, and still answers.
+TEST(PLMoviePlayer, aFramePullBetweenLoopsTakesNoLockAndAllocatesNothing)
+{
+    Rig rig;
+    rig.loadNow(QStringLiteral("/m.mov"));
+    rig.player->play();
+    ASSERT_NE(rig.player->videoFrameForHostTime({}), nullptr);
+    rig.clock.advance(0.5);
+    std::shared_ptr<PLMTLTextureImage> got;
+    bool black = true;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        got = rig.player->videoFrameForHostTime({});
+        black = rig.player->wantsBlackFrame();
+    });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_EQ(got, rig.last()->frame);
+    EXPECT_FALSE(black);
+    rig.player->unload();
+    EXPECT_EQ(rig.player->videoFrameForHostTime({}), nullptr) << "an unloaded player has no frame";
+    EXPECT_TRUE(rig.player->wantsBlackFrame());
+}
+#endif
 
 TEST(PLMoviePlayer, framesFromOutsideTheInAndOutPointsAreHeldBack)
 {

@@ -1,6 +1,7 @@
 #include "media/players/movie/MediaPlayerAVF.h"
 
 #include "MoviePlayerTestKit.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/library/PLAVFFile.h"
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
@@ -340,6 +341,25 @@ TEST(MediaPlayerAVF, GIFAndPDFPlayThroughOneHolderThatIsNeverParked)
     EXPECT_EQ(rig.made.size(), 1u);
     EXPECT_EQ(rig.player->playerHolder(), mov);
 }
+
+#if DSP_COUNTS_REAL_TIME
+// Every pass over a movie asks for its holder first: without a lock, before and after a load
+// swaps one in.
+TEST(MediaPlayerAVF, TheHolderIsReadWithoutALock)
+{
+    Rig rig;
+    const auto read = [&rig](const char* when) {
+        std::shared_ptr<PLMoviePlayerHolder> holder;
+        const auto counts = dsptest::realTimeCountsDuring([&] { holder = rig.player->playerHolder(); });
+        EXPECT_TRUE(counts.clean()) << when << ": " << counts.allocations << " allocations, " << counts.locks << " locks";
+        return holder;
+    };
+    EXPECT_EQ(read("before a load"), nullptr);
+    rig.load(rig.file("a.gif", PLFile::typeGIF));
+    ASSERT_NE(rig.player->movHolder(), nullptr);
+    EXPECT_EQ(read("after a load"), rig.player->movHolder());
+}
+#endif
 
 TEST(MediaPlayerAVF, APreloadedHolderIsBorrowedAndHandedBack)
 {
