@@ -116,6 +116,7 @@ void Compositor::Record::clear()
 // each pass, so that nothing drawn is held past it.
 struct Compositor::Work {
     std::vector<std::shared_ptr<CompositeeProtocol>> items;
+    std::vector<std::shared_ptr<PLMTLTextureImage>> buffers;   // by item: the frame the key read
     std::string key;
     MSLCompRecipe recipe;
     std::vector<std::shared_ptr<MSLCompRecipeStep>> steps;   // recipe steps to reuse
@@ -134,6 +135,7 @@ struct Compositor::Work {
     void release()
     {
         items.clear();
+        buffers.clear();
         recipe.steps().clear();
         for (size_t i = 0; i < stepsUsed; ++i)
             steps[i]->setImg(nullptr);
@@ -421,7 +423,7 @@ void Compositor::noteNewLayerFrame()
 
 bool Compositor::inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>>& items, const QRectF& inCanvasRect,
                            const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                           std::string& key) const
+                           std::string& key, std::vector<std::shared_ptr<PLMTLTextureImage>>* readBuffers) const
 {
     // The overlay follows the mouse, and the top-level veil and the other modes' filters change
     // without a trace here: those passes always blend.
@@ -436,7 +438,10 @@ bool Compositor::inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>
     put(gLayerFrames.load(std::memory_order_relaxed));
     putRect(inCanvasRect);
     put(frameSize.width()), put(frameSize.height());
-    for (const auto& item : items) {
+    if (readBuffers)
+        readBuffers->assign(items.size(), nullptr);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
         put(reinterpret_cast<quintptr>(item.get()));
         if (!item)
             continue;
@@ -455,6 +460,8 @@ bool Compositor::inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>
         put(mode.size());
         key.append(reinterpret_cast<const char*>(mode.constData()), size_t(mode.size()) * sizeof(QChar));
         const auto buffer = item->allocAndSafelyGetBuffer();
+        if (readBuffers)
+            (*readBuffers)[i] = buffer;
         const auto texture = buffer ? buffer->texture() : nullptr;
         put(reinterpret_cast<quintptr>(texture.get()));
         if (!texture)
@@ -505,7 +512,7 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
     }
     // Made before anything is read: what changes meanwhile makes the next pass blend again.
     haveLastKey_ = false;
-    const bool keyed = inputsKey(items, inCanvasRect, toTexture->size(), spriteManager, work.key);
+    const bool keyed = inputsKey(items, inCanvasRect, toTexture->size(), spriteManager, work.key, &work.buffers);
     work.record.clear();
     const bool topLevel = topLevelAndSkippingCanvas();
     if (topLevel)
@@ -551,7 +558,9 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
         if (!item->visible() || !(opacity > 0.0) || !finiteRect(crop) || !(crop.width() > 0) || !(crop.height() > 0))
             continue;
         opacity = std::min(opacity, 1.0);
-        auto buffer = item->allocAndSafelyGetBuffer();
+        // The frame the key was made of, when it read one: a layer hands out a copy per read.
+        auto buffer = size_t(i) < work.buffers.size() && work.buffers[size_t(i)] ? std::move(work.buffers[size_t(i)])
+                                                                              : item->allocAndSafelyGetBuffer();
         if (!buffer || !buffer->texture())
             continue;
         p.tmpTexArray << buffer;

@@ -165,10 +165,11 @@ private:
                  const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                  const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray);
     // Writes what a pass of these arguments reads into `key`, in a form that compares equal only
-    // when it would draw the same; false when that cannot be told. Under the turn.
+    // when it would draw the same; false when that cannot be told. Each compositee's frame it read
+    // goes to readBuffers (by index; null where it read none), for the pass to draw. Under the turn.
     bool inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>>& compositees, const QRectF& inCanvasRect,
                    const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                   std::string& key) const;
+                   std::string& key, std::vector<std::shared_ptr<PLMTLTextureImage>>* readBuffers = nullptr) const;
     template <class RenderInto>
     std::shared_ptr<PLFrame> frameFromPass(const RenderInto& pass, const QSizeF& frameSize);
 
