@@ -440,13 +440,23 @@ bool Compositor::inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>
     put(frameSize.width()), put(frameSize.height());
     if (readBuffers)
         readBuffers->assign(items.size(), nullptr);
+    // Once it cannot be told, only the frames are still read, for the pass to draw.
+    bool told = true;
+    const auto cannotTell = [&] {
+        told = false;
+        return readBuffers != nullptr;
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
         put(reinterpret_cast<quintptr>(item.get()));
         if (!item)
             continue;
-        if (item->compMode() != CompModeKind::blendRecipe)
+        if (told && item->compMode() != CompModeKind::blendRecipe && !cannotTell())
             return false;
+        if (!told) {
+            (*readBuffers)[i] = item->allocAndSafelyGetBuffer();
+            continue;
+        }
         put(item->visible());
         put(item->opacity());
         putRect(item->cropRect());
@@ -467,13 +477,16 @@ bool Compositor::inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>
         if (!texture)
             continue;
         // A frame without a timestamp may hold anything by now.
-        if (!buffer->hasTimestamp())
-            return false;
+        if (!buffer->hasTimestamp()) {
+            if (!cannotTell())
+                return false;
+            continue;
+        }
         put(buffer->time());
         putRect(buffer->srcRect());
         put(buffer->flipH()), put(buffer->flipV());
     }
-    return true;
+    return told;
 }
 
 bool Compositor::lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
