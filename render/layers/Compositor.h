@@ -39,8 +39,6 @@ class CIMTLScene;
 class CompositeeProtocol;
 class CopierMTLScene;
 class LayerGroupUIRenderScene;
-class MSLCompRecipe;
-class MSLCompRecipeStep;
 class MSLCompScene;
 class PLMTLTextureImage;
 
