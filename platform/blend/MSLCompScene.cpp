@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -185,29 +186,58 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::makeStepPipeline(const Q
     return PLMTLRenderPipelineState::create(d, error);
 }
 
+template <class Make>
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::cachedPipeline(PLPublished<const Pipelines>& cache,
+                                                                     const QString& name, const Make& make)
+{
+    {
+        const auto known = cache.borrow();
+        if (known) {
+            const auto it = known->constFind(name);
+            if (it != known->constEnd())
+                return it.value();
+        }
+    }
+    std::lock_guard g(makeLock_);
+    const auto before = cache.load();
+    if (before) {
+        const auto it = before->constFind(name);
+        if (it != before->constEnd())
+            return it.value();
+    }
+    const std::optional<std::shared_ptr<PLMTLRenderPipelineState>> made = make();
+    if (!made)
+        return nullptr;   // nothing to remember: asked again next time
+    const auto& pipeline = *made;
+    auto next = std::make_shared<Pipelines>(before ? *before : Pipelines());
+    next->insert(name, pipeline);
+    cache.publish(std::move(next));
+    return pipeline;
+}
+
 std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::pipelineForMode(const QString& name)
 {
     // An added mode was compiled as its file was read: nothing to compile here.
     if (auto added = modes_->stepPipelineOfAddedMode(name))
         return added;
-    const auto it = pipelines_.constFind(name);
-    if (it != pipelines_.constEnd())
-        return it.value();
-    const QByteArray functions = modes_->glslFunctionsForMode(name);
-    if (functions.isEmpty())
-        return nullptr;
-    auto pipeline = makeStepPipeline(name, functions, nullptr);
-    pipelines_.insert(name, pipeline);
-    return pipeline;
+    return cachedPipeline(pipelines_, name, [&]() -> std::optional<std::shared_ptr<PLMTLRenderPipelineState>> {
+        const QByteArray functions = modes_->glslFunctionsForMode(name);
+        if (functions.isEmpty())
+            return std::nullopt;
+        return makeStepPipeline(name, functions, nullptr);
+    });
 }
 
 std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMode(const QString& name,
                                                                                 BlendRead read)
 {
-    auto& cache = blendStagePipelines_[int(read)];
-    const auto it = cache.constFind(name);
-    if (it != cache.constEnd())
-        return it.value();
+    return cachedPipeline(blendStagePipelines_[int(read)], name, [&] {
+        return std::optional<std::shared_ptr<PLMTLRenderPipelineState>>(makeBlendStagePipeline(name, read));
+    });
+}
+
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::makeBlendStagePipeline(const QString& name, BlendRead read)
+{
     using F = PLMTLBlendFactor;
     PLMTLRenderPipelineDescriptor d;
     d.blendingEnabled = true;
@@ -227,7 +257,6 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMod
         d.sourceRGBBlendFactor = F::One, d.destinationRGBBlendFactor = F::OneMinusSourceColor;
         d.sourceAlphaBlendFactor = F::Zero, d.destinationAlphaBlendFactor = F::One;
     } else {
-        cache.insert(name, nullptr);
         return nullptr;
     }
     if (read != BlendRead::Filtered)
@@ -251,9 +280,7 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMod
     d.fragmentFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompBlendStageFrag") + variant + name,
                                                          PLMTLFunctionType::Fragment, frag);
     d.label = QStringLiteral("MSLCompScene blend stage ") + variant + name;
-    auto pipeline = PLMTLRenderPipelineState::create(d, nullptr);
-    cache.insert(name, pipeline);
-    return pipeline;
+    return PLMTLRenderPipelineState::create(d, nullptr);
 }
 
 bool MSLCompScene::renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureImage>& toTexture,
@@ -263,7 +290,6 @@ bool MSLCompScene::renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureI
         PLLog("ERR: prereqs not met, %s", "MSLCompScene::renderBlackFrameToTexture");
         return false;
     }
-    std::lock_guard g(lock_);
     PLMTLRenderPassDescriptor pass;
     pass.colorAttachment.texture = toTexture->texture();
     pass.colorAttachment.loadAction = PLMTLLoadAction::Clear;
@@ -283,7 +309,6 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         PLLog("ERR: prereqs not met, %s", "MSLCompScene::renderRecipe");
         return false;
     }
-    std::lock_guard g(lock_);
     const auto target = toTexture->texture();
     const double W = target->width(), H = target->height();
 
@@ -430,7 +455,7 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
     encoder->endEncoding();
     if (current != target && !cb->copyFromTexture(current, targetRect, target, QPoint(0, 0)))
         PLLog("ERR: comp copy failure, %s", "MSLCompScene::renderRecipe");
-    if (scratch)
-        cb->addCompletedHandler([scratch] {});
+    // The scratch texture was drawn into or copied into, so the command buffer holds it until the
+    // GPU is done.
     return true;
 }

@@ -12,9 +12,12 @@
 // misbehaves, never reads the texture it draws: a step over the whole target draws into a
 // second texture reading the first (and the composite moves there), a smaller step first
 // copies its area into the second texture and reads that.
-// Any thread; renders are serialised per scene. Added modes come with their programs compiled
-// (MSLCompModeController); a built-in's program is linked on first use. A render never logs: a
-// step whose program is missing is skipped and counted (skippedSteps).
+// Any thread; renders may run at once. Added modes come with their programs compiled
+// (MSLCompModeController); a built-in's program is linked on first use, and published to later
+// renders, which find it without a lock. A render never logs: a step whose program is missing is
+// skipped and counted (skippedSteps).
+#include "platform/basics/PLPublished.h"
+
 #include <QHash>
 #include <QRectF>
 #include <QString>
@@ -63,6 +66,11 @@ public:
     quint64 skippedSteps() const { return skippedSteps_.load(std::memory_order_relaxed); }
 
 private:
+    using Pipelines = QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>>;
+    // The cache's entry for name, made (and published) on its first use.
+    template <class Make>
+    std::shared_ptr<PLMTLRenderPipelineState> cachedPipeline(PLPublished<const Pipelines>& cache, const QString& name,
+                                                             const Make& make);
     std::shared_ptr<PLMTLRenderPipelineState> pipelineForMode(const QString& name);
     // How a blend-stage step reads its picture: filtered; one texel per pixel (a picture shown at its
     // size on whole pixels); or that, as the first step over the whole target, which it then writes
@@ -70,12 +78,13 @@ private:
     enum class BlendRead { Filtered, Texel, TexelOverBlack };
     // The fixed-function pipeline of a mode over an opaque background; null when the mode has none.
     std::shared_ptr<PLMTLRenderPipelineState> blendStagePipelineForMode(const QString& name, BlendRead read);
+    std::shared_ptr<PLMTLRenderPipelineState> makeBlendStagePipeline(const QString& name, BlendRead read);
 
     const std::shared_ptr<PLMTLDevice> device_;
     const Variant variant_;
     const MSLCompModeController* const modes_;
     std::atomic<quint64> skippedSteps_{0};
-    std::mutex lock_;   // one render at a time; guards pipelines_
-    QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> pipelines_;   // null: failed to link
-    QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> blendStagePipelines_[3];   // by BlendRead; null: none
+    std::mutex makeLock_;   // a first use: one pipeline made and published at a time
+    PLPublished<const Pipelines> pipelines_;   // null: failed to link
+    PLPublished<const Pipelines> blendStagePipelines_[3];   // by BlendRead; null: none
 };

@@ -9,14 +9,12 @@ CIMTLScene::CIMTLScene(std::shared_ptr<PLMTLDevice> device) : device_(std::move(
 
 QColorSpace CIMTLScene::colorSpace() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return colorSpace_;
+    return *colorSpace_.borrow();
 }
 
 void CIMTLScene::setColorSpace(const QColorSpace& colorSpace)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    colorSpace_ = colorSpace;
+    colorSpace_.publish(std::make_shared<const QColorSpace>(colorSpace));
 }
 
 bool CIMTLScene::renderCIImage(const std::shared_ptr<CIMTLRenderable>& image,
@@ -32,7 +30,7 @@ bool CIMTLScene::renderCIImage(const std::shared_ptr<CIMTLRenderable>& image,
     auto encoder = cb->renderCommandEncoder(pass);
     if (!encoder)
         return false;
-    const bool ok = image->renderInto(encoder.get(), toTexture, colorSpace_, cb);
+    const bool ok = image->renderInto(encoder.get(), toTexture, colorSpace(), cb);
     encoder->endEncoding();
     return ok;
 }

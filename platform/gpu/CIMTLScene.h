@@ -3,7 +3,9 @@
 // implements CIMTLRenderable for its images; this scene checks the prerequisites, opens the
 // pass and lets the image draw itself, one to one: image pixel (x, y) lands on texture pixel
 // (x, y) of the target's region.
-// Any thread; renders are serialised per scene.
+// Any thread; renders are serialised per scene. The working space is read without a lock.
+#include "platform/basics/PLPublished.h"
+
 #include <QColorSpace>
 #include <QRectF>
 
@@ -38,6 +40,6 @@ public:
 
 private:
     std::shared_ptr<PLMTLDevice> device_;
-    mutable std::mutex lock_;
-    QColorSpace colorSpace_{QColorSpace::SRgbLinear};
+    std::mutex lock_;   // one render at a time
+    PLPublished<const QColorSpace> colorSpace_{std::make_shared<const QColorSpace>(QColorSpace::SRgbLinear)};
 };

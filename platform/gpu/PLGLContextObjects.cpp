@@ -9,6 +9,7 @@
 #include <QOpenGLFunctions_4_5_Core>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 namespace {
 
 std::mutex registryLock;
+std::atomic<unsigned> contextsForgotten{0};   // grows before a context's objects go
 std::unordered_map<QOpenGLContext*, std::unique_ptr<PLGLContextObjects>>& registry()
 {
     static auto* map = new std::unordered_map<QOpenGLContext*, std::unique_ptr<PLGLContextObjects>>;
@@ -37,11 +39,25 @@ PLGLContextObjects* PLGLContextObjects::current()
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     if (!ctx)
         return nullptr;
+    // The last answer of this thread, until any context's objects go (a new context may take the
+    // address of the one gone).
+    thread_local QOpenGLContext* lastContext = nullptr;
+    thread_local PLGLContextObjects* lastObjects = nullptr;
+    thread_local unsigned lastForgotten = 0;
+    const unsigned forgotten = contextsForgotten.load(std::memory_order_acquire);
+    if (lastObjects && lastContext == ctx && lastForgotten == forgotten)
+        return lastObjects;
+    const auto remember = [&](PLGLContextObjects* objects) {
+        lastContext = ctx;
+        lastObjects = objects;
+        lastForgotten = forgotten;
+        return objects;
+    };
     {
         std::lock_guard<std::mutex> g(registryLock);
         auto it = registry().find(ctx);
         if (it != registry().end())
-            return it->second.get();
+            return remember(it->second.get());
     }
     QOpenGLFunctions_4_5_Core* gl = PLGL::functions();
     if (!gl)
@@ -58,7 +74,7 @@ PLGLContextObjects* PLGLContextObjects::current()
     // object and goes to the deletion queue.
     QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, ctx, [ctx] { forget(ctx); },
                      Qt::DirectConnection);
-    return raw;
+    return remember(raw);
 }
 
 void PLGLContextObjects::forget(QOpenGLContext* ctx)
@@ -71,6 +87,7 @@ void PLGLContextObjects::forget(QOpenGLContext* ctx)
             return;
         objs = std::move(it->second);
         registry().erase(it);
+        contextsForgotten.fetch_add(1, std::memory_order_acq_rel);
     }
     if (QOpenGLContext::currentContext() == ctx && objs->gl_) {
         objs->gl_->glDeleteFramebuffers(1, &objs->framebuffer_);

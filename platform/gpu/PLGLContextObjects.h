@@ -1,7 +1,8 @@
 #pragma once
 // GL objects that contexts cannot share (a framebuffer, vertex arrays) plus a streaming buffer
 // for small per-draw bytes, made once per context on first use and dropped with the context.
-// Used only on the thread where that context is current; the registry itself is locked.
+// Used only on the thread where that context is current; the registry itself is locked, and each
+// thread keeps its last answer, so that a pass's encoders find the objects without the lock.
 #include <QtGui/qopengl.h>
 
 #include <cstddef>

@@ -14,6 +14,42 @@
 
 #include <cmath>
 
+namespace {
+// The storage of ended encoders on this thread, handed to the next ones.
+struct EncoderStorage {
+    static constexpr int kKept = 4;
+    void* blocks[kKept] = {};
+    int count = 0;
+    bool gone = false;   // past the thread's end
+    ~EncoderStorage()
+    {
+        for (int i = 0; i < count; ++i)
+            ::operator delete(blocks[i]);
+        count = 0;
+        gone = true;
+    }
+};
+thread_local EncoderStorage tEncoderStorage;
+} // namespace
+
+void* PLMTLRenderCommandEncoder::operator new(std::size_t size)
+{
+    EncoderStorage& kept = tEncoderStorage;
+    if (size == sizeof(PLMTLRenderCommandEncoder) && !kept.gone && kept.count > 0)
+        return kept.blocks[--kept.count];
+    return ::operator new(size);
+}
+
+void PLMTLRenderCommandEncoder::operator delete(void* p, std::size_t size) noexcept
+{
+    EncoderStorage& kept = tEncoderStorage;
+    if (p && size == sizeof(PLMTLRenderCommandEncoder) && !kept.gone && kept.count < EncoderStorage::kKept) {
+        kept.blocks[kept.count++] = p;
+        return;
+    }
+    ::operator delete(p);
+}
+
 bool PLMTLRenderCommandEncoder::open(PLMTLCommandBuffer* commandBuffer)
 {
     QOpenGLFunctions_4_5_Core* gl = PLGL::functions();

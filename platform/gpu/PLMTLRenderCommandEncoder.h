@@ -7,7 +7,8 @@
 // restored when the pass ends.
 // Bindings: vertex buffer N is uniform and storage block binding N, fragment buffer N is
 // binding N + 16; fragment texture N is texture unit N.
-// Made by PLMTLCommandBuffer on the encoding thread and used only there.
+// Made by PLMTLCommandBuffer on the encoding thread and used only there. A pass begins and ends
+// several: each thread keeps the storage of a few ended ones for the next.
 #include "platform/gpu/PLMTLPixelFormat.h"
 
 #include <QRect>
@@ -15,6 +16,7 @@
 #include <QtGui/qopengl.h>
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,8 @@ public:
                                                                          GLuint framebuffer, const QSize& size,
                                                                          const PLMTLRenderPassColorAttachment& attachment);
     ~PLMTLRenderCommandEncoder();
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     void setRenderPipelineState(const std::shared_ptr<PLMTLRenderPipelineState>& pipeline);
     void setVertexBuffer(const std::shared_ptr<PLMTLBuffer>& buffer, size_t offset, int index);

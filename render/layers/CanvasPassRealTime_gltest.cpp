@@ -17,6 +17,7 @@
 #include "platform/foundation/PLPollUntil.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLContextObjects.h"
 #include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -365,6 +366,46 @@ TEST_F(CanvasPassRealTime, OwnCodeCountingLeavesOutOnlyTheDriversWork)
     EXPECT_EQ(withOwn.locks, DSP_COUNTS_REAL_TIME ? 1 : 0);
     EXPECT_EQ(withOwn.allocations, DSP_COUNTS_REAL_TIME ? 1 : 0);
     context.doneCurrent();
+    if (before)
+        before->makeCurrent(beforeSurface);
+}
+
+// The objects of the current context every encoder of a pass binds (its framebuffer, vertex
+// arrays, streamed bytes): found without a lock or an allocation once a context asked once, and
+// those of the context current now after one context goes and another takes its place.
+TEST_F(CanvasPassRealTime, TheGLObjectsOfTheCurrentContextTakeNoLockAfterTheFirstLook)
+{
+    QOpenGLContext* before = QOpenGLContext::currentContext();
+    QSurface* beforeSurface = before ? before->surface() : nullptr;
+    const auto device = RenderProperties::global().device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->shareContext(), nullptr);
+    const QSurfaceFormat format = device->shareContext()->format();
+    QOffscreenSurface surface;
+    surface.setFormat(format);
+    surface.create();
+    ASSERT_TRUE(surface.isValid());
+    for (int round = 0; round < 3; ++round) {
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(format);
+        ASSERT_TRUE(context->create());
+        ASSERT_TRUE(context->makeCurrent(&surface));
+        PLGLContextObjects* const first = PLGLContextObjects::current();
+        ASSERT_NE(first, nullptr) << "round " << round;
+        PLGLContextObjects* got = nullptr;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            for (int i = 0; i < 8; ++i)
+                got = PLGLContextObjects::current();
+        });
+        EXPECT_EQ(got, first) << "round " << round;
+        EXPECT_EQ(counts.locks, 0) << "round " << round;
+        EXPECT_EQ(counts.allocations, 0) << "round " << round;
+        QOpenGLFunctions_4_5_Core* const gl = PLGL::functions();
+        ASSERT_NE(gl, nullptr);
+        EXPECT_TRUE(gl->glIsFramebuffer(got->framebuffer())) << "round " << round;
+        EXPECT_TRUE(gl->glIsVertexArray(got->emptyVertexArray())) << "round " << round;
+        context->doneCurrent();
+    }
     if (before)
         before->makeCurrent(beforeSurface);
 }

@@ -34,7 +34,9 @@ std::shared_ptr<Compositee> Compositee::create()
     return std::make_shared<Compositee>();
 }
 
-Compositee::Compositee() : layerSize_(Canvas::canvasDefaultSize()), quadVertices_(defaultQuadVertices())
+Compositee::Compositee()
+    : layerSize_(Canvas::canvasDefaultSize()),
+      quadVertices_(std::make_shared<const std::array<float, 8>>(defaultQuadVertices()))
 {
     ciOpacityFilter_ = CIFilter::filterWithName(QStringLiteral("PLFilterAlpha"));
     ciQuadFilter_ = CIFilter::filterWithName(QStringLiteral("CIPerspectiveTransform"));
@@ -152,12 +154,12 @@ QRectF Compositee::calculateBoundingRect() const
 {
     if (deleted_.load())
         return QRectF(0.0, 0.0, 1.0, 1.0);
-    std::lock_guard g(compositionResourceLock_);
     if (!glQuadFlag_.load())
         return layerRect();
+    const auto v = quadVertices_.borrow();
     QRectF r;
     for (int i = 0; i < 4; ++i)
-        r = r.united(QRectF(quadVertices_[i * 2], quadVertices_[i * 2 + 1], 1.0, 1.0));
+        r = r.united(QRectF((*v)[i * 2], (*v)[i * 2 + 1], 1.0, 1.0));
     return r;
 }
 
@@ -168,8 +170,10 @@ void Compositee::setQuadVerticesFromArray(const float* vertices)
     for (int i = 0; i < 8; ++i)
         if (!bounded(vertices[i]))
             return;
+    auto next = std::make_shared<std::array<float, 8>>();
+    std::copy(vertices, vertices + 8, next->begin());
     std::lock_guard g(compositionResourceLock_);
-    std::copy(vertices, vertices + 8, quadVertices_.begin());
+    quadVertices_.publish(std::move(next));
     _setQuadFilterCornersLocked();
 }
 
@@ -177,7 +181,8 @@ void Compositee::_setQuadFilterCornersLocked()
 {
     if (!ciQuadFilter_)
         return;
-    const auto& v = quadVertices_;
+    const auto quad = quadVertices_.borrow();
+    const auto& v = *quad;
     ciQuadFilter_->setValue(QVariant::fromValue(CIVector(v[0], v[1])), QStringLiteral("inputBottomLeft"));
     ciQuadFilter_->setValue(QVariant::fromValue(CIVector(v[2], v[3])), QStringLiteral("inputBottomRight"));
     ciQuadFilter_->setValue(QVariant::fromValue(CIVector(v[4], v[5])), QStringLiteral("inputTopRight"));
@@ -188,8 +193,8 @@ void Compositee::copyQuadVerticesToArray(float* vertices) const
 {
     if (!vertices || deleted_.load())
         return;
-    std::lock_guard g(compositionResourceLock_);
-    std::copy(quadVertices_.begin(), quadVertices_.end(), vertices);
+    const auto quad = quadVertices_.borrow();
+    std::copy(quad->begin(), quad->end(), vertices);
 }
 
 void Compositee::copyRectVerticesToArray(float* vertices) const

@@ -5,10 +5,11 @@
 // holder, or a blend recipe name). Its owner (a composition controller, a mixing effect) writes
 // it; the compositor reads it through CompositeeProtocol.
 // Any thread. Locks, all leaves except as noted: bufferLock_ (buffer_), compositionResourceLock_
-// (recursive: the quad, the two filters and the two holders; held while a holder pops its panel,
-// so the holder's own lock nests inside it), fieldLock_ (the sizes and the clean aperture). Flags,
-// modes and opacity are atomics; the layer and crop rectangles, whose writers take turns by
-// themselves, and the blend recipe name, which the compositor reads every pass, take no lock.
+// (recursive: the two filters and the two holders, and a quad's writers; held while a holder pops
+// its panel, so the holder's own lock nests inside it), fieldLock_ (the sizes and the clean
+// aperture). Flags, modes and opacity are atomics; the layer and crop rectangles, whose writers
+// take turns by themselves, and the quad and the blend recipe name, which the compositor reads
+// every pass, take no lock to read.
 // Values from outside are checked here, the last stop before the compositor: rectangles, sizes,
 // corners and opacities that are not finite or beyond kMaxCoordinate are dropped, opacity and
 // crop are clamped into 0...1.
@@ -107,7 +108,7 @@ private:
     std::atomic<bool> glQuadFlag_{false};
 
     mutable std::recursive_mutex compositionResourceLock_;
-    std::array<float, 8> quadVertices_;
+    PLPublished<const std::array<float, 8>> quadVertices_;
     std::shared_ptr<CIFilter> ciOpacityFilter_;
     std::shared_ptr<CIFilter> ciQuadFilter_;
     std::shared_ptr<CIFilterHolder> ciCompHolder_;

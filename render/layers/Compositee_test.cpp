@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -121,6 +122,29 @@ TEST(Compositee, TheRectanglesAndRecipeNameAPassReadsTakeNoLock)
         EXPECT_EQ(readName, names[i]);
         EXPECT_EQ(counts.locks, 0) << i;
         EXPECT_EQ(counts.allocations, 0) << i;
+    }
+}
+
+// The quad a pass reads for every placed-by-quad layer: no lock, no allocation, and each read
+// (the corners and the box around them) gives the corners last set.
+TEST(Compositee, TheQuadAPassReadsTakesNoLock)
+{
+    Compositee c;
+    c.setGlQuadFlag(true);
+    const std::array<float, 8> quads[] = {{0, 480, 640, 480, 640, 0, 0, 0}, {10, 20, 300, 40, 280, 200, 30, 180}};
+    for (const auto& quad : quads) {
+        c.setQuadVerticesFromArray(quad.data());
+        std::array<float, 8> read{};
+        QRectF box;
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            c.copyQuadVerticesToArray(read.data());
+            box = c.calculateBoundingRect();
+        });
+        EXPECT_EQ(read, quad);
+        EXPECT_EQ(box, QRectF(QPointF(std::min({quad[0], quad[2], quad[4], quad[6]}), std::min({quad[1], quad[3], quad[5], quad[7]})),
+                              QPointF(std::max({quad[0], quad[2], quad[4], quad[6]}) + 1.0, std::max({quad[1], quad[3], quad[5], quad[7]}) + 1.0)));
+        EXPECT_EQ(counts.locks, 0);
+        EXPECT_EQ(counts.allocations, 0);
     }
 }
 

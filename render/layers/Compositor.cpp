@@ -45,36 +45,141 @@ bool finiteRect(const QRectF& r)
 
 std::atomic<quint64> gLayerFrames{0};
 
-QList<std::shared_ptr<CompositeeProtocol>> compositeesOf(const std::shared_ptr<CanvasLayerArray>& array)
+// The compositees among the array's members, copied under its read lock into a kept buffer.
+template <class Array>
+void compositeesOf(const std::shared_ptr<Array>& array, std::vector<std::shared_ptr<CompositeeProtocol>>& into)
 {
-    QList<std::shared_ptr<CompositeeProtocol>> items;
-    if (array)
-        for (const auto& node : array->lockCreateArrayCopy())
-            if (auto item = std::dynamic_pointer_cast<CompositeeProtocol>(node))
-                items << item;
-    return items;
+    into.clear();
+    if (!array)
+        return;
+    auto g = array->readGuard();
+    for (const auto& node : std::as_const(*array).array())
+        if (auto item = std::dynamic_pointer_cast<CompositeeProtocol>(node))
+            into.push_back(std::move(item));
 }
 
 } // namespace
 
+void Compositor::PassTurn::take()
+{
+    const std::thread::id me = std::this_thread::get_id();
+    if (owner_.load(std::memory_order_relaxed) == me) {   // only this thread sets it to itself
+        ++depth_;
+        return;
+    }
+    std::thread::id none;
+    if (!owner_.compare_exchange_strong(none, me, std::memory_order_seq_cst)) {
+        std::unique_lock g(waitLock_);
+        waiting_.fetch_add(1, std::memory_order_seq_cst);
+        turn_.wait(g, [&] {
+            std::thread::id free;
+            return owner_.compare_exchange_strong(free, me, std::memory_order_seq_cst);
+        });
+        waiting_.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    depth_ = 1;
+}
+
+void Compositor::PassTurn::leave()
+{
+    if (--depth_ > 0)
+        return;
+    owner_.store(std::thread::id(), std::memory_order_seq_cst);
+    // Seen after the store: a waiter that counted itself later finds the turn free by itself.
+    if (waiting_.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard g(waitLock_);
+        turn_.notify_all();
+    }
+}
+
+class Compositor::TurnGuard {
+public:
+    explicit TurnGuard(PassTurn& turn) : turn_(turn) { turn_.take(); }
+    ~TurnGuard() { turn_.leave(); }
+    TurnGuard(const TurnGuard&) = delete;
+    TurnGuard& operator=(const TurnGuard&) = delete;
+
+private:
+    PassTurn& turn_;
+};
+
+void Compositor::Record::clear()
+{
+    stepNames.clear();
+    recipeSizes.clear();
+    imageFlushes = ownCommandBuffers = overlayVertexCapacity = overlayIndexCapacity = 0;
+    blackFrame = false;
+    ioSurfaceFlushes.clear();
+}
+
+// The buffers one pass fills, kept (capacity and step objects) for the next. Emptied at the end of
+// each pass, so that nothing drawn is held past it.
+struct Compositor::Work {
+    std::vector<std::shared_ptr<CompositeeProtocol>> items;
+    std::vector<std::shared_ptr<PLMTLTextureImage>> buffers;   // by item: the frame the key read
+    std::string key;
+    MSLCompRecipe recipe;
+    std::vector<std::shared_ptr<MSLCompRecipeStep>> steps;   // recipe steps to reuse
+    size_t stepsUsed = 0;
+    QList<std::shared_ptr<PLMTLTextureImage>> tmpTexArray;
+    Record record;
+
+    std::shared_ptr<MSLCompRecipeStep> newStep()
+    {
+        if (stepsUsed == steps.size())
+            steps.push_back(std::make_shared<MSLCompRecipeStep>());
+        auto& step = steps[stepsUsed++];
+        *step = MSLCompRecipeStep();
+        return step;
+    }
+    void release()
+    {
+        items.clear();
+        buffers.clear();
+        recipe.steps().clear();
+        for (size_t i = 0; i < stepsUsed; ++i)
+            steps[i]->setImg(nullptr);
+        stepsUsed = 0;
+        tmpTexArray.clear();
+    }
+};
+
 // The working values of one pass, shared by its flush steps. At most one of pendingImage,
 // pendingRecipe and working holds the composite so far.
 struct Compositor::Pass {
-    explicit Pass(Compositor& owner) : c(owner) {}
+    Pass(Compositor& owner, Work& buffers) : c(owner), work(buffers), tmpTexArray(buffers.tmpTexArray), summary(buffers.record) {}
     Compositor& c;
+    Work& work;
     QSizeF frameSize;
     QRectF canvasRect;
     std::shared_ptr<PLMTLTextureImage> destination;
     std::shared_ptr<CIImage> pendingImage;
-    std::shared_ptr<MSLCompRecipe> pendingRecipe;
+    MSLCompRecipe* pendingRecipe = nullptr;   // work.recipe while it gathers steps
     std::shared_ptr<PLMTLTextureImage> working;
     bool intoDestination = false;
     bool ioSurface = false;
-    // Kept alive until the GPU has finished the work that reads them.
-    QList<std::shared_ptr<PLMTLTextureImage>> tmpTexArray;
+    // Held until the batch that reads them was encoded; the Core Image path's until the GPU is done.
+    QList<std::shared_ptr<PLMTLTextureImage>>& tmpTexArray;
     QList<std::shared_ptr<CIFilter>> tmpFilterArray;
     std::shared_ptr<CMVMTLDrawObject> drawObject;
-    PassSummary summary;
+    Record& summary;
+    bool haveColorSpace = false;
+    QColorSpace colorSpace;   // the Core Image scene's, read when a batch of that kind first needs it
+
+    MSLCompRecipe* startRecipe()
+    {
+        work.recipe.steps().clear();
+        pendingRecipe = &work.recipe;
+        return pendingRecipe;
+    }
+    const QColorSpace& ciColorSpace()
+    {
+        if (!haveColorSpace) {
+            colorSpace = c.ciScene_->colorSpace();
+            haveColorSpace = true;
+        }
+        return colorSpace;
+    }
 
     std::shared_ptr<PLMTLCommandBuffer> newCommandBuffer()
     {
@@ -99,7 +204,7 @@ struct Compositor::Pass {
         const auto pool = PLMTLPool::global();
         if (!pool)
             return nullptr;
-        summary.ioSurfaceFlushes << ioSurface;
+        summary.ioSurfaceFlushes.push_back(ioSurface);
         return ioSurface ? pool->bgra8IOSurfaceBackedTexSized(frameSize) : pool->bgra8TexSized(frameSize);
     }
 
@@ -133,16 +238,14 @@ struct Compositor::Pass {
         if (!pendingRecipe)
             return;
         const auto target = flushTarget();
-        QStringList names;
         for (const auto& step : pendingRecipe->steps())
-            names << step->compModeName();
-        summary.recipes << names;
-        if (!target || !cb || !c.mslCompScene_->renderRecipe(pendingRecipe.get(), canvasRect, target, cb))
+            summary.stepNames.push_back(step->compModeName());
+        summary.recipeSizes.push_back(int(pendingRecipe->steps().size()));
+        if (!target || !cb || !c.mslCompScene_->renderRecipe(pendingRecipe, canvasRect, target, cb))
             PLLogRepeats::shared().log("ERR: comp render failure, %s", kPassName);
-        if (cb)
-            cb->addCompletedHandler([tex = tmpTexArray] {});
+        // The command buffer holds every texture the recipe reads until the GPU is done with it.
         working = target;
-        pendingRecipe.reset();
+        pendingRecipe = nullptr;
         tmpTexArray.clear();
         intoDestination = ioSurface = false;
     }
@@ -175,7 +278,7 @@ struct Compositor::Pass {
 
 };
 
-Compositor::Compositor()
+Compositor::Compositor() : work_(std::make_unique<Work>())
 {
     const auto device = RenderProperties::global().device();
     const QVariant force = UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("forceCompModeWorkaround"));
@@ -246,28 +349,58 @@ void Compositor::setMasterOpacityLevel(double level)
 
 QSizeF Compositor::frameSize() const
 {
-    std::lock_guard g(geometryLock_);
-    return frameSize_;
+    return frameRect_.load().size();
 }
 
 QRectF Compositor::canvasRect() const
 {
-    std::lock_guard g(geometryLock_);
-    return canvasRect_;
+    return canvasRect_.load();
 }
 
 Compositor::PassSummary Compositor::lastPassSummary() const
 {
-    std::lock_guard g(geometryLock_);
-    return summary_;
+    TurnGuard turn(turn_);
+    const Record& r = lastRecord_;
+    PassSummary summary;
+    size_t at = 0;
+    for (const int n : r.recipeSizes) {
+        QStringList names;
+        for (int i = 0; i < n && at < r.stepNames.size(); ++i)
+            names << r.stepNames[at++];
+        summary.recipes << names;
+    }
+    summary.imageFlushes = r.imageFlushes;
+    summary.ownCommandBuffers = r.ownCommandBuffers;
+    summary.blackFrame = r.blackFrame;
+    summary.overlayVertexCapacity = r.overlayVertexCapacity;
+    summary.overlayIndexCapacity = r.overlayIndexCapacity;
+    for (const bool flush : r.ioSurfaceFlushes)
+        summary.ioSurfaceFlushes << flush;
+    return summary;
 }
+
+namespace {
+// The pass's buffers: the kept ones, or for a pass nested in this thread's own, a set of its own.
+template <class Work, class Turn, class Kept, class Fn>
+bool withWork(Turn& turn, Kept& kept, const Fn& fn)
+{
+    if (!turn.nested())
+        return fn(*kept);
+    Work own;
+    return fn(own);
+}
+} // namespace
 
 bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CanvasLayerArray>& array, const QRectF& inCanvasRect,
                                                const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                                                const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
-    return runPass(compositeesOf(array), inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+    TurnGuard turn(turn_);
+    return withWork<Work>(turn_, work_, [&](Work& work) {
+        compositeesOf(array, work.items);
+        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+    });
 }
 
 bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CompositeeProtocolArray>& array,
@@ -276,8 +409,11 @@ bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CompositeeP
                                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                                                const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
-    const auto items = array ? array->lockCreateArrayCopy() : QList<std::shared_ptr<CompositeeProtocol>>();
-    return runPass(items, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+    TurnGuard turn(turn_);
+    return withWork<Work>(turn_, work_, [&](Work& work) {
+        compositeesOf(array, work.items);
+        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+    });
 }
 
 void Compositor::noteNewLayerFrame()
@@ -285,17 +421,16 @@ void Compositor::noteNewLayerFrame()
     gLayerFrames.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::optional<QByteArray> Compositor::inputsKey(const QList<std::shared_ptr<CompositeeProtocol>>& items,
-                                                const QRectF& inCanvasRect, const QSizeF& frameSize,
-                                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager) const
+bool Compositor::inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>>& items, const QRectF& inCanvasRect,
+                           const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                           std::string& key, std::vector<std::shared_ptr<PLMTLTextureImage>>* readBuffers) const
 {
     // The overlay follows the mouse, and the top-level veil and the other modes' filters change
     // without a trace here: those passes always blend.
+    key.clear();
     if (spriteManager || topLevelAndSkippingCanvas())
-        return std::nullopt;
-    QByteArray key;
-    key.reserve(64 + items.size() * 192);
-    auto put = [&key](auto value) { key.append(reinterpret_cast<const char*>(&value), qsizetype(sizeof value)); };
+        return false;
+    auto put = [&key](auto value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
     auto putRect = [&put](const QRectF& r) {
         put(r.x()), put(r.y()), put(r.width()), put(r.height());
     };
@@ -303,12 +438,25 @@ std::optional<QByteArray> Compositor::inputsKey(const QList<std::shared_ptr<Comp
     put(gLayerFrames.load(std::memory_order_relaxed));
     putRect(inCanvasRect);
     put(frameSize.width()), put(frameSize.height());
-    for (const auto& item : items) {
+    if (readBuffers)
+        readBuffers->assign(items.size(), nullptr);
+    // Once it cannot be told, only the frames are still read, for the pass to draw.
+    bool told = true;
+    const auto cannotTell = [&] {
+        told = false;
+        return readBuffers != nullptr;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
         put(reinterpret_cast<quintptr>(item.get()));
         if (!item)
             continue;
-        if (item->compMode() != CompModeKind::blendRecipe)
-            return std::nullopt;
+        if (told && item->compMode() != CompModeKind::blendRecipe && !cannotTell())
+            return false;
+        if (!told) {
+            (*readBuffers)[i] = item->allocAndSafelyGetBuffer();
+            continue;
+        }
         put(item->visible());
         put(item->opacity());
         putRect(item->cropRect());
@@ -320,20 +468,25 @@ std::optional<QByteArray> Compositor::inputsKey(const QList<std::shared_ptr<Comp
             put(f);
         const QString mode = item->glslCompName();
         put(mode.size());
-        key.append(reinterpret_cast<const char*>(mode.constData()), mode.size() * qsizetype(sizeof(QChar)));
+        key.append(reinterpret_cast<const char*>(mode.constData()), size_t(mode.size()) * sizeof(QChar));
         const auto buffer = item->allocAndSafelyGetBuffer();
+        if (readBuffers)
+            (*readBuffers)[i] = buffer;
         const auto texture = buffer ? buffer->texture() : nullptr;
         put(reinterpret_cast<quintptr>(texture.get()));
         if (!texture)
             continue;
         // A frame without a timestamp may hold anything by now.
-        if (!buffer->hasTimestamp())
-            return std::nullopt;
+        if (!buffer->hasTimestamp()) {
+            if (!cannotTell())
+                return false;
+            continue;
+        }
         put(buffer->time());
         putRect(buffer->srcRect());
         put(buffer->flipH()), put(buffer->flipV());
     }
-    return key;
+    return told;
 }
 
 bool Compositor::lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
@@ -341,42 +494,50 @@ bool Compositor::lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& 
 {
     if (deleted() || !array)
         return false;
-    std::lock_guard pass(renderLock_);
-    if (!lastInputs_)
+    TurnGuard turn(turn_);
+    if (!haveLastKey_)
         return false;
-    const auto now = inputsKey(compositeesOf(array), QRectF(QPointF(0, 0), frameSize), frameSize, spriteManager);
-    return now && *now == *lastInputs_;
+    checkKey_.reserve(lastKey_.size());
+    return withWork<Work>(turn_, work_, [&](Work& work) {
+        compositeesOf(array, work.items);
+        const bool same = inputsKey(work.items, QRectF(QPointF(0, 0), frameSize), frameSize, spriteManager, checkKey_) &&
+                          checkKey_ == lastKey_;
+        work.items.clear();
+        return same;
+    });
 }
 
-bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items, const QRectF& inCanvasRect,
-                         const std::shared_ptr<PLMTLTextureImage>& toTexture,
+bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shared_ptr<PLMTLTextureImage>& toTexture,
                          const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                          const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray)
 {
+    // Nothing the pass read or drew is held past it.
+    struct Release {
+        Work& w;
+        ~Release() { w.release(); }
+    } release{work};
+    const auto& items = work.items;
     const auto queue = RenderProperties::global().renderQueue();
     if (deleted() || !ciScene_ || !mslCompScene_ || !uiScene_ || !haveArray || !toTexture || !toTexture->texture() ||
         (!inCommandBuffer && !queue) || !finiteRect(inCanvasRect)) {
         PLLogRepeats::shared().log("ERR: prereqs not met, %s", kPassName);
         return false;
     }
-    std::lock_guard pass(renderLock_);
     // Made before anything is read: what changes meanwhile makes the next pass blend again.
-    lastInputs_.reset();
-    const std::optional<QByteArray> inputs = inputsKey(items, inCanvasRect, toTexture->size(), spriteManager);
+    haveLastKey_ = false;
+    const bool keyed = inputsKey(items, inCanvasRect, toTexture->size(), spriteManager, work.key, &work.buffers);
+    work.record.clear();
     const bool topLevel = topLevelAndSkippingCanvas();
     if (topLevel)
         if (Canvas* canvas = Canvas::mainCanvas())
             setMasterOpacityLevel(canvas->masterOpacity());
 
-    Pass p(*this);
+    Pass p(*this, work);
     p.frameSize = toTexture->size();
     p.canvasRect = inCanvasRect;
     p.destination = toTexture;
-    {
-        std::lock_guard g(geometryLock_);
-        frameSize_ = p.frameSize;
-        canvasRect_ = inCanvasRect;
-    }
+    frameRect_.store(QRectF(QPointF(0, 0), p.frameSize));
+    canvasRect_.store(inCanvasRect);
 
     if (topLevel) {
         qint64 vertices = 4, indices = 5;
@@ -400,7 +561,6 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
             QTransform::fromScale(p.frameSize.width() / cr.width(), p.frameSize.height() / cr.height());
         useT = !T.isIdentity();
     }
-    const QColorSpace ciColorSpace = ciScene_->colorSpace();
 
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         const auto& item = items.at(i);
@@ -411,7 +571,9 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
         if (!item->visible() || !(opacity > 0.0) || !finiteRect(crop) || !(crop.width() > 0) || !(crop.height() > 0))
             continue;
         opacity = std::min(opacity, 1.0);
-        auto buffer = item->allocAndSafelyGetBuffer();
+        // The frame the key was made of, when it read one: a layer hands out a copy per read.
+        auto buffer = size_t(i) < work.buffers.size() && work.buffers[size_t(i)] ? std::move(work.buffers[size_t(i)])
+                                                                              : item->allocAndSafelyGetBuffer();
         if (!buffer || !buffer->texture())
             continue;
         p.tmpTexArray << buffer;
@@ -444,14 +606,14 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
         std::shared_ptr<CIImage> foreground;
         if (mode == CompModeKind::blendRecipe) {
             if (!p.pendingRecipe) {
-                p.pendingRecipe = std::make_shared<MSLCompRecipe>();
+                p.startRecipe();
                 if (p.pendingImage) {
                     const auto cb = p.newCommandBuffer();
                     p.flushImage(cb.get());
                     Pass::commitAndWait(cb);
                 }
                 if (p.working) {
-                    auto base = std::make_shared<MSLCompRecipeStep>();
+                    auto base = work.newStep();
                     base->setImg(p.working);
                     base->populateVertexPositionsWithRect(p.canvasRect);
                     base->setOpacity(1.0f);
@@ -461,7 +623,7 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
                     p.working.reset();
                 }
             }
-            step = std::make_shared<MSLCompRecipeStep>();
+            step = work.newStep();
             step->setImg(buffer);
             step->setOpacity(float(opacity));
             const QPointF strip[4] = {corners[0], corners[3], corners[1], corners[2]};
@@ -495,7 +657,7 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
                     if (qc && !p.working->iosfc())
                         if (auto copy = _iosurfaceBackedCopyOfImage(p.working, lazyBuffer()))
                             p.working = copy;
-                    if (auto image = p.ciImageOf(p.working, qc, ciColorSpace)) {
+                    if (auto image = p.ciImageOf(p.working, qc, p.ciColorSpace())) {
                         p.tmpTexArray << p.working;
                         p.pendingImage = p.overClear(image);
                     }
@@ -508,7 +670,7 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
                     buffer = copy;
                 }
             Pass::commitAndWait(lazy);
-            foreground = p.ciImageOf(buffer, qc, ciColorSpace);
+            foreground = p.ciImageOf(buffer, qc, p.ciColorSpace());
             if (!foreground)
                 continue;
             if (quad) {
@@ -559,7 +721,7 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
                     if (auto out = filter->outputImage())
                         p.pendingImage = out;
                     p.working.reset();
-                    p.pendingRecipe.reset();
+                    p.pendingRecipe = nullptr;
                 }
             } else {
                 p.pendingImage = p.overClear(foreground);
@@ -583,7 +745,7 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
         p.flushRecipe(cb);
         p.drawOverlay(cb, spriteManager.get());
     } else if (p.working) {
-        if (auto image = p.ciImageOf(p.working, false, ciColorSpace)) {
+        if (auto image = p.ciImageOf(p.working, false, p.ciColorSpace())) {
             p.tmpTexArray << p.working;
             p.pendingImage = p.overClear(image);
         }
@@ -598,16 +760,16 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
     }
     if (own)
         Pass::commitAndWait(own);
-    {
-        std::lock_guard g(geometryLock_);
-        summary_ = p.summary;
+    std::swap(lastRecord_, work.record);
+    if (keyed) {
+        std::swap(lastKey_, work.key);
+        haveLastKey_ = true;
     }
-    lastInputs_ = inputs;
     return true;
 }
 
-std::shared_ptr<PLFrame> Compositor::frameFromPass(
-    const std::function<bool(const std::shared_ptr<PLMTLTextureImage>&)>& pass, const QSizeF& frameSize)
+template <class RenderInto>
+std::shared_ptr<PLFrame> Compositor::frameFromPass(const RenderInto& pass, const QSizeF& frameSize)
 {
     const auto pool = PLMTLPool::global();
     auto frame = std::make_shared<PLFrame>(pool ? pool->bgra8TexSized(frameSize) : nullptr);

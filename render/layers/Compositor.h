@@ -12,10 +12,14 @@
 // Values that cannot be drawn (NaN or infinite opacity, rectangles, corners; an empty crop or
 // visible rectangle) skip their compositee.
 // A pass runs on its caller's thread (a display-link thread, the canvas render thread, an
-// effect's render path). One pass at a time per compositor (renderLock_, recursive, blocking);
-// the array is copied under its own lock first, so the main thread may edit it meanwhile.
+// effect's render path). One pass at a time per compositor (PassTurn: no lock unless another
+// thread's pass runs, then it waits; the same thread may nest); the array's members are copied
+// under its read lock first, so the main thread may edit it meanwhile. What a pass builds (the
+// member list, the recipe and its steps, the inputs key, the summary) lives in buffers kept from
+// pass to pass, so a warmed pass allocates none of it.
 #include "app/canvas/CanvasCompositor.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/basics/PLAtomicRect.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -24,9 +28,12 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 class CIMTLScene;
 class CompositeeProtocol;
@@ -117,19 +124,52 @@ public:
     PassSummary lastPassSummary() const;
 
     struct Pass;
+    struct Work;
 
 private:
-    bool runPass(const QList<std::shared_ptr<CompositeeProtocol>>& compositees, const QRectF& inCanvasRect,
-                 const std::shared_ptr<PLMTLTextureImage>& toTexture,
+    // One pass at a time. take() waits only for another thread's pass; nested() tells a take
+    // inside this thread's own pass. Not copyable.
+    class PassTurn {
+    public:
+        void take();
+        void leave();
+        bool nested() const { return depth_ > 1; }   // the owner's question
+
+    private:
+        std::atomic<std::thread::id> owner_{};
+        int depth_ = 0;   // the owner's
+        std::atomic<int> waiting_{0};
+        std::mutex waitLock_;   // only for a pass that finds another running
+        std::condition_variable turn_;
+    };
+    class TurnGuard;
+
+    // What the last finished pass did, in buffers kept between passes (PassSummary is built from
+    // it on request, off the pass).
+    struct Record {
+        std::vector<QString> stepNames;   // every recipe's, in render order
+        std::vector<int> recipeSizes;     // how many of stepNames each recipe has
+        int imageFlushes = 0;
+        int ownCommandBuffers = 0;
+        bool blackFrame = false;
+        int overlayVertexCapacity = 0;
+        int overlayIndexCapacity = 0;
+        std::vector<bool> ioSurfaceFlushes;
+        void clear();
+    };
+
+    // Under the turn, with the members of the array in work.items.
+    bool runPass(Work& work, const QRectF& inCanvasRect, const std::shared_ptr<PLMTLTextureImage>& toTexture,
                  const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                  const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray);
-    // What a pass of these arguments reads, in a form that compares equal only when it would draw
-    // the same; nullopt when that cannot be told. Under renderLock_.
-    std::optional<QByteArray> inputsKey(const QList<std::shared_ptr<CompositeeProtocol>>& compositees,
-                                        const QRectF& inCanvasRect, const QSizeF& frameSize,
-                                        const std::shared_ptr<LayerGroupSpriteManager>& spriteManager) const;
-    std::shared_ptr<PLFrame> frameFromPass(const std::function<bool(const std::shared_ptr<PLMTLTextureImage>&)>& pass,
-                                           const QSizeF& frameSize);
+    // Writes what a pass of these arguments reads into `key`, in a form that compares equal only
+    // when it would draw the same; false when that cannot be told. Each compositee's frame it read
+    // goes to readBuffers (by index; null where it read none), for the pass to draw. Under the turn.
+    bool inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>>& compositees, const QRectF& inCanvasRect,
+                   const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                   std::string& key, std::vector<std::shared_ptr<PLMTLTextureImage>>* readBuffers = nullptr) const;
+    template <class RenderInto>
+    std::shared_ptr<PLFrame> frameFromPass(const RenderInto& pass, const QSizeF& frameSize);
 
     std::atomic<bool> deleted_{false};
     bool fallback_ = false;
@@ -137,12 +177,16 @@ private:
     std::unique_ptr<MSLCompScene> mslCompScene_;
     std::unique_ptr<LayerGroupUIRenderScene> uiScene_;
     std::unique_ptr<CopierMTLScene> copierScene_;
-    std::recursive_mutex renderLock_;   // one pass at a time; taken before geometryLock_
-    mutable std::mutex geometryLock_;   // frameSize_, canvasRect_, summary_ (a leaf)
-    QSizeF frameSize_;
-    QRectF canvasRect_;
-    PassSummary summary_;
-    std::optional<QByteArray> lastInputs_;   // under renderLock_: the last finished pass's inputsKey
+    mutable PassTurn turn_;
+    PLAtomicRect frameRect_;    // (0, 0) and the last pass's destination size
+    PLAtomicRect canvasRect_;
+    // Under turn_: the buffers of a pass (a nested one uses its own), the last finished pass's
+    // record and inputs key (haveLastKey_: it could be told), and the key a still-current check makes.
+    std::unique_ptr<Work> work_;
+    Record lastRecord_;
+    std::string lastKey_;
+    bool haveLastKey_ = false;
+    std::string checkKey_;
     std::atomic<bool> topLevelAndSkippingCanvas_{false};
     std::atomic<double> masterOpacityLevel_{0.0};
 };

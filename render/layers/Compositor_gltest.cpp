@@ -5,6 +5,9 @@
 #include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositor.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/gpu/CIMTLScene.h"
+
 #include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
 #include "platform/coreimage/CIFilter.h"
@@ -602,4 +605,61 @@ TEST_F(CompositorGLTest, TheLastFrameStaysCurrentOnlyWhileNothingThePassReadsCha
         current = compositor.lastFrameStillCurrent(array, size, nullptr);
     }).join();
     EXPECT_FALSE(current);
+}
+
+namespace {
+// A layer that hands the pass its picture itself, as a tap does once it keeps its copies: what
+// a read of it costs is the compositor's alone.
+class SharedPictureLayer : public TestLayer {
+public:
+    std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBuffer() const override { return picture; }
+};
+} // namespace
+
+// The check the canvas makes before each pass, while the last frame is still current: no lock
+// and no allocation of the compositor's (the layer array's own read lock aside), however often;
+// a change made since still shows.
+TEST_F(CompositorGLTest, AStillCurrentCheckTakesNoLockButTheArraysAndAllocatesNothing)
+{
+    const QSizeF size(16, 16);
+    Compositor compositor;
+    auto array = std::make_shared<CanvasLayerArray>();
+    std::vector<std::shared_ptr<SharedPictureLayer>> layers;
+    for (const QColor& c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        auto layer = std::make_shared<SharedPictureLayer>();
+        layer->picture = stampedPicture(c);
+        array->lockAddObject(layer);
+        layers.push_back(layer);
+    }
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr), nullptr);
+        const auto arrays = dsptest::realTimeCountsDuring([&] { auto g = array->readGuard(); });
+        EXPECT_TRUE(compositor.lastFrameStillCurrent(array, size, nullptr)) << "the first check may make its buffers";
+        for (int i = 0; i < 4; ++i) {
+            bool current = false;
+            const auto counts =
+                dsptest::realTimeCountsDuring([&] { current = compositor.lastFrameStillCurrent(array, size, nullptr); });
+            EXPECT_TRUE(current) << i;
+            EXPECT_EQ(counts.locks, arrays.locks) << i;
+            EXPECT_EQ(counts.allocations, 0) << i;
+        }
+        layers[1]->alpha = 0.5;
+        EXPECT_FALSE(compositor.lastFrameStillCurrent(array, size, nullptr));
+    }).join();
+}
+
+// The Core Image scene's working space, which a pass with a Core Image compositee reads: no
+// lock, no allocation, and the space last set.
+TEST_F(CompositorGLTest, TheCoreImageScenesWorkingSpaceIsReadWithoutALock)
+{
+    CIMTLScene scene(RenderProperties::global().device());
+    for (const auto space : {QColorSpace::SRgb, QColorSpace::DisplayP3}) {
+        scene.setColorSpace(QColorSpace(space));
+        QColorSpace read;
+        const auto counts = dsptest::realTimeCountsDuring([&] { read = scene.colorSpace(); });
+        EXPECT_EQ(read, QColorSpace(space));
+        EXPECT_EQ(counts.locks, 0);
+        EXPECT_EQ(counts.allocations, 0);
+    }
 }
