@@ -1,10 +1,11 @@
 #include "app/canvas/PLFrame.h"
 
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/PLRecyclingAllocator.h"
 
 std::shared_ptr<PLFrame> PLFrame::createWithTexture(std::shared_ptr<PLMTLTextureImage> texture)
 {
-    return std::make_shared<PLFrame>(std::move(texture));
+    return std::allocate_shared<PLFrame>(PLRecyclingAllocator<PLFrame>(), std::move(texture));
 }
 
 PLFrame::PLFrame(std::shared_ptr<PLMTLTextureImage> texture) : texture_(std::move(texture)) {}

@@ -14,6 +14,8 @@ class PLMTLTextureImage;
 
 class PLFrame : public MirxObject {
 public:
+    // Takes its memory from blocks freed by earlier frames, so a warmed pass allocates none (a
+    // frame made by make_shared does allocate).
     static std::shared_ptr<PLFrame> createWithTexture(std::shared_ptr<PLMTLTextureImage> texture);
     PLFrame() = default;
     explicit PLFrame(std::shared_ptr<PLMTLTextureImage> texture);

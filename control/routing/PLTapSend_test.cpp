@@ -371,6 +371,43 @@ TEST_F(PLTapSendTest, PublishingTakesNoLockAllocatesNothingAndFreesNoFrameOnTheP
     tap->prepareToBeDeleted();
     EXPECT_TRUE(PLWaitFor([&] { return freed->count() == size_t(kFrames + 1); }));
 }
+
+// The copy a pass takes of a tap's picture (a layer's or the canvas's), with or without an object
+// behind it: warmed, no lock and no allocation, and the copy carries the picture's fields.
+TEST_F(PLTapSendTest, APassesCopyOfATapsPictureTakesNoLockAndWarmedAllocatesNothing)
+{
+    auto tap = PLTapSend::create("copied", 1);
+    for (const bool supported : {false, true}) {
+        SCOPED_TRACE(supported ? "with a supporting object" : "plain");
+        auto frame = std::make_shared<PLMTLTextureImage>(nullptr);
+        frame->setTime(7.0);
+        frame->setSrcRect(QRectF(1, 2, 30, 40));
+        const auto behind = std::make_shared<MirxObject>();
+        if (supported)
+            frame->setSupportingObject(behind);
+        tap->setBuffer(frame);
+        for (int i = 0; i < 64; ++i)
+            (void)tap->allocAndSafelyGetBufferCopy();
+        std::thread([&] {
+            for (int i = 0; i < 16; ++i) {
+                std::shared_ptr<PLMTLTextureImage> copy;
+                const auto counts = dsptest::realTimeCountsDuring([&] {
+                    copy = tap->allocAndSafelyGetBufferCopy();
+                    copy.reset();
+                    copy = tap->allocAndSafelyGetBufferCopy();
+                });
+                EXPECT_EQ(counts.locks, 0) << "copy " << i;
+                EXPECT_EQ(counts.allocations, 0) << "copy " << i;
+                ASSERT_NE(copy, nullptr);
+                EXPECT_NE(copy, frame);
+                EXPECT_EQ(copy->time(), 7.0);
+                EXPECT_EQ(copy->srcRect(), QRectF(1, 2, 30, 40));
+                EXPECT_EQ(copy->supportingObject(), supported ? behind : nullptr);
+            }
+        }).join();
+    }
+    tap->prepareToBeDeleted();
+}
 #endif
 
 TEST_F(PLTapSendTest, ListNotificationsAndSuppression)

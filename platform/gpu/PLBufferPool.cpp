@@ -1,18 +1,17 @@
 #include "platform/gpu/PLBufferPool.h"
 
+#include "platform/basics/PLPublished.h"
 #include "platform/gpu/PLBuffer.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
-#include <mutex>
-
 namespace {
-std::mutex globalLock;
-std::shared_ptr<PLBufferPool>& globalPool()
+// Read by every pass: published, so a read takes no lock.
+PLPublished<PLBufferPool>& globalPool()
 {
-    static auto* p = new std::shared_ptr<PLBufferPool>;
+    static auto* p = new PLPublished<PLBufferPool>;
     return *p;
 }
 }
@@ -26,16 +25,12 @@ PLBufferPool::~PLBufferPool() = default;
 
 std::shared_ptr<PLBufferPool> PLBufferPool::globalPLBufferPool()
 {
-    std::lock_guard<std::mutex> g(globalLock);
-    return globalPool();
+    return globalPool().load();
 }
 
 void PLBufferPool::setGlobalPLBufferPool(std::shared_ptr<PLBufferPool> pool)
 {
-    std::shared_ptr<PLBufferPool> old;
-    std::lock_guard<std::mutex> g(globalLock);
-    old = std::move(globalPool());
-    globalPool() = std::move(pool);
+    globalPool().publish(std::move(pool));
 }
 
 std::shared_ptr<PLBuffer> PLBufferPool::allocBufferForIOSurfaceRef(const std::shared_ptr<PLMTLTexture>& surface)

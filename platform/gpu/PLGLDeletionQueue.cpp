@@ -9,8 +9,10 @@ void PLGLDeletionQueue::deleteTexture(GLuint name)
     if (!name)
         return;
     std::lock_guard<std::mutex> g(lock_);
-    if (!closed_)
+    if (!closed_) {
         textures_.push_back(name);
+        pending_.store(true, std::memory_order_release);
+    }
 }
 
 void PLGLDeletionQueue::deleteBuffer(GLuint name)
@@ -18,8 +20,10 @@ void PLGLDeletionQueue::deleteBuffer(GLuint name)
     if (!name)
         return;
     std::lock_guard<std::mutex> g(lock_);
-    if (!closed_)
+    if (!closed_) {
         buffers_.push_back(name);
+        pending_.store(true, std::memory_order_release);
+    }
 }
 
 void PLGLDeletionQueue::deleteSync(GLsync sync)
@@ -27,8 +31,10 @@ void PLGLDeletionQueue::deleteSync(GLsync sync)
     if (!sync)
         return;
     std::lock_guard<std::mutex> g(lock_);
-    if (!closed_)
+    if (!closed_) {
         syncs_.push_back(sync);
+        pending_.store(true, std::memory_order_release);
+    }
 }
 
 void PLGLDeletionQueue::deleteProgram(GLuint name)
@@ -36,13 +42,18 @@ void PLGLDeletionQueue::deleteProgram(GLuint name)
     if (!name)
         return;
     std::lock_guard<std::mutex> g(lock_);
-    if (!closed_)
+    if (!closed_) {
         programs_.push_back(name);
+        pending_.store(true, std::memory_order_release);
+    }
 }
 
 void PLGLDeletionQueue::drain()
 {
     if (!PLGL::shareGroupIsCurrent())
+        return;
+    // Most drains find nothing: they look without the lock (a pass drains).
+    if (!pending_.load(std::memory_order_acquire))
         return;
     QOpenGLFunctions_4_5_Core* gl = PLGL::functions();
     if (!gl)
@@ -51,6 +62,7 @@ void PLGLDeletionQueue::drain()
     std::vector<GLsync> syncs;
     {
         std::lock_guard<std::mutex> g(lock_);
+        pending_.store(false, std::memory_order_relaxed);
         textures.swap(textures_);
         buffers.swap(buffers_);
         programs.swap(programs_);
@@ -70,6 +82,7 @@ void PLGLDeletionQueue::close()
 {
     std::lock_guard<std::mutex> g(lock_);
     closed_ = true;
+    pending_.store(false, std::memory_order_relaxed);
     textures_.clear();
     buffers_.clear();
     programs_.clear();

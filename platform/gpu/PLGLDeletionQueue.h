@@ -4,6 +4,7 @@
 // completion thread, housekeeping) deletes them. Any thread.
 #include <QtGui/qopengl.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
 private:
     mutable std::mutex lock_;
     bool closed_ = false;
+    std::atomic<bool> pending_{false};   // something queued since the last drain
     std::vector<GLuint> textures_;
     std::vector<GLuint> buffers_;
     std::vector<GLuint> programs_;

@@ -1,5 +1,6 @@
 #include "platform/gpu/PLMTLPool.h"
 
+#include "platform/basics/PLPublished.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLFence.h"
@@ -8,21 +9,24 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLMTLTextureImageDescriptor.h"
 #include "platform/gpu/PLMTLTextureLUT.h"
+#include "platform/gpu/PLRecyclingAllocator.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-std::mutex globalLock;
-std::shared_ptr<PLMTLPool>& globalPool()
+// Read by every pass, several times: published, so a read takes no lock.
+PLPublished<PLMTLPool>& globalPool()
 {
-    static auto* p = new std::shared_ptr<PLMTLPool>;
+    static auto* p = new PLPublished<PLMTLPool>;
     return *p;
 }
 
@@ -45,66 +49,200 @@ bool pixelSize(const QSizeF& size, int* w, int* h)
     return *w >= 1 && *h >= 1;
 }
 
+// Free textures or buffers, each in a slot of its own. One atomic swap claims a slot to fill it
+// or to take from it, so a hand-out or a return takes no lock and allocates nothing: a pass
+// does both.
+template <class T>
+struct Shelf {
+    static constexpr int kSlots = 256;
+    enum : int { kEmpty, kBusy, kFull };
+
+    struct Entry {
+        std::unique_ptr<T> item;
+        std::shared_ptr<PLGLFence> releaseFence;
+        qint64 bytes = 0;
+    };
+    struct Slot {
+        std::atomic<int> state{kEmpty};
+        // Set before the slot is full: what a look compares without claiming it.
+        std::atomic<std::uint64_t> key{0};
+        std::atomic<std::uint64_t> order{0};   // returns count up: lower came back earlier
+        std::atomic<double> since{0};
+        Entry entry;   // its claimer's alone
+    };
+
+    // Into a free slot; false when every slot is in use (the entry stays with the caller).
+    bool put(Entry& e, std::uint64_t key, double since)
+    {
+        for (int i = 0; i < kSlots; ++i) {
+            Slot& slot = places[size_t(i)];
+            int expected = kEmpty;
+            if (slot.state.load(std::memory_order_relaxed) != kEmpty ||
+                !slot.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire))
+                continue;
+            slot.entry = std::move(e);
+            slot.key.store(key, std::memory_order_relaxed);
+            slot.order.store(returns.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            slot.since.store(since, std::memory_order_relaxed);
+            int u = used.load(std::memory_order_relaxed);
+            while (u < i + 1 && !used.compare_exchange_weak(u, i + 1, std::memory_order_release))
+                ;
+            count.fetch_add(1, std::memory_order_relaxed);
+            bytes.fetch_add(slot.entry.bytes, std::memory_order_relaxed);
+            slot.state.store(kFull, std::memory_order_release);
+            return true;
+        }
+        return false;
+    }
+
+    // The last returned of the entries `fits` accepts (`key` tells them apart first; kAnyKey
+    // for all), or the first returned with `oldest`.
+    static constexpr std::uint64_t kAnyKey = ~std::uint64_t(0);
+    template <class Fits>
+    bool take(std::uint64_t key, bool oldest, Fits fits, Entry* out)
+    {
+        for (;;) {
+            int best = -1;
+            std::uint64_t bestOrder = 0;
+            const int n = used.load(std::memory_order_acquire);
+            for (int i = 0; i < n; ++i) {
+                const Slot& slot = places[size_t(i)];
+                if (slot.state.load(std::memory_order_acquire) != kFull ||
+                    (key != kAnyKey && slot.key.load(std::memory_order_relaxed) != key))
+                    continue;
+                const std::uint64_t o = slot.order.load(std::memory_order_relaxed);
+                if (best < 0 || (oldest ? o < bestOrder : o > bestOrder)) {
+                    best = i;
+                    bestOrder = o;
+                }
+            }
+            if (best < 0)
+                return false;
+            Slot& slot = places[size_t(best)];
+            int expected = kFull;
+            if (!slot.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire))
+                continue;   // taken meanwhile: look again
+            if (slot.order.load(std::memory_order_relaxed) != bestOrder) {
+                slot.state.store(kFull, std::memory_order_release);   // another came in meanwhile: look again
+                continue;
+            }
+            if (!fits(slot.entry)) {
+                slot.state.store(kFull, std::memory_order_release);   // only its key was the same
+                return false;
+            }
+            *out = std::move(slot.entry);
+            slot.entry = Entry{};
+            count.fetch_sub(1, std::memory_order_relaxed);
+            bytes.fetch_sub(out->bytes, std::memory_order_relaxed);
+            slot.state.store(kEmpty, std::memory_order_release);
+            return true;
+        }
+    }
+
+    // Every entry returned before `before` (seconds), moved into `out` one by one.
+    template <class Out>
+    void takeIdle(double before, Out out)
+    {
+        const int n = used.load(std::memory_order_acquire);
+        for (int i = 0; i < n; ++i) {
+            Slot& slot = places[size_t(i)];
+            if (slot.state.load(std::memory_order_acquire) != kFull ||
+                !(slot.since.load(std::memory_order_relaxed) < before))
+                continue;
+            int expected = kFull;
+            if (!slot.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire))
+                continue;
+            if (!(slot.since.load(std::memory_order_relaxed) < before)) {
+                slot.state.store(kFull, std::memory_order_release);
+                continue;
+            }
+            Entry e = std::move(slot.entry);
+            slot.entry = Entry{};
+            count.fetch_sub(1, std::memory_order_relaxed);
+            bytes.fetch_sub(e.bytes, std::memory_order_relaxed);
+            slot.state.store(kEmpty, std::memory_order_release);
+            out(std::move(e));
+        }
+    }
+
+    bool takeOldest(Entry* out)
+    {
+        return take(kAnyKey, true, [](const Entry&) { return true; }, out);
+    }
+
+    std::array<Slot, kSlots> places;
+    std::atomic<int> used{0};   // no slot from here on was ever filled
+    std::atomic<int> count{0};
+    std::atomic<qint64> bytes{0};
+    std::atomic<std::uint64_t> returns{0};
+};
+
+std::uint64_t keyOf(const PLMTLTexture::Shape& s)
+{
+    return (std::uint64_t(std::uint32_t(s.width)) & 0xFFFFF) | ((std::uint64_t(std::uint32_t(s.height)) & 0xFFFFF) << 20) |
+           ((std::uint64_t(std::uint32_t(s.depth)) & 0xFFF) << 40) |
+           ((std::uint64_t(std::uint32_t(s.pixelFormat)) & 0x3FF) << 52) |
+           (std::uint64_t(s.type == PLMTLTexture::Type::Texture3D) << 62);
+}
+
 }
 
 struct PLMTLPool::State {
-    struct FreeTexture {
-        std::unique_ptr<PLMTLTexture> texture;
-        std::shared_ptr<PLGLFence> releaseFence;
-        double since = 0;
-    };
-    struct FreeBuffer {
-        std::unique_ptr<PLMTLBuffer> buffer;
-        std::shared_ptr<PLGLFence> releaseFence;
-        double since = 0;
-    };
+    using Textures = Shelf<PLMTLTexture>;
+    using Buffers = Shelf<PLMTLBuffer>;
 
-    mutable std::mutex lock;
-    std::vector<FreeTexture> textures;
-    std::vector<FreeBuffer> buffers;
-    qint64 pooledBytes = 0;
-    int maxTextures = 64;
-    qint64 maxBytes = qint64(512) << 20;
-    double maxIdle = 3.0;
-    int maxBuffers = 64;
+    Textures textures;
+    Buffers buffers;
+    std::atomic<int> maxTextures{64};
+    std::atomic<qint64> maxBytes{qint64(512) << 20};
+    std::atomic<double> maxIdle{3.0};
+    static constexpr int maxBuffers = 64;
+
+    // The pool's oldest textures go until it is within its limits; they are deleted here. After
+    // a return, so that returns at once on several threads leave it within them too.
+    void evict()
+    {
+        const int maxCount = std::min(maxTextures.load(std::memory_order_relaxed), Textures::kSlots);
+        const qint64 maxB = maxBytes.load(std::memory_order_relaxed);
+        while (textures.count.load(std::memory_order_relaxed) > maxCount ||
+               textures.bytes.load(std::memory_order_relaxed) > maxB) {
+            Textures::Entry old;
+            if (!textures.takeOldest(&old))
+                break;
+        }
+    }
 
     // A texture whose last holder let go. The release fence lets the next user's context wait
     // for reads still queued in the releasing one.
     void giveBack(std::unique_ptr<PLMTLTexture> t)
     {
         std::shared_ptr<PLGLFence> fence = PLGLFence::create();
-        const qint64 bytes = t->byteSize();
-        std::vector<FreeTexture> evicted;
-        {
-            std::lock_guard<std::mutex> g(lock);
-            if (bytes <= maxBytes && maxTextures > 0) {
-                while (!textures.empty() &&
-                       (int(textures.size()) >= maxTextures || pooledBytes + bytes > maxBytes)) {
-                    pooledBytes -= textures.front().texture->byteSize();
-                    evicted.push_back(std::move(textures.front()));
-                    textures.erase(textures.begin());
-                }
-                t->setWriteFence(nullptr);
-                t->setLabel(QString());
-                t->setIOSurfaceBacked(false);
-                textures.push_back({std::move(t), std::move(fence), PLMTLPool::currentTime()});
-                pooledBytes += bytes;
-            }
-        }
-        // Deleted here, outside the lock (t is still set when it did not fit).
+        const qint64 size = t->byteSize();
+        if (size > maxBytes.load(std::memory_order_relaxed) || maxTextures.load(std::memory_order_relaxed) <= 0)
+            return;   // deleted here
+        t->setWriteFence(nullptr);
+        if (!t->label_.isNull())
+            t->label_ = QString();   // its only holder now: no lock
+        t->setIOSurfaceBacked(false);
+        const std::uint64_t key = keyOf(t->shape());
+        Textures::Entry e{std::move(t), std::move(fence), size};
+        if (textures.put(e, key, PLMTLPool::currentTime()))
+            evict();
+        // Deleted here when it did not fit.
     }
 
     void giveBack(std::unique_ptr<PLMTLBuffer> b)
     {
         std::shared_ptr<PLGLFence> fence = PLGLFence::create();
-        std::vector<FreeBuffer> evicted;
-        std::lock_guard<std::mutex> g(lock);
-        while (!buffers.empty() && int(buffers.size()) >= maxBuffers) {
-            evicted.push_back(std::move(buffers.front()));
-            buffers.erase(buffers.begin());
+        const std::uint64_t key = b->length();
+        Buffers::Entry e{std::move(b), std::move(fence), 0};
+        if (!buffers.put(e, key, PLMTLPool::currentTime()))
+            return;
+        while (buffers.count.load(std::memory_order_relaxed) > maxBuffers) {
+            Buffers::Entry old;
+            if (!buffers.takeOldest(&old))
+                break;
         }
-        if (maxBuffers > 0)
-            buffers.push_back({std::move(b), std::move(fence), PLMTLPool::currentTime()});
     }
 };
 
@@ -141,18 +279,12 @@ PLMTLPool::~PLMTLPool() = default;
 
 std::shared_ptr<PLMTLPool> PLMTLPool::global()
 {
-    std::lock_guard<std::mutex> g(globalLock);
-    return globalPool();
+    return globalPool().load();
 }
 
 void PLMTLPool::setGlobal(std::shared_ptr<PLMTLPool> pool)
 {
-    std::shared_ptr<PLMTLPool> old;
-    {
-        std::lock_guard<std::mutex> g(globalLock);
-        old = std::move(globalPool());
-        globalPool() = std::move(pool);
-    }
+    globalPool().publish(std::move(pool));
 }
 
 double PLMTLPool::currentTime()
@@ -165,27 +297,17 @@ std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Shape
 {
     if (!device_ || !device_->shareContext())
         return nullptr;
-    State::FreeTexture reuse;
-    {
-        std::lock_guard<std::mutex> g(state_->lock);
-        auto& list = state_->textures;
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (sameKind(it->texture->shape(), shape)) {
-                reuse = std::move(*it);
-                list.erase(std::next(it).base());
-                state_->pooledBytes -= reuse.texture->byteSize();
-                break;
-            }
-        }
-    }
+    State::Textures::Entry reuse;
+    state_->textures.take(keyOf(shape), false,
+                          [&shape](const State::Textures::Entry& e) { return sameKind(e.item->shape(), shape); }, &reuse);
     std::unique_ptr<PLMTLTexture> t;
-    if (reuse.texture) {
+    if (reuse.item) {
         PLGLContextGuard guard;
         if (!guard)
             return nullptr;   // reuse is dropped with the entry; its name goes to the queue
         if (reuse.releaseFence)
             reuse.releaseFence->waitGPU();
-        t = std::move(reuse.texture);
+        t = std::move(reuse.item);
         t->shape_.storageMode = shape.storageMode;
         t->shape_.usage = shape.usage;
     } else {
@@ -193,7 +315,7 @@ std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Shape
         if (!t)
             return nullptr;
     }
-    return std::shared_ptr<PLMTLTexture>(t.release(), TextureRecycler{state_});
+    return std::shared_ptr<PLMTLTexture>(t.release(), TextureRecycler{state_}, PLRecyclingAllocator<PLMTLTexture>());
 }
 
 std::shared_ptr<PLMTLTextureImage> PLMTLPool::pooledImage(const PLMTLTexture::Shape& shape)
@@ -366,33 +488,24 @@ std::shared_ptr<PLMTLBuffer> PLMTLPool::bufferWithLength(size_t length, int stor
 {
     if (length == 0 || length > PLMTLBuffer::maxLength || !device_ || !device_->shareContext())
         return nullptr;
-    State::FreeBuffer reuse;
-    {
-        std::lock_guard<std::mutex> g(state_->lock);
-        auto& list = state_->buffers;
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (it->buffer->length() == length) {
-                reuse = std::move(*it);
-                list.erase(std::next(it).base());
-                break;
-            }
-        }
-    }
+    State::Buffers::Entry reuse;
+    state_->buffers.take(std::uint64_t(length), false,
+                         [length](const State::Buffers::Entry& e) { return e.item->length() == length; }, &reuse);
     std::unique_ptr<PLMTLBuffer> b;
-    if (reuse.buffer) {
+    if (reuse.item) {
         PLGLContextGuard guard;
         if (!guard)
             return nullptr;
         if (reuse.releaseFence)
             reuse.releaseFence->waitCPU(1.0);   // the CPU may write it at once
-        b = std::move(reuse.buffer);
+        b = std::move(reuse.item);
         b->storageMode_ = storage;
     } else {
         b = PLMTLBuffer::create(length, storage);
         if (!b)
             return nullptr;
     }
-    return std::shared_ptr<PLMTLBuffer>(b.release(), BufferRecycler{state_});
+    return std::shared_ptr<PLMTLBuffer>(b.release(), BufferRecycler{state_}, PLRecyclingAllocator<PLMTLBuffer>());
 }
 
 std::shared_ptr<PLMTLBuffer> PLMTLPool::bufferWithLength(size_t length, int storage, const void* basePtr)
@@ -438,66 +551,33 @@ void PLMTLPool::timestampThis(const std::shared_ptr<PLMTLTextureImage>& image) c
 
 void PLMTLPool::housekeeping()
 {
-    const double now = currentTime();
-    std::vector<State::FreeTexture> oldTextures;
-    std::vector<State::FreeBuffer> oldBuffers;
-    {
-        std::lock_guard<std::mutex> g(state_->lock);
-        auto& list = state_->textures;
-        for (auto it = list.begin(); it != list.end();) {
-            if (now - it->since > state_->maxIdle) {
-                state_->pooledBytes -= it->texture->byteSize();
-                oldTextures.push_back(std::move(*it));
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        auto& blist = state_->buffers;
-        for (auto it = blist.begin(); it != blist.end();) {
-            if (now - it->since > state_->maxIdle) {
-                oldBuffers.push_back(std::move(*it));
-                it = blist.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    oldTextures.clear();
-    oldBuffers.clear();
+    // Whatever went idle is deleted here, one at a time, as it is taken off its shelf.
+    const double before = currentTime() - state_->maxIdle.load(std::memory_order_relaxed);
+    state_->textures.takeIdle(before, [](State::Textures::Entry&&) {});
+    state_->buffers.takeIdle(before, [](State::Buffers::Entry&&) {});
     if (device_)
         device_->deletionQueue().drain();
 }
 
 void PLMTLPool::setLimits(int maxPooledTextures, qint64 maxPooledBytes, double maxIdleSeconds)
 {
-    std::vector<State::FreeTexture> evicted;
-    std::lock_guard<std::mutex> g(state_->lock);
-    state_->maxTextures = std::max(0, maxPooledTextures);
-    state_->maxBytes = std::max<qint64>(0, maxPooledBytes);
-    state_->maxIdle = std::isfinite(maxIdleSeconds) ? std::max(0.0, maxIdleSeconds) : 3.0;
-    auto& list = state_->textures;
-    while (!list.empty() && (int(list.size()) > state_->maxTextures || state_->pooledBytes > state_->maxBytes)) {
-        state_->pooledBytes -= list.front().texture->byteSize();
-        evicted.push_back(std::move(list.front()));
-        list.erase(list.begin());
-    }
+    state_->maxTextures.store(std::max(0, maxPooledTextures));
+    state_->maxBytes.store(std::max<qint64>(0, maxPooledBytes));
+    state_->maxIdle.store(std::isfinite(maxIdleSeconds) ? std::max(0.0, maxIdleSeconds) : 3.0);
+    state_->evict();
 }
 
 int PLMTLPool::pooledTextureCount() const
 {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return int(state_->textures.size());
+    return state_->textures.count.load();
 }
 
 qint64 PLMTLPool::pooledTextureBytes() const
 {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->pooledBytes;
+    return state_->textures.bytes.load();
 }
 
 int PLMTLPool::pooledBufferCount() const
 {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return int(state_->buffers.size());
+    return state_->buffers.count.load();
 }

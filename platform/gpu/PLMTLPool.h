@@ -3,7 +3,8 @@
 // render device, a size below 1 or above the device's largest texture, a non-finite size, or
 // a GL error. Textures come back to the pool when their last holder lets go and are handed out
 // again for the same size and format; housekeeping() deletes the ones that stayed unused and
-// keeps the pool within its limits.
+// keeps the pool within its limits (at most 256 textures and 256 buffers wait in it). Handing
+// one out and taking one back takes no lock and, warmed, allocates nothing.
 // Any thread: makers need a share-group context, which they make current when the thread has
 // none (PLGLContextGuard). housekeeping() may run on a render thread once per pass.
 #include "platform/gpu/PLMTLPixelFormat.h"

@@ -1,5 +1,6 @@
 #include "platform/gpu/PLMTLPool.h"
 
+#include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTexture.h"
@@ -10,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 TEST(PLMTLPool, BadSizesAnswerNothing)
@@ -79,6 +84,45 @@ TEST(PLMTLPool, ReleasedTexturesAreReusedWithinBoundedLimits)
     pool.setLimits(3, qint64(64) << 20, 0.0);
     pool.housekeeping();
     EXPECT_EQ(pool.pooledTextureCount(), 0);
+}
+
+// Threads that take and give back textures of a few sizes at once, each in a context of its
+// own: no texture is ever held by two of them, and the pool ends within its count.
+TEST(PLMTLPool, TexturesTakenAndGivenBackOnManyThreadsAreNeverSharedAndStayWithinTheLimit)
+{
+    REQUIRE_GPU();
+    PLMTLPool pool(gputest::device());
+    pool.setLimits(4, qint64(64) << 20, 60.0);
+    std::mutex lock;
+    std::set<GLuint> held;
+    std::atomic<int> shared{0}, handedOut{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            PLGLContextGuard guard(true);
+            ASSERT_TRUE(guard);
+            for (int i = 0; i < 300; ++i) {
+                const auto img = pool.bgra8TexSized(QSizeF(8 + (i + t) % 3, 8));
+                if (!img)
+                    continue;
+                handedOut.fetch_add(1);
+                const GLuint name = img->texture()->name();
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    if (!held.insert(name).second)
+                        shared.fetch_add(1);
+                }
+                std::this_thread::yield();
+                std::lock_guard<std::mutex> g(lock);
+                held.erase(name);   // before the image goes: then another may take it
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(handedOut.load(), 4 * 300);
+    EXPECT_EQ(shared.load(), 0);
+    EXPECT_GT(pool.pooledTextureCount(), 0);
+    EXPECT_LE(pool.pooledTextureCount(), 4);
 }
 
 TEST(PLMTLPool, BitmapRoundTripKeepsPixelsAndOrientation)

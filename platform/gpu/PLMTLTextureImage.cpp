@@ -1,6 +1,7 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 
 #include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLRecyclingAllocator.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +11,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::create(std::shared_ptr<PLM
 {
     if (!texture)
         return nullptr;
-    return std::make_shared<PLMTLTextureImage>(std::move(texture));
+    return std::allocate_shared<PLMTLTextureImage>(PLRecyclingAllocator<PLMTLTextureImage>(), std::move(texture));
 }
 
 PLMTLTextureImage::PLMTLTextureImage(std::shared_ptr<PLMTLTexture> texture)
@@ -85,14 +86,13 @@ void PLMTLTextureImage::setPreferDeletion(bool flag)
 
 std::shared_ptr<MirxObject> PLMTLTextureImage::supportingObject() const
 {
-    std::lock_guard<std::mutex> g(lock_);
-    return supportingObject_;
+    return supportingObject_.load(std::memory_order_acquire);
 }
 
 void PLMTLTextureImage::setSupportingObject(std::shared_ptr<MirxObject> object)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    supportingObject_ = std::move(object);
+    // The old object is let go here, after the swap.
+    const auto old = supportingObject_.exchange(std::move(object), std::memory_order_acq_rel);
 }
 
 double PLMTLTextureImage::time() const
@@ -131,14 +131,14 @@ bool PLMTLTextureImage::matchesTimestamp(const PLMTLTextureImage* other) const
 
 std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
 {
-    auto c = std::make_shared<PLMTLTextureImage>(texture_);
+    auto c = std::allocate_shared<PLMTLTextureImage>(PLRecyclingAllocator<PLMTLTextureImage>(), texture_);
     c->srcRect_.store(srcRect());
     c->flipH_.store(flipH());
     c->flipV_.store(flipV());
     c->preferDeletion_.store(preferDeletion());
     c->time_.store(time_.load());
     c->duration_.store(duration());
-    c->supportingObject_ = supportingObject();
+    c->supportingObject_.store(supportingObject(), std::memory_order_release);
     return c;
 }
 

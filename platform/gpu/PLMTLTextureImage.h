@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <memory>
 #include <atomic>
-#include <mutex>
 
 class PLMTLTexture;
 
@@ -34,7 +33,8 @@ class PLMTLTextureImage : public MirxObject {
 public:
     static constexpr size_t structSize = sizeof(PLMTLTextureImageStruct);
 
-    // An image of the whole texture; nullptr for no texture.
+    // An image of the whole texture; nullptr for no texture. Images made here and by copy() take
+    // their memory from blocks freed by earlier images, so a warmed pass allocates none.
     static std::shared_ptr<PLMTLTextureImage> create(std::shared_ptr<PLMTLTexture> texture);
     explicit PLMTLTextureImage(std::shared_ptr<PLMTLTexture> texture);
 
@@ -81,14 +81,13 @@ public:
 
 private:
     const std::shared_ptr<PLMTLTexture> texture_;
-    // The fields a pass reads are atomics, so no read waits for a lock or a writer; lock_ guards
-    // the supporting object only.
+    // The fields a pass reads are atomics, so no read waits for a lock or a writer.
     PLAtomicRect srcRect_;
     std::atomic<bool> flipH_{false};
     std::atomic<bool> flipV_{false};
     std::atomic<bool> preferDeletion_{false};
     std::atomic<double> time_;
     std::atomic<double> duration_{0.0};
-    mutable std::mutex lock_;
-    std::shared_ptr<MirxObject> supportingObject_;
+    // Read by every copy a pass makes; libstdc++ guards it with a spin bit, not a mutex (see PLFrame).
+    std::atomic<std::shared_ptr<MirxObject>> supportingObject_;
 };

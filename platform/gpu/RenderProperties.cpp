@@ -126,7 +126,11 @@ void RenderProperties::shutdown()
     renderQueue_.sweep();
     bgQueue_.sweep();
     displayQueue_.sweep();
-    if (auto pool = PLMTLPool::global(); pool && pool->device() == this->device())
+    // The look holds no copy through the swap, so that the swap lets the last reference go.
+    bool poolOnDevice = false;
+    if (const auto pool = PLMTLPool::global())
+        poolOnDevice = pool->device() == this->device();
+    if (poolOnDevice)
         PLMTLPool::setGlobal(nullptr);
     device = device_.load();
     if (device)
