@@ -42,7 +42,7 @@ std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLC
     } else if (!userEjected) {
         if (auto held = lastRenderedTex_.load(std::memory_order_acquire)) {
             if (!frame)
-                frame = std::make_shared<PLFrame>();
+                frame = PLFrame::createWithTexture(nullptr);
             frame->setTexture(std::move(held));
         }
     }

@@ -117,7 +117,7 @@ std::shared_ptr<PLFrame> MediaPlayerCI::allocAndRenderFrameInCommandBuffer(const
     if (const auto shown = picture())
         return _renderPicture(shown);
     pictureTexture_.reset();
-    auto frame = std::make_shared<PLFrame>();
+    auto frame = PLFrame::createWithTexture(nullptr);
     const QSizeF size = GeneratorSourceLoad::filePlayerSize(*this);
     if (!size.isEmpty())
         holder->setSize(size);

@@ -772,7 +772,7 @@ template <class RenderInto>
 std::shared_ptr<PLFrame> Compositor::frameFromPass(const RenderInto& pass, const QSizeF& frameSize)
 {
     const auto pool = PLMTLPool::global();
-    auto frame = std::make_shared<PLFrame>(pool ? pool->bgra8TexSized(frameSize) : nullptr);
+    auto frame = PLFrame::createWithTexture(pool ? pool->bgra8TexSized(frameSize) : nullptr);
     if (!pass(frame->texture())) {
         PLLogRepeats::shared().log("ERR: unable to composite, %s", kFrameName);
         return nullptr;
