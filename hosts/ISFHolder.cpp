@@ -295,7 +295,8 @@ void ISFHolder::popUIItemsToFilter()
 void ISFHolder::_renderSceneInto(PLFrame& frame, const QSizeF& size, PLMTLCommandBuffer* commandBuffer)
 {
     auto pool = PLMTLPool::global();
-    auto tex = pool ? (renderToIOSurface_.load(std::memory_order_relaxed) ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size)) : nullptr;
+    const bool ioSurface = renderToIOSurface_.load(std::memory_order_relaxed);
+    auto tex = pool ? (ioSurface ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size)) : nullptr;
     mslScene_->renderToTexture(tex, commandBuffer);
     if (tex)
         frame.setTexture(tex);

@@ -304,9 +304,10 @@ TEST(UIBuilderCreate, ARenderPassLooksAtTheTapListsWithoutALock)
         EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
         return std::pair{taps, audios};
     };
-    EXPECT_EQ(looked(), (std::pair{std::vector<UIBuilderItem*>{tap.get(), tap2.get()}, std::vector<UIBuilderItem*>{audio.get()}}));
+    using Seen = std::pair<std::vector<UIBuilderItem*>, std::vector<UIBuilderItem*>>;
+    EXPECT_EQ(looked(), (Seen{{tap.get(), tap2.get()}, {audio.get()}}));
     b->clearInterface();
-    EXPECT_EQ(looked(), (std::pair{std::vector<UIBuilderItem*>{}, std::vector<UIBuilderItem*>{}}));
+    EXPECT_EQ(looked(), Seen());
 
     std::atomic<bool> done{false};
     std::atomic<int> seen{0};
