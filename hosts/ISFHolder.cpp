@@ -24,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -160,6 +161,23 @@ void createItemForInput(UIBuilder& builder, const ISFAttr& a, const QSize& rende
     }
 }
 
+// Holds a holder's render flag for a path that may wait, under its render lock: a generator
+// render that has it gives it back within its frame.
+class RenderFlagHold {
+public:
+    explicit RenderFlagHold(std::atomic<bool>& flag) : flag_(flag)
+    {
+        while (flag_.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    ~RenderFlagHold() { flag_.store(false, std::memory_order_release); }
+    RenderFlagHold(const RenderFlagHold&) = delete;
+    RenderFlagHold& operator=(const RenderFlagHold&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
 } // namespace
 
 std::shared_ptr<ISFHolder> ISFHolder::createWithFile(const QString& path, const QSizeF& size)
@@ -202,6 +220,7 @@ void ISFHolder::useFile(const QString& path, bool resetTimer)
     if (deleted() || !mslScene_)
         return;
     std::lock_guard<std::mutex> guard(renderLock_);
+    const RenderFlagHold hold(rendering_);
     {
         std::lock_guard<std::mutex> ro(readonlyLock_);
         fxInputImagePortName_.clear();
@@ -214,6 +233,7 @@ void ISFHolder::useFile(const QString& path, bool resetTimer)
 void ISFHolder::populateUIBuilder()
 {
     std::lock_guard<std::mutex> guard(renderLock_);
+    const RenderFlagHold hold(rendering_);
     _populateUIBuilder();
 }
 
@@ -268,13 +288,15 @@ void ISFHolder::setSize(const QSizeF& size)
 void ISFHolder::popUIItemsToFilter()
 {
     std::lock_guard<std::mutex> guard(renderLock_);
+    const RenderFlagHold hold(rendering_);
     _popUIItemsToFilter();
 }
 
 void ISFHolder::_renderSceneInto(PLFrame& frame, const QSizeF& size, PLMTLCommandBuffer* commandBuffer)
 {
     auto pool = PLMTLPool::global();
-    auto tex = pool ? (renderToIOSurface_ ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size)) : nullptr;
+    const bool ioSurface = renderToIOSurface_.load(std::memory_order_relaxed);
+    auto tex = pool ? (ioSurface ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size)) : nullptr;
     mslScene_->renderToTexture(tex, commandBuffer);
     if (tex)
         frame.setTexture(tex);
@@ -346,7 +368,7 @@ void ISFHolder::_pushDMXUniverse(const DMXReceiverElement& element, const QStrin
 
 void ISFHolder::_pushDedicatedInputs(const std::shared_ptr<PLMTLTextureImage>& fallback)
 {
-    for (const auto& list : {uiBuilder_->dedTapInputs(), uiBuilder_->dedAudioTapInputs()})
+    const auto push = [this, &fallback](const UIBuilderItemLists::ItemList& list) {
         for (const auto& item : list) {
             const auto* tap = dynamic_cast<const TapElement*>(item.get());
             const auto receiver = tap ? tap->receiver() : nullptr;
@@ -355,6 +377,12 @@ void ISFHolder::_pushDedicatedInputs(const std::shared_ptr<PLMTLTextureImage>& f
             else if (tap && fallback && !dynamic_cast<const AudioTapElement*>(tap))
                 mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(fallback), tap->key());
         }
+    };
+    // Looked at in place: a pass neither locks the lists nor copies them.
+    if (const auto taps = uiBuilder_->lookAtDedTapInputs())
+        push(*taps);
+    if (const auto audioTaps = uiBuilder_->lookAtDedAudioTapInputs())
+        push(*audioTaps);
 }
 
 std::shared_ptr<PLFrame> ISFHolder::allocAndRenderFrameSized(const QSizeF& size,
@@ -362,23 +390,27 @@ std::shared_ptr<PLFrame> ISFHolder::allocAndRenderFrameSized(const QSizeF& size,
 {
     if (deleted() || !mslScene_ || !GeneratorHolder::usableSize(size))
         return nullptr;
-    std::unique_lock<std::mutex> guard(renderLock_, std::try_to_lock);
-    if (!guard.owns_lock())
+    // Only tried: busy loading or building, this pass gets no frame. Deleted is looked at again
+    // under the flag, which the teardown sets it under.
+    if (rendering_.exchange(true, std::memory_order_acquire))
         return nullptr;
+    std::shared_ptr<PLFrame> frame;
     std::shared_ptr<PLMTLCommandBuffer> cb = commandBuffer;
     const bool own = !cb;
-    if (own) {
-        const auto queue = RenderProperties::global().renderQueue();
-        cb = queue ? queue->commandBuffer() : nullptr;
-        if (!cb)
-            return nullptr;
+    if (!deleted()) {
+        if (own) {
+            const auto queue = RenderProperties::global().renderQueue();
+            cb = queue ? queue->commandBuffer() : nullptr;
+        }
+        if (cb) {
+            frame = PLFrame::createWithTexture(nullptr);
+            _pushDedicatedInputs(nullptr);
+            _popUIItemsToFilter();
+            _renderSceneInto(*frame, QSizeF(renderSizeOf(size)), cb.get());
+        }
     }
-    auto frame = PLFrame::createWithTexture(nullptr);
-    _pushDedicatedInputs(nullptr);
-    _popUIItemsToFilter();
-    _renderSceneInto(*frame, QSizeF(renderSizeOf(size)), cb.get());
-    guard.unlock();
-    if (own)
+    rendering_.store(false, std::memory_order_release);
+    if (own && frame)
         cb->commit();
     return frame;
 }
@@ -403,6 +435,7 @@ void ISFHolder::applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
             return;
     }
     std::unique_lock<std::mutex> guard(renderLock_);
+    std::optional<RenderFlagHold> hold(std::in_place, rendering_);
     const QSizeF size = input->srcRect().size();
     if (GeneratorHolder::usableSize(size) && renderSizeOf(size) != mslScene_->renderSize())
         setSize(size);
@@ -414,6 +447,7 @@ void ISFHolder::applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
     _pushDedicatedInputs(input);
     _popUIItemsToFilter();
     _renderSceneInto(*frame, mslScene_->renderSize(), cb.get());
+    hold.reset();
     guard.unlock();
     if (own)
         cb->commit();
@@ -433,14 +467,12 @@ QString ISFHolder::fxInputImagePortName() const
 
 bool ISFHolder::renderToIOSurface() const
 {
-    std::lock_guard<std::mutex> guard(renderLock_);
-    return renderToIOSurface_;
+    return renderToIOSurface_.load(std::memory_order_relaxed);
 }
 
 void ISFHolder::setRenderToIOSurface(bool on)
 {
-    std::lock_guard<std::mutex> guard(renderLock_);
-    renderToIOSurface_ = on;
+    renderToIOSurface_.store(on, std::memory_order_relaxed);
 }
 
 void ISFHolder::setUIItemDescription(const QString& description)
@@ -519,6 +551,8 @@ void ISFHolder::prepareToBeDeleted()
     if (deleted())
         return;
     uiBuilder_->prepareToBeDeleted();
-    { std::lock_guard<std::mutex> wait(renderLock_); }   // a render in progress ends first
+    // A render in progress ends first; none starts after.
+    std::lock_guard<std::mutex> wait(renderLock_);
+    const RenderFlagHold hold(rendering_);
     deleted_.store(true);
 }

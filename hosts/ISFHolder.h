@@ -8,12 +8,14 @@
 //
 // Threads: made, loaded (useFile compiles through the shader cache on the caller's thread) and
 // retired on main or a loader; the two render entries on render threads; setSize from the caller
-// (the effect entry calls it with the render lock held). renderLock_ (normal mutex) serialises
-// loading, item building and rendering: the generator entry only tries it and yields no frame
-// when busy, the effect entry waits. Lock order: renderLock_, then readonlyLock_ (a leaf guarding
+// (the effect entry calls it with the render lock held). The render flag (an atomic) serialises
+// loading, item building and rendering: the generator entry only tries it, with no lock, and
+// yields no frame when busy; every other path takes renderLock_ (normal mutex, so that they queue
+// among themselves) and then waits for the flag, which a generator render holds for one frame at
+// most. Lock order: renderLock_, the flag, then readonlyLock_ (a leaf guarding
 // fxInputImagePortName_); the panel and the scene lock themselves.
-// Teardown: prepareToBeDeleted retires the panel, waits for a render in progress, then sets
-// deleted; afterwards loads, builds and renders do nothing.
+// Teardown: prepareToBeDeleted retires the panel, waits for a render in progress and sets deleted
+// under the flag; afterwards loads, builds and renders do nothing.
 #include "ui/builder/models/UIBuilder.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
@@ -105,9 +107,10 @@ private:
     const std::shared_ptr<MutLockArray<QString>> prohibitedItemNames_;
     std::shared_ptr<ISFMSLScene> mslScene_;   // set once by createWithFile
     mutable std::mutex renderLock_;
-    // Under renderLock_: one image per DMX input, rewritten in place.
+    std::atomic<bool> rendering_{false};   // the render flag
+    // Under the render flag: one image per DMX input, rewritten in place.
     QHash<QString, std::shared_ptr<class PLMTLTextureImage>> dmxImages_;
     std::array<std::uint8_t, 512> dmxBytes_{};
     std::array<std::uint8_t, 512 * 4> dmxPixels_{};
-    bool renderToIOSurface_ = false;          // under renderLock_
+    std::atomic<bool> renderToIOSurface_{false};
 };

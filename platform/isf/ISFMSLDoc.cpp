@@ -368,27 +368,41 @@ double ISFMSLDoc::evaluateSizeExpression(const QString& expression, double width
 
 QList<QSize> ISFMSLDoc::passSizes(const QSize& render, const QList<ISFAttr>& inputs, int largestSide) const
 {
+    std::vector<QSize> sizes;
+    passSizesInto(render, inputs, largestSide, sizes);
+    return QList<QSize>(sizes.cbegin(), sizes.cend());
+}
+
+void ISFMSLDoc::passSizesInto(const QSize& render, const QList<ISFAttr>& inputs, int largestSide, std::vector<QSize>& out) const
+{
     const double largest = std::clamp(largestSide, 1, int(kLargestPassSide));
     const double w = std::max(render.width(), 1), h = std::max(render.height(), 1);
-    QList<QSize> sizes;
-    sizes.reserve(passes_.size());
-    QList<double> sides;   // width and height of each pass
-    double pixels = 0;     // of the passes with a buffer
+    out.clear();
+    double pixels = 0;   // of the passes with a buffer
+    // Each side is a whole number of at most `largest` here, so a QSize holds it exactly.
     for (const ISFPass& p : passes_) {
         const double pw = std::min(sideAt(p.widthExpr, w, w, h, inputs), largest);
         const double ph = std::min(sideAt(p.heightExpr, h, w, h, inputs), largest);
-        sides << pw << ph;
+        out.push_back(QSize(int(pw), int(ph)));
         if (!p.target.isEmpty())
             pixels += pw * ph;
     }
     // Never below what the header was checked for, so that sizes it passed with are kept.
     const double budget = kPassPixelFactor * std::max(w * h, kCheckWidth * kCheckHeight);
     const double scale = pixels > budget ? std::sqrt(budget / pixels) : 1.0;
-    for (int i = 0; i < passes_.size(); ++i) {
+    for (qsizetype i = 0; i < passes_.size(); ++i) {
         const double s = passes_[i].target.isEmpty() ? 1.0 : scale;
-        sizes.append(QSize(int(std::max(1.0, std::floor(sides[2 * i] * s))), int(std::max(1.0, std::floor(sides[2 * i + 1] * s)))));
+        QSize& size = out[size_t(i)];
+        size = QSize(int(std::max(1.0, std::floor(size.width() * s))), int(std::max(1.0, std::floor(size.height() * s))));
     }
-    return sizes;
+}
+
+bool ISFMSLDoc::hasSizeExpressions() const
+{
+    for (const ISFPass& p : passes_)
+        if (!p.widthExpr.isEmpty() || !p.heightExpr.isEmpty())
+            return true;
+    return false;
 }
 
 bool ISFMSLDoc::isFilter() const

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct ISFPass {
     QString target;        // empty: the pass draws into the output only
@@ -77,6 +78,11 @@ public:
     // empty or gives no finite size. When the passes with a target ask for more than the budget
     // (never less than at the size the header was checked at), they shrink together to fit it.
     QList<QSize> passSizes(const QSize& render, const QList<ISFAttr>& inputs, int largestSide) const;
+    // The same into `out` (emptied first, its capacity kept): without size expressions it
+    // allocates nothing once `out` has room for every pass.
+    void passSizesInto(const QSize& render, const QList<ISFAttr>& inputs, int largestSide, std::vector<QSize>& out) const;
+    // Whether some pass has a size expression (its sizes may then follow the inputs).
+    bool hasSizeExpressions() const;
     // Evaluates a size expression; NaN when it does not compile or names something unknown.
     static double evaluateSizeExpression(const QString& expression, double width, double height,
                                          const QList<ISFAttr>& inputs);

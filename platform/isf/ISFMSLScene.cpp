@@ -10,29 +10,30 @@
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/files/PLNativeFileName.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 namespace {
 
 // What a texture can be when the device does not say; imported images are bounded by it too.
 constexpr int kMaxPassSide = ISFMSLDoc::kLargestPassSide;
 
-void putFloats(QByteArray& block, int offset, std::initializer_list<float> values)
+void putFloats(std::vector<char>& block, int offset, std::initializer_list<float> values)
 {
-    if (offset < 0 || offset + int(values.size() * sizeof(float)) > block.size())
+    if (offset < 0 || offset + int(values.size() * sizeof(float)) > int(block.size()))
         return;
     std::memcpy(block.data() + offset, values.begin(), values.size() * sizeof(float));
 }
 
-void putInt(QByteArray& block, int offset, qint32 value)
+void putInt(std::vector<char>& block, int offset, qint32 value)
 {
-    if (offset >= 0 && offset + 4 <= block.size())
+    if (offset >= 0 && offset + 4 <= int(block.size()))
         std::memcpy(block.data() + offset, &value, 4);
 }
 
@@ -78,8 +79,136 @@ ISFMSLSceneVal coerce(const ISFMSLSceneVal& v, ISFValType type)
 
 }
 
+struct ISFMSLScene::Loaded {
+    std::uint64_t serial = 0;   // 0: nothing loaded yet
+    bool resetTimer = true;
+    QString url;
+    std::shared_ptr<const ISFCompiledShader> shader;
+    QList<ISFAttr> inputs;   // as declared; the values live in the cells
+    std::unique_ptr<Cell[]> cells;
+    std::shared_ptr<PLMTLTextureImage> placeholder;
+    std::chrono::steady_clock::time_point start;
+    // Found once here so that a frame looks up no name: where the built-ins and each input sit
+    // in the uniform block (-1 where not), the target of each pass and what each image reads.
+    int dateOffset = -1, timeOffset = -1, deltaOffset = -1, frameIndexOffset = -1, passIndexOffset = -1,
+        renderSizeOffset = -1;
+    std::vector<int> inputOffsets;
+    std::vector<int> passTargets;   // by pass: its target among targetCount, -1 for the output
+    int targetCount = 0;
+    bool needsPool = false;   // some pass draws into a buffer
+    std::vector<ImageSource> images;   // by program image
+    bool sizesFollowInputs = false;
+    std::vector<int> sizeInputs;   // the number-like inputs, which size expressions may name
+
+    bool compiled() const { return shader && shader->compiled(); }
+};
+
+namespace {
+
+bool isNumberLike(ISFValType type)
+{
+    return type == ISFValType::Float || type == ISFValType::Long || type == ISFValType::Bool || type == ISFValType::Event ||
+           type == ISFValType::Point2D || type == ISFValType::Color;
+}
+
+std::uint64_t packSize(const QSize& s)
+{
+    return std::uint64_t(std::uint32_t(s.width())) << 32 | std::uint32_t(s.height());
+}
+
+QSize unpackSize(std::uint64_t v)
+{
+    return QSize(int(std::uint32_t(v >> 32)), int(std::uint32_t(v)));
+}
+
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+}
+
+std::array<double, 4> ISFMSLScene::readNumbers(const Cell& cell, std::uint32_t* seqOut)
+{
+    for (;;) {
+        const std::uint32_t before = cell.seq.load(std::memory_order_acquire);
+        if (before & 1u) {
+            relax();
+            continue;
+        }
+        std::array<double, 4> out;
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = cell.numbers[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (cell.seq.load(std::memory_order_relaxed) == before) {
+            if (seqOut)
+                *seqOut = before;
+            return out;
+        }
+    }
+}
+
+void ISFMSLScene::writeNumbers(Cell& cell, const std::array<double, 4>& numbers)
+{
+    // Writers take turns on the count; one holds it only for the four stores.
+    std::uint32_t s = cell.seq.load(std::memory_order_relaxed);
+    for (;;) {
+        if (s & 1u) {
+            relax();
+            s = cell.seq.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (cell.seq.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            break;
+    }
+    std::atomic_thread_fence(std::memory_order_release);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        cell.numbers[i].store(numbers[i], std::memory_order_relaxed);
+    cell.seq.store(s + 2, std::memory_order_release);
+}
+
+ISFMSLSceneVal ISFMSLScene::valueOf(const ISFAttr& declared, const Cell& cell)
+{
+    if (declared.isImageLike())
+        return ISFMSLSceneVal::createWithTextureImage(cell.image.load(std::memory_order_acquire));
+    const std::array<double, 4> n = readNumbers(cell);
+    switch (declared.type) {
+    case ISFValType::Float:
+        return ISFMSLSceneVal::createWithFloat(n[0]);
+    case ISFValType::Long:
+        return ISFMSLSceneVal::createWithLong(qint64(n[0]));
+    case ISFValType::Bool:
+    case ISFValType::Event:
+        return ISFMSLSceneVal::createWithBool(n[0] != 0.0);
+    case ISFValType::Point2D:
+        return ISFMSLSceneVal::createWithPoint2D({n[0], n[1]});
+    case ISFValType::Color:
+        return ISFMSLSceneVal::createWithColorVals(n.data());
+    default:
+        return declared.currentVal;
+    }
+}
+
+ISFAttr ISFMSLScene::withValue(const Loaded& loaded, qsizetype index) const
+{
+    ISFAttr a = loaded.inputs.at(index);
+    a.currentVal = valueOf(a, loaded.cells[size_t(index)]);
+    return a;
+}
+
 ISFMSLScene::ISFMSLScene(std::shared_ptr<PLMTLDevice> device)
-    : device_(std::move(device)), start_(std::chrono::steady_clock::now())
+    : device_(std::move(device)),
+      loaded_([] {
+          // Nothing loaded: the clock still runs from now.
+          auto none = std::make_shared<Loaded>();
+          none->start = std::chrono::steady_clock::now();
+          return std::shared_ptr<const Loaded>(std::move(none));
+      }()),
+      renderSize_(packSize(QSize(640, 360)))
 {
 }
 
@@ -101,7 +230,8 @@ void ISFMSLScene::loadURL(const QString& path, bool resetTimer)
 
 void ISFMSLScene::loadShader(std::shared_ptr<const ISFCompiledShader> shader, const QString& path, bool resetTimer)
 {
-    // Everything that reads files or makes textures happens here, on the loading thread.
+    // Everything that reads files, makes textures or looks names up happens here, on the loading
+    // thread.
     QHash<QString, std::shared_ptr<PLMTLTextureImage>> imported;
     auto pool = PLMTLPool::global();
     if (shader && shader->compiled()) {
@@ -132,108 +262,172 @@ void ISFMSLScene::loadShader(std::shared_ptr<const ISFCompiledShader> shader, co
         clear.fill(Qt::transparent);
         blank = pool->createFromNSBitmapImageRep(clear);
     }
-    std::lock_guard g(lock_);
-    url_ = path;
-    shader_ = std::move(shader);
-    inputs_ = shader_ && shader_->doc ? shader_->doc->inputs() : QList<ISFAttr>();
-    imported_ = std::move(imported);
-    persistent_.clear();
+
+    auto next = std::make_shared<Loaded>();
+    next->resetTimer = resetTimer;
+    next->url = path;
+    next->shader = std::move(shader);
+    if (next->shader && next->shader->doc)
+        next->inputs = next->shader->doc->inputs();
+    next->cells = std::make_unique<Cell[]>(size_t(next->inputs.size()));
+    for (qsizetype i = 0; i < next->inputs.size(); ++i) {
+        const ISFAttr& a = next->inputs.at(i);
+        Cell& c = next->cells[size_t(i)];
+        if (a.isImageLike()) {
+            c.image.store(a.currentVal.imageBuffer());
+            continue;
+        }
+        const ISFMSLSceneVal& v = a.currentVal;
+        const double* rgba = v.colorValuePointer();
+        for (size_t k = 0; k < 4; ++k)
+            c.numbers[k].store(rgba ? rgba[k] : k == 0 ? v.doubleValue() : k == 1 ? v.point2DVal().y() : 0.0);
+    }
+    if (next->compiled()) {
+        const ISFGLSLProgram& prog = next->shader->program;
+        const auto offset = [&prog](const QString& name) { return prog.uniforms.value(name, {ISFUniformSlot::Float, -1}).offset; };
+        next->dateOffset = offset(QStringLiteral("DATE"));
+        next->timeOffset = offset(QStringLiteral("TIME"));
+        next->deltaOffset = offset(QStringLiteral("TIMEDELTA"));
+        next->frameIndexOffset = offset(QStringLiteral("FRAMEINDEX"));
+        next->passIndexOffset = offset(QStringLiteral("PASSINDEX"));
+        next->renderSizeOffset = offset(QStringLiteral("RENDERSIZE"));
+        for (const ISFAttr& a : next->inputs) {
+            next->inputOffsets.push_back(offset(a.name));
+            if (ISFMSLDoc::isSizeVariableType(a.type))
+                next->sizeInputs.push_back(int(next->inputOffsets.size()) - 1);
+        }
+        QStringList targets;
+        for (const ISFPass& p : next->shader->doc->passes()) {
+            int t = -1;
+            if (!p.target.isEmpty()) {
+                t = int(targets.indexOf(p.target));
+                if (t < 0) {
+                    targets.append(p.target);
+                    t = int(targets.size()) - 1;
+                }
+                next->needsPool = true;
+            }
+            next->passTargets.push_back(t);
+        }
+        next->targetCount = int(targets.size());
+        for (const ISFImageSlot& s : prog.images) {
+            ImageSource src;
+            src.source = s.source;
+            switch (s.source) {
+            case ISFImageSlot::Input:
+                // The last input of that name, as a lookup by name found it.
+                for (qsizetype i = 0; i < next->inputs.size(); ++i)
+                    if (next->inputs.at(i).name == s.name)
+                        src.index = int(i);
+                break;
+            case ISFImageSlot::Target:
+                src.index = int(targets.indexOf(s.name));
+                break;
+            case ISFImageSlot::Imported:
+                src.imported = imported.value(s.name);
+                break;
+            }
+            next->images.push_back(std::move(src));
+        }
+        next->sizesFollowInputs = next->shader->doc->hasSizeExpressions();
+    }
+
+    std::vector<std::shared_ptr<const Loaded>> dropped;   // let go after the lock
+    std::lock_guard g(loadLock_);
     if (blank)
         placeholder_ = blank;
-    if (resetTimer) {
-        start_ = std::chrono::steady_clock::now();
-        lastTime_ = -1;
-        frameIndex_ = 0;
-    }
+    next->placeholder = placeholder_;
+    next->serial = ++loads_;
+    const auto before = loaded_.load();
+    next->start = resetTimer || !before ? std::chrono::steady_clock::now() : before->start;
+    loaded_.publish(std::move(next), &dropped);
 }
 
 QString ISFMSLScene::url() const
 {
-    std::lock_guard g(lock_);
-    return url_;
+    return loaded_.borrow()->url;
 }
 
 bool ISFMSLScene::compilerError() const
 {
-    std::lock_guard g(lock_);
-    return shader_ && !shader_->compiled();
+    const auto l = loaded_.borrow();
+    return l->shader && !l->shader->compiled();
 }
 
 QString ISFMSLScene::compilerErrorLog() const
 {
-    std::lock_guard g(lock_);
-    return shader_ ? shader_->errorLog : QString();
+    const auto l = loaded_.borrow();
+    return l->shader ? l->shader->errorLog : QString();
 }
 
 std::shared_ptr<const ISFMSLDoc> ISFMSLScene::doc() const
 {
-    std::lock_guard g(lock_);
-    return shader_ ? shader_->doc : nullptr;
+    const auto l = loaded_.borrow();
+    return l->shader ? l->shader->doc : nullptr;
 }
 
 QList<ISFAttr> ISFMSLScene::inputs() const
 {
-    std::lock_guard g(lock_);
-    return inputs_;
+    const auto l = loaded_.load();
+    QList<ISFAttr> out;
+    out.reserve(l->inputs.size());
+    for (qsizetype i = 0; i < l->inputs.size(); ++i)
+        out.append(withValue(*l, i));
+    return out;
 }
 
 ISFAttr ISFMSLScene::inputNamed(const QString& name) const
 {
-    std::lock_guard g(lock_);
-    for (const ISFAttr& a : inputs_)
-        if (a.name == name)
-            return a;
+    const auto l = loaded_.load();
+    for (qsizetype i = 0; i < l->inputs.size(); ++i)
+        if (l->inputs.at(i).name == name)
+            return withValue(*l, i);
     return {};
 }
 
 void ISFMSLScene::setValue(const ISFMSLSceneVal& value, const QString& name)
 {
-    std::lock_guard g(lock_);
-    for (ISFAttr& a : inputs_) {
+    const auto l = loaded_.borrow();
+    for (qsizetype i = 0; i < l->inputs.size(); ++i) {
+        const ISFAttr& a = l->inputs.at(i);
         if (a.name != name)
             continue;
+        Cell& cell = l->cells[size_t(i)];
         const ISFMSLSceneVal v = coerce(value, a.type);
-        if (!v.isNull() || (a.isImageLike() && value.isNull()))
-            a.currentVal = v;
+        if (a.isImageLike()) {
+            if (!v.isNull() || value.isNull())
+                cell.image.store(v.imageBuffer(), std::memory_order_release);
+        } else if (!v.isNull() && isNumberLike(a.type)) {
+            const double* rgba = v.colorValuePointer();
+            writeNumbers(cell, rgba ? std::array<double, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}
+                                    : std::array<double, 4>{v.doubleValue(), v.point2DVal().y(), 0.0, 0.0});
+        }
         return;
     }
 }
 
 QSize ISFMSLScene::renderSize() const
 {
-    std::lock_guard g(lock_);
-    return renderSize_;
+    return unpackSize(renderSize_.load(std::memory_order_acquire));
 }
 
 void ISFMSLScene::setRenderSize(const QSize& size)
 {
-    std::lock_guard g(lock_);
     if (size.width() >= 1 && size.height() >= 1)
-        renderSize_ = size;
+        renderSize_.store(packSize(size), std::memory_order_release);
 }
 
 void ISFMSLScene::setFixedTime(double seconds)
 {
-    std::lock_guard g(lock_);
-    fixedTime_ = std::isfinite(seconds) ? seconds : -1;
-}
-
-std::shared_ptr<PLMTLTextureImage> ISFMSLScene::placeholder()
-{
-    if (!placeholder_) {
-        QImage clear(1, 1, QImage::Format_ARGB32);
-        clear.fill(Qt::transparent);
-        if (auto pool = PLMTLPool::global())
-            placeholder_ = pool->createFromNSBitmapImageRep(clear);
-    }
-    return placeholder_;
+    fixedTime_.store(std::isfinite(seconds) ? seconds : -1, std::memory_order_release);
 }
 
 bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& target, PLMTLCommandBuffer* cb)
 {
     if (!target || !target->texture() || !cb)
         return false;
-    std::lock_guard g(lock_);
+    const auto borrowed = loaded_.borrow();
+    const Loaded& l = *borrowed;
     auto clearInto = [&](const std::shared_ptr<PLMTLTexture>& tex) {
         PLMTLRenderPassDescriptor pass;
         pass.colorAttachment.texture = tex;
@@ -241,78 +435,140 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
         if (auto enc = cb->renderCommandEncoder(pass))
             enc->endEncoding();
     };
-    auto pool = PLMTLPool::global();
-    if (!shader_ || !shader_->compiled() || !pool) {
+    PassState& st = pass_;
+    if (st.serial != l.serial) {
+        // A new load: its buffers start empty, and its clock from zero when it asked.
+        st.serial = l.serial;
+        st.persistent.assign(size_t(l.targetCount), Buffer{});
+        st.frameBuffers.assign(size_t(l.targetCount), nullptr);
+        st.eventSeqs.assign(size_t(l.inputs.size()), 0);
+        st.sizesFull = QSize();
+        if (l.resetTimer) {
+            st.lastTime = -1;
+            st.frameIndex = 0;
+        }
+    }
+    const std::shared_ptr<PLMTLPool> pool = l.needsPool ? PLMTLPool::global() : nullptr;
+    if (!l.compiled() || (l.needsPool && !pool)) {
         clearInto(target->texture());
         return false;
     }
-    const ISFGLSLProgram& prog = shader_->program;
-    const QList<ISFPass>& passes = shader_->doc->passes();
+    const ISFGLSLProgram& prog = l.shader->program;
+    const QList<ISFPass>& passes = l.shader->doc->passes();
     const QSize full = target->texture()->size();
     const int largest = device_ && device_->maxTexture2DSize() > 0 ? device_->maxTexture2DSize() : kMaxPassSide;
-    const QList<QSize> passSizes = shader_->doc->passSizes(full, inputs_, largest);
 
-    const double now = fixedTime_ >= 0 ? fixedTime_
-                                       : std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double delta = lastTime_ < 0 ? 0.0 : std::max(0.0, now - lastTime_);
-    lastTime_ = now;
-    const QDateTime date = QDateTime::currentDateTime();
-    const double daySeconds = date.time().msecsSinceStartOfDay() / 1000.0;
+    // The pass sizes are worked out again only when what they follow changed.
+    bool sizesDue = st.sizesFull != full || st.sizesLargest != largest;
+    if (l.sizesFollowInputs) {
+        if (st.sizesValues.size() != l.sizeInputs.size()) {
+            st.sizesValues.assign(l.sizeInputs.size(), std::nan(""));
+            sizesDue = true;
+        }
+        for (size_t k = 0; k < l.sizeInputs.size(); ++k) {
+            const double v = readNumbers(l.cells[size_t(l.sizeInputs[k])])[0];
+            if (!(v == st.sizesValues[k])) {
+                st.sizesValues[k] = v;
+                sizesDue = true;
+            }
+        }
+    }
+    if (sizesDue) {
+        st.sizesFull = full;
+        st.sizesLargest = largest;
+        if (l.sizesFollowInputs) {
+            QList<ISFAttr> now = l.inputs;
+            for (const int i : l.sizeInputs)
+                now[i].currentVal = valueOf(now.at(i), l.cells[size_t(i)]);
+            l.shader->doc->passSizesInto(full, now, largest, st.sizes);
+        } else {
+            l.shader->doc->passSizesInto(full, l.inputs, largest, st.sizes);
+        }
+    }
 
-    QByteArray block(std::max(prog.blockSize, 16), '\0');
-    auto slot = [&](const char* name) { return prog.uniforms.value(QLatin1String(name), {ISFUniformSlot::Float, -1}).offset; };
-    putFloats(block, slot("DATE"), {float(date.date().year()), float(date.date().month()), float(date.date().day()),
-                                    float(daySeconds)});
-    putFloats(block, slot("TIME"), {toFloat(now)});
-    putFloats(block, slot("TIMEDELTA"), {toFloat(delta)});
-    putInt(block, slot("FRAMEINDEX"), qint32(std::min<qint64>(frameIndex_, INT32_MAX)));
-    for (const ISFAttr& a : inputs_) {
-        const int off = prog.uniforms.value(a.name, {ISFUniformSlot::Float, -1}).offset;
-        const ISFMSLSceneVal& v = a.currentVal;
+    const double fixed = fixedTime_.load(std::memory_order_acquire);
+    const double now = fixed >= 0 ? fixed : std::chrono::duration<double>(std::chrono::steady_clock::now() - l.start).count();
+    const double delta = st.lastTime < 0 ? 0.0 : std::max(0.0, now - st.lastTime);
+    st.lastTime = now;
+    // The local date, asked of the C library at each new minute only (a change of day or of
+    // summer time falls on one) and followed by the clock in between.
+    const qint64 wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count();
+    LocalDay& day = st.day;
+    if (wallMs >= day.nextMs || wallMs < day.atMs) {
+        const std::time_t secs = std::time_t(wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000);
+        std::tm tm{};
+        localtime_r(&secs, &tm);
+        day.year = tm.tm_year + 1900;
+        day.month = tm.tm_mon + 1;
+        day.day = tm.tm_mday;
+        day.atMs = wallMs;
+        day.secondsAt = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + double(wallMs - qint64(secs) * 1000) / 1000.0;
+        day.nextMs = (wallMs >= 0 ? wallMs / 60000 + 1 : wallMs / 60000) * 60000;
+    }
+    const double daySeconds = day.secondsAt + double(wallMs - day.atMs) / 1000.0;
+
+    std::vector<char>& block = st.block;
+    block.assign(size_t(std::max(prog.blockSize, 16)), '\0');
+    const auto put = [&block](int offset, std::initializer_list<float> values) { putFloats(block, offset, values); };
+    const auto putI = [&block](int offset, qint32 value) { putInt(block, offset, value); };
+    put(l.dateOffset, {float(day.year), float(day.month), float(day.day), float(daySeconds)});
+    put(l.timeOffset, {toFloat(now)});
+    put(l.deltaOffset, {toFloat(delta)});
+    putI(l.frameIndexOffset, qint32(std::min<qint64>(st.frameIndex, INT32_MAX)));
+    for (qsizetype i = 0; i < l.inputs.size(); ++i) {
+        const ISFAttr& a = l.inputs.at(i);
+        if (!isNumberLike(a.type))
+            continue;
+        const int off = l.inputOffsets[size_t(i)];
+        std::uint32_t seq = 0;
+        const std::array<double, 4> v = readNumbers(l.cells[size_t(i)], &seq);
         switch (a.type) {
         case ISFValType::Float:
-            putFloats(block, off, {toFloat(v.doubleValue())});
+            put(off, {toFloat(v[0])});
             break;
         case ISFValType::Long:
-            putInt(block, off, qint32(std::clamp<qint64>(v.longValue(), INT32_MIN, INT32_MAX)));
+            putI(off, qint32(std::clamp<qint64>(ISFMSLSceneVal::createWithLong(qint64(v[0])).longValue(), INT32_MIN, INT32_MAX)));
             break;
         case ISFValType::Bool:
+            putI(off, v[0] != 0.0 ? 1 : 0);
+            break;
         case ISFValType::Event:
-            putInt(block, off, v.boolValue() ? 1 : 0);
+            putI(off, v[0] != 0.0 ? 1 : 0);
+            // Odd never: a count of 0 means none fired (a fired event's count is at least 2).
+            st.eventSeqs[size_t(i)] = v[0] != 0.0 ? seq : 0;
             break;
         case ISFValType::Point2D:
-            putFloats(block, off, {toFloat(v.point2DVal().x()), toFloat(v.point2DVal().y())});
+            put(off, {toFloat(v[0]), toFloat(v[1])});
             break;
-        case ISFValType::Color: {
-            const double* c = v.colorValuePointer();
-            if (c)
-                putFloats(block, off, {toFloat(c[0]), toFloat(c[1]), toFloat(c[2]), toFloat(c[3])});
+        case ISFValType::Color:
+            put(off, {toFloat(v[0]), toFloat(v[1]), toFloat(v[2]), toFloat(v[3])});
             break;
-        }
         default:
             break;
         }
     }
 
-    QHash<QString, std::shared_ptr<PLMTLTextureImage>> frameBuffers;   // this frame's passes
-    auto imageFor = [&](const ISFImageSlot& s) -> std::shared_ptr<PLMTLTextureImage> {
+    auto imageFor = [&](size_t slot) -> std::shared_ptr<PLMTLTextureImage> {
+        const ImageSource& s = l.images[slot];
         std::shared_ptr<PLMTLTextureImage> img;
         switch (s.source) {
         case ISFImageSlot::Input:
-            for (const ISFAttr& a : inputs_)
-                if (a.name == s.name)
-                    img = a.currentVal.imageBuffer();
+            if (s.index >= 0)
+                img = l.cells[size_t(s.index)].image.load(std::memory_order_acquire);
             break;
         case ISFImageSlot::Target:
-            img = frameBuffers.value(s.name);
-            if (!img)
-                img = persistent_.value(s.name).image;
+            if (s.index >= 0) {
+                img = st.frameBuffers[size_t(s.index)];
+                if (!img)
+                    img = st.persistent[size_t(s.index)].image;
+            }
             break;
         case ISFImageSlot::Imported:
-            img = imported_.value(s.name);
+            img = s.imported;
             break;
         }
-        return img && img->texture() ? img : placeholder();
+        return img && img->texture() ? img : l.placeholder;
     };
     auto draw = [&](const std::shared_ptr<PLMTLTexture>& into) {
         PLMTLRenderPassDescriptor pass;
@@ -321,42 +577,43 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
         auto enc = cb->renderCommandEncoder(pass);
         if (!enc)
             return false;
-        enc->setRenderPipelineState(shader_->pipeline);
-        for (const ISFImageSlot& s : prog.images) {
-            auto img = imageFor(s);
+        enc->setRenderPipelineState(l.shader->pipeline);
+        for (qsizetype k = 0; k < prog.images.size(); ++k) {
+            const ISFImageSlot& s = prog.images.at(k);
+            auto img = imageFor(size_t(k));
             if (!img)
                 continue;
             const QRectF r = img->srcRect();
             const double tw = img->texture()->width(), th = img->texture()->height();
             const bool fh = img->flipH(), fv = img->flipV();
-            putFloats(block, s.rectOffset,
-                      {float((fh ? r.x() + r.width() : r.x()) / tw), float((fv ? r.y() : r.y() + r.height()) / th),
-                       float((fh ? -r.width() : r.width()) / tw), float((fv ? r.height() : -r.height()) / th)});
-            putFloats(block, s.sizeOffset, {float(r.width()), float(r.height())});
+            put(s.rectOffset, {float((fh ? r.x() + r.width() : r.x()) / tw), float((fv ? r.y() : r.y() + r.height()) / th),
+                               float((fh ? -r.width() : r.width()) / tw), float((fv ? r.height() : -r.height()) / th)});
+            put(s.sizeOffset, {float(r.width()), float(r.height())});
             enc->setFragmentTexture(img->texture(), s.unit, true);
             cb->noteWritten(img->texture());   // kept alive until the GPU is done with it
         }
-        enc->setFragmentBytes(block.constData(), size_t(block.size()), 0);
+        enc->setFragmentBytes(block.data(), block.size(), 0);
         enc->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 0, 4);
         enc->endEncoding();
         return true;
     };
 
     bool ok = true;
-    for (int i = 0; i < passes.size(); ++i) {
+    for (qsizetype i = 0; i < passes.size(); ++i) {
         const ISFPass& p = passes.at(i);
         const bool last = i == passes.size() - 1;
-        const QSize size = (last && p.target.isEmpty()) ? full : passSizes.at(i);
-        putInt(block, slot("PASSINDEX"), i);
-        putFloats(block, slot("RENDERSIZE"), {float(size.width()), float(size.height())});
-        if (p.target.isEmpty()) {
+        const QSize size = (last && p.target.isEmpty()) ? full : st.sizes.at(size_t(i));
+        putI(l.passIndexOffset, qint32(i));
+        put(l.renderSizeOffset, {float(size.width()), float(size.height())});
+        const int t = l.passTargets[size_t(i)];
+        if (t < 0) {
             ok = draw(target->texture()) && ok;
             continue;
         }
         auto make = [&]() { return p.floatBuffer ? pool->rgbaFloatTexSized(size) : pool->bgra8TexSized(size); };
         if (p.persistent) {
             // A new, cleared buffer when there is none or its size or kind changed.
-            Buffer& b = persistent_[p.target];
+            Buffer& b = st.persistent[size_t(t)];
             if (!b.image || b.image->texture()->size() != size || b.floatBuffer != p.floatBuffer) {
                 b.image = make();
                 b.floatBuffer = p.floatBuffer;
@@ -372,18 +629,30 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
         }
         ok = draw(fresh->texture()) && ok;
         if (last) {
-            putFloats(block, slot("RENDERSIZE"), {float(full.width()), float(full.height())});
+            put(l.renderSizeOffset, {float(full.width()), float(full.height())});
             ok = draw(target->texture()) && ok;
         }
         if (p.persistent)
-            persistent_[p.target].image = fresh;
+            st.persistent[size_t(t)].image = std::move(fresh);
         else
-            frameBuffers.insert(p.target, fresh);
+            st.frameBuffers[size_t(t)] = std::move(fresh);
     }
-    ++frameIndex_;
-    // An event fires for one frame.
-    for (ISFAttr& a : inputs_)
-        if (a.type == ISFValType::Event)
-            a.currentVal = ISFMSLSceneVal::createWithBool(false);
+    for (auto& b : st.frameBuffers)
+        b.reset();
+    ++st.frameIndex;
+    // An event fires for one frame: it is put back unless it was set again meanwhile.
+    for (qsizetype i = 0; i < l.inputs.size(); ++i) {
+        std::uint32_t& fired = st.eventSeqs[size_t(i)];
+        if (!fired)
+            continue;
+        Cell& c = l.cells[size_t(i)];
+        std::uint32_t expected = fired;
+        fired = 0;
+        if (c.seq.compare_exchange_strong(expected, expected + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+            std::atomic_thread_fence(std::memory_order_release);
+            c.numbers[0].store(0.0, std::memory_order_relaxed);
+            c.seq.store(expected + 2, std::memory_order_release);
+        }
+    }
     return ok;
 }

@@ -4,18 +4,28 @@
 // buffers hold 32-bit floats) and the last one into the caller's texture.
 // loadURL compiles through the primary cache on the calling thread; renders never compile,
 // so call loadURL from a loader or the main thread, and renderToTexture from a render thread.
-// Values may be set from any thread. One lock guards the whole state; it is held across a
-// render (renders of one scene are serialised) and never while compiling.
+// Values, the render size and the fixed time may be set from any thread. A render takes no lock
+// and, warmed, allocates nothing: it reads what the last load published and each input's value
+// from a cell of its own (numbers under a sequence count, an image by an atomic pointer); what it
+// keeps between frames (buffers, the uniform block, the pass sizes, the clock) is its own, so the
+// callers keep renders of one scene from overlapping (the holder does by its render flag). Loads
+// are serialised by a lock of their own.
+#include "platform/basics/PLPublished.h"
 #include "platform/isf/ISFAttr.h"
 #include "platform/isf/ISFCompiledShader.h"
+#include "platform/isf/ISFGLSLTranslator.h"
 
 #include <QHash>
 #include <QSize>
 #include <QString>
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class PLMTLCommandBuffer;
 class PLMTLDevice;
@@ -60,19 +70,54 @@ private:
         std::shared_ptr<PLMTLTextureImage> image;
         bool floatBuffer = false;
     };
-    std::shared_ptr<PLMTLTextureImage> placeholder();
+    // One input's current value. A writer claims the count by making it odd and leaves it even
+    // again; a reader retries while it is odd or moved. Images go by pointer beside it.
+    struct Cell {
+        std::atomic<std::uint32_t> seq{0};
+        std::array<std::atomic<double>, 4> numbers{};
+        std::atomic<std::shared_ptr<PLMTLTextureImage>> image;
+    };
+    // What one load made, published to the renders: immutable, but for the cells.
+    struct Loaded;
+    struct ImageSource {
+        ISFImageSlot::Source source = ISFImageSlot::Input;
+        int index = -1;   // the input's, or the target's among targets; -1 for none
+        std::shared_ptr<PLMTLTextureImage> imported;
+    };
+    // A cell's numbers, consistent.
+    static std::array<double, 4> readNumbers(const Cell& cell, std::uint32_t* seq = nullptr);
+    static void writeNumbers(Cell& cell, const std::array<double, 4>& numbers);
+    static ISFMSLSceneVal valueOf(const ISFAttr& declared, const Cell& cell);
+    ISFAttr withValue(const Loaded& loaded, qsizetype index) const;
 
     const std::shared_ptr<PLMTLDevice> device_;
-    mutable std::mutex lock_;
-    QString url_;
-    std::shared_ptr<const ISFCompiledShader> shader_;
-    QList<ISFAttr> inputs_;
-    QHash<QString, std::shared_ptr<PLMTLTextureImage>> imported_;
-    QHash<QString, Buffer> persistent_;
-    QSize renderSize_{640, 360};
-    std::chrono::steady_clock::time_point start_;
-    double lastTime_ = -1;
-    double fixedTime_ = -1;
-    qint64 frameIndex_ = 0;
-    std::shared_ptr<PLMTLTextureImage> placeholder_;
+    std::mutex loadLock_;   // loads, one at a time
+    std::uint64_t loads_ = 0;   // under loadLock_
+    PLPublished<const Loaded> loaded_;
+    std::atomic<std::uint64_t> renderSize_;   // width << 32 | height
+    std::atomic<double> fixedTime_{-1};
+    std::shared_ptr<PLMTLTextureImage> placeholder_;   // under loadLock_, kept across loads
+
+    // The local date as the renders last asked for it.
+    struct LocalDay {
+        qint64 atMs = 0;     // wall clock of the asking
+        qint64 nextMs = 0;   // the next minute's start: ask again from then
+        int year = 0, month = 0, day = 0;
+        double secondsAt = 0;   // into the day, at atMs
+    };
+    // The renders' own: what they keep between frames, capacity kept.
+    struct PassState {
+        LocalDay day;
+        std::uint64_t serial = 0;   // of the load these belong to (0: none yet)
+        std::vector<Buffer> persistent;                               // by target
+        std::vector<std::shared_ptr<PLMTLTextureImage>> frameBuffers;   // by target, this frame's
+        std::vector<char> block;
+        std::vector<QSize> sizes;
+        QSize sizesFull;
+        int sizesLargest = 0;
+        std::vector<double> sizesValues;   // of the inputs size expressions may read
+        std::vector<std::uint32_t> eventSeqs;   // by input: the count an event fired at, 0 when not
+        double lastTime = -1;
+        qint64 frameIndex = 0;
+    } pass_;
 };

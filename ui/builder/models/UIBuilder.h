@@ -282,6 +282,10 @@ public:
     UIBuilderItemList dedTapInputs() const;
     UIBuilderItemList dedAudioTapInputs() const;
     UIBuilderItemList keltStructInputs() const;
+    // The tap and audio tap lists for a render pass: no lock, no allocation (see
+    // UIBuilderItemLists::lookAtDedTapInputs).
+    UIBuilderItemLists::Look lookAtDedTapInputs() const { return lists_.lookAtDedTapInputs(); }
+    UIBuilderItemLists::Look lookAtDedAudioTapInputs() const { return lists_.lookAtDedAudioTapInputs(); }
     // Runs fn for every item in order under the item list's shared lock; fn must not change the
     // list. Returning false stops.
     void forEachItem(const std::function<bool(const std::shared_ptr<UIBuilderItem>& item)>& fn) const;

@@ -14,13 +14,18 @@ void UIBuilderItemLists::append(const std::shared_ptr<UIBuilderItem>& item, cons
     }
     if (sideList == UIBuilderSideList::None)
         return;
+    std::vector<std::shared_ptr<const ItemList>> dropped;   // let go after the lock
     std::lock_guard<std::mutex> lock(sideLock_);
     switch (sideList) {
     case UIBuilderSideList::Tap:
         dedTapInputs_.append(item);
+        // A copy of its own: the pass's look must not share storage with the next edit.
+        tapsRead_.publish(std::make_shared<const ItemList>(dedTapInputs_.cbegin(), dedTapInputs_.cend()), &dropped);
         break;
     case UIBuilderSideList::AudioTap:
         dedAudioTapInputs_.append(item);
+        audioTapsRead_.publish(std::make_shared<const ItemList>(dedAudioTapInputs_.cbegin(), dedAudioTapInputs_.cend()),
+                               &dropped);
         break;
     case UIBuilderSideList::OSCNode:
         keltStructInputs_.append(item);
@@ -126,11 +131,14 @@ UIBuilderItemLists::ItemList UIBuilderItemLists::clear()
         std::unique_lock<std::shared_mutex> lock(keyLock_);
         keys_.clear();
     }
+    std::vector<std::shared_ptr<const ItemList>> dropped;   // let go after the locks
     {
         std::lock_guard<std::mutex> lock(sideLock_);
         dedTapInputs_.clear();
         dedAudioTapInputs_.clear();
         keltStructInputs_.clear();
+        tapsRead_.publish(std::make_shared<const ItemList>(), &dropped);
+        audioTapsRead_.publish(std::make_shared<const ItemList>(), &dropped);
     }
     ItemList removed;
     std::unique_lock<std::shared_mutex> lock(itemLock_);

@@ -5,8 +5,10 @@
 // selection and the view.
 //
 // Threads: any. Locks, taken in this order where they nest: the item list's (shared), then the key
-// list's. The side lists' lock is a leaf. Under the item list's lock the items are only asked for
+// list's. The side lists' lock is a leaf; the tap and audio tap lists are also published, so that
+// a render pass reads them with no lock. Under the item list's lock the items are only asked for
 // their keys (and, by keyedSnapshots, their snapshots); they never call back into the lists.
+#include "platform/basics/PLPublished.h"
 #include "ui/builder/models/UIBuilderItem.h"
 
 #include <QList>
@@ -61,6 +63,11 @@ public:
     ItemList dedTapInputs() const;
     ItemList dedAudioTapInputs() const;
     ItemList keltStructInputs() const;
+    // The tap and audio tap lists as a render pass reads them: no lock, no allocation and no
+    // reference moved; the list and its items stay alive while the look is held (keep it short).
+    using Look = PLPublished<const ItemList>::Borrowed;
+    Look lookAtDedTapInputs() const { return tapsRead_.borrow(); }
+    Look lookAtDedAudioTapInputs() const { return audioTapsRead_.borrow(); }
     // Runs fn for every item in order under the item list's shared lock. Returning false stops.
     void forEach(const std::function<bool(const std::shared_ptr<UIBuilderItem>& item)>& fn) const;
     // key -> snapshot of every item whose key is in the key list (empty snapshots left out).
@@ -71,6 +78,8 @@ private:
     ItemList items_;
     mutable std::shared_mutex keyLock_;
     QStringList keys_;
-    mutable std::mutex sideLock_;   // a leaf: the three side lists
+    mutable std::mutex sideLock_;   // a leaf: the three side lists and the publishing of two
     ItemList dedTapInputs_, dedAudioTapInputs_, keltStructInputs_;
+    PLPublished<const ItemList> tapsRead_{std::make_shared<const ItemList>()};
+    PLPublished<const ItemList> audioTapsRead_{std::make_shared<const ItemList>()};
 };

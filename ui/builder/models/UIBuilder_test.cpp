@@ -1,5 +1,6 @@
 #include "ui/builder/models/UIBuilder.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/testing/PLLogCapture.h"
 #include "ui/builder/models/tests/BuilderFakeInsp.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -277,6 +278,53 @@ TEST(UIBuilderCreate, SideListElementsAreListedAndNeverReported)
     EXPECT_FALSE(b->hasTriggeredItems());
     b->clearInterface();
     EXPECT_TRUE(b->dedTapInputs().isEmpty() && b->dedAudioTapInputs().isEmpty() && b->keltStructInputs().isEmpty());
+}
+
+// What a render pass reads of the side lists: looked at in place with no lock and no allocation,
+// each look seeing the last edit; looks on another thread during edits stay sound.
+TEST(UIBuilderCreate, ARenderPassLooksAtTheTapListsWithoutALock)
+{
+    auto b = makeBuilder();
+    auto tap = b->createElementForKey<TestElement>(QStringLiteral("tap"), 27, UIBuilderSideList::Tap);
+    auto audio = b->createElementForKey<TestElement>(QStringLiteral("audio"), 27, UIBuilderSideList::AudioTap);
+    auto tap2 = b->createElementForKey<TestElement>(QStringLiteral("tap 2"), 27, UIBuilderSideList::Tap);
+    ASSERT_TRUE(tap && audio && tap2);
+    const auto looked = [&b] {
+        std::vector<UIBuilderItem*> taps, audios;
+        taps.reserve(4);
+        audios.reserve(4);
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            if (const auto l = b->lookAtDedTapInputs())
+                for (const auto& item : *l)
+                    taps.push_back(item.get());
+            if (const auto l = b->lookAtDedAudioTapInputs())
+                for (const auto& item : *l)
+                    audios.push_back(item.get());
+        });
+        EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+        return std::pair{taps, audios};
+    };
+    using Seen = std::pair<std::vector<UIBuilderItem*>, std::vector<UIBuilderItem*>>;
+    EXPECT_EQ(looked(), (Seen{{tap.get(), tap2.get()}, {audio.get()}}));
+    b->clearInterface();
+    EXPECT_EQ(looked(), Seen());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread pass([&] {
+        while (!done.load()) {
+            if (const auto l = b->lookAtDedTapInputs())
+                for (const auto& item : *l)
+                    seen.fetch_add(item->key().isEmpty() ? 0 : 1);
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        b->createElementForKey<TestElement>(QStringLiteral("t"), 27, UIBuilderSideList::Tap);
+        b->clearInterface();
+    }
+    done = true;
+    pass.join();
+    EXPECT_EQ(looked().first.size(), 0u);
 }
 
 // ---- keys
