@@ -150,6 +150,14 @@ TEST(PLTestCaptureBackend, AMuxedDevicesStreamCarriesItsSineAndAPlainOneNoSound)
                                         [&](const PLCapturedAudio&) { ++plainSound; }, nullptr, nullptr, nullptr);
     auto stream = backend->openWithAudio(QStringLiteral("muxed"), muxed.formats[0], nullptr, listen, nullptr, nullptr, nullptr);
     ASSERT_TRUE(stream && plain);
+    // The format is told at the opening, before any frame brings sound; a stream without sound tells none.
+    const PLCapturedAudioFormat sine{PLCapturedAudio::SampleFormat::Int16, PLTestCaptureBackend::kSineSampleRate, 2};
+    EXPECT_EQ(stream->audioFormat(), sine);
+    EXPECT_FALSE(plain->audioFormat());
+    auto silent = backend->open(QStringLiteral("muxed"), muxed.formats[0], nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(silent);
+    EXPECT_FALSE(silent->audioFormat()) << "opened for video only";
+    silent->stop();
     // 31 frames at 30 fps: the sound up to the last one's time, one second.
     EXPECT_EQ(backend->pump(QStringLiteral("muxed"), 31), 31);
     EXPECT_EQ(backend->pump(QStringLiteral("plain"), 31), 31);

@@ -129,6 +129,7 @@ QByteArray sineDescription()
 class SineSource : public FilterGraphSource {
 public:
     SineSource() : FilterGraphSource("abuffersink", sineDescription()) {}
+    static constexpr PLCapturedAudioFormat kFormat{PLCapturedAudio::SampleFormat::Int16, PLTestCaptureBackend::kSineSampleRate, 2};
     // The next n frames, valid until the next call.
     bool next(int n, PLCapturedAudio& out, double hostTime)
     {
@@ -137,9 +138,9 @@ public:
         av_frame_unref(frame_);
         if (av_buffersink_get_samples(sink_, frame_, n) < 0 || frame_->nb_samples <= 0)
             return false;
-        out.sampleFormat = PLCapturedAudio::SampleFormat::Int16;
-        out.sampleRate = PLTestCaptureBackend::kSineSampleRate;
-        out.channels = 2;
+        out.sampleFormat = kFormat.sampleFormat;
+        out.sampleRate = kFormat.sampleRate;
+        out.channels = kFormat.channels;
         out.frames = uint32_t(frame_->nb_samples);
         out.samples = frame_->data[0];
         out.hostTime = hostTime;
@@ -186,6 +187,12 @@ public:
     {
         std::lock_guard g(lock_);
         return status_;
+    }
+    std::optional<PLCapturedAudioFormat> audioFormat() const override
+    {
+        if (!sine_)
+            return std::nullopt;
+        return SineSource::kFormat;
     }
     void unplugged()
     {

@@ -5,6 +5,7 @@
 // A device listed as muxed carries a sine (kSineFrequency at kSinePeak, the same on both channels
 // of 16-bit stereo at kSineSampleRate): before each frame its stream delivers the sound
 // up to that frame's time, stamped on the host clock as if it had played since the stream opened.
+// Its stream tells that format from the opening on, before the first frame brings any sound.
 #include "platform/capture/PLCaptureBackend.h"
 
 #include <mutex>
