@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,6 +182,48 @@ TEST(PLTestCaptureBackend, AMuxedDevicesStreamCarriesItsSineAndAPlainOneNoSound)
         EXPECT_NEAR(starts[i] - starts[0], double(i) / 30, 1e-6) << i;
     stream->stop();
     plain->stop();
+}
+
+// A paced stream keeps to the host clock, as a camera does: a handler that holds it up costs the
+// frames it missed, not their time, and the sound comes up to the next frame's time.
+TEST(PLTestCaptureBackend, APacedStreamHeldUpDropsTheFramesItMissed)
+{
+    using namespace std::chrono_literals;
+    auto backend = std::make_shared<PLTestCaptureBackend>(true);
+    auto device = PLTestCaptureBackend::standardDevice(QStringLiteral("held"));
+    device.muxed = true;
+    backend->plug(device);
+    std::mutex lock;
+    std::condition_variable two;
+    std::vector<double> pts;
+    int64_t sound = 0, soundAtSecond = -1;
+    auto stream = backend->openWithAudio(
+        device.uniqueID, device.formats[2],
+        [&](const PLCapturedFrame& f) {
+            std::unique_lock g(lock);
+            pts.push_back(f.pts);
+            if (pts.size() == 2) {
+                soundAtSecond = sound;
+                two.notify_all();
+            }
+            if (pts.size() == 1) {
+                g.unlock();
+                std::this_thread::sleep_for(300ms);   // a slow consumer
+            }
+        },
+        [&](const PLCapturedAudio& a) {
+            std::lock_guard g(lock);
+            sound += a.frames;
+        },
+        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(stream);
+    {
+        std::unique_lock g(lock);
+        ASSERT_TRUE(two.wait_for(g, 20s, [&] { return pts.size() >= 2; }));
+    }
+    stream->stop();
+    EXPECT_GE(pts[1] - pts[0], 0.3 - 1.0 / 30) << "the frame due when the handler let go, not the one after the first";
+    EXPECT_EQ(soundAtSecond, std::llround(pts[1] * PLTestCaptureBackend::kSineSampleRate)) << "sound up to its time";
 }
 
 TEST(PLV4L2CaptureBackend, PixelFormatsMapBothWays)

@@ -155,10 +155,11 @@ public:
     Stream(std::shared_ptr<PLTestCaptureBackend> owner, QString uid, PLCaptureFormat format, FrameHandler frames,
            AudioHandler audio, StatusHandler statusChanged, bool paced)
         : owner_(std::move(owner)), uid_(std::move(uid)), format_(format), source_(format), frames_(std::move(frames)),
-          audio_(std::move(audio)), statusChanged_(std::move(statusChanged)), start_(std::chrono::steady_clock::now())
+          audio_(std::move(audio)), statusChanged_(std::move(statusChanged))
     {
         if (audio_)
             sine_ = std::make_unique<SineSource>();
+        start_ = std::chrono::steady_clock::now();   // open once its sources are made: its first frame is due now
         if (paced)
             thread_ = std::thread([this] { run(); });
     }
@@ -208,11 +209,14 @@ public:
         if (h)
             h(PLCaptureStatus::Unplugged);
     }
-    bool deliverOne()
+    // The next frame, or with `frame` the one of that number when it is further on (the frames
+    // between are dropped; their sound comes with it).
+    bool deliverOne(int64_t frame = 0)
     {
         std::lock_guard d(deliver_);
         if (status() != PLCaptureStatus::Running)
             return false;
+        count_ = std::max(count_, frame);
         PLCapturedFrame f;
         if (!source_.next(f, format_.pixelFormat, double(count_) * frameDuration()))
             return false;
@@ -251,7 +255,11 @@ private:
                 if (status_ != PLCaptureStatus::Running)
                     return;
             }
-            deliverOne();
+            // A camera keeps its clock: what a slow consumer kept it from delivering in time is
+            // dropped, so its frames and sound stay on the host clock.
+            const auto late = std::chrono::duration<double>(clock::now() - start).count() / frameDuration();
+            i = std::max(i, int64_t(late));
+            deliverOne(i);
         }
     }
 
@@ -264,7 +272,7 @@ private:
     std::unique_ptr<SineSource> sine_;   // for a muxed device's stream
     int64_t soundFrames_ = 0;
     StatusHandler statusChanged_;
-    const std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point start_;   // set before the thread, never after
     mutable std::mutex lock_;
     std::mutex deliver_;
     std::condition_variable wake_;
