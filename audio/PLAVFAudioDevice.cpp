@@ -82,16 +82,35 @@ void PLAVFAudioDevice::stopInput()
     setInputRunning(false);
 }
 
+namespace {
+bool takesFormat(PLCapturedAudio::SampleFormat sampleFormat, double rate, int channels)
+{
+    return (sampleFormat == PLCapturedAudio::SampleFormat::Float32 || sampleFormat == PLCapturedAudio::SampleFormat::Int16) &&
+        rate > 0 && std::isfinite(rate) && channels >= 1 && channels <= int(PLAudioPCMBuffer::kMaxChannels);
+}
+} // namespace
+
+void PLAVFAudioDevice::streamOpenedWithFormat(const PLCapturedAudioFormat& format)
+{
+    if (deleted() || !takesFormat(format.sampleFormat, format.sampleRate, format.channels))
+        return;
+    setInputFormat(PLAudioPCMBuffer::standardFormat(format.sampleRate, uint32_t(format.channels)));
+    // Marked once the format is set: the next block to see the mark sets its own after it.
+    told_.store(true, std::memory_order_release);
+}
+
 void PLAVFAudioDevice::receivedCapturedAudio(const PLCapturedAudio& audio)
 {
     if (deleted() || !audio.samples || audio.frames == 0)
         return;
+    if (!takesFormat(audio.sampleFormat, audio.sampleRate, audio.channels))
+        return;
     const bool isFloat = audio.sampleFormat == PLCapturedAudio::SampleFormat::Float32;
-    if (!isFloat && audio.sampleFormat != PLCapturedAudio::SampleFormat::Int16)
-        return;
-    if (!(audio.sampleRate > 0 && std::isfinite(audio.sampleRate)) || audio.channels < 1 ||
-        audio.channels > int(PLAudioPCMBuffer::kMaxChannels))
-        return;
+    // The blocks' own format wins over what the opening told.
+    if (told_.load(std::memory_order_relaxed) && told_.exchange(false, std::memory_order_acquire) && buffer_ &&
+        buffer_->format().streamDescription.sampleRate == audio.sampleRate &&
+        buffer_->channelCount() == uint32_t(audio.channels))
+        setInputFormat(buffer_->format());
     if (!buffer_ || buffer_->format().streamDescription.sampleRate != audio.sampleRate ||
         buffer_->channelCount() != uint32_t(audio.channels)) {
         // A new format: taken from this block, with room for blocks of its length.

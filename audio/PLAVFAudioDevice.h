@@ -6,14 +6,16 @@
 // planar float and pushes it, with its host time, to its input delegates, then as a sample buffer
 // to its CM input delegates. Its input format is that of the blocks: the first block, and the
 // first after a change of rate or channels, sets it and the largest frame count delegates get.
+// A stream that tells its format when it opens sets it before any block comes, so a recording
+// started with the stream has it; the first block after sets it from itself again.
 // Gaining a delegate starts a stopped capture input, and the input is marked running once that
 // start has made it run (on the main thread: at once there, later from elsewhere); a start that
 // fails leaves it not running, to be tried again by the next delegate. A capture input already
 // running was not started for the delegates: the input stays marked not running. Losing the last
 // delegate never stops the capture input, as its video may still be in use.
 // Threads: blocks come on the capture stream's thread, one stream at a time; that path neither
-// locks nor allocates, but for a new format (its buffer is made again) and the sample buffers made
-// while CM delegates listen. The rest: any thread.
+// locks nor allocates, but for a new format (its buffer is made again), the first block after an
+// opening told one, and the sample buffers made while CM delegates listen. The rest: any thread.
 #include "audio/PLAudioDevice.h"
 #include "platform/capture/PLCaptureBackend.h"
 
@@ -53,6 +55,9 @@ public:
     // in pieces.
     // A new format whose buffer cannot be made leaves no input format until one can.
     void receivedCapturedAudio(const PLCapturedAudio& audio);
+    // The format the capture stream told at its opening, before its first block; any thread.
+    // Nothing once deleted or for a format the blocks could not have.
+    void streamOpenedWithFormat(const PLCapturedAudioFormat& format);
 
 private:
     const std::weak_ptr<PLAVFAudioCaptureSource> captureDevice_;
@@ -61,4 +66,6 @@ private:
     uint64_t stops_ = 0;
     // The stream thread's own: the buffer blocks are made into, in the adopted format.
     std::shared_ptr<PLAudioPCMBuffer> buffer_;
+    // Set when an opening told the format: the next block sets it from its own.
+    std::atomic<bool> told_{false};
 };

@@ -151,6 +151,40 @@ TEST_F(AVFAudioFeed, BlocksItCannotTakeAndBlocksAfterTeardownAreDropped)
     EXPECT_TRUE(keeper->got.empty());
 }
 
+// What a stream tells at its opening is the input format before any block comes (a recording
+// started then sets up its track from it); after that the blocks' own format is.
+TEST_F(AVFAudioFeed, TheFormatAStreamToldAtItsOpeningHoldsUntilABlockSaysOtherwise)
+{
+    using Format = PLCapturedAudio::SampleFormat;
+    const auto is = [&](double rate, uint32_t channels) {
+        const auto f = device->inputFormat();
+        return f && PLAudioFormatIsEqual(*f, PLAudioPCMBuffer::standardFormat(rate, channels));
+    };
+    const PLCapturedAudioFormat untakeable[] = {
+        {Format::Int16, 0, 2}, {Format::Int16, NAN, 2}, {Format::Int16, 48000, 0}, {Format::Int16, 48000, 9}, {Format(7), 48000, 2}};
+    for (const auto& f : untakeable)
+        device->streamOpenedWithFormat(f);
+    EXPECT_FALSE(device->inputFormat());
+
+    device->streamOpenedWithFormat({Format::Int16, 48000, 2});
+    EXPECT_TRUE(is(48000, 2)) << "before any block";
+    const int16_t s[8] = {};
+    device->receivedCapturedAudio(block(s, 4, 2, 48000));
+    EXPECT_TRUE(is(48000, 2));
+
+    // Opened again telling another format while its blocks keep the one before: theirs counts.
+    device->streamOpenedWithFormat({Format::Float32, 44100, 1});
+    EXPECT_TRUE(is(44100, 1));
+    device->receivedCapturedAudio(block(s, 4, 2, 48000));
+    EXPECT_TRUE(is(48000, 2));
+    ASSERT_EQ(keeper->got.size(), 2u);
+    EXPECT_EQ((std::pair{keeper->got[1].rate, keeper->got[1].channels}), (std::pair{48000.0, 2u}));
+
+    device->prepareToBeDeleted();
+    device->streamOpenedWithFormat({Format::Float32, 44100, 1});
+    EXPECT_TRUE(is(48000, 2)) << "nothing once deleted";
+}
+
 TEST(PLAVFAudioDevice, ListeningStartsAStoppedCaptureInputAndStoppingLeavesItRunning)
 {
     EXPECT_FALSE(PLAVFAudioDevice::createWithName(QString(), QStringLiteral("cam"), {}));

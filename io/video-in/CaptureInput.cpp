@@ -242,6 +242,7 @@ void CaptureInput::start()
 {
     if (deleted())
         return;
+    std::optional<PLCapturedAudioFormat> soundFormat;
     {
         std::lock_guard g(controlLock_);
         if (status() != Running) {
@@ -293,8 +294,13 @@ void CaptureInput::start()
             deriveSmootherFPS();
             status_ = Running;
             audioPassThru_->setActive(!audioPassThru_->audioOutputDeviceUID().isNull());
+            if (audioDevice_)
+                soundFormat = stream_->audioFormat();
         }
     }
+    // Its sound's format is known before the first block: a recording started now has a track.
+    if (soundFormat)
+        audioDevice_->streamOpenedWithFormat(*soundFormat);
     postRunningChanged();
 }
 

@@ -240,6 +240,8 @@ TEST(CaptureInputAudio, AMuxedDevicesOwnSoundIsAnInputOfTheEngineWhileTheInputLi
     auto listener = std::make_shared<Listener>();
     own->addInputDelegate(listener);
     EXPECT_TRUE(input->isRunning());
+    ASSERT_TRUE(own->inputFormat()) << "the stream's format, told at its opening before any sound";
+    EXPECT_EQ(own->inputFormatSummary(), QStringLiteral("2 channels, 48 kHz"));
     EXPECT_EQ(backend->pump(QStringLiteral("cam-1"), 31), 31);   // a second of sound
     EXPECT_EQ((std::pair{listener->rate, listener->channels}), (std::pair{48000.0, 2u}));
     ASSERT_EQ(listener->left.size(), 48000u);

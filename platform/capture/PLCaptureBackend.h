@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 // Four-character codes, first character in the most significant byte.
 constexpr uint32_t PLFourCC(char a, char b, char c, char d)
@@ -74,6 +75,14 @@ struct PLCapturedAudio {
     double hostTime = std::numeric_limits<double>::quiet_NaN();   // of its first frame, on PLHostTimeSecondsNow's clock
 };
 
+// The format a muxed stream's sound comes in.
+struct PLCapturedAudioFormat {
+    PLCapturedAudio::SampleFormat sampleFormat = PLCapturedAudio::SampleFormat::Int16;
+    double sampleRate = 0;
+    int channels = 0;
+    bool operator==(const PLCapturedAudioFormat&) const = default;
+};
+
 enum class PLCaptureStatus { Stopped, Running, Busy, Unplugged, Failed };
 
 class PLCaptureStream {
@@ -82,6 +91,9 @@ public:
     // Ends delivery; returns once no handler runs any more (at most about 2 s).
     virtual void stop() = 0;
     virtual PLCaptureStatus status() const = 0;
+    // The format of the sound it delivers, known once it is open, before its first block (a
+    // recording that starts with the stream sets up its track from it); none without sound.
+    virtual std::optional<PLCapturedAudioFormat> audioFormat() const { return std::nullopt; }
 };
 
 class PLCaptureBackend {

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,6 +153,14 @@ TEST(PLTestCaptureBackend, AMuxedDevicesStreamCarriesItsSineAndAPlainOneNoSound)
                                         [&](const PLCapturedAudio&) { ++plainSound; }, nullptr, nullptr, nullptr);
     auto stream = backend->openWithAudio(QStringLiteral("muxed"), muxed.formats[0], nullptr, listen, nullptr, nullptr, nullptr);
     ASSERT_TRUE(stream && plain);
+    // The format is told at the opening, before any frame brings sound; a stream without sound tells none.
+    const PLCapturedAudioFormat sine{PLCapturedAudio::SampleFormat::Int16, PLTestCaptureBackend::kSineSampleRate, 2};
+    EXPECT_EQ(stream->audioFormat(), sine);
+    EXPECT_FALSE(plain->audioFormat());
+    auto silent = backend->open(QStringLiteral("muxed"), muxed.formats[0], nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(silent);
+    EXPECT_FALSE(silent->audioFormat()) << "opened for video only";
+    silent->stop();
     // 31 frames at 30 fps: the sound up to the last one's time, one second.
     EXPECT_EQ(backend->pump(QStringLiteral("muxed"), 31), 31);
     EXPECT_EQ(backend->pump(QStringLiteral("plain"), 31), 31);
@@ -171,6 +182,48 @@ TEST(PLTestCaptureBackend, AMuxedDevicesStreamCarriesItsSineAndAPlainOneNoSound)
         EXPECT_NEAR(starts[i] - starts[0], double(i) / 30, 1e-6) << i;
     stream->stop();
     plain->stop();
+}
+
+// A paced stream keeps to the host clock, as a camera does: a handler that holds it up costs the
+// frames it missed, not their time, and the sound comes up to the next frame's time.
+TEST(PLTestCaptureBackend, APacedStreamHeldUpDropsTheFramesItMissed)
+{
+    using namespace std::chrono_literals;
+    auto backend = std::make_shared<PLTestCaptureBackend>(true);
+    auto device = PLTestCaptureBackend::standardDevice(QStringLiteral("held"));
+    device.muxed = true;
+    backend->plug(device);
+    std::mutex lock;
+    std::condition_variable two;
+    std::vector<double> pts;
+    int64_t sound = 0, soundAtSecond = -1;
+    auto stream = backend->openWithAudio(
+        device.uniqueID, device.formats[2],
+        [&](const PLCapturedFrame& f) {
+            std::unique_lock g(lock);
+            pts.push_back(f.pts);
+            if (pts.size() == 2) {
+                soundAtSecond = sound;
+                two.notify_all();
+            }
+            if (pts.size() == 1) {
+                g.unlock();
+                std::this_thread::sleep_for(300ms);   // a slow consumer
+            }
+        },
+        [&](const PLCapturedAudio& a) {
+            std::lock_guard g(lock);
+            sound += a.frames;
+        },
+        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(stream);
+    {
+        std::unique_lock g(lock);
+        ASSERT_TRUE(two.wait_for(g, 20s, [&] { return pts.size() >= 2; }));
+    }
+    stream->stop();
+    EXPECT_GE(pts[1] - pts[0], 0.3 - 1.0 / 30) << "the frame due when the handler let go, not the one after the first";
+    EXPECT_EQ(soundAtSecond, std::llround(pts[1] * PLTestCaptureBackend::kSineSampleRate)) << "sound up to its time";
 }
 
 TEST(PLV4L2CaptureBackend, PixelFormatsMapBothWays)

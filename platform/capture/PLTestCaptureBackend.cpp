@@ -129,6 +129,7 @@ QByteArray sineDescription()
 class SineSource : public FilterGraphSource {
 public:
     SineSource() : FilterGraphSource("abuffersink", sineDescription()) {}
+    static constexpr PLCapturedAudioFormat kFormat{PLCapturedAudio::SampleFormat::Int16, PLTestCaptureBackend::kSineSampleRate, 2};
     // The next n frames, valid until the next call.
     bool next(int n, PLCapturedAudio& out, double hostTime)
     {
@@ -137,9 +138,9 @@ public:
         av_frame_unref(frame_);
         if (av_buffersink_get_samples(sink_, frame_, n) < 0 || frame_->nb_samples <= 0)
             return false;
-        out.sampleFormat = PLCapturedAudio::SampleFormat::Int16;
-        out.sampleRate = PLTestCaptureBackend::kSineSampleRate;
-        out.channels = 2;
+        out.sampleFormat = kFormat.sampleFormat;
+        out.sampleRate = kFormat.sampleRate;
+        out.channels = kFormat.channels;
         out.frames = uint32_t(frame_->nb_samples);
         out.samples = frame_->data[0];
         out.hostTime = hostTime;
@@ -154,10 +155,11 @@ public:
     Stream(std::shared_ptr<PLTestCaptureBackend> owner, QString uid, PLCaptureFormat format, FrameHandler frames,
            AudioHandler audio, StatusHandler statusChanged, bool paced)
         : owner_(std::move(owner)), uid_(std::move(uid)), format_(format), source_(format), frames_(std::move(frames)),
-          audio_(std::move(audio)), statusChanged_(std::move(statusChanged)), start_(std::chrono::steady_clock::now())
+          audio_(std::move(audio)), statusChanged_(std::move(statusChanged))
     {
         if (audio_)
             sine_ = std::make_unique<SineSource>();
+        start_ = std::chrono::steady_clock::now();   // open once its sources are made: its first frame is due now
         if (paced)
             thread_ = std::thread([this] { run(); });
     }
@@ -187,6 +189,12 @@ public:
         std::lock_guard g(lock_);
         return status_;
     }
+    std::optional<PLCapturedAudioFormat> audioFormat() const override
+    {
+        if (!sine_)
+            return std::nullopt;
+        return SineSource::kFormat;
+    }
     void unplugged()
     {
         StatusHandler h;
@@ -201,11 +209,14 @@ public:
         if (h)
             h(PLCaptureStatus::Unplugged);
     }
-    bool deliverOne()
+    // The next frame, or with `frame` the one of that number when it is further on (the frames
+    // between are dropped; their sound comes with it).
+    bool deliverOne(int64_t frame = 0)
     {
         std::lock_guard d(deliver_);
         if (status() != PLCaptureStatus::Running)
             return false;
+        count_ = std::max(count_, frame);
         PLCapturedFrame f;
         if (!source_.next(f, format_.pixelFormat, double(count_) * frameDuration()))
             return false;
@@ -244,7 +255,11 @@ private:
                 if (status_ != PLCaptureStatus::Running)
                     return;
             }
-            deliverOne();
+            // A camera keeps its clock: what a slow consumer kept it from delivering in time is
+            // dropped, so its frames and sound stay on the host clock.
+            const auto late = std::chrono::duration<double>(clock::now() - start).count() / frameDuration();
+            i = std::max(i, int64_t(late));
+            deliverOne(i);
         }
     }
 
@@ -257,7 +272,7 @@ private:
     std::unique_ptr<SineSource> sine_;   // for a muxed device's stream
     int64_t soundFrames_ = 0;
     StatusHandler statusChanged_;
-    const std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point start_;   // set before the thread, never after
     mutable std::mutex lock_;
     std::mutex deliver_;
     std::condition_variable wake_;

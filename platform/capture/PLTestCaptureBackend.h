@@ -1,10 +1,13 @@
 #pragma once
 // Capture devices made of FFmpeg test sources (testsrc2), for tests and the test hooks: the
 // devices, their formats, a busy device and unplugging are scripted. Paced streams deliver at the
-// format's rate on their own thread; unpaced ones deliver only what pump() asks, on its caller.
+// format's rate on their own thread (a frame that could not go out in time is dropped, as a
+// camera does, so the stream keeps to the host clock); unpaced ones deliver only what pump() asks,
+// on its caller.
 // A device listed as muxed carries a sine (kSineFrequency at kSinePeak, the same on both channels
 // of 16-bit stereo at kSineSampleRate): before each frame its stream delivers the sound
 // up to that frame's time, stamped on the host clock as if it had played since the stream opened.
+// Its stream tells that format from the opening on, before the first frame brings any sound.
 #include "platform/capture/PLCaptureBackend.h"
 
 #include <mutex>

@@ -12,7 +12,8 @@ plays it through to. Its panel's Record button, clicked on and off, writes a mov
 into the recording folder and files it into the media bin's page; its Still button does the same
 with a picture. With another program's 1 kHz sine picked as the camera's sound, the movie holds
 that sine; so it does with "Camera Audio" picked for a muxed test camera (MIRX_CAPTURE_TEST_MUXED=1),
-whose own 1 kHz sine at peak 1/8 is an input of the audio engine.
+whose own 1 kHz sine at peak 1/8 is an input of the audio engine, also when the camera is switched
+on and Record pressed in the same moment, before the camera's first sound.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_capture.py
 """
 import array
@@ -196,10 +197,11 @@ class CaptureInputs(AppCase):
             return None
         return wait_for(thru_in_sight, 30, "the play-through pop-up scrolled into sight")
 
-    def _recording_camera(self):
+    def _recording_camera(self, enable=True):
         """Launches with the test camera and a recording folder, enables the camera in the Vid In
-        tab and selects its row; answers the folder of recordings, the screen, the inputs' state,
-        the bin's state and a finder of the panel's buttons that scrolls them into sight."""
+        tab (unless told not to) and selects its row; answers the folder of recordings, the screen,
+        the inputs' state, the bin's state and a finder of the panel's buttons that scrolls them
+        into sight."""
         folder = os.path.dirname(self.media_path("x"))
         state = os.path.join(folder, "capture.plist")
         bin_state = os.path.join(folder, "bin.plist")
@@ -217,8 +219,9 @@ class CaptureInputs(AppCase):
         wait_for(lambda: [i["status"] for i in inputs()] == ["Ready..."], 20,
                  lambda: "the test camera listed and ready (%r)" % inputs())
         screen.click(screen.find_still("the Vid In tab", **{"class": "tab", "text": "Vid In"}))
-        screen.tick(screen.find_still("the camera's enable box", name="enable " + CAMERA))
-        wait_for(lambda: inputs() and inputs()[0]["status"] == "Running!", 20, lambda: "the camera running (%r)" % inputs())
+        if enable:
+            screen.tick(screen.find_still("the camera's enable box", name="enable " + CAMERA))
+            wait_for(lambda: inputs() and inputs()[0]["status"] == "Running!", 20, lambda: "the camera running (%r)" % inputs())
         screen.click(screen.find_still("the camera's row", **{"class": "row", "name": "captureInputsTable", "text": CAMERA}))
         # The workspace chain may reach below the screen: scrolled over the panel until the
         # buttons are in sight.
@@ -233,9 +236,13 @@ class CaptureInputs(AppCase):
             return None
         return recordings, screen, inputs, bin_state, in_sight
 
-    def _record_for_two_seconds(self, screen, inputs, in_sight, recordings):
-        """Clicks the panel's Record on, waits two seconds, clicks it off; answers the movie."""
-        screen.click(wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight"))
+    def _record_for_two_seconds(self, screen, inputs, in_sight, recordings, press=None):
+        """Clicks the panel's Record on (or has press do it), waits two seconds, clicks it off;
+        answers the movie."""
+        if press:
+            press()
+        else:
+            screen.click(wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight"))
         wait_for(lambda: inputs()[0].get("recording"), 10, lambda: "the camera recording (%r)" % inputs())
         time.sleep(2)
         screen.click(wait_for(lambda: in_sight("captureInputRecordButton", "Record"), 30, "the Record button in sight"))
@@ -273,8 +280,47 @@ class CaptureInputs(AppCase):
         # Away from the camera's own sound and back, in the pop-up.
         pick(screen, sound, "captureSoundMenu", lambda t: t == "No Sound")
         pick(screen, sound, "captureSoundMenu", lambda t: t == "Camera Audio")
-        movie = self._record_for_two_seconds(screen, inputs, in_sight, recordings)
+        self._assert_the_cameras_sine(self._record_for_two_seconds(screen, inputs, in_sight, recordings))
 
+    def test_camera_audio_of_a_muxed_camera_records_its_sound_when_record_comes_with_its_start(self):
+        # The camera is switched on and Record pressed at once, before the camera's first sound:
+        # the recording's sound track is set up from what the camera's stream told at its opening.
+        os.environ["MIRX_CAPTURE_TEST_MUXED"] = "1"
+        self.addCleanup(lambda: os.environ.pop("MIRX_CAPTURE_TEST_MUXED", None))
+        recordings, screen, inputs, _, in_sight = self._recording_camera(enable=False)
+        screen.find_still("the camera's sound pop-up", name="captureSoundButton", text="Camera Audio", enabled=True)
+        self.assertEqual(inputs()[0]["status"], "Ready...", "the camera not running yet")
+        bottom = screen_size()[1]
+        # The enable box and Record lie further apart than the screen is high: the wheel turns the
+        # workspace's chain between the two clicks, at its right edge, where no control takes it.
+        x, y, w, h = screen.find("the workspace's chain", name="inspectorChainScrollArea")["rect"]
+        wheel = (x + w - 20, y + h // 2)
+
+        def record_in_sight():
+            entry = screen.find_still("the panel's Record button", name="captureInputRecordButton", enabled=True)
+            return entry if entry["rect"][1] + entry["rect"][3] <= bottom else None
+        point_at(*wheel)
+        notches = 0
+        while not record_in_sight() and notches < 40:
+            xdotool("click", 5)
+            notches += 1
+        record = record_in_sight()
+        self.assertTrue(record, "Record in sight after %d turns of the wheel" % notches)
+        xdotool("click", "--repeat", notches + 2, "--delay", 10, 4)   # back to the top
+        box = screen.find_still("the camera's enable box", name="enable " + CAMERA)
+        self.assertGreaterEqual(box["rect"][1], 0, "the enable box in sight")
+
+        def switch_on_and_record():
+            bx, by, bw, bh = box["rect"]
+            point_at(bx + min(bw, bh) // 2, by + bh // 2)
+            # One run of the pointer: Record is clicked right behind the box.
+            xdotool("click", 1, "mousemove", *wheel, "click", "--repeat", notches, "--delay", 1, 5,
+                    "mousemove", *screen.centre(record), "click", 1)
+        self._assert_the_cameras_sine(self._record_for_two_seconds(screen, inputs, in_sight, recordings,
+                                                                   press=switch_on_and_record))
+
+    def _assert_the_cameras_sine(self, movie):
+        """The movie's sound is the muxed test camera's own: 48 kHz stereo, its 1 kHz sine at peak 1/8."""
         streams = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", movie],
                                             capture_output=True, text=True, timeout=60).stdout)["streams"]
         audio = [s for s in streams if s["codec_type"] == "audio"]

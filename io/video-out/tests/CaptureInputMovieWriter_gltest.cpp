@@ -1,7 +1,8 @@
 // A capture input's movies and stills written with the recorder's writer and names: the test
 // camera's frames in a movie that ffprobe reads, with the sound of the input the camera's sound
-// choice gave at the start, stills of its newest frame, each filed into the chosen media-bin page
-// or the first, and nothing written for an input that does not run.
+// choice gave at the start (a muxed camera's own sound too, when the recording started it),
+// stills of its newest frame, each filed into the chosen media-bin page or the first, and nothing
+// written for an input that does not run.
 #include "io/video-out/CaptureInputMovieWriter.h"
 
 #include "audio/PLAudioDevice.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -293,6 +295,57 @@ TEST_F(CaptureInputFiles, ARecordingHoldsTheSoundOfItsInputFromTheFirstFrameToTh
         manager.removeDevice(mic);
         manager.removeDevice(other);
     }
+}
+
+// A muxed camera's own sound (its Camera Audio) is in the movie of a recording that started the
+// camera: the recording sets up its track before the first frame brings any sound.
+TEST_F(CaptureInputFiles, ARecordingThatStartsAMuxedCameraHoldsTheCamerasOwnSound)
+{
+    REQUIRE_GPU();
+    auto device = PLTestCaptureBackend::standardDevice(QStringLiteral("cam-muxed"), QStringLiteral("Muxed Cam"));
+    device.muxed = true;
+    backend->plug(device);
+    input = CaptureInput::create(device, backend);
+    ASSERT_TRUE(input);
+    input->setVideoDeviceFormat(device.formats[2]);
+    ASSERT_TRUE(input->audioDevice());
+    ASSERT_EQ(input->associatedAudioDevice(), input->audioDevice());
+    ASSERT_FALSE(input->isRunning());
+    const double opened = PLAudioTime::hostTimeNow();
+    input->startRecording();
+    ASSERT_TRUE(input->isRunning());
+    ASSERT_TRUE(input->isRecording());
+    ASSERT_EQ(backend->pump(input->uniqueID(), 1), 1);
+    ASSERT_TRUE(PLWaitFor([&] { settle(); return input->recordedFrames() == 1; }, 10s));
+    // The camera stamps its sound as if it had played since the opening, and the movie takes what
+    // is stamped from its first frame on: frames enough for a second and a half of that.
+    const int frames = int(std::ceil((PLAudioTime::hostTimeNow() - opened) * 30)) + 45;
+    for (int k = 2; k <= frames; ++k) {
+        ASSERT_EQ(backend->pump(input->uniqueID(), 1), 1);
+        ASSERT_TRUE(PLWaitFor([&] { settle(); return input->recordedFrames() == k; }, 10s)) << "frame " << k;
+    }
+    input->stopRecording();
+    ASSERT_TRUE(PLWaitFor([&] { settle(); return !input->isRecording(); }, 30s));
+
+    const QStringList files = written().filter(input->MirxName());
+    ASSERT_EQ(files.size(), 1) << qPrintable(written().join(u' '));
+    const QString file = dir.filePath(files[0]);
+    const QJsonArray sounds = probeStreams(file, QStringLiteral("a"));
+    ASSERT_EQ(sounds.size(), 1) << "a sound track";
+    EXPECT_EQ(sounds[0].toObject().value(QStringLiteral("sample_rate")).toString().toInt(), PLTestCaptureBackend::kSineSampleRate);
+    EXPECT_EQ(sounds[0].toObject().value(QStringLiteral("channels")).toInt(), 2);
+    // A second of it from its first sound: the camera's sine.
+    const std::vector<float> left = PLDecodedSound(file, true);
+    const auto first = std::find_if(left.begin(), left.end(), [](float v) { return v != 0.f; });
+    ASSERT_GE(left.end() - first, PLTestCaptureBackend::kSineSampleRate) << "a second of sound";
+    double square = 0;
+    int crossings = 0;
+    for (auto it = first; it != first + PLTestCaptureBackend::kSineSampleRate; ++it) {
+        square += double(*it) * *it;
+        crossings += it != first && it[-1] < 0 && *it >= 0;
+    }
+    EXPECT_NEAR(std::sqrt(square / PLTestCaptureBackend::kSineSampleRate), PLTestCaptureBackend::kSinePeak / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(crossings, PLTestCaptureBackend::kSineFrequency, 3);
 }
 
 TEST_F(CaptureInputFiles, AnInputThatStopsOrIsUnpluggedFinishesItsMovieAndStaysStopped)
