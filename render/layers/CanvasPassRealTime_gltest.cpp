@@ -146,12 +146,10 @@ protected:
 
 // The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
 // It counts our own code's locks and allocations: what Mesa (llvmpipe) does inside our GL calls
-// is left out (about 75 locks and 33 allocations a pass here, mostly the fences' syncs).
-// Our own part, about 88 locks and 68 allocations, largest first: the compositor's per-pass
-// recipe and lists, the layer taps' picture copies, the thumbnail requests, the effect chain's
-// copy, the ISF scene's uniform names and pass sizes, the pools, the times' OSC messages, the
-// movie player's frame path, the pending opacity, the audio meters and the stored levels, the
-// file player's frame hold and new frames.
+// is left out. A warmed pass allocates nothing of ours now and takes about 6 locks: the movie's
+// frame path (the player's render lock, the backend's video output lock, the player item's frame
+// cache and time locks, the holder's black-frame look) and the compositor's read of the live
+// layer array.
 TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
 {
     // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
