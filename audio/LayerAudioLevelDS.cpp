@@ -3,6 +3,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCNode.h"
 
 #include <cmath>
 #include <limits>
@@ -133,14 +134,11 @@ void LayerAudioLevelDS::publishLevels(const float* levels)
             toSend[i] = std::move(node);
         }
     }
-    for (int i = 0; i < 3; ++i) {
-        if (!toSend[i])
-            continue;
-        if (auto msg = OSCMessage::createWithAddress(toSend[i]->fullName())) {
-            msg->addFloat(levels[i]);
-            toSend[i]->dispatchMessage(msg);
-        }
-    }
+    // In messages from this thread's pool, to addresses looked up again only after the tree
+    // changed: a steady pass neither locks nor allocates to send.
+    for (int i = 0; i < 3; ++i)
+        if (toSend[i])
+            OSCPublisherMessages::sendFloat(*toSend[i], sentTo_[i].of(*toSend[i]), levels[i]);
 }
 
 void LayerAudioLevelDS::prepareToBeDeleted()

@@ -5,10 +5,12 @@
 // pre-fader values only while somebody listens (a listener that arrives gets the next value), and
 // their nodes stay out of the menus unless "showPreFaderLayerAudioLevels" is set.
 // Threads: made, renamed and torn down on the main thread; publishLevels on the render thread,
-// one call at a time: it reads the nodes a rename publishes, without a lock, and allocates only
-// to send a value. The nodes are held weakly.
+// one call at a time: it reads the nodes a rename publishes, without a lock, and once warm sends
+// without a lock or an allocation (a node's address is looked up again only after the tree
+// changed). The nodes are held weakly.
 #include "platform/basics/ObjectHolder.h"
 #include "platform/basics/PLPublished.h"
+#include "platform/osc/OSCPublisherMessages.h"
 
 #include <QString>
 
@@ -61,4 +63,5 @@ private:
     // publishLevels only.
     float lastSent_[3];   // NaN: the next level goes out whatever it is
     std::uint64_t sentRenames_ = 0;
+    OSCPublisherMessages::NodeAddress sentTo_[3];
 };

@@ -198,3 +198,58 @@ TEST_F(LevelsFixture, RenameKeepsTheNodeObjectsAndRemakesAVanishedOne)
     ASSERT_NE(ds->monoNode(), nullptr);
     EXPECT_EQ(ds->monoNode()->fullName(), QStringLiteral("/Layers/B/Audio Mono"));
 }
+
+// While sound plays every channel's level changes each pass: once warm, before and after a rename
+// (to a name beyond ASCII), the levels go out to the nodes' addresses now, in order and whole,
+// without a lock or an allocation.
+TEST_F(LevelsFixture, ChangingLevelsGoOutWithoutALockOrAnAllocation)
+{
+    auto post = make("A", false);
+    auto pre = make("A", true);
+    const char* const leaves[3] = {"Audio Left", "Audio Right", "Audio Mono"};
+    for (const char* name : {"A", "Renomm\xC3\xA9"}) {
+        const QString layer = QString::fromUtf8(name);
+        post->setLayerName(layer);
+        pre->setLayerName(layer);
+        std::shared_ptr<Recorder> heard[2][3];
+        for (int c = 0; c < 3; ++c)
+            for (const bool before : {false, true}) {
+                heard[before][c] = listen(LayerAudioLevelDS::addressFor(layer, c, before));
+                heard[before][c]->values.reserve(64);   // the listener itself allocates nothing
+            }
+        int pass = 0;
+        auto playOn = [&] {
+            const float level = 0.01f * float(++pass);
+            const float postLevels[3] = {level, level * 0.5f, level * 0.75f};
+            const float preLevels[3] = {level * 2, level, level * 1.5f};
+            post->publishLevels(postLevels);
+            pre->publishLevels(preLevels);
+        };
+        // Warm: the pooled messages go round the six nodes, so each has held the longest address.
+        for (int i = 0; i < 8; ++i)
+            playOn();
+        const auto counts = dsptest::realTimeCountsDuring([&] {
+            for (int i = 0; i < 3; ++i)
+                playOn();
+        });
+        EXPECT_EQ(counts.locks, 0) << name;
+        EXPECT_EQ(counts.allocations, 0) << name;
+
+        const float scale[2][3] = {{1, 0.5f, 0.75f}, {2, 1, 1.5f}};
+        for (const bool before : {false, true}) {
+            const auto& ds = before ? pre : post;
+            const std::shared_ptr<OSCNode> nodes[3] = {ds->leftNode(), ds->rightNode(), ds->monoNode()};
+            for (int c = 0; c < 3; ++c) {
+                QList<float> want;
+                for (int p = 1; p <= pass; ++p)
+                    want.append(0.01f * float(p) * scale[before][c]);
+                EXPECT_EQ(heard[before][c]->values, want) << name << leaves[c] << before;
+                ASSERT_NE(nodes[c], nullptr) << name << leaves[c];
+                const auto msg = nodes[c]->lastReceivedMessage();
+                ASSERT_NE(msg, nullptr) << name << leaves[c];
+                EXPECT_EQ(msg->address(), LayerAudioLevelDS::addressFor(layer, c, before));
+                EXPECT_EQ(msg->typeTagString(), QStringLiteral("f"));
+            }
+        }
+    }
+}

@@ -1,5 +1,9 @@
 #include "platform/osc/OSCPublisherMessages.h"
 
+#include "platform/osc/OSCNode.h"
+
+#include <cmath>
+
 namespace {
 
 void setOnlyNumber(OSCMessage& m, OSCValueType t, double v)
@@ -35,6 +39,29 @@ void setOnlyValue(OSCMessage& m, OSCValue::Ptr v)
     m._truncateValues(0);   // the list keeps its room
     if (v)
         m._placeValue(0, std::move(v));
+}
+
+const QByteArray& NodeAddress::of(const OSCNode& n)
+{
+    // The generation before the look: a change meanwhile makes the next use look again.
+    const std::uint64_t now = OSCNode::structureGeneration();
+    if (node_ != &n || generation_ != now) {
+        const QString full = n.fullName();
+        utf8_ = full.isNull() ? QByteArray() : full.toUtf8();
+        node_ = &n;
+        generation_ = now;
+    }
+    return utf8_;
+}
+
+void sendFloat(OSCNode& node, const QByteArray& utf8Address, double v)
+{
+    if (!std::isfinite(v))
+        return;
+    if (auto msg = take(utf8Address)) {
+        setOnlyFloat(*msg, float(v));
+        node.dispatchMessage(msg);
+    }
 }
 
 } // namespace OSCPublisherMessages

@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
+class OSCNode;
+
 namespace OSCPublisherMessages {
 
 // A message with that address (UTF-8, starting with "/"; nullptr otherwise) and its values as it
@@ -18,5 +22,23 @@ OSCMessage::Ptr take(const QByteArray& utf8Address);
 void setOnlyFloat(OSCMessage& m, float v);
 void setOnlyDouble(OSCMessage& m, double v);
 void setOnlyValue(OSCMessage& m, OSCValue::Ptr v);
+
+// One node's address in UTF-8 for take(), as it was at a structure generation of the tree: no
+// node is renamed or moved without a new one, so the address is looked up again (under the node's
+// name lock) only after the tree changed. One per node a publisher sends to, on its thread only.
+class NodeAddress {
+public:
+    // Null when the node is in no address space.
+    const QByteArray& of(const OSCNode& n);
+
+private:
+    const OSCNode* node_ = nullptr;
+    std::uint64_t generation_ = ~std::uint64_t(0);
+    QByteArray utf8_;
+};
+
+// Dispatches exactly that value as a float to the node in a message taken from this thread's
+// pool. Nothing for a non-finite value or a null address.
+void sendFloat(OSCNode& node, const QByteArray& utf8Address, double v);
 
 } // namespace OSCPublisherMessages

@@ -1,5 +1,10 @@
 #include "platform/osc/OSCPublisherMessages.h"
 
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCNode.h"
+
+#include <limits>
+
 #include <gtest/gtest.h>
 
 // A publisher's pooled messages: refilled only once nobody else holds them, and then holding
@@ -47,4 +52,35 @@ TEST(OSCMessagePooled, APublisherReusesOnlyWhatNobodyHolds)
     EXPECT_EQ(c->typeTagString(), QStringLiteral("f"));
     OSCPublisherMessages::setOnlyValue(*c, nullptr);
     EXPECT_EQ(c->valueCount(), 0);
+}
+
+// A publisher's kept address of a node follows the tree: a rename (to text beyond ASCII), another
+// node, a node taken out of the tree; what it sends goes to the node under that address.
+TEST(OSCMessagePooled, APublishersNodeAddressFollowsTheTree)
+{
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    const auto node = space->findNodeForAddress(QStringLiteral("/pub/x"), true);
+    const auto other = space->findNodeForAddress(QStringLiteral("/pub/y"), true);
+    ASSERT_TRUE(node && other);
+    OSCPublisherMessages::NodeAddress address;
+    EXPECT_EQ(address.of(*node), QByteArray("/pub/x"));
+    const QString renamed = QString::fromUtf8("/pub/\xC3\xA9t\xC3\xA9");
+    ASSERT_TRUE(space->renameAddress(QStringLiteral("/pub/x"), renamed));
+    EXPECT_EQ(address.of(*node), renamed.toUtf8());
+
+    OSCPublisherMessages::sendFloat(*node, address.of(*node), 0.5);
+    auto heard = node->lastReceivedMessage();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->address(), renamed);
+    EXPECT_EQ(heard->typeTagString(), QStringLiteral("f"));
+    EXPECT_EQ(heard->value()->floatValue(), 0.5f);
+    OSCPublisherMessages::sendFloat(*node, address.of(*node), std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(node->lastReceivedMessage(), heard);
+
+    EXPECT_EQ(address.of(*other), QByteArray("/pub/y"));
+    space->setNode(nullptr, QStringLiteral("/pub/y"));
+    EXPECT_TRUE(address.of(*other).isNull());
+    OSCPublisherMessages::sendFloat(*other, address.of(*other), 1.0);
+    EXPECT_EQ(other->lastReceivedMessage(), nullptr);
+    space->setNode(nullptr, QStringLiteral("/pub"));
 }

@@ -42,36 +42,11 @@ std::shared_ptr<OSCNode> moveOrMakeNode(const std::shared_ptr<OSCNode>& held, co
     return node;
 }
 
-// From this thread's pool of messages, refilled in place: nothing is allocated once the node has
-// let go of an earlier one.
-void sendFloat(const std::shared_ptr<OSCNode>& node, const QByteArray& address, double value)
-{
-    if (!node || !std::isfinite(value))
-        return;
-    if (auto msg = OSCPublisherMessages::take(address)) {
-        OSCPublisherMessages::setOnlyFloat(*msg, float(value));
-        node->dispatchMessage(msg);
-    }
-}
-
 } // namespace
 
 LayerPublishedNodes::LayerPublishedNodes()
     : targets_(std::make_shared<const Targets>()), lastSentVolume_(std::numeric_limits<double>::quiet_NaN())
 {
-}
-
-const QByteArray& LayerPublishedNodes::Address::of(const OSCNode& n)
-{
-    // The generation before the look: a change meanwhile makes the next use look again.
-    const std::uint64_t now = OSCNode::structureGeneration();
-    if (node != &n || generation != now) {
-        const QString full = n.fullName();
-        utf8 = full.isNull() ? QByteArray() : full.toUtf8();
-        node = &n;
-        generation = now;
-    }
-    return utf8;
 }
 
 std::shared_ptr<OSCNode> LayerPublishedNodes::opacityNode() const
@@ -243,12 +218,15 @@ void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player
     const auto rem = targets->timeRem.object();
     const auto norm = targets->normTime.object();
     if ((time || rem || norm) && player && player->duration() > 0) {
+        // From this thread's pool of messages, refilled in place: nothing is allocated once the
+        // node has let go of an earlier one.
+        using OSCPublisherMessages::sendFloat;
         if (time)
-            sendFloat(time, timeAddress_.of(*time), player->currentTime());
+            sendFloat(*time, timeAddress_.of(*time), player->currentTime());
         if (rem)
-            sendFloat(rem, timeRemAddress_.of(*rem), player->timeRemaining());
+            sendFloat(*rem, timeRemAddress_.of(*rem), player->timeRemaining());
         if (norm)
-            sendFloat(norm, normTimeAddress_.of(*norm), player->normalizedAdjustedCurrentTime());
+            sendFloat(*norm, normTimeAddress_.of(*norm), player->normalizedAdjustedCurrentTime());
     }
 
     const auto audio = player ? player->audioController() : nullptr;
@@ -264,7 +242,7 @@ void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player
         if (renewed || std::isnan(lastSentVolume_) || lastSentVolume_ != volume) {
             lastSentVolume_ = volume;
             sentVolumeChanges_ = targets->volumeChanges;
-            sendFloat(node, address, volume);
+            OSCPublisherMessages::sendFloat(*node, address, volume);
         }
     }
 

@@ -13,12 +13,11 @@
 // looks' list).
 #include "platform/basics/ObjectHolder.h"
 #include "platform/basics/PLPublished.h"
+#include "platform/osc/OSCPublisherMessages.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -83,13 +82,6 @@ private:
     // The rendering thread's own: what the volume node last heard, and after which change.
     double lastSentVolume_;
     unsigned sentVolumeChanges_ = 0;
-    // The rendering thread's own: one node's address, as it was at a structure generation of the
-    // tree (no node is renamed or moved without a new one).
-    struct Address {
-        const OSCNode* node = nullptr;
-        std::uint64_t generation = ~std::uint64_t(0);
-        QByteArray utf8;
-        const QByteArray& of(const OSCNode& n);
-    };
-    Address timeAddress_, timeRemAddress_, normTimeAddress_, volumeAddress_;
+    // The rendering thread's own: each node's address since the tree last changed.
+    OSCPublisherMessages::NodeAddress timeAddress_, timeRemAddress_, normTimeAddress_, volumeAddress_;
 };
