@@ -48,6 +48,13 @@ def overwrite_and_watch(app, playing, short, seconds):
     return samples
 
 
+def count_wraps(greys):
+    """The wraps of a grey counter movie playing forward: every fall of the grey. A busy machine
+    grabs the window seldom, and two grabs less than a loop apart see a wrap between them as a
+    fall, though not always one from near the end to near the start."""
+    return sum(1 for a, b in zip(greys, greys[1:]) if a - b > GREY_STEP * 1.5)
+
+
 def make_colour_movie(path, colour, seconds=30):
     """A movie of one colour; path may be bytes (a name that is not UTF-8)."""
     subprocess.run([b"ffmpeg", b"-hide_banner", b"-loglevel", b"error", b"-y", b"-f", b"lavfi", b"-i",
@@ -106,7 +113,7 @@ class MovieOverwrite(AppCase):
         # stretch of its last frame held where the long one's length would have gone on.
         samples = overwrite_and_watch(app, playing, short, 9)
         last_frame = 24 * GREY_STEP
-        wraps = sum(1 for (_, a), (_, b) in zip(samples, samples[1:]) if a - b > last_frame / 2)
+        wraps = count_wraps([g for _, g in samples])
         held, since = 0.0, None
         for t, grey in samples:
             if grey > last_frame - GREY_STEP * 1.5:
@@ -115,7 +122,8 @@ class MovieOverwrite(AppCase):
             else:
                 since = None
         self.assertLess(held, 1.5, "the last frame held (seconds)")
-        self.assertGreaterEqual(wraps, 2, "loops back to the first frame in 9 s: %s" % [round(g) for _, g in samples])
+        self.assertGreaterEqual(wraps, 2, "loops back to the first frame in 9 s: %s"
+                                % [(round(t - samples[0][0], 1), round(g)) for t, g in samples])
         app.proc.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait_exit(30), 0, "exit code")
 

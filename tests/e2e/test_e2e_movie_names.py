@@ -22,7 +22,7 @@ from mirx_e2e import (AppCase, drag, ScreenWidgets, _LineReader, mean_rgb, near,
                       read_plist, run_cases, screen_size, wait_for, wait_for_plist, xdotool)
 from test_e2e_library import decode_jpeg  # noqa: E402
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
-from test_e2e_movie_files import GREY_STEP, make_grey_counter_movie, overwrite_and_watch, shown_grey  # noqa: E402
+from test_e2e_movie_files import GREY_STEP, count_wraps, make_grey_counter_movie, overwrite_and_watch, shown_grey  # noqa: E402
 
 
 def make_gif(path, colour):
@@ -184,8 +184,7 @@ class MovieNamesNotUtf8(AppCase):
         # The short movie's 25 frames loop every 2.5 s: over 7 s the first frames come back at
         # least twice.
         samples = [grey for _, grey in overwrite_and_watch(app, playing, short, 7)]
-        last_frame = 24 * GREY_STEP
-        wraps = sum(1 for a, b in zip(samples, samples[1:]) if a - b > last_frame / 2)
+        wraps = count_wraps(samples)
         self.assertGreaterEqual(wraps, 2, "loops back to the first frame: %s" % [round(g) for g in samples[::20]])
         app.proc.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait_exit(30), 0, "exit code")

@@ -148,6 +148,14 @@ class OSCQueryServer(AppCase):
                     except asyncio.TimeoutError:
                         continue
                     break
+                if got:
+                    # Publishes the app has not taken yet would land after the client's value. One
+                    # of another value, run behind them in order, comes back once all are taken.
+                    hooks.run(op="publish", address=FADER, value=0.5)
+                    while True:
+                        frame = await asyncio.wait_for(ws.recv(), 20)
+                        if isinstance(frame, bytes) and parse_osc(frame)[1][:1] == [0.5]:
+                            break
                 # OSC from the client reaches the node through the own input.
                 await ws.send(osc_float(FADER, 0.25))
                 await asyncio.sleep(0.5)

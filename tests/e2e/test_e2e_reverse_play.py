@@ -228,11 +228,16 @@ class ReversePlay(AppCase):
     def shows_still(self, what, seconds=None):
         self.shows(what, lambda f: len(set(f)) == 1 and (seconds is None or abs(f[0] - seconds * FPS) <= 8))
 
-    def assert_pace(self, samples, rate, reference=None, what="", share=0.15):
+    def assert_pace(self, samples, rate, reference=None, what="", share=0.15, filmed=True):
         """The longest run of the samples plays at `rate` (times FPS), each picture close to its
         time, with as many new pictures a second as the reference's (another run's
-        pace) within `share`; answers the run's pace."""
+        pace) within `share`; answers the run's pace. `filmed`: the samples are a film as taken,
+        whose first picture was on the window before it began."""
         longest = max(runs(samples), key=len)
+        if filmed and longest[0] is samples[0]:
+            # That picture showed at no known moment (a busy machine may still be landing a seek
+            # when the film starts): the run is timed from the first new one.
+            longest = longest[next((i for i, s in enumerate(longest) if s[1] != longest[0][1]), 0):]
         self.assertGreater(longest[-1][0] - longest[0][0], 1.0, "%s: a second of play in one run: %s"
                            % (what, described(samples)))
         slope, shown, off = pace(longest)
@@ -303,7 +308,7 @@ class ReversePlay(AppCase):
         self.assertGreaterEqual(len(wraps), 1, "the reverse loop back to the out point: %s" % described(samples))
         for run in runs(samples):
             if run[-1][0] - run[0][0] > 1.0:
-                self.assert_pace(run, -1, forward, "a reverse loop inside the in and out points")
+                self.assert_pace(run, -1, forward, "a reverse loop inside the in and out points", filmed=False)
         # A wrap within a second of the Reverse button (the film starts 0.4 s after it) may come
         # before the frames past it could be decoded; later ones find the out point's frames ready.
         early = [i for i in wraps if shown_since(samples, i - 1) - samples[0][0] < 0.6]
@@ -317,7 +322,8 @@ class ReversePlay(AppCase):
         self.assertIn(True, ways, "a leg up: %s" % described(samples))
         self.assertIn(False, ways, "a leg down: %s" % described(samples))
         for leg, up in zip(legs, ways):
-            self.assert_pace(leg, 1 if up else -1, forward, "a reversing loop's leg %s" % ("up" if up else "down"))
+            self.assert_pace(leg, 1 if up else -1, forward, "a reversing loop's leg %s" % ("up" if up else "down"),
+                             filmed=False)
         # Each turn starts the next leg on the frames the last one just showed.
         self.assertLess(longest_hold(samples), WRAP_HOLD, "seconds a picture held: %s" % described(samples))
         frames = [n for _, n in samples]

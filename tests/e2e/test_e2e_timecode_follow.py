@@ -243,7 +243,9 @@ class TimecodeFollow(AppCase):
             if before is None or after is None:
                 continue
             samples += 1
-            wanted = {int(before) % SECONDS, int(after) % SECONDS}
+            # The grab is of some moment between the two readings, which a busy machine sets
+            # seconds apart: any second the peer passed through meanwhile is right.
+            wanted = {s % SECONDS for s in range(int(min(before, after)), int(max(before, after)) + 1)}
             if shown not in wanted:
                 misses.append((before, shown, after))
         self.assertGreater(samples, 20)

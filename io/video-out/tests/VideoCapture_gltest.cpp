@@ -691,10 +691,15 @@ TEST_F(VideoCaptureAudio, EachSoundFormatRecordsTheFedDeviceAsLongAsThePictures)
         EXPECT_EQ(a.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.codec));
         EXPECT_EQ(a.value(QStringLiteral("channels")).toInt(), c.channels);
         EXPECT_EQ(a.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
+        // The pictures begin at the first one's time after the start, which a busy machine makes
+        // later, and the sound at the start itself: their ends are what must meet.
+        auto endOf = [](const QJsonObject& s) {
+            return s.value(QStringLiteral("start_time")).toString().toDouble() + s.value(QStringLiteral("duration")).toString().toDouble();
+        };
         const double vd = v.value(QStringLiteral("duration")).toString().toDouble();
-        const double ad = a.value(QStringLiteral("duration")).toString().toDouble();
+        const double ve = endOf(v), ae = endOf(a);
         EXPECT_GT(vd, 0.5);
-        EXPECT_NEAR(ad, vd, 1.0 / 30) << "video " << vd << " s, sound " << ad << " s";
+        EXPECT_NEAR(ae, ve, 1.0 / 30) << "pictures end at " << ve << " s, sound at " << ae << " s";
         recorder->prepareToBeDeleted();
         recorder.reset();
     }
