@@ -231,30 +231,15 @@ void LayerAudioMeter::restartNow()
 
 void LayerAudioMeter::show()
 {
-    const unsigned next = shownCurrent_.load(std::memory_order_relaxed) ^ 1u;
-    Shown& slot = shown_[next];
-    // Odd while it changes, for a reader still on it from before the last flip.
-    const unsigned seq = slot.seq.load(std::memory_order_relaxed);
-    slot.seq.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (int i = 0; i < 6; ++i)
-        slot.value[i].store(rdValue_[i], std::memory_order_relaxed);
-    slot.seq.store(seq + 2, std::memory_order_release);
-    shownCurrent_.store(next, std::memory_order_release);
+    Shown shown;
+    std::copy(rdValue_, rdValue_ + 6, shown.value);
+    shown_.store(shown);
 }
 
 void LayerAudioMeter::readShown(float* levels, float* gainedLevels) const
 {
-    float v[6];
-    for (;;) {
-        const Shown& slot = shown_[shownCurrent_.load(std::memory_order_acquire)];
-        const unsigned before = slot.seq.load(std::memory_order_acquire);
-        for (int i = 0; i < 6; ++i)
-            v[i] = slot.value[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (!(before & 1u) && slot.seq.load(std::memory_order_relaxed) == before)
-            break;
-    }
+    const Shown shown = shown_.load();
+    const float* v = shown.value;
     if (levels)
         std::copy(v, v + 3, levels);
     if (gainedLevels)

@@ -13,6 +13,7 @@
 #include "audio/LayerAudioDeviceBuffer.h"
 #include "audio/LayerAudioMeterWeights.h"
 #include "platform/audio/PLAudioOutputRouting.h"
+#include "platform/basics/PLSeqSlots.h"
 
 #include <atomic>
 #include <cstdint>
@@ -86,10 +87,8 @@ private:
 
     // rdValue_ as the last read left it, for a read that finds another under way.
     struct Shown {
-        std::atomic<unsigned> seq{0};   // odd while the turn's holder changes it
-        std::atomic<float> value[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        float value[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     };
-    Shown shown_[2];
-    std::atomic<unsigned> shownCurrent_{0};
+    PLSeqSlots<Shown> shown_;
     void readShown(float* levels, float* gainedLevels) const;
 };

@@ -216,6 +216,19 @@ void Canvas::renderUpkeep()
     gammaWave_->update();
 }
 
+namespace {
+// Whether the pass holds the request alone, and then also sees whatever another thread (the
+// atlas's results, a caller's copy) did with it before letting it go: the count is read
+// relaxed, and the acquire pairs with the release of that holder's decrement.
+bool soleHolder(const std::shared_ptr<LayerThumbGenObj>& object)
+{
+    if (object.use_count() != 1)
+        return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
+} // namespace
+
 void Canvas::startPassThumbRequests()
 {
     // The last pass's requests go, and with them the pictures they held, as they always did at
@@ -223,7 +236,7 @@ void Canvas::startPassThumbRequests()
     passGeneration_.fetch_add(1, std::memory_order_relaxed);
     passThumbRequests_.clear();
     for (std::size_t i = 0; i < thumbRequestPoolUsed_; ++i)
-        if (auto& object = thumbRequestPool_[i]; object && object.use_count() == 1)
+        if (auto& object = thumbRequestPool_[i]; object && soleHolder(object))
             object->reuse(QString(), nullptr);
     thumbRequestPoolUsed_ = 0;
 }
@@ -248,7 +261,7 @@ void Canvas::addLayerThumbRequest(const QString& name, const std::shared_ptr<PLM
         thumbRequestPool_.emplace_back();
     auto& object = thumbRequestPool_[thumbRequestPoolUsed_++];
     // One that something still holds (a caller's copy of the list) is left to it.
-    if (object && object.use_count() == 1)
+    if (object && soleHolder(object))
         object->reuse(name, tex);
     else
         object = LayerThumbGenObj::createWithName(name, tex);
@@ -278,8 +291,8 @@ void Canvas::addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object
 
 QList<std::shared_ptr<LayerThumbGenObj>> Canvas::layerThumbObjects() const
 {
-    // Acquired: what the last pass wrote is seen whole. Copies, so that the pass's own request
-    // objects never reach another thread.
+    // Acquired: what the last pass wrote is seen whole. Copies, so that a caller never holds
+    // the request objects the pass reuses.
     (void)passRunning_.load(std::memory_order_acquire);
     QList<std::shared_ptr<LayerThumbGenObj>> all;
     all.reserve(qsizetype(passThumbRequests_.size()));

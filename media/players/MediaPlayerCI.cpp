@@ -114,8 +114,11 @@ std::shared_ptr<PLFrame> MediaPlayerCI::allocAndRenderFrameInCommandBuffer(const
     const auto holder = filterHolder();
     if (retiring() || !holder)
         return nullptr;
+    // The flag before the picture: a picture set between the two is drawn now or next pass,
+    // never left behind a lowered flag.
+    const bool redraw = redraw_.exchange(false);
     if (const auto shown = picture())
-        return _renderPicture(shown);
+        return _renderPicture(shown, redraw);
     pictureTexture_.reset();
     auto frame = PLFrame::createWithTexture(nullptr);
     const QSizeF size = GeneratorSourceLoad::filePlayerSize(*this);
@@ -125,9 +128,8 @@ std::shared_ptr<PLFrame> MediaPlayerCI::allocAndRenderFrameInCommandBuffer(const
     return frame;
 }
 
-std::shared_ptr<PLFrame> MediaPlayerCI::_renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture)
+std::shared_ptr<PLFrame> MediaPlayerCI::_renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture, bool redraw)
 {
-    const bool redraw = redraw_.exchange(false);
     if (redraw || !pictureTexture_) {
         const QSizeF size = size_.load().size();
         pictureTexture_ = CreateTextureFromCGImage(picture->render(QSize(int(size.width()), int(size.height()))));

@@ -34,7 +34,7 @@ protected:
 
 private:
     void _setPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture);
-    std::shared_ptr<PLFrame> _renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture);
+    std::shared_ptr<PLFrame> _renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture, bool redraw);
 
     std::atomic<std::shared_ptr<PLGeneratedPictureFile>> picture_;
     // A writer stores the size before it raises redraw_; the pass lowers redraw_ before it reads

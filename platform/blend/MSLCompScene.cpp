@@ -222,8 +222,8 @@ std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::pipelineForMode(const QS
         return added;
     return cachedPipeline(pipelines_, name, [&]() -> std::optional<std::shared_ptr<PLMTLRenderPipelineState>> {
         const QByteArray functions = modes_->glslFunctionsForMode(name);
-        if (functions.isEmpty())
-            return std::nullopt;
+        if (functions.isEmpty())   // remembered too: a step of a mode nobody knows asks each pass
+            return std::optional<std::shared_ptr<PLMTLRenderPipelineState>>(nullptr);
         return makeStepPipeline(name, functions, nullptr);
     });
 }

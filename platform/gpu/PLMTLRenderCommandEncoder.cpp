@@ -8,43 +8,25 @@
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPipelineState.h"
 #include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLRecyclingAllocator.h"
 #include "platform/gpu/RenderProperties.h"
 
 #include <QOpenGLFunctions_4_5_Core>
 
 #include <cmath>
 
-namespace {
-// The storage of ended encoders on this thread, handed to the next ones.
-struct EncoderStorage {
-    static constexpr int kKept = 4;
-    void* blocks[kKept] = {};
-    int count = 0;
-    bool gone = false;   // past the thread's end
-    ~EncoderStorage()
-    {
-        for (int i = 0; i < count; ++i)
-            ::operator delete(blocks[i]);
-        count = 0;
-        gone = true;
-    }
-};
-thread_local EncoderStorage tEncoderStorage;
-} // namespace
-
+// Each pass's encoders take the storage of ended ones, from any thread, without malloc.
 void* PLMTLRenderCommandEncoder::operator new(std::size_t size)
 {
-    EncoderStorage& kept = tEncoderStorage;
-    if (size == sizeof(PLMTLRenderCommandEncoder) && !kept.gone && kept.count > 0)
-        return kept.blocks[--kept.count];
+    if (size == sizeof(PLMTLRenderCommandEncoder))
+        return PLRecyclingAllocator<PLMTLRenderCommandEncoder>().allocate(1);
     return ::operator new(size);
 }
 
 void PLMTLRenderCommandEncoder::operator delete(void* p, std::size_t size) noexcept
 {
-    EncoderStorage& kept = tEncoderStorage;
-    if (p && size == sizeof(PLMTLRenderCommandEncoder) && !kept.gone && kept.count < EncoderStorage::kKept) {
-        kept.blocks[kept.count++] = p;
+    if (p && size == sizeof(PLMTLRenderCommandEncoder)) {
+        PLRecyclingAllocator<PLMTLRenderCommandEncoder>().deallocate(static_cast<PLMTLRenderCommandEncoder*>(p), 1);
         return;
     }
     ::operator delete(p);

@@ -761,10 +761,11 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
     if (own)
         Pass::commitAndWait(own);
     std::swap(lastRecord_, work.record);
-    if (keyed) {
+    // The last pass to end decides, as each pass's inputs once did: an outer pass that cannot be
+    // keyed leaves no key of a pass nested in it.
+    if (keyed)
         std::swap(lastKey_, work.key);
-        haveLastKey_ = true;
-    }
+    haveLastKey_ = keyed;
     return true;
 }
 

@@ -4,13 +4,10 @@
 // the level data sources and meters on any thread.
 //
 // Threads: any, and neither side locks or waits for the other (the writer is a render pass, and
-// a reader may be preempted mid-read). The values live in two slots: a store fills the one
-// readers are not sent to, then sends them there; a read looks again only when its slot was
-// rewritten meanwhile, which takes a whole other store to have finished. Stores take turns
-// (there is one writer, the layer's rendering thread; a second would wait for seven stores).
-#include <QtGlobal>
+// a reader may be preempted mid-read): the values live in PLSeqSlots.
+#include "platform/basics/PLSeqSlots.h"
 
-#include <atomic>
+#include <QtGlobal>
 
 class LayerAudioLevels {
 public:
@@ -20,13 +17,10 @@ public:
     quint64 read(float* levels, bool preFader) const;
 
 private:
-    struct Slot {
-        std::atomic<unsigned> seq{0};   // odd while a store changes it
-        std::atomic<float> postFader[3] = {0.0f, 0.0f, 0.0f};
-        std::atomic<float> preFader[3] = {0.0f, 0.0f, 0.0f};
-        std::atomic<quint64> channelCount{0};
+    struct Levels {
+        float postFader[3] = {0.0f, 0.0f, 0.0f};
+        float preFader[3] = {0.0f, 0.0f, 0.0f};
+        quint64 channelCount = 0;
     };
-    Slot slots_[2];
-    std::atomic<unsigned> current_{0};   // the slot that holds the last whole store
-    std::atomic<bool> storing_{false};   // a store's turn
+    PLSeqSlots<Levels> levels_;
 };
