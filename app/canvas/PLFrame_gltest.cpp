@@ -66,8 +66,9 @@ TEST(PLFramePass, WarmedFramesImagesCopiesAndTheGlobalPoolsTakeNoLockAndAllocate
 }
 
 // A pooled texture handed out and given back, as a pass does with its output and its
-// generators' pictures, and the upkeep after the pass: no more than GL's own fence takes.
-TEST(PLFramePass, APooledTexturesRoundAndTheUpkeepTakeNothingBeyondGLsOwn)
+// generators' pictures, and the upkeep after the pass: no lock or allocation of our own (what GL
+// does inside its fence calls is GL's).
+TEST(PLFramePass, APooledTexturesRoundAndTheUpkeepTakeNoLockOfTheirOwn)
 {
     ASSERT_NE(setUpPool(), nullptr) << "needs a GL 4.5 core context";
     PLMTLPool pool(CanvasRenderContext::sharedDevice());
@@ -77,7 +78,7 @@ TEST(PLFramePass, APooledTexturesRoundAndTheUpkeepTakeNothingBeyondGLsOwn)
     std::thread([&] {
         PLGLContextGuard guard(true);
         ASSERT_TRUE(guard);
-        QOpenGLFunctions_4_5_Core* const gl = guard.gl();
+        ASSERT_NE(guard.gl(), nullptr);
         GLuint name = 0;
         const auto round = [&] {
             auto image = pool.bgra8TexSized(QSizeF(48, 24));
@@ -88,21 +89,11 @@ TEST(PLFramePass, APooledTexturesRoundAndTheUpkeepTakeNothingBeyondGLsOwn)
         for (int i = 0; i < 64; ++i)
             round();
         EXPECT_EQ(name, first) << "the texture given back is handed out again";
-        dsptest::RealTimeCounts ours, gls;
         for (int i = 0; i < 32; ++i) {
-            const auto o = dsptest::realTimeCountsDuring(round);
-            const auto g = dsptest::realTimeCountsDuring([gl] {
-                GLsync sync = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-                gl->glFlush();
-                gl->glDeleteSync(sync);
-            });
-            ours.locks += o.locks;
-            ours.allocations += o.allocations;
-            gls.locks += g.locks;
-            gls.allocations += g.allocations;
+            const auto counts = dsptest::realTimeCountsOfOwnCodeDuring(round);
+            EXPECT_EQ(counts.locks, 0) << "round " << i;
+            EXPECT_EQ(counts.allocations, 0) << "round " << i;
         }
-        EXPECT_LE(ours.locks, gls.locks);
-        EXPECT_LE(ours.allocations, gls.allocations);
         EXPECT_EQ(pool.pooledTextureCount(), 1);
 
         // Nothing idle and nothing queued for deletion: the upkeep only looks.

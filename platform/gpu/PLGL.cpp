@@ -42,13 +42,11 @@ QOpenGLFunctions_4_5_Core* functions()
     // Qt's lookup builds version profiles on the heap each time, and a render pass asks here
     // dozens of times: the last context's answer is kept per thread, until any context's GL
     // goes (its functions go with it, and a new context may take its address).
-    thread_local QOpenGLContext* lastContext = nullptr;
-    thread_local QOpenGLFunctions_4_5_Core* lastFunctions = nullptr;
-    thread_local unsigned lastGone = 0;
+    thread_local KeptAnswer<QOpenGLFunctions_4_5_Core> last;
     const unsigned gone = contextsGone.load(std::memory_order_acquire);
-    if (lastFunctions && lastContext == ctx && lastGone == gone)
-        return lastFunctions;
-    lastFunctions = nullptr;
+    if (auto* kept = last.find(ctx, gone))
+        return kept;
+    last.answer = nullptr;
     const QSurfaceFormat f = ctx->format();
     if (f.version() < qMakePair(4, 5) || f.renderableType() == QSurfaceFormat::OpenGLES)
         return nullptr;
@@ -56,10 +54,7 @@ QOpenGLFunctions_4_5_Core* functions()
     if (!gl || !gl->initializeOpenGLFunctions())
         return nullptr;
     watch(ctx);
-    lastContext = ctx;
-    lastFunctions = gl;
-    lastGone = gone;
-    return gl;
+    return last.keep(ctx, gl, gone);
 }
 
 bool shareGroupIsCurrent()

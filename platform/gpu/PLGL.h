@@ -22,4 +22,21 @@ bool checkErrors(QOpenGLFunctions_4_5_Core* gl, const char* where);
 // Clears pending GL errors without logging (before a call whose error we test ourselves).
 void clearErrors(QOpenGLFunctions_4_5_Core* gl);
 
+// A thread's last answer for the context current then (kept thread_local by its user), good while
+// the user's count of contexts gone reads as it did: a new context may take a dead one's address.
+template <class T>
+struct KeptAnswer {
+    T* find(QOpenGLContext* ctx, unsigned gone) const { return answer && context == ctx && seen == gone ? answer : nullptr; }
+    T* keep(QOpenGLContext* ctx, T* kept, unsigned gone)
+    {
+        context = ctx;
+        answer = kept;
+        seen = gone;
+        return kept;
+    }
+    QOpenGLContext* context = nullptr;
+    T* answer = nullptr;
+    unsigned seen = 0;
+};
+
 }

@@ -41,18 +41,11 @@ PLGLContextObjects* PLGLContextObjects::current()
         return nullptr;
     // The last answer of this thread, until any context's objects go (a new context may take the
     // address of the one gone).
-    thread_local QOpenGLContext* lastContext = nullptr;
-    thread_local PLGLContextObjects* lastObjects = nullptr;
-    thread_local unsigned lastForgotten = 0;
+    thread_local PLGL::KeptAnswer<PLGLContextObjects> last;
     const unsigned forgotten = contextsForgotten.load(std::memory_order_acquire);
-    if (lastObjects && lastContext == ctx && lastForgotten == forgotten)
-        return lastObjects;
-    const auto remember = [&](PLGLContextObjects* objects) {
-        lastContext = ctx;
-        lastObjects = objects;
-        lastForgotten = forgotten;
-        return objects;
-    };
+    if (auto* kept = last.find(ctx, forgotten))
+        return kept;
+    const auto remember = [&](PLGLContextObjects* objects) { return last.keep(ctx, objects, forgotten); };
     {
         std::lock_guard<std::mutex> g(registryLock);
         auto it = registry().find(ctx);

@@ -280,10 +280,11 @@ TEST_F(CanvasPassRealTime, ALayersSourceMembersAndNameAreReadWithoutALock)
     EXPECT_FALSE(seen.members);
 }
 
-// The GL functions every draw, fence and bind of a pass asks for: found without a lock or an
-// allocation once a context was asked once, and still those of the context current now after
-// one context goes and another takes its place (at the same address, as like as not).
-TEST_F(CanvasPassRealTime, TheGLFunctionsOfTheCurrentContextTakeNoLockAfterTheFirstLook)
+// The GL functions every draw, fence and bind of a pass asks for, and the objects of the current
+// context every encoder binds (its framebuffer, vertex arrays, streamed bytes): found without a
+// lock or an allocation once a context was asked once, and still those of the context current now
+// after one context goes and another takes its place (at the same address, as like as not).
+TEST_F(CanvasPassRealTime, TheGLFunctionsAndObjectsOfTheCurrentContextTakeNoLockAfterTheFirstLook)
 {
     QOpenGLContext* before = QOpenGLContext::currentContext();
     QSurface* beforeSurface = before ? before->surface() : nullptr;
@@ -303,16 +304,24 @@ TEST_F(CanvasPassRealTime, TheGLFunctionsOfTheCurrentContextTakeNoLockAfterTheFi
         auto* const expected = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(context.get());
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(PLGL::functions(), expected) << "round " << round;
+        PLGLContextObjects* const first = PLGLContextObjects::current();
+        ASSERT_NE(first, nullptr) << "round " << round;
         QOpenGLFunctions_4_5_Core* got = nullptr;
+        PLGLContextObjects* gotObjects = nullptr;
         const auto counts = dsptest::realTimeCountsDuring([&] {
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < 8; ++i) {
                 got = PLGL::functions();
+                gotObjects = PLGLContextObjects::current();
+            }
         });
         EXPECT_EQ(got, expected) << "round " << round;
+        EXPECT_EQ(gotObjects, first) << "round " << round;
         EXPECT_EQ(counts.locks, 0) << "round " << round;
         EXPECT_EQ(counts.allocations, 0) << "round " << round;
         if (got) {
             EXPECT_EQ(got->glGetError(), GLenum(GL_NO_ERROR));
+            EXPECT_TRUE(got->glIsFramebuffer(gotObjects->framebuffer())) << "round " << round;
+            EXPECT_TRUE(got->glIsVertexArray(gotObjects->emptyVertexArray())) << "round " << round;
         }
         context->doneCurrent();
     }
@@ -364,46 +373,6 @@ TEST_F(CanvasPassRealTime, OwnCodeCountingLeavesOutOnlyTheDriversWork)
     EXPECT_EQ(withOwn.locks, DSP_COUNTS_REAL_TIME ? 1 : 0);
     EXPECT_EQ(withOwn.allocations, DSP_COUNTS_REAL_TIME ? 1 : 0);
     context.doneCurrent();
-    if (before)
-        before->makeCurrent(beforeSurface);
-}
-
-// The objects of the current context every encoder of a pass binds (its framebuffer, vertex
-// arrays, streamed bytes): found without a lock or an allocation once a context asked once, and
-// those of the context current now after one context goes and another takes its place.
-TEST_F(CanvasPassRealTime, TheGLObjectsOfTheCurrentContextTakeNoLockAfterTheFirstLook)
-{
-    QOpenGLContext* before = QOpenGLContext::currentContext();
-    QSurface* beforeSurface = before ? before->surface() : nullptr;
-    const auto device = RenderProperties::global().device();
-    ASSERT_NE(device, nullptr);
-    ASSERT_NE(device->shareContext(), nullptr);
-    const QSurfaceFormat format = device->shareContext()->format();
-    QOffscreenSurface surface;
-    surface.setFormat(format);
-    surface.create();
-    ASSERT_TRUE(surface.isValid());
-    for (int round = 0; round < 3; ++round) {
-        auto context = std::make_unique<QOpenGLContext>();
-        context->setFormat(format);
-        ASSERT_TRUE(context->create());
-        ASSERT_TRUE(context->makeCurrent(&surface));
-        PLGLContextObjects* const first = PLGLContextObjects::current();
-        ASSERT_NE(first, nullptr) << "round " << round;
-        PLGLContextObjects* got = nullptr;
-        const auto counts = dsptest::realTimeCountsDuring([&] {
-            for (int i = 0; i < 8; ++i)
-                got = PLGLContextObjects::current();
-        });
-        EXPECT_EQ(got, first) << "round " << round;
-        EXPECT_EQ(counts.locks, 0) << "round " << round;
-        EXPECT_EQ(counts.allocations, 0) << "round " << round;
-        QOpenGLFunctions_4_5_Core* const gl = PLGL::functions();
-        ASSERT_NE(gl, nullptr);
-        EXPECT_TRUE(gl->glIsFramebuffer(got->framebuffer())) << "round " << round;
-        EXPECT_TRUE(gl->glIsVertexArray(got->emptyVertexArray())) << "round " << round;
-        context->doneCurrent();
-    }
     if (before)
         before->makeCurrent(beforeSurface);
 }
@@ -571,9 +540,9 @@ TEST_F(CanvasPassRealTime, ACommandBuffersRoundTakesNoLockOnceWarmed)
 }
 
 // The fence each commit and upload makes: once warmed, it takes no lock and allocates nothing
-// beyond what GL's own fence, flush and deletion of a sync take; a fence still held is never
+// of its own (what GL does inside its fence, flush and deletion of a sync is GL's); a fence still held is never
 // handed out again, and a reused one waits for the work before it.
-TEST_F(CanvasPassRealTime, AWarmedFenceTakesNothingBeyondGLsOwn)
+TEST_F(CanvasPassRealTime, AWarmedFenceTakesNoLockOfItsOwn)
 {
     std::thread([] {
         PLGLContextGuard guard(true);
@@ -584,21 +553,11 @@ TEST_F(CanvasPassRealTime, AWarmedFenceTakesNothingBeyondGLsOwn)
         ASSERT_NE(held, nullptr);
         for (int i = 0; i < 600; ++i)
             EXPECT_NE(PLGLFence::create(), held);
-        dsptest::RealTimeCounts ours, gls;
         for (int i = 0; i < 32; ++i) {
-            const auto o = dsptest::realTimeCountsDuring([] { (void)PLGLFence::create(); });
-            const auto g = dsptest::realTimeCountsDuring([gl] {
-                GLsync sync = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-                gl->glFlush();
-                gl->glDeleteSync(sync);
-            });
-            ours.locks += o.locks;
-            ours.allocations += o.allocations;
-            gls.locks += g.locks;
-            gls.allocations += g.allocations;
+            const auto counts = dsptest::realTimeCountsOfOwnCodeDuring([] { (void)PLGLFence::create(); });
+            EXPECT_EQ(counts.locks, 0) << "fence " << i;
+            EXPECT_EQ(counts.allocations, 0) << "fence " << i;
         }
-        EXPECT_LE(ours.locks, gls.locks);
-        EXPECT_LE(ours.allocations, gls.allocations);
         gl->glClear(GL_COLOR_BUFFER_BIT);
         const auto after = PLGLFence::create();
         ASSERT_NE(after, nullptr);
