@@ -68,14 +68,15 @@ protected:
     struct Turn {
         dsptest::RealTimeCounts run, baseline;
     };
-    // What `run` and `baseline` did, in turns, after warming both; each in a command buffer of its
-    // own, made and committed outside the count.
+    // What our own code of `run` and `baseline` did (the GL driver's work inside their GL calls,
+    // which varies from call to call, left out), in turns, after warming both; each in a command
+    // buffer of its own, made and committed outside the count.
     static std::vector<Turn> alternate(const Work& run, const Work& baseline)
     {
         const auto queue = RenderProperties::global().renderQueue();
         const auto once = [&queue](const Work& fn) {
             const auto cb = queue->commandBuffer();
-            const auto counts = dsptest::realTimeCountsDuring([&] { fn(cb); });
+            const auto counts = dsptest::realTimeCountsOfOwnCodeDuring([&] { fn(cb); });
             cb->commit();
             cb->waitUntilCompleted();
             return counts;

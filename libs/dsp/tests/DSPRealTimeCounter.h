@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define DSP_COUNTS_REAL_TIME 0   // the sanitizers own malloc and the locks
@@ -112,17 +113,32 @@ void __libc_free(void*);
 
 namespace dsptest::detail {
 // Whether the code at `caller` is the GL driver's (Mesa's libraries, and the LLVM it compiles with).
+// The answer for each loaded object is kept per thread: a GL path asks thousands of times.
 inline bool isDriverCode(const void* caller)
 {
+    struct Known {
+        const char* start = nullptr;
+        const char* end = nullptr;
+        bool driver = false;
+    };
+    static thread_local Known known[16];
+    static thread_local unsigned next = 0;
+    const char* at = static_cast<const char*>(caller);
+    for (const Known& k : known)
+        if (at >= k.start && at < k.end)
+            return k.driver;
+    dl_find_object found{};
+    if (_dl_find_object(const_cast<void*>(caller), &found) != 0)
+        return false;
     static const char* const kDriverLibraries[] = {"_dri.so", "libgallium", "libGLX", "libglapi", "libGLdispatch",
                                                    "libGL.so", "libEGL", "libLLVM"};
-    Dl_info info{};
-    if (!dladdr(caller, &info) || !info.dli_fname)
-        return false;
-    for (const char* name : kDriverLibraries)
-        if (__builtin_strstr(info.dli_fname, name))
-            return true;
-    return false;
+    const char* name = found.dlfo_link_map ? found.dlfo_link_map->l_name : nullptr;
+    bool driver = false;
+    for (const char* library : kDriverLibraries)
+        if (name && __builtin_strstr(name, library))
+            driver = true;
+    known[next++ % 16] = {static_cast<const char*>(found.dlfo_map_start), static_cast<const char*>(found.dlfo_map_end), driver};
+    return driver;
 }
 inline bool counts(const void* caller)
 {
@@ -130,7 +146,7 @@ inline bool counts(const void* caller)
         return false;
     if (!tRealTimeSkipsDriver)
         return true;
-    tRealTimeArmed = false;   // dladdr's own work is not the path's
+    tRealTimeArmed = false;   // the look's own work is not the path's
     const bool driver = isDriverCode(caller);
     tRealTimeArmed = true;
     return !driver;
