@@ -200,7 +200,7 @@ void LayerPublishedNodes::setPendingOpacity(double opacity)
 
 void LayerPublishedNodes::dispatchPendingOpacity()
 {
-    // Sent while borrowed: this thread never holds a copy of it.
+    // Sent while borrowed: the pass takes no copy of its own, so never the last one.
     const auto pending = opacityMsg_.borrow();
     if (!pending || pending->number == opacitySent_.load(std::memory_order_relaxed))
         return;
