@@ -249,3 +249,47 @@ TEST_F(PlayerRenderFixture, WhatAStillsOrAGeneratorsPassReadsTakesNoLock)
     EXPECT_EQ(size, QSizeF(40, 30));
 }
 #endif
+
+// A picture replaced while a pass still holds it is not let go on the pass when it lets its copy
+// go: a sweep on the main thread does that.
+TEST_F(PlayerRenderFixture, APictureReplacedWhileAPassHoldsItIsNotLetGoOnThePass)
+{
+    struct Picture : PLGeneratedPictureFile {
+        using PLGeneratedPictureFile::PLGeneratedPictureFile;
+        ~Picture() override { endedOn->store(std::this_thread::get_id()); }
+        std::atomic<std::thread::id>* endedOn = nullptr;
+    };
+    player->setPlayerSize({40, 30});
+    loadAndSettle(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 255, 0)));
+    ASSERT_NE(render(), nullptr);
+    const auto ci = std::dynamic_pointer_cast<MediaPlayerCI>(player->srcCI());
+    ASSERT_NE(ci, nullptr);
+    // Straight to the generator, so that it alone holds the picture.
+    std::atomic<std::thread::id> endedOn{};
+    auto first = std::make_shared<Picture>(PLGeneratedPictureFile::solid, QColor(0, 0, 255));
+    first->endedOn = &endedOn;
+    ci->loadFile(first, std::nullopt);
+    ASSERT_EQ(ci->picture(), first);
+    const std::weak_ptr<PLFile> weak = first;
+    first.reset();
+
+    std::atomic<int> step{0};   // 1: the pass holds the picture; 2: it has been replaced
+    std::thread::id passThread;
+    std::thread pass([&] {
+        passThread = std::this_thread::get_id();
+        auto shown = ci->picture();
+        step = 1;
+        PLWaitFor([&] { return step.load() == 2; });
+        shown.reset();
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return step.load() == 1; }));
+    const auto second = PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(255, 0, 0));
+    ci->loadFile(second, std::nullopt);
+    EXPECT_EQ(ci->picture(), second);
+    step = 2;
+    pass.join();
+    EXPECT_FALSE(weak.expired()) << "the pass's copy was the last";
+    EXPECT_NE(endedOn.load(), passThread);
+    ASSERT_TRUE(PLWaitFor([&] { return weak.expired(); }));
+    EXPECT_EQ(endedOn.load(), std::this_thread::get_id());
+}

@@ -104,8 +104,9 @@ void MediaPlayerCI::_setPicture(const std::shared_ptr<PLGeneratedPictureFile>& p
     const QSizeF size = GeneratorSourceLoad::filePlayerSize(*this);
     if (picture && !size.isEmpty())
         size_.store(QRectF(QPointF(0, 0), size));
-    // The old picture is let go here, after the swap.
-    const auto old = picture_.exchange(picture);
+    // The old picture is kept while a pass may still draw it, and let go by a later sweep, never
+    // on the pass.
+    picture_.publish(picture);
     redraw_.store(true);
 }
 
@@ -147,5 +148,5 @@ std::shared_ptr<PLFrame> MediaPlayerCI::_renderPicture(const std::shared_ptr<PLG
 void MediaPlayerCI::prepareToBeDeleted()
 {
     MediaPlayerGeneratorSource::prepareToBeDeleted();
-    const auto old = picture_.exchange(nullptr);
+    picture_.publish(nullptr);
 }

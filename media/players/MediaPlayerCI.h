@@ -4,10 +4,11 @@
 // size into a new frame; without a filter the frame stays empty. It also draws the generated test
 // pictures (PLGeneratedPictureFile) at the render size, again whenever that size changes.
 // Threads: loads on the work queue or inline on main (the holder change moves to main); rendering
-// on the render thread; the picture and its size are handed over atomically, without a lock.
+// on the render thread; the picture and its size are handed over without a lock the pass waits on.
 #include "hosts/CIFilterHolder.h"
 #include "media/players/MediaPlayerGeneratorSource.h"
 #include "platform/basics/PLAtomicRect.h"
+#include "platform/basics/PLPublished.h"
 
 #include <atomic>
 
@@ -36,7 +37,7 @@ private:
     void _setPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture);
     std::shared_ptr<PLFrame> _renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture, bool redraw);
 
-    std::atomic<std::shared_ptr<PLGeneratedPictureFile>> picture_;
+    PLPublished<PLGeneratedPictureFile> picture_;   // a pass's copy is never the last
     // A writer stores the size before it raises redraw_; the pass lowers redraw_ before it reads
     // the size, so a size it misses is drawn at the next pass.
     PLAtomicRect size_{QRectF(QPointF(0, 0), QSizeF())};

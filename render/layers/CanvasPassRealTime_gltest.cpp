@@ -485,6 +485,37 @@ TEST_F(CanvasPassRealTime, ALayersTimesVolumeLevelsAndOpacityGoOutWithoutALock)
     }
 }
 
+// A waiting opacity goes out once, with the pass after it was set; a later one with the pass
+// after that.
+TEST_F(CanvasPassRealTime, AWaitingOpacityGoesOutOncePerChange)
+{
+    auto layer = addSolidLayer(QStringLiteral("Faded"), Qt::red, {kCanvasWidth, kCanvasHeight});
+    struct Heard : OSCNodeDelegateProtocol {
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>&) override { ++count; }
+        std::atomic<int> count{0};
+    };
+    const auto heard = std::make_shared<Heard>();
+    const auto node = layer->opacityNode();
+    ASSERT_NE(node, nullptr);
+    node->addDelegate(heard);
+    const auto passes = [&](int n) {
+        std::thread([&] {
+            for (int i = 0; i < n; ++i)
+                layer->_dispatchPendingOpacity();
+        }).join();
+    };
+    passes(1);
+    EXPECT_EQ(heard->count.load(), 0) << "nothing waits yet";
+    for (const double opacity : {0.25, 0.5}) {
+        const int before = heard->count.load();
+        layer->opacityChanged(opacity);
+        passes(3);
+        EXPECT_EQ(heard->count.load(), before + 1) << opacity;
+        ASSERT_NE(node->lastReceivedMessage(), nullptr);
+        EXPECT_FLOAT_EQ(node->lastReceivedMessage()->calculateFloatValue(), float(opacity));
+    }
+}
+
 // What each layer's pass does with its command buffers, outside GL: take one from the render
 // queue, note the texture it writes, add a completion handler, ask whether it has work, commit
 // it (handing it to the completion thread) and read the texture's write fence. Once the queue's

@@ -158,7 +158,7 @@ void LayerPublishedNodes::retire(const QString& name)
 {
     if (!name.isEmpty())
         OSCAddressSpace::mainAddressSpace()->setNode(nullptr, layerNodeAddress(name));
-    const auto droppedMsg = opacityMsg_.exchange(nullptr);
+    opacityMsg_.publish(nullptr);
     std::shared_ptr<LayerAudioLevelDS> post, pre;
     std::vector<std::shared_ptr<const Targets>> replaced;   // let go after the lock
     {
@@ -192,22 +192,26 @@ void LayerPublishedNodes::setPendingOpacity(double opacity)
     if (!msg)
         return;
     msg->addFloat(float(std::clamp(opacity, 0.0, 1.0)));
-    // The one it replaces is let go here, never on the pass.
-    const auto replaced = opacityMsg_.exchange(std::move(msg));
+    // The one it replaces is kept while a pass may still send it, and let go by a later sweep,
+    // never on the pass.
+    auto pending = std::make_shared<const PendingOpacity>(PendingOpacity{std::move(msg), opacityNumber_.fetch_add(1) + 1});
+    opacityMsg_.publish(std::move(pending));
 }
 
 void LayerPublishedNodes::dispatchPendingOpacity()
 {
-    const auto msg = opacityMsg_.exchange(nullptr);
-    if (!msg)
+    // Sent while borrowed: the pass takes no copy of its own, so never the last one.
+    const auto pending = opacityMsg_.borrow();
+    if (!pending || pending->number == opacitySent_.load(std::memory_order_relaxed))
         return;
+    opacitySent_.store(pending->number, std::memory_order_relaxed);
     std::shared_ptr<OSCNode> node;
     {
         const auto targets = targets_.borrow();
         node = targets->opacity.object();
     }
     if (node)
-        node->dispatchMessage(msg);
+        node->dispatchMessage(pending->msg);
 }
 
 void LayerPublishedNodes::publishTimes(const std::shared_ptr<FilePlayer>& player, LayerAudioLevels& levels)

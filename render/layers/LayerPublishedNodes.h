@@ -7,7 +7,8 @@
 // Threads: publish and retire on main; the node reads from any thread; the pending opacity is
 // replaced from any thread; dispatchPendingOpacity and publishTimes on the layer's rendering
 // thread, which take no lock and, once warm, allocate nothing: the nodes and level sources are a
-// published copy that each change replaces, the pending opacity an atomic pointer, and each
+// published copy that each change replaces, the pending opacity another (sent once, so a pass
+// never holds the last copy of a message a writer replaced), and each
 // node's address is looked up again only after the tree changed. No node is called under
 // timeLock_; under it a change publishes its copy (the published value's own lock, and its later
 // looks' list).
@@ -60,7 +61,14 @@ public:
 private:
     using Holder = ObjectHolder<OSCNode>;
 
-    std::atomic<std::shared_ptr<OSCMessage>> opacityMsg_;
+    // A pending message is sent once: the pass remembers the number of the last one it sent.
+    struct PendingOpacity {
+        std::shared_ptr<OSCMessage> msg;
+        uint64_t number = 0;
+    };
+    PLPublished<const PendingOpacity> opacityMsg_;
+    std::atomic<uint64_t> opacityNumber_{0};   // the last one handed out
+    std::atomic<uint64_t> opacitySent_{0};   // the rendering thread's
 
     // What the pass sends to. A change copies it, edits the copy and publishes that.
     struct Targets {

@@ -97,6 +97,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
         _backendClasses ? *_backendClasses : PLMoviePlayerBackendRegistry::global().classes();
     std::shared_ptr<PLMoviePlayerBackend> oldBackend;
     std::shared_ptr<PLMoviePlayerBackend> backend;
+    std::vector<std::shared_ptr<PLMoviePlayerBackend>> unpublished;   // let go after the lock
     uint64_t generation = 0;
     {
         std::lock_guard lock(_propertyLock);
@@ -109,7 +110,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
         oldBackend = std::move(_backend);
         backend = cls ? cls->create() : nullptr;
         _backend = backend;
-        _frameBackend.store(backend);
+        _frameBackend.publish(backend, &unpublished);
         if (backend) {
             backend->setDelegate(weak_from_this());
             backend->setVolume(_volume);
@@ -260,6 +261,7 @@ bool PLMoviePlayer::loadURLError(const QString& url, PLError* error)
 void PLMoviePlayer::unload()
 {
     std::shared_ptr<PLMoviePlayerBackend> old;
+    std::vector<std::shared_ptr<PLMoviePlayerBackend>> unpublished;   // let go after the lock
     {
         std::lock_guard lock(_propertyLock);
         _loaded = false;
@@ -271,7 +273,7 @@ void PLMoviePlayer::unload()
         ++_keyframeGeneration;
         ++_loadGeneration;
         old = std::move(_backend);
-        _frameBackend.store(nullptr);
+        _frameBackend.publish(nullptr, &unpublished);
     }
     _clock->setRate(0, 0, false);
     _retireBackend(std::move(old));

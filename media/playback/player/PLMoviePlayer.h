@@ -5,7 +5,8 @@
 // changes nothing. It owns the transport clock and tells the backend where to be whenever the
 // clock changes in a way the backend cannot follow (a realign). Old backends are retired whole on
 // one process-wide reaper queue, counted, so that callers can hold loads back while teardowns
-// pile up (loadAdmissionHeld).
+// pile up (loadAdmissionHeld); the frame pull's published copy of one is let go by a later sweep
+// or publish off the display thread.
 //
 // Threads: made anywhere and always held by std::shared_ptr (backends and queued work hold it
 // weakly). Loads, unloads, transport and property calls from any thread; load handlers run on the
@@ -22,6 +23,7 @@
 #include "media/playback/player/PLMoviePlayerAudioSource.h"
 #include "media/playback/player/PLMoviePlayerBackendRegistry.h"
 #include "media/playback/static/PLMoviePlayerBackend.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QList>
@@ -256,9 +258,10 @@ private:
     std::shared_ptr<SerialQueue> _workQueue;   // realigns; shared so the last owner may drop it off-queue
     const std::shared_ptr<PLPlaybackClock> _clock;
     std::shared_ptr<PLMoviePlayerBackend> _backend;
-    // What each frame's request reads, without the lock: _backend's copy (stored with it), and
-    // _loaded, _timeMode and _autoScratchActive below, atomic for that (written under the lock).
-    std::atomic<std::shared_ptr<PLMoviePlayerBackend>> _frameBackend;
+    // What each frame's request reads, without the lock: _backend's copy (published with it, so a
+    // frame's copy is never the last), and _loaded, _timeMode and _autoScratchActive below, atomic
+    // for that (written under the lock).
+    PLPublished<PLMoviePlayerBackend> _frameBackend;
     std::shared_ptr<PLMoviePlayerAudioSource> _audioSource;   // set only when a load succeeds
     QString _url;
     std::atomic<bool> _loaded{false};

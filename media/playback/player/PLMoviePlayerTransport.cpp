@@ -367,6 +367,8 @@ std::shared_ptr<PLMTLTextureImage> PLMoviePlayer::videoFrameForHostTime(const PL
     const bool loaded = _loaded.load();
     if (!loaded)
         return nullptr;
+    // A copy, not a borrow: the backend's own pull may take a while, and a borrow holds off
+    // every release. An unload meanwhile keeps the old one published until a later sweep.
     const auto backend = _frameBackend.load();
     const bool observe = _timeMode.load() == 0 && !_autoScratchActive.load();
     if (observe)

@@ -109,7 +109,7 @@ MediaPlayerAVF::~MediaPlayerAVF()
     _disarmNudgeTimer();
     std::lock_guard render(renderLock_);
     movHolder_.reset();
-    const auto old = playerHolder_.exchange(nullptr);
+    playerHolder_.publish(nullptr);
 }
 
 std::shared_ptr<MediaPlayerAVF> MediaPlayerAVF::sharedAVF()

@@ -31,6 +31,7 @@
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
 #include "media/players/movie/MovieTimecodeFollow.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/NotificationCenterTypes.h"
 #include "ui/controls/models/ScratchSliderProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
@@ -372,7 +373,7 @@ private:
     mutable std::recursive_mutex renderLock_;
     mutable std::recursive_mutex audioLock_;
 
-    std::atomic<std::shared_ptr<PLMoviePlayerHolder>> playerHolder_;   // swapped under renderLock_
+    PLPublished<PLMoviePlayerHolder> playerHolder_;   // published under renderLock_; a pass's copy is never the last
     std::shared_ptr<PLMoviePlayerHolder> movHolder_;   // under renderLock_
 
     mutable std::mutex fileLock_;   // leaf: the two below

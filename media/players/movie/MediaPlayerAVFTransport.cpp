@@ -583,6 +583,7 @@ void MediaPlayerAVF::_abortScratchNudge() { _abortScratchNudgeWasOnReversedLeg(n
 
 void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
 {
+    std::vector<std::shared_ptr<PLMoviePlayerHolder>> unpublished;   // let go after the lock
     std::lock_guard render(renderLock_);
     const auto old = playerHolder();
     if (hostOwnsPlayhead_ && old && old != holder)
@@ -590,6 +591,6 @@ void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>
     hostOwnsPlayhead_ = false;
     if (old != holder)
         tcFollow_.resetForNewHolder();
-    playerHolder_.store(holder);
+    playerHolder_.publish(holder, &unpublished);
     MediaPlayerAVFAudioStage::holderInstalled(*this, old.get(), holder);
 }

@@ -23,6 +23,12 @@ namespace {
 struct FakeBackend : PLMoviePlayerBackend {
     struct SetRate { double rate; double time; uint64_t host; };
 
+    ~FakeBackend() override
+    {
+        if (endedOn)
+            endedOn->store(std::this_thread::get_id());
+    }
+
     void loadURL(const QString& u, LoadHandler h) override
     {
         {
@@ -78,6 +84,8 @@ struct FakeBackend : PLMoviePlayerBackend {
     std::shared_ptr<PLMTLTextureImage> videoFrameForHostTime(const PLDisplayLinkTimeStamp&) override
     {
         ++framePulls;
+        if (onPull)
+            onPull();
         return frame;
     }
     std::shared_ptr<PLMTLTextureImage> videoFrameForItemTime(PLTime) override { return frame; }
@@ -117,6 +125,8 @@ struct FakeBackend : PLMoviePlayerBackend {
     std::atomic<int> teardowns{0};
     std::atomic<int> framePulls{0};
     std::thread::id teardownThread;
+    std::function<void()> onPull;   // inside each pull, on the pulling thread
+    std::atomic<std::thread::id>* endedOn = nullptr;
     // Set to hold teardowns until the test opens it.
     bool* gate = nullptr;
     std::mutex* gateLock = nullptr;
@@ -491,6 +501,40 @@ TEST(PLMoviePlayer, aFramePullBetweenLoopsTakesNoLockAndAllocatesNothing)
     EXPECT_TRUE(rig.player->wantsBlackFrame());
 }
 #endif
+
+// An unload while the display thread's pull holds the backend: when the pull ends, the backend is
+// still kept (its teardown done), so the display thread never runs its destructor; the next
+// change ends it on the changing thread.
+TEST(PLMoviePlayer, aPullNeverEndsTheBackendAnUnloadReplacedMeanwhile)
+{
+    Rig rig;
+    rig.loadNow(QStringLiteral("/m.mov"));
+    rig.player->play();
+    std::atomic<std::thread::id> endedOn{};
+    std::weak_ptr<FakeBackend> weak;
+    {
+        std::lock_guard l(rig.madeLock);
+        auto b = rig.made.takeLast();
+        weak = b;
+        b->endedOn = &endedOn;
+        b->onPull = [&rig, b = b.get()] {
+            std::thread([&rig] { rig.player->unload(); }).join();
+            ASSERT_TRUE(PLWaitFor([b] { return b->teardowns.load() == 1; }));
+            ASSERT_TRUE(PLMoviePlayer::waitForBackendRetiresForExit(5));
+        };
+    }
+    std::thread::id passThread;
+    std::thread pass([&] {
+        passThread = std::this_thread::get_id();
+        (void)rig.player->videoFrameForHostTime({});
+    });
+    pass.join();
+    EXPECT_FALSE(weak.expired()) << "the pull ended the backend";
+    EXPECT_NE(endedOn.load(), passThread);
+    rig.player->unload();
+    EXPECT_TRUE(weak.expired()) << "the next change keeps it still";
+    EXPECT_EQ(endedOn.load(), std::this_thread::get_id());
+}
 
 TEST(PLMoviePlayer, framesFromOutsideTheInAndOutPointsAreHeldBack)
 {
