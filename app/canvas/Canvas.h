@@ -10,8 +10,8 @@
 // calling thread after the edit. Lock order: edit lock, then a member array's lock; member arrays
 // are never locked two at once.
 // The pass (renderCallback) and the upkeep (renderUpkeep) run on the driving display's
-// display-link thread or on the canvas render thread, never on the main thread. The pass walks a
-// copy of the top-level array that every edit publishes (it neither locks nor copies), so it never
+// display-link thread or on the canvas render thread, never on the main thread. The pass walks and
+// blends a copy of the top-level array that every edit publishes (it neither locks nor copies), so it never
 // waits for a tree edit and an edit never waits for a frame; a second thread that calls renderCallback while a pass runs skips its pass
 // (an atomic claim) instead of waiting. The main thread never waits for a pass, except once at
 // teardown when the canvas render thread is stopped. What the pass reads of the canvas (size,

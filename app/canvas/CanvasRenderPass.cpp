@@ -66,8 +66,7 @@ void Canvas::renderCallback()
     } passEnd{*this};
     passThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const std::shared_ptr<CanvasCompositor> compositor = compositor_;
-    const std::shared_ptr<CanvasLayerArray> layers = layerArray_;
-    if (!compositor || !layers)
+    if (!compositor || !layerArray_)
         return;
 
     renderLayerThumbsThisPass_.store(renderLayerThumbsNextPass_.load());
@@ -94,11 +93,18 @@ void Canvas::renderCallback()
         // again shows the last composite (the effects still run on it).
         const QSizeF size = canvasSize();
         std::shared_ptr<PLFrame> frame;
-        if (lastComposite_ && compositor->lastFrameStillCurrent(layers, size, spriteManager)) {
-            frame = PLFrame::createWithTexture(lastComposite_);
-        } else {
-            frame = compositor->allocAndRenderFrameForCompositeeProtocolArray(layers, size, spriteManager, commandBuffer);
-            lastComposite_ = frame ? frame->texture() : nullptr;
+        {
+            // The published list the walk reads too, not the live array: a writer holding the
+            // array's lock never holds up the blend.
+            const auto top = passLayers_.borrow();
+            const CanvasPassLayers& layers = *top;
+            if (lastComposite_ && compositor->lastFrameStillCurrent(layers, size, spriteManager)) {
+                frame = PLFrame::createWithTexture(lastComposite_);
+            } else {
+                frame = compositor->allocAndRenderFrameForCompositeeProtocolArray(layers, size, spriteManager,
+                                                                                  commandBuffer);
+                lastComposite_ = frame ? frame->texture() : nullptr;
+            }
         }
         const double sourceTime = stopwatch_.timeSinceStart();
         timingDescriptor_.setSourceTime(sourceTime);

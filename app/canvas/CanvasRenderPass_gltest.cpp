@@ -68,7 +68,7 @@ public:
 class CountingCompositor : public CanvasCompositor {
 public:
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
-        const std::shared_ptr<CanvasLayerArray>&, const QSizeF&, const std::shared_ptr<LayerGroupSpriteManager>&,
+        const CanvasPassLayers&, const QSizeF&, const std::shared_ptr<LayerGroupSpriteManager>&,
         const std::shared_ptr<PLMTLCommandBuffer>&) override
     {
         ++calls;
@@ -276,13 +276,13 @@ namespace {
 class ReusingCompositor : public CanvasCompositor {
 public:
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
-        const std::shared_ptr<CanvasLayerArray>&, const QSizeF& size, const std::shared_ptr<LayerGroupSpriteManager>&,
+        const CanvasPassLayers&, const QSizeF& size, const std::shared_ptr<LayerGroupSpriteManager>&,
         const std::shared_ptr<PLMTLCommandBuffer>&) override
     {
         ++calls;
         return PLFrame::createWithTexture(PLMTLPool::global()->bgra8TexSized(size));
     }
-    bool lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>&, const QSizeF&,
+    bool lastFrameStillCurrent(const CanvasPassLayers&, const QSizeF&,
                                const std::shared_ptr<LayerGroupSpriteManager>&) override
     {
         return current.load();

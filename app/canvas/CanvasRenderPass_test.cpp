@@ -90,20 +90,20 @@ class FakeCompositor : public CanvasCompositor {
 public:
     explicit FakeCompositor(Events& e) : events(e) {}
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
-        const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
+        const CanvasPassLayers& layers, const QSizeF& frameSize,
         const std::shared_ptr<LayerGroupSpriteManager>&, const std::shared_ptr<PLMTLCommandBuffer>&) override
     {
         if (++inside > 1)
             overlapped = true;
         events.add(QStringLiteral("composite %1x%2").arg(frameSize.width()).arg(frameSize.height()));
-        lastArray = array;
+        lastLayers = layers;
         if (slow)
             std::this_thread::yield();
         --inside;
         return fail ? nullptr : std::make_shared<PLFrame>();
     }
     Events& events;
-    std::shared_ptr<CanvasLayerArray> lastArray;
+    CanvasPassLayers lastLayers;
     std::atomic<int> inside{0};
     std::atomic<bool> overlapped{false};
     bool fail = false;
@@ -225,7 +225,7 @@ TEST_F(CanvasRenderPassTest, OnePassRunsItsStepsInOrderInBothModes)
             ++upkeeps;
         }
         EXPECT_EQ(events.take(), expected);
-        EXPECT_EQ(compositor->lastArray, canvas->layerArray());
+        EXPECT_EQ(compositor->lastLayers, canvas->layerArray()->lockCreateArrayCopy()) << "the layers walked, in order";
         EXPECT_EQ(fx->lastFrame.use_count(), 1) << "the chain got the compositor's frame, which the pass let go";
         EXPECT_EQ(thumbNames(), QStringList({"C", "B", "A", "Canvas/Main Output"}));
 

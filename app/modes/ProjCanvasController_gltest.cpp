@@ -33,7 +33,7 @@ using outputstest::unloadOutputs;
 class NewFrameCompositor : public CanvasCompositor {
 public:
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
-        const std::shared_ptr<CanvasLayerArray>&, const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>&,
+        const CanvasPassLayers&, const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>&,
         const std::shared_ptr<PLMTLCommandBuffer>&) override
     {
         const auto pool = PLMTLPool::global();

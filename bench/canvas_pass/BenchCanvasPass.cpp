@@ -80,7 +80,7 @@ public:
     }
 
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
-        const std::shared_ptr<CanvasLayerArray>&, const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>&,
+        const CanvasPassLayers&, const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>&,
         const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer) override
     {
         const auto pool = PLMTLPool::global();

@@ -45,17 +45,33 @@ bool finiteRect(const QRectF& r)
 
 std::atomic<quint64> gLayerFrames{0};
 
-// The compositees among the array's members, copied under its read lock into a kept buffer.
+using Compositees = std::vector<std::shared_ptr<CompositeeProtocol>>;
+
+// The compositees among the members, in order, into a kept buffer.
+template <class List>
+void appendCompositees(const List& members, Compositees& into)
+{
+    for (const auto& node : members)
+        if (auto item = std::dynamic_pointer_cast<CompositeeProtocol>(node))
+            into.push_back(std::move(item));
+}
+
+// An array's copied under its read lock.
 template <class Array>
-void compositeesOf(const std::shared_ptr<Array>& array, std::vector<std::shared_ptr<CompositeeProtocol>>& into)
+void compositeesOf(const std::shared_ptr<Array>& array, Compositees& into)
 {
     into.clear();
     if (!array)
         return;
     auto g = array->readGuard();
-    for (const auto& node : std::as_const(*array).array())
-        if (auto item = std::dynamic_pointer_cast<CompositeeProtocol>(node))
-            into.push_back(std::move(item));
+    appendCompositees(std::as_const(*array).array(), into);
+}
+
+// The canvas's published list is never changed in place: no lock.
+void compositeesOf(const CanvasPassLayers& layers, Compositees& into)
+{
+    into.clear();
+    appendCompositees(layers, into);
 }
 
 } // namespace
@@ -391,16 +407,25 @@ bool withWork(Turn& turn, Kept& kept, const Fn& fn)
 }
 } // namespace
 
+template <class Members>
+bool Compositor::renderMembers(const Members& members, bool haveArray, const QRectF& inCanvasRect,
+                               const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                               const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                               const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
+{
+    TurnGuard turn(turn_);
+    return withWork<Work>(turn_, work_, [&](Work& work) {
+        compositeesOf(members, work.items);
+        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, haveArray);
+    });
+}
+
 bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CanvasLayerArray>& array, const QRectF& inCanvasRect,
                                                const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                                                const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
-    TurnGuard turn(turn_);
-    return withWork<Work>(turn_, work_, [&](Work& work) {
-        compositeesOf(array, work.items);
-        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
-    });
+    return renderMembers(array, array != nullptr, inCanvasRect, toTexture, spriteManager, inCommandBuffer);
 }
 
 bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CompositeeProtocolArray>& array,
@@ -409,11 +434,7 @@ bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CompositeeP
                                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                                                const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
-    TurnGuard turn(turn_);
-    return withWork<Work>(turn_, work_, [&](Work& work) {
-        compositeesOf(array, work.items);
-        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
-    });
+    return renderMembers(array, array != nullptr, inCanvasRect, toTexture, spriteManager, inCommandBuffer);
 }
 
 void Compositor::noteNewLayerFrame()
@@ -492,14 +513,27 @@ bool Compositor::inputsKey(const std::vector<std::shared_ptr<CompositeeProtocol>
 bool Compositor::lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
                                        const std::shared_ptr<LayerGroupSpriteManager>& spriteManager)
 {
-    if (deleted() || !array)
+    return array && stillCurrent(array, frameSize, spriteManager);
+}
+
+bool Compositor::lastFrameStillCurrent(const CanvasPassLayers& layers, const QSizeF& frameSize,
+                                       const std::shared_ptr<LayerGroupSpriteManager>& spriteManager)
+{
+    return stillCurrent(layers, frameSize, spriteManager);
+}
+
+template <class Members>
+bool Compositor::stillCurrent(const Members& members, const QSizeF& frameSize,
+                              const std::shared_ptr<LayerGroupSpriteManager>& spriteManager)
+{
+    if (deleted())
         return false;
     TurnGuard turn(turn_);
     if (!haveLastKey_)
         return false;
     checkKey_.reserve(lastKey_.size());
     return withWork<Work>(turn_, work_, [&](Work& work) {
-        compositeesOf(array, work.items);
+        compositeesOf(members, work.items);
         const bool same = inputsKey(work.items, QRectF(QPointF(0, 0), frameSize), frameSize, spriteManager, checkKey_) &&
                           checkKey_ == lastKey_;
         work.items.clear();
@@ -792,6 +826,18 @@ std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArr
         [&](const std::shared_ptr<PLMTLTextureImage>& tex) {
             return renderCompositeeProtocolArray(array, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
                                                  inCommandBuffer);
+        },
+        frameSize);
+}
+
+std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArray(
+    const CanvasPassLayers& layers, const QSizeF& frameSize,
+    const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+    const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
+{
+    return frameFromPass(
+        [&](const std::shared_ptr<PLMTLTextureImage>& tex) {
+            return renderMembers(layers, true, QRectF(QPointF(0, 0), frameSize), tex, spriteManager, inCommandBuffer);
         },
         frameSize);
 }

@@ -13,8 +13,9 @@
 // visible rectangle) skip their compositee.
 // A pass runs on its caller's thread (a display-link thread, the canvas render thread, an
 // effect's render path). One pass at a time per compositor (PassTurn: no lock unless another
-// thread's pass runs, then it waits; the same thread may nest); the array's members are copied
-// under its read lock first, so the main thread may edit it meanwhile. What a pass builds (the
+// thread's pass runs, then it waits; the same thread may nest). A canvas pass hands the list of
+// layers it published, read without a lock; an array's members are copied under its read lock
+// first, so the main thread may edit it meanwhile. What a pass builds (the
 // member list, the recipe and its steps, the inputs key, the summary) lives in buffers kept from
 // pass to pass, so a warmed pass allocates none of it.
 #include "app/canvas/CanvasCompositor.h"
@@ -87,6 +88,11 @@ public:
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
         const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
         const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
+        const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
+    // The canvas pass's: its published layers, which no lock guards.
+    std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
+        const CanvasPassLayers& layers, const QSizeF& frameSize,
+        const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
         const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer) override;
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
         const std::shared_ptr<CompositeeProtocolArray>& array, const QSizeF& frameSize,
@@ -98,6 +104,8 @@ public:
     // than blend recipes (their filters change without telling), nor for frames without a
     // timestamp.
     bool lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
+                               const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager);
+    bool lastFrameStillCurrent(const CanvasPassLayers& layers, const QSizeF& frameSize,
                                const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager) override;
 
     // Counts the frames layers publish on their output taps (any thread): a frame drawn again
@@ -158,6 +166,15 @@ private:
         void clear();
     };
 
+    // A pass, or a still-current check, of what `members` holds (an array or the canvas's list).
+    template <class Members>
+    bool renderMembers(const Members& members, bool haveArray, const QRectF& inCanvasRect,
+                       const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                       const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
+    template <class Members>
+    bool stillCurrent(const Members& members, const QSizeF& frameSize,
+                      const std::shared_ptr<LayerGroupSpriteManager>& spriteManager);
     // Under the turn, with the members of the array in work.items.
     bool runPass(Work& work, const QRectF& inCanvasRect, const std::shared_ptr<PLMTLTextureImage>& toTexture,
                  const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,

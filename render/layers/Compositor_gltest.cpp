@@ -18,6 +18,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -32,6 +33,7 @@
 
 #include <QByteArrayList>
 #include <QImage>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -616,37 +618,147 @@ public:
 };
 } // namespace
 
-// The check the canvas makes before each pass, while the last frame is still current: no lock
-// and no allocation of the compositor's (the layer array's own read lock aside), however often;
-// a change made since still shows.
+// The check the canvas makes before each pass, while the last frame is still current: from the
+// canvas's published list no lock and no allocation, however often (from a live array, its read
+// lock only); a change made since still shows.
 TEST_F(CompositorGLTest, AStillCurrentCheckTakesNoLockButTheArraysAndAllocatesNothing)
 {
     const QSizeF size(16, 16);
-    Compositor compositor;
-    auto array = std::make_shared<CanvasLayerArray>();
-    std::vector<std::shared_ptr<SharedPictureLayer>> layers;
-    for (const QColor& c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
-        auto layer = std::make_shared<SharedPictureLayer>();
-        layer->picture = stampedPicture(c);
-        array->lockAddObject(layer);
-        layers.push_back(layer);
-    }
-    std::thread([&] {
-        for (int i = 0; i < 3; ++i)
-            ASSERT_NE(compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr), nullptr);
-        const auto arrays = dsptest::realTimeCountsDuring([&] { auto g = array->readGuard(); });
-        EXPECT_TRUE(compositor.lastFrameStillCurrent(array, size, nullptr)) << "the first check may make its buffers";
-        for (int i = 0; i < 4; ++i) {
-            bool current = false;
-            const auto counts =
-                dsptest::realTimeCountsDuring([&] { current = compositor.lastFrameStillCurrent(array, size, nullptr); });
-            EXPECT_TRUE(current) << i;
-            EXPECT_EQ(counts.locks, arrays.locks) << i;
-            EXPECT_EQ(counts.allocations, 0) << i;
+    for (const bool fromList : {false, true}) {
+        SCOPED_TRACE(fromList ? "the canvas's pass list" : "a layer array");
+        Compositor compositor;
+        auto array = std::make_shared<CanvasLayerArray>();
+        std::vector<std::shared_ptr<SharedPictureLayer>> layers;
+        for (const QColor& c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+            auto layer = std::make_shared<SharedPictureLayer>();
+            layer->picture = stampedPicture(c);
+            array->lockAddObject(layer);
+            layers.push_back(layer);
         }
-        layers[1]->alpha = 0.5;
-        EXPECT_FALSE(compositor.lastFrameStillCurrent(array, size, nullptr));
-    }).join();
+        const CanvasPassLayers list = array->lockCreateArrayCopy();
+        const auto check = [&] {
+            return fromList ? compositor.lastFrameStillCurrent(list, size, nullptr)
+                            : compositor.lastFrameStillCurrent(array, size, nullptr);
+        };
+        std::thread([&] {
+            for (int i = 0; i < 3; ++i)
+                ASSERT_NE(compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr), nullptr);
+            const auto arrays = dsptest::realTimeCountsDuring([&] { auto g = array->readGuard(); });
+            EXPECT_TRUE(check()) << "the first check may make its buffers";
+            for (int i = 0; i < 4; ++i) {
+                bool current = false;
+                const auto counts = dsptest::realTimeCountsDuring([&] { current = check(); });
+                EXPECT_TRUE(current) << i;
+                EXPECT_EQ(counts.locks, fromList ? 0 : arrays.locks) << i;
+                EXPECT_EQ(counts.allocations, 0) << i;
+            }
+            layers[1]->alpha = 0.5;
+            EXPECT_FALSE(check());
+        }).join();
+    }
+}
+
+namespace {
+// The canvas's blend pass as the program makes it, counting on the pass's thread what each of
+// the canvas's calls into it does (our own code's; the GL driver's inside GL calls left out).
+class CountingCanvasCompositor : public CanvasCompositor {
+public:
+    struct Call {
+        dsptest::RealTimeCounts counts;
+        bool answer = false;   // still current; for a blend, a frame came out
+    };
+    std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
+        const CanvasPassLayers& layers, const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>& sm,
+        const std::shared_ptr<PLMTLCommandBuffer>& cb) override
+    {
+        std::shared_ptr<PLFrame> frame;
+        const auto counts = dsptest::realTimeCountsOfOwnCodeDuring(
+            [&] { frame = inner.allocAndRenderFrameForCompositeeProtocolArray(layers, frameSize, sm, cb); });
+        renders.push_back({counts, frame != nullptr});
+        lastFrame = frame ? frame->texture() : nullptr;
+        return frame;
+    }
+    bool lastFrameStillCurrent(const CanvasPassLayers& layers, const QSizeF& frameSize,
+                               const std::shared_ptr<LayerGroupSpriteManager>& sm) override
+    {
+        bool current = false;
+        const auto counts =
+            dsptest::realTimeCountsOfOwnCodeDuring([&] { current = inner.lastFrameStillCurrent(layers, frameSize, sm); });
+        checks.push_back({counts, current});
+        return current;
+    }
+    void prepareToBeDeleted() override { inner.prepareToBeDeleted(); }
+    Compositor inner;
+    std::vector<Call> renders, checks;   // the pass's thread, read after it ended
+    std::shared_ptr<PLMTLTextureImage> lastFrame;
+};
+} // namespace
+
+// While a writer holds the canvas's layer array (an edit in progress), the canvas pass neither
+// waits for it nor locks: it asks whether its last frame is still current (allocating nothing)
+// and blends from the list the last edit published, and what it blends is those layers.
+TEST_F(CompositorGLTest, TheCanvasPassBlendsItsPublishedLayersWhileAWriterHoldsTheArray)
+{
+    std::shared_ptr<CountingCanvasCompositor> counting;
+    CanvasSeams::makeCompositor.set([&counting] { return counting = std::make_shared<CountingCanvasCompositor>(); });
+    const auto other = Canvas::create();
+    Compositor::installAsCanvasCompositor();
+    ASSERT_NE(counting, nullptr);
+    other->setCanvasSize(QSizeF(16, 16));
+    auto red = std::make_shared<SharedPictureLayer>();
+    red->picture = stampedPicture(Qt::red);
+    red->alpha = 0.5;
+    auto green = std::make_shared<SharedPictureLayer>();
+    green->picture = stampedPicture(Qt::green);
+    other->insertLayers({red, green}, 0, nullptr);
+
+    const auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Compositor::noteNewLayerFrame();   // blends anew
+            other->renderCallback();
+            other->renderCallback();           // the same picture again
+        }
+    };
+    // One pass thread throughout: a thread's first pass may make its GL context.
+    std::promise<void> warmed, locked, ended;
+    std::thread passThread([&] {
+        passes(3);
+        warmed.set_value();
+        locked.get_future().wait();
+        passes(2);
+        ended.set_value();
+    });
+    warmed.get_future().wait();
+    counting->renders.clear();
+    counting->checks.clear();
+    bool waited = false;
+    {
+        auto writer = other->layerArray()->writeGuard();
+        locked.set_value();
+        waited = ended.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+    }
+    passThread.join();
+    other->prepareToBeDeleted();
+    EXPECT_FALSE(waited) << "the pass waited for the writer";
+    ASSERT_EQ(counting->renders.size(), 2u);
+    ASSERT_EQ(counting->checks.size(), 4u);
+    for (size_t i = 0; i < counting->checks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(counting->checks[i].answer, i % 2 == 1) << "after a new layer frame only the second pass may reuse";
+        EXPECT_EQ(counting->checks[i].counts.locks, 0);
+        EXPECT_EQ(counting->checks[i].counts.allocations, 0);
+    }
+    // Its allocations are the texture pool's (a texture not back from the GPU yet), not counted here.
+    for (const auto& r : counting->renders) {
+        EXPECT_TRUE(r.answer);
+        EXPECT_EQ(r.counts.locks, 0);
+    }
+    // Half red over green, added.
+    ASSERT_NE(counting->lastFrame, nullptr);
+    const QRgb got = CreateCGImageRefFromPLMTLTextureImage(counting->lastFrame).pixel(8, 8);
+    EXPECT_NEAR(qRed(got), 128, 2);
+    EXPECT_NEAR(qGreen(got), 255, 2);
+    EXPECT_NEAR(qBlue(got), 0, 2);
 }
 
 // The Core Image scene's working space, which a pass with a Core Image compositee reads: no
