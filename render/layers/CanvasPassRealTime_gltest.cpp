@@ -146,10 +146,9 @@ protected:
 
 // The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
 // It counts our own code's locks and allocations: what Mesa (llvmpipe) does inside our GL calls
-// is left out. A warmed pass allocates nothing of ours now and takes about 6 locks: the movie's
-// frame path (the player's render lock, the backend's video output lock, the player item's frame
-// cache and time locks, the holder's black-frame look) and the compositor's read of the live
-// layer array.
+// is left out. A warmed pass allocates nothing of ours now and takes about 5 locks, all on the
+// movie's frame path: the player's render lock, the backend's video output lock, the player
+// item's frame cache and time locks, and the holder's black-frame look.
 TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
 {
     // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
