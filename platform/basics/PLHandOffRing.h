@@ -5,14 +5,12 @@
 // no lock. Values are moved out on the worker and the slot emptied there, so whatever a value
 // holds is released by the worker, never by a producer.
 // Any number of producers (each slot carries a sequence number), one consumer.
-#include <semaphore.h>
+#include "platform/basics/PLWakeSemaphore.h"
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -27,9 +25,7 @@ public:
     {
         for (std::size_t i = 0; i < N; ++i)
             slots_[i].seq.store(i, std::memory_order_relaxed);
-        sem_init(&wake_, 0, 0);
     }
-    ~PLHandOffRing() { sem_destroy(&wake_); }
     PLHandOffRing(const PLHandOffRing&) = delete;
     PLHandOffRing& operator=(const PLHandOffRing&) = delete;
 
@@ -63,7 +59,7 @@ private:
         Slot& s = slots_[pos & (N - 1)];
         s.value = std::forward<V>(value);   // into an emptied slot: nothing is released here
         s.seq.store(pos + 1, std::memory_order_release);
-        sem_post(&wake_);
+        wake_.signal();
         return true;
     }
 
@@ -83,30 +79,10 @@ public:
     }
 
     // The consumer: blocks until a push or wake() since the last wait.
-    void wait()
-    {
-        while (sem_wait(&wake_) != 0 && errno == EINTR) {
-        }
-    }
+    void wait() { wake_.waitForever(); }
     // The same, giving up after `ms` milliseconds; false then.
-    bool waitFor(long ms)
-    {
-        timespec until{};
-        clock_gettime(CLOCK_MONOTONIC, &until);
-        until.tv_sec += ms / 1000;
-        until.tv_nsec += (ms % 1000) * 1000000L;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_sec += 1;
-            until.tv_nsec -= 1000000000L;
-        }
-        for (;;) {
-            if (sem_clockwait(&wake_, CLOCK_MONOTONIC, &until) == 0)
-                return true;
-            if (errno != EINTR)
-                return false;
-        }
-    }
-    void wake() { sem_post(&wake_); }
+    bool waitFor(long ms) { return wake_.wait(double(ms) / 1000.0); }
+    void wake() { wake_.signal(); }
 
     long dropped() const { return dropped_.load(std::memory_order_relaxed); }
     // Values pushed and not yet taken (a moment's view).
@@ -121,7 +97,7 @@ private:
     alignas(64) std::atomic<std::size_t> tail_{0};
     alignas(64) std::atomic<std::size_t> head_{0};
     std::atomic<long> dropped_{0};
-    sem_t wake_;
+    PLWakeSemaphore wake_;
 };
 
 // A ring with its worker thread: `handle` runs on the worker for every value, in push order. The

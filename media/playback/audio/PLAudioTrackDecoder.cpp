@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <semaphore.h>
 
 namespace {
 
@@ -64,42 +63,6 @@ QString describeLayout(const PLAudioChannelLayout& layout)
 }
 
 } // namespace
-
-// A counting semaphore the audio thread can post without a lock (sem_post), waited for against
-// the monotonic clock.
-class PLAudioTrackDecoder::WakeSignal {
-public:
-    WakeSignal() { sem_init(&sem_, 0, 0); }
-    ~WakeSignal() { sem_destroy(&sem_); }
-    void signal() { sem_post(&sem_); }
-    void waitForever()
-    {
-        while (sem_wait(&sem_) != 0 && errno == EINTR) {
-        }
-    }
-    // True when signalled within `seconds`.
-    bool wait(double seconds)
-    {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        const double whole = std::floor(std::max(seconds, 0.0));
-        deadline.tv_sec += time_t(whole);
-        deadline.tv_nsec += long((std::max(seconds, 0.0) - whole) * 1e9);
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
-        for (;;) {
-            if (sem_clockwait(&sem_, CLOCK_MONOTONIC, &deadline) == 0)
-                return true;
-            if (errno != EINTR)
-                return false;
-        }
-    }
-
-private:
-    sem_t sem_;
-};
 
 // One timer thread checks every started decoder once a second (first after one second), holding
 // each weakly; the thread ends when no decoder is left and starts again with the next one.
@@ -279,11 +242,11 @@ std::shared_ptr<PLAudioTrackDecoder> PLAudioTrackDecoder::create(std::shared_ptr
 PLAudioTrackDecoder::PLAudioTrackDecoder(std::shared_ptr<PLAudioSampleProducer> producer,
                                          std::shared_ptr<PLAudioSampleCache> cache, Settings settings)
     : producer_(std::move(producer)),
-      loopExitSem_(std::make_unique<WakeSignal>()),
+      loopExitSem_(std::make_unique<PLWakeSemaphore>()),
       cache_(std::move(cache)),
       decodeQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.palund.PLMoviePlayer.PLAudioTrackDecoder"))),
-      wakeSem_(std::make_unique<WakeSignal>()),
-      startSem_(std::make_shared<WakeSignal>()),
+      wakeSem_(std::make_unique<PLWakeSemaphore>()),
+      startSem_(std::make_shared<PLWakeSemaphore>()),
       settings_(std::move(settings))
 {
     mixChannelLayout_ = producer_->mixChannelLayout();

@@ -20,6 +20,7 @@
 #include "platform/audio/PLAudioChannelLayout.h"
 #include "platform/audio/PLAudioFormatDescription.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/basics/PLWakeSemaphore.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLError.h"
 
@@ -127,7 +128,6 @@ private:
         bool valid() const { return last >= first; }
         bool contains(int64_t chunk) const { return chunk >= first && chunk <= last; }
     };
-    class WakeSignal;
     class Watchdog;
 
     void _armDecodeLoop();
@@ -155,7 +155,7 @@ private:
     std::atomic<uint64_t> produceStartHostTime_{0};
     std::atomic<bool> watchdogFired_{false};
     std::atomic<int32_t> watchdogConsecutive_{0};
-    std::unique_ptr<WakeSignal> loopExitSem_;
+    std::unique_ptr<PLWakeSemaphore> loopExitSem_;
     std::shared_ptr<PLAudioSampleCache> cache_;
     std::unique_ptr<SerialQueue> decodeQueue_;
     std::atomic<bool> cancelled_{false};
@@ -166,8 +166,8 @@ private:
     std::atomic<int64_t> cacheBudgetBytes_{kDefaultCacheBudgetBytes};
     std::atomic<int64_t> lastSignaledHintChunk_{-1};
     std::atomic<int64_t> lastSignaledPreloadChunk_{-1};
-    std::unique_ptr<WakeSignal> wakeSem_;
-    std::shared_ptr<WakeSignal> startSem_;   // shared with the waiting loop block, which may outlive the decoder
+    std::unique_ptr<PLWakeSemaphore> wakeSem_;
+    std::shared_ptr<PLWakeSemaphore> startSem_;   // shared with the waiting loop block, which may outlive the decoder
     std::atomic<uint64_t> wakeCount_{0};
     std::atomic<bool> decodeStarted_{false};
     std::atomic<int64_t> stage1LandingFrame_{0};
