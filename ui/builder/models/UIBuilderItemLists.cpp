@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+// A list of its own with the item added: the pass's look never shares storage with an edit.
+std::shared_ptr<const UIBuilderItemLists::ItemList> appended(const UIBuilderItemLists::ItemList& list,
+                                                              const std::shared_ptr<UIBuilderItem>& item)
+{
+    auto next = std::make_shared<UIBuilderItemLists::ItemList>(list.cbegin(), list.cend());
+    next->append(item);
+    return next;
+}
+} // namespace
+
 void UIBuilderItemLists::append(const std::shared_ptr<UIBuilderItem>& item, const QString& key, UIBuilderSideList sideList)
 {
     {
@@ -18,14 +29,10 @@ void UIBuilderItemLists::append(const std::shared_ptr<UIBuilderItem>& item, cons
     std::lock_guard<std::mutex> lock(sideLock_);
     switch (sideList) {
     case UIBuilderSideList::Tap:
-        dedTapInputs_.append(item);
-        // A copy of its own: the pass's look must not share storage with the next edit.
-        tapsRead_.publish(std::make_shared<const ItemList>(dedTapInputs_.cbegin(), dedTapInputs_.cend()), &dropped);
+        tapsRead_.publish(appended(*tapsRead_.load(), item), &dropped);
         break;
     case UIBuilderSideList::AudioTap:
-        dedAudioTapInputs_.append(item);
-        audioTapsRead_.publish(std::make_shared<const ItemList>(dedAudioTapInputs_.cbegin(), dedAudioTapInputs_.cend()),
-                               &dropped);
+        audioTapsRead_.publish(appended(*audioTapsRead_.load(), item), &dropped);
         break;
     case UIBuilderSideList::OSCNode:
         keltStructInputs_.append(item);
@@ -134,8 +141,6 @@ UIBuilderItemLists::ItemList UIBuilderItemLists::clear()
     std::vector<std::shared_ptr<const ItemList>> dropped;   // let go after the locks
     {
         std::lock_guard<std::mutex> lock(sideLock_);
-        dedTapInputs_.clear();
-        dedAudioTapInputs_.clear();
         keltStructInputs_.clear();
         tapsRead_.publish(std::make_shared<const ItemList>(), &dropped);
         audioTapsRead_.publish(std::make_shared<const ItemList>(), &dropped);
@@ -184,14 +189,12 @@ std::int32_t UIBuilderItemLists::count() const
 
 UIBuilderItemLists::ItemList UIBuilderItemLists::dedTapInputs() const
 {
-    std::lock_guard<std::mutex> lock(sideLock_);
-    return dedTapInputs_;
+    return *tapsRead_.load();
 }
 
 UIBuilderItemLists::ItemList UIBuilderItemLists::dedAudioTapInputs() const
 {
-    std::lock_guard<std::mutex> lock(sideLock_);
-    return dedAudioTapInputs_;
+    return *audioTapsRead_.load();
 }
 
 UIBuilderItemLists::ItemList UIBuilderItemLists::keltStructInputs() const

@@ -79,7 +79,7 @@ private:
     mutable std::shared_mutex keyLock_;
     QStringList keys_;
     mutable std::mutex sideLock_;   // a leaf: the three side lists and the publishing of two
-    ItemList dedTapInputs_, dedAudioTapInputs_, keltStructInputs_;
+    ItemList keltStructInputs_;
     PLPublished<const ItemList> tapsRead_{std::make_shared<const ItemList>()};
     PLPublished<const ItemList> audioTapsRead_{std::make_shared<const ItemList>()};
 };
