@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -281,9 +282,10 @@ void PLBugReporter::submitBugReport()
     }
 
     QStringList files;
+    QString archive;
     if (project) {
         const QString folder = archiveFolder_.isEmpty() ? QDir::tempPath() : archiveFolder_;
-        const QString archive = BugReportAssembly::writeProjectArchive(BugReportAssembly::gzip(*project), folder, stem);
+        archive = BugReportAssembly::writeProjectArchive(BugReportAssembly::gzip(*project), folder, stem);
         if (!archive.isEmpty()) {
             PLLog("\t\tincluding project %s", qPrintable(archive));
             files << archive;
@@ -318,7 +320,10 @@ void PLBugReporter::submitBugReport()
                     self->showStatus(QStringLiteral("Report submitted, thank you!"), false);
             }, Qt::QueuedConnection);
         },
-        [self](const BugReportAssembly::Delivery& d) {
+        [self, archive](const BugReportAssembly::Delivery& d) {
+            // Sent or copied into the kept report by now: a copy of the project is not left in the temporary folder.
+            if (!archive.isEmpty())
+                QFile::remove(archive);
             QMetaObject::invokeMethod(qApp, [self, d] {
                 if (!self)
                     return;

@@ -105,12 +105,16 @@ TEST_F(BugReporterPanel, WithTheBoxOffNoProjectIsReadAndNoArchiveWritten)
     EXPECT_TRUE(QDir(archives.path()).isEmpty());
     EXPECT_TRUE(alerts.isEmpty());
 
-    // With it on, the picked file travels under its own name.
+    // With it on, the picked file travels under its own name, and no copy stays behind where it was written.
     panel->beginBugReport();
     panel->pickProjectFile(dir.filePath(QStringLiteral("small.mirx6")));
     panel->submitBugReportClicked();
-    spin(300);
-    EXPECT_EQ(QDir(archives.path()).entryList(QDir::Files), QStringList{"small.mirx6.zip"});
+    const QString saved = QStringLiteral("Report saved in ");
+    ASSERT_TRUE(PLWaitFor([&] { return panel->statusField()->text().startsWith(saved); }))
+        << qPrintable(panel->statusField()->text());
+    const QString folder = panel->statusField()->text().mid(saved.size());
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("small.mirx6.zip")))) << qPrintable(folder);
+    EXPECT_TRUE(QDir(archives.path()).isEmpty());
 }
 
 TEST_F(BugReporterPanel, AReportNotSentIsKeptAndThePanelSaysWhere)

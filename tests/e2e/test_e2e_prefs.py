@@ -30,6 +30,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 
@@ -425,9 +426,12 @@ class BugReportSaved(AppCase):
     def test_with_no_help_desk_set_up_the_report_is_saved_privately_and_the_panel_says_where(self):
         screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
         app = self.launch(defaults=screen.defaults())   # no HelpDesk.ini anywhere
+        temp_archives = lambda: set(glob.glob(os.path.join(tempfile.gettempdir(), "*.mirx6.zip")))
+        archives_before = temp_archives()
         bug = report_a_bug(screen, "me@example.test", "the output froze")
         saved = "Bug report saved"
         screen.window(saved, 30)
+        self.assertEqual(temp_archives() - archives_before, set(), "the project's archive is not left in the temporary folder")
 
         reports = os.path.join(app.data, "Mirx", "Bug Reports")
         tickets = glob.glob(os.path.join(reports, "*", "ticket.json"))
