@@ -8,6 +8,7 @@ Run one case: /work/tools/e2e.sh test_e2e_advanced_outputs.py AdvancedOutputs.te
 """
 import csv
 import os
+import shutil
 import sys
 import tempfile
 
@@ -24,6 +25,7 @@ class AdvancedOutputs(AppCase):
     def test_a_csv_layout_places_windows_on_both_screens_and_exports_back(self):
         with DummyScreens() as _screens:
             folder = tempfile.mkdtemp(prefix="mirx-advanced-")
+            self.addCleanup(shutil.rmtree, folder, True)
             widgets = ScreenWidgets(folder)
             layout = os.path.join(folder, "layout.csv")
             with open(layout, "w", newline="") as f:

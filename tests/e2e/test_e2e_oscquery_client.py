@@ -14,6 +14,7 @@ import json
 import os
 import re
 import subprocess
+import shutil
 import sys
 import tempfile
 import time
@@ -86,6 +87,7 @@ class OSCQueryClientCase(AppCase):
         """Launches Mirx with the peer given by address; the peer and oscdump outlive a relaunch."""
         if not hasattr(self, "folder"):
             self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
+            self.addCleanup(shutil.rmtree, self.folder, True)
         if not hasattr(self, "peer"):
             self.dump = OSCDump()
             self.addCleanup(self.dump.close)
@@ -207,6 +209,7 @@ class OSCQueryClient(OSCQueryClientCase):
 
     def test_peer_values_move_items_without_echo_and_a_reopened_project_keeps_them(self):
         self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
         project = ProjectHooks(self.folder)
         server = self.start(more=project.defaults())
         menus = ProjectMenus(project, self.screen)

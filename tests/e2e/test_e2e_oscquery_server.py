@@ -10,6 +10,7 @@ import json
 import os
 import struct
 import subprocess
+import shutil
 import sys
 import tempfile
 
@@ -85,6 +86,7 @@ class Hooks:
 class OSCQueryServer(AppCase):
     def start(self, enabled=True):
         folder = tempfile.mkdtemp(prefix="mirx-e2e-oscq-")
+        self.addCleanup(shutil.rmtree, folder, True)
         self.hooks = Hooks(folder)
         self.app = self.launch(defaults=dict(self.hooks.defaults(), oscqEnabled=enabled))
         self.hooks.run(op="addNode", address=FADER, type="f", description="e2e fader", range=[{"MIN": 0, "MAX": 1}])

@@ -6,6 +6,7 @@ Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_overload.py Overload.test
 import os
 import signal
 import subprocess
+import shutil
 import sys
 import tempfile
 import time
@@ -36,7 +37,9 @@ class Overload(AppCase):
             link = os.path.join(folder, "layer-%02d.mp4" % i)
             os.symlink(movie, link)
             movies.append(link)
-        frames_path = os.path.join(tempfile.mkdtemp(prefix="mirx-e2e-frames-"), "frames.plist")
+        frames_folder = tempfile.mkdtemp(prefix="mirx-e2e-frames-")
+        self.addCleanup(shutil.rmtree, frames_folder, True)
+        frames_path = os.path.join(frames_folder, "frames.plist")
         args = []
         for m in movies:
             args += ["--play", m]
