@@ -309,13 +309,18 @@ TEST(UIBuilderCreate, ARenderPassLooksAtTheTapListsWithoutALock)
     b->clearInterface();
     EXPECT_EQ(looked(), Seen());
 
+    // Each edit leaves no tap or the one "t": a look sees one of those, whole, never a list between.
     std::atomic<bool> done{false};
-    std::atomic<int> seen{0};
+    std::atomic<int> wrong{0};
     std::thread pass([&] {
         while (!done.load()) {
-            if (const auto l = b->lookAtDedTapInputs())
+            if (const auto l = b->lookAtDedTapInputs()) {
+                if (l->size() > 1)
+                    wrong.fetch_add(1);
                 for (const auto& item : *l)
-                    seen.fetch_add(item->key().isEmpty() ? 0 : 1);
+                    if (!item || item->key() != QLatin1String("t"))
+                        wrong.fetch_add(1);
+            }
         }
     });
     for (int i = 0; i < 50; ++i) {
@@ -324,6 +329,7 @@ TEST(UIBuilderCreate, ARenderPassLooksAtTheTapListsWithoutALock)
     }
     done = true;
     pass.join();
+    EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(looked().first.size(), 0u);
 }
 
