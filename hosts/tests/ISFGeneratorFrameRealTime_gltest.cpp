@@ -115,8 +115,11 @@ TEST_F(ISFGeneratorFrameRealTime, AScenesWarmedRenderLocksAndAllocatesNoMoreThan
     struct Row {
         const char* name;
         const char* source;
+        bool movesScale;   // the sized buffer's input changes each frame, and with it the buffer's size
     };
-    const Row rows[] = {{"one pass, every kind of value", kInputs}, {"buffers, a sized one and a persistent one", kPasses}};
+    const Row rows[] = {{"one pass, every kind of value", kInputs, false},
+                        {"buffers, a sized one and a persistent one", kPasses, false},
+                        {"a buffer resized by its input each frame", kPasses, true}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const QString path = write("Frame.fs", r.source);
@@ -130,6 +133,8 @@ TEST_F(ISFGeneratorFrameRealTime, AScenesWarmedRenderLocksAndAllocatesNoMoreThan
         const QList<ISFPass>& passes = shader->doc->passes();
         const std::vector<char> block(size_t(std::max(shader->program.blockSize, 16)), '\0');
         std::shared_ptr<PLMTLTextureImage> trail;
+        int frame = 0;
+        const auto scaleNow = [&] { return r.movesScale && frame % 2 == 0 ? 4 : 2; };
         const auto byHand = [&](const std::shared_ptr<PLMTLCommandBuffer>& cb) {
             const auto draw = [&](const std::shared_ptr<PLMTLTexture>& into) {
                 PLMTLRenderPassDescriptor pass;
@@ -151,16 +156,17 @@ TEST_F(ISFGeneratorFrameRealTime, AScenesWarmedRenderLocksAndAllocatesNoMoreThan
                     draw(target->texture());
                     continue;
                 }
-                auto fresh = pool->bgra8TexSized(i == 0 ? kSize / 2 : kSize);
+                auto fresh = pool->bgra8TexSized(i == 0 ? kSize / scaleNow() : kSize);
                 draw(fresh->texture());
                 (passes.at(i).persistent ? trail : small) = std::move(fresh);
             }
         };
         // A value set and an event fired each frame, as a performer's controls do.
-        int frame = 0;
         const auto render = [&](const std::shared_ptr<PLMTLCommandBuffer>& cb) {
             scene.setValue(ISFMSLSceneVal::createWithFloat((++frame % 2) ? 0.25 : 0.75), QStringLiteral("level"));
             scene.setValue(ISFMSLSceneVal::createWithEvent(), QStringLiteral("hit"));
+            if (r.movesScale)
+                scene.setValue(ISFMSLSceneVal::createWithFloat(scaleNow()), QStringLiteral("scale"));
             EXPECT_TRUE(scene.renderToTexture(target, cb.get()));
         };
         expectNoMore(alternate(render, byHand));

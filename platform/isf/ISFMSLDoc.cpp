@@ -375,14 +375,24 @@ QList<QSize> ISFMSLDoc::passSizes(const QSize& render, const QList<ISFAttr>& inp
 
 void ISFMSLDoc::passSizesInto(const QSize& render, const QList<ISFAttr>& inputs, int largestSide, std::vector<QSize>& out) const
 {
+    passSizesFrom(render, largestSide, out, [&inputs](qsizetype pass, bool width, double w, double h, const ISFPass& p) {
+        Q_UNUSED(pass);
+        return width ? sideAt(p.widthExpr, w, w, h, inputs) : sideAt(p.heightExpr, h, w, h, inputs);
+    });
+}
+
+template <class SideOf>
+void ISFMSLDoc::passSizesFrom(const QSize& render, int largestSide, std::vector<QSize>& out, SideOf&& sideOf) const
+{
     const double largest = std::clamp(largestSide, 1, int(kLargestPassSide));
     const double w = std::max(render.width(), 1), h = std::max(render.height(), 1);
     out.clear();
     double pixels = 0;   // of the passes with a buffer
     // Each side is a whole number of at most `largest` here, so a QSize holds it exactly.
-    for (const ISFPass& p : passes_) {
-        const double pw = std::min(sideAt(p.widthExpr, w, w, h, inputs), largest);
-        const double ph = std::min(sideAt(p.heightExpr, h, w, h, inputs), largest);
+    for (qsizetype i = 0; i < passes_.size(); ++i) {
+        const ISFPass& p = passes_[i];
+        const double pw = std::min(sideOf(i, true, w, h, p), largest);
+        const double ph = std::min(sideOf(i, false, w, h, p), largest);
         out.push_back(QSize(int(pw), int(ph)));
         if (!p.target.isEmpty())
             pixels += pw * ph;
@@ -395,6 +405,81 @@ void ISFMSLDoc::passSizesInto(const QSize& render, const QList<ISFAttr>& inputs,
         QSize& size = out[size_t(i)];
         size = QSize(int(std::max(1.0, std::floor(size.width() * s))), int(std::max(1.0, std::floor(size.height() * s))));
     }
+}
+
+// One side's expression, compiled, and where each name it uses takes its value from.
+struct ISFPassSizer::Side {
+    std::unique_ptr<ExprtkExpression> expression;   // null: the render's side
+    bool usable = false;   // false: compiled badly or names something unknown, so the render's side
+    struct Bind {
+        double* slot;
+        int from;   // kWidth, kHeight or an input's index
+    };
+    static constexpr int kWidth = -1, kHeight = -2;
+    std::vector<Bind> binds;
+};
+
+ISFPassSizer::ISFPassSizer(std::shared_ptr<const ISFMSLDoc> doc) : doc_(std::move(doc))
+{
+    if (!doc_)
+        return;
+    const QList<ISFAttr>& inputs = doc_->inputs();
+    const auto sideFor = [&inputs](const QString& text) {
+        Side side;
+        if (text.isEmpty())
+            return side;
+        side.expression = std::make_unique<ExprtkExpression>(text);
+        const std::optional<QStringList> used = side.expression->dependentVariables();
+        if (!side.expression->errors().isEmpty() || !used)
+            return side;
+        for (qsizetype k = 0; k < used->size(); ++k) {
+            const QString& v = used->at(k);
+            int from = -3;
+            if (v.compare(QLatin1String("WIDTH"), Qt::CaseInsensitive) == 0) {
+                from = Side::kWidth;
+            } else if (v.compare(QLatin1String("HEIGHT"), Qt::CaseInsensitive) == 0) {
+                from = Side::kHeight;
+            } else {
+                // The last input of that name, as evaluateSizeExpression finds it.
+                for (qsizetype i = 0; i < inputs.size(); ++i)
+                    if (ISFMSLDoc::isSizeVariableType(inputs[i].type) && inputs[i].name.compare(v, Qt::CaseInsensitive) == 0)
+                        from = int(i);
+            }
+            double* slot = side.expression->dependentSlot(k);
+            if (from == -3 || !slot)
+                return side;   // an unknown name would silently count as 1
+            side.binds.push_back({slot, from});
+        }
+        side.usable = true;
+        return side;
+    };
+    for (const ISFPass& p : doc_->passes()) {
+        sides_.push_back(sideFor(p.widthExpr));
+        sides_.push_back(sideFor(p.heightExpr));
+    }
+}
+
+ISFPassSizer::~ISFPassSizer() = default;
+
+void ISFPassSizer::sizesInto(const QSize& render, std::span<const double> numbers, int largestSide, std::vector<QSize>& out)
+{
+    if (!doc_) {
+        out.clear();
+        return;
+    }
+    doc_->passSizesFrom(render, largestSide, out, [this, numbers](qsizetype pass, bool width, double w, double h, const ISFPass&) {
+        const double fallback = width ? w : h;
+        Side& side = sides_[size_t(pass) * 2 + (width ? 0 : 1)];
+        if (!side.expression || !side.usable)
+            return fallback;
+        for (const Side::Bind& b : side.binds)
+            *b.slot = b.from == Side::kWidth ? w : b.from == Side::kHeight ? h
+                    : size_t(b.from) < numbers.size() ? numbers[size_t(b.from)] : 0.0;
+        double v = std::nan("");
+        if (!side.expression->evaluateTo(&v) || !std::isfinite(v))
+            return fallback;   // NaN (0/0) as an infinite one: no size either
+        return std::max(1.0, std::round(v));
+    });
 }
 
 bool ISFMSLDoc::hasSizeExpressions() const

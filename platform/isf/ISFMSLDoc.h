@@ -18,7 +18,10 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
+
+class ExprtkExpression;
 
 struct ISFPass {
     QString target;        // empty: the pass draws into the output only
@@ -88,6 +91,12 @@ public:
                                          const QList<ISFAttr>& inputs);
 
 private:
+    friend class ISFPassSizer;
+    // Each pass's side as `sideOf(pass, width?)` gives it, capped at `largest`, then the buffers
+    // shrunk together to the budget.
+    template <class SideOf>
+    void passSizesFrom(const QSize& render, int largestSide, std::vector<QSize>& out, SideOf&& sideOf) const;
+
     ISFMSLDoc() = default;
     QString path_;
     QString description_;
@@ -99,4 +108,24 @@ private:
     QStringList warnings_;
     QByteArray body_;
     int bodyLine_ = 1;
+};
+
+// A document's pass sizes with its size expressions compiled once, so that a render working them
+// out again (a new render size or input value) compiles and allocates nothing: the same sizes
+// passSizesInto gives. Made where the document loads; used by one thread at a time after that.
+class ISFPassSizer {
+public:
+    explicit ISFPassSizer(std::shared_ptr<const ISFMSLDoc> doc);
+    ~ISFPassSizer();
+    ISFPassSizer(const ISFPassSizer&) = delete;
+    ISFPassSizer& operator=(const ISFPassSizer&) = delete;
+
+    // `numbers` holds, by input of the document, the value a size expression reads of it (only
+    // the number-like inputs are read); `out` is emptied first, its capacity kept.
+    void sizesInto(const QSize& render, std::span<const double> numbers, int largestSide, std::vector<QSize>& out);
+
+private:
+    struct Side;
+    const std::shared_ptr<const ISFMSLDoc> doc_;
+    std::vector<Side> sides_;   // width then height, by pass
 };

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,7 +217,38 @@ TEST(ISFMSLDoc, BoundsPassSizesByTheLargestTextureAndTheBudget)
         QList<ISFAttr> inputs = doc->inputs();
         inputs[0].currentVal = ISFMSLSceneVal::createWithFloat(8);   // only the last row uses it
         EXPECT_EQ(doc->passSizes(r.render, inputs, r.largest), r.sizes);
+
+        // Compiled once, the same sizes; worked out again (a render's new size or value) with
+        // no compile, allocation or lock.
+        ISFPassSizer sizer(doc);
+        std::vector<QSize> sizes;
+        const double at1[] = {1}, at8[] = {8};
+        sizer.sizesInto(r.render, at1, r.largest, sizes);
+        const auto counts = dsptest::realTimeCountsDuring([&] { sizer.sizesInto(r.render, at8, r.largest, sizes); });
+        EXPECT_EQ(QList<QSize>(sizes.cbegin(), sizes.cend()), r.sizes);
+        EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
     }
+}
+
+TEST(ISFMSLDoc, APassSizerReadsItsNamesAsTheExpressionEvaluatorDoes)
+{
+    // A name in another case, a whole number and a switch, beside inputs no expression reads.
+    PLError e;
+    const auto doc = parse(shader(R"J({"INPUTS":[{"NAME":"k","TYPE":"float","DEFAULT":1},{"NAME":"n","TYPE":"long","DEFAULT":2},
+        {"NAME":"on","TYPE":"bool","DEFAULT":true},{"NAME":"pos","TYPE":"point2D"}],
+        "PASSES":[{"TARGET":"a","WIDTH":"$width*$N","HEIGHT":"$HEIGHT+$on"},{"TARGET":"b","WIDTH":"$WIDTH/(1+$on)","HEIGHT":"7"}]})J"),
+                           &e);
+    ASSERT_TRUE(doc) << e.localizedDescription().toStdString();
+    QList<ISFAttr> inputs = doc->inputs();
+    inputs[1].currentVal = ISFMSLSceneVal::createWithLong(3);
+    inputs[2].currentVal = ISFMSLSceneVal::createWithBool(true);
+    const QList<QSize> expected = doc->passSizes({100, 50}, inputs, 16384);
+    EXPECT_EQ(expected, (QList<QSize>{{300, 51}, {50, 7}}));
+    ISFPassSizer sizer(doc);
+    std::vector<QSize> sizes;
+    const double numbers[] = {7, 3, 1, 0};
+    sizer.sizesInto({100, 50}, numbers, 16384, sizes);
+    EXPECT_EQ(QList<QSize>(sizes.cbegin(), sizes.cend()), expected);
 }
 
 TEST(ISFMSLDoc, AValueOfTheWrongTypeIsReportedAndTheFallbackUsed)

@@ -99,6 +99,7 @@ struct ISFMSLScene::Loaded {
     std::vector<ImageSource> images;   // by program image
     bool sizesFollowInputs = false;
     std::vector<int> sizeInputs;   // the number-like inputs, which size expressions may name
+    std::unique_ptr<ISFPassSizer> sizer;   // used by the render only
 
     bool compiled() const { return shader && shader->compiled(); }
 };
@@ -330,6 +331,7 @@ void ISFMSLScene::loadShader(std::shared_ptr<const ISFCompiledShader> shader, co
             next->images.push_back(std::move(src));
         }
         next->sizesFollowInputs = next->shader->doc->hasSizeExpressions();
+        next->sizer = std::make_unique<ISFPassSizer>(next->shader->doc);
     }
 
     std::vector<std::shared_ptr<const Loaded>> dropped;   // let go after the lock
@@ -461,14 +463,18 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
     // The pass sizes are worked out again only when what they follow changed.
     bool sizesDue = st.sizesFull != full || st.sizesLargest != largest;
     if (l.sizesFollowInputs) {
-        if (st.sizesValues.size() != l.sizeInputs.size()) {
-            st.sizesValues.assign(l.sizeInputs.size(), std::nan(""));
+        if (st.sizesValues.size() != size_t(l.inputs.size())) {
+            st.sizesValues.assign(size_t(l.inputs.size()), 0.0);
             sizesDue = true;
         }
-        for (size_t k = 0; k < l.sizeInputs.size(); ++k) {
-            const double v = readNumbers(l.cells[size_t(l.sizeInputs[k])])[0];
-            if (!(v == st.sizesValues[k])) {
-                st.sizesValues[k] = v;
+        for (const int i : l.sizeInputs) {
+            // As the input's own value reads it: a whole number, or 1 and 0 for a switch.
+            const double n = readNumbers(l.cells[size_t(i)])[0];
+            const ISFValType type = l.inputs.at(i).type;
+            const double v = type == ISFValType::Long ? double(qint64(n))
+                           : type == ISFValType::Bool || type == ISFValType::Event ? (n != 0.0 ? 1.0 : 0.0) : n;
+            if (!(v == st.sizesValues[size_t(i)])) {
+                st.sizesValues[size_t(i)] = v;
                 sizesDue = true;
             }
         }
@@ -476,14 +482,7 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
     if (sizesDue) {
         st.sizesFull = full;
         st.sizesLargest = largest;
-        if (l.sizesFollowInputs) {
-            QList<ISFAttr> now = l.inputs;
-            for (const int i : l.sizeInputs)
-                now[i].currentVal = valueOf(now.at(i), l.cells[size_t(i)]);
-            l.shader->doc->passSizesInto(full, now, largest, st.sizes);
-        } else {
-            l.shader->doc->passSizesInto(full, l.inputs, largest, st.sizes);
-        }
+        l.sizer->sizesInto(full, st.sizesValues, largest, st.sizes);
     }
 
     const double fixed = fixedTime_.load(std::memory_order_acquire);

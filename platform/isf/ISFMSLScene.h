@@ -115,7 +115,7 @@ private:
         std::vector<QSize> sizes;
         QSize sizesFull;
         int sizesLargest = 0;
-        std::vector<double> sizesValues;   // of the inputs size expressions may read
+        std::vector<double> sizesValues;   // by input: the value size expressions read of it
         std::vector<std::uint32_t> eventSeqs;   // by input: the count an event fired at, 0 when not
         double lastTime = -1;
         qint64 frameIndex = 0;
