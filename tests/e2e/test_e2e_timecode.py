@@ -48,6 +48,16 @@ class MTCPeer(ClockPeer):
     def received_all(self):
         return [b for _, b in self.received_with_time()]
 
+    def now(self):
+        """(host seconds, the timecode's seconds) of the peer's running timecode, on its own clock."""
+        answers = lambda: [l for l in self.taken() if l.startswith("mtc now ")]   # noqa: E731
+        before = len(answers())
+        self.proc.stdin.write("mtc now\n")
+        self.proc.stdin.flush()
+        wait_for(lambda: len(answers()) > before, 10, "the peer's answer to \"mtc now\"")
+        parts = answers()[before].split(" ")
+        return int(parts[2]) / 1e9, float(parts[3])
+
 
 class Timecode(AppCase):
     def setUp(self):
@@ -378,18 +388,25 @@ class Timecode(AppCase):
         self.choose("typePUB", "MTC", lambda p: p["sourceType"] == 1, "the MTC source")
         self.choose("midiPUB", lambda t: "clock out" in (t or ""))
         peer.send("mtc 30 3600")
-        sent = time.monotonic()
         self.plugin(lambda p: p["time"] >= 3601.0, "the peer's MTC past 01:00:01:00", 30)
         self.assertAlmostEqual(self.plugin()["fps"], 30.0, delta=0.01)
-        # The time keeps one distance from the clock the peer runs on: within a frame.
-        offsets = []
+        # The time keeps one distance from the clock the peer runs on, within a frame. That clock
+        # is the JACK server's frames, which a dummy driver on a busy machine runs a few per cent
+        # slower than the host's: the peer's timecode is read against the host clock before and
+        # after, and the samples compared with the line between.
+        samples = []
 
         def sampled():
             p = self.plugin()
-            offsets.append(p["time"] - (3600.0 + p["hostTime"] - sent))
+            samples.append((p["hostTime"], p["time"]))
             time.sleep(0.1)
-            return len(offsets) >= 20
+            return len(samples) >= 20
+        first = peer.now()
         wait_for(sampled, 30, "twenty samples of the time")
+        last = peer.now()
+        rate = (last[1] - first[1]) / (last[0] - first[0])
+        self.assertAlmostEqual(rate, 1.0, delta=0.1, msg="the peer's timecode against the host clock")
+        offsets = [t - (first[1] + (h - first[0]) * rate) for h, t in samples]
         self.assertLessEqual(max(offsets) - min(offsets), 1.0 / 30 + 1.0 / 120, offsets)
         self.assertLess(abs(statistics.median(offsets)), 0.25, offsets)
 

@@ -12,12 +12,14 @@
 //   connect <from port> <to port>      clock <bpm>   (start 0xFA, then clocks; 0 stops them)
 //   start | stop | continue | spp <sixteenths> | clocks <n> (a burst in one cycle) | quit   (EOF quits too)
 //   mtc <fps 24|25|30> <seconds>      (quarter frames from that time, on their frames; mtc 0 0 stops)
+//   mtc now                            (where the running timecode is: its own clock is JACK's frames)
 // Lines on stdout:
 //   server realtime <0|1>                           whether the server runs its clients' cycles in real time
 //   ready <client name>
 //   in <input 0|1> <frame> <host ns> <hex bytes>    frame: JACK frame time of the event;
 //                                                    host ns: that frame in CLOCK_MONOTONIC ns
 //   xrun                                             a cycle was lost (its events may be too)
+//   mtc now <host ns> <seconds>                      the timecode's time at that CLOCK_MONOTONIC time
 //   ok <command> | error <command>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -80,6 +82,7 @@ struct Peer {
     std::atomic<int> mtcFPS{0};
     std::atomic<double> mtcFrom{0};
     std::atomic<int> mtcSerial{0};     // a new request restarts the quarter frames
+    std::atomic<std::int64_t> mtcStartedAt{-1};   // the JACK frame the running timecode started on
     std::atomic<int> xruns{0};
     std::atomic<std::uint64_t> lostEvents{0};
     std::atomic<bool> serverGone{false};
@@ -149,6 +152,7 @@ struct Peer {
             runningMTCSerial = serial;
             mtcStartFrame = double(cycle);
             mtcQuarter = 0;
+            mtcStartedAt.store(std::int64_t(cycle));
         }
         if (const int fps = mtcFPS.load(); fps > 0)
             sendQuarterFrames(outBuf, cycle, frames, fps);
@@ -266,6 +270,20 @@ bool handle(Peer& p, const std::string& line)
         for (int i = 0; i < n; ++i)
             if (!p.queue({0xF8}))
                 return false;
+        return true;
+    }
+    if (line == "mtc now") {
+        const std::int64_t started = p.mtcStartedAt.load();
+        if (started < 0 || p.mtcFPS.load() <= 0)
+            return false;
+        // Frames wrap at 2^32: the distance since the start taken in that width.
+        const jack_time_t now = jack_get_time();
+        const std::uint32_t since = std::uint32_t(jack_time_to_frames(p.client, now)) - std::uint32_t(started);
+        const double seconds = p.mtcFrom.load() + double(since) / double(jack_get_sample_rate(p.client));
+        const std::int64_t hostNs = monotonicNs() - (std::int64_t(jack_get_time()) - std::int64_t(now)) * 1000;
+        char text[96];
+        std::snprintf(text, sizeof text, "mtc now %lld %.6f", static_cast<long long>(hostNs), seconds);
+        printLine(text);
         return true;
     }
     if (cmd == "mtc") {
