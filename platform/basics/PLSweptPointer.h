@@ -14,6 +14,7 @@
 // `releasesHere`, when given, tells of a value that a storer may let go of itself (its release
 // frees nothing and takes no lock on that thread): such a value is let go at once when no reader
 // is in.
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/foundation/PLPublishedSweeps.h"
 
 #include <array>
@@ -24,13 +25,42 @@
 #include <thread>
 #include <vector>
 
-// The sweeping thread: made on first use, which must not be on a real-time thread.
+// The sweeping thread: made on first use, which must not be on a real-time thread. Never
+// destroyed: holders released during exit still find it.
 namespace PLSweptPointers {
-void start();
+struct Request {
+    std::weak_ptr<PLPublishedKept> sweep;
+    std::shared_ptr<const void> release;   // let go on the sweeping thread, with the request
+};
+inline PLHandOffWorker<Request, 1024>& worker()
+{
+    static auto* w = new PLHandOffWorker<Request, 1024>([](Request& r) {
+        if (const auto holder = r.sweep.lock()) {
+            PLPublishedKept::Released released;
+            if (holder->sweepInto(released))
+                PLPublishedSweeps::keep(r.sweep);
+        }
+    });
+    return *w;
+}
+inline void start()
+{
+    worker();
+}
 // Any thread: false when the sweeping thread is far behind (the request is dropped).
-bool sweepSoon(std::weak_ptr<PLPublishedKept> holder);
+inline bool sweepSoon(std::weak_ptr<PLPublishedKept> holder)
+{
+    return worker().tryPush(Request{std::move(holder), nullptr});
+}
 // Any thread: `value` is let go on the sweeping thread; untouched when false (far behind).
-bool releaseSoon(std::shared_ptr<const void>& value);
+inline bool releaseSoon(std::shared_ptr<const void>& value)
+{
+    Request r{{}, std::move(value)};
+    if (worker().tryPush(std::move(r)))
+        return true;
+    value = std::move(r.release);
+    return false;
+}
 } // namespace PLSweptPointers
 
 template <class T, std::size_t N = 8>
