@@ -355,29 +355,34 @@ TEST_F(PlayerRenderFixture, PassesReplacingTheHeldPictureNeitherLockNorLetItGo)
     }
     std::thread::id passThread;
     dsptest::RealTimeCounts counts;
-    int fresh = 0;
+    int fresh = 0, onThePass = 0;
     std::thread([&] {
         passThread = std::this_thread::get_id();
         for (int i = 0; i < 8; ++i)   // warm-up: the pools fill
             player->allocAndRenderFrameInCommandBuffer(nullptr);
         const PLMTLTextureImage* last = nullptr;
-        counts = dsptest::realTimeCountsDuring([&] {
-            for (int i = 0; i < kPasses; ++i) {
+        for (int i = 0; i < kPasses; ++i) {
+            const auto once = dsptest::realTimeCountsDuring([&] {
                 const auto frame = player->allocAndRenderFrameInCommandBuffer(nullptr);
                 if (!frame || !frame->texture() || frame->texture().get() == last)
-                    continue;
+                    return;
                 last = frame->texture().get();
                 frame->texture()->setSupportingObject(std::move(markers[std::size_t(fresh++)]));
+            });
+            counts.allocations += once.allocations;
+            counts.locks += once.locks;
+            // Between passes, as between frames: the picture this pass replaced goes meanwhile.
+            if (fresh >= 2) {
+                auto& replaced = endedOn[fresh - 2];
+                PLWaitFor([&] { return replaced.load() != std::thread::id{}; });
+                onThePass += replaced.load() == passThread;
             }
-        });
+        }
     }).join();
     EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
     ASSERT_GT(fresh, kPasses / 2);
-    int onThePass = 0;
-    for (int i = 0; i < fresh - 1; ++i) {   // the last stays held
-        EXPECT_TRUE(PLWaitFor([&] { return endedOn[i].load() != std::thread::id{}; })) << "picture " << i;
-        onThePass += endedOn[i].load() == passThread;
-    }
+    for (int i = 0; i < fresh - 1; ++i)   // the last stays held
+        EXPECT_NE(endedOn[i].load(), std::thread::id{}) << "picture " << i << " was never let go";
     EXPECT_EQ(onThePass, 0);
 }
 #endif

@@ -15,7 +15,10 @@
 // frees nothing and takes no lock on that thread): such a value is let go at once when no reader
 // is in.
 #include "platform/basics/PLHandOffRing.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLPublishedSweeps.h"
+
+#include <QCoreApplication>
 
 #include <array>
 #include <atomic>
@@ -37,8 +40,10 @@ inline PLHandOffWorker<Request, 1024>& worker()
     static auto* w = new PLHandOffWorker<Request, 1024>([](Request& r) {
         if (const auto holder = r.sweep.lock()) {
             PLPublishedKept::Released released;
-            if (holder->sweepInto(released))
-                PLPublishedSweeps::keep(r.sweep);
+            // The looks are asked for from the main thread, which owns their timer; without an
+            // application none is made.
+            if (holder->sweepInto(released) && QCoreApplication::instance())
+                runOnMain([kept = r.sweep] { PLPublishedSweeps::keep(kept); });
         }
     });
     return *w;
