@@ -7,13 +7,13 @@
 
 void FilePlayerFrameHold::dropHeldTexture()
 {
-    // The texture goes back to its pool on this thread, after the swap.
-    const auto old = lastRenderedTex_.exchange(nullptr, std::memory_order_acq_rel);
+    // Any thread: the texture goes back to its pool on the sweeping thread.
+    lastRenderedTex_.store(nullptr);
 }
 
 bool FilePlayerFrameHold::holdsLastTexture() const
 {
-    return lastRenderedTex_.load(std::memory_order_acquire) != nullptr;
+    return lastRenderedTex_.holds();
 }
 
 std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
@@ -24,7 +24,7 @@ std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLC
     const bool userEjected = fp_.ejectButtonUsed_.load();
     const bool firstFrameRendered = fp_.renderedNewFileFirstFrame_.load();
     if (loading > 0) {
-        auto held = lastRenderedTex_.load(std::memory_order_acquire);
+        auto held = lastRenderedTex_.load();
         return held ? PLFrame::createWithTexture(std::move(held)) : nullptr;
     }
     const FilePlayerSource source = fp_._publishedSource();
@@ -38,9 +38,9 @@ std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLC
     }
     const auto fresh = frame ? frame->texture() : nullptr;
     if (fresh) {
-        lastRenderedTex_.store(fresh, std::memory_order_release);
+        lastRenderedTex_.store(fresh);
     } else if (!userEjected) {
-        if (auto held = lastRenderedTex_.load(std::memory_order_acquire)) {
+        if (auto held = lastRenderedTex_.load()) {
             if (!frame)
                 frame = PLFrame::createWithTexture(nullptr);
             frame->setTexture(std::move(held));

@@ -4,7 +4,8 @@
 // Threads: frame() and renderUpkeep() on the render thread; they read only the owner's published
 // values and atomics, never the pipeline, and take no lock. dropHeldTexture() from any thread. Owned by its FilePlayer (reached through a non-owning reference bounded by that
 // ownership).
-#include <atomic>
+#include "platform/basics/PLSweptPointer.h"
+
 #include <memory>
 
 class FilePlayer;
@@ -23,6 +24,7 @@ public:
 
 private:
     FilePlayer& fp_;   // non-owning: the owner
-    // Swapped atomically: every pass of a file layer reads and writes it.
-    std::atomic<std::shared_ptr<PLMTLTextureImage>> lastRenderedTex_;
+    // Every pass of a file layer reads and writes it: neither waits, and a texture it replaced
+    // goes back to its pool off the pass.
+    PLSweptPointer<PLMTLTextureImage> lastRenderedTex_;
 };

@@ -293,3 +293,96 @@ TEST_F(PlayerRenderFixture, APictureReplacedWhileAPassHoldsItIsNotLetGoOnThePass
     ASSERT_TRUE(PLWaitFor([&] { return weak.expired(); }));
     EXPECT_EQ(endedOn.load(), std::this_thread::get_id());
 }
+
+namespace {
+// Rides on a texture image: tells which thread let the image go.
+struct EndsWithItsImage : MirxObject {
+    std::atomic<std::thread::id>* endedOn = nullptr;
+    ~EndsWithItsImage() override { endedOn->store(std::this_thread::get_id()); }
+};
+} // namespace
+
+// The user's eject drops the held picture while a pass still draws it: when the pass lets its
+// frame go, the picture is not let go there, but by a sweep off the pass.
+TEST_F(PlayerRenderFixture, APictureAnEjectDropsWhileAPassDrawsItIsNotLetGoOnThePass)
+{
+    player->setPlayerSize({40, 30});
+    player->setPlayerFPS(0);   // a new picture every pass
+    loadAndSettle(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 255, 0)));
+    std::atomic<std::thread::id> endedOn{};
+    std::weak_ptr<PLMTLTextureImage> weak;
+    std::atomic<int> step{0};   // 1: the pass holds its frame; 2: the eject has dropped the hold
+    std::thread::id passThread;
+    std::thread pass([&] {
+        passThread = std::this_thread::get_id();
+        auto frame = player->allocAndRenderFrameInCommandBuffer(nullptr);
+        if (frame && frame->texture()) {
+            auto marker = std::make_shared<EndsWithItsImage>();
+            marker->endedOn = &endedOn;
+            frame->texture()->setSupportingObject(std::move(marker));
+            weak = frame->texture();
+        }
+        step = 1;
+        PLWaitFor([&] { return step.load() == 2; });
+        frame.reset();
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return step.load() == 1; }));
+    ASSERT_FALSE(weak.expired());
+    ASSERT_TRUE(player->holdsLastTexture());
+    player->ejectButtonUsed();
+    EXPECT_FALSE(player->holdsLastTexture());
+    step = 2;
+    pass.join();
+    ASSERT_TRUE(PLWaitFor([&] { return weak.expired(); }));
+    EXPECT_NE(endedOn.load(), std::thread::id{});
+    EXPECT_NE(endedOn.load(), passThread) << "the pass's frame held the last reference";
+}
+
+#if DSP_COUNTS_REAL_TIME
+// Passes that each hold a new picture in place of the last, the frames let go at once: the hold
+// takes no lock, allocates nothing and lets none of the pictures it replaced go on the pass.
+TEST_F(PlayerRenderFixture, PassesReplacingTheHeldPictureNeitherLockNorLetItGo)
+{
+    player->setPlayerSize({40, 30});
+    player->setPlayerFPS(0);   // a new picture every pass
+    loadAndSettle(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 0, 255)));
+    constexpr int kPasses = 64;
+    std::atomic<std::thread::id> endedOn[kPasses];
+    std::vector<std::shared_ptr<EndsWithItsImage>> markers;
+    for (auto& e : endedOn) {
+        markers.push_back(std::make_shared<EndsWithItsImage>());
+        markers.back()->endedOn = &e;
+    }
+    std::thread::id passThread;
+    dsptest::RealTimeCounts counts;
+    int fresh = 0, onThePass = 0;
+    std::thread([&] {
+        passThread = std::this_thread::get_id();
+        for (int i = 0; i < 8; ++i)   // warm-up: the pools fill
+            player->allocAndRenderFrameInCommandBuffer(nullptr);
+        const PLMTLTextureImage* last = nullptr;
+        for (int i = 0; i < kPasses; ++i) {
+            const auto once = dsptest::realTimeCountsDuring([&] {
+                const auto frame = player->allocAndRenderFrameInCommandBuffer(nullptr);
+                if (!frame || !frame->texture() || frame->texture().get() == last)
+                    return;
+                last = frame->texture().get();
+                frame->texture()->setSupportingObject(std::move(markers[std::size_t(fresh++)]));
+            });
+            counts.allocations += once.allocations;
+            counts.locks += once.locks;
+            // Between passes, as between frames: the picture this pass replaced goes meanwhile.
+            if (fresh >= 2) {
+                auto& replaced = endedOn[fresh - 2];
+                PLWaitFor([&] { return replaced.load() != std::thread::id{}; });
+                onThePass += replaced.load() == passThread;
+            }
+        }
+    }).join();
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    ASSERT_GT(fresh, kPasses / 2);
+    for (int i = 0; i < fresh - 1; ++i)   // the last stays held
+        EXPECT_NE(endedOn[i].load(), std::thread::id{}) << "picture " << i << " was never let go";
+    EXPECT_EQ(onThePass, 0);
+}
+#endif

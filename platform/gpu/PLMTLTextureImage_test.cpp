@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <pthread.h>
 #include <thread>
 #include <time.h>
@@ -74,7 +75,15 @@ TEST(PLMTLTextureImageFields, AReaderNeverSeesHalfOfTwoRectangles)
 TEST(PLMTLTextureImageFields, TwoWritersAtOnceStillLeaveWholeRectangles)
 {
     PLMTLTextureImage image(nullptr);
-    const QRectF rects[4] = {{0, 0, 10, 10}, {5, 6, 70, 80}, {1, 1, 2, 2}, {9, 8, 7, 6}};
+    // Fractions: every double differs from the others in both its halves, so that a read mixing
+    // halves of two doubles shows as well as one mixing two rectangles' fields.
+    const QRectF rects[4] = {{0.1, 0.2, 10.3, 10.4}, {5.5, 6.6, 70.7, 80.8}, {1.01, 1.02, 2.03, 2.04},
+                             {9.09, 8.08, 7.07, 6.06}};
+    // Bit for bit: QRectF's == is fuzzy, and would pass a value a few bits off.
+    const auto same = [](const QRectF& a, const QRectF& b) {
+        const double x[4] = {a.x(), a.y(), a.width(), a.height()}, y[4] = {b.x(), b.y(), b.width(), b.height()};
+        return std::memcmp(x, y, sizeof x) == 0;
+    };
     image.setSrcRect(rects[0]);
     std::atomic<bool> stop{false};
     std::atomic<int> writes[2] = {0, 0};
@@ -86,20 +95,24 @@ TEST(PLMTLTextureImageFields, TwoWritersAtOnceStillLeaveWholeRectangles)
     };
     std::thread first(writing, 0), second(writing, 1);
     int torn = 0, seen[4] = {};
+    QRectF firstTorn;
     for (long i = 0; i < 20000000 && (writes[0].load() < 10000 || writes[1].load() < 10000); ++i) {
         const QRectF r = image.srcRect();
         int k = 0;
-        while (k < 4 && r != rects[k])
+        while (k < 4 && !same(r, rects[k]))
             ++k;
-        if (k == 4)
-            ++torn;
-        else
+        if (k < 4)
             ++seen[k];
+        else if (torn++ == 0)
+            firstTorn = r;
     }
     stop = true;
     first.join();
     second.join();
-    EXPECT_EQ(torn, 0);
+    // A failure says what was read, to tell which fields or halves came from where.
+    EXPECT_EQ(torn, 0) << "first: " << std::hexfloat << firstTorn.x() << ", " << firstTorn.y() << ", "
+                       << firstTorn.width() << ", " << firstTorn.height() << std::defaultfloat << "; whole ones seen "
+                       << seen[0] << ", " << seen[1] << ", " << seen[2] << ", " << seen[3];
     EXPECT_GT(writes[0].load() + writes[1].load(), 0);
     EXPECT_GT(seen[0] + seen[1] + seen[2] + seen[3], 0);
 }

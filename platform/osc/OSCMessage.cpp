@@ -262,6 +262,12 @@ template <class T> struct BlockAllocator {
 OSCMessagePool::OSCMessagePool() : core_(std::make_shared<Core>()) {}
 OSCMessagePool::~OSCMessagePool() = default;
 
+bool OSCMessagePool::comesBackHere(const OSCMessage::Ptr& m)
+{
+    const GiveBack* d = std::get_deleter<GiveBack>(m);
+    return d && d->core->owner == std::this_thread::get_id();
+}
+
 OSCMessage::Ptr OSCMessagePool::take()
 {
     OSCMessage* m = core_->take(core_->messages);

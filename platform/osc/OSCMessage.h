@@ -93,6 +93,8 @@ public:
 
     // A message held by nobody else, with whatever it last held: refill all of it.
     OSCMessage::Ptr take();
+    // Whether `m` is of a pool made on this thread: letting it go here neither frees nor locks.
+    static bool comesBackHere(const OSCMessage::Ptr& m);
 
     struct Core;
 

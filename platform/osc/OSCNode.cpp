@@ -515,8 +515,8 @@ void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
 {
     if (!msg || deleted_.load())
         return;
-    // The message let go of here goes back to its pool from this thread.
-    (void)lastMessage_.exchange(msg);
+    // Refused only when every slot waits for a sweep (the last message then stays).
+    (void)lastMessage_.store(msg);
     // Most nodes (a grid's cells) have no delegate: nothing more to do for them.
     const auto delegates = publishedDelegates_.load();
     if (!delegates || delegates->empty())

@@ -5,10 +5,12 @@
 // Thread-safe: messages arrive on port threads while the main thread edits the tree. Locks, each
 // held only around its own fields and never while calling out: the child list (MutLockArray),
 // then a child's name lock (never the other way); the delegate lock (edits; each publishes the list
-// that dispatch reads without a lock); the attribute lock. The last message is an atomic pointer.
+// that dispatch reads without a lock); the attribute lock. The last message is a swept pointer: a
+// dispatch on a real-time thread neither waits for it nor lets the message it replaced go there.
 // Delegates are called after every lock is released.
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/PLPublished.h"
+#include "platform/basics/PLSweptPointer.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"
@@ -193,7 +195,9 @@ private:
     std::vector<DelegatePtr> delegates_;
     PLPublished<const std::vector<DelegatePtr>> publishedDelegates_;   // what dispatch reads
 
-    std::atomic<OSCMessage::Ptr> lastMessage_;
+    // A message of the dispatching thread's own pool goes back to it at once (its next take
+    // reuses it); any other is let go on the sweeping thread.
+    PLSweptPointer<OSCMessage, 4> lastMessage_{&OSCMessagePool::comesBackHere};
 
     mutable std::mutex attrLock_;
     QString oscDescription_;

@@ -1,4 +1,5 @@
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
@@ -242,4 +243,46 @@ TEST(OSCNodeDelegates, OneRemovedDuringADispatchIsNotHeldOnceTheDispatchEnds)
     dispatch.join();
     d.reset();
     EXPECT_TRUE(PLWaitFor([&] { return freed.load(); })) << "the node's old delegate list outlived the dispatch";
+}
+
+// The last message as a pass dispatches its own pooled ones: what readers see follows each
+// dispatch; a message of the pass's pool that another replaced is back in that pool at once (its
+// next take reuses it); a message from elsewhere that it replaced is not let go on the pass.
+TEST(OSCNodeLastMessage, APassLetsGoOfItsOwnMessagesOnlyAndReadersSeeTheLast)
+{
+    const OSCNode::Ptr node = OSCNode::createWithName(QStringLiteral("n"));
+    std::atomic<std::thread::id> endedOn{};
+    {
+        // The main thread's message, which the node alone holds; its end is told.
+        auto inner = OSCMessage::createWithAddress(QStringLiteral("/n"));
+        inner->addFloat(0.5f);
+        OSCMessage::Ptr told(inner.get(), [inner, &endedOn](OSCMessage*) mutable {
+            endedOn.store(std::this_thread::get_id());
+            inner.reset();
+        });
+        node->dispatchMessage(told);
+    }
+    ASSERT_EQ(node->lastReceivedValue()->floatValue(), 0.5f);
+    std::thread::id passThread;
+    const OSCMessage* first = nullptr;
+    const OSCMessage* third = nullptr;
+    float seen[2] = {};
+    std::thread([&] {
+        passThread = std::this_thread::get_id();
+        OSCPublisherMessages::sendFloat(*node, "/n", 1.0);   // replaces the main thread's
+        first = node->lastReceivedMessage().get();
+        seen[0] = node->lastReceivedValue()->floatValue();
+        OSCPublisherMessages::sendFloat(*node, "/n", 2.0);   // gives the first back
+        seen[1] = node->lastReceivedValue()->floatValue();
+        auto next = OSCPublisherMessages::take("/n");
+        third = next.get();
+    }).join();
+    EXPECT_EQ(seen[0], 1.0f);
+    EXPECT_EQ(seen[1], 2.0f);
+    EXPECT_EQ(third, first) << "the replaced message of the pass's pool was not back in it";
+    ASSERT_TRUE(PLWaitFor([&] { return endedOn.load() != std::thread::id{}; }));
+    EXPECT_NE(endedOn.load(), passThread) << "the pass let the main thread's message go";
+    EXPECT_EQ(node->lastReceivedValue()->floatValue(), 2.0f);
+    node->prepareToBeDeleted();
+    EXPECT_EQ(node->lastReceivedMessage(), nullptr);
 }
