@@ -403,11 +403,15 @@ TEST_F(PLAVFPlayerBackendGL, PullsDuringUnloadsAndLoadsSeeOnlyWholeFrames)
             }
         }
     });
+    // The clock stands: each anchor shows one new frame.
+    const auto anchorAndPull = [&](double rate, double t) {
+        const int before = pulled.load();
+        f.anchor(rate, t);
+        EXPECT_TRUE(PLWaitFor([&] { return pulled.load() > before; }));
+    };
     for (int i = 0; i < 4; ++i) {
-        f.anchor(1, (5 + 10 * i) / kFps);
-        PLWaitFor([&, before = pulled.load()] { return pulled.load() > before; });
-        f.anchor(-1, (40 - 5 * i) / kFps);
-        PLWaitFor([&, before = pulled.load()] { return pulled.load() > before; });
+        anchorAndPull(1, (5 + 10 * i) / kFps);
+        anchorAndPull(-1, (40 - 5 * i) / kFps);
         f.backend->unload();
         std::atomic<bool> loaded{false};
         f.backend->loadURL(counterMovie(), [&](const std::optional<PLError>&) { loaded = true; });

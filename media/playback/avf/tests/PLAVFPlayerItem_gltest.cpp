@@ -321,7 +321,9 @@ TEST(PLAVFPlayerItemGL, PullsWhileTheDecoderFillsTheCacheGetWholeFrames)
     std::vector<std::shared_ptr<PLMTLTextureImage>> frames;
     std::thread display([&] {
         while (!done.load()) {
-            started.now = started.now + 0.004;
+            // About twice the speed of play, so that the decoder keeps up with most pulls.
+            started.now = started.now + 0.002;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(started.now))) {
                 ++pulled;
                 if (frames.size() < 64)
