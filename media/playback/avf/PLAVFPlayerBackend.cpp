@@ -283,11 +283,14 @@ std::shared_ptr<PLAudioTrackMixer> PLAVFPlayerBackend::_install(const QString& p
     _videoSyncTimes.clear();
     _playerItem = item;
     _videoOutput = opened.output;
-    if (!item)
+    if (!item) {
+        _publishFramePathLocked(nullptr);
         return replaced;
+    }
     item->setLoop(_loop.start, _loop.end, _loop.mode);
     if (opened.output)
         opened.output->attachToPlayerItem(item);
+    _publishFramePathLocked(nullptr);
     std::weak_ptr<PLAVFPlayerItem> weakItem = item;
     item->setDidPlayToEndHandler([this, weakItem] {
         // Reported from the queue: the decode thread never waits for the backend.
@@ -394,6 +397,7 @@ void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
         ++_loadGeneration;
     std::shared_ptr<PLAVFPlayerItem> oldItem;
     std::shared_ptr<PLAudioTrackMixer> oldMixer;
+    std::vector<std::shared_ptr<const FramePath>> dropped;
     {
         std::lock_guard render(_renderLock);
         oldItem = std::move(_playerItem);
@@ -406,6 +410,7 @@ void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
         _hasSyncTimes = false;
         _videoSyncTimes.clear();
         oldMixer = std::move(_localAudioSource);
+        _publishFramePathLocked(&dropped);
         std::lock_guard props(_propertyLock);
         _duration = PLTime::make(0, 600);
         _fps = 0;
@@ -417,6 +422,7 @@ void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
     }
     if (oldItem)
         oldItem->stop();   // joins the decode thread, outside the locks
+    dropped.clear();
     if (oldMixer)
         oldMixer->prepareToBeDeleted();   // waits for its decoders, outside the locks too
 }
@@ -486,18 +492,24 @@ std::shared_ptr<PLMTLTextureImage> PLAVFPlayerBackend::videoFrameForHostTime(con
 {
     if (isDeleted())
         return nullptr;
-    std::unique_lock render(_renderLock, std::try_to_lock);
-    if (!render.owns_lock() || !_videoOutput)
+    const auto path = _framePath.borrow();
+    if (!path)
         return nullptr;
-    return _videoOutput->videoFrameForItemTime(_videoOutput->itemTimeForCVTimeStamp(timeStamp));
+    return path->output->videoFrameForItemTime(*path->item, PLAVFVideoOutput::itemTimeForCVTimeStamp(*path->item, timeStamp));
 }
 
 std::shared_ptr<PLMTLTextureImage> PLAVFPlayerBackend::videoFrameForItemTime(PLTime time)
 {
-    std::unique_lock render(_renderLock, std::try_to_lock);
-    if (!render.owns_lock() || !_videoOutput)
+    const auto path = _framePath.borrow();
+    if (!path)
         return nullptr;
-    return _videoOutput->videoFrameForItemTime(time);
+    return path->output->videoFrameForItemTime(*path->item, time);
+}
+
+void PLAVFPlayerBackend::_publishFramePathLocked(std::vector<std::shared_ptr<const FramePath>>* dropped)
+{
+    auto next = _playerItem && _videoOutput ? std::make_shared<const FramePath>(FramePath{_playerItem, _videoOutput}) : nullptr;
+    _framePath.publish(std::move(next), dropped);
 }
 
 void PLAVFPlayerBackend::videoFrameForItemTime(PLTime time, FrameHandler completionHandler)

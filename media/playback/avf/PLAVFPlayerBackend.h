@@ -14,13 +14,14 @@
 //
 // Threads: made and dropped anywhere, held by std::shared_ptr. Loads, unloads and end-of-play
 // reports run on the backend queue (the track sources are made and torn down there); transport and property reads on any thread;
-// videoFrameForHostTime/videoFrameForItemTime on the display thread, which only try-locks the
-// render lock (busy costs one frame, never a wait).
+// videoFrameForHostTime/videoFrameForItemTime on the display thread, which takes no lock: it reads
+// the item and output published with each install and unload.
 // Locks: _renderLock (recursive) before _propertyLock, never the other way round; the item's
 // own lock is taken inside either. The item's decode thread is stopped outside both.
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "media/playback/static/PLMoviePlayerBackend.h"
 #include "platform/foundation/MirxObject.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/basics/PLTime.h"
 #include "platform/foundation/SerialQueue.h"
 
@@ -29,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class PLAVFVideoOutput;
 class PLAudioTrackMixer;
@@ -149,6 +151,14 @@ private:
     // The anchor setRate gave last in this load, which a reopen hands on: the old item may not
     // have been told it yet when the new one replaces it.
     std::optional<PLAVFPlayerItem::Anchor> _anchor;
+    // _playerItem with _videoOutput, for the display thread: published under _renderLock with each
+    // change of either; null while either is.
+    struct FramePath {
+        std::shared_ptr<PLAVFPlayerItem> item;
+        std::shared_ptr<PLAVFVideoOutput> output;
+    };
+    PLPublished<const FramePath> _framePath;
+    void _publishFramePathLocked(std::vector<std::shared_ptr<const FramePath>>* dropped);
     // Guarded by _propertyLock.
     PLTime _duration = PLTime::make(0, 600);
     double _fps = 0;

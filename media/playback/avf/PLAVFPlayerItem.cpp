@@ -54,6 +54,7 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     item->duration_ = d->duration;
     item->frameDuration_ = d->frameDuration;
     item->transport_ = PLAVFItemTransport(d->duration, d->frameDuration);
+    item->shownTransport_.store(item->transport_);
     item->keyFrames_ = PLAVFKeyFrameIndex(d->stream, d->frameDuration);
     const qint64 frameBytes = qint64(d->width) * d->height * 4;
     const Settings& s = item->settings_;
@@ -147,8 +148,24 @@ void PLAVFPlayerItem::stop()
     }
     // A stopped item shows nothing more: its frames leave the shared budget to the others.
     std::lock_guard lk(mutex_);
-    if (budget_.leave(int(cache_.size())))
+    if (budget_.leave(int(cache_.size()))) {
         cache_.clear();
+        publishViewLocked();
+    }
+}
+
+void PLAVFPlayerItem::publishViewLocked()
+{
+    auto view = std::make_shared<View>();
+    view->entries.reserve(cache_.size());
+    for (const auto& [pts, entry] : cache_)
+        view->entries.push_back({pts, entry.coversUntil, entry.image});
+    view->landingPending = landingPending_;
+    view->landingFrom = landingFrom_;
+    view->landingPts = landingPts_;
+    view->landingSerial = landingSerial_;
+    view_.publish(std::move(view));
+    viewDirty_ = false;
 }
 
 void PLAVFPlayerItem::setDidPlayToEndHandler(std::function<void()> handler)
@@ -188,8 +205,11 @@ void PLAVFPlayerItem::setRate(double rate, double timeSeconds, double hostSecond
             landingPending_ = true;
             landingFrom_ = target;
             landingPts_ = -1;
+            ++landingSerial_;
+            publishViewLocked();
         }
         transport_.setAnchor(rate, timeSeconds, hostSeconds);
+        shownTransport_.store(transport_);
         ++anchorGeneration_;
         endReported_ = false;
     }
@@ -203,6 +223,7 @@ void PLAVFPlayerItem::setLoop(double startSeconds, double endSeconds, LoopMode m
     {
         std::lock_guard lk(mutex_);
         transport_.setLoop(startSeconds, endSeconds, mode);
+        shownTransport_.store(transport_);
     }
     wake_.notify_all();
 }
@@ -221,8 +242,7 @@ double PLAVFPlayerItem::hostSecondsNow() const
 
 double PLAVFPlayerItem::itemTimeForHostTime(double hostSeconds) const
 {
-    std::lock_guard lk(mutex_);
-    return transport_.itemTime(hostSeconds);
+    return shownTransport_.load().itemTime(hostSeconds);
 }
 
 bool PLAVFPlayerItem::coveredLocked(double t) const
@@ -237,40 +257,42 @@ bool PLAVFPlayerItem::coveredLocked(double t) const
 
 PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
 {
-    std::unique_lock lk(mutex_, std::try_to_lock);
-    if (!lk.owns_lock() || !std::isfinite(t))
+    if (!std::isfinite(t))
         return {};
+    const auto view = view_.borrow();
+    const auto& entries = view->entries;
     const double eps = frameDuration_ * 0.01;
     t = std::clamp(t, 0.0, duration_);
-    auto it = cache_.upper_bound(t + eps);
-    if (it != cache_.begin() && spans(std::prev(it)->second, t)) {
-        --it;
-    } else {
+    auto it = std::upper_bound(entries.begin(), entries.end(), t + eps,
+                               [](double at, const ViewEntry& e) { return at < e.pts; });
+    const ViewEntry* found = nullptr;
+    if (it != entries.begin() && t + eps < std::prev(it)->coversUntil) {
+        found = &*std::prev(it);
+    } else if (view->landingPending && view->landingPts >= 0 && landedSerial_.load() < view->landingSerial
+               && shownTransport_.load().rate() > kStillRate) {
         // No frame for the playhead: after a jump, the frame it lands on, unless the playhead has
         // left that behind meanwhile; then the decode thread finds another.
-        it = cache_.end();
-        if (landingPending_ && landingPts_ >= 0 && transport_.rate() > kStillRate)
-            it = cache_.find(landingPts_);
-        if (it != cache_.end() && !landingDueLocked(it->first, t)) {
-            landingPts_ = -1;
-            it = cache_.end();
-        }
-        if (it == cache_.end())
-            return {};
+        const auto at = std::lower_bound(entries.begin(), entries.end(), view->landingPts,
+                                         [](const ViewEntry& e, double pts) { return e.pts < pts; });
+        if (at != entries.end() && at->pts == view->landingPts && landingDue(view->landingFrom, at->pts, t))
+            found = &*at;
     }
-    landingPending_ = false;
-    if (hasVended_ && it->first == lastVendedPts_)
+    if (!found)
         return {};
-    hasVended_ = true;
-    lastVendedPts_ = it->first;
+    // Any frame handed out ends the landing of the jumps published so far.
+    for (quint64 landed = landedSerial_.load(); landed < view->landingSerial;)
+        if (landedSerial_.compare_exchange_weak(landed, view->landingSerial))
+            break;
+    if (lastVendedPts_.exchange(found->pts) == found->pts)
+        return {};
     handedOut_.fetch_add(1, std::memory_order_relaxed);
-    return {it->second.image, it->first};
+    return {found->image, found->pts};
 }
 
-bool PLAVFPlayerItem::landingDueLocked(double pts, double playhead) const
+bool PLAVFPlayerItem::landingDue(double from, double pts, double playhead) const
 {
     const double fd = frameDuration_, eps = fd * 0.01;
-    const bool jumpsOwn = pts <= landingFrom_ + eps && pts + fd > landingFrom_ + eps;
+    const bool jumpsOwn = pts <= from + eps && pts + fd > from + eps;
     return jumpsOwn || pts + fd > playhead + eps;
 }
 
@@ -391,7 +413,7 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     double turnLo = 0, turnHi = 0;
     const bool turn = std::abs(rate) > kStillRate && transport_.pastTurn(playhead, capacity, &turnLo, &turnHi);
     // The frame after a jump stays until it is handed out.
-    const auto isLanding = [this](double pts) { return landingPending_ && landingPts_ >= 0 && pts == landingPts_; };
+    const auto isLanding = [this](double pts) { return landingPendingLocked() && landingPts_ >= 0 && pts == landingPts_; };
     // A loop that fits keeps all its frames; those outside it go first.
     const bool wholeLoop = std::abs(rate) > kStillRate && transport_.loopFits(playhead, capacity);
     const auto inWholeLoop = [&](const auto& it) {
@@ -422,6 +444,8 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
             break;
         cache_.erase(farthest);
     }
+    if (before != cache_.size())
+        viewDirty_ = true;
     budget_.framesDropped(int(before - cache_.size()));
 }
 
@@ -482,7 +506,8 @@ void PLAVFPlayerItem::run()
                         PLAVFDecodeBudget::noteFellBehind(budget_.itemsSharing());
                 }
             }
-            if (landingPending_ && transport_.rate() > kStillRate && (skipTo_ >= 0 || decoderSlowerLocked())) {
+            if (landingPendingLocked() && transport_.rate() > kStillRate && (skipTo_ >= 0 || decoderSlowerLocked())) {
+                const double landedOn = landingPts_;
                 if (landingPts_ >= 0 && !landingDueLocked(landingPts_, playhead))
                     landingPts_ = -1;   // left behind: it would show a time the playhead has passed
                 // The frames a jump lands on may be in hand already: the one at its time, or the
@@ -495,7 +520,11 @@ void PLAVFPlayerItem::run()
                     else if (skipTo_ >= 0 && cache_.count(skipTo_) && landingDueLocked(skipTo_, playhead))
                         landingPts_ = skipTo_;
                 }
+                if (landingPts_ != landedOn)
+                    viewDirty_ = true;
             }
+            if (viewDirty_)
+                publishViewLocked();
             if (transport_.rate() < -kStillRate) {
                 // Reverse: go on up the block being decoded, as long as the playhead has not passed
                 // below it, the anchor stands and the frames above what is decoded are still ahead.
@@ -743,8 +772,10 @@ bool PLAVFPlayerItem::decodeNext(const Plan& plan)
             std::lock_guard lk(mutex_);
             if (haveDecoded_) {
                 auto it = cache_.find(lastDecodedPts_);
-                if (it != cache_.end())
-                    it->second.coversUntil = std::max(it->second.coversUntil, duration_ + frameDuration_);
+                if (it != cache_.end() && it->second.coversUntil < duration_ + frameDuration_) {
+                    it->second.coversUntil = duration_ + frameDuration_;
+                    publishViewLocked();
+                }
             }
             return false;
         }
@@ -776,7 +807,7 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     // that came before the decoder was judged slow, or fell behind before it was handed out,
     // gives way to the next that may land, so that the layer does not freeze while it climbs.
     const auto landsHere = [&] {
-        if (!landingPending_ || !(transport_.rate() > kStillRate) || pts + fd <= landingFrom_ + eps
+        if (!landingPendingLocked() || !(transport_.rate() > kStillRate) || pts + fd <= landingFrom_ + eps
             || !(skipTo_ >= 0 || decoderSlowerLocked()))
             return false;
         const double playhead = transport_.itemTime(hostSecondsNow());
@@ -802,18 +833,25 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     std::lock_guard lk(mutex_);
     if (haveDecoded_ && lastDecodedPts_ < pts) {
         auto prev = cache_.find(lastDecodedPts_);
-        if (prev != cache_.end())
+        if (prev != cache_.end() && prev->second.coversUntil != pts) {
             prev->second.coversUntil = pts;
+            viewDirty_ = true;
+        }
     }
     if (image) {
         const bool added = cache_.insert_or_assign(pts, Entry{std::move(image), pts + fd}).second;
         if (added)
             budget_.framesAdded(1);
+        viewDirty_ = true;
     }
-    if (landsHere() && cache_.count(pts) != 0)
+    if (landsHere() && cache_.count(pts) != 0 && landingPts_ != pts) {
         landingPts_ = pts;
+        viewDirty_ = true;
+    }
     if (!haveDecoded_ || pts > lastDecodedPts_)
         lastDecodedPts_ = pts;
     haveDecoded_ = true;
     evictLocked(transport_.itemTime(hostSecondsNow()), transport_.rate());
+    if (viewDirty_)
+        publishViewLocked();
 }

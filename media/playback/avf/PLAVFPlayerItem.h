@@ -22,13 +22,15 @@
 // longer after each, so that a damaged file never spins the thread.
 //
 // Threads: made on the backend's load thread and held by std::shared_ptr; setRate and the
-// readers from any thread; newFrameForItemTime on the display thread, which never waits (a
-// busy cache answers null). The decode thread is made with the item and first makes its own GL
+// readers from any thread; newFrameForItemTime on the display thread, where it neither locks nor
+// allocates: it reads the cache and the transport as last published. The decode thread is made with the item and first makes its own GL
 // context for uploads, while the load goes on (a context takes milliseconds); it decodes from
 // start() until stop() or destruction and releases the context when it ends. A stopped item
 // drops its frames.
 // Lock: mutex_ guards the anchor and the cache; only the host clock is called under it (uploads
-// and the end-of-play handler run outside it).
+// and the end-of-play handler run outside it). Each change of the cache or of a jump's landing
+// publishes a copy of them under it, and each anchor or loop a copy of the transport, for the
+// display thread.
 #include "media/playback/avf/PLAVFCacheBudget.h"
 #include "media/playback/avf/PLAVFDecodeBudget.h"
 #include "media/playback/avf/PLAVFDecodePace.h"
@@ -37,6 +39,8 @@
 #include "media/playback/avf/PLAVFKeyFrameIndex.h"
 #include "media/playback/avf/PLAVFLiveItems.h"
 #include "media/playback/avf/PLAVFStallLog.h"
+#include "platform/basics/PLPublished.h"
+#include "platform/basics/PLSeqSlots.h"
 #include "platform/basics/PLTime.h"
 
 #include <QByteArray>
@@ -47,10 +51,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class PLAVFDemuxer;
 class PLAVFVideoOutput;
@@ -206,7 +212,12 @@ private:
                      const Plan& plan);
     // Whether the frame at `pts` may still land after a jump with the playhead at `playhead`: the
     // jump's own frame, or one the playhead has not left (its own or one ahead).
-    bool landingDueLocked(double pts, double playhead) const;
+    bool landingDueLocked(double pts, double playhead) const { return landingDue(landingFrom_, pts, playhead); }
+    bool landingDue(double from, double pts, double playhead) const;
+    // Under mutex_: a jump's landing still waits for its frame (none handed out since).
+    bool landingPendingLocked() const { return landingPending_ && landedSerial_.load() < landingSerial_; }
+    // Under mutex_: what the display thread reads.
+    void publishViewLocked();
     int capacityLocked() const;
 
     const Settings settings_;
@@ -226,14 +237,28 @@ private:
     quint64 anchorGeneration_ = 0;
     bool endReported_ = false;
     std::map<double, Entry> cache_;
-    double lastVendedPts_ = -1;
+    std::atomic<double> lastVendedPts_{std::numeric_limits<double>::quiet_NaN()};   // display thread
     std::atomic<int> handedOut_{0};
+    // The cache and the landing as the display thread reads them, sorted by time.
+    struct ViewEntry {
+        double pts = 0;
+        double coversUntil = 0;
+        std::shared_ptr<PLMTLTextureImage> image;
+    };
+    struct View {
+        std::vector<ViewEntry> entries;
+        bool landingPending = false;
+        double landingFrom = 0, landingPts = -1;
+        quint64 landingSerial = 0;
+    };
+    PLPublished<const View> view_{std::make_shared<const View>()};
+    bool viewDirty_ = false;   // under mutex_: the cache or the landing changed since the last publish
+    PLSeqSlots<PLAVFItemTransport> shownTransport_;   // transport_ as last set
     // Forward play that fell behind skips to this key frame ahead of the playhead and fills the
     // cache from it, while the layer shows its last picture; negative when not skipping.
     double skipTo_ = -1;
     quint64 skipGeneration_ = 0;
     bool skipForFalling_ = false;   // the skip was made for a decoder losing ground, not yet judged slower
-    bool hasVended_ = false;
     // After an anchor that moved the playhead, until a frame is handed out: forward play with a
     // decoder that skips or is slower than the playhead hands out the first frame at or after the
     // new time (landingFrom_) as soon as it is decoded, even while the playhead is past it (the
@@ -243,6 +268,9 @@ private:
     // it until handed out); negative before.
     bool landingPending_ = false;
     double landingFrom_ = 0, landingPts_ = -1;
+    quint64 landingSerial_ = 0;   // counts the jumps that wait for a landing
+    // The display thread's: the last jump a frame was handed out after, which ends its landing.
+    std::atomic<quint64> landedSerial_{0};
     std::function<void()> didPlayToEnd_;
     std::function<void()> fileChangedHandler_;
     bool fileChanged_ = false;

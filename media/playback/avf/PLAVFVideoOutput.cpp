@@ -23,11 +23,16 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFVideoOutput::attachedItem() const
 
 PLTime PLAVFVideoOutput::itemTimeForCVTimeStamp(const PLDisplayLinkTimeStamp& timeStamp)
 {
-    const double host = timeStamp.hostTimeSeconds();
     auto item = attachedItem();
     if (!item)
         return PLTime::make(0, 600);
-    return itemTimeForHostTime(std::isfinite(host) ? host : item->hostSecondsNow());
+    return itemTimeForCVTimeStamp(*item, timeStamp);
+}
+
+PLTime PLAVFVideoOutput::itemTimeForCVTimeStamp(const PLAVFPlayerItem& item, const PLDisplayLinkTimeStamp& timeStamp)
+{
+    const double host = timeStamp.hostTimeSeconds();
+    return PLTime::fromSeconds(item.itemTimeForHostTime(std::isfinite(host) ? host : item.hostSecondsNow()));
 }
 
 PLTime PLAVFVideoOutput::itemTimeForHostTime(double hostSeconds)
@@ -41,9 +46,16 @@ PLTime PLAVFVideoOutput::itemTimeForHostTime(double hostSeconds)
 std::shared_ptr<PLMTLTextureImage> PLAVFVideoOutput::videoFrameForItemTime(PLTime time)
 {
     auto item = attachedItem();
-    if (!item || !time.isValid())
+    if (!item)
         return nullptr;
-    auto frame = item->newFrameForItemTime(time.seconds());
+    return videoFrameForItemTime(*item, time);
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFVideoOutput::videoFrameForItemTime(PLAVFPlayerItem& item, PLTime time) const
+{
+    if (!time.isValid())
+        return nullptr;
+    auto frame = item.newFrameForItemTime(time.seconds());
     if (!frame.image)
         return nullptr;
     auto image = frame.image->copy();

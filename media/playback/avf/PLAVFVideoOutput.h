@@ -7,8 +7,8 @@
 // device where there is one; Hap goes to the GPU compressed), chosen by canHandleTrackInfo.
 //
 // Threads: made and attached on the backend's load thread; open/flush/decode on the item's
-// decode thread only; the time and frame calls on the display thread, under the backend's
-// render lock; nominalFPS from any thread.
+// decode thread only; the time and frame calls on the display thread, which the backend makes
+// with the item it published (attach and detach are its load thread's); nominalFPS from any thread.
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "platform/basics/PLTime.h"
 
@@ -35,6 +35,9 @@ public:
     // The frame for that item time when it is new since the last one handed out, else null.
     // Its time() is the presentation time, its duration() one frame at nominalFPS (0 when unknown).
     virtual std::shared_ptr<PLMTLTextureImage> videoFrameForItemTime(PLTime time);
+    // The same of a given item, which the caller holds: neither locks nor allocates once warm.
+    static PLTime itemTimeForCVTimeStamp(const PLAVFPlayerItem& item, const PLDisplayLinkTimeStamp& timeStamp);
+    std::shared_ptr<PLMTLTextureImage> videoFrameForItemTime(PLAVFPlayerItem& item, PLTime time) const;
 
     double nominalFPS() const { return nominalFPS_.load(); }
     void setNominalFPS(double fps) { nominalFPS_.store(fps); }
@@ -58,6 +61,6 @@ protected:
     std::shared_ptr<PLAVFPlayerItem> attachedItem() const;
 
 private:
-    std::weak_ptr<PLAVFPlayerItem> item_;   // display thread only, under the render lock
+    std::weak_ptr<PLAVFPlayerItem> item_;   // the attaching thread's
     std::atomic<double> nominalFPS_{0};
 };

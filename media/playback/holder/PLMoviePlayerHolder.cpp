@@ -369,11 +369,8 @@ void PLMoviePlayerHolder::renderUpkeep()
 
 bool PLMoviePlayerHolder::wantsBlackFrame() const
 {
-    {
-        std::lock_guard lock(_propertyLock);
-        if (_loadInFlight)
-            return false;
-    }
+    if (_loadInFlight.load())
+        return false;
     return _player->wantsBlackFrame();
 }
 

@@ -33,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -174,7 +175,7 @@ private:
 
     mutable std::mutex _propertyLock;   // guards the fields below
     bool _deleted = false;
-    bool _loadInFlight = false;
+    std::atomic<bool> _loadInFlight{false};   // written under the lock; the render thread reads it without
     PLMoviePlayerHolderLoadToken _pendingLoadToken;
     double _prerollStartTime = 0;
     uint64_t _lastLoopCount = 0;

@@ -55,6 +55,7 @@ PLMoviePlayer::PLMoviePlayer(Settings settings)
       _workQueue(std::make_shared<SerialQueue>(QStringLiteral("com.palund.PLMoviePlayer.PLMoviePlayer"))),
       _clock(std::make_shared<PLPlaybackClock>(_hostTicks))
 {
+    _startLoopObservationWorker();
 }
 
 PLMoviePlayer::~PLMoviePlayer()

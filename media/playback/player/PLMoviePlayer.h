@@ -11,8 +11,8 @@
 // Threads: made anywhere and always held by std::shared_ptr (backends and queued work hold it
 // weakly). Loads, unloads, transport and property calls from any thread; load handlers run on the
 // thread the backend completes on; delegate calls and notifications on the main thread;
-// videoFrameForHostTime on the display thread, where it reads atomics and try-locks only when the
-// loop count moved, and never waits; the render calls of the audio interface on the audio device
+// videoFrameForHostTime on the display thread, where it reads atomics, neither locks nor allocates,
+// and never waits (a moved loop count is handed to a worker, which observes it); the render calls of the audio interface on the audio device
 // thread. Realigns run on the player's work queue. Teardown in two phases: prepareToBeDeleted,
 // then the destructor (which calls it).
 //
@@ -234,6 +234,10 @@ private:
     void _requestKeyframeTimesIfNeeded();
     bool _wantsBlackFrameLoaded(bool loaded, const std::shared_ptr<PLMoviePlayerBackend>& backend) const;
     void _observeLoopStateNow(bool fromDisplayThread);
+    // Display thread: the loop observation goes to the process's worker (once until it ran).
+    void _handOffLoopObservation();
+    static void _observeHandedOffLoop(std::weak_ptr<PLMoviePlayer>& player);
+    static void _startLoopObservationWorker();   // before any pull: a pull may not make it
     void _resetLoopObservationState();
     void _realignBackendToClock();
     void _scheduleRealign();
@@ -283,6 +287,7 @@ private:
     // Written under _propertyLock; the display thread's look reads it first without the lock and
     // takes the lock only when the count moved.
     std::atomic<uint64_t> _lastObservedLoopCount{0};
+    std::atomic<bool> _loopObservationHandedOff{false};   // set by the display thread, cleared by the worker
     bool _clampRealigned = false;
     double _lastPlayedToEndHostSeconds = 0;
     bool _realignNeeded = false;

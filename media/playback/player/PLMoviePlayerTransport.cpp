@@ -2,6 +2,7 @@
 // loops, the frame pull and the realigns that keep the backend on the clock.
 #include "media/playback/player/PLMoviePlayer.h"
 
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -436,24 +437,55 @@ bool PLMoviePlayer::_wantsBlackFrameLoaded(bool loaded, const std::shared_ptr<PL
 
 // ---------------------------------------------------------------- loop observation and realign
 
+namespace {
+// The loop observations the display threads hand off: the observation locks and allocates (the
+// realign's job, the announcement on main), which a pull may not. Made with the first player,
+// before any pull, and kept for the process.
+using LoopObservationWorker = PLHandOffWorker<std::weak_ptr<PLMoviePlayer>, 256>;
+LoopObservationWorker& loopObservationWorker(void (*observe)(std::weak_ptr<PLMoviePlayer>&))
+{
+    static auto* const worker = new LoopObservationWorker(observe);
+    return *worker;
+}
+}
+
+void PLMoviePlayer::_observeHandedOffLoop(std::weak_ptr<PLMoviePlayer>& player)
+{
+    const auto self = player.lock();
+    if (!self)
+        return;
+    self->_loopObservationHandedOff.store(false);   // a count that moves again from here is handed off anew
+    self->_observeLoopStateNow(false);
+}
+
+void PLMoviePlayer::_startLoopObservationWorker()
+{
+    (void)loopObservationWorker(&_observeHandedOffLoop);
+}
+
+void PLMoviePlayer::_handOffLoopObservation()
+{
+    if (_loopObservationHandedOff.exchange(true))
+        return;
+    // A full ring: the next pull tries again.
+    if (!loopObservationWorker(&_observeHandedOffLoop).tryPush(weak_from_this()))
+        _loopObservationHandedOff.store(false);
+}
+
 void PLMoviePlayer::_observeLoopStateNow(bool fromDisplayThread)
 {
     const uint64_t n = _hostTicksNow();
     const uint64_t count = _clock->loopCountAtHostTime(n);
-    const double rate = _clock->effectiveRateAtHostTime(n);
     // An unchanged count changes nothing below: most frames end here.
-    if (fromDisplayThread && count == _lastObservedLoopCount.load())
+    if (fromDisplayThread) {
+        if (count != _lastObservedLoopCount.load())
+            _handOffLoopObservation();
         return;
+    }
+    const double rate = _clock->effectiveRateAtHostTime(n);
     bool notify = false, realign = false, queueJob = false;
     {
-        std::unique_lock lock(_propertyLock, std::defer_lock);
-        if (fromDisplayThread) {
-            // Unchanged state is seen again on the next frame, so a busy lock loses nothing.
-            if (!lock.try_lock())
-                return;
-        } else {
-            lock.lock();
-        }
+        std::lock_guard lock(_propertyLock);
         if (count != _lastObservedLoopCount) {
             _lastObservedLoopCount = count;
             if (rate != 0) {

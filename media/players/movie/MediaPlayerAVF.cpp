@@ -23,6 +23,7 @@
 #include "ui/items/PLUIObject.h"
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 
 namespace {
@@ -107,7 +108,7 @@ MediaPlayerAVF::~MediaPlayerAVF()
             NotificationCenter::defaultCenter().removeObserver(token);
     nudgeTimerCancelled_.store(true);
     _disarmNudgeTimer();
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     movHolder_.reset();
     playerHolder_.publish(nullptr);
 }
@@ -156,7 +157,7 @@ std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::playerHolder() const
 
 std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::movHolder() const
 {
-    std::lock_guard g(renderLock_);
+    RenderExclusion render(*this);
     return movHolder_;
 }
 
@@ -170,7 +171,8 @@ std::shared_ptr<PLFile> MediaPlayerAVF::currentFile() const
 
 void MediaPlayerAVF::_installReadyHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
 {
-    std::scoped_lock locks(renderLock_, audioLock_);
+    RenderExclusion render(*this);
+    std::lock_guard audio(audioLock_);
     _setPlayerHolder(holder);
     holder->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
     holder->beginAudioDecodingIfNeeded();
@@ -240,7 +242,8 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
         const auto stat = _poolStatForPath(path);
         std::shared_ptr<PLMoviePlayerHolder> fresh;
         {
-            std::scoped_lock locks(renderLock_, audioLock_);
+            RenderExclusion render(*this);
+            std::lock_guard audio(audioLock_);
             fresh = settings_.makeHolder();
             fresh->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
             _recordStamp(fresh, stat.value_or(QVariantMap()));
@@ -276,7 +279,8 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
         }
         bool issued = false;
         {
-            std::scoped_lock locks(renderLock_, audioLock_);
+            RenderExclusion render(*this);
+            std::lock_guard audio(audioLock_);
             std::shared_ptr<PLMoviePlayerStaticMediaSource> source;
             if (type == PLFile::typeGIF) {
                 const auto gif = std::dynamic_pointer_cast<PLGIFFile>(file);
@@ -413,7 +417,8 @@ void MediaPlayerAVF::_finishLoadingFile()
     const auto items = panelItems();
     double duration = 0;
     {
-        std::scoped_lock locks(renderLock_, audioLock_);
+        RenderExclusion render(*this);
+        std::lock_guard audio(audioLock_);
         duration = holder ? holder->durationInSeconds() : 0.0;
         durationInSeconds_.store(duration);
         nativeFPS_.store(holder ? holder->fps() : 1.0);
@@ -451,11 +456,12 @@ void MediaPlayerAVF::_finishLoadingFile()
         }
     }
     if (holder) {
-        std::lock_guard g(renderLock_);
+        RenderExclusion render(*this);
         holder->seekToTime(start);
     }
     {
-        std::scoped_lock locks(renderLock_, audioLock_);
+        RenderExclusion render(*this);
+        std::lock_guard audio(audioLock_);
         timeSliderSMPTEFPS_.store(smpteFPSFor(nativeFPS_.load()));
         if (items && items->time && file)
             items->time->setSliderName(file->fileName());
@@ -493,7 +499,7 @@ void MediaPlayerAVF::eject()
         }
         bool park = false, releaseClaim = false, unloadMov = false;
         {
-            std::lock_guard render(renderLock_);
+            RenderExclusion render(*this);
             holder->endScratching();
             if (_holderIsLayerOwned(holder)) {
                 holder->preroll();
@@ -533,12 +539,68 @@ void MediaPlayerAVF::playerDidReachEnd(TimeBasedMediaPlayerProtocol* player)
 
 // ---- Rendering
 
+namespace {
+// The player whose pass runs on this thread: a RenderExclusion taken from inside it does not wait
+// for it.
+thread_local const MediaPlayerAVF* tPassOf = nullptr;
+}
+
+MediaPlayerAVF::RenderExclusion::RenderExclusion(const MediaPlayerAVF& player, std::try_to_lock_t) : player_(player)
+{
+    if (player_.renderLock_.try_lock())
+        enter();
+}
+
+MediaPlayerAVF::RenderExclusion::~RenderExclusion()
+{
+    if (owns_)
+        unlock();
+}
+
+void MediaPlayerAVF::RenderExclusion::lock()
+{
+    player_.renderLock_.lock();
+    enter();
+}
+
+void MediaPlayerAVF::RenderExclusion::enter()
+{
+    owns_ = true;
+    player_.renderExclusions_.fetch_add(1);
+    if (tPassOf == &player_)
+        return;
+    // A pass that began before the count rose reads the holder still; one that begins after it
+    // sees the count and leaves. A pass only reads, never waits: this wait is short.
+    while (player_.passInFlight_.load())
+        std::this_thread::yield();
+}
+
+void MediaPlayerAVF::RenderExclusion::unlock()
+{
+    owns_ = false;
+    player_.renderExclusions_.fetch_sub(1);
+    player_.renderLock_.unlock();
+}
+
 std::shared_ptr<PLFrame> MediaPlayerAVF::allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
 {
     (void)commandBuffer;
-    std::unique_lock render(renderLock_, std::try_to_lock);
-    if (!render.owns_lock())
+    // Kept off while a RenderExclusion is held, without waiting for it: this frame is skipped.
+    // The other side of it: the holder counts itself in, then waits for the flag to fall.
+    if (passInFlight_.exchange(true))
+        return nullptr;   // another thread's pass of this player
+    struct Leave {
+        MediaPlayerAVF* player;
+        const MediaPlayerAVF* outer = tPassOf;
+        ~Leave()
+        {
+            tPassOf = outer;
+            player->passInFlight_.store(false);
+        }
+    } leave{this};
+    if (renderExclusions_.load() != 0)
         return nullptr;
+    tPassOf = this;
     const auto holder = playerHolder();
     if (!holder)
         return nullptr;
@@ -567,7 +629,7 @@ void MediaPlayerAVF::renderUpkeep()
         return;
     {
         // Busy with a load or an eject: the loop count is caught up at the next pass.
-        std::unique_lock render(renderLock_, std::try_to_lock);
+        RenderExclusion render(*this, std::try_to_lock);
         if (render.owns_lock()) {
             holder->renderUpkeep();
             _consumeTimecode(*holder);

@@ -23,8 +23,10 @@
 // held (poolLock_ also under the two above, to record a stamp). The holder is swapped atomically
 // under renderLock_, so the render path reads it without a lock. unload() never runs under
 // poolLock_.
-// The render path only try-locks renderLock_. Slider reads that only feed bounds are made
-// before renderLock_ is taken.
+// renderLock_ is taken through RenderExclusion, which also keeps the render pass off while it is
+// held: the pass takes no lock, and skips its frame (the last one stays up) while a holder of
+// renderLock_ works, which in turn waits for a pass in flight to leave. Slider reads that only
+// feed bounds are made before renderLock_ is taken.
 //
 // Teardown: prepareToBeDeleted (main), then release.
 #include "control/routing/TimeCodeClockReceiver.h"
@@ -371,6 +373,25 @@ private:
     std::atomic<int64_t> timecodeFollowMode_{0};
 
     mutable std::recursive_mutex renderLock_;
+    // renderLock_ taken (or tried), with the render pass kept off while it is held.
+    class RenderExclusion {
+    public:
+        explicit RenderExclusion(const MediaPlayerAVF& player) : player_(player) { lock(); }
+        RenderExclusion(const MediaPlayerAVF& player, std::try_to_lock_t);
+        ~RenderExclusion();
+        RenderExclusion(const RenderExclusion&) = delete;
+        RenderExclusion& operator=(const RenderExclusion&) = delete;
+        void lock();
+        void unlock();
+        bool owns_lock() const { return owns_; }
+
+    private:
+        void enter();
+        const MediaPlayerAVF& player_;
+        bool owns_ = false;
+    };
+    mutable std::atomic<int> renderExclusions_{0};   // RenderExclusions held
+    std::atomic<bool> passInFlight_{false};          // a render pass reads the holder
     mutable std::recursive_mutex audioLock_;
 
     PLPublished<PLMoviePlayerHolder> playerHolder_;   // published under renderLock_; a pass's copy is never the last

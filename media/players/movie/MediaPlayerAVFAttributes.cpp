@@ -150,7 +150,7 @@ void MediaPlayerAVF::setValue(const QVariant& value, const QString& forAttribute
         // The file player takes the holder's size and rate again, once a file change under way
         // has let go of the file lock.
         { std::lock_guard fileGuard(fileLock_); }
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         if (const auto fp = filePlayer()) {
             if (const auto holder = playerHolder())
                 fp->setPlayerSize(holder->presentationSize());
@@ -262,7 +262,7 @@ std::shared_ptr<MediaAttributeTarget> MediaPlayerAVF::attributeTargetForKeyPath(
 
 QVariant MediaPlayerAVF::selection() const
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     const auto holder = playerHolder();
     if (!holder)
         return {};

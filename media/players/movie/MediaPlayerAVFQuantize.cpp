@@ -32,7 +32,7 @@ QString formatMeasures(double v)
 
 qint64 MediaPlayerAVF::appliedSyncMode() const
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     return appliedSyncMode_;
 }
 
@@ -153,7 +153,7 @@ void MediaPlayerAVF::clockPickerButtonUsed()
     }
     bool enter = false, relock = false, leave = false;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         const std::optional<QString> name = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
         if (mode == appliedSyncMode_ && name == appliedSyncName_)
             return;
@@ -298,7 +298,7 @@ void MediaPlayerAVF::quantizeSyncButtonUsed()
         return;
     double start = 0, end = 0;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         start = holder->startTime();
         end = holder->endTime();
     }

@@ -79,7 +79,7 @@ void MediaPlayerAVF::_refreshTcControls()
         c.rate = 0;
     c.mode = timecodeFollowMode_.load() == 1 ? MovieTimecodeFollow::Relative : MovieTimecodeFollow::Absolute;
     c.tcStart = tcStartTime_.load();
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     tcControls_ = c;
 }
 
@@ -95,7 +95,7 @@ void MediaPlayerAVF::_enterTimecodeFollow()
 {
     _refreshTcControls();
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         if (tcFollow_.following || !playerHolder() || appliedSyncMode_ != 2)
             return;
         tcFollow_.following = true;
@@ -108,7 +108,7 @@ void MediaPlayerAVF::_exitTimecodeFollow()
 {
     bool latched = false;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         if (!tcFollow_.following || appliedSyncMode_ == 2)
             return;
         tcFollow_.exit();
@@ -122,7 +122,7 @@ void MediaPlayerAVF::_exitTimecodeFollow()
 void MediaPlayerAVF::_relockTimecodeFollow()
 {
     _refreshTcControls();
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     tcFollow_.relock();
 }
 
@@ -145,24 +145,24 @@ void MediaPlayerAVF::_consumeTimecode(PLMoviePlayerHolder& holder)
 
 double MediaPlayerAVF::_tcWrap(double t, double in, double out)
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     return tcFollow_.wrap(t, in, out, tcControls_.loopMode);
 }
 
 bool MediaPlayerAVF::timecodeFollowing() const
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     return tcFollow_.following;
 }
 
 bool MediaPlayerAVF::timecodeClampedBlack() const
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     return tcFollow_.following && tcFollow_.clampedBlack;
 }
 
 double MediaPlayerAVF::timecodeFollowTime() const
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     return tcFollow_.followTime;
 }

@@ -48,25 +48,25 @@ uint64_t MediaPlayerAVF::_hostTicksNow() const
 
 bool MediaPlayerAVF::scratchingViaReceiver() const
 {
-    std::lock_guard g(renderLock_);
+    RenderExclusion render(*this);
     return scratchingViaReceiver_;
 }
 
 bool MediaPlayerAVF::mouseScratching() const
 {
-    std::lock_guard g(renderLock_);
+    RenderExclusion render(*this);
     return mouseScratching_;
 }
 
 bool MediaPlayerAVF::hostOwnsPlayhead() const
 {
-    std::lock_guard g(renderLock_);
+    RenderExclusion render(*this);
     return hostOwnsPlayhead_;
 }
 
 bool MediaPlayerAVF::nudgeActive() const
 {
-    std::lock_guard g(renderLock_);
+    RenderExclusion render(*this);
     return nudgeActive_;
 }
 
@@ -79,7 +79,7 @@ void MediaPlayerAVF::loopModePopUpButtonUsed()
     if (mode < 0 || mode > 3)
         mode = 2;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         if (const auto holder = playerHolder())
             holder->setLoopMode(mode);
     }
@@ -117,7 +117,7 @@ void MediaPlayerAVF::rateSliderUsed()
         computeDurationInMeasures();
     rate *= _quantizeFactor();
     _refreshTcControls();
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     const auto holder = playerHolder();
     if (holder && !scratchingViaReceiver_ && !mouseScratching_ && !tcFollow_.following)
         holder->setRate(rate);
@@ -131,7 +131,7 @@ void MediaPlayerAVF::timeSliderUsed()
     const double scratch = scratchSlider_->rangedValue();
     bool abortedWithEngine = false;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         bool reversed = false;
         abortedWithEngine = _abortScratchNudgeWasOnReversedLeg(&reversed);
         const auto holder = playerHolder();
@@ -240,7 +240,7 @@ void MediaPlayerAVF::inOutBtnUsed(InOut which)
     case InOut::setOut: {
         const double t = time.rangedValue();
         {
-            std::lock_guard render(renderLock_);
+            RenderExclusion render(*this);
             if (const auto holder = playerHolder())
                 which == InOut::setIn ? holder->setStartTime(t) : holder->setEndTime(t);
         }
@@ -263,7 +263,7 @@ void MediaPlayerAVF::sliderPropertyDidChange(SliderUIObjectProtocol* slider, int
     if (property == 1 || property == 2) {
         const double t = property == 1 ? rangedIn(*slider) : rangedOut(*slider);
         {
-            std::lock_guard render(renderLock_);
+            RenderExclusion render(*this);
             if (const auto holder = playerHolder())
                 property == 1 ? holder->setStartTime(t) : holder->setEndTime(t);
         }
@@ -292,7 +292,7 @@ bool MediaPlayerAVF::_resyncScratchReceiverLatch()
         const bool driven = scratchSlider_->usingAReceiver();
         const double time = timeSlider_->rangedValue();
         const double scratch = scratchSlider_->rangedValue();
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         if (driven == scratchingViaReceiver_)
             break;
         if (driven) {
@@ -314,7 +314,7 @@ bool MediaPlayerAVF::_resyncScratchReceiverLatch()
 
 void MediaPlayerAVF::_updateHostOwnsPlayhead()
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     const auto holder = playerHolder();
     if (!holder)
         return;
@@ -342,7 +342,7 @@ void MediaPlayerAVF::scratchSliderUsed()
     const double in = rangedIn(*timeSlider_), out = rangedOut(*timeSlider_);
     double t = 0;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         if (!scratchingViaReceiver_)
             return;
         t = std::clamp(scratch - scratchValInitialScratch_ + scratchValInitialTime_, std::min(in, out), std::max(in, out));
@@ -357,13 +357,13 @@ void MediaPlayerAVF::scratchSliderUsed()
 void MediaPlayerAVF::scratchSliderBeganScratching(ScratchSliderControlProtocol*)
 {
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         mouseScratching_ = true;
         _cancelScratchNudgeReleasingEngine(false);
     }
     if (deleted())
         return;
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     if (const auto holder = playerHolder()) {
         tcYieldToGesture_ = true;
         holder->beginScratching();
@@ -372,7 +372,7 @@ void MediaPlayerAVF::scratchSliderBeganScratching(ScratchSliderControlProtocol*)
 
 void MediaPlayerAVF::scratchSliderScratchedToTime(ScratchSliderControlProtocol*, double seconds)
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     if (const auto holder = playerHolder())
         holder->scratchToTimeInSeconds(seconds);
 }
@@ -380,14 +380,14 @@ void MediaPlayerAVF::scratchSliderScratchedToTime(ScratchSliderControlProtocol*,
 void MediaPlayerAVF::scratchSliderEndedScratching(ScratchSliderControlProtocol*)
 {
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         mouseScratching_ = false;
     }
     if (deleted() || !playerHolder())
         return;
     bool released = false;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         tcYieldToGesture_ = scratchingViaReceiver_;
         if (!hostOwnsPlayhead_) {
             if (const auto holder = playerHolder())
@@ -421,7 +421,7 @@ void MediaPlayerAVF::_flushNudgeQueue()
 void MediaPlayerAVF::_scratchNudgePress(double seconds)
 {
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         const auto holder = playerHolder();
         if (deleted() || !holder || isLoading_.load() || mouseScratching_ || nudgeTimerCancelled_.load())
             return;
@@ -491,7 +491,7 @@ void MediaPlayerAVF::_scratchNudgeTick()
     bool stop = false;
     double pos = 0;
     {
-        std::unique_lock render(renderLock_);
+        RenderExclusion render(*this);
         const auto holder = playerHolder();
         const bool stale = !nudgeActive_ || !holder || holder != nudgeHolder_.lock() || !holder->isScratching();
         if (stale) {
@@ -543,7 +543,7 @@ void MediaPlayerAVF::_cancelScratchNudgeReleasingEngine(bool release)
 {
     bool reapplyRate = false;
     {
-        std::lock_guard render(renderLock_);
+        RenderExclusion render(*this);
         const auto holder = playerHolder();
         const bool owned = nudgeActive_ && nudgeOwnsEngine_ && !hostOwnsPlayhead_ && !deleted() && holder && holder == nudgeHolder_.lock();
         if (release && owned) {
@@ -562,7 +562,7 @@ void MediaPlayerAVF::_cancelScratchNudgeReleasingEngine(bool release)
 
 bool MediaPlayerAVF::_abortScratchNudgeWasOnReversedLeg(bool* wasOnReversedLeg)
 {
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     bool released = false;
     if (nudgeActive_) {
         const auto holder = playerHolder();
@@ -584,7 +584,7 @@ void MediaPlayerAVF::_abortScratchNudge() { _abortScratchNudgeWasOnReversedLeg(n
 void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
 {
     std::vector<std::shared_ptr<PLMoviePlayerHolder>> unpublished;   // let go after the lock
-    std::lock_guard render(renderLock_);
+    RenderExclusion render(*this);
     const auto old = playerHolder();
     if (hostOwnsPlayhead_ && old && old != holder)
         old->endScratching();

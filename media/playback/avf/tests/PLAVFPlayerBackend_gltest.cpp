@@ -7,6 +7,7 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "AVFTestMovies.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -356,4 +358,75 @@ TEST_F(PLAVFPlayerBackendGL, ANewerLoadSupersedesTheFirst)
     EXPECT_FALSE(second);
     backend->prepareToBeDeleted();
     EXPECT_FALSE(backend->hasVideo());
+}
+
+#if DSP_COUNTS_REAL_TIME
+// Each refresh's pull of a loaded movie, a new frame or none, neither locks nor allocates.
+TEST_F(PLAVFPlayerBackendGL, ARefreshsPullTakesNoLockAndAllocatesNothing)
+{
+    Fixture f;
+    ASSERT_FALSE(f.load(counterMovie()));
+    f.anchor(0, 10.5 / kFps);
+    ASSERT_EQ(f.frameAt(0), 10);
+    f.anchor(0, 11.5 / kFps);
+    ASSERT_EQ(f.frameAt(0), 11);
+    f.anchor(0, 10.5 / kFps);   // back by one frame, which the cache still holds
+    const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround(f.now * 1e9)), 0);
+    std::shared_ptr<PLMTLTextureImage> fresh, same;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        fresh = f.backend->videoFrameForHostTime(stamp);
+        same = f.backend->videoFrameForHostTime(stamp);
+    });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_EQ(frameIndexOf(fresh), 10);
+    EXPECT_EQ(same, nullptr);
+}
+#endif
+
+// A display thread pulls on while the movie is unloaded, loaded anew and sought from another
+// thread: it never sees a torn item (each frame is a frame of the movie), and once unloaded it
+// gets none.
+TEST_F(PLAVFPlayerBackendGL, PullsDuringUnloadsAndLoadsSeeOnlyWholeFrames)
+{
+    Fixture f;
+    ASSERT_FALSE(f.load(counterMovie()));
+    std::atomic<bool> done{false};
+    std::atomic<int> pulled{0};
+    std::vector<std::shared_ptr<PLMTLTextureImage>> frames;
+    std::thread display([&] {
+        while (!done.load()) {
+            const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround(f.now * 1e9)), 0);
+            if (auto frame = f.backend->videoFrameForHostTime(stamp)) {
+                ++pulled;
+                if (frames.size() < 64)
+                    frames.push_back(std::move(frame));
+            }
+        }
+    });
+    // The clock stands: each anchor shows one new frame.
+    const auto anchorAndPull = [&](double rate, double t) {
+        const int before = pulled.load();
+        f.anchor(rate, t);
+        EXPECT_TRUE(PLWaitFor([&] { return pulled.load() > before; }));
+    };
+    for (int i = 0; i < 4; ++i) {
+        anchorAndPull(1, (5 + 10 * i) / kFps);
+        anchorAndPull(-1, (40 - 5 * i) / kFps);
+        f.backend->unload();
+        std::atomic<bool> loaded{false};
+        f.backend->loadURL(counterMovie(), [&](const std::optional<PLError>&) { loaded = true; });
+        ASSERT_TRUE(PLWaitFor([&] { return loaded.load(); }));
+    }
+    f.backend->unload();
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(10));   // a pull that began before it
+    const int atUnload = pulled.load();
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(20));
+    done = true;
+    display.join();
+    EXPECT_GE(atUnload, 8);
+    EXPECT_EQ(pulled.load(), atUnload) << "an unloaded backend hands out no frame";
+    for (const auto& frame : frames) {
+        const int n = frameIndexOf(frame);
+        EXPECT_TRUE(n >= 0 && n < kFrames) << n;
+    }
 }

@@ -1,12 +1,14 @@
 #include "media/playback/avf/PLAVFPlayerItem.h"
 
 #include "AVFTestMovies.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace avftest;
 
@@ -267,4 +269,90 @@ TEST(PLAVFPlayerItemGL, APalindromeKeepsTheReverseBoundOnItsForwardLegs)
         EXPECT_EQ(item->cacheCapacity(), c.capacity);
     }
     item->stop();
+}
+
+#if DSP_COUNTS_REAL_TIME
+// The display thread's pull of a cached frame, and the item time it asks for, neither lock nor
+// allocate (the decode thread fills the cache meanwhile), and still answer each new frame once.
+TEST(PLAVFPlayerItemGL, APullOfACachedFrameTakesNoLockAndAllocatesNothing)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    StartedItem started;
+    ASSERT_TRUE(started.start()) << started.message.toStdString();
+    auto& item = started.item;
+    auto& output = started.output;
+    const auto at = [](int frame) { return PLTime::fromSeconds((frame + 0.5) / kFps); };
+    // Paused on 19, then on 20: both are cached.
+    item->setRate(0, at(19).seconds(), started.now);
+    ASSERT_EQ(started.shownAt(19), 19);
+    item->setRate(0, at(20).seconds(), started.now);
+    ASSERT_EQ(started.shownAt(20), 20);
+    std::shared_ptr<PLMTLTextureImage> first, second, again;
+    PLTime shown;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        shown = output->itemTimeForHostTime(started.now);
+        first = output->videoFrameForItemTime(at(19));
+        second = output->videoFrameForItemTime(at(20));
+        again = output->videoFrameForItemTime(at(20));
+    });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_NEAR(shown.seconds(), at(20).seconds(), 1e-6);
+    EXPECT_EQ(frameIndexOf(first), 19);
+    EXPECT_EQ(frameIndexOf(second), 20);
+    EXPECT_EQ(again, nullptr) << "the frame handed out last is not new";
+    item->stop();
+}
+#endif
+
+// The display thread pulls without the lock while the decode thread fills and evicts the cache
+// and the transport seeks, reverses, loops and stops: every frame it gets is a whole picture of
+// the movie, and a stopped item hands out none.
+TEST(PLAVFPlayerItemGL, PullsWhileTheDecoderFillsTheCacheGetWholeFrames)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    StartedItem started;
+    ASSERT_TRUE(started.start()) << started.message.toStdString();
+    auto& item = started.item;
+    auto& output = started.output;
+    std::atomic<bool> done{false};
+    std::atomic<int> pulled{0};
+    std::vector<std::shared_ptr<PLMTLTextureImage>> frames;
+    std::thread display([&] {
+        while (!done.load()) {
+            // About twice the speed of play, so that the decoder keeps up with most pulls.
+            started.now = started.now + 0.002;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(started.now))) {
+                ++pulled;
+                if (frames.size() < 64)
+                    frames.push_back(std::move(frame));
+            }
+        }
+    });
+    const auto host = [&] { return started.now.load(); };
+    item->setLoop(0.5, 1.5, PLAVFPlayerItem::LoopMode::Loop);
+    item->setRate(1, 0.6, host());
+    PLWaitFor([&] { return pulled.load() > 5; });
+    item->setRate(-1, 1.4, host());
+    PLWaitFor([&] { return pulled.load() > 10; });
+    item->setLoop(0.2, 1.8, PLAVFPlayerItem::LoopMode::Palindrome);
+    item->setRate(2, 0.3, host());
+    PLWaitFor([&] { return pulled.load() > 15; });
+    item->setRate(0, 1.0, host());
+    PLWaitFor([&] { return pulled.load() > 16; });
+    item->stop();
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(10));   // a pull that began before it
+    const int atStop = pulled.load();
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(20));
+    done = true;
+    display.join();
+    EXPECT_GT(atStop, 10);
+    EXPECT_EQ(pulled.load(), atStop) << "a stopped item hands out no frame";
+    for (const auto& frame : frames) {
+        const int n = frameIndexOf(frame);
+        EXPECT_TRUE(n >= 0 && n < kFrames) << n;
+        EXPECT_NEAR(frame->time(), (n + 0.0) / kFps, 0.5 / kFps);
+    }
 }

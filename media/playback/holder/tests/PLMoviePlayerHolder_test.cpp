@@ -2,6 +2,7 @@
 #include "media/playback/player/tests/MoviePlayerTestFakes.h"
 
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/library/PLMovieAsset.h"
 #include "media/library/tests/PLMediaFixtures.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
@@ -427,6 +428,30 @@ TEST(PLMoviePlayerHolder, noBlackFrameWhileALoadIsInFlight)
     EXPECT_FALSE(rig.holder->loaded());
     EXPECT_FALSE(rig.holder->wantsBlackFrame());   // the layer keeps the last picture meanwhile
 }
+
+#if DSP_COUNTS_REAL_TIME
+// The pass asks for a frame and, without one, whether to show black: neither locks nor
+// allocates, with a load in flight or not.
+TEST(PLMoviePlayerHolder, theRenderPassesQuestionsTakeNoLock)
+{
+    Rig rig;
+    rig.loadMovie();
+    rig.holder->setRate(1);
+    rig.frameAfter(1);
+    (void)rig.holder->allocBufferWithTexCache(nullptr);
+    bool black = true, blackWhileLoading = true;
+    auto counts = dsptest::realTimeCountsDuring([&] {
+        (void)rig.holder->allocBufferWithTexCache(nullptr);
+        black = rig.holder->wantsBlackFrame();
+    });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_FALSE(black);
+    ASSERT_TRUE(rig.holder->loadFileAtPath(QStringLiteral("/m/b.mov"), token(1)));
+    counts = dsptest::realTimeCountsDuring([&] { blackWhileLoading = rig.holder->wantsBlackFrame(); });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_FALSE(blackWhileLoading);
+}
+#endif
 
 TEST(PLMoviePlayerHolder, framesArePulledForTheDisplaysLatestOutputTime)
 {

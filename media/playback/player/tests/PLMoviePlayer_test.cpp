@@ -500,6 +500,30 @@ TEST(PLMoviePlayer, aFramePullBetweenLoopsTakesNoLockAndAllocatesNothing)
     EXPECT_EQ(rig.player->videoFrameForHostTime({}), nullptr) << "an unloaded player has no frame";
     EXPECT_TRUE(rig.player->wantsBlackFrame());
 }
+// A pull that sees the loop wrap hands its observation off: it neither locks nor allocates, and
+// the realign and the announcement still come, once each.
+TEST(PLMoviePlayer, aPullThatSeesALoopWrapTakesNoLockAndAllocatesNothing)
+{
+    Rig rig;
+    rig.loadNow(QStringLiteral("/m.mov"));
+    rig.player->setLoopMode(PLPlaybackClock::LoopModeLoop);
+    rig.player->play();
+    auto b = rig.last();
+    const int before = b->setRates().size();
+    ASSERT_NE(rig.player->videoFrameForHostTime({}), nullptr);
+    rig.clock.advance(10.5);
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        (void)rig.player->videoFrameForHostTime({});
+        (void)rig.player->videoFrameForHostTime({});
+    });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    ASSERT_TRUE(PLWaitFor([&] { return b->setRates().size() == before + 1; }));
+    EXPECT_TRUE(PLWaitFor([&] { return !rig.delegate->loops.isEmpty(); }));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(b->setRates().size(), before + 1);
+    EXPECT_NEAR(b->setRates().last().time, 0.5, 1e-6);
+    EXPECT_EQ(rig.delegate->loops, QList<bool>{false});
+}
 #endif
 
 // An unload while the display thread's pull holds the backend: when the pull ends, the backend is

@@ -7,12 +7,14 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <atomic>
 #include <thread>
 
 using namespace movietest;
@@ -472,6 +474,64 @@ TEST(MediaPlayerAVF, RenderingSkipsThePassWhileALoadHoldsTheRenderLock)
     h->onSeek = nullptr;
     rig.player->allocAndRenderFrameInCommandBuffer(nullptr);
     EXPECT_EQ(rig.recorder->blackFrames, 1);
+}
+
+#if DSP_COUNTS_REAL_TIME
+// A pass over a loaded movie with no new frame asks the holder for one and then whether it wants
+// black: no lock, no allocation.
+TEST(MediaPlayerAVF, APassAsksTheHolderWithoutALock)
+{
+    Rig rig;
+    const auto h = rig.play(rig.file("a.mov"));
+    ASSERT_NE(h, nullptr);
+    int pulls = 0;
+    h->onPull = [&pulls] { ++pulls; };
+    std::shared_ptr<PLFrame> frame;
+    const auto counts = dsptest::realTimeCountsDuring([&] { frame = rig.player->allocAndRenderFrameInCommandBuffer(nullptr); });
+    EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_GE(pulls, 1);
+    EXPECT_EQ(rig.recorder->blackFrames, 0);
+}
+#endif
+
+// Passes run on their own thread while the panel seeks: a seek never overlaps a pass's questions
+// to the holder (it waits for a pass in flight), and passes go on between the seeks.
+TEST(MediaPlayerAVF, ASeekNeverOverlapsAPassesPull)
+{
+    Rig rig;
+    const auto h = rig.play(rig.file("a.mov"));
+    ASSERT_NE(h, nullptr);
+    std::atomic<bool> pulling{false}, done{false};
+    std::atomic<int> pulls{0}, overlaps{0};
+    h->onPull = [&] {
+        pulling = true;
+        for (int i = 0; i < 200; ++i)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        ++pulls;
+        pulling = false;
+    };
+    h->onSeek = [&] {
+        if (pulling.load())
+            ++overlaps;
+    };
+    std::thread pass([&] {
+        while (!done.load())
+            (void)rig.player->allocAndRenderFrameInCommandBuffer(nullptr);
+    });
+    for (int i = 0; i < 300; ++i) {
+        rig.player->timeSlider()->setValueWithRangedValue(i % 10, false);
+        rig.player->timeSliderUsed();
+        if (i % 30 == 0)
+            PLWaitFor([&, before = pulls.load()] { return pulls.load() > before; });
+    }
+    done = true;
+    pass.join();
+    h->onSeek = nullptr;
+    h->onPull = nullptr;
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_GT(pulls.load(), 0);
+    EXPECT_GE(h->seeks.size(), 300u);
 }
 
 TEST(MediaPlayerAVF, TheInstalledHolderIsTheLayerAudioStagesProvider)

@@ -81,8 +81,20 @@ public:
     }
     void setRate(double rate) override { lastRate = rate; }
     void setLoopMode(int64_t mode) override { lastLoopMode = mode; }
-    bool wantsBlackFrame() const override { return blackWanted; }
-    std::shared_ptr<PLMTLTextureImage> allocBufferWithTexCache(const void*) override { return frame; }
+    // Runs in each question of a pass (a frame, black), on the pass's thread.
+    std::function<void()> onPull;
+    bool wantsBlackFrame() const override
+    {
+        if (onPull)
+            onPull();
+        return blackWanted;
+    }
+    std::shared_ptr<PLMTLTextureImage> allocBufferWithTexCache(const void*) override
+    {
+        if (onPull)
+            onPull();
+        return frame;
+    }
     void renderUpkeep() override {}
     // The playhead: the last seek, scratch or cue.
     double playhead = 0;
