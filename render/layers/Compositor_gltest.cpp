@@ -414,10 +414,12 @@ TEST_F(CompositorGLTest, AnOpaqueFirstLayerShownTexelForTexelOverTheWholeTargetI
         int copies;
         bool below = false;   // a small opaque layer beneath it
         const QImage* image = nullptr;   // the grid when null
+        bool above = false;   // a small layer over it that reads what is below
     } rows[] = {
         {"Addition", [](TestCompositee&) {}, {0, 0, 16, 16}, {16, 16}, 1},
         {"SourceOver", [](TestCompositee& c) { c.recipe = "SourceOver"; }, {0, 0, 16, 16}, {16, 16}, 1},
         {"Screen", [](TestCompositee& c) { c.recipe = "Screen"; }, {0, 0, 16, 16}, {16, 16}, 1},
+        {"under a layer that reads it", [](TestCompositee&) {}, {0, 0, 16, 16}, {16, 16}, 1, false, nullptr, true},
         {"on an offset canvas", [](TestCompositee& c) { c.rect = {100, 50, 16, 16}; }, {100, 50, 16, 16}, {16, 16}, 1},
         {"cropped to whole texels",
          [](TestCompositee& c) { c.crop = {0.5, 0.25, 0.5, 0.5}, c.rect = {0, 0, 8, 8}; }, {0, 0, 8, 8}, {8, 8}, 1},
@@ -447,6 +449,12 @@ TEST_F(CompositorGLTest, AnOpaqueFirstLayerShownTexelForTexelOverTheWholeTargetI
                 c->picture->setOpaque(opaque && !r.image);
                 r.edit(*c);
                 QList<std::shared_ptr<TestCompositee>> layers{c};
+                if (r.above) {
+                    auto over = compositee(solidImage(QColor(200, 40, 90), 6, 6), kMetal, 0.75);
+                    over->recipe = QStringLiteral("Difference");
+                    over->rect = {5, 5, 6, 6};
+                    layers.prepend(over);
+                }
                 if (r.below) {
                     auto small = compositee(solidImage(Qt::yellow, 4, 4), kMetal, 1.0);
                     small->picture->setOpaque(true);
