@@ -7,6 +7,7 @@
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
+#include "platform/gpu/PLMTLPixelFormat.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTexture.h"
@@ -151,6 +152,21 @@ bool texelForPixel(const MSLCompRecipeStep& step, const QRectF& pixels, const QR
     auto whole = [](double x) { return std::fabs(x - std::round(x)) < 1e-4; };
     return upright && whole(pixels.x()) && whole(pixels.y()) && whole(picture.x()) && whole(picture.y()) &&
            whole(picture.width()) && whole(picture.height()) && std::fabs(pixels.width() - picture.width()) < 1e-4 && std::fabs(pixels.height() - picture.height()) < 1e-4;
+}
+
+// Whether the step's picture lands texel for texel on the target's own texels, unmirrored, from
+// a texture of the target's format: a copy then moves the very texels the draw would read.
+bool copiesTexelForTexel(const MSLCompRecipeStep& step, const QRectF& pixels, const PLMTLTextureImage& image,
+                         const PLMTLTexture& target)
+{
+    const auto& v = step.verts();   // strip order: bottom-left, top-left, bottom-right, top-right
+    const auto src = image.texture();
+    const auto* info = PLMTLPixelFormatGetInfo(target.pixelFormat());
+    auto near = [](double a, double b) { return std::fabs(a - b) < 1e-4; };
+    return !image.flipH() && !image.flipV() && v[0].position[0] < v[2].position[0] &&
+           v[0].position[1] < v[1].position[1] && near(pixels.x(), 0) && near(pixels.y(), 0) &&
+           near(pixels.width(), target.width()) && near(pixels.height(), target.height()) && src &&
+           src->pixelFormat() == target.pixelFormat() && info && !info->compressed;
 }
 
 bool finiteRect(const QRectF& r)
@@ -356,6 +372,13 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         const bool overBlack = clearPending && texel && step->opacity() == 1.0f && coversTarget(*step, B);
         auto blendStage = overBlack ? blendStagePipelineForMode(mode, BlendRead::TexelOverBlack) : nullptr;
         const bool writesOverBlack = blendStage != nullptr;
+        if (writesOverBlack && image->opaque() && copiesTexelForTexel(*step, px, *image, *target) &&
+            cb->copyFromTexture(src, S.toRect(), target, QPoint(0, 0))) {
+            // Over the clear black such a step writes (s * a, 1): an opaque picture's own texels.
+            clearPending = false;
+            copiedSteps_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         if (!blendStage && opaqueBelow)
             blendStage = blendStagePipelineForMode(mode, texel ? BlendRead::Texel : BlendRead::Filtered);
         const auto pipeline = blendStage ? blendStage : pipelineForMode(mode);

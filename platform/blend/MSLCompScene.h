@@ -12,6 +12,10 @@
 // misbehaves, never reads the texture it draws: a step over the whole target draws into a
 // second texture reading the first (and the composite moves there), a smaller step first
 // copies its area into the second texture and reads that.
+// A first step at opacity 1 in a blend-stage mode but Multiply (over the clear black they write
+// (s * a, 1)), whose opaque picture (PLMTLTextureImage::opaque) of the target's format lies
+// upright at its size on exactly the whole target, is copied in instead: the draw would write
+// those very texels (copiedSteps).
 // Any thread; renders may run at once. Added modes come with their programs compiled
 // (MSLCompModeController); a built-in's program is linked on first use, and published to later
 // renders, which find it without a lock. A render never logs: a step whose program is missing is
@@ -64,6 +68,8 @@ public:
                                                                       const QByteArray& functions, QString* error);
     // Steps skipped because their mode's program was missing or failed to link (no log line on a render).
     quint64 skippedSteps() const { return skippedSteps_.load(std::memory_order_relaxed); }
+    // Steps copied into the target in place of their draw.
+    quint64 copiedSteps() const { return copiedSteps_.load(std::memory_order_relaxed); }
 
 private:
     using Pipelines = QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>>;
@@ -84,6 +90,7 @@ private:
     const Variant variant_;
     const MSLCompModeController* const modes_;
     std::atomic<quint64> skippedSteps_{0};
+    std::atomic<quint64> copiedSteps_{0};
     std::mutex makeLock_;   // a first use: one pipeline made and published at a time
     PLPublished<const Pipelines> pipelines_;   // null: failed to link
     PLPublished<const Pipelines> blendStagePipelines_[3];   // by BlendRead; null: none

@@ -136,6 +136,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
     c->flipH_.store(flipH());
     c->flipV_.store(flipV());
     c->preferDeletion_.store(preferDeletion());
+    c->opaque_.store(opaque());
     c->time_.store(time_.load());
     c->duration_.store(duration());
     c->supportingObject_.store(supportingObject(), std::memory_order_release);

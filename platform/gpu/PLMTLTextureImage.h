@@ -54,6 +54,10 @@ public:
     void setFlipV(bool flag);
     bool preferDeletion() const;
     void setPreferDeletion(bool flag);
+    // The producer's word that every texel of the texture has alpha 1 (it drew it so); false
+    // until one says so. A blend over opaque black may then become a copy.
+    bool opaque() const { return opaque_.load(std::memory_order_relaxed); }
+    void setOpaque(bool flag) { opaque_.store(flag, std::memory_order_relaxed); }
 
     std::shared_ptr<MirxObject> supportingObject() const;
     void setSupportingObject(std::shared_ptr<MirxObject> object);
@@ -86,6 +90,7 @@ private:
     std::atomic<bool> flipH_{false};
     std::atomic<bool> flipV_{false};
     std::atomic<bool> preferDeletion_{false};
+    std::atomic<bool> opaque_{false};
     std::atomic<double> time_;
     std::atomic<double> duration_{0.0};
     // Read by every copy a pass makes; libstdc++ guards it with a spin bit, not a mutex (see PLFrame).

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cctype>
+
 namespace {
 
 const char* kVertex = R"(#version 450 core
@@ -66,6 +68,171 @@ void renameIdentifier(QByteArray& src, const char* from, const char* to)
 {
     const QRegularExpression re(QStringLiteral("\\b%1\\b").arg(QLatin1String(from)));
     src = QString::fromUtf8(src).replace(re, QLatin1String(to)).toUtf8();
+}
+
+// The body without comments, with continued lines joined.
+QByteArray withoutComments(const QByteArray& in)
+{
+    QByteArray src = in;
+    src.replace("\\\r\n", "").replace("\\\n", "");
+    QByteArray out;
+    out.reserve(src.size());
+    for (qsizetype i = 0; i < src.size(); ++i) {
+        if (src[i] == '/' && i + 1 < src.size() && src[i + 1] == '/') {
+            while (i < src.size() && src[i] != '\n')
+                ++i;
+            out += '\n';
+        } else if (src[i] == '/' && i + 1 < src.size() && src[i + 1] == '*') {
+            const qsizetype end = src.indexOf("*/", i + 2);
+            if (end < 0)
+                break;
+            out += ' ';
+            i = end + 1;
+        } else {
+            out += src[i];
+        }
+    }
+    return out;
+}
+
+bool isIdentChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+qsizetype skipSpace(const QByteArray& s, qsizetype i)
+{
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return i;
+}
+
+// The last character before i that is not white space, or 0.
+char previousSignificant(const QByteArray& s, qsizetype i)
+{
+    while (--i >= 0)
+        if (!std::isspace(static_cast<unsigned char>(s[i])))
+            return s[i];
+    return 0;
+}
+
+// Whether the parentheses close in order and no comma stands outside them.
+bool balancedWithoutTopComma(const QByteArray& s)
+{
+    int depth = 0;
+    for (const char c : s) {
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth < 0)
+            return false;
+        else if (c == ',' && depth == 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+// Whether every picture the body draws has alpha 1 at every pixel: main writes the output
+// unconditionally, every write is `isf_FragColor = vec4(..., 1.0);` and nothing can leave a
+// pixel unwritten (discard, return, compiled-out code) or write it by another name. Shaders it
+// cannot tell about are taken as translucent.
+bool writesOpaquePictures(const QByteArray& body)
+{
+    // Read as Latin-1, one character per byte, so that matches index the bytes.
+    const QByteArray src = withoutComments(body);
+    static const QRegularExpression refused(
+        QStringLiteral("\\b(discard|gl_FragData|layout)\\b|#\\s*(if|ifdef|ifndef|elif|else)\\b|##"));
+    if (QString::fromLatin1(src).contains(refused))
+        return false;
+    // Macros may neither write the output nor bend the argument list of a write.
+    QByteArray code;
+    for (const QByteArray& line : src.split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (!t.startsWith('#')) {
+            code += line + '\n';
+            continue;
+        }
+        static const QRegularExpression define(QStringLiteral("^#\\s*define\\s+(\\w+)(\\([^)]*\\))?(.*)$"));
+        const auto m = define.match(QString::fromLatin1(t));
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1);
+        const QByteArray replacement = m.captured(3).toLatin1();
+        if (name == QLatin1String("vec4") || name == QLatin1String("isf_FragColor") ||
+            replacement.contains("isf_FragColor") || !balancedWithoutTopComma(replacement))
+            return false;
+    }
+    // Another output: a storage qualifier anywhere but in a parameter list.
+    static const QRegularExpression outWord(QStringLiteral("\\b(out|inout)\\b"));
+    for (auto it = outWord.globalMatch(QString::fromLatin1(code)); it.hasNext();) {
+        const char before = previousSignificant(code, it.next().capturedStart());
+        if (before != '(' && before != ',')
+            return false;
+    }
+    static const QRegularExpression mainHead(QStringLiteral("\\bvoid\\s+main\\s*\\(\\s*(void\\s*)?\\)\\s*\\{"));
+    const QString text = QString::fromLatin1(code);
+    auto heads = mainHead.globalMatch(text);
+    if (!heads.hasNext())
+        return false;
+    const qsizetype mainOpen = heads.next().capturedEnd() - 1;
+    if (heads.hasNext())
+        return false;
+    qsizetype mainClose = -1;
+    for (qsizetype i = mainOpen, depth = 0; i < code.size(); ++i) {
+        if (code[i] == '{')
+            ++depth;
+        else if (code[i] == '}' && --depth == 0) {
+            mainClose = i;
+            break;
+        }
+    }
+    static const QRegularExpression returnWord(QStringLiteral("\\breturn\\b"));
+    if (mainClose < 0 || text.mid(mainOpen, mainClose - mainOpen).contains(returnWord))
+        return false;
+
+    bool unconditional = false;
+    static const QByteArray out("isf_FragColor");
+    for (qsizetype at = code.indexOf(out); at >= 0; at = code.indexOf(out, at + out.size())) {
+        if ((at > 0 && isIdentChar(code[at - 1])) ||
+            (at + out.size() < code.size() && isIdentChar(code[at + out.size()])))
+            continue;
+        qsizetype i = skipSpace(code, at + out.size());
+        if (i >= code.size() || code[i] != '=' || (i + 1 < code.size() && code[i + 1] == '='))
+            return false;
+        i = skipSpace(code, i + 1);
+        if (!code.mid(i).startsWith("vec4") || (i + 4 < code.size() && isIdentChar(code[i + 4])))
+            return false;
+        i = skipSpace(code, i + 4);
+        if (i >= code.size() || code[i] != '(')
+            return false;
+        qsizetype lastArg = i + 1, close = -1;
+        for (qsizetype k = i + 1, depth = 1; k < code.size(); ++k) {
+            if (code[k] == '(') {
+                ++depth;
+            } else if (code[k] == ')' && --depth == 0) {
+                close = k;
+                break;
+            } else if (code[k] == ',' && depth == 1) {
+                lastArg = k + 1;
+            }
+        }
+        if (close < 0)
+            return false;
+        static const QRegularExpression one(QStringLiteral("^1(\\.0*)?$"));
+        if (!QString::fromLatin1(code.mid(lastArg, close - lastArg).trimmed()).contains(one))
+            return false;
+        const qsizetype end = skipSpace(code, close + 1);
+        if (end >= code.size() || code[end] != ';')
+            return false;
+        if (at > mainOpen && at < mainClose) {
+            int depth = 0;
+            for (qsizetype k = mainOpen; k < at; ++k)
+                depth += code[k] == '{' ? 1 : code[k] == '}' ? -1 : 0;
+            const char before = previousSignificant(code, at);
+            if (depth == 1 && (before == '{' || before == ';' || before == '}'))
+                unconditional = true;
+        }
+    }
+    return unconditional;
 }
 
 }
@@ -152,6 +319,7 @@ ISFGLSLProgram ISFGLSLTranslator::translate(const ISFMSLDoc& doc)
     renameIdentifier(body, "gl_FragCoord", "isf_FragCoord");
     renameIdentifier(body, "texture2D", "texture");
     renameIdentifier(body, "varying", "in");
+    prog.opaqueOutput = writesOpaquePictures(body);
 
     prog.vertexSource = kVertex;
     prog.fragmentSource = "#version 450 core\n" + block + kFunctions + "#line " +

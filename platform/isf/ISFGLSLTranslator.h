@@ -35,6 +35,9 @@ struct ISFGLSLProgram {
     QHash<QString, ISFUniformSlot> uniforms;   // inputs and built-ins by name
     QList<ISFImageSlot> images;
     int blockSize = 0;
+    // Whether the body is sure to give every pixel of every picture alpha 1 (false when that
+    // cannot be told).
+    bool opaqueOutput = false;
 };
 
 class ISFGLSLTranslator {

@@ -428,6 +428,7 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
 {
     if (!target || !target->texture() || !cb)
         return false;
+    target->setOpaque(false);
     const auto borrowed = loaded_.borrow();
     const Loaded& l = *borrowed;
     auto clearInto = [&](const std::shared_ptr<PLMTLTexture>& tex) {
@@ -653,5 +654,7 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
             c.seq.store(expected + 2, std::memory_order_release);
         }
     }
+    // Every pass drew the whole target with a shader known to write alpha 1.
+    target->setOpaque(ok && prog.opaqueOutput);
     return ok;
 }

@@ -60,7 +60,8 @@ public:
     void setRenderSize(const QSize& size);
 
     // Renders into the whole texture of `target`. A scene without a compiled shader clears the
-    // target to transparent black and answers false, as does a missing target or buffer.
+    // target to transparent black and answers false, as does a missing target or buffer. Marks
+    // the target opaque only when it drew a shader known to write alpha 1 (opaqueOutput).
     bool renderToTexture(const std::shared_ptr<PLMTLTextureImage>& target, PLMTLCommandBuffer* commandBuffer);
     // Fixes TIME for the next renders (seconds since load), for renders that must repeat.
     void setFixedTime(double seconds);

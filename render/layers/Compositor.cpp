@@ -123,7 +123,7 @@ void Compositor::Record::clear()
 {
     stepNames.clear();
     recipeSizes.clear();
-    imageFlushes = ownCommandBuffers = overlayVertexCapacity = overlayIndexCapacity = 0;
+    imageFlushes = copies = ownCommandBuffers = overlayVertexCapacity = overlayIndexCapacity = 0;
     blackFrame = false;
     ioSurfaceFlushes.clear();
 }
@@ -257,8 +257,10 @@ struct Compositor::Pass {
         for (const auto& step : pendingRecipe->steps())
             summary.stepNames.push_back(step->compModeName());
         summary.recipeSizes.push_back(int(pendingRecipe->steps().size()));
+        const quint64 copiedBefore = c.mslCompScene_->copiedSteps();   // the scene is this pass's alone
         if (!target || !cb || !c.mslCompScene_->renderRecipe(pendingRecipe, canvasRect, target, cb))
             PLLogRepeats::shared().log("ERR: comp render failure, %s", kPassName);
+        summary.copies += int(c.mslCompScene_->copiedSteps() - copiedBefore);
         // The command buffer holds every texture the recipe reads until the GPU is done with it.
         working = target;
         pendingRecipe = nullptr;
@@ -386,6 +388,7 @@ Compositor::PassSummary Compositor::lastPassSummary() const
         summary.recipes << names;
     }
     summary.imageFlushes = r.imageFlushes;
+    summary.copies = r.copies;
     summary.ownCommandBuffers = r.ownCommandBuffers;
     summary.blackFrame = r.blackFrame;
     summary.overlayVertexCapacity = r.overlayVertexCapacity;

@@ -51,6 +51,7 @@ public:
     struct PassSummary {
         QList<QStringList> recipes;     // each rendered recipe's step mode names, in render order
         int imageFlushes = 0;           // Core Image batches rendered
+        int copies = 0;                 // layers copied into their target in place of their blend
         int ownCommandBuffers = 0;      // command buffers the pass made (and committed)
         bool blackFrame = false;        // nothing was drawn
         int overlayVertexCapacity = 0;  // room of the overlay draw object (0: none)
@@ -158,6 +159,7 @@ private:
         std::vector<QString> stepNames;   // every recipe's, in render order
         std::vector<int> recipeSizes;     // how many of stepNames each recipe has
         int imageFlushes = 0;
+        int copies = 0;
         int ownCommandBuffers = 0;
         bool blackFrame = false;
         int overlayVertexCapacity = 0;

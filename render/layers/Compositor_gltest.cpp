@@ -394,6 +394,94 @@ TEST_F(CompositorGLTest, RectanglesQuadsAndCropsPlaceThePictureInBothKinds)
     }
 }
 
+TEST_F(CompositorGLTest, AnOpaqueFirstLayerShownTexelForTexelOverTheWholeTargetIsCopiedWithTheBlendsPixels)
+{
+    // Every texel its own colour, so that a copy from the wrong place or the wrong way up shows.
+    QImage grid(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            grid.setPixel(x, y, qRgb(x * 16 + 7, y * 16 + 3, (x * 5 + y * 11) & 255));
+    QImage translucent = grid;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; x += 2)
+            translucent.setPixel(x, y, qRgba(qRed(grid.pixel(x, y)), qGreen(grid.pixel(x, y)), 90, 128));
+    using Edit = std::function<void(TestCompositee&)>;
+    const struct Row {
+        const char* name;
+        Edit edit;
+        QRectF canvas;
+        QSize target;
+        int copies;
+        bool below = false;   // a small opaque layer beneath it
+        const QImage* image = nullptr;   // the grid when null
+        bool above = false;   // a small layer over it that reads what is below
+    } rows[] = {
+        {"Addition", [](TestCompositee&) {}, {0, 0, 16, 16}, {16, 16}, 1},
+        {"SourceOver", [](TestCompositee& c) { c.recipe = "SourceOver"; }, {0, 0, 16, 16}, {16, 16}, 1},
+        {"Screen", [](TestCompositee& c) { c.recipe = "Screen"; }, {0, 0, 16, 16}, {16, 16}, 1},
+        {"under a layer that reads it", [](TestCompositee&) {}, {0, 0, 16, 16}, {16, 16}, 1, false, nullptr, true},
+        {"on an offset canvas", [](TestCompositee& c) { c.rect = {100, 50, 16, 16}; }, {100, 50, 16, 16}, {16, 16}, 1},
+        {"cropped to whole texels",
+         [](TestCompositee& c) { c.crop = {0.5, 0.25, 0.5, 0.5}, c.rect = {0, 0, 8, 8}; }, {0, 0, 8, 8}, {8, 8}, 1},
+        {"at opacity 0.99", [](TestCompositee& c) { c.alpha = 0.99; }, {0, 0, 16, 16}, {16, 16}, 0},
+        {"in Multiply", [](TestCompositee& c) { c.recipe = "Multiply"; }, {0, 0, 16, 16}, {16, 16}, 0},
+        {"in Difference", [](TestCompositee& c) { c.recipe = "Difference"; }, {0, 0, 16, 16}, {16, 16}, 0},
+        {"offset by half a pixel", [](TestCompositee& c) { c.rect = {0.5, 0, 16, 16}; }, {0, 0, 16, 16}, {16, 16}, 0},
+        {"over a second layer", [](TestCompositee&) {}, {0, 0, 16, 16}, {16, 16}, 0, true},
+        {"flipped upside down", [](TestCompositee& c) { c.picture->setFlipV(true); }, {0, 0, 16, 16}, {16, 16}, 0},
+        {"flipped sideways", [](TestCompositee& c) { c.picture->setFlipH(true); }, {0, 0, 16, 16}, {16, 16}, 0},
+        {"mirrored by a negative width", [](TestCompositee& c) { c.rect = {16, 0, -16, 16}; }, {0, 0, 16, 16}, {16, 16}, 0},
+        {"short of the target", [](TestCompositee&) {}, {0, 0, 17, 16}, {17, 16}, 0},
+        {"twice its size", [](TestCompositee& c) { c.rect = {0, 0, 32, 32}; }, {0, 0, 32, 32}, {32, 32}, 0},
+        {"translucent, never called opaque", [](TestCompositee&) {}, {0, 0, 16, 16}, {16, 16}, 0, false, &translucent},
+    };
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QVariant saved = defaults.objectForKey("forceCompModeWorkaround");
+    for (const bool fallback : {false, true}) {
+        defaults.setObject(fallback, "forceCompModeWorkaround");
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (fallback ? " (fallback)" : " (primary)"));
+            // The draw's pixels from the same picture not called opaque, then the copy's.
+            QImage drawn, shown;
+            for (const bool opaque : {false, true}) {
+                Compositor compositor;
+                auto c = compositee(r.image ? *r.image : grid, kMetal, 1.0);
+                c->picture->setOpaque(opaque && !r.image);
+                r.edit(*c);
+                QList<std::shared_ptr<TestCompositee>> layers{c};
+                if (r.above) {
+                    auto over = compositee(solidImage(QColor(200, 40, 90), 6, 6), kMetal, 0.75);
+                    over->recipe = QStringLiteral("Difference");
+                    over->rect = {5, 5, 6, 6};
+                    layers.prepend(over);
+                }
+                if (r.below) {
+                    auto small = compositee(solidImage(Qt::yellow, 4, 4), kMetal, 1.0);
+                    small->picture->setOpaque(true);
+                    small->rect = {0, 0, 4, 4};
+                    layers << small;
+                }
+                bool ok = false;
+                (opaque ? shown : drawn) = pass(compositor, layers, r.canvas, r.target, &ok);
+                ASSERT_TRUE(ok);
+                EXPECT_EQ(compositor.lastPassSummary().copies, opaque ? r.copies : 0);
+            }
+            ASSERT_EQ(shown.size(), drawn.size());
+            int differ = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != drawn.pixel(x, y) && differ++ < 4)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << shown.pixel(x, y)
+                                      << " against " << drawn.pixel(x, y);
+            EXPECT_EQ(differ, 0);
+            if (r.copies)
+                EXPECT_EQ(shown.pixel(0, 0), grid.pixel(r.target.width() == 8 ? 8 : 0, r.target.width() == 8 ? 4 : 0))
+                    << "the picture's own top-left texel";
+        }
+    }
+    defaults.setObject(saved, "forceCompModeWorkaround");
+}
+
 TEST_F(CompositorGLTest, WhatCannotBeDrawnIsSkippedAndLeavesABlackFrame)
 {
     const auto set = [](auto f) { return std::function<void(TestCompositee&)>(f); };

@@ -164,6 +164,34 @@ void main()
     EXPECT_TRUE(near(resized.pixel(5, 3), qRgb(26, 16, 0))) << describe(resized.pixel(5, 3)).toStdString();
 }
 
+TEST(ISFMSLScene, OnlyAShaderSureToWriteAlphaOneMarksItsPictureOpaque)
+{
+    REQUIRE_GPU();
+    const char* opaque = R"J(/*{"INPUTS": [{"NAME": "level", "TYPE": "float", "DEFAULT": 0.5}]}*/
+void main() { gl_FragColor = vec4(vec3(level), 1.0); }
+)J";
+    // One target for every render: a mark left by the last render must not stay.
+    auto target = gputest::pool()->bgra8TexSized(QSizeF(8, 8));
+    auto render = [&](ISFMSLScene& scene) {
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        scene.renderToTexture(target, cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        return CreateCGImageRefFromMTLTexture(target->texture()).convertToFormat(QImage::Format_ARGB32);
+    };
+    ISFMSLScene opaqueScene(gputest::device()), translucentScene(gputest::device()), emptyScene(gputest::device());
+    load(opaqueScene, opaque);
+    load(translucentScene, kGenerator);   // alpha from a colour input
+    const QImage shown = render(opaqueScene);
+    EXPECT_TRUE(target->opaque());
+    EXPECT_EQ(qAlpha(shown.pixel(2, 5)), 255);
+    render(translucentScene);
+    EXPECT_FALSE(target->opaque());
+    render(opaqueScene);
+    render(emptyScene);   // nothing loaded: cleared to transparent black
+    EXPECT_FALSE(target->opaque());
+}
+
 TEST(ISFMSLScene, FailingShaderKeepsItsLogAndCompilesOncePerVersion)
 {
     REQUIRE_GPU();
