@@ -144,12 +144,10 @@ protected:
 
 } // namespace
 
-// The aim, not met yet, so off in the suite (run it with --gtest_also_run_disabled_tests).
-// It counts our own code's locks and allocations: what Mesa (llvmpipe) does inside our GL calls
-// is left out. A warmed pass allocates nothing of ours now and takes about 5 locks, all on the
-// movie's frame path: the player's render lock, the backend's video output lock, the player
-// item's frame cache and time locks, and the holder's black-frame look.
-TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
+// Our own code's locks and allocations: what Mesa (llvmpipe) does inside our GL calls is left
+// out. Passes come a frame apart, as the display link runs them, so that the pictures the GPU
+// held are back in the pool by the next one.
+TEST_F(CanvasPassRealTime, AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
 {
     // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
     // effect chain.
@@ -177,11 +175,15 @@ TEST_F(CanvasPassRealTime, DISABLED_AWarmedPassOverTheCommonLayersNeitherLocksNo
     ASSERT_FALSE(HasFailure());
 
     std::thread([this] {
-        for (int i = 0; i < 20; ++i)
+        const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
+        for (int i = 0; i < 20; ++i) {
             stampedPass(canvas, nullptr);
+            frameApart();
+        }
         for (int i = 0; i < 5; ++i) {
             dsptest::RealTimeCounts counts;
             stampedPass(canvas, &counts);
+            frameApart();
             EXPECT_EQ(counts.locks, 0) << "pass " << i;
             EXPECT_EQ(counts.allocations, 0) << "pass " << i;
         }
