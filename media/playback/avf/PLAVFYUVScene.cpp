@@ -155,6 +155,5 @@ std::shared_ptr<PLMTLTextureImage> PLAVFYUVScene::convert(const AVFrame* f)
     cb->noteWritten(u);
     cb->noteWritten(v);
     cb->commit();
-    target->setOpaque(true);   // the pass writes alpha 1 over the whole picture
     return target;
 }
