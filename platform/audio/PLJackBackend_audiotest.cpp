@@ -194,6 +194,43 @@ TEST_F(JackAudio, AnInputStreamCapturesFromTheDefaultDevice)
     EXPECT_FALSE(wrongSize);
 }
 
+// Ports and clients made and dropped for a few seconds under the reader and our client: a stream's
+// ports going and the next stream's input ports taking their numbers at once (the server gives out
+// the lowest free one) while a table of connections may still join the old ones to the reader, and
+// another program coming and going beside. Neither the reader nor we may read a port round that
+// loop, and every close returns.
+TEST_F(JackAudio, PortsAndClientsComingAndGoingLeaveTheReaderAndUsPlaying)
+{
+    std::atomic<int> calls{0}, captured{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        auto out = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+        ASSERT_TRUE(out);
+        // Two others that go one right after the other: the second's close meets the first's going.
+        std::unique_ptr<PLAudioJackTestReader> other, another;
+        if (round % 4 == 0) {
+            other = makeReader("MirxAudioOther");
+            another = makeReader("MirxAudioAnother");
+        }
+        // Joined to the reader: its table holds our ports when they go.
+        PLWaitFor([&] { return reader->hears(0.5f); }, std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
+        out.reset();
+        auto in = backend->openInput({QString(), 2, 0, 0}, [&](const float*, std::uint32_t, std::uint64_t) { ++captured; });
+        ASSERT_TRUE(in);
+        other.reset();
+        another.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 2));
+        in.reset();
+        ASSERT_TRUE(reader->isRunning()) << reader->errors().constData();
+    }
+    auto out = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); })) << reader->peak(0) << " " << reader->peak(1);
+    EXPECT_TRUE(reader->isRunning()) << reader->errors().constData();
+    EXPECT_GT(captured.load(), 0);
+}
+
 // A server of its own, stopped and started again while a stream plays.
 TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
 {
