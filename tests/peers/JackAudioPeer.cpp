@@ -6,8 +6,12 @@
 //
 // Usage: mirx_peer_jackaudio <client name> <server name, - for the default> <state file> read
 //        mirx_peer_jackaudio <client name> <server name, - for the default> <state file> play <level>
+//        mirx_peer_jackaudio <client name> <server name, - for the default> <state file> churn <us>
 // read: input ports "in_1", "in_2"; each one's peak of the last cycle goes to the state file.
 // play: output ports "out_1", "out_2" with a 441 Hz sine of that level.
+// churn: output ports as play's, silent, and input ports "churn_1".."churn_4" made and dropped
+// again and again, that long apart: they take the numbers of ports that just went, and the server,
+// writing its next table of connections all the while, often runs a cycle on the one before.
 // The state file (PLAudioJackTestPeerState, made by the test) gets the client's name once it is
 // open. It ends on "quit" or the end of its input, and with the program that started it; it never
 // starts a server.
@@ -16,6 +20,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -43,6 +48,7 @@ struct Peer {
     PLAudioJackTestPeerState* state = nullptr;
     std::optional<PLJackTestInputGuard> guard;   // reading only
     float level = 0;                             // playing only
+    int churnUs = 0;                             // churning only
     std::uint64_t frame = 0;                     // process thread
     std::atomic<bool> serverGone{false};
 
@@ -70,6 +76,14 @@ struct Peer {
         p->frame += frames;
         return 0;
     }
+    static int silence(jack_nframes_t frames, void* arg)
+    {
+        auto* p = static_cast<Peer*>(arg);
+        for (int i = 0; i < kPorts; ++i)
+            if (auto* b = static_cast<float*>(jack_port_get_buffer(p->ports[i], frames)))
+                std::fill(b, b + frames, 0.f);
+        return 0;
+    }
 };
 
 PLAudioJackTestPeerState* mapState(const char* path)
@@ -92,8 +106,9 @@ int main(int argc, char** argv)
         return 2;
     const bool reads = argc == 5 && std::strcmp(argv[4], "read") == 0;
     const bool plays = argc == 6 && std::strcmp(argv[4], "play") == 0;
-    if (!reads && !plays) {
-        std::fprintf(stderr, "usage: mirx_peer_jackaudio <client> <server|-> <state file> read | play <level>\n");
+    const bool churns = argc == 6 && std::strcmp(argv[4], "churn") == 0;
+    if (!reads && !plays && !churns) {
+        std::fprintf(stderr, "usage: mirx_peer_jackaudio <client> <server|-> <state file> read | play <level> | churn <us>\n");
         return 2;
     }
     auto p = std::make_unique<Peer>();
@@ -121,17 +136,38 @@ int main(int argc, char** argv)
     }
     if (reads)
         p->guard.emplace(p->client);
-    else
+    else if (plays)
         p->level = float(std::atof(argv[5]));
-    jack_set_process_callback(p->client, reads ? &Peer::read : &Peer::play, p.get());
+    else
+        p->churnUs = std::atoi(argv[5]);
+    jack_set_process_callback(p->client, reads ? &Peer::read : plays ? &Peer::play : &Peer::silence, p.get());
     jack_on_shutdown(p->client, [](void* arg) { static_cast<Peer*>(arg)->serverGone.store(true); }, p.get());
     if (jack_activate(p->client) != 0)
         return fail("the client cannot be activated");
     std::strncpy(p->state->name, jack_get_client_name(p->client), PLAudioJackTestPeerState::kNameSize - 1);
     p->state->phase.store(PLAudioJackTestPeerState::Open, std::memory_order_release);
 
+    std::atomic<bool> quit{false};
+    std::thread churn;
+    if (churns)
+        churn = std::thread([&] {
+            jack_port_t* churned[4] = {};
+            while (!quit.load() && !p->serverGone.load()) {
+                for (int i = 0; i < 4; ++i)
+                    churned[i] = jack_port_register(p->client, ("churn_" + std::to_string(i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                    JackPortIsInput, 0);
+                std::this_thread::sleep_for(std::chrono::microseconds(p->churnUs));
+                for (jack_port_t* port : churned)
+                    if (port)
+                        jack_port_unregister(p->client, port);
+                std::this_thread::sleep_for(std::chrono::microseconds(p->churnUs));
+            }
+        });
     for (std::string line; std::getline(std::cin, line) && line != "quit";) {
     }
+    quit.store(true);
+    if (churn.joinable())
+        churn.join();
     // libjack's close of a client whose server went away crashes or hangs; the end of the
     // process lets go of it.
     if (p->serverGone.load())
