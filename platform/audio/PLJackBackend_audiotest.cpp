@@ -212,9 +212,13 @@ public:
 // runs out: neither the reader nor we may read a port then, and every close returns.
 TEST_F(JackAudio, PortsAndClientsComingAndGoingLeaveTheReaderAndUsPlaying)
 {
+    std::atomic<int> calls{0}, captured{0};
+    // Ours first, so that their numbers are below the churner's and its new ports take them.
+    auto first = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(first);
     auto churner = std::make_unique<JackChurner>(ownName("MirxAudioChurn").toUtf8().constData(), 300);
     ASSERT_TRUE(churner->ok());
-    std::atomic<int> calls{0}, captured{0};
+    first.reset();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
         // Our ports into the reader, going a cycle or so after they came.

@@ -133,9 +133,11 @@ protected:
         if (!m)
             return;
         state_ = reinterpret_cast<PLAudioJackTestPeerState*>(m);
-        if (!peer_.start(peerProgram(), QStringList{QString::fromUtf8(name), server.isEmpty() ? QStringLiteral("-") : server,
-                                                    stateFile_.fileName()} + mode))
-            return;
+        // Without it every case would skip as if no server ran.
+        const QString program = peerProgram();
+        if (!peer_.start(program, QStringList{QString::fromUtf8(name), server.isEmpty() ? QStringLiteral("-") : server,
+                                              stateFile_.fileName()} + mode))
+            qFatal("the JACK peer program %s cannot be started", qPrintable(program));
         PLWaitFor([&] { return state_->phase.load(std::memory_order_acquire) != PLAudioJackTestPeerState::Starting || !peer_.isRunning(); });
     }
     // Its client is gone from the server when this returns (or the peer was killed).
