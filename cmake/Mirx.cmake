@@ -270,6 +270,9 @@ function(mirx_tests)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
     math(EXPR ctest_timeout "${mirx_test_time_limit} + 30")
     set(test_lock_props ${lock_props})
+    if(label STREQUAL "audio" AND (NOT MIRX_ONLY OR "tests/peers" IN_LIST MIRX_ONLY))
+      add_dependencies(${exe} mirx_peer_jackaudio)   # the JACK peer their readers and players run
+    endif()
     if(label STREQUAL "audio")
       # One JACK test at a time on the suite's server: programs joining and leaving each other's
       # ports at once have wedged and crashed the dummy server. (A list would not pass through

@@ -194,6 +194,70 @@ TEST_F(JackAudio, AnInputStreamCapturesFromTheDefaultDevice)
     EXPECT_FALSE(wrongSize);
 }
 
+// Other programs: one that plays a 441 Hz sine of 0.5, and one that makes and drops an input port
+// every `us` microseconds.
+class JackPlayer : public PLAudioJackTestClient {
+public:
+    explicit JackPlayer(const char* name) { open(name, QString(), {QStringLiteral("play"), QStringLiteral("0.5")}); }
+};
+class JackChurner : public PLAudioJackTestClient {
+public:
+    JackChurner(const char* name, int us) { open(name, QString(), {QStringLiteral("churn"), QString::number(us)}); }
+};
+
+// Ports and clients made and dropped for a few seconds under the reader and our client: a port
+// goes and a new input port (the churner's) takes its number at once, the server giving out the
+// lowest free one, while the table of connections of the cycle still joins it to the reader's
+// input, or to ours. libjack's buffer lookup goes round such a loop until the stack
+// runs out: neither the reader nor we may read a port then, and every close returns.
+TEST_F(JackAudio, PortsAndClientsComingAndGoingLeaveTheReaderAndUsPlaying)
+{
+    std::atomic<int> calls{0}, captured{0};
+    // Ours first, so that their numbers are below the churner's and its new ports take them.
+    auto first = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(first);
+    auto churner = std::make_unique<JackChurner>(ownName("MirxAudioChurn").toUtf8().constData(), 300);
+    ASSERT_TRUE(churner->ok());
+    first.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        // Our ports into the reader, going a cycle or so after they came.
+        for (int i = 0; i < 12; ++i) {
+            auto brief = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+            ASSERT_TRUE(brief);
+            std::this_thread::sleep_for(std::chrono::microseconds(2500 + 500 * ((round + i) % 7)));
+        }
+        // Ours into the reader again; the player's into ours.
+        auto out = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+        ASSERT_TRUE(out);
+        auto player = std::make_unique<JackPlayer>(ownName("MirxAudioPlayer").toUtf8().constData());
+        ASSERT_TRUE(player->ok());
+        auto in = backend->openInput({QStringLiteral("jack:") + player->clientName(), 2, 0, 0},
+                                     [&](const float*, std::uint32_t, std::uint64_t) { ++captured; });
+        ASSERT_TRUE(in);
+        const int before = captured;
+        PLWaitFor([&] { return reader->hears(0.5f) && captured > before; }, std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
+        // Each goes, and another program's input ports take their numbers.
+        out.reset();
+        auto other = makeReader("MirxAudioOther");
+        player.reset();
+        auto another = makeReader("MirxAudioAnother");
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 2));
+        in.reset();
+        // Two that go one right after the other: the second's close meets the first's going.
+        other.reset();
+        another.reset();
+        ASSERT_TRUE(reader->isRunning()) << reader->errors().constData();
+    }
+    churner.reset();
+    auto out = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); })) << reader->peak(0) << " " << reader->peak(1);
+    EXPECT_TRUE(reader->isRunning()) << reader->errors().constData();
+    EXPECT_GT(captured.load(), 0);
+}
+
 // A server of its own, stopped and started again while a stream plays.
 TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
 {

@@ -174,7 +174,9 @@ struct PLJackClient::Impl {
     }
 
     // The client's thread: whether every connection into one of our input ports comes from an
-    // output port, as it does once the server's table has caught up with ports that went.
+    // output port that is there, as it does once the server's table has caught up with ports that
+    // went. One from a port no longer there is the old table still: that port's number may be
+    // given to a new input port before the table changes.
     bool tableSettled()
     {
         std::lock_guard g(lock);
@@ -187,9 +189,10 @@ struct PLJackClient::Impl {
             if (!port || !jack_port_is_mine(client, port))
                 continue;
             const char** from = jack_port_get_all_connections(client, port);
-            for (const char** f = from; f && *f && settled; ++f)
-                if (jack_port_t* src = jack_port_by_name(client, *f))
-                    settled = (jack_port_flags(src) & JackPortIsOutput) != 0;
+            for (const char** f = from; f && *f && settled; ++f) {
+                jack_port_t* src = jack_port_by_name(client, *f);
+                settled = src && (jack_port_flags(src) & JackPortIsOutput) != 0;
+            }
             if (from)
                 jack_free(from);
         }

@@ -21,6 +21,8 @@
 //   xrun                                             a cycle was lost (its events may be too)
 //   mtc now <host ns> <seconds>                      the timecode's time at that CLOCK_MONOTONIC time
 //   ok <command> | error <command>
+#include "platform/testing/PLJackTestInputGuard.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -35,6 +37,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <chrono>
@@ -86,6 +89,7 @@ struct Peer {
     std::atomic<int> xruns{0};
     std::atomic<std::uint64_t> lostEvents{0};
     std::atomic<bool> serverGone{false};
+    std::optional<PLJackTestInputGuard> inputs;   // of both inputs, while the client is open
     // process thread only
     double runningBPM = 0;
     double nextClockFrame = 0;
@@ -113,7 +117,7 @@ struct Peer {
         lastCycle = cycle;
         lastFrames = frames;
         const std::int64_t shift = monotonicNs() - std::int64_t(jack_get_time()) * 1000;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2 && inputs->readable(); ++i) {
             void* buf = jack_port_get_buffer(in[i], frames);
             const jack_nframes_t n = jack_midi_get_event_count(buf);
             for (jack_nframes_t k = 0; k < n; ++k) {
@@ -335,6 +339,7 @@ int main(int argc, char** argv)
     p.out = jack_port_register(p.client, "clock out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     p.in[0] = jack_port_register(p.client, clockIn, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     p.in[1] = jack_port_register(p.client, "bare in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    p.inputs.emplace(p.client);
     jack_set_process_callback(p.client, &Peer::process, &p);
     jack_set_xrun_callback(p.client, &Peer::xrun, &p);
     jack_on_shutdown(p.client, [](void* arg) { static_cast<Peer*>(arg)->serverGone.store(true); }, &p);
@@ -365,6 +370,7 @@ int main(int argc, char** argv)
     }
     done.store(true);
     printer.join();
+    p.inputs->stop();
     if (p.serverGone.load())
         std::fflush(stdout), std::_Exit(0);   // libjack's close of a client whose server went away crashes or hangs
     jack_deactivate(p.client);

@@ -29,6 +29,8 @@
 //   xrun                                           (a cycle was lost)
 //   wrote <file> <sample frames>                   (write)
 //   ok <command> | error <what>
+#include "platform/testing/PLJackTestInputGuard.h"
+
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 #include <ltc.h>
@@ -41,6 +43,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -228,21 +231,31 @@ struct Peer {
     std::atomic<bool> seekPending{false};
     int seekLabel[4] = {};
     jack_ringbuffer_t* ring = nullptr;
+    std::optional<PLJackTestInputGuard> input;   // listening, while the client is open
     std::atomic<bool> xrun{false};
 };
 
 int process(jack_nframes_t n, void* arg)
 {
     auto* p = static_cast<Peer*>(arg);
-    auto* buf = static_cast<float*>(jack_port_get_buffer(p->port, n));
     if (!p->playing) {
         const std::size_t bytes = std::size_t(n) * sizeof(float);
-        if (jack_ringbuffer_write_space(p->ring) >= bytes)
-            jack_ringbuffer_write(p->ring, reinterpret_cast<const char*>(buf), bytes);
-        else
+        if (jack_ringbuffer_write_space(p->ring) < bytes) {
             p->xrun.store(true);
+        } else if (p->input->readable()) {
+            jack_ringbuffer_write(p->ring, static_cast<const char*>(jack_port_get_buffer(p->port, n)), bytes);
+        } else {
+            // Silence in its place keeps the decoder's sample positions.
+            jack_ringbuffer_data_t room[2];
+            jack_ringbuffer_get_write_vector(p->ring, room);
+            const std::size_t first = std::min(bytes, room[0].len);
+            std::memset(room[0].buf, 0, first);
+            std::memset(room[1].buf, 0, bytes - first);
+            jack_ringbuffer_write_advance(p->ring, bytes);
+        }
         return 0;
     }
+    auto* buf = static_cast<float*>(jack_port_get_buffer(p->port, n));
     for (jack_nframes_t i = 0; i < n; ++i) {
         if (p->frameAt >= p->frameLength) {
             if (p->seekPending.exchange(false)) {
@@ -310,6 +323,7 @@ int runJack(const Options& o)
     } else {
         peer.ring = jack_ringbuffer_create(std::size_t(rate) * 4 * sizeof(float));
         decoder = ltc_decoder_create(int(rate / o.fps), 64);
+        peer.input.emplace(peer.client);
     }
     jack_set_process_callback(peer.client, process, &peer);
     jack_set_xrun_callback(peer.client, xrunCallback, &peer);
@@ -373,6 +387,8 @@ int runJack(const Options& o)
                       " " + std::to_string(f.off_start) + " " + std::to_string(f.off_end));
         }
     }
+    if (peer.input)
+        peer.input->stop();
     jack_deactivate(peer.client);
     jack_client_close(peer.client);
     if (peer.encoder)

@@ -6,9 +6,12 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <jack/jack.h>
 
+#include "platform/audio/tests/PLAudioJackTestPeerState.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <atomic>
@@ -87,73 +90,85 @@ struct PLAudioJackWorkTimer {
     }
 };
 
-// A plain JACK client of a test (the jack C API, not our layer) with `kPorts` audio ports
-// "<prefix>_1".."<prefix>_N" of one direction. It never starts a server. A subclass opens it in its
-// constructor's body and closes it first thing in its destructor, so that its process callback
-// never sees a half-made or half-gone object.
+// Another program on a JACK server for the audio tests: the peer program (mirx_peer_jackaudio,
+// tests/peers) with `kPorts` audio ports "<prefix>_1".."<prefix>_N" of one direction, as a client of
+// its own process. libjack mishandles a second client in the test's process: closing one while
+// its notification thread holds libjack's process-wide lock (another client just came or went)
+// waits for that lock for good, ours with it. A peer that does not end when asked is killed.
 class PLAudioJackTestClient {
 public:
-    static constexpr int kPorts = 2;
+    static constexpr int kPorts = PLAudioJackTestPeerState::kPorts;
 
     PLAudioJackTestClient(const PLAudioJackTestClient&) = delete;
     PLAudioJackTestClient& operator=(const PLAudioJackTestClient&) = delete;
 
-    bool ok() const { return ok_; }
-    QString clientName() const { return client_ ? QString::fromUtf8(jack_get_client_name(client_)) : QString(); }
+    bool ok() const { return state_ && state_->phase.load(std::memory_order_acquire) == PLAudioJackTestPeerState::Open; }
+    QString clientName() const { return ok() ? QString::fromUtf8(state_->name) : QString(); }
+    // The peer program has not ended (crashed) since it opened its client.
+    bool isRunning() { return peer_.isRunning(); }
+    // What the peer program said (libjack's complaints), for a failure message.
+    QByteArray errors() { return peer_.readAllStandardError(); }
 
 protected:
     PLAudioJackTestClient() = default;
     ~PLAudioJackTestClient() { close(); }
 
-    // server empty: the default server.
-    void open(const char* name, const QString& server, bool output, JackProcessCallback process, void* arg)
+    // The peer program: beside the test programs' folders of the build, in tests/peers.
+    static QString peerProgram()
     {
-        jack_status_t status{};
-        const QByteArray s = server.toUtf8();
-        client_ = server.isEmpty() ? jack_client_open(name, JackNoStartServer, &status)
-                                   : jack_client_open(name, jack_options_t(JackNoStartServer | JackServerName), &status, s.constData());
-        if (!client_)
-            return;
-        ok_ = true;
-        const char* prefix = output ? "out_" : "in_";
-        for (int i = 0; i < kPorts; ++i)
-            ok_ = ok_ && (ports_[i] = jack_port_register(client_, (prefix + std::to_string(i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                                         output ? JackPortIsOutput : JackPortIsInput, 0));
-        jack_set_process_callback(client_, process, arg);
-        jack_on_shutdown(client_, [](void* self) { static_cast<PLAudioJackTestClient*>(self)->lost_.store(true); }, this);
-        ok_ = ok_ && jack_activate(client_) == 0;
-    }
-    void close()
-    {
-        if (!client_)
-            return;
-        // A client whose server went away is left to the end of the process: libjack's close of
-        // it has crashed and hung for good here, its threads cancelled in a lock of libjack's.
-        if (!lost_.load()) {
-            jack_deactivate(client_);
-            jack_client_close(client_);
-        }
-        client_ = nullptr;
+        QDir dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+        for (int up = 0; up < 8; ++up, dir.cdUp())
+            if (const QString p = dir.filePath(QStringLiteral("tests/peers/mirx_peer_jackaudio")); QFileInfo(p).isExecutable())
+                return p;
+        return QStringLiteral("mirx_peer_jackaudio");
     }
 
-    jack_client_t* client_ = nullptr;
-    jack_port_t* ports_[kPorts] = {};
-    std::atomic<bool> lost_{false};
-    bool ok_ = false;
+    // server empty: the default server. `mode`: "read", or "play" and its level. Returns once the
+    // peer's client is open or it failed.
+    void open(const char* name, const QString& server, const QStringList& mode)
+    {
+        if (!stateFile_.open() || !stateFile_.resize(sizeof(PLAudioJackTestPeerState)))
+            return;
+        uchar* m = stateFile_.map(0, sizeof(PLAudioJackTestPeerState));
+        if (!m)
+            return;
+        state_ = reinterpret_cast<PLAudioJackTestPeerState*>(m);
+        // Without it every case would skip as if no server ran.
+        const QString program = peerProgram();
+        if (!peer_.start(program, QStringList{QString::fromUtf8(name), server.isEmpty() ? QStringLiteral("-") : server,
+                                              stateFile_.fileName()} + mode))
+            qFatal("the JACK peer program %s cannot be started", qPrintable(program));
+        PLWaitFor([&] { return state_->phase.load(std::memory_order_acquire) != PLAudioJackTestPeerState::Starting || !peer_.isRunning(); });
+    }
+    // Its client is gone from the server when this returns (or the peer was killed).
+    void close()
+    {
+        if (!peer_.isRunning())
+            return;
+        peer_.write("quit\n");
+        if (!peer_.waitForFinished(5000)) {
+            peer_.kill();
+            peer_.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryFile stateFile_;
+    PLAudioJackTestPeerState* state_ = nullptr;   // mapped from stateFile_
+    PLChildProcess peer_;
 };
 
 // Another program on a JACK server, for the audio tests: input ports "in_1".."in_N" whose last
-// cycle's peak per port it keeps. Test code: the process callback only stores atomics.
+// cycle's peak per port it keeps. Its process work leaves its ports alone while the server's table
+// of connections still joins them to a port that went.
 class PLAudioJackTestReader : public PLAudioJackTestClient {
 public:
     // server empty: the default server.
     explicit PLAudioJackTestReader(const char* name, const QString& server = QString())
     {
-        open(name, server, false, &PLAudioJackTestReader::process, this);
+        open(name, server, {QStringLiteral("read")});
     }
-    ~PLAudioJackTestReader() { close(); }
 
-    float peak(int port) const { return peak_[port].load(); }
+    float peak(int port) const { return state_ ? state_->peak[port].load(std::memory_order_relaxed) : 0.f; }
     // Both ports' peaks near `level` in the same cycle.
     bool hears(float level, float tolerance = 0.05f) const
     {
@@ -162,22 +177,6 @@ public:
                 return false;
         return true;
     }
-
-private:
-    static int process(jack_nframes_t frames, void* arg)
-    {
-        auto* self = static_cast<PLAudioJackTestReader*>(arg);
-        for (int i = 0; i < kPorts; ++i) {
-            const auto* b = static_cast<const float*>(jack_port_get_buffer(self->ports_[i], frames));
-            float p = 0;
-            for (jack_nframes_t k = 0; b && k < frames; ++k)
-                p = std::max(p, std::fabs(b[k]));
-            self->peak_[i].store(p);
-        }
-        return 0;
-    }
-
-    std::atomic<float> peak_[kPorts] = {};
 };
 
 // A JACK dummy server of its own for a test that stops and starts it, or that times what crosses

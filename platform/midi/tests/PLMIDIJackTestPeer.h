@@ -13,6 +13,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include "platform/testing/PLJackTestInputGuard.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // The dummy server runs without real-time priority: on a busy machine it drops whole cycles (an
 // xrun), and the MIDI events of such a cycle are gone. So a test sends again until what it waits
@@ -50,12 +52,15 @@ public:
         received_ = jack_ringbuffer_create(1 << 16);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        guard_.emplace(client_);
         jack_set_process_callback(client_, &PLMIDIJackTestPeer::process, this);
         jack_on_shutdown(client_, [](void* self) { static_cast<PLMIDIJackTestPeer*>(self)->lost_.store(true); }, this);
         ok_ = out_ && in_ && jack_activate(client_) == 0;
     }
     ~PLMIDIJackTestPeer()
     {
+        if (guard_)
+            guard_->stop();
         // A client whose server went away is left to the end of the process, with the buffers its
         // threads may still read: libjack's close of it has crashed and hung for good.
         if (lost_.load())
@@ -144,6 +149,8 @@ private:
             jack_ringbuffer_read(self->toSend_, bytes, n);
             jack_midi_event_write(outBuf, t < frames ? t++ : frames - 1, reinterpret_cast<jack_midi_data_t*>(bytes), n);
         }
+        if (!self->guard_->readable())
+            return 0;
         void* inBuf = jack_port_get_buffer(self->in_, frames);
         const jack_nframes_t count = jack_midi_get_event_count(inBuf);
         for (jack_nframes_t i = 0; i < count; ++i) {
@@ -164,6 +171,7 @@ private:
     jack_port_t* in_ = nullptr;
     jack_ringbuffer_t* toSend_ = nullptr;
     jack_ringbuffer_t* received_ = nullptr;
+    std::optional<PLJackTestInputGuard> guard_;   // of "in", while the client is open
     std::mutex sendLock_;
     std::atomic<bool> lost_{false};
     bool ok_ = false;

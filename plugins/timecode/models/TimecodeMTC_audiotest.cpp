@@ -10,6 +10,7 @@
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDITimecode.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/testing/PLJackTestInputGuard.h"
 #include "control/routing/MIDISender.h"
 #include "plugins/timecode/models/TimecodePluginReceiver.h"
 #include "plugins/timecode/models/TimecodePluginSender.h"
@@ -22,6 +23,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -53,11 +55,14 @@ public:
             return;
         in_ = jack_port_register(client_, "mtc in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "mtc out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        guard_.emplace(client_);
         jack_set_process_callback(client_, &MTCPeer::process, this);
         ok_ = in_ && out_ && jack_activate(client_) == 0;
     }
     ~MTCPeer()
     {
+        if (guard_)
+            guard_->stop();
         if (client_) {
             jack_deactivate(client_);
             jack_client_close(client_);
@@ -96,8 +101,8 @@ private:
         jack_time_t current = 0, next = 0;
         float period = 0;
         const bool timed = jack_get_cycle_times(self->client_, &cycleFrame, &current, &next, &period) == 0 && next > current;
-        void* in = jack_port_get_buffer(self->in_, frames);
-        for (jack_nframes_t k = 0, n = jack_midi_get_event_count(in); k < n; ++k) {
+        void* in = self->guard_->readable() ? jack_port_get_buffer(self->in_, frames) : nullptr;
+        for (jack_nframes_t k = 0, n = in ? jack_midi_get_event_count(in) : 0; k < n; ++k) {
             jack_midi_event_t m;
             if (jack_midi_event_get(&m, in, k) != 0 || m.size == 0 || m.size > sizeof Event::bytes)
                 continue;
@@ -142,6 +147,7 @@ private:
     jack_port_t* out_ = nullptr;
     jack_ringbuffer_t* received_ = jack_ringbuffer_create(1 << 18);
     std::atomic<std::uint64_t> sendFrom_{0};
+    std::optional<PLJackTestInputGuard> guard_;   // of "mtc in", while the client is open
     std::uint64_t nextQuarter_ = 0;   // process thread only
     bool ok_ = false;
 };
