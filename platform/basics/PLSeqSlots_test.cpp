@@ -128,7 +128,6 @@ TEST(PLSeqSlots, TwoWritersAndAReaderOnOneCoreLeaveOnlyWholeValues)
     first.join();
     second.join();
     sigaction(SIGRTMIN, &before, nullptr);
-    printf("TMP reads %ld interrupted %ld stores %ld\n", reads, interrupted, stores.load());
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     EXPECT_GT(interrupted, 1000) << "of " << reads << " reads";
     EXPECT_GT(stores.load(), 1000) << "the writers hardly ran";

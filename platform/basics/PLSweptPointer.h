@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -235,7 +236,12 @@ private:
             if (quiet) {
                 for (std::size_t k = 0; k < n; ++k) {
                     Slot& s = cells[claimed[k]];
-                    kept.push_back(std::move(s.value));
+                    // A value stored again (a looping picture its player keeps) is kept once: two
+                    // copies here would count each other and never be let go.
+                    if (std::find(kept.begin(), kept.end(), s.value) == kept.end())
+                        kept.push_back(std::move(s.value));
+                    else
+                        s.value.reset();   // not the last: kept holds it
                     s.state.store(kFree, std::memory_order_release);
                 }
             } else {

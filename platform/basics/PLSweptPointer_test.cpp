@@ -76,6 +76,28 @@ TEST(PLSweptPointer, ReplacedValuesAreLetGoOffTheStoringThread)
     EXPECT_TRUE(PLWaitFor([&] { return n.gone.load() == n.made.load(); }));
 }
 
+// A looping player stores the pictures it keeps again and again: once it lets them go, the
+// pointer's copies of them go too.
+TEST(PLSweptPointer, ValuesStoredAgainWhileKeptElsewhereAreLetGoOnceTheKeeperIs)
+{
+    Counts n;
+    PLSweptPointer<Tracked> p;
+    std::vector<std::shared_ptr<Tracked>> loop;
+    for (int i = 0; i < 3; ++i)
+        loop.push_back(std::make_shared<Tracked>(n, i));
+    for (int round = 0; round < 20; ++round) {
+        for (const auto& picture : loop)
+            p.store(picture);
+        p.sweep();
+    }
+    p.store(nullptr);
+    loop.clear();
+    EXPECT_TRUE(PLWaitFor([&] {
+        p.sweep();
+        return n.gone.load() == 3;
+    }));
+}
+
 TEST(PLSweptPointer, ACopyAReaderHeldIsNeverTheLast)
 {
     // A storer (a pass) replaces values only it made, readers copy them and drop their copies, and
