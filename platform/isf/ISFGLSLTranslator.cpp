@@ -157,8 +157,11 @@ bool writesOpaquePictures(const QByteArray& body)
             continue;
         const QString name = m.captured(1);
         const QByteArray replacement = m.captured(3).toLatin1();
+        // Nor leave main, nor open or close a block the write's depth is counted by.
+        static const QRegularExpression leaves(QStringLiteral("\\b(return|break|continue)\\b|[{}]"));
         if (name == QLatin1String("vec4") || name == QLatin1String("isf_FragColor") ||
-            replacement.contains("isf_FragColor") || !balancedWithoutTopComma(replacement))
+            replacement.contains("isf_FragColor") || !balancedWithoutTopComma(replacement) ||
+            QString::fromLatin1(replacement).contains(leaves))
             return false;
     }
     // Another output: a storage qualifier anywhere but in a parameter list.

@@ -49,6 +49,10 @@ TEST(ISFGLSLTranslator, OnlyAShaderSureToWriteAlphaOneEverywhereMakesOpaquePictu
          "#define C 0.5, 0.5, 0.5, 0.5), vec4(0.0\nvoid main() { gl_FragColor = vec4(C, 1.0); }", false},
         {"compiled-out code",
          "void main() {\n#if 0\n    gl_FragColor = vec4(1.0);\n#endif\n}", false},
+        {"a macro that leaves main",
+         "#define BAIL return\nvoid main() { if (level < 0.1) BAIL; gl_FragColor = vec4(vec3(level), 1.0); }", false},
+        {"a macro that opens a block",
+         "#define WHEN if (level < 0.1) {\nvoid main() { WHEN ;gl_FragColor = vec4(vec3(level), 1.0); } }", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -369,16 +369,11 @@ double ISFMSLDoc::evaluateSizeExpression(const QString& expression, double width
 QList<QSize> ISFMSLDoc::passSizes(const QSize& render, const QList<ISFAttr>& inputs, int largestSide) const
 {
     std::vector<QSize> sizes;
-    passSizesInto(render, inputs, largestSide, sizes);
-    return QList<QSize>(sizes.cbegin(), sizes.cend());
-}
-
-void ISFMSLDoc::passSizesInto(const QSize& render, const QList<ISFAttr>& inputs, int largestSide, std::vector<QSize>& out) const
-{
-    passSizesFrom(render, largestSide, out, [&inputs](qsizetype pass, bool width, double w, double h, const ISFPass& p) {
+    passSizesFrom(render, largestSide, sizes, [&inputs](qsizetype pass, bool width, double w, double h, const ISFPass& p) {
         Q_UNUSED(pass);
         return width ? sideAt(p.widthExpr, w, w, h, inputs) : sideAt(p.heightExpr, h, w, h, inputs);
     });
+    return QList<QSize>(sizes.cbegin(), sizes.cend());
 }
 
 template <class SideOf>

@@ -81,9 +81,6 @@ public:
     // empty or gives no finite size. When the passes with a target ask for more than the budget
     // (never less than at the size the header was checked at), they shrink together to fit it.
     QList<QSize> passSizes(const QSize& render, const QList<ISFAttr>& inputs, int largestSide) const;
-    // The same into `out` (emptied first, its capacity kept): without size expressions it
-    // allocates nothing once `out` has room for every pass.
-    void passSizesInto(const QSize& render, const QList<ISFAttr>& inputs, int largestSide, std::vector<QSize>& out) const;
     // Whether some pass has a size expression (its sizes may then follow the inputs).
     bool hasSizeExpressions() const;
     // Evaluates a size expression; NaN when it does not compile or names something unknown.
@@ -112,7 +109,7 @@ private:
 
 // A document's pass sizes with its size expressions compiled once, so that a render working them
 // out again (a new render size or input value) compiles and allocates nothing: the same sizes
-// passSizesInto gives. Made where the document loads; used by one thread at a time after that.
+// passSizes gives. Made where the document loads; used by one thread at a time after that.
 class ISFPassSizer {
 public:
     explicit ISFPassSizer(std::shared_ptr<const ISFMSLDoc> doc);

@@ -469,11 +469,8 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
             sizesDue = true;
         }
         for (const int i : l.sizeInputs) {
-            // As the input's own value reads it: a whole number, or 1 and 0 for a switch.
-            const double n = readNumbers(l.cells[size_t(i)])[0];
-            const ISFValType type = l.inputs.at(i).type;
-            const double v = type == ISFValType::Long ? double(qint64(n))
-                           : type == ISFValType::Bool || type == ISFValType::Event ? (n != 0.0 ? 1.0 : 0.0) : n;
+            // As the input's own value reads it (a whole number, 1 or 0 for a switch): no allocation for a number.
+            const double v = valueOf(l.inputs.at(i), l.cells[size_t(i)]).doubleValue();
             if (!(v == st.sizesValues[size_t(i)])) {
                 st.sizesValues[size_t(i)] = v;
                 sizesDue = true;
