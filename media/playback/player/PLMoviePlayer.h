@@ -284,8 +284,8 @@ private:
     uint64_t _keyframeGeneration = 0;
     uint64_t _loadGeneration = 0;
     bool _deleted = false;
-    // Written under _propertyLock; the display thread's look reads it first without the lock and
-    // takes the lock only when the count moved.
+    // Written under _propertyLock; the display thread reads it without the lock and, when the
+    // count moved, hands the observation to the loop worker.
     std::atomic<uint64_t> _lastObservedLoopCount{0};
     std::atomic<bool> _loopObservationHandedOff{false};   // set by the display thread, cleared by the worker
     bool _clampRealigned = false;

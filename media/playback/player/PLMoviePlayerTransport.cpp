@@ -451,11 +451,17 @@ LoopObservationWorker& loopObservationWorker(void (*observe)(std::weak_ptr<PLMov
 
 void PLMoviePlayer::_observeHandedOffLoop(std::weak_ptr<PLMoviePlayer>& player)
 {
-    const auto self = player.lock();
+    auto self = player.lock();
     if (!self)
         return;
     self->_loopObservationHandedOff.store(false);   // a count that moves again from here is handed off anew
-    self->_observeLoopStateNow(false);
+    // As the pull would have: not while the time follows something else or a scratch drives it.
+    if (self->_timeMode.load() == 0 && !self->_autoScratchActive.load())
+        self->_observeLoopStateNow(false);
+    // A player let go meanwhile is torn down on main, as any other: the worker, shared by every
+    // player, never waits for an unload.
+    if (self.use_count() == 1)
+        runOnMain([last = std::move(self)]() mutable { last.reset(); });
 }
 
 void PLMoviePlayer::_startLoopObservationWorker()

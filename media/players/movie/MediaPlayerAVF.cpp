@@ -540,8 +540,8 @@ void MediaPlayerAVF::playerDidReachEnd(TimeBasedMediaPlayerProtocol* player)
 // ---- Rendering
 
 namespace {
-// The player whose pass runs on this thread: a RenderExclusion taken from inside it does not wait
-// for it.
+// The player whose pass runs on this thread. Nothing a pass calls may take a RenderExclusion of
+// its own player: it would wait on the lock of a writer that waits for this pass to leave.
 thread_local const MediaPlayerAVF* tPassOf = nullptr;
 }
 
@@ -559,6 +559,7 @@ MediaPlayerAVF::RenderExclusion::~RenderExclusion()
 
 void MediaPlayerAVF::RenderExclusion::lock()
 {
+    Q_ASSERT(tPassOf != &player_);
     player_.renderLock_.lock();
     enter();
 }
@@ -567,8 +568,7 @@ void MediaPlayerAVF::RenderExclusion::enter()
 {
     owns_ = true;
     player_.renderExclusions_.fetch_add(1);
-    if (tPassOf == &player_)
-        return;
+    Q_ASSERT(tPassOf != &player_);
     // A pass that began before the count rose reads the holder still; one that begins after it
     // sees the count and leaves. A pass only reads, never waits: this wait is short.
     while (player_.passInFlight_.load())

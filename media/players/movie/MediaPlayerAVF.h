@@ -296,7 +296,6 @@ public:
     void _exitTimecodeFollow();
     void _relockTimecodeFollow();
     void _consumeTimecode(PLMoviePlayerHolder& holder);   // render upkeep, renderLock_ held
-    double _tcWrap(double t, double in, double out);
     bool timecodeFollowing() const;
     bool timecodeClampedBlack() const;
     double timecodeFollowTime() const;

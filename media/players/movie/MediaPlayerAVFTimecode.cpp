@@ -143,12 +143,6 @@ void MediaPlayerAVF::_consumeTimecode(PLMoviePlayerHolder& holder)
     tcFollow_.consume(input, _hostTicksNow(), c, target);
 }
 
-double MediaPlayerAVF::_tcWrap(double t, double in, double out)
-{
-    RenderExclusion render(*this);
-    return tcFollow_.wrap(t, in, out, tcControls_.loopMode);
-}
-
 bool MediaPlayerAVF::timecodeFollowing() const
 {
     RenderExclusion render(*this);
