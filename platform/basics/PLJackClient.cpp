@@ -1,6 +1,7 @@
 #include "platform/basics/PLJackClient.h"
 
 #include "platform/basics/PLJackErrorLog.h"
+#include "platform/basics/PLJackTable.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
@@ -173,32 +174,13 @@ struct PLJackClient::Impl {
         return 0;
     }
 
-    // The client's thread: whether every connection into one of our input ports comes from an
-    // output port that is there, as it does once the server's table has caught up with ports that
-    // went. One from a port no longer there is the old table still: that port's number may be
-    // given to a new input port before the table changes.
+    // The client's thread: whether the server's table has caught up with ports that went.
     bool tableSettled()
     {
         std::lock_guard g(lock);
         if (!client || !current.load() || lost.load())
             return true;
-        bool settled = true;
-        const char** ports = jack_get_ports(client, nullptr, nullptr, JackPortIsInput);
-        for (const char** p = ports; p && *p && settled; ++p) {
-            jack_port_t* port = jack_port_by_name(client, *p);
-            if (!port || !jack_port_is_mine(client, port))
-                continue;
-            const char** from = jack_port_get_all_connections(client, port);
-            for (const char** f = from; f && *f && settled; ++f) {
-                jack_port_t* src = jack_port_by_name(client, *f);
-                settled = src && (jack_port_flags(src) & JackPortIsOutput) != 0;
-            }
-            if (from)
-                jack_free(from);
-        }
-        if (ports)
-            jack_free(ports);
-        return settled;
+        return PLJackInputsFromLivePorts(client);
     }
     static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
 

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "libs/dsp/tests/DSPRealTimeCounter.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,15 +216,14 @@ TEST(ISFMSLDoc, BoundsPassSizesByTheLargestTextureAndTheBudget)
         inputs[0].currentVal = ISFMSLSceneVal::createWithFloat(8);   // only the last row uses it
         EXPECT_EQ(doc->passSizes(r.render, inputs, r.largest), r.sizes);
 
-        // Compiled once, the same sizes; worked out again (a render's new size or value) with
-        // no compile, allocation or lock.
+        // Compiled once, the same sizes, also when worked out again with another value (that it
+        // then takes nothing, the generator's real-time case counts).
         ISFPassSizer sizer(doc);
         std::vector<QSize> sizes;
         const double at1[] = {1}, at8[] = {8};
         sizer.sizesInto(r.render, at1, r.largest, sizes);
-        const auto counts = dsptest::realTimeCountsDuring([&] { sizer.sizesInto(r.render, at8, r.largest, sizes); });
+        sizer.sizesInto(r.render, at8, r.largest, sizes);
         EXPECT_EQ(QList<QSize>(sizes.cbegin(), sizes.cend()), r.sizes);
-        EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
     }
 }
 

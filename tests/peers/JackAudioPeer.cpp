@@ -16,7 +16,7 @@
 // open. It ends on "quit" or the end of its input, and with the program that started it; it never
 // starts a server.
 #include "platform/audio/tests/PLAudioJackTestPeerState.h"
-#include "platform/testing/PLJackTestInputGuard.h"
+#include "platform/basics/tests/PLJackTestInputGuard.h"
 
 #include <jack/jack.h>
 

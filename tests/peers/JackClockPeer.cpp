@@ -21,7 +21,7 @@
 //   xrun                                             a cycle was lost (its events may be too)
 //   mtc now <host ns> <seconds>                      the timecode's time at that CLOCK_MONOTONIC time
 //   ok <command> | error <command>
-#include "platform/testing/PLJackTestInputGuard.h"
+#include "platform/basics/tests/PLJackTestInputGuard.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

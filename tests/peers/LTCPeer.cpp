@@ -29,7 +29,7 @@
 //   xrun                                           (a cycle was lost)
 //   wrote <file> <sample frames>                   (write)
 //   ok <command> | error <what>
-#include "platform/testing/PLJackTestInputGuard.h"
+#include "platform/basics/tests/PLJackTestInputGuard.h"
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>

@@ -13,7 +13,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
-#include "platform/testing/PLJackTestInputGuard.h"
+#include "platform/basics/tests/PLJackTestInputGuard.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <atomic>

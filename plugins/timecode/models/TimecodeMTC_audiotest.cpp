@@ -10,7 +10,7 @@
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDITimecode.h"
 #include "platform/osc/OSCAddressSpace.h"
-#include "platform/testing/PLJackTestInputGuard.h"
+#include "platform/basics/tests/PLJackTestInputGuard.h"
 #include "control/routing/MIDISender.h"
 #include "plugins/timecode/models/TimecodePluginReceiver.h"
 #include "plugins/timecode/models/TimecodePluginSender.h"

@@ -5,6 +5,8 @@
 // ours sends libjack's buffer lookup round that loop until the stack runs out.
 // It takes the client's port registration callback: made before the client is activated, stopped
 // before the client is closed. readable() is for the process callback: no lock, no allocation.
+#include "platform/basics/PLJackTable.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -70,29 +72,7 @@ private:
         }
     }
 
-    // Every connection into one of the client's input ports comes from an output port that is
-    // there. A connection to a port no longer there is the old table still: its number may be
-    // given to a new input port before the table changes.
-    bool tableSettled() const
-    {
-        bool settled = true;
-        const char** ports = jack_get_ports(client_, nullptr, nullptr, JackPortIsInput);
-        for (const char** p = ports; p && *p && settled; ++p) {
-            jack_port_t* port = jack_port_by_name(client_, *p);
-            if (!port || !jack_port_is_mine(client_, port))
-                continue;
-            const char** from = jack_port_get_all_connections(client_, port);
-            for (const char** f = from; f && *f && settled; ++f) {
-                jack_port_t* src = jack_port_by_name(client_, *f);
-                settled = src && (jack_port_flags(src) & JackPortIsOutput) != 0;
-            }
-            if (from)
-                jack_free(from);
-        }
-        if (ports)
-            jack_free(ports);
-        return settled;
-    }
+    bool tableSettled() const { return PLJackInputsFromLivePorts(client_); }
 
     jack_client_t* const client_;
     std::atomic<std::uint64_t> gone_{0}, settled_{0};
