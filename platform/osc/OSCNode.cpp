@@ -511,6 +511,11 @@ void OSCNode::informDelegatesOfNameChange()
 
 // --- messages
 
+bool OSCNode::lastMessageGoesHere(const OSCMessage::Ptr& m)
+{
+    return OSCMessagePool::comesBackHere(m) || m.use_count() > 1;
+}
+
 void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
 {
     if (!msg || deleted_.load())

@@ -195,9 +195,12 @@ private:
     std::vector<DelegatePtr> delegates_;
     PLPublished<const std::vector<DelegatePtr>> publishedDelegates_;   // what dispatch reads
 
-    // A message of the dispatching thread's own pool goes back to it at once (its next take
-    // reuses it); any other is let go on the sweeping thread.
-    PLSweptPointer<OSCMessage, 4> lastMessage_{&OSCMessagePool::comesBackHere};
+    // A replaced last message is let go at once on the dispatching thread when that frees nothing
+    // there: one of the thread's own pool goes back to it (its next take reuses it), and one its
+    // sender still holds stays the sender's (a sender that reuses its messages finds it free
+    // again). Any other is let go on the sweeping thread.
+    static bool lastMessageGoesHere(const OSCMessage::Ptr& m);
+    PLSweptPointer<OSCMessage, 4> lastMessage_{&OSCNode::lastMessageGoesHere};
 
     mutable std::mutex attrLock_;
     QString oscDescription_;
