@@ -109,8 +109,16 @@ TEST(PLSeqSlots, TwoWritersAndAReaderOnOneCoreLeaveOnlyWholeValues)
             return;
         const itimerspec every{{0, 20000}, {0, 20000}};
         timer_settime(timer, 0, &every, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (interrupted < 100000 && std::chrono::steady_clock::now() < deadline) {
+        // About 1.5 s, longer on a busy machine until the signal and the writers have really met the reads.
+        const auto start = std::chrono::steady_clock::now();
+        const auto enough = [&] {
+            const auto ran = std::chrono::steady_clock::now() - start;
+            if (ran >= std::chrono::seconds(30))
+                return true;
+            const bool met = interrupted > 1000 && stores.load(std::memory_order_relaxed) > 1000;
+            return met && (interrupted >= 100000 || ran >= std::chrono::milliseconds(1500));
+        };
+        while (!enough()) {
             for (int k = 0; k < 1000; ++k, ++reads) {
                 const std::uint32_t mark = gInterruptStamp.load(std::memory_order_relaxed);
                 if (!whole(value.load()))
