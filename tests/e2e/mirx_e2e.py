@@ -223,8 +223,11 @@ def _start_xvfb():
 
 
 def jack_running():
-    return subprocess.run(["jack_lsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                          timeout=10).returncode == 0
+    try:
+        return subprocess.run(["jack_lsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=10).returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
 
 
 _realtime = []
@@ -253,12 +256,37 @@ def ensure_jack():
         return os.environ["JACK_DEFAULT_SERVER"]
     name = "mirx-e2e-%d" % os.getpid()
     _take_jack_slot()
-    with _ServerStart():
-        jackd = subprocess.Popen(jackd_argv(name, 256), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _started.append(jackd)
-        os.environ["JACK_DEFAULT_SERVER"] = name
-        wait_for(jack_running, 15, "the private JACK server")
+    os.environ["JACK_DEFAULT_SERVER"] = name
+    _start_jackd(name, 256)
     return name
+
+
+def _start_jackd(name, period, log_path=None):
+    """Starts the dummy server `name` and waits until it answers; its messages go to log_path when
+    given. A busy machine can take long to bring a server up, and a start can fail while another
+    case's server goes (libjack's registry of servers is the machine's): it waits long and starts
+    again when the server ended."""
+    with _ServerStart():
+        for attempt in range(3):
+            log = open(log_path, "ab") if log_path else tempfile.TemporaryFile()
+            try:
+                jackd = subprocess.Popen(jackd_argv(name, period), stdout=log, stderr=subprocess.STDOUT)
+                _started.append(jackd)
+                deadline = time.monotonic() + 45
+                while jackd.poll() is None and time.monotonic() < deadline:
+                    if jack_running():
+                        return jackd
+                    time.sleep(0.1)
+                if jackd.poll() is None or attempt == 2:
+                    said = ""
+                    if not log_path:
+                        log.seek(0)
+                        said = log.read().decode(errors="replace")[-2000:]
+                    raise AssertionError("the JACK server %s did not come up (%s): %s" % (
+                        name, "still starting after 45 s" if jackd.poll() is None else
+                        "ended with %s" % jackd.returncode, said or "see %s" % log_path))
+            finally:
+                log.close()
 
 
 def _jack_tool(argv, **kwargs):
@@ -1111,15 +1139,7 @@ class PrivateJack:
     def start(self):
         if self._slot is None:
             self._slot = _take_jack_slot()
-        log = open(self.log_path, "ab") if self.log_path else subprocess.DEVNULL
-        with _ServerStart():
-            try:
-                self._proc = subprocess.Popen(jackd_argv(self.name, self.period), stdout=log, stderr=subprocess.STDOUT)
-            finally:
-                if self.log_path:
-                    log.close()
-            _started.append(self._proc)
-            wait_for(jack_running, 15, "the JACK server %s" % self.name)
+        self._proc = _start_jackd(self.name, self.period, self.log_path)
         return self
 
     def stop(self):
