@@ -7,6 +7,7 @@
 #include "plugins/timing/sync/ALinkShim.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -157,7 +158,7 @@ TEST_F(ClockLinkTest, ATappedTempoReachesTheSessionOnceOnTheNextStep)
     link->setEnabled(true);
     struct Result {
         bool alone = false, stable = true;
-        double afterTap = 0, afterStep = 0, phase = 0, afterChange = 0;
+        double afterTap = 0, afterStep = 0, phase = 0, phaseSince = 0, afterChange = 0;
         bool flagCleared = false;
     };
     const Result r = runWithoutOtherPeers(*link, peerWatch->changes, [&] {
@@ -173,10 +174,13 @@ TEST_F(ClockLinkTest, ATappedTempoReachesTheSessionOnceOnTheNextStep)
         out.afterTap = settledTempo(*link);
         // ...but forced by the next internal step.
         time.advance(0.01);
+        const auto pushed = std::chrono::steady_clock::now();
         clock->clockDSProc();
         out.flagCleared = !clock->pushLinkOnTaskBeatClock();
         sessionShows(*link, 120.0);
         const Session s = readSession(*link);
+        // The session's beat goes on in real time from the push; the clock's stays on the test's time.
+        out.phaseSince = std::chrono::duration<double>(std::chrono::steady_clock::now() - pushed).count() * 120.0 / 60.0;
         out.afterStep = s.bpm;
         out.phase = phaseDistance(s.beat, 4 * clock->measurePosition(), 4);
         // An ordinary tempo change is pushed at once.
@@ -189,7 +193,7 @@ TEST_F(ClockLinkTest, ATappedTempoReachesTheSessionOnceOnTheNextStep)
     EXPECT_DOUBLE_EQ(r.afterTap, 90.0);
     EXPECT_TRUE(r.flagCleared);
     EXPECT_DOUBLE_EQ(r.afterStep, 120.0);
-    EXPECT_LT(r.phase, 0.02);
+    EXPECT_LT(r.phase, 0.02 + r.phaseSince) << r.phaseSince << " beats went by between the push and the reading";
     EXPECT_DOUBLE_EQ(r.afterChange, 150.0);
     link->setEnabled(false);
 }
