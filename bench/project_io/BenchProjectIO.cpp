@@ -299,6 +299,7 @@ int main(int argc, char** argv)
         stages.wrap(parts.presetsNewProject, "presets torn down");
         stages.wrap(parts.pluginsNewProject, "plugins torn down");
         stages.wrap(parts.layersNewProject, "layers torn down");
+        stages.wrap(parts.layersNewProjectKeepingLayers, "layers kept for the starting preset");
         stages.wrap(parts.videoInputsNewProject, "video inputs torn down");
         stages.wrap(parts.pagesRemoveAll, "pages torn down");
         stages.wrap(parts.removeAllUndoActions, "undo emptied");
