@@ -447,7 +447,10 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
     step(parts_.cancelRelinking);
     step(parts_.presetsNewProject);
     step(parts_.pluginsNewProject);
-    step(parts_.layersNewProject);
+    // Deleting every layer only for the starting preset to make them again cost the open most of
+    // its time: they wait for the preset's restore, which reuses those it names.
+    const bool layersKept = !snapshot && parts_.layersNewProjectKeepingLayers && parts_.startingPresetRebuildsLayers;
+    step(layersKept ? parts_.layersNewProjectKeepingLayers : parts_.layersNewProject);
     step(parts_.videoInputsNewProject);
     step(parts_.pagesRemoveAll);
     pathToOpenProject_.clear();
@@ -532,7 +535,7 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
     }
     if (parts_.clearTriggeredPreset)
         parts_.clearTriggeredPreset();
-    chooseStartingPreset(snapshot);
+    chooseStartingPreset(snapshot, layersKept);
     step(parts_.refreshAllPages);
     rememberSavedState();
     --gCollecting;
@@ -694,14 +697,17 @@ QStringList ProjectFileManager::unreadableParts(const QVariantMap& dict)
     return out;
 }
 
-void ProjectFileManager::chooseStartingPreset(const std::optional<QVariantMap>& workspaceSnapshot)
+void ProjectFileManager::chooseStartingPreset(const std::optional<QVariantMap>& workspaceSnapshot, bool layersKept)
 {
     if (!defaults().hasKey(kTriggerPresetOnOpen)) {
         defaults().setBool(true, kTriggerPresetOnOpen);
         defaults().synchronize();
     }
-    if (!defaults().boolForKey(kTriggerPresetOnOpen))
+    if (!defaults().boolForKey(kTriggerPresetOnOpen)) {
+        if (layersKept)
+            step(parts_.layersNewProject);
         return;
+    }
     const QString name = defaults().stringForKey(kLastPresetName);
     const bool exists = !name.isEmpty() && parts_.presetExists && parts_.presetExists(name);
     const bool installation = defaults().boolForKey(kInstallationMode);
@@ -713,6 +719,9 @@ void ProjectFileManager::chooseStartingPreset(const std::optional<QVariantMap>& 
     } else if (parts_.triggerPresetNamed) {
         parts_.triggerPresetNamed(name);
     }
+    // The previous project's layers go now unless the queued restore replaces them.
+    if (layersKept && !parts_.startingPresetRebuildsLayers())
+        step(parts_.layersNewProject);
     // The starting preset is the project as opened, not an edit: its trigger's undo step would
     // go back to the workspace torn down mid-open.
     step(parts_.removeAllUndoActions);

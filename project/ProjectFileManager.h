@@ -61,6 +61,12 @@ public:
 
         // newProject of each, in this order; then the page list is emptied (one empty page).
         Step presetsNewProject, pluginsNewProject, layersNewProject, canvasNewProject, videoInputsNewProject;
+        // An open without a workspace snapshot calls this instead of layersNewProject when both
+        // are set: the layer list's newProject that keeps the layers. After the starting preset's
+        // trigger, the second says whether the restore it queued rebuilds the layers to match the
+        // preset (reusing those of the same name); when it does not, layersNewProject runs then.
+        Step layersNewProjectKeepingLayers;
+        std::function<bool()> startingPresetRebuildsLayers;
         Step pagesRemoveAll;
         // One layer (no undo), row 1 of the layer list selected, a Clock and a Media Bin in a
         // window of its own.
@@ -184,7 +190,8 @@ private:
     void setTitle(const QString& title);
     void runSaveAs();   // the Save panel without the question about workspace changes
     void loadProjectDict(const QVariantMap& dict);
-    void chooseStartingPreset(const std::optional<QVariantMap>& workspaceSnapshot);
+    // `layersKept`: the open kept the layers; they go unless the starting preset rebuilds them.
+    void chooseStartingPreset(const std::optional<QVariantMap>& workspaceSnapshot, bool layersKept);
     void tellLoadProblems();
     static void step(const Parts::Step& fn) { if (fn) fn(); }
 

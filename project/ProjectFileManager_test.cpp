@@ -535,6 +535,46 @@ TEST_F(ProjectFileManagerTest, StartingPresetRules)
     }
 }
 
+TEST_F(ProjectFileManagerTest, TheLayersWaitForAStartingPresetThatRebuildsThem)
+{
+    const QString file = path(QStringLiteral("layers.mirx6"));
+    writeProject(file, qint64(2));
+    bool rebuilds = false;
+    auto parts = ws_.parts();
+    parts.layersNewProjectKeepingLayers = [this] { ws_.calls << QStringLiteral("layers.keep"); };
+    parts.startingPresetRebuildsLayers = [&rebuilds] { return rebuilds; };
+    manager_->setParts(parts);
+    defaults_->setObject(QStringLiteral("Gone"), QStringLiteral("lastPresetName"));
+    struct Case {
+        const char* name;
+        bool triggerOnOpen, snapshot, rebuilds;
+        QStringList expected;   // the layer list's and the triggers' calls, in order
+    };
+    const Case cases[] = {
+        {"the preset's restore rebuilds them", true, false, true,
+         {QStringLiteral("layers.keep"), QStringLiteral("trigger nil"), QStringLiteral("trigger first")}},
+        {"a preset that leaves the layers", true, false, false,
+         {QStringLiteral("layers.keep"), QStringLiteral("trigger nil"), QStringLiteral("trigger first"),
+          QStringLiteral("layers.new")}},
+        {"no starting preset", false, false, true,
+         {QStringLiteral("layers.keep"), QStringLiteral("trigger nil"), QStringLiteral("layers.new")}},
+        {"a workspace snapshot", true, true, true,
+         {QStringLiteral("layers.new"), QStringLiteral("trigger nil"), QStringLiteral("trigger snapshot")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults_->setBool(c.triggerOnOpen, QStringLiteral("triggerPresetOnOpen"));
+        rebuilds = c.rebuilds;
+        ws_.calls.clear();
+        manager_->_openProject(file, c.snapshot ? std::optional<QVariantMap>(QVariantMap{}) : std::nullopt, false);
+        QStringList seen;
+        for (const QString& call : ws_.calls)
+            if (call.startsWith(QLatin1String("layers.")) || call.startsWith(QLatin1String("trigger ")))
+                seen << call;
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
 TEST_F(ProjectFileManagerTest, PresentAsNewProjectLoadsButStaysUnsaved)
 {
     const QString demo = path(QStringLiteral("Demo.mirx6"));

@@ -33,7 +33,7 @@
     X(triggerPresetNamed) X(triggerFirstPreset) X(triggerWorkspaceSnapshot) X(convertB7ProjectFile) X(convertM5ProjectFile) \
     X(convertOldMidiChProjectFile) X(runOpenPanel) X(runSavePanel) X(revealInFileManager) X(closeStartingPointWindowIfModal) \
     X(isLockScreenActive) X(updateSelectedPreset) X(keepWorkspaceInAPreset) X(presetBehindChangedWorkspace) \
-    X(updatePresetWithWorkspace) X(workspaceSnapshot)
+    X(updatePresetWithWorkspace) X(workspaceSnapshot) X(layersNewProjectKeepingLayers) X(startingPresetRebuildsLayers)
 
 #define MIRX_COUNT(f) +1
 // A new entry of Parts must be added above.
@@ -91,12 +91,13 @@ ProjectFileManager::Parts application()
     p.loadPresets = [](const QVariantMap& s) { ProjPresets::mainInstance()->loadSnapshot(s); };
     p.clearTriggeredPreset = [] { ProjPresets::mainInstance()->_actuallyTriggerPreset(nullptr); };
     p.presetExists = [](const QString& name) { return ProjPresets::mainInstance()->findPresetWithName(name) != nullptr; };
+    // The open's starting preset: the open empties the undo list after it, so no step is made.
     p.triggerPresetNamed = [](const QString& name) {
         const auto presets = ProjPresets::mainInstance();
         if (const auto preset = presets->findPresetWithName(name))
-            presets->triggerPreset(preset);
+            presets->triggerPreset(preset, false);
     };
-    p.triggerFirstPreset = [] { ProjPresets::mainInstance()->triggerFirstPreset(); };
+    p.triggerFirstPreset = [] { ProjPresets::mainInstance()->triggerFirstPreset(false); };
     p.triggerWorkspaceSnapshot = [](const QVariantMap& s) { ProjPresets::mainInstance()->triggerWorkspaceSnapshot(s); };
     p.updateSelectedPreset = [] { ProjPresets::mainInstance()->updateSelectedPreset(false); };
     p.presetBehindChangedWorkspace = [] {
@@ -130,6 +131,16 @@ ProjectFileManager::Parts application()
         if (const auto layers = ProjLayers::mainInstance())
             layers->newProject();
     };
+    p.layersNewProjectKeepingLayers = [] {
+        if (const auto layers = ProjLayers::mainInstance())
+            layers->newProjectKeepingLayers();
+    };
+    p.startingPresetRebuildsLayers = [] {
+        // The queued restore's preset; its layers go through ProjLayers::loadSnapshot.
+        const auto preset = ProjPresets::mainInstance()->presetToTrigger();
+        return preset && ProjLayers::mainInstance()
+               && preset->layersSnapDict().value(QStringLiteral("RestLayers")).toLongLong() == 1;
+    };
     p.pluginsNewProject = [] {
         if (const auto plugins = ProjPlugins::mainInstance())
             plugins->newProject();
@@ -155,15 +166,13 @@ ProjectFileManager::Parts application()
     p.saveSideFiles = [] {
         // Every asset library, so the libraries are never older than a project that uses them.
         AssetManager::saveAll();
+        WindowInput::saveToAppSupport();
         PLThumbnailCache::global()._save();
     };
 
-    p.videoInputsSnapshot = []() -> std::optional<QVariantMap> {
-        const QVariantMap snap = ProjVideoInputs::mainInstance()->createSnapshot();
-        // Saving a project also writes the windows' remembered settings.
-        WindowInput::saveToAppSupport();
-        return snap;
-    };
+    // The windows' remembered settings are written with the side files: a snapshot is also taken
+    // to tell whether anything changed, where a synced write of them is only cost.
+    p.videoInputsSnapshot = []() -> std::optional<QVariantMap> { return ProjVideoInputs::mainInstance()->createSnapshot(); };
     p.loadVideoInputs = [](const QVariantMap& s) { ProjVideoInputs::mainInstance()->loadSnapshot(s); };
     p.pagesSnapshot = []() -> std::optional<QVariantMap> {
         const auto pages = PLPageController::defaultController();

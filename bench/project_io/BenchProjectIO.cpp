@@ -3,8 +3,8 @@
 //   save:  ProjectFileManager::_saveProject (every owner's snapshot, the XML property list, the
 //          synced temporary file and its rename);
 //   open:  ProjectFileManager::_openProject from its call until the workspace is rebuilt: the
-//          64 layers back with their effects (the starting preset's restore) and the 16 pages back
-//          with all their clips;
+//          starting preset's restore has run (its "PresetDoneNotification" after the call), the
+//          64 layers are there with their effects and the 16 pages back with all their clips;
 // against python3's plistlib on the file Mirx wrote in the same round: plistlib.load of it, then
 // plistlib.dump to another file written as Mirx writes (temporary file, fsync, rename; the plain
 // dump is printed too), timed inside python, so its start-up is not counted. The two alternate
@@ -299,6 +299,7 @@ int main(int argc, char** argv)
         stages.wrap(parts.presetsNewProject, "presets torn down");
         stages.wrap(parts.pluginsNewProject, "plugins torn down");
         stages.wrap(parts.layersNewProject, "layers torn down");
+        stages.wrap(parts.layersNewProjectKeepingLayers, "layers kept for the starting preset");
         stages.wrap(parts.videoInputsNewProject, "video inputs torn down");
         stages.wrap(parts.pagesRemoveAll, "pages torn down");
         stages.wrap(parts.removeAllUndoActions, "undo emptied");
@@ -393,6 +394,10 @@ int main(int argc, char** argv)
     std::vector<double> saves, opens, opensCall, pyReads, pyWrites, pyWritesPlain;
     std::vector<double> dicts, encodes, writes, sides, parses;
     qint64 bytes = 0;
+    // The open posts one "PresetDoneNotification" itself; the restore it queues posts the next.
+    std::atomic<int> presetsDone{0};
+    PLObserverToken openDoneObserver(NotificationCenter::defaultCenter().addObserver(
+        ProjPresets::PresetDoneNotification, nullptr, [&](const PLNotification&) { ++presetsDone; }));
     for (int r = 0; r < rounds; ++r) {
         stages.setPhase("save");
         const auto t0 = Clock::now();
@@ -442,7 +447,8 @@ int main(int argc, char** argv)
         manager->_openProject(projectPath, std::nullopt, false);
         opensCall.push_back(benchMsSince(t1));
         const auto called = Clock::now();
-        if (!waitFor([&] { return workspaceBuilt(canvas); }, 120)) {
+        const int doneAtCall = presetsDone.load();
+        if (!waitFor([&] { return presetsDone > doneAtCall && workspaceBuilt(canvas); }, 120)) {
             std::fprintf(stderr, "bench_project_io: the workspace was not rebuilt after open (%lld layers, %lld pages)\n",
                          static_cast<long long>(topLayers(canvas).size()),
                          static_cast<long long>(pageList->pages().size()));
@@ -511,6 +517,7 @@ int main(int argc, char** argv)
         waitFor([] { return false; }, 0.05);
     }
     renderLoop.stopAndWaitUntilDone();
+    openDoneObserver.reset();
     doneObserver.reset();
     startObserver.reset();
     std::printf("preset trigger (receiver on an input thread, %d triggers): to PresetStartNotification %.1f ms, to "

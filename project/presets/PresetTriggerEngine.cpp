@@ -195,7 +195,7 @@ QVariantMap PresetTriggerEngine::createWorkspaceSnapshot() const
     return snap;
 }
 
-void PresetTriggerEngine::trigger(const PresetPtr& preset)
+void PresetTriggerEngine::trigger(const PresetPtr& preset, bool withUndo)
 {
     PLLog("%s ... %s", __func__, qUtf8Printable(describe(preset)));
     QStringList fadeNames;
@@ -235,10 +235,14 @@ void PresetTriggerEngine::trigger(const PresetPtr& preset)
     }
     // The undo snapshot, the queued restore and the undo step, on main (receivers call here on
     // input threads).
-    const auto onMain = [weak, restore, generation] {
+    const auto onMain = [weak, restore, generation, withUndo] {
         const auto e = weak.lock();
         if (!e || e->generation() != generation)
             return;
+        if (!withUndo) {
+            e->schedule(0.0, restore);
+            return;
+        }
         const QVariantMap before = e->createWorkspaceSnapshot();
         e->schedule(0.0, restore);
         if (const auto h = e->host())

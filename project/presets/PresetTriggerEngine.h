@@ -59,7 +59,9 @@ public:
     void setClockForTests(std::function<double()> now);
     void setSchedulerForTests(std::function<void(double seconds, std::function<void()> fn)> schedule);
 
-    void trigger(const PresetPtr& preset);
+    // Without `withUndo` no undo step is made (and no snapshot of the workspace for it): for a
+    // caller that empties the undo list next, as an open does after its starting preset.
+    void trigger(const PresetPtr& preset, bool withUndo = true);
     // The restore at once, without fades or undo step (null: nothing is the preset restored last).
     void restoreNow(const PresetPtr& preset);
     void fadeComplete();

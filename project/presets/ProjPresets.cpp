@@ -666,7 +666,7 @@ void ProjPresets::setCopyPasteActions(std::function<void()> copy, std::function<
 // ---- triggering
 
 QVariantMap ProjPresets::createWorkspaceSnapshot() { return engine_->createWorkspaceSnapshot(); }
-void ProjPresets::triggerPreset(const PresetPtr& preset) { engine_->trigger(preset); }
+void ProjPresets::triggerPreset(const PresetPtr& preset, bool withUndo) { engine_->trigger(preset, withUndo); }
 void ProjPresets::_actuallyTriggerPreset(const PresetPtr& preset) { engine_->restoreNow(preset); }
 void ProjPresets::_presetFadeComplete() { engine_->fadeComplete(); }
 double ProjPresets::presetFadingOpacityModifier() const { return engine_->fadingOpacityModifier(); }
@@ -690,10 +690,10 @@ void ProjPresets::triggerWorkspaceSnapshot(const QVariantMap& snapshot, const QS
 
 // ---- navigation
 
-void ProjPresets::triggerFirstPreset()
+void ProjPresets::triggerFirstPreset(bool withUndo)
 {
     if (const PresetPtr p = tree_.topLevel().lockObjectAtIndex(0))
-        triggerPreset(p);
+        triggerPreset(p, withUndo);
 }
 
 void ProjPresets::triggerLastPreset()

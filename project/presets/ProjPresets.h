@@ -203,7 +203,7 @@ public:
     void setCopyPasteActions(std::function<void()> copy, std::function<void()> paste);
 
     // ---- triggering
-    void triggerPreset(const PresetPtr& preset);
+    void triggerPreset(const PresetPtr& preset, bool withUndo = true);
     void _actuallyTriggerPreset(const PresetPtr& preset);
     void _presetFadeComplete();
     double presetFadingOpacityModifier() const;
@@ -221,7 +221,8 @@ public:
     void setLastPresetName(const QString& name);
     bool lastTriggeredWasTemplate() const;
     void setLastTriggeredWasTemplate(bool on);
-    void triggerFirstPreset();
+    void triggerFirstPreset() { triggerFirstPreset(true); }
+    void triggerFirstPreset(bool withUndo);
     void triggerLastPreset();
     void triggerNextPreset();
     void triggerPrevPreset();

@@ -177,15 +177,28 @@ void ProjLayers::showAndInspectNamed(const QString& kind, const QString& name)
 void ProjLayers::newProject()
 {
     PLLog("%s", "-[ProjLayers newProject]");
+    _newProject(false);
+}
+
+void ProjLayers::newProjectKeepingLayers()
+{
+    PLLog("%s", "-[ProjLayers newProjectKeepingLayers]");
+    _newProject(true);
+}
+
+void ProjLayers::_newProject(bool keepLayers)
+{
     LayerSrcController::uninspectAll();
     LayerFXController::uninspectAll();
     CompositeeController::uninspectAll();
     LayerGroupController::uninspectAll();
     if (const auto display = display_.lock())
         display->endEditing();
-    if (Canvas* c = canvas())
-        c->deleteAllLayers();
-    reloadOutline();
+    if (!keepLayers) {
+        if (Canvas* c = canvas())
+            c->deleteAllLayers();
+        reloadOutline();
+    }
     masterFader_->resetToDefault(true);
     if (Canvas* c = canvas()) {
         c->setMasterOpacity(masterFader_->doubleValue());

@@ -71,6 +71,10 @@ public:
     void awakeFromNib();
     bool awokeFromNib() const { return awokeFromNib_; }
     void newProject();
+    // newProject without deleting the layers: an open whose starting preset rebuilds the tree
+    // keeps them for its restore, which applies its values in place where a layer of the name
+    // exists.
+    void newProjectKeepingLayers();
     void setUIItemDescription(const QString& description);
     void selectRowIndex(int row);
     // "Layer" selects and inspects the named layer; "Canvas" the canvas row.
@@ -160,6 +164,7 @@ public:
     void setUndoManagerForTests(PLUndoManager* manager) { undoManagerOverride_ = manager; }
 
 private:
+    void _newProject(bool keepLayers);
     void canvasLayersChangedNotification();
     // As the edits' host.
     const void* undoTarget() const override { return this; }
