@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 
 #include <snappy.h>
 
@@ -169,11 +170,6 @@ bool decodeBlockRows(uint32_t format, const uint8_t* blocks, const HapRGBAPictur
 }
 
 } // namespace
-
-bool HapRunInParallel(int count, const std::function<bool(int)>& job)
-{
-    return count <= 0 || runChunks(count, job);
-}
 
 bool HapCodecSubType::isHap(uint32_t codecSubType)
 {

@@ -7,7 +7,8 @@
 // its own (never on the caller's render or GUI thread, which must not call create()).
 // createPacked() checks as much but keeps the packet instead, for decodeRGBA(), which undoes
 // the compression and decodes the blocks in one go, chunk by chunk.
-// Made on a decoding thread; read-only afterwards except userInfo, which is locked.
+// Made on a decoding thread; read-only afterwards except userInfo and a packed frame's block
+// data, unpacked when first asked for, both under a lock.
 #include "platform/foundation/MirxObject.h"
 #include "platform/hap/HapBlockDecoder.h"
 #include "platform/hap/HapFrameParser.h"
@@ -19,7 +20,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,10 +42,6 @@ bool isHap(uint32_t codecSubType);
 // Whether its planes decode on the CPU (HapDecoderFrame::decodeRGBA): all but Hap 7 Alpha and Hap HDR.
 bool decodesToRGBA(uint32_t codecSubType);
 }
-
-// Runs job(0) .. job(count - 1) on the chunk pool's threads and the caller's, returning once all
-// are done; false when any job was. For the same decoding threads that call create().
-bool HapRunInParallel(int count, const std::function<bool(int)>& job);
 
 // What a decoding thread keeps from frame to frame, so that decoding allocates nothing once warm.
 struct HapDecodeBuffers {
