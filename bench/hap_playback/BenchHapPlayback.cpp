@@ -1,22 +1,27 @@
 // bench_hap_playback: frames per second of 1920x1080 Hap, Hap Alpha and Hap Q movies (4 snappy
 // chunks each) taken to a frame drawn into a 1920x1080 canvas texture. Ours: a real layer
 // playing the movie (file player, movie source player, the FFmpeg backend's decode thread and
-// Hap video output: the chunks unpacked in parallel, the compressed blocks uploaded, the YCoCg
-// pass for Hap Q), every frame drawn into the canvas by canvas passes, on a clock that moves on
-// a frame once the frame before is drawn (bench/movie_decode/BenchLayerMovie.h). The baseline:
-// FFmpeg's own Hap decoder opened with thread_count 0 (as the ffmpeg tool opens it) decoding to
-// RGBA, each picture uploaded and drawn as one quad into a 1920x1080 texture. Both read one
-// pixel back after each frame, which waits for its GL work. The two roads alternate pass by pass
-// so that machine load hits both alike; medians are printed per format, and the last line is
-// the worst ratio, ours / FFmpeg in frames per second (aim: 1.5 or more for each).
+// Hap video output), every frame drawn into the canvas by canvas passes, on a clock that moves on
+// a frame once the frame before is drawn (bench/movie_decode/BenchLayerMovie.h). The output takes
+// the road the driver is given: on a software rasterizer the chunks unpacked and decoded to RGBA
+// together on the Hap pool and uploaded as plain pixels, else the compressed blocks uploaded
+// (with the YCoCg pass for Hap Q). The other road is run too and printed for comparison. The
+// baseline: FFmpeg's own Hap decoder opened with thread_count 0 (as the ffmpeg tool opens it)
+// decoding to RGBA, each picture uploaded and drawn as one quad into a 1920x1080 texture. Both
+// read one pixel back after each frame, which waits for its GL work. The two sides alternate
+// pass by pass so that machine load hits both alike; medians are printed per format and road,
+// with the process's CPU milliseconds a frame on each side, and the last line is the worst
+// ratio of the driver's road, ours / FFmpeg in frames per second (aim: 1.5 or more for each).
 //
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]
 // The second makes the same movies and runs only the baseline.
 #include "bench/common/BenchArgs.h"
 #include "bench/movie_decode/BenchLayerMovie.h"
+#include "platform/hap/PLMTLHapDecoderFrame.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -46,6 +51,8 @@ int main(int argc, char** argv)
     std::printf("baseline by hand (FFmpeg decoding, uploading and drawing the same movies alone): xvfb-run -a %s "
                 "--baseline %d %d\n",
                 argv[0], passes, frames);
+    const bool driverOnCPU = PLMTLHapDecoderFrame::decodesOnCPU();
+    const char* roadName[2] = {"compressed blocks uploaded", "decoded to RGBA on the CPU"};
     double worst = 1e9;
     for (const char* format : {"hap", "hap_alpha", "hap_q"}) {
         const QString path = dir.filePath(QStringLiteral("%1.mov").arg(format));
@@ -63,13 +70,30 @@ int main(int argc, char** argv)
                         frames, t);
             continue;
         }
-        std::printf("%-9s 1920x1080, %d frames: ours %.1f fps through a layer to the canvas, ffmpeg %.1f fps decoded "
-                    "to RGBA, uploaded and drawn, ratio %.2f\n",
-                    format, frames, o, t, o / t);
+        std::printf("%-9s 1920x1080, %d frames: ours %.1f fps through a layer to the canvas (%s), ffmpeg %.1f fps "
+                    "decoded to RGBA, uploaded and drawn, ratio %.2f; CPU ms a frame ours %.1f, ffmpeg %.1f\n",
+                    format, frames, o, roadName[driverOnCPU], t, o / t, speed.oursCpuMs, speed.theirsCpuMs);
         worst = std::min(worst, o / t);
+        // The other road, from a copy of the movie so that the layer loads it afresh.
+        const QString copy = dir.filePath(QStringLiteral("%1-other-road.mov").arg(format));
+        Medians other;
+        PLMTLHapDecoderFrame::overrideDecodesOnCPU(!driverOnCPU);
+        const bool ok = QFile::copy(path, copy) && alternate(layer, copy, format, frames, passes, false, &other);
+        PLMTLHapDecoderFrame::overrideDecodesOnCPU(std::nullopt);
+        // Only for comparison: a pass of it that fails (the Hap Q pass's first build on a loaded
+        // software rasterizer may take longer than a frame may) does not end the bench.
+        if (!ok) {
+            std::printf("%-9s the other road (%s): a pass failed\n", format, roadName[!driverOnCPU]);
+            continue;
+        }
+        std::printf("%-9s the other road (%s): ours %.1f fps, ffmpeg %.1f fps, ratio %.2f; CPU ms a frame ours %.1f, "
+                    "ffmpeg %.1f\n",
+                    format, roadName[!driverOnCPU], other.ours, other.theirs, other.ours / other.theirs,
+                    other.oursCpuMs, other.theirsCpuMs);
     }
     if (!baselineOnly)
-        benchPrintRatio(worst, "worst of hap, hap_alpha and hap_q; ours / ffmpeg in frames per second, aim 1.5 or more");
+        benchPrintRatio(worst, "worst of hap, hap_alpha and hap_q on the driver's road; ours / ffmpeg in frames per second, "
+                               "aim 1.5 or more");
     layer.tearDown();
     return 0;
 }

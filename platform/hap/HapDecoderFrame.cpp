@@ -7,6 +7,9 @@
 
 #include <QThreadPool>
 
+#include <atomic>
+#include <functional>
+
 #include <snappy.h>
 
 
@@ -80,65 +83,130 @@ bool runChunks(int count, const std::function<bool(int)>& job)
     return PLRunParallelJobs(chunkPool(), count, job);
 }
 
-bool unpackTexture(const char* frame, const HapTextureLayout& t, qsizetype expected, QByteArray* out, QString* error)
+// Where each chunk of a chunked texture starts in the unpacked block data (and, last, where the
+// data ends, which must be `expected`); one entry for a texture of one piece. With `validate`,
+// snappy data is also checked through to its end, as a packed frame must be before it is kept.
+bool unpackedStarts(const char* frame, const HapTextureLayout& t, qsizetype expected, bool validate,
+                    QList<qsizetype>* starts, QString* error)
 {
+    const auto valid = [&](qsizetype offset, qsizetype size, uint8_t compressor) {
+        return !validate || compressor != HapFormat::kCompressorSnappy
+               || snappy::IsValidCompressedBuffer(frame + offset, size_t(size));
+    };
     if (t.compressor != HapFormat::kCompressorComplex) {
         const qsizetype n = unpackedSize(frame + t.offset, t.size, t.compressor);
         if (n != expected) {
             *error = QStringLiteral("block data of %1 bytes where the picture takes %2").arg(n).arg(expected);
             return false;
         }
-        out->resize(expected);
-        if (!unpack(frame + t.offset, t.size, t.compressor, out->data(), expected)) {
+        if (!valid(t.offset, t.size, t.compressor)) {
             *error = QStringLiteral("corrupt compressed block data");
             return false;
         }
+        *starts = {0, expected};
         return true;
     }
     const int count = int(t.chunks.size());
-    QList<qsizetype> starts(count + 1, 0);
+    starts->fill(0, count + 1);
     for (int i = 0; i < count; ++i) {
         const HapChunkLayout& c = t.chunks[i];
         const qsizetype n = unpackedSize(frame + c.offset, c.size, c.compressor);
-        if (n < 0 || n > expected - starts[i]) {
+        if (n < 0 || n > expected - (*starts)[i]) {
             *error = QStringLiteral("chunk %1 unpacks past the %2 bytes the picture takes").arg(i).arg(expected);
             return false;
         }
-        starts[i + 1] = starts[i] + n;
+        (*starts)[i + 1] = (*starts)[i] + n;
     }
-    if (starts[count] != expected) {
-        *error = QStringLiteral("chunks unpack to %1 bytes where the picture takes %2").arg(starts[count]).arg(expected);
+    if (starts->last() != expected) {
+        *error = QStringLiteral("chunks unpack to %1 bytes where the picture takes %2").arg(starts->last()).arg(expected);
         return false;
     }
+    if (validate && !runChunks(count, [&](int i) { return valid(t.chunks[i].offset, t.chunks[i].size, t.chunks[i].compressor); })) {
+        *error = QStringLiteral("corrupt compressed chunk");
+        return false;
+    }
+    return true;
+}
+
+// Unpacks chunk `i` (or the whole of a texture of one piece) to where `starts` puts it.
+bool unpackChunk(const char* frame, const HapTextureLayout& t, const QList<qsizetype>& starts, int i, char* dst)
+{
+    if (t.compressor != HapFormat::kCompressorComplex)
+        return unpack(frame + t.offset, t.size, t.compressor, dst, starts[1]);
+    const HapChunkLayout& c = t.chunks[i];
+    return unpack(frame + c.offset, c.size, c.compressor, dst + starts[i], starts[i + 1] - starts[i]);
+}
+
+bool unpackTexture(const char* frame, const HapTextureLayout& t, qsizetype expected, QByteArray* out, QString* error)
+{
+    QList<qsizetype> starts;
+    if (!unpackedStarts(frame, t, expected, false, &starts, error))
+        return false;
     out->resize(expected);
     char* dst = out->data();
-    const bool ok = runChunks(count, [&](int i) {
-        const HapChunkLayout& c = t.chunks[i];
-        return unpack(frame + c.offset, c.size, c.compressor, dst + starts[i], starts[i + 1] - starts[i]);
-    });
+    const bool ok = runChunks(int(starts.size()) - 1, [&](int i) { return unpackChunk(frame, t, starts, i, dst); });
     if (!ok)
-        *error = QStringLiteral("corrupt compressed chunk");
+        *error = QStringLiteral("corrupt compressed %1").arg(starts.size() > 2 ? "chunk" : "block data");
     return ok;
 }
 
+// Rows of blocks per job when whole block data is decoded in parallel: enough jobs for any
+// pool to share out evenly, each long enough to outweigh its hand-off.
+constexpr int kBlockRowsPerJob = 8;
+
+// Decodes whole block data, rows of blocks in parallel; `translucent` is set when a texel has
+// alpha below 255.
+bool decodeBlockRows(uint32_t format, const uint8_t* blocks, const HapRGBAPicture& out, std::atomic<bool>* translucent)
+{
+    const int perRow = out.blocksPerRow(), rows = (out.height + 3) / 4;
+    const int bytes = HapFormat::bytesPerBlock(format);
+    return runChunks((rows + kBlockRowsPerJob - 1) / kBlockRowsPerJob, [&](int job) {
+        const qsizetype first = qsizetype(job) * kBlockRowsPerJob * perRow;
+        const qsizetype count = qsizetype(std::min(kBlockRowsPerJob, rows - job * kBlockRowsPerJob)) * perRow;
+        if (!HapBlockDecoder::decode(format, blocks + first * bytes, first, count, out))
+            *translucent = true;
+        return true;
+    });
 }
 
-bool HapRunInParallel(int count, const std::function<bool(int)>& job)
-{
-    return count <= 0 || runChunks(count, job);
-}
+} // namespace
 
 bool HapCodecSubType::isHap(uint32_t codecSubType)
 {
     return !expectedPlanes(codecSubType).isEmpty();
 }
 
+bool HapCodecSubType::decodesToRGBA(uint32_t codecSubType)
+{
+    const QList<QList<uint32_t>> planes = expectedPlanes(codecSubType);
+    for (const QList<uint32_t>& formats : planes)
+        for (uint32_t format : formats)
+            if (!HapBlockDecoder::decodes(format))
+                return false;
+    return !planes.isEmpty();
+}
+
 std::shared_ptr<HapDecoderFrame> HapDecoderFrame::create(const QByteArray& packet, uint32_t codecSubType,
                                                          const QSize& imgSize, double presentationTime)
 {
+    return make(packet.constData(), packet.size(), codecSubType, imgSize, presentationTime, true);
+}
+
+std::shared_ptr<HapDecoderFrame> HapDecoderFrame::createPacked(HapPacketBytes packet, uint32_t codecSubType,
+                                                               const QSize& imgSize, double presentationTime)
+{
+    auto f = make(packet.data, packet.size, codecSubType, imgSize, presentationTime, false);
+    if (f)
+        f->packet_ = std::move(packet);
+    return f;
+}
+
+std::shared_ptr<HapDecoderFrame> HapDecoderFrame::make(const char* data, qsizetype size, uint32_t codecSubType,
+                                                       const QSize& imgSize, double presentationTime, bool unpack)
+{
     auto fail = [&](const QString& why) {
         PLLog("ERR: bad hap frame (%s, %d x %d, %lld bytes): %s", qPrintable(fourCCString(codecSubType)),
-              imgSize.width(), imgSize.height(), (long long)packet.size(), qPrintable(why));
+              imgSize.width(), imgSize.height(), (long long)size, qPrintable(why));
         return std::shared_ptr<HapDecoderFrame>();
     };
     const QList<QList<uint32_t>> expected = expectedPlanes(codecSubType);
@@ -148,7 +216,7 @@ std::shared_ptr<HapDecoderFrame> HapDecoderFrame::create(const QByteArray& packe
         imgSize.height() > kMaxDimension)
         return fail(QStringLiteral("picture size out of range"));
     QString error;
-    const std::optional<HapFrameLayout> layout = HapFrameParser::parse(packet.constData(), packet.size(), &error);
+    std::optional<HapFrameLayout> layout = HapFrameParser::parse(data, size, &error);
     if (!layout)
         return fail(error);
     if (layout->textures.size() != expected.size())
@@ -167,12 +235,111 @@ std::shared_ptr<HapDecoderFrame> HapDecoderFrame::create(const QByteArray& packe
             return fail(QStringLiteral("texture %1 has format %2, not one of the codec's").arg(i).arg(t.textureFormat, 0, 16));
         Plane p;
         p.textureFormat = t.textureFormat;
-        const qsizetype want = qsizetype(bw) * bh * HapFormat::bytesPerBlock(t.textureFormat);
-        if (!unpackTexture(packet.constData(), t, want, &p.data, &error))
+        p.size = qsizetype(bw) * bh * HapFormat::bytesPerBlock(t.textureFormat);
+        QList<qsizetype> starts;
+        const bool ok = unpack ? unpackTexture(data, t, p.size, &p.data, &error)
+                               : unpackedStarts(data, t, p.size, true, &starts, &error);
+        if (!ok)
             return fail(QStringLiteral("texture %1: %2").arg(i).arg(error));
         f->planes_.append(std::move(p));
     }
+    if (!unpack) {
+        f->layout_ = std::move(*layout);
+        f->unpacked_ = false;
+    }
     return f;
+}
+
+const QList<HapDecoderFrame::Plane>& HapDecoderFrame::unpackedPlanes() const
+{
+    std::lock_guard g(unpackLock_);
+    if (!unpacked_) {
+        // Checked when the frame was made: the sizes add up and the snappy data is whole.
+        for (int i = 0; i < planes_.size(); ++i) {
+            QString error;
+            if (!unpackTexture(packet_.data, layout_.textures[i], planes_[i].size, &planes_[i].data, &error))
+                PLLog("ERR: hap plane %d did not unpack: %s", i, qPrintable(error));
+        }
+        unpacked_ = true;
+    }
+    return planes_;
+}
+
+bool HapDecoderFrame::decodesToRGBA() const
+{
+    for (const Plane& p : planes_)
+        if (!HapBlockDecoder::decodes(p.textureFormat))
+            return false;
+    return !planes_.isEmpty();
+}
+
+bool HapDecoderFrame::decodeRGBA(const HapRGBAPicture& out, HapDecodeBuffers* buffers, bool* opaque) const
+{
+    if (!out.rgba || !buffers || out.width != int(imgSize_.width()) || out.height != int(imgSize_.height())
+        || out.stride < qsizetype(out.width) * 4 || !decodesToRGBA())
+        return false;
+    // The alpha plane writes only alpha, over what the colour plane wrote.
+    std::atomic<bool> translucent{false};
+    for (int i = 0; i < planes_.size(); ++i)
+        if (!decodePlane(i, out, buffers, &translucent))
+            return false;
+    if (opaque)
+        *opaque = !translucent;
+    return true;
+}
+
+bool HapDecoderFrame::decodePlane(int plane, const HapRGBAPicture& out, HapDecodeBuffers* buffers,
+                                  std::atomic<bool>* translucent) const
+{
+    const uint32_t format = planes_[plane].textureFormat;
+    QByteArray data;
+    bool unpacked = false;
+    {
+        std::lock_guard g(unpackLock_);
+        unpacked = unpacked_;
+        if (unpacked)
+            data = planes_[plane].data;
+    }
+    if (unpacked)
+        return data.size() == planes_[plane].size
+               && decodeBlockRows(format, reinterpret_cast<const uint8_t*>(data.constData()), out, translucent);
+    const HapTextureLayout& t = layout_.textures[plane];
+    const qsizetype size = planes_[plane].size;
+    if (t.compressor == HapFormat::kCompressorNone)
+        return decodeBlockRows(format, reinterpret_cast<const uint8_t*>(packet_.data + t.offset), out, translucent);
+    QList<qsizetype> starts;
+    QString error;
+    if (!unpackedStarts(packet_.data, t, size, false, &starts, &error))
+        return false;
+    if (buffers->blocks.size() < size_t(size))
+        buffers->blocks.resize(size_t(size));
+    char* dst = reinterpret_cast<char*>(buffers->blocks.data());
+    const auto* blocks = buffers->blocks.data();
+    const int count = int(starts.size()) - 1;
+    if (count == 1)
+        return unpackChunk(packet_.data, t, starts, 0, dst) && decodeBlockRows(format, blocks, out, translucent);
+    // Each chunk is decoded while its bytes are still in the cache of the thread that unpacked
+    // it; a block split between two chunks waits for both.
+    const int bytes = HapFormat::bytesPerBlock(format);
+    if (!runChunks(count, [&](int i) {
+            if (!unpackChunk(packet_.data, t, starts, i, dst))
+                return false;
+            const qsizetype first = (starts[i] + bytes - 1) / bytes, end = starts[i + 1] / bytes;
+            if (!HapBlockDecoder::decode(format, blocks + first * bytes, first, end - first, out))
+                *translucent = true;
+            return true;
+        }))
+        return false;
+    qsizetype last = -1;
+    for (int i = 1; i < count; ++i) {
+        const qsizetype split = starts[i] / bytes;
+        if (starts[i] % bytes != 0 && split != last) {
+            if (!HapBlockDecoder::decode(format, blocks + split * bytes, split, 1, out))
+                *translucent = true;
+            last = split;
+        }
+    }
+    return true;
 }
 
 QList<uint32_t> HapDecoderFrame::dxtTextureFormats() const
@@ -187,14 +354,14 @@ QList<qsizetype> HapDecoderFrame::dxtMinDataSizes() const
 {
     QList<qsizetype> out;
     for (const Plane& p : planes_)
-        out.append(p.data.size());
+        out.append(p.size);
     return out;
 }
 
 QList<QByteArray> HapDecoderFrame::dxtDatas() const
 {
     QList<QByteArray> out;
-    for (const Plane& p : planes_)
+    for (const Plane& p : unpackedPlanes())
         out.append(p.data);
     return out;
 }

@@ -5,18 +5,24 @@
 // block data comes to exactly the picture's 4 × 4 blocks, and undoes the second-stage
 // compression; chunks of a chunked texture are decompressed in parallel on a small pool of
 // its own (never on the caller's render or GUI thread, which must not call create()).
-// Made on a decoding thread; read-only afterwards except userInfo, which is locked.
+// createPacked() checks as much but keeps the packet instead, for decodeRGBA(), which undoes
+// the compression and decodes the blocks in one go, chunk by chunk.
+// Made on a decoding thread; read-only afterwards except userInfo and a packed frame's block
+// data, unpacked when first asked for, both under a lock.
 #include "platform/foundation/MirxObject.h"
+#include "platform/hap/HapBlockDecoder.h"
+#include "platform/hap/HapFrameParser.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QSizeF>
 
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace HapCodecSubType {
 // Four-character codes, first character in the high byte.
@@ -33,11 +39,22 @@ constexpr uint32_t kHap7Alpha = fourCC("Hap7");
 constexpr uint32_t kHapHDR = fourCC("HapH");
 // Whether the code is one of the six above.
 bool isHap(uint32_t codecSubType);
+// Whether its planes decode on the CPU (HapDecoderFrame::decodeRGBA): all but Hap 7 Alpha and Hap HDR.
+bool decodesToRGBA(uint32_t codecSubType);
 }
 
-// Runs job(0) .. job(count - 1) on the chunk pool's threads and the caller's, returning once all
-// are done; false when any job was. For the same decoding threads that call create().
-bool HapRunInParallel(int count, const std::function<bool(int)>& job);
+// What a decoding thread keeps from frame to frame, so that decoding allocates nothing once warm.
+struct HapDecodeBuffers {
+    std::vector<uint8_t> blocks;   // one plane's unpacked block data
+    std::vector<uint8_t> rgba;     // the decoded picture
+};
+
+// A packet's bytes, valid while `owner` lives.
+struct HapPacketBytes {
+    const char* data = nullptr;
+    qsizetype size = 0;
+    std::shared_ptr<const void> owner;
+};
 
 class HapDecoderFrame : public MirxObject {
 public:
@@ -46,6 +63,10 @@ public:
     // planes the codec subtype does not have, block data of the wrong size, corrupt chunks).
     static std::shared_ptr<HapDecoderFrame> create(const QByteArray& packet, uint32_t codecSubType, const QSize& imgSize,
                                                    double presentationTime = 0.0);
+    // As create, the compressed chunks checked but left packed in the kept packet: for frames
+    // that go through decodeRGBA(). The block data is unpacked when first asked for.
+    static std::shared_ptr<HapDecoderFrame> createPacked(HapPacketBytes packet, uint32_t codecSubType,
+                                                         const QSize& imgSize, double presentationTime = 0.0);
 
     uint32_t codecSubType() const { return codecSubType_; }
     // The block data's dimensions (the picture's rounded up to whole 4 × 4 blocks).
@@ -58,6 +79,14 @@ public:
     QList<QByteArray> dxtDatas() const;
     double presentationTime() const { return presentationTime_; }
 
+    // Whether every plane decodes on the CPU (Hap, Hap Alpha, Hap Q, Hap Q Alpha).
+    bool decodesToRGBA() const;
+    // The picture as RGBA rows into `out` (the picture's size), the planes in order, chunks of a
+    // packed frame unpacked and decoded on the chunk pool together; false (nothing logged) when
+    // a plane does not decode here or its data is corrupt. `opaque`, when given, tells whether
+    // every texel came out at alpha 255. Decoding threads only.
+    bool decodeRGBA(const HapRGBAPicture& out, HapDecodeBuffers* buffers, bool* opaque = nullptr) const;
+
     std::shared_ptr<MirxObject> userInfo() const;
     void setUserInfo(std::shared_ptr<MirxObject> info);
 
@@ -66,14 +95,25 @@ public:
 private:
     struct Plane {
         uint32_t textureFormat = 0;
-        QByteArray data;
+        qsizetype size = 0;   // bytes of block data
+        QByteArray data;      // empty while packed
     };
     HapDecoderFrame() = default;
+    static std::shared_ptr<HapDecoderFrame> make(const char* data, qsizetype size, uint32_t codecSubType,
+                                                 const QSize& imgSize, double presentationTime, bool unpack);
+    // The planes unpacked, for the calls that hand out block data.
+    const QList<Plane>& unpackedPlanes() const;
+    bool decodePlane(int plane, const HapRGBAPicture& out, HapDecodeBuffers* buffers,
+                     std::atomic<bool>* translucent) const;
 
     uint32_t codecSubType_ = 0;
     QSizeF dxtImgSize_;
     QSizeF imgSize_;
-    QList<Plane> planes_;
+    mutable QList<Plane> planes_;   // filled by the first call that needs it when packed
+    HapPacketBytes packet_;          // packed frames only
+    HapFrameLayout layout_;          // packed frames only
+    mutable bool unpacked_ = true;
+    mutable std::mutex unpackLock_;
     double presentationTime_ = 0.0;
     mutable std::mutex lock_;
     std::shared_ptr<MirxObject> userInfo_;

@@ -16,89 +16,8 @@
 
 #include <QOpenGLFunctions_4_5_Core>
 
-#include <algorithm>
+#include <atomic>
 #include <cmath>
-
-namespace {
-
-// The four colours of a DXT5 colour block (RGB8 end points widened by bit copying, the two
-// between at thirds).
-void colourPalette(const uint8_t* block, uint8_t out[4][4])
-{
-    const unsigned c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
-    const auto expand = [](unsigned c, uint8_t* rgb) {
-        const unsigned r = c >> 11, g = (c >> 5) & 0x3F, b = c & 0x1F;
-        rgb[0] = uint8_t(r << 3 | r >> 2);
-        rgb[1] = uint8_t(g << 2 | g >> 4);
-        rgb[2] = uint8_t(b << 3 | b >> 2);
-    };
-    expand(c0, out[0]);
-    expand(c1, out[1]);
-    for (int k = 0; k < 3; ++k) {
-        out[2][k] = uint8_t((2 * out[0][k] + out[1][k]) / 3);
-        out[3][k] = uint8_t((out[0][k] + 2 * out[1][k]) / 3);
-    }
-}
-
-// The eight alphas of a DXT5 alpha block.
-void alphaPalette(const uint8_t* block, uint8_t out[8])
-{
-    const int a0 = block[0], a1 = block[1];
-    out[0] = uint8_t(a0);
-    out[1] = uint8_t(a1);
-    if (a0 > a1) {
-        for (int i = 1; i < 7; ++i)
-            out[i + 1] = uint8_t(((7 - i) * a0 + i * a1) / 7);
-    } else {
-        for (int i = 1; i < 5; ++i)
-            out[i + 1] = uint8_t(((5 - i) * a0 + i * a1) / 5);
-        out[6] = 0;
-        out[7] = 255;
-    }
-}
-
-// One row of scaled YCoCg DXT5 blocks (Co in red, Cg in green, both offset by 128 and multiplied
-// by the block's scale, the scale index in blue, luma in alpha) into `rows` opaque RGBA rows (4,
-// fewer at the picture's foot), clipped to width `w`: the Hap Q pass's conversion.
-void decodeScaledYCoCgRow(const uint8_t* src, int w, int rows, uint8_t* dst, qsizetype dstStride)
-{
-    for (int bx = 0; bx * 4 < w; ++bx, src += 16) {
-        uint8_t palette[4][4];
-        colourPalette(src + 8, palette);
-        // What each of the block's four colours adds to the luma in R, G and B (luma is whole,
-        // so rounding the sum is rounding the part added).
-        int add[4][3];
-        for (int k = 0; k < 4; ++k) {
-            const float scale = palette[k][2] / 8.0f + 1.0f;
-            const float co = (palette[k][0] - 128.0f) / scale, cg = (palette[k][1] - 128.0f) / scale;
-            add[k][0] = int(std::lround(co - cg));
-            add[k][1] = int(std::lround(cg));
-            add[k][2] = int(std::lround(-co - cg));
-        }
-        uint8_t alphas[8];
-        alphaPalette(src, alphas);
-        uint64_t alphaBits = 0;
-        for (int i = 0; i < 6; ++i)
-            alphaBits |= uint64_t(src[2 + i]) << (8 * i);
-        const uint32_t indices = uint32_t(src[12]) | uint32_t(src[13]) << 8 | uint32_t(src[14]) << 16
-                                 | uint32_t(src[15]) << 24;
-        const int cols = std::min(4, w - bx * 4);
-        for (int y = 0; y < rows; ++y) {
-            uint8_t* out = dst + y * dstStride + qsizetype(bx) * 16;
-            for (int x = 0; x < cols; ++x, out += 4) {
-                const int i = y * 4 + x;
-                const int* a = add[(indices >> (2 * i)) & 3];
-                const int luma = alphas[(alphaBits >> (3 * i)) & 7];
-                out[0] = uint8_t(std::clamp(luma + a[0], 0, 255));
-                out[1] = uint8_t(std::clamp(luma + a[1], 0, 255));
-                out[2] = uint8_t(std::clamp(luma + a[2], 0, 255));
-                out[3] = 255;
-            }
-        }
-    }
-}
-
-} // namespace
 
 PLMTLPixelFormat MTLPixelFormatFromHapTextureFormat(uint32_t textureFormat)
 {
@@ -185,42 +104,45 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::create(const std::sh
     return f;
 }
 
+namespace {
+// -1 while the device decides, else the road asked for.
+std::atomic<int> roadOverride{-1};
+}
+
+void PLMTLHapDecoderFrame::overrideDecodesOnCPU(std::optional<bool> onCPU)
+{
+    roadOverride = onCPU ? int(*onCPU) : -1;
+}
+
 bool PLMTLHapDecoderFrame::decodesOnCPU()
 {
+    if (const int road = roadOverride.load(); road >= 0)
+        return road == 1;
     const auto device = RenderProperties::global().device();
     return device && device->isSoftwareRenderer();
 }
 
 std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const std::shared_ptr<HapDecoderFrame>& frame,
-                                                                          PLMTLCommandBuffer* commandBuffer)
+                                                                          PLMTLCommandBuffer* commandBuffer,
+                                                                          HapDecodeBuffers* buffers)
 {
-    if (!frame || frame->dxtPlaneCount() != 1 || frame->dxtTextureFormats().value(0) != HapFormat::kTextureYCoCg_DXT5)
+    auto pool = PLMTLPool::global();
+    if (!frame || !pool || !frame->decodesToRGBA())
         return create(frame, commandBuffer);
     const QSizeF img = frame->imgSize(), dxt = frame->dxtImgSize();
     const int w = int(std::lround(img.width())), h = int(std::lround(img.height()));
-    const int dxtRows = int(std::lround(dxt.height()));
-    const QByteArray data = frame->dxtDatas().value(0);
-    const qsizetype size = frame->dxtMinDataSizes().value(0);
-    constexpr int blockBytes = 16;
-    const int blockRows = (h + 3) / 4;
-    const qsizetype bytesPerBlockRow = dxtRows > 0 ? size / dxtRows * 4 : 0;
-    auto pool = PLMTLPool::global();
-    // Block data that does not cover the picture is left to create(), which says so.
-    if (!pool || w <= 0 || h <= 0 || bytesPerBlockRow < qsizetype((w + 3) / 4) * blockBytes
-        || data.size() < bytesPerBlockRow * blockRows)
-        return create(frame, commandBuffer);
-
-    QByteArray rgba(qsizetype(w) * h * 4, Qt::Uninitialized);
-    constexpr int kBlockRowsPerJob = 8;
-    const auto* src = reinterpret_cast<const uint8_t*>(data.constData());
-    auto* dst = reinterpret_cast<uint8_t*>(rgba.data());
-    HapRunInParallel((blockRows + kBlockRowsPerJob - 1) / kBlockRowsPerJob, [&](int job) {
-        const int last = std::min(blockRows, (job + 1) * kBlockRowsPerJob);
-        for (int by = job * kBlockRowsPerJob; by < last; ++by)
-            decodeScaledYCoCgRow(src + by * bytesPerBlockRow, w, std::min(4, h - by * 4),
-                                 dst + qsizetype(by) * 4 * w * 4, qsizetype(w) * 4);
-        return true;
-    });
+    HapDecodeBuffers own;
+    if (!buffers)
+        buffers = &own;
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (buffers->rgba.size() < bytes)
+        buffers->rgba.resize(bytes);
+    const HapRGBAPicture out{buffers->rgba.data(), qsizetype(w) * 4, w, h};
+    bool opaque = false;
+    if (!frame->decodeRGBA(out, buffers, &opaque)) {
+        PLLog("ERR: unable to decode a %d x %d hap frame", w, h);
+        return nullptr;
+    }
 
     auto image = pool->bgra8TexSized(img);
     PLGLContextGuard guard;
@@ -235,10 +157,14 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const 
     texture.waitForWrites();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constData());
+    gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba);
     if (!PLGL::checkErrors(gl, "PLMTLHapDecoderFrame::createDecoded"))
         return nullptr;
     texture.setWriteFence(PLGLFence::create());
+    // A picture of alpha 255 throughout (always for Hap and Hap Q) shows as its own texels over
+    // black, so the canvas may copy it in place of a blend. Pool textures come back with the
+    // last user's flag: it is set either way.
+    image->setOpaque(opaque);
 
     std::shared_ptr<PLMTLHapDecoderFrame> f(new PLMTLHapDecoderFrame);
     f->_frame = frame;

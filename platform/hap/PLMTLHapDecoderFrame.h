@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class HapDecoderFrame;
+struct HapDecodeBuffers;
 class PLMTLCommandBuffer;
 class PLMTLTextureImage;
 
@@ -26,16 +28,21 @@ public:
     // written by it, so its commit fences them for other contexts.
     static std::shared_ptr<PLMTLHapDecoderFrame> create(const std::shared_ptr<HapDecoderFrame>& frame,
                                                         PLMTLCommandBuffer* commandBuffer);
-    // As create, but a Hap Q picture (one plane of scaled YCoCg DXT5) comes as one finished RGBA
-    // texture, its blocks decoded and converted on the CPU, rows of blocks in parallel: what a
-    // software rasterizer shows fastest, as there the Hap Q pass costs more than this and
-    // every later sample of a compressed texture decodes its block again. Measured there,
-    // Hap and Hap Alpha blocks are faster uploaded as they are, so they and the other
-    // variants go as create.
+    // As create, but a picture whose planes all decode on the CPU (Hap, Hap Alpha, Hap Q, Hap
+    // Q Alpha) comes as one finished RGBA texture, decoded on the chunk pool and uploaded as
+    // plain pixels: what a software rasterizer shows fastest, as every sample of a compressed
+    // texture decodes its block again there, and the Hap Q pass costs more than the decode.
+    // The texture is marked opaque when every texel has alpha 255 (PLMTLTextureImage::opaque),
+    // which a canvas may copy rather than blend. Hap 7 Alpha and Hap HDR go as create. `buffers`, kept by the caller from frame to frame,
+    // spare the allocations; nullptr for buffers of this call only.
     static std::shared_ptr<PLMTLHapDecoderFrame> createDecoded(const std::shared_ptr<HapDecoderFrame>& frame,
-                                                               PLMTLCommandBuffer* commandBuffer);
+                                                               PLMTLCommandBuffer* commandBuffer,
+                                                               HapDecodeBuffers* buffers = nullptr);
     // Whether the render device is a software rasterizer, for which createDecoded is the faster.
     static bool decodesOnCPU();
+    // Makes decodesOnCPU() answer `onCPU` whatever the device (nullopt: the device decides
+    // again), for benches and tests that take both roads on one driver. Any thread.
+    static void overrideDecodesOnCPU(std::optional<bool> onCPU);
 
     uint32_t codecSubType() const { return _codecSubType; }
     std::shared_ptr<PLMTLTextureImage> textureA() const { return _textureA; }
@@ -45,6 +52,8 @@ public:
     QSizeF imgSize() const { return _imgSize; }
     // Whether the planes hold scaled YCoCg (Hap Q, Hap Q Alpha) and need the compute pass.
     bool requiresFurtherProcessing() const;
+    // Whether textureA is the finished picture decoded on the CPU (createDecoded).
+    bool decodedOnCPU() const { return _decoded; }
 
     QString description() const override;
 

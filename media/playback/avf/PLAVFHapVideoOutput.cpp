@@ -106,7 +106,8 @@ bool PLAVFHapVideoOutput::openDecoder(const AVStream* stream, QString* message)
     return true;
 }
 
-std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char* data, int size, int64_t pts)
+std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char* data, int size, int64_t pts,
+                                                                      std::shared_ptr<const void> owner)
 {
     if (badFrames_.count(pts))
         return nullptr;   // logged when it was first read
@@ -136,9 +137,12 @@ std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char*
             return bad();
         }
     }
-    // The frame copies what it unpacks; the packet's bytes are only read during the call.
-    auto frame = HapDecoderFrame::create(QByteArray::fromRawData(data, size), subType, imgSize_,
-                                         double(pts) * timeBase_);
+    // The frame copies what it unpacks; the packet's bytes are only read during the call, unless
+    // the owner keeps them for a frame left packed until its picture is decoded.
+    const double time = double(pts) * timeBase_;
+    auto frame = owner && HapCodecSubType::decodesToRGBA(subType) && PLMTLHapDecoderFrame::decodesOnCPU()
+                     ? HapDecoderFrame::createPacked({data, size, std::move(owner)}, subType, imgSize_, time)
+                     : HapDecoderFrame::create(QByteArray::fromRawData(data, size), subType, imgSize_, time);
     return frame ? frame : bad();
 }
 
@@ -151,7 +155,17 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
     const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (ts == AV_NOPTS_VALUE)
         return false;
-    auto frame = frameForPacket(reinterpret_cast<const char*>(packet->data), packet->size, ts);
+    // A reference to the packet (a copy only when it is not reference-counted) keeps its bytes
+    // for a frame left packed until it is decoded on the CPU.
+    std::shared_ptr<const AVPacket> ref;
+    if (PLMTLHapDecoderFrame::decodesOnCPU())
+        ref.reset(av_packet_clone(packet), [](const AVPacket* p) {
+            auto* q = const_cast<AVPacket*>(p);
+            av_packet_free(&q);
+        });
+    const AVPacket* bytes = ref ? ref.get() : packet;
+    auto frame = frameForPacket(reinterpret_cast<const char*>(bytes->data), bytes->size, ts,
+                                ref ? std::shared_ptr<const void>(ref) : nullptr);
     if (!frame)
         return false;
     Picture picture{frame->presentationTime(), [this, frame] { return textureForFrame(frame); }};
@@ -166,8 +180,9 @@ std::shared_ptr<PLMTLTextureImage> PLAVFHapVideoOutput::textureForFrame(const st
     if (!frame || !queue || !pool)
         return nullptr;
     auto commandBuffer = queue->commandBuffer();
-    auto decoderFrame = PLMTLHapDecoderFrame::decodesOnCPU() ? PLMTLHapDecoderFrame::createDecoded(frame, commandBuffer.get())
-                                                             : PLMTLHapDecoderFrame::create(frame, commandBuffer.get());
+    auto decoderFrame = PLMTLHapDecoderFrame::decodesOnCPU()
+                            ? PLMTLHapDecoderFrame::createDecoded(frame, commandBuffer.get(), &buffers_)
+                            : PLMTLHapDecoderFrame::create(frame, commandBuffer.get());
     std::shared_ptr<PLMTLTextureImage> texture;
     if (decoderFrame && decoderFrame->requiresFurtherProcessing()) {
         auto* scene = computeScene();
@@ -181,7 +196,12 @@ std::shared_ptr<PLMTLTextureImage> PLAVFHapVideoOutput::textureForFrame(const st
     }
     frame->setUserInfo(texture);
     commandBuffer->commit();
-    // Handed out only once the GPU has finished with it.
-    commandBuffer->waitUntilCompleted();
+    // GPU work (compressed uploads, the Hap Q pass) is waited for, so that the display thread
+    // only ever picks up finished textures. Pixels the CPU decoded went up as a plain copy and
+    // carry their write fence, which whoever draws them waits for on the GPU, as the native
+    // output's uploads do: waiting here would wait for the drawing besides on a software
+    // rasterizer, where every fence is the last of all its contexts' work.
+    if (!decoderFrame || !decoderFrame->decodedOnCPU())
+        commandBuffer->waitUntilCompleted();
     return texture;
 }

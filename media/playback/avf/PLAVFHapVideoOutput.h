@@ -3,8 +3,11 @@
 // FFmpeg only demuxes them: each packet is unpacked on the item's decode thread (the chunks on
 // the Hap layer's own pool), and a kept picture goes up as one or two compressed textures. Hap Q
 // and Hap Q Alpha hold scaled YCoCg and go through the compute pass into a BGRA8 texture; the
-// other variants are handed out as the compressed texture itself. The upload waits for its GPU
-// work, so that the display thread only ever picks up finished textures.
+// other variants are handed out as the compressed texture itself. On a software rasterizer,
+// which samples compressed blocks slowly, the variants whose blocks decode on the CPU keep their
+// packets packed and a kept picture is unpacked and decoded chunk by chunk into a buffer the
+// output keeps, then uploaded as one BGRA8 texture. The upload waits for its GPU work, so that
+// the display thread only ever picks up finished textures.
 //
 // A packet that does not unpack is logged once (by its time) and skipped; nothing past the
 // packet's bytes is read.
@@ -13,6 +16,7 @@
 // decode thread, the frame calls on the display thread (as PLAVFVideoOutput). The compute scene
 // and the bad-frame list belong to the decode thread.
 #include "media/playback/avf/PLAVFVideoOutput.h"
+#include "platform/hap/HapDecoderFrame.h"
 
 #include <QSize>
 
@@ -20,7 +24,6 @@
 #include <memory>
 #include <set>
 
-class HapDecoderFrame;
 class PLMTLHapDecoderComputeScene;
 class PLMoviePlayerTrackInfo;
 
@@ -37,8 +40,10 @@ public:
 
     // Decode thread. The frame unpacked from `packet` (null and logged once per time when it
     // does not unpack), and the texture of an unpacked frame (null, logged, when the upload or
-    // the compute pass fails); the texture also becomes the frame's userInfo.
-    std::shared_ptr<HapDecoderFrame> frameForPacket(const char* data, int size, int64_t pts);
+    // the compute pass fails); the texture also becomes the frame's userInfo. With `owner`
+    // keeping the bytes alive, a frame for the CPU decode is kept packed.
+    std::shared_ptr<HapDecoderFrame> frameForPacket(const char* data, int size, int64_t pts,
+                                                    std::shared_ptr<const void> owner = nullptr);
     std::shared_ptr<PLMTLTextureImage> textureForFrame(const std::shared_ptr<HapDecoderFrame>& frame);
 
     // The codec subtype the packets are read as; 0 when the container names none and each
@@ -60,4 +65,5 @@ private:
     double timeBase_ = 0;
     bool open_ = false;
     std::set<int64_t> badFrames_;   // times of packets already logged as bad
+    HapDecodeBuffers buffers_;      // the CPU decode's, kept from frame to frame
 };

@@ -138,6 +138,12 @@ TEST(HapDecoderFrame, MalformedFramesFailWithOneLine)
                  section(kSectionDecodeInstructions,
                          section(kSectionChunkCompressorTable, ok2) + section(kSectionChunkSizeTable, sizes2).chopped(1)) +
                      kDXT1)},
+        {"a chunk's snappy data corrupt", HapCodecSubType::kHap, {W, H}, [&] {
+             QList<Chunk> chunks = chunksOf(kDXT1, 2);
+             // Past the length, a copy from before the start.
+             chunks[1].stored = chunks[1].stored.left(2) + QByteArray(chunks[1].stored.size() - 2, char(0xFF));
+             return chunkedTexture(kTextureRGB_DXT1, chunks, true);
+         }()},
         {"snappy body cut short", HapCodecSubType::kHap, {W, H},
          section(textureType(kTextureRGB_DXT1, kCompressorSnappy), snappyOf(kDXT1).left(10))},
         {"unknown codec", 0x61766331, {W, H}, good},
@@ -154,10 +160,15 @@ TEST(HapDecoderFrame, MalformedFramesFailWithOneLine)
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.name);
         const PLGuardedBytes guarded(c.packet);
-        PLLogCapture log;
-        EXPECT_FALSE(HapDecoderFrame::create(guarded.bytes(), c.subType, c.size));
-        EXPECT_EQ(log.count("bad hap frame"), 1);
-        EXPECT_EQ(log.total(), 1);
+        // Unpacked at once, or checked and kept packed: refused alike.
+        for (const bool packed : {false, true}) {
+            SCOPED_TRACE(packed ? "packed" : "unpacked");
+            PLLogCapture log;
+            EXPECT_FALSE(packed ? HapDecoderFrame::createPacked({guarded.data(), guarded.size(), nullptr}, c.subType, c.size)
+                                : HapDecoderFrame::create(guarded.bytes(), c.subType, c.size));
+            EXPECT_EQ(log.count("bad hap frame"), 1);
+            EXPECT_EQ(log.total(), 1);
+        }
     }
 }
 
@@ -177,4 +188,146 @@ TEST(HapFrameParser, ChunkLayoutFollowsTheTables)
         EXPECT_EQ(packet.mid(t.chunks[i].offset, t.chunks[i].size), chunks[i].stored);
     }
     EXPECT_GT(t.chunks[0].offset, t.chunks[2].offset);   // stored backwards
+}
+
+namespace {
+
+// The RGBA texel (x, y) of a decoded picture `w` wide.
+QByteArray texel(const std::vector<uint8_t>& rgba, int w, int x, int y)
+{
+    return QByteArray(reinterpret_cast<const char*>(rgba.data()) + (qsizetype(y) * w + x) * 4, 4);
+}
+
+QByteArray rgbaBytes(int r, int g, int b, int a)
+{
+    const char bytes[4] = {char(r), char(g), char(b), char(a)};
+    return QByteArray(bytes, 4);
+}
+
+}
+
+TEST(HapBlockDecoder, DecodesEachFormatsRules)
+{
+    // Texels 0 .. 3 of the first row pick indices 0 .. 3; the rest pick 0.
+    const QByteArray colourIndices("\xE4\0\0\0", 4);
+    const QByteArray alphaIndices("\x88\xC6\xFA\0\0\0", 6);   // 0, 1, 2, .. 7 in the first two rows
+    // Red and blue end points, and the same the other way round (three colours and black for DXT1).
+    const QByteArray redBlue = QByteArray("\x00\xF8\x1F\x00", 4) + colourIndices;
+    const QByteArray blueRed = QByteArray("\x1F\x00\x00\xF8", 4) + colourIndices;
+    struct Case {
+        const char* name;
+        uint32_t format;
+        QByteArray block;
+        QList<QByteArray> firstTexels;   // from texel 0 on, row by row
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"dxt1, four colours", kTextureRGB_DXT1, redBlue,
+         {rgbaBytes(255, 0, 0, 255), rgbaBytes(0, 0, 255, 255), rgbaBytes(170, 0, 85, 255), rgbaBytes(85, 0, 170, 255)},
+         true},
+        {"dxt1, three colours and opaque black", kTextureRGB_DXT1, blueRed,
+         {rgbaBytes(0, 0, 255, 255), rgbaBytes(255, 0, 0, 255), rgbaBytes(127, 0, 127, 255), rgbaBytes(0, 0, 0, 255)},
+         true},
+        {"dxt5, eight alphas", kTextureRGBA_DXT5, QByteArray("\xFF\x00", 2) + alphaIndices + blueRed,
+         {rgbaBytes(0, 0, 255, 255), rgbaBytes(255, 0, 0, 0), rgbaBytes(85, 0, 170, 218), rgbaBytes(170, 0, 85, 182)},
+         false},
+        {"dxt5, six alphas, 0 and 255", kTextureRGBA_DXT5, QByteArray("\x00\xFF", 2) + alphaIndices + redBlue,
+         {rgbaBytes(255, 0, 0, 0), rgbaBytes(0, 0, 255, 255), rgbaBytes(170, 0, 85, 51), rgbaBytes(85, 0, 170, 102),
+          rgbaBytes(255, 0, 0, 153), rgbaBytes(255, 0, 0, 204), rgbaBytes(255, 0, 0, 0), rgbaBytes(255, 0, 0, 255)},
+         false},
+        {"dxt5, opaque", kTextureRGBA_DXT5, QByteArray("\xFF\xFF\0\0\0\0\0\0", 8) + redBlue, {rgbaBytes(255, 0, 0, 255)},
+         true},
+        // Lumas 250 and 10 (texel 1); Co 28/31 (231 widened, +103), Cg 32/63 (130, +2) at scale
+        // 1: red clamps at 255, blue at 0.
+        {"scaled ycocg, clamped", kTextureYCoCg_DXT5, QByteArray("\xFA\x0A\x08\0\0\0\0\0", 8) + QByteArray("\x00\xE4\0\0\0\0\0\0", 8),
+         {rgbaBytes(255, 252, 145, 255), rgbaBytes(111, 12, 0, 255), rgbaBytes(255, 252, 145, 255)}, true},
+        // Only the alpha bytes change: the colour plane's are kept (0x11 here).
+        {"rgtc1 into alpha", kTextureA_RGTC1, QByteArray("\x40\x80", 2) + alphaIndices,
+         {rgbaBytes(0x11, 0x11, 0x11, 0x40), rgbaBytes(0x11, 0x11, 0x11, 0x80), rgbaBytes(0x11, 0x11, 0x11, 76)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(HapBlockDecoder::decodes(c.format));
+        std::vector<uint8_t> rgba(4 * 4 * 4, 0x11);
+        const HapRGBAPicture out{rgba.data(), 16, 4, 4};
+        EXPECT_EQ(HapBlockDecoder::decode(c.format, reinterpret_cast<const uint8_t*>(c.block.constData()), 0, 1, out),
+                  c.opaque);
+        for (int i = 0; i < c.firstTexels.size(); ++i)
+            EXPECT_EQ(texel(rgba, 4, i % 4, i / 4).toHex(), c.firstTexels[i].toHex()) << "texel " << i;
+    }
+    EXPECT_FALSE(HapBlockDecoder::decodes(kTextureRGBA_BPTC_UNORM));
+}
+
+// A picture whose sides are no multiple of 4 keeps its own texels: the blocks' overhang is not
+// written, and a row stride wider than the picture keeps its padding.
+TEST(HapBlockDecoder, ClipsEdgeBlocksToThePicture)
+{
+    const int w = 6, h = 5, stride = 40;   // 2 × 2 blocks
+    const QByteArray white("\xFF\xFF\xFF\xFF\0\0\0\0", 8);
+    const QByteArray four = white + white + white + white;
+    std::vector<uint8_t> rgba(size_t(stride) * h + 8, 0x11);
+    HapBlockDecoder::decode(kTextureRGB_DXT1, reinterpret_cast<const uint8_t*>(four.constData()), 0, 4,
+                            {rgba.data(), stride, w, h});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < stride / 4; ++x)
+            EXPECT_EQ(rgba[size_t(y) * stride + size_t(x) * 4], x < w ? 0xFF : 0x11) << x << ", " << y;
+    EXPECT_EQ(rgba[size_t(stride) * h], 0x11);
+}
+
+// However a frame's block data is packed, decoding it kept packed (the chunks unpacked and decoded
+// together, a block split between two chunks too) gives the picture that decoding its unpacked
+// block data gives.
+TEST(HapDecoderFrame, PackedFramesDecodeAsTheirBlockData)
+{
+    const QByteArray rgtc = blocks(W, H, 8, 4);
+    const Good cases[] = {
+        {"plain", HapCodecSubType::kHap, plainTexture(kTextureRGB_DXT1, kDXT1), {kDXT1}},
+        {"snappy", HapCodecSubType::kHapAlpha, snappyTexture(kTextureRGBA_DXT5, kDXT5), {kDXT5}},
+        {"chunks on block bounds", HapCodecSubType::kHapQ, chunkedTexture(kTextureYCoCg_DXT5, chunksOf(kDXT5, 4), false), {kDXT5}},
+        {"chunks splitting blocks, stored backwards", HapCodecSubType::kHap,
+         chunkedTexture(kTextureRGB_DXT1, chunksOf(kDXT1, 3), true, true), {kDXT1}},
+        {"chunks smaller than a block", HapCodecSubType::kHapAlpha, chunkedTexture(kTextureRGBA_DXT5, chunksOf(kDXT5, 70), true),
+         {kDXT5}},
+        {"two planes", HapCodecSubType::kHapQAlpha,
+         multiple({chunkedTexture(kTextureYCoCg_DXT5, chunksOf(kDXT5, 3), false), chunkedTexture(kTextureA_RGTC1, chunksOf(rgtc, 5), true)}),
+         {kDXT5, rgtc}},
+    };
+    HapDecodeBuffers buffers;
+    for (const Good& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = [&] {
+            std::vector<uint8_t> rgba(W * H * 4, 0);
+            const uint32_t formats[2] = {HapDecoderFrame::create(c.packet, c.subType, QSize(W, H))->dxtTextureFormats()[0],
+                                         kTextureA_RGTC1};
+            for (int i = 0; i < c.planes.size(); ++i)
+                HapBlockDecoder::decode(formats[i], reinterpret_cast<const uint8_t*>(c.planes[i].constData()), 0,
+                                        (W / 4) * (H / 4), {rgba.data(), W * 4, W, H});
+            return rgba;
+        }();
+        const PLGuardedBytes guarded(c.packet);
+        const auto packed = HapDecoderFrame::createPacked({guarded.data(), guarded.size(), nullptr}, c.subType, QSize(W, H));
+        const auto unpacked = HapDecoderFrame::create(c.packet, c.subType, QSize(W, H));
+        ASSERT_TRUE(packed && unpacked);
+        EXPECT_TRUE(packed->decodesToRGBA());
+        for (const auto& frame : {packed, unpacked}) {
+            std::vector<uint8_t> rgba(W * H * 4, 0);
+            EXPECT_TRUE(frame->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
+            EXPECT_TRUE(rgba == expected);
+        }
+        // The block data itself, for the compressed road, is unpacked when asked for.
+        EXPECT_EQ(packed->dxtDatas(), c.planes);
+        std::vector<uint8_t> again(W * H * 4, 0);
+        EXPECT_TRUE(packed->decodeRGBA({again.data(), W * 4, W, H}, &buffers));
+        EXPECT_TRUE(again == expected);
+    }
+    // A frame of Hap 7 Alpha does not decode here, nor into a picture of another size.
+    auto bptc = HapDecoderFrame::create(plainTexture(kTextureRGBA_BPTC_UNORM, kDXT5), HapCodecSubType::kHap7Alpha, QSize(W, H));
+    std::vector<uint8_t> rgba(W * H * 4, 0);
+    ASSERT_TRUE(bptc);
+    EXPECT_FALSE(bptc->decodesToRGBA());
+    EXPECT_FALSE(bptc->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
+    auto hap = HapDecoderFrame::create(plainTexture(kTextureRGB_DXT1, kDXT1), HapCodecSubType::kHap, QSize(W, H));
+    EXPECT_FALSE(hap->decodeRGBA({rgba.data(), W * 4, W - 4, H}, &buffers));
+    EXPECT_TRUE(HapCodecSubType::decodesToRGBA(HapCodecSubType::kHapQAlpha));
+    EXPECT_FALSE(HapCodecSubType::decodesToRGBA(HapCodecSubType::kHapHDR));
 }

@@ -183,52 +183,76 @@ TEST_F(HapGpu, MatchesFfmpegDecodeOfTheSameFrame)
     }
 }
 
-// A Hap Q picture decoded on the CPU keeps its size when its sides are no multiple of 4 (edge
-// blocks clipped) and matches the compute pass over the same blocks; the other variants, Hap Q
-// Alpha's two planes among them, go up as blocks.
-TEST_F(HapGpu, DecodedHapQKeepsItsSizeAndMatchesThePassOtherVariantsStayBlocks)
+// A picture decoded on the CPU keeps its size when its sides are no multiple of 4 (edge blocks
+// clipped) and shows what the GPU shows of the same blocks: sampled as they are, or through the
+// Hap Q pass. The blocks are of every kind (DXT1 of three colours among them, whose fourth the
+// GPU takes as transparent black where Hap's RGB blocks mean opaque black: alpha is compared for
+// the formats that carry it). Only pictures of alpha 255 throughout are marked opaque.
+TEST_F(HapGpu, DecodedPicturesKeepTheirSizeAndMatchTheBlocksOnTheGpu)
 {
+    using namespace HapFormat;
+    const QByteArray allOpaque = [] {
+        QByteArray b = blocks(16, 8, 16);
+        for (qsizetype i = 0; i < b.size(); i += 16)
+            b.replace(i, 8, QByteArray("\xFF\xFF\0\0\0\0\0\0", 8));
+        return b;
+    }();
     for (const QSize size : {QSize(10, 6), QSize(16, 8), QSize(13, 5)}) {
-        SCOPED_TRACE(size.width());
-        const QByteArray packet = plainTexture(HapFormat::kTextureYCoCg_DXT5, blocks(size.width(), size.height(), 16));
-        auto hap = HapDecoderFrame::create(packet, HapCodecSubType::kHapQ, size, 0.5);
-        ASSERT_TRUE(hap);
-        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
-        const auto frame = PLMTLHapDecoderFrame::createDecoded(hap, cb.get());
-        ASSERT_TRUE(frame && frame->textureA());
-        EXPECT_FALSE(frame->requiresFurtherProcessing());
-        EXPECT_EQ(frame->textureA()->texture()->size(), size);
-        EXPECT_TRUE(frame->textureA()->hasTimestamp());
-        const QByteArray decoded = decodeOnGpu(hap, scene.get(), true), pass = decodeOnGpu(hap, scene.get(), false);
-        ASSERT_EQ(decoded.size(), qsizetype(size.width()) * size.height() * 4);
-        ASSERT_EQ(pass.size(), decoded.size());
-        EXPECT_LE(maxDifference(decoded, pass), 2);
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const int w = size.width(), h = size.height();
+        const struct {
+            const char* name;
+            uint32_t subType;
+            QByteArray packet;
+            bool withAlpha;
+            bool opaque;
+        } cases[] = {
+            {"hap", HapCodecSubType::kHap, plainTexture(kTextureRGB_DXT1, blocks(w, h, 8)), false, true},
+            {"hap alpha", HapCodecSubType::kHapAlpha, plainTexture(kTextureRGBA_DXT5, blocks(w, h, 16)), true, false},
+            {"hap q", HapCodecSubType::kHapQ, plainTexture(kTextureYCoCg_DXT5, blocks(w, h, 16)), true, true},
+            {"hap q alpha", HapCodecSubType::kHapQAlpha,
+             multiple({plainTexture(kTextureYCoCg_DXT5, blocks(w, h, 16)), plainTexture(kTextureA_RGTC1, blocks(w, h, 8, 3))}),
+             true, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto hap = HapDecoderFrame::create(c.packet, c.subType, size, 0.5);
+            ASSERT_TRUE(hap);
+            auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+            const auto frame = PLMTLHapDecoderFrame::createDecoded(hap, cb.get());
+            cb->commit();
+            ASSERT_TRUE(frame && frame->textureA());
+            EXPECT_TRUE(frame->decodedOnCPU());
+            EXPECT_FALSE(frame->requiresFurtherProcessing());
+            EXPECT_FALSE(frame->textureB());
+            EXPECT_EQ(frame->textureA()->texture()->pixelFormat(), PLMTLPixelFormat::BGRA8Unorm);
+            EXPECT_EQ(frame->textureA()->texture()->size(), size);
+            EXPECT_TRUE(frame->textureA()->hasTimestamp());
+            EXPECT_EQ(frame->textureA()->opaque(), c.opaque);
+            const QByteArray decoded = decodeOnGpu(hap, scene.get(), true), gpu = decodeOnGpu(hap, scene.get(), false);
+            ASSERT_EQ(decoded.size(), qsizetype(w) * h * 4);
+            ASSERT_EQ(gpu.size(), decoded.size());
+            for (int ch = 0; ch < (c.withAlpha ? 4 : 3); ++ch)
+                EXPECT_LE(maxDifference(decoded, gpu, ch), 2) << "channel " << ch;
+            if (!c.withAlpha) {
+                EXPECT_EQ(maxDifference(decoded, QByteArray(decoded.size(), char(0xFF)), 3), 0);
+            }
+        }
     }
-    const QSize side(16, 8);
-    const struct {
-        const char* name;
-        std::shared_ptr<HapDecoderFrame> hap;
-        PLMTLPixelFormat pixelFormat;
-    } others[] = {
-        {"hap", HapDecoderFrame::create(plainTexture(HapFormat::kTextureRGB_DXT1, blocks(16, 8, 8)), HapCodecSubType::kHap, side),
-         PLMTLPixelFormat::BC1_RGBA},
-        {"hap alpha", HapDecoderFrame::create(plainTexture(HapFormat::kTextureRGBA_DXT5, blocks(16, 8, 16)),
-                                              HapCodecSubType::kHapAlpha, side),
-         PLMTLPixelFormat::BC3_RGBA},
-        {"hap q alpha",
-         HapDecoderFrame::create(multiple({plainTexture(HapFormat::kTextureYCoCg_DXT5, blocks(16, 8, 16)),
-                                           plainTexture(HapFormat::kTextureA_RGTC1, blocks(16, 8, 8))}),
-                                 HapCodecSubType::kHapQAlpha, side),
-         PLMTLPixelFormat::BC3_RGBA},
-    };
-    for (const auto& o : others) {
-        SCOPED_TRACE(o.name);
-        ASSERT_TRUE(o.hap);
-        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
-        const auto frame = PLMTLHapDecoderFrame::createDecoded(o.hap, cb.get());
-        ASSERT_TRUE(frame && frame->textureA());
-        EXPECT_EQ(frame->textureA()->texture()->pixelFormat(), o.pixelFormat);
-    }
+    // Hap Alpha of alpha 255 throughout is opaque; Hap 7 Alpha goes up as its blocks.
+    auto opaqueAlpha = HapDecoderFrame::create(plainTexture(kTextureRGBA_DXT5, allOpaque), HapCodecSubType::kHapAlpha,
+                                               QSize(16, 8));
+    auto bptc = HapDecoderFrame::create(plainTexture(kTextureRGBA_BPTC_UNORM, blocks(16, 8, 16)), HapCodecSubType::kHap7Alpha,
+                                        QSize(16, 8));
+    ASSERT_TRUE(opaqueAlpha && bptc);
+    auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+    const auto opaque = PLMTLHapDecoderFrame::createDecoded(opaqueAlpha, cb.get());
+    const auto blocksOnly = PLMTLHapDecoderFrame::createDecoded(bptc, cb.get());
+    cb->commit();
+    ASSERT_TRUE(opaque && opaque->textureA() && blocksOnly && blocksOnly->textureA());
+    EXPECT_TRUE(opaque->textureA()->opaque());
+    EXPECT_FALSE(blocksOnly->decodedOnCPU());
+    EXPECT_EQ(blocksOnly->textureA()->texture()->pixelFormat(), PLMTLPixelFormat::BC7_RGBAUnorm);
 }
 
 TEST_F(HapGpu, HapQAlphaTakesAlphaFromItsSecondPlane)

@@ -5,6 +5,7 @@
 #include "AVFBarMovies.h"
 #include "platform/hap/HapDecoderFrame.h"
 #include "platform/hap/HapFrameParser.h"
+#include "platform/hap/PLMTLHapDecoderFrame.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -146,7 +147,7 @@ TEST_F(PLAVFHapVideoOutputGL, PacketsBecomeTexturesOfTheirVariant)
         const char* name;
         uint32_t tag;
         QByteArray packet;
-        PLMTLPixelFormat format;
+        PLMTLPixelFormat format;   // on the road that uploads blocks; decoded on the CPU, all are BGRA8
         int rgba[4];
     };
     const Case cases[] = {
@@ -156,33 +157,44 @@ TEST_F(PLAVFHapVideoOutputGL, PacketsBecomeTexturesOfTheirVariant)
         {"no variant named: the textures tell", 0, hapM, PLMTLPixelFormat::BGRA8Unorm,
          {grey[0], grey[1], grey[2], 0x40}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Stream stream(c.tag);
-        auto output = PLAVFHapVideoOutput::create();
-        ASSERT_TRUE(output);
-        QString message;
-        ASSERT_TRUE(output->openDecoder(stream.st, &message)) << message.toStdString();
-        PLLogCapture log;
-        auto pictures = send(*output, c.packet, 45);
-        ASSERT_EQ(pictures.size(), 1u);
-        EXPECT_DOUBLE_EQ(pictures[0].ptsSeconds, 1.5);
-        auto texture = pictures[0].upload();
-        ASSERT_TRUE(texture);
-        EXPECT_EQ(texture->texture()->pixelFormat(), c.format);
-        EXPECT_EQ(texture->texture()->size(), QSize(kSide, kSide));
-        const QByteArray px = rgbaOf(texture);
-        ASSERT_EQ(px.size(), kSide * kSide * 4);
-        for (int ch = 0; ch < 4; ++ch)
-            EXPECT_NEAR(int(uint8_t(px[ch])), c.rgba[ch], 2) << "channel " << ch;
-        EXPECT_EQ(maxDifference(px, blocks(px.left(4), kSide * kSide)), 0) << "a flat picture";
-        EXPECT_EQ(log.total(), 0);
-        // The unpacked frame carries its texture.
-        auto frame = output->frameForPacket(c.packet.constData(), int(c.packet.size()), 46);
-        ASSERT_TRUE(frame);
-        auto again = output->textureForFrame(frame);
-        EXPECT_EQ(frame->userInfo(), again);
+    // Both roads on whatever driver runs the test.
+    for (const bool onCPU : {false, true}) {
+        SCOPED_TRACE(onCPU ? "decoded on the CPU" : "blocks uploaded");
+        PLMTLHapDecoderFrame::overrideDecodesOnCPU(onCPU);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Stream stream(c.tag);
+            auto output = PLAVFHapVideoOutput::create();
+            ASSERT_TRUE(output);
+            QString message;
+            ASSERT_TRUE(output->openDecoder(stream.st, &message)) << message.toStdString();
+            PLLogCapture log;
+            // The packet's bytes are gone before the picture is uploaded: a frame kept packed
+            // holds its own reference.
+            auto pictures = send(*output, c.packet, 45);
+            ASSERT_EQ(pictures.size(), 1u);
+            EXPECT_DOUBLE_EQ(pictures[0].ptsSeconds, 1.5);
+            auto texture = pictures[0].upload();
+            ASSERT_TRUE(texture);
+            EXPECT_EQ(texture->texture()->pixelFormat(), onCPU ? PLMTLPixelFormat::BGRA8Unorm : c.format);
+            EXPECT_EQ(texture->texture()->size(), QSize(kSide, kSide));
+            // Decoded pictures of alpha 255 throughout may be copied rather than blended.
+            EXPECT_EQ(texture->opaque(), onCPU && c.rgba[3] == 255);
+            const QByteArray px = rgbaOf(texture);
+            ASSERT_EQ(px.size(), kSide * kSide * 4);
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_NEAR(int(uint8_t(px[ch])), c.rgba[ch], 2) << "channel " << ch;
+            EXPECT_EQ(maxDifference(px, blocks(px.left(4), kSide * kSide)), 0) << "a flat picture";
+            EXPECT_EQ(log.total(), 0);
+            // The unpacked frame carries its texture.
+            auto frame = output->frameForPacket(c.packet.constData(), int(c.packet.size()), 46);
+            ASSERT_TRUE(frame);
+            auto again = output->textureForFrame(frame);
+            EXPECT_EQ(frame->userInfo(), again);
+            EXPECT_EQ(maxDifference(rgbaOf(again), px), 0);
+        }
     }
+    PLMTLHapDecoderFrame::overrideDecodesOnCPU(std::nullopt);
 }
 
 TEST_F(PLAVFHapVideoOutputGL, ABadPacketIsLoggedOnceAndSkipped)
@@ -242,40 +254,45 @@ TEST_F(PLAVFHapVideoOutputGL, BackendFramesMatchFfmpegsDecode)
         {"hap_alpha", PLMTLPixelFormat::BC3_RGBA, 2},
         {"hap_q", PLMTLPixelFormat::BGRA8Unorm, 4},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.codec);
-        const QString path = barMovie(c.codec);
-        ASSERT_FALSE(path.isEmpty()) << "the ffmpeg tool could not make the movie";
-        const QList<QByteArray> reference = ffmpegFrames(path);
-        ASSERT_EQ(reference.size(), kFrames);
-        std::atomic<double> now{100.0};
-        PLAVFPlayerBackend::Settings s;
-        s.hostSeconds = [&] { return now.load(); };
-        auto backend = std::make_shared<PLAVFPlayerBackend>(s);
-        std::atomic<bool> done{false};
-        std::optional<PLError> error;
-        backend->loadURL(path, [&](const std::optional<PLError>& e) {
-            error = e;
-            done = true;
-        });
-        ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
-        ASSERT_FALSE(error);
-        ASSERT_TRUE(backend->hasVideo());
-        for (int k : {0, 37, kFrames - 1}) {
-            SCOPED_TRACE(k);
-            backend->setRate(0, PLTime::fromSeconds((k + 0.5) / kFps), PLTime::fromSeconds(now));
-            const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround(now * 1e9)), 0);
-            std::shared_ptr<PLMTLTextureImage> frame;
-            ASSERT_TRUE(PLWaitFor([&] { return (frame = backend->videoFrameForHostTime(stamp)) != nullptr; }));
-            EXPECT_EQ(frame->texture()->pixelFormat(), c.format);
-            EXPECT_EQ(barIndexOf(frame), k);
-            EXPECT_NEAR(frame->time(), k / kFps, 1e-6);
-            EXPECT_NEAR(frame->duration(), 1 / kFps, 1e-5);
-            ASSERT_EQ(reference[k].size(), kBarW * kBarH * 4);
-            EXPECT_LE(maxDifference(rgbaOf(frame), reference[k]), c.tolerance);
-            // Handed out once: the same time asks for nothing new.
-            EXPECT_EQ(backend->videoFrameForHostTime(stamp), nullptr);
+    for (const bool onCPU : {false, true}) {
+        SCOPED_TRACE(onCPU ? "decoded on the CPU" : "blocks uploaded");
+        PLMTLHapDecoderFrame::overrideDecodesOnCPU(onCPU);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.codec);
+            const QString path = barMovie(c.codec);
+            ASSERT_FALSE(path.isEmpty()) << "the ffmpeg tool could not make the movie";
+            const QList<QByteArray> reference = ffmpegFrames(path);
+            ASSERT_EQ(reference.size(), kFrames);
+            std::atomic<double> now{100.0};
+            PLAVFPlayerBackend::Settings s;
+            s.hostSeconds = [&] { return now.load(); };
+            auto backend = std::make_shared<PLAVFPlayerBackend>(s);
+            std::atomic<bool> done{false};
+            std::optional<PLError> error;
+            backend->loadURL(path, [&](const std::optional<PLError>& e) {
+                error = e;
+                done = true;
+            });
+            ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
+            ASSERT_FALSE(error);
+            ASSERT_TRUE(backend->hasVideo());
+            for (int k : {0, 37, kFrames - 1}) {
+                SCOPED_TRACE(k);
+                backend->setRate(0, PLTime::fromSeconds((k + 0.5) / kFps), PLTime::fromSeconds(now));
+                const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround(now * 1e9)), 0);
+                std::shared_ptr<PLMTLTextureImage> frame;
+                ASSERT_TRUE(PLWaitFor([&] { return (frame = backend->videoFrameForHostTime(stamp)) != nullptr; }));
+                EXPECT_EQ(frame->texture()->pixelFormat(), onCPU ? PLMTLPixelFormat::BGRA8Unorm : c.format);
+                EXPECT_EQ(barIndexOf(frame), k);
+                EXPECT_NEAR(frame->time(), k / kFps, 1e-6);
+                EXPECT_NEAR(frame->duration(), 1 / kFps, 1e-5);
+                ASSERT_EQ(reference[k].size(), kBarW * kBarH * 4);
+                EXPECT_LE(maxDifference(rgbaOf(frame), reference[k]), c.tolerance);
+                // Handed out once: the same time asks for nothing new.
+                EXPECT_EQ(backend->videoFrameForHostTime(stamp), nullptr);
+            }
+            backend->prepareToBeDeleted();
         }
-        backend->prepareToBeDeleted();
     }
+    PLMTLHapDecoderFrame::overrideDecodesOnCPU(std::nullopt);
 }

@@ -1,0 +1,253 @@
+#include "platform/hap/HapBlockDecoder.h"
+
+#include "platform/hap/HapFrameParser.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Pixels are built as 32-bit words whose bytes lie R, G, B, A in memory.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+uint32_t rgba(unsigned r, unsigned g, unsigned b)
+{
+    return r | g << 8 | b << 16;
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint64_t le48(const uint8_t* p)
+{
+    return uint64_t(le32(p)) | uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40;
+}
+
+// The RGB8 end points of a colour block, widened by bit copying.
+void endPoints(const uint8_t* block, unsigned c[2][3], unsigned* raw0, unsigned* raw1)
+{
+    const unsigned c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
+    for (int k = 0; k < 2; ++k) {
+        const unsigned v = k ? c1 : c0;
+        const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        c[k][0] = r << 3 | r >> 2;
+        c[k][1] = g << 2 | g >> 4;
+        c[k][2] = b << 3 | b >> 2;
+    }
+    *raw0 = c0;
+    *raw1 = c1;
+}
+
+// The four colours of a colour block, alpha 0. `threeColours`: DXT1's rule that end points in
+// rising order make a block of two colours, their middle and (opaque) black.
+void colourPalette(const uint8_t* block, bool threeColours, uint32_t out[4])
+{
+    unsigned c[2][3], raw0, raw1;
+    endPoints(block, c, &raw0, &raw1);
+    out[0] = rgba(c[0][0], c[0][1], c[0][2]);
+    out[1] = rgba(c[1][0], c[1][1], c[1][2]);
+    const uint32_t third = rgba((2 * c[0][0] + c[1][0]) / 3, (2 * c[0][1] + c[1][1]) / 3, (2 * c[0][2] + c[1][2]) / 3);
+    const uint32_t twoThirds = rgba((c[0][0] + 2 * c[1][0]) / 3, (c[0][1] + 2 * c[1][1]) / 3, (c[0][2] + 2 * c[1][2]) / 3);
+    const uint32_t half = rgba((c[0][0] + c[1][0]) / 2, (c[0][1] + c[1][1]) / 2, (c[0][2] + c[1][2]) / 2);
+    const bool four = !threeColours || raw0 > raw1;
+    out[2] = four ? third : half;
+    out[3] = four ? twoThirds : 0;
+}
+
+// The eight values of a DXT5 alpha or RGTC1 block. Both rules are worked out and one taken
+// without a branch: which applies changes from block to block unforeseeably.
+void alphaPalette(const uint8_t* block, unsigned out[8])
+{
+    const unsigned a0 = block[0], a1 = block[1];
+    const bool eight = a0 > a1;
+    out[0] = a0;
+    out[1] = a1;
+    for (unsigned i = 1; i < 7; ++i) {
+        const unsigned between8 = ((7 - i) * a0 + i * a1) / 7;
+        const unsigned between6 = i < 5 ? ((5 - i) * a0 + i * a1) / 5 : i == 5 ? 0 : 255;
+        out[i + 1] = eight ? between8 : between6;
+    }
+}
+
+void dxt1(const uint8_t* block, uint32_t px[16])
+{
+    uint32_t palette[4];
+    colourPalette(block, true, palette);
+    for (uint32_t& p : palette)
+        p |= kOpaque;
+    const uint32_t indices = le32(block + 4);
+    for (int i = 0; i < 16; ++i)
+        px[i] = palette[(indices >> (2 * i)) & 3];
+}
+
+void dxt5(const uint8_t* block, uint32_t px[16])
+{
+    uint32_t palette[4];
+    colourPalette(block + 8, false, palette);
+    unsigned alphas[8];
+    alphaPalette(block, alphas);
+    const uint64_t alphaBits = le48(block + 2);
+    const uint32_t indices = le32(block + 12);
+    for (int i = 0; i < 16; ++i)
+        px[i] = palette[(indices >> (2 * i)) & 3] | alphas[(alphaBits >> (3 * i)) & 7] << 24;
+}
+
+// Half away from zero, as lround, without its call.
+int rounded(float x)
+{
+    return int(x + std::copysign(0.5f, x));
+}
+
+// One over the scale of each value of a scaled YCoCg block's blue (the scale index times 8).
+const struct InverseScale {
+    InverseScale()
+    {
+        for (int b = 0; b < 256; ++b)
+            of[b] = 1.0f / (float(b) * 0.125f + 1.0f);
+    }
+    float of[256];
+} kInverseScale;
+
+// Co in red, Cg in green (both offset by 128 and multiplied by the block's scale), the scale
+// index in blue, luma in alpha: Hap Q's pass. What each of the block's four colours adds to the
+// luma in R, G and B is worked out once (luma is whole, so rounding the sum is rounding the part
+// added) and split into what it raises and what it lowers; the block's 32 possible texels (four
+// colours by eight lumas) are each grey plus the one minus the other, byte by byte with
+// saturation (the clamp to 0 .. 255), and each texel is then one look-up, as in the other formats.
+void scaledYCoCg(const uint8_t* block, uint32_t px[16])
+{
+    unsigned c[2][3], raw0, raw1;
+    endPoints(block + 8, c, &raw0, &raw1);
+    uint32_t up[4], down[4];
+    for (int k = 0; k < 4; ++k) {
+        unsigned v[3];
+        for (int ch = 0; ch < 3; ++ch)
+            v[ch] = k < 2 ? c[k][ch] : k == 2 ? (2 * c[0][ch] + c[1][ch]) / 3 : (c[0][ch] + 2 * c[1][ch]) / 3;
+        const float inverse = kInverseScale.of[v[2]];
+        const float co = (float(v[0]) - 128.0f) * inverse, cg = (float(v[1]) - 128.0f) * inverse;
+        const int add[3] = {rounded(co - cg), rounded(cg), rounded(-co - cg)};
+        up[k] = rgba(unsigned(std::max(add[0], 0)), unsigned(std::max(add[1], 0)), unsigned(std::max(add[2], 0)));
+        down[k] = rgba(unsigned(std::max(-add[0], 0)), unsigned(std::max(-add[1], 0)), unsigned(std::max(-add[2], 0)));
+    }
+    unsigned lumas[8];
+    alphaPalette(block, lumas);
+    alignas(16) uint32_t grey[8];
+    for (int j = 0; j < 8; ++j)
+        grey[j] = lumas[j] * 0x010101u | kOpaque;
+    alignas(16) uint32_t texels[4][8];
+#if defined(__SSE2__)
+    const __m128i grey0 = _mm_load_si128(reinterpret_cast<const __m128i*>(grey));
+    const __m128i grey1 = _mm_load_si128(reinterpret_cast<const __m128i*>(grey + 4));
+    for (int k = 0; k < 4; ++k) {
+        const __m128i u = _mm_set1_epi32(int(up[k])), d = _mm_set1_epi32(int(down[k]));
+        _mm_store_si128(reinterpret_cast<__m128i*>(texels[k]), _mm_subs_epu8(_mm_adds_epu8(grey0, u), d));
+        _mm_store_si128(reinterpret_cast<__m128i*>(texels[k] + 4), _mm_subs_epu8(_mm_adds_epu8(grey1, u), d));
+    }
+#else
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 8; ++j) {
+            uint32_t t = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int y = int(grey[j] >> shift & 0xFF);
+                const int raised = std::min(y + int(up[k] >> shift & 0xFF), 255);
+                t |= uint32_t(std::max(raised - int(down[k] >> shift & 0xFF), 0)) << shift;
+            }
+            texels[k][j] = t;
+        }
+#endif
+    const uint64_t lumaBits = le48(block + 2);
+    const uint32_t indices = le32(block + 12);
+    for (int i = 0; i < 16; ++i)
+        px[i] = texels[(indices >> (2 * i)) & 3][(lumaBits >> (3 * i)) & 7];
+}
+
+void rgtc1(const uint8_t* block, uint8_t alpha[16])
+{
+    unsigned values[8];
+    alphaPalette(block, values);
+    const uint64_t bits = le48(block + 2);
+    for (int i = 0; i < 16; ++i)
+        alpha[i] = uint8_t(values[(bits >> (3 * i)) & 7]);
+}
+
+// Calls `kernel(block, pixels)` for each block of the run and writes the pixels, clipped to the
+// picture, through `store(pixels, row start, columns, rows)`. The bits set in every pixel of the
+// run (`opaqueBits` of them checked only, none when 0).
+template <typename Pixel, typename Kernel, typename Store>
+Pixel forBlocks(const uint8_t* src, int bytesPerBlock, qsizetype first, qsizetype count, const HapRGBAPicture& out,
+                Pixel opaqueBits, Kernel kernel, Store store)
+{
+    const int perRow = out.blocksPerRow();
+    qsizetype by = first / perRow;
+    int bx = int(first % perRow);
+    Pixel all = Pixel(~Pixel(0));
+    for (qsizetype n = 0; n < count; ++n, src += bytesPerBlock) {
+        Pixel px[16];
+        kernel(src, px);
+        if (opaqueBits)
+            for (const Pixel p : px)
+                all &= p;
+        const int cols = std::min(4, out.width - bx * 4), rows = int(std::min<qsizetype>(4, out.height - by * 4));
+        uint8_t* dst = out.rgba + by * 4 * out.stride + qsizetype(bx) * 16;
+        if (cols == 4 && rows == 4) {
+            for (int y = 0; y < 4; ++y)
+                store(px + 4 * y, dst + y * out.stride, 4);
+        } else {
+            for (int y = 0; y < rows; ++y)
+                store(px + 4 * y, dst + y * out.stride, cols);
+        }
+        if (++bx == perRow) {
+            bx = 0;
+            ++by;
+        }
+    }
+    return all;
+}
+
+void storeWords(const uint32_t* px, uint8_t* dst, int cols)
+{
+    std::memcpy(dst, px, size_t(cols) * 4);
+}
+
+void storeAlpha(const uint8_t* alpha, uint8_t* dst, int cols)
+{
+    for (int x = 0; x < cols; ++x)
+        dst[x * 4 + 3] = alpha[x];
+}
+
+} // namespace
+
+bool HapBlockDecoder::decodes(uint32_t textureFormat)
+{
+    using namespace HapFormat;
+    return textureFormat == kTextureRGB_DXT1 || textureFormat == kTextureRGBA_DXT5
+           || textureFormat == kTextureYCoCg_DXT5 || textureFormat == kTextureA_RGTC1;
+}
+
+bool HapBlockDecoder::decode(uint32_t textureFormat, const uint8_t* blocks, qsizetype first, qsizetype count,
+                             const HapRGBAPicture& out)
+{
+    using namespace HapFormat;
+    if (count <= 0 || out.width <= 0 || out.height <= 0)
+        return true;
+    switch (textureFormat) {
+    case kTextureRGB_DXT1: forBlocks<uint32_t>(blocks, 8, first, count, out, 0, dxt1, storeWords); return true;
+    case kTextureRGBA_DXT5:
+        return (forBlocks<uint32_t>(blocks, 16, first, count, out, kOpaque, dxt5, storeWords) & kOpaque) == kOpaque;
+    case kTextureYCoCg_DXT5: forBlocks<uint32_t>(blocks, 16, first, count, out, 0, scaledYCoCg, storeWords); return true;
+    case kTextureA_RGTC1: return forBlocks<uint8_t>(blocks, 8, first, count, out, 0xFF, rgtc1, storeAlpha) == 0xFF;
+    default: return false;
+    }
+}
