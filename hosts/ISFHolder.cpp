@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <thread>
 
 namespace {
@@ -173,6 +172,18 @@ public:
     ~RenderFlagHold() { flag_.store(false, std::memory_order_release); }
     RenderFlagHold(const RenderFlagHold&) = delete;
     RenderFlagHold& operator=(const RenderFlagHold&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+// Gives back a render flag that a real-time entry took with one try.
+class RenderFlagTaken {
+public:
+    explicit RenderFlagTaken(std::atomic<bool>& flag) : flag_(flag) {}
+    ~RenderFlagTaken() { flag_.store(false, std::memory_order_release); }
+    RenderFlagTaken(const RenderFlagTaken&) = delete;
+    RenderFlagTaken& operator=(const RenderFlagTaken&) = delete;
 
 private:
     std::atomic<bool>& flag_;
@@ -425,7 +436,13 @@ void ISFHolder::applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
     const auto input = frame->texture();
     if (!input)
         return;
-    const ISFMSLSceneVal inputVal = ISFMSLSceneVal::createWithTextureImage(input);
+    // Only tried, as the generator entry does: busy loading or building, the frame goes on as it
+    // came for this pass.
+    if (rendering_.exchange(true, std::memory_order_acquire))
+        return;
+    const RenderFlagTaken taken(rendering_);
+    if (deleted())
+        return;
     std::shared_ptr<PLMTLCommandBuffer> cb = commandBuffer;
     const bool own = !cb;
     if (own) {
@@ -434,29 +451,22 @@ void ISFHolder::applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
         if (!cb)
             return;
     }
-    std::unique_lock<std::mutex> guard(renderLock_);
-    std::optional<RenderFlagHold> hold(std::in_place, rendering_);
     const QSizeF size = input->srcRect().size();
     if (GeneratorHolder::usableSize(size) && renderSizeOf(size) != mslScene_->renderSize())
         setSize(size);
-    {
-        std::lock_guard<std::mutex> ro(readonlyLock_);
-        if (!fxInputImagePortName_.isEmpty())
-            mslScene_->setValue(inputVal, fxInputImagePortName_);
-    }
+    // Written only under the flag, which this holds: read without readonlyLock_.
+    if (!fxInputImagePortName_.isEmpty())
+        mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(input), fxInputImagePortName_);
     _pushDedicatedInputs(input);
     _popUIItemsToFilter();
     _renderSceneInto(*frame, mslScene_->renderSize(), cb.get());
-    hold.reset();
-    guard.unlock();
     if (own)
         cb->commit();
 }
 
 std::shared_ptr<ISFMSLScene> ISFHolder::scene() const
 {
-    std::lock_guard<std::mutex> guard(renderLock_);
-    return mslScene_;
+    return mslScene_;   // set once, before the holder is shared
 }
 
 QString ISFHolder::fxInputImagePortName() const

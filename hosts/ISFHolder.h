@@ -8,12 +8,13 @@
 //
 // Threads: made, loaded (useFile compiles through the shader cache on the caller's thread) and
 // retired on main or a loader; the two render entries on render threads; setSize from the caller
-// (the effect entry calls it with the render lock held). The render flag (an atomic) serialises
-// loading, item building and rendering: the generator entry only tries it, with no lock, and
-// yields no frame when busy; every other path takes renderLock_ (normal mutex, so that they queue
-// among themselves) and then waits for the flag, which a generator render holds for one frame at
-// most. Lock order: renderLock_, the flag, then readonlyLock_ (a leaf guarding
-// fxInputImagePortName_); the panel and the scene lock themselves.
+// (the effect entry calls it holding the render flag). The render flag (an atomic) serialises
+// loading, item building and rendering: the two render entries only try it, with no lock, and
+// when busy yield no frame (the generator) or leave the frame as it came (the effect); every
+// other path takes renderLock_ (normal mutex, so that they queue among themselves) and then waits
+// for the flag, which a render holds for one frame at most. Lock order: renderLock_, the flag,
+// then readonlyLock_ (a leaf guarding fxInputImagePortName_ for readers without the flag; it is
+// written only under the flag too); the panel and the scene lock themselves.
 // Teardown: prepareToBeDeleted retires the panel, waits for a render in progress and sets deleted
 // under the flag; afterwards loads, builds and renders do nothing.
 #include "ui/builder/models/UIBuilder.h"

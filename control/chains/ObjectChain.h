@@ -66,6 +66,9 @@ public:
     // ---- reading
     const MutLockArray<ObjectChainObject::Ptr>& itemArray() const { return itemArray_; }
     QList<ObjectChainObject::Ptr> objects() const { return itemArray_.lockCreateArrayCopy(); }
+    // The list as passes read it: no lock, no copy (keep the look short).
+    using PassList = const QList<ObjectChainObject::Ptr>;
+    PLPublished<PassList>::Borrowed borrowPassList() const { return passList_.borrow(); }
     virtual int count() const;
     // YES when some object is not bypassed; NO when deleted or empty.
     virtual bool hasAtLeastOneEnabledObject() const;
@@ -92,7 +95,6 @@ protected:
     QList<ObjectChainObject::Ptr> _takeAll();
 
 private:
-    using PassList = const QList<ObjectChainObject::Ptr>;
     using DroppedPassLists = std::vector<std::shared_ptr<PassList>>;
     // Under the item array's write lock; what it lets go goes to `dropped`, released after it.
     void _publishPassList(DroppedPassLists& dropped);

@@ -1,6 +1,7 @@
 // A generator's frame as a real-time path: warmed, the scene's render locks and allocates no more
 // than the draws it encodes do when made by hand (those are the GPU layer's and the driver's), and
-// the holder adds nothing to its scene's render but the frame and the target it hands over.
+// the holder adds nothing to its scene's render but the frame and the target it hands over; nor
+// does it to an effect's, on a frame that comes in.
 #include "hosts/ISFHolder.h"
 
 #include "app/canvas/PLFrame.h"
@@ -58,6 +59,16 @@ void main()
     else
         gl_FragColor = IMG_NORM_PIXEL(trail, isf_FragNormCoord);
 }
+)J";
+
+// An effect: the incoming picture as its primary input, and a value.
+const char* kEffect = R"J(/*{
+    "INPUTS": [
+        {"NAME": "inputImage", "TYPE": "image"},
+        {"NAME": "level", "TYPE": "float", "DEFAULT": 0.5}
+    ]
+}*/
+void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * level; }
 )J";
 
 constexpr QSize kSize(32, 16);
@@ -199,4 +210,39 @@ TEST_F(ISFGeneratorFrameRealTime, AGeneratorsWarmedFrameAddsNothingToItsScenesRe
         kept = std::move(made);
     };
     expectNoMore(alternate(frame, byHand));
+}
+
+// The holder's effect entry against its scene's render done by hand with the incoming picture set
+// as the primary input: the holder's own part takes no lock and allocates nothing, and the frame
+// leaves with the new picture.
+TEST_F(ISFGeneratorFrameRealTime, AnEffectsWarmedFrameAddsNothingToItsScenesRender)
+{
+#if !DSP_COUNTS_REAL_TIME
+    GTEST_SKIP() << "the sanitizers own malloc and the locks";
+#endif
+    const auto h = ISFHolder::createWithFile(write("Effect.fs", kEffect), QSizeF(kSize));
+    ASSERT_NE(h, nullptr);
+    ASSERT_FALSE(h->scene()->compilerError()) << h->scene()->compilerErrorLog().toStdString();
+    ASSERT_EQ(h->fxInputImagePortName(), QStringLiteral("inputImage"));
+    const auto scene = h->scene();
+    const auto input = PLMTLPool::global()->bgra8TexSized(QSizeF(kSize));
+    ASSERT_NE(input, nullptr);
+    // Each side keeps its frame, so that both let go of their last picture the same way.
+    const auto filtered = PLFrame::createWithTexture(input);
+    const auto byHandFrame = PLFrame::createWithTexture(input);
+    bool replaced = true;
+    const auto effect = [&](const std::shared_ptr<PLMTLCommandBuffer>& cb) {
+        filtered->setTexture(input);
+        h->applyFilterToFrame(filtered, cb);
+        replaced = replaced && filtered->texture() && filtered->texture() != input;
+    };
+    const auto byHand = [&](const std::shared_ptr<PLMTLCommandBuffer>& cb) {
+        byHandFrame->setTexture(input);
+        scene->setValue(ISFMSLSceneVal::createWithTextureImage(input), QStringLiteral("inputImage"));
+        auto tex = PLMTLPool::global()->bgra8TexSized(QSizeF(kSize));
+        scene->renderToTexture(tex, cb.get());
+        byHandFrame->setTexture(std::move(tex));
+    };
+    expectNoMore(alternate(effect, byHand));
+    EXPECT_TRUE(replaced) << "the effect left a frame without its picture";
 }

@@ -1,5 +1,6 @@
 #include "platform/gpu/PLGLFence.h"
 
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLDeletionQueue.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -13,21 +14,49 @@
 #include <atomic>
 #include <cmath>
 
-// Fences made once and handed out again when only this holds them. Never let go: its syncs go
-// with the process, and no context need be current at exit.
+// Fences made ahead and handed out again when only this holds them, in chunks: a chunk more is
+// made on a worker of its own once a look had to go far for a free one (textures keep their last
+// write's fence, so many may be held at once). Never let go: their syncs go with the process,
+// and no context need be current at exit.
 struct PLGLFence::Kept {
-    static constexpr int kCount = 256;   // textures keep their last write's fence
+    static constexpr int kPerChunk = 256;
+    static constexpr int kMaxChunks = 64;
     struct Slot {
         std::atomic<bool> claimed{false};   // one thread rearms the slot's fence at a time
         std::shared_ptr<PLGLFence> fence;   // made with the slots, never replaced
     };
-    Kept()
+    struct Chunk {
+        Chunk()
+        {
+            for (auto& slot : all)
+                slot.fence.reset(new PLGLFence(nullptr, nullptr, nullptr));
+        }
+        std::array<Slot, kPerChunk> all;
+    };
+    Kept() : grower([this](int&) { grow(); }) { grow(); }
+    // On the worker (and once when made): one chunk more, seen by looks from then on.
+    void grow()
     {
-        for (auto& slot : all)
-            slot.fence.reset(new PLGLFence(nullptr, nullptr, nullptr));
+        const int n = chunkCount.load(std::memory_order_relaxed);
+        if (n >= kMaxChunks)
+            return;
+        chunks[size_t(n)] = new Chunk;
+        chunkCount.store(n + 1, std::memory_order_release);
+        growing.store(false, std::memory_order_release);
     }
-    std::array<Slot, kCount> all;
+    // Any thread, a real-time one too: asks the worker for a chunk more, once until it is made.
+    void askToGrow()
+    {
+        if (chunkCount.load(std::memory_order_relaxed) >= kMaxChunks || growing.exchange(true, std::memory_order_acq_rel))
+            return;
+        if (!grower.tryPush(1))
+            growing.store(false, std::memory_order_release);
+    }
+    std::array<Chunk*, kMaxChunks> chunks{};
+    std::atomic<int> chunkCount{0};
     std::atomic<unsigned> next{0};
+    std::atomic<bool> growing{false};
+    PLHandOffWorker<int, 2> grower;   // last: ends first, before the chunks it fills
 };
 
 PLGLFence::PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue, QOpenGLContext* context)
@@ -60,9 +89,15 @@ std::shared_ptr<PLGLFence> PLGLFence::reuse(QOpenGLFunctions_4_5_Core& gl, GLsyn
                                             const std::shared_ptr<PLGLDeletionQueue>& queue, QOpenGLContext* context)
 {
     static Kept* const kept = new Kept;
+    const int chunks = kept->chunkCount.load(std::memory_order_acquire);
+    const unsigned total = unsigned(chunks) * unsigned(Kept::kPerChunk);
     const unsigned start = kept->next.fetch_add(1, std::memory_order_relaxed);
-    for (int i = 0; i < Kept::kCount; ++i) {
-        Kept::Slot& slot = kept->all[(start + unsigned(i)) % unsigned(Kept::kCount)];
+    for (unsigned i = 0; i < total; ++i) {
+        // Half of them looked at and all held: more are made off this thread for next time.
+        if (i == total / 2)
+            kept->askToGrow();
+        const unsigned at = (start + i) % total;
+        Kept::Slot& slot = kept->chunks[at / Kept::kPerChunk]->all[at % Kept::kPerChunk];
         if (slot.fence.use_count() != 1 || slot.claimed.exchange(true, std::memory_order_acquire))
             continue;
         std::shared_ptr<PLGLFence> fence;
@@ -81,6 +116,7 @@ std::shared_ptr<PLGLFence> PLGLFence::reuse(QOpenGLFunctions_4_5_Core& gl, GLsyn
         if (fence)
             return fence;
     }
+    kept->askToGrow();
     return nullptr;
 }
 

@@ -165,6 +165,18 @@ struct Shelf {
         }
     }
 
+    // Whether a free entry of that key waits (a moment's view; claims nothing).
+    bool hasFull(std::uint64_t key) const
+    {
+        const int n = used.load(std::memory_order_acquire);
+        for (int i = 0; i < n; ++i) {
+            const Slot& slot = places[size_t(i)];
+            if (slot.state.load(std::memory_order_acquire) == kFull && slot.key.load(std::memory_order_relaxed) == key)
+                return true;
+        }
+        return false;
+    }
+
     bool takeOldest(Entry* out)
     {
         return take(kAnyKey, true, [](const Entry&) { return true; }, out);
@@ -175,6 +187,30 @@ struct Shelf {
     std::atomic<int> count{0};
     std::atomic<qint64> bytes{0};
     std::atomic<std::uint64_t> returns{0};
+};
+
+// A few kinds, added to once and never taken from; full, it takes no more.
+struct KindSet {
+    bool contains(std::uint64_t key) const
+    {
+        for (const auto& k : keys) {
+            const std::uint64_t v = k.load(std::memory_order_acquire);
+            if (v == key)
+                return true;
+            if (v == 0)
+                return false;
+        }
+        return false;
+    }
+    void insert(std::uint64_t key)
+    {
+        for (auto& k : keys) {
+            std::uint64_t v = 0;
+            if (k.compare_exchange_strong(v, key, std::memory_order_acq_rel) || v == key)
+                return;
+        }
+    }
+    std::array<std::atomic<std::uint64_t>, 64> keys{};
 };
 
 std::uint64_t keyOf(const PLMTLTexture::Shape& s)
@@ -193,6 +229,10 @@ struct PLMTLPool::State {
 
     Textures textures;
     Buffers buffers;
+    // Kinds made on a hand-out, and those among them wanted again while none was free: the
+    // latter keep a spare (a pass back to back with the last takes one while the GPU still holds
+    // the last pass's).
+    KindSet madeKinds, sparedKinds;
     std::atomic<int> maxTextures{64};
     std::atomic<qint64> maxBytes{qint64(512) << 20};
     std::atomic<double> maxIdle{3.0};
@@ -273,6 +313,18 @@ struct BufferRecycler {
 PLMTLPool::PLMTLPool(std::shared_ptr<PLMTLDevice> device)
     : device_(std::move(device)), state_(std::make_shared<State>())
 {
+    // Makes a spare of a kind a taker found the last of: put on the shelf as a return is.
+    spareMaker_ = std::make_unique<PLHandOffWorker<PLMTLTexture::Shape, 64>>(
+        [weak = std::weak_ptr<State>(state_)](PLMTLTexture::Shape& shape) {
+            const auto state = weak.lock();
+            if (!state || state->textures.hasFull(keyOf(shape)))
+                return;
+            PLGLContextGuard guard;
+            if (!guard)
+                return;
+            if (auto t = PLMTLTexture::create(shape))
+                state->giveBack(std::move(t));
+        });
 }
 
 PLMTLPool::~PLMTLPool() = default;
@@ -297,8 +349,9 @@ std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Shape
 {
     if (!device_ || !device_->shareContext())
         return nullptr;
+    const std::uint64_t key = keyOf(shape);
     State::Textures::Entry reuse;
-    state_->textures.take(keyOf(shape), false,
+    state_->textures.take(key, false,
                           [&shape](const State::Textures::Entry& e) { return sameKind(e.item->shape(), shape); }, &reuse);
     std::unique_ptr<PLMTLTexture> t;
     if (reuse.item) {
@@ -314,7 +367,15 @@ std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Shape
         t = PLMTLTexture::create(shape);
         if (!t)
             return nullptr;
+        if (state_->madeKinds.contains(key))
+            state_->sparedKinds.insert(key);
+        else
+            state_->madeKinds.insert(key);
     }
+    // A kind wanted more than once at a time, none of it left free: one more is made off this
+    // thread, so that the next taker (a pass right after this one) finds one without making it.
+    if (state_->sparedKinds.contains(key) && !state_->textures.hasFull(key))
+        (void)spareMaker_->tryPush(shape);
     return std::shared_ptr<PLMTLTexture>(t.release(), TextureRecycler{state_}, PLRecyclingAllocator<PLMTLTexture>());
 }
 

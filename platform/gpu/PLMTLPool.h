@@ -4,9 +4,12 @@
 // a GL error. Textures come back to the pool when their last holder lets go and are handed out
 // again for the same size and format; housekeeping() deletes the ones that stayed unused and
 // keeps the pool within its limits (at most 256 textures and 256 buffers wait in it). Handing
-// one out and taking one back takes no lock and, warmed, allocates nothing.
+// one out and taking one back takes no lock and, warmed, allocates nothing: a kind once wanted
+// while none of it was free keeps a spare, made on a worker of the pool's own whenever a hand-out
+// leaves none of it free.
 // Any thread: makers need a share-group context, which they make current when the thread has
 // none (PLGLContextGuard). housekeeping() may run on a render thread once per pass.
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/gpu/PLMTLPixelFormat.h"
 #include "platform/gpu/PLMTLTexture.h"
 
@@ -86,4 +89,6 @@ private:
 
     std::shared_ptr<PLMTLDevice> device_;
     std::shared_ptr<State> state_;
+    // Last: its worker ends before the rest goes.
+    std::unique_ptr<PLHandOffWorker<PLMTLTexture::Shape, 64>> spareMaker_;
 };

@@ -1,5 +1,7 @@
 #include "platform/isf/ISFMSLScene.h"
 
+#include "platform/isf/ISFLocalDate.h"
+
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -211,6 +213,7 @@ ISFMSLScene::ISFMSLScene(std::shared_ptr<PLMTLDevice> device)
       }()),
       renderSize_(packSize(QSize(640, 360)))
 {
+    ISFLocalDateClock::start();
 }
 
 ISFMSLScene::~ISFMSLScene() = default;
@@ -487,29 +490,17 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
     const double now = fixed >= 0 ? fixed : std::chrono::duration<double>(std::chrono::steady_clock::now() - l.start).count();
     const double delta = st.lastTime < 0 ? 0.0 : std::max(0.0, now - st.lastTime);
     st.lastTime = now;
-    // The local date, asked of the C library at each new minute only (a change of day or of
-    // summer time falls on one) and followed by the clock in between.
+    // The local date from the wall clock and the zone's published offsets: no call into the C
+    // library's local time, which locks.
     const qint64 wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch()).count();
-    LocalDay& day = st.day;
-    if (wallMs >= day.nextMs || wallMs < day.atMs) {
-        const std::time_t secs = std::time_t(wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000);
-        std::tm tm{};
-        localtime_r(&secs, &tm);
-        day.year = tm.tm_year + 1900;
-        day.month = tm.tm_mon + 1;
-        day.day = tm.tm_mday;
-        day.atMs = wallMs;
-        day.secondsAt = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + double(wallMs - qint64(secs) * 1000) / 1000.0;
-        day.nextMs = (wallMs >= 0 ? wallMs / 60000 + 1 : wallMs / 60000) * 60000;
-    }
-    const double daySeconds = day.secondsAt + double(wallMs - day.atMs) / 1000.0;
+    const ISFLocalDate day = ISFLocalDateClock::now(wallMs);
 
     std::vector<char>& block = st.block;
     block.assign(size_t(std::max(prog.blockSize, 16)), '\0');
     const auto put = [&block](int offset, std::initializer_list<float> values) { putFloats(block, offset, values); };
     const auto putI = [&block](int offset, qint32 value) { putInt(block, offset, value); };
-    put(l.dateOffset, {float(day.year), float(day.month), float(day.day), float(daySeconds)});
+    put(l.dateOffset, {float(day.year), float(day.month), float(day.day), float(day.seconds)});
     put(l.timeOffset, {toFloat(now)});
     put(l.deltaOffset, {toFloat(delta)});
     putI(l.frameIndexOffset, qint32(std::min<qint64>(st.frameIndex, INT32_MAX)));

@@ -99,16 +99,8 @@ private:
     std::atomic<double> fixedTime_{-1};
     std::shared_ptr<PLMTLTextureImage> placeholder_;   // under loadLock_, kept across loads
 
-    // The local date as the renders last asked for it.
-    struct LocalDay {
-        qint64 atMs = 0;     // wall clock of the asking
-        qint64 nextMs = 0;   // the next minute's start: ask again from then
-        int year = 0, month = 0, day = 0;
-        double secondsAt = 0;   // into the day, at atMs
-    };
     // The renders' own: what they keep between frames, capacity kept.
     struct PassState {
-        LocalDay day;
         std::uint64_t serial = 0;   // of the load these belong to (0: none yet)
         std::vector<Buffer> persistent;                               // by target
         std::vector<std::shared_ptr<PLMTLTextureImage>> frameBuffers;   // by target, this frame's

@@ -102,7 +102,7 @@ void CIFXObject::processPassedPtr(ObjectChainMessage* message)
             const auto frame = msg.frame();
             if (!frame)
                 return;
-            holder_->setRenderToIOSurface(nextEnabledEffectUsesQC());
+            holder_->setRenderToIOSurface(nextEnabledEffectUsesQC(msg));
             if (auto out = holder_->applyFilterToTexture(input, msg.commandBuffer().get()))
                 frame->setTexture(std::move(out));
         },

@@ -112,7 +112,7 @@ void ISFFXObject::processPassedPtr(ObjectChainMessage* message)
         // A broken shader leaves the frame as it came, so that it never blanks the picture.
         if (const auto scene = holder_->scene(); !scene || scene->compilerError())
             return;
-        holder_->setRenderToIOSurface(nextEnabledEffectUsesQC());
+        holder_->setRenderToIOSurface(nextEnabledEffectUsesQC(msg));
         holder_->applyFilterToFrame(msg.frame(), msg.commandBuffer());
     });
 }

@@ -306,7 +306,7 @@ void LUTFXObject::processPassedPtr(ObjectChainMessage* message)
         if (!frame || !input || !pool || !queue)
             return;
         const QSizeF size = input->srcRect().size();
-        const auto output = nextEnabledEffectUsesQC() ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size);
+        const auto output = nextEnabledEffectUsesQC(msg) ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size);
         // The chain's buffer when it has one: one commit per pass instead of one per effect.
         const auto passed = msg.commandBuffer();
         const auto cb = passed ? passed : queue->commandBuffer();

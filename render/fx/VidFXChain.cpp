@@ -26,25 +26,49 @@ QString VidFXChain::description() const
     return QStringLiteral("<VidFXChain %1 (%2)>").arg(chainName()).arg(count());
 }
 
-ObjectChainObject::Ptr VidFXChain::findEnabledObjectAfterThis(const ObjectChainObject* effect) const
+namespace {
+// Where the next acting effect after `effect` sits in the list; -1 for none.
+qsizetype enabledIndexAfter(const QList<ObjectChainObject::Ptr>& list, const ObjectChainObject* effect)
 {
-    if (!effect || deleted())
-        return nullptr;
-    const QList<ObjectChainObject::Ptr> list = objects();
-    if (list.size() < 2)
-        return nullptr;
     bool passed = false;
-    for (const auto& o : list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const auto& o = list.at(i);
         if (passed && !o->bypass()) {
             // Objects that are not effects have no wet/dry and always act.
             const auto* fx = dynamic_cast<const VidFXObject*>(o.get());
             if (!fx || fx->opacity() != 0.0)
-                return o;
+                return i;
         }
         if (o.get() == effect)
             passed = true;
     }
-    return nullptr;
+    return -1;
+}
+} // namespace
+
+ObjectChainObject::Ptr VidFXChain::findEnabledObjectAfterThis(const ObjectChainObject* effect) const
+{
+    if (!effect || deleted())
+        return nullptr;
+    const auto list = borrowPassList();
+    if (!list || list->size() < 2)
+        return nullptr;
+    const qsizetype at = enabledIndexAfter(*list, effect);
+    return at < 0 ? nullptr : list->at(at);
+}
+
+bool VidFXChain::nextEnabledAfterUsesQC(const ObjectChainObject* effect) const
+{
+    if (!effect || deleted())
+        return false;
+    // The published list, as the pass runs it: no lock, no copy, and no reference taken that
+    // the pass could be the last to let go of.
+    const auto list = borrowPassList();
+    if (!list || list->size() < 2)
+        return false;
+    const qsizetype at = enabledIndexAfter(*list, effect);
+    const auto* next = at < 0 ? nullptr : dynamic_cast<const VidFXObject*>(list->at(at).get());
+    return next && next->usesQC();
 }
 
 void VidFXChain::moveObjectToBeforeObject(const ObjectChainObject::Ptr& moved, const ObjectChainObject::Ptr& target)
@@ -166,7 +190,12 @@ QList<ObjectChainObject::Ptr> VidFXChain::objectsForAssetRefDrop(const QMimeData
 
 void VidFXChain::passPtrThruChain(VidFXChainMsgPtr* message)
 {
+    if (!message)
+        return;
+    // The effects ask this chain, not their own reference to it, which takes a lock.
+    message->setPassingChain(this);
     ObjectChain::passPtrThruChain(message);
+    message->setPassingChain(nullptr);
 }
 
 void VidFXChain::setLayerFilePath(const QString& path)

@@ -10,8 +10,8 @@
 // panels. The class forwards inspection to the one chain inspector (InspectionSeams). Dropped
 // library entries become effects here.
 //
-// Threads: passPtrThruChain and findEnabledObjectAfterThis on the render thread, each on its own
-// copy of the list (an edit never stalls a pass); loadSnapshot queues itself to main when called
+// Threads: passPtrThruChain and findEnabledObjectAfterThis on the render thread, each on the
+// published list (an edit never stalls a pass); loadSnapshot queues itself to main when called
 // elsewhere and returns at once; other edits on main. Locks: the base's;
 // fieldLock_ (audio source, inspected; a leaf).
 // Teardown: prepareToBeDeleted (the base's); a queued snapshot load arriving later does nothing.
@@ -36,6 +36,8 @@ public:
     // opacity counts as not 0); null when `effect` is null, last, not in the chain, or the
     // chain holds fewer than two effects or is deleted.
     ObjectChainObject::Ptr findEnabledObjectAfterThis(const ObjectChainObject* effect) const;
+    // Whether that effect answers usesQC. A pass asks it: no lock, no copy.
+    bool nextEnabledAfterUsesQC(const ObjectChainObject* effect) const;
 
     // Puts `moved` right before or after `target`, in the target's chain, taking it out of its
     // own chain first; nothing when either is null, they are the same object, the target is in

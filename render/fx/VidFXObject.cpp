@@ -280,6 +280,14 @@ bool VidFXObject::nextEnabledEffectUsesQC() const
     return next && next->usesQC();
 }
 
+bool VidFXObject::nextEnabledEffectUsesQC(const VidFXChainMsgPtr& message) const
+{
+    const auto* chain = dynamic_cast<const VidFXChain*>(message.passingChain());
+    if (!chain)
+        return nextEnabledEffectUsesQC();
+    return chain->nextEnabledAfterUsesQC(this);
+}
+
 // ---------------------------------------------------------------- controls
 
 void VidFXObject::setUIItemDescription(const QString& description)
@@ -367,14 +375,12 @@ void VidFXObject::compModeButtonUsed(const std::shared_ptr<PLUIObjectProtocol>& 
 
 QSizeF VidFXObject::size() const
 {
-    std::lock_guard g(sizeLock_);
-    return size_;
+    return size_.load().size();
 }
 
 void VidFXObject::setSize(const QSizeF& size)
 {
-    std::lock_guard g(sizeLock_);
-    size_ = size;
+    size_.store(QRectF(QPointF(), size));
 }
 
 QString VidFXObject::resourcePath() const

@@ -14,13 +14,14 @@
 //
 // Threads: processPassedPtr on the thread that runs the chain's pass; the control actions on
 // the thread the control outputs on; edits and teardown on main. opacity is an atomic read once
-// per frame, so a frame never mixes with two amounts. Locks: sizeLock_ (size_,
-// resourcePath_ and the view delegate; a leaf). Compositees lock themselves.
+// per frame, so a frame never mixes with two amounts, and the size a lock-free read. Locks:
+// sizeLock_ (resourcePath_ and the view delegate; a leaf). Compositees lock themselves.
 // Teardown: prepareToBeDeleted (kinds tear their engine down first) tears down the compositor,
 // the compositees and the controls, then the chain-object base; afterwards the actions and
 // processPassedPtr do nothing.
 #include "control/chains/ObjectChainObject.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/basics/PLAtomicRect.h"
 #include "render/fx/VidFXPreviewTap.h"
 
 #include <QList>
@@ -117,6 +118,8 @@ public:
     const std::shared_ptr<Compositee>& bottomCompositee() const { return bottomCompositee_; }
     // Whether the next effect of the chain that will act answers usesQC; false out of a chain.
     bool nextEnabledEffectUsesQC() const;
+    // The same, asked of the chain passing the message (no lock) when one does.
+    bool nextEnabledEffectUsesQC(const VidFXChainMsgPtr& message) const;
 
     void prepareToBeDeleted() override;
 
@@ -160,7 +163,7 @@ private:
 
     std::atomic<double> opacity_{0.0};
     mutable std::mutex sizeLock_;
-    QSizeF size_{320.0, 240.0};
+    PLAtomicRect size_{QRectF(0.0, 0.0, 320.0, 240.0)};   // origin 0, 0; each frame reads it
     QString resourcePath_;
     std::shared_ptr<Compositor> compositor_;
     std::shared_ptr<Compositee> topCompositee_;

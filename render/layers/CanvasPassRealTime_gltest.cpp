@@ -8,8 +8,12 @@
 #include "app/canvas/PLFrame.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "control/chains/ObjectChainObject.h"
+#include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
+#include "control/routing/PLTapType.h"
+#include "hosts/ISFHolder.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/avf/tests/AVFBarMovies.h"
@@ -29,10 +33,13 @@
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/RenderThread.h"
 #include "platform/isf/ISFMSLCache.h"
+#include "platform/isf/ISFMSLScene.h"
 #include "platform/osc/OSCNode.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
+#include "ui/builder/models/TapElement.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QFile>
@@ -46,6 +53,7 @@
 #include <chrono>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -65,6 +73,26 @@ public:
     }
     std::atomic<int> seen{0};
 };
+
+// Runs an ISF shader on the frame, as an effect chain's ISF effect does.
+class ISFTestEffect : public ObjectChainObject {
+public:
+    explicit ISFTestEffect(std::shared_ptr<ISFHolder> holder) : holder_(std::move(holder)) {}
+    QString className() const override { return QStringLiteral("ISFTestEffect"); }
+    void processPassedPtr(ObjectChainMessage* message) override
+    {
+        if (auto* m = dynamic_cast<VidFXChainMsgPtr*>(message); m && m->frame())
+            holder_->applyFilterToFrame(m->frame(), m->commandBuffer());
+    }
+
+private:
+    const std::shared_ptr<ISFHolder> holder_;
+};
+
+// The incoming picture, and a second one from a tap the effect's input is connected to.
+const char* kEffect = R"J(/*{ "INPUTS": [ {"NAME": "inputImage", "TYPE": "image"}, {"NAME": "feed", "TYPE": "image"} ] }*/
+void main() { gl_FragColor = mix(IMG_THIS_NORM_PIXEL(inputImage), IMG_THIS_NORM_PIXEL(feed), 0.5); }
+)J";
 
 const char* kGenerator = R"J(/*{ "INPUTS": [] }*/
 void main() { gl_FragColor = vec4(fract(TIME * 0.1), 0.5, 0.0, 1.0); }
@@ -189,6 +217,129 @@ TEST_F(CanvasPassRealTime, AWarmedPassOverTheCommonLayersNeitherLocksNorAllocate
         }
     }).join();
     EXPECT_FALSE(mainOutput().isNull());
+}
+
+// Beyond the common layers: a group of two layers, one at half opacity; an ISF effect on a layer,
+// with an input connected to a live input's tap; a layer fed from that tap, which the input
+// feeds a new picture before each pass.
+// Passes come back to back, as a late display link runs them: what the GPU still holds of the
+// last pass is not back in the pool yet.
+TEST_F(CanvasPassRealTime, AWarmedBackToBackPassOverAGroupAnISFEffectAndATapInputNeitherLocksNorAllocates)
+{
+    const QSizeF size(kCanvasWidth, kCanvasHeight);
+    auto group = makeLayer(QStringLiteral("Group"), true);
+    canvas->insertLayers({group}, 0, nullptr);
+    addSolidLayer(QStringLiteral("Member A"), Qt::red, size, group);
+    auto halfOpaque = addSolidLayer(QStringLiteral("Member B"), Qt::green, size, group);
+    halfOpaque->compController()->alphaItem()->setDoubleValue(0.5);
+
+    auto filtered = addSolidLayer(QStringLiteral("Filtered"), Qt::blue, size);
+    const auto holder = ISFHolder::createWithFile(writeFile("Effect.fs", kEffect), size);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_FALSE(holder->scene()->compilerError()) << holder->scene()->compilerErrorLog().toStdString();
+    filtered->fxController()->chain()->addObject(std::make_shared<ISFTestEffect>(holder));
+
+    const auto camera = PLTapSend::create(QStringLiteral("Camera"), PLTapType::VideoInput);
+    ASSERT_NE(camera, nullptr);
+    const auto feedInput = std::dynamic_pointer_cast<TapElement>(holder->uiBuilder()->elementForKey(QStringLiteral("feed")));
+    ASSERT_NE(feedInput, nullptr);
+    ASSERT_NE(feedInput->receiver(), nullptr);
+    const auto pool = PLMTLPool::global();
+    const std::shared_ptr<PLMTLTextureImage> pictures[] = {pool->bgra8TexSized(size), pool->bgra8TexSized(size)};
+    const auto feed = [&](int i) {
+        const auto& picture = pictures[i % 2];
+        pool->timestampThis(picture);
+        camera->setBuffer(picture);
+    };
+    feed(0);
+    feedInput->receiver()->setName(QStringLiteral("Camera"));
+    ASSERT_TRUE(PLWaitFor([&] { return feedInput->receiver()->allocAndSafelyGetBuffer() != nullptr; }))
+        << "the effect's input never reached the tap";
+    auto input = std::make_shared<PLFile>();
+    input->setFilePath(QStringLiteral("Camera"));
+    input->setFileName(QStringLiteral("Camera"));
+    input->setType(PLFile::typeReceiver);
+    input->setStatus(PLFile::statusLoaded);
+    auto tapped = addFileLayer(QStringLiteral("Tapped"), input);
+    ASSERT_FALSE(HasFailure());
+
+    std::thread([&] {
+        for (int i = 0; i < 20; ++i) {
+            feed(i);
+            stampedPass(canvas, nullptr);
+        }
+        for (int i = 0; i < 5; ++i) {
+            feed(i);
+            dsptest::RealTimeCounts counts;
+            stampedPass(canvas, &counts);
+            EXPECT_EQ(counts.locks, 0) << "pass " << i;
+            EXPECT_EQ(counts.allocations, 0) << "pass " << i;
+        }
+    }).join();
+    EXPECT_FALSE(mainOutput().isNull());
+    ASSERT_NE(group->sTap(), nullptr);
+    EXPECT_NE(group->sTap()->allocAndSafelyGetBuffer(), nullptr) << "the group drew nothing";
+    ASSERT_NE(tapped->sTap(), nullptr);
+    EXPECT_NE(tapped->sTap()->allocAndSafelyGetBuffer(), nullptr) << "the tapped layer drew nothing";
+    canvas->deleteAllLayers();
+    holder->prepareToBeDeleted();
+    camera->prepareToBeDeleted();
+}
+
+// More fences held at once than the kept ones (textures keep their last write's fence): more
+// are made ahead off the thread that asks, and from then on a fence takes no lock and allocates
+// nothing of its own while all those stay held.
+TEST_F(CanvasPassRealTime, FencesPastTheKeptOnesAreMadeAheadOffThePass)
+{
+    std::thread([] {
+        PLGLContextGuard guard(true);
+        ASSERT_TRUE(guard);
+        std::vector<std::shared_ptr<PLGLFence>> held;
+        for (int i = 0; i < 300; ++i)
+            held.push_back(PLGLFence::create());
+        ASSERT_NE(held.back(), nullptr);
+        // The first looks past the kept ones still make theirs.
+        const auto ownCounts = [] {
+            return dsptest::realTimeCountsOfOwnCodeDuring([] { (void)PLGLFence::create(); });
+        };
+        EXPECT_TRUE(PLWaitFor([&] {
+            const auto counts = ownCounts();
+            return counts.locks == 0 && counts.allocations == 0;
+        })) << "no fence was made ahead";
+        for (int i = 0; i < 16; ++i) {
+            held.push_back(PLGLFence::create());
+            const auto counts = ownCounts();
+            EXPECT_EQ(counts.locks, 0) << "fence " << i;
+            EXPECT_EQ(counts.allocations, 0) << "fence " << i;
+        }
+        EXPECT_TRUE(held.front()->waitCPU(5.0));
+    }).join();
+}
+
+// A kind of texture wanted again while the last one is still held (as a pass right after another
+// wants one while the GPU holds the last pass's): from then on, whenever a take leaves none of it
+// free, a spare is made off the pass, so that the next take makes none.
+TEST_F(CanvasPassRealTime, ThePoolMakesASpareOfAKindOffThePassWhenItsLastOneIsTaken)
+{
+    const auto pool = std::make_shared<PLMTLPool>(RenderProperties::global().device());
+    std::thread([&pool] {
+        PLGLContextGuard guard(true);
+        ASSERT_TRUE(guard);
+        const QSizeF size(37, 23);
+        std::vector<std::shared_ptr<PLMTLTextureImage>> held;
+        held.reserve(8);   // no growth while counted
+        held.push_back(pool->bgra8TexSized(size));
+        held.push_back(pool->bgra8TexSized(size));   // a second while the first is held
+        ASSERT_NE(held.back(), nullptr);
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(PLWaitFor([&] { return pool->pooledTextureCount() > 0; })) << "no spare, round " << round;
+            const auto counts = dsptest::realTimeCountsOfOwnCodeDuring([&] { held.push_back(pool->bgra8TexSized(size)); });
+            ASSERT_NE(held.back(), nullptr);
+            EXPECT_EQ(counts.locks, 0) << "round " << round;
+            EXPECT_EQ(counts.allocations, 0) << "round " << round;
+            EXPECT_EQ(held.back()->width(), 37);
+        }
+    }).join();
 }
 
 // What a pass reads over and over, per layer and per compositee value: no lock, no allocation.

@@ -79,7 +79,7 @@ Layer::Layer(Key)
     const float rate = layerFrameRate();
     const double interval = rate > 0 ? 1.0 / rate : 0.0;
     renderThread_ = std::make_unique<RenderThread>(interval, [this] { renderCallback(); });
-    layerSize_ = Canvas::canvasDefaultSize();
+    layerSize_.store(QRectF(QPointF(), Canvas::canvasDefaultSize()));
 }
 
 void Layer::generalInit()
@@ -203,6 +203,7 @@ void Layer::setGroupFlag(bool on)
             std::lock_guard g(controllerLock_);
             groupController_ = std::move(group);
         }
+        _publishGroupPass();
         if (!layerName().isEmpty())
             _publishMixAudioDevice();
     } else {
@@ -219,6 +220,7 @@ void Layer::setGroupFlag(bool on)
             groupController_.reset();
         }
         groupFlag_.store(false);
+        _publishGroupPass();
         if (oldCompositor)
             oldCompositor->prepareToBeDeleted();
         if (oldGroup)
@@ -234,9 +236,30 @@ void Layer::setGroupFlag(bool on)
     }
 }
 
+void Layer::_publishGroupPass()
+{
+    std::vector<std::shared_ptr<const GroupPass>> dropped;   // released after the turn
+    std::lock_guard turn(groupPassTurn_);
+    std::shared_ptr<const GroupPass> next;
+    if (groupFlag_.load()) {
+        auto taken = std::make_shared<GroupPass>();
+        if (const auto array = layerArray_.load())
+            taken->members = array->lockCreateArrayCopy();
+        {
+            std::lock_guard g(controllerLock_);
+            taken->compositor = compositor_;
+            taken->group = groupController_;
+        }
+        next = std::move(taken);
+    }
+    groupPass_.publish(std::move(next), &dropped);
+}
+
 void Layer::setParentLayer(const std::shared_ptr<CanvasLayerNode>& parent)
 {
     CanvasLayerNode::setParentLayer(parent);
+    if (groupFlag_.load())
+        _publishGroupPass();
     if (auto comp = compController())
         comp->parentLayerChanged();
     if (auto parentLayer = std::dynamic_pointer_cast<Layer>(parent))
@@ -350,8 +373,7 @@ void Layer::setLayerName(const QString& name)
 
 QSizeF Layer::layerSize() const
 {
-    std::lock_guard g(nameLock_);
-    return layerSize_;
+    return layerSize_.load().size();
 }
 
 void Layer::setLayerSize(const QSizeF& size)
@@ -361,7 +383,7 @@ void Layer::setLayerSize(const QSizeF& size)
     const QSizeF clamped(side(size.width()), side(size.height()));
     {
         std::lock_guard g(nameLock_);
-        layerSize_ = clamped;
+        layerSize_.store(QRectF(QPointF(), clamped));
     }
     if (auto group = groupController())
         group->_setRenderSize(clamped);

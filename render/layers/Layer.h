@@ -25,6 +25,7 @@
 #include "media/library/FileAttributeDescriptor.h"
 #include "platform/basics/MutLockDict.h"
 #include "platform/basics/MutNRLockArray.h"
+#include "platform/basics/PLAtomicRect.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "render/layers/CompositeeController.h"
@@ -105,8 +106,19 @@ public:
     // fresh layer before naming it.
     void setGroupFlag(bool on);
     std::shared_ptr<CanvasLayerArray> layerArray() const override;
+    // What a group's pass reads: its members in order, its compositor and its group tab. Taken
+    // again by every walk of the tree after an edit (it reaches every group) and by a change to
+    // or from a group; never changed in place.
+    struct GroupPass {
+        QList<std::shared_ptr<CanvasLayerNode>> members;
+        std::shared_ptr<Compositor> compositor;
+        std::shared_ptr<LayerGroupController> group;
+    };
+    // Any thread, the pass too: no lock, no copy; null for a layer that is not a group.
+    PLPublished<const GroupPass>::Borrowed borrowGroupPass() const { return groupPass_.borrow(); }
     // Stores the parent, tells the composition tab, parents the members, then takes the size
-    // of the surface it is drawn onto (the parent's layerSize, or the canvas size).
+    // of the surface it is drawn onto (the parent's layerSize, or the canvas size). A group
+    // takes its members again for its pass.
     void setParentLayer(const std::shared_ptr<CanvasLayerNode>& parent) override;
     void addTimingDescriptorToDict(LayerTimingDescriptorDict& dict) const override;
     // The composition tab calls this when the layer's rectangle or quad changed: the parent
@@ -236,9 +248,9 @@ private:
     std::atomic<bool> groupFlag_{false};
     std::unique_ptr<RenderThread> renderThread_;
 
-    mutable std::mutex nameLock_;     // a rename's turn, layerSize_ (leaf)
+    mutable std::mutex nameLock_;     // a rename's turn, a resize's (leaf)
     PLPublished<const QString> layerName_;   // each pass reads it: published by a rename
-    QSizeF layerSize_;
+    PLAtomicRect layerSize_;          // origin 0, 0; a group's pass reads it
 
     LayerTaps taps_;
     LayerPublishedNodes nodes_;
@@ -253,6 +265,9 @@ private:
     std::shared_ptr<CompositeeController> compController_;
     PLPublished<CanvasLayerArray> layerArray_;
     std::shared_ptr<Compositor> compositor_;
+    std::mutex groupPassTurn_;   // one taking at a time, so that none publishes an older list last
+    PLPublished<const GroupPass> groupPass_;
+    void _publishGroupPass();
     LayerGroupAudioMix groupMix_;
 
     LayerFileAttributes attributes_{*this};

@@ -34,8 +34,13 @@ public:
 
     const std::shared_ptr<PLFrame>& frame() const { return frame_; }
     const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer() const { return commandBuffer_; }
+    // The chain passing the message, while it does (set by the chain): what its effects ask about
+    // the effects after them.
+    const class LayerFXChain* passingChain() const { return passingChain_; }
+    void setPassingChain(const class LayerFXChain* chain) { passingChain_ = chain; }
 
 private:
+    const class LayerFXChain* passingChain_ = nullptr;
     std::shared_ptr<PLFrame> frame_;
     std::shared_ptr<PLMTLCommandBuffer> commandBuffer_;
 };

@@ -36,9 +36,10 @@ void LayerRenderPass::render()
     timing_.setTargetTime(thread ? thread->interval() : 0.0);
     stopwatch_.start();
 
-    const auto members = layer_.layerArray();
-    if (members) {
-        const auto subs = members->lockCreateArrayCopy();
+    // A group's members as its last tree edit left them: no lock, no copy.
+    const auto groupPass = layer_.borrowGroupPass();
+    if (groupPass) {
+        const auto& subs = groupPass->members;
         for (qsizetype i = subs.size() - 1; i >= 0; --i)
             if (subs[i])
                 subs[i]->renderCallback();
@@ -47,11 +48,12 @@ void LayerRenderPass::render()
     std::shared_ptr<PLFrame> frame;
     const auto src = layer_.srcController();
     if (layer_.groupFlag()) {
-        if (const auto c = layer_.compositor(); c && members) {
-            const auto group = layer_.groupController();
+        if (groupPass && groupPass->compositor) {
+            const auto& group = groupPass->group;
             const auto spriteManager = group && group->showHandles() ? group->canvasSpriteManager() : nullptr;
             const auto commandBuffer = newCommandBuffer();
-            frame = c->allocAndRenderFrameForCompositeeProtocolArray(members, layer_.layerSize(), spriteManager, commandBuffer);
+            frame = groupPass->compositor->allocAndRenderFrameForCompositeeProtocolArray(
+                groupPass->members, layer_.layerSize(), spriteManager, commandBuffer);
             if (commandBuffer)
                 commandBuffer->commit();
         }
@@ -117,8 +119,8 @@ void LayerRenderPass::upkeep()
         return;
     if (const auto src = layer_.srcController())
         src->renderUpkeep();
-    if (const auto members = layer_.layerArray())
-        for (const auto& sub : members->lockCreateArrayCopy())
+    if (const auto groupPass = layer_.borrowGroupPass())
+        for (const auto& sub : groupPass->members)
             if (sub)
                 sub->renderUpkeep();
 }

@@ -16,10 +16,30 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+// The C library's local time, counted on a thread that asks for it: its zone lookup locks.
+thread_local bool tCountLocalTime = false;
+std::atomic<int> gLocalTimeCalls{0};
+} // namespace
+
+extern "C" struct tm* localtime_r(const time_t* __restrict timer, struct tm* __restrict out) __THROW
+{
+    using Fn = struct tm* (*)(const time_t*, struct tm*);
+    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "localtime_r"));
+    if (tCountLocalTime)
+        gLocalTimeCalls.fetch_add(1);
+    return next(timer, out);
+}
 
 namespace {
 
@@ -291,4 +311,34 @@ TEST(ISFMSLScene, AShaderAndItsImportInAFolderNamedInBytesThatAreNoUtf8Load)
     ::unlink(image.constData());
     ::unlink(shader.constData());
     ::rmdir(folder.constData());
+}
+
+// A shader's DATE: today's local date, with the render never asking the C library for it (its
+// zone lookup takes a lock), the first render of a scene neither.
+TEST(ISFMSLScene, DateIsTheLocalDateAndTheRenderNeverAsksTheCLibraryForIt)
+{
+    REQUIRE_GPU();
+    ISFMSLScene scene(gputest::device());
+    load(scene, R"J(/*{ "INPUTS": [] }*/
+void main() { gl_FragColor = vec4(DATE.z / 31.0, DATE.y / 12.0, DATE.w / 86400.0, 1.0); }
+)J");
+    const auto today = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return std::pair{tm.tm_mday, tm.tm_mon + 1};
+    };
+    const auto before = today();
+    tCountLocalTime = true;
+    const QImage picture = renderOnce(scene, QSize(4, 4));
+    tCountLocalTime = false;
+    const auto after = today();
+    EXPECT_EQ(gLocalTimeCalls.load(), 0);
+    ASSERT_FALSE(picture.isNull());
+    const QRgb c = picture.pixel(0, 0);
+    const auto shows = [&c](const std::pair<int, int>& day) {
+        return std::abs(qRed(c) - int(std::lround(day.first / 31.0 * 255))) <= 2 &&
+               std::abs(qGreen(c) - int(std::lround(day.second / 12.0 * 255))) <= 2;
+    };
+    EXPECT_TRUE(shows(before) || shows(after)) << qPrintable(describe(c));
 }

@@ -1,8 +1,11 @@
-// The ISF effect: made from a shader file, run on a chain's frames, saved and copied with its
-// shader's settings.
+// The ISF effect: made from a shader file, run on a chain's frames (warmed, with no lock and no
+// allocation of our own), saved and copied with its shader's settings.
 #include "render/fx/ISFFXObject.h"
 
 #include "hosts/ISFHolder.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
 #include "platform/testing/PLLogCapture.h"
@@ -96,6 +99,46 @@ TEST_F(ISFFXObjectGLTest, RunsTheShaderOnTheFrameAndFollowsItsSize)
     runPass(*fx, dry);
     EXPECT_EQ(dry->texture(), input);
     EXPECT_EQ(logs.total(), 0);
+}
+
+// The effect in a chain with another after it, as a layer's pass runs them: once warmed, what our
+// own code does takes no lock and allocates nothing (the driver's work inside GL is its own), and
+// the frame leaves with the shader's picture.
+TEST_F(ISFFXObjectGLTest, AWarmedEffectInAChainTakesNoLockAndAllocatesNothing)
+{
+    auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Scale.fs"), kScale), QSizeF(80, 60));
+    ASSERT_NE(fx, nullptr);
+    auto after = ISFFXObject::createWithFile(write(QStringLiteral("After.fs"), kScale), QSizeF(80, 60));
+    ASSERT_NE(after, nullptr);
+    const auto chain = VidFXChainManager::mainManager()->createChain();
+    ASSERT_NE(chain, nullptr);
+    chain->addObject(fx);
+    chain->addObject(after);
+    const auto frame = solidFrame(QColor(200, 100, 0), 16, 8);
+    const auto input = frame->texture();
+    runOnRenderThread([&] {
+        // One command buffer for the chain, made and committed outside the count, as a layer's
+        // pass hands it.
+        const auto pass = [&] {
+            frame->setTexture(input);
+            const auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            VidFXChainMsgPtr message(frame, cb);
+            const auto counts = dsptest::realTimeCountsOfOwnCodeDuring([&] { chain->passPtrThruChain(&message); });
+            cb->commit();
+            return counts;
+        };
+        for (int i = 0; i < 10; ++i)
+            pass();
+        for (int i = 0; i < 5; ++i) {
+            const auto counts = pass();
+            EXPECT_EQ(counts.locks, 0) << "pass " << i;
+            EXPECT_EQ(counts.allocations, 0) << "pass " << i;
+        }
+    });
+    const QRgb got = centre(frame);
+    EXPECT_NEAR(qRed(got), 50, 2) << "scaled by both effects";
+    EXPECT_NEAR(qGreen(got), 25, 2);
+    chain->prepareToBeDeleted();
 }
 
 TEST_F(ISFFXObjectGLTest, SnapshotCarriesTheShadersSettings)

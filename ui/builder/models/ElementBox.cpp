@@ -1,5 +1,6 @@
 #include "ui/builder/models/ElementBox.h"
 
+#include "platform/basics/PLInternedString.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -70,14 +71,13 @@ void ElementBox::prepareToBeDeleted()
 
 QString ElementBox::key() const
 {
-    std::lock_guard<std::mutex> lock(keyLock_);
-    return key_;
+    const auto k = key_.borrow();
+    return k ? *k : QString();
 }
 
 void ElementBox::setKey(const QString& key)
 {
-    std::lock_guard<std::mutex> lock(keyLock_);
-    key_ = key;
+    key_.publish(std::make_shared<const QString>(PLInternedString(key)));
 }
 
 QString ElementBox::title() const

@@ -23,6 +23,7 @@
 // Threads: any thread sets and reads. Key, label with its flag, description and geometry each
 // have their own lock (leaves, held only to copy in or out); the title string guards itself.
 // Nothing calls out under a lock.
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "ui/builder/models/UIBuilderItem.h"
 
@@ -158,8 +159,9 @@ private:
     mutable std::mutex delegateLock_;   // delegate_, view_
     std::weak_ptr<ElementBoxDelegate> delegate_;
     std::weak_ptr<ElementBoxViewProtocol> view_;
-    mutable std::mutex keyLock_;
-    QString key_;
+    // Hosts read it on every render: published, its text interned so that a reader's copy never
+    // frees it.
+    PLPublished<const QString> key_{std::make_shared<const QString>()};
     std::atomic<std::int32_t> parameterIndex_{-1};
     std::atomic<std::int32_t> oscqValIndex_{-1};
     std::shared_ptr<PLSafeString> titleString_;
