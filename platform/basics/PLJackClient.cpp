@@ -168,6 +168,8 @@ private:
     bool vouches(const Entry& e) const
     {
         const int first = e.first.load(std::memory_order_relaxed), count = e.count.load(std::memory_order_relaxed);
+        if (first < 0 || count < 0 || first > kSources - count)
+            return false;   // read while it was written: the version tells
         for (int k = 0; k < count; ++k) {
             if (!PLJackIsLiveOutput(sources_[first + k].load(std::memory_order_relaxed)))
                 return false;

@@ -114,8 +114,8 @@ protected:
     PLAudioJackTestClient() = default;
     ~PLAudioJackTestClient() { close(); }
 
-    // server empty: the default server. `mode`: "read", or "play" and its level. Returns once the
-    // peer's client is open or it failed.
+    // server empty: the default server. `mode`: the peer's mode and its argument
+    // (JackAudioPeer.cpp). Returns once the peer's client is open or it failed.
     void open(const char* name, const QString& server, const QStringList& mode)
     {
         if (!stateFile_.open() || !stateFile_.resize(sizeof(PLAudioJackTestPeerState)))
