@@ -271,7 +271,7 @@ function(mirx_tests)
     math(EXPR ctest_timeout "${mirx_test_time_limit} + 30")
     set(test_lock_props ${lock_props})
     if(label STREQUAL "audio" AND (NOT MIRX_ONLY OR "tests/peers" IN_LIST MIRX_ONLY))
-      add_dependencies(${exe} mirx_peer_jackaudio)   # the JACK peer their readers and players run
+      add_dependencies(${exe} mirx_peer_jackaudio mirx_peer_jackclock)   # the JACK peers their readers, players and MIDI peers run
     endif()
     if(label STREQUAL "audio")
       # One JACK test at a time on the suite's server: programs joining and leaving each other's

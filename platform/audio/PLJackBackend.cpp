@@ -165,11 +165,13 @@ struct PLJackBackend::Impl {
     {
         auto* d = static_cast<Impl*>(arg);
         d->cycleStart.fetch_add(1, std::memory_order_seq_cst);   // before the slots are read: a close waits for it
-        // A port that just went may leave a loop in the server's table: inputs hear silence.
-        const bool readInputs = d->jack->inputsReadable();
         for (std::uint64_t live = d->liveSlots.load(std::memory_order_seq_cst); live; live &= live - 1) {
             Slot& s = d->streams[__builtin_ctzll(live)];
-            if (!s.output && !readInputs) {
+            // A port that just went may leave a loop in the server's table: the stream hears silence.
+            bool readable = true;
+            for (int c = 0; c < s.channels && readable && !s.output; ++c)
+                readable = d->jack->inputReadable(s.ports[c]);
+            if (!readable) {
                 if (frames <= kMaxFrames) {
                     float* scratch = s.scratch.get();
                     std::fill(scratch, scratch + frames * std::size_t(s.channels), 0.0f);

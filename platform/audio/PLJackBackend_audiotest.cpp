@@ -1,5 +1,6 @@
 #include "platform/audio/PLJackBackend.h"
 #include "platform/basics/PLJackClient.h"
+#include "platform/basics/PLJackTable.h"
 #include "platform/audio/tests/PLAudioJackTestReader.h"
 
 #include "platform/testing/PLLogCapture.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <optional>
 
@@ -256,6 +258,76 @@ TEST_F(JackAudio, PortsAndClientsComingAndGoingLeaveTheReaderAndUsPlaying)
     EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); })) << reader->peak(0) << " " << reader->peak(1);
     EXPECT_TRUE(reader->isRunning()) << reader->errors().constData();
     EXPECT_GT(captured.load(), 0);
+}
+
+// Output ports joined to another client's inputs, each replaced again and again by an input port
+// that takes its number (tests/peers/JackAudioPeer.cpp, "swap").
+class JackSwapper : public PLAudioJackTestClient {
+public:
+    JackSwapper(const char* name, const QString& fed) { open(name, QString(), {QStringLiteral("swap"), fed}); }
+};
+
+// The ports feeding our input go, and new input ports take their numbers, while the cycle's table
+// still joins them to ours: libjack's lookup of our input's buffer would go round that loop. The
+// notice of the going comes on another thread, maybe only after the cycle began, so our client
+// asks the ports it saw joined to ours themselves: it never lets an input be read while the table
+// joins it to a port that is no output (gone, or an input now), and the input goes on hearing.
+TEST_F(JackAudio, AnInputIsNotReadWhileTheTableJoinsItToAPortThatWent)
+{
+    std::atomic<int> captured{0};
+    auto in = backend->openInput({QString(), 2, 0, 0}, [&](const float*, std::uint32_t, std::uint64_t) { ++captured; });
+    ASSERT_TRUE(in);
+    JackSwapper swapper(ownName("MirxAudioSwapper").toUtf8().constData(), backend->jackClientName());
+    ASSERT_TRUE(swapper.ok()) << swapper.errors().constData();
+    // Work of ours in each cycle: when the table joins our first input port to the swapper's
+    // first port (beside the default device's) while that is no output, the client must not let
+    // the port be read; asked between two looks that both found it so.
+    struct Watch {
+        std::shared_ptr<PLJackClient> jack;
+        jack_port_t* ours = nullptr;
+        jack_port_t* theirs = nullptr;   // its number stays: each replacement takes the lowest free
+        std::atomic<int> stale{0}, letRead{0};
+        bool joinsNoOutput() const { return jack_port_connected(ours) == 2 && !PLJackIsLiveOutput(theirs); }
+        static void run(jack_nframes_t, void* arg)
+        {
+            auto* w = static_cast<Watch*>(arg);
+            if (!w->joinsNoOutput())
+                return;
+            ++w->stale;
+            if (w->jack->inputReadable(w->ours) && w->joinsNoOutput())
+                ++w->letRead;
+        }
+    } watch;
+    watch.jack = PLJackClient::acquire(kClient);
+    // Ours: the first input port of our client, as the swapper picks it.
+    const QByteArray oursPattern = (QLatin1Char('^') + backend->jackClientName() + QLatin1Char(':')).toUtf8();
+    const QByteArray theirsName = (swapper.clientName() + QStringLiteral(":out_1")).toUtf8();
+    ASSERT_TRUE(PLWaitFor([&] {
+        watch.jack->withClient(watch.jack->generation(), [&](jack_client_t* c) {
+            const char** ours = jack_get_ports(c, oursPattern.constData(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+            watch.ours = ours && ours[0] ? jack_port_by_name(c, ours[0]) : nullptr;
+            if (ours)
+                jack_free(ours);
+            watch.theirs = jack_port_by_name(c, theirsName.constData());
+        });
+        return watch.ours && watch.theirs;
+    }));
+    const int process = watch.jack->addProcess(&Watch::run, &watch);
+    ASSERT_GE(process, 0);
+    watch.jack->setProcessGeneration(process, watch.jack->generation());
+    // A few seconds, and until the swapper was caught in the act a few times. libjack itself may
+    // crash the swapper now and then (its notification thread walks the client's list of ports
+    // while the swapping thread changes it): what was seen until then counts.
+    const auto start = std::chrono::steady_clock::now();
+    while (swapper.isRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20) &&
+           (std::chrono::steady_clock::now() - start < std::chrono::seconds(3) || watch.stale < 5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    watch.jack->removeProcess(process);
+    EXPECT_GT(watch.stale.load(), 0) << "the table never joined our input to a port that went; the swapper "
+                                     << (swapper.isRunning() ? "ran" : "ended") << ": " << swapper.errors().constData();
+    EXPECT_EQ(watch.letRead.load(), 0) << "of " << watch.stale.load() << " cycles on such a table";
+    const int before = captured;
+    EXPECT_TRUE(PLWaitFor([&] { return captured > before + 100; })) << "the input runs on";
 }
 
 // A server of its own, stopped and started again while a stream plays.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +74,115 @@ std::int64_t nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What the client's thread last saw of the table: each input port of ours and the ports joined
+// to it. The process thread reads it without a lock: a version that is odd while it is written,
+// and the same before and after a read that counts.
+class InputTable {
+public:
+    static constexpr int kPorts = 512;
+    static constexpr int kSources = 2048;
+
+    // The client's thread, the client there (it asks the server and allocates). True when the
+    // table has caught up with ports that went: every port joined to one of ours is there, an
+    // output port.
+    bool take(jack_client_t* client)
+    {
+        std::vector<std::pair<jack_port_t*, std::vector<jack_port_t*>>> seen;
+        bool settled = true;
+        PLJackForEachInput(
+            client, [&](jack_port_t* port) { seen.emplace_back(port, std::vector<jack_port_t*>()); },
+            [&](jack_port_t*, jack_port_t* src) {
+                settled = settled && PLJackIsLiveOutput(src);
+                seen.back().second.push_back(src);   // null: gone since, never readable on this look
+            });
+        publish([&] {
+            int n = 0, used = 0;
+            for (const auto& [port, from] : seen) {
+                if (n == kPorts || used + int(from.size()) > kSources)
+                    break;
+                entries_[n].port.store(port, std::memory_order_relaxed);
+                entries_[n].first.store(used, std::memory_order_relaxed);
+                entries_[n].count.store(int(from.size()), std::memory_order_relaxed);
+                for (jack_port_t* src : from)
+                    sources_[used++].store(src, std::memory_order_relaxed);
+                ++n;
+            }
+            count_.store(n, std::memory_order_relaxed);
+        });
+        return settled;
+    }
+    // The client's thread: nothing seen (a new client's ports are not those of the last).
+    void clear()
+    {
+        publish([&] { count_.store(0, std::memory_order_relaxed); });
+    }
+
+    // Process thread: whether every port seen joined to `port` is an output port still. The
+    // cycle's table may join it to them yet, whatever the notices of their going said. What was
+    // joined to it since the client's thread looked is taken on trust (a port that came and went
+    // within that moment is the one left), as are the ports past what the table holds.
+    bool vouchesFor(jack_port_t* port) const
+    {
+        const std::uint32_t v = version_.load(std::memory_order_acquire);
+        if (v & 1)
+            return false;
+        bool ok = true, known = false;
+        for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n && !known; ++i)
+            if (entries_[i].port.load(std::memory_order_relaxed) == port) {
+                known = true;
+                ok = vouches(entries_[i]);
+            }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return ok && version_.load(std::memory_order_relaxed) == v;
+    }
+    // Process thread: the same for every port seen.
+    bool vouchesForAll() const
+    {
+        const std::uint32_t v = version_.load(std::memory_order_acquire);
+        if (v & 1)
+            return false;
+        bool ok = true;
+        for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n && ok; ++i)
+            ok = vouches(entries_[i]);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return ok && version_.load(std::memory_order_relaxed) == v;
+    }
+
+private:
+    struct Entry {
+        std::atomic<jack_port_t*> port{nullptr};
+        std::atomic<int> first{0}, count{0};
+    };
+
+    template <class F>
+    void publish(F&& write)
+    {
+        const std::uint32_t v = version_.load(std::memory_order_relaxed);
+        version_.store(v + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        write();
+        version_.store(v + 2, std::memory_order_release);
+    }
+
+    // jack_port_flags reads the server's shared table: no lock, no allocation, no wait.
+    bool vouches(const Entry& e) const
+    {
+        const int first = e.first.load(std::memory_order_relaxed), count = e.count.load(std::memory_order_relaxed);
+        if (first < 0 || count < 0 || first > kSources - count)
+            return false;   // read while it was written: the version tells
+        for (int k = 0; k < count; ++k) {
+            if (!PLJackIsLiveOutput(sources_[first + k].load(std::memory_order_relaxed)))
+                return false;
+        }
+        return true;
+    }
+
+    std::atomic<std::uint32_t> version_{0};
+    std::atomic<int> count_{0};
+    Entry entries_[kPorts];
+    std::atomic<jack_port_t*> sources_[kSources];
+};
+
 } // namespace
 
 struct PLJackClient::Impl {
@@ -98,6 +208,7 @@ struct PLJackClient::Impl {
     std::atomic<bool> closing{false};              // a lost client taken out, not closed yet
     // Ports gone, and how many of those the table of connections is known to have let go of.
     std::atomic<std::uint64_t> portsGone{0}, portsSettled{0};
+    InputTable inputs;   // what our input ports were last seen joined to
     // libjack's threads of the present client, as seen in our callbacks: its process thread and
     // the one that brings notifications.
     std::atomic<pid_t> processThread{0}, notifyThread{0};
@@ -174,13 +285,14 @@ struct PLJackClient::Impl {
         return 0;
     }
 
-    // The client's thread: whether the server's table has caught up with ports that went.
-    bool tableSettled()
+    // The client's thread: what our input ports are joined to now; whether the server's table has
+    // caught up with ports that went.
+    bool lookAtInputs()
     {
         std::lock_guard g(lock);
         if (!client || !current.load() || lost.load())
             return true;
-        return PLJackInputsFromLivePorts(client);
+        return inputs.take(client);
     }
     static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
 
@@ -240,6 +352,7 @@ struct PLJackClient::Impl {
     jack_client_t* take()
     {
         current.store(0);
+        inputs.clear();
         jack_client_t* c = client;
         closing.store(c != nullptr);
         client = nullptr;
@@ -317,8 +430,7 @@ struct PLJackClient::Impl {
             bool tell = graphChanged.exchange(false);
             // Not against a server that went: libjack then reads its tables from memory that is
             // being torn down (it has thrown bad_alloc from there).
-            if (const std::uint64_t gone = portsGone.load();
-                portsSettled.load() != gone && !lost.load() && tableSettled())
+            if (const std::uint64_t gone = portsGone.load(); !lost.load() && lookAtInputs() && portsSettled.load() != gone)
                 portsSettled.store(gone);
             if (lost.load()) {
                 PLLog("PLJack: the server went away; looking for it every %lld ms", static_cast<long long>(kLookAgain.count()));
@@ -445,7 +557,14 @@ bool PLJackClient::isStuck() const
 
 bool PLJackClient::inputsReadable() const
 {
-    return d_->portsSettled.load(std::memory_order_acquire) == d_->portsGone.load(std::memory_order_acquire);
+    return d_->portsSettled.load(std::memory_order_acquire) == d_->portsGone.load(std::memory_order_acquire) &&
+           d_->inputs.vouchesForAll();
+}
+
+bool PLJackClient::inputReadable(jack_port_t* port) const
+{
+    return d_->portsSettled.load(std::memory_order_acquire) == d_->portsGone.load(std::memory_order_acquire) &&
+           d_->inputs.vouchesFor(port);
 }
 
 bool PLJackClient::withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn)

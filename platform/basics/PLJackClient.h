@@ -19,6 +19,7 @@
 #include <memory>
 
 typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
 typedef std::uint32_t jack_nframes_t;
 
 class PLJackClient {
@@ -50,11 +51,16 @@ public:
     // Nothing else waits for that call.
     bool isStuck() const;
 
-    // Whether process work may read its input ports in this cycle: not from a port's going until
-    // the server's table has let go of its connections. Its number is free at once, and a new
-    // input port given it while the old table still joins it to one of ours sends libjack's
-    // buffer lookup round that loop until the stack runs out. Process thread: no lock.
+    // Whether process work may read its input ports now: not from a port's going until the
+    // server's table has let go of its connections. Its number is free at once, and a new input
+    // port given it while the old table still joins it to one of ours sends libjack's buffer
+    // lookup round that loop until the stack runs out. The notice of the going comes on another
+    // thread, maybe after the cycle began: so the ports the client's thread last saw joined to
+    // ours are also asked whether they are output ports still (libjack marks a port that went as
+    // an input; the cycle's table may join it to ours yet). Process thread: no lock, no allocation.
     bool inputsReadable() const;
+    // The same for one input port of ours, asked just before it is read.
+    bool inputReadable(jack_port_t* port) const;
 
     // Calls fn with the client while that generation is the present one; false (fn not called)
     // otherwise. fn may register ports, connect them, list the graph.

@@ -115,12 +115,11 @@ TEST_F(JackMIDI, MessagesReachJackPorts)
 TEST_F(JackMIDI, RescansFollowJackPortsComingAndGoing)
 {
     start(0.05);   // the hot-plug rescans of the thread
-    jack_port_t* late = peer->addOutput("late");
-    ASSERT_TRUE(late);
+    ASSERT_TRUE(peer->addOutput(QStringLiteral("late")));
     const QString lateName = peer->clientName() + QStringLiteral(":late");
     EXPECT_TRUE(PLWaitFor([&] { return manager->findSourceNodeWithFullName(lateName) != nullptr; }));
     const PLMIDINode::Ptr node = manager->findSourceNodeWithFullName(lateName);
-    peer->removePort(late);
+    ASSERT_TRUE(peer->removePort(QStringLiteral("late")));
     EXPECT_TRUE(PLWaitFor([&] { return !manager->findSourceNodeWithFullName(lateName); }));
     ASSERT_TRUE(node);
     EXPECT_FALSE(node->online());

@@ -146,8 +146,9 @@ def tcp_port_is_free(port):
 _SERVER_START_LOCK = os.path.join(tempfile.gettempdir(), "mirx-e2e-server-start.lock")
 # jackd keeps one table of the machine's servers (in /dev/shm), of 8: the suite's own and an audio
 # test's private one leave 6, and the cases take at most 5, a slot each for the life of their process.
-# The suite's registration sets the number, and runs no more cases at once.
-_JACK_SLOTS = int(os.environ.get("MIRX_E2E_JACK_SLOTS", "5"))
+# The suite's registration (tests/e2e/CMakeLists.txt) reads the number from the line below, and runs
+# no more cases at once.
+_JACK_SLOTS = 5
 _jack_slots = []   # the slot files this process holds
 
 

@@ -7,11 +7,18 @@
 // Usage: mirx_peer_jackaudio <client name> <server name, - for the default> <state file> read
 //        mirx_peer_jackaudio <client name> <server name, - for the default> <state file> play <level>
 //        mirx_peer_jackaudio <client name> <server name, - for the default> <state file> churn <us>
+//        mirx_peer_jackaudio <client name> <server name, - for the default> <state file> swap <client>
 // read: input ports "in_1", "in_2"; each one's peak of the last cycle goes to the state file.
 // play: output ports "out_1", "out_2" with a 441 Hz sine of that level.
 // churn: output ports as play's, silent, and input ports "churn_1".."churn_4" made and dropped
 // again and again, that long apart: they take the numbers of ports that just went, and the server,
 // writing its next table of connections all the while, often runs a cycle on the one before.
+// swap: output ports "out_1", "out_2" joined to that client's first input ports, then each replaced
+// by an input port of its own ("swap_1", "swap_2") that takes its number while the table of the
+// cycle still joins it to the other client, again and again. Its process work leaves its ports
+// alone: a lookup of one of them then would loop in libjack as the other client's read does. (It
+// has process work all the same: a client without any is never done with its cycle, and the
+// clients its ports feed wait for it.)
 // The state file (PLAudioJackTestPeerState, made by the test) gets the client's name once it is
 // open. It ends on "quit" or the end of its input, and with the program that started it; it never
 // starts a server.
@@ -76,6 +83,7 @@ struct Peer {
         p->frame += frames;
         return 0;
     }
+    static int idle(jack_nframes_t, void*) { return 0; }
     static int silence(jack_nframes_t frames, void* arg)
     {
         auto* p = static_cast<Peer*>(arg);
@@ -107,8 +115,9 @@ int main(int argc, char** argv)
     const bool reads = argc == 5 && std::strcmp(argv[4], "read") == 0;
     const bool plays = argc == 6 && std::strcmp(argv[4], "play") == 0;
     const bool churns = argc == 6 && std::strcmp(argv[4], "churn") == 0;
-    if (!reads && !plays && !churns) {
-        std::fprintf(stderr, "usage: mirx_peer_jackaudio <client> <server|-> <state file> read | play <level> | churn <us>\n");
+    const bool swaps = argc == 6 && std::strcmp(argv[4], "swap") == 0;
+    if (!reads && !plays && !churns && !swaps) {
+        std::fprintf(stderr, "usage: mirx_peer_jackaudio <client> <server|-> <state file> read | play <level> | churn <us> | swap <client>\n");
         return 2;
     }
     auto p = std::make_unique<Peer>();
@@ -138,9 +147,9 @@ int main(int argc, char** argv)
         p->guard.emplace(p->client);
     else if (plays)
         p->level = float(std::atof(argv[5]));
-    else
+    else if (churns)
         p->churnUs = std::atoi(argv[5]);
-    jack_set_process_callback(p->client, reads ? &Peer::read : plays ? &Peer::play : &Peer::silence, p.get());
+    jack_set_process_callback(p->client, reads ? &Peer::read : plays ? &Peer::play : churns ? &Peer::silence : &Peer::idle, p.get());
     jack_on_shutdown(p->client, [](void* arg) { static_cast<Peer*>(arg)->serverGone.store(true); }, p.get());
     if (jack_activate(p->client) != 0)
         return fail("the client cannot be activated");
@@ -161,6 +170,34 @@ int main(int argc, char** argv)
                     if (port)
                         jack_port_unregister(p->client, port);
                 std::this_thread::sleep_for(std::chrono::microseconds(p->churnUs));
+            }
+        });
+    if (swaps)
+        churn = std::thread([&] {
+            const std::string fed = std::string("^") + argv[5] + ":";
+            jack_port_t* swapped[kPorts] = {};
+            for (std::uint64_t round = 0; !quit.load() && !p->serverGone.load(); ++round) {
+                const char** theirs = jack_get_ports(p->client, fed.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+                for (int i = 0; i < kPorts && theirs && theirs[i]; ++i)
+                    if (p->ports[i])
+                        jack_connect(p->client, jack_port_name(p->ports[i]), theirs[i]);
+                if (theirs)
+                    jack_free(theirs);
+                // A cycle or two on the table that joins them.
+                std::this_thread::sleep_for(std::chrono::microseconds(4000 + 1500 * (round % 5)));
+                for (int i = 0; i < kPorts; ++i) {
+                    if (p->ports[i])
+                        jack_port_unregister(p->client, p->ports[i]);
+                    swapped[i] = jack_port_register(p->client, ("swap_" + std::to_string(i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                    JackPortIsInput, 0);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 4)));
+                for (int i = 0; i < kPorts; ++i) {
+                    if (swapped[i])
+                        jack_port_unregister(p->client, swapped[i]);
+                    p->ports[i] = jack_port_register(p->client, ("out_" + std::to_string(i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                     JackPortIsOutput, 0);
+                }
             }
         });
     for (std::string line; std::getline(std::cin, line) && line != "quit";) {

@@ -4,8 +4,10 @@
 // continue and song position on request, MIDI timecode quarter frames on request, and records
 // everything that reaches its two inputs with the frame it arrived at.
 //
-// Usage: mirx_peer_jackclock [client name [clock in port name]]   (joins JACK_DEFAULT_SERVER, never
-// starts a server)
+// It is also the MIDI tests' other program: any message sent, ports listed, added and removed.
+//
+// Usage: mirx_peer_jackclock [client name [clock in port name [clock out port name]]]   (joins
+// JACK_DEFAULT_SERVER, never starts a server)
 // Ports: "clock out" (what it sends), "clock in" and "bare in" (recorded apart). Senders pick their
 // destinations by port name, so programs sharing a server give "clock in" a name of their own.
 // Commands on stdin, one a line:
@@ -13,11 +15,16 @@
 //   start | stop | continue | spp <sixteenths> | clocks <n> (a burst in one cycle) | quit   (EOF quits too)
 //   mtc <fps 24|25|30> <seconds>      (quarter frames from that time, on their frames; mtc 0 0 stops)
 //   mtc now                            (where the running timecode is: its own clock is JACK's frames)
+//   send <hex bytes>                   (one message of up to 255 bytes out of "clock out", as given)
+//   ports <in|out>                     (every MIDI port of the server that takes input, or gives output)
+//   add <port> | remove <port>         (a MIDI output port of its own, never written to)
 // Lines on stdout:
 //   server realtime <0|1>                           whether the server runs its clients' cycles in real time
 //   ready <client name>
 //   in <input 0|1> <frame> <host ns> <hex bytes>    frame: JACK frame time of the event;
-//                                                    host ns: that frame in CLOCK_MONOTONIC ns
+//                                                    host ns: that frame in CLOCK_MONOTONIC ns (-1: the
+//                                                    server had no estimate of its time)
+//   port <name>                                      before the answer to "ports"
 //   xrun                                             a cycle was lost (its events may be too)
 //   mtc now <host ns> <seconds>                      the timecode's time at that CLOCK_MONOTONIC time
 //   ok <command> | error <command>
@@ -48,14 +55,14 @@ namespace {
 struct Event {
     std::uint8_t input;
     std::uint8_t size;
-    std::uint8_t bytes[16];   // a full-frame timecode message is 10
+    std::uint8_t bytes[255];
     std::uint64_t frame;
     std::int64_t hostNs;
 };
 
 struct Outgoing {
     std::uint8_t size;
-    std::uint8_t bytes[3];
+    std::uint8_t bytes[255];
 };
 
 std::mutex outputLock;   // one whole line at a time from either thread
@@ -80,7 +87,7 @@ struct Peer {
     jack_port_t* out = nullptr;
     jack_port_t* in[2] = {nullptr, nullptr};
     jack_ringbuffer_t* received = jack_ringbuffer_create(1 << 20);
-    jack_ringbuffer_t* toSend = jack_ringbuffer_create(1 << 12);
+    jack_ringbuffer_t* toSend = jack_ringbuffer_create(1 << 19);   // a burst of clocks at most
     std::atomic<double> clockBPM{0};   // asked for by the main thread
     std::atomic<int> mtcFPS{0};
     std::atomic<double> mtcFrom{0};
@@ -129,7 +136,8 @@ struct Peer {
                 r.size = std::uint8_t(e.size);
                 std::memcpy(r.bytes, e.buffer, e.size);
                 r.frame = std::uint64_t(cycle) + e.time;
-                r.hostNs = std::int64_t(jack_frames_to_time(client, jack_nframes_t(r.frame))) * 1000 + shift;
+                const jack_time_t at = jack_frames_to_time(client, jack_nframes_t(r.frame));
+                r.hostNs = at ? std::int64_t(at) * 1000 + shift : -1;
                 if (jack_ringbuffer_write_space(received) >= sizeof r)
                     jack_ringbuffer_write(received, reinterpret_cast<const char*>(&r), sizeof r);
                 else
@@ -197,11 +205,14 @@ struct Peer {
         }
     }
 
-    bool queue(std::initializer_list<std::uint8_t> bytes)
+    bool queue(std::initializer_list<std::uint8_t> bytes) { return queue(bytes.begin(), bytes.size()); }
+    bool queue(const std::uint8_t* bytes, std::size_t size)
     {
+        if (size < 1 || size > sizeof Outgoing::bytes)
+            return false;
         Outgoing o{};
-        o.size = std::uint8_t(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), o.bytes);
+        o.size = std::uint8_t(size);
+        std::copy(bytes, bytes + size, o.bytes);
         if (jack_ringbuffer_write_space(toSend) < sizeof o)
             return false;
         jack_ringbuffer_write(toSend, reinterpret_cast<const char*>(&o), sizeof o);
@@ -301,6 +312,43 @@ bool handle(Peer& p, const std::string& line)
         ++p.mtcSerial;
         return true;
     }
+    if (cmd == "send") {
+        std::string hex;
+        in >> hex;
+        std::uint8_t bytes[sizeof Outgoing::bytes];
+        if (hex.empty() || hex.size() % 2 || hex.size() / 2 > sizeof bytes)
+            return false;
+        for (std::size_t i = 0; i < hex.size() / 2; ++i) {
+            char* end = nullptr;
+            const std::string two = hex.substr(2 * i, 2);
+            bytes[i] = std::uint8_t(std::strtoul(two.c_str(), &end, 16));
+            if (end != two.c_str() + 2)
+                return false;
+        }
+        return p.queue(bytes, hex.size() / 2);
+    }
+    if (cmd == "ports") {
+        std::string which;
+        in >> which;
+        if (which != "in" && which != "out")
+            return false;
+        const char** ports = jack_get_ports(p.client, nullptr, JACK_DEFAULT_MIDI_TYPE, which == "in" ? JackPortIsInput : JackPortIsOutput);
+        for (const char** i = ports; i && *i; ++i)
+            printLine(std::string("port ") + *i);
+        if (ports)
+            jack_free(ports);
+        return true;
+    }
+    if (cmd == "add" || cmd == "remove") {
+        std::string name;
+        std::getline(in >> std::ws, name);
+        if (name.empty())
+            return false;
+        if (cmd == "add")
+            return jack_port_register(p.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0) != nullptr;
+        jack_port_t* port = jack_port_by_name(p.client, (std::string(jack_get_client_name(p.client)) + ":" + name).c_str());
+        return port && jack_port_is_mine(p.client, port) && port != p.out && jack_port_unregister(p.client, port) == 0;
+    }
     if (cmd == "start")
         return p.queue({0xFA});
     if (cmd == "stop")
@@ -323,6 +371,7 @@ int main(int argc, char** argv)
 {
     const char* name = argc > 1 ? argv[1] : "mirxclockpeer";
     const char* clockIn = argc > 2 ? argv[2] : "clock in";
+    const char* clockOut = argc > 3 ? argv[3] : "clock out";
     Peer p;
     jack_status_t status{};
     // A busy machine's other servers starting or stopping can fail one open.
@@ -336,7 +385,7 @@ int main(int argc, char** argv)
                      std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "");
         return 2;
     }
-    p.out = jack_port_register(p.client, "clock out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    p.out = jack_port_register(p.client, clockOut, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     p.in[0] = jack_port_register(p.client, clockIn, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     p.in[1] = jack_port_register(p.client, "bare in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     p.inputs.emplace(p.client);

@@ -12,6 +12,7 @@
 
 #include "platform/audio/tests/PLAudioJackTestPeerState.h"
 #include "platform/testing/PLChildProcess.h"
+#include "platform/testing/PLJackTestPeer.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <atomic>
@@ -113,18 +114,8 @@ protected:
     PLAudioJackTestClient() = default;
     ~PLAudioJackTestClient() { close(); }
 
-    // The peer program: beside the test programs' folders of the build, in tests/peers.
-    static QString peerProgram()
-    {
-        QDir dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-        for (int up = 0; up < 8; ++up, dir.cdUp())
-            if (const QString p = dir.filePath(QStringLiteral("tests/peers/mirx_peer_jackaudio")); QFileInfo(p).isExecutable())
-                return p;
-        return QStringLiteral("mirx_peer_jackaudio");
-    }
-
-    // server empty: the default server. `mode`: "read", or "play" and its level. Returns once the
-    // peer's client is open or it failed.
+    // server empty: the default server. `mode`: the peer's mode and its argument
+    // (JackAudioPeer.cpp). Returns once the peer's client is open or it failed.
     void open(const char* name, const QString& server, const QStringList& mode)
     {
         if (!stateFile_.open() || !stateFile_.resize(sizeof(PLAudioJackTestPeerState)))
@@ -134,7 +125,7 @@ protected:
             return;
         state_ = reinterpret_cast<PLAudioJackTestPeerState*>(m);
         // Without it every case would skip as if no server ran.
-        const QString program = peerProgram();
+        const QString program = PLJackTestPeerProgram(QStringLiteral("mirx_peer_jackaudio"));
         if (!peer_.start(program, QStringList{QString::fromUtf8(name), server.isEmpty() ? QStringLiteral("-") : server,
                                               stateFile_.fileName()} + mode))
             qFatal("the JACK peer program %s cannot be started", qPrintable(program));

@@ -1,22 +1,20 @@
 // MIDI timecode through JACK, both ways, on a dummy server of this test's own: the outputs'
 // generator reaches another program every 1/120 s at 30 fps, on the frames of its stamps, and the
 // source follows another program's 30 fps timecode within a frame. The other program is a bare
-// JACK client of this process (the jack C API, none of the application's MIDI layer) that records
-// what reaches its input with the frame it arrived at and sends quarter frames from its process
-// callback on the frame where each falls.
+// JACK client of its own process (the jack C API, none of the application's MIDI layer) that
+// records what reaches its input with the frame it arrived at and sends quarter frames from its
+// process callback on the frame where each falls.
 #include "control/input/M5MIDIManager.h"
 #include "platform/audio/tests/PLAudioJackTestReader.h"
 #include "platform/basics/PLJackClient.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDITimecode.h"
 #include "platform/osc/OSCAddressSpace.h"
-#include "platform/basics/tests/PLJackTestInputGuard.h"
+#include "platform/testing/PLJackTestPeer.h"
 #include "control/routing/MIDISender.h"
 #include "plugins/timecode/models/TimecodePluginReceiver.h"
 #include "plugins/timecode/models/TimecodePluginSender.h"
 
-#include <jack/midiport.h>
-#include <jack/ringbuffer.h>
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
@@ -34,122 +32,30 @@ constexpr std::uint64_t kTick = 16666667;   // ns, a control tick at 60 Hz
 
 QByteArray ownName(const char* base) { return QStringLiteral("%1-%2").arg(QLatin1String(base)).arg(getpid()).toUtf8(); }
 
-// The other program: "mtc in" records, "mtc out" sends 30 fps quarter frames from 01:00:00:00
-// once asked. Its process callback only touches its rings and atomics.
-class MTCPeer {
+// The other program: the MIDI clock peer (mirx_peer_jackclock, tests/peers), a client of its own
+// process, whose "mtc in" records and whose "mtc out" sends 30 fps quarter frames from 01:00:00:00
+// once asked.
+class MTCPeer : public PLJackClockTestPeer {
 public:
-    struct Event {
-        std::uint64_t frame;
-        std::int64_t hostUs;   // the server's estimate of the frame's time; -1: it had none
-        std::uint8_t size;
-        std::uint8_t bytes[14];
+    using Event = PLJackClockTestPeer::Event;
+    MTCPeer() : PLJackClockTestPeer(QString::fromUtf8(ownName("MTCPeer")), QStringLiteral("mtc in"), QStringLiteral("mtc out")) {}
+    QString name() const { return clientName(); }
+    bool startSending() { return command(QStringLiteral("mtc 30 %1").arg(kPeerStart)); }
+    // Where its timecode stands: at a CLOCK_MONOTONIC time (ns) and in seconds, once sending.
+    struct Reading {
+        std::int64_t hostNs = 0;
+        double seconds = 0;
     };
-
-    explicit MTCPeer(const QString& server)
+    std::optional<Reading> positionNow()
     {
-        const QByteArray s = server.toUtf8();
-        jack_status_t status{};
-        client_ = jack_client_open(ownName("MTCPeer").constData(), jack_options_t(JackNoStartServer | JackServerName), &status,
-                                   s.constData());
-        if (!client_)
-            return;
-        in_ = jack_port_register(client_, "mtc in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        out_ = jack_port_register(client_, "mtc out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        guard_.emplace(client_);
-        jack_set_process_callback(client_, &MTCPeer::process, this);
-        ok_ = in_ && out_ && jack_activate(client_) == 0;
+        QStringList printed;
+        if (!command(QStringLiteral("mtc now"), &printed))
+            return std::nullopt;
+        for (const QString& l : std::as_const(printed))
+            if (const QStringList f = l.split(QLatin1Char(' ')); f.size() == 4 && f[0] == QLatin1String("mtc") && f[1] == QLatin1String("now"))
+                return Reading{f[2].toLongLong(), f[3].toDouble()};
+        return std::nullopt;
     }
-    ~MTCPeer()
-    {
-        if (guard_)
-            guard_->stop();
-        if (client_) {
-            jack_deactivate(client_);
-            jack_client_close(client_);
-        }
-        jack_ringbuffer_free(received_);
-    }
-    bool ok() const { return ok_; }
-    QString name() const { return QString::fromUtf8(jack_get_client_name(client_)); }
-    void startSending() { sendFrom_.store(jack_frame_time(client_) + 1024); }
-    // Where its timecode stands now (seconds), once sending.
-    double positionNow() const
-    {
-        const std::uint64_t from = sendFrom_.load();
-        const jack_nframes_t frame = jack_frame_time(client_);
-        // Frames since the start, through the 32-bit frame counter's wrap.
-        const double since = double(std::int64_t(std::uint32_t(frame - jack_nframes_t(from)))) / kRate;
-        return kPeerStart + since;
-    }
-    QList<Event> take()
-    {
-        QList<Event> events;
-        Event e{};
-        while (jack_ringbuffer_read_space(received_) >= sizeof e) {
-            jack_ringbuffer_read(received_, reinterpret_cast<char*>(&e), sizeof e);
-            events.append(e);
-        }
-        return events;
-    }
-
-private:
-    static int process(jack_nframes_t frames, void* arg)
-    {
-        auto* self = static_cast<MTCPeer*>(arg);
-        const jack_nframes_t cycle = jack_last_frame_time(self->client_);
-        jack_nframes_t cycleFrame = 0;
-        jack_time_t current = 0, next = 0;
-        float period = 0;
-        const bool timed = jack_get_cycle_times(self->client_, &cycleFrame, &current, &next, &period) == 0 && next > current;
-        void* in = self->guard_->readable() ? jack_port_get_buffer(self->in_, frames) : nullptr;
-        for (jack_nframes_t k = 0, n = in ? jack_midi_get_event_count(in) : 0; k < n; ++k) {
-            jack_midi_event_t m;
-            if (jack_midi_event_get(&m, in, k) != 0 || m.size == 0 || m.size > sizeof Event::bytes)
-                continue;
-            Event e{};
-            e.frame = std::uint64_t(cycle) + m.time;
-            e.hostUs = timed ? std::int64_t(current + (next - current) * m.time / frames) : -1;
-            e.size = std::uint8_t(m.size);
-            std::memcpy(e.bytes, m.buffer, m.size);
-            if (jack_ringbuffer_write_space(self->received_) >= sizeof e)
-                jack_ringbuffer_write(self->received_, reinterpret_cast<const char*>(&e), sizeof e);
-        }
-        void* out = jack_port_get_buffer(self->out_, frames);
-        jack_midi_clear_buffer(out);
-        const std::uint64_t from = self->sendFrom_.load();
-        if (from == 0)
-            return 0;
-        // Quarter frame q falls on frame from + q × 400; its group's labels are 01:00:00:00 plus
-        // the group's two frames each.
-        const double per = kRate / 120;
-        for (;;) {
-            const std::uint64_t q = self->nextQuarter_;
-            const double at = double(from) + double(q) * per - double(cycle);
-            if (at >= frames)
-                break;
-            ++self->nextQuarter_;
-            if (at < 0)
-                continue;
-            const int piece = int(q % 8);
-            const std::uint64_t frame = (q - q % 8) / 4;   // 30 fps frames since 01:00:00:00
-            const int f = int(frame % 30), s = int(frame / 30 % 60), m = int(frame / 1800 % 60), h = 1;
-            const int nibbles[8] = {f & 15, f >> 4, s & 15, s >> 4, m & 15, m >> 4, h & 15, (h >> 4) | (3 << 1)};
-            if (jack_midi_data_t* room = jack_midi_event_reserve(out, jack_nframes_t(at), 2)) {
-                room[0] = 0xF1;
-                room[1] = jack_midi_data_t((piece << 4) | nibbles[piece]);
-            }
-        }
-        return 0;
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* in_ = nullptr;
-    jack_port_t* out_ = nullptr;
-    jack_ringbuffer_t* received_ = jack_ringbuffer_create(1 << 18);
-    std::atomic<std::uint64_t> sendFrom_{0};
-    std::optional<PLJackTestInputGuard> guard_;   // of "mtc in", while the client is open
-    std::uint64_t nextQuarter_ = 0;   // process thread only
-    bool ok_ = false;
 };
 
 std::uint64_t monotonicNs()
@@ -167,8 +73,8 @@ protected:
         hadServer = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
         previousServer = qgetenv("JACK_DEFAULT_SERVER");
         qputenv("JACK_DEFAULT_SERVER", server.name().toUtf8());
-        peer = std::make_unique<MTCPeer>(server.name());
-        ASSERT_TRUE(peer->ok());
+        peer = std::make_unique<MTCPeer>();
+        ASSERT_TRUE(peer->ok()) << peer->errors().constData();
         backend = std::make_shared<PLMIDIJackBackend>(QStringLiteral("MirxTC"));
     }
     void TearDown() override
@@ -265,7 +171,7 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
             QThread::msleep(100);
             QList<MTCPeer::Event> quarters;
             for (const MTCPeer::Event& e : peer->take())
-                if (e.size == 2 && e.bytes[0] == 0xF1)
+                if (e.input == 0 && e.bytes.size() == 2 && std::uint8_t(e.bytes[0]) == 0xF1)
                     quarters.append(e);
             const PLAudioJackTestServer::Cycles cycles = server.cyclesSince(logFrom, backend->jackClientName());
             const PLAudioJackTestServer::Cycles bare = server.cyclesSince(logFrom, peer->name());
@@ -294,13 +200,13 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
             clean = true;
             PLMIDITimecode follower;
             for (qsizetype i = 16; i < quarters.size(); ++i) {
-                follower.addQuarterFrame(quarters[i].bytes[1]);
-                if (quarters[i].hostUs < 0 || quarters[i - 1].hostUs < 0) {
+                follower.addQuarterFrame(std::uint8_t(quarters[i].bytes[1]));
+                if (quarters[i].hostNs < 0 || quarters[i - 1].hostNs < 0) {
                     untimed = true;
                     continue;
                 }
                 ++judged;
-                const double gap = double(quarters[i].hostUs - quarters[i - 1].hostUs) / 1e6;
+                const double gap = double(quarters[i].hostNs - quarters[i - 1].hostNs) / 1e9;
                 if (std::abs(gap - 1.0 / 120) > 0.001) {
                     clean = false;
                     why = QStringLiteral("gap of %1 ms at %2 (%3 frames)")
@@ -335,22 +241,20 @@ TEST_F(JackMTC, OutputsQuarterFramesEvery120thOfASecond)
 }
 
 namespace {
+// What the source followed, and when (CLOCK_MONOTONIC ns) each value came.
 class Follow : public TimecodePluginReceiverDelegate {
 public:
-    explicit Follow(MTCPeer* peer) : peer_(peer) {}
     void receiverGotNewValue(TimecodePluginReceiver*, double seconds) override
     {
-        const double off = seconds - peer_->positionNow();
+        const std::uint64_t at = monotonicNs();
         std::lock_guard g(lock);
         values.append(seconds);
-        offsets.append(off);
+        heardAt.append(at);
     }
     QString receiverForbiddenAddress(TimecodePluginReceiver*) override { return QStringLiteral("/TC/Timecode"); }
     std::mutex lock;
-    QList<double> values, offsets;
-
-private:
-    MTCPeer* peer_;
+    QList<double> values;
+    QList<std::uint64_t> heardAt;
 };
 } // namespace
 
@@ -372,18 +276,27 @@ TEST_F(JackMTC, FollowsAnotherProgramWithinAFrame)
     rs.space = space;
     rs.withLTC = false;
     auto rxr = TimecodePluginReceiver::create(rs);
-    auto follow = std::make_shared<Follow>(peer.get());
+    auto follow = std::make_shared<Follow>();
     rxr->setDelegate(follow);
     space->findNodeForAddress(QStringLiteral("/MIDI/%1/MTC").arg(source), true);
     rxr->setType(TimecodePluginReceiver::KindMTC);
     rxr->setMIDIDeviceName(source);
     ASSERT_EQ(rxr->midiDeviceName(), source);
 
-    peer->startSending();
+    ASSERT_TRUE(peer->startSending());
+    // The peer's time runs on JACK's frames, which a dummy server on a busy machine runs a little
+    // slower than the host's clock: where it stood at each value comes from the line between two
+    // readings of it, one at each end.
+    std::optional<MTCPeer::Reading> first, last;
+    ASSERT_TRUE(PLWaitFor([&] { return (first = peer->positionNow()).has_value(); })) << "the peer's timecode runs";
     ASSERT_TRUE(PLWaitFor([&] {
         std::lock_guard g(follow->lock);
-        return follow->offsets.size() > 240;   // two seconds of quarter frames
+        return follow->values.size() > 240;   // two seconds of quarter frames
     }));
+    last = peer->positionNow();
+    ASSERT_TRUE(last && last->hostNs > first->hostNs);
+    const double perNs = (last->seconds - first->seconds) / double(last->hostNs - first->hostNs);
+    EXPECT_NEAR(perNs * 1e9, 1.0, 0.1) << "the peer's time runs at the host's pace, near enough";
     EXPECT_DOUBLE_EQ(rxr->sourceSMPTEFPS(), 30.0) << "the rate of the source that sent it";
     std::lock_guard g(follow->lock);
     // The time is the peer's own: 01:00:00:00 plus 1.75 frames once the first group is whole,
@@ -401,7 +314,9 @@ TEST_F(JackMTC, FollowsAnotherProgramWithinAFrame)
     EXPECT_GE(steps, (follow->values.size() - 1) * 9 / 10);
     // And it arrives while the peer is still within that frame: the median delivery (a lost
     // cycle of the dummy server, a late wake-up of the MIDI thread, delays a few).
-    QList<double> offsets = follow->offsets;
+    QList<double> offsets;
+    for (qsizetype i = 0; i < follow->values.size(); ++i)
+        offsets.append(follow->values[i] - (first->seconds - double(first->hostNs - std::int64_t(follow->heardAt[i])) * perNs));
     std::sort(offsets.begin(), offsets.end());
     EXPECT_LT(std::abs(offsets[offsets.size() / 2]), 1.0 / 30);
     EXPECT_NEAR(rxr->lastReceivedTimeInSeconds(), follow->values.last(), 1e-9);
