@@ -478,12 +478,15 @@ TEST(MediaPlayerAVF, RenderingSkipsThePassWhileALoadHoldsTheRenderLock)
 
 #if DSP_COUNTS_REAL_TIME
 // A pass over a loaded movie with no new frame asks the holder for one and then whether it wants
-// black: no lock, no allocation.
+// black: no lock, no allocation. A warm-up pass first, as the canvas runs: the process's first
+// look at the texture pool sets up its holder, which another thread of the rig may or may not
+// have done already.
 TEST(MediaPlayerAVF, APassAsksTheHolderWithoutALock)
 {
     Rig rig;
     const auto h = rig.play(rig.file("a.mov"));
     ASSERT_NE(h, nullptr);
+    EXPECT_EQ(rig.player->allocAndRenderFrameInCommandBuffer(nullptr), nullptr);
     int pulls = 0;
     h->onPull = [&pulls] { ++pulls; };
     std::shared_ptr<PLFrame> frame;

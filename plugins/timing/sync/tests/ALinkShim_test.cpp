@@ -34,6 +34,15 @@ double phaseDistance(double a, double b, double quantum)
     return std::min(d, quantum - d);
 }
 
+// Whether a phase read between two moments is the one due at some moment in between, within
+// `tolerance`: a reader put aside by a busy machine reads the phase of the moment it read the
+// clock, which may lie anywhere from `from` (due then) to `to`.
+bool phaseWithin(double phase, double from, double to, double tolerance, double quantum)
+{
+    const double past = std::fmod(std::fmod(phase - from, quantum) + quantum, quantum);
+    return past <= to - from + tolerance || quantum - past < tolerance;
+}
+
 // Threads of this process, or its open sockets.
 int countEntries(const char* dir, bool socketsOnly)
 {
@@ -65,11 +74,12 @@ class PhaseReadingDelegate : public ALinkShimDelegate {
 public:
     struct Reading {
         double phase = -1, bpm = -1;
-        std::chrono::steady_clock::time_point at;
+        std::chrono::steady_clock::time_point before, at;   // around the read
     };
     void linkShimPropertiesUpdated(ALinkShim* shim) override
     {
         Reading r;
+        r.before = std::chrono::steady_clock::now();
         shim->getBeat(&r.phase, &r.bpm);
         r.at = std::chrono::steady_clock::now();
         std::lock_guard g(lock_);
@@ -176,9 +186,10 @@ TEST(ALinkShim, AnUnforcedTempoChangeKeepsTheComingMeasureBoundary)
         double firstWrongPhase = -1, firstWrongBPM = -1;
         for (int told = -1; told < 20 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5); ++reads) {
             double beat = -1, bpm = -1;
+            const auto before = std::chrono::steady_clock::now();
             ASSERT_TRUE(shim.getBeat(&beat, &bpm));
-            const auto at = std::chrono::steady_clock::now();
-            if (bpm != 75.0 || phaseDistance(beat, expectedAt(at), 4) >= 0.05) {
+            const auto after = std::chrono::steady_clock::now();
+            if (bpm != 75.0 || !phaseWithin(beat, expectedAt(before), expectedAt(after), 0.05, 4)) {
                 if (!wrong++) {
                     firstWrongPhase = beat;
                     firstWrongBPM = bpm;
@@ -192,7 +203,8 @@ TEST(ALinkShim, AnUnforcedTempoChangeKeepsTheComingMeasureBoundary)
         ASSERT_TRUE(PLWaitFor([&] { return d->readings() > 0; }, std::chrono::seconds(5))) << "told of the new tempo";
         const PhaseReadingDelegate::Reading r = d->last();
         EXPECT_DOUBLE_EQ(r.bpm, 75.0) << c.beat;
-        EXPECT_LT(phaseDistance(r.phase, expectedAt(r.at), 4), 0.05) << c.beat << ": read by the delegate";
+        EXPECT_TRUE(phaseWithin(r.phase, expectedAt(r.before), expectedAt(r.at), 0.05, 4))
+            << c.beat << ": read by the delegate at phase " << r.phase;
     }
 }
 
