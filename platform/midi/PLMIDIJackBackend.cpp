@@ -3,6 +3,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/basics/PLJackClient.h"
+#include "platform/basics/PLJackCycleFrames.h"
 #include "platform/basics/PLLogLimiter.h"
 #include "platform/midi/PLMIDIClockGridFrames.h"
 #include "platform/midi/PLMIDIInputQueue.h"
@@ -118,8 +119,7 @@ struct PLMIDIJackBackend::Session {
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     // Process thread only: the server's frame count, carried past its 32-bit wrap.
     std::uint64_t frames64 = 0;
-    jack_nframes_t lastCycleFrame = 0, lastCycleFrames = 0;
-    bool framesKnown = false;
+    PLJackCycleFrames cycleFrames;
     std::atomic<std::uint64_t> missedCycles{0};   // written by the process thread only
     Slot ports_[kMaxPorts];
     std::mutex lock;   // used, serials, sinks, port registration; the drain thread calls sinks under it
@@ -406,12 +406,16 @@ struct PLMIDIJackBackend::Session {
         const jack_nframes_t rate = c ? jack_get_sample_rate(c) : 0;
         if (c) {
             const jack_nframes_t at = jack_last_frame_time(c);
-            if (window.late || (s->framesKnown && jack_nframes_t(at - s->lastCycleFrame) > s->lastCycleFrames))
+            s->frames64 = s->cycleFrames.next(at, frames);
+            if (window.late || s->cycleFrames.jumped())
                 s->missedCycles.store(s->missedCycles.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            s->frames64 += s->framesKnown ? jack_nframes_t(at - s->lastCycleFrame) : at;
-            s->lastCycleFrame = at;
-            s->lastCycleFrames = frames;
-            s->framesKnown = true;
+            // A late callback reads a later cycle's times: the window goes back to this cycle's.
+            const std::int32_t ahead = std::int32_t(at - jack_nframes_t(s->frames64));
+            if (ahead != 0 && window.timed && rate) {
+                const std::int64_t ns = std::int64_t(ahead) * 1000000000 / std::int64_t(rate);
+                window.start -= ns;
+                window.end -= ns;
+            }
         }
         window.firstFrame = double(s->frames64);
         window.framesPerNs = double(rate) / 1e9;

@@ -28,6 +28,7 @@
 //   xrun                                             a cycle was lost (its events may be too)
 //   mtc now <host ns> <seconds>                      the timecode's time at that CLOCK_MONOTONIC time
 //   ok <command> | error <command>
+#include "platform/basics/PLJackCycleFrames.h"
 #include "platform/basics/tests/PLJackTestInputGuard.h"
 
 #include <jack/jack.h>
@@ -103,8 +104,7 @@ struct Peer {
     int runningMTCSerial = 0;
     double mtcStartFrame = 0;
     std::uint64_t mtcQuarter = 0;
-    bool cycleKnown = false;
-    jack_nframes_t lastCycle = 0, lastFrames = 0;
+    PLJackCycleFrames cycleFrames;
 
     static int process(jack_nframes_t frames, void* arg) { return static_cast<Peer*>(arg)->run(frames); }
     static int xrun(void* arg)
@@ -115,14 +115,11 @@ struct Peer {
 
     int run(jack_nframes_t frames)
     {
-        const jack_nframes_t cycle = jack_last_frame_time(client);
+        const jack_nframes_t cycle = jack_nframes_t(cycleFrames.next(jack_last_frame_time(client), frames));
         // A server that caught up after a stall skips cycles without calling anyone's xrun
         // callback: what came and went in them was lost all the same.
-        if (cycleKnown && jack_nframes_t(cycle - lastCycle) != lastFrames)
+        if (cycleFrames.skipped())
             ++xruns;
-        cycleKnown = true;
-        lastCycle = cycle;
-        lastFrames = frames;
         const std::int64_t shift = monotonicNs() - std::int64_t(jack_get_time()) * 1000;
         for (int i = 0; i < 2 && inputs->readable(); ++i) {
             void* buf = jack_port_get_buffer(in[i], frames);
