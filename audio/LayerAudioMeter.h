@@ -16,6 +16,7 @@
 #include "platform/basics/PLSeqSlots.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +38,12 @@ public:
         __builtin_prefetch(&reads_);
         __builtin_prefetch(&ioLeft_);
         __builtin_prefetch(&ioReadsSeen_);
+    }
+    // What ioWanted reads, for a caller that asks for it still earlier.
+    const void* ioHotMemory() const { return &seq_; }
+    size_t ioHotBytes() const
+    {
+        return size_t(reinterpret_cast<const char*>(&ioUnreadSeconds_ + 1) - reinterpret_cast<const char*>(&seq_));
     }
     // Whether ioMeasureBuffer would measure: false while no one has read for kUnreadSeconds, when
     // the call would change nothing, so the caller may skip it.

@@ -62,6 +62,8 @@ public:
     // read instead.
     // The audio thread, ahead of ioWriteFromBuffer: asks for what it reads first.
     void prefetchForIO() const { __builtin_prefetch(&enabled_); }
+    // Where ioWanted reads, for a caller that asks for it still earlier.
+    const void* ioHotMemory() const { return &enabled_; }
     // Whether ioWriteFromBuffer would take the buffer: a disabled tap costs the caller no call.
     bool ioWanted() const { return enabled_.load(std::memory_order_relaxed); }
     void ioWriteFromBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap, uint32_t layoutTag,
