@@ -99,12 +99,41 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
     }
     const auto delegates = outputDelegates_.borrow();
     // What the delegates read is cold after a period of other work: asked for all at once first.
-    for (const auto& d : *delegates)
+    // Two lines each: a delegate's first reads may pass its first line.
+    for (const auto& d : *delegates) {
         __builtin_prefetch(d.get());
+        __builtin_prefetch(reinterpret_cast<const char*>(d.get()) + 64);
+    }
     for (const auto& d : *delegates)
         d->audioDeviceWillOutputSoon(this);
     for (const auto& d : *delegates)
         d->audioDeviceWillOutputAudioBuffer(this, *buffer, atTime);
+}
+
+[[gnu::hot]] void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime,
+                                                                    OutputDelegatesSeen& seen)
+{
+    if (const uint32_t version = outputDelegates_.version(); version != seen.version) {
+        auto next = outputDelegates_.snapshot();
+        seen.held.swap(next);
+        seen.version = version;
+        seen.whole = seen.held->size() <= qsizetype(OutputDelegatesSeen::kMax);
+        seen.count = seen.whole ? uint32_t(seen.held->size()) : 0;
+        for (uint32_t i = 0; i < seen.count; ++i)
+            seen.delegates[i] = seen.held->at(i).get();
+    }
+    if (!seen.whole || !buffer) {
+        pullAudioBufferFromOutputDelegates(buffer, atTime);
+        return;
+    }
+    for (uint32_t i = 0; i < seen.count; ++i) {
+        __builtin_prefetch(seen.delegates[i]);
+        __builtin_prefetch(reinterpret_cast<const char*>(seen.delegates[i]) + 64);
+    }
+    for (uint32_t i = 0; i < seen.count; ++i)
+        seen.delegates[i]->audioDeviceWillOutputSoon(this);
+    for (uint32_t i = 0; i < seen.count; ++i)
+        seen.delegates[i]->audioDeviceWillOutputAudioBuffer(this, *buffer, atTime);
 }
 
 void PLAudioDevice::addInputDelegate(const std::shared_ptr<PLAudioInputDeviceDelegate>& delegate)
