@@ -90,6 +90,14 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
         d->audioDeviceDidReceiveCMSampleBufferRef(this, sampleBuffer);
 }
 
+namespace {
+void prefetchDelegate(const void* d)
+{
+    for (int line = 0; line < 3; ++line)
+        __builtin_prefetch(static_cast<const char*>(d) + 64 * line);
+}
+} // namespace
+
 // Hot: laid out with the rest of the output callback's code.
 [[gnu::hot]] void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime)
 {
@@ -99,11 +107,9 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
     }
     const auto delegates = outputDelegates_.borrow();
     // What the delegates read is cold after a period of other work: asked for all at once first.
-    // Two lines each: a delegate's first reads may pass its first line.
-    for (const auto& d : *delegates) {
-        __builtin_prefetch(d.get());
-        __builtin_prefetch(reinterpret_cast<const char*>(d.get()) + 64);
-    }
+    // Three lines each: a delegate's first reads may pass its first line.
+    for (const auto& d : *delegates)
+        prefetchDelegate(d.get());
     for (const auto& d : *delegates)
         d->audioDeviceWillOutputSoon(this);
     for (const auto& d : *delegates)
@@ -126,10 +132,8 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
         pullAudioBufferFromOutputDelegates(buffer, atTime);
         return;
     }
-    for (uint32_t i = 0; i < seen.count; ++i) {
-        __builtin_prefetch(seen.delegates[i]);
-        __builtin_prefetch(reinterpret_cast<const char*>(seen.delegates[i]) + 64);
-    }
+    for (uint32_t i = 0; i < seen.count; ++i)
+        prefetchDelegate(seen.delegates[i]);
     for (uint32_t i = 0; i < seen.count; ++i)
         seen.delegates[i]->audioDeviceWillOutputSoon(this);
     for (uint32_t i = 0; i < seen.count; ++i)

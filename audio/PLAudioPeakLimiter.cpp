@@ -65,6 +65,29 @@ struct Loudest {
     return out;
 }
 
+using Ints4 = int32_t __attribute__((vector_size(16)));
+
+// Whether every one of n planar samples has a magnitude of at most `limit`: never for a NaN, nor
+// for an infinity under a finite limit. One comparison and one OR a lane, so nothing waits long.
+[[gnu::hot]] bool allWithin(const float* src, uint32_t n, float limit)
+{
+    const Floats4 lim = {limit, limit, limit, limit};
+    Ints4 out = {}, out2 = {};
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Floats4 v, w;
+        std::memcpy(&v, src + i, sizeof v);
+        std::memcpy(&w, src + i + 4, sizeof w);
+        out |= ~(Floats4(Bits4(v) & 0x7fffffffu) <= lim);
+        out2 |= ~(Floats4(Bits4(w) & 0x7fffffffu) <= lim);
+    }
+    out |= out2;
+    bool within = (out[0] | out[1] | out[2] | out[3]) == 0;
+    for (; i < n; ++i)
+        within = within && std::fabs(src[i]) <= limit;
+    return within;
+}
+
 struct ScanShift {
     float magnitude = 0;   // of the finite samples
     bool finite = true;
@@ -404,18 +427,15 @@ void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
 [[gnu::hot]] bool PLAudioPeakLimiter::addQuiet(float* const* channels, uint32_t c, uint32_t n, float* const* into, bool on, float ceiling)
 {
     const uint32_t L = L_;
-    float M = 0;
-    bool allFinite = true;
+    // Quiet: every sample finite and, when limiting, none over the ceiling.
+    const float limit = on ? ceiling : std::numeric_limits<float>::max();
     for (uint32_t ch = 0; ch < c; ++ch) {
         if (!channels[ch])
             continue;
         catchUpChannel(ch);
-        const Loudest seen = loudestOf(channels[ch], 1, n);
-        M = std::max(M, seen.magnitude);
-        allFinite = allFinite && seen.finite;
+        if (!allWithin(channels[ch], n, limit))
+            return false;
     }
-    if (!allFinite || (on && M > ceiling))
-        return false;
     // As passQuietInPlace leaves it, and the same sums: the ring's look-ahead first, then the
     // buffer but for its tail, which the ring keeps in its place.
     const uint32_t w = pos_;

@@ -79,7 +79,7 @@ struct AUHALOutput::SharedMix {
 class AUHALOutput::Core : public PLAudioOutputDeviceDelegate {
 public:
     Core(MixBlock block, std::shared_ptr<PLAudioPCMBuffer> mix, std::shared_ptr<SharedMix> shared, const HotMemory* hot, size_t hotCount)
-        : block_(std::move(block)), shared_(std::move(shared)), mix_(std::move(mix)), hotCount_(hotCount)
+        : shared_(std::move(shared)), hotCount_(hotCount), block_(std::move(block)), mix_(std::move(mix))
     {
         std::copy(hot, hot + hotCount, hot_);
     }
@@ -167,13 +167,14 @@ private:
         }
     }
 
-    const MixBlock block_;
+    // In the order a buffer reads them, within the three lines the device asks for ahead.
     const std::shared_ptr<SharedMix> shared_;   // null: the own one only
-    const std::shared_ptr<PLAudioPCMBuffer> mix_;
-    HotMemory hot_[kMaxHotMemory];
-    const size_t hotCount_;
     std::atomic<bool> active_{true};
     std::atomic<int> busy_{0};
+    const size_t hotCount_;
+    const MixBlock block_;
+    HotMemory hot_[kMaxHotMemory];
+    const std::shared_ptr<PLAudioPCMBuffer> mix_;
 };
 
 AUHALOutput::AUHALOutput() = default;

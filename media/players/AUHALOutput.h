@@ -47,7 +47,7 @@ public:
         const void* at = nullptr;
         size_t bytes = 0;
     };
-    static constexpr size_t kMaxHotMemory = 8;
+    static constexpr size_t kMaxHotMemory = 5;
     void setHotMemory(std::initializer_list<HotMemory> regions);
 
 private:
