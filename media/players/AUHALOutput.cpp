@@ -74,8 +74,8 @@ struct AUHALOutput::SharedMix {
     }
 };
 
-// The delegate the device holds: renders into the shared mix buffer (or its own) and mixes that
-// into the device's.
+// The delegate the device holds: has the block render into the shared mix buffer (or its own)
+// and add that into the device's.
 class AUHALOutput::Core : public PLAudioOutputDeviceDelegate {
 public:
     Core(MixBlock block, std::shared_ptr<PLAudioPCMBuffer> mix, std::shared_ptr<SharedMix> shared, const HotMemory* hot, size_t hotCount)

@@ -1,8 +1,8 @@
 #pragma once
 // The device output of a layer stage: while running it is an output delegate of one output device
 // of the registry, and on each of the device's buffers it has the block fill a mix buffer at the
-// device's rate and channel count, then adds that into the device's buffer, so several stages on
-// one device are mixed. The outputs on one device share one mix buffer (their blocks run one after
+// device's rate and channel count, which is added into the device's buffer (by a mix block
+// itself), so several stages on one device are mixed. The outputs on one device share one mix buffer (their blocks run one after
 // another), so it stays in cache from one to the next. A device that goes away stops the output
 // (running() turns false), and the stage's next update picks another.
 // Threads: any thread but the device's IO thread starts and stops it; the block runs on the
@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <initializer_list>
-
 #include <memory>
 #include <mutex>
 
