@@ -16,6 +16,7 @@
 #include "platform/basics/PLSeqSlots.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +38,12 @@ public:
         __builtin_prefetch(&reads_);
         __builtin_prefetch(&ioLeft_);
         __builtin_prefetch(&ioReadsSeen_);
+    }
+    // What ioWanted reads, for a caller that asks for it still earlier.
+    const void* ioHotMemory() const { return &reads_; }
+    size_t ioHotBytes() const
+    {
+        return size_t(reinterpret_cast<const char*>(&ioUnreadSeconds_ + 1) - reinterpret_cast<const char*>(&reads_));
     }
     // Whether ioMeasureBuffer would measure: false while no one has read for kUnreadSeconds, when
     // the call would change nothing, so the caller may skip it.
@@ -64,12 +71,13 @@ private:
     std::atomic<double> totalLeft_{0}, totalRight_{0}, totalMono_{0};
     std::atomic<uint64_t> totalFrames_{0};
     std::atomic<float> peakGain_{1.0f};
-    std::atomic<uint64_t> reads_{0};    // readLevels calls: the audio thread measures while they go on
+    // What ioWanted reads, together within one line.
+    alignas(32) std::atomic<uint64_t> reads_{0};    // readLevels calls: the audio thread measures while they go on
     // Audio thread only.
-    double ioLeft_ = 0, ioRight_ = 0, ioMono_ = 0;
-    uint64_t ioFrames_ = 0;
     uint64_t ioReadsSeen_ = 0;
     double ioUnreadSeconds_ = kUnreadSeconds;   // none read yet: nothing to measure for
+    double ioLeft_ = 0, ioRight_ = 0, ioMono_ = 0;
+    uint64_t ioFrames_ = 0;
 
     // The reader's turn: the one that takes it owns everything below up to the shown slots.
     std::atomic<bool> reading_{false};

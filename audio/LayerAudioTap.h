@@ -60,8 +60,8 @@ public:
 
     // Audio thread. `hostTime` in host seconds (PLAudioTime's clock), 0 for none: the clock is
     // read instead.
-    // The audio thread, ahead of ioWriteFromBuffer: asks for what it reads first.
-    void prefetchForIO() const { __builtin_prefetch(&enabled_); }
+    // Where ioWanted reads, for a caller that asks for it ahead of the buffer.
+    const void* ioHotMemory() const { return &enabled_; }
     // Whether ioWriteFromBuffer would take the buffer: a disabled tap costs the caller no call.
     bool ioWanted() const { return enabled_.load(std::memory_order_relaxed); }
     void ioWriteFromBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap, uint32_t layoutTag,

@@ -12,6 +12,8 @@
 
 #include <QList>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,6 +29,9 @@ public:
     PLAudioDelegateList& operator=(const PLAudioDelegateList&) = delete;
 
     Snapshot snapshot() const { return current_.load(); }
+    // Moves after each change (after its list is in): a reader that keeps a snapshot takes a
+    // new one only when this moved.
+    uint32_t version() const { return version_.load(std::memory_order_acquire); }
     // The list without a reference to it, for delivery on a real-time thread: held for the calls.
     typename PLAudioPublished<const List>::Borrowed borrow() const { return current_.borrow(); }
     qsizetype count() const { return snapshot()->size(); }
@@ -46,6 +51,7 @@ public:
         now.reset();
         next.append(delegate);
         current_.publish(std::make_shared<const List>(std::move(next)), &dropped);
+        version_.fetch_add(1, std::memory_order_release);
         return true;
     }
     // False when not listed.
@@ -62,6 +68,7 @@ public:
         now.reset();
         next.removeAll(delegate);
         current_.publish(std::make_shared<const List>(std::move(next)), &dropped);
+        version_.fetch_add(1, std::memory_order_release);
         return true;
     }
     // Empties the list and gives back what it held.
@@ -71,10 +78,12 @@ public:
         std::lock_guard w(changeLock_);
         List was = *current_.load();
         current_.publish(std::make_shared<const List>(), &dropped);
+        version_.fetch_add(1, std::memory_order_release);
         return was;
     }
 
 private:
     std::mutex changeLock_;   // changes, one at a time
     PLAudioPublished<const List> current_;
+    std::atomic<uint32_t> version_{1};
 };

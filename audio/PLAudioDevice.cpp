@@ -90,6 +90,14 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
         d->audioDeviceDidReceiveCMSampleBufferRef(this, sampleBuffer);
 }
 
+namespace {
+void prefetchDelegate(const void* d)
+{
+    for (int line = 0; line < 3; ++line)
+        __builtin_prefetch(static_cast<const char*>(d) + 64 * line);
+}
+} // namespace
+
 // Hot: laid out with the rest of the output callback's code.
 [[gnu::hot]] void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime)
 {
@@ -99,12 +107,37 @@ void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<
     }
     const auto delegates = outputDelegates_.borrow();
     // What the delegates read is cold after a period of other work: asked for all at once first.
+    // Three lines each: a delegate's first reads may pass its first line.
     for (const auto& d : *delegates)
-        __builtin_prefetch(d.get());
+        prefetchDelegate(d.get());
     for (const auto& d : *delegates)
         d->audioDeviceWillOutputSoon(this);
     for (const auto& d : *delegates)
         d->audioDeviceWillOutputAudioBuffer(this, *buffer, atTime);
+}
+
+[[gnu::hot]] void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime,
+                                                                    OutputDelegatesSeen& seen)
+{
+    if (const uint32_t version = outputDelegates_.version(); version != seen.version) {
+        auto next = outputDelegates_.snapshot();
+        seen.held.swap(next);
+        seen.version = version;
+        seen.whole = seen.held->size() <= qsizetype(OutputDelegatesSeen::kMax);
+        seen.count = seen.whole ? uint32_t(seen.held->size()) : 0;
+        for (uint32_t i = 0; i < seen.count; ++i)
+            seen.delegates[i] = seen.held->at(i).get();
+    }
+    if (!seen.whole || !buffer) {
+        pullAudioBufferFromOutputDelegates(buffer, atTime);
+        return;
+    }
+    for (uint32_t i = 0; i < seen.count; ++i)
+        prefetchDelegate(seen.delegates[i]);
+    for (uint32_t i = 0; i < seen.count; ++i)
+        seen.delegates[i]->audioDeviceWillOutputSoon(this);
+    for (uint32_t i = 0; i < seen.count; ++i)
+        seen.delegates[i]->audioDeviceWillOutputAudioBuffer(this, *buffer, atTime);
 }
 
 void PLAudioDevice::addInputDelegate(const std::shared_ptr<PLAudioInputDeviceDelegate>& delegate)

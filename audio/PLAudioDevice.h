@@ -71,6 +71,20 @@ public:
     void pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<const PLAudioSampleBuffer>& sampleBuffer);
     // Every output delegate writes into the same buffer, in list order; it is not cleared between.
     void pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime);
+    // The delegates as the one thread that pulls a device's output last saw them (a hardware
+    // unit's callback keeps one): copied again only after the list changed, so a usual pull
+    // reads none of the published list's lines. Released by its owner off the audio thread; a
+    // copy let go on it is never the list's last reference.
+    struct OutputDelegatesSeen {
+        static constexpr uint32_t kMax = 16;
+        uint32_t version = 0;
+        uint32_t count = 0;
+        bool whole = false;   // all of the list fits here
+        PLAudioDelegateList<PLAudioOutputDeviceDelegate>::Snapshot held;
+        PLAudioOutputDeviceDelegate* delegates[kMax] = {};
+    };
+    // The same as the other, through what `seen` keeps.
+    void pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime, OutputDelegatesSeen& seen);
 
     // Each adds (once) or removes, then applies the running rule (also when nothing changed).
     void addInputDelegate(const std::shared_ptr<PLAudioInputDeviceDelegate>& delegate);

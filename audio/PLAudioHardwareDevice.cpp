@@ -175,6 +175,24 @@ struct OutputPull {
             done += n;
         }
     }
+
+    // A callback the buffer holds whole, into planar memory: the delegates fill that memory
+    // itself (lent to the buffer), so nothing is copied after.
+    [[gnu::hot]] void intoPlanes(float* const* out, uint32_t frames, uint64_t sampleTime)
+    {
+        raiseThisAudioThread();
+        const double start = clock.hostTimeOfBuffer(int64_t(sampleTime), rate, PLAudioTime::hostTimeNow());
+        for (uint32_t c = 0; c < channels; ++c)
+            std::fill(out[c], out[c] + frames, 0.0f);
+        buffer->lendPlanes(out, frames);
+        buffer->setFrameLength(frames);
+        const PLAudioTime time = PLAudioTime::timeWithHostTime(start, int64_t(sampleTime), rate);
+        (*fill)(*buffer, time);
+        const uint32_t got = std::min(buffer->frameLength(), frames);
+        buffer->restoreOwnPlanes();
+        for (uint32_t c = 0; c < channels; ++c)
+            std::fill(out[c] + got, out[c] + frames, 0.0f);
+    }
 };
 
 } // namespace
@@ -189,8 +207,13 @@ bool PLAudioHardwareUnit::startOutput(OutputBlock block)
     const PLAudioStreamRequest request{uid_, int(channels), rate_, 0};
     OutputPull pull{buffer_.get(), &outputBlock_, rate_, channels, PLAudioSampleClock()};
     if (backend_->rendersPlanar()) {
-        // Planar into planar: one copy per channel.
+        // Planar into planar: the delegates fill the ports themselves; a callback longer than the
+        // buffer goes in parts, each copied.
         stream_ = backend_->openPlanarOutput(request, [=](float* const* out, uint32_t frames, uint64_t sampleTime) mutable {
+            if (frames > 0 && frames <= pull.buffer->frameCapacity()) {
+                pull.intoPlanes(out, frames, sampleTime);
+                return;
+            }
             pull(frames, sampleTime, [&](const float* const* planes, uint32_t at, uint32_t got, uint32_t n) {
                 for (uint32_t c = 0; c < channels; ++c) {
                     std::copy(planes[c], planes[c] + got, out[c] + at);
@@ -425,8 +448,10 @@ void PLAudioHardwareDevice::startOutput()
     if (!unit)
         return;
     PLAudioHardwareDevice* self = this;
-    setOutputRunning(unit->startOutput(
-        [self](PLAudioPCMBuffer& buffer, const PLAudioTime& time) { self->pullAudioBufferFromOutputDelegates(&buffer, &time); }));
+    // The delegates the callback saw go with the callback, when the unit stops.
+    setOutputRunning(unit->startOutput([self, seen = OutputDelegatesSeen()](PLAudioPCMBuffer& buffer, const PLAudioTime& time) mutable {
+        self->pullAudioBufferFromOutputDelegates(&buffer, &time, seen);
+    }));
 }
 
 void PLAudioHardwareDevice::stopOutput()

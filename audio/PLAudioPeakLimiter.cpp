@@ -22,10 +22,28 @@ struct Loudest {
 };
 
 // The loudest of n samples, stride apart; four lanes at a time where they are adjacent.
-Loudest loudestOf(const float* src, uint32_t stride, uint32_t n)
+[[gnu::hot]] Loudest loudestOf(const float* src, uint32_t stride, uint32_t n)
 {
     Floats4 most = {}, nonFinite = {};   // x - x is 0 for a finite x, NaN otherwise
     uint32_t i = 0;
+    if (stride == 1) {
+        // Two chains, so one waits less for the other; the order changes neither a maximum nor
+        // whether a NaN came in.
+        Floats4 most2 = {}, nonFinite2 = {};
+        for (; i + 8 <= n; i += 8) {
+            Floats4 v, w;
+            std::memcpy(&v, src + i, sizeof v);
+            std::memcpy(&w, src + i + 4, sizeof w);
+            const Floats4 m = Floats4(Bits4(v) & 0x7fffffffu);
+            const Floats4 k = Floats4(Bits4(w) & 0x7fffffffu);
+            most = m > most ? m : most;
+            most2 = k > most2 ? k : most2;
+            nonFinite += v - v;
+            nonFinite2 += w - w;
+        }
+        most = most2 > most ? most2 : most;
+        nonFinite += nonFinite2;
+    }
     if (stride == 1)
         for (; i + 4 <= n; i += 4) {
             Floats4 v;
@@ -45,6 +63,29 @@ Loudest loudestOf(const float* src, uint32_t stride, uint32_t n)
         out.finite = out.finite && nonFinite[l] == 0;
     }
     return out;
+}
+
+using Ints4 = int32_t __attribute__((vector_size(16)));
+
+// Whether every one of n planar samples has a magnitude of at most `limit`: never for a NaN, nor
+// for an infinity under a finite limit. One comparison and one OR a lane, so nothing waits long.
+[[gnu::hot]] bool allWithin(const float* src, uint32_t n, float limit)
+{
+    const Floats4 lim = {limit, limit, limit, limit};
+    Ints4 out = {}, out2 = {};
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Floats4 v, w;
+        std::memcpy(&v, src + i, sizeof v);
+        std::memcpy(&w, src + i + 4, sizeof w);
+        out |= ~(Floats4(Bits4(v) & 0x7fffffffu) <= lim);
+        out2 |= ~(Floats4(Bits4(w) & 0x7fffffffu) <= lim);
+    }
+    out |= out2;
+    bool within = (out[0] | out[1] | out[2] | out[3]) == 0;
+    for (; i < n; ++i)
+        within = within && std::fabs(src[i]) <= limit;
+    return within;
 }
 
 struct ScanShift {
@@ -105,6 +146,22 @@ struct ScanShift {
         dst[i] = src[i];
 }
 
+// Four lanes at a time by hand: inlined where the ring's and the buffer's bounds meet, GCC
+// left it a sample at a time.
+[[gnu::hot]] inline void addFloats(float* __restrict dst, const float* __restrict src, uint32_t n)
+{
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Floats4 a, b;
+        std::memcpy(&a, dst + i, sizeof a);
+        std::memcpy(&b, src + i, sizeof b);
+        a += b;
+        std::memcpy(dst + i, &a, sizeof a);
+    }
+    for (; i < n; ++i)
+        dst[i] += src[i];
+}
+
 // Infinity would turn the gain into 0 and the output into NaN.
 float sanitized(float v, float ceiling)
 {
@@ -138,7 +195,7 @@ PLAudioPeakLimiter::PLAudioPeakLimiter(uint32_t channelCount)
 
 [[gnu::hot]] void PLAudioPeakLimiter::prefetchForProcessing() const
 {
-    for (size_t at = 0; at < sizeof *this; at += 64)
+    for (size_t at = 0; at < processingHotBytes(); at += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
     const uint32_t channels = hasLastMap_ ? std::min(std::max(lastMap_.mixChannelCount, 1u), channelCount_) : channelCount_;
     for (uint32_t ch = 0; ch < channels; ++ch)
@@ -191,17 +248,17 @@ void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
         peaks_[kRing + at] = peak;   // a window that starts near the end reads on without wrapping
 }
 
-[[gnu::hot]] void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride,
-                                            uint32_t frameCount, double sampleRate)
+[[gnu::hot]] bool PLAudioPeakLimiter::beginCall(float* const* channels, uint32_t channelCount, uint32_t stride, uint32_t frameCount,
+                                                double sampleRate)
 {
     if (!(sampleRate > 0) || stride == 0 || !channels || frameCount == 0)
-        return;
+        return false;
     const uint32_t c = std::min(channelCount_, channelCount);
     bool any = false;
     for (uint32_t i = 0; i < c; ++i)
         any = any || channels[i];
     if (!any)
-        return;
+        return false;
     if (sampleRate != sampleRate_) {
         sampleRate_ = sampleRate;
         L_ = lookaheadFramesForSampleRate(sampleRate);
@@ -209,15 +266,24 @@ void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
     }
     if (resetRequested_.load(std::memory_order_relaxed) && resetRequested_.exchange(false))
         internalReset();
-    const bool on = enabled_.load();
-    const float ceiling = ceiling_.load();
     const double release = release_.load();
-    const float target = 0.9999f * ceiling;
     if (sampleRate != releaseRate_ || release != releaseSeconds_) {
         releaseRate_ = sampleRate;
         releaseSeconds_ = release;
         releaseStep_ = float(1.0 - std::exp(-1.0 / (sampleRate * release)));
     }
+    return true;
+}
+
+[[gnu::hot]] void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride,
+                                            uint32_t frameCount, double sampleRate)
+{
+    if (!beginCall(channels, channelCount, stride, frameCount, sampleRate))
+        return;
+    const uint32_t c = std::min(channelCount_, channelCount);
+    const bool on = enabled_.load();
+    const float ceiling = ceiling_.load();
+    const float target = 0.9999f * ceiling;
     const float a = releaseStep_;
     for (uint32_t done = 0; done < frameCount;) {
         const uint32_t n = std::min(kMaxChunk, frameCount - done);
@@ -226,30 +292,88 @@ void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
     }
 }
 
-[[gnu::hot]] void PLAudioPeakLimiter::processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap)
+[[gnu::hot]] bool PLAudioPeakLimiter::deviceChannels(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap, float** channels,
+                                                     uint32_t* m)
 {
     if (!buffer || !routingMap || buffer->frameLength() == 0)
-        return;
+        return false;
     const auto& sd = buffer->format().streamDescription;
     const uint32_t deviceChannels = std::min(buffer->channelCount(), PLAudioPCMBuffer::kMaxChannels);
     if (deviceChannels == 0 || !(sd.formatFlags & PLAudioStreamBasicDescription::kFlagIsFloat) || sd.bitsPerChannel != 32)
-        return;
+        return false;
     if (!hasLastMap_ || !(*routingMap == lastMap_)) {
         lastMap_ = *routingMap;
         hasLastMap_ = true;
         internalReset();
     }
-    const uint32_t m = std::min({std::max(routingMap->mixChannelCount, 1u), channelCount_, kMaxChannels});
-    float* channels[kMaxChannels] = {};
+    *m = std::min({std::max(routingMap->mixChannelCount, 1u), channelCount_, kMaxChannels});
     bool taken[PLAudioPCMBuffer::kMaxChannels] = {};
-    for (uint32_t i = 0; i < m; ++i) {
+    for (uint32_t i = 0; i < *m; ++i) {
         const int32_t d = routingMap->destChannels[i];
         if (d < 0 || uint32_t(d) >= deviceChannels || taken[d])
             continue;
         taken[d] = true;
         channels[i] = buffer->floatChannelData()[d];
     }
-    processChannelData(channels, m, 1, buffer->frameLength(), sd.sampleRate);
+    return true;
+}
+
+[[gnu::hot]] void PLAudioPeakLimiter::processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap)
+{
+    float* channels[kMaxChannels] = {};
+    uint32_t m = 0;
+    if (deviceChannels(buffer, routingMap, channels, &m))
+        processChannelData(channels, m, 1, buffer->frameLength(), buffer->format().streamDescription.sampleRate);
+}
+
+[[gnu::hot]] void PLAudioPeakLimiter::processDeviceBufferAddingInto(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap,
+                                                                    float* const* into, uint32_t intoCount)
+{
+    if (!buffer)
+        return;
+    const uint32_t n = buffer->frameLength();
+    const uint32_t added = std::min({buffer->channelCount(), intoCount, PLAudioPCMBuffer::kMaxChannels});
+    float* channels[kMaxChannels] = {};
+    uint32_t m = 0;
+    bool quietDone = false;
+    // The device channel each limiter channel adds into, and the device channels added by it.
+    bool addedByLimiter[PLAudioPCMBuffer::kMaxChannels] = {};
+    if (deviceChannels(buffer, routingMap, channels, &m) &&
+        beginCall(channels, m, 1, n, buffer->format().streamDescription.sampleRate)) {
+        const uint32_t c = std::min(channelCount_, m);
+        const uint32_t L = L_;
+        if (n >= L && n <= kBlock && ePrev_ == 1.0f && sinceHot_ >= L && sinceDown_ >= L - 1) {
+            float* targets[kMaxChannels] = {};
+            for (uint32_t ch = 0; ch < c; ++ch) {
+                if (!channels[ch])
+                    continue;
+                const uint32_t d = uint32_t(routingMap->destChannels[ch]);
+                if (d < added) {
+                    targets[ch] = into[d];
+                    addedByLimiter[d] = true;
+                }
+            }
+            quietDone = addQuiet(channels, c, n, targets, enabled_.load(), ceiling_.load());
+        }
+        if (!quietDone) {
+            const bool on = enabled_.load();
+            const float ceiling = ceiling_.load();
+            const float a = releaseStep_;
+            for (uint32_t done = 0; done < n;) {
+                const uint32_t k = std::min(kMaxChunk, n - done);
+                processChunk(channels, c, 1, done, k, on, ceiling, 0.9999f * ceiling, a);
+                done += k;
+            }
+        }
+    }
+    for (uint32_t d = 0; d < added; ++d) {
+        if (quietDone && addedByLimiter[d])
+            continue;
+        float* dst = into[d];
+        const float* src = buffer->floatChannelData()[d];
+        for (uint32_t i = 0; i < n; ++i)
+            dst[i] += src[i];
+    }
 }
 
 [[gnu::hot]] bool PLAudioPeakLimiter::passQuietInPlace(float* const* channels, uint32_t c, uint32_t offset, uint32_t n, bool on,
@@ -292,6 +416,43 @@ void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
         copyFloats(buf + first, ring, L - first);
         copyFloats(ring + at, held[ch], first);
         copyFloats(ring, held[ch] + first, L - first);
+        channelEnd_[ch] = w;
+    }
+    quietHistory_ = true;
+    sinceHot_ = saturatingAdd(sinceHot_, n);
+    sinceDown_ = saturatingAdd(sinceDown_, n);
+    return true;
+}
+
+[[gnu::hot]] bool PLAudioPeakLimiter::addQuiet(float* const* channels, uint32_t c, uint32_t n, float* const* into, bool on, float ceiling)
+{
+    const uint32_t L = L_;
+    // Quiet: every sample finite and, when limiting, none over the ceiling.
+    const float limit = on ? ceiling : std::numeric_limits<float>::max();
+    for (uint32_t ch = 0; ch < c; ++ch) {
+        if (!channels[ch])
+            continue;
+        catchUpChannel(ch);
+        if (!allWithin(channels[ch], n, limit))
+            return false;
+    }
+    // As passQuietInPlace leaves it, and the same sums: the ring's look-ahead first, then the
+    // buffer but for its tail, which the ring keeps in its place.
+    const uint32_t w = pos_;
+    const uint32_t at = (w - L) & kRingMask;
+    const uint32_t first = std::min(L, kRing - at);
+    for (uint32_t ch = 0; ch < c; ++ch) {
+        if (!channels[ch])
+            continue;
+        const float* buf = channels[ch];
+        float* ring = ringOf(ch);
+        if (float* out = into[ch]) {
+            addFloats(out, ring + at, first);
+            addFloats(out + first, ring, L - first);
+            addFloats(out + L, buf, n - L);
+        }
+        copyFloats(ring + at, buf + n - L, first);
+        copyFloats(ring, buf + n - L + first, L - first);
         channelEnd_[ch] = w;
     }
     quietHistory_ = true;

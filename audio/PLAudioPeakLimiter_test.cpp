@@ -421,3 +421,75 @@ TEST(PLAudioPeakLimiter, AChannelLeftOutKeepsItsDelayedFramesUntilItIsBack)
         EXPECT_FLOAT_EQ(b[L], 0.5f) << c.name;
     }
 }
+
+TEST(PLAudioPeakLimiter, AddingIntoADeviceBufferAddsWhatProcessingInPlaceLeaves)
+{
+    // The same device buffers through two limiters: one limits in place and the buffer is then
+    // added, the other adds while it limits. The sums must match bit for bit, on the quiet path
+    // and the limiting one, for mapped, unmapped and uncounted channels.
+    struct Case {
+        const char* name;
+        PLAudioRoutingMap map;
+        uint32_t intoCount;
+        std::vector<uint32_t> buffers;
+        bool enabled = true;
+    };
+    const Case cases[] = {
+        {"front pair, 128 frames", {2, {0, 1}}, 4, {128}},
+        {"back pair, mixed sizes", {2, {2, 3}}, 4, {1, 128, 7, 5000, 63, 1024}},
+        {"both on one channel", {2, {1, 1}}, 4, {128, 300}},
+        {"one past the device, fewer channels added", {2, {0, 9}}, 1, {128}},
+        {"limiting off", {2, {0, 1}}, 4, {128, 64}, false},
+    };
+    const size_t frames = 24000;
+    std::vector<std::vector<float>> in(4, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i) {
+        const size_t stretch = i / 1500;
+        const float level = stretch % 3 == 1 ? 1.6f : stretch % 5 == 4 ? 0.94f : 0.3f;
+        for (size_t ch = 0; ch < 4; ++ch)
+            in[ch][i] = level * float(std::sin(2 * M_PI * (997.0 + 101.0 * double(ch)) * double(i) / 48000.0));
+    }
+    in[0][3333] = 3.0f;
+    in[1][20001] = std::numeric_limits<float>::infinity();
+    in[0][20003] = std::numeric_limits<float>::quiet_NaN();
+    const auto format = PLAudioPCMBuffer::standardFormat(48000, 4);
+    for (const Case& c : cases) {
+        auto inPlace = PLAudioPeakLimiter::createWithChannelCount(2);
+        auto adding = PLAudioPeakLimiter::createWithChannelCount(2);
+        inPlace->setEnabled(c.enabled);
+        adding->setEnabled(c.enabled);
+        auto a = PLAudioPCMBuffer::create(format, 5000);
+        auto b = PLAudioPCMBuffer::create(format, 5000);
+        // What other stages left in the device's buffer before this one adds.
+        std::vector<std::vector<float>> expected(4, std::vector<float>(frames)), got;
+        for (size_t ch = 0; ch < 4; ++ch)
+            for (size_t i = 0; i < frames; ++i)
+                expected[ch][i] = 0.01f * float(ch + 1) * float(i % 7);
+        got = expected;
+        size_t done = 0;
+        for (size_t k = 0; done < frames; ++k) {
+            const uint32_t n = uint32_t(std::min<size_t>(c.buffers[k % c.buffers.size()], frames - done));
+            for (auto* buffer : {a.get(), b.get()}) {
+                buffer->setFrameLength(n);
+                for (uint32_t ch = 0; ch < 4; ++ch)
+                    std::copy_n(in[ch].data() + done, n, buffer->floatChannelData()[ch]);
+            }
+            inPlace->processDeviceBuffer(a.get(), &c.map);
+            for (uint32_t ch = 0; ch < c.intoCount; ++ch)
+                for (uint32_t i = 0; i < n; ++i)
+                    expected[ch][done + i] += a->floatChannelData()[ch][i];
+            float* into[4];
+            for (uint32_t ch = 0; ch < 4; ++ch)
+                into[ch] = got[ch].data() + done;
+            adding->processDeviceBufferAddingInto(b.get(), &c.map, into, c.intoCount);
+            done += n;
+        }
+        for (size_t ch = 0; ch < 4; ++ch) {
+            size_t first = frames;
+            for (size_t i = 0; i < frames && first == frames; ++i)
+                if (std::memcmp(&got[ch][i], &expected[ch][i], sizeof(float)) != 0)
+                    first = i;
+            EXPECT_EQ(first, frames) << c.name << ": channel " << ch << " differs first at frame " << first;
+        }
+    }
+}

@@ -180,6 +180,59 @@ TEST_F(HardwareDevices, InputPushesPlanarBuffersAndOutputPullsFromTheDelegates)
     EXPECT_TRUE(backend->open.empty());
 }
 
+TEST_F(HardwareDevices, APlanarOutputIsFilledInItsOwnPlanesByTheDelegatesInTurn)
+{
+    // Adds its level to what the delegates before it left, and may keep fewer frames.
+    struct Adding : PLAudioOutputDeviceDelegate {
+        void audioDeviceWillOutputAudioBuffer(PLAudioDevice*, PLAudioPCMBuffer& buffer, const PLAudioTime*) override
+        {
+            for (std::uint32_t c = 0; c < buffer.channelCount(); ++c)
+                for (std::uint32_t i = 0; i < buffer.frameLength(); ++i)
+                    buffer.floatChannelData()[c][i] += 0.5f;
+            if (keep)
+                buffer.setFrameLength(keep);
+        }
+        void audioDeviceWasRemoved(PLAudioDevice*) override {}
+        std::uint32_t keep = 0;
+    };
+    backend->planar = true;
+    start();
+    const auto box = named("Interface");
+    auto rec = std::make_shared<PLAudioRecordingDelegate>();
+    auto adding = std::make_shared<Adding>();
+    box->addOutputDelegate(rec);
+    box->addOutputDelegate(adding);
+    PLAudioScriptedBackend::Stream* out = backend->streamOf("s:box", true);
+    ASSERT_TRUE(out && out->planarRender);
+    std::vector<float> left(20000), right(20000);
+    float* planes[2] = {left.data(), right.data()};
+    const auto play = [&](std::uint32_t frames) {
+        std::fill(left.begin(), left.end(), 9.0f);
+        std::fill(right.begin(), right.end(), 9.0f);
+        out->planarRender(planes, frames, 0);
+    };
+    const auto framesOf = [&](float l, float r, std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t i = from; i < to; ++i)
+            if (left[i] != l || right[i] != r)
+                return false;
+        return true;
+    };
+    play(128);
+    EXPECT_TRUE(framesOf(0.75f, 1.75f, 0, 128)) << "each delegate in list order, nothing left of what the planes held";
+    adding->keep = 100;
+    play(128);
+    EXPECT_TRUE(framesOf(0.75f, 1.75f, 0, 100));
+    EXPECT_TRUE(framesOf(0.0f, 0.0f, 100, 128)) << "what the delegates left out is silence";
+    adding->keep = 0;
+    box->removeOutputDelegate(rec);
+    play(128);
+    EXPECT_TRUE(framesOf(0.5f, 0.5f, 0, 128)) << "a delegate removed is not pulled again";
+    play(20000);
+    EXPECT_TRUE(framesOf(0.5f, 0.5f, 0, 20000)) << "a callback longer than the unit's buffer";
+    box->removeOutputDelegate(adding);
+    EXPECT_FALSE(box->isRunning());
+}
+
 TEST_F(HardwareDevices, AnInputStartsOnlyWithChannelsAndRestartsOnItsOwnUnit)
 {
     start();

@@ -32,6 +32,7 @@ public:
         PLAudioStreamRequest request;
         bool output;
         PLAudioRenderCallback render;
+        PLAudioPlanarRenderCallback planarRender;   // with `planar` set
         PLAudioCaptureCallback capture;
         std::uint64_t time = 0;
     };
@@ -45,6 +46,14 @@ public:
     std::unique_ptr<PLAudioStream> openOutput(const PLAudioStreamRequest& r, PLAudioRenderCallback render) override
     {
         return make(r.deviceUID, r, true, std::move(render), nullptr);
+    }
+    bool rendersPlanar() const override { return planar; }
+    std::unique_ptr<PLAudioStream> openPlanarOutput(const PLAudioStreamRequest& r, PLAudioPlanarRenderCallback render) override
+    {
+        auto s = make(r.deviceUID, r, true, nullptr, nullptr);
+        if (s)
+            static_cast<Stream*>(s.get())->planarRender = std::move(render);
+        return s;
     }
     std::unique_ptr<PLAudioStream> openInput(const PLAudioStreamRequest& r, PLAudioCaptureCallback capture) override
     {
@@ -91,6 +100,7 @@ public:
 
     bool available = true;
     bool refuseOpens = false;
+    bool planar = false;   // outputs render into planes of their own
     QList<PLAudioApplicationInfo> apps;
     QList<PLAudioDeviceInfo> deviceList{{QStringLiteral("fake:sink.monitor"), QStringLiteral("Monitor of Sink"), 2, 0, {48000}, true},
                                         {QStringLiteral("fake:mic"), QStringLiteral("Mic"), 2, 0, {48000}, false}};

@@ -74,14 +74,14 @@ struct AUHALOutput::SharedMix {
     }
 };
 
-// The delegate the device holds: renders into the shared mix buffer (or its own) and mixes that
-// into the device's.
+// The delegate the device holds: has the block render into the shared mix buffer (or its own)
+// and add that into the device's.
 class AUHALOutput::Core : public PLAudioOutputDeviceDelegate {
 public:
-    Core(Block block, std::shared_ptr<PLAudioPCMBuffer> mix, std::shared_ptr<SharedMix> shared, const void* hot, size_t hotBytes)
-        : block_(std::move(block)), shared_(std::move(shared)), mix_(std::move(mix)), hot_(static_cast<const char*>(hot)),
-          hotBytes_(hotBytes)
+    Core(MixBlock block, std::shared_ptr<PLAudioPCMBuffer> mix, std::shared_ptr<SharedMix> shared, const HotMemory* hot, size_t hotCount)
+        : shared_(std::move(shared)), hotCount_(hotCount), block_(std::move(block)), mix_(std::move(mix))
     {
+        std::copy(hot, hot + hotCount, hot_);
     }
 
     // Hot: laid out with the rest of the output callback's code.
@@ -89,8 +89,13 @@ public:
     {
         (void)device;
         __builtin_prefetch(shared_ ? shared_->buffer.get() : mix_.get());
-        for (size_t at = 0; at < hotBytes_; at += 64)
-            __builtin_prefetch(hot_ + at);
+        for (size_t r = 0; r < hotCount_; ++r) {
+            const char* const at = static_cast<const char*>(hot_[r].at);
+            // From the line the region starts in, so its first bytes are not left out.
+            const char* const line = at - (reinterpret_cast<uintptr_t>(at) & 63);
+            for (const char* p = line; p < at + hot_[r].bytes; p += 64)
+                __builtin_prefetch(p);
+        }
     }
 
     [[gnu::hot]] void audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
@@ -154,24 +159,22 @@ private:
                 piece = PLAudioTime::timeWithHostTime(atTime->hostTime() + done / rate, atTime->sampleTime() + done, rate);
                 time = &piece;
             }
-            block_(mix, time);
-            for (uint32_t c = 0; c < mixChannels; ++c) {
-                float* dst = out.floatChannelData()[c] + done;
-                const float* src = mix.floatChannelData()[c];
-                for (uint32_t i = 0; i < n; ++i)
-                    dst[i] += src[i];
-            }
+            float* into[PLAudioPCMBuffer::kMaxChannels];
+            for (uint32_t c = 0; c < mixChannels; ++c)
+                into[c] = out.floatChannelData()[c] + done;
+            block_(mix, into, mixChannels, time);
             done += n;
         }
     }
 
-    const Block block_;
+    // In the order a buffer reads them, within the three lines the device asks for ahead.
     const std::shared_ptr<SharedMix> shared_;   // null: the own one only
-    const std::shared_ptr<PLAudioPCMBuffer> mix_;
-    const char* const hot_;
-    const size_t hotBytes_;
     std::atomic<bool> active_{true};
     std::atomic<int> busy_{0};
+    const size_t hotCount_;
+    const MixBlock block_;
+    HotMemory hot_[kMaxHotMemory];
+    const std::shared_ptr<PLAudioPCMBuffer> mix_;
 };
 
 AUHALOutput::AUHALOutput() = default;
@@ -206,6 +209,24 @@ bool AUHALOutput::running() const
 
 void AUHALOutput::startOutputWithBlock(Block block)
 {
+    if (!block) {
+        startOutputWithMixBlock(nullptr);
+        return;
+    }
+    startOutputWithMixBlock([block = std::move(block)](PLAudioPCMBuffer& mix, float* const* into, uint32_t intoCount,
+                                                       const PLAudioTime* time) {
+        const uint32_t n = mix.frameLength();
+        block(mix, time);
+        for (uint32_t c = 0; c < intoCount; ++c) {
+            const float* src = mix.floatChannelData()[c];
+            for (uint32_t i = 0; i < n; ++i)
+                into[c][i] += src[i];
+        }
+    });
+}
+
+void AUHALOutput::startOutputWithMixBlock(MixBlock block)
+{
     stop();
     const auto device = this->device();
     if (!block || !device || device->deleted())
@@ -219,18 +240,20 @@ void AUHALOutput::startOutputWithBlock(Block block)
     std::shared_ptr<Core> core;
     {
         std::lock_guard g(lock_);
-        core = std::make_shared<Core>(std::move(block), std::move(mix), std::move(shared), hotMemory_, hotBytes_);
+        core = std::make_shared<Core>(std::move(block), std::move(mix), std::move(shared), hot_, hotCount_);
         core_ = core;
         playingOn_ = device;
     }
     device->addOutputDelegate(core);
 }
 
-void AUHALOutput::setHotMemory(const void* at, size_t bytes)
+void AUHALOutput::setHotMemory(std::initializer_list<HotMemory> regions)
 {
     std::lock_guard g(lock_);
-    hotMemory_ = at;
-    hotBytes_ = at ? bytes : 0;
+    hotCount_ = 0;
+    for (const HotMemory& r : regions)
+        if (r.at && r.bytes > 0 && hotCount_ < kMaxHotMemory)
+            hot_[hotCount_++] = r;
 }
 
 void AUHALOutput::stop()

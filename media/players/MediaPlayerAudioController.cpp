@@ -156,6 +156,7 @@ MediaPlayerAudioController::~MediaPlayerAudioController()
     // before the members it reads go.
     audioPassThru_->stop();
     internalOutput_->stop();
+    _dropIORecords();
 }
 
 void MediaPlayerAudioController::prepareToBeDeleted()
@@ -165,6 +166,7 @@ void MediaPlayerAudioController::prepareToBeDeleted()
     _stopObserving();
     audioPassThru_->stop();
     internalOutput_->stop();
+    _dropIORecords();
     _retireSourceDevices();
     preFaderTap_->prepareToBeDeleted();
     postFaderTap_->prepareToBeDeleted();
@@ -193,8 +195,25 @@ MediaPlayerAudioController::Dropped MediaPlayerAudioController::_publishProvider
     Dropped dropped;
     auto next = std::make_shared<IOState>(*records_.load());
     next->provider = std::move(provider);
-    records_.publish(std::move(next), &dropped);
+    _publishRecords(std::move(next), &dropped);
     return dropped;
+}
+
+void MediaPlayerAudioController::_publishRecords(std::shared_ptr<const IOState> next, Dropped* dropped)
+{
+    records_.publish(std::move(next), dropped);
+    recordsVersion_.fetch_add(1, std::memory_order_release);
+}
+
+void MediaPlayerAudioController::_dropIORecords()
+{
+    std::lock_guard g(audioLock_);   // starts happen under it
+    if (tlsRenderingStage == this || outputRunning())
+        return;
+    // Never the last reference: the published value keeps what a copy still holds.
+    ioRecords_.reset();
+    ioProvider_ = nullptr;
+    ioRecordsVersion_ = 0;
 }
 
 void MediaPlayerAudioController::setAudioProvider(const std::shared_ptr<MediaPlayerAudioProviderProtocol>& provider)
@@ -268,38 +287,54 @@ void MediaPlayerAudioController::readAudioLevelsPostFader(float* postFader, floa
 // Hot: the render path's code is laid out with the rest of the output callback's.
 [[gnu::hot]] void MediaPlayerAudioController::_renderOutputBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
+    _renderOutputBuffer(buffer, nullptr, 0, time);
+}
+
+[[gnu::hot]] void MediaPlayerAudioController::_renderOutputBuffer(PLAudioPCMBuffer& buffer, float* const* into, uint32_t intoCount,
+                                                                  const PLAudioTime* time)
+{
     MediaPlayerAudioController* const outer = tlsRenderingStage;
     tlsRenderingStage = this;
-    _renderBuffer(buffer, time);
+    _renderBuffer(buffer, into, intoCount, time);
     tlsRenderingStage = outer;
     if (deleteAfterRender_)
         delete this;   // its teardown stopped the output: no further buffer comes here
 }
 
-[[gnu::hot]] void MediaPlayerAudioController::_renderBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time)
+[[gnu::hot]] void MediaPlayerAudioController::_renderBuffer(PLAudioPCMBuffer& buffer, float* const* into, uint32_t intoCount,
+                                                            const PLAudioTime* time)
 {
-    // Borrowed: held off retirement while this buffer runs, no reference count moved.
-    const auto published = records_.borrow();
-    const IOState& records = *published;
+    // A copy of the records is taken only after a publish: the copy the thread let go is never
+    // the last (the published value keeps retired ones while a copy is out), so nothing is freed
+    // here.
+    if (const uint32_t version = recordsVersion_.load(std::memory_order_acquire); version != ioRecordsVersion_) {
+        std::shared_ptr<const IOState> next = records_.load();
+        ioRecords_.swap(next);
+        ioRecordsVersion_ = version;
+        ioProvider_ = ioRecords_->provider.get();
+        ioRoutingMap_ = ioRecords_->tapRoutingMap;
+        ioLayoutTag_ = ioRecords_->tapLayoutTag;
+    }
     // What this buffer reads next is cold after a period of other work: asked for at once, it
-    // arrives while the provider renders.
-    preFaderTap_->prefetchForIO();
-    postFaderTap_->prefetchForIO();
-    audioMeter_->prefetchForIO();
+    // arrives while the provider renders. An idle tap or meter is skipped (whether they are is
+    // asked now, where the output had it come in ahead): the memory they write is left alone.
+    const bool preWanted = preFaderTap_->ioWanted();
+    const bool meterWanted = audioMeter_->ioWanted();
+    if (meterWanted)
+        audioMeter_->prefetchForIO();
     outputLimiter_->prefetchForProcessing();
-    MediaPlayerAudioProviderProtocol* const provider = records.provider.get();
+    MediaPlayerAudioProviderProtocol* const provider = ioProvider_;
     if (!provider || !provider->renderAudioToBuffer(buffer, time))
         for (uint32_t c = 0; c < buffer.channelCount(); ++c)
             std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
 
     const double hostTime = LayerAudioTap::hostTimeOfIOTime(time);
-    // An idle tap or meter is skipped here: the records they read stay untouched.
-    if (preFaderTap_->ioWanted())
-        preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
-    if (audioMeter_->ioWanted()) {
+    if (preWanted)
+        preFaderTap_->ioWriteFromBuffer(&buffer, &ioRoutingMap_, ioLayoutTag_, hostTime);
+    if (meterWanted) {
         const auto view = LayerAudioDeviceBuffer::planar(buffer.floatChannelData(), buffer.frameLength(), buffer.channelCount(),
                                                          buffer.format().streamDescription.sampleRate);
-        audioMeter_->ioMeasureBuffer(view, &records.tapRoutingMap, &records.tapMeterWeights);
+        audioMeter_->ioMeasureBuffer(view, &ioRoutingMap_, &ioRecords_->tapMeterWeights);
     }
 
     // Stored only on a change: a store per buffer would be a locked instruction.
@@ -312,10 +347,24 @@ void MediaPlayerAudioController::readAudioLevelsPostFader(float* postFader, floa
 
     if (const bool on = gClippingProtection.load(std::memory_order_relaxed); outputLimiter_->enabled() != on)
         outputLimiter_->setEnabled(on);
-    outputLimiter_->processDeviceBuffer(&buffer, &records.tapRoutingMap);
+    // Without a post-fader listener the limited buffer is only added into the device's: the
+    // limiter does that as it delays it.
+    if (into && !postFaderTap_->ioWanted()) {
+        outputLimiter_->processDeviceBufferAddingInto(&buffer, &ioRoutingMap_, into, intoCount);
+        return;
+    }
+    outputLimiter_->processDeviceBuffer(&buffer, &ioRoutingMap_);
 
     if (postFaderTap_->ioWanted())
-        postFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
+        postFaderTap_->ioWriteFromBuffer(&buffer, &ioRoutingMap_, ioLayoutTag_, hostTime);
+    if (into) {
+        const uint32_t n = buffer.frameLength();
+        for (uint32_t c = 0; c < intoCount; ++c) {
+            const float* src = buffer.floatChannelData()[c];
+            for (uint32_t i = 0; i < n; ++i)
+                into[c][i] += src[i];
+        }
+    }
 }
 
 // ---------------------------------------------------------------- output
@@ -457,8 +506,12 @@ void MediaPlayerAudioController::updateAudioOutput()
         else {
             auto* deviceOutput = static_cast<AUHALOutput*>(output.get());
             deviceOutput->setDevice(device);
-            const auto* hot = reinterpret_cast<const char*>(&records_);
-            deviceOutput->setHotMemory(hot, size_t(reinterpret_cast<const char*>(&deleteAfterRender_ + 1) - hot));
+            const auto* hot = reinterpret_cast<const char*>(&recordsVersion_);
+            deviceOutput->setHotMemory({{hot, size_t(reinterpret_cast<const char*>(&audioLastVolume_ + 1) - hot)},
+                                        {outputLimiter_.get(), outputLimiter_->processingHotBytes()},
+                                        {preFaderTap_->ioHotMemory(), 1},
+                                        {postFaderTap_->ioHotMemory(), 1},
+                                        {audioMeter_->ioHotMemory(), audioMeter_->ioHotBytes()}});
         }
     }
 
@@ -480,13 +533,20 @@ void MediaPlayerAudioController::updateAudioOutput()
             LayerAudioMeterWeightsMake(&next->tapMeterWeights, tag, map.mixChannelCount);
         next->tapRoutingMap = map;
         next->tapLayoutTag = tag;
-        records_.publish(std::move(next), &dropped);
+        _publishRecords(std::move(next), &dropped);
     }
 
     // 13, 14.
     if (!keep) {
         outputLimiter_->requestReset();
-        output->startOutputWithBlock([this](PLAudioPCMBuffer& buffer, const PLAudioTime* time) { _renderOutputBuffer(buffer, time); });
+        const auto render = [this](PLAudioPCMBuffer& buffer, const PLAudioTime* time) { _renderOutputBuffer(buffer, time); };
+        if (internalOnly)
+            output->startOutputWithBlock(render);
+        else
+            static_cast<AUHALOutput*>(output.get())
+                ->startOutputWithMixBlock([this](PLAudioPCMBuffer& buffer, float* const* into, uint32_t intoCount, const PLAudioTime* time) {
+                    _renderOutputBuffer(buffer, into, intoCount, time);
+                });
     }
     lastAudioDeviceUID_ = targetUID;
 
@@ -516,6 +576,7 @@ void MediaPlayerAudioController::scheduleDeferredOutputStop()
                 return;
             self->audioPassThru_->stop();
             self->internalOutput_->stop();
+            self->_dropIORecords();
             self->lastAudioDeviceUID_.clear();
         });
     });

@@ -23,6 +23,7 @@
 #include "audio/PLAudioPublished.h"
 #include "media/players/MediaPlayer.h"
 #include "platform/audio/PLAudioFormatDescription.h"
+#include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
@@ -175,10 +176,13 @@ public:
 
     // ---- the road of one buffer (IO thread of the running output, only while it runs)
     void _renderOutputBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time);
+    // The same, then the buffer added into `into` (intoCount channels from the piece's first
+    // frame): a device output's road, whose limiter adds while it delays.
+    void _renderOutputBuffer(PLAudioPCMBuffer& buffer, float* const* into, uint32_t intoCount, const PLAudioTime* time);
 
 private:
     struct IOState;
-    void _renderBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time);
+    void _renderBuffer(PLAudioPCMBuffer& buffer, float* const* into, uint32_t intoCount, const PLAudioTime* time);
 
     void _wireControls();
     // The movie player's mute image on the mute button (main thread; nothing when it cannot load).
@@ -198,6 +202,9 @@ private:
     using Dropped = std::vector<std::shared_ptr<const IOState>>;
     Dropped _publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider);   // under providerLock_
     std::shared_ptr<MediaPlayerAudioOutput> _outputForInternalOnly(bool internalOnly) const;
+    void _publishRecords(std::shared_ptr<const IOState> next, Dropped* dropped);   // under providerLock_
+    // After the outputs were stopped: the output thread's copy of the records goes.
+    void _dropIORecords();
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> layerMode_{false};
@@ -212,16 +219,25 @@ private:
     std::atomic<quint64> audioStopGeneration_{0};
     mutable std::recursive_mutex audioLock_;
     mutable std::mutex providerLock_;   // changes of records_
-    // What the output block reads on every buffer, side by side (the output asks for it ahead),
-    // from records_ to deleteAfterRender_.
     PLAudioPublished<const IOState> records_;   // the provider and what updateAudioOutput sets
+    // The output thread's copy of the records, taken only when recordsVersion_ moved; with no
+    // output running (under audioLock_) it is let go by _dropIORecords.
+    std::shared_ptr<const IOState> ioRecords_;
+    // What the output block reads on every buffer, in two lines from recordsVersion_ to
+    // audioLastVolume_ (the output asks for them ahead): no locked instruction and none of the
+    // published value's lines. The version counts the publishes of records_.
+    alignas(64) std::atomic<uint32_t> recordsVersion_{1};
+    uint32_t ioRecordsVersion_ = 0;
+    MediaPlayerAudioProviderProtocol* ioProvider_ = nullptr;   // what ioRecords_ says, beside it
+    PLAudioRoutingMap ioRoutingMap_;
+    uint32_t ioLayoutTag_ = kStereoLayoutTag;
+    bool deleteAfterRender_ = false;   // the output thread that released it
     const std::shared_ptr<LayerAudioTap> preFaderTap_;
     const std::shared_ptr<LayerAudioTap> postFaderTap_;
     const std::unique_ptr<PLAudioPeakLimiter> outputLimiter_;
     const std::unique_ptr<LayerAudioMeter> audioMeter_;
     std::atomic<double> audioVolume_{1.0};
     std::atomic<double> audioLastVolume_{1.0};
-    bool deleteAfterRender_ = false;   // the output thread that released it
     mutable std::mutex deviceLock_;   // the two published devices
     std::shared_ptr<PLLayerAudioDevice> preFaderSourceDevice_;
     std::shared_ptr<PLLayerAudioDevice> postFaderSourceDevice_;

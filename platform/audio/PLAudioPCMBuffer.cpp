@@ -38,7 +38,7 @@ std::shared_ptr<PLAudioPCMBuffer> PLAudioPCMBuffer::create(const PLAudioFormat& 
 }
 
 PLAudioPCMBuffer::PLAudioPCMBuffer(const PLAudioFormat& format, uint32_t frameCapacity)
-    : format_(format), capacity_(frameCapacity)
+    : format_(format), ownCapacity_(frameCapacity), capacity_(frameCapacity)
 {
     const uint32_t channels = channelCount();
     storage_.reset(new (std::nothrow) float[size_t(channels) * frameCapacity]());
@@ -46,6 +46,23 @@ PLAudioPCMBuffer::PLAudioPCMBuffer(const PLAudioFormat& format, uint32_t frameCa
         return;
     for (uint32_t c = 0; c < channels; ++c)
         planes_[c] = storage_.get() + size_t(c) * frameCapacity;
+}
+
+void PLAudioPCMBuffer::lendPlanes(float* const* planes, uint32_t frames)
+{
+    if (!planes || frames == 0 || frames > ownCapacity_)
+        return;
+    for (uint32_t c = 0; c < channelCount(); ++c)
+        planes_[c] = planes[c];
+    capacity_ = frames;
+    setFrameLength(length_);
+}
+
+void PLAudioPCMBuffer::restoreOwnPlanes()
+{
+    for (uint32_t c = 0; c < channelCount(); ++c)
+        planes_[c] = storage_.get() + size_t(c) * ownCapacity_;
+    capacity_ = ownCapacity_;
 }
 
 bool PLAudioFormatsMatch(const PLAudioFormat& a, const PLAudioFormat& b)

@@ -31,10 +31,17 @@ public:
     float* const* floatChannelData() { return planes_; }
     const float* const* floatChannelData() const { return planes_; }
 
+    // The owner's: until restoreOwnPlanes, the buffer's planes are `planes` (one per channel) of
+    // `frames` frames, its capacity (when above 0 and not above its own), so that what is filled
+    // in lands where the owner wants it without a copy.
+    void lendPlanes(float* const* planes, uint32_t frames);
+    void restoreOwnPlanes();
+
 private:
     PLAudioPCMBuffer(const PLAudioFormat& format, uint32_t frameCapacity);
 
     PLAudioFormat format_;
+    uint32_t ownCapacity_ = 0;
     uint32_t capacity_ = 0;
     uint32_t length_ = 0;
     std::unique_ptr<float[]> storage_;
