@@ -112,6 +112,8 @@ TEST_P(LayerMovieCodec, ThePausedLayerShowsTheFrameSought)
         const auto out = layer->allocAndSafelyGetBuffer();
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(QSize(out->width(), out->height()), QSize(kBarW, kBarH));
+        // What the blend may copy: a decoded H.264 picture has no alpha; a Hap one is compressed.
+        EXPECT_EQ(out->opaque(), QByteArray(GetParam()) == "h264");
     }
 }
 

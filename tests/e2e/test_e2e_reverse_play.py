@@ -7,6 +7,7 @@ in and out points and on both legs of a reversing loop.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_reverse_play.py ReversePlay.test_reverse_keeps_the_pace_of_forward_play
 """
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -169,6 +170,23 @@ class ReversePlay(AppCase):
     def transport(self, text):
         return self.widgets.find(text, window=self.tab, text=text)
 
+    def to_front(self, x, y):
+        """Raises the source tab until it is the window at x, y: a click on one of its widgets
+        opens the inspector, which with no window manager maps over the tab wherever they meet,
+        and a click there would land on the inspector."""
+        def on_top():
+            xdotool("search", "--name", "^%s$" % re.escape(self.tab), "windowraise")
+            xdotool("mousemove", x, y)
+            time.sleep(0.15)
+            at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+            return at.get("WINDOW") and xdotool("getwindowname", at["WINDOW"]).strip() == self.tab
+        wait_for(on_top, 10, "the source tab on top at %d,%d" % (x, y), interval=0.3)
+
+    def press(self, entry):
+        """A click on a widget of the source tab, the tab on top first."""
+        self.to_front(*self.widgets.centre(entry))
+        self.widgets.click(entry)
+
     def sliders(self):
         """The transport's sliders: widgets with neither text nor name a row high."""
         return [w for w in self.widgets.find_all(window=self.tab, text="", name="")
@@ -189,8 +207,7 @@ class ReversePlay(AppCase):
     def click_at(self, slider, fraction):
         """A click on a slider's track at that fraction of its width."""
         x, y, w, h = slider["rect"]
-        xdotool("mousemove", x + 1 + round(fraction * (w - 2)), y + h // 2)
-        time.sleep(0.15)
+        self.to_front(x + 1 + round(fraction * (w - 2)), y + h // 2)
         xdotool("click", "1")
         time.sleep(0.2)
 
@@ -211,7 +228,7 @@ class ReversePlay(AppCase):
     def choose_loop_mode(self, title):
         loop = self.widgets.find("the loop mode pop-up", window=self.tab, text=lambda t: t in (
             "Loop", "Reversing Loop", "Hold On End", "Cut to Black"))
-        self.widgets.click(loop)
+        self.press(loop)
         self.widgets.click(self.widgets.find(title, text=title, **{"class": "menu item"}))
         self.widgets.find("the loop mode %r" % title, window=self.tab, text=title)
 
@@ -259,19 +276,19 @@ class ReversePlay(AppCase):
         # Rate 1, forward, then the Reverse button: key frames 30 apart, then 120 apart.
         self.seek(4)
         forward = self.assert_pace(self.film.film(3), 1, what="forward at 1")
-        self.widgets.click(reverse)
+        self.press(reverse)
         self.assert_pace(self.film.film(3), -1, forward, "reverse at 1, key frames 30 apart")
         self.seek(27)
         self.assert_pace(self.film.film(3), -1, forward, "reverse at 1, key frames 120 apart")
         # About twice the speed, the same way round.
         self.set_rate(2)
-        self.widgets.click(reverse)
+        self.press(reverse)
         self.seek(3)
         samples = self.film.film(2.5)
         rate = pace(max(runs(samples), key=len))[0] / FPS
         self.assertGreater(rate, 1.5, "the rate slider clicked near 2: %s" % described(samples))
         forward = self.assert_pace(samples, rate, what="forward at %.2f" % rate)
-        self.widgets.click(reverse)
+        self.press(reverse)
         # Filmed at 60 a second, the 60 frames a second of rate 2 are counted less evenly.
         self.seek(9)
         self.assert_pace(self.film.film(2.5), -rate, forward, "reverse at %.2f, key frames 30 apart" % rate, 0.2)
@@ -287,16 +304,16 @@ class ReversePlay(AppCase):
         forward = self.assert_pace(self.film.film(2), 1, what="forward at 1")
         # In and out points around a key frame (every 4 s from 10 s), set while paused, each once
         # the picture shows the click before it taken.
-        self.widgets.click(pause)
+        self.press(pause)
         self.shows_still("the picture holding after Pause")
         self.seek(19.5)
         self.shows_still("the paused picture at 19.5 s", 19.5)
-        self.widgets.click(self.transport("["))
+        self.press(self.transport("["))
         self.seek(23.5)
         self.shows_still("the paused picture at 23.5 s", 23.5)
-        self.widgets.click(self.transport("]"))
-        self.widgets.click(pause)
-        self.widgets.click(reverse)
+        self.press(self.transport("]"))
+        self.press(pause)
+        self.press(reverse)
         self.shows("the picture running backwards after Reverse",
                    lambda f: len(set(f)) > 2 and all(b <= a for a, b in zip(f, f[1:])))
         low, high = 19.5 * FPS, 23.5 * FPS

@@ -556,6 +556,9 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     auto image = pool.bgra8TexSized(QSizeF(w, h));
     if (!image || !convertAndUpload(*image->texture(), frame))
         return nullptr;
+    // A layout without alpha (or a pad byte in its place) comes out at alpha 255 everywhere.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    image->setOpaque(desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)));
     return image;
 }
 

@@ -5,7 +5,8 @@
 // pictures (what H.264 and HEVC decode to) go up as planes and are converted on the GPU, and
 // BGRA pictures go up as they are. Everything else, and everything on a software rasterizer
 // (where a full-frame pass costs more than the CPU conversion), is converted by swscale on the
-// decode thread and goes up as RGBA bytes, band by band.
+// decode thread and goes up as RGBA bytes, band by band. Pictures of layouts without alpha are
+// marked opaque (PLMTLTextureImage::opaque).
 //
 // A frame-threaded decoder holds back its first picture until a packet per thread is in, and
 // any decoder holds a key frame back until it knows the pictures that may come before it. So

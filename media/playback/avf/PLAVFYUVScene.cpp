@@ -155,5 +155,6 @@ std::shared_ptr<PLMTLTextureImage> PLAVFYUVScene::convert(const AVFrame* f)
     cb->noteWritten(u);
     cb->noteWritten(v);
     cb->commit();
+    target->setOpaque(true);   // the pass writes alpha 1 over the whole picture
     return target;
 }

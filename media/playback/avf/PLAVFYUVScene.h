@@ -14,7 +14,8 @@ class PLAVFYUVScene {
 public:
     // Whether the picture's layout is one this scene converts.
     static bool handlesFrame(const AVFrame* frame);
-    // The BGRA texture of the picture, or null (logged once) when the GPU work cannot be set up.
+    // The BGRA texture of the picture, marked opaque, or null (logged once) when the GPU work
+    // cannot be set up.
     std::shared_ptr<PLMTLTextureImage> convert(const AVFrame* frame);
     bool failed() const { return failed_; }
 

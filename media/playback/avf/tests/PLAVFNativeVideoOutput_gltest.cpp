@@ -176,6 +176,7 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
                 within += ok;
             }
             EXPECT_EQ(opaque, int(px.size() / 4)) << "an opaque picture";
+            EXPECT_EQ(image->opaque(), c.layout != AV_PIX_FMT_BGRA) << "called opaque unless its layout has alpha";
             EXPECT_GE(within, int(px.size() / 4 * 0.9)) << "pixels within 6 levels of FFmpeg's conversion";
             EXPECT_LT(sum / (px.size() / 4 * 3), 3.5) << "mean difference in levels (chroma siting at edges)";
             // Inside the flat blocks siting plays no part: matrix and range must be right there.
