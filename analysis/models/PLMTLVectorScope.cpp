@@ -17,6 +17,18 @@
 
 namespace {
 
+// One pixel's four floats, added in one go: neighbouring lines land on the same pixels again and
+// again, and four scalar adds a pixel wait on each other's stores four times as long.
+using Pixel = float __attribute__((vector_size(16)));
+
+inline void addTo(float* p, Pixel v)
+{
+    Pixel q;
+    std::memcpy(&q, p, sizeof q);
+    q += v;
+    std::memcpy(p, &q, sizeof q);
+}
+
 const char* kVertHead = R"(#version 450 core
 struct V { vec4 pos; vec2 uv; vec2 unused; };
 layout(std430, binding = 0) readonly buffer Verts { V verts[]; };
@@ -350,7 +362,7 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                     const Run& run = kept[index];
                     // The dot.
                     const float w = run.weight;
-                    const float dc[4] = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
+                    const Pixel dc = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
                     const int i0 = std::max(0, int(std::ceil(run.x0 - dot * 0.5f - 0.5f)));
                     const int i1 = std::min(W, int(std::ceil(run.x0 + dot * 0.5f - 0.5f)));
                     const int j0 = int(std::ceil(run.y0 - dot * 0.5f - 0.5f));
@@ -359,8 +371,7 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                         for (int y = r0; y < r1; ++y) {
                             float* p = rgba + size_t(y) * stride + size_t(i0) * 4;
                             for (int x = i0; x < i1; ++x, p += 4)
-                                for (int c = 0; c < 4; ++c)
-                                    p[c] += dc[c];
+                                addTo(p, dc);
                         }
                     });
                     if (!run.line)
@@ -385,7 +396,9 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                     if (s0 >= s1)
                         continue;
                     const float invDa = 1.f / da;
-                    const float dcol[3] = {run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2]};
+                    // Alpha stays the gain along the line (0 · t adds nothing).
+                    const Pixel c0 = {run.c0[0], run.c0[1], run.c0[2], gain};
+                    const Pixel dcol = {run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f};
                     // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
                     const auto span = [&](int from, int to, int r0, int r1) {
                         for (int sIdx = from; sIdx < to; ++sIdx) {
@@ -395,10 +408,7 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                             if (x < 0 || x >= W || y < r0 || y >= r1)
                                 continue;
                             float* p = rgba + size_t(y) * stride + size_t(x) * 4;
-                            p[0] += run.c0[0] + dcol[0] * t;
-                            p[1] += run.c0[1] + dcol[1] * t;
-                            p[2] += run.c0[2] + dcol[2] * t;
-                            p[3] += gain;
+                            addTo(p, c0 + dcol * t);
                         }
                     };
                     const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
