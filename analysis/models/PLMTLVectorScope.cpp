@@ -403,7 +403,9 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                     const auto span = [&](int from, int to, int r0, int r1) {
                         for (int sIdx = from; sIdx < to; ++sIdx) {
                             const float t = (float(sIdx) + 0.5f - a0) * invDa;
-                            const int m = int(std::floor(b0 + t * db));
+                            // floor() without its rounding-mode dance: positions stay well inside
+                            // ±2^20, where a double holds the float and the offset exactly.
+                            const int m = int(double(b0 + t * db) + 1048576.0) - 1048576;
                             const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
                             if (x < 0 || x >= W || y < r0 || y >= r1)
                                 continue;
