@@ -17,8 +17,7 @@
 
 namespace {
 
-// One pixel's four floats, added in one go: neighbouring lines land on the same pixels again and
-// again, and four scalar adds a pixel wait on each other's stores four times as long.
+// One pixel's four floats added in one go: one load, add and store a pixel instead of four.
 using Pixel = float __attribute__((vector_size(16)));
 
 inline void addTo(float* p, Pixel v)
@@ -223,8 +222,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
-    // Rows a cache line longer than the picture's: at a power-of-two stride a steep line's next
-    // pixel aliases the last one's store and waits for it.
+    // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
+    // climbs would all fall in the same few cache sets.
     const size_t stride = size_t(W) * 4 + 16;
     float* const rgba = picture_.floats(stride * size_t(H));
     if (!rgba)
@@ -403,8 +402,8 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                     const auto span = [&](int from, int to, int r0, int r1) {
                         for (int sIdx = from; sIdx < to; ++sIdx) {
                             const float t = (float(sIdx) + 0.5f - a0) * invDa;
-                            // floor() without its rounding-mode dance: positions stay well inside
-                            // ±2^20, where a double holds the float and the offset exactly.
+                            // floor() by truncating a shifted double: positions stay well inside
+                            // ±2^20, where the double holds the float and the offset exactly.
                             const int m = int(double(b0 + t * db) + 1048576.0) - 1048576;
                             const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
                             if (x < 0 || x >= W || y < r0 || y >= r1)
