@@ -17,6 +17,17 @@
 
 namespace {
 
+// One pixel's four floats added in one go: one load, add and store a pixel instead of four.
+using Pixel = float __attribute__((vector_size(16)));
+
+inline void addTo(float* p, Pixel v)
+{
+    Pixel q;
+    std::memcpy(&q, p, sizeof q);
+    q += v;
+    std::memcpy(p, &q, sizeof q);
+}
+
 const char* kVertHead = R"(#version 450 core
 struct V { vec4 pos; vec2 uv; vec2 unused; };
 layout(std430, binding = 0) readonly buffer Verts { V verts[]; };
@@ -205,12 +216,16 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // centres lie in its square, a line one pixel a column (or row) along its longer side, its
 // colour blended from end to end, the far end left to the next line. Consecutive samples of one
 // colour land on one spot, so a run of them is one dot of their summed weight and no line.
-// Threads first turn ranges of samples into runs, filed by the owner of the rows they touch
-// (bands of rows dealt out in turn), then each owner clears and draws its own rows.
+// Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
+// then each owner (bands dealt out in turn) clears and draws its bands one at a time, so that the
+// rows a band's lines climb stay in the core's cache instead of missing it a pixel each.
 bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
-    float* const rgba = picture_.floats(size_t(W) * size_t(H) * 4);
+    // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
+    // climbs would all fall in the same few cache sets.
+    const size_t stride = size_t(W) * 4 + 16;
+    float* const rgba = picture_.floats(stride * size_t(H));
     if (!rgba)
         return false;
     const int GW = std::max(0, grid.width()), GH = std::max(0, grid.height());
@@ -223,16 +238,20 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
     const float dot = std::clamp(float(state_.elementSize), 1.f, 255.f);
     const bool colorize = state_.colorize;
     constexpr int kBandShift = 4, kBand = 1 << kBandShift;
-    const int owners = std::max(1, std::min(PLMTLScopes::parallelJobs(), (H + kBand - 1) >> kBandShift));
+    const int bands = (H + kBand - 1) >> kBandShift;
+    const int owners = std::max(1, std::min(PLMTLScopes::parallelJobs(), bands));
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
     const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
-    runs_.resize(size_t(std::max(ranges, 1)) * owners);
+    runs_.resize(size_t(std::max(ranges, 1)));
     for (auto& r : runs_)
         r.clear();
+    bandRuns_.resize(size_t(std::max(ranges, 1)) * size_t(std::max(bands, 1)));
+    for (auto& b : bandRuns_)
+        b.clear();
 
     // The texel each grid sample reads, as the vertex shader picks it (odd rows of the strip run back).
     const auto frac = [](int k, int count) { return count > 1 ? double(k) / (count - 1) : 0.5; };
-    std::vector<int> columnOf[2];
+    auto& columnOf = columnOf_;
     for (int parity = 0; parity < 2; ++parity) {
         columnOf[parity].resize(size_t(GW));
         for (int j = 0; j < GW; ++j) {
@@ -242,7 +261,8 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
             columnOf[parity][size_t(j)] = std::clamp(int(u * float(sw)), 0, std::max(sw - 1, 0));
         }
     }
-    std::vector<int> rowOf(static_cast<size_t>(GH));
+    auto& rowOf = rowOf_;
+    rowOf.resize(size_t(GH));
     for (int i = 0; i < GH; ++i) {
         const float v0 = float(1.0 - frac(i, GH));
         const float v = flipV ? v0 : 1.f - v0;
@@ -268,7 +288,8 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
 
     PLMTLScopes::runInParallel(ranges, [&](int range) {
         const size_t k0 = samples * range / ranges, k1 = samples * (range + 1) / ranges;
-        std::vector<Run>* const filed = &runs_[size_t(range) * owners];
+        std::vector<Run>& kept = runs_[size_t(range)];
+        std::vector<uint32_t>* const filed = &bandRuns_[size_t(range) * bands];
         Run run{};
         bool open = false;
         uint32_t runTexel = 0;
@@ -282,9 +303,10 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
             const int r0 = std::max(0, int(std::floor(lo))), r1 = std::min(H - 1, int(std::floor(hi)));
             if (r0 > r1)
                 return;
-            const int b0 = r0 >> kBandShift, b1 = std::min(r1 >> kBandShift, b0 + owners - 1);
-            for (int b = b0; b <= b1; ++b)
-                filed[b % owners].push_back(run);
+            const auto index = uint32_t(kept.size());
+            kept.push_back(run);
+            for (int b = r0 >> kBandShift; b <= r1 >> kBandShift; ++b)
+                filed[b].push_back(index);
         };
         int i = int(k0 / size_t(GW)), j = int(k0 % size_t(GW));
         size_t row = size_t(rowOf[size_t(i)]) * size_t(sw);
@@ -323,98 +345,95 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
     });
 
     PLMTLScopes::runInParallel(owners, [&](int owner) {
-        for (int band = owner; band * kBand < H; band += owners) {
-            const int r0 = band * kBand, r1 = std::min(H, r0 + kBand);
-            std::memset(rgba + size_t(r0) * W * 4, 0, size_t(r1 - r0) * W * 4 * sizeof(float));
-        }
-        // Calls f(r0, r1) for this owner's bands that meet rows lo … hi.
-        const auto eachBand = [&](int lo, int hi, const auto& f) {
-            lo = std::max(lo, 0);
-            hi = std::min(hi, H - 1);
-            if (lo > hi)
-                return;
-            int band = lo >> kBandShift;
-            band += (owner - band % owners + owners) % owners;
-            for (; band * kBand <= hi; band += owners)
-                f(std::max(lo, band * kBand), std::min(hi + 1, band * kBand + kBand));
-        };
-        for (int range = 0; range < std::max(ranges, 1); ++range) {
-            for (const Run& run : runs_[size_t(range) * owners + owner]) {
-                // The dot.
-                const float w = run.weight;
-                const float dc[4] = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
-                const int i0 = std::max(0, int(std::ceil(run.x0 - dot * 0.5f - 0.5f)));
-                const int i1 = std::min(W, int(std::ceil(run.x0 + dot * 0.5f - 0.5f)));
-                const int j0 = int(std::ceil(run.y0 - dot * 0.5f - 0.5f));
-                const int j1 = int(std::ceil(run.y0 + dot * 0.5f - 0.5f));
-                eachBand(j0, j1 - 1, [&](int r0, int r1) {
-                    for (int y = r0; y < r1; ++y) {
-                        float* p = rgba + (size_t(y) * W + i0) * 4;
-                        for (int x = i0; x < i1; ++x, p += 4)
-                            for (int c = 0; c < 4; ++c)
-                                p[c] += dc[c];
+        for (int band = owner; band < bands; band += owners) {
+            const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
+            std::memset(rgba + size_t(bandR0) * stride, 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
+            // Calls f(r0, r1) with the rows of lo … hi in this band, if any.
+            const auto eachBand = [&](int lo, int hi, const auto& f) {
+                lo = std::max(lo, bandR0);
+                hi = std::min(hi, bandR1 - 1);
+                if (lo <= hi)
+                    f(lo, hi + 1);
+            };
+            for (int range = 0; range < ranges; ++range) {
+                const Run* const kept = runs_[size_t(range)].data();
+                for (const uint32_t index : bandRuns_[size_t(range) * bands + band]) {
+                    const Run& run = kept[index];
+                    // The dot.
+                    const float w = run.weight;
+                    const Pixel dc = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
+                    const int i0 = std::max(0, int(std::ceil(run.x0 - dot * 0.5f - 0.5f)));
+                    const int i1 = std::min(W, int(std::ceil(run.x0 + dot * 0.5f - 0.5f)));
+                    const int j0 = int(std::ceil(run.y0 - dot * 0.5f - 0.5f));
+                    const int j1 = int(std::ceil(run.y0 + dot * 0.5f - 0.5f));
+                    eachBand(j0, j1 - 1, [&](int r0, int r1) {
+                        for (int y = r0; y < r1; ++y) {
+                            float* p = rgba + size_t(y) * stride + size_t(i0) * 4;
+                            for (int x = i0; x < i1; ++x, p += 4)
+                                addTo(p, dc);
+                        }
+                    });
+                    if (!run.line)
+                        continue;
+                    // The line to the next run, its end pixel left out.
+                    const float dx = run.x1 - run.x0, dy = run.y1 - run.y0;
+                    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+                    const float a0 = xMajor ? run.x0 : run.y0, a1 = xMajor ? run.x1 : run.y1;
+                    const float b0 = xMajor ? run.y0 : run.x0, db = xMajor ? dy : dx, da = a1 - a0;
+                    if (da == 0.f)
+                        continue;
+                    int s0, s1;   // pixels along the major side, s0 ≤ s < s1
+                    if (da > 0) {
+                        s0 = int(std::ceil(a0 - 0.5f));
+                        s1 = int(std::ceil(a1 - 0.5f));
+                    } else {
+                        s0 = int(std::floor(a1 - 0.5f)) + 1;
+                        s1 = int(std::floor(a0 - 0.5f)) + 1;
                     }
-                });
-                if (!run.line)
-                    continue;
-                // The line to the next run, its end pixel left out.
-                const float dx = run.x1 - run.x0, dy = run.y1 - run.y0;
-                const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-                const float a0 = xMajor ? run.x0 : run.y0, a1 = xMajor ? run.x1 : run.y1;
-                const float b0 = xMajor ? run.y0 : run.x0, db = xMajor ? dy : dx, da = a1 - a0;
-                if (da == 0.f)
-                    continue;
-                int s0, s1;   // pixels along the major side, s0 ≤ s < s1
-                if (da > 0) {
-                    s0 = int(std::ceil(a0 - 0.5f));
-                    s1 = int(std::ceil(a1 - 0.5f));
-                } else {
-                    s0 = int(std::floor(a1 - 0.5f)) + 1;
-                    s1 = int(std::floor(a0 - 0.5f)) + 1;
+                    s0 = std::max(s0, 0);
+                    s1 = std::min(s1, xMajor ? W : H);
+                    if (s0 >= s1)
+                        continue;
+                    const float invDa = 1.f / da;
+                    // Alpha stays the gain along the line (0 · t adds nothing).
+                    const Pixel c0 = {run.c0[0], run.c0[1], run.c0[2], gain};
+                    const Pixel dcol = {run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f};
+                    // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
+                    const auto span = [&](int from, int to, int r0, int r1) {
+                        for (int sIdx = from; sIdx < to; ++sIdx) {
+                            const float t = (float(sIdx) + 0.5f - a0) * invDa;
+                            // floor() by truncating a shifted double: positions stay well inside
+                            // ±2^20, where the double holds the float and the offset exactly.
+                            const int m = int(double(b0 + t * db) + 1048576.0) - 1048576;
+                            const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
+                            if (x < 0 || x >= W || y < r0 || y >= r1)
+                                continue;
+                            float* p = rgba + size_t(y) * stride + size_t(x) * 4;
+                            addTo(p, c0 + dcol * t);
+                        }
+                    };
+                    const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
+                    eachBand(int(std::floor(std::min(ya, yb))) - 1, int(std::floor(std::max(ya, yb))) + 1,
+                             [&](int r0, int r1) {
+                                 if (!xMajor) {
+                                     span(std::max(s0, r0), std::min(s1, r1), r0, r1);
+                                 } else if (db == 0.f) {
+                                     span(s0, s1, r0, r1);
+                                 } else {
+                                     // Where the line is within the rows, a pixel of slack for rounding.
+                                     const float tA = (float(r0) - b0) / db, tB = (float(r1) - b0) / db;
+                                     const float sA = a0 + tA * da - 0.5f, sB = a0 + tB * da - 0.5f;
+                                     const int from = int(std::floor(std::min(sA, sB))) - 1;
+                                     const int to = int(std::ceil(std::max(sA, sB))) + 2;
+                                     span(std::max(s0, from), std::min(s1, to), r0, r1);
+                                 }
+                             });
                 }
-                s0 = std::max(s0, 0);
-                s1 = std::min(s1, xMajor ? W : H);
-                if (s0 >= s1)
-                    continue;
-                const float invDa = 1.f / da;
-                const float dcol[3] = {run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2]};
-                // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
-                const auto span = [&](int from, int to, int r0, int r1) {
-                    for (int sIdx = from; sIdx < to; ++sIdx) {
-                        const float t = (float(sIdx) + 0.5f - a0) * invDa;
-                        const int m = int(std::floor(b0 + t * db));
-                        const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
-                        if (x < 0 || x >= W || y < r0 || y >= r1)
-                            continue;
-                        float* p = rgba + (size_t(y) * W + x) * 4;
-                        p[0] += run.c0[0] + dcol[0] * t;
-                        p[1] += run.c0[1] + dcol[1] * t;
-                        p[2] += run.c0[2] + dcol[2] * t;
-                        p[3] += gain;
-                    }
-                };
-                const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
-                eachBand(int(std::floor(std::min(ya, yb))) - 1, int(std::floor(std::max(ya, yb))) + 1,
-                         [&](int r0, int r1) {
-                             if (!xMajor) {
-                                 span(std::max(s0, r0), std::min(s1, r1), r0, r1);
-                             } else if (db == 0.f) {
-                                 span(s0, s1, r0, r1);
-                             } else {
-                                 // Where the line is within the rows, a pixel of slack for rounding.
-                                 const float tA = (float(r0) - b0) / db, tB = (float(r1) - b0) / db;
-                                 const float sA = a0 + tA * da - 0.5f, sB = a0 + tB * da - 0.5f;
-                                 const int from = int(std::floor(std::min(sA, sB))) - 1;
-                                 const int to = int(std::ceil(std::max(sA, sB))) + 2;
-                                 span(std::max(s0, from), std::min(s1, to), r0, r1);
-                             }
-                         });
             }
+            // Drawn with y up as the rasteriser does; render passes put +y at texture row 0.
+            for (int y = bandR0; y < bandR1; ++y)
+                std::memcpy(out + size_t(H - 1 - y) * W * 4, rgba + size_t(y) * stride, size_t(W) * 4 * sizeof(float));
         }
-        // Drawn with y up as the rasteriser does; render passes put +y at texture row 0.
-        for (int band = owner; band * kBand < H; band += owners)
-            for (int y = band * kBand; y < std::min(H, band * kBand + kBand); ++y)
-                std::memcpy(out + size_t(H - 1 - y) * W * 4, rgba + size_t(y) * W * 4, size_t(W) * 4 * sizeof(float));
     });
     return true;
 }

@@ -79,7 +79,9 @@ private:
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
     std::vector<uint8_t> texels_;
     QSize texelSize_;
-    std::vector<std::vector<Run>> runs_;   // [range * jobs + owner]
+    std::vector<std::vector<Run>> runs_;             // [range]
+    std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into runs_[range]
+    std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
     std::shared_ptr<PLMTLTextureImage> frame_;
     QSize renderPixels_;
