@@ -7,13 +7,22 @@
 #include "platform/basics/PLFPSCalc.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+
+#include <QOpenGLFunctions_4_5_Core>
 
 #include <cmath>
 
 namespace {
+
+// Textures out at once before a frame is dropped instead: the tap's, a pass's, one being written.
+constexpr size_t kMaxScreenTextures = 6;
 
 PLX11ScreenInfo screenInfo(const std::shared_ptr<PLX11Capture>& capture, int id, int* position = nullptr)
 {
@@ -171,10 +180,16 @@ void DisplayInput::start()
         if (!stream_ && screen.number >= 0) {
             std::weak_ptr<DisplayInput> weak = weak_from_this();
             const double displayRate = screen.refreshRate > 0 ? screen.refreshRate : 60.0;
-            stream_ = std::make_unique<PLX11ScreenStream>(capture_, screen.number, displayRate, [weak](const QImage& img) {
-                if (auto self = weak.lock(); self && !self->deleted())
-                    self->frameArrived(img);
-            });
+            stream_ = std::make_unique<PLX11ScreenStream>(
+                capture_, screen.number, displayRate,
+                [weak](const PLX11Pixels& pixels) {
+                    if (auto self = weak.lock(); self && !self->deleted())
+                        self->frameArrived(pixels);
+                },
+                [weak] {
+                    auto self = weak.lock();
+                    return self && !self->deleted() && self->frameWanted();
+                });
             started = true;
         }
     }
@@ -212,19 +227,81 @@ void DisplayInput::prepareToBeDeleted()
     deleted_ = true;
 }
 
-void DisplayInput::frameArrived(const QImage& image)
+bool DisplayInput::frameWanted()
+{
+    std::lock_guard g(controlLock_);
+    return tap_ && throttler_->timeForAnotherFrameWithTolerance(0.25);
+}
+
+std::shared_ptr<PLMTLTextureImage> DisplayInput::uploadScreen(const PLX11Pixels& p)
+{
+    PLGLContextGuard guard;
+    if (!guard)
+        return nullptr;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    const QSize size(p.width, p.height);
+    std::shared_ptr<PLMTLTexture> texture;
+    for (auto it = screenTextures_.begin(); it != screenTextures_.end();) {
+        // Held by us alone: no image over it is out, so nobody reads it any more.
+        if ((*it).use_count() == 1 && (*it)->size() != size) {
+            it = screenTextures_.erase(it);
+            continue;
+        }
+        if (!texture && (*it).use_count() == 1)
+            texture = *it;
+        ++it;
+    }
+    if (!texture) {
+        if (screenTextures_.size() >= kMaxScreenTextures)
+            return nullptr;
+        PLGL::clearErrors(gl);
+        GLuint name = 0;
+        gl->glCreateTextures(GL_TEXTURE_2D, 1, &name);
+        gl->glTextureStorage2D(name, 1, GL_RGBA8, p.width, p.height);
+        gl->glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
+        // X's B, G, R, pad bytes go in as they are (a plain copy into RGBA8 storage); sampling
+        // puts the channels in place and reads alpha as 1, the pad byte meaning nothing.
+        const GLint swizzle[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ONE};
+        gl->glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        if (!PLGL::checkErrors(gl, "DisplayInput::uploadScreen")) {
+            gl->glDeleteTextures(1, &name);
+            return nullptr;
+        }
+        texture = PLMTLTexture::wrap(name, PLMTLPixelFormat::BGRA8Unorm, p.width, p.height, true);
+        if (!texture)
+            return nullptr;
+        screenTextures_.push_back(texture);
+    }
+    // Straight from the segment: one upload, nothing converted.
+    PLGL::clearErrors(gl);
+    texture->waitForWrites();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(p.bytesPerRow / 4));
+    gl->glTextureSubImage2D(texture->name(), 0, 0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.bits);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, "DisplayInput::uploadScreen"))
+        return nullptr;
+    texture->setWriteFence(PLGLFence::create());
+    return PLMTLTextureImage::create(texture);
+}
+
+void DisplayInput::frameArrived(const PLX11Pixels& pixels)
 {
     double scale;
     {
         std::lock_guard g(controlLock_);
-        if (!tap_ || !throttler_->timeForAnotherFrameWithTolerance(0.25))
+        if (!tap_)
             return;
         scale = scale_;
     }
-    const QImage sized = scale < 1 ? image.scaled(QSize(int(image.width() * scale), int(image.height() * scale)),
-                                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                   : image;
-    auto texture = CreateTextureFromCGImage(sized);
+    std::shared_ptr<PLMTLTextureImage> texture;
+    if (scale < 1) {
+        const QImage image(pixels.bits, pixels.width, pixels.height, pixels.bytesPerRow, QImage::Format_RGB32);
+        texture = CreateTextureFromCGImage(image.scaled(QSize(int(pixels.width * scale), int(pixels.height * scale)),
+                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        texture = uploadScreen(pixels);
+    }
     if (!texture)
         return;   // the tap keeps its previous frame
     // Each grab is a new frame: without a time of its own the tap would count it as a repeat.

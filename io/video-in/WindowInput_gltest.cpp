@@ -185,8 +185,12 @@ TEST(DisplayInput, ScreenZeroIsReadBackThroughItsTap)
     // The still screen's next grab is a new frame too, later than the first.
     EXPECT_FALSE(std::isnan(frame->time()));
     EXPECT_TRUE(PLWaitFor([&] { return tap->allocAndSafelyGetBuffer()->time() > frame->time(); }, 10s));
-    const QImage img = CreateCGImageRefFromMTLTexture(frame->texture());
+    // As a pass samples it: the screen's colours, opaque whatever the pad byte X left.
+    const QImage img = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size);
+    ASSERT_EQ(img.size(), size);
     EXPECT_TRUE(near(img.pixel(200, 150), qRgb(0x20, 0x40, 0xe0)));
+    EXPECT_EQ(qAlpha(img.pixel(200, 150)), 255);
+    EXPECT_EQ(qAlpha(img.pixel(size.width() - 1, size.height() - 1)), 255);
 
     // Another entry: a running input restarts with it, on a new tap.
     d->selectFormat(d->formats().value(0).title);

@@ -298,19 +298,24 @@ bool PLX11Capture::ensureSegment(size_t bytes)
     return true;
 }
 
-QImage PLX11Capture::readDrawable(uint32_t drawable, int width, int height)
+bool PLX11Capture::readIntoSegment(uint32_t drawable, int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-        return {};
+        return false;
     const size_t bytes = size_t(width) * size_t(height) * 4;
     if (!ensureSegment(bytes))
-        return {};
+        return false;
     xcb_generic_error_t* e = nullptr;
     Reply<xcb_shm_get_image_reply_t> img(take(xcb_shm_get_image_reply(
         c_, xcb_shm_get_image(c_, drawable, 0, 0, uint16_t(width), uint16_t(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
         &e), e));
     // Only 32-bit pixels (depth 24 or 32) are read; a short answer means the drawable changed.
-    if (!img || img->size != bytes || (img->depth != 24 && img->depth != 32))
+    return img && img->size == bytes && (img->depth == 24 || img->depth == 32);
+}
+
+QImage PLX11Capture::readDrawable(uint32_t drawable, int width, int height)
+{
+    if (!readIntoSegment(drawable, width, height))
         return {};
     QImage out(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
@@ -372,8 +377,21 @@ QImage PLX11Capture::grabScreen(int number)
     return readDrawable(scr->root, scr->width_in_pixels, scr->height_in_pixels);
 }
 
-PLX11ScreenStream::PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler)
-    : capture_(std::move(capture)), screen_(screen), fps_(fps > 0 && fps < 1000 ? fps : 60), handler_(std::move(handler))
+bool PLX11Capture::readScreenLocked(int number, PLX11Pixels* out)
+{
+    if (connectionLost())
+        return false;
+    xcb_screen_t* scr = screenAt(c_, number);
+    if (!scr || !readIntoSegment(scr->root, scr->width_in_pixels, scr->height_in_pixels))
+        return false;
+    *out = {shmAddr_, scr->width_in_pixels, scr->height_in_pixels, qsizetype(scr->width_in_pixels) * 4};
+    return true;
+}
+
+PLX11ScreenStream::PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler,
+                                     WantedTest wanted)
+    : capture_(std::move(capture)), screen_(screen), fps_(fps > 0 && fps < 1000 ? fps : 60), handler_(std::move(handler)),
+      wanted_(std::move(wanted))
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -399,12 +417,13 @@ void PLX11ScreenStream::run()
     const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps_));
     auto due = clock::now();
     while (!stop_) {
-        if (capture_) {
-            const QImage img = capture_->grabScreen(screen_);
-            if (!img.isNull() && !stop_) {
+        if (capture_ && (!wanted_ || wanted_())) {
+            capture_->readScreen(screen_, [this](const PLX11Pixels& p) {
+                if (stop_)
+                    return;
                 ++grabbed_;
-                handler_(img);
-            }
+                handler_(p);
+            });
         }
         due += period;
         const auto now = clock::now();
