@@ -209,6 +209,8 @@ SwizzleCapturedFrameConverter::SwizzleCapturedFrameConverter(std::shared_ptr<PLM
     : device_(std::move(device))
 {
     cpu_ = road == Road::CPU || (road == Road::ByDriver && device_ && device_->isSoftwareRenderer());
+    if (!cpu_)
+        scene_ = std::make_unique<SwizzleMTLScene>(device_);
 }
 
 bool SwizzleCapturedFrameConverter::convert(PLMTLPool& pool, const PLCapturedFrame& frame,
@@ -226,8 +228,6 @@ bool SwizzleCapturedFrameConverter::convert(PLMTLPool& pool, const PLCapturedFra
     SwizzleShaderImageInfo info;
     if (!SwizzleCreateBufferFromCapturedFrame(pool, keep, &info, frame, why))
         return false;
-    if (!scene_)
-        scene_ = std::make_unique<SwizzleMTLScene>(device_);
     const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfoWithBytesPerRow(0, info.width, info.height, 0));
     if (!scene_->convertSrcBuffer(*keep, nullptr, texture, op, commandBuffer)) {
         if (why)

@@ -45,5 +45,5 @@ private:
 
     std::shared_ptr<PLMTLDevice> device_;
     bool cpu_ = false;
-    std::unique_ptr<SwizzleMTLScene> scene_;   // made at the first frame the kernel converts
+    std::unique_ptr<SwizzleMTLScene> scene_;   // the kernel's road only
 };
