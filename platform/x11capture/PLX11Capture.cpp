@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 enum Atom { NetClientList, NetWmName, Utf8String, NetWmPid, WmClass, WmName };
@@ -433,4 +437,58 @@ void PLX11ScreenStream::run()
         while (!stop_ && clock::now() < due)
             std::this_thread::sleep_for(std::min<clock::duration>(due - clock::now(), std::chrono::milliseconds(5)));
     }
+}
+
+namespace {
+
+// Blue and red trade places, the pad becomes 255.
+void bgrxRowToRGBA(const uint8_t* in, uint8_t* out, int width, int x)
+{
+    for (; x < width; ++x) {
+        out[x * 4 + 0] = in[x * 4 + 2];
+        out[x * 4 + 1] = in[x * 4 + 1];
+        out[x * 4 + 2] = in[x * 4 + 0];
+        out[x * 4 + 3] = 255;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void bgrxRowsToRGBAAVX2(const PLX11Pixels& p, int firstRow, int rows, uint8_t* out)
+{
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7, 10,
+                                           9, 8, 11, 14, 13, 12, 15);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    for (int y = firstRow; y < firstRow + rows; ++y) {
+        const uint8_t* in = p.bits + size_t(y) * size_t(p.bytesPerRow);
+        int x = 0;
+        for (; x + 8 <= p.width; x += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x * 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4),
+                                _mm256_or_si256(_mm256_shuffle_epi8(v, order), opaque));
+        }
+        bgrxRowToRGBA(in, out, p.width, x);
+        out += size_t(p.width) * 4;
+    }
+}
+#endif
+
+void bgrxRowsToRGBA(const PLX11Pixels& p, int firstRow, int rows, uint8_t* out)
+{
+    for (int y = firstRow; y < firstRow + rows; ++y) {
+        bgrxRowToRGBA(p.bits + size_t(y) * size_t(p.bytesPerRow), out, p.width, 0);
+        out += size_t(p.width) * 4;
+    }
+}
+
+} // namespace
+
+void PLX11PixelsToRGBA(const PLX11Pixels& p, int firstRow, int rows, uint8_t* out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // Where the CPU has it, one byte shuffle does eight pixels' work.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return bgrxRowsToRGBAAVX2(p, firstRow, rows, out);
+#endif
+    bgrxRowsToRGBA(p, firstRow, rows, out);
 }

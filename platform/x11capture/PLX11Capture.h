@@ -37,6 +37,10 @@ struct PLX11Pixels {
     qsizetype bytesPerRow = 0;
 };
 
+// Rows [firstRow, firstRow + rows) of `pixels` as packed R, G, B, A bytes with alpha 255 into
+// `out` (rows * width * 4 bytes): the byte order an RGBA upload wants.
+void PLX11PixelsToRGBA(const PLX11Pixels& pixels, int firstRow, int rows, uint8_t* out);
+
 struct PLX11ScreenInfo {
     int number = 0;
     QSize size;                // pixels
