@@ -17,12 +17,13 @@
 
 #include <QOpenGLFunctions_4_5_Core>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Textures out at once before a frame is dropped instead: the tap's, a pass's, one being written.
-constexpr size_t kMaxScreenTextures = 6;
+// A screen's rows are converted and uploaded in strips of about this many bytes.
+constexpr size_t kScreenStripBytes = 256 * 1024;
 
 PLX11ScreenInfo screenInfo(const std::shared_ptr<PLX11Capture>& capture, int id, int* position = nullptr)
 {
@@ -235,54 +236,34 @@ bool DisplayInput::frameWanted()
 
 std::shared_ptr<PLMTLTextureImage> DisplayInput::uploadScreen(const PLX11Pixels& p)
 {
+    auto pool = PLMTLPool::global();
     PLGLContextGuard guard;
-    if (!guard)
+    if (!pool || !guard)
+        return nullptr;
+    // A pool texture: taking it waits, in this context, for the reads a pass that let it go
+    // may still have queued.
+    auto image = pool->bgra8TexSized(QSizeF(p.width, p.height));
+    const std::shared_ptr<PLMTLTexture> texture = image ? image->texture() : nullptr;
+    if (!texture)
         return nullptr;
     QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    const QSize size(p.width, p.height);
-    std::shared_ptr<PLMTLTexture> texture;
-    for (auto it = screenTextures_.begin(); it != screenTextures_.end();) {
-        // Held by us alone: no image over it is out, so nobody reads it any more.
-        if ((*it).use_count() == 1 && (*it)->size() != size) {
-            it = screenTextures_.erase(it);
-            continue;
-        }
-        if (!texture && (*it).use_count() == 1)
-            texture = *it;
-        ++it;
-    }
-    if (!texture) {
-        if (screenTextures_.size() >= kMaxScreenTextures)
-            return nullptr;
-        PLGL::clearErrors(gl);
-        GLuint name = 0;
-        gl->glCreateTextures(GL_TEXTURE_2D, 1, &name);
-        gl->glTextureStorage2D(name, 1, GL_RGBA8, p.width, p.height);
-        gl->glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
-        // X's B, G, R, pad bytes go in as they are (a plain copy into RGBA8 storage); sampling
-        // puts the channels in place and reads alpha as 1, the pad byte meaning nothing.
-        const GLint swizzle[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ONE};
-        gl->glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-        if (!PLGL::checkErrors(gl, "DisplayInput::uploadScreen")) {
-            gl->glDeleteTextures(1, &name);
-            return nullptr;
-        }
-        texture = PLMTLTexture::wrap(name, PLMTLPixelFormat::BGRA8Unorm, p.width, p.height, true);
-        if (!texture)
-            return nullptr;
-        screenTextures_.push_back(texture);
-    }
-    // Straight from the segment: one upload, nothing converted.
+    // X's B, G, R, pad made RGBA (the pool's BGRA textures are RGBA8 storage, so the upload is a
+    // plain copy) a strip at a time, each still in cache when the upload reads it.
+    const int stripRows = std::max(1, int(kScreenStripBytes / (size_t(p.width) * 4)));
+    strip_.resize(size_t(stripRows) * size_t(p.width) * 4);
     PLGL::clearErrors(gl);
     texture->waitForWrites();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(p.bytesPerRow / 4));
-    gl->glTextureSubImage2D(texture->name(), 0, 0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.bits);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (int y = 0; y < p.height; y += stripRows) {
+        const int rows = std::min(stripRows, p.height - y);
+        PLX11PixelsToRGBA(p, y, rows, strip_.data());
+        gl->glTextureSubImage2D(texture->name(), 0, 0, y, p.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip_.data());
+    }
     if (!PLGL::checkErrors(gl, "DisplayInput::uploadScreen"))
         return nullptr;
     texture->setWriteFence(PLGLFence::create());
-    return PLMTLTextureImage::create(texture);
+    return image;
 }
 
 void DisplayInput::frameArrived(const PLX11Pixels& pixels)

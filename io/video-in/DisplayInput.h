@@ -16,10 +16,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <cstdint>
 #include <vector>
 
 class PLFPSAdapt;
-class PLMTLTexture;
 class PLMTLTextureImage;
 class PLTapSend;
 
@@ -94,9 +94,9 @@ private:
     mutable std::mutex streamLock_;
     std::unique_ptr<PLX11ScreenStream> stream_;
     std::atomic<int> published_{0};
-    // Full-size frames' textures, the grab thread's only: one is written again once no image
-    // over it is held any more.
-    std::vector<std::shared_ptr<PLMTLTexture>> screenTextures_;
+    // The grab thread's: a strip of the screen made RGBA on its way to the texture. GL has
+    // read it when the upload returns, so it is reused at once.
+    std::vector<uint8_t> strip_;
 };
 
 class DisplayVidInputsCtrlr {
