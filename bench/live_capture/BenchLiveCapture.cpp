@@ -1,8 +1,9 @@
 // Prints, per capture format at 1920x1080, the CPU a frame (all the process's threads, llvmpipe's
-// too) and the wall time a frame of the capture path: the frame copied into a pooled buffer and
-// unpacked to a BGRA texture on the background queue, waited for; against sws_scale converting
-// the same frame to RGBA with as many threads as llvmpipe renders with. The last line is
-// Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
+// too) and the wall time a frame of the capture path: the frame made a BGRA texture on the
+// background queue by the road the driver takes (copied to a pooled buffer and unpacked by the
+// GPU kernel; on a software driver unpacked on the CPU into a pooled buffer and uploaded),
+// waited for; against sws_scale converting the same frame to RGBA with as many threads as
+// llvmpipe renders with. Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
 // `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame. The last line
 // is "ratio: X", the worst of ours / theirs in CPU a frame (aim 1.0 or less, 8 ms a frame).
 #include "bench/common/BenchArgs.h"
@@ -26,9 +27,11 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,7 +107,7 @@ struct Result {
     double cpuMs = 0, wallMs = 0;
 };
 
-Result ours(SwizzleMTLScene& scene, PLMTLPool& pool, const std::vector<Frame>& frames, int count)
+Result ours(SwizzleCapturedFrameConverter& converter, PLMTLPool& pool, const std::vector<Frame>& frames, int count)
 {
     const auto queue = RenderProperties::global().bgCmdQueue();
     const double cpu0 = cpuSeconds();
@@ -112,17 +115,13 @@ Result ours(SwizzleMTLScene& scene, PLMTLPool& pool, const std::vector<Frame>& f
     for (int i = 0; i < count; ++i) {
         const PLCapturedFrame& f = frames[size_t(i) % frames.size()].f;
         std::shared_ptr<PLMTLBuffer> buffer;
-        SwizzleShaderImageInfo info;
         QString why;
-        if (!SwizzleCreateBufferFromCapturedFrame(pool, &buffer, &info, f, &why)) {
+        const auto texture = pool.bgra8TexSized(QSizeF(W, H));
+        const auto cb = queue->commandBuffer();
+        if (!texture || !cb || !converter.convert(pool, f, texture, cb.get(), &buffer, &why)) {
             std::fprintf(stderr, "bench_live_capture: %s\n", qPrintable(why));
             return {};
         }
-        const auto texture = pool.bgra8TexSized(QSizeF(W, H));
-        const auto cb = queue->commandBuffer();
-        const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfoWithBytesPerRow(0, W, H, 0));
-        if (!texture || !cb || !scene.convertSrcBuffer(buffer, nullptr, texture, op, cb.get()))
-            return {};
         cb->commit();
         cb->waitUntilCompleted();
     }
@@ -179,8 +178,10 @@ Result ourScreen(double seconds, double* fps)
     const double cpu0 = cpuSeconds();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < qint64(seconds * 1000))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The main thread sleeps in its event loop meanwhile, as the application's would.
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     const int frames = input->framesPublished() - before;
     const double cpu = cpuSeconds() - cpu0;
     const double wall = double(t.elapsed()) / 1000;
@@ -232,20 +233,20 @@ int main(int argc, char** argv)
     RenderProperties::global().configureWithDevice(device);
     auto pool = std::make_shared<PLMTLPool>(device);
     PLMTLPool::setGlobal(pool);
-    SwizzleMTLScene scene(device);
+    SwizzleCapturedFrameConverter converter(device);
     const int threads = llvmpipeThreads();
     const Format formats[] = {{"UYVY", kPLPixelFormatUYVY, AV_PIX_FMT_UYVY422},
                               {"YUYV", kPLPixelFormatYUYV, AV_PIX_FMT_YUYV422},
                               {"NV12", kPLPixelFormatNV12Video, AV_PIX_FMT_NV12},
                               {"I420", kPLPixelFormatI420, AV_PIX_FMT_YUV420P}};
-    std::printf("capture path vs sws_scale (%d threads), %d x %d, %d frames each: CPU ms a frame, wall ms a frame\n",
-                threads, W, H, count);
+    std::printf("capture path (%s) vs sws_scale (%d threads), %d x %d, %d frames each: CPU ms a frame, wall ms a frame\n",
+                converter.unpacksOnCPU() ? "CPU unpack, upload" : "copy, GPU unpack", threads, W, H, count);
     double worst = 0;
     for (const Format& fmt : formats) {
         std::vector<Frame> frames;
         for (int i = 0; i < 4; ++i)
             frames.push_back(makeFrame(fmt, i));
-        ours(scene, *pool, frames, 5);   // warm: pool, pipeline
+        ours(converter, *pool, frames, 5);   // warm: pool, pipeline
         swsBaseline(fmt, frames, 2, threads);
         // Three rounds, the side that goes first alternating, so a drifting machine weighs on both.
         std::vector<double> ac, aw, bc, bw;
@@ -253,9 +254,9 @@ int main(int argc, char** argv)
             Result a, b;
             if (r % 2) {
                 b = swsBaseline(fmt, frames, count, threads);
-                a = ours(scene, *pool, frames, count);
+                a = ours(converter, *pool, frames, count);
             } else {
-                a = ours(scene, *pool, frames, count);
+                a = ours(converter, *pool, frames, count);
                 b = swsBaseline(fmt, frames, count, threads);
             }
             ac.push_back(a.cpuMs), aw.push_back(a.wallMs), bc.push_back(b.cpuMs), bw.push_back(b.wallMs);

@@ -257,7 +257,7 @@ void CaptureInput::start()
                 }
             }
             if (!scene_ && RenderProperties::global().isConfigured())
-                scene_ = std::make_unique<SwizzleMTLScene>(RenderProperties::global().device());
+                scene_ = std::make_unique<SwizzleCapturedFrameConverter>(RenderProperties::global().device());
             PLCaptureStatus st = PLCaptureStatus::Failed;
             QString error;
             std::weak_ptr<CaptureInput> weak = weak_from_this();
@@ -394,23 +394,27 @@ void CaptureInput::frameArrived(const PLCapturedFrame& frame)
     auto pool = PLMTLPool::global();
     if (!pool || !scene_)
         return;
-    std::shared_ptr<PLMTLBuffer> buffer;
+    // Refused frames count as dropped before anything is taken for them.
     SwizzleShaderImageInfo info;
+    size_t length = 0;
     QString why;
-    if (!SwizzleCreateBufferFromCapturedFrame(*pool, &buffer, &info, frame, &why)) {
+    auto dropped = [&] {
         ++dropped_;
         if (!droppedLogged_.exchange(true))
             PLLog("ERR: unable to create buffer for frame of \"%s\": %s", qPrintable(MirxName()), qPrintable(why));
-        return;
-    }
+    };
+    if (!SwizzleLayoutForCapturedFrame(frame, &info, &length, &why))
+        return dropped();
     auto queue = RenderProperties::global().bgCmdQueue();
     auto texture = pool->bgra8TexSized(QSizeF(info.width, info.height));
     if (!queue || !texture)
         return;
     auto cb = queue->commandBuffer();
-    const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfoWithBytesPerRow(0, info.width, info.height, 0));
-    if (!cb || !scene_->convertSrcBuffer(buffer, nullptr, texture, op, cb.get()))
+    std::shared_ptr<PLMTLBuffer> buffer;
+    if (!cb)
         return;
+    if (!scene_->convert(*pool, frame, texture, cb.get(), &buffer, &why))
+        return dropped();
     texture->setTime(frame.pts);
     std::weak_ptr<CaptureInput> weak = weak_from_this();
     cb->addCompletedHandler([weak, buffer, texture] {

@@ -35,7 +35,7 @@ class PLAudioBackend;
 class PLAudioPassThru;
 class PLFPSSmooth;
 class PLTapSend;
-class SwizzleMTLScene;
+class SwizzleCapturedFrameConverter;
 
 inline const QString CaptureInputRunningChangedNotifcation = QStringLiteral("CaptureInputRunningChangedNotifcation");
 // Object: the CaptureInput*, on main, when a recording started or ended.
@@ -191,7 +191,7 @@ private:
     std::shared_ptr<PLFPSSmooth> smoother_;
     std::mutex smoothLock_;             // orders changes; the render thread reads smooth_ alone
     std::atomic<bool> smooth_{false};
-    std::unique_ptr<SwizzleMTLScene> scene_;   // used on the stream thread only
+    std::unique_ptr<SwizzleCapturedFrameConverter> scene_;   // used on the stream thread only
     // Sound. audioLock_ guards the choice and the pairing, controlLock_ the resolved UID and the
     // play-through; resolveLock_ comes before both, and audioLock_ may be taken under controlLock_,
     // never the other way round.

@@ -7,13 +7,23 @@
 #include "platform/basics/PLFPSCalc.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
+#include <QOpenGLFunctions_4_5_Core>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// A screen's rows are converted and uploaded in strips of about this many bytes.
+constexpr size_t kScreenStripBytes = 256 * 1024;
 
 PLX11ScreenInfo screenInfo(const std::shared_ptr<PLX11Capture>& capture, int id, int* position = nullptr)
 {
@@ -171,10 +181,16 @@ void DisplayInput::start()
         if (!stream_ && screen.number >= 0) {
             std::weak_ptr<DisplayInput> weak = weak_from_this();
             const double displayRate = screen.refreshRate > 0 ? screen.refreshRate : 60.0;
-            stream_ = std::make_unique<PLX11ScreenStream>(capture_, screen.number, displayRate, [weak](const QImage& img) {
-                if (auto self = weak.lock(); self && !self->deleted())
-                    self->frameArrived(img);
-            });
+            stream_ = std::make_unique<PLX11ScreenStream>(
+                capture_, screen.number, displayRate,
+                [weak](const PLX11Pixels& pixels) {
+                    if (auto self = weak.lock(); self && !self->deleted())
+                        self->frameArrived(pixels);
+                },
+                [weak] {
+                    auto self = weak.lock();
+                    return self && !self->deleted() && self->frameWanted();
+                });
             started = true;
         }
     }
@@ -212,19 +228,61 @@ void DisplayInput::prepareToBeDeleted()
     deleted_ = true;
 }
 
-void DisplayInput::frameArrived(const QImage& image)
+bool DisplayInput::frameWanted()
+{
+    std::lock_guard g(controlLock_);
+    return tap_ && throttler_->timeForAnotherFrameWithTolerance(0.25);
+}
+
+std::shared_ptr<PLMTLTextureImage> DisplayInput::uploadScreen(const PLX11Pixels& p)
+{
+    auto pool = PLMTLPool::global();
+    PLGLContextGuard guard;
+    if (!pool || !guard)
+        return nullptr;
+    // A pool texture: taking it waits, in this context, for the reads a pass that let it go
+    // may still have queued.
+    auto image = pool->bgra8TexSized(QSizeF(p.width, p.height));
+    const std::shared_ptr<PLMTLTexture> texture = image ? image->texture() : nullptr;
+    if (!texture)
+        return nullptr;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    // X's B, G, R, pad made RGBA (the pool's BGRA textures are RGBA8 storage, so the upload is a
+    // plain copy) a strip at a time, each still in cache when the upload reads it.
+    const int stripRows = std::max(1, int(kScreenStripBytes / (size_t(p.width) * 4)));
+    strip_.resize(size_t(stripRows) * size_t(p.width) * 4);
+    PLGL::clearErrors(gl);
+    texture->waitForWrites();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (int y = 0; y < p.height; y += stripRows) {
+        const int rows = std::min(stripRows, p.height - y);
+        PLX11PixelsToRGBA(p, y, rows, strip_.data());
+        gl->glTextureSubImage2D(texture->name(), 0, 0, y, p.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip_.data());
+    }
+    if (!PLGL::checkErrors(gl, "DisplayInput::uploadScreen"))
+        return nullptr;
+    texture->setWriteFence(PLGLFence::create());
+    return image;
+}
+
+void DisplayInput::frameArrived(const PLX11Pixels& pixels)
 {
     double scale;
     {
         std::lock_guard g(controlLock_);
-        if (!tap_ || !throttler_->timeForAnotherFrameWithTolerance(0.25))
+        if (!tap_)
             return;
         scale = scale_;
     }
-    const QImage sized = scale < 1 ? image.scaled(QSize(int(image.width() * scale), int(image.height() * scale)),
-                                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                   : image;
-    auto texture = CreateTextureFromCGImage(sized);
+    std::shared_ptr<PLMTLTextureImage> texture;
+    if (scale < 1) {
+        const QImage image(pixels.bits, pixels.width, pixels.height, pixels.bytesPerRow, QImage::Format_RGB32);
+        texture = CreateTextureFromCGImage(image.scaled(QSize(int(pixels.width * scale), int(pixels.height * scale)),
+                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        texture = uploadScreen(pixels);
+    }
     if (!texture)
         return;   // the tap keeps its previous frame
     // Each grab is a new frame: without a time of its own the tap would count it as a repeat.

@@ -16,8 +16,11 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <cstdint>
+#include <vector>
 
 class PLFPSAdapt;
+class PLMTLTextureImage;
 class PLTapSend;
 
 inline const QString kDisplayInputRunningChangedNotification = QStringLiteral("kDisplayInputRunningChangedNotification");
@@ -71,7 +74,9 @@ public:
     int framesPublished() const { return published_.load(); }
 
 private:
-    void frameArrived(const QImage& image);
+    bool frameWanted();
+    void frameArrived(const PLX11Pixels& pixels);
+    std::shared_ptr<PLMTLTextureImage> uploadScreen(const PLX11Pixels& pixels);
     void postRunningChanged();
 
     const std::shared_ptr<PLX11Capture> capture_;
@@ -89,6 +94,9 @@ private:
     mutable std::mutex streamLock_;
     std::unique_ptr<PLX11ScreenStream> stream_;
     std::atomic<int> published_{0};
+    // The grab thread's: a strip of the screen made RGBA on its way to the texture. GL has
+    // read it when the upload returns, so it is reused at once.
+    std::vector<uint8_t> strip_;
 };
 
 class DisplayVidInputsCtrlr {

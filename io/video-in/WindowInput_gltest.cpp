@@ -185,8 +185,16 @@ TEST(DisplayInput, ScreenZeroIsReadBackThroughItsTap)
     // The still screen's next grab is a new frame too, later than the first.
     EXPECT_FALSE(std::isnan(frame->time()));
     EXPECT_TRUE(PLWaitFor([&] { return tap->allocAndSafelyGetBuffer()->time() > frame->time(); }, 10s));
-    const QImage img = CreateCGImageRefFromMTLTexture(frame->texture());
-    EXPECT_TRUE(near(img.pixel(200, 150), qRgb(0x20, 0x40, 0xe0)));
+    // As a pass samples it and as its bytes read back raw (a panel's preview, a copy): the
+    // screen's colours, opaque whatever the pad byte X left.
+    const QImage sampled = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size);
+    const QImage raw = CreateCGImageRefFromMTLTexture(frame->texture());
+    for (const QImage& img : {sampled, raw}) {
+        ASSERT_EQ(img.size(), size);
+        EXPECT_TRUE(near(img.pixel(200, 150), qRgb(0x20, 0x40, 0xe0))) << std::hex << img.pixel(200, 150);
+        EXPECT_EQ(qAlpha(img.pixel(200, 150)), 255);
+        EXPECT_EQ(qAlpha(img.pixel(size.width() - 1, size.height() - 1)), 255);
+    }
 
     // Another entry: a running input restarts with it, on a new tap.
     d->selectFormat(d->formats().value(0).title);

@@ -46,6 +46,7 @@ std::vector<uint8_t> swsRGBA(const PLCapturedFrame& f)
 
 } // namespace
 
+// Both roads, the GPU kernel's and the CPU's a software driver takes, against the same reference.
 TEST(SwizzleMTLScene, EachCaptureFormatMatchesSwsScale)
 {
     REQUIRE_GPU();
@@ -56,41 +57,62 @@ TEST(SwizzleMTLScene, EachCaptureFormatMatchesSwsScale)
     dev.formats.append({kPLPixelFormatUYVY, 98, 50, t, t});
     dev.formats.append({kPLPixelFormatI420, 98, 50, t, t});
     backend->plug(dev);
-    SwizzleMTLScene scene(gputest::device());
-    ASSERT_TRUE(scene.computePSO());
-    for (const auto& fmt : dev.formats) {
-        SCOPED_TRACE(fmt.description().toStdString());
-        std::shared_ptr<PLMTLBuffer> buffer;
-        SwizzleShaderImageInfo info;
-        std::vector<uint8_t> expected;
-        auto s = backend->open(dev.uniqueID, fmt, [&](const PLCapturedFrame& f) {
-            QString why;
-            ASSERT_TRUE(SwizzleCreateBufferFromCapturedFrame(*gputest::pool(), &buffer, &info, f, &why)) << why.toStdString();
-            expected = swsRGBA(f);
-        }, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(s);
-        ASSERT_EQ(backend->pump(dev.uniqueID, 1), 1);
-        s->stop();
-        ASSERT_TRUE(buffer);
-        auto tex = gputest::pool()->bgra8TexSized(QSizeF(fmt.width, fmt.height));
-        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
-        const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfo(0, info.width, info.height));
-        ASSERT_TRUE(scene.convertSrcBuffer(buffer, nullptr, tex, op, cb.get()));
-        cb->commit();
-        cb->waitUntilCompleted();
-        const QImage out = CreateCGImageRefFromMTLTexture(tex->texture()).convertToFormat(QImage::Format_RGBA8888);
-        ASSERT_EQ(out.width(), fmt.width);
-        int worst = 0;
-        for (int y = 0; y < fmt.height; ++y) {
-            const uint8_t* row = out.constScanLine(y);
-            for (int x = 0; x < fmt.width * 4; ++x) {
-                if (x % 4 == 3)
-                    continue;
-                const int d = std::abs(int(row[x]) - int(expected[size_t(y) * fmt.width * 4 + x]));
-                worst = std::max(worst, d);
+    for (const auto road : {SwizzleCapturedFrameConverter::Road::Kernel, SwizzleCapturedFrameConverter::Road::CPU}) {
+        SwizzleCapturedFrameConverter converter(gputest::device(), road);
+        EXPECT_EQ(converter.unpacksOnCPU(), road == SwizzleCapturedFrameConverter::Road::CPU);
+        for (const auto& fmt : dev.formats) {
+            SCOPED_TRACE(fmt.description().toStdString() + (converter.unpacksOnCPU() ? " on the CPU" : " by the kernel"));
+            std::shared_ptr<PLMTLBuffer> buffer;
+            std::vector<uint8_t> expected;
+            auto tex = gputest::pool()->bgra8TexSized(QSizeF(fmt.width, fmt.height));
+            auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+            auto s = backend->open(dev.uniqueID, fmt, [&](const PLCapturedFrame& f) {
+                QString why;
+                ASSERT_TRUE(converter.convert(*gputest::pool(), f, tex, cb.get(), &buffer, &why)) << why.toStdString();
+                expected = swsRGBA(f);
+            }, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(s);
+            ASSERT_EQ(backend->pump(dev.uniqueID, 1), 1);
+            s->stop();
+            ASSERT_FALSE(expected.empty());
+            cb->commit();
+            cb->waitUntilCompleted();
+            const QImage out = CreateCGImageRefFromMTLTexture(tex->texture()).convertToFormat(QImage::Format_RGBA8888);
+            ASSERT_EQ(out.width(), fmt.width);
+            int worst = 0;
+            for (int y = 0; y < fmt.height; ++y) {
+                const uint8_t* row = out.constScanLine(y);
+                for (int x = 0; x < fmt.width * 4; ++x) {
+                    const int want = x % 4 == 3 ? 255 : int(expected[size_t(y) * fmt.width * 4 + x]);
+                    worst = std::max(worst, std::abs(int(row[x]) - want));
+                }
             }
+            EXPECT_LE(worst, 2);
         }
-        EXPECT_LE(worst, 2);
+    }
+}
+
+// A frame either road refuses leaves the texture alone and says why.
+TEST(SwizzleMTLScene, BothRoadsRefuseFramesShorterThanTheirLayout)
+{
+    REQUIRE_GPU();
+    std::vector<uint8_t> bytes(64 * 2 * 8);
+    PLCapturedFrame f;
+    f.pixelFormat = kPLPixelFormatUYVY;
+    f.width = 64;
+    f.height = 16;   // the plane holds 8 rows
+    f.planes[0] = bytes.data();
+    f.bytesPerRow[0] = 128;
+    f.planeHeight[0] = 8;
+    auto tex = gputest::pool()->bgra8TexSized(QSizeF(64, 16));
+    for (const auto road : {SwizzleCapturedFrameConverter::Road::Kernel, SwizzleCapturedFrameConverter::Road::CPU}) {
+        SwizzleCapturedFrameConverter converter(gputest::device(), road);
+        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+        std::shared_ptr<PLMTLBuffer> keep;
+        QString why;
+        EXPECT_FALSE(converter.convert(*gputest::pool(), f, tex, cb.get(), &keep, &why));
+        EXPECT_FALSE(why.isEmpty());
+        cb->commit();
     }
 }
 

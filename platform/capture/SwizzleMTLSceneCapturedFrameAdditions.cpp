@@ -1,8 +1,22 @@
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
 
+#include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 
+#include <QOpenGLFunctions_4_5_Core>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,6 +30,109 @@ uint32_t swizzleCode(uint32_t pf)
     default: return pf;
     }
 }
+
+// BT.601 video range to RGBA as the kernel computes it, in 16.16 fixed point: within a level of
+// its float result, rounded to nearest as the unorm store rounds.
+inline void putYUV(uint8_t* out, int y, int u, int v)
+{
+    const int c = 76309 * (y - 16) + 32768, d = u - 128, e = v - 128;
+    const int r = (c + 104597 * e) >> 16, g = (c - 25675 * d - 53279 * e) >> 16, b = (c + 132201 * d) >> 16;
+    out[0] = uint8_t(std::clamp(r, 0, 255));
+    out[1] = uint8_t(std::clamp(g, 0, 255));
+    out[2] = uint8_t(std::clamp(b, 0, 255));
+    out[3] = 255;
+}
+
+#if defined(__SSE2__)
+// Eight pixels to RGBA from their luma (eight 16-bit lanes) and chroma (u0 v0 u1 v1 ... for the
+// four pairs, 16-bit lanes): the same matrix in 3.13 fixed point through multiply-adds, within a
+// level of the kernel; packing saturates as the kernel's clamp.
+inline void put8(__m128i y, __m128i uv, uint8_t* out)
+{
+    const __m128i lo16 = _mm_set1_epi32(0xffff);
+    const __m128i u = _mm_and_si128(uv, lo16), v = _mm_srli_epi32(uv, 16);
+    const __m128i d = _mm_sub_epi16(_mm_or_si128(u, _mm_slli_epi32(u, 16)), _mm_set1_epi16(128));
+    const __m128i e = _mm_sub_epi16(_mm_or_si128(v, _mm_slli_epi32(v, 16)), _mm_set1_epi16(128));
+    const __m128i l = _mm_sub_epi16(y, _mm_set1_epi16(16));
+    const auto pair = [](int a, int b) { return _mm_set1_epi32(int((uint32_t(uint16_t(b)) << 16) | uint16_t(a))); };
+    const __m128i kR = pair(9539, 13075), kG = pair(9539, -3209), kGe = pair(-6660, 0), kB = pair(9539, 16525);
+    const __m128i half = _mm_set1_epi32(4096), zero = _mm_setzero_si128();
+    const auto channel = [&](__m128i second, __m128i k, bool withE) {
+        __m128i a = _mm_madd_epi16(_mm_unpacklo_epi16(l, second), k);
+        __m128i b = _mm_madd_epi16(_mm_unpackhi_epi16(l, second), k);
+        if (withE) {
+            a = _mm_add_epi32(a, _mm_madd_epi16(_mm_unpacklo_epi16(e, zero), kGe));
+            b = _mm_add_epi32(b, _mm_madd_epi16(_mm_unpackhi_epi16(e, zero), kGe));
+        }
+        a = _mm_srai_epi32(_mm_add_epi32(a, half), 13);
+        b = _mm_srai_epi32(_mm_add_epi32(b, half), 13);
+        const __m128i w = _mm_packs_epi32(a, b);
+        return _mm_packus_epi16(w, w);
+    };
+    const __m128i r = channel(e, kR, false), g = channel(d, kG, true), bl = channel(d, kB, false);
+    const __m128i rg = _mm_unpacklo_epi8(r, g), ba = _mm_unpacklo_epi8(bl, _mm_set1_epi8(-1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, ba));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, ba));
+}
+
+// The whole groups of eight of the row; answers how many pixels it did.
+int unpack8s(uint32_t code, const uint8_t* l, const uint8_t* c1, const uint8_t* c2, int w, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128(), lo8 = _mm_set1_epi16(0xff);
+    int x = 0;
+    for (; x + 8 <= w; x += 8, out += 32) {
+        __m128i y, uv;
+        switch (code) {
+        case kPLPixelFormatUYVY:
+        case kPLPixelFormatYUYV: {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + x * 2));
+            const bool uyvy = code == kPLPixelFormatUYVY;
+            y = uyvy ? _mm_srli_epi16(p, 8) : _mm_and_si128(p, lo8);
+            uv = uyvy ? _mm_and_si128(p, lo8) : _mm_srli_epi16(p, 8);
+            break;
+        }
+        case kPLPixelFormatNV12Full:
+            y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + x)), zero);
+            uv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1 + x)), zero);
+            break;
+        default: {   // I420
+            y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + x)), zero);
+            int32_t u4, v4;
+            std::memcpy(&u4, c1 + x / 2, 4);
+            std::memcpy(&v4, c2 + x / 2, 4);
+            uv = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(u4), _mm_cvtsi32_si128(v4)), zero);
+            break;
+        }
+        }
+        put8(y, uv, out);
+    }
+    return x;
+}
+#endif
+
+// One row of RGBA from the frame's row `y`; chroma point-sampled per pixel pair, as the kernel.
+void unpackRow(uint32_t code, const PLCapturedFrame& f, int y, uint8_t* out)
+{
+    const int w = f.width;
+    const uint8_t* l = f.planes[0] + size_t(y) * f.bytesPerRow[0];
+    const uint8_t* c1 = f.planeCount > 1 ? f.planes[1] + size_t(y >> 1) * f.bytesPerRow[1] : nullptr;
+    const uint8_t* c2 = f.planeCount > 2 ? f.planes[2] + size_t(y >> 1) * f.bytesPerRow[2] : nullptr;
+    int x = 0;
+#if defined(__SSE2__)
+    x = unpack8s(code, l, c1, c2, w, out);
+#endif
+    for (; x < w; ++x) {
+        const int p = x & ~1;
+        switch (code) {
+        case kPLPixelFormatUYVY: putYUV(out + x * 4, l[p * 2 + 1 + (x & 1) * 2], l[p * 2], l[p * 2 + 2]); break;
+        case kPLPixelFormatYUYV: putYUV(out + x * 4, l[p * 2 + (x & 1) * 2], l[p * 2 + 1], l[p * 2 + 3]); break;
+        case kPLPixelFormatNV12Full: putYUV(out + x * 4, l[x], c1[p], c1[p + 1]); break;
+        case kPLPixelFormatI420: putYUV(out + x * 4, l[x], c1[x >> 1], c2[x >> 1]); break;
+        default: return;
+        }
+    }
+}
+
 } // namespace
 
 bool SwizzleLayoutForCapturedFrame(const PLCapturedFrame& f, SwizzleShaderImageInfo* info, size_t* length, QString* why)
@@ -85,5 +202,103 @@ bool SwizzleCreateBufferFromCapturedFrame(PLMTLPool& pool, std::shared_ptr<PLMTL
     SwizzleCopyCapturedFrame(frame, *info, static_cast<uint8_t*>(b->contents()));
     b->didModifyRange(0, len);
     *buffer = std::move(b);
+    return true;
+}
+
+SwizzleCapturedFrameConverter::SwizzleCapturedFrameConverter(std::shared_ptr<PLMTLDevice> device, Road road)
+    : device_(std::move(device))
+{
+    cpu_ = road == Road::CPU || (road == Road::ByDriver && device_ && device_->isSoftwareRenderer());
+    if (!cpu_)
+        scene_ = std::make_unique<SwizzleMTLScene>(device_);
+}
+
+bool SwizzleCapturedFrameConverter::convert(PLMTLPool& pool, const PLCapturedFrame& frame,
+                                            const std::shared_ptr<PLMTLTextureImage>& texture,
+                                            PLMTLCommandBuffer* commandBuffer, std::shared_ptr<PLMTLBuffer>* keep,
+                                            QString* why)
+{
+    if (!texture || !commandBuffer || !keep) {
+        if (why)
+            *why = QStringLiteral("no texture or command buffer");
+        return false;
+    }
+    if (cpu_)
+        return unpackOnCPU(pool, frame, texture, commandBuffer, keep, why);
+    SwizzleShaderImageInfo info;
+    if (!SwizzleCreateBufferFromCapturedFrame(pool, keep, &info, frame, why))
+        return false;
+    const auto op = MakeSwizzleShaderOpInfo(info, MakeSwizzleShaderImageInfoWithBytesPerRow(0, info.width, info.height, 0));
+    if (!scene_->convertSrcBuffer(*keep, nullptr, texture, op, commandBuffer)) {
+        if (why)
+            *why = QStringLiteral("the swizzle kernel refused the frame");
+        return false;
+    }
+    return true;
+}
+
+bool SwizzleCapturedFrameConverter::unpackOnCPU(PLMTLPool& pool, const PLCapturedFrame& frame,
+                                                const std::shared_ptr<PLMTLTextureImage>& texture,
+                                                PLMTLCommandBuffer* commandBuffer, std::shared_ptr<PLMTLBuffer>* keep,
+                                                QString* why)
+{
+    auto refuse = [&](const QString& w) {
+        if (why)
+            *why = w;
+        return false;
+    };
+    // The same checks as the kernel's road, so both refuse the same frames.
+    SwizzleShaderImageInfo info;
+    size_t length = 0;
+    if (!SwizzleLayoutForCapturedFrame(frame, &info, &length, why))
+        return false;
+    const std::shared_ptr<PLMTLTexture> tex = texture->texture();
+    if (!tex || tex->width() < frame.width || tex->height() < frame.height)
+        return refuse(QStringLiteral("the texture is smaller than the frame"));
+    const uint32_t code = info.pixelFormat;
+    const int w = frame.width, h = frame.height;
+    const void* upload = nullptr;
+    GLenum uploadFormat = GL_RGBA;
+    GLint rowPixels = 0;
+    if (code == kPLPixelFormatBGRA || code == kPLPixelFormatRGBA) {
+        // Already texels: uploaded from the frame as they are.
+        if (frame.bytesPerRow[0] % 4)
+            return refuse(QStringLiteral("frame rows are not whole pixels"));
+        upload = frame.planes[0];
+        uploadFormat = code == kPLPixelFormatBGRA ? GL_BGRA : GL_RGBA;
+        rowPixels = GLint(frame.bytesPerRow[0] / 4);
+    } else {
+        if (code != kPLPixelFormatUYVY && code != kPLPixelFormatYUYV && code != kPLPixelFormatNV12Full &&
+            code != kPLPixelFormatI420)
+            return refuse(QStringLiteral("unrecognized pixel format '%1'").arg(PLStringFromFourCC(frame.pixelFormat)));
+        auto b = pool.bufferWithLength(size_t(w) * size_t(h) * 4, 0);
+        if (!b || !b->contents())
+            return refuse(QStringLiteral("no buffer of %1 bytes").arg(size_t(w) * size_t(h) * 4));
+        auto* out = static_cast<uint8_t*>(b->contents());
+        for (int y = 0; y < h; ++y)
+            unpackRow(code, frame, y, out + size_t(y) * w * 4);
+        *keep = std::move(b);
+    }
+    PLGLContextGuard guard;
+    if (!guard)
+        return refuse(QStringLiteral("no GL context"));
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    tex->waitForWrites();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+    if (!upload) {
+        // Straight from the buffer: the pool's BGRA textures are RGBA8 storage, so RGBA rows are a plain copy.
+        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, (*keep)->name());
+        gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    } else {
+        gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, uploadFormat, GL_UNSIGNED_BYTE, upload);
+    }
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, "SwizzleCapturedFrameConverter::unpackOnCPU"))
+        return refuse(QStringLiteral("the upload failed"));
+    tex->setWriteFence(PLGLFence::create());
+    commandBuffer->noteWritten(tex);
     return true;
 }

@@ -5,7 +5,12 @@
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/gpu/SwizzleMTLScene.h"
 
+#include <memory>
+
+class PLMTLCommandBuffer;
+class PLMTLDevice;
 class PLMTLPool;
+class PLMTLTextureImage;
 
 // Layout only: false, with the reason, for an unknown format, a width above 16384 or planes
 // shorter than the frame's size needs.
@@ -14,3 +19,31 @@ bool SwizzleLayoutForCapturedFrame(const PLCapturedFrame& frame, SwizzleShaderIm
 void SwizzleCopyCapturedFrame(const PLCapturedFrame& frame, const SwizzleShaderImageInfo& info, uint8_t* dst);
 bool SwizzleCreateBufferFromCapturedFrame(PLMTLPool& pool, std::shared_ptr<PLMTLBuffer>* buffer, SwizzleShaderImageInfo* info,
                                           const PLCapturedFrame& frame, QString* why);
+
+// A captured frame made the BGRA texture the canvas draws, by the road that suits the driver:
+// the swizzle kernel where a GPU runs it; on a software driver, which would run the kernel on
+// the CPU a pixel at a time, a SIMD unpack with the kernel's matrix and rounding into a pooled
+// buffer, then one upload. One thread at a time (a stream's own).
+class SwizzleCapturedFrameConverter {
+public:
+    enum class Road { ByDriver, Kernel, CPU };
+    explicit SwizzleCapturedFrameConverter(std::shared_ptr<PLMTLDevice> device, Road road = Road::ByDriver);
+    SwizzleCapturedFrameConverter(const SwizzleCapturedFrameConverter&) = delete;
+    SwizzleCapturedFrameConverter& operator=(const SwizzleCapturedFrameConverter&) = delete;
+
+    bool unpacksOnCPU() const { return cpu_; }
+    // The frame into `texture` (a BGRA texture at least the frame's size): encoded into the
+    // command buffer for the kernel, done at once on the CPU road, whose upload the buffer's
+    // commit fences. *keep must live until the command buffer has completed. False, with the
+    // reason, for a frame either road refuses.
+    bool convert(PLMTLPool& pool, const PLCapturedFrame& frame, const std::shared_ptr<PLMTLTextureImage>& texture,
+                 PLMTLCommandBuffer* commandBuffer, std::shared_ptr<PLMTLBuffer>* keep, QString* why);
+
+private:
+    bool unpackOnCPU(PLMTLPool& pool, const PLCapturedFrame& frame, const std::shared_ptr<PLMTLTextureImage>& texture,
+                     PLMTLCommandBuffer* commandBuffer, std::shared_ptr<PLMTLBuffer>* keep, QString* why);
+
+    std::shared_ptr<PLMTLDevice> device_;
+    bool cpu_ = false;
+    std::unique_ptr<SwizzleMTLScene> scene_;   // the kernel's road only
+};

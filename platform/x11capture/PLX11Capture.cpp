@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 enum Atom { NetClientList, NetWmName, Utf8String, NetWmPid, WmClass, WmName };
@@ -298,19 +302,24 @@ bool PLX11Capture::ensureSegment(size_t bytes)
     return true;
 }
 
-QImage PLX11Capture::readDrawable(uint32_t drawable, int width, int height)
+bool PLX11Capture::readIntoSegment(uint32_t drawable, int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-        return {};
+        return false;
     const size_t bytes = size_t(width) * size_t(height) * 4;
     if (!ensureSegment(bytes))
-        return {};
+        return false;
     xcb_generic_error_t* e = nullptr;
     Reply<xcb_shm_get_image_reply_t> img(take(xcb_shm_get_image_reply(
         c_, xcb_shm_get_image(c_, drawable, 0, 0, uint16_t(width), uint16_t(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
         &e), e));
     // Only 32-bit pixels (depth 24 or 32) are read; a short answer means the drawable changed.
-    if (!img || img->size != bytes || (img->depth != 24 && img->depth != 32))
+    return img && img->size == bytes && (img->depth == 24 || img->depth == 32);
+}
+
+QImage PLX11Capture::readDrawable(uint32_t drawable, int width, int height)
+{
+    if (!readIntoSegment(drawable, width, height))
         return {};
     QImage out(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
@@ -372,8 +381,21 @@ QImage PLX11Capture::grabScreen(int number)
     return readDrawable(scr->root, scr->width_in_pixels, scr->height_in_pixels);
 }
 
-PLX11ScreenStream::PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler)
-    : capture_(std::move(capture)), screen_(screen), fps_(fps > 0 && fps < 1000 ? fps : 60), handler_(std::move(handler))
+bool PLX11Capture::readScreenLocked(int number, PLX11Pixels* out)
+{
+    if (connectionLost())
+        return false;
+    xcb_screen_t* scr = screenAt(c_, number);
+    if (!scr || !readIntoSegment(scr->root, scr->width_in_pixels, scr->height_in_pixels))
+        return false;
+    *out = {shmAddr_, scr->width_in_pixels, scr->height_in_pixels, qsizetype(scr->width_in_pixels) * 4};
+    return true;
+}
+
+PLX11ScreenStream::PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler,
+                                     WantedTest wanted)
+    : capture_(std::move(capture)), screen_(screen), fps_(fps > 0 && fps < 1000 ? fps : 60), handler_(std::move(handler)),
+      wanted_(std::move(wanted))
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -399,12 +421,13 @@ void PLX11ScreenStream::run()
     const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps_));
     auto due = clock::now();
     while (!stop_) {
-        if (capture_) {
-            const QImage img = capture_->grabScreen(screen_);
-            if (!img.isNull() && !stop_) {
+        if (capture_ && (!wanted_ || wanted_())) {
+            capture_->readScreen(screen_, [this](const PLX11Pixels& p) {
+                if (stop_)
+                    return;
                 ++grabbed_;
-                handler_(img);
-            }
+                handler_(p);
+            });
         }
         due += period;
         const auto now = clock::now();
@@ -414,4 +437,58 @@ void PLX11ScreenStream::run()
         while (!stop_ && clock::now() < due)
             std::this_thread::sleep_for(std::min<clock::duration>(due - clock::now(), std::chrono::milliseconds(5)));
     }
+}
+
+namespace {
+
+// Blue and red trade places, the pad becomes 255.
+void bgrxRowToRGBA(const uint8_t* in, uint8_t* out, int width, int x)
+{
+    for (; x < width; ++x) {
+        out[x * 4 + 0] = in[x * 4 + 2];
+        out[x * 4 + 1] = in[x * 4 + 1];
+        out[x * 4 + 2] = in[x * 4 + 0];
+        out[x * 4 + 3] = 255;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void bgrxRowsToRGBAAVX2(const PLX11Pixels& p, int firstRow, int rows, uint8_t* out)
+{
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7, 10,
+                                           9, 8, 11, 14, 13, 12, 15);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    for (int y = firstRow; y < firstRow + rows; ++y) {
+        const uint8_t* in = p.bits + size_t(y) * size_t(p.bytesPerRow);
+        int x = 0;
+        for (; x + 8 <= p.width; x += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x * 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4),
+                                _mm256_or_si256(_mm256_shuffle_epi8(v, order), opaque));
+        }
+        bgrxRowToRGBA(in, out, p.width, x);
+        out += size_t(p.width) * 4;
+    }
+}
+#endif
+
+void bgrxRowsToRGBA(const PLX11Pixels& p, int firstRow, int rows, uint8_t* out)
+{
+    for (int y = firstRow; y < firstRow + rows; ++y) {
+        bgrxRowToRGBA(p.bits + size_t(y) * size_t(p.bytesPerRow), out, p.width, 0);
+        out += size_t(p.width) * 4;
+    }
+}
+
+} // namespace
+
+void PLX11PixelsToRGBA(const PLX11Pixels& p, int firstRow, int rows, uint8_t* out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // Where the CPU has it, one byte shuffle does eight pixels' work.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return bgrxRowsToRGBAAVX2(p, firstRow, rows, out);
+#endif
+    bgrxRowsToRGBA(p, firstRow, rows, out);
 }

@@ -28,6 +28,19 @@ struct PLX11WindowInfo {
     bool operator==(const PLX11WindowInfo&) const = default;
 };
 
+// A screen's pixels as the server wrote them into the connection's segment: B, G, R and a pad
+// byte of no meaning a pixel, rows top down. Valid only inside the call that hands them out.
+struct PLX11Pixels {
+    const uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    qsizetype bytesPerRow = 0;
+};
+
+// Rows [firstRow, firstRow + rows) of `pixels` as packed R, G, B, A bytes with alpha 255 into
+// `out` (rows * width * 4 bytes): the byte order an RGBA upload wants.
+void PLX11PixelsToRGBA(const PLX11Pixels& pixels, int firstRow, int rows, uint8_t* out);
+
 struct PLX11ScreenInfo {
     int number = 0;
     QSize size;                // pixels
@@ -54,6 +67,18 @@ public:
     // Opaque 32-bit images (QImage::Format_RGB32); null when the window or screen can't be read.
     QImage grabWindow(uint32_t window);
     QImage grabScreen(int number);
+    // The screen read into the kept segment and handed to `use` in place, on this thread and
+    // under the grab lock: no copy, no allocation. False (use not called) when it can't be read.
+    template <typename F>
+    bool readScreen(int number, F&& use)
+    {
+        std::lock_guard g(grabLock_);
+        PLX11Pixels p;
+        if (!readScreenLocked(number, &p))
+            return false;
+        use(static_cast<const PLX11Pixels&>(p));
+        return true;
+    }
     // Ends the redirection the window's grabs asked for (a window no longer captured).
     void releaseWindow(uint32_t window);
     bool connectionLost() const;
@@ -62,6 +87,8 @@ private:
     PLX11Capture() = default;
     bool ensureSegment(size_t bytes);
     QImage readDrawable(uint32_t drawable, int width, int height);
+    bool readIntoSegment(uint32_t drawable, int width, int height);
+    bool readScreenLocked(int number, PLX11Pixels* out);
     void releaseSegment();
 
     xcb_connection_t* c_ = nullptr;
@@ -74,12 +101,15 @@ private:
     QList<uint32_t> redirected_;   // under grabLock_
 };
 
-// Grabs one screen on a thread of its own at a rate, handing each image to the handler on that
-// thread. A slow handler or grab delays the next one; nothing queues behind it.
+// Grabs one screen on a thread of its own at a rate, handing each frame's pixels to the handler
+// on that thread, in place. A tick that `wanted` (when given) declines grabs nothing. A slow
+// handler or grab delays the next one; nothing queues behind it.
 class PLX11ScreenStream {
 public:
-    using FrameHandler = std::function<void(const QImage&)>;
-    PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler);
+    using FrameHandler = std::function<void(const PLX11Pixels&)>;
+    using WantedTest = std::function<bool()>;
+    PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler,
+                      WantedTest wanted = nullptr);
     ~PLX11ScreenStream();   // stops
     void stop();            // returns once the handler no longer runs
     int framesGrabbed() const { return grabbed_.load(); }
@@ -90,6 +120,7 @@ private:
     const int screen_;
     const double fps_;
     FrameHandler handler_;
+    WantedTest wanted_;
     std::atomic<bool> stop_{false};
     std::atomic<int> grabbed_{0};
     std::mutex stopLock_;

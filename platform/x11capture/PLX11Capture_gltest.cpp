@@ -2,6 +2,8 @@
 #include "platform/x11capture/PLX11TestWindow.h"
 #include "platform/foundation/PLPollUntil.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -96,10 +98,15 @@ TEST(PLX11Capture, ScreenZeroIsReadBackAndStreamed)
 
     std::atomic<int> frames{0};
     QSize seen;
+    uint32_t blue = 0;
     std::mutex m;
-    PLX11ScreenStream stream(c, 0, 60, [&](const QImage& i) {
+    PLX11ScreenStream stream(c, 0, 60, [&](const PLX11Pixels& p) {
         std::lock_guard g(m);
-        seen = i.size();
+        seen = QSize(p.width, p.height);
+        // In place: B, G, R and a pad byte that means nothing.
+        uint32_t px;
+        std::memcpy(&px, p.bits + 130 * p.bytesPerRow + 110 * 4, 4);
+        blue = px & 0xffffffu;
         ++frames;
     });
     EXPECT_TRUE(PLPollUntil([&] { return frames.load() >= 3; }, 10));
@@ -109,6 +116,27 @@ TEST(PLX11Capture, ScreenZeroIsReadBackAndStreamed)
     EXPECT_EQ(frames.load(), after);
     std::lock_guard g(m);
     EXPECT_EQ(seen, screens[0].size);
+    EXPECT_EQ(blue, 0x1030e0u);
+}
+
+// Ticks nobody wants are not grabbed: the stream asks before each read.
+TEST(PLX11Capture, UnwantedTicksGrabNothing)
+{
+    auto c = capture();
+    ASSERT_TRUE(c);
+    std::atomic<int> asked{0}, handled{0};
+    std::atomic<bool> want{false};
+    PLX11ScreenStream stream(c, 0, 60, [&](const PLX11Pixels&) { ++handled; }, [&] {
+        ++asked;
+        return want.load();
+    });
+    ASSERT_TRUE(PLPollUntil([&] { return asked.load() >= 5; }, 10));
+    EXPECT_EQ(stream.framesGrabbed(), 0);
+    EXPECT_EQ(handled.load(), 0);
+    want = true;
+    EXPECT_TRUE(PLPollUntil([&] { return handled.load() >= 2; }, 10));
+    stream.stop();
+    EXPECT_EQ(stream.framesGrabbed(), handled.load());
 }
 
 // The rate RandR tells for the current mode, as the xrandr tool reads it (Xvfb: 0.00, no timing).
