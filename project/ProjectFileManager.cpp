@@ -719,9 +719,10 @@ void ProjectFileManager::chooseStartingPreset(const std::optional<QVariantMap>& 
     } else if (parts_.triggerPresetNamed) {
         parts_.triggerPresetNamed(name);
     }
-    // The previous project's layers go now unless the queued restore replaces them.
-    if (layersKept && !parts_.startingPresetRebuildsLayers())
-        step(parts_.layersNewProject);
+    // The previous project's layers go now unless the queued restore replaces them, and then
+    // with the first restore to end without replacing them.
+    if (layersKept)
+        step(parts_.startingPresetRebuildsLayers() ? parts_.layersAwaitStartingRestore : parts_.layersNewProject);
     // The starting preset is the project as opened, not an edit: its trigger's undo step would
     // go back to the workspace torn down mid-open.
     step(parts_.removeAllUndoActions);

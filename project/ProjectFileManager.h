@@ -64,9 +64,12 @@ public:
         // An open without a workspace snapshot calls this instead of layersNewProject when both
         // are set: the layer list's newProject that keeps the layers. After the starting preset's
         // trigger, the second says whether the restore it queued rebuilds the layers to match the
-        // preset (reusing those of the same name); when it does not, layersNewProject runs then.
+        // preset (reusing those of the same name); when it does not, layersNewProject runs then,
+        // and when it does, layersAwaitStartingRestore: the kept layers go if a restore ends
+        // without them (the queued one dropped for another).
         Step layersNewProjectKeepingLayers;
         std::function<bool()> startingPresetRebuildsLayers;
+        Step layersAwaitStartingRestore;
         Step pagesRemoveAll;
         // One layer (no undo), row 1 of the layer list selected, a Clock and a Media Bin in a
         // window of its own.

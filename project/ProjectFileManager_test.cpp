@@ -543,6 +543,7 @@ TEST_F(ProjectFileManagerTest, TheLayersWaitForAStartingPresetThatRebuildsThem)
     auto parts = ws_.parts();
     parts.layersNewProjectKeepingLayers = [this] { ws_.calls << QStringLiteral("layers.keep"); };
     parts.startingPresetRebuildsLayers = [&rebuilds] { return rebuilds; };
+    parts.layersAwaitStartingRestore = [this] { ws_.calls << QStringLiteral("layers.await"); };
     manager_->setParts(parts);
     defaults_->setObject(QStringLiteral("Gone"), QStringLiteral("lastPresetName"));
     struct Case {
@@ -552,7 +553,8 @@ TEST_F(ProjectFileManagerTest, TheLayersWaitForAStartingPresetThatRebuildsThem)
     };
     const Case cases[] = {
         {"the preset's restore rebuilds them", true, false, true,
-         {QStringLiteral("layers.keep"), QStringLiteral("trigger nil"), QStringLiteral("trigger first")}},
+         {QStringLiteral("layers.keep"), QStringLiteral("trigger nil"), QStringLiteral("trigger first"),
+          QStringLiteral("layers.await")}},
         {"a preset that leaves the layers", true, false, false,
          {QStringLiteral("layers.keep"), QStringLiteral("trigger nil"), QStringLiteral("trigger first"),
           QStringLiteral("layers.new")}},

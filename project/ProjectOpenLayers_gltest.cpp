@@ -1,6 +1,7 @@
 // An open over a workspace that has layers, with the application's layer list and presets: the
 // starting preset's restore takes the layers it names in place and drops the rest; a preset that
-// does not restore layers leaves none of the old project's.
+// does not restore layers, or a restore run before the starting one, leaves none of the old
+// project's, and a kept layer ends as a new layer would.
 #include "project/ProjectFileManager.h"
 #include "project/ProjectParts.h"
 
@@ -8,6 +9,7 @@
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
+#include "project/presets/PLMasterPreset.h"
 #include "project/presets/ProjPresets.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayersSetUp.h"
@@ -18,6 +20,9 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -44,45 +49,96 @@ double opacityOf(Canvas* canvas, const QString& name)
     return layer ? layer->valueForAttributeKey(QStringLiteral("compOpacity")).toDouble() : -1.0;
 }
 
+QVariantMap snapshotOf(Canvas* canvas, const QString& name)
+{
+    const auto layer = layerNamed(canvas, name);
+    return layer ? layer->createSnapshot() : QVariantMap();
+}
+
+class ProjectOpenLayers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DragTabViewController::classSetUp();
+        UIItemsSetUp::classSetUp();
+        LayersSetUp::initialize();
+        Canvas::initialize();
+        setUpLayerPanels();
+        canvas = Canvas::mainCanvas();
+        ASSERT_NE(canvas, nullptr);
+        layers = ProjLayers::makeMainInstance();
+        presets = ProjPresets::mainInstance();
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("Defaults.plist")));
+        defaults->setBool(true, QStringLiteral("triggerPresetOnOpen"));
+        manager = std::make_unique<ProjectFileManager>(defaults.get());
+        const ProjectFileManager::Parts app = ProjectParts::application();
+        ProjectFileManager::Parts parts;
+        parts.presetsNewProject = app.presetsNewProject;
+        parts.layersNewProject = app.layersNewProject;
+        parts.layersNewProjectKeepingLayers = app.layersNewProjectKeepingLayers;
+        parts.layersAwaitStartingRestore = app.layersAwaitStartingRestore;
+        parts.clearTriggeredPreset = app.clearTriggeredPreset;
+        parts.triggerFirstPreset = app.triggerFirstPreset;
+        parts.presetsSnapshot = app.presetsSnapshot;
+        parts.loadPresets = app.loadPresets;
+        parts.presetExists = app.presetExists;
+        parts.triggerPresetNamed = app.triggerPresetNamed;
+        parts.startingPresetRebuildsLayers = app.startingPresetRebuildsLayers;
+        manager->setParts(parts);
+        PLFoundationSeams::alertResponder.set([](const PLAlertRequest& r) -> PLAlertAnswer {
+            ADD_FAILURE() << "alert: " << qPrintable(r.title) << " " << qPrintable(r.message);
+            return {};
+        });
+    }
+
+    void TearDown() override
+    {
+        PLFoundationSeams::alertResponder.reset();
+        manager->newProject();
+        canvas->deleteAllLayers();
+        manager.reset();
+        presets.reset();
+        layers.reset();
+        ProjPresets::_resetForTests();
+        ProjLayers::_resetForTests();
+        QCoreApplication::processEvents();
+    }
+
+    bool restored() const
+    {
+        return PLWaitFor([&] { return !presets->presetToTrigger() && !presets->restoringPreset(); }, 20s);
+    }
+
+    // A fresh workspace with the named layers, in order.
+    void startWith(const QStringList& names)
+    {
+        manager->newProject();
+        canvas->deleteAllLayers();
+        for (const QString& name : names) {
+            layers->createLayer(false);
+            const auto all = canvas->layerArray()->lockCreateArrayCopy();
+            ASSERT_FALSE(all.isEmpty());
+            for (const auto& node : all)
+                if (!names.contains(node->layerName()))
+                    if (const auto layer = std::dynamic_pointer_cast<Layer>(node))
+                        layer->setLayerName(name);
+        }
+        ASSERT_EQ(layerNames(canvas).size(), names.size());
+    }
+
+    Canvas* canvas = nullptr;
+    std::shared_ptr<ProjLayers> layers;
+    std::shared_ptr<ProjPresets> presets;
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ProjectFileManager> manager;
+};
+
 } // namespace
 
-TEST(ProjectOpenLayers, TheStartingPresetTakesTheLayersItNamesInPlaceAndDropsTheRest)
+TEST_F(ProjectOpenLayers, TheStartingPresetTakesTheLayersItNamesInPlaceAndDropsTheRest)
 {
-    DragTabViewController::classSetUp();
-    UIItemsSetUp::classSetUp();
-    LayersSetUp::initialize();
-    Canvas::initialize();
-    setUpLayerPanels();
-    Canvas* canvas = Canvas::mainCanvas();
-    ASSERT_NE(canvas, nullptr);
-    const auto layers = ProjLayers::makeMainInstance();
-    const auto presets = ProjPresets::mainInstance();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
-    defaults.setBool(true, QStringLiteral("triggerPresetOnOpen"));
-    ProjectFileManager manager(&defaults);
-    const ProjectFileManager::Parts app = ProjectParts::application();
-    ProjectFileManager::Parts parts;
-    parts.presetsNewProject = app.presetsNewProject;
-    parts.layersNewProject = app.layersNewProject;
-    parts.layersNewProjectKeepingLayers = app.layersNewProjectKeepingLayers;
-    parts.clearTriggeredPreset = app.clearTriggeredPreset;
-    parts.triggerFirstPreset = app.triggerFirstPreset;
-    parts.presetsSnapshot = app.presetsSnapshot;
-    parts.loadPresets = app.loadPresets;
-    parts.presetExists = app.presetExists;
-    parts.triggerPresetNamed = app.triggerPresetNamed;
-    parts.startingPresetRebuildsLayers = app.startingPresetRebuildsLayers;
-    manager.setParts(parts);
-    PLFoundationSeams::alertResponder.set([](const PLAlertRequest& r) -> PLAlertAnswer {
-        ADD_FAILURE() << "alert: " << qPrintable(r.title) << " " << qPrintable(r.message);
-        return {};
-    });
-    const auto restored = [&] {
-        return PLWaitFor([&] { return !presets->presetToTrigger() && !presets->restoringPreset(); }, 20s);
-    };
-
     struct Case {
         const char* name;
         bool restoreLayers;
@@ -94,7 +150,7 @@ TEST(ProjectOpenLayers, TheStartingPresetTakesTheLayersItNamesInPlaceAndDropsThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        manager.newProject();
+        manager->newProject();
         canvas->deleteAllLayers();
         layers->setRestoreLayers(c.restoreLayers);
         layers->createLayer(false);
@@ -103,7 +159,7 @@ TEST(ProjectOpenLayers, TheStartingPresetTakesTheLayersItNamesInPlaceAndDropsThe
         layerNamed(canvas, QStringLiteral("Layer 1"))->setValue(0.25, QStringLiteral("compOpacity"));
         presets->createNewPreset(false);
         const QString file = dir.filePath(QStringLiteral("show.mirx6"));
-        ASSERT_TRUE(manager._saveProject(file));
+        ASSERT_TRUE(manager->_saveProject(file));
 
         // The workspace moves on: another value, and a layer the file does not hold.
         const std::weak_ptr<Layer> first = layerNamed(canvas, QStringLiteral("Layer 1"));
@@ -112,7 +168,7 @@ TEST(ProjectOpenLayers, TheStartingPresetTakesTheLayersItNamesInPlaceAndDropsThe
         ASSERT_EQ(layerNames(canvas).size(), 3);
         layers->setRestoreLayers(true);
 
-        manager.openPath(file);
+        manager->openPath(file);
         ASSERT_TRUE(restored());
         EXPECT_EQ(layerNames(canvas), c.after);
         if (c.restoreLayers) {
@@ -120,11 +176,91 @@ TEST(ProjectOpenLayers, TheStartingPresetTakesTheLayersItNamesInPlaceAndDropsThe
             EXPECT_DOUBLE_EQ(opacityOf(canvas, QStringLiteral("Layer 1")), 0.25);
         }
     }
+}
 
-    PLFoundationSeams::alertResponder.reset();
-    manager.newProject();
-    canvas->deleteAllLayers();
-    ProjPresets::_resetForTests();
-    ProjLayers::_resetForTests();
-    QCoreApplication::processEvents();
+TEST_F(ProjectOpenLayers, ARestoreBeforeTheStartingOneLeavesNoneOfThePreviousProjectsLayers)
+{
+    // The file: a first preset that restores its layers (the starting one) and a second that
+    // restores none.
+    startWith({QStringLiteral("Layer 1"), QStringLiteral("Layer 2")});
+    layers->setRestoreLayers(true);
+    presets->createNewPreset(false);
+    layers->setRestoreLayers(false);
+    presets->createNewPreset(false);
+    ASSERT_EQ(presets->presets().size(), 2);
+    const QString second = presets->presets().last()->presetName();
+    const QString file = dir.filePath(QStringLiteral("two.mirx6"));
+    ASSERT_TRUE(manager->_saveProject(file));
+    layers->setRestoreLayers(true);
+
+    struct Case {
+        const char* name;
+        std::function<void()> inBetween;   // run in the open's own turn, before its queued restore
+    };
+    const Case cases[] = {
+        {"the preset without layers restored at once",
+         [&] { presets->_actuallyTriggerPreset(presets->findPresetWithName(second)); }},
+        {"a workspace snapshot without layers",
+         [&] { presets->triggerWorkspaceSnapshot(QVariantMap{{QStringLiteral("lastPresetName"), second}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers->createLayer(false);
+        ASSERT_FALSE(layerNames(canvas).isEmpty());
+        manager->openPath(file);
+        c.inBetween();
+        ASSERT_TRUE(restored());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(layerNames(canvas), QStringList{});
+    }
+}
+
+TEST_F(ProjectOpenLayers, AKeptLayerEndsAsTheSnapshotWouldMakeANewOne)
+{
+    // The file's snapshot: Layer 1 whole, Layer 2 without its compositing tab.
+    startWith({QStringLiteral("Layer 1"), QStringLiteral("Layer 2")});
+    layerNamed(canvas, QStringLiteral("Layer 1"))->setValue(0.25, QStringLiteral("compOpacity"));
+    layerNamed(canvas, QStringLiteral("Layer 2"))->setValue(0.5, QStringLiteral("compOpacity"));
+    layers->setRestoreLayers(true);
+    QVariantMap snapshot = layers->createSnapshot();
+    QVariantList entries = snapshot.value(QStringLiteral("lyrs")).toList();
+    bool trimmed = false;
+    for (QVariant& value : entries) {
+        QVariantMap entry = value.toMap();
+        if (entry.value(QStringLiteral("name")).toString() == QLatin1String("Layer 2"))
+            trimmed = entry.remove(QStringLiteral("CmpCtrlr")) > 0;
+        value = entry;
+    }
+    ASSERT_TRUE(trimmed);
+    snapshot.insert(QStringLiteral("lyrs"), entries);
+
+    // The road that deletes every layer first.
+    layers->newProject();
+    layers->loadSnapshot(snapshot);
+    ASSERT_EQ(layerNames(canvas), (QStringList{QStringLiteral("Layer 1"), QStringLiteral("Layer 2")}));
+    const QVariantMap wantFirst = snapshotOf(canvas, QStringLiteral("Layer 1"));
+    const QVariantMap wantSecond = snapshotOf(canvas, QStringLiteral("Layer 2"));
+
+    struct Case {
+        const char* name;
+        QStringList before;   // the previous project's layers
+    };
+    const Case cases[] = {
+        {"both names there with other values", {QStringLiteral("Layer 1"), QStringLiteral("Layer 2")}},
+        {"a layer of another name", {QStringLiteral("Layer 1"), QStringLiteral("Stray")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith(c.before);
+        for (const QString& name : c.before)
+            layerNamed(canvas, name)->setValue(0.75, QStringLiteral("compOpacity"));
+        const std::weak_ptr<Layer> first = layerNamed(canvas, QStringLiteral("Layer 1"));
+        layers->newProjectKeepingLayers();
+        layers->loadSnapshot(snapshot);
+        EXPECT_EQ(layerNames(canvas), (QStringList{QStringLiteral("Layer 1"), QStringLiteral("Layer 2")}));
+        EXPECT_EQ(layerNamed(canvas, QStringLiteral("Layer 1")), first.lock()) << "a layer the snapshot sets whole is reused";
+        EXPECT_EQ(snapshotOf(canvas, QStringLiteral("Layer 1")), wantFirst);
+        EXPECT_EQ(snapshotOf(canvas, QStringLiteral("Layer 2")), wantSecond);
+        EXPECT_NE(opacityOf(canvas, QStringLiteral("Layer 2")), 0.75);
+    }
 }

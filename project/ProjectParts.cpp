@@ -33,7 +33,8 @@
     X(triggerPresetNamed) X(triggerFirstPreset) X(triggerWorkspaceSnapshot) X(convertB7ProjectFile) X(convertM5ProjectFile) \
     X(convertOldMidiChProjectFile) X(runOpenPanel) X(runSavePanel) X(revealInFileManager) X(closeStartingPointWindowIfModal) \
     X(isLockScreenActive) X(updateSelectedPreset) X(keepWorkspaceInAPreset) X(presetBehindChangedWorkspace) \
-    X(updatePresetWithWorkspace) X(workspaceSnapshot) X(layersNewProjectKeepingLayers) X(startingPresetRebuildsLayers)
+    X(updatePresetWithWorkspace) X(workspaceSnapshot) X(layersNewProjectKeepingLayers) X(startingPresetRebuildsLayers) \
+    X(layersAwaitStartingRestore)
 
 #define MIRX_COUNT(f) +1
 // A new entry of Parts must be added above.
@@ -134,6 +135,10 @@ ProjectFileManager::Parts application()
     p.layersNewProjectKeepingLayers = [] {
         if (const auto layers = ProjLayers::mainInstance())
             layers->newProjectKeepingLayers();
+    };
+    p.layersAwaitStartingRestore = [] {
+        if (const auto layers = ProjLayers::mainInstance())
+            layers->awaitRestoreOfKeptLayers();
     };
     p.startingPresetRebuildsLayers = [] {
         // The queued restore's preset; its layers go through ProjLayers::loadSnapshot.

@@ -327,6 +327,10 @@ bool PLThumbnailCache::_save()
         for (auto it = thumbModDateDict_.dict().cbegin(); it != thumbModDateDict_.dict().cend(); ++it)
             out.insert(it.key(), dateToNumber(it->date));
     }
+    // Every project save asks; a synced write of the same index is only cost.
+    std::lock_guard g(saveLock_);
+    if (saved_ && out == lastSaved_ && QFileInfo::exists(indexPath()))
+        return true;
     QDir().mkpath(indexFolder_);
     PLError error;
     if (!PLPropertyList::writeFile(indexPath(), out, PLPropertyListFormat::Binary, &error)) {
@@ -334,6 +338,8 @@ bool PLThumbnailCache::_save()
               PLLogBoundedPath(indexPath()).constData(), "-[PLThumbnailCache _save]");
         return false;
     }
+    lastSaved_ = std::move(out);
+    saved_ = true;
     return true;
 }
 
@@ -342,6 +348,10 @@ void PLThumbnailCache::clearThumbnailCache()
     thumbModDateDict_.lockRemoveAllObjects();
     bytes_.store(0);
     QDir(folder_).removeRecursively();
-    QFile::remove(indexPath());
+    {
+        std::lock_guard g(saveLock_);
+        saved_ = false;
+        QFile::remove(indexPath());
+    }
     _load();
 }

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 class PLThumbnailCache : public MirxObject {
 public:
@@ -57,7 +58,8 @@ public:
     // Reads the index (merging it into the one in memory) and deletes thumbnails without an entry
     // and entries without a thumbnail. Run at creation.
     void _load();
-    // Writes the index, replacing the file atomically. False (logged) when it cannot be written.
+    // Writes the index, replacing the file atomically; not again while it holds what this cache
+    // wrote last. False (logged) when it cannot be written.
     bool _save();
     void clearThumbnailCache();
 
@@ -85,4 +87,7 @@ private:
     MutLockDict<Entry> thumbModDateDict_;   // path -> entry
     std::atomic<qint64> bytes_{0};          // sum of the entries' bytes; changed under the write lock
     std::atomic<qint64> useClock_{0};       // counts stores and hits
+    std::mutex saveLock_;                   // a leaf, after the dictionary's guard: the two below
+    QVariantMap lastSaved_;
+    bool saved_ = false;
 };

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -111,6 +113,43 @@ TEST_F(ThumbnailCacheTest, TheSavedIndexHoldsSecondsSince2001AndLoadsAgain)
 
     auto again = make();
     EXPECT_FALSE(again->cachedThumbForPath("/a.mov", at(12345)).isNull());
+}
+
+TEST_F(ThumbnailCacheTest, ASaveRewritesTheIndexOnlyWhenItChanged)
+{
+    const QString index = dir.path() + "/thumbData_v2.plist";
+    auto cache = make();
+    cache->cacheThumb(picture(16, 16, Qt::red), "/a.mov", at(1));
+    ASSERT_TRUE(cache->_save());
+    // A mark in the file tells whether the next save wrote it.
+    writeBytes(index, "mark");
+    ASSERT_TRUE(cache->_save());
+    EXPECT_EQ(PLPropertyList::readFile(index).toMap(), QVariantMap{}) << "rewritten with nothing changed";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QStringList keys;   // the index once saved
+    };
+    const Case cases[] = {
+        {"an entry added", [&] { cache->cacheThumb(picture(16, 16, Qt::red), "/b.mov", at(2)); }, {"/a.mov", "/b.mov"}},
+        {"a date changed", [&] { cache->cacheThumb(picture(16, 16, Qt::red), "/b.mov", at(3)); }, {"/a.mov", "/b.mov"}},
+        {"the file removed", [&] { QFile::remove(index); }, {"/a.mov", "/b.mov"}},
+        {"the cache cleared and one stored",
+         [&] {
+             cache->clearThumbnailCache();
+             cache->cacheThumb(picture(16, 16, Qt::red), "/a.mov", at(1));
+         },
+         {"/a.mov"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(index, "mark");
+        c.change();
+        ASSERT_TRUE(cache->_save());
+        EXPECT_EQ(PLPropertyList::readFile(index).toMap().keys(), c.keys);
+    }
+    EXPECT_DOUBLE_EQ(PLPropertyList::readFile(index).toMap().value("/a.mov").toDouble(), 1.0);
 }
 
 TEST_F(ThumbnailCacheTest, TheOlderIndexWithDatesIsReadAndTheNextSaveWritesTheCurrentOne)

@@ -23,6 +23,8 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <mutex>
 
@@ -51,6 +53,43 @@ void appendUnique(QStringList& list, const QString& name)
 {
     if (!name.isEmpty() && !list.contains(name))
         list.append(name);
+}
+
+// Whether loading `given` over a layer whose snapshot is `present` sets every value it has: a key
+// the snapshot lacks would leave the layer's own value where a new layer has its default.
+bool setsEveryKey(const QVariantMap& given, const QVariantMap& present, int depth = 0)
+{
+    for (auto it = present.cbegin(); it != present.cend(); ++it) {
+        if (depth == 0 && it.key() == kLyrs)
+            continue;   // a group's members are matched by name
+        const auto g = given.constFind(it.key());
+        if (g == given.cend())
+            return false;
+        if (depth < ProjLayersTree::kMaxSnapshotDepth && it->typeId() == QMetaType::QVariantMap
+            && g->typeId() == QMetaType::QVariantMap && !setsEveryKey(g->toMap(), it->toMap(), depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// The entries of a layers snapshot by name, groups and layers apart (the first of a name wins).
+void collectEntries(const QVariantMap& d, QHash<QString, QVariantMap>& layers, QHash<QString, QVariantMap>& groups,
+                    int depth = 0)
+{
+    if (depth >= ProjLayersTree::kMaxSnapshotDepth)
+        return;
+    for (const QVariant& value : d.value(kLyrs).toList()) {
+        const QVariantMap entry = value.toMap();
+        const QString name = entry.value(kName).toString();
+        if (name.isEmpty())
+            continue;
+        if (isGroupSnap(entry)) {
+            groups.insert(name, entry);
+            collectEntries(entry, layers, groups, depth + 1);
+        } else if (!layers.contains(name)) {
+            layers.insert(name, entry);
+        }
+    }
 }
 
 } // namespace
@@ -186,6 +225,67 @@ void ProjLayers::newProjectKeepingLayers()
     _newProject(true);
 }
 
+void ProjLayers::awaitRestoreOfKeptLayers()
+{
+    if (!previousProjectLayers_)
+        return;
+    if (!presetDoneObserver_.token()) {
+        const std::weak_ptr<ProjLayers> weak = weak_from_this();
+        presetDoneObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("PresetDoneNotification"), nullptr, [weak](const PLNotification&) {
+                if (const auto l = weak.lock())
+                    l->presetRestoreDone();
+            }));
+    }
+    awaitingKeptLayersRestore_ = true;
+}
+
+void ProjLayers::presetRestoreDone()
+{
+    if (!awaitingKeptLayersRestore_ || !isMainThread())
+        return;
+    awaitingKeptLayersRestore_ = false;
+    // A restore with layers took them over; any other leaves none of the previous project's.
+    if (previousProjectLayers_)
+        _deletePreviousProjectLayers();
+}
+
+void ProjLayers::_deletePreviousProjectLayers()
+{
+    previousProjectLayers_ = false;
+    awaitingKeptLayersRestore_ = false;
+    if (Canvas* c = canvas())
+        c->deleteAllLayers();
+    reloadOutline();
+}
+
+bool ProjLayers::_deleteKeptLayersNotFullySet(const QVariantMap& snapshot)
+{
+    Canvas* c = canvas();
+    if (!c)
+        return false;
+    QHash<QString, QVariantMap> layerEntries, groupEntries;
+    collectEntries(snapshot, layerEntries, groupEntries);
+    QStringList layersNow, groupsNow;
+    ProjLayersTree::parseLayerArray(c->layerArray(), &layersNow, &groupsNow);
+    QList<std::shared_ptr<Layer>> doomed;
+    const auto judge = [&](const std::shared_ptr<Layer>& layer, const QHash<QString, QVariantMap>& entries) {
+        if (!layer)
+            return;
+        const auto entry = entries.constFind(layer->layerName());
+        if (entry == entries.cend() || !setsEveryKey(*entry, layer->createSnapshot()))
+            doomed.append(layer);
+    };
+    for (const QString& name : groupsNow)
+        judge(asLayer(c->findGroupNamed(name)), groupEntries);
+    for (const QString& name : layersNow)
+        judge(asLayer(c->findNonGroupNamed(name)), layerEntries);
+    for (const auto& layer : doomed)
+        if (!layer->deleted())   // gone with its group
+            c->deleteLayer(layer);
+    return !doomed.isEmpty();
+}
+
 void ProjLayers::_newProject(bool keepLayers)
 {
     LayerSrcController::uninspectAll();
@@ -194,6 +294,8 @@ void ProjLayers::_newProject(bool keepLayers)
     LayerGroupController::uninspectAll();
     if (const auto display = display_.lock())
         display->endEditing();
+    previousProjectLayers_ = keepLayers;
+    awaitingKeptLayersRestore_ = false;
     if (!keepLayers) {
         if (Canvas* c = canvas())
             c->deleteAllLayers();
@@ -666,8 +768,15 @@ void ProjLayers::loadSnapshot(const QVariantMap& snapshot)
     }
     if (!c || snapshot.value(kRestLayers).toLongLong() != 1)
         return;
+    bool deleted = false;
+    if (previousProjectLayers_) {
+        // The previous project's layers are reused only where this snapshot sets them as it
+        // would set new ones: the rest go rather than be renamed or keep values it leaves out.
+        previousProjectLayers_ = false;
+        deleted = _deleteKeptLayersNotFullySet(snapshot);
+    }
     // The outline's rows follow the layers' own changes; only a new tree needs a new read.
-    if (ProjLayersTree::rebuildToMatch(*c, snapshot))
+    if (ProjLayersTree::rebuildToMatch(*c, snapshot) || deleted)
         reloadOutline();
 }
 

@@ -72,9 +72,12 @@ public:
     bool awokeFromNib() const { return awokeFromNib_; }
     void newProject();
     // newProject without deleting the layers: an open whose starting preset rebuilds the tree
-    // keeps them for its restore, which applies its values in place where a layer of the name
-    // exists.
+    // keeps them for its restore, which reuses a layer of a name it holds where it sets all that
+    // layer's values, and deletes the others.
     void newProjectKeepingLayers();
+    // Called once the open's starting restore is queued: the first preset restore to finish that
+    // did not restore the layers (that one dropped, or another in between) deletes the kept ones.
+    void awaitRestoreOfKeptLayers();
     void setUIItemDescription(const QString& description);
     void selectRowIndex(int row);
     // "Layer" selects and inspects the named layer; "Canvas" the canvas row.
@@ -165,6 +168,11 @@ public:
 
 private:
     void _newProject(bool keepLayers);
+    void presetRestoreDone();
+    void _deletePreviousProjectLayers();
+    // Kept layers the snapshot cannot set as a new layer would be set, and those it does not name:
+    // they go, so that what it makes it makes new.
+    bool _deleteKeptLayersNotFullySet(const QVariantMap& snapshot);
     void canvasLayersChangedNotification();
     // As the edits' host.
     const void* undoTarget() const override { return this; }
@@ -187,6 +195,10 @@ private:
     std::shared_ptr<ButtonUIObject> inspectCanvasButton_;
     PLUndoManager* undoManagerOverride_ = nullptr;   // non-owning, tests
     PLObserverToken layersChangedObserver_;
+    // The layers are the previous project's, kept by an open for its starting restore.
+    bool previousProjectLayers_ = false;
+    bool awaitingKeptLayersRestore_ = false;
+    PLObserverToken presetDoneObserver_;
     // The undoable edits; their steps hold them weakly, so they end with the list.
     const std::shared_ptr<ProjLayersEdits> edits_;
 };
