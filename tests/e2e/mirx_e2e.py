@@ -264,30 +264,31 @@ def ensure_jack():
 
 def _start_jackd(name, period, log_path=None):
     """Starts the dummy server `name` and waits until it answers; its messages go to log_path when
-    given. A busy machine can take long to bring a server up, and a start can fail while another
-    case's server goes (libjack's registry of servers is the machine's): it waits long and starts
-    again when the server ended."""
-    with _ServerStart():
-        for attempt in range(3):
-            log = open(log_path, "ab") if log_path else tempfile.TemporaryFile()
-            try:
+    given. A busy machine can take long to bring a server up, and a start fails while the machine
+    has as many servers as libjack allows ("Too many servers already active": other programs', or
+    cases' going): it waits up to a minute, starting it again each time it ended."""
+    deadline = time.monotonic() + 60
+    while True:
+        log = open(log_path, "ab") if log_path else tempfile.TemporaryFile()
+        try:
+            with _ServerStart():   # let go between tries: the other servers' starts wait on it too
                 jackd = subprocess.Popen(jackd_argv(name, period), stdout=log, stderr=subprocess.STDOUT)
                 _started.append(jackd)
-                deadline = time.monotonic() + 45
                 while jackd.poll() is None and time.monotonic() < deadline:
                     if jack_running():
                         return jackd
                     time.sleep(0.1)
-                if jackd.poll() is None or attempt == 2:
-                    said = ""
-                    if not log_path:
-                        log.seek(0)
-                        said = log.read().decode(errors="replace")[-2000:]
-                    raise AssertionError("the JACK server %s did not come up (%s): %s" % (
-                        name, "still starting after 45 s" if jackd.poll() is None else
-                        "ended with %s" % jackd.returncode, said or "see %s" % log_path))
-            finally:
-                log.close()
+            if jackd.poll() is None or time.monotonic() >= deadline:
+                said = ""
+                if not log_path:
+                    log.seek(0)
+                    said = log.read().decode(errors="replace")[-2000:]
+                raise AssertionError("the JACK server %s did not come up in 60 s (%s): %s" % (
+                    name, "still starting" if jackd.poll() is None else "ended with %s" % jackd.returncode,
+                    said or "see %s" % log_path))
+        finally:
+            log.close()
+        time.sleep(1)
 
 
 def _jack_tool(argv, **kwargs):
