@@ -95,6 +95,10 @@ public:
                 settled = settled && PLJackIsLiveOutput(src);
                 seen.back().second.push_back(src);   // null: gone since, never readable on this look
             });
+        // Written only when it changed: a cycle that meets a write reads again, and most wakes
+        // change nothing.
+        if (holds(seen))
+            return settled;
         publish([&] {
             int n = 0, used = 0;
             for (const auto& [port, from] : seen) {
@@ -123,29 +127,22 @@ public:
     // within that moment is the one left), as are the ports past what the table holds.
     bool vouchesFor(jack_port_t* port) const
     {
-        const std::uint32_t v = version_.load(std::memory_order_acquire);
-        if (v & 1)
-            return false;
-        bool ok = true, known = false;
-        for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n && !known; ++i)
-            if (entries_[i].port.load(std::memory_order_relaxed) == port) {
-                known = true;
-                ok = vouches(entries_[i]);
-            }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return ok && version_.load(std::memory_order_relaxed) == v;
+        return read([&] {
+            for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i)
+                if (entries_[i].port.load(std::memory_order_relaxed) == port)
+                    return vouches(entries_[i]);
+            return true;
+        });
     }
     // Process thread: the same for every port seen.
     bool vouchesForAll() const
     {
-        const std::uint32_t v = version_.load(std::memory_order_acquire);
-        if (v & 1)
-            return false;
-        bool ok = true;
-        for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n && ok; ++i)
-            ok = vouches(entries_[i]);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return ok && version_.load(std::memory_order_relaxed) == v;
+        return read([&] {
+            bool ok = true;
+            for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n && ok; ++i)
+                ok = vouches(entries_[i]);
+            return ok;
+        });
     }
 
 private:
@@ -153,6 +150,42 @@ private:
         std::atomic<jack_port_t*> port{nullptr};
         std::atomic<int> first{0}, count{0};
     };
+
+    // A read that met a write is made again, a few times: the write is short, and a cycle that
+    // gave up would drop its input. A writer held off the CPU all that while leaves the read
+    // unvouched.
+    template <class F>
+    bool read(F&& verdict) const
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const std::uint32_t v = version_.load(std::memory_order_acquire);
+            if (v & 1)
+                continue;
+            const bool ok = verdict();
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (version_.load(std::memory_order_relaxed) == v)
+                return ok;
+        }
+        return false;
+    }
+
+    // The client's thread (the only writer): whether the table holds just what was seen.
+    bool holds(const std::vector<std::pair<jack_port_t*, std::vector<jack_port_t*>>>& seen) const
+    {
+        if (count_.load(std::memory_order_relaxed) != int(seen.size()))
+            return false;
+        int i = 0;
+        for (const auto& [port, from] : seen) {
+            const Entry& e = entries_[i++];
+            if (e.port.load(std::memory_order_relaxed) != port || e.count.load(std::memory_order_relaxed) != int(from.size()))
+                return false;
+            const int first = e.first.load(std::memory_order_relaxed);
+            for (int k = 0; k < int(from.size()); ++k)
+                if (sources_[first + k].load(std::memory_order_relaxed) != from[k])
+                    return false;
+        }
+        return true;
+    }
 
     template <class F>
     void publish(F&& write)

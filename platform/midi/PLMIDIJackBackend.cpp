@@ -177,6 +177,7 @@ struct PLMIDIJackBackend::Session {
         std::int64_t start = 0, end = 0;   // host ns
         double firstFrame = 0;              // the server's frame count at the cycle's start
         double framesPerNs = 0;             // the nominal sample rate, per ns
+        jack_nframes_t serverFrame = 0;     // timed: the server's first frame of the cycle it read
     };
 
     CycleWindow cycleWindow(jack_nframes_t cycleFrames) const
@@ -211,6 +212,7 @@ struct PLMIDIJackBackend::Session {
             w.start = std::int64_t(current) * 1000 + shift;
             w.end = std::int64_t(next) * 1000 + shift;
             w.timed = true;
+            w.serverFrame = frames;
             w.late = hostNow > w.end;
             return w;
         }
@@ -405,12 +407,12 @@ struct PLMIDIJackBackend::Session {
         jack_client_t* c = s->rawClient.load(std::memory_order_acquire);
         const jack_nframes_t rate = c ? jack_get_sample_rate(c) : 0;
         if (c) {
-            const jack_nframes_t at = jack_last_frame_time(c);
-            s->frames64 = s->cycleFrames.next(at, frames);
-            if (window.late || s->cycleFrames.jumped())
+            // The frame of the same reading as the window's times, so both are of one cycle.
+            s->frames64 = s->cycleFrames.next(window.timed ? window.serverFrame : jack_last_frame_time(c), frames);
+            const std::int32_t ahead = s->cycleFrames.ahead();
+            if (window.late || ahead > 0)
                 s->missedCycles.store(s->missedCycles.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             // A late callback reads a later cycle's times: the window goes back to this cycle's.
-            const std::int32_t ahead = std::int32_t(at - jack_nframes_t(s->frames64));
             if (ahead != 0 && window.timed && rate) {
                 const std::int64_t ns = std::int64_t(ahead) * 1000000000 / std::int64_t(rate);
                 window.start -= ns;
