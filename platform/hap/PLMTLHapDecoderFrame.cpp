@@ -162,8 +162,7 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const 
         return nullptr;
     texture.setWriteFence(PLGLFence::create());
     // A picture of alpha 255 throughout (always for Hap and Hap Q) shows as its own texels over
-    // black, so the canvas may copy it in place of a blend. Pool textures come back with the
-    // last user's flag: it is set either way.
+    // black, so the canvas may copy it in place of a blend.
     image->setOpaque(opaque);
 
     std::shared_ptr<PLMTLHapDecoderFrame> f(new PLMTLHapDecoderFrame);

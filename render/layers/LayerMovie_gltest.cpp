@@ -8,6 +8,7 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/avf/tests/AVFBarMovies.h"
 #include "media/players/movie/MediaPlayerAVF.h"
+#include "platform/hap/PLMTLHapDecoderFrame.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <QFile>
@@ -112,8 +113,10 @@ TEST_P(LayerMovieCodec, ThePausedLayerShowsTheFrameSought)
         const auto out = layer->allocAndSafelyGetBuffer();
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(QSize(out->width(), out->height()), QSize(kBarW, kBarH));
-        // What the blend may copy: a decoded H.264 picture has no alpha; a Hap one is compressed.
-        EXPECT_EQ(out->opaque(), QByteArray(GetParam()) == "h264");
+        // What the blend may copy: a decoded H.264 picture has no alpha; a Hap one is compressed,
+        // but on a software rasterizer it is decoded on the CPU, and plain Hap is opaque.
+        const bool hap = QByteArray(GetParam()) == "hap";
+        EXPECT_EQ(out->opaque(), !hap || PLMTLHapDecoderFrame::decodesOnCPU());
     }
 }
 

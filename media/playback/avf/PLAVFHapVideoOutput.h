@@ -6,8 +6,9 @@
 // other variants are handed out as the compressed texture itself. On a software rasterizer,
 // which samples compressed blocks slowly, the variants whose blocks decode on the CPU keep their
 // packets packed and a kept picture is unpacked and decoded chunk by chunk into a buffer the
-// output keeps, then uploaded as one BGRA8 texture. The upload waits for its GPU work, so that
-// the display thread only ever picks up finished textures.
+// output keeps, then uploaded as one BGRA8 texture. The compressed upload waits for its GPU work,
+// so that the display thread only ever picks up finished textures; the decoded one goes on with its
+// write fence, which its readers wait on.
 //
 // A packet that does not unpack is logged once (by its time) and skipped; nothing past the
 // packet's bytes is read.
