@@ -223,6 +223,13 @@ def _start_xvfb():
     return os.environ["DISPLAY"]
 
 
+def _ends_with_the_case():
+    """For a child: it is killed when the case's process ends, also when the hard stop kills the
+    case before its clean-up (an app or a server left behind would hold a JACK slot of the machine
+    and keep running beside the rest of the suite)."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)   # PR_SET_PDEATHSIG
+
+
 def jack_running():
     try:
         return subprocess.run(["jack_lsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -272,7 +279,8 @@ def _start_jackd(name, period, log_path=None):
         log = open(log_path, "ab") if log_path else tempfile.TemporaryFile()
         try:
             with _ServerStart():   # let go between tries: the other servers' starts wait on it too
-                jackd = subprocess.Popen(jackd_argv(name, period), stdout=log, stderr=subprocess.STDOUT)
+                jackd = subprocess.Popen(jackd_argv(name, period), stdout=log, stderr=subprocess.STDOUT,
+                                         preexec_fn=_ends_with_the_case)
                 _started.append(jackd)
                 while jackd.poll() is None and time.monotonic() < deadline:
                     if jack_running():
@@ -431,7 +439,7 @@ class MirxApp:
         self.write_defaults()
         self._log = open(self.log_path, "wb")
         self.proc = subprocess.Popen([MIRX6] + self.args, env=self.environment(), stdout=self._log,
-                                     stderr=subprocess.STDOUT, cwd=self.root)
+                                     stderr=subprocess.STDOUT, cwd=self.root, preexec_fn=_ends_with_the_case)
         wait_for(lambda: self.READY_LINE in self.log_text() or self.proc.poll() is not None, ready_timeout,
                  "Mirx6 to show its output window")
         if self.proc.poll() is not None:
