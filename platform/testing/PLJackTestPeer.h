@@ -30,6 +30,18 @@ inline QString PLJackTestPeerProgram(const QString& name)
     return name;
 }
 
+// Asks a peer to quit and waits until its client is gone from the server (or kills it).
+inline void PLJackTestPeerQuit(PLChildProcess& peer)
+{
+    if (!peer.isRunning())
+        return;
+    peer.write("quit\n");
+    if (!peer.waitForFinished(5000)) {
+        peer.kill();
+        peer.waitForFinished(5000);
+    }
+}
+
 // mirx_peer_jackclock on the default server (JACK_DEFAULT_SERVER as this process has it when
 // made): its input "clock in" (named as asked) and its output, every message that reaches its
 // inputs with the frame it came on. Any thread; one lock.
@@ -64,13 +76,7 @@ public:
     ~PLJackClockTestPeer()
     {
         std::lock_guard g(lock_);
-        if (!peer_.isRunning())
-            return;
-        peer_.write("quit\n");
-        if (!peer_.waitForFinished(5000)) {
-            peer_.kill();
-            peer_.waitForFinished(5000);
-        }
+        PLJackTestPeerQuit(peer_);
     }
     PLJackClockTestPeer(const PLJackClockTestPeer&) = delete;
     PLJackClockTestPeer& operator=(const PLJackClockTestPeer&) = delete;

@@ -132,16 +132,7 @@ protected:
         PLWaitFor([&] { return state_->phase.load(std::memory_order_acquire) != PLAudioJackTestPeerState::Starting || !peer_.isRunning(); });
     }
     // Its client is gone from the server when this returns (or the peer was killed).
-    void close()
-    {
-        if (!peer_.isRunning())
-            return;
-        peer_.write("quit\n");
-        if (!peer_.waitForFinished(5000)) {
-            peer_.kill();
-            peer_.waitForFinished(5000);
-        }
-    }
+    void close() { PLJackTestPeerQuit(peer_); }
 
     QTemporaryFile stateFile_;
     PLAudioJackTestPeerState* state_ = nullptr;   // mapped from stateFile_
