@@ -52,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (qsizetype i = 0; i < planes.size(); ++i)
             if (planes[i].size() != qsizetype(8 * 4) * HapFormat::bytesPerBlock(formats[i]))
                 std::abort();   // 32 × 16 pixels are 8 × 4 blocks
+        // The same packet kept packed and decoded to RGBA on the CPU, as a software renderer takes it.
+        const auto packed = HapDecoderFrame::createPacked(HapPacketBytes{packet.constData(), packet.size(), nullptr},
+                                                          codec, QSize(32, 16));
+        if (!packed || !packed->decodesToRGBA())
+            continue;
+        uint8_t rgba[32 * 16 * 4];
+        HapDecodeBuffers buffers;
+        packed->decodeRGBA(HapRGBAPicture{rgba, 32 * 4, 32, 16}, &buffers);
     }
     return 0;
 }
