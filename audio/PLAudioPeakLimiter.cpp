@@ -369,10 +369,7 @@ void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
     for (uint32_t d = 0; d < added; ++d) {
         if (quietDone && addedByLimiter[d])
             continue;
-        float* dst = into[d];
-        const float* src = buffer->floatChannelData()[d];
-        for (uint32_t i = 0; i < n; ++i)
-            dst[i] += src[i];
+        addFloats(into[d], buffer->floatChannelData()[d], n);
     }
 }
 

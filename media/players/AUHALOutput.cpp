@@ -217,11 +217,7 @@ void AUHALOutput::startOutputWithBlock(Block block)
                                                        const PLAudioTime* time) {
         const uint32_t n = mix.frameLength();
         block(mix, time);
-        for (uint32_t c = 0; c < intoCount; ++c) {
-            const float* src = mix.floatChannelData()[c];
-            for (uint32_t i = 0; i < n; ++i)
-                into[c][i] += src[i];
-        }
+        mix.addInto(into, intoCount, n);
     });
 }
 

@@ -357,14 +357,8 @@ void MediaPlayerAudioController::readAudioLevelsPostFader(float* postFader, floa
 
     if (postFaderTap_->ioWanted())
         postFaderTap_->ioWriteFromBuffer(&buffer, &ioRoutingMap_, ioLayoutTag_, hostTime);
-    if (into) {
-        const uint32_t n = buffer.frameLength();
-        for (uint32_t c = 0; c < intoCount; ++c) {
-            const float* src = buffer.floatChannelData()[c];
-            for (uint32_t i = 0; i < n; ++i)
-                into[c][i] += src[i];
-        }
-    }
+    if (into)
+        buffer.addInto(into, intoCount, buffer.frameLength());
 }
 
 // ---------------------------------------------------------------- output

@@ -30,6 +30,14 @@ public:
     void setFrameLength(uint32_t frames) { length_ = frames < capacity_ ? frames : capacity_; }
     float* const* floatChannelData() { return planes_; }
     const float* const* floatChannelData() const { return planes_; }
+    // Adds the first `frames` frames of the first `channels` channels into into[0 .. channels);
+    // real-time safe.
+    void addInto(float* const* into, uint32_t channels, uint32_t frames) const
+    {
+        for (uint32_t c = 0; c < channels; ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+                into[c][i] += planes_[c][i];
+    }
 
     // The owner's: until restoreOwnPlanes, the buffer's planes are `planes` (one per channel) of
     // `frames` frames, its capacity (when above 0 and not above its own), so that what is filled

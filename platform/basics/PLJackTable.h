@@ -31,9 +31,3 @@ void PLJackForEachInput(jack_client_t* client, Port&& port, Source&& source)
 // Any thread: it reads the server's shared table.
 inline bool PLJackIsLiveOutput(jack_port_t* port) { return port && (jack_port_flags(port) & JackPortIsOutput) != 0; }
 
-inline bool PLJackInputsFromLivePorts(jack_client_t* client)
-{
-    bool settled = true;
-    PLJackForEachInput(client, [](jack_port_t*) {}, [&](jack_port_t*, jack_port_t* src) { settled = settled && PLJackIsLiveOutput(src); });
-    return settled;
-}

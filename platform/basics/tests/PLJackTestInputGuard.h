@@ -72,7 +72,13 @@ private:
         }
     }
 
-    bool tableSettled() const { return PLJackInputsFromLivePorts(client_); }
+    // Every port joined to one of the client's inputs is an output port still.
+    bool tableSettled() const
+    {
+        bool settled = true;
+        PLJackForEachInput(client_, [](jack_port_t*) {}, [&](jack_port_t*, jack_port_t* src) { settled = settled && PLJackIsLiveOutput(src); });
+        return settled;
+    }
 
     jack_client_t* const client_;
     std::atomic<std::uint64_t> gone_{0}, settled_{0};
