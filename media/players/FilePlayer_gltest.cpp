@@ -27,6 +27,11 @@
 
 namespace {
 
+// Where a picture's end tells which thread let it go. Shared with the picture, as the picture may
+// end after the case that made it has returned.
+using EndedOn = std::shared_ptr<std::atomic<std::thread::id>>;
+EndedOn endedOnSlot() { return std::make_shared<std::atomic<std::thread::id>>(); }
+
 class FirstFrameCounter : public FilePlayerDelegate {
 public:
     void filePlayerRenderingFirstFrameOfNewFile(FilePlayer*) override { ++firstFrames; }
@@ -257,7 +262,7 @@ TEST_F(PlayerRenderFixture, APictureReplacedWhileAPassHoldsItIsNotLetGoOnThePass
     struct Picture : PLGeneratedPictureFile {
         using PLGeneratedPictureFile::PLGeneratedPictureFile;
         ~Picture() override { endedOn->store(std::this_thread::get_id()); }
-        std::atomic<std::thread::id>* endedOn = nullptr;
+        EndedOn endedOn = endedOnSlot();
     };
     player->setPlayerSize({40, 30});
     loadAndSettle(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 255, 0)));
@@ -265,9 +270,8 @@ TEST_F(PlayerRenderFixture, APictureReplacedWhileAPassHoldsItIsNotLetGoOnThePass
     const auto ci = std::dynamic_pointer_cast<MediaPlayerCI>(player->srcCI());
     ASSERT_NE(ci, nullptr);
     // Straight to the generator, so that it alone holds the picture.
-    std::atomic<std::thread::id> endedOn{};
     auto first = std::make_shared<Picture>(PLGeneratedPictureFile::solid, QColor(0, 0, 255));
-    first->endedOn = &endedOn;
+    const EndedOn endedOn = first->endedOn;
     ci->loadFile(first, std::nullopt);
     ASSERT_EQ(ci->picture(), first);
     const std::weak_ptr<PLFile> weak = first;
@@ -289,15 +293,15 @@ TEST_F(PlayerRenderFixture, APictureReplacedWhileAPassHoldsItIsNotLetGoOnThePass
     step = 2;
     pass.join();
     EXPECT_FALSE(weak.expired()) << "the pass's copy was the last";
-    EXPECT_NE(endedOn.load(), passThread);
+    EXPECT_NE(endedOn->load(), passThread);
     ASSERT_TRUE(PLWaitFor([&] { return weak.expired(); }));
-    EXPECT_EQ(endedOn.load(), std::this_thread::get_id());
+    EXPECT_EQ(endedOn->load(), std::this_thread::get_id());
 }
 
 namespace {
 // Rides on a texture image: tells which thread let the image go.
 struct EndsWithItsImage : MirxObject {
-    std::atomic<std::thread::id>* endedOn = nullptr;
+    EndedOn endedOn = endedOnSlot();
     ~EndsWithItsImage() override { endedOn->store(std::this_thread::get_id()); }
 };
 } // namespace
@@ -309,7 +313,7 @@ TEST_F(PlayerRenderFixture, APictureAnEjectDropsWhileAPassDrawsItIsNotLetGoOnThe
     player->setPlayerSize({40, 30});
     player->setPlayerFPS(0);   // a new picture every pass
     loadAndSettle(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 255, 0)));
-    std::atomic<std::thread::id> endedOn{};
+    const EndedOn endedOn = endedOnSlot();
     std::weak_ptr<PLMTLTextureImage> weak;
     std::atomic<int> step{0};   // 1: the pass holds its frame; 2: the eject has dropped the hold
     std::thread::id passThread;
@@ -318,7 +322,7 @@ TEST_F(PlayerRenderFixture, APictureAnEjectDropsWhileAPassDrawsItIsNotLetGoOnThe
         auto frame = player->allocAndRenderFrameInCommandBuffer(nullptr);
         if (frame && frame->texture()) {
             auto marker = std::make_shared<EndsWithItsImage>();
-            marker->endedOn = &endedOn;
+            marker->endedOn = endedOn;
             frame->texture()->setSupportingObject(std::move(marker));
             weak = frame->texture();
         }
@@ -334,8 +338,8 @@ TEST_F(PlayerRenderFixture, APictureAnEjectDropsWhileAPassDrawsItIsNotLetGoOnThe
     step = 2;
     pass.join();
     ASSERT_TRUE(PLWaitFor([&] { return weak.expired(); }));
-    EXPECT_NE(endedOn.load(), std::thread::id{});
-    EXPECT_NE(endedOn.load(), passThread) << "the pass's frame held the last reference";
+    EXPECT_NE(endedOn->load(), std::thread::id{});
+    EXPECT_NE(endedOn->load(), passThread) << "the pass's frame held the last reference";
 }
 
 #if DSP_COUNTS_REAL_TIME
@@ -347,11 +351,11 @@ TEST_F(PlayerRenderFixture, PassesReplacingTheHeldPictureNeitherLockNorLetItGo)
     player->setPlayerFPS(0);   // a new picture every pass
     loadAndSettle(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 0, 255)));
     constexpr int kPasses = 64;
-    std::atomic<std::thread::id> endedOn[kPasses];
+    std::vector<EndedOn> endedOn;
     std::vector<std::shared_ptr<EndsWithItsImage>> markers;
-    for (auto& e : endedOn) {
+    for (int i = 0; i < kPasses; ++i) {
         markers.push_back(std::make_shared<EndsWithItsImage>());
-        markers.back()->endedOn = &e;
+        endedOn.push_back(markers.back()->endedOn);
     }
     std::thread::id passThread;
     dsptest::RealTimeCounts counts;
@@ -373,7 +377,7 @@ TEST_F(PlayerRenderFixture, PassesReplacingTheHeldPictureNeitherLockNorLetItGo)
             counts.locks += once.locks;
             // Between passes, as between frames: the picture this pass replaced goes meanwhile.
             if (fresh >= 2) {
-                auto& replaced = endedOn[fresh - 2];
+                const auto& replaced = *endedOn[std::size_t(fresh - 2)];
                 PLWaitFor([&] { return replaced.load() != std::thread::id{}; });
                 onThePass += replaced.load() == passThread;
             }
@@ -382,7 +386,7 @@ TEST_F(PlayerRenderFixture, PassesReplacingTheHeldPictureNeitherLockNorLetItGo)
     EXPECT_TRUE(counts.clean()) << counts.allocations << " allocations, " << counts.locks << " locks";
     ASSERT_GT(fresh, kPasses / 2);
     for (int i = 0; i < fresh - 1; ++i)   // the last stays held
-        EXPECT_NE(endedOn[i].load(), std::thread::id{}) << "picture " << i << " was never let go";
+        EXPECT_NE(endedOn[std::size_t(i)]->load(), std::thread::id{}) << "picture " << i << " was never let go";
     EXPECT_EQ(onThePass, 0);
 }
 #endif

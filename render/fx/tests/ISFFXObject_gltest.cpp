@@ -118,13 +118,16 @@ TEST_F(ISFFXObjectGLTest, AWarmedEffectInAChainTakesNoLockAndAllocatesNothing)
     const auto input = frame->texture();
     runOnRenderThread([&] {
         // One command buffer for the chain, made and committed outside the count, as a layer's
-        // pass hands it.
+        // pass hands it. Each waits for its GPU work as a frame's interval does: back to back, a
+        // pass would find the last one's textures still held by the GPU and the pool would make
+        // one more.
         const auto pass = [&] {
             frame->setTexture(input);
             const auto cb = RenderProperties::global().renderQueue()->commandBuffer();
             VidFXChainMsgPtr message(frame, cb);
             const auto counts = dsptest::realTimeCountsOfOwnCodeDuring([&] { chain->passPtrThruChain(&message); });
             cb->commit();
+            cb->waitUntilCompleted();
             return counts;
         };
         for (int i = 0; i < 10; ++i)
