@@ -565,11 +565,13 @@ void M5OSCManager::publishToOSCQuery(const OSCMessage::Ptr& msg)
     if (!msg)
         return;
     const QString address = msg->address();
+    // The node first: a listening client's answer comes in on the server's thread, and must not
+    // be overwritten by the value it answered.
+    if (const OSCNode::Ptr node = oscQueryAddressSpace()->findNodeForAddress(address, false))
+        node->dispatchMessage(msg);
     if (wasOSCQueryServerAskedToListenToAddress(address)) {
         const std::shared_ptr<OSCPacket> packet = OSCPacket::createWithContent(msg);
         if (packet)
             oscQueryServer().sendOSCPacketDataToClientsListeningToOSCAddress(QByteArray(packet->payload(), int(packet->bufferLength())), address);
     }
-    if (const OSCNode::Ptr node = oscQueryAddressSpace()->findNodeForAddress(address, false))
-        node->dispatchMessage(msg);
 }

@@ -600,7 +600,7 @@ void CSExpression::publishToOSCQuery(const std::function<void(OSCMessage&)>& app
     appendValues(*msg);
     const OSCAddressSpace::Ptr space = node->addressSpace();
     if (space && space == M5OSCManager::oscQueryAddressSpace())
-        M5OSCManager::publishToOSCQuery(msg);  // listening clients, then the node
+        M5OSCManager::publishToOSCQuery(msg);  // the node, then listening clients
     else if (space)
         space->dispatchMessage(msg);
 }
