@@ -193,8 +193,9 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
 {
     const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
-    if (!source || !tex || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
-        || source->length() < size_t(w) * size_t(h) * 16)
+    const bool bytes = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
+    if (!source || !tex || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
+        || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16))
         return false;
     PLGLContextGuard guard(true);
     if (!guard)
@@ -205,7 +206,7 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source->name());
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, nullptr);
+    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPicture"))
         return false;

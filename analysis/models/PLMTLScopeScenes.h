@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QSizeF>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,8 +51,9 @@ bool readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* out);
 void runInParallel(int count, const std::function<void(int)>& job);
 // How many jobs keep every worker busy.
 int parallelJobs();
-// Fills the RGBA float target from `source` (width × height vec4, texture row 0 first) through
-// the GL's unpack buffer: one copy, no shader. The buffer must live until the work completes.
+// Fills the RGBA float or RGBA 8-bit target from `source` (width × height texels of its format,
+// texture row 0 first) through the GL's unpack buffer: one copy, no shader. The buffer must live
+// until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
@@ -70,6 +72,11 @@ private:
     void* memory_ = nullptr;
     size_t bytes_ = 0;
 };
+// A value of 0 … 1 as a GPU stores it in an 8-bit normalised texel: to the nearest step.
+inline uint8_t unormByte(float v)
+{
+    return uint8_t(std::lrint(v * 255.f));
+}
 // kPlotPosition on the CPU, in float as the shaders compute it: x, y in [-1, 1].
 void plotPosition(float r, float g, float b, int plotMode, float* x, float* y);
 
