@@ -64,13 +64,13 @@ protected:
     void renderCallback() override;
 
 private:
-    // A run of grid samples of one colour: one dot weighing the run's length, then the line to
-    // the next run's colour.
+    // Runs of grid samples of one colour: one dot weighing their length, then the line to the
+    // next run's colour as many times as they were followed by it.
     struct Run {
         float x0, y0, x1, y1;
         float c0[3], c1[3];
         float weight;
-        bool line;
+        float lines;
     };
     bool drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH);
 
@@ -80,6 +80,8 @@ private:
     std::vector<uint8_t> texels_;
     QSize texelSize_;
     std::vector<std::vector<Run>> runs_;             // [range]
+    std::vector<std::vector<uint64_t>> runKeys_;     // [range]: each run's colours
+    std::vector<std::vector<uint32_t>> runTables_;   // [range]: runs by key
     std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into runs_[range]
     std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
