@@ -46,5 +46,8 @@ private:
     QSize analysisPixels_, renderPixels_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
     std::vector<uint8_t> texels_;
-    std::vector<uint32_t> binOfPixel_;
+    struct BinRun {
+        uint32_t bin, count;
+    };
+    std::vector<std::vector<BinRun>> binRuns_;   // [job]: consecutive pixels' bins, in order
 };
