@@ -304,8 +304,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     rp.colorize = state_.colorize ? 1 : 0;
     rp.gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 1.f;
     render_->scopeDataBuffer = levels;
-    const bool countedOnCPU =
-        PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu && PLMTLScopes::readRGBA8(*image, &texels_);
+    const std::vector<uint8_t>* const texels = PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu
+                                                   ? PLMTLScopes::readRGBA8(*image, &texels_)
+                                                   : nullptr;
+    const bool countedOnCPU = texels != nullptr;
     const bool drawnOnCPU = countedOnCPU && rp.analysisWidth == uint32_t(w) && rp.analysisHeight > 0
                             && rp.srcImgHeight > 0.f && rp.renderWidth == tex->width()
                             && rp.renderHeight == tex->height()
@@ -313,7 +315,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     if (drawnOnCPU)
         shades_.resize(size_t(rp.analysisWidth) * rp.analysisHeight * 4);
     if (countedOnCPU) {
-        countOnCPU(texels_, w, h, image->flipH(), static_cast<uint32_t*>(levels->contents()),
+        countOnCPU(*texels, w, h, image->flipH(), static_cast<uint32_t*>(levels->contents()),
                    drawnOnCPU ? shades_.data() : nullptr);
     } else {
         auto& ap = analysis_->params;

@@ -52,7 +52,7 @@ private:
     std::shared_ptr<PLMTLBuffer> lastLevels_;
     const char* lastRefusal_ = nullptr;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;
+    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
     std::vector<uint8_t> shades_;   // [bin][column] RGBA bytes
     std::vector<uint32_t> shadeOf_;
     std::vector<uint8_t> sectionOf_;

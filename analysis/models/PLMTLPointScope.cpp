@@ -140,8 +140,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!bins_ || !tex)
         return nullptr;
     analysisPixels_ = bins;
-    if (PLMTLScopes::onCPU(road_) && PLMTLScopes::readRGBA8(*image, &texels_)) {
-        countOnCPU(image->width(), image->height());
+    const std::vector<uint8_t>* const texels =
+        PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    if (texels) {
+        countOnCPU(texels->data(), image->width(), image->height());
     } else {
         auto& ap = analysis_->params;
         std::memset(&ap, 0, sizeof ap);
@@ -168,7 +170,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
 // The kernel's bins and list: threads find the bins of runs of pixels (a pixel of its left
 // neighbour's colour lands in its bin, and flat areas are most of a frame), then one pass counts
 // the runs in pixel order (neighbours share bins, so the counters stay in cache).
-void PLMTLPointScope::countOnCPU(int w, int h)
+void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
 {
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
@@ -178,7 +180,7 @@ void PLMTLPointScope::countOnCPU(int w, int h)
         const size_t p0 = pixels * job / jobs, p1 = pixels * (job + 1) / jobs;
         std::vector<BinRun>& runs = binRuns_[size_t(job)];
         runs.clear();
-        const uint8_t* px = texels_.data() + p0 * 4;
+        const uint8_t* px = texels + p0 * 4;
         uint32_t lastColour = 0, bin = 0;
         bool any = false;
         for (size_t p = p0; p < p1; ++p, px += 4) {

@@ -137,7 +137,11 @@ bool PLMTLScopes::onCPU(Road road)
     return device && device->isSoftwareRenderer();
 }
 
-bool PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* out)
+namespace {
+
+thread_local PLMTLScopes::SharedFrameRead* tSharedRead = nullptr;
+
+bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>* out)
 {
     const auto& tex = image.texture();
     if (!tex || tex->type() != PLMTLTexture::Type::Texture2D
@@ -146,6 +150,30 @@ bool PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>
     const int w = tex->width(), h = tex->height();
     out->resize(size_t(w) * size_t(h) * 4);
     return w > 0 && h > 0 && tex->getBytes(out->data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE);
+}
+
+}
+
+PLMTLScopes::SharedFrameRead::SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, std::vector<uint8_t>* buffer)
+    : frame_(std::move(frame)), texture_(frame_ ? frame_->texture() : nullptr), buffer_(buffer), outer_(tSharedRead)
+{
+    tSharedRead = this;
+}
+
+PLMTLScopes::SharedFrameRead::~SharedFrameRead()
+{
+    tSharedRead = outer_;
+}
+
+const std::vector<uint8_t>* PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* own)
+{
+    SharedFrameRead* const shared = tSharedRead;
+    if (shared && shared->buffer_ && shared->frame_.get() == &image && shared->texture_ == image.texture()) {
+        if (shared->read_ == SharedFrameRead::Read::Not)
+            shared->read_ = readInto(image, shared->buffer_) ? SharedFrameRead::Read::Done : SharedFrameRead::Read::Failed;
+        return shared->read_ == SharedFrameRead::Read::Done ? shared->buffer_ : nullptr;
+    }
+    return readInto(image, own) ? own : nullptr;
 }
 
 int PLMTLScopes::parallelJobs()

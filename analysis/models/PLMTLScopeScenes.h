@@ -21,6 +21,7 @@
 class PLMTLBuffer;
 class PLMTLCommandBuffer;
 class PLMTLComputePipelineState;
+class PLMTLTexture;
 class PLMTLTextureImage;
 
 namespace PLMTLScopes {
@@ -43,9 +44,28 @@ const char* wholeFrameRefusal(const PLMTLTextureImage& image, const QSizeF& rend
 // by the device; tests force either road to compare them.
 enum class Road { Automatic, GPU, CPU };
 bool onCPU(Road road);
-// The frame's texels as RGBA bytes, texture row 0 first, for the 8-bit formats; false for the
+// The frame's texels as RGBA bytes, texture row 0 first, for the 8-bit formats: in *own, or in
+// the buffer of a SharedFrameRead of that frame alive on the calling thread; nullptr for the
 // rest (the GPU road takes those). Waits for the frame's writes.
-bool readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* out);
+const std::vector<uint8_t>* readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* own);
+// While alive, the scopes that take `frame` on this thread share one read of it, into `buffer`
+// (kept by the caller between frames, so that a pass allocates nothing): the frame comes back
+// from the GPU once a pass instead of once a scope.
+class SharedFrameRead {
+public:
+    SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, std::vector<uint8_t>* buffer);
+    ~SharedFrameRead();
+    SharedFrameRead(const SharedFrameRead&) = delete;
+    SharedFrameRead& operator=(const SharedFrameRead&) = delete;
+
+private:
+    friend const std::vector<uint8_t>* readRGBA8(const PLMTLTextureImage&, std::vector<uint8_t>*);
+    std::shared_ptr<PLMTLTextureImage> frame_;
+    std::shared_ptr<PLMTLTexture> texture_;
+    std::vector<uint8_t>* buffer_;
+    enum class Read { Not, Done, Failed } read_ = Read::Not;
+    SharedFrameRead* outer_;
+};
 // Runs job(0 … count - 1) on the scopes' worker threads and the calling one; returns when all
 // are done.
 void runInParallel(int count, const std::function<void(int)>& job);

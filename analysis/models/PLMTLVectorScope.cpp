@@ -195,14 +195,17 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    if (PLMTLScopes::onCPU(road_) && PLMTLScopes::readRGBA8(*image, &texels_)) {
+    const std::vector<uint8_t>* const texels =
+        PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    if (texels) {
         const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
         // A buffer of its own each frame: the copy of the frame before may still read its own.
         auto picture = PLMTLPool::global()->bufferWithLength(length, 0);
         if (!picture)
             return nullptr;
         texelSize_ = QSize(image->texture()->width(), image->texture()->height());
-        if (!drawOnCPU(static_cast<float*>(picture->contents()), grid, image->flipV(), image->flipH()))
+        if (!drawOnCPU(texels->data(), static_cast<float*>(picture->contents()), grid, image->flipV(),
+                       image->flipH()))
             return nullptr;
         return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
     }
@@ -221,7 +224,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
 // then each owner (bands dealt out in turn) clears and draws its bands one at a time, so that the
 // rows a band's lines climb stay in the core's cache instead of missing it a pixel each.
-bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH)
+bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
@@ -274,7 +277,6 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
         const float v = flipV ? v0 : 1.f - v0;
         rowOf[size_t(i)] = std::clamp(int(v * float(sh)), 0, std::max(sh - 1, 0));
     }
-    const uint8_t* const texels = texels_.data();
     // A texel's colour as one word, alpha dropped (it neither moves nor tints the dot).
     const auto colourAt = [&](size_t index) {
         const uint8_t* t = texels + index * 4;

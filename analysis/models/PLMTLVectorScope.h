@@ -72,12 +72,12 @@ private:
         float weight;
         float lines;
     };
-    bool drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH);
+    bool drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH);
 
     PLMTLVectorScopeState state_;
     PLMTLVectorScopeGeoController geo_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;
+    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
     QSize texelSize_;
     std::vector<std::vector<Run>> runs_;             // [range]
     std::vector<std::vector<uint64_t>> runKeys_;     // [range]: each run's colours
