@@ -247,13 +247,11 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
     const int owners = std::max(1, std::min(PLMTLScopes::parallelJobs(), bands));
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
     const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
-    runs_.resize(size_t(std::max(ranges, 1)));
-    for (auto& r : runs_)
-        r.clear();
-    runKeys_.resize(runs_.size());
-    for (auto& k : runKeys_)
-        k.clear();
-    runTables_.resize(runs_.size());
+    ranges_.resize(size_t(std::max(ranges, 1)));
+    for (auto& r : ranges_) {
+        r.runs.clear();
+        r.keys.clear();
+    }
     bandRuns_.resize(size_t(std::max(ranges, 1)) * size_t(std::max(bands, 1)));
     for (auto& b : bandRuns_)
         b.clear();
@@ -296,9 +294,9 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
 
     PLMTLScopes::runInParallel(ranges, [&](int range) {
         const size_t k0 = samples * range / ranges, k1 = samples * (range + 1) / ranges;
-        std::vector<Run>& kept = runs_[size_t(range)];
-        std::vector<uint64_t>& keys = runKeys_[size_t(range)];
-        std::vector<uint32_t>& table = runTables_[size_t(range)];
+        std::vector<Run>& kept = ranges_[size_t(range)].runs;
+        std::vector<uint64_t>& keys = ranges_[size_t(range)].keys;
+        std::vector<uint32_t>& table = ranges_[size_t(range)].table;
         std::vector<uint32_t>* const filed = &bandRuns_[size_t(range) * bands];
         // Open addressing over the kept runs by key: a slot holds a run's index or kEmpty.
         constexpr uint32_t kEmpty = 0xFFFFFFFFu;
@@ -349,6 +347,9 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
                     table[slotOf(keys[k])] = k;
             }
         };
+        // Samples after a run's first, counted apart from the run the lambdas share: a count
+        // the loop keeps in a register, not one stored and loaded back at every sample.
+        uint32_t repeats = 0;
         int i = int(k0 / size_t(GW)), j = int(k0 % size_t(GW));
         size_t row = size_t(rowOf[size_t(i)]) * size_t(sw);
         const int* cols = columnOf[i & 1].data();
@@ -362,11 +363,12 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
             }
             if (open && t == runTexel) {
                 if (k < k1)
-                    run.weight += 1.f;
+                    ++repeats;
                 continue;
             }
             place(t, &run);
             if (open) {
+                run.weight += float(repeats);
                 run.lines = lines ? 1.f : 0.f;
                 file(t);
             }
@@ -376,13 +378,16 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
             run.y0 = run.y1;
             std::copy(run.c1, run.c1 + 3, run.c0);
             run.weight = 1.f;
+            repeats = 0;
             run.lines = 0.f;
             runTexel = t;
             open = true;
         }
         // The range's last run when the next range goes on in its colour (or there is none).
-        if (open)
+        if (open) {
+            run.weight += float(repeats);
             file(0);
+        }
     });
 
     PLMTLScopes::runInParallel(owners, [&](int owner) {
@@ -397,7 +402,7 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
                     f(lo, hi + 1);
             };
             for (int range = 0; range < ranges; ++range) {
-                const Run* const kept = runs_[size_t(range)].data();
+                const Run* const kept = ranges_[size_t(range)].runs.data();
                 for (const uint32_t index : bandRuns_[size_t(range) * bands + band]) {
                     const Run& run = kept[index];
                     // The dot.

@@ -79,10 +79,15 @@ private:
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
     std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
     QSize texelSize_;
-    std::vector<std::vector<Run>> runs_;             // [range]
-    std::vector<std::vector<uint64_t>> runKeys_;     // [range]: each run's colours
-    std::vector<std::vector<uint32_t>> runTables_;   // [range]: runs by key
-    std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into runs_[range]
+    // What one range's thread keeps, a cache line of its own each: threads growing vectors whose
+    // ends share a line would pass it between them at every run.
+    struct alignas(64) RangeRuns {
+        std::vector<Run> runs;
+        std::vector<uint64_t> keys;    // each run's colours
+        std::vector<uint32_t> table;   // runs by key
+    };
+    std::vector<RangeRuns> ranges_;
+    std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into a range's runs
     std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
     std::shared_ptr<PLMTLTextureImage> frame_;
