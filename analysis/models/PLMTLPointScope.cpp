@@ -181,25 +181,28 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
         std::vector<BinRun>& runs = binRuns_[size_t(job)];
         runs.clear();
         const uint8_t* px = texels + p0 * 4;
-        uint32_t lastColour = 0, bin = 0;
-        bool any = false;
+        // The open run, kept in registers rather than counted up in the list at every pixel.
+        uint32_t lastColour = 0, bin = 0, count = 0;
         for (size_t p = p0; p < p1; ++p, px += 4) {
             const uint32_t colour = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
-            if (!any || colour != lastColour) {
+            if (count == 0 || colour != lastColour) {
                 float x, y;
                 PLMTLScopes::plotPosition(px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, plotMode, &x, &y);
                 const int bx = std::clamp(int((x * 0.5f + 0.5f) * float(aw)), 0, aw - 1);
                 const int by = std::clamp(int((y * 0.5f + 0.5f) * float(ah)), 0, ah - 1);
-                bin = uint32_t(by) * uint32_t(aw) + uint32_t(bx);
+                const uint32_t next = uint32_t(by) * uint32_t(aw) + uint32_t(bx);
                 lastColour = colour;
-                if (!any || bin != runs.back().bin) {
-                    runs.push_back({bin, 1});
-                    any = true;
-                    continue;
+                if (count == 0 || next != bin) {
+                    if (count)
+                        runs.push_back({bin, count});
+                    bin = next;
+                    count = 0;
                 }
             }
-            ++runs.back().count;
+            ++count;
         }
+        if (count)
+            runs.push_back({bin, count});
     });
     auto* bins = static_cast<uint32_t*>(bins_->contents());
     std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
