@@ -242,7 +242,9 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
     const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
     const float dot = std::clamp(float(state_.elementSize), 1.f, 255.f);
     const bool colorize = state_.colorize;
-    constexpr int kBandShift = 4, kBand = 1 << kBandShift;
+    // 32 rows of a 1024-wide picture are half a megabyte: a core's second-level cache, and
+    // fewer bands for each long line to be clipped to than at 16.
+    constexpr int kBandShift = 5, kBand = 1 << kBandShift;
     const int bands = (H + kBand - 1) >> kBandShift;
     const int owners = std::max(1, std::min(PLMTLScopes::parallelJobs(), bands));
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
