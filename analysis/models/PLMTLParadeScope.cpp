@@ -47,7 +47,7 @@ const char* kRender = R"(#version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
 layout(std430, binding = 0) readonly buffer Levels { uint levels[]; };
 layout(std430, binding = 1) readonly buffer Params { uint raw[]; };
-layout(binding = 2, rgba32f) uniform writeonly image2D target;
+layout(binding = 2, rgba8) uniform writeonly image2D target;
 void main()
 {
     uint aw = raw[0] & 0xFFFFu, ah = raw[0] >> 16;
@@ -153,22 +153,36 @@ void PLMTLParadeScope::refuse(const char* why, int w, int h)
 }
 
 // The kernel's counts: each job owns a stripe of columns (their counters lie together), so no
-// two threads touch one counter.
-void PLMTLParadeScope::countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels) const
+// two threads touch one counter. With `shades` the job then turns its columns' counts into the
+// render kernel's bytes while they are still in cache: for each bin a row across the columns
+// of (red, green, blue, their largest), so the picture's rows read them in order.
+void PLMTLParadeScope::countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels,
+                                  uint8_t* shades) const
 {
     const uint32_t bins = state_.analysisHeight & 0xFFFFu;
     // The level of each byte value as the kernel computes it in float.
     uint32_t binOf[256];
     for (int v = 0; v < 256; ++v)
         binOf[v] = std::min(uint32_t(float(v) / 255.f * float(bins)), bins - 1);
+    const auto& rp = render_->params;
+    const float scale = 8.f * rp.gain / rp.srcImgHeight;
     constexpr int kColumns = 32;
     const int jobs = (w + kColumns - 1) / kColumns;
     PLMTLScopes::runInParallel(jobs, [&](int job) {
         const int x0 = job * kColumns, x1 = std::min(w, x0 + kColumns);
         const int c0 = flipH ? w - x1 : x0;
         std::memset(levels + size_t(c0) * bins * 3, 0, size_t(x1 - x0) * bins * 3 * sizeof(uint32_t));
+        // The stripe's rows lie a frame row apart, too far for the hardware to fetch ahead.
+        constexpr int kAhead = 6;
+        const size_t stripeBytes = size_t(x1 - x0) * 4;
         for (int y = 0; y < h; ++y) {
             const uint8_t* px = rgba.data() + (size_t(y) * w + x0) * 4;
+            if (y + kAhead < h) {
+                const uint8_t* next = px + size_t(kAhead) * size_t(w) * 4;
+                for (size_t b = 0; b < stripeBytes; b += 64)
+                    __builtin_prefetch(next + b);
+                __builtin_prefetch(next + stripeBytes - 1);
+            }
             for (int x = x0; x < x1; ++x, px += 4) {
                 uint32_t* c = levels + size_t(flipH ? w - 1 - x : x) * bins * 3;
                 ++c[binOf[px[0]] * 3];
@@ -176,20 +190,32 @@ void PLMTLParadeScope::countOnCPU(const std::vector<uint8_t>& rgba, int w, int h
                 ++c[binOf[px[2]] * 3 + 2];
             }
         }
+        if (!shades)
+            return;
+        for (uint32_t bin = 0; bin < bins; ++bin) {
+            uint8_t* out = shades + (size_t(bin) * size_t(w) + size_t(c0)) * 4;
+            for (int col = c0; col < c0 + (x1 - x0); ++col, out += 4) {
+                const uint32_t* c = levels + (size_t(col) * bins + bin) * 3;
+                for (int ch = 0; ch < 3; ++ch)
+                    out[ch] = PLMTLScopes::unormByte(std::clamp(float(c[ch]) * scale, 0.f, 1.f));
+                out[3] = std::max(out[0], std::max(out[1], out[2]));
+            }
+        }
     });
 }
 
-// The render kernel's picture, row 0 first, by bands of rows on the workers.
-void PLMTLParadeScope::drawOnCPU(const uint32_t* levels, float* rgba) const
+// The render kernel's picture, row 0 first, by bands of rows on the workers, from the shades
+// countOnCPU left. Rows of one bin are alike: each is drawn once and copied down.
+void PLMTLParadeScope::drawOnCPU(const uint8_t* shades, uint8_t* rgba)
 {
     const auto& rp = render_->params;
     const int rw = rp.renderWidth, rh = rp.renderHeight;
     const uint32_t aw = rp.analysisWidth, ah = rp.analysisHeight;
     const bool parade = rp.drawLayout == 1, colorize = rp.colorize != 0;
-    const float scale = 8.f * rp.gain / rp.srcImgHeight;
-    // Each pixel column's counter column and section, as the kernel finds them.
-    std::vector<uint32_t> colOf(static_cast<size_t>(rw));
-    std::vector<uint8_t> sectionOf(static_cast<size_t>(rw));
+    // Each pixel column's shade (its counter column's, as the kernel finds it) and section.
+    shadeOf_.resize(size_t(rw));
+    sectionOf_.resize(size_t(rw));
+    bool straight = !parade && colorize && uint32_t(rw) == aw;
     for (int px = 0; px < rw; ++px) {
         float x = float(px), sw = float(rw);
         int section = 0;
@@ -198,34 +224,45 @@ void PLMTLParadeScope::drawOnCPU(const uint32_t* levels, float* rgba) const
             section = std::min(int(x / sw), 2);
             x -= float(section) * sw;
         }
-        colOf[size_t(px)] = std::min(uint32_t(x * float(aw) / sw), aw - 1);
-        sectionOf[size_t(px)] = uint8_t(section);
+        const uint32_t col = std::min(uint32_t(x * float(aw) / sw), aw - 1);
+        shadeOf_[size_t(px)] = col * 4;
+        sectionOf_[size_t(px)] = uint8_t(section);
+        straight = straight && col == uint32_t(px);
     }
+    const uint32_t* const shadeOf = shadeOf_.data();
+    const uint8_t* const sectionOf = sectionOf_.data();
+    const size_t rowBytes = size_t(rw) * 4;
     constexpr int kRows = 16;
     PLMTLScopes::runInParallel((rh + kRows - 1) / kRows, [&](int job) {
+        uint32_t last = ~0u;
         for (int y = job * kRows; y < std::min(rh, job * kRows + kRows); ++y) {
             const uint32_t bin = std::min(uint32_t(float(rh - 1 - y) * float(ah) / float(rh)), ah - 1);
-            float* out = rgba + size_t(y) * size_t(rw) * 4;
-            for (int px = 0; px < rw; ++px, out += 4) {
-                const uint32_t* c = levels + (size_t(colOf[size_t(px)]) * ah + bin) * 3;
-                float v[3];
-                for (int ch = 0; ch < 3; ++ch)
-                    v[ch] = std::clamp(float(c[ch]) * scale, 0.f, 1.f);
-                float rgb[3];
-                if (parade) {
-                    const int section = sectionOf[size_t(px)];
-                    const float s = v[section];
-                    for (int ch = 0; ch < 3; ++ch)
-                        rgb[ch] = colorize ? (ch == section ? s : 0.f) : s;
-                } else if (colorize) {
-                    std::copy(v, v + 3, rgb);
-                } else {
-                    rgb[0] = rgb[1] = rgb[2] = std::max(v[0], std::max(v[1], v[2]));
+            uint8_t* out = rgba + size_t(y) * rowBytes;
+            if (bin == last) {
+                std::memcpy(out, out - rowBytes, rowBytes);
+                continue;
+            }
+            last = bin;
+            const uint8_t* shade = shades + size_t(bin) * aw * 4;
+            if (straight) {
+                std::memcpy(out, shade, rowBytes);
+            } else if (!parade) {
+                for (int px = 0; px < rw; ++px, out += 4) {
+                    const uint8_t* s = shade + shadeOf[px];
+                    if (colorize) {
+                        std::memcpy(out, s, 4);
+                    } else {
+                        out[0] = out[1] = out[2] = out[3] = s[3];
+                    }
                 }
-                out[0] = rgb[0];
-                out[1] = rgb[1];
-                out[2] = rgb[2];
-                out[3] = std::max(rgb[0], std::max(rgb[1], rgb[2]));
+            } else {
+                for (int px = 0; px < rw; ++px, out += 4) {
+                    const int section = sectionOf[px];
+                    const uint8_t v = shade[shadeOf[px] + uint32_t(section)];
+                    for (int ch = 0; ch < 3; ++ch)
+                        out[ch] = colorize ? (ch == section ? v : 0) : v;
+                    out[3] = v;
+                }
             }
         }
     });
@@ -253,21 +290,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     auto levels = pool ? pool->bufferWithLength(length, 0) : nullptr;
     if (!levels)
         return nullptr;
-    const bool countedOnCPU =
-        PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu && PLMTLScopes::readRGBA8(*image, &texels_);
-    if (countedOnCPU) {
-        countOnCPU(texels_, w, h, image->flipH(), static_cast<uint32_t*>(levels->contents()));
-    } else {
-        auto& ap = analysis_->params;
-        ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),
-              uint16_t(state_.analysisHeight), {0, 0}};
-        analysis_->inputImage = image;
-        analysis_->counts = levels;
-        analysis_->setRenderSize(QSize(w, h));
-        if (!analysis_->renderToTexture(nullptr, cb))
-            return nullptr;
-    }
-    auto tex = pool->rgbaFloatTexSized(state_.renderSize);
+    auto tex = pool->rgba8TexSized(state_.renderSize);
     if (!tex)
         return nullptr;
     auto& rp = render_->params;
@@ -281,13 +304,34 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     rp.colorize = state_.colorize ? 1 : 0;
     rp.gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 1.f;
     render_->scopeDataBuffer = levels;
-    if (countedOnCPU && rp.analysisWidth > 0 && rp.analysisHeight > 0 && rp.srcImgHeight > 0.f
-        && rp.renderWidth == tex->width() && rp.renderHeight == tex->height()
-        && size_t(rp.analysisWidth) * rp.analysisHeight * 12 <= levels->length()) {
-        auto picture = pool->bufferWithLength(size_t(tex->width()) * size_t(tex->height()) * 16, 0);
+    const std::vector<uint8_t>* const texels = PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu
+                                                   ? PLMTLScopes::readRGBA8(*image, &texels_)
+                                                   : nullptr;
+    const bool countedOnCPU = texels != nullptr;
+    const bool drawnOnCPU = countedOnCPU && rp.analysisWidth == uint32_t(w) && rp.analysisHeight > 0
+                            && rp.srcImgHeight > 0.f && rp.renderWidth == tex->width()
+                            && rp.renderHeight == tex->height()
+                            && size_t(rp.analysisWidth) * rp.analysisHeight * 12 <= levels->length();
+    if (drawnOnCPU)
+        shades_.resize(size_t(rp.analysisWidth) * rp.analysisHeight * 4);
+    if (countedOnCPU) {
+        countOnCPU(*texels, w, h, image->flipH(), static_cast<uint32_t*>(levels->contents()),
+                   drawnOnCPU ? shades_.data() : nullptr);
+    } else {
+        auto& ap = analysis_->params;
+        ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),
+              uint16_t(state_.analysisHeight), {0, 0}};
+        analysis_->inputImage = image;
+        analysis_->counts = levels;
+        analysis_->setRenderSize(QSize(w, h));
+        if (!analysis_->renderToTexture(nullptr, cb))
+            return nullptr;
+    }
+    if (drawnOnCPU) {
+        auto picture = pool->bufferWithLength(size_t(tex->width()) * size_t(tex->height()) * 4, 0);
         if (!picture)
             return nullptr;
-        drawOnCPU(static_cast<const uint32_t*>(levels->contents()), static_cast<float*>(picture->contents()));
+        drawOnCPU(shades_.data(), static_cast<uint8_t*>(picture->contents()));
         if (!PLMTLScopes::uploadPicture(picture, *tex, cb))
             return nullptr;
     } else if (!render_->renderToTexture(tex, cb)) {

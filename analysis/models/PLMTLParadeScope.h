@@ -1,7 +1,7 @@
 #pragma once
 // The waveform/parade scope: an analysis kernel counts, for every column of the frame, how
 // many pixels fall in each of analysisHeight level bins per channel (atomic adds into a buffer
-// cleared on the GPU); a render kernel turns the counts into an RGBA float image, one
+// cleared on the GPU); a render kernel turns the counts into an RGBA 8-bit image, one
 // waveform across the width or three sections side by side. On a software renderer the CPU
 // counts and draws the same numbers and the picture is uploaded. Used on the scopes' thread.
 #include "analysis/models/PLMTLParadeScopeState.h"
@@ -42,8 +42,9 @@ public:
 private:
     PLMTLParadeScope() = default;
     void refuse(const char* why, int w, int h);
-    void countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels) const;
-    void drawOnCPU(const uint32_t* levels, float* rgba) const;
+    void countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels,
+                    uint8_t* shades) const;
+    void drawOnCPU(const uint8_t* shades, uint8_t* rgba);
 
     PLMTLParadeScopeState state_;
     std::unique_ptr<PLMTLParadeScopeAnalysisScene> analysis_;
@@ -51,5 +52,8 @@ private:
     std::shared_ptr<PLMTLBuffer> lastLevels_;
     const char* lastRefusal_ = nullptr;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;
+    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
+    std::vector<uint8_t> shades_;   // [bin][column] RGBA bytes
+    std::vector<uint32_t> shadeOf_;
+    std::vector<uint8_t> sectionOf_;
 };

@@ -140,8 +140,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!bins_ || !tex)
         return nullptr;
     analysisPixels_ = bins;
-    if (PLMTLScopes::onCPU(road_) && PLMTLScopes::readRGBA8(*image, &texels_)) {
-        countOnCPU(image->width(), image->height());
+    const std::vector<uint8_t>* const texels =
+        PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    if (texels) {
+        countOnCPU(texels->data(), image->width(), image->height());
     } else {
         auto& ap = analysis_->params;
         std::memset(&ap, 0, sizeof ap);
@@ -165,32 +167,53 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
-// The kernel's bins and list: threads find each pixel's bin, then one pass counts them in
-// order (neighbouring pixels share bins, so the counters stay in cache).
-void PLMTLPointScope::countOnCPU(int w, int h)
+// The kernel's bins and list: threads find the bins of runs of pixels (a pixel of its left
+// neighbour's colour lands in its bin, and flat areas are most of a frame), then one pass counts
+// the runs in pixel order (neighbours share bins, so the counters stay in cache).
+void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
 {
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
-    binOfPixel_.resize(pixels);
     const int jobs = std::min(h, PLMTLScopes::parallelJobs() * 4);
+    binRuns_.resize(size_t(std::max(jobs, 0)));
     PLMTLScopes::runInParallel(jobs, [&](int job) {
         const size_t p0 = pixels * job / jobs, p1 = pixels * (job + 1) / jobs;
-        const uint8_t* px = texels_.data() + p0 * 4;
+        std::vector<BinRun>& runs = binRuns_[size_t(job)];
+        runs.clear();
+        const uint8_t* px = texels + p0 * 4;
+        // The open run, kept in registers rather than counted up in the list at every pixel.
+        uint32_t lastColour = 0, bin = 0, count = 0;
         for (size_t p = p0; p < p1; ++p, px += 4) {
-            float x, y;
-            PLMTLScopes::plotPosition(px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, plotMode, &x, &y);
-            const int bx = std::clamp(int((x * 0.5f + 0.5f) * float(aw)), 0, aw - 1);
-            const int by = std::clamp(int((y * 0.5f + 0.5f) * float(ah)), 0, ah - 1);
-            binOfPixel_[p] = uint32_t(by) * uint32_t(aw) + uint32_t(bx);
+            const uint32_t colour = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
+            if (count == 0 || colour != lastColour) {
+                float x, y;
+                PLMTLScopes::plotPosition(px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, plotMode, &x, &y);
+                const int bx = std::clamp(int((x * 0.5f + 0.5f) * float(aw)), 0, aw - 1);
+                const int by = std::clamp(int((y * 0.5f + 0.5f) * float(ah)), 0, ah - 1);
+                const uint32_t next = uint32_t(by) * uint32_t(aw) + uint32_t(bx);
+                lastColour = colour;
+                if (count == 0 || next != bin) {
+                    if (count)
+                        runs.push_back({bin, count});
+                    bin = next;
+                    count = 0;
+                }
+            }
+            ++count;
         }
+        if (count)
+            runs.push_back({bin, count});
     });
     auto* bins = static_cast<uint32_t*>(bins_->contents());
     std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
     uint32_t* list = bins + n + 4;
     uint32_t listed = 0;
-    for (const uint32_t i : binOfPixel_)
-        if (bins[i]++ == 0)
-            list[listed++] = i;
+    for (const auto& runs : binRuns_)
+        for (const BinRun& r : runs) {
+            if (bins[r.bin] == 0)
+                list[listed++] = r.bin;
+            bins[r.bin] += r.count;
+        }
     bins[n] = listed;
     bins[n + 1] = listed ? 1 : 0;
 }

@@ -38,13 +38,16 @@ protected:
     void renderCallback() override;
 
 private:
-    void countOnCPU(int width, int height);
+    void countOnCPU(const uint8_t* texels, int width, int height);
 
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
     std::shared_ptr<PLMTLBuffer> bins_;
     QSize analysisPixels_, renderPixels_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;
-    std::vector<uint32_t> binOfPixel_;
+    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
+    struct BinRun {
+        uint32_t bin, count;
+    };
+    std::vector<std::vector<BinRun>> binRuns_;   // [job]: consecutive pixels' bins, in order
 };

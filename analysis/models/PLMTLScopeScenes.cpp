@@ -137,7 +137,11 @@ bool PLMTLScopes::onCPU(Road road)
     return device && device->isSoftwareRenderer();
 }
 
-bool PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* out)
+namespace {
+
+thread_local PLMTLScopes::SharedFrameRead* tSharedRead = nullptr;
+
+bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>* out)
 {
     const auto& tex = image.texture();
     if (!tex || tex->type() != PLMTLTexture::Type::Texture2D
@@ -146,6 +150,30 @@ bool PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>
     const int w = tex->width(), h = tex->height();
     out->resize(size_t(w) * size_t(h) * 4);
     return w > 0 && h > 0 && tex->getBytes(out->data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE);
+}
+
+}
+
+PLMTLScopes::SharedFrameRead::SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, std::vector<uint8_t>* buffer)
+    : frame_(std::move(frame)), texture_(frame_ ? frame_->texture() : nullptr), buffer_(buffer), outer_(tSharedRead)
+{
+    tSharedRead = this;
+}
+
+PLMTLScopes::SharedFrameRead::~SharedFrameRead()
+{
+    tSharedRead = outer_;
+}
+
+const std::vector<uint8_t>* PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* own)
+{
+    SharedFrameRead* const shared = tSharedRead;
+    if (shared && shared->buffer_ && shared->frame_.get() == &image && shared->texture_ == image.texture()) {
+        if (shared->read_ == SharedFrameRead::Read::Not)
+            shared->read_ = readInto(image, shared->buffer_) ? SharedFrameRead::Read::Done : SharedFrameRead::Read::Failed;
+        return shared->read_ == SharedFrameRead::Read::Done ? shared->buffer_ : nullptr;
+    }
+    return readInto(image, own) ? own : nullptr;
 }
 
 int PLMTLScopes::parallelJobs()
@@ -193,8 +221,9 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
 {
     const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
-    if (!source || !tex || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
-        || source->length() < size_t(w) * size_t(h) * 16)
+    const bool bytes = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
+    if (!source || !tex || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
+        || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16))
         return false;
     PLGLContextGuard guard(true);
     if (!guard)
@@ -205,7 +234,7 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source->name());
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, nullptr);
+    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPicture"))
         return false;

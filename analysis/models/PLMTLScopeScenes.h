@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QSizeF>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 class PLMTLBuffer;
 class PLMTLCommandBuffer;
 class PLMTLComputePipelineState;
+class PLMTLTexture;
 class PLMTLTextureImage;
 
 namespace PLMTLScopes {
@@ -42,16 +44,36 @@ const char* wholeFrameRefusal(const PLMTLTextureImage& image, const QSizeF& rend
 // by the device; tests force either road to compare them.
 enum class Road { Automatic, GPU, CPU };
 bool onCPU(Road road);
-// The frame's texels as RGBA bytes, texture row 0 first, for the 8-bit formats; false for the
+// The frame's texels as RGBA bytes, texture row 0 first, for the 8-bit formats: in *own, or in
+// the buffer of a SharedFrameRead of that frame alive on the calling thread; nullptr for the
 // rest (the GPU road takes those). Waits for the frame's writes.
-bool readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* out);
+const std::vector<uint8_t>* readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* own);
+// While alive, the scopes that take `frame` on this thread share one read of it, into `buffer`
+// (kept by the caller between frames, so that a pass allocates nothing): the frame comes back
+// from the GPU once a pass instead of once a scope.
+class SharedFrameRead {
+public:
+    SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, std::vector<uint8_t>* buffer);
+    ~SharedFrameRead();
+    SharedFrameRead(const SharedFrameRead&) = delete;
+    SharedFrameRead& operator=(const SharedFrameRead&) = delete;
+
+private:
+    friend const std::vector<uint8_t>* readRGBA8(const PLMTLTextureImage&, std::vector<uint8_t>*);
+    std::shared_ptr<PLMTLTextureImage> frame_;
+    std::shared_ptr<PLMTLTexture> texture_;
+    std::vector<uint8_t>* buffer_;
+    enum class Read { Not, Done, Failed } read_ = Read::Not;
+    SharedFrameRead* outer_;
+};
 // Runs job(0 … count - 1) on the scopes' worker threads and the calling one; returns when all
 // are done.
 void runInParallel(int count, const std::function<void(int)>& job);
 // How many jobs keep every worker busy.
 int parallelJobs();
-// Fills the RGBA float target from `source` (width × height vec4, texture row 0 first) through
-// the GL's unpack buffer: one copy, no shader. The buffer must live until the work completes.
+// Fills the RGBA float or RGBA 8-bit target from `source` (width × height texels of its format,
+// texture row 0 first) through the GL's unpack buffer: one copy, no shader. The buffer must live
+// until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
@@ -70,6 +92,11 @@ private:
     void* memory_ = nullptr;
     size_t bytes_ = 0;
 };
+// A value of 0 … 1 as a GPU stores it in an 8-bit normalised texel: to the nearest step.
+inline uint8_t unormByte(float v)
+{
+    return uint8_t(std::lrint(v * 255.f));
+}
 // kPlotPosition on the CPU, in float as the shaders compute it: x, y in [-1, 1].
 void plotPosition(float r, float g, float b, int plotMode, float* x, float* y);
 

@@ -195,14 +195,17 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    if (PLMTLScopes::onCPU(road_) && PLMTLScopes::readRGBA8(*image, &texels_)) {
+    const std::vector<uint8_t>* const texels =
+        PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    if (texels) {
         const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
         // A buffer of its own each frame: the copy of the frame before may still read its own.
         auto picture = PLMTLPool::global()->bufferWithLength(length, 0);
         if (!picture)
             return nullptr;
         texelSize_ = QSize(image->texture()->width(), image->texture()->height());
-        if (!drawOnCPU(static_cast<float*>(picture->contents()), grid, image->flipV(), image->flipH()))
+        if (!drawOnCPU(texels->data(), static_cast<float*>(picture->contents()), grid, image->flipV(),
+                       image->flipH()))
             return nullptr;
         return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
     }
@@ -215,11 +218,13 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // What the dots and the strip add up to, as the rasteriser would: a dot covers the pixels whose
 // centres lie in its square, a line one pixel a column (or row) along its longer side, its
 // colour blended from end to end, the far end left to the next line. Consecutive samples of one
-// colour land on one spot, so a run of them is one dot of their summed weight and no line.
+// colour land on one spot, so a run of them is one dot of their summed weight and no line; and
+// runs of one colour followed by one other colour (a frame repeats its edges row after row) draw
+// the same dot and line, so a range keeps one run for each such pair, weighted by how often.
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
 // then each owner (bands dealt out in turn) clears and draws its bands one at a time, so that the
 // rows a band's lines climb stay in the core's cache instead of missing it a pixel each.
-bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH)
+bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
@@ -237,14 +242,18 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
     const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
     const float dot = std::clamp(float(state_.elementSize), 1.f, 255.f);
     const bool colorize = state_.colorize;
-    constexpr int kBandShift = 4, kBand = 1 << kBandShift;
+    // 32 rows of a 1024-wide picture are half a megabyte: a core's second-level cache, and
+    // fewer bands for each long line to be clipped to than at 16.
+    constexpr int kBandShift = 5, kBand = 1 << kBandShift;
     const int bands = (H + kBand - 1) >> kBandShift;
     const int owners = std::max(1, std::min(PLMTLScopes::parallelJobs(), bands));
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
     const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
-    runs_.resize(size_t(std::max(ranges, 1)));
-    for (auto& r : runs_)
-        r.clear();
+    ranges_.resize(size_t(std::max(ranges, 1)));
+    for (auto& r : ranges_) {
+        r.runs.clear();
+        r.keys.clear();
+    }
     bandRuns_.resize(size_t(std::max(ranges, 1)) * size_t(std::max(bands, 1)));
     for (auto& b : bandRuns_)
         b.clear();
@@ -268,7 +277,6 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
         const float v = flipV ? v0 : 1.f - v0;
         rowOf[size_t(i)] = std::clamp(int(v * float(sh)), 0, std::max(sh - 1, 0));
     }
-    const uint8_t* const texels = texels_.data();
     // A texel's colour as one word, alpha dropped (it neither moves nor tints the dot).
     const auto colourAt = [&](size_t index) {
         const uint8_t* t = texels + index * 4;
@@ -288,15 +296,40 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
 
     PLMTLScopes::runInParallel(ranges, [&](int range) {
         const size_t k0 = samples * range / ranges, k1 = samples * (range + 1) / ranges;
-        std::vector<Run>& kept = runs_[size_t(range)];
+        std::vector<Run>& kept = ranges_[size_t(range)].runs;
+        std::vector<uint64_t>& keys = ranges_[size_t(range)].keys;
+        std::vector<uint32_t>& table = ranges_[size_t(range)].table;
         std::vector<uint32_t>* const filed = &bandRuns_[size_t(range) * bands];
+        // Open addressing over the kept runs by key: a slot holds a run's index or kEmpty.
+        constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+        if (table.size() < 1024)
+            table.resize(1024);
+        std::fill(table.begin(), table.end(), kEmpty);
+        const auto slotOf = [&](uint64_t key) {
+            const size_t mask = table.size() - 1;
+            uint64_t h = key * 0x9E3779B97F4A7C15ull;
+            size_t at = size_t(h ^ (h >> 29)) & mask;
+            while (table[at] != kEmpty && keys[table[at]] != key)
+                at = (at + 1) & mask;
+            return at;
+        };
         Run run{};
         bool open = false;
         uint32_t runTexel = 0;
-        const auto file = [&] {
+        // The run from runTexel, with its line to `next` when it has one.
+        const auto file = [&](uint32_t next) {
             open = false;
+            const uint64_t key = run.lines > 0.f ? uint64_t(runTexel) | uint64_t(next) << 24 | uint64_t(1) << 48
+                                                 : uint64_t(runTexel);
+            size_t at = slotOf(key);
+            if (table[at] != kEmpty) {
+                Run& same = kept[table[at]];
+                same.weight += run.weight;
+                same.lines += run.lines;
+                return;
+            }
             float lo = run.y0 - dot * 0.5f, hi = run.y0 + dot * 0.5f;
-            if (run.line) {
+            if (run.lines > 0.f) {
                 lo = std::min(lo, std::min(run.y0, run.y1) - 1.f);
                 hi = std::max(hi, std::max(run.y0, run.y1) + 1.f);
             }
@@ -305,9 +338,20 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                 return;
             const auto index = uint32_t(kept.size());
             kept.push_back(run);
+            keys.push_back(key);
             for (int b = r0 >> kBandShift; b <= r1 >> kBandShift; ++b)
                 filed[b].push_back(index);
+            table[at] = index;
+            // At most half full, so that probes stay short.
+            if (kept.size() * 2 > table.size()) {
+                table.assign(table.size() * 2, kEmpty);
+                for (uint32_t k = 0; k < uint32_t(kept.size()); ++k)
+                    table[slotOf(keys[k])] = k;
+            }
         };
+        // Samples after a run's first, counted apart from the run the lambdas share: a count
+        // the loop keeps in a register, not one stored and loaded back at every sample.
+        uint32_t repeats = 0;
         int i = int(k0 / size_t(GW)), j = int(k0 % size_t(GW));
         size_t row = size_t(rowOf[size_t(i)]) * size_t(sw);
         const int* cols = columnOf[i & 1].data();
@@ -321,13 +365,14 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
             }
             if (open && t == runTexel) {
                 if (k < k1)
-                    run.weight += 1.f;
+                    ++repeats;
                 continue;
             }
             place(t, &run);
             if (open) {
-                run.line = lines;
-                file();
+                run.weight += float(repeats);
+                run.lines = lines ? 1.f : 0.f;
+                file(t);
             }
             if (k == k1)
                 break;
@@ -335,13 +380,16 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
             run.y0 = run.y1;
             std::copy(run.c1, run.c1 + 3, run.c0);
             run.weight = 1.f;
-            run.line = false;
+            repeats = 0;
+            run.lines = 0.f;
             runTexel = t;
             open = true;
         }
         // The range's last run when the next range goes on in its colour (or there is none).
-        if (open)
-            file();
+        if (open) {
+            run.weight += float(repeats);
+            file(0);
+        }
     });
 
     PLMTLScopes::runInParallel(owners, [&](int owner) {
@@ -356,7 +404,7 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                     f(lo, hi + 1);
             };
             for (int range = 0; range < ranges; ++range) {
-                const Run* const kept = runs_[size_t(range)].data();
+                const Run* const kept = ranges_[size_t(range)].runs.data();
                 for (const uint32_t index : bandRuns_[size_t(range) * bands + band]) {
                     const Run& run = kept[index];
                     // The dot.
@@ -373,7 +421,7 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                                 addTo(p, dc);
                         }
                     });
-                    if (!run.line)
+                    if (run.lines == 0.f)
                         continue;
                     // The line to the next run, its end pixel left out.
                     const float dx = run.x1 - run.x0, dy = run.y1 - run.y0;
@@ -395,9 +443,12 @@ bool PLMTLVectorScope::drawOnCPU(float* out, const QSize& grid, bool flipV, bool
                     if (s0 >= s1)
                         continue;
                     const float invDa = 1.f / da;
-                    // Alpha stays the gain along the line (0 · t adds nothing).
-                    const Pixel c0 = {run.c0[0], run.c0[1], run.c0[2], gain};
-                    const Pixel dcol = {run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f};
+                    // Alpha stays the gain along the line (0 · t adds nothing); each time it is
+                    // drawn adds the same again.
+                    const float n = run.lines;
+                    const Pixel c0 = Pixel{run.c0[0], run.c0[1], run.c0[2], gain} * n;
+                    const Pixel dcol =
+                        Pixel{run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f} * n;
                     // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
                     const auto span = [&](int from, int to, int r0, int r1) {
                         for (int sIdx = from; sIdx < to; ++sIdx) {

@@ -64,23 +64,30 @@ protected:
     void renderCallback() override;
 
 private:
-    // A run of grid samples of one colour: one dot weighing the run's length, then the line to
-    // the next run's colour.
+    // Runs of grid samples of one colour: one dot weighing their length, then the line to the
+    // next run's colour as many times as they were followed by it.
     struct Run {
         float x0, y0, x1, y1;
         float c0[3], c1[3];
         float weight;
-        bool line;
+        float lines;
     };
-    bool drawOnCPU(float* out, const QSize& grid, bool flipV, bool flipH);
+    bool drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH);
 
     PLMTLVectorScopeState state_;
     PLMTLVectorScopeGeoController geo_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;
+    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
     QSize texelSize_;
-    std::vector<std::vector<Run>> runs_;             // [range]
-    std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into runs_[range]
+    // What one range's thread keeps, a cache line of its own each: threads growing vectors whose
+    // ends share a line would pass it between them at every run.
+    struct alignas(64) RangeRuns {
+        std::vector<Run> runs;
+        std::vector<uint64_t> keys;    // each run's colours
+        std::vector<uint32_t> table;   // runs by key
+    };
+    std::vector<RangeRuns> ranges_;
+    std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into a range's runs
     std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
     std::shared_ptr<PLMTLTextureImage> frame_;

@@ -4,6 +4,7 @@
 
 #include "analysis/models/PLMTLParadeScope.h"
 #include "analysis/models/PLMTLPointScope.h"
+#include "analysis/models/PLMTLScopeScenes.h"
 #include "analysis/models/PLMTLVectorScope.h"
 #include "analysis/models/ScopeGraticules.h"
 #include "analysis/models/ScopesLayout.h"
@@ -591,6 +592,8 @@ void Scopes::renderCallback()
     const int fw = frame->width(), fh = frame->height();
 
     std::shared_ptr<PLMTLTextureImage> paradeTex, pointTex, vectorTex;
+    // Scopes counting on the CPU read the frame back once between them.
+    const PLMTLScopes::SharedFrameRead sharedRead(frame, &frameBytes_);
     if (st.enableParadeScope) {
         auto ps = st.paradeScopeState;
         ps.srcImgHeight = uint32_t(std::max(0, fh));

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CMVMTLDrawObjectScene;
 class PLMTLParadeScope;
@@ -92,6 +93,7 @@ private:
     std::atomic<bool> passRunning_{false};
     // Pass thread only.
     uint64_t passCount_ = 0;
+    std::vector<uint8_t> frameBytes_;   // the pass's frame, read back for the scopes
     // The view's last composite, read back on a later pass once its buffer has completed, so that
     // no pass waits for the GPU.
     std::shared_ptr<PLMTLTextureImage> pendingView_;

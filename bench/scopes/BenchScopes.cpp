@@ -2,9 +2,13 @@
 // on the same raw frames in the same run. One comparison a scope: our parade scope against
 // "waveform=d=parade" on planar RGB, our point scope against "vectorscope=m=color3" and our
 // vector scope against "vectorscope=m=color", both on 4:4:4 YUV; ffmpeg's conversion to those
-// counts, as ours converts in its shaders. The frames are a testsrc2 clip encoded to H.264 and
-// decoded once to raw BGRA (10 distinct frames, played 20 times: 200 frames without 1.6 GB of raw
-// pictures); ffmpeg reads that file, ours uploads the same bytes. Ours runs as the scopes' own
+// counts, as ours converts in its shaders. ffmpeg's vectorscope plots into a square of 2^depth
+// on a side, 256 for 8-bit input, where ours bin (point) and draw (both) into 1024 x 1024; so
+// those two get 10-bit YUV, the setting that gives ffmpeg our picture's size. It still plots a
+// point a pixel where our vector scope draws a line between neighbouring samples and a 4 x 4 dot
+// on each: there is no ffmpeg setting nearer to that. The frames are a testsrc2 clip encoded to
+// H.264 and decoded once to raw BGRA (10 distinct frames, played 20 times: 200 frames without
+// 1.6 GB of raw pictures); ffmpeg reads that file, ours uploads the same bytes. Ours runs as the scopes' own
 // thread does: one command buffer a frame, at most two in flight, all finished before the clock
 // stops. The sides alternate round by round; each comparison prints its medians, and the last line
 // is the worse ratio, ours / ffmpeg in time per frame (below 1 is faster than ffmpeg; the aim is 1
@@ -87,8 +91,8 @@ bool theirs(const QString& raw, Kind kind, Timing* out)
     QStringList args{"-f", "rawvideo", "-pix_fmt", "bgra", "-s", QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
                      "-r", "30", "-stream_loop", QString::number(kFrames / kDistinct - 1), "-i", raw};
     const char* filter = kind == Kind::Waveform ? "format=gbrp,waveform=d=parade"
-                         : kind == Kind::Point  ? "format=yuv444p,vectorscope=m=color3"
-                                                : "format=yuv444p,vectorscope=m=color";
+                         : kind == Kind::Point  ? "format=yuv444p10,vectorscope=m=color3"
+                                                : "format=yuv444p10,vectorscope=m=color";
     args << "-vf" << filter << "-f" << "null" << "-";
     const double cpu0 = childCpuMs();
     const auto t0 = std::chrono::steady_clock::now();

@@ -61,3 +61,32 @@ TEST(PLMTLScopeScenes, PointAndVectorScopesRefuseACropAndTakeTheWholeFrameAgain)
         EXPECT_TRUE(take(*vector, QRectF(0, 0, 40, 30))) << round;
     }
 }
+
+TEST(PLMTLScopeScenes, AFrameIsReadBackOnceForAllScopesOfAPass)
+{
+    REQUIRE_GPU();
+    auto red = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(4, 3, Qt::red));
+    auto blue = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(4, 3, Qt::blue));
+    const auto first = [](const std::vector<uint8_t>* bytes) {
+        return bytes && bytes->size() == 4 * 3 * 4 ? qRgb((*bytes)[0], (*bytes)[1], (*bytes)[2]) : QRgb(0);
+    };
+    std::vector<uint8_t> shared, own[2];
+    {
+        const PLMTLScopes::SharedFrameRead pass(red, &shared);
+        const auto* a = PLMTLScopes::readRGBA8(*red, &own[0]);
+        const auto* b = PLMTLScopes::readRGBA8(*red, &own[1]);
+        EXPECT_EQ(a, &shared);
+        EXPECT_EQ(b, &shared);
+        EXPECT_EQ(first(a), qRgb(255, 0, 0));
+        // Another frame is read for itself.
+        const auto* c = PLMTLScopes::readRGBA8(*blue, &own[0]);
+        EXPECT_EQ(c, &own[0]);
+        EXPECT_EQ(first(c), qRgb(0, 0, 255));
+    }
+    // The pass over, each read is the caller's own again.
+    EXPECT_EQ(PLMTLScopes::readRGBA8(*red, &own[1]), &own[1]);
+    // A shared read of the next frame into the same buffer holds that frame, not the last.
+    red->texture()->replaceRegion(QRect(0, 0, 4, 3), 0, std::vector<uint8_t>(4 * 3 * 4, 0x80).data(), 16);
+    const PLMTLScopes::SharedFrameRead next(red, &shared);
+    EXPECT_EQ(first(PLMTLScopes::readRGBA8(*red, &own[0])), qRgb(128, 128, 128));
+}
