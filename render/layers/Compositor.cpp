@@ -43,6 +43,17 @@ bool finiteRect(const QRectF& r)
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
+// Whether the step leaves nothing of what is below it showing: an opaque picture at full
+// opacity, laid over as plain alpha on an upright rectangle that covers the whole canvas.
+bool hidesBelow(const MSLCompRecipeStep& step, const PLMTLTextureImage& image, const QRectF& canvasRect)
+{
+    const auto& v = step.verts();   // strip order: bottom-left, top-left, bottom-right, top-right
+    const bool upright = v[0].position[0] == v[1].position[0] && v[2].position[0] == v[3].position[0] &&
+                         v[0].position[1] == v[2].position[1] && v[1].position[1] == v[3].position[1];
+    return step.opacity() == 1.0f && image.opaque() && upright && step.vertsFinite() &&
+           step.compModeName() == QLatin1String("SourceOver") && step.vertexBounds().contains(canvasRect);
+}
+
 std::atomic<quint64> gLayerFrames{0};
 
 using Compositees = std::vector<std::shared_ptr<CompositeeProtocol>>;
@@ -739,8 +750,13 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
         }
 
         if (mode == CompModeKind::blendRecipe) {
-            if (step->populateCompModeWithName(item->glslCompName()))
+            if (step->populateCompModeWithName(item->glslCompName())) {
+                // Steps it hides are not drawn: a picture under an opaque full-canvas layer costs
+                // a whole pass of blending for nothing, and this one may then be copied in.
+                if (hidesBelow(*step, *buffer, p.canvasRect))
+                    p.pendingRecipe->steps().clear();
                 p.pendingRecipe->steps() << step;
+            }
         } else if (mode == CompModeKind::quartzComposer) {
             // No composition renders here: what is below stays pending for the next compositee.
             const auto holder = item->qcCompHolder();
