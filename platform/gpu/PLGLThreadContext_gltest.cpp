@@ -53,30 +53,6 @@ TEST(PLGLThreadContext, ThreadsStartingTogetherEachGetASurfaceAndGiveItBack)
     EXPECT_GE(device->spareSurfaceCount(), threads) << "every ended thread gave its surface back";
 }
 
-// More threads want a context than there are spare surfaces while the main thread runs no
-// events (busy, or as here waiting for those threads): each still gets one, none waits for it.
-TEST(PLGLThreadContext, ThreadsGetAContextWhileTheMainThreadRunsNoEvents)
-{
-    auto device = gputest::device();
-    ASSERT_TRUE(device) << "OpenGL 4.5 core is not available";
-    const int threads = device->spareSurfaceCount() + 2;
-    PLLogCapture log;
-    std::atomic<int> asked{0}, current{0};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i)
-        workers.emplace_back([&] {
-            if (PLGLThreadContext::makeCurrentForThisThread() && PLGL::shareGroupIsCurrent())
-                ++current;
-            ++asked;
-            while (asked.load() < threads)   // each holds its surface until all have asked
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-    for (auto& w : workers)
-        w.join();
-    EXPECT_EQ(current.load(), threads);
-    EXPECT_EQ(log.count("no offscreen GL surface"), 0);
-}
-
 // A Qt thread (QThread, or a pool's worker as the file players' loads run on) that drew ends
 // with its context gone and its surface back by the time its waiter returns: the waiter may be
 // the exit, which closes the display next. Its C++ thread-locals go only after Qt's state for

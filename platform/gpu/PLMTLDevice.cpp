@@ -16,30 +16,6 @@
 
 namespace {
 constexpr int kRefillBelow = 2;
-
-// Whether this platform's offscreen surfaces are its own (pbuffers), not hidden windows: those
-// may be made on any thread, so a thread that finds none spare need not wait for the main
-// thread, which may be busy or waiting for that thread. Learnt from the first surface made.
-std::atomic<bool>& surfacesOnAnyThread()
-{
-    static std::atomic<bool> known{false};
-    return known;
-}
-
-// On a thread other than the main one; the surface then belongs to the main thread, where
-// surfaces are destroyed.
-QOffscreenSurface* makeSurfaceHere(const QSurfaceFormat& format)
-{
-    auto* s = new QOffscreenSurface;
-    s->setFormat(format);
-    s->create();
-    if (QCoreApplication* app = QCoreApplication::instance())
-        s->moveToThread(app->thread());
-    if (s->isValid() && s->handle())
-        return s;
-    s->deleteLater();
-    return nullptr;
-}
 }
 
 PLMTLDevice::PLMTLDevice() : deletions_(std::make_shared<PLGLDeletionQueue>()) {}
@@ -164,7 +140,7 @@ QOffscreenSurface* PLMTLDevice::takeSurface()
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSurfaceWaitSeconds);
     std::unique_lock<std::mutex> g(surfaceLock_);
-    bool waited = false, madeHere = false;
+    bool waited = false;
     QOffscreenSurface* s = nullptr;
     for (;;) {
         if (!alive_)
@@ -187,15 +163,6 @@ QOffscreenSurface* PLMTLDevice::takeSurface()
         }
         if (s)
             break;
-        if (!madeHere && surfacesOnAnyThread().load(std::memory_order_acquire)) {
-            madeHere = true;
-            g.unlock();
-            s = makeSurfaceHere(format_);
-            g.lock();
-            if (s)
-                break;
-            continue;
-        }
         // None left: the main thread makes more; wait for them, a bounded time (the main thread
         // may itself be waiting for this one).
         if (!waited)
@@ -256,7 +223,6 @@ void PLMTLDevice::reserveSurfaces(int spareCount)
             delete s;
             return;
         }
-        surfacesOnAnyThread().store(s->handle() != nullptr && QOpenGLContext::supportsThreadedOpenGL(), std::memory_order_release);
         std::lock_guard<std::mutex> g(surfaceLock_);
         spareSurfaces_.push_back(s);
         surfaceCame_.notify_all();
