@@ -178,7 +178,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
     binRuns_.resize(size_t(std::max(jobs, 0)));
     PLMTLScopes::runInParallel(jobs, [&](int job) {
         const size_t p0 = pixels * job / jobs, p1 = pixels * (job + 1) / jobs;
-        std::vector<BinRun>& runs = binRuns_[size_t(job)];
+        std::vector<BinRun>& runs = binRuns_[size_t(job)].runs;
         runs.clear();
         const uint8_t* px = texels + p0 * 4;
         // The open run, kept in registers rather than counted up in the list at every pixel.
@@ -208,8 +208,8 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
     std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
     uint32_t* list = bins + n + 4;
     uint32_t listed = 0;
-    for (const auto& runs : binRuns_)
-        for (const BinRun& r : runs) {
+    for (const auto& job : binRuns_)
+        for (const BinRun& r : job.runs) {
             if (bins[r.bin] == 0)
                 list[listed++] = r.bin;
             bins[r.bin] += r.count;

@@ -49,5 +49,9 @@ private:
     struct BinRun {
         uint32_t bin, count;
     };
-    std::vector<std::vector<BinRun>> binRuns_;   // [job]: consecutive pixels' bins, in order
+    // A job's list a cache line of its own: its pushes must not move a neighbour's line.
+    struct alignas(64) JobRuns {
+        std::vector<BinRun> runs;
+    };
+    std::vector<JobRuns> binRuns_;   // [job]: consecutive pixels' bins, in order
 };

@@ -251,6 +251,15 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
     const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
     ranges_.resize(size_t(std::max(ranges, 1)));
     for (auto& r : ranges_) {
+        // The table is cleared whole each frame: one a busy frame grew is cut back to what the
+        // last frame's runs needed, so that flat frames after it do not clear megabytes.
+        size_t wanted = 1024;
+        while (wanted < r.runs.size() * 2)
+            wanted *= 2;
+        if (r.table.size() > wanted * 4) {
+            r.table.resize(wanted);
+            r.table.shrink_to_fit();
+        }
         r.runs.clear();
         r.keys.clear();
     }

@@ -74,10 +74,14 @@ TEST(PLMTLScopeScenes, AFrameIsReadBackOnceForAllScopesOfAPass)
     {
         const PLMTLScopes::SharedFrameRead pass(red, &shared);
         const auto* a = PLMTLScopes::readRGBA8(*red, &own[0]);
-        const auto* b = PLMTLScopes::readRGBA8(*red, &own[1]);
         EXPECT_EQ(a, &shared);
-        EXPECT_EQ(b, &shared);
         EXPECT_EQ(first(a), qRgb(255, 0, 0));
+        // The second scope takes the bytes the first read left: marked, they are not read again.
+        shared[0] = 7;
+        const auto* b = PLMTLScopes::readRGBA8(*red, &own[1]);
+        EXPECT_EQ(b, &shared);
+        EXPECT_EQ(first(b), qRgb(7, 0, 0)) << "the frame was read back again";
+        shared[0] = 255;
         // Another frame is read for itself.
         const auto* c = PLMTLScopes::readRGBA8(*blue, &own[0]);
         EXPECT_EQ(c, &own[0]);
