@@ -23,8 +23,10 @@ class QOpenGLContext;
 
 class PLMTLDevice : public MirxObject, public std::enable_shared_from_this<PLMTLDevice> {
 public:
-    // Surfaces kept ready for threads that need a context.
-    static constexpr int defaultSpareSurfaces = 4;
+    // Surfaces kept ready for threads that need a context. Only the main thread makes them
+    // (pbuffers made on other threads while others bind theirs crashed Mesa's GLX under load),
+    // so enough are made ahead that a thread rarely waits for the main thread's refill.
+    static constexpr int defaultSpareSurfaces = 8;
 
     // Main thread only, with a QGuiApplication. Creates the share context with
     // GLScene::defaultPixelFormat (sharing with Qt's global share context when there is one)
