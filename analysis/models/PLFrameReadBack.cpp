@@ -21,10 +21,6 @@ namespace {
 
 constexpr double kFenceSeconds = 5.0;
 
-// One read-back at a time: the copy's shared program and its uniforms are one object for every
-// context of the share group, and two workers setting them at once crash the software renderer.
-std::mutex gReadBackLock;
-
 } // namespace
 
 QImage PLFrameReadBack::read(const std::shared_ptr<PLMTLTextureImage>& image, QString* error)
@@ -49,7 +45,7 @@ QImage PLFrameReadBack::read(const std::shared_ptr<PLMTLTextureImage>& image, QS
     const auto target = pool->bgra8TexSized(QSizeF(w, h));
     if (!target || !target->texture())
         return fail(QStringLiteral("no texture for the copy"));
-    std::lock_guard serial(gReadBackLock);
+    std::lock_guard serial(CopierMTLScene::offPassLock());
     PLGLContextGuard guard;
     if (!guard)
         return fail(QStringLiteral("no GL context"));

@@ -425,6 +425,7 @@ std::shared_ptr<PLMTLTextureImage> AssetRefVidFXChainInspector::fittedToPane(con
     auto target = pool->bgra8TexSized(QSizeF(size));
     if (!target)
         return nullptr;
+    std::lock_guard serial(CopierMTLScene::offPassLock());
     CopierMTLScene copier(pool->device());
     return copier.copyImg(image, target, true, 2, cb) ? target : nullptr;
 }

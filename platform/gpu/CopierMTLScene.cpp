@@ -13,6 +13,12 @@
 
 CopierMTLScene::CopierMTLScene(std::shared_ptr<PLMTLDevice> device) : device_(std::move(device)) {}
 
+std::mutex& CopierMTLScene::offPassLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 QRectF CopierMTLScene::placement(const QSizeF& sourceSize, const QRectF& d, bool allowScaling, int sizingMode)
 {
     if (sizingMode == 4)

@@ -25,6 +25,11 @@ public:
     bool copyImg(const std::shared_ptr<PLMTLTextureImage>& source, const std::shared_ptr<PLMTLTextureImage>& toImg,
                  bool allowScaling, int sizingMode, PLMTLCommandBuffer* inCommandBuffer);
 
+    // Held by copies made off the render thread (read-backs, previews) around their copy: the
+    // copy's program is one object for every context, and the software renderer crashes when a
+    // context drawing with it for the first time meets another drawing with it.
+    static std::mutex& offPassLock();
+
     // Where a picture of `sourceSize` lands in `destination` (both in texels).
     static QRectF placement(const QSizeF& sourceSize, const QRectF& destination, bool allowScaling, int sizingMode);
 

@@ -77,6 +77,7 @@ QImage CreateCGImageRefFromResizedPLMTLTextureImage(const std::shared_ptr<PLMTLT
     auto target = pool->bgra8TexSized(QSizeF(size));
     if (!target)
         return QImage();
+    std::lock_guard serial(CopierMTLScene::offPassLock());
     PLGLContextGuard guard;
     if (!guard)
         return QImage();
