@@ -3,7 +3,8 @@
 // background queue by the road the driver takes (copied to a pooled buffer and unpacked by the
 // GPU kernel; on a software driver unpacked on the CPU into a pooled buffer and uploaded),
 // waited for; against sws_scale converting the same frame to RGBA with as many threads as
-// llvmpipe renders with. Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
+// llvmpipe renders with and uploading it as a plain application would (glTexSubImage2D into
+// one RGBA8 texture, waited for with glFinish), so both sides end with the frame in a texture. Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
 // `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame. The last line
 // is "ratio: X", the worst of ours / theirs in CPU a frame (aim 1.0 or less, 8 ms a frame).
 #include "bench/common/BenchArgs.h"
@@ -12,6 +13,7 @@
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
 #include "platform/gpu/GLScene.h"
+#include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -29,6 +31,7 @@ extern "C" {
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QOpenGLFunctions_4_5_Core>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -143,6 +146,17 @@ Result swsBaseline(const Format& fmt, const std::vector<Frame>& frames, int coun
         sws_freeContext(ctx);
         return {};
     }
+    PLGLContextGuard guard;
+    if (!guard) {
+        sws_freeContext(ctx);
+        return {};
+    }
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    GLuint texture = 0;
+    gl->glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    gl->glTextureStorage2D(texture, 1, GL_RGBA8, W, H);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     std::vector<uint8_t> out(size_t(W) * H * 4);
     uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {W * 4, 0, 0, 0};
@@ -153,10 +167,14 @@ Result swsBaseline(const Format& fmt, const std::vector<Frame>& frames, int coun
         const uint8_t* src[4] = {f.planes[0], f.planes[1], f.planes[2], nullptr};
         const int srcStride[4] = {int(f.bytesPerRow[0]), int(f.bytesPerRow[1]), int(f.bytesPerRow[2]), 0};
         sws_scale(ctx, src, srcStride, 0, H, dst, dstStride);
+        gl->glTextureSubImage2D(texture, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        gl->glFinish();
     }
     const Result r{(cpuSeconds() - cpu0) * 1000 / count, benchMsSince(t0) / count};
+    const bool failed = gl->glGetError() != GL_NO_ERROR;
+    gl->glDeleteTextures(1, &texture);
     sws_freeContext(ctx);
-    return r;
+    return failed ? Result{} : r;
 }
 
 double childCpuSeconds()
