@@ -1,11 +1,14 @@
 // Prints, per capture format at 1920x1080, the CPU a frame (all the process's threads, llvmpipe's
 // too) and the wall time a frame of the capture path: the frame made a BGRA texture on the
 // background queue by the road the driver takes (copied to a pooled buffer and unpacked by the
-// GPU kernel; on a software driver unpacked on the CPU into a pooled buffer and uploaded),
+// GPU kernel; on a software driver unpacked on the CPU and uploaded a strip at a time),
 // waited for; against sws_scale converting the same frame to RGBA with as many threads as
 // llvmpipe renders with and uploading it as a plain application would (glTexSubImage2D into
-// one RGBA8 texture, waited for with glFinish), so both sides end with the frame in a texture. Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
-// `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame. The last line
+// one RGBA8 texture, waited for with glFinish), so both sides end with the frame in a texture.
+// Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
+// `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame. Nothing draws
+// on the screen meanwhile: ours grabs it once and hands the same picture on each tick (it reads
+// it again only after X reports drawing), x11grab reads it every tick. The last line
 // is "ratio: X", the worst of ours / theirs in CPU a frame (aim 1.0 or less, 8 ms a frame).
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
