@@ -190,6 +190,81 @@ MIRX_AVX2 int unpack16s(uint32_t code, const uint8_t* l, const uint8_t* c1, cons
     return x;
 }
 #undef MIRX_AVX2
+
+#define MIRX_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// The same again, thirty-two pixels at a time: 128-bit lane j holds pixels 8j..8j+3 after the
+// low unpacks and 8j+4..8j+7 after the high ones; the stores take the lanes in turn.
+// The unmasked 32-bit shifts trip GCC 12's uninitialised-value warning; every lane kept is the same.
+constexpr __mmask16 all = 0xffff;
+
+MIRX_AVX512 inline __m512i pair32(int a, int b)
+{
+    return _mm512_set1_epi32(int((uint32_t(uint16_t(b)) << 16) | uint16_t(a)));
+}
+
+MIRX_AVX512 inline __m512i sum32(__m512i a, __m512i b)
+{
+    const __m512i half = _mm512_set1_epi32(4096);
+    return _mm512_packs_epi32(_mm512_maskz_srai_epi32(all, _mm512_add_epi32(a, half), 13),
+                              _mm512_maskz_srai_epi32(all, _mm512_add_epi32(b, half), 13));
+}
+
+MIRX_AVX512 inline void put32(__m512i y, __m512i uv, uint8_t* out)
+{
+    const __m512i lo16 = _mm512_set1_epi32(0xffff);
+    const __m512i u = _mm512_and_si512(uv, lo16), v = _mm512_maskz_srli_epi32(all, uv, 16);
+    const __m512i d = _mm512_sub_epi16(_mm512_or_si512(u, _mm512_maskz_slli_epi32(all, u, 16)), _mm512_set1_epi16(128));
+    const __m512i e = _mm512_sub_epi16(_mm512_or_si512(v, _mm512_maskz_slli_epi32(all, v, 16)), _mm512_set1_epi16(128));
+    const __m512i l = _mm512_sub_epi16(y, _mm512_set1_epi16(16));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i kR = pair32(9539, 13075), kG = pair32(9539, -3209), kGe = pair32(-6660, 0), kB = pair32(9539, 16525);
+    const __m512i le = _mm512_unpacklo_epi16(l, e), he = _mm512_unpackhi_epi16(l, e);
+    const __m512i ld = _mm512_unpacklo_epi16(l, d), hd = _mm512_unpackhi_epi16(l, d);
+    const __m512i rw = sum32(_mm512_madd_epi16(le, kR), _mm512_madd_epi16(he, kR));
+    const __m512i bw = sum32(_mm512_madd_epi16(ld, kB), _mm512_madd_epi16(hd, kB));
+    const __m512i gw = sum32(_mm512_add_epi32(_mm512_madd_epi16(ld, kG), _mm512_madd_epi16(_mm512_unpacklo_epi16(e, zero), kGe)),
+                             _mm512_add_epi32(_mm512_madd_epi16(hd, kG), _mm512_madd_epi16(_mm512_unpackhi_epi16(e, zero), kGe)));
+    const __m512i r = _mm512_packus_epi16(rw, rw), g = _mm512_packus_epi16(gw, gw), b = _mm512_packus_epi16(bw, bw);
+    const __m512i rg = _mm512_unpacklo_epi8(r, g), ba = _mm512_unpacklo_epi8(b, _mm512_set1_epi8(-1));
+    const __m512i lo = _mm512_unpacklo_epi16(rg, ba), hi = _mm512_unpackhi_epi16(rg, ba);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi));
+    _mm512_storeu_si512(out + 64, _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi));
+}
+
+MIRX_AVX512 int unpack32s(uint32_t code, const uint8_t* l, const uint8_t* c1, const uint8_t* c2, int w, uint8_t* out)
+{
+    const __m512i lo8 = _mm512_set1_epi16(0xff);
+    int x = 0;
+    for (; x + 32 <= w; x += 32, out += 128) {
+        __m512i y, uv;
+        switch (code) {
+        case kPLPixelFormatUYVY:
+        case kPLPixelFormatYUYV: {
+            const __m512i p = _mm512_loadu_si512(l + x * 2);
+            const bool uyvy = code == kPLPixelFormatUYVY;
+            y = uyvy ? _mm512_srli_epi16(p, 8) : _mm512_and_si512(p, lo8);
+            uv = uyvy ? _mm512_and_si512(p, lo8) : _mm512_srli_epi16(p, 8);
+            break;
+        }
+        case kPLPixelFormatNV12Full:
+            y = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x)));
+            uv = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c1 + x)));
+            break;
+        default: {   // I420
+            y = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x)));
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + x / 2));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + x / 2));
+            const __m256i uvb = _mm256_setr_m128i(_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v));
+            uv = _mm512_cvtepu8_epi16(uvb);
+            break;
+        }
+        }
+        put32(y, uv, out);
+    }
+    return x;
+}
+#undef MIRX_AVX512
 #endif
 
 // One row of RGBA from the frame's row `y`; chroma point-sampled per pixel pair, as the kernel.
@@ -200,21 +275,25 @@ void unpackRow(uint32_t code, const PLCapturedFrame& f, int y, uint8_t* out)
     const uint8_t* c1 = f.planeCount > 1 ? f.planes[1] + size_t(y >> 1) * f.bytesPerRow[1] : nullptr;
     const uint8_t* c2 = f.planeCount > 2 ? f.planes[2] + size_t(y >> 1) * f.bytesPerRow[2] : nullptr;
     int x = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    // Where the CPU has it, twice the pixels a step.
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        x = unpack16s(code, l, c1, c2, w, out);
-#endif
-#if defined(__SSE2__)
-    {
-        // On from where the wider steps stopped (an even pixel): 4:2:2 rows hold two bytes a
-        // pixel, NV12's chroma two a pair, I420's one a pair.
+    // Each narrower step goes on from where the wider one stopped (an even pixel): 4:2:2 rows
+    // hold two bytes a pixel, NV12's chroma two a pair, I420's one a pair.
+    [[maybe_unused]] const auto step = [&](auto unpack) {
         const bool packed = code == kPLPixelFormatUYVY || code == kPLPixelFormatYUYV;
         const int chroma = code == kPLPixelFormatI420 ? x / 2 : x;
-        x += unpack8s(code, l + (packed ? x * 2 : x), c1 ? c1 + chroma : nullptr, c2 ? c2 + chroma : nullptr, w - x,
-                      out + size_t(x) * 4);
-    }
+        x += unpack(code, l + (packed ? x * 2 : x), c1 ? c1 + chroma : nullptr, c2 ? c2 + chroma : nullptr, w - x,
+                    out + size_t(x) * 4);
+    };
+#if defined(__x86_64__) || defined(__i386__)
+    // Where the CPU has them, four and two times the pixels a step.
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx512)
+        step(unpack32s);
+    if (avx2)
+        step(unpack16s);
+#endif
+#if defined(__SSE2__)
+    step(unpack8s);
 #endif
     for (; x < w; ++x) {
         const int p = x & ~1;
