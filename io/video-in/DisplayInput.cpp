@@ -288,8 +288,12 @@ void DisplayInput::frameArrived(const PLX11Pixels& pixels)
     } else {
         texture = uploadScreen(pixels);
     }
-    if (!texture)
-        return;   // the tap keeps its previous frame
+    if (!texture) {
+        // The tap keeps its previous frame, but it is not repeated: the next tick grabs again.
+        std::lock_guard g(controlLock_);
+        last_.reset();
+        return;
+    }
     publish(texture);
 }
 
