@@ -1,10 +1,16 @@
 // Prints, per capture format at 1920x1080, the CPU a frame (all the process's threads, llvmpipe's
 // too) and the wall time a frame of the capture path: the frame made a BGRA texture on the
 // background queue by the road the driver takes (copied to a pooled buffer and unpacked by the
-// GPU kernel; on a software driver unpacked on the CPU into a pooled buffer and uploaded),
+// GPU kernel; on a software driver unpacked on the CPU and uploaded a strip at a time),
 // waited for; against sws_scale converting the same frame to RGBA with as many threads as
-// llvmpipe renders with. Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
-// `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame. The last line
+// llvmpipe renders with and uploading it as a plain application would (glTexSubImage2D into
+// one RGBA8 texture, waited for with glFinish), so both sides end with the frame in a texture.
+// Then the first screen captured as a live input at 60 Hz for 20 s (the second number) against
+// `ffmpeg -f x11grab -framerate 60` grabbing the same screen as long, CPU a frame, twice: once with
+// nothing drawing on the screen (ours grabs it once and hands the same picture on each tick,
+// reading it again only after X reports drawing; x11grab reads it every tick), and once with a
+// window over the whole screen filled with a new colour at 60 Hz, so both sides read every frame.
+// The drawing runs on a thread of this process whose own CPU is taken off ours. The last line
 // is "ratio: X", the worst of ours / theirs in CPU a frame (aim 1.0 or less, 8 ms a frame).
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
@@ -12,6 +18,7 @@
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
 #include "platform/gpu/GLScene.h"
+#include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -29,15 +36,23 @@ extern "C" {
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QOpenGLFunctions_4_5_Core>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -143,6 +158,17 @@ Result swsBaseline(const Format& fmt, const std::vector<Frame>& frames, int coun
         sws_freeContext(ctx);
         return {};
     }
+    PLGLContextGuard guard;
+    if (!guard) {
+        sws_freeContext(ctx);
+        return {};
+    }
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    GLuint texture = 0;
+    gl->glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    gl->glTextureStorage2D(texture, 1, GL_RGBA8, W, H);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     std::vector<uint8_t> out(size_t(W) * H * 4);
     uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {W * 4, 0, 0, 0};
@@ -153,10 +179,14 @@ Result swsBaseline(const Format& fmt, const std::vector<Frame>& frames, int coun
         const uint8_t* src[4] = {f.planes[0], f.planes[1], f.planes[2], nullptr};
         const int srcStride[4] = {int(f.bytesPerRow[0]), int(f.bytesPerRow[1]), int(f.bytesPerRow[2]), 0};
         sws_scale(ctx, src, srcStride, 0, H, dst, dstStride);
+        gl->glTextureSubImage2D(texture, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        gl->glFinish();
     }
     const Result r{(cpuSeconds() - cpu0) * 1000 / count, benchMsSince(t0) / count};
+    const bool failed = gl->glGetError() != GL_NO_ERROR;
+    gl->glDeleteTextures(1, &texture);
     sws_freeContext(ctx);
-    return r;
+    return failed ? Result{} : r;
 }
 
 double childCpuSeconds()
@@ -166,8 +196,63 @@ double childCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// A window over the whole screen, filled with a new colour 60 times a second from a thread of its
+// own, so that every tick of a capture has a changed screen to read. The X server does the
+// filling; the thread's own CPU (the requests) is counted so that it can be taken off ours.
+class ScreenPainter {
+public:
+    ScreenPainter() : thread_([this] { paint(); }) {}
+    ~ScreenPainter()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool painting() const { return painted_.load() > 0; }
+    double cpuSeconds() const { return double(cpuNs_.load()) / 1e9; }
+
+private:
+    void paint()
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return;
+        }
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t w = xcb_generate_id(c);
+        const uint32_t values[] = {screen->black_pixel, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, uint16_t(screen->width_in_pixels),
+                          uint16_t(screen->height_in_pixels), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, w);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, w, 0, nullptr);
+        const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        clockid_t own;
+        pthread_getcpuclockid(pthread_self(), &own);
+        for (uint32_t i = 1; !stop_; ++i) {
+            const uint32_t colour = (i * 0x2f1d3bu) & 0xffffffu;
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+            xcb_poly_fill_rectangle(c, w, gc, 1, &all);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));   // drawn before the next
+            ++painted_;
+            timespec t{};
+            clock_gettime(own, &t);
+            cpuNs_ = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        xcb_destroy_window(c, w);
+        xcb_disconnect(c);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> painted_{0};
+    std::atomic<int64_t> cpuNs_{0};
+    std::thread thread_;
+};
+
 // The screen as a live input for `seconds`: CPU ms a frame and frames a second published.
-Result ourScreen(double seconds, double* fps)
+Result ourScreen(double seconds, double* fps, const ScreenPainter* painter)
 {
     const auto input = DisplayInput::create(0);
     if (!input)
@@ -175,7 +260,7 @@ Result ourScreen(double seconds, double* fps)
     input->setVideoDisplayRefreshRate(60);
     input->start();
     const int before = input->framesPublished();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = cpuSeconds() - (painter ? painter->cpuSeconds() : 0);
     QElapsedTimer t;
     t.start();
     // The main thread sleeps in its event loop meanwhile, as the application's would.
@@ -183,7 +268,7 @@ Result ourScreen(double seconds, double* fps)
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     const int frames = input->framesPublished() - before;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = cpuSeconds() - (painter ? painter->cpuSeconds() : 0) - cpu0;
     const double wall = double(t.elapsed()) / 1000;
     input->stop();
     input->prepareToBeDeleted();
@@ -273,34 +358,47 @@ int main(int argc, char** argv)
                     b.cpuMs, b.wallMs, ratio);
     }
     const double seconds = std::clamp(args.number(1, 20), 1.0, 600.0);
-    // Two halves, each side first once.
-    double ourFps = 0, theirFps = 0, fps = 0;
-    Result a, b;
-    bool lost = false;
-    for (int r = 0; r < 2; ++r) {
-        const auto mine = [&] {
-            const Result x = ourScreen(seconds / 2, &fps);
-            lost = lost || x.cpuMs <= 0;
-            a.cpuMs += x.cpuMs / 2, a.wallMs += x.wallMs / 2, ourFps += fps / 2;
-        };
-        const auto theirs = [&] {
-            const Result x = ffmpegScreen(seconds / 2, &fps);
-            lost = lost || x.cpuMs <= 0;
-            b.cpuMs += x.cpuMs / 2, b.wallMs += x.wallMs / 2, theirFps += fps / 2;
-        };
-        if (r % 2)
-            theirs(), mine();
-        else
-            mine(), theirs();
+    for (const bool drawn : {false, true}) {
+        std::unique_ptr<ScreenPainter> painter;
+        if (drawn) {
+            painter = std::make_unique<ScreenPainter>();
+            for (int i = 0; i < 200 && !painter->painting(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!painter->painting()) {
+                std::fprintf(stderr, "bench_live_capture: nothing could be drawn on the screen\n");
+                return 2;
+            }
+        }
+        // Two halves, each side first once.
+        double ourFps = 0, theirFps = 0, fps = 0;
+        Result a, b;
+        bool lost = false;
+        for (int r = 0; r < 2; ++r) {
+            const auto mine = [&] {
+                const Result x = ourScreen(seconds / 2, &fps, painter.get());
+                lost = lost || x.cpuMs <= 0;
+                a.cpuMs += x.cpuMs / 2, a.wallMs += x.wallMs / 2, ourFps += fps / 2;
+            };
+            const auto theirs = [&] {
+                const Result x = ffmpegScreen(seconds / 2, &fps);
+                lost = lost || x.cpuMs <= 0;
+                b.cpuMs += x.cpuMs / 2, b.wallMs += x.wallMs / 2, theirFps += fps / 2;
+            };
+            if (r % 2)
+                theirs(), mine();
+            else
+                mine(), theirs();
+        }
+        if (lost || a.cpuMs <= 0 || b.cpuMs <= 0) {
+            std::fprintf(stderr, "bench_live_capture: the screen could not be captured (ours %.2f, ffmpeg %.2f)\n", a.cpuMs,
+                         b.cpuMs);
+            return 2;
+        }
+        const double ratio = a.cpuMs / b.cpuMs;
+        worst = std::max(worst, ratio);
+        std::printf("screen %d x %d %s at 60 Hz, %.0f s  ours %.2f cpu (%.1f fps)  x11grab %.2f cpu (%.1f fps)  ratio %.2f\n",
+                    W, H, drawn ? "drawn every tick" : "still", seconds, a.cpuMs, ourFps, b.cpuMs, theirFps, ratio);
     }
-    if (lost || a.cpuMs <= 0 || b.cpuMs <= 0) {
-        std::fprintf(stderr, "bench_live_capture: the screen could not be captured (ours %.2f, ffmpeg %.2f)\n", a.cpuMs, b.cpuMs);
-        return 2;
-    }
-    const double ratio = a.cpuMs / b.cpuMs;
-    worst = std::max(worst, ratio);
-    std::printf("screen %d x %d at 60 Hz, %.0f s  ours %.2f cpu (%.1f fps)  x11grab %.2f cpu (%.1f fps)  ratio %.2f\n", W, H,
-                seconds, a.cpuMs, ourFps, b.cpuMs, theirFps, ratio);
     std::printf("ratio: %.2f\n", worst);
     return 0;
 }

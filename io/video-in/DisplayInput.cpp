@@ -190,6 +190,10 @@ void DisplayInput::start()
                 [weak] {
                     auto self = weak.lock();
                     return self && !self->deleted() && self->frameWanted();
+                },
+                [weak] {
+                    auto self = weak.lock();
+                    return self && !self->deleted() && self->repeatLastFrame();
                 });
             started = true;
         }
@@ -210,6 +214,7 @@ void DisplayInput::stop()
         stream->stop();
     {
         std::lock_guard g(controlLock_);
+        last_.reset();
         if (tap_) {
             tap_->prepareToBeDeleted();
             tap_.reset();
@@ -283,13 +288,38 @@ void DisplayInput::frameArrived(const PLX11Pixels& pixels)
     } else {
         texture = uploadScreen(pixels);
     }
-    if (!texture)
-        return;   // the tap keeps its previous frame
-    // Each grab is a new frame: without a time of its own the tap would count it as a repeat.
+    if (!texture) {
+        // The tap keeps its previous frame, but it is not repeated: the next tick grabs again.
+        std::lock_guard g(controlLock_);
+        last_.reset();
+        return;
+    }
+    publish(texture);
+}
+
+bool DisplayInput::repeatLastFrame()
+{
+    std::shared_ptr<PLMTLTextureImage> last;
+    {
+        std::lock_guard g(controlLock_);
+        last = last_;
+    }
+    if (!last)
+        return false;
+    // The screen as it was, in a new image (its own time) on the same texture: that already
+    // holds the picture and nobody writes a published one.
+    publish(last->copy());
+    return true;
+}
+
+void DisplayInput::publish(const std::shared_ptr<PLMTLTextureImage>& texture)
+{
+    // Each tick is a new frame: without a time of its own the tap would count it as a repeat.
     PLMTLPool::global()->timestampThis(texture);
     std::lock_guard g(controlLock_);
     if (tap_) {
         tap_->setBuffer(texture);
+        last_ = texture;
         ++published_;
     }
 }

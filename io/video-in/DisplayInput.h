@@ -1,7 +1,8 @@
 #pragma once
 // A whole screen as a live input: while it runs, the screen is grabbed at the display's rate on a
 // thread of its own and each frame the throttler lets through (a quarter period early counts)
-// becomes a texture handed to its tap. The format pop-up's entries (size factor and rate) come
+// becomes a texture handed to its tap; while nothing is drawn on the screen, the last texture is
+// handed on again instead. The format pop-up's entries (size factor and rate) come
 // from the screen's size and rate; a running input restarts around every choice.
 // DisplayVidInputsCtrlr keeps the registry's display list in step with the screens: one input per
 // screen, matched by position ("Display %d"). start, stop and the list belong to the main thread.
@@ -76,6 +77,8 @@ public:
 private:
     bool frameWanted();
     void frameArrived(const PLX11Pixels& pixels);
+    bool repeatLastFrame();   // false when there is no frame to repeat
+    void publish(const std::shared_ptr<PLMTLTextureImage>& texture);
     std::shared_ptr<PLMTLTextureImage> uploadScreen(const PLX11Pixels& pixels);
     void postRunningChanged();
 
@@ -83,7 +86,7 @@ private:
     std::atomic<bool> deleted_{false};
     std::atomic<int> displayID_{-1};
     QString deviceName_;
-    mutable std::recursive_mutex controlLock_;   // name_, tap_, throttler_, rate_, scale_, format_
+    mutable std::recursive_mutex controlLock_;   // name_, tap_, throttler_, rate_, scale_, format_, last_
     QString name_;
     double rate_ = 60.0;
     double scale_ = 1.0;
@@ -91,6 +94,7 @@ private:
     std::shared_ptr<PLTapSend> tap_;
     PLPublished<PLTapSend> liveTap_;   // tap_ as the render pass's previews read it
     std::shared_ptr<PLFPSAdapt> throttler_;
+    std::shared_ptr<PLMTLTextureImage> last_;   // the frame last published, handed on again while nothing is drawn
     mutable std::mutex streamLock_;
     std::unique_ptr<PLX11ScreenStream> stream_;
     std::atomic<int> published_{0};

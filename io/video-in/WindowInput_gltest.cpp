@@ -182,9 +182,18 @@ TEST(DisplayInput, ScreenZeroIsReadBackThroughItsTap)
     ASSERT_TRUE(PLWaitFor([&] { return tap->allocAndSafelyGetBuffer() != nullptr; }, 10s));
     const auto frame = tap->allocAndSafelyGetBuffer();
     EXPECT_EQ(QSize(frame->width(), frame->height()), size);
-    // The still screen's next grab is a new frame too, later than the first.
+    // The still screen's next frame is a new frame too, later than the first (the same picture,
+    // not read again).
     EXPECT_FALSE(std::isnan(frame->time()));
     EXPECT_TRUE(PLWaitFor([&] { return tap->allocAndSafelyGetBuffer()->time() > frame->time(); }, 10s));
+    {
+        // What is drawn on it then reaches the tap.
+        PLX11TestWindow red(QStringLiteral("MirxWinTest"), QStringLiteral("Red"), 0xe02010, 500, 400, 40, 40);
+        EXPECT_TRUE(PLWaitFor([&] {
+            const auto f = tap->allocAndSafelyGetBuffer();
+            return f && near(CreateCGImageRefFromMTLTexture(f->texture()).pixel(520, 420), qRgb(0xe0, 0x20, 0x10));
+        }, 10s));
+    }
     // As a pass samples it and as its bytes read back raw (a panel's preview, a copy): the
     // screen's colours, opaque whatever the pad byte X left.
     const QImage sampled = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size);

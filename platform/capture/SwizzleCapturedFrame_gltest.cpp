@@ -53,9 +53,15 @@ TEST(SwizzleMTLScene, EachCaptureFormatMatchesSwsScale)
     auto backend = std::make_shared<PLTestCaptureBackend>(false);
     auto dev = PLTestCaptureBackend::standardDevice();
     const double t = 1.0 / 30;
-    // Odd sizes too: the last pixel pair and the last chroma row.
+    // Odd sizes too: the last pixel pair and the last chroma row; widths that end in a group of
+    // sixteen and one of eight after the groups of thirty-two, then in single pixels; rows in
+    // several upload strips.
     dev.formats.append({kPLPixelFormatUYVY, 98, 50, t, t});
     dev.formats.append({kPLPixelFormatI420, 98, 50, t, t});
+    dev.formats.append({kPLPixelFormatNV12Video, 1946, 76, t, t});
+    dev.formats.append({kPLPixelFormatI420, 1946, 76, t, t});
+    dev.formats.append({kPLPixelFormatYUYV, 122, 10, t, t});
+    dev.formats.append({kPLPixelFormatUYVY, 122, 10, t, t});
     backend->plug(dev);
     for (const auto road : {SwizzleCapturedFrameConverter::Road::Kernel, SwizzleCapturedFrameConverter::Road::CPU}) {
         SwizzleCapturedFrameConverter converter(gputest::device(), road);

@@ -15,12 +15,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 constexpr int kMaxWidth = 16384;
+// Rows are unpacked and uploaded in strips of about this many bytes.
+constexpr size_t kStripBytes = 256 * 1024;
 
 uint32_t swizzleCode(uint32_t pf)
 {
@@ -110,6 +115,158 @@ int unpack8s(uint32_t code, const uint8_t* l, const uint8_t* c1, const uint8_t* 
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+#define MIRX_AVX2 __attribute__((target("avx2")))
+
+// put8's arithmetic sixteen pixels at a time, so both give the same bytes. 128-bit lanes hold
+// pixels 0-3 and 8-11 after the low unpacks, 4-7 and 12-15 after the high ones; packing puts
+// each lane back in order and the stores swap the middle halves.
+MIRX_AVX2 inline __m256i pair16(int a, int b)
+{
+    return _mm256_set1_epi32(int((uint32_t(uint16_t(b)) << 16) | uint16_t(a)));
+}
+
+MIRX_AVX2 inline __m256i channel16(__m256i l, __m256i second, __m256i k)
+{
+    const __m256i half = _mm256_set1_epi32(4096);
+    const __m256i a = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(l, second), k), half), 13);
+    const __m256i b = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(l, second), k), half), 13);
+    const __m256i w = _mm256_packs_epi32(a, b);
+    return _mm256_packus_epi16(w, w);
+}
+
+MIRX_AVX2 inline void put16(__m256i y, __m256i uv, uint8_t* out)
+{
+    const __m256i lo16 = _mm256_set1_epi32(0xffff);
+    const __m256i u = _mm256_and_si256(uv, lo16), v = _mm256_srli_epi32(uv, 16);
+    const __m256i d = _mm256_sub_epi16(_mm256_or_si256(u, _mm256_slli_epi32(u, 16)), _mm256_set1_epi16(128));
+    const __m256i e = _mm256_sub_epi16(_mm256_or_si256(v, _mm256_slli_epi32(v, 16)), _mm256_set1_epi16(128));
+    const __m256i l = _mm256_sub_epi16(y, _mm256_set1_epi16(16));
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(4096);
+    const __m256i r = channel16(l, e, pair16(9539, 13075)), bl = channel16(l, d, pair16(9539, 16525));
+    // Green's second chroma term: a multiply-add of its own, as put8's.
+    const __m256i kG = pair16(9539, -3209), kGe = pair16(-6660, 0);
+    __m256i ga = _mm256_madd_epi16(_mm256_unpacklo_epi16(l, d), kG);
+    __m256i gb = _mm256_madd_epi16(_mm256_unpackhi_epi16(l, d), kG);
+    ga = _mm256_add_epi32(ga, _mm256_madd_epi16(_mm256_unpacklo_epi16(e, zero), kGe));
+    gb = _mm256_add_epi32(gb, _mm256_madd_epi16(_mm256_unpackhi_epi16(e, zero), kGe));
+    ga = _mm256_srai_epi32(_mm256_add_epi32(ga, half), 13);
+    gb = _mm256_srai_epi32(_mm256_add_epi32(gb, half), 13);
+    const __m256i gw = _mm256_packs_epi32(ga, gb), g = _mm256_packus_epi16(gw, gw);
+    const __m256i rg = _mm256_unpacklo_epi8(r, g), ba = _mm256_unpacklo_epi8(bl, _mm256_set1_epi8(-1));
+    const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// The whole groups of sixteen of the row; answers how many pixels it did.
+MIRX_AVX2 int unpack16s(uint32_t code, const uint8_t* l, const uint8_t* c1, const uint8_t* c2, int w, uint8_t* out)
+{
+    const __m256i lo8 = _mm256_set1_epi16(0xff);
+    int x = 0;
+    for (; x + 16 <= w; x += 16, out += 64) {
+        __m256i y, uv;
+        switch (code) {
+        case kPLPixelFormatUYVY:
+        case kPLPixelFormatYUYV: {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x * 2));
+            const bool uyvy = code == kPLPixelFormatUYVY;
+            y = uyvy ? _mm256_srli_epi16(p, 8) : _mm256_and_si256(p, lo8);
+            uv = uyvy ? _mm256_and_si256(p, lo8) : _mm256_srli_epi16(p, 8);
+            break;
+        }
+        case kPLPixelFormatNV12Full:
+            y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l + x)));
+            uv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + x)));
+            break;
+        default:   // I420
+            y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l + x)));
+            uv = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1 + x / 2)),
+                                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c2 + x / 2))));
+            break;
+        }
+        put16(y, uv, out);
+    }
+    return x;
+}
+#undef MIRX_AVX2
+
+#define MIRX_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// The same again, thirty-two pixels at a time: 128-bit lane j holds pixels 8j..8j+3 after the
+// low unpacks and 8j+4..8j+7 after the high ones; the stores take the lanes in turn.
+// The unmasked 32-bit shifts trip GCC 12's uninitialised-value warning; every lane kept is the same.
+constexpr __mmask16 all = 0xffff;
+
+MIRX_AVX512 inline __m512i pair32(int a, int b)
+{
+    return _mm512_set1_epi32(int((uint32_t(uint16_t(b)) << 16) | uint16_t(a)));
+}
+
+MIRX_AVX512 inline __m512i sum32(__m512i a, __m512i b)
+{
+    const __m512i half = _mm512_set1_epi32(4096);
+    return _mm512_packs_epi32(_mm512_maskz_srai_epi32(all, _mm512_add_epi32(a, half), 13),
+                              _mm512_maskz_srai_epi32(all, _mm512_add_epi32(b, half), 13));
+}
+
+MIRX_AVX512 inline void put32(__m512i y, __m512i uv, uint8_t* out)
+{
+    const __m512i lo16 = _mm512_set1_epi32(0xffff);
+    const __m512i u = _mm512_and_si512(uv, lo16), v = _mm512_maskz_srli_epi32(all, uv, 16);
+    const __m512i d = _mm512_sub_epi16(_mm512_or_si512(u, _mm512_maskz_slli_epi32(all, u, 16)), _mm512_set1_epi16(128));
+    const __m512i e = _mm512_sub_epi16(_mm512_or_si512(v, _mm512_maskz_slli_epi32(all, v, 16)), _mm512_set1_epi16(128));
+    const __m512i l = _mm512_sub_epi16(y, _mm512_set1_epi16(16));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i kR = pair32(9539, 13075), kG = pair32(9539, -3209), kGe = pair32(-6660, 0), kB = pair32(9539, 16525);
+    const __m512i le = _mm512_unpacklo_epi16(l, e), he = _mm512_unpackhi_epi16(l, e);
+    const __m512i ld = _mm512_unpacklo_epi16(l, d), hd = _mm512_unpackhi_epi16(l, d);
+    const __m512i rw = sum32(_mm512_madd_epi16(le, kR), _mm512_madd_epi16(he, kR));
+    const __m512i bw = sum32(_mm512_madd_epi16(ld, kB), _mm512_madd_epi16(hd, kB));
+    const __m512i gw = sum32(_mm512_add_epi32(_mm512_madd_epi16(ld, kG), _mm512_madd_epi16(_mm512_unpacklo_epi16(e, zero), kGe)),
+                             _mm512_add_epi32(_mm512_madd_epi16(hd, kG), _mm512_madd_epi16(_mm512_unpackhi_epi16(e, zero), kGe)));
+    const __m512i r = _mm512_packus_epi16(rw, rw), g = _mm512_packus_epi16(gw, gw), b = _mm512_packus_epi16(bw, bw);
+    const __m512i rg = _mm512_unpacklo_epi8(r, g), ba = _mm512_unpacklo_epi8(b, _mm512_set1_epi8(-1));
+    const __m512i lo = _mm512_unpacklo_epi16(rg, ba), hi = _mm512_unpackhi_epi16(rg, ba);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi));
+    _mm512_storeu_si512(out + 64, _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi));
+}
+
+MIRX_AVX512 int unpack32s(uint32_t code, const uint8_t* l, const uint8_t* c1, const uint8_t* c2, int w, uint8_t* out)
+{
+    const __m512i lo8 = _mm512_set1_epi16(0xff);
+    int x = 0;
+    for (; x + 32 <= w; x += 32, out += 128) {
+        __m512i y, uv;
+        switch (code) {
+        case kPLPixelFormatUYVY:
+        case kPLPixelFormatYUYV: {
+            const __m512i p = _mm512_loadu_si512(l + x * 2);
+            const bool uyvy = code == kPLPixelFormatUYVY;
+            y = uyvy ? _mm512_srli_epi16(p, 8) : _mm512_and_si512(p, lo8);
+            uv = uyvy ? _mm512_and_si512(p, lo8) : _mm512_srli_epi16(p, 8);
+            break;
+        }
+        case kPLPixelFormatNV12Full:
+            y = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x)));
+            uv = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c1 + x)));
+            break;
+        default: {   // I420
+            y = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + x)));
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + x / 2));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + x / 2));
+            const __m256i uvb = _mm256_setr_m128i(_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v));
+            uv = _mm512_cvtepu8_epi16(uvb);
+            break;
+        }
+        }
+        put32(y, uv, out);
+    }
+    return x;
+}
+#undef MIRX_AVX512
+#endif
+
 // One row of RGBA from the frame's row `y`; chroma point-sampled per pixel pair, as the kernel.
 void unpackRow(uint32_t code, const PLCapturedFrame& f, int y, uint8_t* out)
 {
@@ -118,8 +275,25 @@ void unpackRow(uint32_t code, const PLCapturedFrame& f, int y, uint8_t* out)
     const uint8_t* c1 = f.planeCount > 1 ? f.planes[1] + size_t(y >> 1) * f.bytesPerRow[1] : nullptr;
     const uint8_t* c2 = f.planeCount > 2 ? f.planes[2] + size_t(y >> 1) * f.bytesPerRow[2] : nullptr;
     int x = 0;
+    // Each narrower step goes on from where the wider one stopped (an even pixel): 4:2:2 rows
+    // hold two bytes a pixel, NV12's chroma two a pair, I420's one a pair.
+    [[maybe_unused]] const auto step = [&](auto unpack) {
+        const bool packed = code == kPLPixelFormatUYVY || code == kPLPixelFormatYUYV;
+        const int chroma = code == kPLPixelFormatI420 ? x / 2 : x;
+        x += unpack(code, l + (packed ? x * 2 : x), c1 ? c1 + chroma : nullptr, c2 ? c2 + chroma : nullptr, w - x,
+                    out + size_t(x) * 4);
+    };
+#if defined(__x86_64__) || defined(__i386__)
+    // Where the CPU has them, four and two times the pixels a step.
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx512)
+        step(unpack32s);
+    if (avx2)
+        step(unpack16s);
+#endif
 #if defined(__SSE2__)
-    x = unpack8s(code, l, c1, c2, w, out);
+    step(unpack8s);
 #endif
     for (; x < w; ++x) {
         const int p = x & ~1;
@@ -224,7 +398,7 @@ bool SwizzleCapturedFrameConverter::convert(PLMTLPool& pool, const PLCapturedFra
         return false;
     }
     if (cpu_)
-        return unpackOnCPU(pool, frame, texture, commandBuffer, keep, why);
+        return unpackOnCPU(frame, texture, commandBuffer, why);
     SwizzleShaderImageInfo info;
     if (!SwizzleCreateBufferFromCapturedFrame(pool, keep, &info, frame, why))
         return false;
@@ -237,10 +411,8 @@ bool SwizzleCapturedFrameConverter::convert(PLMTLPool& pool, const PLCapturedFra
     return true;
 }
 
-bool SwizzleCapturedFrameConverter::unpackOnCPU(PLMTLPool& pool, const PLCapturedFrame& frame,
-                                                const std::shared_ptr<PLMTLTextureImage>& texture,
-                                                PLMTLCommandBuffer* commandBuffer, std::shared_ptr<PLMTLBuffer>* keep,
-                                                QString* why)
+bool SwizzleCapturedFrameConverter::unpackOnCPU(const PLCapturedFrame& frame, const std::shared_ptr<PLMTLTextureImage>& texture,
+                                                PLMTLCommandBuffer* commandBuffer, QString* why)
 {
     auto refuse = [&](const QString& w) {
         if (why)
@@ -257,28 +429,12 @@ bool SwizzleCapturedFrameConverter::unpackOnCPU(PLMTLPool& pool, const PLCapture
         return refuse(QStringLiteral("the texture is smaller than the frame"));
     const uint32_t code = info.pixelFormat;
     const int w = frame.width, h = frame.height;
-    const void* upload = nullptr;
-    GLenum uploadFormat = GL_RGBA;
-    GLint rowPixels = 0;
-    if (code == kPLPixelFormatBGRA || code == kPLPixelFormatRGBA) {
-        // Already texels: uploaded from the frame as they are.
-        if (frame.bytesPerRow[0] % 4)
-            return refuse(QStringLiteral("frame rows are not whole pixels"));
-        upload = frame.planes[0];
-        uploadFormat = code == kPLPixelFormatBGRA ? GL_BGRA : GL_RGBA;
-        rowPixels = GLint(frame.bytesPerRow[0] / 4);
-    } else {
-        if (code != kPLPixelFormatUYVY && code != kPLPixelFormatYUYV && code != kPLPixelFormatNV12Full &&
-            code != kPLPixelFormatI420)
-            return refuse(QStringLiteral("unrecognized pixel format '%1'").arg(PLStringFromFourCC(frame.pixelFormat)));
-        auto b = pool.bufferWithLength(size_t(w) * size_t(h) * 4, 0);
-        if (!b || !b->contents())
-            return refuse(QStringLiteral("no buffer of %1 bytes").arg(size_t(w) * size_t(h) * 4));
-        auto* out = static_cast<uint8_t*>(b->contents());
-        for (int y = 0; y < h; ++y)
-            unpackRow(code, frame, y, out + size_t(y) * w * 4);
-        *keep = std::move(b);
-    }
+    const bool texels = code == kPLPixelFormatBGRA || code == kPLPixelFormatRGBA;
+    if (texels && frame.bytesPerRow[0] % 4)
+        return refuse(QStringLiteral("frame rows are not whole pixels"));
+    if (!texels && code != kPLPixelFormatUYVY && code != kPLPixelFormatYUYV && code != kPLPixelFormatNV12Full &&
+        code != kPLPixelFormatI420)
+        return refuse(QStringLiteral("unrecognized pixel format '%1'").arg(PLStringFromFourCC(frame.pixelFormat)));
     PLGLContextGuard guard;
     if (!guard)
         return refuse(QStringLiteral("no GL context"));
@@ -286,16 +442,26 @@ bool SwizzleCapturedFrameConverter::unpackOnCPU(PLMTLPool& pool, const PLCapture
     PLGL::clearErrors(gl);
     tex->waitForWrites();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
-    if (!upload) {
-        // Straight from the buffer: the pool's BGRA textures are RGBA8 storage, so RGBA rows are a plain copy.
-        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, (*keep)->name());
-        gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (texels) {
+        // Already texels: uploaded from the frame as they are.
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(frame.bytesPerRow[0] / 4));
+        gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, code == kPLPixelFormatBGRA ? GL_BGRA : GL_RGBA,
+                                GL_UNSIGNED_BYTE, frame.planes[0]);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     } else {
-        gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, uploadFormat, GL_UNSIGNED_BYTE, upload);
+        // Unpacked a strip at a time into memory that stays in cache for the upload, which reads
+        // it before returning: the frame's RGBA never makes a round trip through main memory.
+        // The pool's BGRA textures are RGBA8 storage, so RGBA rows upload as a plain copy.
+        const int stripRows = std::max(1, int(kStripBytes / (size_t(w) * 4)));
+        strip_.resize(size_t(std::min(stripRows, h)) * size_t(w) * 4);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        for (int y0 = 0; y0 < h; y0 += stripRows) {
+            const int rows = std::min(stripRows, h - y0);
+            for (int y = 0; y < rows; ++y)
+                unpackRow(code, frame, y0 + y, strip_.data() + size_t(y) * w * 4);
+            gl->glTextureSubImage2D(tex->name(), 0, 0, y0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip_.data());
+        }
     }
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (!PLGL::checkErrors(gl, "SwizzleCapturedFrameConverter::unpackOnCPU"))
         return refuse(QStringLiteral("the upload failed"));
     tex->setWriteFence(PLGLFence::create());

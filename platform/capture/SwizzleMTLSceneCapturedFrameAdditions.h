@@ -6,6 +6,7 @@
 #include "platform/gpu/SwizzleMTLScene.h"
 
 #include <memory>
+#include <vector>
 
 class PLMTLCommandBuffer;
 class PLMTLDevice;
@@ -22,8 +23,8 @@ bool SwizzleCreateBufferFromCapturedFrame(PLMTLPool& pool, std::shared_ptr<PLMTL
 
 // A captured frame made the BGRA texture the canvas draws, by the road that suits the driver:
 // the swizzle kernel where a GPU runs it; on a software driver, which would run the kernel on
-// the CPU a pixel at a time, a SIMD unpack with the kernel's matrix and rounding into a pooled
-// buffer, then one upload. One thread at a time (a stream's own).
+// the CPU a pixel at a time, a SIMD unpack with the kernel's matrix and rounding, uploaded a
+// strip at a time. One thread at a time (a stream's own).
 class SwizzleCapturedFrameConverter {
 public:
     enum class Road { ByDriver, Kernel, CPU };
@@ -34,16 +35,17 @@ public:
     bool unpacksOnCPU() const { return cpu_; }
     // The frame into `texture` (a BGRA texture at least the frame's size): encoded into the
     // command buffer for the kernel, done at once on the CPU road, whose upload the buffer's
-    // commit fences. *keep must live until the command buffer has completed. False, with the
-    // reason, for a frame either road refuses.
+    // commit fences. *keep (the kernel's source; left empty on the CPU road) must live until the
+    // command buffer has completed. False, with the reason, for a frame either road refuses.
     bool convert(PLMTLPool& pool, const PLCapturedFrame& frame, const std::shared_ptr<PLMTLTextureImage>& texture,
                  PLMTLCommandBuffer* commandBuffer, std::shared_ptr<PLMTLBuffer>* keep, QString* why);
 
 private:
-    bool unpackOnCPU(PLMTLPool& pool, const PLCapturedFrame& frame, const std::shared_ptr<PLMTLTextureImage>& texture,
-                     PLMTLCommandBuffer* commandBuffer, std::shared_ptr<PLMTLBuffer>* keep, QString* why);
+    bool unpackOnCPU(const PLCapturedFrame& frame, const std::shared_ptr<PLMTLTextureImage>& texture,
+                     PLMTLCommandBuffer* commandBuffer, QString* why);
 
     std::shared_ptr<PLMTLDevice> device_;
     bool cpu_ = false;
     std::unique_ptr<SwizzleMTLScene> scene_;   // the kernel's road only
+    std::vector<uint8_t> strip_;               // the CPU road's, reused frame to frame
 };

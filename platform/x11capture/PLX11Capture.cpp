@@ -1,6 +1,7 @@
 #include "platform/x11capture/PLX11Capture.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -143,6 +144,13 @@ std::shared_ptr<PLX11Capture> PLX11Capture::open(const QString& display, QString
         return fail("the X server's Composite is older than 0.2");
     if (!sv)
         return fail("MIT-SHM did not answer");
+    // Damage is optional: without it every tick grabs.
+    if (const auto* damage = xcb_get_extension_data(cap->c_, &xcb_damage_id); damage && damage->present) {
+        Reply<xcb_damage_query_version_reply_t> dv(take(
+            xcb_damage_query_version_reply(cap->c_, xcb_damage_query_version(cap->c_, 1, 1), nullptr), nullptr));
+        if (dv)
+            cap->damageEvent_ = damage->first_event;
+    }
     xcb_intern_atom_cookie_t cookies[6];
     for (int i = 0; i < 6; ++i)
         cookies[i] = xcb_intern_atom(cap->c_, 0, uint16_t(std::strlen(kAtomNames[i])), kAtomNames[i]);
@@ -370,6 +378,56 @@ void PLX11Capture::releaseWindow(uint32_t window)
     std::free(xcb_request_check(c_, xcb_composite_unredirect_window_checked(c_, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
 }
 
+uint32_t PLX11Capture::watchScreen(int number)
+{
+    if (connectionLost() || !damageEvent_)
+        return 0;
+    xcb_screen_t* scr = screenAt(c_, number);
+    if (!scr)
+        return 0;
+    std::lock_guard g(grabLock_);
+    const xcb_damage_damage_t damage = xcb_generate_id(c_);
+    // One notice each time the damage goes from empty to not: drawnOn empties it again.
+    xcb_generic_error_t* e =
+        xcb_request_check(c_, xcb_damage_create_checked(c_, damage, scr->root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+    if (e) {
+        std::free(e);
+        return 0;
+    }
+    return damage;
+}
+
+bool PLX11Capture::drawnOn(uint32_t watch)
+{
+    if (!watch || connectionLost())
+        return true;
+    std::lock_guard g(grabLock_);
+    // Only this class reads the connection's events; those of other watches are kept for them.
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) {
+        if ((ev->response_type & 0x7f) == damageEvent_ + XCB_DAMAGE_NOTIFY) {
+            const auto damage = reinterpret_cast<xcb_damage_notify_event_t*>(ev)->damage;
+            if (!drawn_.contains(damage))
+                drawn_.append(damage);
+        }
+        std::free(ev);
+    }
+    if (!drawn_.removeOne(watch))
+        return false;
+    // Emptied before the grab that follows: whatever is drawn from now on is noticed again.
+    xcb_damage_subtract(c_, watch, XCB_NONE, XCB_NONE);
+    xcb_flush(c_);
+    return true;
+}
+
+void PLX11Capture::unwatchScreen(uint32_t watch)
+{
+    if (!watch || connectionLost())
+        return;
+    std::lock_guard g(grabLock_);
+    drawn_.removeAll(watch);
+    std::free(xcb_request_check(c_, xcb_damage_destroy_checked(c_, watch)));
+}
+
 QImage PLX11Capture::grabScreen(int number)
 {
     if (connectionLost())
@@ -393,10 +451,12 @@ bool PLX11Capture::readScreenLocked(int number, PLX11Pixels* out)
 }
 
 PLX11ScreenStream::PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler,
-                                     WantedTest wanted)
+                                     WantedTest wanted, RepeatHandler repeat)
     : capture_(std::move(capture)), screen_(screen), fps_(fps > 0 && fps < 1000 ? fps : 60), handler_(std::move(handler)),
-      wanted_(std::move(wanted))
+      wanted_(std::move(wanted)), repeat_(std::move(repeat))
 {
+    if (capture_ && repeat_)
+        watch_ = capture_->watchScreen(screen_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -408,11 +468,18 @@ PLX11ScreenStream::~PLX11ScreenStream()
 void PLX11ScreenStream::stop()
 {
     std::lock_guard g(stopLock_);
-    stop_ = true;
+    {
+        std::lock_guard w(waitLock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
     else if (thread_.joinable())
         thread_.detach();
+    if (watch_ && capture_)
+        capture_->unwatchScreen(watch_);
+    watch_ = 0;
 }
 
 void PLX11ScreenStream::run()
@@ -421,7 +488,9 @@ void PLX11ScreenStream::run()
     const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps_));
     auto due = clock::now();
     while (!stop_) {
-        if (capture_ && (!wanted_ || wanted_())) {
+        // Nothing drawn since the last grab: the last frame again, when the handler has it.
+        const bool grab = capture_ && (!wanted_ || wanted_()) && (!repeat_ || capture_->drawnOn(watch_) || !repeat_());
+        if (grab) {
             capture_->readScreen(screen_, [this](const PLX11Pixels& p) {
                 if (stop_)
                     return;
@@ -433,9 +502,9 @@ void PLX11ScreenStream::run()
         const auto now = clock::now();
         if (due < now)
             due = now;   // behind: skip, never burst
-        // Short sleeps so stop is answered quickly.
-        while (!stop_ && clock::now() < due)
-            std::this_thread::sleep_for(std::min<clock::duration>(due - clock::now(), std::chrono::milliseconds(5)));
+        // One wake-up a frame; stop wakes it at once.
+        std::unique_lock w(waitLock_);
+        wake_.wait_until(w, due, [this] { return stop_.load(); });
     }
 }
 

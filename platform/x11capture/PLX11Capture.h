@@ -1,15 +1,18 @@
 #pragma once
 // One connection to the X server for capture: the listed top-level windows (the window manager's
 // _NET_CLIENT_LIST, else the root's children), one window's image through its Composite pixmap,
-// and a screen's image, both read with MIT-SHM. A window that is gone, unmapped or resized while
-// it is grabbed gives a null image: every request is checked, so no X error reaches the event
-// queue or anyone else. Any thread; grabs are serialised on the connection's shared segment.
+// and a screen's image, both read with MIT-SHM; whether anything was drawn on a screen, from
+// Damage. A window that is gone, unmapped or resized while it is grabbed gives a null image:
+// every request is checked (the one unchecked, emptying a screen's damage, has any error drained
+// with the damage notices), so no X error reaches anyone else. Any thread; grabs are serialised
+// on the connection's shared segment.
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +84,12 @@ public:
     }
     // Ends the redirection the window's grabs asked for (a window no longer captured).
     void releaseWindow(uint32_t window);
+    // Damage kept on a screen's root: drawnOn answers whether anything was drawn on the screen
+    // since its previous call (or since watchScreen), and starts over. 0 without the Damage
+    // extension, where drawnOn always answers true.
+    uint32_t watchScreen(int number);
+    bool drawnOn(uint32_t watch);
+    void unwatchScreen(uint32_t watch);
     bool connectionLost() const;
 
 private:
@@ -99,17 +108,22 @@ private:
     uint8_t* shmAddr_ = nullptr;
     size_t shmSize_ = 0;
     QList<uint32_t> redirected_;   // under grabLock_
+    uint8_t damageEvent_ = 0;      // the Damage extension's first event; 0 without it
+    QList<uint32_t> drawn_;        // watches notified since their last drawnOn, under grabLock_
 };
 
 // Grabs one screen on a thread of its own at a rate, handing each frame's pixels to the handler
-// on that thread, in place. A tick that `wanted` (when given) declines grabs nothing. A slow
-// handler or grab delays the next one; nothing queues behind it.
+// on that thread, in place. A tick that `wanted` (when given) declines grabs nothing. With a
+// `repeat` handler, a tick on which nothing was drawn on the screen since the last grab calls it
+// instead of grabbing: it hands on the last frame again, or answers false to have the screen
+// grabbed after all. A slow handler or grab delays the next one; nothing queues behind it.
 class PLX11ScreenStream {
 public:
     using FrameHandler = std::function<void(const PLX11Pixels&)>;
     using WantedTest = std::function<bool()>;
+    using RepeatHandler = std::function<bool()>;
     PLX11ScreenStream(std::shared_ptr<PLX11Capture> capture, int screen, double fps, FrameHandler handler,
-                      WantedTest wanted = nullptr);
+                      WantedTest wanted = nullptr, RepeatHandler repeat = nullptr);
     ~PLX11ScreenStream();   // stops
     void stop();            // returns once the handler no longer runs
     int framesGrabbed() const { return grabbed_.load(); }
@@ -121,8 +135,12 @@ private:
     const double fps_;
     FrameHandler handler_;
     WantedTest wanted_;
+    RepeatHandler repeat_;
+    std::atomic<uint32_t> watch_{0};
     std::atomic<bool> stop_{false};
     std::atomic<int> grabbed_{0};
     std::mutex stopLock_;
+    std::mutex waitLock_;   // stop_'s change, for wake_
+    std::condition_variable wake_;
     std::thread thread_;
 };

@@ -139,6 +139,52 @@ TEST(PLX11Capture, UnwantedTicksGrabNothing)
     EXPECT_EQ(stream.framesGrabbed(), handled.load());
 }
 
+// A screen nobody draws on is not read again: the stream repeats the last frame, until a window
+// appears, which the next grab shows. The first tick grabs: there is no frame to repeat yet.
+TEST(PLX11Capture, AStillScreenRepeatsItsLastFrameUntilSomethingIsDrawn)
+{
+    auto c = capture();
+    ASSERT_TRUE(c);
+    std::mutex m;
+    uint32_t seen = 0;
+    std::atomic<bool> have{false};
+    std::atomic<int> repeats{0};
+    PLX11ScreenStream stream(
+        c, 0, 60,
+        [&](const PLX11Pixels& p) {
+            std::lock_guard g(m);
+            std::memcpy(&seen, p.bits + 210 * p.bytesPerRow + 210 * 4, 4);
+            have = true;
+        },
+        nullptr,
+        [&] {
+            if (!have)
+                return false;
+            ++repeats;
+            return true;
+        });
+    ASSERT_TRUE(PLPollUntil([&] { return repeats.load() >= 5; }, 10));
+    EXPECT_GE(stream.framesGrabbed(), 1);
+    const int grabbed = stream.framesGrabbed();
+    ASSERT_TRUE(PLPollUntil([&] { return repeats.load() >= 15; }, 10));
+    EXPECT_EQ(stream.framesGrabbed(), grabbed);
+
+    PLX11TestWindow win(QStringLiteral("MirxCapTest"), QStringLiteral("Green"), 0x20c040, 200, 200, 20, 20);
+    ASSERT_TRUE(win.ok());
+    EXPECT_TRUE(PLPollUntil([&] {
+        std::lock_guard g(m);
+        return (seen & 0xffffffu) == 0x20c040u;
+    }, 5));
+    EXPECT_GT(stream.framesGrabbed(), grabbed);
+    // Still again: repeats go on, grabs stop.
+    const int repeated = repeats.load();
+    ASSERT_TRUE(PLPollUntil([&] { return repeats.load() >= repeated + 5; }, 10));
+    const int again = stream.framesGrabbed();
+    ASSERT_TRUE(PLPollUntil([&] { return repeats.load() >= repeated + 15; }, 10));
+    EXPECT_EQ(stream.framesGrabbed(), again);
+    stream.stop();
+}
+
 // The rate RandR tells for the current mode, as the xrandr tool reads it (Xvfb: 0.00, no timing).
 TEST(PLX11Capture, ScreenRateIsTheCurrentModeRate)
 {
