@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     installMirxCrashReporter();
     // The GPU picked in Preferences: GL reads the choice when the application connects to X.
     GLVirtualScreen::applyChoiceBeforeGL(UserDefaults::standardUserDefaults());
+    // Read by a software rasterizer as the first context is made.
+    GLScene::limitSoftwareRendererThreads();
 
     TheApplicationObject app(argc, argv);
     // A file opened from the desktop while Mirx runs goes to the running one.

@@ -174,7 +174,7 @@ private:
         return QByteArray(R"(#version 450 core
 layout(std140, binding = 16) uniform Params { vec4 params; vec4 clampRect; };
 layout(binding = 0) uniform sampler2D srcTex;
-layout(location = 0) in vec3 vTcq;
+layout(location = 0) noperspective in vec3 vTcq;
 layout(location = 0) out vec4 fragColor;
 void main()
 {
@@ -187,7 +187,7 @@ void main()
     {
         static const char* vs = R"(#version 450 core
 layout(std140, binding = 0) uniform MSLCompStepQuad { vec4 pos[4]; vec4 tcq[4]; };
-layout(location = 0) out vec3 vTcq;
+layout(location = 0) noperspective out vec3 vTcq;
 void main()
 {
     vTcq = tcq[gl_VertexID].xyz;

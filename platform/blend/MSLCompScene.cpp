@@ -22,10 +22,12 @@
 
 namespace {
 
-// Corners in clip space and their texel coordinates times the perspective weight q.
+// Corners in clip space and their texel coordinates times the perspective weight q. Every corner
+// has w = 1, so the coordinates are interpolated without perspective (the same values, and a
+// divide less per pixel on a software rasterizer); a free quad's perspective comes from q.
 const char* kStepVert = R"(#version 450 core
 layout(std140, binding = 0) uniform MSLCompStepQuad { vec4 pos[4]; vec4 tcq[4]; };
-layout(location = 0) out vec3 vTcq;
+layout(location = 0) noperspective out vec3 vTcq;
 void main()
 {
     vTcq = tcq[gl_VertexID].xyz;
@@ -41,7 +43,7 @@ const char* kStepFrag = R"(#version 450 core
 layout(std140, binding = 16) uniform MSLCompStepParams { vec4 params; vec4 clampRect; };
 layout(binding = 0) uniform sampler2D srcTex;
 layout(binding = 1) uniform sampler2D dstTex;
-layout(location = 0) in vec3 vTcq;
+layout(location = 0) noperspective in vec3 vTcq;
 layout(location = 0) out vec4 fragColor;
 %2
 void main()
@@ -69,7 +71,7 @@ void main()
 const char* kBlendStageFrag = R"(#version 450 core
 layout(std140, binding = 16) uniform MSLCompStepParams { vec4 params; vec4 clampRect; };
 layout(binding = 0) uniform sampler2D srcTex;
-layout(location = 0) in vec3 vTcq;
+layout(location = 0) noperspective in vec3 vTcq;
 layout(location = 0) out vec4 fragColor;
 #if defined(PL_OVER_BLACK)
 layout(location = 0, index = 1) out vec4 fragFactor;

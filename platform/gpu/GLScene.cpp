@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 QSurfaceFormat GLScene::defaultPixelFormat()
 {
@@ -28,6 +29,22 @@ void GLScene::installDefaultPixelFormat()
 {
     QSurfaceFormat::setDefaultFormat(defaultPixelFormat());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QByteArray GLScene::softwareRendererThreads(int cores, const QByteArray& userSet)
+{
+    // Enough for a 1280 x 720 canvas of a few full-size layers at 60 passes a second.
+    constexpr int kThreads = 4;
+    if (!userSet.isEmpty() || cores <= kThreads)
+        return {};
+    return QByteArray::number(kThreads);
+}
+
+void GLScene::limitSoftwareRendererThreads()
+{
+    const QByteArray threads = softwareRendererThreads(QThread::idealThreadCount(), qgetenv("LP_NUM_THREADS"));
+    if (!threads.isEmpty())
+        qputenv("LP_NUM_THREADS", threads);
 }
 
 namespace {

@@ -11,6 +11,14 @@ public:
     // Makes defaultPixelFormat Qt's default and lets Qt's own contexts share with ours. Call
     // at the start of main(), before the application object exists.
     static void installDefaultPixelFormat();
+    // The thread count a software rasterizer (Mesa's llvmpipe, which reads LP_NUM_THREADS as the
+    // first context is made) is to run with on a machine of `cores` cores, or empty to leave it
+    // be: a count the user set is kept. It starts a thread per core otherwise and wakes every one
+    // of them for each render pass, however small; a show's pictures keep a few busy, and the
+    // rest cost more in waking than they save.
+    static QByteArray softwareRendererThreads(int cores, const QByteArray& userSet);
+    // Applies it to this process: before the application object exists. GPU drivers ignore it.
+    static void limitSoftwareRendererThreads();
     // Vendor names of the display adapters (from /sys), else the GL vendor of the render
     // device; empty when neither is known.
     static QStringList gpuVendorArray();
