@@ -587,7 +587,9 @@ def exit_hang(proc, what):
     """The report of a process that hangs at exit, printed at once with its threads' stacks (the
     case's output keeps them); answers the line a failure names."""
     line = "EXIT HANG: %s (pid %d, %s)" % (what, proc.pid, os.path.basename(proc.args[0]))
-    sys.stderr.write("\n%s\n%s\n---- end of the stacks of pid %d\n" % (line, thread_stacks(proc.pid), proc.pid))
+    sys.stderr.write("\n%s; its threads' stacks follow\n" % line)   # first: a case's hard stop may come during gdb
+    sys.stderr.flush()
+    sys.stderr.write("%s\n---- end of the stacks of pid %d\n" % (thread_stacks(proc.pid), proc.pid))
     sys.stderr.flush()
     return line
 
