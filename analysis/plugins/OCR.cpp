@@ -25,12 +25,18 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 const QString kTap = QStringLiteral("tap");
 const QString kScanText = QStringLiteral("scanText");
 const QString kScanQR = QStringLiteral("scanQR");
 const QString kLang = QStringLiteral("lang");
+
+// How long a deletion waits for the queue's cancelled work.
+constexpr int kQueueWaitSeconds = 10;
 
 std::mutex gDataPathLock;
 QString gDataPath;
@@ -452,7 +458,13 @@ void OCR::prepareToBeDeleted()
     if (running)
         running->cancel();
     // The queue's work reads frames back through GL: it must be over before the display may go
-    // (at quit, right after this). A cancelled read ends between two words.
-    if (recognitionQueue_)
-        recognitionQueue_->sync([] {});
+    // (at quit, right after this). A cancelled read ends between two words. The wait is bounded:
+    // a receiver of a string published just now may itself be waiting for the main thread.
+    if (recognitionQueue_ && !recognitionQueue_->isCurrent()) {
+        auto over = std::make_shared<std::promise<void>>();
+        std::future<void> done = over->get_future();
+        recognitionQueue_->async([over] { over->set_value(); });
+        if (done.wait_for(std::chrono::seconds(kQueueWaitSeconds)) != std::future_status::ready)
+            PLLog("ERR: OCR %s: its queue's work had not ended %d s after the cancel", qPrintable(name), kQueueWaitSeconds);
+    }
 }
