@@ -336,6 +336,9 @@ def screen_size():
     return int(m.group(1)), int(m.group(2))
 
 
+_running_apps = []   # started and not yet stopped: a private X server ends those on it first
+
+
 class MirxApp:
     """One run of Mirx6. defaults: user defaults written before launch (over a small canvas and the
     output window placed at OUTPUT_WINDOW, unless fresh); opacity_item: a UI-item snapshot (receivers, senders)
@@ -438,8 +441,11 @@ class MirxApp:
     def start(self, ready_timeout=40):
         self.write_defaults()
         self._log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([MIRX6] + self.args, env=self.environment(), stdout=self._log,
+        env = self.environment()
+        self.proc = subprocess.Popen([MIRX6] + self.args, env=env, stdout=self._log,
                                      stderr=subprocess.STDOUT, cwd=self.root, preexec_fn=_ends_with_the_case)
+        self.display_name = env.get("DISPLAY")
+        _running_apps.append(self)
         wait_for(lambda: self.READY_LINE in self.log_text() or self.proc.poll() is not None, ready_timeout,
                  "Mirx6 to show its output window")
         if self.proc.poll() is not None:
@@ -472,6 +478,8 @@ class MirxApp:
         the app, however the case went)."""
         if self.proc is None:
             return
+        if self in _running_apps:
+            _running_apps.remove(self)
         hang = None
         try:
             if self.proc.poll() is None:
@@ -930,6 +938,14 @@ class DummyScreens(_Closing):
         return None
 
     def close(self):
+        # The apps on this display end first, through their normal quit, while it is still there.
+        try:
+            for app in [a for a in _running_apps if a.display_name == getattr(self, "display", None)]:
+                app.stop()
+        finally:
+            self._close_server()
+
+    def _close_server(self):
         for k, v in self._saved.items() if hasattr(self, "_saved") else ():
             if v is None:
                 os.environ.pop(k, None)
