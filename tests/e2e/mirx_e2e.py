@@ -560,7 +560,8 @@ def thread_stacks(pid):
         return "(no stacks: gdb is not installed)"
     try:
         done = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-iex", "set debuginfod enabled off",
-                               "-ex", "set pagination off", "-ex", "thread apply all bt"],
+                               "-ex", "set pagination off", "-ex", "set print frame-arguments none",
+                               "-ex", "thread apply all bt"],
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
     except subprocess.TimeoutExpired:
         return "(no stacks: gdb did not finish in 120 s)"
