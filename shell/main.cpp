@@ -19,6 +19,7 @@
 #include "shell/LaunchTable.h"
 #include "shell/TerminationSignals.h"
 #include "app/panels/TheApplicationObject.h"
+#include "platform/display/PLDisplayLoss.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     GLScene::limitSoftwareRendererThreads();
 
     TheApplicationObject app(argc, argv);
+    // A display that goes away ends the program at once rather than in a teardown beside GL.
+    PLDisplayLoss::endAtOnceWhenTheDisplayGoes();
     // A file opened from the desktop while Mirx runs goes to the running one.
     if (FileHandOver::handToRunningInstance(options.openFiles))
         return 0;

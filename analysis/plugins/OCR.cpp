@@ -25,12 +25,18 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 const QString kTap = QStringLiteral("tap");
 const QString kScanText = QStringLiteral("scanText");
 const QString kScanQR = QStringLiteral("scanQR");
 const QString kLang = QStringLiteral("lang");
+
+// How long a deletion waits for the queue's cancelled work.
+constexpr int kQueueWaitSeconds = 10;
 
 std::mutex gDataPathLock;
 QString gDataPath;
@@ -326,19 +332,33 @@ void OCR::performButtonAction(Scan which, const std::shared_ptr<PLMTLTextureImag
         PLLog("ERR: (%s) at %s", qPrintable(error), "OCR::performButtonAction");
         return;
     }
-    QList<PLVisionObservation> observations;
+    std::shared_ptr<PLVisionRequest> request;
     if (which == Scan::Text) {
-        PLTextRecognitionRequest request(dataPath_);
+        auto text = std::make_shared<PLTextRecognitionRequest>(dataPath_);
         QStringList languages = detectLanguageIdentifiers_;
         if (const QString chosen = langIdentifier(); !chosen.isEmpty() && languages.contains(chosen)) {
             languages.removeAll(chosen);
             languages.prepend(chosen);
         }
-        request.setRecognitionLanguages(languages);
-        observations = request.perform(image, &error);
+        text->setRecognitionLanguages(languages);
+        request = std::move(text);
     } else {
-        observations = PLBarcodeRequest().perform(image, &error);
+        request = std::make_shared<PLBarcodeRequest>();
     }
+    {
+        std::lock_guard g(lock_);
+        running_ = request;
+    }
+    // A deletion that came between the check above and here found nothing to cancel.
+    if (deleted())
+        request->cancel();
+    const QList<PLVisionObservation> observations = request->perform(image, &error);
+    {
+        std::lock_guard g(lock_);
+        running_.reset();
+    }
+    if (request->isCancelled() || deleted())
+        return;
     if (!error.isEmpty()) {
         PLLog("ERR: (%s) at %s", qPrintable(error), "OCR::performButtonAction");
         return;
@@ -430,4 +450,21 @@ void OCR::prepareToBeDeleted()
             c->prepareToBeDeleted();
     PLPlugin::prepareToBeDeleted();
     removeDataSources(name);
+    std::shared_ptr<PLVisionRequest> running;
+    {
+        std::lock_guard g(lock_);
+        running = running_;
+    }
+    if (running)
+        running->cancel();
+    // The queue's work reads frames back through GL: it must be over before the display may go
+    // (at quit, right after this). A cancelled read ends between two words. The wait is bounded:
+    // a receiver of a string published just now may itself be waiting for the main thread.
+    if (recognitionQueue_ && !recognitionQueue_->isCurrent()) {
+        auto over = std::make_shared<std::promise<void>>();
+        std::future<void> done = over->get_future();
+        recognitionQueue_->async([over] { over->set_value(); });
+        if (done.wait_for(std::chrono::seconds(kQueueWaitSeconds)) != std::future_status::ready)
+            PLLog("ERR: OCR %s: its queue's work had not ended %d s after the cancel", qPrintable(name), kQueueWaitSeconds);
+    }
 }

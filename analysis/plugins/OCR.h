@@ -6,7 +6,8 @@
 // Threads: made, named, snapshotted and torn down on main. A press copies the frame on main and
 // hands it to the plugin's serial queue "OCR", which reads it back, recognises and publishes; the
 // text view follows on main. At most two presses are in work; a press beyond them is dropped,
-// never queued behind a slow recognition.
+// never queued behind a slow recognition. Deleting the plugin (also at quit) cancels the
+// recognition in work, so that its queue is joined in a moment, not after the whole page.
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
 
@@ -23,6 +24,7 @@ class PLNSTextLabel;
 class PLNSTextView;
 class PLPopUpButton;
 class PLTapReceive;
+class PLVisionRequest;
 class SerialQueue;
 
 class OCR : public PLPlugin {
@@ -54,6 +56,8 @@ public:
     QString shownText() const;
     QString statusText() const;
     PLPopUpButton* languagePopUp() const { return languagePUB_.data(); }
+    // Presses taken and not yet done with (waiting or in work on the queue).
+    int passesInWork() const { return inFlight_->load(); }
 
     // The buttons' and the language pop-up's actions.
     void buttonUsed(Scan which);
@@ -84,10 +88,11 @@ private:
     QStringList detectLanguageIdentifiers_;
     QString noLanguages_;   // why there are none, shown in the panel
 
-    mutable std::mutex lock_;   // a leaf: the language and the two holders
+    mutable std::mutex lock_;   // a leaf: the language, the two holders and the request in work
     QString langIdentifier_;
     std::weak_ptr<OSCNode> textDS_;
     std::weak_ptr<OSCNode> qrDS_;
+    std::shared_ptr<PLVisionRequest> running_;   // what a deletion cancels
 
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<SerialQueue> recognitionQueue_;

@@ -1,6 +1,6 @@
 // The text-recognition plugin on a real tap: a still of text and one of a QR code, scanned on the
-// "OCR" queue, shown and published; renames, an empty scan, the snapshot's language, the pass cap
-// and the frame read-back's refusals.
+// "OCR" queue, shown and published; renames, an empty scan, a deletion during a read, the
+// snapshot's language, the pass cap and the frame read-back's refusals.
 #include "analysis/plugins/OCR.h"
 
 #include "analysis/models/PLFrameReadBack.h"
@@ -23,7 +23,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -154,6 +156,45 @@ TEST_F(OCRTest, PressesBeyondTwoInWorkAreDropped)
     plugin->buttonUsed(OCR::Scan::QR);   // free again: taken
     ASSERT_TRUE(PLWaitFor([&] { return heard->taken().size() == OCR::maxPassesInFlight + 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(heard->taken().size(), OCR::maxPassesInFlight + 1);
+}
+
+// Deleting the plugin (as the quit does) halfway through a long read cancels it and waits for its
+// queue: a small part of the read's time, and nothing more is published.
+TEST_F(OCRTest, DeletionCancelsTheReadInWork)
+{
+    QStringList drawn;
+    for (int i = 0; i < 30; ++i)
+        drawn << QStringLiteral("drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:"
+                                "text='QUICK FOX %1 JUMPS OVER THE LAZY DOG %1':fontsize=20:fontcolor=black:x=20:y=%2")
+                     .arg(i)
+                     .arg(10 + 30 * i);
+    const QString path = dir.filePath("page.png");
+    const QImage page = made("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "color=c=white:s=1280x920", "-vf", drawn.join(QLatin1Char(',')), "-frames:v", "1", path},
+                             path);
+    ASSERT_FALSE(page.isNull());
+    auto heard = std::make_shared<Heard>();
+    plugin->textDSHolder()->addDelegate(heard);
+    show(page);
+
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    plugin->buttonUsed(OCR::Scan::Text);
+    ASSERT_TRUE(PLWaitFor([&] { return heard->taken().size() == 1; }, std::chrono::seconds(60)));
+    const auto full = Clock::now() - start;
+    ASSERT_TRUE(heard->taken().value(0).contains(QStringLiteral("LAZY DOG 29"))) << heard->taken().value(0).toStdString();
+
+    plugin->buttonUsed(OCR::Scan::Text);
+    std::this_thread::sleep_for(full / 2);
+    start = Clock::now();
+    ASSERT_EQ(plugin->passesInWork(), 1);
+    plugin->prepareToBeDeleted();
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(plugin->passesInWork(), 0);   // over, not left to run beside a display going away
+    EXPECT_LT(took, full / 8) << std::chrono::duration<double>(took).count() << " s to delete; a whole read "
+                              << std::chrono::duration<double>(full).count() << " s";
+    PLWaitFor([] { return false; }, full);   // what a read left running would publish by now
+    EXPECT_EQ(heard->taken().size(), 1u);
 }
 
 TEST_F(OCRTest, SnapshotRestoresTapAndLanguage)

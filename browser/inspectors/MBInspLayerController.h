@@ -75,5 +75,5 @@ private:
     QPointer<PLPopUpButton> voiceModePopUpButton_;
     QPointer<PLPopUpButton> menuSelectionMenu_;
     QPointer<PLNSTableView> menuItemsTableView_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
 };

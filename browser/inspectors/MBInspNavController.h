@@ -66,7 +66,7 @@ private:
     int selectedRow_ = -1;   // without a panel
     int detectKind_ = 0;
     QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
     QPointer<PLButton> detectButton_;
     QPointer<PLPopUpButton> detectKindButton_;
 };

@@ -92,7 +92,7 @@ private:
     QStringList midiTitles_;
     QStringList dmxTitles_;
     QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
     QPointer<PLPopUpButton> syncDeviceTypeMenu_;
     QPointer<PLPopUpButton> syncDeviceMenu_;
     QPointer<PLButton> deleteButton_;

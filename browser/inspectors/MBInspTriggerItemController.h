@@ -142,7 +142,7 @@ private:
     QString lastDetectedAddress_;
 
     QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
     QPointer<QCheckBox> ignoreReceiversIfNotVisibleButton_;
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@ QString languagePart(const QString& code)
 {
     return code.section(QLatin1Char('_'), 0, 0);
 }
+
+const QString kCancelled = QStringLiteral("cancelled");
 
 } // namespace
 
@@ -80,6 +83,8 @@ QList<PLVisionObservation> PLTextRecognitionRequest::perform(const QImage& image
             *error = why;
         return QList<PLVisionObservation>();
     };
+    if (isCancelled())
+        return fail(kCancelled);
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return fail(QStringLiteral("no image"));
     QStringList languages = languages_;
@@ -101,11 +106,23 @@ QList<PLVisionObservation> PLTextRecognitionRequest::perform(const QImage& image
     const QByteArray langs = use.join(QLatin1Char('+')).toUtf8();
     if (api->Init(path.constData(), langs.constData(), tesseract::OEM_DEFAULT) != 0)
         return fail(QStringLiteral("Tesseract could not load %1 from %2").arg(QString::fromUtf8(langs), dataPath_));
+    if (isCancelled())   // loading the languages alone takes a good part of a second
+        return fail(kCancelled);
     api->SetVariable("debug_file", "/dev/null");   // its progress notes are not ours to log
     api->SetPageSegMode(tesseract::PSM_AUTO);
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     api->SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
-    if (api->Recognize(nullptr) != 0) {
+    // Tesseract asks between words whether to go on; the page layout before them is not
+    // interruptible, so a cancel waits at most for that.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* request, int) { return static_cast<const PLTextRecognitionRequest*>(request)->isCancelled(); };
+    monitor.cancel_this = this;
+    const bool read = api->Recognize(&monitor) == 0;
+    if (isCancelled()) {
+        api->End();
+        return fail(kCancelled);
+    }
+    if (!read) {
         api->End();
         return fail(QStringLiteral("Tesseract could not read the image"));
     }

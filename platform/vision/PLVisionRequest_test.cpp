@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QString kFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -109,6 +113,71 @@ TEST(PLTextRecognitionRequest, LanguagesAndFailures)
     error.clear();
     EXPECT_TRUE(PLTextRecognitionRequest().perform(QImage(), &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A cancel from another thread ends a read between two words: long before the read would have
+// ended, with nothing read and "cancelled" said. One cancelled before its read never starts it.
+TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList lines;
+    for (int i = 0; i < 24; ++i)
+        lines << QStringLiteral("QUICK FOX %1").arg(i);
+    const QImage column(drawText(dir, QStringLiteral("page.png"), lines));
+    ASSERT_FALSE(column.isNull());
+    // Columns of it side by side: a page that takes Tesseract seconds.
+    const int columns = 4;
+    const QImage rgb = column.convertToFormat(QImage::Format_RGB32);
+    QImage page(rgb.width() * columns, rgb.height(), QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int c = 0; c < columns; ++c)
+            std::copy_n(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), rgb.width(),
+                        reinterpret_cast<QRgb*>(page.scanLine(y)) + c * rgb.width());
+
+    using Clock = std::chrono::steady_clock;
+    QString error;
+    auto start = Clock::now();
+    PLTextRecognitionRequest whole;
+    whole.setRecognitionLanguages({"eng"});
+    const QString all = PLVisionJoinedStrings(whole.perform(page, &error));
+    const auto full = Clock::now() - start;
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(all.contains(QStringLiteral("QUICK FOX 23"))) << all.toStdString();
+
+    struct Row {
+        const char* what;
+        double cancelAt;   // the share of a whole read after which cancel() comes; < 0: before perform
+    };
+    for (const Row& r : {Row{"before the read", -1}, Row{"halfway", 0.5}}) {
+        SCOPED_TRACE(r.what);
+        PLTextRecognitionRequest request;
+        request.setRecognitionLanguages({"eng"});
+        if (r.cancelAt < 0)
+            request.cancel();
+        QList<PLVisionObservation> got{{"not run", {}, 1}};
+        QString why;
+        Clock::time_point returned;
+        start = Clock::now();
+        std::thread reader([&] {
+            got = request.perform(page, &why);
+            returned = Clock::now();
+        });
+        Clock::time_point cancelled = start;
+        if (r.cancelAt >= 0) {
+            std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(full * r.cancelAt));
+            cancelled = Clock::now();
+            request.cancel();
+        }
+        reader.join();
+        EXPECT_TRUE(request.isCancelled());
+        EXPECT_EQ(why, QStringLiteral("cancelled"));
+        EXPECT_TRUE(got.isEmpty());
+        // The rest of the read would take half of a whole one; the cancel ends it in a small part.
+        EXPECT_LT(returned - cancelled, full / 8)
+            << std::chrono::duration<double>(returned - cancelled).count() << " s after the cancel; a whole read "
+            << std::chrono::duration<double>(full).count() << " s";
+    }
 }
 
 TEST(PLBarcodeRequest, ReadsWhatTheZbarToolReads)

@@ -58,7 +58,7 @@ private:
     QPointer<PLNSTableView> table_;
     QPointer<PLButton> plus_;
     QPointer<PLButton> minus_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
     int latentTableSelectionIndex_ = 0;
     bool reloading_ = false;
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
@@ -99,7 +99,7 @@ private:
     QPointer<PLNSTableView> table_;
     QPointer<PLButton> detect_;
     QPointer<PLPopUpButton> detectKind_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
     int latentTableSelectionIndex_ = -1;
     bool reloading_ = false;
     std::shared_ptr<char> life_ = std::make_shared<char>(0);

@@ -336,6 +336,9 @@ def screen_size():
     return int(m.group(1)), int(m.group(2))
 
 
+_running_apps = []   # started and not yet stopped: a private X server ends those on it first
+
+
 class MirxApp:
     """One run of Mirx6. defaults: user defaults written before launch (over a small canvas and the
     output window placed at OUTPUT_WINDOW, unless fresh); opacity_item: a UI-item snapshot (receivers, senders)
@@ -438,8 +441,11 @@ class MirxApp:
     def start(self, ready_timeout=40):
         self.write_defaults()
         self._log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([MIRX6] + self.args, env=self.environment(), stdout=self._log,
+        env = self.environment()
+        self.proc = subprocess.Popen([MIRX6] + self.args, env=env, stdout=self._log,
                                      stderr=subprocess.STDOUT, cwd=self.root, preexec_fn=_ends_with_the_case)
+        self.display_name = env.get("DISPLAY")
+        _running_apps.append(self)
         wait_for(lambda: self.READY_LINE in self.log_text() or self.proc.poll() is not None, ready_timeout,
                  "Mirx6 to show its output window")
         if self.proc.poll() is not None:
@@ -464,33 +470,66 @@ class MirxApp:
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError("Mirx6 did not exit within %.0f s" % timeout)
+            raise AssertionError(exit_hang(self.proc, "Mirx6 did not exit within %.0f s" % timeout)) from None
 
     def stop(self):
-        """Ends the run if still going: SIGTERM, then SIGKILL after 10 s."""
+        """Ends the run if still going: SIGTERM, then, when it has not ended EXIT_GRACE seconds
+        later, its threads' stacks, SIGKILL and a failure (an app that hangs at exit is a fault of
+        the app, however the case went)."""
         if self.proc is None:
             return
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self._log.close()
+        if self in _running_apps:
+            _running_apps.remove(self)
+        hang = None
+        try:
+            if self.proc.poll() is None:
+                self.proc.send_signal(signal.SIGTERM)
+                try:
+                    self.proc.wait(EXIT_GRACE)
+                except subprocess.TimeoutExpired:
+                    hang = exit_hang(self.proc, "Mirx6 had not ended %d s after SIGTERM" % EXIT_GRACE)
+                    self.proc.kill()
+                    self.proc.wait()
+        finally:
+            self._log.close()
+        if hang:
+            raise AssertionError(hang)
+        self._report_crash()
+
+    def _report_crash(self):
+        """A run that a fatal signal ended (a crash while quitting) is reported loudly, with the
+        crash report's stack, for the case's output."""
+        code = self.proc.returncode
+        if code is None or code >= 0 or -code in (signal.SIGTERM, signal.SIGKILL):
+            return
+        folder = os.path.join(self.data, "Mirx", "Crash Reports")
+        reports = sorted(os.path.join(folder, f) for f in os.listdir(folder)) if os.path.isdir(folder) else []
+        sys.stderr.write("\nEXIT CRASH: Mirx6 (pid %d) ended by signal %d\n%s---- end of the crash report\n" % (
+            self.proc.pid, -code, crash_stack(reports[-1], self.proc.args[0]) if reports else "(no crash report)\n"))
+        sys.stderr.flush()
 
     def close(self, failed=False):
-        self.stop()
-        if failed or self.keep:
-            sys.stderr.write("---- Mirx6 log (%s)\n%s\n----\n" % (self.root, self.log_text()[-6000:]))
-        else:
-            shutil.rmtree(self.root, ignore_errors=True)
+        try:
+            self.stop()
+        except AssertionError:
+            failed = True
+            raise
+        finally:
+            if failed or self.keep:
+                sys.stderr.write("---- Mirx6 log (%s)\n%s\n----\n" % (self.root, self.log_text()[-6000:]))
+            else:
+                shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
         return self.start()
 
     def __exit__(self, kind, value, tb):
-        self.close(failed=kind is not None)
+        try:
+            self.close(failed=kind is not None)
+        except AssertionError:
+            if kind is None:
+                raise
+            # The case's own failure stays the one reported; the hang's stacks are printed.
         return False
 
     # ---- what the process holds
@@ -509,6 +548,59 @@ class MirxApp:
 
     def thread_count(self):
         return len(os.listdir("/proc/%d/task" % self.pid))
+
+
+# Seconds an app has to end after SIGTERM: a quit with everything running takes one or two.
+EXIT_GRACE = 10
+
+
+def thread_stacks(pid):
+    """Every thread's stack of the running process `pid` by gdb, or why there are none."""
+    if not shutil.which("gdb"):
+        return "(no stacks: gdb is not installed)"
+    try:
+        done = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-iex", "set debuginfod enabled off",
+                               "-ex", "set pagination off", "-ex", "set print frame-arguments none",
+                               "-ex", "thread apply all bt"],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return "(no stacks: gdb did not finish in 120 s)"
+    out = done.stdout
+    start = out.find("\nThread ")
+    return out[start + 1:] if start >= 0 else out + done.stderr[-2000:]
+
+
+def crash_stack(report, binary):
+    """The backtrace of a crash report, the program's own frames named by addr2line."""
+    with open(report, errors="replace") as f:
+        text = f.read()
+    lines = text.partition("backtrace:\n")[2].partition("maps:")[0].splitlines()
+    own = re.compile(r"^%s\(\+(0x[0-9a-f]+)\)" % re.escape(binary))
+    offsets = [m.group(1) for m in map(own.search, lines) if m]
+    names = {}
+    if offsets and shutil.which("addr2line"):
+        try:
+            out = subprocess.run(["addr2line", "-C", "-f", "-e", binary] + offsets, capture_output=True, text=True,
+                                 timeout=60).stdout.splitlines()
+            names = dict(zip(offsets, out[0::2]))
+        except subprocess.TimeoutExpired:
+            pass
+    shown = []
+    for l in lines:
+        m = own.search(l)
+        shown.append("%s  %s" % (l, names[m.group(1)]) if m and m.group(1) in names else l)
+    return "\n".join(shown) + "\n"
+
+
+def exit_hang(proc, what):
+    """The report of a process that hangs at exit, printed at once with its threads' stacks (the
+    case's output keeps them); answers the line a failure names."""
+    line = "EXIT HANG: %s (pid %d, %s)" % (what, proc.pid, os.path.basename(proc.args[0]))
+    sys.stderr.write("\n%s; its threads' stacks follow\n" % line)   # first: a case's hard stop may come during gdb
+    sys.stderr.flush()
+    sys.stderr.write("%s\n---- end of the stacks of pid %d\n" % (thread_stacks(proc.pid), proc.pid))
+    sys.stderr.flush()
+    return line
 
 
 def end_process(proc, grace=5):
@@ -847,6 +939,14 @@ class DummyScreens(_Closing):
         return None
 
     def close(self):
+        # The apps on this display end first, through their normal quit, while it is still there.
+        try:
+            for app in [a for a in _running_apps if a.display_name == getattr(self, "display", None)]:
+                app.stop()
+        finally:
+            self._close_server()
+
+    def _close_server(self):
         for k, v in self._saved.items() if hasattr(self, "_saved") else ():
             if v is None:
                 os.environ.pop(k, None)

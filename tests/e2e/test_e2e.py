@@ -12,7 +12,8 @@ import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (ARTNET_PORT, AppCase, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port,  # noqa: E402
+from mirx_e2e import (ARTNET_PORT, AppCase, DummyScreens, JackMidiDump, JackMidiOut, MirxApp, OSCDump,  # noqa: E402
+                      free_udp_port,
                       grab, jack_ports, make_counter_movie, mean_rgb, near, osc_ports, pid_exists, press_keys,
                       receiver, run_cases, send_artdmx, send_osc, tcp_port_is_free, udp_port_is_free, wait_for,
                       xdotool)
@@ -189,6 +190,18 @@ class Quit(AppCase):
         app.proc.send_signal(signal.SIGTERM)
         code = app.wait_exit(30)
         self.check_clean_exit(app, held, children, code)
+
+    def test_an_x_server_that_goes_ends_the_app_at_once(self):
+        # The X server stopped under the running app (as when it crashes): the app ends by itself,
+        # promptly, rather than hanging in a teardown beside its GL threads.
+        with DummyScreens(second=False) as screens:
+            app = self.launch(args=["--play", self.still("red")])
+            self.wait_for_picture(RED)
+            screens.proc.kill()
+            screens.proc.wait()
+            code = app.wait_exit(10)
+        self.assertEqual(code, 1, "exit code")
+        self.assertIn("the X display connection is lost", app.log_text())
 
 
 class CommandLine(unittest.TestCase):

@@ -4,6 +4,7 @@
 // tabs that add and remove rows, the selection kept while the tab is hidden, and the receiver
 // menu of a row's source. A tab fills the page and says what its rows show, edit and inspect.
 // Main thread only.
+#include "control/routing/panels/CellInspTableModel.h"
 #include "control/routing/panels/CellInspTabs.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -15,7 +16,6 @@
 #include <initializer_list>
 #include <memory>
 
-class CellInspTableModel;
 class QGridLayout;
 
 class CellInspRowsTab : public CellInspectorTab {
@@ -50,7 +50,9 @@ protected:
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
     QPointer<QWidget> page_;
     QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;   // owned by the table
+    // Owned by the table, and gone with it: a table torn down (the windows' teardown at quit)
+    // before the tab leaves no model for a late refresh to reload.
+    QPointer<CellInspTableModel> model_;
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;
     int latentTableSelectionIndex_ = -1;

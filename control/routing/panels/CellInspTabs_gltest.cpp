@@ -162,6 +162,22 @@ TEST_F(CellInspTabsTest, ANewReceiverComesFirstDisabledAndIsSelectedAtTheNextRef
     EXPECT_EQ(tab.selectedRows(), QList<int>{0});
 }
 
+TEST_F(CellInspTabsTest, ARefreshAfterThePageWasTornDownReadsNoFreedModel)
+{
+    sliderWithReceivers({"/OSC/a"});
+    CellInspectorReceiverController tab(owner);
+    QWidget* page = tab.tabPage();
+    tab.refresh();
+    ASSERT_TRUE(tab.tableModel());
+    ASSERT_EQ(tab.numberOfRows(), 1);
+    // As the windows' teardown at quit takes the inspector's pages while the inspector's
+    // refresh timer still runs.
+    delete page;
+    EXPECT_EQ(tab.tableModel(), nullptr);
+    tab.refresh();
+    tab.reloadTable();
+}
+
 TEST_F(CellInspTabsTest, TwoItemsShowNoRowsButTheButtonsActOnTheFirst)
 {
     auto first = sliderWithReceivers({"/OSC/a"});

@@ -6,6 +6,7 @@
 // their kind's outputs change.
 // Edits of kind, output and enable are one undo step each (the holder's snapshot comes back).
 // Main thread, except the menu notifications (the DMX one is sent on to main).
+#include "control/routing/panels/CellInspTableModel.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 
-class CellInspTableModel;
 class DataSender;
 class QMimeData;
 class QWidget;
@@ -147,7 +147,7 @@ private:
 
     QPointer<QWidget> page_;
     QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;
     std::array<PLObserverToken, 5> observers_;

@@ -66,7 +66,7 @@ private:
     int latentTableSelectionIndex_ = -1;
     int selectedRow_ = -1;   // without a panel
     QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
+    QPointer<CellInspTableModel> model_;   // owned by the table: gone with it, never left dangling
     QPointer<PLButton> detectButton_;
     QPointer<PLPopUpButton> detectKindButton_;
 };
