@@ -467,15 +467,19 @@ class MirxApp:
             return ""
 
     def wait_exit(self, timeout):
+        """The exit code, once the app ended by itself: the case that waits for it judges it (a
+        crash it asked for is no fault)."""
         try:
-            return self.proc.wait(timeout)
+            code = self.proc.wait(timeout)
+            self._exit_judged = True
+            return code
         except subprocess.TimeoutExpired:
             raise AssertionError(exit_hang(self.proc, "Mirx6 did not exit within %.0f s" % timeout)) from None
 
     def stop(self):
         """Ends the run if still going: SIGTERM, then, when it has not ended EXIT_GRACE seconds
         later, its threads' stacks, SIGKILL and a failure (an app that hangs at exit is a fault of
-        the app, however the case went)."""
+        the app, however the case went); a run a fatal signal ended fails the case too."""
         if self.proc is None:
             return
         if self in _running_apps:
@@ -494,19 +498,24 @@ class MirxApp:
             self._log.close()
         if hang:
             raise AssertionError(hang)
-        self._report_crash()
+        crash = self._report_crash()
+        if crash and not getattr(self, "_exit_judged", False):
+            raise AssertionError(crash)
 
     def _report_crash(self):
         """A run that a fatal signal ended (a crash while quitting) is reported loudly, with the
-        crash report's stack, for the case's output."""
+        crash report's stack, for the case's output; returns the line that fails the case (a crash
+        at exit is a fault of the app, however the case went), or None."""
         code = self.proc.returncode
         if code is None or code >= 0 or -code in (signal.SIGTERM, signal.SIGKILL):
-            return
+            return None
         folder = os.path.join(self.data, "Mirx", "Crash Reports")
         reports = sorted(os.path.join(folder, f) for f in os.listdir(folder)) if os.path.isdir(folder) else []
-        sys.stderr.write("\nEXIT CRASH: Mirx6 (pid %d) ended by signal %d\n%s---- end of the crash report\n" % (
-            self.proc.pid, -code, crash_stack(reports[-1], self.proc.args[0]) if reports else "(no crash report)\n"))
+        line = "EXIT CRASH: Mirx6 (pid %d) ended by signal %d" % (self.proc.pid, -code)
+        sys.stderr.write("\n%s\n%s---- end of the crash report\n" % (
+            line, crash_stack(reports[-1], self.proc.args[0]) if reports else "(no crash report)\n"))
         sys.stderr.flush()
+        return line
 
     def close(self, failed=False):
         try:
