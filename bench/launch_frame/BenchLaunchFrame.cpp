@@ -16,6 +16,7 @@
 //         [--mirx PATH] [--mpv PATH] [--rounds 5] [--movies H264 HAP]
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
 #include "bench/common/BenchArgs.h"
+#include "bench/common/BenchDemoShow.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/common/BenchTiming.h"
 
@@ -51,17 +52,6 @@ constexpr double kTimeoutMs = 60000;
 // at least a quarter of the range): both movies are colour bars over most of the picture.
 constexpr double kColouredShare = 0.15;
 constexpr int kSampledRows = 9;
-
-// The demo movies, made once into the caller's cache folder by the script scripts/run uses.
-QStringList demoMovies()
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start(QStringLiteral(MIRX_SOURCE_DIR "/scripts/demo-movies"), {});
-    if (!script.waitForFinished(600000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 struct Program {
     QString path;
@@ -298,20 +288,8 @@ int main(int argc, char** argv)
             ++i;
         }
     }
-    if (mirx.isEmpty() || !QFileInfo(mirx).isExecutable()) {
-        std::fprintf(stderr, "bench_launch_frame: no Mirx6 (give --mirx PATH)\n");
+    if (!benchDemoShowReady("bench_launch_frame", mirx, mpv, movies))
         return 2;
-    }
-    if (mpv.isEmpty() || !QFileInfo(mpv).isExecutable()) {
-        std::fprintf(stderr, "bench_launch_frame: no mpv (scripts/setup installs it; or give --mpv PATH)\n");
-        return 2;
-    }
-    if (movies.isEmpty())
-        movies = demoMovies();
-    if (movies.size() != 2 || !QFileInfo(movies[0]).isFile() || !QFileInfo(movies[1]).isFile()) {
-        std::fprintf(stderr, "bench_launch_frame: the two demo movies are missing (scripts/demo-movies makes them)\n");
-        return 2;
-    }
     Screen screen;
     if (!screen.open()) {
         std::fprintf(stderr, "bench_launch_frame: no X server with a 24-bit screen (run under xvfb-run)\n");

@@ -10,6 +10,7 @@
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/show_cpu/bench_show_cpu [--mirx PATH]
 //         [--mpv PATH] [--seconds 30] [--settle 8] [--rounds 2] [--movies H264 HAP]
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+#include "bench/common/BenchDemoShow.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
 
 #include <QCoreApplication>
@@ -23,17 +24,6 @@
 #include <cstring>
 
 namespace {
-
-// The demo movies, made once into the cache folder by the script scripts/run uses.
-QStringList demoMovies()
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start(QStringLiteral(MIRX_SOURCE_DIR "/scripts/demo-movies"), {});
-    if (!script.waitForFinished(600000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 BenchProcessCpu::Program mpvPlaying(const QString& mpv, const QString& movie, int x)
 {
@@ -67,20 +57,8 @@ int main(int argc, char** argv)
     const QString mirx = run.mirx;
     const double seconds = run.seconds, settle = run.settle;
     const int rounds = run.rounds;
-    if (mirx.isEmpty() || !QFileInfo(mirx).isExecutable()) {
-        std::fprintf(stderr, "bench_show_cpu: no Mirx6 (give --mirx PATH)\n");
+    if (!benchDemoShowReady("bench_show_cpu", mirx, mpv, movies))
         return 2;
-    }
-    if (mpv.isEmpty() || !QFileInfo(mpv).isExecutable()) {
-        std::fprintf(stderr, "bench_show_cpu: no mpv (scripts/setup installs it; or give --mpv PATH)\n");
-        return 2;
-    }
-    if (movies.isEmpty())
-        movies = demoMovies();
-    if (movies.size() != 2 || !QFileInfo(movies[0]).isFile() || !QFileInfo(movies[1]).isFile()) {
-        std::fprintf(stderr, "bench_show_cpu: the two demo movies are missing (scripts/demo-movies makes them)\n");
-        return 2;
-    }
 
     const QString quitAfter = QString::number(settle + seconds + 20);
     const BenchProcessCpu::Program ours{mirx,
