@@ -169,7 +169,7 @@ int ProjFilesPagesTableViewController::numberOfRowsInTableView() const
 
 void ProjFilesPagesTableViewController::reloadData()
 {
-    if (auto* m = static_cast<PagesModel*>(model_))
+    if (auto* m = static_cast<PagesModel*>(model_.data()))
         m->reload();
     _syncTableSelection();
 }

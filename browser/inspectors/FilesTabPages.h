@@ -128,7 +128,9 @@ private:
 
     QPointer<QWidget> view_;
     QPointer<PLNSTableView> tableView_;
-    QAbstractTableModel* model_ = nullptr;   // owned by the table
+    // Owned by the table, and gone with it: a view torn down (the windows' teardown at quit)
+    // before this controller leaves no model for a late refresh to reload.
+    QPointer<QAbstractTableModel> model_;
     QPointer<PLNSSearchField> searchField_;
     QPointer<PLPopUpButton> mediaTypePopUpButton_;
     QPointer<QLabel> countField_;

@@ -120,6 +120,18 @@ TEST_F(PagesTable, SelectionAndFilterFillTheFilePane)
     EXPECT_EQ(table->countText(), "No Page Selection");
 }
 
+// The windows' teardown at quit deletes the tab's view, table and model before the controller:
+// a refresh after it reloads no freed model.
+TEST_F(PagesTable, ARefreshAfterTheViewWasTornDownReadsNoFreedModel)
+{
+    table->awakeFromNib();
+    ASSERT_TRUE(table->view());
+    table->reloadData();
+    delete table->view();
+    table->reloadData();
+    EXPECT_EQ(table->numberOfRowsInTableView(), 2);
+}
+
 TEST_F(PagesTable, DeletingAsksAndNeverLeavesTheListEmpty)
 {
     QStringList asked;
