@@ -46,6 +46,8 @@ TEST(SwizzleCapturedFrame, LayoutOfEachFormat)
          2073600, 0, 3110400},
         {"y420 odd height: third plane as tall as the second", frameOf(kPLPixelFormatI420, 320, 241, {320, 160, 160}, {241, 121, 121}),
          kPLPixelFormatI420, 3, 320 * 241, 320 * 241 + 160 * 121, 320 * 241 + 2 * 160 * 121},
+        {"420v odd height: the last row's chroma row", frameOf(kPLPixelFormatNV12Video, 1946, 75, {1984, 1984}, {75, 38}),
+         kPLPixelFormatNV12Full, 2, 1984 * 75, 0, 1984 * (75 + 38)},
         {"UYVY padded rows", frameOf(kPLPixelFormatUYVY, 1280, 720, {2600}, {720}), kPLPixelFormatUYVY, 1, 0, 0, 2600 * 720},
         {"yuvf reads as yuvs", frameOf(PLFourCC('y', 'u', 'v', 'f'), 640, 480, {1280}, {480}), kPLPixelFormatYUYV, 1, 0, 0, 1280 * 480},
     };
@@ -67,6 +69,8 @@ TEST(SwizzleCapturedFrame, BadFramesAreRefused)
     const PLCapturedFrame cases[] = {
         frameOf(kPLPixelFormatUYVY, 16385, 2, {16385 * 2}, {2}),               // wider than 16384
         frameOf(kPLPixelFormatNV12Video, 1920, 1080, {1920, 1920}, {1080, 539}), // chroma plane short
+        frameOf(kPLPixelFormatNV12Video, 1946, 75, {1984, 1984}, {75, 37}),       // odd height, chroma rows rounded down
+        frameOf(kPLPixelFormatI420, 1946, 75, {1984, 992, 992}, {75, 38, 37}),    // odd height, third plane short
         frameOf(kPLPixelFormatUYVY, 1280, 720, {1280}, {720}),                  // rows shorter than pixels
         frameOf(kPLPixelFormatI420, 320, 240, {320, 160}, {240, 120}),          // a plane missing
         frameOf(PLFourCC('v', '2', '1', '0'), 64, 64, {256}, {64}),              // no unpacker
@@ -86,7 +90,12 @@ TEST(PLTestCaptureBackend, StreamsEachFormatAndReportsBusyAndUnplug)
     auto backend = std::make_shared<PLTestCaptureBackend>(false);
     int changes = 0;
     backend->setDevicesChangedHandler([&] { ++changes; });
-    backend->plug(PLTestCaptureBackend::standardDevice());
+    auto plugged = PLTestCaptureBackend::standardDevice();
+    // Odd sizes, whose last row or pixel has a chroma row or pair of its own: the frames are the
+    // format's size all the same.
+    for (const uint32_t pf : {kPLPixelFormatYUYV, kPLPixelFormatUYVY, kPLPixelFormatNV12Video, kPLPixelFormatI420})
+        plugged.formats.append({pf, 121, 75, 1.0 / 30, 1.0 / 30});
+    backend->plug(plugged);
     ASSERT_EQ(backend->devices().size(), 1);
     const auto dev = backend->devices().front();
     for (const auto& fmt : dev.formats) {

@@ -82,6 +82,9 @@ protected:
     AVFrame* frame_ = nullptr;
 };
 
+// testsrc2 rounds its size down to whole chroma blocks of the format it draws in, so an odd
+// size would come out a row or column short: it draws the next even size, and the frame is the
+// format's size out of it, as a camera's odd frame holds its last chroma row whole.
 QByteArray testPatternDescription(const PLCaptureFormat& f)
 {
     const char* pf = ffmpegPixelFormatName(f.pixelFormat);
@@ -89,33 +92,39 @@ QByteArray testPatternDescription(const PLCaptureFormat& f)
         return {};
     const double fps = f.minFrameDuration > 0 ? 1.0 / f.minFrameDuration : 30.0;
     return QStringLiteral("testsrc2=size=%1x%2:rate=%3,format=%4")
-        .arg(f.width).arg(f.height).arg(fps, 0, 'f', 3).arg(QLatin1String(pf)).toLatin1();
+        .arg((f.width + 1) & ~1).arg((f.height + 1) & ~1).arg(fps, 0, 'f', 3).arg(QLatin1String(pf)).toLatin1();
 }
 
 // testsrc2 through a format filter into a sink.
 class TestSource : public FilterGraphSource {
 public:
-    explicit TestSource(const PLCaptureFormat& f) : FilterGraphSource("buffersink", testPatternDescription(f)) {}
-    // The next frame, valid until the next call.
+    explicit TestSource(const PLCaptureFormat& f)
+        : FilterGraphSource("buffersink", testPatternDescription(f)), width_(f.width), height_(f.height)
+    {
+    }
+    // The next frame, of the format's size, valid until the next call.
     bool next(PLCapturedFrame& out, uint32_t code, double pts)
     {
         if (!ok())
             return false;
         av_frame_unref(frame_);
-        if (av_buffersink_get_frame(sink_, frame_) < 0)
+        if (av_buffersink_get_frame(sink_, frame_) < 0 || frame_->width < width_ || frame_->height < height_)
             return false;
         out.pixelFormat = code;
-        out.width = frame_->width;
-        out.height = frame_->height;
+        out.width = width_;
+        out.height = height_;
         out.planeCount = planesOf(code);
         for (int p = 0; p < out.planeCount; ++p) {
             out.planes[p] = frame_->data[p];
             out.bytesPerRow[p] = size_t(frame_->linesize[p]);
-            out.planeHeight[p] = p == 0 ? size_t(frame_->height) : size_t((frame_->height + 1) / 2);
+            out.planeHeight[p] = p == 0 ? size_t(height_) : size_t((height_ + 1) / 2);
         }
         out.pts = pts;
         return true;
     }
+
+private:
+    int width_, height_;
 };
 
 QByteArray sineDescription()

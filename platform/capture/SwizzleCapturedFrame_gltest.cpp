@@ -13,6 +13,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,18 +31,31 @@ AVPixelFormat avFormat(uint32_t code)
 }
 
 // What sws_scale makes of the frame, as RGBA rows: its accurate path, chroma point-sampled as the
-// kernel samples it (the table path is a few levels off at saturated colours).
+// kernel samples it (the table path is a few levels off at saturated colours). An odd height is
+// converted with its last row doubled: sws_scale would spread 4:2:0's chroma rows over the odd
+// height instead of giving each its two rows, the last its one.
 std::vector<uint8_t> swsRGBA(const PLCapturedFrame& f)
 {
-    SwsContext* ctx = sws_getContext(f.width, f.height, avFormat(f.pixelFormat), f.width, f.height, AV_PIX_FMT_RGBA,
+    const int h = f.height + (f.height & 1);
+    std::vector<uint8_t> first;
+    const uint8_t* plane0 = f.planes[0];
+    if (h != f.height) {
+        const size_t stride = f.bytesPerRow[0];
+        first.resize(stride * size_t(h));
+        std::memcpy(first.data(), f.planes[0], stride * size_t(f.height));
+        std::memcpy(first.data() + stride * size_t(f.height), f.planes[0] + stride * size_t(f.height - 1), stride);
+        plane0 = first.data();
+    }
+    SwsContext* ctx = sws_getContext(f.width, h, avFormat(f.pixelFormat), f.width, h, AV_PIX_FMT_RGBA,
                                      SWS_POINT | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    std::vector<uint8_t> out(size_t(f.width) * f.height * 4);
-    const uint8_t* src[4] = {f.planes[0], f.planes[1], f.planes[2], nullptr};
+    std::vector<uint8_t> out(size_t(f.width) * h * 4);
+    const uint8_t* src[4] = {plane0, f.planes[1], f.planes[2], nullptr};
     const int srcStride[4] = {int(f.bytesPerRow[0]), int(f.bytesPerRow[1]), int(f.bytesPerRow[2]), 0};
     uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {f.width * 4, 0, 0, 0};
-    sws_scale(ctx, src, srcStride, 0, f.height, dst, dstStride);
+    sws_scale(ctx, src, srcStride, 0, h, dst, dstStride);
     sws_freeContext(ctx);
+    out.resize(size_t(f.width) * f.height * 4);
     return out;
 }
 
@@ -53,15 +68,19 @@ TEST(SwizzleMTLScene, EachCaptureFormatMatchesSwsScale)
     auto backend = std::make_shared<PLTestCaptureBackend>(false);
     auto dev = PLTestCaptureBackend::standardDevice();
     const double t = 1.0 / 30;
-    // Odd sizes too: the last pixel pair and the last chroma row; widths that end in a group of
-    // sixteen and one of eight after the groups of thirty-two, then in single pixels; rows in
-    // several upload strips.
+    // Odd sizes too: the last pixel pair and the last chroma row, which an odd height's last
+    // row has to itself; widths that end in a group of sixteen and one of eight after the groups
+    // of thirty-two, then in single pixels; rows in several upload strips.
     dev.formats.append({kPLPixelFormatUYVY, 98, 50, t, t});
     dev.formats.append({kPLPixelFormatI420, 98, 50, t, t});
     dev.formats.append({kPLPixelFormatNV12Video, 1946, 76, t, t});
     dev.formats.append({kPLPixelFormatI420, 1946, 76, t, t});
     dev.formats.append({kPLPixelFormatYUYV, 122, 10, t, t});
     dev.formats.append({kPLPixelFormatUYVY, 122, 10, t, t});
+    dev.formats.append({kPLPixelFormatYUYV, 122, 9, t, t});
+    dev.formats.append({kPLPixelFormatUYVY, 122, 9, t, t});
+    dev.formats.append({kPLPixelFormatNV12Video, 1946, 75, t, t});
+    dev.formats.append({kPLPixelFormatI420, 1946, 75, t, t});
     backend->plug(dev);
     for (const auto road : {SwizzleCapturedFrameConverter::Road::Kernel, SwizzleCapturedFrameConverter::Road::CPU}) {
         SwizzleCapturedFrameConverter converter(gputest::device(), road);
@@ -73,6 +92,8 @@ TEST(SwizzleMTLScene, EachCaptureFormatMatchesSwsScale)
             auto tex = gputest::pool()->bgra8TexSized(QSizeF(fmt.width, fmt.height));
             auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
             auto s = backend->open(dev.uniqueID, fmt, [&](const PLCapturedFrame& f) {
+                // Every row of the texture is compared with the reference of the frame's rows.
+                ASSERT_EQ(std::pair(f.width, f.height), std::pair(fmt.width, fmt.height));
                 QString why;
                 ASSERT_TRUE(converter.convert(*gputest::pool(), f, tex, cb.get(), &buffer, &why)) << why.toStdString();
                 expected = swsRGBA(f);
@@ -84,7 +105,7 @@ TEST(SwizzleMTLScene, EachCaptureFormatMatchesSwsScale)
             cb->commit();
             cb->waitUntilCompleted();
             const QImage out = CreateCGImageRefFromMTLTexture(tex->texture()).convertToFormat(QImage::Format_RGBA8888);
-            ASSERT_EQ(out.width(), fmt.width);
+            ASSERT_EQ(out.size(), QSize(fmt.width, fmt.height));
             int worst = 0;
             for (int y = 0; y < fmt.height; ++y) {
                 const uint8_t* row = out.constScanLine(y);
