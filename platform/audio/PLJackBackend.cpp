@@ -16,6 +16,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +95,12 @@ struct PLJackBackend::Impl {
     std::atomic<std::uint64_t> liveSlots{0};
     static_assert(kMaxStreams <= 64);
     Slot streams[kMaxStreams];
+    // Under the lock: the ports of closed streams, by slot, direction (1 output) and channel, kept
+    // registered and unconnected for the slot's next stream, which has the same names. libjack's
+    // notification thread walks the client's port list with no lock while it handles a latency
+    // notice, and a port unregistered meanwhile is freed under that walk (a crash): ports go only
+    // with the backend or the connection.
+    jack_port_t* spares[kMaxStreams][2][kMaxChannels] = {};
     std::function<void()> handler;
     bool toldStuck = false;   // the backend's thread
     bool incomplete = false;  // under the lock: a stream is short of connections
@@ -114,8 +121,17 @@ struct PLJackBackend::Impl {
         wake.notify_all();
         if (thread.joinable())
             thread.join();
-        if (jack)
+        if (jack) {
+            std::lock_guard g(lock);
+            with([&] {
+                for (auto& slot : spares)
+                    for (auto& direction : slot)
+                        for (jack_port_t*& port : direction)
+                            if (port)
+                                jack_port_unregister(client, std::exchange(port, nullptr));
+            });
             jack->removeProcess(processID);
+        }
     }
 
     void start(const QString& clientName, const QString& serverName)
@@ -223,6 +239,9 @@ struct PLJackBackend::Impl {
         const std::uint64_t now = jack->generation();
         if (now == generation)
             return false;
+        for (auto& slot : spares)   // gone with the connection
+            for (auto& direction : slot)
+                std::fill(std::begin(direction), std::end(direction), nullptr);
         for (Slot& s : streams) {
             setLive(s, false);
             std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
@@ -242,18 +261,24 @@ struct PLJackBackend::Impl {
         return true;
     }
 
-    // Under the lock, client there: the slot's ports, named "out 3 1" / "in 3 2" (after the prefix).
+    // Under the lock, client there: the slot's ports, named "out 3 1" / "in 3 2" (after the prefix),
+    // those a closed stream of the slot left taken again.
     bool registerPorts(int index)
     {
         Slot& s = streams[index];
+        jack_port_t** kept = spares[index][s.output ? 1 : 0];
         for (int c = 0; c < s.channels; ++c) {
+            if (kept[c]) {
+                s.ports[c] = std::exchange(kept[c], nullptr);
+                continue;
+            }
             const QByteArray port = (portPrefix + QStringLiteral("%1 %2 %3").arg(s.output ? "out" : "in").arg(index + 1).arg(c + 1)).toUtf8();
             s.ports[c] = jack_port_register(client, port.constData(), JACK_DEFAULT_AUDIO_TYPE,
                                             s.output ? JackPortIsOutput : JackPortIsInput, 0);
             if (!s.ports[c]) {
                 PLLog("PLAudio: JACK: port \"%s\" cannot be made", port.constData());
                 for (int k = 0; k < c; ++k)
-                    jack_port_unregister(client, s.ports[k]);
+                    kept[k] = s.ports[k];
                 std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
                 return false;
             }
@@ -384,8 +409,10 @@ struct PLJackBackend::Impl {
         s.closing = false;
         with([&] {   // a connection that went took the ports along
             for (int c = 0; c < s.channels; ++c)
-                if (s.ports[c])
-                    jack_port_unregister(client, s.ports[c]);
+                if (s.ports[c]) {
+                    jack_port_disconnect(client, s.ports[c]);
+                    spares[index][s.output ? 1 : 0][c] = s.ports[c];
+                }
         });
         std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
         s.render = nullptr;

@@ -260,6 +260,44 @@ TEST_F(JackAudio, PortsAndClientsComingAndGoingLeaveTheReaderAndUsPlaying)
     EXPECT_GT(captured.load(), 0);
 }
 
+// A closed stream's ports stay, unconnected, for the next stream of its slot, which plays through
+// them: libjack frees an unregistered port under its own notification thread's walk of the
+// client's ports (a crash under port churn), so ports go only with the backend.
+TEST_F(JackAudio, AClosedStreamsPortsStayUnconnectedForTheNextStream)
+{
+    const auto jack = PLJackClient::acquire(kClient);
+    const QByteArray pattern = (QLatin1Char('^') + backend->jackClientName() + QLatin1Char(':')).toUtf8();
+    // Our client's output ports: their number, and how many of them are connected.
+    const auto outputs = [&] {
+        std::pair<int, int> counts{0, 0};
+        jack->withClient(jack->generation(), [&](jack_client_t* c) {
+            if (const char** names = jack_get_ports(c, pattern.constData(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
+                for (const char** n = names; *n; ++n) {
+                    ++counts.first;
+                    counts.second += jack_port_connected(jack_port_by_name(c, *n)) > 0;
+                }
+                jack_free(names);
+            }
+        });
+        return counts;
+    };
+    std::atomic<int> calls{0};
+    auto first = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); }));
+    EXPECT_EQ(outputs(), std::make_pair(2, 2));
+    first.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return outputs() == std::make_pair(2, 0); })) << outputs().first << " " << outputs().second;
+    EXPECT_TRUE(PLWaitFor([&] { return !reader->hears(0.5f); }));
+    auto again = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); })) << reader->peak(0) << " " << reader->peak(1);
+    EXPECT_EQ(outputs(), std::make_pair(2, 2));
+    again.reset();
+    backend.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return outputs().first == 0; }));
+}
+
 // Output ports joined to another client's inputs, each replaced again and again by an input port
 // that takes its number (tests/peers/JackAudioPeer.cpp, "swap").
 class JackSwapper : public PLAudioJackTestClient {
