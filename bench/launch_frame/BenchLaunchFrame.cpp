@@ -1,10 +1,11 @@
 // bench_launch_frame: how long a performer waits from starting Mirx6 on the demo show to its first
-// picture in the output window, against mpv starting on the same H.264 movie.
+// picture in the output window, against mpv starting on the same two movies, blended.
 //
 // Ours: Mirx6 exactly as scripts/run starts it (--demo-project --play H264 --play HAP, the movies
 // scripts/demo-movies makes), with fresh defaults and support folders of its own each launch, so
-// every launch is a first one. Baseline: mpv showing the H.264 movie in a window (GL output
-// through EGL on X11, software decoding, as bench/show_cpu starts it). Each launch is timed from
+// every launch is a first one. Baseline: mpv showing the same two movies blended by Addition,
+// as the demo show blends them, in one window (GL output through EGL on X11, software decoding,
+// as bench/show_cpu starts it): two decodes, a blend and a window, as ours. Each launch is timed from
 // starting the process to the first poll (every few ms) that finds the show's picture on the
 // X server's screen inside the process's output window: the window's rectangle read off the root
 // window, as a performer sees it, with a clear share of strongly coloured pixels (the test
@@ -303,7 +304,9 @@ int main(int argc, char** argv)
                        QStringLiteral("Mirx")};
     const Program baseline{mpv,
                            {QStringLiteral("--no-config"), QStringLiteral("--no-terminal"), QStringLiteral("--vo=gpu"),
-                            QStringLiteral("--gpu-context=x11egl"), QStringLiteral("--hwdec=no"), movies[0]},
+                            QStringLiteral("--gpu-context=x11egl"), QStringLiteral("--hwdec=no"),
+                            QStringLiteral("--external-file=") + movies[1],
+                            QStringLiteral("--lavfi-complex=[vid1][vid2]blend=all_mode=addition[vo]"), movies[0]},
                            QStringLiteral("mpv"),
                            QString()};
     std::printf("launch to the first picture in the output window, %d rounds, fresh folders each launch\n"

@@ -359,6 +359,7 @@ class MirxApp:
         # only `defaults` are written, or no file at all, as on a new user's machine.
         self.fresh = fresh
         self.proc = None
+        self._exit_judged = False   # the case waited for the exit and judged its code
         self.root = tempfile.mkdtemp(prefix="mirx-e2e-")
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.root, "config")
@@ -499,7 +500,7 @@ class MirxApp:
         if hang:
             raise AssertionError(hang)
         crash = self._report_crash()
-        if crash and not getattr(self, "_exit_judged", False):
+        if crash and not self._exit_judged:
             raise AssertionError(crash)
 
     def _report_crash(self):
