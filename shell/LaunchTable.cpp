@@ -117,6 +117,7 @@
 #include "platform/basics/PLThreadLoop.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "shell/VersionCheck.h"
 
@@ -381,16 +382,11 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              });
              PLPlugin::classSetUp();
          }},
-        // The Plugins tab; the new project's plugins are made once the event loop runs, when
-        // every kind has registered its factory.
+        // The Plugins tab; the new project's plugins are made once the event loop runs.
         {"plugin list", "plugins/core", W::Now,
          [] {
              const auto plugins = ProjPlugins::makeMainInstance();
              WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, plugins);
-             runOnMain([plugins] {
-                 if (plugins->plugins().isEmpty())
-                     plugins->createNewProjectPlugins();
-             });
          }},
         // The Assets tab, over the libraries made above.
         {"assets tab", "assets/panels", W::Now,
@@ -571,6 +567,14 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          }},
 
         // ---- At the event loop's first turn: launching has finished
+        // The new project's plugins, now that every kind has registered its factory and the
+        // workspace window is up: the Media Bin's window opens beside it.
+        {"new project's plugins", "plugins/core", W::EventLoopStarted,
+         [] {
+             const auto plugins = ProjPlugins::mainInstance();
+             if (plugins && plugins->plugins().isEmpty())
+                 plugins->createNewProjectPlugins();
+         }},
         // The top layer's tabs in a window of their own, so a new performer has its source,
         // effects and composition at hand.
         {"top layer's tabs", "render/layers", W::EventLoopStarted,
@@ -600,6 +604,14 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] { WorkspaceInspector::mainInstance()->applicationWillTerminate(); }},
         {"window frames", "shell", W::EventLoopStarted, [ctl] { ctl().windows().restoreWindowsAtLaunch(); },
          [ctl] { ctl().windows().saveWindowPositions(); }},
+        // Once the layer's window opened, the stored frames moved the windows and the workspace
+        // window fits its panels: a plugin window opened on a free spot moves beside them all.
+        {"plugin windows apart", "plugins/core", W::EventLoopStarted,
+         [] {
+             InspectorChainManager::refreshInspectorsNow();
+             if (const auto plugins = ProjPlugins::mainInstance())
+                 plugins->placeNewWindowsApart();
+         }},
         {"display awake", "shell", W::EventLoopStarted, [ctl] { ctl().keepDisplayAwake(); },
          [ctl] { ctl().letDisplaySleep(); }},
         // The hardware usage item in the tray (or a window of its own), and the Usage Graph pane's

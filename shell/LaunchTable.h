@@ -34,7 +34,7 @@ public:
         QString subsystem;
         When when = When::Now;
         std::function<void()> start;
-        std::function<void()> stop;   // may be empty
+        std::function<void()> stop = {};   // may be empty
         int delayMs = 0;              // AfterEventLoopDelay only
     };
 

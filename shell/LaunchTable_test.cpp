@@ -58,6 +58,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "demo project",
         "timed quit",
         // launching has finished
+        "new project's plugins",
         "top layer's tabs",
         "UI-item render thread",
         "recent projects",
@@ -65,6 +66,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         "delayed launch",
         "inspectors",
         "window frames",
+        "plugin windows apart",
         "display awake",
         "hardware usage item",
         "lock screen setting",
@@ -109,7 +111,7 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         seen.insert(step.name);
         // What waits for the event loop: nothing before the controller's interface is up.
         const bool afterLoop = step.when != When::Now;
-        EXPECT_EQ(afterLoop, table.names().indexOf(step.name) >= table.names().indexOf("top layer's tabs"))
+        EXPECT_EQ(afterLoop, table.names().indexOf(step.name) >= table.names().indexOf("new project's plugins"))
             << qPrintable(step.name);
     }
     const auto delayed = std::find_if(table.steps().begin(), table.steps().end(),

@@ -108,10 +108,12 @@ TEST(LaunchedProgramInspection, TheUninspectStepsCloseThePresetReceiverPluginAnd
             }
             step.run();
             // A new project may inspect its own new layer: what was shown before is let go.
-            for (qsizetype n = 0; n < before.size(); ++n)
-                if (step.closes.contains(QLatin1String(inspectors[n].what)))
+            for (qsizetype n = 0; n < before.size(); ++n) {
+                if (step.closes.contains(QLatin1String(inspectors[n].what))) {
                     EXPECT_NE(inspectors[n].inspected(), before[n])
                         << "the " << inspectors[n].what << " inspector stays open through " << step.what;
+                }
+            }
         }
     }
     outputstest::unloadOutputs();

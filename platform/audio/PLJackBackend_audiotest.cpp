@@ -315,8 +315,6 @@ TEST_F(JackAudio, AnInputIsNotReadWhileTheTableJoinsItToAPortThatWent)
     std::atomic<int> captured{0};
     auto in = backend->openInput({QString(), 2, 0, 0}, [&](const float*, std::uint32_t, std::uint64_t) { ++captured; });
     ASSERT_TRUE(in);
-    JackSwapper swapper(ownName("MirxAudioSwapper").toUtf8().constData(), backend->jackClientName());
-    ASSERT_TRUE(swapper.ok()) << swapper.errors().constData();
     // Work of ours in each cycle: when the table joins our first input port to the swapper's
     // first port (beside the default device's) while that is no output, the client must not let
     // the port be read; asked between two looks that both found it so.
@@ -339,30 +337,39 @@ TEST_F(JackAudio, AnInputIsNotReadWhileTheTableJoinsItToAPortThatWent)
     watch.jack = PLJackClient::acquire(kClient);
     // Ours: the first input port of our client, as the swapper picks it.
     const QByteArray oursPattern = (QLatin1Char('^') + backend->jackClientName() + QLatin1Char(':')).toUtf8();
-    const QByteArray theirsName = (swapper.clientName() + QStringLiteral(":out_1")).toUtf8();
-    ASSERT_TRUE(PLWaitFor([&] {
-        watch.jack->withClient(watch.jack->generation(), [&](jack_client_t* c) {
-            const char** ours = jack_get_ports(c, oursPattern.constData(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
-            watch.ours = ours && ours[0] ? jack_port_by_name(c, ours[0]) : nullptr;
-            if (ours)
-                jack_free(ours);
-            watch.theirs = jack_port_by_name(c, theirsName.constData());
-        });
-        return watch.ours && watch.theirs;
-    }));
-    const int process = watch.jack->addProcess(&Watch::run, &watch);
-    ASSERT_GE(process, 0);
-    watch.jack->setProcessGeneration(process, watch.jack->generation());
-    // A few seconds, and until the swapper was caught in the act a few times. libjack itself may
-    // crash the swapper now and then (its notification thread walks the client's list of ports
-    // while the swapping thread changes it): what was seen until then counts.
+    // A few seconds, and until a swapper was caught in the act a few times. libjack itself may
+    // crash a swapper (its notification thread walks the client's list of ports while the
+    // swapping thread changes it), and a loaded server may drop one: a new one takes its place.
+    QStringList ended;
     const auto start = std::chrono::steady_clock::now();
-    while (swapper.isRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20) &&
-           (std::chrono::steady_clock::now() - start < std::chrono::seconds(3) || watch.stale < 5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    watch.jack->removeProcess(process);
-    EXPECT_GT(watch.stale.load(), 0) << "the table never joined our input to a port that went; the swapper "
-                                     << (swapper.isRunning() ? "ran" : "ended") << ": " << swapper.errors().constData();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    for (int n = 1; n <= 5 && elapsed() < std::chrono::seconds(20) && (elapsed() < std::chrono::seconds(3) || watch.stale < 5); ++n) {
+        const QByteArray name = (ownName("MirxAudioSwapper") + QLatin1Char('-') + QString::number(n)).toUtf8();
+        JackSwapper swapper(name.constData(), backend->jackClientName());
+        ASSERT_TRUE(swapper.ok()) << swapper.errors().constData();
+        const QByteArray theirsName = (swapper.clientName() + QStringLiteral(":out_1")).toUtf8();
+        ASSERT_TRUE(PLWaitFor([&] {
+            watch.jack->withClient(watch.jack->generation(), [&](jack_client_t* c) {
+                const char** ours = jack_get_ports(c, oursPattern.constData(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+                watch.ours = ours && ours[0] ? jack_port_by_name(c, ours[0]) : nullptr;
+                if (ours)
+                    jack_free(ours);
+                watch.theirs = jack_port_by_name(c, theirsName.constData());
+            });
+            return watch.ours && watch.theirs;
+        }));
+        const int process = watch.jack->addProcess(&Watch::run, &watch);
+        ASSERT_GE(process, 0);
+        watch.jack->setProcessGeneration(process, watch.jack->generation());
+        while (swapper.isRunning() && elapsed() < std::chrono::seconds(20) &&
+               (elapsed() < std::chrono::seconds(3) || watch.stale < 5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        watch.jack->removeProcess(process);
+        if (!swapper.isRunning())
+            ended << QString::fromUtf8(swapper.errors());
+    }
+    EXPECT_GT(watch.stale.load(), 0) << "the table never joined our input to a port that went; swappers that ended: "
+                                     << qPrintable(ended.join(QStringLiteral(" | ")));
     EXPECT_EQ(watch.letRead.load(), 0) << "of " << watch.stale.load() << " cycles on such a table";
     const int before = captured;
     EXPECT_TRUE(PLWaitFor([&] { return captured > before + 100; })) << "the input runs on";

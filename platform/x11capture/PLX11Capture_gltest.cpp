@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -30,6 +32,43 @@ bool xdotool(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
+
+// An X server of the test's own, where no other test's window draws.
+class PrivateXvfb {
+public:
+    PrivateXvfb()
+    {
+        for (int tries = 0; tries < 20 && display_.isEmpty(); ++tries) {
+            const int n = 1000 + int(QRandomGenerator::global()->bounded(9000));
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                   QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            // No event loop here: QProcess's state moves on only in its waits.
+            if (server_.waitForStarted(5000) && PLPollUntil([&] { return QFileInfo::exists(socket) || server_.waitForFinished(0); }, 10)
+                && server_.state() == QProcess::Running)
+                display_ = QStringLiteral(":%1").arg(n);
+            else
+                stop();
+        }
+    }
+    ~PrivateXvfb() { stop(); }
+    const QString& display() const { return display_; }
+
+private:
+    void stop()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.terminate();
+        if (!server_.waitForFinished(5000))
+            server_.kill();
+        server_.waitForFinished(5000);
+    }
+    QProcess server_;
+    QString display_;
+};
 
 } // namespace
 
@@ -143,8 +182,11 @@ TEST(PLX11Capture, UnwantedTicksGrabNothing)
 // appears, which the next grab shows. The first tick grabs: there is no frame to repeat yet.
 TEST(PLX11Capture, AStillScreenRepeatsItsLastFrameUntilSomethingIsDrawn)
 {
-    auto c = capture();
-    ASSERT_TRUE(c);
+    PrivateXvfb x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    QString why;
+    auto c = PLX11Capture::open(x.display(), &why);
+    ASSERT_TRUE(c) << why.toStdString();
     std::mutex m;
     uint32_t seen = 0;
     std::atomic<bool> have{false};
@@ -169,7 +211,7 @@ TEST(PLX11Capture, AStillScreenRepeatsItsLastFrameUntilSomethingIsDrawn)
     ASSERT_TRUE(PLPollUntil([&] { return repeats.load() >= 15; }, 10));
     EXPECT_EQ(stream.framesGrabbed(), grabbed);
 
-    PLX11TestWindow win(QStringLiteral("MirxCapTest"), QStringLiteral("Green"), 0x20c040, 200, 200, 20, 20);
+    PLX11TestWindow win(QStringLiteral("MirxCapTest"), QStringLiteral("Green"), 0x20c040, 200, 200, 20, 20, x.display());
     ASSERT_TRUE(win.ok());
     EXPECT_TRUE(PLPollUntil([&] {
         std::lock_guard g(m);

@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 
-PLX11TestWindow::PLX11TestWindow(const QString& appName, const QString& title, uint32_t rgb, int x, int y, int w, int h)
+PLX11TestWindow::PLX11TestWindow(const QString& appName, const QString& title, uint32_t rgb, int x, int y, int w, int h,
+                                 const QString& display)
 {
-    c_ = xcb_connect(nullptr, nullptr);
+    c_ = xcb_connect(display.isEmpty() ? nullptr : display.toUtf8().constData(), nullptr);
     if (xcb_connection_has_error(c_))
         return;
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;

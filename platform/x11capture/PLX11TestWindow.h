@@ -8,7 +8,9 @@ struct xcb_connection_t;
 
 class PLX11TestWindow {
 public:
-    PLX11TestWindow(const QString& appName, const QString& title, uint32_t rgb, int x, int y, int w, int h);
+    // On `display` (empty: $DISPLAY).
+    PLX11TestWindow(const QString& appName, const QString& title, uint32_t rgb, int x, int y, int w, int h,
+                    const QString& display = {});
     ~PLX11TestWindow();
     uint32_t window() const { return window_; }
     bool ok() const { return window_ != 0; }

@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -366,20 +365,16 @@ void ProjPlugins::createNewProjectPlugins()
         if (const auto plugin = clock())
             pluginArray_.lockAddObject(plugin);
     if (SafePluginClassFromPluginClassName(QStringLiteral("MediaBrowser")))
-        if (const auto bin = createPluginOfClassName(QStringLiteral("MediaBrowser"))) {
+        if (const auto bin = createPluginOfClassName(QStringLiteral("MediaBrowser")))
             bin->openInNewWindow();
-            // At launch the workspace and the layer windows open after it, in steps queued
-            // behind this one: once those ran, it moves beside them (unless a layout or the
-            // user placed it meanwhile).
-            QCoreApplication* app = QCoreApplication::instance();
-            QTimer::singleShot(0, app, [app, weak = std::weak_ptr<PLPlugin>(bin)] {
-                QTimer::singleShot(0, app, [weak] {
-                    if (const auto b = weak.lock())
-                        b->placeWindowApart();
-                });
-            });
-        }
     _reload();
+}
+
+void ProjPlugins::placeNewWindowsApart()
+{
+    for (const auto& plugin : plugins())
+        if (plugin)
+            plugin->placeWindowApart();
 }
 
 void ProjPlugins::deleteAllPlugins()

@@ -116,6 +116,9 @@ public:
     void setSortDescriptor(const QString& key, bool ascending = true);
     void newProject();
     void createNewProjectPlugins();
+    // Once every window of the launch has opened: the windows the plugins opened on a free spot
+    // move beside them, unless a layout or the user placed them since.
+    void placeNewWindowsApart();
     void deleteAllPlugins();
     std::shared_ptr<PLPlugin> createPluginFromTemplateAtURL(const QUrl& url);
     std::shared_ptr<PLPlugin> createPluginOfClassName(const QString& className);

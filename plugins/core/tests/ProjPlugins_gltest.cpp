@@ -436,9 +436,11 @@ TEST_F(ProjPluginsTest, PluginsAreTornDownOutsideTheListsLock)
         FakePlugin::teardowns().clear();
         c.op(*list);
         EXPECT_EQ(FakePlugin::teardowns(), c.order);
-        for (const auto& p : made)
-            if (p->deleted())
+        for (const auto& p : made) {
+            if (p->deleted()) {
                 EXPECT_TRUE(p->lockWasFree) << qPrintable(p->pluginName());
+            }
+        }
     }
 }
 
@@ -694,6 +696,29 @@ TEST_F(ProjPluginsTest, ANewProjectStartsWithAClockAndAMediaBinInItsWindow)
     EXPECT_TRUE(ProjPlugins::findPluginNamed("Media Bin")->dragTabWindow());
 }
 
+// At launch the bin's window may open before the workspace window: once that is up, the bin
+// moves off it; a bin the user moved since stays where it was put.
+TEST_F(ProjPluginsTest, ANewProjectsBinMovesOffTheWindowsThatOpenedAfterIt)
+{
+    PLRegisterPluginFactory("MediaBrowser", [] { return std::make_shared<FakePlugin>("MediaBrowser", "Media Bin"); });
+    list->createNewProjectPlugins();
+    QWidget* bin = ProjPlugins::findPluginNamed("Media Bin")->dragTabWindow();
+    ASSERT_TRUE(bin);
+    QWidget later;
+    later.setGeometry(bin->geometry());
+    later.show();
+    ASSERT_TRUE(bin->frameGeometry().intersects(later.frameGeometry()));
+    list->placeNewWindowsApart();
+    EXPECT_FALSE(bin->frameGeometry().intersects(later.frameGeometry()))
+        << bin->frameGeometry().x() << "," << bin->frameGeometry().y();
+
+    const QPoint put = bin->pos() + QPoint(5, 5);
+    bin->move(put);
+    later.setGeometry(bin->geometry());
+    list->placeNewWindowsApart();
+    EXPECT_EQ(bin->pos(), put);
+}
+
 TEST_F(ProjPluginsTest, ThePerPluginMenuFollowsTheSelection)
 {
     PLPlugin::classSetUp();
@@ -709,9 +734,11 @@ TEST_F(ProjPluginsTest, ThePerPluginMenuFollowsTheSelection)
     view->menuNeedsUpdate();
     EXPECT_FALSE(view->loadPluginTemplateMenuItem()->isEnabled());
     EXPECT_TRUE(view->pasteClipboardToNewPluginMenuItem()->isEnabled());
-    for (QAction* a : view->perPluginSprocketMenu()->actions())
-        if (a->text() == "Duplicate")
+    for (QAction* a : view->perPluginSprocketMenu()->actions()) {
+        if (a->text() == "Duplicate") {
             EXPECT_FALSE(a->isEnabled());
+        }
+    }
 
     view->tableView()->selectRow(0);
     EXPECT_EQ(list->selectedRows(), QList<int>{0});
